@@ -1,0 +1,588 @@
+#include "utilities/math/NumberText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <istream>
+#include <limits>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <system_error>
+#include <type_traits>
+
+namespace {
+
+constexpr int EOF_CHAR = std::char_traits<char>::eof();
+
+// --- Writing -----------------------------------------------------------------
+
+template <class F>
+bool ReadsBack(const char *first, const char *last, F value)
+{
+    F back{};
+    auto r = std::from_chars(first, last, back);
+    return r.ec == std::errc() && r.ptr == last && back == value;
+}
+
+// The shortest %.Ng (N from 6 up to maxDigits) that reads back as the value.
+template <class F>
+int FormatShortest(char (&buffer)[NUMBER_TEXT_SIZE], F value, int maxDigits)
+{
+    char *const end = buffer + NUMBER_TEXT_SIZE - 1;
+    int length = 0;
+    if (std::isnan(value)) {
+        length = 3;
+        std::memcpy(buffer, "nan", 3);
+    } else if (std::isinf(value)) {
+        length = value < 0 ? 4 : 3;
+        std::memcpy(buffer, value < 0 ? "-inf" : "inf", size_t(length));
+    } else {
+        auto r = std::to_chars(buffer, end, value, std::chars_format::general, 6);
+        if (!ReadsBack(buffer, r.ptr, value)) {
+            // Start where the shortest exact form says the digits are enough;
+            // %.Ng rounds to nearest, which at a power of two may still miss,
+            // hence the loop.
+            auto s = std::to_chars(buffer, end, value, std::chars_format::scientific);
+            int digits = int(std::count_if(buffer, std::find(buffer, s.ptr, 'e'),
+                                           [](char c) { return c >= '0' && c <= '9'; }));
+            for (int precision = std::max(digits, 7); precision <= maxDigits; ++precision) {
+                r = std::to_chars(buffer, end, value, std::chars_format::general, precision);
+                if (ReadsBack(buffer, r.ptr, value)) {
+                    break;
+                }
+            }
+        }
+        length = int(r.ptr - buffer);
+    }
+    buffer[length] = '\0';
+    return length;
+}
+
+// --- Reading -----------------------------------------------------------------
+
+inline bool IsBlank(int c)
+{
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+// Direct access to a stream buffer's get area, so that a number lying wholly
+// inside it is scanned and converted in place. The members are protected for
+// derived buffers; named through a derived class they give member pointers
+// that apply to any buffer.
+struct GetArea : std::streambuf {
+    static const char *Next(std::streambuf *sb) { return (sb->*&GetArea::gptr)(); }
+    static const char *End(std::streambuf *sb) { return (sb->*&GetArea::egptr)(); }
+    static void Advance(std::streambuf *sb, const char *to) { (sb->*&GetArea::gbump)(int(to - Next(sb))); }
+};
+
+// What the stream's sentry does before an extraction: fail on a stream that
+// is not good, skip blanks when skipws is set, and report an end reached
+// there. Returns the buffer positioned on the first character, or null with
+// the state set.
+std::streambuf *BeginExtraction(std::istream &is)
+{
+    std::streambuf *sb = is.rdbuf();
+    if (!is.good() || sb == nullptr) {
+        is.setstate(std::ios_base::failbit);
+        return nullptr;
+    }
+    if (is.flags() & std::ios_base::skipws) {
+        const char *p = GetArea::Next(sb);
+        const char *end = GetArea::End(sb);
+        while (p < end && IsBlank(*p)) {
+            ++p;
+        }
+        GetArea::Advance(sb, p);
+        if (p < end) {
+            return sb;
+        }
+        int c = sb->sgetc();
+        while (c != EOF_CHAR && IsBlank(c)) {
+            c = sb->snextc();
+        }
+        if (c == EOF_CHAR) {
+            is.setstate(std::ios_base::eofbit | std::ios_base::failbit);
+            return nullptr;
+        }
+    }
+    return sb;
+}
+
+// Number characters as they are taken from the stream. Nearly every number
+// fits the fixed buffer; absurdly long digit runs spill into a string so that
+// they still convert exactly.
+class NumberChars {
+public:
+    void Push(char c)
+    {
+        if (m_length < int(sizeof(m_fixed))) {
+            m_fixed[m_length++] = c;
+            return;
+        }
+        if (m_spill.empty()) {
+            m_spill.assign(m_fixed, size_t(m_length));
+        }
+        m_spill.push_back(c);
+    }
+    const char *Begin() const { return m_spill.empty() ? m_fixed : m_spill.data(); }
+    const char *End() const { return m_spill.empty() ? m_fixed + m_length : m_spill.data() + m_spill.size(); }
+
+private:
+    char m_fixed[96];
+    int m_length = 0;
+    std::string m_spill;
+};
+
+// Takes the longest prefix that can continue a decimal floating number, as
+// the stream's extraction does: sign, digits, ".", digits, and an exponent
+// only after a mantissa digit. Returns the character after it.
+int ScanFloat(std::streambuf *sb, NumberChars &chars)
+{
+    int c = sb->sgetc();
+    if (c == '+' || c == '-') {
+        if (c == '-') {
+            chars.Push('-');
+        }
+        c = sb->snextc();
+    }
+    bool mantissa = false;
+    while (IsDigit(c)) {
+        chars.Push(char(c));
+        mantissa = true;
+        c = sb->snextc();
+    }
+    if (c == '.') {
+        chars.Push('.');
+        c = sb->snextc();
+        while (IsDigit(c)) {
+            chars.Push(char(c));
+            mantissa = true;
+            c = sb->snextc();
+        }
+    }
+    if (mantissa && (c == 'e' || c == 'E')) {
+        chars.Push('e');
+        c = sb->snextc();
+        if (c == '+' || c == '-') {
+            chars.Push(char(c));
+            c = sb->snextc();
+        }
+        while (IsDigit(c)) {
+            chars.Push(char(c));
+            c = sb->snextc();
+        }
+    }
+    return c;
+}
+
+// The same grammar over characters in memory: returns where the number text
+// stops, or `end` when it may go on past it.
+const char *ScanFloatText(const char *p, const char *end)
+{
+    if (p < end && (*p == '+' || *p == '-')) {
+        ++p;
+    }
+    bool mantissa = false;
+    while (p < end && IsDigit(*p)) {
+        ++p;
+        mantissa = true;
+    }
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && IsDigit(*p)) {
+            ++p;
+            mantissa = true;
+        }
+    }
+    if (mantissa && p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-')) {
+            ++p;
+        }
+        while (p < end && IsDigit(*p)) {
+            ++p;
+        }
+    }
+    return p;
+}
+
+// For a well-formed number that did not fit the type: whether it is too
+// large (rather than too small). Compares the decimal exponent of its first
+// significant digit with zero.
+bool IsTooLarge(const char *first, const char *last)
+{
+    long long position = 0;  // decimal exponent of the first significant digit, before "e"
+    bool seenPoint = false;
+    bool significant = false;
+    const char *p = first;
+    for (; p != last && *p != 'e'; ++p) {
+        if (*p == '.') {
+            seenPoint = true;
+        } else if (IsDigit(*p)) {
+            if (!significant && *p != '0') {
+                significant = true;
+            }
+            if (significant && !seenPoint) {
+                ++position;
+            } else if (!significant && seenPoint) {
+                --position;
+            }
+        }
+    }
+    long long exponent = 0;
+    if (p != last) {
+        ++p;
+        bool negative = p != last && *p == '-';
+        if (p != last && (*p == '-' || *p == '+')) {
+            ++p;
+        }
+        for (; p != last; ++p) {
+            exponent = std::min<long long>(exponent * 10 + (*p - '0'), 1LL << 40);
+        }
+        if (negative) {
+            exponent = -exponent;
+        }
+    }
+    return position + exponent > 0;
+}
+
+// Converts the taken number text as the stream's extraction would: 0 and
+// failbit for a malformed text, the largest value and failbit for one too
+// large, zero for one too small.
+template <class F>
+std::ios_base::iostate ConvertFloat(const char *first, const char *last, F &value)
+{
+    if (first != last && *first == '+') {
+        ++first;  // the conversion takes no plus sign
+    }
+    F result{};
+    auto r = std::from_chars(first, last, result);
+    if (r.ptr != last || (r.ec != std::errc() && r.ec != std::errc::result_out_of_range)) {
+        value = F(0);
+        return std::ios_base::failbit;
+    }
+    if (r.ec == std::errc::result_out_of_range) {
+        bool negative = *first == '-';
+        if (IsTooLarge(first, last)) {
+            value = negative ? -std::numeric_limits<F>::max() : std::numeric_limits<F>::max();
+            return std::ios_base::failbit;
+        }
+        value = negative ? -F(0) : F(0);
+        return std::ios_base::goodbit;
+    }
+    value = result;
+    return std::ios_base::goodbit;
+}
+
+template <class F>
+bool ReadFloat(std::istream &is, F &value)
+{
+    std::streambuf *sb = BeginExtraction(is);
+    if (sb == nullptr) {
+        return false;
+    }
+    std::ios_base::iostate state = std::ios_base::goodbit;
+    const char *begin = GetArea::Next(sb);
+    const char *end = GetArea::End(sb);
+    const char *stop = ScanFloatText(begin, end);
+    if (stop != end) {
+        state = ConvertFloat(begin, stop, value);
+        GetArea::Advance(sb, stop);
+    } else {
+        // The number may run on past the buffered characters.
+        NumberChars chars;
+        if (ScanFloat(sb, chars) == EOF_CHAR) {
+            state |= std::ios_base::eofbit;
+        }
+        state |= ConvertFloat(chars.Begin(), chars.End(), value);
+    }
+    if (state != std::ios_base::goodbit) {
+        is.setstate(state);
+    }
+    return !is.fail();
+}
+
+// A decimal integer as it is taken: sign and saturated magnitude.
+struct IntegerText {
+    bool negative = false;
+    bool digits = false;
+    bool overflow = false;
+    unsigned long long magnitude = 0;
+
+    void Digit(int c, unsigned long long limit)
+    {
+        digits = true;
+        if (!overflow) {
+            magnitude = magnitude * 10 + unsigned(c - '0');
+            overflow = magnitude > limit;
+        }
+    }
+};
+
+// Narrows as the stream's extraction does: 0 and failbit without digits, the
+// type's bound and failbit out of range; an unsigned type takes a negative
+// number negated in its width.
+template <class I>
+std::ios_base::iostate ConvertInteger(const IntegerText &t, I &value, long long minimum, long long maximum)
+{
+    const bool isUnsigned = minimum == 0;
+    if (!t.digits) {
+        value = I(0);
+        return std::ios_base::failbit;
+    }
+    if (isUnsigned) {
+        if (t.overflow || t.magnitude > (unsigned long long)maximum) {
+            value = I(maximum);
+            return std::ios_base::failbit;
+        }
+        value = t.negative ? I(0ULL - t.magnitude) : I(t.magnitude);
+    } else if (t.negative) {
+        if (t.overflow || t.magnitude > (unsigned long long)(-(minimum + 1)) + 1) {
+            value = I(minimum);
+            return std::ios_base::failbit;
+        }
+        value = t.magnitude == 0 ? I(0) : I(-(long long)(t.magnitude - 1) - 1);
+    } else {
+        if (t.overflow || t.magnitude > (unsigned long long)maximum) {
+            value = I(maximum);
+            return std::ios_base::failbit;
+        }
+        value = I(t.magnitude);
+    }
+    return std::ios_base::goodbit;
+}
+
+template <class I>
+bool ReadInteger(std::istream &is, I &value, long long minimum, long long maximum)
+{
+    std::streambuf *sb = BeginExtraction(is);
+    if (sb == nullptr) {
+        return false;
+    }
+    // Room for the magnitude of the minimum; beyond it only saturation matters.
+    const unsigned long long limit = (unsigned long long)(maximum) + 1;
+    std::ios_base::iostate state = std::ios_base::goodbit;
+    IntegerText text;
+    const char *p = GetArea::Next(sb);
+    const char *end = GetArea::End(sb);
+    if (p < end && (*p == '+' || *p == '-')) {
+        text.negative = *p++ == '-';
+    }
+    while (p < end && IsDigit(*p)) {
+        text.Digit(*p++, limit);
+    }
+    if (p != end) {
+        GetArea::Advance(sb, p);
+    } else {
+        // The number may run on past the buffered characters: take them one
+        // by one from where the buffer stood.
+        text = IntegerText();
+        int c = sb->sgetc();
+        if (c == '+' || c == '-') {
+            text.negative = c == '-';
+            c = sb->snextc();
+        }
+        while (IsDigit(c)) {
+            text.Digit(c, limit);
+            c = sb->snextc();
+        }
+        if (c == EOF_CHAR) {
+            state |= std::ios_base::eofbit;
+        }
+    }
+    state |= ConvertInteger(text, value, minimum, maximum);
+    if (state != std::ios_base::goodbit) {
+        is.setstate(state);
+    }
+    return !is.fail();
+}
+
+// Whether a number starts at the next non-blank character, without taking
+// any of it. A sign or point needs the character after it to tell.
+bool NumberAhead(std::istream &is)
+{
+    int c = PeekNonBlank(is);
+    if (IsDigit(c)) {
+        return true;
+    }
+    if (c != '+' && c != '-' && c != '.') {
+        return false;
+    }
+    std::streambuf *sb = is.rdbuf();
+    sb->sbumpc();
+    int next = sb->sgetc();
+    bool ahead = IsDigit(next) || (next == '.' && c != '.');
+    if (sb->sputbackc(char(c)) == EOF_CHAR) {
+        // The sign is gone and cannot come back; let the number read fail.
+        return true;
+    }
+    return ahead;
+}
+
+template <class T>
+int ReadTupleOf(std::istream &is, T *values, int count, bool lastOptional)
+{
+    int c = PeekNonBlank(is);
+    if (c == EOF_CHAR) {
+        is.setstate(std::ios_base::failbit);
+        return -1;
+    }
+    std::streambuf *sb = is.rdbuf();
+    bool parenthesised = c == '(';
+    if (parenthesised) {
+        sb->sbumpc();
+    }
+    int read = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && PeekNonBlank(is) == ',') {
+            sb->sbumpc();
+        }
+        if (lastOptional && i == count - 1 && !NumberAhead(is)) {
+            // An absent last number leaves the stream usable where it stood.
+            is.clear(is.rdstate() & std::ios_base::badbit);
+            break;
+        }
+        if (!ReadNumber(is, values[i])) {
+            return -1;
+        }
+        ++read;
+    }
+    if (parenthesised) {
+        if (PeekNonBlank(is) != ')') {
+            is.setstate(std::ios_base::failbit);
+            return -1;
+        }
+        sb->sbumpc();
+    }
+    return read;
+}
+
+// "(a,b,c)" assembled in one buffer and handed to the stream at once.
+template <class T>
+void WriteTupleOf(std::ostream &os, const T *values, int count)
+{
+    char text[4 * NUMBER_TEXT_SIZE + 8];
+    int length = 0;
+    text[length++] = '(';
+    for (int i = 0; i < count; ++i) {
+        if (length > int(sizeof(text)) - NUMBER_TEXT_SIZE - 2) {
+            os.write(text, length);
+            length = 0;
+        }
+        if (i > 0) {
+            text[length++] = ',';
+        }
+        char number[NUMBER_TEXT_SIZE];
+        int n = 0;
+        if constexpr (std::is_same_v<T, int>) {
+            n = int(std::to_chars(number, number + NUMBER_TEXT_SIZE, values[i]).ptr - number);
+        } else {
+            n = FormatNumber(number, values[i]);
+        }
+        std::memcpy(text + length, number, size_t(n));
+        length += n;
+    }
+    text[length++] = ')';
+    os.write(text, length);
+}
+
+} // namespace
+
+std::string FormatNumber(double value)
+{
+    char buffer[NUMBER_TEXT_SIZE];
+    int n = FormatNumber(buffer, value);
+    return std::string(buffer, size_t(n));
+}
+
+std::string FormatNumber(float value)
+{
+    char buffer[NUMBER_TEXT_SIZE];
+    int n = FormatNumber(buffer, value);
+    return std::string(buffer, size_t(n));
+}
+
+int FormatNumber(char (&buffer)[NUMBER_TEXT_SIZE], double value)
+{
+    return FormatShortest(buffer, value, 17);
+}
+
+int FormatNumber(char (&buffer)[NUMBER_TEXT_SIZE], float value)
+{
+    return FormatShortest(buffer, value, 9);
+}
+
+void WriteNumber(std::ostream &os, double value)
+{
+    char buffer[NUMBER_TEXT_SIZE];
+    os.write(buffer, FormatNumber(buffer, value));
+}
+
+void WriteNumber(std::ostream &os, float value)
+{
+    char buffer[NUMBER_TEXT_SIZE];
+    os.write(buffer, FormatNumber(buffer, value));
+}
+
+void WriteNumber(std::ostream &os, int value)
+{
+    char buffer[NUMBER_TEXT_SIZE];
+    auto r = std::to_chars(buffer, buffer + NUMBER_TEXT_SIZE, value);
+    os.write(buffer, r.ptr - buffer);
+}
+
+bool ReadNumber(std::istream &is, double &value) { return ReadFloat(is, value); }
+
+bool ReadNumber(std::istream &is, float &value) { return ReadFloat(is, value); }
+
+bool ReadNumber(std::istream &is, int &value)
+{
+    return ReadInteger(is, value, INT_MIN, INT_MAX);
+}
+
+bool ReadNumber(std::istream &is, unsigned short &value)
+{
+    return ReadInteger(is, value, 0, USHRT_MAX);
+}
+
+int PeekNonBlank(std::istream &is)
+{
+    std::streambuf *sb = is.rdbuf();
+    if (!is.good() || sb == nullptr) {
+        return EOF_CHAR;
+    }
+    int c = sb->sgetc();
+    while (c != EOF_CHAR && IsBlank(c)) {
+        c = sb->snextc();
+    }
+    if (c == EOF_CHAR) {
+        is.setstate(std::ios_base::eofbit);
+    }
+    return c;
+}
+
+int ReadTuple(std::istream &is, double *values, int count, bool lastOptional)
+{
+    return ReadTupleOf(is, values, count, lastOptional);
+}
+
+int ReadTuple(std::istream &is, float *values, int count, bool lastOptional)
+{
+    return ReadTupleOf(is, values, count, lastOptional);
+}
+
+int ReadTuple(std::istream &is, int *values, int count, bool lastOptional)
+{
+    return ReadTupleOf(is, values, count, lastOptional);
+}
+
+void WriteTuple(std::ostream &os, const double *values, int count) { WriteTupleOf(os, values, count); }
+
+void WriteTuple(std::ostream &os, const float *values, int count) { WriteTupleOf(os, values, count); }
+
+void WriteTuple(std::ostream &os, const int *values, int count) { WriteTupleOf(os, values, count); }
