@@ -1,0 +1,87 @@
+#include "engine/nodes/properties/SgLayers.h"
+
+#include "engine/actions/SgAction.h"
+#include "engine/actions/SgElementClasses.h"
+#include "platform/SgError.h"
+
+SG_CLASS_SOURCE(SgLayers, SgNode, SgFieldMngr, "SgLayers")
+
+SgLayers::SgLayers()
+{
+    AddField(m_names, "names", std::string("Layer0"));
+    AddField(m_flags, "flags", 0);
+}
+
+void SgLayers::DoAction(SgAction *action)
+{
+    if (!m_flags.IsIgnored())
+        LayerFlagsElement::Set(action->GetState(), this, &m_flags);
+}
+
+int SgLayers::FindLayer(const std::string &name) const
+{
+    return m_names.FindElement(name);
+}
+
+int SgLayers::AddLayer(const std::string &name)
+{
+    const int existing = FindLayer(name);
+    if (existing >= 0)
+        return existing;
+    const int index = m_names.AddVal(name);
+    // Stored by index: a table read from a file may carry fewer flags than
+    // names, and the new layer's flags must still land at its own index.
+    m_flags.SetValue(index, 0);
+    return index;
+}
+
+bool SgLayers::DeleteLayer(int index)
+{
+    if (index < 0 || index >= GetLayerCount())
+        return false;
+    m_names.Delete(index);
+    if (index < m_flags.GetCount())
+        m_flags.Delete(index);
+    return true;
+}
+
+namespace {
+
+void CheckLayer(int index, int count)
+{
+    if (index < 0 || index >= count)
+        throw SgInvalidArgument("layer " + std::to_string(index) + " outside 0.." + std::to_string(count - 1));
+}
+
+} // namespace
+
+const std::string &SgLayers::GetLayerName(int index)
+{
+    CheckLayer(index, GetLayerCount());
+    return m_names.GetValue(index);
+}
+
+int SgLayers::GetLayerFlags(int index)
+{
+    CheckLayer(index, GetLayerCount());
+    // A layer without a flags entry (a short table from a file) has none set.
+    return index < m_flags.GetCount() ? m_flags.GetValue(index) : 0;
+}
+
+void SgLayers::SetLayerName(int index, const std::string &name)
+{
+    CheckLayer(index, GetLayerCount());
+    m_names.SetValue(index, name);
+}
+
+void SgLayers::SetLayerFlags(int index, int flags)
+{
+    CheckLayer(index, GetLayerCount());
+    m_flags.SetValue(index, flags);
+}
+
+void SgLayers::SetLayerFlag(int index, int bits, bool on)
+{
+    const int flags = GetLayerFlags(index) & ~bits;
+    SetLayerFlags(index, on ? (flags | bits) : flags);
+}
