@@ -1,0 +1,229 @@
+#include "engine/actions/SgCopyAction.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "engine/core/SgField.h"
+#include "engine/core/SgGenVecField.h"
+#include "engine/core/SgGroup.h"
+#include "engine/core/SgObject.h"
+#include "engine/core/SgSeparator.h"
+#include "engine/nodes/geometry/SgGeometricShape.h"
+#include "engine/nodes/properties/SgTransform.h"
+
+SG_ACTION_SOURCE(SgCopyAction, "SgCopyAction")
+
+namespace {
+
+// A copy under construction: deleted when it is left without an owner,
+// which is what happens to the parts of a copy that failed half way.
+class UnownedCopy {
+public:
+    explicit UnownedCopy(SgNode *node) : m_pNode(node) {}
+    ~UnownedCopy()
+    {
+        if (m_pNode && m_pNode->GetRefCount() <= 0)
+            delete m_pNode;
+    }
+    UnownedCopy(const UnownedCopy &) = delete;
+    UnownedCopy &operator=(const UnownedCopy &) = delete;
+
+    // The copy leaves unowned, for the caller.
+    SgNode *Release() { return std::exchange(m_pNode, nullptr); }
+
+private:
+    SgNode *m_pNode;
+};
+
+// The manipulator belongs to the tools library, which may register it after
+// the start-up or not at all.
+bool IsManipulator(const SgNode *node)
+{
+    static int s_iManipulatorID = 0;
+    if (!s_iManipulatorID)
+        s_iManipulatorID = SgFieldMngr::GetClassIDFromName("SgManipulator");
+    return s_iManipulatorID && node->GetClassID() == s_iManipulatorID;
+}
+
+// Groups whose constructor builds default children (the transform and inner
+// group of helper objects) get the source's children instead.
+void RemoveDefaultChildren(SgGroup *group)
+{
+    auto *separator = dynamic_cast<SgSeparator *>(group);
+    while (group->GetChildsCount() > 0) {
+        SgNode *first = group->GetChildList().front();
+        // An object's own list is reached through its property operations:
+        // its child operations act on the content.
+        const int removed = separator ? separator->DeletePropertyNode(first) : group->DeleteChild(first);
+        if (!removed)
+            break;
+    }
+}
+
+} // namespace
+
+void SgCopyAction::InitClass()
+{
+    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
+        return;
+    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitNode);
+    SetVisitor(s_pfnMethodsMap, SgGroup::ClassID(), VisitGroup);
+    SetVisitor(s_pfnMethodsMap, SgGeometricShape::ClassID(), VisitGeometricShape);
+    BuildVisitorsMap_(s_iClassID);
+}
+
+bool SgCopyAction::Apply(SgNode *node)
+{
+    m_pResult = nullptr;
+    const bool copied = SgAction::Apply(node);
+    // The guards deleted what was built; nothing of it may be handed out.
+    if (!copied)
+        m_pResult = nullptr;
+    return copied;
+}
+
+void SgCopyAction::copyFields(SgFieldMngr *src, SgFieldMngr *&dst)
+{
+    if (!src)
+        return;
+    if (!dst) {
+        dst = SgFieldMngr::Create(src->GetClassID());
+        if (!dst)
+            return;
+    }
+    const int count = std::min(src->GetFieldsCount(), dst->GetFieldsCount());
+    for (int i = 0; i < count; ++i) {
+        SgField *from = src->GetFieldAddress(i);
+        SgField *to = dst->GetFieldAddress(i);
+        if (!from || !to || from == to || from->GetClassID() != to->GetClassID())
+            continue;
+        if (auto *array = dynamic_cast<SgGenVecField *>(from)) {
+            // Whole: a shorter source must not leave the copy's own further
+            // values behind.
+            array->EvaluateAll();
+            to->SetValuePtr(from->GetValuePtr(-1, true), -1, true, false);
+        } else {
+            to->SetValuePtr(from->GetValuePtr(0, true), -1, true, false);
+        }
+    }
+}
+
+SgNode *SgCopyAction::CopyNode(SgNode *node)
+{
+    SgFieldMngr *made = nullptr;
+    // A plain object gets its transform and inner group from the source,
+    // not from its constructor.
+    if (node->GetClassID() == SgObject::ClassID())
+        made = new SgObject(false, false);
+    try {
+        copyFields(node, made);
+    } catch (...) {
+        if (made && made->GetRefCount() <= 0)
+            delete made;
+        throw;
+    }
+    auto *copy = dynamic_cast<SgNode *>(made);
+    if (!copy) {
+        delete made;
+        std::fprintf(stderr, "SgCopyAction: nodes of class %s cannot be made; %s%s is not copied\n",
+                     node->GetClassName(), node->GetName().empty() ? "the node" : "node ",
+                     node->GetName().c_str());
+        return nullptr;
+    }
+    copy->SetName(node->GetName().c_str());
+    return copy;
+}
+
+SgNode *SgCopyAction::CopyOf(SgNode *node)
+{
+    m_pResult = nullptr;
+    m_CurrentPath.Append(node);
+    Traverse(node);
+    m_CurrentPath.DeleteLast();
+    return m_pResult;
+}
+
+void SgCopyAction::CopyChildren(SgGroup *source, SgGroup *copy)
+{
+    auto *object = copy->IsObject() ? dynamic_cast<SgSeparator *>(copy) : nullptr;
+    auto *sourceObject = dynamic_cast<SgObject *>(source);
+    auto *copyObject = dynamic_cast<SgObject *>(copy);
+    SgNode *lastOwn = nullptr;
+    // By index: copying sets fields, whose notices must not leave the loop
+    // on a dangling entry should the list change.
+    for (size_t i = 0; i < source->GetChildList().size(); ++i) {
+        SgNode *child = source->GetChildList()[i];
+        if (!child || child->IsTool() || IsManipulator(child))
+            continue;
+        SgNode *added = nullptr;
+        if (child->GetName() == kNonCloneName) {
+            if (copy->AddChild(child))
+                added = child;
+        } else {
+            SgNode *childCopy = CopyOf(child);
+            if (!childCopy)
+                continue;
+            UnownedCopy guard(childCopy);
+            bool placed;
+            // Property nodes go into an object's own list in the order the
+            // source has them: the order of modifiers and transforms is
+            // the order they act in.
+            if (object && child->IsPropertyNode())
+                placed = object->AddPropertyNodeAfter(childCopy, lastOwn);
+            else
+                placed = copy->AddChild(childCopy);
+            if (placed)
+                added = childCopy;
+            if (placed && copyObject && sourceObject && child == sourceObject->GetTransform(false))
+                copyObject->SetTransform(static_cast<SgTransform *>(childCopy));
+        }
+        if (added && object && object->GetPosition(added) >= 0)
+            lastOwn = added;
+    }
+}
+
+void SgCopyAction::VisitNode(SgAction *action, SgNode *node)
+{
+    auto *self = static_cast<SgCopyAction *>(action);
+    self->m_pResult = CopyNode(node);
+}
+
+void SgCopyAction::VisitGroup(SgAction *action, SgNode *node)
+{
+    auto *self = static_cast<SgCopyAction *>(action);
+    self->m_pResult = nullptr;
+    if (self->m_bSkipSceneRoots && node->IsRoot())
+        return;
+    SgNode *copy = CopyNode(node);
+    if (!copy)
+        return;
+    UnownedCopy guard(copy);
+    auto *group = static_cast<SgGroup *>(copy);
+    RemoveDefaultChildren(group);
+    self->CopyChildren(static_cast<SgGroup *>(node), group);
+    self->m_pResult = guard.Release();
+}
+
+void SgCopyAction::VisitGeometricShape(SgAction *action, SgNode *node)
+{
+    auto *self = static_cast<SgCopyAction *>(action);
+    self->m_pResult = nullptr;
+    SgNode *copy = CopyNode(node);
+    if (!copy)
+        return;
+    UnownedCopy guard(copy);
+    SgSeparator *inner = static_cast<SgGeometricShape *>(node)->GetSeparator();
+    SgSeparator *innerCopy = static_cast<SgGeometricShape *>(copy)->GetSeparator();
+    if (inner && innerCopy) {
+        innerCopy->Clear();
+        for (size_t i = 0; i < inner->GetChildList().size(); ++i) {
+            SgNode *childCopy = self->CopyOf(inner->GetChildList()[i]);
+            if (!childCopy)
+                continue;
+            UnownedCopy childGuard(childCopy);
+            innerCopy->AddChild(childCopy);
+        }
+    }
+    self->m_pResult = guard.Release();
+}
