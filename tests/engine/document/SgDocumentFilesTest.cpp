@@ -1,0 +1,386 @@
+// Opening, inserting and saving scenes through the document: the trailing
+// sections, layer merging on insert, and what bad input leaves behind.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/actions/SgPath.h"
+#include "engine/core/SgObject.h"
+#include "engine/core/SgRef.h"
+#include "engine/core/SgSeparator.h"
+#include "engine/document/CScenario.h"
+#include "engine/document/SgAnimationMngr.h"
+#include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgLayoutNode.h"
+#include "engine/document/SgUndoInfo.h"
+#include "engine/nodes/properties/SgLayers.h"
+#include "engine/nodes/properties/SgMaterial.h"
+#include "engine/nodes/properties/SgTransform.h"
+#include "engine/tools/SgSelectionHandler.h"
+#include "tests/engine/document/DocumentFileTestSupport.h"
+#include "utilities/math/Vec3.h"
+
+using namespace DocumentFileTest;
+using SgDocumentFiles::kCabinet;
+using SgDocumentFiles::kCompressed;
+using SgDocumentFiles::kIncomplete;
+using SgDocumentFiles::kNothingRead;
+using SgDocumentFiles::kReadDone;
+
+namespace {
+
+const char *const kLayoutAndEmptyView = "Layout\n\n{ 1 100 0 }\nView {\n}\n";
+
+SgObject *AddObject(SgDocument &document, const char *name, const Vec3 &at, int layer)
+{
+    SgRef<SgObject> object(new SgObject(true, true));
+    object->SetName(name);
+    object->GetTransform(true)->m_translation = at;
+    object->m_layer = layer;
+    document.GetRoot()->AddChild(object.get());
+    return object.get();
+}
+
+SgObject *FindObject(SgDocument &document, const char *name)
+{
+    return dynamic_cast<SgObject *>(document.FindNode(name));
+}
+
+std::vector<std::string> LayerNames(SgDocument &document)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < document.GetLayerCount(); ++i)
+        names.push_back(document.GetLayerName(i));
+    return names;
+}
+
+int Read(SgDocument &document, const std::string &text, bool replace, const char *name = "test.kvrx")
+{
+    std::istringstream in(text);
+    return document.ReadFileStream(in, name, replace);
+}
+
+// A saved document whose scene holds one object on a layer of its own.
+std::string SceneWithObjectOnLayer(const char *object, const char *layer)
+{
+    DocumentPtr source = NewDocument();
+    const int index = source->AddLayer(CLayer{0, layer});
+    AddObject(*source, object, Vec3{1, 2, 3}, index);
+    return SavedText(*source);
+}
+
+// The trajectory track names the animation manager, which is no part of the
+// scene and has an id of its own in every document.
+std::string WithoutManagerId(std::string text)
+{
+    const std::string tail = " m_TrajectoryParam";
+    const size_t end = text.find(tail);
+    const size_t start = end == std::string::npos ? end : text.rfind("Track { ", end);
+    if (start != std::string::npos)
+        text.replace(start + 8, end - start - 8, "<manager>");
+    return text;
+}
+
+// Replaces the text from `from` on with `to` (the test's way to damage a file).
+std::string CutAfter(const std::string &text, const std::string &from, const std::string &to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << "no " << from << " in\n" << text;
+    return text.substr(0, at) + to;
+}
+
+} // namespace
+
+TEST(DocumentSave, LayoutOnlySaveOfANewDocumentIsTheLayoutAndAnEmptyView)
+{
+    DocumentPtr document = NewDocument();
+    ASSERT_TRUE(document);
+    EXPECT_EQ(SavedText(*document, "lay"), kLayoutAndEmptyView);
+}
+
+TEST(DocumentSave, SceneIsFollowedByTheLayoutAndTheViewSection)
+{
+    DocumentPtr document = NewDocument();
+    const std::string text = SavedText(*document);
+    EXPECT_EQ(text.rfind("#VRML V1.0 ascii 102", 0), 0u) << text;
+    ASSERT_GE(text.size(), std::string(kLayoutAndEmptyView).size());
+    EXPECT_EQ(text.substr(text.size() - std::string(kLayoutAndEmptyView).size()), kLayoutAndEmptyView) << text;
+    EXPECT_EQ(text.find("Scenario"), std::string::npos) << "a new document has nothing to animate:\n" << text;
+}
+
+TEST(DocumentSave, LayoutTreeIsWrittenWithItsScalesAndChildren)
+{
+    DocumentPtr document = NewDocument();
+    SgLayoutNode *layout = document->GetLayoutRoot();
+    layout->m_iKind = 2;
+    SgLayoutNode *left = layout->AddChild();
+    SgLayoutNode *right = layout->AddChild();
+    ASSERT_TRUE(left && right);
+    left->m_dScale = 0.25;
+    right->m_dScale = 0.75;
+    right->AddChild();
+    EXPECT_EQ(SavedText(*document, "lay"),
+              "Layout\n\n{ 2 100 2\n{ 1 25 0 }\n{ 1 75 1\n{ 1 100 0 } } }\nView {\n}\n");
+}
+
+TEST(DocumentFiles, OpenSaveOpenAgainGivesTheSameSceneAndSections)
+{
+    DocumentPtr first = NewDocument();
+    const int walls = first->AddLayer(CLayer{0, "Walls"});
+    first->SetLayerFlags(walls, SgLayers::kHidden);
+    AddObject(*first, "left", Vec3{2, 0, 0}, walls);
+    AddObject(*first, "right", Vec3{-1, 0.5, 0}, 0);
+    SgLayoutNode *layout = first->GetLayoutRoot();
+    layout->m_iKind = 3;
+    layout->AddChild()->m_dScale = 0.5;
+    layout->AddChild()->m_dScale = 0.5;
+    const std::string saved = SavedText(*first);
+
+    DocumentPtr second = NewDocument();
+    ASSERT_EQ(Read(*second, saved, true), kReadDone);
+    EXPECT_EQ(SavedText(*second), saved) << "the scene read back is written differently";
+    EXPECT_EQ(LayerNames(*second), (std::vector<std::string>{"Layer0", "Walls"}));
+    EXPECT_EQ(second->GetLayerFlags(1), SgLayers::kHidden);
+    ASSERT_EQ(second->GetLayoutRoot()->GetChildCount(), 2);
+    EXPECT_EQ(second->GetLayoutRoot()->m_iKind, 3);
+    EXPECT_DOUBLE_EQ(second->GetLayoutRoot()->GetChild(1)->m_dScale, 0.5);
+    SgObject *left = FindObject(*second, "left");
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->m_layer.Get(false), 1);
+    EXPECT_EQ(left->GetTransform(false)->m_translation.Get(false), (Vec3{2, 0, 0}));
+}
+
+TEST(DocumentFiles, ReplacingKeepsTheSelectionHandlerAndTakesTheFilesLayerTable)
+{
+    DocumentPtr document = NewDocument();
+    AddObject(*document, "old", Vec3{}, 0);
+    document->AddLayer(CLayer{0, "Old layer"});
+    SgNode *handler = document->GetRoot()->GetChild(1);
+
+    ASSERT_EQ(Read(*document, SceneWithObjectOnLayer("new", "New layer"), true), kReadDone);
+    EXPECT_EQ(FindObject(*document, "old"), nullptr) << "the old scene is still there";
+    EXPECT_NE(FindObject(*document, "new"), nullptr);
+    EXPECT_EQ(LayerNames(*document), (std::vector<std::string>{"Layer0", "New layer"}));
+    ASSERT_NE(document->GetLayers(), nullptr);
+    EXPECT_GE(document->GetRoot()->GetPosition(document->GetLayers()), 0)
+        << "the layer table in use is not the one in the scene";
+    EXPECT_GE(document->GetRoot()->GetPosition(handler), 0) << "the selection handler went with the old scene";
+}
+
+TEST(DocumentFiles, InsertingAddsOnlyTheLayersThatAreNewAndRenumbersTheObjects)
+{
+    DocumentPtr document = NewDocument();
+    document->AddLayer(CLayer{0, "A"});
+    const int childrenBefore = document->GetRoot()->GetChildsCount();
+
+    // The file's layers are Layer0 and B; its object stands on B.
+    ASSERT_EQ(Read(*document, SceneWithObjectOnLayer("inserted", "B"), false), kReadDone);
+    EXPECT_EQ(LayerNames(*document), (std::vector<std::string>{"Layer0", "A", "B"}));
+    SgObject *inserted = FindObject(*document, "inserted");
+    ASSERT_NE(inserted, nullptr);
+    EXPECT_EQ(inserted->m_layer.Get(false), 2) << "the object did not follow its layer to its new index";
+    EXPECT_EQ(document->GetRoot()->GetChildsCount(), childrenBefore + 1)
+        << "the inserted file's own material, hints or layer table joined the scene";
+}
+
+TEST(DocumentFiles, InsertingTheSameFileTwiceKeepsOneLayerPerName)
+{
+    DocumentPtr document = NewDocument();
+    const std::string file = SceneWithObjectOnLayer("copy", "Shared");
+    ASSERT_EQ(Read(*document, file, false), kReadDone);
+    ASSERT_EQ(Read(*document, file, false), kReadDone);
+    EXPECT_EQ(LayerNames(*document), (std::vector<std::string>{"Layer0", "Shared"}));
+}
+
+TEST(DocumentFiles, BadInputIsRefusedAndLeavesTheSceneAsItWas)
+{
+    const std::string good = SceneWithObjectOnLayer("fresh", "L");
+    struct Case {
+        const char *what;
+        std::string bytes;
+        int expected;
+    };
+    const Case cases[] = {
+        {"text that is no scene", "hello world\n", kNothingRead},
+        {"a scene that breaks off inside a block", CutAfter(good, "fresh", "fresh\"\n"), kNothingRead},
+        {"a scene with binary data", "#VRML V1.0 ascii 102\nSeparator {\n\x01\x02\x03 }\n", kNothingRead},
+        {"a gzip-compressed file", std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00", 8), kCompressed},
+        {"a cabinet read directly", MakeCabinet({{"scene.kvrx", good}}), kCabinet},
+        {"an empty file", "", kNothingRead},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingNotifier notifier;
+        DocumentPtr document = NewDocument();
+        AddObject(*document, "kept", Vec3{1, 1, 1}, 0);
+        document->SetFileName("mine.kvrx");
+        const std::string before = SavedText(*document);
+        std::istringstream in(c.bytes);
+        const int result = document->ReadFileStream(in, "bad.kvrx", true);
+        EXPECT_EQ(result, c.expected);
+        EXPECT_NE(result, kReadDone) << "a failure was reported as success";
+        EXPECT_EQ(SavedText(*document), before) << "the scene changed";
+        EXPECT_EQ(document->GetFileName(), "mine.kvrx");
+        if (c.expected != kCabinet) {
+            EXPECT_FALSE(notifier.Messages().empty()) << "the user was not told";
+        }
+    }
+}
+
+TEST(DocumentFiles, ABrokenSectionAfterTheSceneKeepsTheSceneAndTheOldLayout)
+{
+    RecordingNotifier notifier;
+    const std::string good = SceneWithObjectOnLayer("whole", "L");
+    struct Case {
+        const char *what;
+        std::string bytes;
+        bool layoutBroken;
+    };
+    const Case cases[] = {
+        {"a layout that breaks off", CutAfter(good, "Layout\n", "Layout\n\n{ 1 100 2\n{ 1 50 0 }"), true},
+        {"a layout with too many children", CutAfter(good, "Layout\n", "Layout\n\n{ 1 100 9 }\nView {\n}\n"),
+         true},
+        {"a layout whose scale is no number", CutAfter(good, "Layout\n", "Layout\n\n{ 1 big 0 }\nView {\n}\n"),
+         true},
+        {"a view section that breaks off", CutAfter(good, "View {", "View {\nSeparator {\n"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DocumentPtr document = NewDocument();
+        document->GetLayoutRoot()->m_iKind = 7;
+        EXPECT_EQ(Read(*document, c.bytes, true), kIncomplete);
+        EXPECT_NE(FindObject(*document, "whole"), nullptr) << "the scene before the break was lost";
+        EXPECT_EQ(document->GetLayoutRoot()->m_iKind, c.layoutBroken ? 7 : 1)
+            << (c.layoutBroken ? "a broken layout replaced the document's" : "the whole layout was not taken");
+        EXPECT_EQ(document->GetLayoutRoot()->GetChildCount(), 0);
+    }
+}
+
+TEST(DocumentFiles, OldLayersSectionReplacesTheLayerTable)
+{
+    DocumentPtr document = NewDocument();
+    document->AddLayer(CLayer{0, "Gone"});
+    const std::string text = "#VRML V1.0 ascii 102\nLayers\nLayer \"Ground\" 1\nLayer \"Roof\" 0\n}\n";
+    ASSERT_EQ(Read(*document, text, false), kReadDone);
+    EXPECT_EQ(LayerNames(*document), (std::vector<std::string>{"Ground", "Roof"}));
+    EXPECT_EQ(document->GetLayerFlags(0), 0) << "a layer of the old section starts with flags 0";
+}
+
+TEST(DocumentFiles, ReadingLeavesNoUndoAndReplacingForgetsTheOldScenesUndo)
+{
+    DocumentPtr document = NewDocument();
+    {
+        const int keyPoint = document->StartKeyPoint();
+        ASSERT_GT(keyPoint, 0);
+        AddObject(*document, "edited", Vec3{}, 0);
+        document->EndKeyPoint();
+    }
+    ASSERT_TRUE(document->IsUndoStackNonEmpty());
+    const int records = document->GetUndoCount();
+
+    ASSERT_EQ(Read(*document, SceneWithObjectOnLayer("inserted", "L"), false), kReadDone);
+    EXPECT_EQ(document->GetUndoCount(), records) << "inserting a file left undo records";
+    EXPECT_TRUE(document->IsUndoRecording());
+
+    ASSERT_EQ(Read(*document, SceneWithObjectOnLayer("opened", "L"), true), kReadDone);
+    EXPECT_FALSE(document->IsUndoStackNonEmpty()) << "undo could bring the old scene into the new one";
+    EXPECT_TRUE(document->IsUndoRecording());
+}
+
+TEST(DocumentFiles, FileNameFollowsOnlyAReplacingReadThatSucceeded)
+{
+    RecordingNotifier notifier;
+    TempFolder folder;
+    const fs::path scene = folder / "scene.kvrx";
+    WriteAll(scene, SceneWithObjectOnLayer("on disk", "L"));
+    DocumentPtr document = NewDocument();
+
+    EXPECT_EQ(document->ReadFile((folder / "missing.kvrx").c_str(), true), kNothingRead);
+    EXPECT_EQ(document->GetFileName(), "");
+    EXPECT_EQ(document->ReadFile(scene.c_str(), false), kReadDone);
+    EXPECT_EQ(document->GetFileName(), "") << "an insert renamed the document";
+    EXPECT_EQ(document->OpenFile(scene.c_str(), true), kReadDone);
+    EXPECT_EQ(document->GetFileName(), scene.string());
+}
+
+TEST(DocumentFiles, NamesLongerThan511CharactersAreNotOpened)
+{
+    RecordingNotifier notifier;
+    DocumentPtr document = NewDocument();
+    EXPECT_EQ(document->OpenFile(std::string(512, 'a').c_str(), true), kNothingRead);
+    EXPECT_FALSE(notifier.Messages().empty());
+    EXPECT_EQ(document->OpenFile(nullptr, true), kNothingRead);
+    EXPECT_EQ(document->OpenFile("", true), kNothingRead);
+}
+
+TEST(DocumentFiles, SaveWritesTheWholeTextOrLeavesTheOldFile)
+{
+    RecordingNotifier notifier;
+    TempFolder folder;
+    DocumentPtr document = NewDocument();
+    AddObject(*document, "saved", Vec3{0, 1, 0}, 0);
+    const fs::path file = folder / "out.kvrx";
+    WriteAll(file, "old contents");
+
+    ASSERT_EQ(document->Save(file.c_str(), "kvrx"), 1);
+    EXPECT_EQ(ReadAll(file), SavedText(*document));
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.kvrx"}) << "a temporary file was left behind";
+
+    EXPECT_EQ(document->Save((folder / "no such folder" / "x.kvrx").c_str(), "kvrx"), 0);
+    EXPECT_EQ(document->Save("http://127.0.0.1/x.kvrx", "kvrx"), 0) << "saved to an address";
+    EXPECT_EQ(document->Save(nullptr, "kvrx"), 0);
+}
+
+TEST(DocumentFiles, ScenarioSurvivesOpenSaveOpenAndPlaysTheSameValues)
+{
+    DocumentPtr first = NewDocument();
+    SgObject *moving = AddObject(*first, "moving", Vec3{0, 0, 0}, 0);
+    SgFVec3 &translation = moving->GetTransform(false)->m_translation;
+    CScenario &scenario = first->GetAnimationMngr()->GetScenario();
+    scenario.AddRecordItem(&translation, 0, false);
+    translation = Vec3{4, 0, 0};
+    scenario.AddRecordItem(&translation, 10, false);
+    const std::string saved = SavedText(*first);
+    ASSERT_NE(saved.find("\nScenario {\n"), std::string::npos) << saved;
+
+    // Replacing clears the old scenario: the file's own must come after that.
+    DocumentPtr second = NewDocument();
+    ASSERT_EQ(Read(*second, saved, true), kReadDone);
+    EXPECT_EQ(WithoutManagerId(SavedText(*second)), WithoutManagerId(saved));
+    SgObject *read = FindObject(*second, "moving");
+    ASSERT_NE(read, nullptr);
+    SgFVec3 &readTranslation = read->GetTransform(false)->m_translation;
+    CScenario &readScenario = second->GetAnimationMngr()->GetScenario();
+    ASSERT_GE(readScenario.FindTrack(&readTranslation), 0) << "the track of the object was not read";
+    second->GetAnimationMngr()->Play(5);
+    EXPECT_EQ(readTranslation.Get(false), (Vec3{2, 0, 0}));
+}
+
+TEST(DocumentFiles, SaveSelectionWritesTheSelectedObjectsOnly)
+{
+    TempFolder folder;
+    DocumentPtr document = NewDocument();
+    SgObject *picked = AddObject(*document, "picked", Vec3{1, 0, 0}, 0);
+    AddObject(*document, "other", Vec3{}, 0);
+    SgSelectionHandler *handler = document->GetSelectionHandler();
+    ASSERT_NE(handler, nullptr);
+    SgPath path;
+    path.Append(document->GetRoot());
+    path.Append(picked);
+    handler->DoSelect(path);
+    ASSERT_EQ(handler->GetSelCount(), 1);
+
+    const fs::path file = folder / "selection.kvrx";
+    ASSERT_EQ(document->SaveSelection(handler, file.c_str()), 1);
+    const std::string text = ReadAll(file);
+    EXPECT_EQ(text.rfind("#VRML V1.0 ascii 102", 0), 0u) << text;
+    EXPECT_NE(text.find("\"picked\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"other\""), std::string::npos) << text;
+
+    DocumentPtr reader = NewDocument();
+    EXPECT_EQ(reader->ReadFile(file.c_str(), false), kReadDone);
+    EXPECT_NE(FindObject(*reader, "picked"), nullptr) << "a saved selection does not read back";
+}
