@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/actions/SgBoundingBoxAction.h"
+#include "engine/actions/SgOpenAction.h"
+#include "engine/actions/SgSaveAction.h"
+#include "engine/actions/Vrml1InStream.h"
+#include "engine/actions/Vrml1Stream.h"
+#include "engine/core/SgPath.h"
+#include "engine/core/SgSeparator.h"
+#include "tests/engine/engines/ParametricTestSupport.h"
+
+using namespace parametrictest;
+
+namespace {
+
+std::string Write(SgNode *node)
+{
+    std::ostringstream text;
+    Vrml1Stream stream(text);
+    SgSaveAction action;
+    action.SetStream(&stream);
+    action.WriteHeader(102);
+    EXPECT_TRUE(action.Apply(node)) << action.GetError();
+    return text.str();
+}
+
+struct Read {
+    bool ok = false;
+    SgRef<SgSeparator> root = new SgSeparator;
+    std::string messages;
+};
+
+Read ReadText(const std::string &text)
+{
+    Read result;
+    std::istringstream in(text);
+    Vrml1InStream stream(in);
+    stream.SetNotifyUser(false);
+    result.ok = SgOpenAction::ReadScene(stream, *result.root);
+    result.messages = stream.FormatMessages();
+    return result;
+}
+
+float Width(SgNode *node)
+{
+    SgPath path;
+    path.Append(node);
+    const Range<Vec3f> box = SgBoundingBoxAction::CalcBoundingBox(path);
+    return box.GetMax().x - box.GetMin().x;
+}
+
+SgSeparator *TwoInstances(SgParametricModel *model)
+{
+    auto *scene = new SgSeparator;
+    scene->AddChild(Instance(model, 1.0, Vec3(0, 1, 0)));
+    scene->AddChild(Instance(model, 2.0, Vec3(0, -1, 0)));
+    return scene;
+}
+
+TEST(SgParametricFileTest, ModelAndInstancesRoundTripByteForByte)
+{
+    SgRef<SgParametricModel> model = BoxModel("(* w 2)", 1.0);
+    model->m_iControlPoints = 1;
+    model->m_controlPointScripts[0] = "(vec3 (* w 1) 0 0)";
+    model->m_controlPointScripts[1] = "(vec3 0 0 0)";
+    model->m_controlPointScripts[2] = "(setp w (/ val 1))";
+    SgRef<SgSeparator> scene = TwoInstances(model.get());
+    const std::string first = Write(scene.get());
+    Read read = ReadText(first);
+    ASSERT_TRUE(read.ok) << read.messages;
+    EXPECT_EQ(read.messages, "") << first;
+    ASSERT_EQ(read.root->GetChildsCount(), 1);
+    SgNode *scene2 = read.root->GetChild(0);
+    const std::string second = Write(scene2);
+    EXPECT_EQ(second, first);
+
+    auto *group = dynamic_cast<SgGroup *>(scene2);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->GetChildsCount(), 2);
+    auto *a = dynamic_cast<SgParametricObject *>(group->GetChild(0));
+    auto *b = dynamic_cast<SgParametricObject *>(group->GetChild(1));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->GetModel(), b->GetModel()) << "one model shared";
+    EXPECT_EQ(a->GetName(), "PO");
+    EXPECT_FLOAT_EQ(Width(a), 2.0f);
+    EXPECT_FLOAT_EQ(Width(b), 4.0f);
+    EXPECT_EQ(a->GetModel()->m_controlPointScripts[2], "(setp w (/ val 1))");
+}
+
+TEST(SgParametricFileTest, QuotesInAFormulaSurviveTheFile)
+{
+    SgRef<SgParametricModel> model = BoxModel("(progn \"a \"\"quoted\"\" text\" (* w 2))", 1.0);
+    SgRef<SgSeparator> scene = TwoInstances(model.get());
+    const std::string first = Write(scene.get());
+    Read read = ReadText(first);
+    ASSERT_TRUE(read.ok) << read.messages;
+    EXPECT_EQ(Write(read.root->GetChild(0)), first);
+}
+
+struct BadBlock {
+    const char *name;
+    const char *text;
+    const char *message;
+};
+
+class SgParametricFileFaultTest : public ::testing::TestWithParam<BadBlock> {};
+
+TEST_P(SgParametricFileFaultTest, IsReportedWithoutLosingTheRest)
+{
+    std::string text = std::string("#VRML V1.0 ascii 102\n") + GetParam().text + "\nCube { width 5 }\n";
+    const size_t at = text.find("TYPE");
+    if (at != std::string::npos)
+        text.replace(at, 4, std::to_string(DoubleFieldClass()));
+    Read read = ReadText(text);
+    EXPECT_TRUE(read.ok) << read.messages;
+    EXPECT_NE(read.messages.find(GetParam().message), std::string::npos) << read.messages;
+    ASSERT_EQ(read.root->GetChildsCount(), 2) << "the block and the cube after it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SgParametricFileFaultTest,
+    ::testing::Values(
+        BadBlock{"UnknownTarget",
+                 "ParametricModel\t{\nObject {\n}\n\tPMParamList\t{\n\t\tTYPE\tw\t1\t[\t]\t\n\t}\n"
+                 "PMFormulaList {\n[\n0 9_9 width \"(* w 2)\" ,\n\t] }\n}\n",
+                 "Cannot find to node: 9_9"},
+        BadBlock{"UnknownParameterOfAnInstance",
+                 "ParametricObject { \nObject {\n}\n\tPOParamList\t{\n\t\tnosuch\t3}\n}\n", "no parameter nosuch"}),
+    [](const ::testing::TestParamInfo<BadBlock> &info) { return info.param.name; });
+
+} // namespace
