@@ -7,14 +7,18 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
 #include "engine/handlers/SgManipulator.h"
 #include "engine/nodes/geometry/SgBox.h"
+#include "engine/nodes/geometry/SgCircle.h"
 #include "engine/nodes/geometry/SgCone.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/geometry/SgNGon.h"
+#include "engine/nodes/geometry/SgPolyLine.h"
+#include "engine/nodes/geometry/SgSkeleton.h"
 #include "engine/nodes/geometry/SgSphere.h"
 #include "engine/nodes/geometry/SgTorus.h"
 #include "engine/nodes/object/SgObject.h"
@@ -63,6 +67,23 @@ double Field(SgNode *node, const char *name)
     return SgToolFields::GetDouble(node, name);
 }
 
+// The field-edit reports of a drag: each one's fields by name and values.
+struct Report {
+    std::vector<std::string> names;
+    std::vector<double> values;
+};
+std::vector<Report> g_reports;
+void OnFieldEdit(SgDocument *, const double *values, int count, int kind, int fieldCount, SgField *const *fields,
+                 int, int)
+{
+    EXPECT_EQ(kind, SgDocument::kEditDoubleFields);
+    Report report;
+    for (int i = 0; i < fieldCount; ++i)
+        report.names.push_back(fields[i]->GetFieldName());
+    report.values.assign(values, values + count);
+    g_reports.push_back(report);
+}
+
 struct HeightCase {
     int zeroBase;
     double handleAt; // where the height handle starts on the object's z axis
@@ -90,7 +111,15 @@ TEST_F(ParamsToolTest, DraggingTheBoxHeightHandle)
         EXPECT_NEAR(handle.z, c.handleAt, 1e-12);
         m_h.Document()->ResetUndo();
         const std::string before = SceneText();
+        g_reports.clear();
+        m_h.Document()->SetFieldEditCallback(&OnFieldEdit);
         m_h.Drag(Button::Left, m_h.Project(Vec3(0, c.handleAt, 0)), m_h.Project(Vec3(0, 1.5, 0)), 3);
+        m_h.Document()->SetFieldEditCallback(nullptr);
+        // The press, each of the three steps and the release report the row's fields.
+        ASSERT_EQ(g_reports.size(), 5u);
+        for (const Report &r : g_reports)
+            EXPECT_EQ(r.names, (std::vector<std::string>{"width", "depth", "height"}));
+        EXPECT_EQ(g_reports.back().values[2], Field(box, "height"));
         // A pixel is about 0.01 units here; the height is k times the distance.
         EXPECT_NEAR(Field(box, "height"), c.height, 0.03);
         EXPECT_NEAR(tool->GetHandlePosition(2).z, 1.5, 0.015) << "the handles follow the new value";
@@ -162,6 +191,78 @@ SgParametricModel *HandleModel(int controlPoints)
     model->m_controlPointScripts[2] = "(setp w (/ val 1))";
     DxLispScript::buildScriptEngine(model);
     return model;
+}
+
+// A hipped roof over a 2 x 2 square at 45 degrees peaks at height 1: its
+// ridge handle stands there, and a drag to distance d pitches the roof to
+// atan2(d, 1) while keeping its half width of 1; down to 0 gives the floor.
+// The arc's end handles turn about its centre: the end handle sets the
+// sweep, the start handle moves the start and keeps the end in place; a
+// drag is one undo step.
+struct ArcTurnCase {
+    const char *name;
+    int handle;
+    Vec3 from;   // where the handle stands (start 0, sweep 90, radius 1)
+    Vec3 to;     // where it is dragged, in the arc's plane
+    double startAngle;
+    double angle;
+};
+
+const ArcTurnCase kArcTurns[] = {
+    {"EndHandleToTheLeftSweepsAHalfTurn", 2, {0, 1, 0}, {-1, 0, 0}, 0.0, 180.0},
+    {"StartHandleDownKeepsTheEnd", 1, {1, 0, 0}, {0, -1, 0}, -90.0, 180.0},
+};
+
+TEST_F(ParamsToolTest, TheArcsEndHandlesTurnItsEnds)
+{
+    for (const ArcTurnCase &c : kArcTurns) {
+        SCOPED_TRACE(c.name);
+        m_h.Document()->ClearScene(true);
+        auto *arc = new SgArc;
+        arc->m_radius.Set(1.0);
+        arc->m_startAngle.Set(0.0);
+        arc->m_angle.Set(90.0);
+        SgParamsTool *tool = Attach(AddObject(arc));
+        ASSERT_NE(tool, nullptr);
+        ASSERT_EQ(tool->GetHandleCount(), 3);
+        EXPECT_NEAR((tool->GetHandlePosition(c.handle) - c.from).Length(), 0.0, 1e-9);
+        m_h.Document()->ResetUndo();
+        m_h.Drag(Button::Left, m_h.Project(c.from), m_h.Project(c.to), 6);
+        EXPECT_NEAR(arc->m_startAngle.Get(), c.startAngle, 1.0);
+        EXPECT_NEAR(arc->m_angle.Get(), c.angle, 1.0);
+        EXPECT_NEAR(arc->m_radius.Get(), 1.0, 1e-12) << "the radius stays";
+        EXPECT_NEAR((tool->GetHandlePosition(c.handle) - c.to).Length(), 0.0, 0.02) << "the handle follows";
+        m_h.Document()->Undo();
+        EXPECT_EQ(arc->m_startAngle.Get(), 0.0);
+        EXPECT_EQ(arc->m_angle.Get(), 90.0);
+    }
+}
+
+TEST_F(ParamsToolTest, TheRoofsRidgeHandleSetsItsSlope)
+{
+    auto *roof = new SgSkeleton;
+    SgRef<SgPolyLine> square = new SgPolyLine;
+    const Vec3 corners[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    square->m_coordinates.SetVals(4, corners);
+    square->m_closed.Set(1);
+    roof->SetPolyline(square.get(), SgExtrude::kProfileSlot, true);
+    roof->m_slope.SetValue(0, 45.0);
+    SgObject *object = AddObject(roof);
+    SgParamsTool *tool = Attach(object);
+    ASSERT_NE(tool, nullptr);
+    ASSERT_EQ(tool->GetHandleCount(), 1);
+    EXPECT_NEAR(tool->GetHandlePosition(0).z, 1.0, 1e-6);
+    g_reports.clear();
+    m_h.Document()->SetFieldEditCallback(&OnFieldEdit);
+    tool->SetHandleDistance(0, 2.0);
+    EXPECT_NEAR(roof->m_slope.GetValue(0), std::atan2(2.0, 1.0) * 180 / std::numbers::pi, 1e-4);
+    EXPECT_NEAR(tool->GetHandlePosition(0).z, 2.0, 1e-4) << "the handle follows the ridge";
+    ASSERT_EQ(g_reports.size(), 1u);
+    EXPECT_EQ(g_reports[0].names, std::vector<std::string>{"slope"});
+    EXPECT_EQ(g_reports[0].values[0], roof->m_slope.GetValue(0));
+    tool->SetHandleDistance(0, 0.0);
+    EXPECT_DOUBLE_EQ(roof->m_slope.GetValue(0), 0.1) << "the floor";
+    m_h.Document()->SetFieldEditCallback(nullptr);
 }
 
 TEST_F(ParamsToolTest, AParametricObjectsControlPointSetsItsParameter)
