@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""fennix SCENE with the scene tree's pane, under a virtual X server of this
+test's own and driven by real X input events: Ctrl+T opens the pane left of
+the view; a click on the yellow box in the view selects its item in the tree
+(the item's row turns the selection colour); a click on empty space clears
+both; a click on that item in the tree selects the box in the view (its move
+tool's red arrow appears); a field of the box edited in place hides the box,
+and Ctrl+Z takes the edit back.
+
+  fennix_scene_tree_test.py FENNIX SCENE [--keep-shots DIR]
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from fennix_window_test import Screen, crop, fail, share_changed, start_xvfb  # noqa: E402
+from xwdimage import XwdImage  # noqa: E402
+
+
+class RetryingScreen(Screen):
+    """A screen whose shots are taken again when the server refuses one for
+    a moment (a short-lived window of another depth, such as a tool tip)."""
+
+    def shot(self):
+        for _ in range(20):
+            result = subprocess.run(["xwd", "-root", "-silent"], env=self.env, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, timeout=20)
+            if result.returncode == 0:
+                return XwdImage(result.stdout)
+            time.sleep(0.3)
+        fail("xwd: %s" % result.stderr.decode(errors="replace").strip())
+
+
+def is_yellow(p):
+    return p[0] > 120 and p[1] > 100 and p[2] < 80 and abs(p[0] - p[1]) < 60
+
+
+def is_red(p):
+    return p[0] > 200 and p[1] < 70 and p[2] < 70
+
+
+def is_highlight(p):
+    # The toolkit's selection colour: a strong blue.
+    return p[2] > 170 and p[0] < 130 and p[2] - p[0] > 90
+
+
+def highlighted(image, box):
+    """The points of rows that hold a long run of the selection colour (the
+    item pictures hold a few blue points of their own)."""
+    rows = {}
+    for x, y, p in pixels(image, box):
+        if is_highlight(p):
+            rows.setdefault(y, []).append(x)
+    return [(x, y) for y, xs in rows.items() if len(xs) >= 10 for x in xs]
+
+
+def pixels(image, box, step=2):
+    x0, y0, width, height = box
+    return [(x, y, image.pixel(x0 + x, y0 + y)) for y in range(0, height, step) for x in range(0, width, step)]
+
+
+def wait_for(screen, test, seconds=20):
+    """The first screenshot for which test(image) answers a true value."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        image = screen.shot()
+        found = test(image)
+        if found:
+            return found
+        time.sleep(0.3)
+    return None
+
+
+def centre(found):
+    xs = [x for x, _ in found]
+    ys = [y for _, y in found]
+    return sum(xs) / len(xs), sum(ys) / len(ys)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("fennix")
+    parser.add_argument("scene")
+    parser.add_argument("--keep-shots")
+    args = parser.parse_args()
+    for tool in ("Xvfb", "xdotool", "xwd"):
+        if shutil.which(tool) is None:
+            fail("%s is not installed (scripts/install-deps installs it)" % tool)
+
+    server, display = start_xvfb()
+    screen = RetryingScreen(display)
+    env = dict(screen.env, LIBGL_ALWAYS_SOFTWARE="1")
+    program = subprocess.Popen([args.fennix, args.scene], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def keep(name):
+        if args.keep_shots:
+            screen.shot().save_png(os.path.join(args.keep_shots, name))
+
+    try:
+        window = screen.window(os.path.basename(args.scene))
+        wx, wy, ww, wh = screen.geometry(window)
+        # The view's part of the window: below the toolbars.
+        lower = (wx, wy + wh // 4, ww, wh - wh // 4)
+        if not wait_for(screen, lambda im: [1 for _, _, p in pixels(im, lower, 6) if is_yellow(p)]):
+            fail("the window does not show the yellow box")
+
+        # Ctrl+T opens the pane: the box moves right as the view narrows.
+        before = crop(screen.shot(), lower)
+        screen.run("xdotool", "key", "--window", window, "ctrl+t", check=False)
+        if not wait_for(screen, lambda im: share_changed(before, crop(im, lower)) > 0.05):
+            fail("Ctrl+T did not open the scene tree's pane")
+        time.sleep(1.0)
+        keep("1-pane.png")
+        image = screen.shot()
+        yellow = [(x, y) for x, y, p in pixels(image, lower) if is_yellow(p)]
+        if not yellow:
+            fail("the box is not shown beside the pane")
+        bx, by = centre(yellow)
+        pane_right = min(x for x, _ in yellow) - 4
+        pane = (lower[0], lower[1], int(pane_right), lower[3])
+        if highlighted(image, pane):
+            fail("an item is highlighted before anything is selected")
+
+        # A click on the box in the view selects its item in the tree.
+        screen.run("xdotool", "mousemove", str(int(lower[0] + bx)), str(int(lower[1] + by)), "click", "1")
+        found = wait_for(screen, lambda im: highlighted(im, pane))
+        keep("2-view-click.png")
+        if not found:
+            fail("a click on the box in the view highlighted no item in the tree")
+        ix, iy = centre(found)
+        if not wait_for(screen, lambda im: [1 for _, _, p in pixels(im, lower) if is_red(p)], 10):
+            fail("a click on the box in the view did not select it")
+
+        # A click on empty space in the view clears the selection and the item.
+        ex, ey = lower[0] + lower[2] - 12, lower[1] + lower[3] - 12
+        screen.run("xdotool", "mousemove", str(ex), str(ey), "click", "1")
+        if not wait_for(screen, lambda im: not [1 for _, _, p in pixels(im, lower) if is_red(p)]
+                        and not highlighted(im, pane)):
+            image = screen.shot()
+            red = [(x, y) for x, y, p in pixels(image, lower) if is_red(p)]
+            lit = highlighted(image, pane)
+            fail("a click on empty space left the box or its item selected (red at %s, highlight at %s)"
+                 % (red[:3], lit[:3]))
+        keep("3-cleared.png")
+        still = crop(screen.shot(), lower)
+
+        # A click on the box's item in the tree selects the box in the view.
+        screen.run("xdotool", "mousemove", str(int(pane[0] + ix)), str(int(pane[1] + iy)), "click", "1")
+        if not wait_for(screen, lambda im: [1 for _, _, p in pixels(im, lower) if is_red(p)]):
+            fail("a click on the box's item in the tree did not select the box in the view")
+        changed = share_changed(still, crop(screen.shot(), lower))
+        keep("4-tree-click.png")
+        if changed <= 0.0:
+            fail("the view did not change when the item was clicked")
+
+        # Editing a field in place: Down moves to the object's first field
+        # ("hide - 0"), F2 opens its edit box, and "1"
+        # hides the box; Edit > Undo (Ctrl+Z) shows it again.
+        screen.run("xdotool", "key", "Down")
+        def below(im):
+            lit = highlighted(im, pane)
+            # The box's row is no longer lit, the row below it is.
+            return lit if lit and min(y for _, y in lit) > iy + 4 else None
+        moved = wait_for(screen, below)
+        if not moved:
+            fail("Down did not move to the object's first field")
+        screen.run("xdotool", "key", "F2")
+        time.sleep(1.0)
+        screen.run("xdotool", "key", "ctrl+a")
+        screen.run("xdotool", "type", "1")
+        screen.run("xdotool", "key", "Return")
+        if not wait_for(screen, lambda im: not [1 for _, _, p in pixels(im, lower, 4) if is_yellow(p)]):
+            keep("5-edit-failed.png")
+            fail("typing 1 into the hide field's edit box did not hide the box")
+        keep("5-hidden.png")
+        screen.run("xdotool", "key", "--window", window, "ctrl+z", check=False)
+        if not wait_for(screen, lambda im: [1 for _, _, p in pixels(im, lower, 4) if is_yellow(p)]):
+            fail("Ctrl+Z did not take the in-place edit back")
+        keep("6-undone.png")
+
+        screen.run("xdotool", "key", "--window", window, "ctrl+q", check=False)
+        try:
+            status = program.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            # The window asks whether to save: the fixture stays as it is.
+            found = [w for w in screen.run("xdotool", "search", "--name", "^fennix$", check=False).decode().split()
+                     if w != window]
+            if found:
+                screen.run("xdotool", "windowfocus", "--sync", found[0], check=False)
+                screen.run("xdotool", "key", "alt+n", check=False)
+            try:
+                status = program.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                fail("fennix did not exit after its window was closed")
+        if status != 0:
+            fail("fennix exited with status %d: %s" % (status, program.stderr.read().decode(errors="replace")))
+        print("PASS: a click on the box selected its tree item; a click on its item selected the box "
+              "(%.0f%% of the view changed); an in-place edit hid the box and Ctrl+Z undid it" % (changed * 100))
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+        server.terminate()
+        server.wait()
+
+
+if __name__ == "__main__":
+    main()
