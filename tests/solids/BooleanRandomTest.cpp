@@ -239,7 +239,7 @@ std::vector<Case> MakeCases()
 TEST(BooleanRandom, ResultsAreRightOrHonestFailuresWhereverTheModelStands)
 {
     const std::vector<Case> cases = MakeCases();
-    for (double offset : {0.0, 1e3, 1e6}) {
+    for (double offset : {0.0, 1e3, 1e5, 1e6, 1e7}) {
         Tally tally;
         for (const Case &c : cases)
             RunCase(c, Vec3(1.0, 0.7, 0.3) * offset, tally);
@@ -251,7 +251,7 @@ TEST(BooleanRandom, ResultsAreRightOrHonestFailuresWhereverTheModelStands)
         EXPECT_TRUE(tally.wrong.empty()) << tally.wrong.size() << " wrong results at offset " << offset;
         for (size_t i = 0; i < tally.failed.size() && i < 5; ++i)
             std::printf("    failed: %s\n", tally.failed[i].c_str());
-        EXPECT_LT(rate, 2.0) << "failure rate at offset " << offset;
+        EXPECT_LT(rate, 1.0) << "failure rate at offset " << offset;
     }
 }
 
