@@ -350,6 +350,7 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
             throw GmOperationFailed("boolean: " + broken);
         }
     }
+    result->releaseSpareRoom();
     return result;
 }
 }  // namespace

@@ -246,6 +246,18 @@ void GmGeom::swapContents(GmGeom &o)
     m_grid.swap(o.m_grid);
 }
 
+void GmGeom::releaseSpareRoom() noexcept
+{
+    m_nodeStore.releaseSpareRoom();
+    m_edgeStore.releaseSpareRoom();
+    m_faceStore.releaseSpareRoom();
+    m_solidStore.releaseSpareRoom();
+    m_loopStore.releaseSpareRoom();
+    m_edgeRefStore.releaseSpareRoom();
+    m_faceRefStore.releaseSpareRoom();
+    m_shellStore.releaseSpareRoom();
+}
+
 size_t GmGeom::storedRecords() const
 {
     return m_nodeStore.size() + m_edgeStore.size() + m_faceStore.size() + m_solidStore.size() +

@@ -74,6 +74,9 @@ public:
     // Element records held, live or removed: what the geometry's memory
     // grows with.
     size_t storedRecords() const;
+    // Gives back the memory its stores hold beyond their records: a
+    // boolean's result is complete when made and may stay for long.
+    void releaseSpareRoom() noexcept;
 
     // ---- booleans ----
     // Each leaves the result in this geometry (the receiver, A) and returns

@@ -45,6 +45,20 @@ void *gm_large_allocate(size_t bytes)
     return block;
 }
 
+void gm_large_release_spare(void *block, size_t bytes, size_t used) noexcept
+{
+    if (!block || bytes < kLargeBlock || used >= bytes) {
+        return;
+    }
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t spare = (start + used + kPage - 1) & ~(kPage - 1);
+    const uintptr_t end = start + LargeBlockSpan(bytes);
+    if (spare < end) {
+        madvise(reinterpret_cast<void *>(spare), end - spare, MADV_DONTNEED);
+    }
+}
+
 void gm_large_release(void *block, size_t bytes) noexcept
 {
     if (!block) {

@@ -19,6 +19,13 @@ namespace solvane {
 // same size.
 SOLVANE_API void *gm_large_allocate(size_t bytes);
 SOLVANE_API void gm_large_release(void *block, size_t bytes) noexcept;
+// Hands the pages of a block of `bytes` that lie wholly past its first
+// `used` bytes back to the system; the block stays whole and those pages
+// read as zero when touched again. A large page is taken in whole at the
+// first touch, so the last, part-filled block of an array that stays alive
+// would otherwise hold up to 2 MB it never uses. Heap blocks are left as
+// they are.
+SOLVANE_API void gm_large_release_spare(void *block, size_t bytes, size_t used) noexcept;
 
 template <typename T>
 struct SOLVANE_API GmLargeAllocator {

@@ -39,6 +39,15 @@ public:
         return m_chunks.back().back();
     }
     void push_back(T value) { emplace_back(std::move(value)); }
+    // Gives back the room of the last chunk that no record uses yet (records
+    // added later take it again): for a geometry that is complete and stays.
+    void releaseSpareRoom() noexcept
+    {
+        if (!m_chunks.empty()) {
+            auto &last = m_chunks.back();
+            gm_large_release_spare(last.data(), last.capacity() * sizeof(T), last.size() * sizeof(T));
+        }
+    }
     T &back() { return m_chunks.back().back(); }
     size_t size() const { return m_size; }
     void swap(GmStore &other) noexcept

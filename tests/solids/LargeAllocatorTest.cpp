@@ -1,14 +1,19 @@
 // The allocator of the kernel's large arrays: small blocks from the heap,
 // blocks of about 2 MB and more mapped on large-page boundaries; both hold
 // what is written to them, and a request past the address space is refused
-// with bad_alloc rather than wrapping around.
+// with bad_alloc rather than wrapping around; the spare room of a block
+// that stays alive goes back to the system.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <vector>
 
 #include "solids/GmLargeAllocator.h"
+#include "solids/GmStore.h"
 
 using namespace solvane;
 
@@ -48,4 +53,68 @@ TEST(LargeAllocator, ARequestPastTheAddressSpaceIsRefused)
     EXPECT_THROW(gm_large_allocate(static_cast<size_t>(-1) - 4096), std::bad_alloc);
     GmLargeAllocator<uint64_t> a;
     EXPECT_THROW(a.allocate(static_cast<size_t>(-1) / 4), std::bad_alloc);
+}
+
+namespace {
+// Pages of [p, p + bytes) that the system holds for the process.
+size_t ResidentPages(const unsigned char *p, size_t bytes)
+{
+    const size_t page = 4096;
+    std::vector<unsigned char> in((bytes + page - 1) / page);
+    if (mincore(const_cast<unsigned char *>(p), bytes, in.data()) != 0)
+        return static_cast<size_t>(-1);
+    size_t n = 0;
+    for (unsigned char c : in)
+        n += c & 1;
+    return n;
+}
+}  // namespace
+
+// The last block of an array that stays alive keeps only the pages its
+// elements use: the rest go back, and the block still takes writes there.
+TEST(LargeAllocator, SpareRoomOfALargeBlockGoesBackAndTakesWritesAgain)
+{
+    const size_t bytes = size_t{4} << 20, used = 10000;
+    unsigned char *p = static_cast<unsigned char *>(gm_large_allocate(bytes));
+    for (size_t i = 0; i < bytes; i += 4096)
+        p[i] = static_cast<unsigned char>(i / 4096 + 1);
+    ASSERT_EQ(ResidentPages(p, bytes), bytes / 4096);
+    gm_large_release_spare(p, bytes, used);
+    EXPECT_EQ(ResidentPages(p, bytes), 3u);  // the pages the first 10,000 bytes touch
+    EXPECT_EQ(p[8192], 3);                   // kept
+    EXPECT_EQ(p[bytes - 4096], 0);           // given back: reads as zero
+    p[bytes - 1] = 7;
+    EXPECT_EQ(p[bytes - 1], 7);
+    gm_large_release(p, bytes);
+
+    // A heap block is left alone.
+    unsigned char *small = static_cast<unsigned char *>(gm_large_allocate(100000));
+    std::fill(small, small + 100000, 5);
+    gm_large_release_spare(small, 100000, 10);
+    EXPECT_EQ(small[99999], 5);
+    gm_large_release(small, 100000);
+}
+
+// A geometry store that gave its spare room back keeps its records where
+// they were and grows on into that room.
+TEST(LargeAllocator, AStoreKeepsItsRecordsAndGrowsAfterGivingBackItsSpareRoom)
+{
+    struct Record {
+        uint64_t words[8];
+    };
+    GmStore<Record> store;
+    std::vector<Record *> made;
+    auto add = [&](size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const uint64_t n = made.size();
+            made.push_back(&store.emplace_back(Record{{n, n + 1, n + 2, n + 3, n + 4, n + 5, n + 6, n + 7}}));
+        }
+    };
+    add(100000);  // 6.4 MB: its last chunks are large blocks
+    store.releaseSpareRoom();
+    add(50000);
+    ASSERT_EQ(store.size(), made.size());
+    for (size_t i = 0; i < made.size(); i += 997)
+        ASSERT_EQ(made[i]->words[7], i + 7) << i;
+    EXPECT_EQ(made.back()->words[0], made.size() - 1);
 }
