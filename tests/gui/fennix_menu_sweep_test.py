@@ -88,6 +88,11 @@ class StatusLine:
         return text
 
 
+def scene_part(text):
+    """A document's text without the window's sections that follow the scene."""
+    return text.split("\nLayout\n", 1)[0]
+
+
 def main():
     fennix, sample = sys.argv[1:3]
     # A developer may sweep some menus only (their letters, "mswhf").
@@ -178,7 +183,11 @@ def main():
                     sys.stderr.write("left open: %s\n" % sorted(stayed))
             if client.call("SaveToString") != original:
                 client.call("LoadFile", scene, True, 0)
-                wait_until(lambda: client.call("SaveToString") == original, 20)
+                # A read frames the view for the window as it is now, so the
+                # view's section may differ from the first read's: the scene's must not.
+                if wait_until(lambda: scene_part(client.call("SaveToString")) == scene_part(original), 20) is None:
+                    fail("reading the scene again did not bring it back as it was (after %s)"
+                         % (list(ran.values())[-1:] or "nothing"))
             # A tool an entry started (a curve's editing holds the pointer)
             # gives way to selecting, as the toolbar's arrow would make it.
             client.call("Select", 0)
