@@ -458,23 +458,41 @@ def case_create_height_visible(fennix, data, work):
             w.run("xdotool", "mousemove", *w.at(250 + 24 * step, 330 + 10 * step))
             time.sleep(0.05)
         w.click(370, 380)
-        # The height: the mouse goes up the window.
-        w.run("xdotool", "mousemove", *w.at(370, 370))
-        w.settled()
-        low = w.screen.shot()
-        for step in range(1, 9):
-            w.run("xdotool", "mousemove", *w.at(370, 370 - 10 * step))
-            time.sleep(0.05)
-        w.settled()
-        high = w.screen.shot()
         # Where the box stands in the picture: the rows of its colour (taken
-        # where its base lies) over the base's columns.
+        # where its base lies) over the base's columns; None while the colour
+        # there is still the view's background (a column of it fills the view).
         def rows(image):
             x0, y0 = w.box[0], w.box[1]
             colour = image.pixel(x0 + 310, y0 + 360)
             found = [y for y in range(0, w.box[3], 2) for x in range(270, 352, 6)
                      if max(abs(image.pixel(x0 + x, y0 + y)[i] - colour[i]) for i in range(3)) < 16]
-            return (min(found), max(found)) if found else None
+            if not found or max(found) - min(found) > w.box[3] * 3 // 4:
+                return None
+            return (min(found), max(found))
+
+        def shot_where(test, seconds=60):
+            """A screen shot whose rows pass `test`, once the refinement passes
+            after it are drawn, else the last one taken: a loaded machine
+            draws the events sent so far late."""
+            last = {}
+
+            def taken():
+                last["shot"] = w.screen.shot()
+                found = rows(last["shot"])
+                return found is not None and test(found)
+            if not wait_until(taken, seconds, 0.25):
+                return last["shot"]
+            settle(w.screen, w.box)
+            return w.screen.shot()
+
+        # The height: the mouse goes up the window.
+        w.run("xdotool", "mousemove", *w.at(370, 370))
+        low = shot_where(lambda found: True)
+        low_top = rows(low)[0] if rows(low) else None
+        for step in range(1, 9):
+            w.run("xdotool", "mousemove", *w.at(370, 370 - 10 * step))
+            time.sleep(0.05)
+        high = shot_where(lambda found: low_top is not None and low_top - found[0] >= 30)
         low_rows, high_rows = rows(low), rows(high)
         if low_rows is None or high_rows is None:
             fail("the box under creation is not in the picture (%s, %s)" % (low_rows, high_rows))
