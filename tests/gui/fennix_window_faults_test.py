@@ -487,13 +487,11 @@ def case_create_height_visible(fennix, data, work):
 
         # The height: the mouse goes up the window.
         w.run("xdotool", "mousemove", *w.at(370, 370))
-        low = shot_where(lambda found: True)
-        low_top = rows(low)[0] if rows(low) else None
+        low_rows = rows(shot_where(lambda found: True))
         for step in range(1, 9):
             w.run("xdotool", "mousemove", *w.at(370, 370 - 10 * step))
             time.sleep(0.05)
-        high = shot_where(lambda found: low_top is not None and low_top - found[0] >= 30)
-        low_rows, high_rows = rows(low), rows(high)
+        high_rows = rows(shot_where(lambda found: low_rows is not None and low_rows[0] - found[0] >= 30))
         if low_rows is None or high_rows is None:
             fail("the box under creation is not in the picture (%s, %s)" % (low_rows, high_rows))
         raised = low_rows[0] - high_rows[0]
