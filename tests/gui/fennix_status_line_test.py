@@ -168,9 +168,13 @@ class ToolbarButtons:
         return helps[0] if helps else None
 
     def find(self, help_text):
-        for place in list(self.unnamed):
+        # Twice over the icons not named yet: a mark that came late from an
+        # earlier pass (see press) ends one asking before the icon's help.
+        for place in list(self.unnamed) * 2:
             if help_text in self.named:
                 break
+            if place not in self.unnamed:
+                continue
             said = self.help_at(*place)
             if said is not None:
                 self.named[said] = place
@@ -263,14 +267,19 @@ def main():
             place = buttons.find(help_text)
             since = len(client.events)
             buttons.pass_over(place, click=True)
-            # The help the pointer's entering gives comes first.
+            # The help the pointer's entering gives comes first. What the
+            # window said before it belongs to earlier passes (a tool tip of
+            # the first button that went after the pointer had left says
+            # that button's help again), so the answer is read after it.
             deadline = time.time() + 30
             while True:
-                said = [t for t in status_texts(client, since) if t != help_text]
-                if said:
-                    return said[0]
+                heard = status_texts(client, since)
+                if help_text in heard:
+                    said = [t for t in heard[heard.index(help_text):] if t != help_text]
+                    if said:
+                        return said[0]
                 if time.time() > deadline:
-                    fail("pressing %s said nothing on the status line" % what)
+                    fail("pressing %s said nothing after its help on the status line; heard %r" % (what, heard))
                 client.events.append(client.line(deadline - time.time()))
 
         def count(t):
