@@ -117,31 +117,70 @@ SgNode *SgGroup::GetAt(Position position) const
     return at < 0 ? nullptr : m_children[at];
 }
 
+namespace {
+
+// One of the two walks of the cycle check, taken a node at a step: up through
+// the nodes that hold a node below them (groups, and shapes through the group
+// of operands they keep), or down through what they hold.
+class HoldingWalk {
+public:
+    enum class Step { Met, Ended, Going };
+
+    HoldingWalk(const SgNode *start, bool upward) : m_upward(upward) { m_pending.push_back(start); }
+
+    Step Next(const SgNode *goal)
+    {
+        if (m_pending.empty())
+            return Step::Ended;
+        const SgNode *node = m_pending.back();
+        m_pending.pop_back();
+        if (node == goal)
+            return Step::Met;
+        if (!m_seen.insert(node).second)
+            return Step::Going;
+        if (m_upward) {
+            for (const SgNode *father : node->GetFatherList())
+                if (father->IsGroup() || father->GetHeldGroup() == node)
+                    m_pending.push_back(father);
+            return Step::Going;
+        }
+        for (int i = 0, count = node->GetNumChildren(); i < count; ++i)
+            m_pending.push_back(node->GetChild(i));
+        if (const SgGroup *held = node->GetHeldGroup())
+            m_pending.push_back(held);
+        return Step::Going;
+    }
+
+private:
+    bool m_upward;
+    std::vector<const SgNode *> m_pending;
+    std::unordered_set<const SgNode *> m_seen;
+};
+
+} // namespace
+
 bool SgGroup::WouldMakeCycle(const SgNode *child) const
 {
     // The child would hold this group below itself when it is this group or
-    // one of the groups above it; a node that holds nothing cannot be above
-    // anything, which spares the walk up for the common case of adding a
-    // fresh node below a deep chain.
+    // holds it, through groups or the operands a shape keeps. A node that holds
+    // nothing cannot be above anything, which spares the walk for the common
+    // case of adding a fresh leaf below a deep chain.
     if (child == this)
         return true;
-    if (!child || child->GetNumChildren() == 0)
+    if (!child || (child->GetNumChildren() == 0 && !child->GetHeldGroup()))
         return false;
-    std::unordered_set<const SgNode *> seen;
-    std::vector<const SgNode *> pending{this};
-    while (!pending.empty()) {
-        const SgNode *node = pending.back();
-        pending.pop_back();
-        if (node == child)
-            return true;
-        if (!seen.insert(node).second)
-            continue;
-        for (const SgNode *father : node->GetFatherList()) {
-            if (father->IsGroup())
-                pending.push_back(father);
-        }
+    // Up from here and down from the child in step, so that the check costs
+    // the shorter of the two: a fresh shape's few operands below a deep chain,
+    // or a short chain above a big subtree being moved.
+    HoldingWalk up(this, true), down(child, false);
+    for (;;) {
+        const HoldingWalk::Step upStep = up.Next(child);
+        if (upStep != HoldingWalk::Step::Going)
+            return upStep == HoldingWalk::Step::Met;
+        const HoldingWalk::Step downStep = down.Next(this);
+        if (downStep != HoldingWalk::Step::Going)
+            return downStep == HoldingWalk::Step::Met;
     }
-    return false;
 }
 
 bool SgGroup::CanAdopt(SgNode *child, const char *operation) const

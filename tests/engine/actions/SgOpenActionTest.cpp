@@ -885,6 +885,26 @@ TEST_F(SgOpenActionTest, AnEngineThatNamesItselfLeaksNothing)
     EXPECT_EQ(ReaderTestEngine::s_alive, before);
 }
 
+// The second dialect puts a shape after an object's first separator into that
+// separator, which a file may name and use inside the shape's own operands:
+// the shape is left out rather than made to hold itself.
+TEST_F(SgOpenActionTest, AShapeThatUsesTheGroupItWouldLandInIsLeftOut)
+{
+    SgRef<SgNode> named;
+    {
+        const ReadResult r = ReadText(kV2 + "Object { DEF 7_2 Separator\nSphere { Separator { USE 7_2 } } }\n");
+        ASSERT_TRUE(r.ok) << r.report;
+        EXPECT_NE(r.report.find("could not be added"), std::string::npos) << r.report;
+        ASSERT_EQ(r.ChildCount(), 1) << r.report;
+        auto *object = As<SgObject>(r.Child(0));
+        ASSERT_NE(object, nullptr);
+        named = object->GetInnerGroup();
+        ASSERT_NE(named.get(), nullptr);
+        EXPECT_EQ(CountClass(named.get(), "SgSphere"), 0) << "the sphere went into the group it holds";
+    }
+    EXPECT_EQ(named->GetRefCount(), 1) << "the group is kept alive by a shape below it";
+}
+
 TEST_F(SgOpenActionTest, FailedConnectionLeavesNeitherEndMarkedConnected)
 {
     // A node marked connected is written with a name; a connection that was

@@ -147,6 +147,35 @@ TEST_F(ObjectTest, ContentGoesIntoTheInnerGroupAndObjectsNest)
     EXPECT_EQ(OwnList(*outer), "SgTransform inner");
 }
 
+// A shape holds its operands below it: a shape whose operands hold the object
+// (or the inner group its content goes to) would hold itself once added, and
+// the two would keep each other alive.
+TEST_F(ObjectTest, AShapeWhoseOperandsHoldTheObjectIsRefusedAsItsContent)
+{
+    SgRef<SgObject> object = new SgObject;
+    struct Case {
+        const char *what;
+        SgNode *held;
+    };
+    const Case cases[] = {
+        {"the inner group", object->GetInnerGroup()},
+        {"the object", object.get()},
+    };
+    for (const Case &c : cases) {
+        SgRef<SgBoolean> shape = new SgBoolean;
+        ASSERT_TRUE(shape->GetSeparator()->AddChild(c.held)) << c.what;
+        const int refs = shape->GetRefCount();
+        EXPECT_FALSE(object->AddChild(shape.get())) << "a shape holding " << c.what << " was taken in";
+        EXPECT_EQ(shape->GetRefCount(), refs) << c.what;
+        EXPECT_EQ(object->GetInnerGroup()->GetChildsCount(), 0) << c.what;
+        shape->GetSeparator()->DeleteChild(c.held);
+    }
+    // Operands of their own are no cycle.
+    SgRef<SgBoolean> shape = new SgBoolean;
+    ASSERT_TRUE(shape->GetSeparator()->AddChild(new SgSeparator));
+    EXPECT_TRUE(object->AddChild(shape.get()));
+}
+
 // Code that holds an object as a plain group walks and searches its content
 // through the child view, never the object's own transform and properties.
 TEST_F(ObjectTest, TheChildViewThroughAGroupPointerReachesTheContent)
