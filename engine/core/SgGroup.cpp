@@ -121,22 +121,33 @@ namespace {
 
 // One of the two walks of the cycle check, taken a node at a step: up through
 // the nodes that hold a node below them (groups, and shapes through the group
-// of operands they keep), or down through what they hold.
+// of operands they keep), or down through what they hold. Both follow one
+// relation (a group is the father only of the children it lists, as no group
+// has node-pointer fields, and a shape the father of its operands' group), so
+// whichever walk ends first settles the answer.
 class HoldingWalk {
 public:
     enum class Step { Met, Ended, Going };
 
-    HoldingWalk(const SgNode *start, bool upward) : m_upward(upward) { m_pending.push_back(start); }
+    HoldingWalk(const SgNode *start, bool upward) : m_next(start), m_upward(upward) {}
 
     Step Next(const SgNode *goal)
     {
-        if (m_pending.empty())
+        const SgNode *node = m_next;
+        if (node) {
+            m_next = nullptr;
+        } else if (m_pending.empty()) {
             return Step::Ended;
-        const SgNode *node = m_pending.back();
-        m_pending.pop_back();
+        } else {
+            node = m_pending.back();
+            m_pending.pop_back();
+        }
         if (node == goal)
             return Step::Met;
-        if (!m_seen.insert(node).second)
+        // Most walks end within a few nodes (a group still being read has no
+        // fathers, a fresh shape few operands): only a longer one keeps the
+        // nodes it has seen, so that a shared node is not walked again.
+        if (++m_steps > kStepsUnseen && !m_seen.insert(node).second)
             return Step::Going;
         if (m_upward) {
             for (const SgNode *father : node->GetFatherList())
@@ -152,7 +163,10 @@ public:
     }
 
 private:
+    static constexpr int kStepsUnseen = 32;
+    const SgNode *m_next;
     bool m_upward;
+    int m_steps = 0;
     std::vector<const SgNode *> m_pending;
     std::unordered_set<const SgNode *> m_seen;
 };

@@ -286,6 +286,31 @@ TEST_F(BooleanNodeTest, DeleteChildGoesToTheOperands)
     EXPECT_EQ(node->GetSeparator()->GetChildsCount(), 0);
 }
 
+// A Boolean holds its operands below it: one whose operands hold the top of
+// a deep chain would hold itself at the chain's bottom, while one with
+// operands of its own goes in. The cycle check meets both without walking
+// the chain for the short operand list.
+TEST_F(BooleanNodeTest, AtTheBottomOfADeepChainABooleanHoldingItsTopIsRefused)
+{
+    constexpr int kDepth = 10000;
+    SgRef<SgSeparator> top = new SgSeparator;
+    SgGroup *bottom = top.get();
+    for (int i = 0; i < kDepth; ++i) {
+        auto *next = new SgSeparator;
+        ASSERT_TRUE(bottom->AddChild(next)) << "at depth " << i;
+        bottom = next;
+    }
+    SgRef<SgBoolean> holding = new SgBoolean;
+    ASSERT_TRUE(holding->GetSeparator()->AddChild(top.get()));
+    EXPECT_FALSE(bottom->AddChild(holding.get())) << "the chain would hold itself through the operands";
+    EXPECT_EQ(bottom->GetChildsCount(), 0);
+    holding->GetSeparator()->DeleteChild(top.get());
+
+    SgRef<SgBoolean> own = new SgBoolean;
+    ASSERT_TRUE(own->GetSeparator()->AddChild(new SgSphere));
+    EXPECT_TRUE(bottom->AddChild(own.get()));
+}
+
 TEST_F(BooleanNodeTest, TheMetaballSettingsAreCapped)
 {
     SgRef<SgBoolean> node = new SgBoolean;
