@@ -62,6 +62,10 @@ public:
     // triangles (a multiple of 12), few enough that a software rasteriser's
     // bins for them stay in the caches.
     static constexpr int DRAW_PIECE = 6144;
+    // The most corners a shape's batch holds before it is drawn and started
+    // again: the room the batch keeps (and the pages a first frame faults
+    // in for it) is bounded by this, not by the largest mesh of the scene.
+    static constexpr int BATCH_VERTICES = 4 * DRAW_PIECE;
 
     // How the end of a tessellated primitive is handled.
     enum class TessOutput {
@@ -152,6 +156,7 @@ public:
     int getQuadCount() const { return m_quadCount; }
     int getTriangleStart() const { return m_triStart; }
     int getTriangleVertexCount() const { return m_capacity - m_triStart; }
+    int getHeldVertexCount() const { return getQuadCount() + getTriangleVertexCount(); }
     const std::vector<Vec3f> &getPoints() const { return m_points; }
     const std::vector<Vec3f> &getNormals() const { return m_normals; }
     const std::vector<unsigned char> &getColors() const { return m_colors; }

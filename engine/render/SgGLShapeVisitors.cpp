@@ -240,6 +240,16 @@ public:
         }
         m_array.releaseCombined();
     }
+    // Draws what the batch holds and starts it again, between two faces;
+    // the client state the tessellated faces draw with is set up anew.
+    void DrawHeld()
+    {
+        glPopClientAttrib();
+        m_array.applyGL();
+        m_array.init();
+        glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+        m_array.enableClient();
+    }
     FaceBatch(const FaceBatch &) = delete;
     FaceBatch &operator=(const FaceBatch &) = delete;
 
@@ -254,7 +264,7 @@ public:
     void Expect(long long corners)
     {
         if (m_pRender && !m_bNameFaces && corners > 0)
-            m_array.reserve(static_cast<int>(std::min<long long>(corners, INT_MAX)));
+            m_array.reserve(static_cast<int>(std::min<long long>(corners, GLVertexArray::BATCH_VERTICES)));
     }
 
     // One face: `loops` loops whose corner counts are in `sizes`, corners
@@ -273,6 +283,8 @@ public:
             }
         } else if (Batched(loops, sizes[0])) {
             const int n = sizes[0];
+            if (m_array.getHeldVertexCount() + n > GLVertexArray::BATCH_VERTICES)
+                DrawHeld();
             m_array.startPoly(n);
             for (int k = 0; k < n; ++k) {
                 m_array.addPoint(points[corners[k].point]);

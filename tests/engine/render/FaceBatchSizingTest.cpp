@@ -176,7 +176,10 @@ private:
 
 } // namespace
 
-TEST_P(FaceBatchSizingTest, ALargeMeshIsBatchedWithoutRegrowingAndDrawnWhole)
+// A mesh larger than the batch holds is drawn a batch at a time: the room
+// the render action keeps (and faults in) is bounded whatever the mesh, and
+// it is sized once rather than grown polygon by polygon.
+TEST_P(FaceBatchSizingTest, ALargeMeshIsBatchedInBoundedRoomWithoutRegrowingAndDrawnWhole)
 {
     auto *material = new SgMaterial;
     const Color yellow(1, 1, 0, 1);
@@ -186,10 +189,15 @@ TEST_P(FaceBatchSizingTest, ALargeMeshIsBatchedWithoutRegrowingAndDrawnWhole)
 
     SgGLRenderAction action(&m_viewport);
     action.SetCacheDisabled(true);
+    DriverDrawLog log;
+    ASSERT_TRUE(log.Watching()) << "the offscreen library's draws cannot be watched";
     ASSERT_TRUE(Render(action));
     const GLVertexArray *array = action.GetVertexArray();
     const int vertices = (kCells * kCells / 2) * 4 + (kCells * kCells / 2) * 6;
-    EXPECT_EQ(array->getQuadCount() + array->getTriangleVertexCount(), vertices) << "every polygon batched";
+    ASSERT_GT(vertices, 2 * GLVertexArray::BATCH_VERTICES) << "the grid is several batches large";
+    EXPECT_EQ(log.Corners(), vertices) << "every corner drawn once";
+    EXPECT_LE(array->getCapacity(), GLVertexArray::BATCH_VERTICES + GLVertexArray::GROW_MARGIN)
+        << "the batch is bounded, not as large as the mesh";
     EXPECT_LE(array->getGrowthCount(), 1) << "the batch is sized once for the shape";
     EXPECT_EQ(array->getBytesMoved(), 0u) << "nothing batched is copied into a grown array";
 
