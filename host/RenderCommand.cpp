@@ -20,6 +20,7 @@
 #include "engine/render/SgTextureManager.h"
 #include "engine/viewer/SgViewer.h"
 #include "engine/render/SgViewport.h"
+#include "platform/gl/GLContext.h"
 
 namespace {
 
@@ -113,6 +114,11 @@ int RunRenderCommand(const char *inPath, const char *outPath, int width, int hei
     viewer->SetShadowed(shadows);
     SgSeparator *defaultView = viewer->GetViewport(0)->GetNodara();
 
+    // The scene's arrays are built on the heap the frame will draw from:
+    // set up for drawing before they are read, they fault their pages in as
+    // the frame's own do, not page by page (most of a large scene's reading
+    // time otherwise).
+    PrepareHeapForDrawing();
     const int read = document->OpenFile(inPath, true);
     if (read != SgDocumentFiles::kReadDone) {
         std::fprintf(stderr, "fennix: %s %s\n", inPath, SgDocumentFiles::Describe(read));

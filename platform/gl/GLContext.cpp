@@ -90,10 +90,15 @@ void KeepRoomForAFrameInHugePages()
 
 } // namespace
 
-GLContext::GLContext()
+void PrepareHeapForDrawing()
 {
     KeepFrameHeapForNextFrame();
     KeepRoomForAFrameInHugePages();
+}
+
+GLContext::GLContext()
+{
+    PrepareHeapForDrawing();
     static std::atomic<std::uint64_t> s_next{1};
     m_serial = s_next++;
 }

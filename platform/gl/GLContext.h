@@ -91,6 +91,12 @@ private:
     std::uint64_t m_serial;
 };
 
+// Sets the process's heap up for drawing large frames (see GLContext.cpp);
+// every context does this when it is made. A process that builds a large
+// scene before its first context calls it first, so that the scene's
+// arrays get the same treatment.
+PLATFORM_API void PrepareHeapForDrawing();
+
 // The entry point of `name` for the context current on the calling thread;
 // without one of ours current, through the window system's lookup. Null when
 // the name is unknown.
