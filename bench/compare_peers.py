@@ -7,8 +7,10 @@ Rows (each a whole process, from start to exit):
   convert   a 15 MB number-dense VRML 1.0 file to scene text
             (peer: Coin3D reading it and writing it back)
   picture   the first picture of a 204,800-triangle scene at 640x480
-            (peer: Coin3D's offscreen renderer; it needs an X display, so
-            the script starts Xvfb when none is set)
+            (peer: Coin3D's offscreen renderer; it needs an X display and
+            draws in the server, so each of its runs gets an Xvfb of its own
+            and the server's growth during the run counts as the peer's
+            memory; the server's own start is not counted)
   lisp      (+ 1 2) through `fennix --lisp` (peer: `clisp -C`)
 
 and two measured inside one process: fib 25 and (tak 18 12 6) (bench_lisp
@@ -78,13 +80,70 @@ def run_once(command, core, env=None, stdin_text=None):
     return elapsed, usage.ru_maxrss / 1024.0
 
 
+def status_kb(pid, field):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+class FreshServer:
+    """An Xvfb of its own for one peer run, pinned to the run's core.
+
+    The peer draws through the server's GLX: its rasteriser runs and keeps
+    its memory in the server. A server of its own per run makes the peer pay
+    its first picture's drawing costs there as our process pays them (a
+    server kept from run to run has the peer's shaders compiled already; it
+    also stopped giving the peer a usable viewport after a few runs), and
+    its growth while the peer ran is the peer's drawing memory."""
+
+    def __init__(self, core):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["taskset", "-c", str(core), "Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp", "+iglx"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+        os.close(write_end)
+        # The server writes its display number once it accepts clients.
+        with os.fdopen(read_end) as ready:
+            number = ready.readline().strip()
+        if not number:
+            self.process.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        self.rss_before = status_kb(self.process.pid, "VmRSS")
+
+    def growth_mb(self):
+        return max(0, status_kb(self.process.pid, "VmHWM") - self.rss_before) / 1024.0
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def run_peer_once(peer, core):
+    """Time and peak memory of one peer run; with `fresh_server`, in an X
+    server of its own whose growth counts as the peer's memory."""
+    if not peer.get("fresh_server"):
+        return run_once(peer["command"], core, peer.get("env"), peer.get("stdin"))
+    server = FreshServer(core)
+    try:
+        env = dict(peer.get("env") or os.environ)
+        env["DISPLAY"] = server.display
+        elapsed, peak = run_once(peer["command"], core, env, peer.get("stdin"))
+        return elapsed, peak + server.growth_mb()
+    finally:
+        server.close()
+
+
 def compare(name, ours, peer, pairs, core):
     times, peaks, peer_times, peer_peaks = [], [], [], []
     # One run of each first, not counted: files come into the page cache.
     run_once(ours["command"], core, ours.get("env"), ours.get("stdin"))
     if peer:
         try:
-            run_once(peer["command"], core, peer.get("env"), peer.get("stdin"))
+            run_peer_once(peer, core)
         except RuntimeError as failure:
             print(f"{name:8s} the peer cannot run here: {failure}", flush=True)
             peer = None
@@ -93,7 +152,7 @@ def compare(name, ours, peer, pairs, core):
         times.append(t)
         peaks.append(m)
         if peer:
-            t, m = run_once(peer["command"], core, peer.get("env"), peer.get("stdin"))
+            t, m = run_peer_once(peer, core)
             peer_times.append(t)
             peer_peaks.append(m)
     line = (f"{name:8s} ours {statistics.median(times):6.3f} s ({min(times):.3f}..{max(times):.3f})"
@@ -159,16 +218,12 @@ def main():
                 coin_convert and {"name": "Coin", "command": [coin_convert, big, os.path.join(work, "peer.iv")]},
                 args.pairs, args.core)
 
-    xvfb = None
+    server = None
     env = dict(os.environ)
-    if coin_render and (rows & {"picture", "steady"}) and not env.get("DISPLAY") and shutil.which("Xvfb"):
-        display = ":%d" % (90 + os.getpid() % 100)
-        # The peer's offscreen contexts are indirect ones: the server must allow them.
-        xvfb = subprocess.Popen(["taskset", "-c", str(args.core), "Xvfb", display, "-screen", "0", "1024x768x24",
-                                 "-nolisten", "tcp", "+iglx"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1.0)  # the server's socket; a measuring script, not a test
-        env["DISPLAY"] = display
+    fresh_servers = bool(coin_render and shutil.which("Xvfb"))
+    if coin_render and "steady" in rows and not env.get("DISPLAY") and fresh_servers:
+        server = FreshServer(args.core)
+        env["DISPLAY"] = server.display
     # Pixel buffers of the server's GLX report no usable size to the peer.
     env["COIN_GLXGLUE_NO_PBUFFERS"] = "1"
     try:
@@ -176,15 +231,14 @@ def main():
             compare("picture",
                     {"command": [fennix, "--render", scene, "--out", os.path.join(work, "ours.bmp"), "--size",
                                  "640x480"], "env": env},
-                    coin_render and {"name": "Coin", "env": env,
+                    coin_render and {"name": "Coin", "env": env, "fresh_server": fresh_servers,
                                      "command": [coin_render, scene, os.path.join(work, "peer.rgb"), "640", "480"]},
                     args.pairs, args.core)
         if "steady" in rows:
             compare_steady_frames(os.path.abspath(args.build), coin_render, scene, work, env, args.pairs, args.core)
     finally:
-        if xvfb:
-            xvfb.terminate()
-            xvfb.wait()
+        if server:
+            server.close()
 
     clisp = shutil.which("clisp")
     if "lisp" in rows:
