@@ -4,7 +4,8 @@
 // (closures only) and then its parameters; compiled stack variables read
 // relative to the top. Every call therefore pushes exactly its parameter
 // count, whatever number of arguments was given, so the addressing of the
-// body and of the lambdas nested in it stays right.
+// body and of the lambdas nested in it stays right, and a compiled body
+// reads its own parameters with no check of the stack's bottom.
 #include "engine/engines/lisp/LispEvaluator.h"
 
 #include <algorithm>
@@ -51,7 +52,8 @@ LispLambda *LambdaOf(value_t v)
 inline value_t EvalForm(value_t x);
 struct Code;
 inline value_t RunCode(const Code *code);
-// A body's root: most bodies are an if on an arithmetic test, run straight.
+// A body's root, run straight by its own runner (most bodies are an if on
+// an arithmetic test).
 inline value_t RunRoot(const Code *code);
 const Code *CodeOf(LispLambda *lambda);
 
@@ -188,18 +190,21 @@ template <typename Args> inline value_t EvalCallWith(value_t form, const Args &a
 
 // A call of what the symbol at index names, its count arguments evaluated
 // from base on (count < 0: one failed). The record is the one looked up before
-// the arguments, when the definitions were counted.
+// the arguments, when the definitions were counted; callable when the caller
+// already saw it name a function or a built-in.
 template <typename Args>
 __attribute__((always_inline)) inline value_t ApplyEvaluated(LispState &s, value_t head, int index, const LispFunctionRecord *record,
-                              uint64_t definitions, value_t *base, int count, const Args &args)
+                              bool callable, uint64_t definitions, value_t *base, int count, const Args &args)
 {
     // The arguments may have redefined the function.
-    if (s.m_definitions != definitions)
+    if (s.m_definitions != definitions) {
         record = s.m_symbols[index].m_function.get();
+        callable = false;
+    }
     value_t result;
     if (count < 0)
         result = value_t::Error();
-    else if (!record || (record->kind != LispBuiltin && record->kind != LispFunction))
+    else if (!callable && (!record || (record->kind != LispBuiltin && record->kind != LispFunction)))
         result = Undefined(head);
     else if (count < record->minArgs)
         result = MoreParameters(head);
@@ -235,7 +240,7 @@ template <typename Args> inline value_t CallEntered(LispState &s, value_t form, 
         value_t *base = s.m_argTop;
         const uint64_t definitions = s.m_definitions;
         int count = args.Evaluate(forms);
-        return ApplyEvaluated(s, head, index, record, definitions, base, count, args);
+        return ApplyEvaluated(s, head, index, record, false, definitions, base, count, args);
     }
 
     if (head.tag == LispLexClosure) {
@@ -378,7 +383,8 @@ constexpr int kMaxCodeNesting = 200;
 enum class CodeKind : uint8_t {
     Constant,    // the form is its own value
     Global,      // a symbol's global value
-    Stack,       // a compiled parameter
+    Stack,       // a compiled variable that may lie below the lambda's own frame
+    Parameter,   // one of the lambda's own parameters: its frame always holds it
     Closure,     // a nested lambda, captured at each evaluation
     Walked,      // evaluated as plain forms
     Call,        // a call form; inLine tells what runs in line
@@ -422,45 +428,46 @@ struct Code {
     // The count of definitions at which the head was last found to name what
     // the node's quick way stands for (see HeadStillFits).
     mutable uint64_t fitStamp = UINT64_MAX;
-    // Arithmetic, IfArithmetic: the node's runner, made for its (test's) operation.
-    value_t (*arithmeticRun)(const Code *) = nullptr;
+    // What runs the node (but a Parameter, which is read where it is needed);
+    // for Arithmetic and IfArithmetic, made for the (test's) operation.
+    value_t (*run)(const Code *) = nullptr;
 };
+
+using CodeRunner = value_t (*)(const Code *);
 
 template <Arithmetic operation> value_t RunArithmeticOf(const Code *code);
 template <Arithmetic operation> value_t RunIfArithmeticOf(const Code *code);
 
+template <Arithmetic operation> CodeRunner RunnerOf(bool ofIf)
+{
+    return ofIf ? RunIfArithmeticOf<operation> : RunArithmeticOf<operation>;
+}
+
 // The runner of each operation, so that the operation is known where it
-// runs: of the arithmetic node itself, or of an if whose test it is.
-template <template <Arithmetic> class Runner>
-value_t (*RunnerOfOperation(Arithmetic operation))(const Code *)
+// runs: of the arithmetic node itself, or of an if whose test it is. The
+// node holds the runner's own address: no shim between.
+CodeRunner RunnerOfOperation(Arithmetic operation, bool ofIf)
 {
     switch (operation) {
     case Arithmetic::Plus:
-        return Runner<Arithmetic::Plus>::Run;
+        return RunnerOf<Arithmetic::Plus>(ofIf);
     case Arithmetic::Minus:
-        return Runner<Arithmetic::Minus>::Run;
+        return RunnerOf<Arithmetic::Minus>(ofIf);
     case Arithmetic::Times:
-        return Runner<Arithmetic::Times>::Run;
+        return RunnerOf<Arithmetic::Times>(ofIf);
     case Arithmetic::Less:
-        return Runner<Arithmetic::Less>::Run;
+        return RunnerOf<Arithmetic::Less>(ofIf);
     case Arithmetic::Greater:
-        return Runner<Arithmetic::Greater>::Run;
+        return RunnerOf<Arithmetic::Greater>(ofIf);
     case Arithmetic::LessEqual:
-        return Runner<Arithmetic::LessEqual>::Run;
+        return RunnerOf<Arithmetic::LessEqual>(ofIf);
     case Arithmetic::GreaterEqual:
-        return Runner<Arithmetic::GreaterEqual>::Run;
+        return RunnerOf<Arithmetic::GreaterEqual>(ofIf);
     case Arithmetic::None:
         break;
     }
     return nullptr;
 }
-
-template <Arithmetic operation> struct ArithmeticNodeRunner {
-    static value_t Run(const Code *code) { return RunArithmeticOf<operation>(code); }
-};
-template <Arithmetic operation> struct IfArithmeticNodeRunner {
-    static value_t Run(const Code *code) { return RunIfArithmeticOf<operation>(code); }
-};
 
 } // namespace
 
@@ -478,7 +485,7 @@ namespace {
 
 class CodeCompiler {
 public:
-    explicit CodeCompiler(LispCodeTree &tree) : m_tree(tree) {}
+    CodeCompiler(LispCodeTree &tree, int paramCount) : m_tree(tree), m_paramCount(paramCount) {}
 
     const Code *Compile(value_t x, int nesting)
     {
@@ -491,8 +498,12 @@ public:
             return &code;
         case LispStackVar:
             // An offset that could never be in a frame reads the plain way,
-            // with its message.
-            code.kind = x.u.i < 0 ? CodeKind::Stack : CodeKind::Walked;
+            // with its message. The body runs only with the lambda's own
+            // parameters pushed on top, so offsets within them need no check.
+            if (x.u.i >= 0)
+                code.kind = CodeKind::Walked;
+            else
+                code.kind = x.u.i >= -m_paramCount ? CodeKind::Parameter : CodeKind::Stack;
             code.slot = x.u.i;
             return &code;
         case LispLexClosure:
@@ -515,7 +526,8 @@ private:
     // Read without a call, an allocation or a collection.
     static bool IsPlainRead(const Code *code)
     {
-        return code->kind == CodeKind::Constant || code->kind == CodeKind::Global || code->kind == CodeKind::Stack;
+        return code->kind == CodeKind::Constant || code->kind == CodeKind::Global || code->kind == CodeKind::Stack ||
+               code->kind == CodeKind::Parameter;
     }
 
     void CompileCall(Code &code, int nesting)
@@ -538,7 +550,7 @@ private:
                 }
                 if (code.arithmetic != Arithmetic::None && IsPlainRead(code.parts[0]) && IsPlainRead(code.parts[1])) {
                     code.kind = CodeKind::Arithmetic;
-                    code.arithmeticRun = RunnerOfOperation<ArithmeticNodeRunner>(code.arithmetic);
+                    code.run = RunnerOfOperation(code.arithmetic, false);
                 }
             }
             if (code.kind == CodeKind::Call && head.tag == LispSymbol && record &&
@@ -574,20 +586,26 @@ private:
             code.kind = CodeKind::If;
             if (code.parts[0]->kind == CodeKind::Arithmetic) {
                 code.kind = CodeKind::IfArithmetic;
-                code.arithmeticRun = RunnerOfOperation<IfArithmeticNodeRunner>(code.parts[0]->arithmetic);
+                code.run = RunnerOfOperation(code.parts[0]->arithmetic, true);
             }
         }
     }
 
     LispCodeTree &m_tree;
+    const int m_paramCount;
 };
+
+CodeRunner RunnerOfKind(CodeKind kind);
 
 LISP_COLD const Code *CompileBody(LispLambda *lambda)
 {
     try {
         auto tree = std::make_unique<LispCodeTree>();
-        CodeCompiler compiler(*tree);
+        CodeCompiler compiler(*tree, lambda->m_paramCount);
         tree->root = compiler.Compile(lambda->m_body, 0);
+        for (Code &code : tree->codes)
+            if (!code.run)
+                code.run = RunnerOfKind(code.kind);
         lambda->m_code = tree.release();
         return lambda->m_code->root;
     } catch (const std::bad_alloc &) {
@@ -677,8 +695,10 @@ struct CompiledArguments {
                 return -1;
             }
             value_t v;
-            if (part->kind == CodeKind::Stack && StackVariableInFrame(s, part->slot)) {
-                // A parameter read in its frame runs nothing that could
+            if (part->kind == CodeKind::Parameter) {
+                v = s.m_valueTop[part->slot];
+            } else if (part->kind == CodeKind::Stack && StackVariableInFrame(s, part->slot)) {
+                // A variable read in its frame runs nothing that could
                 // collect: its slot need not hold the form first.
                 v = s.m_valueTop[part->slot];
             } else {
@@ -703,16 +723,17 @@ struct CompiledArguments {
     }
 };
 
-// Whether a compiled call may take its level and its step the quick way: not
-// unwinding, within the depth and stack bounds, a step left. When not, the
-// plain way takes them and gives the message. Each pair of bounds is one
-// unsigned comparison: depth in 1..max-1, the frame below the base by less
-// than the stack allowed.
-inline bool QuickEntryOk(const LispState &s)
+// Whether a compiled call may take its levels and its steps (one each, or
+// one each for a call and the calls nested in it that it checks with it) the
+// quick way: not unwinding, within the depth and stack bounds, the steps
+// left. When not, the plain way takes them and gives the message. Each pair
+// of bounds is one unsigned comparison: depth in 1..max-levels, the frame
+// below the base by less than the stack allowed.
+inline bool QuickEntryOk(const LispState &s, int levels = 1)
 {
     const uintptr_t frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    return !s.m_abort && s.m_stepsLeft > 0 &&
-           static_cast<unsigned>(s.m_depth - 1) < static_cast<unsigned>(kLispMaxDepth - 1) &&
+    return !s.m_abort && s.m_stepsLeft >= levels &&
+           static_cast<unsigned>(s.m_depth - 1) < static_cast<unsigned>(kLispMaxDepth - levels) &&
            s.m_stackBase - frame - 1 < s.m_stackRoom - 1;
 }
 
@@ -797,12 +818,14 @@ LISP_CALL_NODE value_t RunApplication(const Code *code)
     value_t *base = s.m_argTop;
     const uint64_t definitions = s.m_definitions;
     const int count = args.EvaluateParts();
-    return ApplyEvaluated(s, head, head.u.i, code->record, definitions, base, count, args);
+    return ApplyEvaluated(s, head, head.u.i, code->record, true, definitions, base, count, args);
 }
 
-// A variable or a constant, its kind known to be one of the three.
+// A variable or a constant, its kind known to be one of the plain reads.
 inline value_t ReadPlain(const LispState &s, const Code *code)
 {
+    if (code->kind == CodeKind::Parameter)
+        return s.m_valueTop[code->slot];
     if (code->kind == CodeKind::Stack)
         return ReadStackVariable(s, code->slot);
     if (code->kind == CodeKind::Constant)
@@ -814,7 +837,9 @@ inline value_t ReadPlain(const LispState &s, const Code *code)
 // variable lies outside the frame (the plain read gives the message).
 inline bool ReadPlainQuietly(const LispState &s, const Code *code, value_t *out)
 {
-    if (code->kind == CodeKind::Stack) {
+    if (code->kind == CodeKind::Parameter) {
+        *out = s.m_valueTop[code->slot];
+    } else if (code->kind == CodeKind::Stack) {
         // Compiled offsets are negative: only the bottom of the stack bounds them.
         if (s.m_valueTop - s.m_valueStack.get() < -static_cast<int64_t>(code->slot))
             return false;
@@ -830,7 +855,8 @@ inline bool ReadPlainQuietly(const LispState &s, const Code *code, value_t *out)
 // The operands of an Arithmetic node as two integers read the quick way: its
 // head still names the built-in, both reads lie in their frame and give
 // integers. False when not (nothing said: the plain way says it).
-inline bool QuickIntegerOperands(const LispState &s, const Code *code, int32_t *a, int32_t *b)
+__attribute__((always_inline)) inline bool QuickIntegerOperands(const LispState &s, const Code *code, int32_t *a,
+                                                                 int32_t *b)
 {
     value_t first;
     value_t second;
@@ -913,7 +939,7 @@ template <Arithmetic operation> LISP_CALL_NODE value_t RunIfArithmeticOf(const C
     LispState &s = Lisp();
     int32_t a;
     int32_t b;
-    if (!QuickEntryOk(s) || s.m_stepsLeft < 2 || s.m_depth > kLispMaxDepth - 2 || s.m_argEnd - s.m_argTop < 3 ||
+    if (!QuickEntryOk(s, 2) || s.m_argEnd - s.m_argTop < 3 ||
         !HeadStillFits(s, code) || !QuickIntegerOperands(s, code->parts[0], &a, &b))
         return RunIf(code);
     QuickLevel level(s);
@@ -922,38 +948,76 @@ template <Arithmetic operation> LISP_CALL_NODE value_t RunIfArithmeticOf(const C
     return RunCode(code->parts[holds ? 1 : 2]);
 }
 
-inline value_t RunCode(const Code *code)
+value_t RunConstant(const Code *code)
 {
-    switch (code->kind) {
+    return code->form;
+}
+
+value_t RunGlobal(const Code *code)
+{
+    return Lisp().m_symbols[code->slot].m_value;
+}
+
+value_t RunStack(const Code *code)
+{
+    return ReadStackVariable(Lisp(), code->slot);
+}
+
+value_t RunParameter(const Code *code)
+{
+    return Lisp().m_valueTop[code->slot];
+}
+
+value_t RunClosure(const Code *code)
+{
+    return LispMakeClosure(code->form);
+}
+
+value_t RunWalked(const Code *code)
+{
+    return EvalForm(code->form);
+}
+
+CodeRunner RunnerOfKind(CodeKind kind)
+{
+    switch (kind) {
     case CodeKind::Constant:
-        return code->form;
+        return RunConstant;
     case CodeKind::Global:
-        return Lisp().m_symbols[code->slot].m_value;
+        return RunGlobal;
     case CodeKind::Stack:
-        return ReadStackVariable(Lisp(), code->slot);
+        return RunStack;
+    case CodeKind::Parameter:
+        return RunParameter;
     case CodeKind::Closure:
-        return LispMakeClosure(code->form);
+        return RunClosure;
     case CodeKind::Walked:
-        return EvalForm(code->form);
-    case CodeKind::Arithmetic:
-        return code->arithmeticRun(code);
+        return RunWalked;
     case CodeKind::If:
-        return RunIf(code);
-    case CodeKind::IfArithmetic:
-        return code->arithmeticRun(code);
+        return RunIf;
     case CodeKind::Application:
-        return RunApplication(code);
+        return RunApplication;
+    case CodeKind::Arithmetic:
+    case CodeKind::IfArithmetic:
+        // Given theirs, made for their operation, when compiled.
     case CodeKind::Call:
         break;
     }
-    return RunCall(code);
+    return RunCall;
+}
+
+// A parameter, the commonest piece, is read in line; the rest go straight
+// to their runner, with no dispatch on the kind.
+inline value_t RunCode(const Code *code)
+{
+    if (code->kind == CodeKind::Parameter)
+        return Lisp().m_valueTop[code->slot];
+    return code->run(code);
 }
 
 inline value_t RunRoot(const Code *code)
 {
-    if (code->kind == CodeKind::IfArithmetic)
-        return code->arithmeticRun(code);
-    return RunCode(code);
+    return code->run(code);
 }
 
 // The special forms as their handlers run them, over the compiled pieces:

@@ -281,8 +281,10 @@ struct NODARA_API LispState {
     clock_t m_lastCpu = 0;
 
     // The interpreter in force: the process's own unless a context scope
-    // put another one in.
-    static LispState *s_current;
+    // put another one in. Only this library reads it (every step of the
+    // evaluator does): kept out of the exports, it is read without the
+    // indirection an interposable symbol costs.
+    __attribute__((visibility("hidden"))) static LispState *s_current;
     static LispState s_process;
 };
 

@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "tests/engine/engines/lisp/LispTestFixture.h"
 
@@ -66,6 +67,61 @@ TEST_F(LispTest, StackVariablesNeverReadOutsideTheStack)
     EXPECT_TRUE(LispEval(value_t::StackVar(-5)).IsError());
     EXPECT_EQ(TakeOutput(), "\nIllegal stack variable.");
     EXPECT_EQ(Run("(+ 1 1)"), "2");
+}
+
+// A function's compiled body reads its own parameters from its frame, and a
+// stack variable that reaches below them only where the stack holds it: a
+// lambda of one parameter X, applied from outside on an empty stack, whose
+// body also reads BELOW, the slot under X's.
+TEST_F(LispTest, CompiledBodiesReadNothingBelowTheStack)
+{
+    struct Row {
+        const char *body;
+        const char *value;
+    };
+    const Row rows[] = {
+        {"x", "7"},
+        {"below", "ERROR"},
+        {"(+ x 1)", "8"},
+        {"(+ below 1)", "ERROR"},
+        {"(list x x)", "(7 7)"},
+        {"(list x below)", "ERROR"},
+        {"(if (< x 10) x below)", "7"},
+        {"(if (< x 1) x below)", "ERROR"},
+        {"(if (< below 1) 1 2)", "ERROR"},
+        {"(if (< 0 x) (list x (+ x x)) below)", "(7 14)"},
+    };
+    for (const Row &row : rows) {
+        LispReset();
+        value_t params = LispReadFromString("(x)");
+        value_t body = LispReadFromString(row.body);
+        LispRootNode paramsRoot(&params);
+        LispRootNode bodyRoot(&body);
+        // The reader never makes a stack variable: put one in place of BELOW,
+        // in the cells as they are, wherever it stands.
+        const int below = LispIntern("BELOW");
+        std::vector<value_t *> work = {&body};
+        while (!work.empty()) {
+            value_t *v = work.back();
+            work.pop_back();
+            if (v->tag == LispSymbol && v->u.i == below) {
+                *v = value_t::StackVar(-2);
+            } else if (v->IsCons()) {
+                work.push_back(&v->Cell()->car);
+                work.push_back(&v->Cell()->cdr);
+            }
+        }
+        value_t call[2] = {LispMakeLambda(params, body, 0, nullptr), value_t::Int(7)};
+        LispRootNode lambdaRoot(&call[0]);
+        ASSERT_EQ(call[0].tag, LispLexClosure) << row.body;
+        // Twice: the body compiled at the first call serves the second alike.
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(LispPrintToString(LispApply(call, 2)), row.value) << row.body << " round " << round;
+            EXPECT_EQ(TakeOutput(), std::string(row.value) == "ERROR" ? "\nIllegal stack variable." : "")
+                << row.body << " round " << round;
+            EXPECT_EQ(LispValueStackDepth(), 0u) << row.body;
+        }
+    }
 }
 
 } // namespace

@@ -62,6 +62,8 @@ TEST_F(LispTest, FunctionBodiesFollowWhatTheirNamesMeanAtEachCall)
         {"(defun f () (quot a b))", "(f)", "(A B)", ""},
         {"(defun f () '(1 2))", "(f)", "(1 2)", ""},
         {"(defun f (n) (let ((a n) (b 2)) (* a b)))", "(f 21)", "42", ""},
+        // A let's body reads the function's parameter below its own.
+        {"(defun f (n) (let ((a 1)) (list a n (+ a n) (if (< a n) n a))))", "(f 5)", "(1 5 6 5)", ""},
         {"(defun f (n) (while (< 0 n) (setq n (- n 1))))", "(f 5)", "0", ""},
         {"(defun f (x) (cond ((eq x 1) 'one) (t 'other)))", "(list (f 1) (f 2))", "(ONE OTHER)", ""},
         {"(defun adder (n) (lambda (x) (+ x n)))", "(apply (adder 5) 1)", "6", ""},
