@@ -246,6 +246,20 @@ void GmGeom::swapContents(GmGeom &o)
     m_grid.swap(o.m_grid);
 }
 
+void GmGeom::reserve(size_t nodes, size_t faces, size_t loops, size_t edgeUses)
+{
+    const size_t edges = edgeUses / 2;
+    m_nodeStore.reserve(nodes);
+    m_edgeStore.reserve(edges);
+    m_faceStore.reserve(faces);
+    m_loopStore.reserve(loops);
+    m_edgeRefStore.reserve(edgeUses);
+    m_faceRefStore.reserve(faces);
+    m_nodes.reserve(m_nodes.size() + nodes);
+    m_edges.reserve(m_edges.size() + edges);
+    m_faces.reserve(m_faces.size() + faces);
+}
+
 void GmGeom::releaseSpareRoom() noexcept
 {
     m_nodeStore.releaseSpareRoom();

@@ -107,6 +107,16 @@ void GmVertexPool::freeze()
     m_slotsUsed = 0;
 }
 
+void GmVertexPool::prefetch(const Vec3 &p) const
+{
+    if (m_slots.empty() || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+        return;
+    }
+    const uint64_t k = key(static_cast<int64_t>(std::floor(p.x / m_cell)), static_cast<int64_t>(std::floor(p.y / m_cell)),
+                           static_cast<int64_t>(std::floor(p.z / m_cell)));
+    __builtin_prefetch(&m_slots[SlotOf(k, m_slots.size() - 1)]);
+}
+
 int GmVertexPool::add(const Vec3 &p)
 {
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
@@ -279,6 +289,42 @@ GmImprint::GmImprint(GmGeom &a, GmGeom &b, double toleranceScale)
 {
 }
 
+void GmImprint::addNodesInFirstUseOrder(const std::vector<GmFace *> &faces, std::vector<int> &nodeIds)
+{
+    // The nodes as the faces' loops of three uses or more first use them,
+    // which numbers them in the pool as before; then added with the pool's
+    // cell of a node some places ahead already on its way to the cache. On
+    // large operands nearly every lookup in the pool's table misses the
+    // cache, and one after the other they cost more than the rest of the
+    // extraction.
+    std::vector<const GmNode *> order;
+    order.reserve(nodeIds.size());
+    for (const GmFace *f : faces) {
+        for (const GmLoop *l : f->loops) {
+            if (l->uses.size() < 3) {
+                continue;
+            }
+            for (const GmEdgeRef *u : l->uses) {
+                const GmNode *n = u->start();
+                if (n->id >= nodeIds.size()) {
+                    nodeIds.resize(static_cast<size_t>(n->id) + 1, -1);  // a node the live list does not hold
+                }
+                if (nodeIds[n->id] == -1) {
+                    nodeIds[n->id] = -2;
+                    order.push_back(n);
+                }
+            }
+        }
+    }
+    constexpr size_t kAhead = 24;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + kAhead < order.size()) {
+            m_pool.prefetch(order[i + kAhead]->position - m_origin);
+        }
+        nodeIds[order[i]->id] = m_pool.add(order[i]->position - m_origin);
+    }
+}
+
 void GmImprint::extract(GmGeom &g, int operand)
 {
     // Pool index of each node by node id, -1 until met: a flat table, as
@@ -288,11 +334,13 @@ void GmImprint::extract(GmGeom &g, int operand)
         maxId = std::max(maxId, n->id);
     }
     std::vector<int> nodeIds(static_cast<size_t>(maxId) + 1, -1);
+    const std::vector<GmFace *> live = g.liveFaces();
+    addNodesInFirstUseOrder(live, nodeIds);
     // Sized once: grown by doubling, the largest arrays of the imprint
     // would leave their earlier copies as holes in the heap.
     m_faces[operand].reserve(m_faces[operand].size() + static_cast<size_t>(g.faceCount()));
     GmPolyFaces &faces = m_faces[operand];
-    for (GmFace *f : g.liveFaces()) {
+    for (GmFace *f : live) {
         // Filled where it stays (a face found degenerate is taken back):
         // the record is written once, not built aside and moved.
         GmPolyFace &pf = faces.emplace_back();
@@ -313,14 +361,7 @@ void GmImprint::extract(GmGeom &g, int operand)
             std::vector<int> ids;
             ids.reserve(l->uses.size());
             for (const GmEdgeRef *u : l->uses) {
-                const GmNode *n = u->start();
-                if (n->id >= nodeIds.size()) {
-                    nodeIds.resize(static_cast<size_t>(n->id) + 1, -1);  // a node the live list does not hold
-                }
-                int &id = nodeIds[n->id];
-                if (id < 0) {
-                    id = m_pool.add(n->position - m_origin);
-                }
+                const int id = nodeIds[u->start()->id];
                 if (ids.empty() || ids.back() != id) {
                     ids.push_back(id);
                 }
@@ -1105,25 +1146,49 @@ namespace {
 // A coarse grid over a box marking the cells that some of the given boxes
 // touch. A box that touches no marked cell overlaps none of them: the
 // cut nodes lie along curves, and most edges of the pieces, far from them,
-// are told so by a few bit tests instead of a tree query each.
+// are told so by a few bit tests instead of a tree query each; so are most
+// faces of a large pair, far from the other operand's surface.
 class CellOccupancy {
 public:
-    static constexpr int kCells = 64;  // per axis: 32 KB of bits
+    static constexpr int kCells = 64;  // per axis at most: 32 KB of bits
 
-    CellOccupancy(const GmBox &all, const std::vector<GmBox> &boxes) : m_box(all), m_bits(kCells * kCells * kCells / 64, 0)
+    // Marking stops at `budget` cells in all, and from then on every box
+    // counts as near: a few boxes as large as the grid would otherwise
+    // cost more than the tests they save.
+    explicit CellOccupancy(const GmBox &all, int cells = kCells, size_t budget = SIZE_MAX)
+        : m_box(all), m_cells(std::clamp(cells, 1, kCells)),
+          m_bits((static_cast<size_t>(m_cells) * m_cells * m_cells + 63) / 64, 0), m_budget(budget)
     {
         for (int k = 0; k < 3; ++k) {
             const double size = all.max[k] - all.min[k];
-            m_scale[k] = size > 0.0 ? kCells / size : 0.0;
+            m_scale[k] = size > 0.0 ? m_cells / size : 0.0;
         }
+    }
+    CellOccupancy(const GmBox &all, const std::vector<GmBox> &boxes) : CellOccupancy(all)
+    {
         for (const GmBox &b : boxes) {
-            Range r = rangeOf(b);
-            for (int x = r.lo[0]; x <= r.hi[0]; ++x) {
-                for (int y = r.lo[1]; y <= r.hi[1]; ++y) {
-                    for (int z = r.lo[2]; z <= r.hi[2]; ++z) {
-                        const size_t i = cell(x, y, z);
-                        m_bits[i >> 6] |= uint64_t{1} << (i & 63);
-                    }
+            mark(b);
+        }
+    }
+
+    void mark(const GmBox &b)
+    {
+        if (m_full) {
+            return;
+        }
+        Range r = rangeOf(b);
+        const size_t cells = static_cast<size_t>(r.hi[0] - r.lo[0] + 1) * static_cast<size_t>(r.hi[1] - r.lo[1] + 1) *
+                             static_cast<size_t>(r.hi[2] - r.lo[2] + 1);
+        if (cells > m_budget) {
+            m_full = true;
+            return;
+        }
+        m_budget -= cells;
+        for (int x = r.lo[0]; x <= r.hi[0]; ++x) {
+            for (int y = r.lo[1]; y <= r.hi[1]; ++y) {
+                for (int z = r.lo[2]; z <= r.hi[2]; ++z) {
+                    const size_t i = cell(x, y, z);
+                    m_bits[i >> 6] |= uint64_t{1} << (i & 63);
                 }
             }
         }
@@ -1132,6 +1197,9 @@ public:
     // Whether the box touches a marked cell (the box overlaps the grid's).
     bool any(const GmBox &b) const
     {
+        if (m_full) {
+            return true;
+        }
         Range r = rangeOf(b);
         for (int x = r.lo[0]; x <= r.hi[0]; ++x) {
             for (int y = r.lo[1]; y <= r.hi[1]; ++y) {
@@ -1154,8 +1222,10 @@ private:
     // ranges that overlap.
     int index(double v, int k) const
     {
-        const double c = std::floor((v - m_box.min[k]) * m_scale[k]);
-        return c <= 0.0 ? 0 : (c >= kCells - 1 ? kCells - 1 : static_cast<int>(c));
+        // Truncation is the floor on the positive side that remains (and
+        // costs no call of the library's floor).
+        const double c = (v - m_box.min[k]) * m_scale[k];
+        return c <= 0.0 ? 0 : (c >= m_cells - 1 ? m_cells - 1 : static_cast<int>(c));
     }
     Range rangeOf(const GmBox &b) const
     {
@@ -1166,13 +1236,17 @@ private:
         }
         return r;
     }
-    static size_t cell(int x, int y, int z)
+    size_t cell(int x, int y, int z) const
     {
-        return (static_cast<size_t>(x) * kCells + static_cast<size_t>(y)) * kCells + static_cast<size_t>(z);
+        const size_t n = static_cast<size_t>(m_cells);
+        return (static_cast<size_t>(x) * n + static_cast<size_t>(y)) * n + static_cast<size_t>(z);
     }
     GmBox m_box;
+    int m_cells;
     double m_scale[3] = {0.0, 0.0, 0.0};
     std::vector<uint64_t> m_bits;
+    size_t m_budget;
+    bool m_full = false;
 };
 }  // namespace
 
@@ -1492,6 +1566,57 @@ void GmImprint::releaseWork()
     m_pool.freeze();
 }
 
+// Each face of A with the faces of B whose boxes overlap its box.
+void GmImprint::meetFaces(const GmBox &search)
+{
+    // Most faces of a large pair lie far from the other operand's
+    // surface. The cells their boxes touch tell them apart by a few bit
+    // tests: B's tree holds only the faces near A's, and only A's faces
+    // near those ask it. Boxes that overlap touch a common cell, so the
+    // pairs are those a tree of all the faces gives. The cells are about
+    // the size of a face, so that a face's box touches a few.
+    double faceSize = 0.0;
+    for (int op = 0; op < 2; ++op) {
+        for (const auto &f : m_faces[op]) {
+            faceSize += std::max({f.box.max.x - f.box.min.x, f.box.max.y - f.box.min.y, f.box.max.z - f.box.min.z});
+        }
+    }
+    faceSize /= static_cast<double>(std::max<size_t>(1, m_faces[0].size() + m_faces[1].size()));
+    const double span = std::max({search.max.x - search.min.x, search.max.y - search.min.y, search.max.z - search.min.z});
+    const int cells = faceSize > 0.0 ? static_cast<int>(std::min(span / faceSize, double{CellOccupancy::kCells})) : 1;
+    const size_t budget = 16 * (m_faces[0].size() + m_faces[1].size()) + 4096;
+    CellOccupancy nearA(search, cells, budget), nearB(search, cells, budget);
+    for (const auto &f : m_faces[0]) {
+        if (f.box.overlaps(search)) {
+            nearA.mark(f.box);
+        }
+    }
+    // A box per face of B (an empty one, set aside by the tree, for a
+    // face no face of A comes near): megabytes on a large pair.
+    std::vector<GmBox, GmLargeAllocator<GmBox>> boxes;
+    boxes.reserve(m_faces[1].size());
+    for (const auto &f : m_faces[1]) {
+        if (f.box.overlaps(search) && nearA.any(f.box)) {
+            boxes.push_back(f.box);
+            nearB.mark(f.box);
+        } else {
+            boxes.emplace_back();
+        }
+    }
+    GmOctree tree(search, boxes.data(), boxes.size());
+    std::vector<int> candidates;
+    for (size_t ia = 0; ia < m_faces[0].size(); ++ia) {
+        if (!m_faces[0][ia].box.overlaps(search) || !nearB.any(m_faces[0][ia].box)) {
+            continue;
+        }
+        tree.query(m_faces[0][ia].box, candidates);
+        for (int ib : candidates) {
+            ++m_pairs;
+            intersectPair(static_cast<int>(ia), ib);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- run
 
 void GmImprint::run()
@@ -1514,26 +1639,16 @@ void GmImprint::run()
             search.min[i] = std::max(boxA.min[i], boxB.min[i]) - m_tol;
             search.max[i] = std::min(boxA.max[i], boxB.max[i]) + m_tol;
         }
-        std::vector<GmBox> boxes;
-        boxes.reserve(m_faces[1].size());
-        for (const auto &f : m_faces[1]) {
-            boxes.push_back(f.box);
-        }
-        GmOctree tree(search, boxes);
-        std::vector<int> candidates;
-        for (size_t ia = 0; ia < m_faces[0].size(); ++ia) {
-            if (!m_faces[0][ia].box.overlaps(search)) {
-                continue;
-            }
-            tree.query(m_faces[0][ia].box, candidates);
-            for (int ib : candidates) {
-                ++m_pairs;
-                intersectPair(static_cast<int>(ia), ib);
-            }
-        }
+        meetFaces(search);
     }
     for (int op = 0; op < 2; ++op) {
-        m_pieces[op].reserve(m_faces[op].size());
+        // A piece per face and about one more per cut: the array is not
+        // moved to twice its size for the few faces cut into several.
+        size_t cuts = 0;
+        for (const GmFaceMeetings &m : m_met[op]) {
+            cuts += m.cuts.size();
+        }
+        m_pieces[op].reserve(m_faces[op].size() + cuts);
         for (size_t i = 0; i < m_faces[op].size(); ++i) {
             arrange(op, static_cast<int>(i));
         }

@@ -39,6 +39,9 @@ public:
     void freeze();
     // Room for this many points without growing the grid on the way.
     void reserve(size_t points);
+    // Starts reading the grid where a lookup of p begins (no effect on what
+    // add() returns).
+    void prefetch(const Vec3 &p) const;
 
 private:
     uint64_t key(int64_t x, int64_t y, int64_t z) const;
@@ -148,6 +151,8 @@ public:
 
 private:
     void extract(GmGeom &g, int operand);
+    void addNodesInFirstUseOrder(const std::vector<GmFace *> &faces, std::vector<int> &nodeIds);
+    void meetFaces(const GmBox &search);
     void intersectPair(int ia, int ib);
     void coplanarPair(GmPolyFace &f, GmPolyFace &g);
     void arrange(int operand, int face);

@@ -4,10 +4,10 @@
 
 namespace solvane {
 
-GmOctree::GmOctree(const GmBox &root, const std::vector<GmBox> &boxes) : m_boxes(boxes)
+GmOctree::GmOctree(const GmBox &root, const GmBox *boxes, size_t count) : m_boxes(boxes)
 {
     m_cells.push_back(Cell{root, -1, 0, {}});
-    for (int i = 0; i < static_cast<int>(boxes.size()); ++i) {
+    for (int i = 0; i < static_cast<int>(count); ++i) {
         if (boxes[static_cast<size_t>(i)].overlaps(root)) {
             m_cells[0].items.push_back(i);
         } else {

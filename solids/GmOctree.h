@@ -26,7 +26,9 @@ public:
 
     // Elements whose boxes miss the root box are set aside: they can pair
     // with nothing inside the search box.
-    GmOctree(const GmBox &root, const std::vector<GmBox> &boxes);
+    GmOctree(const GmBox &root, const std::vector<GmBox> &boxes) : GmOctree(root, boxes.data(), boxes.size()) {}
+    // The boxes stay the caller's and must outlive the tree.
+    GmOctree(const GmBox &root, const GmBox *boxes, size_t count);
 
     // Indices of the elements whose boxes overlap the query box (equality
     // allowed), ascending, without duplicates.
@@ -47,7 +49,7 @@ private:
     void split(int cell, int depth);
     void collect(int cell, const GmBox &box, std::vector<int> &out) const;
 
-    const std::vector<GmBox> &m_boxes;
+    const GmBox *m_boxes;
     std::vector<Cell> m_cells;
     int m_setAside = 0;
     size_t m_entries = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "solids/GmGeom.h"
+#include "solids/GmLargeAllocator.h"
 #include "solids/GmRadialOrder.h"
 #include "solids/GmTopology.h"
 
@@ -27,7 +28,9 @@ std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side)
     // by id (ids are below the geometry's next id), as every edge use of
     // every face looks its neighbour up.
     constexpr uint32_t kNone = UINT32_MAX;
-    std::vector<uint32_t> index(m_g.m_nextId, kNone);
+    // These tables reach megabytes on a boolean's result and take large
+    // blocks.
+    std::vector<uint32_t, GmLargeAllocator<uint32_t>> index(m_g.m_nextId, kNone);
     for (size_t i = 0; i < faces.size(); ++i) {
         index[faces[i]->id] = static_cast<uint32_t>(i);
     }
@@ -42,7 +45,7 @@ std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side)
     // first in face order either way, and shells come in the order of their
     // first face.
     const size_t slots = faces.size() * 2;
-    std::vector<uint32_t> parent(slots);
+    std::vector<uint32_t, GmLargeAllocator<uint32_t>> parent(slots);
     for (size_t k = 0; k < slots; ++k) {
         parent[k] = static_cast<uint32_t>(k);
     }
@@ -86,7 +89,7 @@ std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side)
             }
         }
     }
-    std::vector<GmShell *> shellOf(slots, nullptr);
+    std::vector<GmShell *, GmLargeAllocator<GmShell *>> shellOf(slots, nullptr);
     std::vector<GmShell *> shells;
     for (size_t i = 0; i < faces.size(); ++i) {
         for (int s = 0; s < 2; ++s) {

@@ -12,6 +12,7 @@
 #include "solids/GmBoxBuilder.h"
 #include "solids/GmError.h"
 #include "solids/GmHeal.h"
+#include "solids/GmImprint.h"
 #include "solids/GmOctree.h"
 #include "solids/GmPredicates.h"
 #include "solids/GmRadialOrder.h"
@@ -326,6 +327,40 @@ TEST(Kernel, OctreeRootFromTheSearchBoxAndNoDuplicates)
     far.extend(Vec3(0, 0, 0));
     GmOctree small(far, boxes);
     EXPECT_EQ(small.setAside(), 1000);
+}
+
+// The imprint looks for face pairs only where the operands' surfaces come
+// near each other; every pair of faces whose boxes overlap must still be
+// cut, whatever the sizes of the faces on either side.
+TEST(Kernel, ImprintMeetsEveryFacePairWhoseBoxesOverlap)
+{
+    struct Case {
+        const char *what;
+        GmMesh a, b;
+    };
+    const Case cases[] = {
+        {"fine spheres apart by a shift", uvSphereMesh({0, 0, 0}, 1.0, 64), uvSphereMesh({0.4, 0.3, 0.2}, 1.0, 64)},
+        {"a box of six faces through a fine sphere", uvSphereMesh({0, 0, 0}, 1.0, 64),
+         boxMesh(Vec3(0.2, -2, -0.5), Vec3(3, 2, 0.5))},
+        {"a thin rod across a sphere", uvSphereMesh({0, 0, 0}, 1.0, 48),
+         boxMesh(Vec3(-2, -0.05, -0.05), Vec3(2, 0.05, 0.05))},
+        {"a box touching a sphere at a pole", boxMesh(Vec3(-1, -1, 1), Vec3(1, 1, 2)),
+         uvSphereMesh({0, 0, 0}, 1.0, 32)},
+        {"a small fine sphere on a coarse large one", uvSphereMesh({0, 0, 0}, 4.0, 16),
+         uvSphereMesh({0, 0, 4.0}, 0.3, 64)},
+    };
+    for (const Case &c : cases) {
+        auto A = FromMesh(c.a);
+        auto B = FromMesh(c.b);
+        GmImprint im(*A, *B);
+        im.run();
+        int overlapping = 0;
+        for (const GmPolyFace &f : im.faces(0))
+            for (const GmPolyFace &g : im.faces(1))
+                overlapping += f.box.overlaps(g.box) ? 1 : 0;
+        EXPECT_GT(overlapping, 0) << c.what;
+        EXPECT_EQ(im.pairCount(), overlapping) << c.what;
+    }
 }
 
 // Boxes that span the search box in two directions (long faces, slabs) are
