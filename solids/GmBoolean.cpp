@@ -280,9 +280,8 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     // The points the kept faces use, made into nodes in ascending order (a
     // flag per pool point rather than sorting every use).
     std::vector<uint8_t> used(nodes.size(), 0);
-    size_t usedCount = 0, loopCount = 0, useCount = 0;
+    size_t usedCount = 0, useCount = 0;
     for (const GmSoupFace &f : out) {
-        loopCount += f.loops.size();
         for (const auto &l : f.loops) {
             useCount += l.size();
             for (int id : l) {
@@ -291,7 +290,7 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
             }
         }
     }
-    result->reserve(usedCount, out.size(), loopCount, useCount);
+    result->reserve(usedCount, out.size(), useCount);
     for (size_t id = 0; id < used.size(); ++id) {
         if (used[id]) {
             nodes[id] = result->add_node(im.world(static_cast<int>(id)), true, nullptr, false);

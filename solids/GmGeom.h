@@ -77,10 +77,10 @@ public:
     // Gives back the memory its stores hold beyond their records: a
     // boolean's result is complete when made and may stay for long.
     void releaseSpareRoom() noexcept;
-    // Room for about this many elements to be added (a closed surface uses
-    // each edge twice): what a builder that knows the size of what it makes
-    // tells first.
-    void reserve(size_t nodes, size_t faces, size_t loops, size_t edgeUses);
+    // Room in the element lists for about this many to be added (a closed
+    // surface uses each edge twice): what a builder that knows the size of
+    // what it makes tells first.
+    void reserve(size_t nodes, size_t faces, size_t edgeUses);
 
     // ---- booleans ----
     // Each leaves the result in this geometry (the receiver, A) and returns

@@ -292,11 +292,16 @@ GmImprint::GmImprint(GmGeom &a, GmGeom &b, double toleranceScale)
 void GmImprint::addNodesInFirstUseOrder(const std::vector<GmFace *> &faces, std::vector<int> &nodeIds)
 {
     // The nodes as the faces' loops of three uses or more first use them,
-    // which numbers them in the pool as before; then added with the pool's
-    // cell of a node some places ahead already on its way to the cache. On
-    // large operands nearly every lookup in the pool's table misses the
-    // cache, and one after the other they cost more than the rest of the
-    // extraction.
+    // which numbers them in the pool as the extraction would; then added
+    // with the pool's cell of a node some places ahead already on its way
+    // to the cache. On large operands nearly every lookup in the pool's
+    // table misses the cache, and one after the other they cost more than
+    // the rest of the extraction. On smaller ones the table stays in the
+    // cache and the extra pass only costs: the extraction adds their nodes.
+    constexpr size_t kPrefetchFromNodes = 16384;
+    if (nodeIds.size() < kPrefetchFromNodes) {
+        return;
+    }
     std::vector<const GmNode *> order;
     order.reserve(nodeIds.size());
     for (const GmFace *f : faces) {
@@ -361,7 +366,14 @@ void GmImprint::extract(GmGeom &g, int operand)
             std::vector<int> ids;
             ids.reserve(l->uses.size());
             for (const GmEdgeRef *u : l->uses) {
-                const int id = nodeIds[u->start()->id];
+                const GmNode *n = u->start();
+                if (n->id >= nodeIds.size()) {
+                    nodeIds.resize(static_cast<size_t>(n->id) + 1, -1);  // a node the live list does not hold
+                }
+                int &id = nodeIds[n->id];
+                if (id < 0) {
+                    id = m_pool.add(n->position - m_origin);
+                }
                 if (ids.empty() || ids.back() != id) {
                     ids.push_back(id);
                 }

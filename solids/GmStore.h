@@ -29,9 +29,7 @@ public:
     T &emplace_back(Args &&...args)
     {
         if (m_chunks.empty() || m_chunks.back().size() == m_chunks.back().capacity()) {
-            size_t next = m_chunks.empty() ? kFirstChunk : std::min(kLastChunk, m_chunks.back().capacity() * 2);
-            next = std::max(next, m_wanted);
-            m_wanted = 0;
+            const size_t next = m_chunks.empty() ? kFirstChunk : std::min(kLastChunk, m_chunks.back().capacity() * 2);
             // Moving a chunk keeps its buffer: the records never move.
             m_chunks.emplace_back();
             m_chunks.back().reserve(next);
@@ -41,11 +39,6 @@ public:
         return m_chunks.back().back();
     }
     void push_back(T value) { emplace_back(std::move(value)); }
-    // The next chunk made holds at least this many records (up to a last
-    // chunk's): a geometry whose size is known, such as a boolean's result,
-    // starts with large blocks instead of a run of doubling chunks from the
-    // heap, each in memory that faults in afresh.
-    void reserve(size_t records) { m_wanted = std::min(kLastChunk, records); }
     // Gives back the room of the last chunk that no record uses yet (records
     // added later take it again): for a geometry that is complete and stays.
     void releaseSpareRoom() noexcept
@@ -61,13 +54,11 @@ public:
     {
         m_chunks.swap(other.m_chunks);
         std::swap(m_size, other.m_size);
-        std::swap(m_wanted, other.m_wanted);
     }
 
 private:
     std::vector<std::vector<T, GmLargeAllocator<T>>> m_chunks;
     size_t m_size = 0;
-    size_t m_wanted = 0;
 };
 
 }  // namespace solvane

@@ -118,28 +118,3 @@ TEST(LargeAllocator, AStoreKeepsItsRecordsAndGrowsAfterGivingBackItsSpareRoom)
         ASSERT_EQ(made[i]->words[7], i + 7) << i;
     EXPECT_EQ(made.back()->words[0], made.size() - 1);
 }
-
-// A store told how many records come makes its chunks in any case; the
-// records stay where they were made, whatever was told.
-TEST(LargeAllocator, AStoreToldItsSizeKeepsItsRecordsInPlace)
-{
-    struct Record {
-        uint64_t words[4];
-    };
-    struct Case {
-        size_t told;
-        size_t added;
-    };
-    const Case cases[] = {{0, 70000}, {5, 1000}, {70000, 70000}, {70000, 200000}, {1000000, 100}};
-    for (const Case &c : cases) {
-        GmStore<Record> store;
-        store.reserve(c.told);
-        std::vector<Record *> made;
-        for (size_t i = 0; i < c.added; ++i)
-            made.push_back(&store.emplace_back(Record{{i, i + 1, i + 2, i + 3}}));
-        ASSERT_EQ(store.size(), c.added) << c.told;
-        for (size_t i = 0; i < made.size(); i += 331)
-            ASSERT_EQ(made[i]->words[3], i + 3) << "told " << c.told << ", record " << i;
-        EXPECT_EQ(made.back()->words[0], c.added - 1) << c.told;
-    }
-}
