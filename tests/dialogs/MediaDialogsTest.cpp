@@ -694,7 +694,8 @@ TEST(MovieDlg, TypedNumbersAreTakenOrClampedAndLettersAreRefusedWithTheRange)
         }
         ASSERT_EQ(messages.texts.size(), 1u);
         EXPECT_NE(messages.texts[0].find(c.message), std::string::npos) << messages.texts[0];
-        if (c.box == MovieDlg::Box::kWidth || c.box == MovieDlg::Box::kHeight)
+        if (c.box == MovieDlg::Box::kWidth || c.box == MovieDlg::Box::kHeight) {
             EXPECT_NE(messages.texts[0].find("from 1 to " + sizes), std::string::npos) << messages.texts[0];
+        }
     }
 }

@@ -233,7 +233,7 @@ TEST_P(PngEncodingTest, EveryPixelComesOutAsItWentIn)
 {
     const Encoding e = GetParam();
     // Sizes that leave some interlace passes empty or short.
-    for (const auto [width, height] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{13, 9}}) {
+    for (const auto &[width, height] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{13, 9}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         const PngResult d = Decode(Encode(e, width, height));
         ASSERT_NE(d.pixels, nullptr) << d.error;
