@@ -227,28 +227,15 @@ public:
         m_array.registerTessCallbacks(m_pTess, m_pRender ? GLVertexArray::TessOutput::Draw
                                                          : GLVertexArray::TessOutput::Aggregate);
         if (m_pRender) {
-            glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-            m_array.enableClient();
+            OpenClientState();
             glShadeModel(GL_SMOOTH);
         }
     }
     ~FaceBatch()
     {
-        if (m_pRender) {
-            glPopClientAttrib();
-            m_array.applyGL();
-        }
+        if (m_pRender)
+            DrawHeldAndCloseClientState();
         m_array.releaseCombined();
-    }
-    // Draws what the batch holds and starts it again, between two faces;
-    // the client state the tessellated faces draw with is set up anew.
-    void DrawHeld()
-    {
-        glPopClientAttrib();
-        m_array.applyGL();
-        m_array.init();
-        glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-        m_array.enableClient();
     }
     FaceBatch(const FaceBatch &) = delete;
     FaceBatch &operator=(const FaceBatch &) = delete;
@@ -283,8 +270,12 @@ public:
             }
         } else if (Batched(loops, sizes[0])) {
             const int n = sizes[0];
-            if (m_array.getHeldVertexCount() + n > GLVertexArray::BATCH_VERTICES)
-                DrawHeld();
+            if (m_array.getHeldVertexCount() + n > GLVertexArray::BATCH_VERTICES) {
+                // Drawn and started again, between two faces.
+                DrawHeldAndCloseClientState();
+                m_array.init();
+                OpenClientState();
+            }
             m_array.startPoly(n);
             for (int k = 0; k < n; ++k) {
                 m_array.addPoint(points[corners[k].point]);
@@ -327,6 +318,19 @@ public:
     }
 
 private:
+    // The client state the tessellated faces draw with, while the batch
+    // fills; the batch is drawn with its own.
+    void OpenClientState()
+    {
+        glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+        m_array.enableClient();
+    }
+    void DrawHeldAndCloseClientState()
+    {
+        glPopClientAttrib();
+        m_array.applyGL();
+    }
+
     SgGLRenderAction *m_pRender;
     // A builder of its own for a draw that no render action owns.
     std::unique_ptr<GLVertexArray> m_pOwnArray;

@@ -243,6 +243,49 @@ TEST_P(FaceBatchSizingTest, ALargeMeshReachesTheDriverInFlushedPieces)
     EXPECT_TRUE(Near(At(0, 0), rendertest::kBackground)) << "the grid stays inside its square";
 }
 
+// Faces the tessellator draws on their own (five corners here, every third
+// cell) stand between the batched ones across many batches: each batch drawn
+// in the middle of the shape leaves the client state the next tessellated
+// face draws with as it found it, so no cell goes missing.
+TEST_F(RenderFrameFixture, TessellatedFacesBetweenBatchesAreAllDrawn)
+{
+    auto *material = new SgMaterial;
+    const Color yellow(1, 1, 0, 1);
+    material->m_diffuseColor.SetVals(1, &yellow);
+    m_scene->AddChild(material);
+    std::vector<Vec3> points = GridPoints();
+    std::vector<int> index;
+    int pentagons = 0;
+    ForEachGridPolygon(
+        [&](int a, int b, int c, int d) {
+            if (a % 3 == 0) {
+                // A fifth corner halfway along the first side.
+                const int middle = static_cast<int>(points.size());
+                points.push_back((points[static_cast<size_t>(a)] + points[static_cast<size_t>(b)]) * 0.5);
+                index.insert(index.end(), {a, middle, b, c, d, -1});
+                ++pentagons;
+            } else {
+                index.insert(index.end(), {a, b, c, d, -1});
+            }
+        },
+        [&](int a, int b, int c) { index.insert(index.end(), {a, b, c, -1}); });
+    auto *coordinates = new SgCoordinate3;
+    coordinates->m_point.SetVals(static_cast<int>(points.size()), points.data());
+    auto *mesh = new SgIndexedFaceSet;
+    mesh->m_coordIndex.SetVals(static_cast<int>(index.size()), index.data());
+    m_scene->AddChild(coordinates);
+    m_scene->AddChild(mesh);
+    ASSERT_GT(pentagons, 1000);
+    ASSERT_GT(static_cast<int>(index.size()), 2 * GLVertexArray::BATCH_VERTICES) << "the grid is several batches large";
+
+    SgGLRenderAction action(&m_viewport);
+    action.SetCacheDisabled(true);
+    ASSERT_TRUE(Render(action));
+    for (int y = kSize / 4; y < 3 * kSize / 4; ++y)
+        for (int x = kSize / 4; x < 3 * kSize / 4; ++x)
+            ASSERT_TRUE(Near(At(x, y), kGridColour)) << "pixel " << x << "," << y;
+}
+
 INSTANTIATE_TEST_SUITE_P(Meshes, FaceBatchSizingTest,
                          ::testing::Values(SizingCase{"IndexedFaceSet", &IndexedGrid},
                                            SizingCase{"FaceSet", &FaceSetGrid}),
