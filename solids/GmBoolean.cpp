@@ -25,11 +25,19 @@ thread_local bool g_validate = true;
 enum PieceClass { CLS_UNKNOWN, CLS_IN, CLS_OUT, CLS_ON_SAME, CLS_ON_OPP };
 
 
-std::vector<int> Classify(GmImprint &im, int op)
+// The side of the other operand's surface of every piece and of every
+// whole face of an operand.
+struct Classes {
+    std::vector<int> pieces;
+    std::vector<int> whole;
+};
+
+Classes Classify(GmImprint &im, int op)
 {
     auto &pieces = im.pieces(op);
     auto &faces = im.faces(op);
     auto &others = im.faces(1 - op);
+    const GmWholeFaces &whole = im.wholeFaces(op);
     double tol = im.pool().tolerance();
     std::vector<int> cls(pieces.size(), CLS_UNKNOWN);
     for (size_t i = 0; i < pieces.size(); ++i) {
@@ -47,9 +55,11 @@ std::vector<int> Classify(GmImprint &im, int op)
             }
         }
     }
-    // Pieces joined across edges that are not on the other surface share
-    // their side of it.
-    std::vector<size_t> parent(pieces.size());
+    // Pieces and whole faces joined across edges that are not on the other
+    // surface share their side of it. Elements: the pieces, then the whole
+    // faces (no edge of a whole face is on the other surface).
+    const size_t elements = pieces.size() + whole.size();
+    std::vector<size_t> parent(elements);
     std::iota(parent.begin(), parent.end(), 0);
     auto root = [&](size_t x) {
         while (parent[x] != x) {
@@ -58,11 +68,14 @@ std::vector<int> Classify(GmImprint &im, int op)
         }
         return x;
     };
-    // The edges of the pieces bucketed by their lower node (a counting
-    // sort over the pool), so that the pieces sharing an edge are found in
-    // flat arrays rather than through a hash map entry per edge.
+    // The edges bucketed by their lower point (a counting sort over the
+    // points), so that the elements sharing an edge are found in flat
+    // arrays rather than through a hash map entry per edge. Points only
+    // whole faces use come after the pool's.
     const size_t poolSize = static_cast<size_t>(im.pool().size());
-    std::vector<uint32_t> bucketStart(poolSize + 1, 0);
+    const size_t points = poolSize + static_cast<size_t>(im.wholePointCount());
+    auto bucketOf = [poolSize](int id) { return id >= 0 ? static_cast<size_t>(id) : poolSize + static_cast<size_t>(-1 - id); };
+    std::vector<uint32_t> bucketStart(points + 1, 0);
     auto forEachEdge = [&](auto &&visit) {
         for (size_t i = 0; i < pieces.size(); ++i) {
             if (cls[i] != CLS_UNKNOWN) {
@@ -74,35 +87,49 @@ std::vector<int> Classify(GmImprint &im, int op)
                     if (im.isCutEdge(a, b)) {
                         continue;
                     }
-                    visit(std::min(a, b), std::max(a, b), i);
+                    const size_t ba = bucketOf(a), bb = bucketOf(b);
+                    visit(std::min(ba, bb), std::max(ba, bb), i);
+                }
+            }
+        }
+        for (size_t f = 0; f < whole.size(); ++f) {
+            for (size_t k = 0; k < whole.loopCount(f); ++k) {
+                const int *ids = whole.loopBegin(f, k);
+                const size_t n = static_cast<size_t>(whole.loopEnd(f, k) - ids);
+                for (size_t j = 0; j < n; ++j) {
+                    const size_t ba = bucketOf(ids[j]), bb = bucketOf(ids[(j + 1) % n]);
+                    visit(std::min(ba, bb), std::max(ba, bb), pieces.size() + f);
                 }
             }
         }
     };
-    forEachEdge([&](int lo, int, size_t) { ++bucketStart[static_cast<size_t>(lo) + 1]; });
-    for (size_t k = 0; k < poolSize; ++k) {
+    forEachEdge([&](size_t lo, size_t, size_t) { ++bucketStart[lo + 1]; });
+    for (size_t k = 0; k < points; ++k) {
         bucketStart[k + 1] += bucketStart[k];
     }
-    std::vector<std::pair<int, uint32_t>> bucketed(bucketStart[poolSize]);  // (upper node, piece)
+    std::vector<std::pair<uint32_t, uint32_t>> bucketed(bucketStart[points]);  // (upper point, element)
     {
         std::vector<uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
-        forEachEdge([&](int lo, int hi, size_t i) {
-            bucketed[fill[static_cast<size_t>(lo)]++] = {hi, static_cast<uint32_t>(i)};
+        forEachEdge([&](size_t lo, size_t hi, size_t i) {
+            bucketed[fill[lo]++] = {static_cast<uint32_t>(hi), static_cast<uint32_t>(i)};
         });
     }
-    for (size_t k = 0; k < poolSize; ++k) {
+    auto join = [&](uint32_t x, uint32_t y) {
+        size_t ra = root(x), rb = root(y);
+        if (ra != rb) {
+            parent[std::max(ra, rb)] = std::min(ra, rb);
+        }
+    };
+    for (size_t k = 0; k < points; ++k) {
         const uint32_t from = bucketStart[k], to = bucketStart[k + 1];
         if (to - from > 32) {
-            // A node many edges meet (the tip of a fan): sorted, so that the
-            // uses of one edge lie side by side (the components do not
+            // A point many edges meet (the tip of a fan): sorted, so that
+            // the uses of one edge lie side by side (the components do not
             // depend on the order of the unions).
             std::sort(bucketed.begin() + from, bucketed.begin() + to);
             for (uint32_t x = from + 1; x < to; ++x) {
                 if (bucketed[x].first == bucketed[x - 1].first) {
-                    size_t ra = root(bucketed[x - 1].second), rb = root(bucketed[x].second);
-                    if (ra != rb) {
-                        parent[std::max(ra, rb)] = std::min(ra, rb);
-                    }
+                    join(bucketed[x - 1].second, bucketed[x].second);
                 }
             }
             continue;
@@ -113,30 +140,31 @@ std::vector<int> Classify(GmImprint &im, int op)
             while (bucketed[first].first != bucketed[x].first) {
                 ++first;
             }
-            if (first == x) {
-                continue;
-            }
-            size_t ra = root(bucketed[first].second), rb = root(bucketed[x].second);
-            if (ra != rb) {
-                parent[std::max(ra, rb)] = std::min(ra, rb);
+            if (first != x) {
+                join(bucketed[first].second, bucketed[x].second);
             }
         }
     }
+    Classes out;
+    out.whole.assign(whole.size(), CLS_UNKNOWN);
     std::map<size_t, int> componentClass;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (cls[i] != CLS_UNKNOWN) {
+    for (size_t i = 0; i < elements; ++i) {
+        if (i < pieces.size() && cls[i] != CLS_UNKNOWN) {
             continue;
         }
         size_t r = root(i);
         auto it = componentClass.find(r);
         if (it == componentClass.end()) {
-            Vec3 p = im.interiorPoint(pieces[i], faces[static_cast<size_t>(pieces[i].face)]);
+            const Vec3 p = i < pieces.size()
+                               ? im.interiorPoint(pieces[i], faces[static_cast<size_t>(pieces[i].face)])
+                               : im.interiorPointOfWhole(op, i - pieces.size());
             double w = im.winding(1 - op, p);
             it = componentClass.emplace(r, std::abs(w) > 0.5 ? CLS_IN : CLS_OUT).first;
         }
-        cls[i] = it->second;
+        (i < pieces.size() ? cls[i] : out.whole[i - pieces.size()]) = it->second;
     }
-    return cls;
+    out.pieces = std::move(cls);
+    return out;
 }
 
 void CheckOperand(const GmGeom &g, const char *name)
@@ -212,6 +240,218 @@ bool BooleanKeepsPiece(GmBoolOp op, int o, int c)
     return false;
 }
 
+// Points by a dense id once the imprint is done: the pool's, then those
+// only whole faces use.
+struct DenseIds {
+    size_t poolSize;
+    size_t points;
+
+    explicit DenseIds(GmImprint &im)
+        : poolSize(static_cast<size_t>(im.pool().size())),
+          points(poolSize + static_cast<size_t>(im.wholePointCount()))
+    {
+    }
+    int dense(int id) const { return id >= 0 ? id : static_cast<int>(poolSize) + (-1 - id); }
+    int id(int dense) const
+    {
+        return static_cast<size_t>(dense) < poolSize ? dense : -1 - (dense - static_cast<int>(poolSize));
+    }
+};
+
+// What a boolean keeps: pieces as a soup to heal (with the whole faces that
+// share a point with a changed piece, so that the heal sees every face
+// around that point), and the other kept whole faces, which go into the
+// result as they are.
+struct KeptFaces {
+    std::vector<GmSoupFace> soup;
+    std::vector<size_t> whole[2];
+    // Smoothing groups of the two operands never meet: each (operand,
+    // group) gets a fresh dense number in the result.
+    std::map<uint64_t, uint32_t> groups;
+
+    uint32_t groupOf(int o, uint32_t group)
+    {
+        if (group == 0) {
+            return 0;
+        }
+        auto key = (static_cast<uint64_t>(o) << 32) | group;
+        auto it = groups.find(key);
+        if (it == groups.end()) {
+            it = groups.emplace(key, static_cast<uint32_t>(groups.size() + 1)).first;
+        }
+        return it->second;
+    }
+};
+
+// A difference keeps B's faces inside A, turned to face out of the result.
+bool Reversed(GmBoolOp op, int o) { return op == GmBoolOp::Difference && o == 1; }
+
+KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
+{
+    KeptFaces kept;
+    // Room for every piece at once: grown by doubling, the soup would be
+    // written into fresh memory about twice over.
+    kept.soup.reserve(im.pieces(0).size() + im.pieces(1).size());
+    // Both operands are classified before any loop is taken out: the
+    // classification reads the other operand's faces.
+    const Classes classes[2] = {Classify(im, 0), Classify(im, 1)};
+    for (int o = 0; o < 2; ++o) {
+        const std::vector<int> &cls = classes[o].pieces;
+        auto &pieces = im.pieces(o);
+        auto &faces = im.faces(o);
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            if (!BooleanKeepsPiece(op, o, cls[i])) {
+                continue;
+            }
+            GmPolyFace &f = faces[static_cast<size_t>(pieces[i].face)];
+            GmSoupFace of;
+            // Taken, not copied (a piece that shares its face's loops is
+            // the face's only piece, so they are taken from the face).
+            of.loops = std::move(pieces[i].sharesFace ? f.loops : pieces[i].loops);
+            of.normal = Reversed(op, o) ? -f.normal : f.normal;
+            if (Reversed(op, o)) {
+                for (auto &l : of.loops) {
+                    std::reverse(l.begin(), l.end());
+                }
+            }
+            of.attributes = f.attributes;
+            of.group = kept.groupOf(o, f.group);
+            of.mark = f.mark;
+            of.changed = !pieces[i].sharesFace;
+            of.origin = (static_cast<uint64_t>(o) << 32) | static_cast<uint64_t>(pieces[i].face);
+            kept.soup.push_back(std::move(of));
+        }
+    }
+    std::vector<uint8_t> changedPoint(ids.points, 0);
+    for (const GmSoupFace &f : kept.soup) {
+        if (f.changed) {
+            for (const auto &l : f.loops) {
+                for (int id : l) {
+                    changedPoint[static_cast<size_t>(id)] = 1;
+                }
+            }
+        }
+    }
+    for (int o = 0; o < 2; ++o) {
+        const GmWholeFaces &whole = im.wholeFaces(o);
+        for (size_t k = 0; k < whole.size(); ++k) {
+            if (!BooleanKeepsPiece(op, o, classes[o].whole[k])) {
+                continue;
+            }
+            const int *begin = whole.loopBegin(k, 0), *end = whole.loopEnd(k, whole.loopCount(k) - 1);
+            if (std::none_of(begin, end, [&](int id) { return id >= 0 && changedPoint[static_cast<size_t>(id)]; })) {
+                kept.whole[o].push_back(k);
+                continue;
+            }
+            const GmWholeFace &wf = whole.faces[k];
+            GmSoupFace of;
+            for (size_t li = 0; li < whole.loopCount(k); ++li) {
+                std::vector<int> &l = of.loops.emplace_back();
+                for (const int *id = whole.loopBegin(k, li); id != whole.loopEnd(k, li); ++id) {
+                    l.push_back(ids.dense(*id));
+                }
+                if (Reversed(op, o)) {
+                    std::reverse(l.begin(), l.end());
+                }
+            }
+            of.attributes = wf.attributes;
+            of.group = kept.groupOf(o, wf.group);
+            of.mark = wf.mark;
+            of.changed = false;
+            of.origin = (static_cast<uint64_t>(o) << 32) | static_cast<uint64_t>(im.faces(o).size() + k);
+            kept.soup.push_back(std::move(of));
+        }
+    }
+    return kept;
+}
+
+// The result's nodes and faces from what is kept (the soup is emptied on
+// the way); faces found degenerate are told in `degenerate`.
+std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &kept,
+                                  const GmGeom &a, std::vector<GmFace *> &degenerate)
+{
+    auto result = std::make_unique<GmGeom>(a.extent(), a.tolerance());
+    std::vector<GmNode *> nodes(ids.points, nullptr);
+    // The points the kept faces use, made into nodes in ascending order (a
+    // flag per point rather than sorting every use).
+    std::vector<uint8_t> used(nodes.size(), 0);
+    size_t usedCount = 0, useCount = 0, faceCount = kept.soup.size();
+    auto markUsed = [&](int dense) {
+        usedCount += used[static_cast<size_t>(dense)] == 0;
+        used[static_cast<size_t>(dense)] = 1;
+    };
+    for (const GmSoupFace &f : kept.soup) {
+        for (const auto &l : f.loops) {
+            useCount += l.size();
+            for (int id : l) {
+                markUsed(id);
+            }
+        }
+    }
+    for (int o = 0; o < 2; ++o) {
+        const GmWholeFaces &whole = im.wholeFaces(o);
+        faceCount += kept.whole[o].size();
+        for (size_t k : kept.whole[o]) {
+            const int *begin = whole.loopBegin(k, 0), *end = whole.loopEnd(k, whole.loopCount(k) - 1);
+            useCount += static_cast<size_t>(end - begin);
+            for (const int *id = begin; id != end; ++id) {
+                markUsed(ids.dense(*id));
+            }
+        }
+    }
+    result->reserve(usedCount, faceCount, useCount);
+    for (size_t id = 0; id < used.size(); ++id) {
+        if (used[id]) {
+            nodes[id] = result->add_node(im.world(ids.id(static_cast<int>(id))), true, nullptr, false);
+        }
+    }
+    // One buffer for the loops of every face: no allocation per face.
+    std::vector<std::vector<GmNode *>> loops;
+    auto addFace = [&](uint8_t mark, uint32_t attributes, uint32_t group) {
+        GmFace *face = result->add_face_loops(loops, mark != 0);
+        face->attributes = attributes;
+        face->setGroup(group);
+        // What remove_degenerate_faces() would remove, told while the face
+        // is at hand: the passes over the whole result that clean up after
+        // removals are needed only when there were any.
+        if (face->loops.empty() || face->loops[0]->uses.size() < 3 || face_area(face) <= result->tolerance2()) {
+            degenerate.push_back(face);
+        }
+    };
+    for (GmSoupFace &f : kept.soup) {
+        loops.resize(f.loops.size());
+        for (size_t li = 0; li < f.loops.size(); ++li) {
+            loops[li].clear();
+            for (int id : f.loops[li]) {
+                loops[li].push_back(nodes[static_cast<size_t>(id)]);
+            }
+        }
+        addFace(f.mark, f.attributes, f.group);
+        // Each soup face goes as soon as it is built: the soup and the
+        // result are never both whole at once.
+        std::vector<std::vector<int>>().swap(f.loops);
+    }
+    std::vector<GmSoupFace>().swap(kept.soup);
+    for (int o = 0; o < 2; ++o) {
+        const GmWholeFaces &whole = im.wholeFaces(o);
+        for (size_t k : kept.whole[o]) {
+            const GmWholeFace &wf = whole.faces[k];
+            loops.resize(whole.loopCount(k));
+            for (size_t li = 0; li < loops.size(); ++li) {
+                loops[li].clear();
+                for (const int *id = whole.loopBegin(k, li); id != whole.loopEnd(k, li); ++id) {
+                    loops[li].push_back(nodes[static_cast<size_t>(ids.dense(*id))]);
+                }
+                if (Reversed(op, o)) {
+                    std::reverse(loops[li].begin(), loops[li].end());
+                }
+            }
+            addFace(wf.mark, wf.attributes, kept.groupOf(o, wf.group));
+        }
+    }
+    return result;
+}
+
 std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom &b, GmBooleanStats *stats,
                                      double toleranceScale)
 {
@@ -221,107 +461,19 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     im.run();
     if (stats) {
         stats->facePairs = im.pairCount();
-        stats->piecesA = static_cast<int>(im.pieces(0).size());
-        stats->piecesB = static_cast<int>(im.pieces(1).size());
+        stats->piecesA = static_cast<int>(im.pieces(0).size() + im.wholeFaces(0).size());
+        stats->piecesB = static_cast<int>(im.pieces(1).size() + im.wholeFaces(1).size());
     }
-    std::vector<GmSoupFace> out;
-    // Room for every piece at once: grown by doubling, the soup would be
-    // written into fresh memory about twice over.
-    out.reserve(im.pieces(0).size() + im.pieces(1).size());
-    std::map<uint64_t, uint32_t> groups;
-    // Both operands are classified before any loop is taken out: the
-    // classification reads the other operand's faces.
-    const std::vector<int> classes[2] = {Classify(im, 0), Classify(im, 1)};
-    for (int o = 0; o < 2; ++o) {
-        const std::vector<int> &cls = classes[o];
-        auto &pieces = im.pieces(o);
-        auto &faces = im.faces(o);
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            if (!BooleanKeepsPiece(op, o, cls[i])) {
-                continue;
-            }
-            // A difference keeps B's pieces inside A, turned to face out of the result.
-            const bool reverse = op == GmBoolOp::Difference && o == 1;
-            GmPolyFace &f = faces[static_cast<size_t>(pieces[i].face)];
-            GmSoupFace of;
-            // Taken, not copied (a piece that shares its face's loops is
-            // the face's only piece, so they are taken from the face).
-            of.loops = std::move(pieces[i].sharesFace ? f.loops : pieces[i].loops);
-            of.normal = reverse ? -f.normal : f.normal;
-            if (reverse) {
-                for (auto &l : of.loops) {
-                    std::reverse(l.begin(), l.end());
-                }
-            }
-            of.attributes = f.attributes;
-            // Smoothing groups of the two operands never meet: each
-            // (operand, group) gets a fresh dense number in the result.
-            if (f.group != 0) {
-                auto key = (static_cast<uint64_t>(o) << 32) | f.group;
-                auto it = groups.find(key);
-                if (it == groups.end()) {
-                    it = groups.emplace(key, static_cast<uint32_t>(groups.size() + 1)).first;
-                }
-                of.group = it->second;
-            }
-            of.mark = f.mark;
-            of.origin = (static_cast<uint64_t>(o) << 32) | static_cast<uint64_t>(pieces[i].face);
-            out.push_back(std::move(of));
-        }
-    }
+    const DenseIds ids(im);
+    KeptFaces kept = CollectKept(op, im, ids);
     // The kept pieces are copied out: the faces and pieces of the imprint
     // go before the result is built, so both are not held at once.
     im.releaseWork();
     // Pieces of one original face that stay side by side merge again, and
     // nodes left in the middle of straight edges go (heal).
-    heal_soup(out, [&](int i) -> const Vec3 & { return im.pool()[i]; }, im.tolerance());
-    auto result = std::make_unique<GmGeom>(a.extent(), a.tolerance());
-    std::vector<GmNode *> nodes(static_cast<size_t>(im.pool().size()), nullptr);
-    // The points the kept faces use, made into nodes in ascending order (a
-    // flag per pool point rather than sorting every use).
-    std::vector<uint8_t> used(nodes.size(), 0);
-    size_t usedCount = 0, useCount = 0;
-    for (const GmSoupFace &f : out) {
-        for (const auto &l : f.loops) {
-            useCount += l.size();
-            for (int id : l) {
-                usedCount += used[static_cast<size_t>(id)] == 0;
-                used[static_cast<size_t>(id)] = 1;
-            }
-        }
-    }
-    result->reserve(usedCount, out.size(), useCount);
-    for (size_t id = 0; id < used.size(); ++id) {
-        if (used[id]) {
-            nodes[id] = result->add_node(im.world(static_cast<int>(id)), true, nullptr, false);
-        }
-    }
-    // One buffer for the loops of every face: no allocation per face.
-    std::vector<std::vector<GmNode *>> loops;
+    heal_soup(kept.soup, [&](int dense) -> const Vec3 & { return im.point(ids.id(dense)); }, im.tolerance());
     std::vector<GmFace *> degenerate;
-    for (GmSoupFace &f : out) {
-        loops.resize(f.loops.size());
-        for (size_t li = 0; li < f.loops.size(); ++li) {
-            loops[li].clear();
-            for (int id : f.loops[li]) {
-                loops[li].push_back(nodes[static_cast<size_t>(id)]);
-            }
-        }
-        GmFace *face = result->add_face_loops(loops, f.mark != 0);
-        face->attributes = f.attributes;
-        face->setGroup(f.group);
-        // What remove_degenerate_faces() would remove, told while the face
-        // is at hand: the passes over the whole result that clean up after
-        // removals are needed only when there were any.
-        if (face->loops.empty() || face->loops[0]->uses.size() < 3 || face_area(face) <= result->tolerance2()) {
-            degenerate.push_back(face);
-        }
-        // Each soup face goes as soon as it is built: the soup and the
-        // result are never both whole at once.
-        std::vector<std::vector<int>>().swap(f.loops);
-    }
-    std::vector<GmSoupFace>().swap(out);
-    std::vector<GmNode *>().swap(nodes);
+    std::unique_ptr<GmGeom> result = BuildKept(op, im, ids, kept, a, degenerate);
     for (GmFace *face : degenerate) {
         result->remove_face(face);
     }
@@ -455,7 +607,7 @@ std::unique_ptr<GmGeom> RebuildFromPieces(const GmGeom &g, GmImprint &im, int op
     std::vector<int> ops = op < 0 ? std::vector<int>{0, 1} : std::vector<int>{op};
     std::vector<int> clsB;
     if (dropCoincident) {
-        clsB = Classify(im, 1);
+        clsB = Classify(im, 1).pieces;  // a whole face is never on the other surface
     }
     for (int o : ops) {
         auto &pieces = im.pieces(o);
@@ -475,6 +627,18 @@ std::unique_ptr<GmGeom> RebuildFromPieces(const GmGeom &g, GmImprint &im, int op
             GmFace *face = result->add_face_loops(loops, f.mark != 0);
             face->attributes = f.attributes;
             face->setGroup(f.group);
+        }
+        const GmWholeFaces &whole = im.wholeFaces(o);
+        for (size_t k = 0; k < whole.size(); ++k) {
+            std::vector<std::vector<GmNode *>> loops(whole.loopCount(k));
+            for (size_t li = 0; li < loops.size(); ++li) {
+                for (const int *id = whole.loopBegin(k, li); id != whole.loopEnd(k, li); ++id) {
+                    loops[li].push_back(nodeOf(*id));
+                }
+            }
+            GmFace *face = result->add_face_loops(loops, whole.faces[k].mark != 0);
+            face->attributes = whole.faces[k].attributes;
+            face->setGroup(whole.faces[k].group);
         }
     }
     remove_degenerate_faces(*result);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <tuple>
 #include <unordered_map>
@@ -64,19 +65,69 @@ bool Inside2D(const std::vector<int> &loop, const Proj2 &proj, const std::functi
     return inside;
 }
 
-// The neighbours of every node over the loops of a soup, as flat arrays
-// (a counting sort by node): each use of an edge (a, b) lists b under a and
-// a under b, in the order of the loops. How often b is listed under a is the
-// number of uses of the edge; the first listings, in order, are the node's
-// distinct neighbours. A soup holds every face of a boolean's result: a
-// hash map entry per edge or a vector per node costs more than the work.
+// What a heal looks at. Only the nodes of changed faces may go, and only
+// the faces that hold one of them are seen: every neighbour of such a node
+// is then seen, so it goes exactly when a look at the whole soup would let
+// it. Most faces of a large boolean are whole faces of an operand, far from
+// the cut: they are passed over.
+struct HealScope {
+    std::vector<uint8_t> candidate;  // per node
+    std::vector<uint8_t> seen;       // per face; empty: every face is seen
+
+    bool sees(size_t face) const { return seen.empty() || seen[face] != 0; }
+    bool mayDrop(int node) const { return static_cast<size_t>(node) < candidate.size() && candidate[static_cast<size_t>(node)]; }
+};
+
+HealScope ScopeOf(const std::vector<GmSoupFace> &faces)
+{
+    HealScope scope;
+    bool allChanged = true;
+    for (const auto &f : faces) {
+        if (!f.changed) {
+            allChanged = false;
+            continue;
+        }
+        for (const auto &l : f.loops) {
+            for (int id : l) {
+                if (static_cast<size_t>(id) >= scope.candidate.size()) {
+                    scope.candidate.resize(static_cast<size_t>(id) + 1, 0);
+                }
+                scope.candidate[static_cast<size_t>(id)] = 1;
+            }
+        }
+    }
+    if (allChanged) {
+        return scope;
+    }
+    scope.seen.assign(faces.size(), 0);
+    for (size_t i = 0; i < faces.size(); ++i) {
+        bool seen = faces[i].changed;
+        for (size_t li = 0; !seen && li < faces[i].loops.size(); ++li) {
+            const auto &l = faces[i].loops[li];
+            seen = std::any_of(l.begin(), l.end(), [&](int id) { return scope.mayDrop(id); });
+        }
+        scope.seen[i] = seen;
+    }
+    return scope;
+}
+
+// The neighbours of every node over the loops of the faces a heal sees, as
+// flat arrays (a counting sort by node): each use of an edge (a, b) lists b
+// under a and a under b, in the order of the loops. How often b is listed
+// under a is the number of uses of the edge; the first listings, in order,
+// are the node's distinct neighbours. A soup holds every face of a
+// boolean's result: a hash map entry per edge or a vector per node costs
+// more than the work.
 class NeighbourTable {
 public:
-    explicit NeighbourTable(const std::vector<GmSoupFace> &faces)
+    NeighbourTable(const std::vector<GmSoupFace> &faces, const HealScope &scope)
     {
         size_t nodes = 0;
-        for (const auto &f : faces) {
-            for (const auto &l : f.loops) {
+        for (size_t i = 0; i < faces.size(); ++i) {
+            if (!scope.sees(i)) {
+                continue;
+            }
+            for (const auto &l : faces[i].loops) {
                 for (int id : l) {
                     nodes = std::max(nodes, static_cast<size_t>(id) + 1);
                 }
@@ -84,10 +135,13 @@ public:
         }
         m_start.assign(nodes + 1, 0);
         auto forEachUse = [&](auto &&visit) {
-            for (const auto &f : faces) {
-                for (const auto &l : f.loops) {
-                    for (size_t i = 0; i < l.size(); ++i) {
-                        visit(l[i], l[(i + 1) % l.size()]);
+            for (size_t i = 0; i < faces.size(); ++i) {
+                if (!scope.sees(i)) {
+                    continue;
+                }
+                for (const auto &l : faces[i].loops) {
+                    for (size_t k = 0; k < l.size(); ++k) {
+                        visit(l[k], l[(k + 1) % l.size()]);
                     }
                 }
             }
@@ -269,10 +323,16 @@ bool MergeGroup(std::vector<GmSoupFace *> &group, const NeighbourTable &useCount
 
 }  // namespace
 
-void heal_soup(std::vector<GmSoupFace> &faces, const std::function<const Vec3 &(int)> &pos, double tol)
+namespace {
+
+// Pieces of one origin merged back where they stay side by side: the
+// merged faces first (in the order of their keys), then the faces left as
+// they were, in their order. `seen` follows the faces.
+void MergePiecesOfOneOrigin(std::vector<GmSoupFace> &faces, HealScope &scope,
+                            const std::function<const Vec3 &(int)> &pos)
 {
-    // Merge pieces of one origin: the faces in the order of their keys (and
-    // of their index within one key); most keys hold one face.
+    // The faces in the order of their keys (and of their index within one
+    // key); most keys hold one face.
     std::vector<size_t> order(faces.size());
     std::iota(order.begin(), order.end(), 0);
     auto keyOf = [&](size_t i) { return std::make_tuple(faces[i].origin, faces[i].attributes, faces[i].mark); };
@@ -280,47 +340,72 @@ void heal_soup(std::vector<GmSoupFace> &faces, const std::function<const Vec3 &(
     if (!std::is_sorted(order.begin(), order.end(), before)) {  // a boolean gives them in order
         std::stable_sort(order.begin(), order.end(), before);
     }
-    std::vector<GmSoupFace> result;
-    result.reserve(faces.size());
-    std::vector<bool> consumed(faces.size(), false);
+    std::vector<GmSoupFace> merged;
+    std::vector<uint8_t> consumed;
     {
-        const NeighbourTable useCount(faces);
+        std::unique_ptr<NeighbourTable> useCount;  // only when some origin has several pieces
         for (size_t from = 0; from < order.size();) {
             size_t to = from + 1;
             while (to < order.size() && keyOf(order[to]) == keyOf(order[from])) {
                 ++to;
             }
             if (to - from >= 2) {
+                if (!useCount) {
+                    useCount = std::make_unique<NeighbourTable>(faces, scope);
+                    consumed.assign(faces.size(), 0);
+                }
                 std::vector<GmSoupFace *> group;
                 for (size_t k = from; k < to; ++k) {
                     group.push_back(&faces[order[k]]);
                 }
-                std::vector<GmSoupFace> merged;
-                if (MergeGroup(group, useCount, pos, merged)) {
+                if (MergeGroup(group, *useCount, pos, merged)) {
                     for (size_t k = from; k < to; ++k) {
-                        consumed[order[k]] = true;
-                    }
-                    for (auto &m : merged) {
-                        result.push_back(std::move(m));
+                        consumed[order[k]] = 1;
                     }
                 }
             }
             from = to;
         }
     }
-    for (size_t i = 0; i < faces.size(); ++i) {
-        if (!consumed[i]) {
-            result.push_back(std::move(faces[i]));
-        }
+    if (merged.empty() && std::find(consumed.begin(), consumed.end(), 1) == consumed.end()) {
+        return;
     }
-    faces = std::move(result);
-    // Nodes between two collinear edges that nothing else meets.
+    // In place: the faces that stay move down over the merged ones, and the
+    // merged faces go in front (no second array of the whole soup).
+    size_t kept = 0;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        if (consumed[i]) {
+            continue;
+        }
+        if (kept != i) {
+            faces[kept] = std::move(faces[i]);
+            if (!scope.seen.empty()) {
+                scope.seen[kept] = scope.seen[i];
+            }
+        }
+        ++kept;
+    }
+    faces.resize(kept);
+    faces.insert(faces.begin(), std::make_move_iterator(merged.begin()), std::make_move_iterator(merged.end()));
+    if (!scope.seen.empty()) {
+        scope.seen.resize(kept);
+        scope.seen.insert(scope.seen.begin(), merged.size(), 1);  // merged from changed faces
+    }
+}
+
+// Nodes between two collinear edges that nothing else meets.
+void DropCollinearNodes(std::vector<GmSoupFace> &faces, const HealScope &scope,
+                        const std::function<const Vec3 &(int)> &pos, double tol)
+{
     std::vector<int> list, nu;
     for (int round = 0; round < 4; ++round) {
-        const NeighbourTable nb(faces);
+        const NeighbourTable nb(faces, scope);
         std::vector<uint8_t> drop(nb.nodes(), 0);
         bool dropped = false;
         for (size_t v = 0; v < nb.nodes(); ++v) {
+            if (!scope.mayDrop(static_cast<int>(v))) {
+                continue;
+            }
             nb.distinct(static_cast<int>(v), list);
             if (list.size() != 2 || drop[static_cast<size_t>(list[0])] || drop[static_cast<size_t>(list[1])]) {
                 continue;
@@ -348,13 +433,26 @@ void heal_soup(std::vector<GmSoupFace> &faces, const std::function<const Vec3 &(
         if (!dropped) {
             break;
         }
-        for (auto &f : faces) {
-            for (auto &l : f.loops) {
-                l.erase(std::remove_if(l.begin(), l.end(), [&](int id) { return drop[static_cast<size_t>(id)] != 0; }),
+        for (size_t i = 0; i < faces.size(); ++i) {
+            if (!scope.sees(i)) {
+                continue;  // holds no node that may go
+            }
+            for (auto &l : faces[i].loops) {
+                l.erase(std::remove_if(l.begin(), l.end(),
+                                       [&](int id) { return static_cast<size_t>(id) < drop.size() && drop[static_cast<size_t>(id)] != 0; }),
                         l.end());
             }
         }
     }
+}
+
+}  // namespace
+
+void heal_soup(std::vector<GmSoupFace> &faces, const std::function<const Vec3 &(int)> &pos, double tol)
+{
+    HealScope scope = ScopeOf(faces);
+    MergePiecesOfOneOrigin(faces, scope, pos);
+    DropCollinearNodes(faces, scope, pos, tol);
 }
 
 int remove_degenerate_faces(GmGeom &g)

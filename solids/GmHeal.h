@@ -23,11 +23,15 @@ struct SOLVANE_API GmSoupFace {
     uint32_t attributes = 0;
     uint32_t group = 0;
     uint8_t mark = 1;
+    // False for a whole face of an operand that nothing cut or split: its
+    // loops are the operand's own.
+    bool changed = true;
 };
 
 // Merges faces of one origin (and equal mark and attributes) across the
 // edges that only they use, and removes nodes between two collinear edges
-// that no other edge meets.
+// that no other edge meets. Only the nodes of changed faces are looked at:
+// an unchanged face keeps its nodes unless a changed face shares them.
 SOLVANE_API void heal_soup(std::vector<GmSoupFace> &faces, const std::function<const Vec3 &(int)> &position, double tolerance);
 
 // Removes faces with fewer than 3 uses in their outer loop or no area.

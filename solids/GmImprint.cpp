@@ -330,8 +330,9 @@ void GmImprint::addNodesInFirstUseOrder(const std::vector<GmFace *> &faces, std:
     }
 }
 
-void GmImprint::extract(GmGeom &g, int operand)
+void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uint8_t> &near, int operand)
 {
+    const GmGeom &g = operand == 0 ? m_a : m_b;
     // Pool index of each node by node id, -1 until met: a flat table, as
     // every use of every face looks its node up.
     uint32_t maxId = 0;
@@ -339,13 +340,18 @@ void GmImprint::extract(GmGeom &g, int operand)
         maxId = std::max(maxId, n->id);
     }
     std::vector<int> nodeIds(static_cast<size_t>(maxId) + 1, -1);
-    const std::vector<GmFace *> live = g.liveFaces();
-    addNodesInFirstUseOrder(live, nodeIds);
+    std::vector<GmFace *> nearFaces;
+    for (size_t i = 0; i < live.size(); ++i) {
+        if (near[i]) {
+            nearFaces.push_back(live[i]);
+        }
+    }
+    addNodesInFirstUseOrder(nearFaces, nodeIds);
     // Sized once: grown by doubling, the largest arrays of the imprint
     // would leave their earlier copies as holes in the heap.
-    m_faces[operand].reserve(m_faces[operand].size() + static_cast<size_t>(g.faceCount()));
+    m_faces[operand].reserve(m_faces[operand].size() + nearFaces.size());
     GmPolyFaces &faces = m_faces[operand];
-    for (GmFace *f : live) {
+    for (GmFace *f : nearFaces) {
         // Filled where it stays (a face found degenerate is taken back):
         // the record is written once, not built aside and moved.
         GmPolyFace &pf = faces.emplace_back();
@@ -418,6 +424,88 @@ void GmImprint::extract(GmGeom &g, int operand)
         }
         pf.box = pf.box.widened(m_tol);
     }
+    // The whole faces last: every point they share with a near face is in
+    // the pool by now.
+    std::vector<int> wholeIds;
+    m_whole[operand].faces.reserve(live.size() - nearFaces.size());
+    for (size_t i = 0; i < live.size(); ++i) {
+        if (!near[i]) {
+            keepWhole(live[i], nodeIds, wholeIds, m_whole[operand]);
+        }
+    }
+}
+
+void GmImprint::keepWhole(const GmFace *f, std::vector<int> &nodeIds, std::vector<int> &wholeIds, GmWholeFaces &whole)
+{
+    // As a near face is extracted: repeated nodes go, loops of fewer than
+    // three nodes carry no area, and a face without area is dropped.
+    const size_t loopsBefore = whole.loopStart.size(), idsBefore = whole.ids.size();
+    auto dropFace = [&] {
+        whole.loopStart.resize(loopsBefore);
+        whole.ids.resize(idsBefore);
+    };
+    for (size_t li = 0; li < f->loops.size(); ++li) {
+        const GmLoop *l = f->loops[li];
+        const size_t loopFrom = whole.ids.size();
+        if (l->uses.size() >= 3) {
+            for (const GmEdgeRef *u : l->uses) {
+                const GmNode *n = u->start();
+                const size_t key = n->id;
+                if (key >= nodeIds.size()) {
+                    nodeIds.resize(key + 1, -1);  // a node the live list does not hold
+                }
+                int id = nodeIds[key];
+                if (id < 0) {
+                    if (key >= wholeIds.size()) {
+                        wholeIds.resize(std::max(key + 1, nodeIds.size()), 0);
+                    }
+                    if (wholeIds[key] == 0) {
+                        m_wholePoints.push_back(n->position - m_origin);
+                        wholeIds[key] = -static_cast<int>(m_wholePoints.size());
+                    }
+                    id = wholeIds[key];
+                }
+                if (whole.ids.size() == loopFrom || whole.ids.back() != id) {
+                    whole.ids.push_back(id);
+                }
+            }
+            while (whole.ids.size() > loopFrom + 1 && whole.ids[loopFrom] == whole.ids.back()) {
+                whole.ids.pop_back();
+            }
+        }
+        if (whole.ids.size() < loopFrom + 3) {
+            if (li == 0) {
+                dropFace();
+                return;
+            }
+            whole.ids.resize(loopFrom);
+            continue;
+        }
+        whole.loopStart.push_back(static_cast<uint32_t>(whole.ids.size()));
+    }
+    if (whole.loopStart.size() == loopsBefore) {
+        return;  // no loop left
+    }
+    Vec3 n;
+    const int *outer = whole.ids.data() + whole.loopStart[loopsBefore - 1];
+    const size_t count = whole.loopStart[loopsBefore] - whole.loopStart[loopsBefore - 1];
+    for (size_t i = 0; i < count; ++i) {
+        const Vec3 &a = point(outer[i]);
+        const Vec3 &b = point(outer[(i + 1) % count]);
+        n.x += (a.y - b.y) * (a.z + b.z);
+        n.y += (a.z - b.z) * (a.x + b.x);
+        n.z += (a.x - b.x) * (a.y + b.y);
+    }
+    const double len = n.Length();
+    if (len / 2.0 <= m_tol * m_tol || len < 1e-300) {
+        dropFace();
+        return;  // zero area
+    }
+    GmWholeFace &wf = whole.faces.emplace_back();
+    wf.firstLoop = static_cast<uint32_t>(loopsBefore - 1);
+    wf.attributes = f->attributes;
+    wf.group = f->group();
+    wf.mark = f->mark;
 }
 
 // ---------------------------------------------------------------- pairs
@@ -1010,7 +1098,7 @@ Vec3 GmImprint::interiorPoint(const GmPiece &piece, const GmPolyFace &face) cons
     for (const auto &l : piece.loopsIn(face)) {
         std::vector<P2> pts;
         for (int id : l) {
-            pts.push_back(proj(m_pool[id]));
+            pts.push_back(proj(point(id)));
         }
         loops.push_back(std::move(pts));
     }
@@ -1084,7 +1172,7 @@ bool GmImprint::insideFace(const GmPolyFace &face, const Vec3 &p) const
     for (size_t li = 0; li < face.loops.size(); ++li) {
         std::vector<P2> pts;
         for (int id : face.loops[li]) {
-            pts.push_back(proj(m_pool[id]));
+            pts.push_back(proj(point(id)));
         }
         bool in = InsideLoop2D(pts, q);
         if (li == 0 && !in) {
@@ -1097,21 +1185,64 @@ bool GmImprint::insideFace(const GmPolyFace &face, const Vec3 &p) const
     return true;
 }
 
+namespace {
+// Twice the solid angle a loop (as a fan from its first node) spans about p.
+template <typename Point>
+double LoopSolidAngle(const int *ids, size_t count, const Vec3 &p, Point &&point)
+{
+    double total = 0.0;
+    Vec3 a = point(ids[0]) - p;
+    double la = a.Length();
+    for (size_t i = 1; i + 1 < count; ++i) {
+        Vec3 b = point(ids[i]) - p;
+        Vec3 c = point(ids[i + 1]) - p;
+        double lb = b.Length(), lc = c.Length();
+        double num = a.Dot(b.Cross(c));
+        double den = la * lb * lc + a.Dot(b) * lc + b.Dot(c) * la + c.Dot(a) * lb;
+        total += 2.0 * std::atan2(num, den);
+    }
+    return total;
+}
+}  // namespace
+
+Vec3 GmImprint::interiorPointOfWhole(int operand, size_t face) const
+{
+    const GmWholeFaces &whole = m_whole[operand];
+    GmPolyFace f;
+    for (size_t k = 0; k < whole.loopCount(face); ++k) {
+        f.loops.emplace_back(whole.loopBegin(face, k), whole.loopEnd(face, k));
+    }
+    const auto &outer = f.loops[0];
+    Vec3 n, centroid;
+    for (size_t i = 0; i < outer.size(); ++i) {
+        const Vec3 &a = point(outer[i]);
+        const Vec3 &b = point(outer[(i + 1) % outer.size()]);
+        n.x += (a.y - b.y) * (a.z + b.z);
+        n.y += (a.z - b.z) * (a.x + b.x);
+        n.z += (a.x - b.x) * (a.y + b.y);
+        centroid += a;
+    }
+    f.normal = n / n.Length();  // a whole face has area
+    f.d = f.normal.Dot(centroid / static_cast<double>(outer.size()));
+    GmPiece piece;
+    piece.sharesFace = true;
+    return interiorPoint(piece, f);
+}
+
 double GmImprint::winding(int operand, const Vec3 &p) const
 {
+    auto pointOf = [this](int id) -> const Vec3 & { return point(id); };
     double total = 0.0;
     for (const GmPolyFace &f : m_faces[operand]) {
         for (const auto &l : f.loops) {
-            Vec3 a = m_pool[l[0]] - p;
-            double la = a.Length();
-            for (size_t i = 1; i + 1 < l.size(); ++i) {
-                Vec3 b = m_pool[l[i]] - p;
-                Vec3 c = m_pool[l[i + 1]] - p;
-                double lb = b.Length(), lc = c.Length();
-                double num = a.Dot(b.Cross(c));
-                double den = la * lb * lc + a.Dot(b) * lc + b.Dot(c) * la + c.Dot(a) * lb;
-                total += 2.0 * std::atan2(num, den);
-            }
+            total += LoopSolidAngle(l.data(), l.size(), p, pointOf);
+        }
+    }
+    const GmWholeFaces &whole = m_whole[operand];
+    for (size_t f = 0; f < whole.size(); ++f) {
+        for (size_t k = 0; k < whole.loopCount(f); ++k) {
+            const int *ids = whole.loopBegin(f, k);
+            total += LoopSolidAngle(ids, static_cast<size_t>(whole.loopEnd(f, k) - ids), p, pointOf);
         }
     }
     return total / (4.0 * M_PI);
@@ -1578,6 +1709,66 @@ void GmImprint::releaseWork()
     m_pool.freeze();
 }
 
+// Which faces of each operand may meet the other's surface: those whose
+// box, widened by a margin past every tolerance the imprint meets, pairs
+// and matches nodes by, touches a cell of the coarse grid that a face of
+// the other operand touches. The test is one-sided (a face it calls near
+// may meet nothing) and misses none: the others are whole.
+void GmImprint::findNearFaces(const std::vector<GmFace *> (&live)[2], std::vector<uint8_t> (&near)[2]) const
+{
+    const double margin = 4.0 * m_tol;
+    std::vector<GmBox, GmLargeAllocator<GmBox>> boxes[2];
+    GmBox all[2];
+    double faceSize = 0.0;
+    for (int op = 0; op < 2; ++op) {
+        near[op].assign(live[op].size(), 0);
+        boxes[op].reserve(live[op].size());
+        for (const GmFace *f : live[op]) {
+            GmBox b;
+            for (const GmLoop *l : f->loops) {
+                for (const GmEdgeRef *u : l->uses) {
+                    b.extend(u->start()->position - m_origin);
+                }
+            }
+            if (!b.empty()) {
+                b = b.widened(margin);
+                all[op].extend(b);
+                faceSize += std::max({b.max.x - b.min.x, b.max.y - b.min.y, b.max.z - b.min.z});
+            }
+            boxes[op].push_back(b);
+        }
+    }
+    if (all[0].empty() || all[1].empty() || !all[0].overlaps(all[1])) {
+        return;  // apart: every face is whole
+    }
+    GmBox search;
+    for (int i = 0; i < 3; ++i) {
+        search.min[i] = std::max(all[0].min[i], all[1].min[i]);
+        search.max[i] = std::min(all[0].max[i], all[1].max[i]);
+    }
+    faceSize /= static_cast<double>(std::max<size_t>(1, live[0].size() + live[1].size()));
+    const double span = std::max({search.max.x - search.min.x, search.max.y - search.min.y, search.max.z - search.min.z});
+    const int cells = faceSize > 0.0 ? static_cast<int>(std::min(span / faceSize, double{CellOccupancy::kCells})) : 1;
+    const size_t budget = 16 * (live[0].size() + live[1].size()) + 4096;
+    CellOccupancy nearA(search, cells, budget), nearB(search, cells, budget);
+    for (const GmBox &b : boxes[0]) {
+        if (!b.empty() && b.overlaps(search)) {
+            nearA.mark(b);
+        }
+    }
+    for (size_t i = 0; i < boxes[1].size(); ++i) {
+        const GmBox &b = boxes[1][i];
+        if (!b.empty() && b.overlaps(search) && nearA.any(b)) {
+            near[1][i] = 1;
+            nearB.mark(b);
+        }
+    }
+    for (size_t i = 0; i < boxes[0].size(); ++i) {
+        const GmBox &b = boxes[0][i];
+        near[0][i] = !b.empty() && b.overlaps(search) && nearB.any(b);
+    }
+}
+
 // Each face of A with the faces of B whose boxes overlap its box.
 void GmImprint::meetFaces(const GmBox &search)
 {
@@ -1633,10 +1824,15 @@ void GmImprint::meetFaces(const GmBox &search)
 
 void GmImprint::run()
 {
-    // The operands' nodes, with some room for the cut points.
-    m_pool.reserve(static_cast<size_t>(m_a.nodeCount()) + static_cast<size_t>(m_b.nodeCount()) + 1024);
-    extract(m_a, 0);
-    extract(m_b, 1);
+    const std::vector<GmFace *> live[2] = {m_a.liveFaces(), m_b.liveFaces()};
+    std::vector<uint8_t> near[2];
+    findNearFaces(live, near);
+    // About a node per near face, with some room for the cut points.
+    const size_t nearFaces = static_cast<size_t>(std::count(near[0].begin(), near[0].end(), 1) +
+                                                 std::count(near[1].begin(), near[1].end(), 1));
+    m_pool.reserve(nearFaces + 1024);
+    extract(live[0], near[0], 0);
+    extract(live[1], near[1], 1);
     GmBox boxA, boxB;
     for (const auto &f : m_faces[0]) {
         boxA.extend(f.box);

@@ -103,6 +103,34 @@ struct SOLVANE_API GmPiece {
     const std::vector<std::vector<int>> &loopsIn(const GmPolyFace &f) const { return sharesFace ? f.loops : loops; }
 };
 
+// The faces of an operand that no face of the other comes near: nothing
+// cuts them, so each is whole in any result, on one side of the other
+// operand's surface. Most faces of a large pair are such; they are kept as
+// flat loops of point ids, not as a record and a piece each, and a point
+// only they use is not put in the pool (it gets an id below zero).
+struct SOLVANE_API GmWholeFace {
+    uint32_t firstLoop = 0;  // index of its first loop in loopStart
+    uint32_t attributes = 0;
+    uint32_t group = 0;
+    uint8_t mark = 1;
+};
+
+struct SOLVANE_API GmWholeFaces {
+    std::vector<GmWholeFace> faces;
+    std::vector<uint32_t> loopStart{0};  // per loop where its ids start, and the end of the last
+    std::vector<int> ids;
+
+    size_t size() const { return faces.size(); }
+    size_t loopCount(size_t face) const
+    {
+        const size_t end = face + 1 < faces.size() ? faces[face + 1].firstLoop : loopStart.size() - 1;
+        return end - faces[face].firstLoop;
+    }
+    // The ids of a face's loop `k` (the outer loop first) as [begin, end).
+    const int *loopBegin(size_t face, size_t k) const { return ids.data() + loopStart[faces[face].firstLoop + k]; }
+    const int *loopEnd(size_t face, size_t k) const { return ids.data() + loopStart[faces[face].firstLoop + k + 1]; }
+};
+
 // A record per input face and about one piece per face: the arrays that
 // reach megabytes on large pairs.
 using GmPolyFaces = std::vector<GmPolyFace, GmLargeAllocator<GmPolyFace>>;
@@ -118,8 +146,11 @@ public:
 
     const Vec3 &origin() const { return m_origin; }
     double tolerance() const { return m_tol; }
-    // A pool point back where the operands stand.
-    Vec3 world(int id) const { return m_pool[id] + m_origin; }
+    // A point by id: a pool point, or (below zero) a point only whole faces use.
+    const Vec3 &point(int id) const { return id >= 0 ? m_pool[id] : m_wholePoints[static_cast<size_t>(-1 - id)]; }
+    // A point back where the operands stand.
+    Vec3 world(int id) const { return point(id) + m_origin; }
+    int wholePointCount() const { return static_cast<int>(m_wholePoints.size()); }
 
     // Cuts both operands. Throws GmOperationFailed on data it cannot handle.
     void run();
@@ -127,6 +158,7 @@ public:
     GmVertexPool &pool() { return m_pool; }
     GmPolyFaces &faces(int operand) { return m_faces[operand]; }
     GmPieces &pieces(int operand) { return m_pieces[operand]; }
+    const GmWholeFaces &wholeFaces(int operand) const { return m_whole[operand]; }
     // The loops of a piece of the operand (its face's when it shares them).
     const std::vector<std::vector<int>> &loopsOf(int operand, const GmPiece &piece) const
     {
@@ -138,6 +170,8 @@ public:
 
     // Point strictly inside a piece (its plane is that of its face).
     Vec3 interiorPoint(const GmPiece &piece, const GmPolyFace &face) const;
+    // Point strictly inside a whole face.
+    Vec3 interiorPointOfWhole(int operand, size_t face) const;
     // Whether a point of the face's plane lies inside the face (strictly).
     bool insideFace(const GmPolyFace &face, const Vec3 &p) const;
     // Winding number of the operand's original surface about p.
@@ -146,11 +180,13 @@ public:
     // The faces of the other operand coplanar with a face (by its index).
     const std::vector<int> &coplanarOf(int operand, int face) const;
     // Lets the faces, pieces and cuts go once what is kept has been copied
-    // out; the pool's points stay.
+    // out; the pool's points and the whole faces stay.
     void releaseWork();
 
 private:
-    void extract(GmGeom &g, int operand);
+    void findNearFaces(const std::vector<GmFace *> (&live)[2], std::vector<uint8_t> (&near)[2]) const;
+    void extract(const std::vector<GmFace *> &live, const std::vector<uint8_t> &near, int operand);
+    void keepWhole(const GmFace *f, std::vector<int> &nodeIds, std::vector<int> &wholeIds, GmWholeFaces &whole);
     void addNodesInFirstUseOrder(const std::vector<GmFace *> &faces, std::vector<int> &nodeIds);
     void meetFaces(const GmBox &search);
     void intersectPair(int ia, int ib);
@@ -166,6 +202,8 @@ private:
     GmVertexPool m_pool;
     GmPolyFaces m_faces[2];
     GmPieces m_pieces[2];
+    GmWholeFaces m_whole[2];
+    std::vector<Vec3> m_wholePoints;  // relative to origin(), as the pool's
     std::vector<GmFaceMeetings> m_met[2];
     std::unordered_set<uint64_t> m_cutEdges;
     // Per pool point: whether a cut edge ends there. Most edges have an end

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -69,11 +70,24 @@ double ThreadCpuMillis()
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
-double Millis(const std::function<void()> &f)
+// Minor page faults of the calling thread so far.
+long ThreadMinorFaults()
 {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt;
+}
+
+double Millis(const std::function<void()> &f, long *faults = nullptr)
+{
+    const long f0 = ThreadMinorFaults();
     const double a = ThreadCpuMillis();
     f();
-    return ThreadCpuMillis() - a;
+    const double t = ThreadCpuMillis() - a;
+    if (faults) {
+        *faults = ThreadMinorFaults() - f0;
+    }
+    return t;
 }
 
 }  // namespace
@@ -89,7 +103,8 @@ int main(int argc, char **argv)
     const int onlySize = argc > 1 ? std::atoi(argv[1]) : 0;
     const int onlyOp = argc > 2 ? std::atoi(argv[2]) : -1;
     const bool oursOnly = argc > 3 && std::string(argv[3]) == "ours";
-    std::printf("%-8s %-13s %12s %12s %8s\n", "segments", "operation", "solvane cpu", "cgal cpu", "ratio");
+    std::printf("%-8s %-13s %12s %12s %8s %14s\n", "segments", "operation", "solvane cpu", "cgal cpu", "ratio",
+                "solvane faults");
     const char *names[3] = {"union", "intersection", "difference"};
     GmBoolOp ops[3] = {GmBoolOp::Union, GmBoolOp::Intersection, GmBoolOp::Difference};
     for (int n : {16, 32, 64, 128, 256}) {
@@ -105,14 +120,18 @@ int main(int argc, char **argv)
             if (onlyOp >= 0 && o != onlyOp) {
                 continue;
             }
-            std::vector<double> ours, theirs;
+            std::vector<double> ours, theirs, ourFaults;
             for (int r = 0; r < runs; ++r) {
-                ours.push_back(Millis([&] {
-                    GmBooleanResult res = boolean_request(ops[o], *A, *B);
-                    if (!res.ok) {
-                        std::fprintf(stderr, "solvane failed: %s\n", res.message.c_str());
-                    }
-                }));
+                long faults = 0;
+                ours.push_back(Millis(
+                    [&] {
+                        GmBooleanResult res = boolean_request(ops[o], *A, *B);
+                        if (!res.ok) {
+                            std::fprintf(stderr, "solvane failed: %s\n", res.message.c_str());
+                        }
+                    },
+                    &faults));
+                ourFaults.push_back(static_cast<double>(faults));
                 if (oursOnly) {
                     continue;
                 }
@@ -127,7 +146,8 @@ int main(int argc, char **argv)
                 }));
             }
             const double m = Median(ours), t = oursOnly ? 0.0 : Median(theirs);
-            std::printf("%-8d %-13s %12.2f %12.2f %8.2f\n", n, names[o], m, t, oursOnly ? 0.0 : m / t);
+            std::printf("%-8d %-13s %12.2f %12.2f %8.2f %14.0f\n", n, names[o], m, t, oursOnly ? 0.0 : m / t,
+                        Median(ourFaults));
         }
     }
     return 0;

@@ -329,6 +329,15 @@ TEST(Kernel, OctreeRootFromTheSearchBoxAndNoDuplicates)
     EXPECT_EQ(small.setAside(), 1000);
 }
 
+GmBox WholeFaceBox(const GmImprint &im, const GmWholeFaces &whole, size_t face)
+{
+    GmBox box;
+    for (size_t k = 0; k < whole.loopCount(face); ++k)
+        for (const int *id = whole.loopBegin(face, k); id != whole.loopEnd(face, k); ++id)
+            box.extend(im.point(*id));
+    return box.widened(im.tolerance());
+}
+
 // The imprint looks for face pairs only where the operands' surfaces come
 // near each other; every pair of faces whose boxes overlap must still be
 // cut, whatever the sizes of the faces on either side.
@@ -360,6 +369,66 @@ TEST(Kernel, ImprintMeetsEveryFacePairWhoseBoxesOverlap)
                 overlapping += f.box.overlaps(g.box) ? 1 : 0;
         EXPECT_GT(overlapping, 0) << c.what;
         EXPECT_EQ(im.pairCount(), overlapping) << c.what;
+        // A face set aside as whole is cut by nothing: its box, widened as
+        // the pairs' are, overlaps no face of the other operand at all.
+        for (int op = 0; op < 2; ++op) {
+            std::vector<GmBox> others;
+            for (const GmPolyFace &g : im.faces(1 - op))
+                others.push_back(g.box);
+            const GmWholeFaces &otherWhole = im.wholeFaces(1 - op);
+            for (size_t k = 0; k < otherWhole.size(); ++k)
+                others.push_back(WholeFaceBox(im, otherWhole, k));
+            const GmWholeFaces &whole = im.wholeFaces(op);
+            int met = 0;
+            for (size_t k = 0; k < whole.size(); ++k) {
+                const GmBox box = WholeFaceBox(im, whole, k);
+                met += static_cast<int>(std::count_if(others.begin(), others.end(),
+                                                      [&](const GmBox &g) { return g.overlaps(box); }));
+            }
+            EXPECT_EQ(met, 0) << c.what << ", whole faces of operand " << op;
+        }
+    }
+}
+
+// On a large pair only the faces near the other surface get a record of
+// their own; the rest are carried whole, so the work follows the cut.
+TEST(Kernel, ImprintKeepsRecordsOnlyNearTheOtherSurface)
+{
+    auto A = FromMesh(uvSphereMesh({0, 0, 0}, 1.0, 128));
+    auto B = FromMesh(uvSphereMesh({1.6, 0.3, 0.2}, 1.0, 128));
+    GmImprint im(*A, *B);
+    im.run();
+    for (int op = 0; op < 2; ++op) {
+        const size_t records = im.faces(op).size(), whole = im.wholeFaces(op).size();
+        EXPECT_EQ(records + whole, static_cast<size_t>((op == 0 ? A : B)->faceCount()));
+        EXPECT_LT(records * 5, whole) << "operand " << op;
+    }
+}
+
+// A node halfway along a straight edge goes when a cut face holds it, from
+// every face around it: here also from a face far from the cut, kept whole.
+TEST(Kernel, HealedNodeGoesFromTheWholeFacesAroundIt)
+{
+    // A box 2 x 1 x 1 whose front and top faces share a node in the middle
+    // of their common edge.
+    GmMesh box;
+    box.points = {Vec3(0, 0, 0), Vec3(2, 0, 0), Vec3(2, 1, 0), Vec3(0, 1, 0), Vec3(0, 0, 1),
+                  Vec3(2, 0, 1), Vec3(2, 1, 1), Vec3(0, 1, 1), Vec3(1, 0, 1)};
+    box.polygons = {{0, 3, 2, 1},    {0, 1, 5, 8, 4}, {4, 8, 5, 6, 7}, {1, 2, 6, 5},
+                    {2, 3, 7, 6},    {3, 0, 4, 7}};
+    auto A = FromMesh(box);
+    // A fine sphere into the front face, well below the top face.
+    auto B = FromMesh(uvSphereMesh({1, 0, 0.45}, 0.3, 48));
+    for (GmBoolOp op : {GmBoolOp::Union, GmBoolOp::Difference}) {
+        GmImprint im(*A, *B);
+        im.run();
+        ASSERT_GT(im.wholeFaces(0).size(), 0u) << "the top face lies far from the sphere";
+        GmBooleanResult r = RunBool(op, *A, *B);
+        EXPECT_GT(ClosedVolume(r), 0.0);
+        if (!r.ok)
+            continue;
+        for (GmNode *n : r.geom->liveNodes())
+            EXPECT_GT((n->position - Vec3(1, 0, 1)).Length(), 1e-6) << "the node on the edge stayed";
     }
 }
 
