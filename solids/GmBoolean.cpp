@@ -158,8 +158,7 @@ Classes Classify(GmImprint &im, int op)
             const Vec3 p = i < pieces.size()
                                ? im.interiorPoint(pieces[i], faces[static_cast<size_t>(pieces[i].face)])
                                : im.interiorPointOfWhole(op, i - pieces.size());
-            double w = im.winding(1 - op, p);
-            it = componentClass.emplace(r, std::abs(w) > 0.5 ? CLS_IN : CLS_OUT).first;
+            it = componentClass.emplace(r, im.inside(1 - op, p) ? CLS_IN : CLS_OUT).first;
         }
         (i < pieces.size() ? cls[i] : out.whole[i - pieces.size()]) = it->second;
     }

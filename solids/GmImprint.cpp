@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <numeric>
+#include <optional>
 
 #include "solids/GmError.h"
 #include "solids/GmOctree.h"
@@ -1246,6 +1247,134 @@ double GmImprint::winding(int operand, const Vec3 &p) const
         }
     }
     return total / (4.0 * M_PI);
+}
+
+namespace {
+// What a ray along +x from p meets on one face: nothing, a crossing (its
+// sign: +1 leaving an outward surface, -1 entering), or a pass too close to
+// an edge, to the face's plane or along it to tell.
+enum class RayMeets { Nothing, Leaves, Enters, Unclear };
+
+template <typename Point>
+RayMeets RayAlongXMeets(const Vec3 &p, const Vec3 &normal, double d, double margin, size_t loopCount,
+                        const std::function<std::pair<const int *, const int *>(size_t)> &loop, Point &&point)
+{
+    const double along = p.x;
+    if (std::abs(normal.x) < 1e-3) {
+        // Nearly parallel to the ray: only a ray lying in the plane is unclear.
+        return std::abs(normal.Dot(p) - d) <= margin ? RayMeets::Unclear : RayMeets::Nothing;
+    }
+    const double t = (d - normal.Dot(p)) / normal.x;
+    if (t < -margin) {
+        return RayMeets::Nothing;
+    }
+    const Vec3 q(along + std::max(t, 0.0), p.y, p.z);
+    bool inside = false;
+    for (size_t k = 0; k < loopCount; ++k) {
+        const auto [begin, end] = loop(k);
+        const size_t n = static_cast<size_t>(end - begin);
+        bool inLoop = false;
+        for (size_t i = 0; i < n; ++i) {
+            const Vec3 &a = point(begin[i]);
+            const Vec3 &b = point(begin[(i + 1) % n]);
+            double param;
+            if (SegDist3D(q, a, b, &param) <= margin) {
+                return RayMeets::Unclear;  // through an edge or a node
+            }
+            // Parity in the plane across the ray (y, z): the projection along
+            // x keeps the face's shape, as its normal has an x part.
+            if ((a.z > q.z) != (b.z > q.z)) {
+                const double side = orient2d(a.y, a.z, b.y, b.z, q.y, q.z);
+                if (b.z > a.z ? side > 0.0 : side < 0.0) {
+                    inLoop = !inLoop;
+                }
+            }
+        }
+        if (k == 0 && !inLoop) {
+            return RayMeets::Nothing;
+        }
+        if (k > 0 && inLoop) {
+            return RayMeets::Nothing;  // in a hole
+        }
+        inside = true;
+    }
+    if (!inside) {
+        return RayMeets::Nothing;
+    }
+    if (t <= margin) {
+        return RayMeets::Unclear;  // p lies on the face
+    }
+    return normal.x > 0.0 ? RayMeets::Leaves : RayMeets::Enters;
+}
+}  // namespace
+
+std::optional<int> GmImprint::rayWinding(int operand, const Vec3 &p) const
+{
+    const double margin = 16.0 * m_tol;
+    auto pointOf = [this](int id) -> const Vec3 & { return point(id); };
+    int winding = 0;
+    auto count = [&winding](RayMeets m) {
+        if (m == RayMeets::Unclear) {
+            return false;
+        }
+        winding += m == RayMeets::Leaves ? 1 : m == RayMeets::Enters ? -1 : 0;
+        return true;
+    };
+    for (const GmPolyFace &f : m_faces[operand]) {
+        if (p.y < f.box.min.y - margin || p.y > f.box.max.y + margin || p.z < f.box.min.z - margin ||
+            p.z > f.box.max.z + margin || f.box.max.x < p.x - margin) {
+            continue;
+        }
+        auto loop = [&f](size_t k) {
+            return std::pair<const int *, const int *>(f.loops[k].data(), f.loops[k].data() + f.loops[k].size());
+        };
+        if (!count(RayAlongXMeets(p, f.normal, f.d, margin, f.loops.size(), loop, pointOf))) {
+            return std::nullopt;
+        }
+    }
+    const GmWholeFaces &whole = m_whole[operand];
+    for (size_t w = 0; w < whole.size(); ++w) {
+        // The outer loop bounds the face: its box first, its plane only when
+        // the ray may meet it.
+        const int *outer = whole.loopBegin(w, 0), *outerEnd = whole.loopEnd(w, 0);
+        GmBox box;
+        for (const int *id = outer; id != outerEnd; ++id) {
+            box.extend(point(*id));
+        }
+        if (p.y < box.min.y - margin || p.y > box.max.y + margin || p.z < box.min.z - margin ||
+            p.z > box.max.z + margin || box.max.x < p.x - margin) {
+            continue;
+        }
+        Vec3 n, centroid;
+        const size_t count3 = static_cast<size_t>(outerEnd - outer);
+        for (size_t i = 0; i < count3; ++i) {
+            const Vec3 &a = point(outer[i]);
+            const Vec3 &b = point(outer[(i + 1) % count3]);
+            n.x += (a.y - b.y) * (a.z + b.z);
+            n.y += (a.z - b.z) * (a.x + b.x);
+            n.z += (a.x - b.x) * (a.y + b.y);
+            centroid += a;
+        }
+        n = n / n.Length();
+        const double d = n.Dot(centroid / static_cast<double>(count3));
+        auto loop = [&whole, w](size_t k) {
+            return std::pair<const int *, const int *>(whole.loopBegin(w, k), whole.loopEnd(w, k));
+        };
+        if (!count(RayAlongXMeets(p, n, d, margin, whole.loopCount(w), loop, pointOf))) {
+            return std::nullopt;
+        }
+    }
+    return winding;
+}
+
+bool GmImprint::inside(int operand, const Vec3 &p) const
+{
+    // A ray costs a box test per face; the solid angles of every face are
+    // summed only when the ray passes too close to an edge or a face to tell.
+    if (const std::optional<int> w = rayWinding(operand, p)) {
+        return *w != 0;
+    }
+    return std::abs(winding(operand, p)) > 0.5;
 }
 
 // ---------------------------------------------------------------- T-junctions

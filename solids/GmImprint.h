@@ -17,6 +17,7 @@
 // become the pieces. A last pass puts into every piece edge the cut nodes
 // lying on it, so that no T-junction remains.
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -176,6 +177,11 @@ public:
     bool insideFace(const GmPolyFace &face, const Vec3 &p) const;
     // Winding number of the operand's original surface about p.
     double winding(int operand, const Vec3 &p) const;
+    // The same by the signed crossings of a ray along +x, or nothing when
+    // the ray passes too close to an edge or a face to tell.
+    std::optional<int> rayWinding(int operand, const Vec3 &p) const;
+    // Whether p lies inside the operand's surface.
+    bool inside(int operand, const Vec3 &p) const;
     int pairCount() const { return m_pairs; }
     // The faces of the other operand coplanar with a face (by its index).
     const std::vector<int> &coplanarOf(int operand, int face) const;

@@ -405,6 +405,52 @@ TEST(Kernel, ImprintKeepsRecordsOnlyNearTheOtherSurface)
     }
 }
 
+// Inside or outside by a ray's crossings, where the ray can tell, is the
+// winding number's answer, on faces with holes and on faces along the ray.
+// (Points in a face's plane are left out: there the sum of solid angles
+// itself cannot tell.)
+TEST(Kernel, RayCrossingsAgreeWithTheWindingNumber)
+{
+    // Drilled along the ray: the box's faces across x have holes.
+    GmMesh drill = cylinderMesh(Vec3(0, 0, -2), 0.5, 4, 24);
+    for (Vec3 &p : drill.points)
+        p = Vec3(p.z, p.x, p.y);  // a cyclic turn keeps the orientation
+    GmBooleanResult drilled = RunBool(GmBoolOp::Difference, *Box(Vec3(-1, -1, -1), Vec3(1, 1, 1)), *FromMesh(drill));
+    ASSERT_TRUE(drilled.ok) << drilled.message;
+    struct Case {
+        const char *what;
+        const GmGeom *shape;
+        std::unique_ptr<GmGeom> other;
+    };
+    auto sphere = FromMesh(uvSphereMesh({0, 0, 0}, 1.0, 24));
+    auto box = Box(Vec3(-1, -1, -1), Vec3(1, 1, 1));
+    Case cases[] = {
+        {"a sphere, all faces whole", sphere.get(), Box(Vec3(5, 5, 5), Vec3(6, 6, 6))},
+        {"a box, all faces whole", box.get(), Box(Vec3(5, 5, 5), Vec3(6, 6, 6))},
+        {"a drilled box, faces with holes", drilled.geom.get(), Box(Vec3(5, 5, 5), Vec3(6, 6, 6))},
+        {"a sphere, faces near a box are records", sphere.get(), Box(Vec3(0.5, -2, -2), Vec3(3, 2, 2))},
+    };
+    for (const Case &c : cases) {
+        GmImprint im(const_cast<GmGeom &>(*c.shape), *c.other);
+        im.run();
+        int told = 0, asked = 0;
+        for (int i = 0; i < 12; ++i)
+            for (int j = 0; j < 12; ++j)
+                for (int k = 0; k < 12; ++k) {
+                    // Inside and outside, in and around the hole, in the
+                    // rows of the sphere's nodes and the box's faces.
+                    const Vec3 p = Vec3(-1.375 + i * 0.25, -1.375 + j * 0.25, -1.375 + k * 0.25) - im.origin();
+                    const std::optional<int> ray = im.rayWinding(0, p);
+                    ++asked;
+                    if (!ray)
+                        continue;
+                    ++told;
+                    EXPECT_EQ(*ray, std::lround(im.winding(0, p))) << c.what << " at " << i << " " << j << " " << k;
+                }
+        EXPECT_GT(told * 10, asked * 9) << c.what << ": the ray told too rarely";
+    }
+}
+
 // A node halfway along a straight edge goes when a cut face holds it, from
 // every face around it: here also from a face far from the cut, kept whole.
 TEST(Kernel, HealedNodeGoesFromTheWholeFacesAroundIt)
