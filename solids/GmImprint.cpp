@@ -428,10 +428,25 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
     // The whole faces last: every point they share with a near face is in
     // the pool by now.
     std::vector<int> wholeIds;
-    m_whole[operand].faces.reserve(live.size() - nearFaces.size());
+    // Their arrays sized once (grown by doubling, they would be copied and
+    // faulted in about twice over).
+    size_t loops = 0, uses = 0;
     for (size_t i = 0; i < live.size(); ++i) {
         if (!near[i]) {
-            keepWhole(live[i], nodeIds, wholeIds, m_whole[operand]);
+            loops += live[i]->loops.size();
+            for (const GmLoop *l : live[i]->loops) {
+                uses += l->uses.size();
+            }
+        }
+    }
+    GmWholeFaces &whole = m_whole[operand];
+    whole.faces.reserve(whole.faces.size() + live.size() - nearFaces.size());
+    whole.loopStart.reserve(whole.loopStart.size() + loops);
+    whole.ids.reserve(whole.ids.size() + uses);
+    m_wholePoints.reserve(m_wholePoints.size() + static_cast<size_t>(g.nodeCount()));
+    for (size_t i = 0; i < live.size(); ++i) {
+        if (!near[i]) {
+            keepWhole(live[i], nodeIds, wholeIds, whole);
         }
     }
 }
