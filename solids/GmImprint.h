@@ -3,9 +3,11 @@
 // both geometries are cut along their intersection so that the pieces of A
 // and of B meet along shared edges, node for node.
 //
-// Nodes of both operands and every intersection point go into one vertex
-// pool that merges points closer than the tolerance, so that a point found
-// from A's side and from B's side is one node. Candidate face pairs come
+// Faces that no face of the other operand comes near are set aside first,
+// whole (GmWholeFaces): nothing can cut them. The nodes of the other faces
+// and every intersection point go into one vertex pool that merges points
+// closer than the tolerance, so that a point found from A's side and from
+// B's side is one node. Candidate face pairs come
 // from the octree. A face pair in general position is cut along
 // the overlap of the two sections with the other face's plane (vertex
 // signs against the tolerance, on-plane vertices perturbed to the positive
