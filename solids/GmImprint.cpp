@@ -443,7 +443,6 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
     whole.faces.reserve(whole.faces.size() + live.size() - nearFaces.size());
     whole.loopStart.reserve(whole.loopStart.size() + loops);
     whole.ids.reserve(whole.ids.size() + uses);
-    m_wholePoints.reserve(m_wholePoints.size() + static_cast<size_t>(g.nodeCount()));
     for (size_t i = 0; i < live.size(); ++i) {
         if (!near[i]) {
             keepWhole(live[i], nodeIds, wholeIds, whole);
