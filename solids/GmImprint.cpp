@@ -290,12 +290,12 @@ GmImprint::GmImprint(GmGeom &a, GmGeom &b, double toleranceScale)
 {
 }
 
-void GmImprint::addNodesInFirstUseOrder(const std::vector<GmFace *> &faces, std::vector<int> &nodeIds)
+void GmImprint::addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int operand, std::vector<int> &nodeIds)
 {
-    // The nodes as the faces' loops of three uses or more first use them,
-    // which numbers them in the pool as the extraction would; then added
-    // with the pool's cell of a node some places ahead already on its way
-    // to the cache. On large operands nearly every lookup in the pool's
+    // The nodes as the near faces' loops of three uses or more first use
+    // them, which numbers them in the pool as the extraction would; then
+    // added with the pool's cell of a node some places ahead already on its
+    // way to the cache. On large operands nearly every lookup in the pool's
     // table misses the cache, and one after the other they cost more than
     // the rest of the extraction. On smaller ones the table stays in the
     // cache and the extra pass only costs: the extraction adds their nodes.
@@ -303,21 +303,21 @@ void GmImprint::addNodesInFirstUseOrder(const std::vector<GmFace *> &faces, std:
     if (nodeIds.size() < kPrefetchFromNodes) {
         return;
     }
+    const FaceTable &table = m_table[operand];
     std::vector<const GmNode *> order;
-    order.reserve(nodeIds.size());
-    for (const GmFace *f : faces) {
-        for (const GmLoop *l : f->loops) {
-            if (l->uses.size() < 3) {
+    for (size_t f = 0; f < near.size(); ++f) {
+        if (!near[f]) {
+            continue;
+        }
+        for (uint32_t l = table.faceLoops[f]; l < table.faceLoops[f + 1]; ++l) {
+            if (table.loopUses[l + 1] - table.loopUses[l] < 3) {
                 continue;
             }
-            for (const GmEdgeRef *u : l->uses) {
-                const GmNode *n = u->start();
-                if (n->id >= nodeIds.size()) {
-                    nodeIds.resize(static_cast<size_t>(n->id) + 1, -1);  // a node the live list does not hold
-                }
-                if (nodeIds[n->id] == -1) {
-                    nodeIds[n->id] = -2;
-                    order.push_back(n);
+            for (uint32_t u = table.loopUses[l]; u < table.loopUses[l + 1]; ++u) {
+                const uint32_t key = table.nodeIds[u];
+                if (nodeIds[key] == -1) {
+                    nodeIds[key] = -2;
+                    order.push_back(table.byId[key]);
                 }
             }
         }
@@ -333,26 +333,21 @@ void GmImprint::addNodesInFirstUseOrder(const std::vector<GmFace *> &faces, std:
 
 void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uint8_t> &near, int operand)
 {
-    const GmGeom &g = operand == 0 ? m_a : m_b;
+    const FaceTable &table = m_table[operand];
     // Pool index of each node by node id, -1 until met: a flat table, as
     // every use of every face looks its node up.
-    uint32_t maxId = 0;
-    for (GmNode *n : g.liveNodes()) {
-        maxId = std::max(maxId, n->id);
-    }
-    std::vector<int> nodeIds(static_cast<size_t>(maxId) + 1, -1);
-    std::vector<GmFace *> nearFaces;
-    for (size_t i = 0; i < live.size(); ++i) {
-        if (near[i]) {
-            nearFaces.push_back(live[i]);
-        }
-    }
-    addNodesInFirstUseOrder(nearFaces, nodeIds);
+    std::vector<int> nodeIds(table.byId.size(), -1);
+    addNodesInFirstUseOrder(near, operand, nodeIds);
+    const size_t nearCount = static_cast<size_t>(std::count(near.begin(), near.end(), 1));
     // Sized once: grown by doubling, the largest arrays of the imprint
     // would leave their earlier copies as holes in the heap.
-    m_faces[operand].reserve(m_faces[operand].size() + nearFaces.size());
+    m_faces[operand].reserve(m_faces[operand].size() + nearCount);
     GmPolyFaces &faces = m_faces[operand];
-    for (GmFace *f : nearFaces) {
+    for (size_t fi = 0; fi < live.size(); ++fi) {
+        if (!near[fi]) {
+            continue;
+        }
+        const GmFace *f = live[fi];
         // Filled where it stays (a face found degenerate is taken back):
         // the record is written once, not built aside and moved.
         GmPolyFace &pf = faces.emplace_back();
@@ -362,24 +357,21 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
         pf.mark = f->mark;
         pf.sourceId = f->id;
         bool degenerate = false;
-        for (size_t li = 0; li < f->loops.size(); ++li) {
-            GmLoop *l = f->loops[li];
-            if (l->uses.size() < 3) {
-                if (li == 0) {
+        for (uint32_t l = table.faceLoops[fi]; l < table.faceLoops[fi + 1]; ++l) {
+            const bool outer = l == table.faceLoops[fi];
+            const uint32_t uses = table.loopUses[l + 1] - table.loopUses[l];
+            if (uses < 3) {
+                if (outer) {
                     degenerate = true;
                 }
                 continue;  // isolated nodes and chains carry no area
             }
             std::vector<int> ids;
-            ids.reserve(l->uses.size());
-            for (const GmEdgeRef *u : l->uses) {
-                const GmNode *n = u->start();
-                if (n->id >= nodeIds.size()) {
-                    nodeIds.resize(static_cast<size_t>(n->id) + 1, -1);  // a node the live list does not hold
-                }
-                int &id = nodeIds[n->id];
+            ids.reserve(uses);
+            for (uint32_t u = table.loopUses[l]; u < table.loopUses[l + 1]; ++u) {
+                int &id = nodeIds[table.nodeIds[u]];
                 if (id < 0) {
-                    id = m_pool.add(n->position - m_origin);
+                    id = m_pool.add(table.byId[table.nodeIds[u]]->position - m_origin);
                 }
                 if (ids.empty() || ids.back() != id) {
                     ids.push_back(id);
@@ -389,7 +381,7 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
                 ids.pop_back();
             }
             if (ids.size() < 3) {
-                if (li == 0) {
+                if (outer) {
                     degenerate = true;
                 }
                 continue;
@@ -433,25 +425,27 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
     size_t loops = 0, uses = 0;
     for (size_t i = 0; i < live.size(); ++i) {
         if (!near[i]) {
-            loops += live[i]->loops.size();
-            for (const GmLoop *l : live[i]->loops) {
-                uses += l->uses.size();
-            }
+            loops += table.faceLoops[i + 1] - table.faceLoops[i];
+            uses += table.loopUses[table.faceLoops[i + 1]] - table.loopUses[table.faceLoops[i]];
         }
     }
     GmWholeFaces &whole = m_whole[operand];
-    whole.faces.reserve(whole.faces.size() + live.size() - nearFaces.size());
+    whole.faces.reserve(whole.faces.size() + live.size() - nearCount);
     whole.loopStart.reserve(whole.loopStart.size() + loops);
     whole.ids.reserve(whole.ids.size() + uses);
     for (size_t i = 0; i < live.size(); ++i) {
         if (!near[i]) {
-            keepWhole(live[i], nodeIds, wholeIds, whole);
+            keepWhole(live[i], operand, i, nodeIds, wholeIds);
         }
     }
+    m_table[operand] = FaceTable();
 }
 
-void GmImprint::keepWhole(const GmFace *f, std::vector<int> &nodeIds, std::vector<int> &wholeIds, GmWholeFaces &whole)
+void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector<int> &nodeIds,
+                          std::vector<int> &wholeIds)
 {
+    const FaceTable &table = m_table[operand];
+    GmWholeFaces &whole = m_whole[operand];
     // As a near face is extracted: repeated nodes go, loops of fewer than
     // three nodes carry no area, and a face without area is dropped.
     const size_t loopsBefore = whole.loopStart.size(), idsBefore = whole.ids.size();
@@ -459,23 +453,19 @@ void GmImprint::keepWhole(const GmFace *f, std::vector<int> &nodeIds, std::vecto
         whole.loopStart.resize(loopsBefore);
         whole.ids.resize(idsBefore);
     };
-    for (size_t li = 0; li < f->loops.size(); ++li) {
-        const GmLoop *l = f->loops[li];
+    for (uint32_t l = table.faceLoops[face]; l < table.faceLoops[face + 1]; ++l) {
+        const bool outer = l == table.faceLoops[face];
         const size_t loopFrom = whole.ids.size();
-        if (l->uses.size() >= 3) {
-            for (const GmEdgeRef *u : l->uses) {
-                const GmNode *n = u->start();
-                const size_t key = n->id;
-                if (key >= nodeIds.size()) {
-                    nodeIds.resize(key + 1, -1);  // a node the live list does not hold
-                }
+        if (table.loopUses[l + 1] - table.loopUses[l] >= 3) {
+            for (uint32_t u = table.loopUses[l]; u < table.loopUses[l + 1]; ++u) {
+                const size_t key = table.nodeIds[u];
                 int id = nodeIds[key];
                 if (id < 0) {
                     if (key >= wholeIds.size()) {
                         wholeIds.resize(std::max(key + 1, nodeIds.size()), 0);
                     }
                     if (wholeIds[key] == 0) {
-                        m_wholePoints.push_back(n->position - m_origin);
+                        m_wholePoints.push_back(table.byId[key]->position - m_origin);
                         wholeIds[key] = -static_cast<int>(m_wholePoints.size());
                     }
                     id = wholeIds[key];
@@ -489,7 +479,7 @@ void GmImprint::keepWhole(const GmFace *f, std::vector<int> &nodeIds, std::vecto
             }
         }
         if (whole.ids.size() < loopFrom + 3) {
-            if (li == 0) {
+            if (outer) {
                 dropFace();
                 return;
             }
@@ -1857,7 +1847,7 @@ void GmImprint::releaseWork()
 // and matches nodes by, touches a cell of the coarse grid that a face of
 // the other operand touches. The test is one-sided (a face it calls near
 // may meet nothing) and misses none: the others are whole.
-void GmImprint::findNearFaces(const std::vector<GmFace *> (&live)[2], std::vector<uint8_t> (&near)[2]) const
+void GmImprint::findNearFaces(const std::vector<GmFace *> (&live)[2], std::vector<uint8_t> (&near)[2])
 {
     const double margin = 4.0 * m_tol;
     std::vector<GmBox, GmLargeAllocator<GmBox>> boxes[2];
@@ -1866,13 +1856,27 @@ void GmImprint::findNearFaces(const std::vector<GmFace *> (&live)[2], std::vecto
     for (int op = 0; op < 2; ++op) {
         near[op].assign(live[op].size(), 0);
         boxes[op].reserve(live[op].size());
+        FaceTable &table = m_table[op];
+        table = FaceTable();
+        // About a loop of three or four uses per face.
+        table.faceLoops.reserve(live[op].size() + 1);
+        table.loopUses.reserve(live[op].size() + 1);
+        table.nodeIds.reserve(4 * live[op].size());
         for (const GmFace *f : live[op]) {
             GmBox b;
             for (const GmLoop *l : f->loops) {
                 for (const GmEdgeRef *u : l->uses) {
-                    b.extend(u->start()->position - m_origin);
+                    const GmNode *n = u->start();
+                    if (n->id >= table.byId.size()) {
+                        table.byId.resize(std::max<size_t>(n->id + 1, 2 * table.byId.size()), nullptr);
+                    }
+                    table.byId[n->id] = n;
+                    table.nodeIds.push_back(n->id);
+                    b.extend(n->position - m_origin);
                 }
+                table.loopUses.push_back(static_cast<uint32_t>(table.nodeIds.size()));
             }
+            table.faceLoops.push_back(static_cast<uint32_t>(table.loopUses.size() - 1));
             if (!b.empty()) {
                 b = b.widened(margin);
                 all[op].extend(b);

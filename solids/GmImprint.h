@@ -192,10 +192,19 @@ public:
     void releaseWork();
 
 private:
-    void findNearFaces(const std::vector<GmFace *> (&live)[2], std::vector<uint8_t> (&near)[2]) const;
+    // The faces of an operand as flat arrays, read from its topology once
+    // (on a large operand every walk through it misses the cache): the id
+    // of each use's node, loop by loop, and the nodes by id.
+    struct FaceTable {
+        std::vector<uint32_t> faceLoops{0};  // per face where its loops start, and the end
+        std::vector<uint32_t> loopUses{0};   // per loop where its uses start, and the end
+        std::vector<uint32_t> nodeIds;       // per use
+        std::vector<const GmNode *> byId;    // per node id
+    };
+    void findNearFaces(const std::vector<GmFace *> (&live)[2], std::vector<uint8_t> (&near)[2]);
     void extract(const std::vector<GmFace *> &live, const std::vector<uint8_t> &near, int operand);
-    void keepWhole(const GmFace *f, std::vector<int> &nodeIds, std::vector<int> &wholeIds, GmWholeFaces &whole);
-    void addNodesInFirstUseOrder(const std::vector<GmFace *> &faces, std::vector<int> &nodeIds);
+    void keepWhole(const GmFace *f, int operand, size_t face, std::vector<int> &nodeIds, std::vector<int> &wholeIds);
+    void addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int operand, std::vector<int> &nodeIds);
     void meetFaces(const GmBox &search);
     void intersectPair(int ia, int ib);
     void coplanarPair(GmPolyFace &f, GmPolyFace &g);
@@ -211,6 +220,7 @@ private:
     GmPolyFaces m_faces[2];
     GmPieces m_pieces[2];
     GmWholeFaces m_whole[2];
+    FaceTable m_table[2];  // until the extraction
     std::vector<Vec3> m_wholePoints;  // relative to origin(), as the pool's
     std::vector<GmFaceMeetings> m_met[2];
     std::unordered_set<uint64_t> m_cutEdges;
