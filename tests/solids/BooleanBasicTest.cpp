@@ -156,14 +156,29 @@ TEST(Boolean, CanInteract)
 
 TEST(Boolean, CombineCutsBothAndKeepsThemApart)
 {
-    auto A = Box({0, 0, 0}, {1, 1, 1});
-    auto B = Box({0.5, 0.5, 0.5}, {1.5, 1.5, 1.5});
-    A->combine(B.get());
-    EXPECT_NEAR(A->volume(), 1.0, 1e-12);
-    EXPECT_NEAR(B->volume(), 1.0, 1e-12);
-    EXPECT_GT(A->faceCount(), 6);
-    EXPECT_TRUE(check_validity(*A).ok) << check_validity(*A).text();
-    EXPECT_TRUE(check_validity(*B).ok) << check_validity(*B).text();
+    struct Case {
+        const char *what;
+        GmMesh a, b;
+    };
+    // Fine spheres: most of their faces lie far from the other and are
+    // carried through whole.
+    const Case cases[] = {
+        {"two boxes", boxMesh({0, 0, 0}, {1, 1, 1}), boxMesh({0.5, 0.5, 0.5}, {1.5, 1.5, 1.5})},
+        {"two fine spheres", uvSphereMesh({0, 0, 0}, 1.0, 64), uvSphereMesh({1.2, 0.3, 0.1}, 1.0, 64)},
+    };
+    for (const Case &c : cases) {
+        auto A = FromMesh(c.a);
+        auto B = FromMesh(c.b);
+        const double va = A->volume(), vb = B->volume();
+        const int fa = A->faceCount(), fb = B->faceCount();
+        A->combine(B.get());
+        EXPECT_NEAR(A->volume(), va, 1e-9) << c.what;
+        EXPECT_NEAR(B->volume(), vb, 1e-9) << c.what;
+        EXPECT_GT(A->faceCount(), fa) << c.what;
+        EXPECT_GT(B->faceCount(), fb) << c.what;
+        EXPECT_TRUE(check_validity(*A).ok) << c.what << ": " << check_validity(*A).text();
+        EXPECT_TRUE(check_validity(*B).ok) << c.what << ": " << check_validity(*B).text();
+    }
 }
 
 TEST(Boolean, GlueFusesTheSharedFace)
