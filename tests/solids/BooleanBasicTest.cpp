@@ -2,7 +2,10 @@
 // face-sharing and identical operands, and the in-place members.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <set>
 
 #include "SolidTestUtil.h"
@@ -179,6 +182,67 @@ TEST(Boolean, CombineCutsBothAndKeepsThemApart)
         EXPECT_TRUE(check_validity(*A).ok) << c.what << ": " << check_validity(*A).text();
         EXPECT_TRUE(check_validity(*B).ok) << c.what << ": " << check_validity(*B).text();
     }
+}
+
+// A box of side 2 about the origin whose faces are each a grid of n x n
+// squares sharing their nodes (outward orientation).
+GmMesh GridBoxMesh(int n)
+{
+    GmMesh m;
+    std::map<std::tuple<int, int, int>, int> index;
+    auto node = [&](int i, int j, int k) {
+        auto [it, fresh] = index.emplace(std::make_tuple(i, j, k), static_cast<int>(m.points.size()));
+        if (fresh)
+            m.points.push_back(Vec3(-1 + 2.0 * i / n, -1 + 2.0 * j / n, -1 + 2.0 * k / n));
+        return it->second;
+    };
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side = 0; side <= n; side += n)
+            for (int u = 0; u < n; ++u)
+                for (int v = 0; v < n; ++v) {
+                    // (u, v) run over the two other axes, in an order that
+                    // turns the square to face out on either side.
+                    auto at = [&](int du, int dv) {
+                        int c[3];
+                        c[axis] = side;
+                        c[(axis + 1) % 3] = u + du;
+                        c[(axis + 2) % 3] = v + dv;
+                        return node(c[0], c[1], c[2]);
+                    };
+                    std::vector<int> quad = {at(0, 0), at(1, 0), at(1, 1), at(0, 1)};
+                    if (side == 0)
+                        std::reverse(quad.begin(), quad.end());
+                    m.polygons.push_back(quad);
+                }
+    return m;
+}
+
+// Faces with holes far from the cut are carried through whole, holes and
+// all, in every operation: a box drilled along x (its middle squares across
+// x get a hole each) and a small sphere cutting into its top.
+TEST(Boolean, HoledFacesFarFromTheCutKeepTheirHoles)
+{
+    GmMesh drill = cylinderMesh(Vec3(0, 0, -2), 0.25, 4, 24);
+    for (Vec3 &p : drill.points)
+        p = Vec3(p.z, p.x, p.y);  // along x: a cyclic turn keeps the orientation
+    GmBooleanResult drilled = RunBool(GmBoolOp::Difference, *FromMesh(GridBoxMesh(3)), *FromMesh(drill));
+    ASSERT_TRUE(drilled.ok) << drilled.message;
+    auto holedFaces = [](const GmGeom &g) {
+        int n = 0;
+        for (GmFace *f : g.liveFaces())
+            n += f->loops.size() > 1 ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(holedFaces(*drilled.geom), 2);
+    auto sphere = FromMesh(uvSphereMesh({0.1, 0.1, 1.1}, 0.2, 48));
+    for (GmBoolOp op : {GmBoolOp::Union, GmBoolOp::Difference}) {
+        GmBooleanResult r = RunBool(op, *drilled.geom, *sphere);
+        EXPECT_GT(ClosedVolume(r), 0.0);
+        // The sphere makes one hole more, in the top's middle square.
+        if (r.ok)
+            EXPECT_EQ(holedFaces(*r.geom), 3) << "the drilled faces lost their holes";
+    }
+    EXPECT_GT(ClosedVolume(RunBool(GmBoolOp::Intersection, *drilled.geom, *sphere)), 0.0);
 }
 
 TEST(Boolean, GlueFusesTheSharedFace)
