@@ -236,6 +236,30 @@ struct Cross {
 
 }  // namespace
 
+namespace {
+// Newell's sums over a loop of points by id (the normal times twice the
+// area), with the sum of the points for the centroid.
+struct LoopSums {
+    Vec3 normal;
+    Vec3 pointSum;
+};
+
+template <typename Point>
+LoopSums NewellSums(const int *ids, size_t count, Point &&point)
+{
+    LoopSums s;
+    for (size_t i = 0; i < count; ++i) {
+        const Vec3 &a = point(ids[i]);
+        const Vec3 &b = point(ids[(i + 1) % count]);
+        s.normal.x += (a.y - b.y) * (a.z + b.z);
+        s.normal.y += (a.z - b.z) * (a.x + b.x);
+        s.normal.z += (a.x - b.x) * (a.y + b.y);
+        s.pointSum += a;
+    }
+    return s;
+}
+}  // namespace
+
 uint64_t GmImprint::edgeKey(int a, int b)
 {
     if (a > b) {
@@ -392,24 +416,15 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
             faces.pop_back();
             continue;  // fewer than 3 uses: healed away before the imprint
         }
-        Vec3 n;
-        Vec3 centroid;
         const auto &outer = pf.loops[0];
-        for (size_t i = 0; i < outer.size(); ++i) {
-            const Vec3 &a = m_pool[outer[i]];
-            const Vec3 &b = m_pool[outer[(i + 1) % outer.size()]];
-            n.x += (a.y - b.y) * (a.z + b.z);
-            n.y += (a.z - b.z) * (a.x + b.x);
-            n.z += (a.x - b.x) * (a.y + b.y);
-            centroid += a;
-        }
-        double len = n.Length();
+        const LoopSums sums = NewellSums(outer.data(), outer.size(), [this](int id) -> const Vec3 & { return m_pool[id]; });
+        double len = sums.normal.Length();
         if (len / 2.0 <= m_tol * m_tol || len < 1e-300) {
             faces.pop_back();
             continue;  // zero area: healed away before the imprint
         }
-        pf.normal = n / len;
-        pf.d = pf.normal.Dot(centroid / static_cast<double>(outer.size()));
+        pf.normal = sums.normal / len;
+        pf.d = pf.normal.Dot(sums.pointSum / static_cast<double>(outer.size()));
         for (const auto &l : pf.loops) {
             for (int id : l) {
                 pf.box.extend(m_pool[id]);
@@ -491,17 +506,9 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
     if (whole.loopStart.size() == loopsBefore) {
         return;  // no loop left
     }
-    Vec3 n;
     const int *outer = whole.ids.data() + whole.loopStart[loopsBefore - 1];
     const size_t count = whole.loopStart[loopsBefore] - whole.loopStart[loopsBefore - 1];
-    for (size_t i = 0; i < count; ++i) {
-        const Vec3 &a = point(outer[i]);
-        const Vec3 &b = point(outer[(i + 1) % count]);
-        n.x += (a.y - b.y) * (a.z + b.z);
-        n.y += (a.z - b.z) * (a.x + b.x);
-        n.z += (a.x - b.x) * (a.y + b.y);
-    }
-    const double len = n.Length();
+    const double len = NewellSums(outer, count, [this](int id) -> const Vec3 & { return point(id); }).normal.Length();
     if (len / 2.0 <= m_tol * m_tol || len < 1e-300) {
         dropFace();
         return;  // zero area
@@ -1218,17 +1225,9 @@ Vec3 GmImprint::interiorPointOfWhole(int operand, size_t face) const
         f.loops.emplace_back(whole.loopBegin(face, k), whole.loopEnd(face, k));
     }
     const auto &outer = f.loops[0];
-    Vec3 n, centroid;
-    for (size_t i = 0; i < outer.size(); ++i) {
-        const Vec3 &a = point(outer[i]);
-        const Vec3 &b = point(outer[(i + 1) % outer.size()]);
-        n.x += (a.y - b.y) * (a.z + b.z);
-        n.y += (a.z - b.z) * (a.x + b.x);
-        n.z += (a.x - b.x) * (a.y + b.y);
-        centroid += a;
-    }
-    f.normal = n / n.Length();  // a whole face has area
-    f.d = f.normal.Dot(centroid / static_cast<double>(outer.size()));
+    const LoopSums sums = NewellSums(outer.data(), outer.size(), [this](int id) -> const Vec3 & { return point(id); });
+    f.normal = sums.normal / sums.normal.Length();  // a whole face has area
+    f.d = f.normal.Dot(sums.pointSum / static_cast<double>(outer.size()));
     GmPiece piece;
     piece.sharesFace = true;
     return interiorPoint(piece, f);
@@ -1349,18 +1348,10 @@ std::optional<int> GmImprint::rayWinding(int operand, const Vec3 &p) const
             p.z > box.max.z + margin || box.max.x < p.x - margin) {
             continue;
         }
-        Vec3 n, centroid;
-        const size_t count3 = static_cast<size_t>(outerEnd - outer);
-        for (size_t i = 0; i < count3; ++i) {
-            const Vec3 &a = point(outer[i]);
-            const Vec3 &b = point(outer[(i + 1) % count3]);
-            n.x += (a.y - b.y) * (a.z + b.z);
-            n.y += (a.z - b.z) * (a.x + b.x);
-            n.z += (a.x - b.x) * (a.y + b.y);
-            centroid += a;
-        }
-        n = n / n.Length();
-        const double d = n.Dot(centroid / static_cast<double>(count3));
+        const size_t outerCount = static_cast<size_t>(outerEnd - outer);
+        const LoopSums sums = NewellSums(outer, outerCount, pointOf);
+        const Vec3 n = sums.normal / sums.normal.Length();
+        const double d = n.Dot(sums.pointSum / static_cast<double>(outerCount));
         auto loop = [&whole, w](size_t k) {
             return std::pair<const int *, const int *>(whole.loopBegin(w, k), whole.loopEnd(w, k));
         };
