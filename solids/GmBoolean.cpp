@@ -294,12 +294,29 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
     // Both operands are classified before any loop is taken out: the
     // classification reads the other operand's faces.
     const Classes classes[2] = {Classify(im, 0), Classify(im, 1)};
+    // The points of the kept pieces that a cut changed, of both operands
+    // (a point may be both's), before the soup takes any loop.
+    std::vector<uint8_t> changedPoint(ids.points, 0);
     for (int o = 0; o < 2; ++o) {
-        const std::vector<int> &cls = classes[o].pieces;
-        auto &pieces = im.pieces(o);
-        auto &faces = im.faces(o);
+        const GmPieces &pieces = im.pieces(o);
         for (size_t i = 0; i < pieces.size(); ++i) {
-            if (!BooleanKeepsPiece(op, o, cls[i])) {
+            if (pieces[i].sharesFace || !BooleanKeepsPiece(op, o, classes[o].pieces[i])) {
+                continue;
+            }
+            for (const auto &l : pieces[i].loops) {
+                for (int id : l) {
+                    changedPoint[static_cast<size_t>(id)] = 1;
+                }
+            }
+        }
+    }
+    // Operand by operand, the pieces and then the whole faces: the soup's
+    // origins ascend, as the heal expects of a boolean.
+    for (int o = 0; o < 2; ++o) {
+        GmPieces &pieces = im.pieces(o);
+        GmPolyFaces &faces = im.faces(o);
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            if (!BooleanKeepsPiece(op, o, classes[o].pieces[i])) {
                 continue;
             }
             GmPolyFace &f = faces[static_cast<size_t>(pieces[i].face)];
@@ -320,25 +337,13 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
             of.origin = (static_cast<uint64_t>(o) << 32) | static_cast<uint64_t>(pieces[i].face);
             kept.soup.push_back(std::move(of));
         }
-    }
-    std::vector<uint8_t> changedPoint(ids.points, 0);
-    for (const GmSoupFace &f : kept.soup) {
-        if (f.changed) {
-            for (const auto &l : f.loops) {
-                for (int id : l) {
-                    changedPoint[static_cast<size_t>(id)] = 1;
-                }
-            }
-        }
-    }
-    for (int o = 0; o < 2; ++o) {
         const GmWholeFaces &whole = im.wholeFaces(o);
         for (size_t k = 0; k < whole.size(); ++k) {
             if (!BooleanKeepsPiece(op, o, classes[o].whole[k])) {
                 continue;
             }
-            const int *begin = whole.loopBegin(k, 0), *end = whole.loopEnd(k, whole.loopCount(k) - 1);
-            if (std::none_of(begin, end, [&](int id) { return id >= 0 && changedPoint[static_cast<size_t>(id)]; })) {
+            if (std::none_of(whole.idsBegin(k), whole.idsEnd(k),
+                             [&](int id) { return id >= 0 && changedPoint[static_cast<size_t>(id)]; })) {
                 kept.whole[o].push_back(k);
                 continue;
             }
@@ -357,7 +362,7 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
             of.group = kept.groupOf(o, wf.group);
             of.mark = wf.mark;
             of.changed = false;
-            of.origin = (static_cast<uint64_t>(o) << 32) | static_cast<uint64_t>(im.faces(o).size() + k);
+            of.origin = (static_cast<uint64_t>(o) << 32) | static_cast<uint64_t>(faces.size() + k);
             kept.soup.push_back(std::move(of));
         }
     }
@@ -391,9 +396,8 @@ std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &id
         const GmWholeFaces &whole = im.wholeFaces(o);
         faceCount += kept.whole[o].size();
         for (size_t k : kept.whole[o]) {
-            const int *begin = whole.loopBegin(k, 0), *end = whole.loopEnd(k, whole.loopCount(k) - 1);
-            useCount += static_cast<size_t>(end - begin);
-            for (const int *id = begin; id != end; ++id) {
+            useCount += static_cast<size_t>(whole.idsEnd(k) - whole.idsBegin(k));
+            for (const int *id = whole.idsBegin(k); id != whole.idsEnd(k); ++id) {
                 markUsed(ids.dense(*id));
             }
         }

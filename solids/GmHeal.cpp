@@ -367,8 +367,8 @@ void MergePiecesOfOneOrigin(std::vector<GmSoupFace> &faces, HealScope &scope,
             from = to;
         }
     }
-    if (merged.empty() && std::find(consumed.begin(), consumed.end(), 1) == consumed.end()) {
-        return;
+    if (std::find(consumed.begin(), consumed.end(), 1) == consumed.end()) {
+        return;  // nothing merged (a merge consumes its pieces)
     }
     // In place: the faces that stay move down over the merged ones, and the
     // merged faces go in front (no second array of the whole soup).

@@ -258,7 +258,36 @@ LoopSums NewellSums(const int *ids, size_t count, Point &&point)
     }
     return s;
 }
+
+// Appends the ids of a loop's nodes (given by node id; `resolve` gives a
+// node's point id), a node repeated next to itself once, also across the
+// loop's end; returns how many were appended. A loop of fewer than three
+// uses (an isolated node, a chain) carries no area: nothing is appended.
+template <typename Resolve>
+size_t AppendLoopIds(const uint32_t *nodes, size_t count, std::vector<int> &out, Resolve &&resolve)
+{
+    if (count < 3) {
+        return 0;
+    }
+    const size_t from = out.size();
+    for (size_t u = 0; u < count; ++u) {
+        const int id = resolve(nodes[u]);
+        if (out.size() == from || out.back() != id) {
+            out.push_back(id);
+        }
+    }
+    while (out.size() > from + 1 && out[from] == out.back()) {
+        out.pop_back();
+    }
+    return out.size() - from;
+}
 }  // namespace
+
+bool GmImprint::hasArea(const Vec3 &newellNormal) const
+{
+    const double len = newellNormal.Length();
+    return len / 2.0 > m_tol * m_tol && len >= 1e-300;
+}
 
 uint64_t GmImprint::edgeKey(int a, int b)
 {
@@ -381,33 +410,19 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
         pf.mark = f->mark;
         pf.sourceId = f->id;
         bool degenerate = false;
-        for (uint32_t l = table.faceLoops[fi]; l < table.faceLoops[fi + 1]; ++l) {
-            const bool outer = l == table.faceLoops[fi];
-            const uint32_t uses = table.loopUses[l + 1] - table.loopUses[l];
-            if (uses < 3) {
-                if (outer) {
-                    degenerate = true;
-                }
-                continue;  // isolated nodes and chains carry no area
+        auto poolId = [&](uint32_t node) {
+            int &id = nodeIds[node];
+            if (id < 0) {
+                id = m_pool.add(table.byId[node]->position - m_origin);
             }
+            return id;
+        };
+        for (uint32_t l = table.faceLoops[fi]; l < table.faceLoops[fi + 1]; ++l) {
+            const uint32_t uses = table.loopUses[l + 1] - table.loopUses[l];
             std::vector<int> ids;
             ids.reserve(uses);
-            for (uint32_t u = table.loopUses[l]; u < table.loopUses[l + 1]; ++u) {
-                int &id = nodeIds[table.nodeIds[u]];
-                if (id < 0) {
-                    id = m_pool.add(table.byId[table.nodeIds[u]]->position - m_origin);
-                }
-                if (ids.empty() || ids.back() != id) {
-                    ids.push_back(id);
-                }
-            }
-            while (ids.size() > 1 && ids.front() == ids.back()) {
-                ids.pop_back();
-            }
-            if (ids.size() < 3) {
-                if (outer) {
-                    degenerate = true;
-                }
+            if (AppendLoopIds(table.nodeIds.data() + table.loopUses[l], uses, ids, poolId) < 3) {
+                degenerate = degenerate || l == table.faceLoops[fi];
                 continue;
             }
             pf.loops.push_back(std::move(ids));
@@ -418,12 +433,11 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
         }
         const auto &outer = pf.loops[0];
         const LoopSums sums = NewellSums(outer.data(), outer.size(), [this](int id) -> const Vec3 & { return m_pool[id]; });
-        double len = sums.normal.Length();
-        if (len / 2.0 <= m_tol * m_tol || len < 1e-300) {
+        if (!hasArea(sums.normal)) {
             faces.pop_back();
             continue;  // zero area: healed away before the imprint
         }
-        pf.normal = sums.normal / len;
+        pf.normal = sums.normal / sums.normal.Length();
         pf.d = pf.normal.Dot(sums.pointSum / static_cast<double>(outer.size()));
         for (const auto &l : pf.loops) {
             for (int id : l) {
@@ -468,37 +482,27 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
         whole.loopStart.resize(loopsBefore);
         whole.ids.resize(idsBefore);
     };
-    for (uint32_t l = table.faceLoops[face]; l < table.faceLoops[face + 1]; ++l) {
-        const bool outer = l == table.faceLoops[face];
-        const size_t loopFrom = whole.ids.size();
-        if (table.loopUses[l + 1] - table.loopUses[l] >= 3) {
-            for (uint32_t u = table.loopUses[l]; u < table.loopUses[l + 1]; ++u) {
-                const size_t key = table.nodeIds[u];
-                int id = nodeIds[key];
-                if (id < 0) {
-                    if (key >= wholeIds.size()) {
-                        wholeIds.resize(std::max(key + 1, nodeIds.size()), 0);
-                    }
-                    if (wholeIds[key] == 0) {
-                        m_wholePoints.push_back(table.byId[key]->position - m_origin);
-                        wholeIds[key] = -static_cast<int>(m_wholePoints.size());
-                    }
-                    id = wholeIds[key];
-                }
-                if (whole.ids.size() == loopFrom || whole.ids.back() != id) {
-                    whole.ids.push_back(id);
-                }
-            }
-            while (whole.ids.size() > loopFrom + 1 && whole.ids[loopFrom] == whole.ids.back()) {
-                whole.ids.pop_back();
-            }
+    auto wholeId = [&](uint32_t node) {
+        if (nodeIds[node] >= 0) {
+            return nodeIds[node];  // shared with a near face: a pool point
         }
-        if (whole.ids.size() < loopFrom + 3) {
-            if (outer) {
+        if (wholeIds.empty()) {
+            wholeIds.assign(nodeIds.size(), 0);
+        }
+        if (wholeIds[node] == 0) {
+            m_wholePoints.push_back(table.byId[node]->position - m_origin);
+            wholeIds[node] = -static_cast<int>(m_wholePoints.size());
+        }
+        return wholeIds[node];
+    };
+    for (uint32_t l = table.faceLoops[face]; l < table.faceLoops[face + 1]; ++l) {
+        const uint32_t uses = table.loopUses[l + 1] - table.loopUses[l];
+        if (AppendLoopIds(table.nodeIds.data() + table.loopUses[l], uses, whole.ids, wholeId) < 3) {
+            if (l == table.faceLoops[face]) {
                 dropFace();
                 return;
             }
-            whole.ids.resize(loopFrom);
+            whole.ids.resize(whole.loopStart.back());
             continue;
         }
         whole.loopStart.push_back(static_cast<uint32_t>(whole.ids.size()));
@@ -508,8 +512,7 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
     }
     const int *outer = whole.ids.data() + whole.loopStart[loopsBefore - 1];
     const size_t count = whole.loopStart[loopsBefore] - whole.loopStart[loopsBefore - 1];
-    const double len = NewellSums(outer, count, [this](int id) -> const Vec3 & { return point(id); }).normal.Length();
-    if (len / 2.0 <= m_tol * m_tol || len < 1e-300) {
+    if (!hasArea(NewellSums(outer, count, [this](int id) -> const Vec3 & { return point(id); }).normal)) {
         dropFace();
         return;  // zero area
     }
@@ -1258,11 +1261,11 @@ namespace {
 // an edge, to the face's plane or along it to tell.
 enum class RayMeets { Nothing, Leaves, Enters, Unclear };
 
-template <typename Point>
-RayMeets RayAlongXMeets(const Vec3 &p, const Vec3 &normal, double d, double margin, size_t loopCount,
-                        const std::function<std::pair<const int *, const int *>(size_t)> &loop, Point &&point)
+// `loop(k)` gives the ids of the face's loop k as [begin, end).
+template <typename Loop, typename Point>
+RayMeets RayAlongXMeets(const Vec3 &p, const Vec3 &normal, double d, double margin, size_t loopCount, Loop &&loop,
+                        Point &&point)
 {
-    const double along = p.x;
     if (std::abs(normal.x) < 1e-3) {
         // Nearly parallel to the ray: only a ray lying in the plane is unclear.
         return std::abs(normal.Dot(p) - d) <= margin ? RayMeets::Unclear : RayMeets::Nothing;
@@ -1271,7 +1274,7 @@ RayMeets RayAlongXMeets(const Vec3 &p, const Vec3 &normal, double d, double marg
     if (t < -margin) {
         return RayMeets::Nothing;
     }
-    const Vec3 q(along + std::max(t, 0.0), p.y, p.z);
+    const Vec3 q(p.x + std::max(t, 0.0), p.y, p.z);
     bool inside = false;
     for (size_t k = 0; k < loopCount; ++k) {
         const auto [begin, end] = loop(k);
@@ -1323,9 +1326,13 @@ std::optional<int> GmImprint::rayWinding(int operand, const Vec3 &p) const
         winding += m == RayMeets::Leaves ? 1 : m == RayMeets::Enters ? -1 : 0;
         return true;
     };
+    // A face whose box the ray misses (across it, or all behind p).
+    auto missed = [&](const GmBox &box) {
+        return p.y < box.min.y - margin || p.y > box.max.y + margin || p.z < box.min.z - margin ||
+               p.z > box.max.z + margin || box.max.x < p.x - margin;
+    };
     for (const GmPolyFace &f : m_faces[operand]) {
-        if (p.y < f.box.min.y - margin || p.y > f.box.max.y + margin || p.z < f.box.min.z - margin ||
-            p.z > f.box.max.z + margin || f.box.max.x < p.x - margin) {
+        if (missed(f.box)) {
             continue;
         }
         auto loop = [&f](size_t k) {
@@ -1344,8 +1351,7 @@ std::optional<int> GmImprint::rayWinding(int operand, const Vec3 &p) const
         for (const int *id = outer; id != outerEnd; ++id) {
             box.extend(point(*id));
         }
-        if (p.y < box.min.y - margin || p.y > box.max.y + margin || p.z < box.min.z - margin ||
-            p.z > box.max.z + margin || box.max.x < p.x - margin) {
+        if (missed(box)) {
             continue;
         }
         const size_t outerCount = static_cast<size_t>(outerEnd - outer);
@@ -1907,47 +1913,20 @@ void GmImprint::findNearFaces(const std::vector<GmFace *> (&live)[2], std::vecto
     }
 }
 
-// Each face of A with the faces of B whose boxes overlap its box.
+// Each face of A with the faces of B whose boxes overlap its box. The
+// faces here are the near ones only (findNearFaces): a tree of all of them.
 void GmImprint::meetFaces(const GmBox &search)
 {
-    // Most faces of a large pair lie far from the other operand's
-    // surface. The cells their boxes touch tell them apart by a few bit
-    // tests: B's tree holds only the faces near A's, and only A's faces
-    // near those ask it. Boxes that overlap touch a common cell, so the
-    // pairs are those a tree of all the faces gives. The cells are about
-    // the size of a face, so that a face's box touches a few.
-    double faceSize = 0.0;
-    for (int op = 0; op < 2; ++op) {
-        for (const auto &f : m_faces[op]) {
-            faceSize += std::max({f.box.max.x - f.box.min.x, f.box.max.y - f.box.min.y, f.box.max.z - f.box.min.z});
-        }
-    }
-    faceSize /= static_cast<double>(std::max<size_t>(1, m_faces[0].size() + m_faces[1].size()));
-    const double span = std::max({search.max.x - search.min.x, search.max.y - search.min.y, search.max.z - search.min.z});
-    const int cells = faceSize > 0.0 ? static_cast<int>(std::min(span / faceSize, double{CellOccupancy::kCells})) : 1;
-    const size_t budget = 16 * (m_faces[0].size() + m_faces[1].size()) + 4096;
-    CellOccupancy nearA(search, cells, budget), nearB(search, cells, budget);
-    for (const auto &f : m_faces[0]) {
-        if (f.box.overlaps(search)) {
-            nearA.mark(f.box);
-        }
-    }
-    // A box per face of B (an empty one, set aside by the tree, for a
-    // face no face of A comes near): megabytes on a large pair.
+    // A box per face of B: megabytes on a large pair.
     std::vector<GmBox, GmLargeAllocator<GmBox>> boxes;
     boxes.reserve(m_faces[1].size());
     for (const auto &f : m_faces[1]) {
-        if (f.box.overlaps(search) && nearA.any(f.box)) {
-            boxes.push_back(f.box);
-            nearB.mark(f.box);
-        } else {
-            boxes.emplace_back();
-        }
+        boxes.push_back(f.box);
     }
     GmOctree tree(search, boxes.data(), boxes.size());
     std::vector<int> candidates;
     for (size_t ia = 0; ia < m_faces[0].size(); ++ia) {
-        if (!m_faces[0][ia].box.overlaps(search) || !nearB.any(m_faces[0][ia].box)) {
+        if (!m_faces[0][ia].box.overlaps(search)) {
             continue;
         }
         tree.query(m_faces[0][ia].box, candidates);

@@ -132,6 +132,9 @@ struct SOLVANE_API GmWholeFaces {
     // The ids of a face's loop `k` (the outer loop first) as [begin, end).
     const int *loopBegin(size_t face, size_t k) const { return ids.data() + loopStart[faces[face].firstLoop + k]; }
     const int *loopEnd(size_t face, size_t k) const { return ids.data() + loopStart[faces[face].firstLoop + k + 1]; }
+    // All the ids of a face, loop after loop.
+    const int *idsBegin(size_t face) const { return loopBegin(face, 0); }
+    const int *idsEnd(size_t face) const { return loopEnd(face, loopCount(face) - 1); }
 };
 
 // A record per input face and about one piece per face: the arrays that
@@ -205,6 +208,9 @@ private:
     void extract(const std::vector<GmFace *> &live, const std::vector<uint8_t> &near, int operand);
     void keepWhole(const GmFace *f, int operand, size_t face, std::vector<int> &nodeIds, std::vector<int> &wholeIds);
     void addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int operand, std::vector<int> &nodeIds);
+    // Whether a face with this Newell sum (normal times twice the area)
+    // has more area than the tolerance lets pass.
+    bool hasArea(const Vec3 &newellNormal) const;
     void meetFaces(const GmBox &search);
     void intersectPair(int ia, int ib);
     void coplanarPair(GmPolyFace &f, GmPolyFace &g);

@@ -239,8 +239,9 @@ TEST(Boolean, HoledFacesFarFromTheCutKeepTheirHoles)
         GmBooleanResult r = RunBool(op, *drilled.geom, *sphere);
         EXPECT_GT(ClosedVolume(r), 0.0);
         // The sphere makes one hole more, in the top's middle square.
-        if (r.ok)
+        if (r.ok) {
             EXPECT_EQ(holedFaces(*r.geom), 3) << "the drilled faces lost their holes";
+        }
     }
     EXPECT_GT(ClosedVolume(RunBool(GmBoolOp::Intersection, *drilled.geom, *sphere)), 0.0);
 }
