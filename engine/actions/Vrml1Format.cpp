@@ -396,9 +396,9 @@ bool ParseNodeID(std::string_view name, NodeID &id)
 
 // --- Quoted text ---------------------------------------------------------------
 
-void WriteQuoted(std::ostream &out, std::string_view text)
+void WriteQuoted(std::ostream &out, std::string_view text, bool doubleQuotes)
 {
-    SgFieldValue::WriteQuotedText(out, text);
+    SgFieldValue::WriteQuotedText(out, text, doubleQuotes);
 }
 
 std::string Quoted(std::string_view text)

@@ -156,8 +156,9 @@ NODARA_API bool ParseNodeID(std::string_view name, NodeID &id);
 // --- Quoted text ---------------------------------------------------------------
 
 // Writes the text between double quotes, a quote or a backslash that would
-// start an escape written with a backslash before it.
-NODARA_API void WriteQuoted(std::ostream &out, std::string_view text);
+// start an escape written with a backslash before it (a quote doubled
+// instead with `doubleQuotes`, as formula texts are written).
+NODARA_API void WriteQuoted(std::ostream &out, std::string_view text, bool doubleQuotes = false);
 NODARA_API std::string Quoted(std::string_view text);
 
 // Skips blanks and reads a quoted text written by WriteQuoted: a backslash

@@ -207,7 +207,7 @@ bool Read(std::istream &in, std::string &value)
     return true;
 }
 
-void WriteQuotedText(std::ostream &out, std::string_view text)
+void WriteQuotedText(std::ostream &out, std::string_view text, bool doubleQuotes)
 {
     out.put('"');
     for (size_t i = 0; i < text.size(); ++i) {
@@ -215,7 +215,9 @@ void WriteQuotedText(std::ostream &out, std::string_view text)
         // A backslash is doubled only where it would otherwise start an
         // escape (before a quote or a backslash, or before the closing
         // quote), so paths keep their spelling.
-        if (c == '"' || (c == '\\' && (i + 1 == text.size() || text[i + 1] == '"' || text[i + 1] == '\\')))
+        if (c == '"')
+            out.put(doubleQuotes ? '"' : '\\');
+        else if (c == '\\' && (i + 1 == text.size() || text[i + 1] == '"' || text[i + 1] == '\\'))
             out.put('\\');
         out.put(c);
     }

@@ -164,8 +164,9 @@ constexpr int kMaxStringLength = 4095;
 // The one text grammar of strings, in field text and in scene text: within
 // double quotes, a quote or a backslash escaped by a backslash (a doubled
 // quote reads too); a backslash before any other character is itself; any
-// length, line ends included.
-NODARA_API void WriteQuotedText(std::ostream &out, std::string_view text);
+// length, line ends included. With `doubleQuotes` a quote is written doubled
+// instead (the form of formula texts, which readers of older files take).
+NODARA_API void WriteQuotedText(std::ostream &out, std::string_view text, bool doubleQuotes = false);
 // Skips blanks and reads such a text; failbit, and nothing taken for the
 // text, when no quote opens it or none closes it.
 NODARA_API bool ReadQuotedText(std::istream &in, std::string &text);

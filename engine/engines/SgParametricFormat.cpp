@@ -35,6 +35,19 @@ void WriteObjectPart(SgSaveAction *action, SgObject *object, bool nameEvenWhenEm
     out << "}\n";
 }
 
+// A formula between quotes as the reader takes it back, its quotes doubled
+// and its carriage returns left out; a backslash that the reader would take
+// for the start of an escape is escaped itself.
+void WriteFormulaText(Vrml1Stream &out, const std::string &text)
+{
+    std::string kept;
+    kept.reserve(text.size());
+    for (char c : text)
+        if (c != '\r')
+            kept.push_back(c);
+    Vrml1Format::WriteQuoted(out.getStream(), kept, true);
+}
+
 // The id a field's node was written under, and the field's name.
 bool TargetOf(SgSaveAction *action, SgField *field, NodeID &id, std::string &name)
 {
@@ -80,14 +93,17 @@ void WriteModel(SgSaveAction *action, SgParametricModel *model)
         std::string name;
         if (!TargetOf(action, target->field, id, name))
             continue;
-        out << "0 " << id << ' ' << name << " \"" << SgParametricModel::RemoveChar(target->script, '\r')
-            << "\" ,\n";
+        out << "0 " << id << ' ' << name << ' ';
+        WriteFormulaText(out, target->script);
+        out << " ,\n";
     }
     out << "\t] }";
     if (model->m_iControlPoints > 0) {
         out << "\nControlPoints {\n" << model->m_iControlPoints << "\n";
-        for (const std::string &text : model->m_controlPointScripts)
-            out << '"' << SgParametricModel::RemoveChar(text, '\r') << "\"\n";
+        for (const std::string &text : model->m_controlPointScripts) {
+            WriteFormulaText(out, text);
+            out << '\n';
+        }
         out << "\t }";
     }
     out << "\n}\n";
@@ -274,6 +290,7 @@ SgFieldMngr *ReadModel(Vrml1InStream &stream)
     auto *model = new SgParametricModel(false, false);
     SgAdopt<SgParametricModel> pending(model);
     const char *where = "a ParametricModel block";
+    const long long startLine = stream.GetLine();
     if (!Expect(stream, "{", where))
         return nullptr;
     std::string word;
@@ -299,7 +316,13 @@ SgFieldMngr *ReadModel(Vrml1InStream &stream)
         } else {
             stream.Report("Unknown word " + word + " in a ParametricModel block (skipped)", "Warning");
         }
-        if (!ok || stream.HasFailed())
+        if (!ok && !stream.HasFailed()) {
+            // Read on, the text would give instances without their model and
+            // a save would write the scene without it.
+            stream.Fail("The ParametricModel block that starts at line " + std::to_string(startLine) +
+                        " cannot be read; its model would be lost");
+        }
+        if (stream.HasFailed())
             return nullptr;
     }
     DxLispScript::buildScriptEngine(model);

@@ -104,6 +104,64 @@ TEST(SgParametricFileTest, QuotesInAFormulaSurviveTheFile)
     EXPECT_EQ(Write(read.root->GetChild(0)), first);
 }
 
+// A formula's text reads back exactly as it was written, whatever
+// backslashes and quotes it holds (a LISP string of one backslash, a Windows
+// path), and so do the control-point texts: once a backslash was written
+// bare before a quote, the next read took the two for an escaped quote and
+// the model was lost on the second save.
+TEST(SgParametricFileTest, FormulaTextsReadBackExactlyAsWritten)
+{
+    const char *const formulas[] = {
+        R"((progn "\" 2))",
+        R"((progn "C:\models\" (* w 2)))",
+        R"((progn "\\" "\"" 2))",
+        R"((progn "a ""quoted"" text" (* w 2)))",
+        "(progn \"two\nlines\" (* w 2))",
+        R"((* w 2)\)",
+        R"(\"(* w 2))",
+    };
+    for (const char *formula : formulas) {
+        SgRef<SgParametricModel> model = BoxModel(formula, 1.0);
+        model->m_iControlPoints = 1;
+        model->m_controlPointScripts[0] = formula;
+        SgRef<SgSeparator> scene = TwoInstances(model.get());
+        const std::string first = Write(scene.get());
+        Read read = ReadText(first);
+        ASSERT_TRUE(read.ok) << formula << "\n" << read.messages << "\n" << first;
+        EXPECT_EQ(read.messages, "") << formula << "\n" << first;
+        auto *group = dynamic_cast<SgGroup *>(read.root->GetChild(0));
+        ASSERT_NE(group, nullptr) << formula;
+        auto *instance = dynamic_cast<SgParametricObject *>(group->GetChild(0));
+        ASSERT_TRUE(instance && instance->GetModel()) << formula << "\n" << first;
+        SgParametricModel *back = instance->GetModel();
+        ASSERT_EQ(back->m_targets.size(), 1u) << formula;
+        EXPECT_EQ(back->m_targets[0]->script, formula) << first;
+        EXPECT_EQ(back->m_controlPointScripts[0], formula) << first;
+        EXPECT_EQ(Write(group), first) << formula;
+    }
+}
+
+// The text the writer once made of a formula with a backslash: the formula
+// list cannot be read, and the read fails with a message rather than give a
+// scene whose instances lost their model.
+TEST(SgParametricFileTest, ModelThatCannotBeReadFailsTheRead)
+{
+    std::string text = "#VRML V1.0 ascii 102\nSeparator {\nParametricObject { \nObject {\nSeparator {\n"
+                       "DEF 1_1 ParametricModel\t{\nObject {\nSeparator {\nDEF 1_2 Cube {\n}\n}\n}\n"
+                       "\tPMParamList\t{\n\t\tTYPE\tw\t1\t[\t0\t1_2\theight , \t]\t\n\t}\n"
+                       "PMFormulaList {\n[\n0 1_2 width \"(progn \"\"\\\"\" 2)\" ,\n\t] }\n}\n}\n}\n"
+                       "\tPOParamList\t{\n\t\tw\t0.5}\n}\n}\n";
+    text.replace(text.find("TYPE"), 4, std::to_string(DoubleFieldClass()));
+    Read read = ReadText(text);
+    EXPECT_FALSE(read.ok) << read.messages;
+    EXPECT_NE(read.messages.find("ParametricModel"), std::string::npos) << read.messages;
+
+    DocumentFileTest::RecordingNotifier notifier;
+    DocumentFileTest::DocumentPtr document = DocumentFileTest::NewDocument();
+    std::istringstream in(text);
+    EXPECT_NE(document->ReadFileStream(in, "lost_model.kvrx", true), SgDocumentFiles::kReadDone);
+}
+
 // An instance is named "PO" until its file names it; one renamed to nothing
 // (found by the round-trip fuzz target) was written without a name and read
 // back as "PO".
