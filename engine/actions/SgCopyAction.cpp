@@ -28,21 +28,6 @@ bool IsManipulator(const SgNode *node)
     return manipulator && node->GetClassID() == manipulator;
 }
 
-// Groups whose constructor builds default children (the transform and inner
-// group of helper objects) get the source's children instead.
-void RemoveDefaultChildren(SgGroup *group)
-{
-    auto *separator = dynamic_cast<SgSeparator *>(group);
-    while (group->GetOwnChildCount() > 0) {
-        SgNode *first = group->GetChildList().front();
-        // An object's own list is reached through its property operations:
-        // its child operations act on the content.
-        const int removed = separator ? separator->DeletePropertyNode(first) : group->DeleteChild(first);
-        if (!removed)
-            break;
-    }
-}
-
 } // namespace
 
 void SgCopyAction::InitClass()
@@ -63,6 +48,19 @@ bool SgCopyAction::Apply(SgNode *node)
     if (!copied)
         m_pResult = nullptr;
     return copied;
+}
+
+void SgCopyAction::RemoveDefaultChildren(SgGroup *group)
+{
+    auto *separator = dynamic_cast<SgSeparator *>(group);
+    while (group->GetOwnChildCount() > 0) {
+        SgNode *first = group->GetChildList().front();
+        // An object's own list is reached through its property operations:
+        // its child operations act on the content.
+        const int removed = separator ? separator->DeletePropertyNode(first) : group->DeleteChild(first);
+        if (!removed)
+            break;
+    }
 }
 
 void SgCopyAction::copyFields(SgFieldMngr *src, SgFieldMngr *&dst)

@@ -40,6 +40,10 @@ class NODARA_API SgCopyAction : public SgAction {
     // set does (undo record, change notice); a field whose class differs
     // from the source's at the same index is left alone.
     static void copyFields(SgFieldMngr *src, SgFieldMngr *&dst);
+    // Takes away the children a group's constructor made (the transform and
+    // inner group of helper objects), for a group whose children come from
+    // elsewhere: a copy's source, a file's block.
+    static void RemoveDefaultChildren(SgGroup *group);
 
     static void VisitNode(SgAction *action, SgNode *node);
     static void VisitGroup(SgAction *action, SgNode *node);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/actions/SgCopyAction.h"
 #include "engine/actions/Vrml1Format.h"
 #include "engine/actions/Vrml1InStream.h"
 #include "engine/core/DxInput.h"
@@ -561,6 +562,11 @@ SgFieldMngr *SgOpenAction::CreateAndRead(Vrml1InStream &stream, int classId, con
         node->SetReadPlace(stream.m_strFileName, stream.GetLine());
 
     if (node && node->IsGroup()) {
+        // An object's block lists all of its own children, the transform and
+        // inner group its constructor made among them: read beside those,
+        // they would double on every save and read.
+        if (node->IsObject() && !node->IsBuiltinMacro())
+            SgCopyAction::RemoveDefaultChildren(static_cast<SgGroup *>(node));
         CurrentGuard current(stream, static_cast<SgGroup *>(node));
         if (!ReadBlock(stream, created, keyword))
             return nullptr;

@@ -25,6 +25,7 @@
 #include "solids/SgSolvane.h"
 #include "solids/Solvane.h"
 #include "solids/render/GmDraw.h"
+#include "tests/engine/actions/KeywordRoundTrip.h"
 
 using namespace solvane;
 
@@ -70,6 +71,13 @@ TEST_F(SolidScene, TheLibraryRegistersItsClassesIntoTheEngine)
 
 // Every face goes through the tessellator when gathering: a box gives 12
 // triangles of the box's volume, a face with a hole 8, a flat pentagon 3.
+// With the library's classes too (solids, modifiers, surfaces), every
+// keyword's text is its own round trip's.
+TEST_F(SolidScene, EveryKeywordRoundTripsToAFixpoint)
+{
+    EXPECT_GT(keywordtest::ExpectEveryKeywordRoundTripsToAFixpoint(), 80);
+}
+
 TEST_F(SolidScene, GatheringTriangulatesEveryFaceAsDrawn)
 {
     std::unique_ptr<GmGeom> box(makeBox(2, 2, 2));

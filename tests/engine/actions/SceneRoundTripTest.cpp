@@ -28,6 +28,7 @@
 #include "engine/nodes/properties/SgInfo.h"
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/nodes/properties/SgTransform.h"
+#include "tests/engine/actions/KeywordRoundTrip.h"
 #include "tests/engine/actions/SampleScene.h"
 #include "tests/engine/core/TestNodes.h"
 
@@ -653,4 +654,11 @@ TEST_F(SceneRoundTripTest, FaceSetKeepsItsTextWithOrWithoutSurfaceIds)
         back->m_surfID.SetValue(1, 3);
         EXPECT_NE(WriteScene(read).find("surfID [4 , 3]"), std::string::npos) << WriteScene(read);
     }
+}
+
+// A helper object's transform and inner group were read beside the ones its
+// constructor makes, two more nodes on every save and read.
+TEST_F(SceneRoundTripTest, EveryKeywordRoundTripsToAFixpoint)
+{
+    EXPECT_GT(keywordtest::ExpectEveryKeywordRoundTripsToAFixpoint(), 50);
 }

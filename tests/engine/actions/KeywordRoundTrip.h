@@ -1,0 +1,92 @@
+#pragma once
+// Every node class the process registered, made with its defaults and put in
+// a scene: the writer's text read back and written again is the same text,
+// and so on the next trip. A class whose constructor makes children the
+// reader makes again grows by them on every save and read; this finds it for
+// every class there is, the libraries' own and those registered later.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "engine/actions/SgOpenAction.h"
+#include "engine/actions/SgSaveAction.h"
+#include "engine/actions/Vrml1Format.h"
+#include "engine/actions/Vrml1InStream.h"
+#include "engine/actions/Vrml1Stream.h"
+#include "engine/core/SgFieldMngr.h"
+#include "engine/core/SgRef.h"
+#include "engine/core/SgSeparator.h"
+
+namespace keywordtest {
+
+// The scene's text; empty when the writer refused it.
+inline std::string WriteRoot(SgSeparator *root)
+{
+    std::ostringstream text;
+    Vrml1Stream stream(text);
+    SgSaveAction action(false);
+    action.SetStream(&stream);
+    action.WriteHeader(Vrml1Format::kWriterVersion);
+    return action.Apply(root) ? text.str() : std::string();
+}
+
+inline SgRef<SgSeparator> ReadRoot(const std::string &text, std::string &messages)
+{
+    std::istringstream in(text);
+    Vrml1InStream stream(in, "keyword.kvrx");
+    stream.SetNotifyUser(false);
+    SgRef<SgSeparator> root(new SgSeparator);
+    root->SetName("ROOT");
+    if (!SgOpenAction::ReadScene(stream, *root))
+        root = nullptr;
+    messages = stream.FormatMessages();
+    return root;
+}
+
+// Returns the number of classes whose text was checked.
+inline SgRef<SgSeparator> EmptyRoot()
+{
+    SgRef<SgSeparator> root(new SgSeparator);
+    root->SetName("ROOT");
+    return root;
+}
+
+// Returns the number of classes whose text was checked.
+inline int ExpectEveryKeywordRoundTripsToAFixpoint()
+{
+    const std::string nothing = WriteRoot(EmptyRoot().get());
+    int checked = 0;
+    for (int offset = 0; offset < SgFieldMngr::GetClassCount(); ++offset) {
+        SgRef<SgFieldMngr> made(SgFieldMngr::Create(offset + SgFieldMngr::GetBase()));
+        auto *node = dynamic_cast<SgNode *>(made.get());
+        if (!node)
+            continue;
+        const std::string name = node->GetClassName();
+        SgRef<SgSeparator> scene = EmptyRoot();
+        scene->AddChild(node);
+        std::string text = WriteRoot(scene.get());
+        // Editing machinery that the writer passes over, or refuses, is no
+        // keyword of the text.
+        if (text.empty() || text == nothing)
+            continue;
+        ++checked;
+        for (int trip = 1; trip <= 2; ++trip) {
+            std::string messages;
+            SgRef<SgSeparator> read = ReadRoot(text, messages);
+            EXPECT_TRUE(read) << name << ": the written text does not read back\n" << messages << "\n" << text;
+            if (!read)
+                break;
+            // The scene's root is read into the fresh root: its children are
+            // what the text holds.
+            const std::string again = WriteRoot(read.get());
+            EXPECT_EQ(again, text) << name << ": trip " << trip << " changed the text\n" << messages;
+            if (again != text)
+                break;
+            text = again;
+        }
+    }
+    return checked;
+}
+
+} // namespace keywordtest
