@@ -138,6 +138,12 @@ void LispPrinter::Print(value_t v, int depth)
     case LispError:
         Put("ERROR");
         break;
+    case LispStreamRef:
+    case LispArrayData:
+        // Heap records: their serial, where the payload is an address.
+        PutFormatted("<ILLEGAL-OBJECT-%d-%u>", static_cast<int>(v.tag),
+                     HeapIdentity(static_cast<const LispHeapObject *>(v.u.p)));
+        break;
     default:
         PutFormatted("<ILLEGAL-OBJECT-%d-%d>", static_cast<int>(v.tag), v.u.i);
         break;
