@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <new>
 
+#include "engine/render/RtsOutline.h"
 #include "platform/SgDiagnostics.h"
 #include "utilities/math/Vec3.h"
 
@@ -19,22 +23,30 @@ size_t g_maxFeedback = kMaxFeedback;
 // The half angle a capture is clamped to (164 degrees of view).
 constexpr double kMaxHalfAngle = 82.0 * M_PI / 180.0;
 
-using Loop = std::vector<Vec3>;
-
+// What a capture keeps of a caster's outline: a closed volume from where
+// the outline's rays leave the caster's sphere to where they end. The
+// corners are the points where the rays begin; each side is a pair of
+// corners (the outline's covered side on the left as the light sees it)
+// and the cap triangles are counter-clockwise as the light sees them, so
+// every face of the volume turns outwards.
 struct Silhouette {
-    std::vector<Loop> start;   // the loops where the volume begins
-    std::vector<Loop> end;     // and where it ends, far from the light
+    std::vector<GLfloat> corners;   // x, y, z per corner
+    std::vector<GLuint> sides;      // corner pairs
+    std::vector<GLuint> cap;        // corner triples
     // The versions of the light and the object it was captured with (0:
     // never captured), and whether that capture failed: a failure stands,
     // and is not told again, until one of them changes.
     unsigned lightVersion = 0;
     unsigned objectVersion = 0;
     bool failed = false;
-    // The light, the direction to the object and how far along it the
-    // loops begin: where the volume may end instead (RtsScene's reach).
+    // The light, the direction to the object, how far along it the volume
+    // begins and where it ends unless the scene's reach ends it sooner.
     Vec3 from;
     Vec3 axis;
     double startDistance = 0;
+    double endDistance = 0;
+
+    bool IsEmpty() const { return sides.empty(); }
 };
 
 } // namespace
@@ -47,11 +59,16 @@ struct RtsScene {
     std::vector<RtsLight *> lights;
     bool computeBits = true;
     unsigned usableBits = 0;
-    std::vector<unsigned> bits;
+    // The stencil bits that count volumes: the lowest run of usable bits.
+    unsigned counterBits = 0;
+    GLenum increment = GL_INCR;
+    GLenum decrement = GL_DECR;
     bool toldNoStencil = false;
     float ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
     int volumes = 0;
     int captures = 0;
+    // A callback's pass over the scene stopped: the frame ends there.
+    bool aborted = false;
     // Every surface that receives shadows lies in this box (rtsSetSceneReach).
     bool hasReach = false;
     Vec3 reachMin;
@@ -75,6 +92,8 @@ struct RtsObject {
     void (*drawObject)(void *) = nullptr;
     void *data = nullptr;
     int feedbackCapacity = 0;
+    // The buffer the last capture needed, where the next one starts.
+    size_t feedbackNeeded = 0;
     int state = 1;
     unsigned version = 1;
     std::vector<RtsLight *> lights;
@@ -87,139 +106,114 @@ Vec3 ToVec(const float v[3])
     return Vec3(v[0], v[1], v[2]);
 }
 
-// ---- Silhouette loops from feedback polygons ------------------------------------
+double Dot(const Vec3 &a, const Vec3 &b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
-struct TessContext {
-    std::vector<Loop> loops;
-    std::vector<Vec3 *> combined;
-    bool failed = false;
-};
+Vec3 CrossVec(const Vec3 &a, const Vec3 &b)
+{
+    return Vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
 
-void GLAPIENTRY TessBegin(GLenum, void *data)
-{
-    static_cast<TessContext *>(data)->loops.emplace_back();
-}
-void GLAPIENTRY TessVertex(void *vertex, void *data)
-{
-    auto *context = static_cast<TessContext *>(data);
-    if (!context->loops.empty())
-        context->loops.back().push_back(*static_cast<Vec3 *>(vertex));
-}
-void GLAPIENTRY TessCombine(GLdouble coords[3], void *[4], GLfloat[4], void **out, void *data)
-{
-    auto *context = static_cast<TessContext *>(data);
-    auto *point = new (std::nothrow) Vec3(coords[0], coords[1], coords[2]);
-    if (!point) {
-        context->failed = true;
-        SgDiagWarning(kPackage, "problem alloc context->combineList");
-        *out = nullptr;
-        return;
-    }
-    context->combined.push_back(point);
-    *out = point;
-}
-void GLAPIENTRY TessEnd(void *) {}
-void GLAPIENTRY TessError(GLenum error, void *data)
-{
-    static_cast<TessContext *>(data)->failed = true;
-    SgDiagWarning(kPackage, "ERROR: %s", reinterpret_cast<const char *>(gluErrorString(error)));
-}
+// ---- The outline from feedback polygons ------------------------------------------
 
 // Window coordinates beyond this are no corner of a clipped polygon.
 constexpr double kMaxWindowCoordinate = 1e6;
 
-// The boundary loops of the feedback polygons (window coordinates).
-bool SilhouetteLoops(const std::vector<GLfloat> &buffer, int used, std::vector<Loop> &loops)
+// Feeds the polygons of a GL_2D feedback buffer to the outline.
+void AddFeedbackPolygons(const GLfloat *buffer, int used, RtsOutline &outline)
 {
-    std::vector<std::vector<Vec3>> polygons;
-    int skipped = 0;
-    int i = 0;
-    auto take = [&](int count) { i = std::min(used, i + count); };
-    while (i < used) {
-        const int token = int(buffer[size_t(i++)]);
-        switch (token) {
-        case GL_POLYGON_TOKEN: {
-            if (i >= used)
-                break;
-            const int n = int(buffer[size_t(i++)]);
-            if (n < 0 || i + 3 * n > used) {
-                i = used;
+    // Counted first, so that the outline's tables are sized once.
+    size_t triangles = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1)
+            outline.Reserve(triangles);
+        int skipped = 0;
+        int i = 0;
+        auto take = [&](int count) { i = std::min(used, i + count); };
+        while (i < used) {
+            const int token = int(buffer[i++]);
+            switch (token) {
+            case GL_POLYGON_TOKEN: {
+                if (i >= used)
+                    break;
+                const int n = int(buffer[i++]);
+                if (n < 0 || i + 2 * n > used) {
+                    i = used;
+                    break;
+                }
+                bool usable = n >= 3;
+                for (int k = 0; k < n && usable; ++k) {
+                    // Sizes near the float limit give corners at infinity
+                    // or NaN; clipped window corners lie within a few
+                    // viewports.
+                    const double x = buffer[i + 2 * k], y = buffer[i + 2 * k + 1];
+                    usable = std::abs(x) <= kMaxWindowCoordinate && std::abs(y) <= kMaxWindowCoordinate;
+                }
+                if (pass == 0 && usable)
+                    triangles += size_t(n - 2);
+                else if (usable)
+                    outline.AddPolygon(buffer + i, n);
+                else if (n >= 3)
+                    ++skipped;
+                i += 2 * n;
                 break;
             }
-            std::vector<Vec3> polygon;
-            bool usable = true;
-            for (int k = 0; k < n; ++k, i += 3) {
-                const double x = buffer[size_t(i)], y = buffer[size_t(i) + 1];
-                // Sizes near the float limit give corners at infinity or NaN;
-                // the tessellator's sweep meets such a corner nowhere and
-                // breaks. Clipped window corners lie within a few viewports.
-                usable = usable && std::abs(x) <= kMaxWindowCoordinate && std::abs(y) <= kMaxWindowCoordinate;
-                polygon.emplace_back(x, y, 0.0);
+            case GL_PASS_THROUGH_TOKEN: take(1); break;
+            case GL_POINT_TOKEN:
+            case GL_BITMAP_TOKEN:
+            case GL_DRAW_PIXEL_TOKEN:
+            case GL_COPY_PIXEL_TOKEN: take(2); break;
+            case GL_LINE_TOKEN:
+            case GL_LINE_RESET_TOKEN: take(4); break;
+            default:
+                if (pass == 1)
+                    SgDiagWarning(kPackage, "WARNING: Unexpected feedback token 0x%x (%d).", unsigned(token), token);
+                break;
             }
-            if (n >= 3 && usable)
-                polygons.push_back(std::move(polygon));
-            else if (!usable)
-                ++skipped;
-            break;
         }
-        case GL_PASS_THROUGH_TOKEN: take(1); break;
-        case GL_POINT_TOKEN:
-        case GL_BITMAP_TOKEN:
-        case GL_DRAW_PIXEL_TOKEN:
-        case GL_COPY_PIXEL_TOKEN: take(3); break;
-        case GL_LINE_TOKEN:
-        case GL_LINE_RESET_TOKEN: take(6); break;
-        default:
-            SgDiagWarning(kPackage, "WARNING: Unexpected feedback token 0x%x (%d).", unsigned(token), token);
-            break;
-        }
+        if (pass == 1 && skipped > 0)
+            SgDiagWarning(kPackage, "WARNING: %d outline polygons with corners out of range were left out.", skipped);
     }
-    if (skipped > 0)
-        SgDiagWarning(kPackage, "WARNING: %d outline polygons with corners out of range were left out.", skipped);
-    if (polygons.empty())
-        return true;
-    GLUtesselator *tess = gluNewTess();
-    if (!tess) {
-        SgDiagWarning(kPackage, "TessellationContext alloc failed");
-        return false;
-    }
-    TessContext context;
-    gluTessProperty(tess, GLU_TESS_BOUNDARY_ONLY, GL_TRUE);
-    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
-    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(&TessBegin));
-    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&TessVertex));
-    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(&TessCombine));
-    gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<_GLUfuncptr>(&TessEnd));
-    gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(&TessError));
-    gluTessNormal(tess, 0, 0, 1);
-    gluTessBeginPolygon(tess, &context);
-    for (std::vector<Vec3> &polygon : polygons) {
-        // Both windings count: a face seen from behind is as much outline.
-        double area = 0;
-        for (size_t k = 0; k < polygon.size(); ++k) {
-            const Vec3 &a = polygon[k], &b = polygon[(k + 1) % polygon.size()];
-            area += a.x * b.y - b.x * a.y;
-        }
-        if (area < 0)
-            std::reverse(polygon.begin(), polygon.end());
-        gluTessBeginContour(tess);
-        for (Vec3 &point : polygon)
-            gluTessVertex(tess, &point.x, &point);
-        gluTessEndContour(tess);
-    }
-    gluTessEndPolygon(tess);
-    gluDeleteTess(tess);
-    for (Vec3 *point : context.combined)
-        delete point;
-    if (context.failed)
-        return false;
-    for (Loop &loop : context.loops)
-        if (loop.size() >= 3)
-            loops.push_back(std::move(loop));
-    return true;
 }
 
 // ---- Capture ---------------------------------------------------------------------
+
+// Draws the object into a feedback buffer that grows until it holds it all;
+// the number of floats used, or -1 when no buffer could (said), or -2 when
+// the scene's pass stopped (the frame ends).
+int CaptureFeedback(RtsScene &scene, RtsObject &object, std::unique_ptr<GLfloat[]> &buffer)
+{
+    size_t capacity = std::max({size_t(std::max(object.feedbackCapacity, 64)), object.feedbackNeeded, size_t(64)});
+    for (;;) {
+        capacity = std::min(capacity, std::max<size_t>(g_maxFeedback, 64));
+        buffer.reset(new (std::nothrow) GLfloat[capacity]);
+        if (!buffer) {
+            SgDiagWarning(kPackage, "libRTS: captureLightView: out of memory");
+            return -1;
+        }
+        glFeedbackBuffer(GLsizei(capacity), GL_2D, buffer.get());
+        glRenderMode(GL_FEEDBACK);
+        glPassThrough(kPassThroughMarker);
+        if (object.drawObject)
+            object.drawObject(object.data);
+        glPassThrough(kPassThroughMarker);
+        const int used = glRenderMode(GL_RENDER);
+        if (scene.aborted)
+            return -2;
+        if (used >= 0) {
+            object.feedbackNeeded = capacity;
+            return used;
+        }
+        if (capacity >= g_maxFeedback) {
+            SgDiagWarning(kPackage, "libRTS: captureLightView: out of memory");
+            return -1;
+        }
+        // Each try draws the whole object again: few, large steps.
+        capacity *= 4;
+    }
+}
 
 bool Capture(RtsScene &scene, RtsLight &light, RtsObject &object, Silhouette &out)
 {
@@ -252,7 +246,8 @@ bool Capture(RtsScene &scene, RtsLight &light, RtsObject &object, Silhouette &ou
     GLint maxDims[2] = {1024, 1024};
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxDims);
     const GLint side = std::max(16, std::min(std::min(maxDims[0], maxDims[1]) / 2, 4096));
-    (void)scene;
+    const bool vertical = std::abs(axis.z) > 0.999;
+    const Vec3 up = vertical ? Vec3(0, 1, 0) : Vec3(0, 0, 1);
 
     GLint savedViewport[4];
     glGetIntegerv(GL_VIEWPORT, savedViewport);
@@ -263,154 +258,135 @@ bool Capture(RtsScene &scene, RtsLight &light, RtsObject &object, Silhouette &ou
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    const bool vertical = std::abs(axis.z) > 0.999;
-    gluLookAt(from.x, from.y, from.z, centre.x, centre.y, centre.z, 0, vertical ? 1 : 0, vertical ? 0 : 1);
+    gluLookAt(from.x, from.y, from.z, centre.x, centre.y, centre.z, up.x, up.y, up.z);
     glViewport(0, 0, side, side);
-    GLdouble model[16], projection[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, model);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-
-    bool ok = true;
-    std::vector<GLfloat> buffer;
-    size_t capacity = size_t(std::max(object.feedbackCapacity, 64));
-    int used = -1;
-    while (used < 0) {
-        try {
-            capacity = std::min(capacity, std::max<size_t>(g_maxFeedback, 64));
-            buffer.assign(capacity, 0.0f);
-        } catch (const std::bad_alloc &) {
-            SgDiagWarning(kPackage, "libRTS: captureLightView: out of memory");
-            ok = false;
-            break;
-        }
-        glFeedbackBuffer(GLsizei(capacity), GL_3D, buffer.data());
-        glRenderMode(GL_FEEDBACK);
-        glPassThrough(kPassThroughMarker);
-        if (object.drawObject)
-            object.drawObject(object.data);
-        glPassThrough(kPassThroughMarker);
-        used = glRenderMode(GL_RENDER);
-        if (used < 0) {
-            if (capacity >= g_maxFeedback) {
-                SgDiagWarning(kPackage, "libRTS: captureLightView: out of memory");
-                ok = false;
-                break;
-            }
-            capacity *= 2;
-        }
-    }
+    std::unique_ptr<GLfloat[]> buffer;
+    const int used = CaptureFeedback(scene, object, buffer);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
-    if (!ok)
+    if (used < 0)
         return false;
 
-    std::vector<Loop> loops;
-    if (!SilhouetteLoops(buffer, used, loops)) {
-        SgDiagWarning(kPackage, "libRTS: generateSilhouette: out of memory");
-        return false;
-    }
-    // Each outline point becomes a ray from the light; the volume runs along
-    // the rays from behind the object's sphere to far beyond it.
+    RtsOutline outline;
+    AddFeedbackPolygons(buffer.get(), used, outline);
+    buffer.reset();
+    // The fan's apex is the view's centre, on the axis.
+    outline.Finish(float(side) / 2, float(side) / 2);
+
+    // Each outline corner becomes a ray from the light, in the frame that
+    // gluLookAt made: its window place says how far it leans off the axis.
+    // Scaled to run one unit along the axis, it begins behind the object's
+    // sphere and runs on until the scene's reach or far beyond.
+    const Vec3 sideways = [&] {
+        Vec3 s = CrossVec(axis, up);
+        return s * (1.0 / s.Length());
+    }();
+    const Vec3 upwards = CrossVec(sideways, axis);
+    const double spread = std::tan(half);
     const double startDistance = distance + radius;
-    const double endDistance = std::max(startDistance * 50.0, startDistance + 1000.0);
     out.from = from;
     out.axis = axis;
     out.startDistance = startDistance;
-    const Vec3 eye = ToVec(scene.eye);
-    bool eyeInside = false;
-    for (const Loop &loop : loops) {
-        Loop start, end;
-        for (const Vec3 &w : loop) {
-            GLdouble x0, y0, z0, x1, y1, z1;
-            if (!gluUnProject(w.x, w.y, 0.0, model, projection, viewport, &x0, &y0, &z0) ||
-                !gluUnProject(w.x, w.y, 1.0, model, projection, viewport, &x1, &y1, &z1))
-                continue;
-            Vec3 ray(x1 - x0, y1 - y0, z1 - z0);
-            const double along = ray.x * axis.x + ray.y * axis.y + ray.z * axis.z;
-            if (!(along > 1e-12))
-                continue;
-            ray = ray * (1.0 / along);
-            start.push_back(from + ray * startDistance);
-            end.push_back(from + ray * endDistance);
-        }
-        if (start.size() >= 3) {
-            out.start.push_back(std::move(start));
-            out.end.push_back(std::move(end));
-        }
+    out.endDistance = std::max(startDistance * 50.0, startDistance + 1000.0);
+    const std::vector<RtsOutline::Corner> &corners = outline.Corners();
+    out.corners.reserve(3 * corners.size());
+    for (const RtsOutline::Corner &c : corners) {
+        const double x = (2.0 * c.x / side - 1.0) * spread;
+        const double y = (2.0 * c.y / side - 1.0) * spread;
+        const Vec3 start = from + (axis + sideways * x + upwards * y) * startDistance;
+        out.corners.insert(out.corners.end(), {GLfloat(start.x), GLfloat(start.y), GLfloat(start.z)});
     }
-    const Vec3 toEye = eye - from;
-    const double eyeAlong = toEye.x * axis.x + toEye.y * axis.y + toEye.z * axis.z;
-    if (eyeAlong > startDistance) {
+    out.sides.assign(outline.Sides().begin(), outline.Sides().end());
+    out.cap.assign(outline.Cap().begin(), outline.Cap().end());
+
+    const Vec3 toEye = ToVec(scene.eye) - from;
+    const double eyeAlong = Dot(toEye, axis);
+    if (!out.IsEmpty() && eyeAlong > startDistance) {
         const double eyeAngle = std::acos(std::clamp(eyeAlong / std::max(toEye.Length(), 1e-12), -1.0, 1.0));
-        eyeInside = eyeAngle < half;
+        if (eyeAngle < half)
+            SgDiagWarning(kPackage, "WARNING: Eye point possibly within the shadow volume.\n"
+                                    "         Program should be improved to handle this.");
     }
-    if (eyeInside)
-        SgDiagWarning(kPackage, "WARNING: Eye point possibly within the shadow volume.\n"
-                                "         Program should be improved to handle this.");
     return true;
 }
 
-void DrawFan(const Loop &loop)
-{
-    glBegin(GL_TRIANGLE_FAN);
-    for (const Vec3 &p : loop)
-        glVertex3d(p.x, p.y, p.z);
-    glEnd();
-}
+// ---- Volumes ---------------------------------------------------------------------
 
-// The closed volume of a silhouette: sides, start cap and end cap, each face
-// drawn once; with GL_INVERT the stencil bit ends set where the pixel's
-// surface lies inside (an odd number of faces in front of it).
 // How far along the silhouette's axis its volume must run to pass every
-// receiver: just beyond the farthest corner of the scene's reach; 0 when
-// the scene gives none (the volume keeps its far end).
-double ReachAlong(const RtsScene &scene, const Silhouette &silhouette)
+// receiver: just beyond the farthest corner of the scene's reach; its own
+// end when the scene gives no reach.
+double EndAlong(const RtsScene &scene, const Silhouette &silhouette)
 {
     if (!scene.hasReach || !(silhouette.startDistance > 0))
-        return 0;
+        return silhouette.endDistance;
     double farthest = 0;
     for (int c = 0; c < 8; ++c) {
         const Vec3 corner((c & 1) ? scene.reachMax.x : scene.reachMin.x, (c & 2) ? scene.reachMax.y : scene.reachMin.y,
                           (c & 4) ? scene.reachMax.z : scene.reachMin.z);
-        const Vec3 d = corner - silhouette.from;
-        farthest = std::max(farthest, d.x * silhouette.axis.x + d.y * silhouette.axis.y + d.z * silhouette.axis.z);
+        farthest = std::max(farthest, Dot(corner - silhouette.from, silhouette.axis));
     }
     return std::max(farthest * 1.01 + 0.01, silhouette.startDistance * 1.01);
 }
 
-// The loop where the volume ends when it stops at `along` (0: its own end).
-Loop EndLoop(const Silhouette &silhouette, size_t l, double along)
+// The volume of one silhouette as vertex arrays: the corners where it
+// begins, then the same corners where it ends.
+struct VolumeArrays {
+    std::vector<GLfloat> points;
+    std::vector<GLuint> quads;
+    std::vector<GLuint> endCap;
+};
+
+void BuildVolume(const RtsScene &scene, const Silhouette &silhouette, VolumeArrays &volume)
 {
-    if (along <= 0)
-        return silhouette.end[l];
+    const double along = EndAlong(scene, silhouette);
     const double scale = along / silhouette.startDistance;
-    Loop end;
-    end.reserve(silhouette.start[l].size());
-    for (const Vec3 &p : silhouette.start[l])
-        end.push_back(silhouette.from + (p - silhouette.from) * scale);
-    return end;
+    const size_t count = silhouette.corners.size() / 3;
+    const GLuint offset = GLuint(count);
+    volume.points.assign(silhouette.corners.begin(), silhouette.corners.end());
+    volume.points.resize(6 * count);
+    const Vec3 &from = silhouette.from;
+    for (size_t c = 0; c < count; ++c) {
+        const GLfloat *p = &silhouette.corners[3 * c];
+        const Vec3 end = from + (Vec3(p[0], p[1], p[2]) - from) * scale;
+        GLfloat *q = &volume.points[3 * (count + c)];
+        q[0] = GLfloat(end.x);
+        q[1] = GLfloat(end.y);
+        q[2] = GLfloat(end.z);
+    }
+    // A side a -> b leaves the covered side on its left seen from the
+    // light; the quad turns to the right, outwards.
+    volume.quads.clear();
+    volume.quads.reserve(2 * silhouette.sides.size());
+    for (size_t s = 0; s + 1 < silhouette.sides.size(); s += 2) {
+        const GLuint a = silhouette.sides[s], b = silhouette.sides[s + 1];
+        volume.quads.insert(volume.quads.end(), {a, a + offset, b + offset, b});
+    }
+    // Closed at its far end too: a surface beyond the end is outside it,
+    // whatever the eye's place.
+    volume.endCap.clear();
+    volume.endCap.reserve(silhouette.cap.size());
+    for (size_t t = 0; t + 2 < silhouette.cap.size(); t += 3)
+        volume.endCap.insert(volume.endCap.end(), {silhouette.cap[t + 2] + offset, silhouette.cap[t + 1] + offset,
+                                                   silhouette.cap[t] + offset});
 }
 
-void DrawVolume(const Silhouette &silhouette, double along)
+void DrawVolume(const Silhouette &silhouette, const VolumeArrays &volume)
 {
-    for (size_t l = 0; l < silhouette.start.size(); ++l) {
-        const Loop &a = silhouette.start[l];
-        const Loop b = EndLoop(silhouette, l, along);
-        glBegin(GL_QUAD_STRIP);
-        for (size_t k = 0; k <= a.size(); ++k) {
-            const Vec3 &p = a[k % a.size()], &q = b[k % b.size()];
-            glVertex3d(p.x, p.y, p.z);
-            glVertex3d(q.x, q.y, q.z);
-        }
-        glEnd();
-        DrawFan(a);
-        DrawFan(b);
-    }
+    glVertexPointer(3, GL_FLOAT, 0, volume.points.data());
+    glDrawElements(GL_QUADS, GLsizei(volume.quads.size()), GL_UNSIGNED_INT, volume.quads.data());
+    glDrawElements(GL_TRIANGLES, GLsizei(silhouette.cap.size()), GL_UNSIGNED_INT, silhouette.cap.data());
+    glDrawElements(GL_TRIANGLES, GLsizei(volume.endCap.size()), GL_UNSIGNED_INT, volume.endCap.data());
+}
+
+bool AtLeastVersion(const char *version, int major, int minor)
+{
+    int haveMajor = 0, haveMinor = 0;
+    if (!version || std::sscanf(version, "%d.%d", &haveMajor, &haveMinor) != 2)
+        return false;
+    return haveMajor > major || (haveMajor == major && haveMinor >= minor);
 }
 
 void ComputeBits(RtsScene &scene)
@@ -422,11 +398,19 @@ void ComputeBits(RtsScene &scene)
     glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
     const unsigned all = stencilBits >= 32 ? ~0u : ((1u << stencilBits) - 1u);
     scene.usableBits = all & scene.stencilMask;
-    scene.bits.clear();
-    for (unsigned bit = 1; bit != 0; bit <<= 1)
-        if (scene.usableBits & bit)
-            scene.bits.push_back(bit);
-    if (scene.bits.empty() && !scene.toldNoStencil) {
+    // The counter is the lowest run of usable bits: a carry out of a bit
+    // must land in the next one.
+    scene.counterBits = 0;
+    for (unsigned bit = scene.usableBits & (~scene.usableBits + 1); bit != 0 && (scene.usableBits & bit); bit <<= 1)
+        scene.counterBits |= bit;
+    // Counting that wraps is exact modulo the counter's size, whatever the
+    // order of the faces; without it the counts stop at the ends.
+    const char *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
+    const bool wraps = AtLeastVersion(reinterpret_cast<const char *>(glGetString(GL_VERSION)), 1, 4) ||
+                       (extensions && std::strstr(extensions, "GL_EXT_stencil_wrap"));
+    scene.increment = wraps ? GL_INCR_WRAP : GL_INCR;
+    scene.decrement = wraps ? GL_DECR_WRAP : GL_DECR;
+    if (scene.counterBits == 0 && !scene.toldNoStencil) {
         scene.toldNoStencil = true;
         SgDiagWarning(kPackage, "WARNING: No stencil bits available for shadowing, expect bad results.\n"
                                 "         Frame buffer stencil bits = %d, usable stencil bits = 0x%x.",
@@ -434,74 +418,65 @@ void ComputeBits(RtsScene &scene)
     }
 }
 
-// Marks the volumes of the light's casting objects from `first` on, one
-// stencil bit of `bits` each; returns the index after the last one marked
-// and the bits used.
-size_t MarkVolumes(RtsScene &scene, RtsLight &light, size_t first, const std::vector<unsigned> &bits, unsigned &used)
+// Counts in the stencil, for every pixel, how many of the light's casting
+// objects' volumes hold the surface seen there: each face of a volume in
+// front of the surface adds one where it faces the eye and takes one away
+// where it faces away. A volume's faces all turn outwards, so an eye
+// outside every volume finds the number of volumes around the surface,
+// never a negative one; the faces turned to the eye are counted first, so
+// that counts that cannot wrap do not stop at zero on the way. Returns
+// whether any volume was drawn.
+bool MarkVolumes(RtsScene &scene, RtsLight &light)
 {
-    used = 0;
+    glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT | GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_INDEX_ARRAY);
+    glDisableClientState(GL_EDGE_FLAG_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glDisable(GL_CULL_FACE);
     glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
     glStencilFunc(GL_ALWAYS, 0, ~0u);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
-    size_t index = first;
-    size_t bit = 0;
-    for (; index < light.objects.size() && bit < bits.size(); ++index) {
+    glStencilMask(scene.counterBits);
+    bool drawn = false;
+    VolumeArrays volume;
+    for (size_t index = 0; index < light.objects.size(); ++index) {
         if (light.objects[index]->state != 1)
             continue;
         const Silhouette &silhouette = light.silhouettes[index];
-        if (silhouette.start.empty())
+        if (silhouette.IsEmpty())
             continue;
-        glStencilMask(bits[bit]);
-        used |= bits[bit];
-        ++bit;
-        DrawVolume(silhouette, ReachAlong(scene, silhouette));
+        BuildVolume(scene, silhouette, volume);
+        glCullFace(GL_BACK);
+        glStencilOp(GL_KEEP, GL_KEEP, scene.increment);
+        DrawVolume(silhouette, volume);
+        glCullFace(GL_FRONT);
+        glStencilOp(GL_KEEP, GL_KEEP, scene.decrement);
+        DrawVolume(silhouette, volume);
         ++scene.volumes;
+        drawn = true;
     }
-    glStencilMask(~0u);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glEnable(GL_LIGHTING);
-    return index;
-}
-
-// Sets `reserved` wherever one of the bits `used` is set, then clears
-// those bits for the next objects: a full-window quad through the stencil
-// test, drawing nothing else.
-void MergeIntoReserved(unsigned used, unsigned reserved)
-{
-    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
-    glStencilFunc(GL_NOTEQUAL, int(reserved), used);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-    glStencilMask(reserved);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glBegin(GL_QUADS);
-    glVertex2f(-1, -1);
-    glVertex2f(1, -1);
-    glVertex2f(1, 1);
-    glVertex2f(-1, 1);
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glStencilMask(used);
-    glClear(GL_STENCIL_BUFFER_BIT);
+    glPopClientAttrib();
     glPopAttrib();
+    return drawn;
 }
 
 bool HasCasters(const RtsLight &light)
 {
     return std::any_of(light.objects.begin(), light.objects.end(), [](const RtsObject *o) { return o->state == 1; });
+}
+
+// Draws the scene through its callback; false when the callback's pass
+// stopped and the frame must end.
+bool DrawScene(RtsScene &scene, GLenum light)
+{
+    scene.drawScene(light, scene.data);
+    return !scene.aborted;
 }
 
 } // namespace
@@ -699,6 +674,12 @@ void rtsPlaceLight(RtsLight *light, const float position[3])
         light->version = 1;
 }
 
+void rtsAbortRender(RtsScene *scene)
+{
+    if (scene)
+        scene->aborted = true;
+}
+
 int rtsCaptureCount(const RtsScene *scene)
 {
     return scene ? scene->captures : 0;
@@ -727,6 +708,7 @@ bool rtsRenderScene(RtsScene *scene, bool shadows)
         return false;
     scene->volumes = 0;
     scene->captures = 0;
+    scene->aborted = false;
     // Another context may draw the scene next time (a print): its stencil
     // depth is read again.
     scene->computeBits = true;
@@ -764,6 +746,13 @@ bool rtsRenderScene(RtsScene *scene, bool shadows)
         if (!ok)
             break;
     }
+    if (scene->aborted) {
+        // What was captured is no outline of the whole object.
+        for (RtsLight *light : shadowed)
+            for (Silhouette &silhouette : light->silhouettes)
+                silhouette = Silhouette();
+        return false;
+    }
     if (!ok) {
         // Without every outline the shadows would be wrong: lit, no shadows.
         for (RtsLight *light : shadowed)
@@ -771,89 +760,69 @@ bool rtsRenderScene(RtsScene *scene, bool shadows)
         shadowed.clear();
     }
     glEnable(GL_LIGHTING);
-    scene->drawScene(0, scene->data);
+    if (!DrawScene(*scene, 0))
+        return false;
     if (shadowed.empty())
         return ok;
     ComputeBits(*scene);
-    if (scene->bits.empty()) {
+    if (scene->counterBits == 0) {
         // Without stencil bits the lit picture stands; the later lights join it.
         for (size_t l = 1; l < shadowed.size(); ++l)
             glEnable(shadowed[l]->glLight);
         if (shadowed.size() > 1)
-            scene->drawScene(0, scene->data);
+            return DrawScene(*scene, 0);
         return true;
     }
 
-    // The first light: its shadowed pixels are drawn again without it.
+    // The first light: the pixels inside its volumes are drawn again
+    // without it.
+    const unsigned counter = scene->counterBits;
     RtsLight &first = *shadowed[0];
     glEnable(GL_STENCIL_TEST);
     glDepthMask(GL_FALSE);
-    for (size_t next = 0; next < first.objects.size();) {
-        unsigned used = 0;
-        next = MarkVolumes(*scene, first, next, scene->bits, used);
+    glStencilMask(~0u);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    bool drawn = true;
+    if (MarkVolumes(*scene, first)) {
         glDisable(first.glLight);
         glDepthFunc(GL_EQUAL);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-        glStencilFunc(GL_NOTEQUAL, 0, used);
-        if (used)
-            scene->drawScene(first.glLight, scene->data);
+        glStencilFunc(GL_NOTEQUAL, 0, counter);
+        drawn = DrawScene(*scene, first.glLight);
         glStencilMask(~0u);
         glClear(GL_STENCIL_BUFFER_BIT);
         glDepthFunc(GL_LEQUAL);
         glEnable(first.glLight);
     }
 
-    // Further lights add their light where their volumes leave the pixels lit.
-    if (shadowed.size() > 1) {
-        if (scene->bits.size() < 2) {
-            SgDiagWarning(kPackage, "WARNING: 1 bit of stencil not enough to reserve a bit.\n"
-                                    "         Skipping lights beyond the first.");
-        } else {
-            GLfloat savedAmbient[4];
-            glGetFloatv(GL_LIGHT_MODEL_AMBIENT, savedAmbient);
-            const GLfloat none[4] = {0, 0, 0, 0};
-            glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_ONE, GL_ONE);
-            // A light is added once, where none of its volumes reaches: with
-            // more objects than bits, the highest bit is reserved and
-            // collects the volumes of each batch before the next is marked.
-            const unsigned reserved = scene->bits.back();
-            const std::vector<unsigned> objectBits(scene->bits.begin(), scene->bits.end() - 1);
-            for (size_t l = 1; l < shadowed.size(); ++l) {
-                RtsLight &light = *shadowed[l];
-                for (RtsLight *other : scene->lights)
-                    if (other)
-                        glDisable(other->glLight);
-                glStencilMask(~0u);
-                glClear(GL_STENCIL_BUFFER_BIT);
-                unsigned shadowBits = 0;
-                bool merged = false;
-                for (size_t next = 0; next < light.objects.size();) {
-                    unsigned used = 0;
-                    next = MarkVolumes(*scene, light, next, objectBits, used);
-                    if (used && (merged || next < light.objects.size())) {
-                        MergeIntoReserved(used, reserved);
-                        merged = true;
-                    } else {
-                        shadowBits |= used;
-                    }
-                }
-                if (merged)
-                    shadowBits = reserved;
-                glEnable(light.glLight);
-                glDepthFunc(GL_EQUAL);
-                glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-                glStencilFunc(GL_EQUAL, 0, shadowBits);
-                scene->drawScene(0, scene->data);
-                glStencilMask(~0u);
-                glClear(GL_STENCIL_BUFFER_BIT);
-                glDepthFunc(GL_LEQUAL);
-                glDisable(light.glLight);
-            }
-            glDisable(GL_BLEND);
-            glLightModelfv(GL_LIGHT_MODEL_AMBIENT, savedAmbient);
+    // Further lights add their light where none of their volumes reaches.
+    if (drawn && shadowed.size() > 1) {
+        GLfloat savedAmbient[4];
+        glGetFloatv(GL_LIGHT_MODEL_AMBIENT, savedAmbient);
+        const GLfloat none[4] = {0, 0, 0, 0};
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        for (size_t l = 1; l < shadowed.size() && drawn; ++l) {
+            RtsLight &light = *shadowed[l];
+            for (RtsLight *other : scene->lights)
+                if (other)
+                    glDisable(other->glLight);
+            glStencilMask(~0u);
+            glClear(GL_STENCIL_BUFFER_BIT);
+            MarkVolumes(*scene, light);
+            glEnable(light.glLight);
+            glDepthFunc(GL_EQUAL);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+            glStencilFunc(GL_EQUAL, 0, counter);
+            drawn = DrawScene(*scene, 0);
+            glStencilMask(~0u);
+            glClear(GL_STENCIL_BUFFER_BIT);
+            glDepthFunc(GL_LEQUAL);
+            glDisable(light.glLight);
         }
+        glDisable(GL_BLEND);
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, savedAmbient);
         for (RtsLight *light : scene->lights)
             if (light && light->state != kRtsLightOff)
                 glEnable(light->glLight);
@@ -861,5 +830,5 @@ bool rtsRenderScene(RtsScene *scene, bool shadows)
     glDisable(GL_STENCIL_TEST);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LEQUAL);
-    return true;
+    return drawn;
 }

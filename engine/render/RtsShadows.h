@@ -1,11 +1,13 @@
 #pragma once
 // Hard shadows by stencil shadow volumes. For each light and each object that
 // casts shadows, the object's outline as the light sees it is captured
-// through GL feedback and merged into silhouette loops with the GLU
-// tessellator; the loops are extruded away from the light into a closed
-// volume, the pixels inside the volume are marked in the stencil buffer (by
-// parity, one stencil bit per object), and the scene is drawn again there
-// without that light.
+// through GL feedback and summed into a chain of edges (RtsOutline): edges
+// that two faces share cancel, so a mesh leaves its silhouette, and the cost
+// is linear in the faces. The chain is extruded away from the light into a
+// closed volume whose faces all turn outwards; the stencil counts, for each
+// pixel, the volumes around the surface seen there (faces toward the eye add
+// one, faces away take one), and the scene is drawn again where the count is
+// not zero without that light.
 //
 // The volume starts behind the object's bounding sphere as seen from the
 // light, so an object never shadows itself; receivers inside the sphere's
@@ -58,13 +60,18 @@ NODARA_API void rtsPlaceLight(RtsLight *light, const float position[3]);
 
 // Draws the scene, with shadows when asked. Further shadowed lights are
 // added onto the first light's picture with blending on (GL_ONE, GL_ONE),
-// once each: with more objects than stencil bits, the highest usable bit
-// gathers the objects' volumes batch by batch. The scene callback must
-// leave blending as it finds it (the render action's additive pass). Returns false when shadows were
-// asked for but could not be made (the scene is then drawn lit, without
-// shadows); a frame buffer without stencil bits draws once, fully lit, with
-// one warning per scene.
+// once each; every object's volume counts in the same stencil bits (the
+// lowest run of usable ones), so any number of objects takes one pass. The
+// scene callback must leave blending as it finds it (the render action's
+// additive pass). Returns false when shadows were asked for but could not be
+// made (the scene is then drawn lit, without shadows), or when a callback
+// ended the frame; a frame buffer without stencil bits draws once, fully
+// lit, with one warning per scene.
 NODARA_API bool rtsRenderScene(RtsScene *scene, bool shadows);
+// Called from a scene or object callback whose pass over the scene could not
+// finish (it stopped at its bound): the frame ends after that callback,
+// nothing more is captured or drawn, and rtsRenderScene returns false.
+NODARA_API void rtsAbortRender(RtsScene *scene);
 
 // What the last rtsRenderScene of the scene did, for tests: the number of
 // shadow volumes drawn and the stencil bits that could be used.

@@ -46,7 +46,19 @@ struct Frame {
     SgViewport *viewport;
     Backdrop backdrop;
     bool ok = true;
+    RtsScene *scene = nullptr;
 };
+
+// A pass over the scene that stopped at its bound has said so; the frame
+// ends there rather than run the same pass again for every light.
+void Traverse(Frame &frame)
+{
+    if (!frame.ok)
+        return;
+    frame.ok = frame.render->TraverseForShadows(frame.root);
+    if (!frame.ok && frame.scene)
+        rtsAbortRender(frame.scene);
+}
 
 Backdrop BackdropAround(const Range<Vec3f> &box, float radius)
 {
@@ -112,13 +124,12 @@ void DrawScene(GLenum, void *data)
     const GLfloat grey[4] = {0.8f, 0.8f, 0.8f, 1.0f};
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, grey);
     DrawBackdrop(frame->backdrop);
-    frame->ok = frame->render->TraverseForShadows(frame->root) && frame->ok;
+    Traverse(*frame);
 }
 
 void DrawObject(void *data)
 {
-    auto *frame = static_cast<Frame *>(data);
-    frame->render->TraverseForShadows(frame->root);
+    Traverse(*static_cast<Frame *>(data));
 }
 
 // Held in the drawn root's caches: any change below the root clears it, and
@@ -251,6 +262,7 @@ bool SgGLRenderAction::RenderShadowed(SgNode *root)
         DrawScene(0, &frame);
     } else {
         rtsSetSceneEye(cache.m_scene, eye);
+        frame.scene = cache.m_scene;
         rtsSetSceneData(cache.m_scene, &frame);
         // The backdrop holds the scene's box: nothing beyond it receives a
         // shadow. A scene that could not be measured keeps the far volumes.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "engine/nodes/geometry/SgPolyLine.h"
 #include "engine/nodes/properties/SgLight.h"
 #include "engine/nodes/properties/SgLightModel.h"
 #include "engine/render/RtsShadows.h"
@@ -457,4 +458,55 @@ TEST_F(ShadowFrameTest, AnEyeBelowTheFloorSeesTheScene)
     ASSERT_TRUE(action.RenderShadowed(m_view.get())) << capture.GetText();
     const Pixel seen = Centre();
     EXPECT_GT(seen[0], seen[1] + 30) << "the red cube's underside, not the floor's: " << Text(seen);
+}
+
+// A chain of groups each holding the one before twice makes a few nodes
+// stand for millions of visits: the frame's first pass that meets the bound
+// stops, says so once, and the shadow frame goes no further, as a plain
+// frame does; it once captured and drew every light's pass to the bound.
+// (The chain ends in a line, which casts no shadow and keeps the work of a
+// frame that runs on small.)
+TEST_F(ShadowFrameTest, DoublingChainStopsAtTheBoundOfOnePass)
+{
+    SgRef<SgSeparator> level(new SgSeparator);
+    auto *line = new SgPolyLine;
+    const Vec3 ends[2] = {Vec3(-1, 0, 0), Vec3(1, 0, 0)};
+    line->m_coordinates.SetVals(2, ends);
+    level->AddChild(line);
+    for (int i = 0; i < 20; ++i) {
+        SgRef<SgSeparator> next(new SgSeparator);
+        next->AddChild(level.get());
+        next->AddChild(level.get());
+        level = next;
+    }
+    m_scene->AddChild(ColouredCube(Color(0.8f, 0.8f, 0.8f, 1)));
+    m_scene->AddChild(level.get());
+
+    struct Frame {
+        bool ok;
+        uint64_t passes;
+        int stops;
+    };
+    auto frame = [&](bool shadows) {
+        SgDiagCapture capture;
+        const uint64_t before = SgAction::OutermostApplyCount();
+        SgGLRenderAction action(&m_viewport);
+        // As a picture is drawn for a file: without display lists, every
+        // pass walks the whole graph.
+        action.SetCacheDisabled(true);
+        const bool ok = shadows ? action.RenderShadowed(m_view.get()) : Render(action);
+        const std::string text = capture.GetText();
+        int stops = 0;
+        for (size_t at = text.find("stopped after"); at != std::string::npos; at = text.find("stopped after", at + 1))
+            ++stops;
+        return Frame{ok, SgAction::OutermostApplyCount() - before, stops};
+    };
+    const Frame plain = frame(false);
+    const Frame shadowed = frame(true);
+    EXPECT_FALSE(plain.ok);
+    EXPECT_FALSE(shadowed.ok) << "the shadow frame stopped too";
+    EXPECT_LE(shadowed.stops, 1);
+    // Measuring the scene's box is the one pass a shadow frame adds before
+    // it draws.
+    EXPECT_LE(shadowed.passes, plain.passes + 1) << "passes of a plain frame: " << plain.passes;
 }

@@ -1,0 +1,240 @@
+#include "engine/render/RtsOutline.h"
+
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+// Keys to small integers by open addressing: the outline of a large mesh
+// looks up millions of corners and edges, where a node per entry would cost
+// more than everything else the capture does.
+class RtsOutline::Table {
+public:
+    explicit Table(size_t expected) { Resize(SizeFor(expected)); }
+
+    // The value kept for the key; a missing key is added with `initial`.
+    int32_t &At(uint64_t key, int32_t initial)
+    {
+        if ((m_count + 1) * 2 > m_keys.size())
+            Resize(m_keys.size() * 2);
+        size_t slot = Hash(key) & m_mask;
+        while (m_used[slot]) {
+            if (m_keys[slot] == key)
+                return m_values[slot];
+            slot = (slot + 1) & m_mask;
+        }
+        m_used[slot] = 1;
+        m_keys[slot] = key;
+        m_values[slot] = initial;
+        ++m_count;
+        return m_values[slot];
+    }
+
+    template <class Visit>
+    void ForEach(Visit visit) const
+    {
+        for (size_t slot = 0; slot < m_keys.size(); ++slot)
+            if (m_used[slot])
+                visit(m_keys[slot], m_values[slot]);
+    }
+
+private:
+    static size_t SizeFor(size_t expected)
+    {
+        size_t size = 64;
+        while (size < expected * 2)
+            size *= 2;
+        return size;
+    }
+
+    static uint64_t Hash(uint64_t key)
+    {
+        key ^= key >> 33;
+        key *= 0xff51afd7ed558ccdULL;
+        key ^= key >> 33;
+        key *= 0xc4ceb9fe1a85ec53ULL;
+        key ^= key >> 33;
+        return key;
+    }
+
+    void Resize(size_t size)
+    {
+        std::vector<uint64_t> keys(size);
+        std::vector<int32_t> values(size);
+        std::vector<uint8_t> used(size, 0);
+        const size_t mask = size - 1;
+        for (size_t slot = 0; slot < m_keys.size(); ++slot) {
+            if (!m_used[slot])
+                continue;
+            size_t to = Hash(m_keys[slot]) & mask;
+            while (used[to])
+                to = (to + 1) & mask;
+            used[to] = 1;
+            keys[to] = m_keys[slot];
+            values[to] = m_values[slot];
+        }
+        m_keys.swap(keys);
+        m_values.swap(values);
+        m_used.swap(used);
+        m_mask = mask;
+    }
+
+    std::vector<uint64_t> m_keys;
+    std::vector<int32_t> m_values;
+    std::vector<uint8_t> m_used;
+    size_t m_count = 0;
+    size_t m_mask = 0;
+};
+
+namespace {
+
+uint32_t Bits(float value)
+{
+    // -0 and 0 are one place.
+    value += 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+double Cross(const RtsOutline::Corner &o, const RtsOutline::Corner &a, const RtsOutline::Corner &b)
+{
+    return (double(a.x) - o.x) * (double(b.y) - o.y) - (double(a.y) - o.y) * (double(b.x) - o.x);
+}
+
+} // namespace
+
+RtsOutline::RtsOutline() : m_cornerTable(new Table(0)), m_edgeTable(new Table(0)) {}
+
+RtsOutline::~RtsOutline() = default;
+RtsOutline::RtsOutline(RtsOutline &&) noexcept = default;
+RtsOutline &RtsOutline::operator=(RtsOutline &&) noexcept = default;
+
+void RtsOutline::Reserve(size_t triangles)
+{
+    // A closed mesh has about half as many corners as triangles and one and
+    // a half times as many edges.
+    m_cornerTable.reset(new Table(triangles / 2 + 16));
+    m_edgeTable.reset(new Table(triangles + triangles / 2 + 16));
+    m_corners.reserve(triangles / 2 + 16);
+    m_triangles.reserve(3 * triangles);
+}
+
+uint32_t RtsOutline::CornerIndex(float x, float y)
+{
+    const uint64_t key = uint64_t(Bits(x)) << 32 | Bits(y);
+    int32_t &index = m_cornerTable->At(key, -1);
+    if (index < 0) {
+        index = int32_t(m_corners.size());
+        m_corners.push_back({x, y});
+    }
+    return uint32_t(index);
+}
+
+void RtsOutline::AddEdge(uint32_t from, uint32_t to)
+{
+    // Keyed by the lower index first; the count is how often the edge runs
+    // from the lower to the higher index, less how often it runs back.
+    if (from < to)
+        ++m_edgeTable->At(uint64_t(from) << 32 | to, 0);
+    else
+        --m_edgeTable->At(uint64_t(to) << 32 | from, 0);
+}
+
+void RtsOutline::AddPolygon(const float *xy, int count, int stride)
+{
+    if (!xy || count < 3)
+        return;
+    const uint32_t first = CornerIndex(xy[0], xy[1]);
+    uint32_t previous = CornerIndex(xy[stride], xy[stride + 1]);
+    for (int k = 2; k < count; ++k) {
+        const uint32_t next = CornerIndex(xy[k * stride], xy[k * stride + 1]);
+        const double area = Cross(m_corners[first], m_corners[previous], m_corners[next]);
+        if (area != 0) {
+            uint32_t a = first, b = previous, c = next;
+            if (area < 0)
+                std::swap(b, c);
+            AddEdge(a, b);
+            AddEdge(b, c);
+            AddEdge(c, a);
+            m_triangles.insert(m_triangles.end(), {a, b, c});
+            m_triangleArea += std::abs(area) / 2;
+            ++m_triangleCount;
+        }
+        previous = next;
+    }
+}
+
+void RtsOutline::Finish(float apexX, float apexY)
+{
+    struct Edge {
+        uint32_t from;
+        uint32_t to;
+        int count;
+    };
+    std::vector<Edge> edges;
+    int common = 0;
+    m_edgeTable->ForEach([&](uint64_t key, int32_t count) {
+        if (count == 0)
+            return;
+        const uint32_t low = uint32_t(key >> 32), high = uint32_t(key);
+        edges.push_back(count > 0 ? Edge{low, high, count} : Edge{high, low, -count});
+        common = std::gcd(common, count < 0 ? -count : count);
+    });
+    m_edgeTable.reset(new Table(0));
+    m_cornerTable.reset(new Table(0));
+
+    // A closed mesh covers every point of its outline twice (a face toward
+    // the light and one away from it): halved, the chain says the same with
+    // smaller numbers.
+    const Corner apex{apexX, apexY};
+    double fanArea = 0;
+    for (Edge &edge : edges) {
+        edge.count /= common;
+        fanArea += edge.count * std::abs(Cross(apex, m_corners[edge.from], m_corners[edge.to])) / 2;
+    }
+    // The polygons close the chain only as it was before halving.
+    m_capIsFan = common > 1 || fanArea <= m_triangleArea;
+
+    std::vector<Corner> corners;
+    std::vector<uint32_t> renumbered;
+    if (m_capIsFan) {
+        renumbered.assign(m_corners.size(), UINT32_MAX);
+        auto use = [&](uint32_t index) {
+            if (renumbered[index] == UINT32_MAX) {
+                renumbered[index] = uint32_t(corners.size());
+                corners.push_back(m_corners[index]);
+            }
+            return renumbered[index];
+        };
+        for (const Edge &edge : edges) {
+            const uint32_t from = use(edge.from), to = use(edge.to);
+            for (int k = 0; k < edge.count; ++k)
+                m_sides.insert(m_sides.end(), {from, to});
+        }
+        const uint32_t centre = uint32_t(corners.size());
+        corners.push_back(apex);
+        for (size_t s = 0; s < m_sides.size(); s += 2)
+            m_cap.insert(m_cap.end(), {centre, m_sides[s], m_sides[s + 1]});
+        m_corners.swap(corners);
+        std::vector<uint32_t>().swap(m_triangles);
+    } else {
+        for (const Edge &edge : edges)
+            for (int k = 0; k < edge.count; ++k)
+                m_sides.insert(m_sides.end(), {edge.from, edge.to});
+        m_cap.swap(m_triangles);
+    }
+}
+
+int RtsOutline::WindingAt(double x, double y) const
+{
+    int winding = 0;
+    for (size_t s = 0; s + 1 < m_sides.size(); s += 2) {
+        const Corner &a = m_corners[m_sides[s]], &b = m_corners[m_sides[s + 1]];
+        const double side = (double(b.x) - a.x) * (y - a.y) - (x - a.x) * (double(b.y) - a.y);
+        if (a.y <= y && b.y > y && side > 0)
+            ++winding;
+        else if (b.y <= y && a.y > y && side < 0)
+            --winding;
+    }
+    return winding;
+}

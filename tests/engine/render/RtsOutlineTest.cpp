@@ -1,0 +1,171 @@
+// The outline of projected polygons as a chain of edges: its winding number
+// counts the polygons over a point, whatever their winding and however they
+// overlap, shared edges cancel, and the cap it chooses closes it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/render/RtsOutline.h"
+
+namespace {
+
+using Polygon = std::vector<float>; // x, y pairs
+
+struct Probe {
+    float x;
+    float y;
+    int covered; // polygons over the point
+};
+
+// The cap as a sum of triangles: how many of them wind about the point,
+// counted with their sign. It closes the chain exactly when this is the
+// chain's own winding number everywhere.
+int CapWindingAt(const RtsOutline &outline, double x, double y)
+{
+    const auto &c = outline.Corners();
+    const auto &cap = outline.Cap();
+    int winding = 0;
+    for (size_t t = 0; t + 2 < cap.size(); t += 3) {
+        const RtsOutline::Corner &a = c[cap[t]], &b = c[cap[t + 1]], &d = c[cap[t + 2]];
+        auto side = [&](const RtsOutline::Corner &p, const RtsOutline::Corner &q) {
+            return (double(q.x) - p.x) * (y - p.y) - (x - p.x) * (double(q.y) - p.y);
+        };
+        const double s1 = side(a, b), s2 = side(b, d), s3 = side(d, a);
+        if (s1 > 0 && s2 > 0 && s3 > 0)
+            ++winding;
+        else if (s1 < 0 && s2 < 0 && s3 < 0)
+            --winding;
+    }
+    return winding;
+}
+
+RtsOutline Outline(const std::vector<Polygon> &polygons, float apexX = 0.5f, float apexY = 0.5f)
+{
+    RtsOutline outline;
+    for (const Polygon &p : polygons)
+        outline.AddPolygon(p.data(), int(p.size() / 2));
+    outline.Finish(apexX, apexY);
+    return outline;
+}
+
+// A ring of `segments` quads between two circles, every other one wound the
+// other way when `alternate` is set, as a mesh's faces come out of feedback.
+std::vector<Polygon> Ring(int segments, float inner, float outer, bool alternate)
+{
+    std::vector<Polygon> quads;
+    for (int i = 0; i < segments; ++i) {
+        const double a0 = 2 * M_PI * i / segments, a1 = 2 * M_PI * ((i + 1) % segments) / segments;
+        Polygon q = {float(inner * std::cos(a0)), float(inner * std::sin(a0)), float(outer * std::cos(a0)),
+                     float(outer * std::sin(a0)), float(outer * std::cos(a1)), float(outer * std::sin(a1)),
+                     float(inner * std::cos(a1)), float(inner * std::sin(a1))};
+        if (alternate && i % 2) {
+            Polygon r;
+            for (size_t k = q.size(); k >= 2; k -= 2)
+                r.insert(r.end(), {q[k - 2], q[k - 1]});
+            q = r;
+        }
+        quads.push_back(q);
+    }
+    return quads;
+}
+
+} // namespace
+
+TEST(RtsOutlineTest, WindingCountsThePolygonsOverAPoint)
+{
+    const Polygon ccw = {0, 0, 4, 0, 0, 4};
+    const Polygon cw = {0, 0, 0, 4, 4, 0};
+    const Polygon farTriangle = {10, 10, 12, 10, 10, 12};
+    const Polygon squareHalfA = {0, 0, 2, 0, 2, 2};
+    const Polygon squareHalfB = {0, 0, 2, 2, 0, 2};
+    const Polygon flat = {0, 0, 1, 1, 2, 2};
+    const Polygon negativeZero = {-0.0f, 0, 4, 0, 0, 4};
+    struct Case {
+        const char *what;
+        std::vector<Polygon> polygons;
+        size_t sides; // edges left after cancelling
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {"one triangle, counter-clockwise", {ccw}, 3, {{1, 1, 1}, {3, 3, 0}}},
+        {"one triangle, clockwise", {cw}, 3, {{1, 1, 1}, {3, 3, 0}}},
+        {"two halves of a square share their diagonal", {squareHalfA, squareHalfB}, 4, {{1.5f, 0.5f, 1}, {0.5f, 1.5f, 1}, {3, 1, 0}}},
+        // A face toward the light and one away over the same place: the
+        // closed surface's edges run twice and are halved.
+        {"a face and its back", {ccw, cw}, 3, {{1, 1, 1}, {5, 5, 0}}},
+        {"overlapping faces count twice", {ccw, {1, 1, 5, 1, 1, 5}}, 6, {{0.5f, 0.5f, 1}, {1.5f, 1.5f, 2}, {4, 1.5f, 1}}},
+        {"apart", {ccw, farTriangle}, 6, {{1, 1, 1}, {10.5f, 10.5f, 1}, {6, 6, 0}}},
+        {"a triangle of no area adds nothing", {flat}, 0, {{1, 1, 0}}},
+        {"minus zero is zero", {ccw, {0, 0, 0, 4, 4, 0}, negativeZero}, 3, {{1, 1, 1}}},
+    };
+    for (const Case &c : cases) {
+        const RtsOutline outline = Outline(c.polygons);
+        EXPECT_EQ(outline.Sides().size() / 2, c.sides) << c.what;
+        for (const Probe &p : c.probes) {
+            const int winding = outline.WindingAt(p.x, p.y);
+            EXPECT_EQ(winding != 0, p.covered != 0) << c.what << " at (" << p.x << ", " << p.y << ")";
+            EXPECT_GE(winding, 0) << c.what;
+            EXPECT_EQ(CapWindingAt(outline, p.x, p.y), winding) << c.what << ": the cap closes the chain at ("
+                                                              << p.x << ", " << p.y << ")";
+        }
+    }
+}
+
+// A ring's faces in any windings (a mesh seen from either side, or both
+// sides at once as a closed surface gives them) leave the two circles and
+// the hole uncovered; only the circles' edges are left.
+TEST(RtsOutlineTest, RingLeavesItsTwoCirclesAndTheHole)
+{
+    struct Case {
+        const char *what;
+        bool alternate;
+        bool twice; // the faces again, reversed: a closed band
+    };
+    const Case cases[] = {{"one winding", false, false}, {"alternating windings", true, false}, {"closed", false, true}};
+    for (const Case &c : cases) {
+        std::vector<Polygon> polygons = Ring(64, 1, 2, c.alternate);
+        if (c.twice) {
+            for (const Polygon &q : Ring(64, 1, 2, true))
+                polygons.push_back(q);
+        }
+        const RtsOutline outline = Outline(polygons, 1.5f, 0);
+        EXPECT_EQ(outline.Sides().size() / 2, 128u) << c.what;
+        const Probe probes[] = {{0, 0, 0}, {1.5f, 0.01f, 1}, {-1.5f, 0.3f, 1}, {0, -1.7f, 1}, {2.5f, 0, 0}};
+        for (const Probe &p : probes) {
+            const int winding = outline.WindingAt(p.x, p.y);
+            EXPECT_EQ(winding != 0, p.covered != 0) << c.what << " at (" << p.x << ", " << p.y << ")";
+            EXPECT_EQ(CapWindingAt(outline, p.x, p.y), winding) << c.what;
+        }
+    }
+}
+
+// The cap is what covers less: the polygons themselves for a scatter of
+// small ones (whose outline is all their edges) or one layer of faces, a fan
+// from the apex for a closed surface, whose every point is covered twice.
+TEST(RtsOutlineTest, CapCoversTheLesserArea)
+{
+    std::vector<Polygon> scatter;
+    for (int i = 0; i < 20; ++i) {
+        const float x = float(i % 5) * 10, y = float(i / 5) * 10;
+        scatter.push_back({x, y, x + 1, y, x, y + 1});
+    }
+    const RtsOutline sparse = Outline(scatter, 25, 20);
+    EXPECT_FALSE(sparse.CapIsFan());
+    EXPECT_EQ(sparse.Cap().size(), 3 * scatter.size());
+    EXPECT_EQ(CapWindingAt(sparse, 0.2, 0.2), 1);
+
+    // The fan over both circles covers the hole too (twice, with opposite
+    // signs): more than the ring's own faces.
+    const RtsOutline open = Outline(Ring(64, 1, 2, false), 0, 0);
+    EXPECT_FALSE(open.CapIsFan());
+    EXPECT_EQ(open.TriangleCount(), 128u);
+
+    std::vector<Polygon> band = Ring(64, 1, 2, false);
+    for (const Polygon &q : Ring(64, 1, 2, true))
+        band.push_back(q);
+    const RtsOutline closed = Outline(band, 0, 0);
+    EXPECT_TRUE(closed.CapIsFan());
+    EXPECT_EQ(closed.Cap().size(), 3 * closed.Sides().size() / 2);
+}
