@@ -1,12 +1,16 @@
-// What every fuzz entry starts from.
+// What every fuzz entry starts from, and what the entries share.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include <unistd.h>
 
 #include "engine/SgNodara.h"
+#include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
 #include "fuzz/FuzzEntries.h"
 #include "platform/Notifier.h"
 #include "platform/SgDiagHandler.h"
@@ -62,6 +66,70 @@ void Start()
 {
     static const bool started = StartOnce();
     (void)started;
+}
+
+} // namespace fuzzentry
+
+namespace fuzzentry {
+
+void FuzzDocumentDeleter::operator()(SgDocument *document) const
+{
+    SgDocument::Destroy(document);
+}
+
+bool SaveDocument(SgDocument &document, std::string &text)
+{
+    std::ostringstream out;
+    if (!document.SaveStream(nullptr, &out, "kvrx"))
+        return false;
+    text = out.str();
+    return true;
+}
+
+int RoundTripDocument(const std::string &text, bool undoMustKeepIt)
+{
+    FuzzDocument first(SgDocument::Create());
+    if (!first)
+        return 0;
+    std::istringstream in(text);
+    if (first->ReadFileStream(in, "fuzz.kvrx", true) != SgDocumentFiles::kReadDone)
+        return 0;
+    std::string saved;
+    if (!SaveDocument(*first, saved))
+        return 0;
+    first->Undo();
+    first->Redo();
+    std::string afterUndo;
+    const bool savedAgain = SaveDocument(*first, afterUndo);
+    if (undoMustKeepIt && !savedAgain)
+        return Mismatch("the document did not save after undo and redo", saved, "");
+    if (undoMustKeepIt && afterUndo != saved)
+        return Mismatch("undo and redo changed the document", saved, afterUndo);
+    // What the writer made of it must read again, whatever it holds, and
+    // save as itself.
+    return ExpectSavedTextIsAFixpoint(saved);
+}
+
+int ExpectSavedTextIsAFixpoint(const std::string &saved)
+{
+    FuzzDocument second(SgDocument::Create());
+    if (!second)
+        return 0;
+    std::istringstream in(saved);
+    if (second->ReadFileStream(in, "fuzz.kvrx", true) != SgDocumentFiles::kReadDone)
+        return Mismatch("the saved document did not read back", saved, "");
+    std::string again;
+    if (!SaveDocument(*second, again))
+        return Mismatch("what was read back did not save", saved, "");
+    if (again != saved)
+        return Mismatch("the second save differs from the first", saved, again);
+    return 0;
+}
+
+int Mismatch(const char *what, const std::string &first, const std::string &second)
+{
+    std::fprintf(stderr, "%s\n--- first\n%s\n--- second\n%s\n", what, first.c_str(), second.c_str());
+    return 1;
 }
 
 } // namespace fuzzentry

@@ -21,8 +21,6 @@
 #include "engine/core/SgNode.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
-#include "engine/document/SgDocument.h"
-#include "engine/document/SgDocumentFiles.h"
 #include "fuzz/FuzzEntries.h"
 
 namespace {
@@ -264,17 +262,6 @@ private:
     std::string m_out;
 };
 
-struct GrammarDocumentDeleter {
-    void operator()(SgDocument *document) const { SgDocument::Destroy(document); }
-};
-using GrammarDocument = std::unique_ptr<SgDocument, GrammarDocumentDeleter>;
-
-std::string SaveGrammarDocument(SgDocument &document)
-{
-    std::ostringstream out;
-    return document.SaveStream(nullptr, &out, "kvrx") ? out.str() : std::string();
-}
-
 } // namespace
 
 namespace fuzzentry {
@@ -292,23 +279,7 @@ std::string SceneGrammarText(const uint8_t *data, size_t size)
 int SceneGrammar(const uint8_t *data, size_t size)
 {
     const std::string text = SceneGrammarText(data, size);
-    if (text.empty())
-        return 0;
-
-    GrammarDocument first(SgDocument::Create());
-    std::istringstream in(text);
-    if (first->ReadFileStream(in, "fuzz.kvrx", true) != SgDocumentFiles::kReadDone)
-        return 0;
-    const std::string saved = SaveGrammarDocument(*first);
-    first->Undo();
-    first->Redo();
-    SaveGrammarDocument(*first);
-    // What the writer made of it must read again, whatever it holds.
-    GrammarDocument second(SgDocument::Create());
-    std::istringstream again(saved);
-    second->ReadFileStream(again, "fuzz.kvrx", true);
-    SaveGrammarDocument(*second);
-    return 0;
+    return text.empty() ? 0 : RoundTripDocument(text, false);
 }
 
 } // namespace fuzzentry
