@@ -87,6 +87,13 @@ private:
 
 namespace {
 
+// A chain longer than this many times the window's side is traced from a
+// raster of its polygons instead: the volume's sides cost pixels in
+// proportion to the chain's length, and a scatter of polygons that cover
+// one another leaves every one of its edges. Meshes stay far below it (a
+// sphere's silhouette is about three times the side).
+constexpr double kTracedChainLength = 32;
+
 uint32_t Bits(float value)
 {
     // -0 and 0 are one place.
@@ -164,7 +171,7 @@ void RtsOutline::AddPolygon(const float *xy, int count, int stride)
     }
 }
 
-void RtsOutline::Finish(float apexX, float apexY)
+void RtsOutline::Finish(float apexX, float apexY, float extent)
 {
     struct Edge {
         uint32_t from;
@@ -188,9 +195,16 @@ void RtsOutline::Finish(float apexX, float apexY)
     // smaller numbers.
     const Corner apex{apexX, apexY};
     double fanArea = 0;
+    double length = 0;
     for (Edge &edge : edges) {
         edge.count /= common;
-        fanArea += edge.count * std::abs(Cross(apex, m_corners[edge.from], m_corners[edge.to])) / 2;
+        const Corner &a = m_corners[edge.from], &b = m_corners[edge.to];
+        fanArea += edge.count * std::abs(Cross(apex, a, b)) / 2;
+        length += edge.count * std::hypot(double(b.x) - a.x, double(b.y) - a.y);
+    }
+    if (extent > 0 && length > kTracedChainLength * extent) {
+        Trace(apex, extent);
+        return;
     }
     // The polygons close the chain only as it was before halving.
     m_capIsFan = common > 1 || fanArea <= m_triangleArea;
@@ -211,11 +225,8 @@ void RtsOutline::Finish(float apexX, float apexY)
             for (int k = 0; k < edge.count; ++k)
                 m_sides.insert(m_sides.end(), {from, to});
         }
-        const uint32_t centre = uint32_t(corners.size());
-        corners.push_back(apex);
-        for (size_t s = 0; s < m_sides.size(); s += 2)
-            m_cap.insert(m_cap.end(), {centre, m_sides[s], m_sides[s + 1]});
         m_corners.swap(corners);
+        AddFan(apex);
         std::vector<uint32_t>().swap(m_triangles);
     } else {
         for (const Edge &edge : edges)
@@ -223,6 +234,105 @@ void RtsOutline::Finish(float apexX, float apexY)
                 m_sides.insert(m_sides.end(), {edge.from, edge.to});
         m_cap.swap(m_triangles);
     }
+}
+
+void RtsOutline::AddFan(const Corner &apex)
+{
+    m_capIsFan = true;
+    const uint32_t centre = uint32_t(m_corners.size());
+    m_corners.push_back(apex);
+    m_cap.clear();
+    m_cap.reserve(m_sides.size() / 2 * 3);
+    for (size_t s = 0; s + 1 < m_sides.size(); s += 2)
+        m_cap.insert(m_cap.end(), {centre, m_sides[s], m_sides[s + 1]});
+}
+
+void RtsOutline::Trace(const Corner &apex, float extent)
+{
+    // Every pixel of the raster that a polygon touches at all is covered:
+    // a polygon thinner than a pixel still casts its (slightly wider) shadow.
+    const int size = kTraceResolution;
+    const double scale = size / double(extent);
+    std::vector<uint8_t> covered(size_t(size) * size, 0);
+    auto mark = [&](int row, double x0, double x1) {
+        const int first = std::max(0, int(std::floor(x0 * scale)));
+        const int last = std::min(size - 1, int(std::ceil(x1 * scale)) - 1);
+        if (row < 0 || row >= size)
+            return;
+        for (int x = first; x <= std::max(first, last) && x < size; ++x)
+            covered[size_t(row) * size + size_t(x)] = 1;
+    };
+    for (size_t t = 0; t + 2 < m_triangles.size(); t += 3) {
+        const Corner *p[3] = {&m_corners[m_triangles[t]], &m_corners[m_triangles[t + 1]],
+                              &m_corners[m_triangles[t + 2]]};
+        const double low = std::min({p[0]->y, p[1]->y, p[2]->y}) * scale;
+        const double high = std::max({p[0]->y, p[1]->y, p[2]->y}) * scale;
+        for (int row = std::max(0, int(std::floor(low))); row < std::min(size, int(std::ceil(high)) + 1); ++row) {
+            // The triangle's reach in x within the row's band: its corners
+            // inside the band and where its sides cross the band's edges.
+            const double y0 = row / scale, y1 = (row + 1) / scale;
+            double x0 = HUGE_VAL, x1 = -HUGE_VAL;
+            for (int k = 0; k < 3; ++k) {
+                const Corner &a = *p[k], &b = *p[(k + 1) % 3];
+                if (a.y >= y0 && a.y <= y1) {
+                    x0 = std::min(x0, double(a.x));
+                    x1 = std::max(x1, double(a.x));
+                }
+                for (double y : {y0, y1}) {
+                    if ((a.y - y) * (b.y - y) > 0 || a.y == b.y)
+                        continue;
+                    const double x = a.x + (b.x - a.x) * ((y - a.y) / (double(b.y) - a.y));
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                }
+            }
+            if (x0 <= x1)
+                mark(row, x0, x1);
+        }
+    }
+    std::vector<uint32_t>().swap(m_triangles);
+    m_corners.clear();
+    m_sides.clear();
+
+    // The union's boundary, the covered side on the left: runs of pixel
+    // edges along rows and columns, each run one edge.
+    auto at = [&](int x, int y) { return x >= 0 && y >= 0 && x < size && y < size && covered[size_t(y) * size + x]; };
+    auto corner = [&](int x, int y) { return CornerIndex(float(x / scale), float(y / scale)); };
+    auto addRun = [&](int x0, int y0, int x1, int y1) { m_sides.insert(m_sides.end(), {corner(x0, y0), corner(x1, y1)}); };
+    for (int line = 0; line <= size; ++line) {
+        // Along the row line y = line: +x where the pixel above is covered
+        // and the one below is not, -x the other way round.
+        int start = 0, kind = 0;
+        for (int x = 0; x <= size; ++x) {
+            const int here = x < size ? int(at(x, line)) - int(at(x, line - 1)) : 0;
+            if (here == kind)
+                continue;
+            if (kind > 0)
+                addRun(start, line, x, line);
+            else if (kind < 0)
+                addRun(x, line, start, line);
+            start = x;
+            kind = here;
+        }
+        // Along the column line x = line: +y where the pixel to the left is
+        // covered and the one to the right is not.
+        start = 0;
+        kind = 0;
+        for (int y = 0; y <= size; ++y) {
+            const int here = y < size ? int(at(line - 1, y)) - int(at(line, y)) : 0;
+            if (here == kind)
+                continue;
+            if (kind > 0)
+                addRun(line, start, line, y);
+            else if (kind < 0)
+                addRun(line, y, line, start);
+            start = y;
+            kind = here;
+        }
+    }
+    m_cornerTable.reset(new Table(0));
+    m_traced = true;
+    AddFan(apex);
 }
 
 int RtsOutline::WindingAt(double x, double y) const

@@ -39,8 +39,13 @@ public:
     void AddPolygon(const float *xy, int count, int stride = 2);
     // Ends the adding: drops the cancelled edges, divides the rest by their
     // common multiplicity, and builds the cap, a fan from (apexX, apexY) when
-    // that covers no more than the polygons do.
-    void Finish(float apexX, float apexY);
+    // that covers no more than the polygons do. `extent` is the side of the
+    // square window the polygons lie in: a chain many times longer than it
+    // is replaced by the outline of the polygons' union traced on a raster
+    // of kTraceResolution pixels a side (0: never).
+    void Finish(float apexX, float apexY, float extent = 0);
+
+    static constexpr int kTraceResolution = 1024;
 
     // After Finish: the corners in use; the edges as index pairs (a, b), the
     // covered side on the left of a -> b (an edge of multiplicity m is there
@@ -51,6 +56,8 @@ public:
     // How many triangles were added, and whether the cap is the apex fan.
     size_t TriangleCount() const { return m_triangleCount; }
     bool CapIsFan() const { return m_capIsFan; }
+    // Whether the outline was traced on the raster.
+    bool IsTraced() const { return m_traced; }
 
     // The winding number of the chain about a point (tests and checks).
     int WindingAt(double x, double y) const;
@@ -60,6 +67,10 @@ private:
 
     uint32_t CornerIndex(float x, float y);
     void AddEdge(uint32_t from, uint32_t to);
+    // The cap as a fan from the apex over the sides.
+    void AddFan(const Corner &apex);
+    // The chain of the union of the triangles, traced on a raster.
+    void Trace(const Corner &apex, float extent);
 
     std::vector<Corner> m_corners;
     std::vector<uint32_t> m_triangles;
@@ -70,4 +81,5 @@ private:
     double m_triangleArea = 0;
     size_t m_triangleCount = 0;
     bool m_capIsFan = false;
+    bool m_traced = false;
 };

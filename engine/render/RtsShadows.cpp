@@ -274,7 +274,7 @@ bool Capture(RtsScene &scene, RtsLight &light, RtsObject &object, Silhouette &ou
     AddFeedbackPolygons(buffer.get(), used, outline);
     buffer.reset();
     // The fan's apex is the view's centre, on the axis.
-    outline.Finish(float(side) / 2, float(side) / 2);
+    outline.Finish(float(side) / 2, float(side) / 2, float(side));
 
     // Each outline corner becomes a ray from the light, in the frame that
     // gluLookAt made: its window place says how far it leans off the axis.
@@ -437,8 +437,11 @@ bool MarkVolumes(RtsScene &scene, RtsLight &light)
     glDisableClientState(GL_EDGE_FLAG_ARRAY);
     glEnableClientState(GL_VERTEX_ARRAY);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    // Nothing the scene left on may drop a face of a volume.
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_POLYGON_OFFSET_FILL);
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
     glStencilFunc(GL_ALWAYS, 0, ~0u);

@@ -169,3 +169,48 @@ TEST(RtsOutlineTest, CapCoversTheLesserArea)
     EXPECT_TRUE(closed.CapIsFan());
     EXPECT_EQ(closed.Cap().size(), 3 * closed.Sides().size() / 2);
 }
+
+// Polygons that cover one another by the thousand leave every edge in the
+// chain, and a volume's sides cost pixels in proportion to its length: such
+// an outline is traced from a raster of the union instead, with a pixel's
+// tolerance, and closed by its fan.
+TEST(RtsOutlineTest, ScatterOfOverlappingPolygonsIsTracedAsItsUnion)
+{
+    const float extent = 4096;
+    RtsOutline outline;
+    // A disc of radius 1200 about the centre, filled with 4000 overlapping
+    // triangles, and one thin sliver far from it, narrower than a pixel of
+    // the raster.
+    unsigned seed = 7;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return double((seed >> 8) & 0xffff) / 65535.0;
+    };
+    for (int i = 0; i < 4000; ++i) {
+        const double angle = 2 * M_PI * next(), radius = 1100 * std::sqrt(next());
+        const float cx = float(2048 + radius * std::cos(angle)), cy = float(2048 + radius * std::sin(angle));
+        const Polygon t = {cx - 100, cy - 60, cx + 100, cy - 60, cx, cy + 100};
+        outline.AddPolygon(t.data(), 3);
+    }
+    const Polygon sliver = {300, 300, 900, 300.5f, 300, 301};
+    outline.AddPolygon(sliver.data(), 3);
+    outline.Finish(2048, 2048, extent);
+    ASSERT_TRUE(outline.IsTraced());
+    EXPECT_LT(outline.Sides().size() / 2, 4000u) << "far fewer sides than the triangles' 12000 edges";
+    const Probe probes[] = {
+        // Off the raster's lines, which the fan's edges run along.
+        {2050.3f, 2047.1f, 1}, {2948.3f, 2049.7f, 1}, {2049.1f, 1047.3f, 1}, // inside the disc
+        {3548.3f, 2050.1f, 0}, {101.3f, 3999.1f, 0},                         // outside everything
+        {600.3f, 300.4f, 1},                                                 // the sliver
+    };
+    for (const Probe &p : probes) {
+        const int winding = outline.WindingAt(p.x, p.y);
+        EXPECT_EQ(winding != 0, p.covered != 0) << "at (" << p.x << ", " << p.y << ")";
+        EXPECT_GE(winding, 0);
+        EXPECT_EQ(CapWindingAt(outline, p.x, p.y), winding) << "the fan closes the traced chain";
+    }
+
+    // A mesh's outline is short and stays exact.
+    const RtsOutline ring = Outline(Ring(64, 1000, 1500, false), 2048, 2048);
+    EXPECT_FALSE(ring.IsTraced());
+}
