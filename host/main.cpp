@@ -28,7 +28,7 @@ static const char kHelp[] =
     "\n"
     "Commands:\n"
     "  (none)                       start the engine and report how many classes each family registered\n"
-    "  SCENE                        open the scene file (.kvrx, .wrl, .stl) in the modeller's window\n"
+    "  SCENE                        open the scene file (.kvrx, .wrl) in the modeller's window\n"
     "  --convert IN OUT             read the scene IN and write it in the format OUT's extension names\n"
     "  --render IN --out FILE       draw the scene IN offscreen and save the picture\n"
     "  --lisp [FILE]                evaluate LISP expressions from FILE (or standard input), one value a line\n"
