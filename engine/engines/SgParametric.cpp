@@ -50,10 +50,17 @@ void SgPMParam::disconnect(SgField *field, int index)
         m_points.erase(it);
 }
 
+bool SgPMParam::Fits(const SgField *field) const
+{
+    // A value is handed over as the bytes of its own type: a field of
+    // another type would read past it or take it for something else.
+    return field && m_pValue && field->GetTypeId() == m_pValue->GetTypeId();
+}
+
 void SgPMParam::setModelCurrentValue(const void *element, const void *whole)
 {
     for (const SgConnectionPoint &point : m_points) {
-        if (!point.field)
+        if (!Fits(point.field))
             continue;
         const bool wholeArray = whole && point.index == -1;
         const void *value = wholeArray ? whole : element;

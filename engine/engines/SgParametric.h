@@ -29,6 +29,8 @@ public:
 
     const std::string &getParamName() const { return m_name; }
     SgConnectionPoint &connect(SgField *field, int index);
+    // Whether the parameter's value can drive the field: the same type.
+    bool Fits(const SgField *field) const;
     void disconnect(SgField *field, int index);
     void disconnect() { m_points.clear(); }
     // Hands the value to every connection point; the whole array goes to

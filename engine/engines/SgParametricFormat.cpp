@@ -224,7 +224,12 @@ bool ReadParamList(Vrml1InStream &stream, SgParametricModel *model)
                 !ReadWord(stream, separator, where))
                 return false;
             SgField *field = FindTarget(stream, id, fieldName);
-            if (field && added)
+            const SgPMParam *param = added ? model->getParam(name) : nullptr;
+            if (field && param && !param->Fits(field))
+                stream.Report("The parameter " + name + " cannot drive the field " + fieldName + " of " + id +
+                                  ", which is of another type (not connected)",
+                              "Warning");
+            else if (field && added)
                 model->connect(name, field, index);
             else if (!field)
                 stream.Report("Cannot connect to node field " + id + " " + fieldName, "Warning");

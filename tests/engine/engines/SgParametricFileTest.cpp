@@ -235,6 +235,9 @@ class SgParametricFileFaultTest : public ::testing::TestWithParam<BadBlock> {};
 TEST_P(SgParametricFileFaultTest, IsReportedWithoutLosingTheRest)
 {
     std::string text = std::string("#VRML V1.0 ascii 102\n") + GetParam().text + "\nCube { width 5 }\n";
+    const size_t intAt = text.find("INTTYPE");
+    if (intAt != std::string::npos)
+        text.replace(intAt, 7, std::to_string(SgField::GetClassIDFromName("SgFInt")));
     const size_t at = text.find("TYPE");
     if (at != std::string::npos)
         text.replace(at, 4, std::to_string(DoubleFieldClass()));
@@ -251,6 +254,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "ParametricModel\t{\nObject {\n}\n\tPMParamList\t{\n\t\tTYPE\tw\t1\t[\t]\t\n\t}\n"
                  "PMFormulaList {\n[\n0 9_9 width \"(* w 2)\" ,\n\t] }\n}\n",
                  "Cannot find to node: 9_9"},
+        // An integer parameter driving a double field (found by the document
+        // fuzz target) read eight bytes from a value of four when the model
+        // was saved.
+        BadBlock{"ParameterOfAnotherTypeThanItsField",
+                 "ParametricModel\t{\nObject {\nSeparator {\nDEF 1_2 Cube {\n}\n}\n}\n"
+                 "\tPMParamList\t{\n\t\tINTTYPE\tw\t1\t[\t0\t1_2\theight , \t]\t\n\t}\n"
+                 "PMFormulaList {\n[\n\t] }\n}\n",
+                 "of another type"},
         BadBlock{"UnknownParameterOfAnInstance",
                  "ParametricObject { \nObject {\n}\n\tPOParamList\t{\n\t\tnosuch\t3}\n}\n", "no parameter nosuch"}),
     [](const ::testing::TestParamInfo<BadBlock> &info) { return info.param.name; });
