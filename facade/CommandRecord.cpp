@@ -12,8 +12,32 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
 #include "engine/handlers/SgSelectionHandler.h"
+#include "engine/nodes/geometry/SgBoolean.h"
+#include "engine/nodes/geometry/SgBox.h"
+#include "engine/nodes/geometry/SgCircle.h"
+#include "engine/nodes/geometry/SgCone.h"
+#include "engine/nodes/geometry/SgCylinder.h"
+#include "engine/nodes/geometry/SgGeoSphere.h"
+#include "engine/nodes/geometry/SgNGon.h"
+#include "engine/nodes/geometry/SgPlane.h"
+#include "engine/nodes/geometry/SgPrizm.h"
+#include "engine/nodes/geometry/SgSphere.h"
+#include "engine/nodes/geometry/SgTorus.h"
+#include "engine/nodes/geometry/SgTorusKnot.h"
+#include "engine/tools/SgCreateCylinderTool.h"
+#include "engine/tools/SgEditSubObjectTool.h"
 #include "engine/viewer/SgViewer.h"
 #include "facade/CDrevon.h"
+#include "facade/Annotations.h"
+#include "facade/ButtonTable.h"
+#include "facade/Creation.h"
+#include "facade/DialogTable.h"
+#include "facade/HostEvents.h"
+#include "facade/Modelling.h"
+#include "facade/Playback.h"
+#include "facade/SceneFiles.h"
+#include "facade/SelectionEditing.h"
+#include "facade/Viewing.h"
 #include "facade/CommandOperation.h"
 #include "platform/Notifier.h"
 #include "platform/SgDiagnostics.h"
@@ -23,9 +47,6 @@
 namespace drevon {
 
 namespace {
-
-// The snap-to-surface flag's button in the control's table.
-constexpr int kSnapSurfaceButton = 122;
 
 const char *const kCommandMenus[] = {"File", "Edit", "View", "Create", "Modify", "Selection", "Window", "Help"};
 
@@ -178,11 +199,10 @@ bool RunRightButtonPick(CDrevon &facade, CommandWindow &)
     facade.GetViewing().ActivateRightMouseMenu();
     return true;
 }
-// The extrusion's place in the run of extrusion buttons (offset 115, capped 117).
-template <int Button>
+template <Modelling::ExtrudeKind Kind>
 bool RunExtrusion(CDrevon &facade, CommandWindow &)
 {
-    facade.GetModelling().OnExtrude(Button);
+    facade.GetModelling().Extrude(Kind);
     return true;
 }
 bool RunConform(CDrevon &facade, CommandWindow &)
@@ -190,7 +210,7 @@ bool RunConform(CDrevon &facade, CommandWindow &)
     facade.GetModelling().Conform(0);
     return true;
 }
-template <int Kind>
+template <Modelling::ModifierKind Kind>
 bool RunAddModifier(CDrevon &facade, CommandWindow &)
 {
     facade.GetModelling().OnAddModifier(Kind);
@@ -258,22 +278,20 @@ bool RunSaveAsBmp(CDrevon &facade, CommandWindow &)
 }
 bool RunSnapToSurface(CDrevon &facade, CommandWindow &)
 {
-    facade.GetCreation().ToggleSnapSurface(kSnapSurfaceButton);
+    facade.GetCreation().ToggleSnapSurface(button::kSnapToSurface);
     return true;
 }
 bool IsSnapToSurfaceChecked(CDrevon &facade, const CommandWindow &)
 {
     return facade.GetCreation().GetSnapSurface();
 }
-// The frames the manipulators work in: local 0, parent 1, parent's parent 2,
-// world 200, screen -1.
-template <int Frame>
+template <Creation::Frame Frame>
 bool RunManipulatorFrame(CDrevon &facade, CommandWindow &)
 {
     facade.GetCreation().SetTransformToolFrame(Frame);
     return true;
 }
-template <int Frame>
+template <Creation::Frame Frame>
 bool IsManipulatorFrame(CDrevon &facade, const CommandWindow &)
 {
     return facade.GetCreation().GetTransformToolFrame() == Frame;
@@ -333,7 +351,7 @@ bool RunToggleFullScreen(CDrevon &facade, CommandWindow &)
     facade.GetViewing().ToggleFullScreen();
     return true;
 }
-template <int Kind>
+template <Creation::Manipulator Kind>
 bool RunManipulator(CDrevon &facade, CommandWindow &)
 {
     facade.GetCreation().AddSelectionManip(Kind);
@@ -367,6 +385,39 @@ bool RunRescaleManipulator(CDrevon &facade, CommandWindow &)
     return true;
 }
 
+// ---- What the creation commands make --------------------------------------------------------
+
+// A shape's tool goes through its stages (SgCreateCylinderTool): a click,
+// then the extent dragged in the work plane, then (for solids) the height.
+constexpr int kNone = SgCreateCylinderTool::kNone;
+constexpr int kExtent = SgCreateCylinderTool::kExtent;
+constexpr int kHeight = SgCreateCylinderTool::kHeight;
+constexpr int kEnd = SgCreateCylinderTool::kEnd;
+using Tool = CreationDescriptor::Tool;
+
+constexpr CreationDescriptor kCreateSphere{Tool::Shape, &SgSphere::ClassID, {kExtent, kEnd}};
+constexpr CreationDescriptor kCreateBox{Tool::Shape, &SgBox::ClassID, {kExtent, kHeight, kEnd}, true};
+constexpr CreationDescriptor kCreateCylinder{Tool::Shape, &SgCylinder::ClassID, {kExtent, kHeight, kEnd}};
+constexpr CreationDescriptor kCreateCone{Tool::Shape, &SgCone::ClassID, {kExtent, kHeight, kEnd}};
+// A polygon and a star: the radius, then the second radius or the turn.
+constexpr CreationDescriptor kCreateNgon{Tool::Shape, &SgNGon::ClassID, {kExtent, kExtent, kEnd}};
+constexpr CreationDescriptor kCreateStar{Tool::Shape, &SgNStar::ClassID, {kExtent, kExtent, kEnd}};
+constexpr CreationDescriptor kCreateCircle{Tool::Shape, &SgCircle::ClassID, {kExtent, kEnd}};
+constexpr CreationDescriptor kCreateArc{Tool::Shape, &SgArc::ClassID, {kExtent, kExtent, kEnd}};
+constexpr CreationDescriptor kCreateHelix{Tool::Shape, &SgHelix::ClassID, {kExtent, kHeight, kEnd}};
+constexpr CreationDescriptor kCreateTorus{Tool::Shape, &SgTorus::ClassID, {kExtent, kExtent, kEnd}};
+constexpr CreationDescriptor kCreateTorusKnot{Tool::Shape, &SgTorusKnot::ClassID, {kExtent, kExtent, kEnd}};
+constexpr CreationDescriptor kCreatePlane{Tool::Shape, &SgPlane::ClassID, {kExtent, kEnd}, true};
+constexpr CreationDescriptor kCreateGeoSphere{Tool::Shape, &SgGeoSphere::ClassID, {kExtent, kEnd}};
+// A prism starts on a curve the first click picks.
+constexpr CreationDescriptor kCreatePrism{Tool::Shape, &SgPrizm::ClassID, {kNone, kHeight, kEnd}};
+constexpr CreationDescriptor kCreatePolyline{Tool::PolyLine};
+constexpr CreationDescriptor kCreatePolygon{Tool::Polygon};
+constexpr CreationDescriptor kCreateBezier{Tool::Bezier};
+constexpr CreationDescriptor kCreateFilletPolyline{Tool::FilletPolyLine};
+constexpr CreationDescriptor kCreateBSpline{Tool::BSpline};
+constexpr CreationDescriptor kCreateCubicSpline{Tool::CubicSpline};
+
 // ---- The records ------------------------------------------------------------------------
 
 // Menu order follows the table; toolbars take their entries in table order.
@@ -380,12 +431,12 @@ const CommandRecord kCommandRecords[] = {
     {.id = cmd::kOpen,
      .menu = "File", .label = "&Open...", .tooltip = "Open a scene, replacing this one",
      .glyph = Glyph::Art, .art = "wxART_FILE_OPEN", .accelerator = "Ctrl+O", .toolbar = kMainToolbar,
-     .button = 107, .apply = Operation<&SceneFiles::OnFile>,
+     .button = button::kOpen, .apply = Operation<&SceneFiles::OnOpenFile, true>,
      .script = "LoadFile"},
     {.id = cmd::kInsertScene,
      .menu = "File", .label = "&Insert Scene...", .tooltip = "Read a scene into this one",
      .glyph = Glyph::Text, .art = "+",
-     .button = 108, .apply = Operation<&SceneFiles::OnFile>,
+     .button = button::kInsertScene, .apply = Operation<&SceneFiles::OnOpenFile, false>,
      .undoStep = true,
      .needs = "choose a scene file"},
     {.id = cmd::kImportStl,
@@ -402,12 +453,12 @@ const CommandRecord kCommandRecords[] = {
     {.id = cmd::kSave,
      .menu = "File", .label = "&Save", .tooltip = "Save the scene",
      .glyph = Glyph::Art, .art = "wxART_FILE_SAVE", .accelerator = "Ctrl+S", .toolbar = kMainToolbar,
-     .button = 105, .apply = Operation<&SceneFiles::OnFile>,
+     .button = button::kSave, .apply = Operation<&SceneFiles::OnSaveFile, SceneFiles::kSave>,
      .script = "Save"},
     {.id = cmd::kSaveAs,
      .menu = "File", .label = "Save &As...", .tooltip = "Save the scene under another name",
      .glyph = Glyph::Art, .art = "wxART_FILE_SAVE_AS", .accelerator = "Ctrl+Shift+S",
-     .button = 106, .apply = Operation<&SceneFiles::OnFile>},
+     .button = button::kSaveAs, .apply = Operation<&SceneFiles::OnSaveFile, SceneFiles::kSaveAs>},
     {.id = cmd::kSaveAsBmp,
      .menu = "File", .label = "Save As &BMP...", .tooltip = "Write the view's picture as a BMP file",
      .glyph = Glyph::Text, .art = "BMP",
@@ -435,26 +486,26 @@ const CommandRecord kCommandRecords[] = {
     {.id = cmd::kUndo,
      .menu = "Edit", .label = "&Undo", .tooltip = "Undo the last change",
      .glyph = Glyph::Art, .art = "wxART_UNDO", .accelerator = "Ctrl+Z", .toolbar = kMainToolbar,
-     .button = 98, .apply = Operation<&SelectionEditing::OnEdit>, .update = Predicate<&SelectionEditing::UpdateUndo>,
+     .button = button::kUndo, .apply = Operation<&SelectionEditing::Edit, SelectionEditing::kUndo>, .update = Predicate<&SelectionEditing::CanUndo, false>,
      .script = "Undo",
      .needs = "there is nothing to undo"},
     {.id = cmd::kRedo,
      .menu = "Edit", .label = "&Redo", .tooltip = "Redo the change undone last",
      .glyph = Glyph::Art, .art = "wxART_REDO", .accelerator = "Ctrl+Y", .toolbar = kMainToolbar,
-     .button = 99, .apply = Operation<&SelectionEditing::OnEdit>, .update = Predicate<&SelectionEditing::UpdateUndo>,
+     .button = button::kRedo, .apply = Operation<&SelectionEditing::Edit, SelectionEditing::kRedo>, .update = Predicate<&SelectionEditing::CanUndo, true>,
      .script = "Undo",
      .needs = "there is nothing to redo"},
     {.id = cmd::kCopy,
      .menu = "Edit", .label = "&Copy", .tooltip = "Copy the selected objects",
      .glyph = Glyph::Art, .art = "wxART_COPY", .accelerator = "Ctrl+C", .toolbar = kMainToolbar,
-     .button = 103, .apply = Operation<&SelectionEditing::OnEdit>,
+     .button = button::kCopy, .apply = Operation<&SelectionEditing::Edit, SelectionEditing::kCopy>,
      .update = Predicate<&SelectionEditing::NonemptySelection>,
      .script = "Clone",
      .needs = "select an object first"},
     {.id = cmd::kPaste,
      .menu = "Edit", .label = "&Paste", .tooltip = "Paste the copied objects",
      .glyph = Glyph::Art, .art = "wxART_PASTE", .accelerator = "Ctrl+V", .toolbar = kMainToolbar,
-     .button = 104, .apply = Operation<&SelectionEditing::OnEdit>,
+     .button = button::kPaste, .apply = Operation<&SelectionEditing::Edit, SelectionEditing::kPaste>,
      .update = Predicate<&SelectionEditing::UpdateClonePaste>,
      .undoStep = true, .script = "PasteClone",
      .needs = "copy an object first"},
@@ -468,7 +519,7 @@ const CommandRecord kCommandRecords[] = {
     {.id = cmd::kDelete,
      .menu = "Edit", .label = "&Delete", .tooltip = "Delete the selected objects",
      .glyph = Glyph::Art, .art = "wxART_DELETE", .accelerator = "Delete", .toolbar = kMainToolbar,
-     .button = 102, .apply = Operation<&SelectionEditing::OnEdit>,
+     .button = button::kDelete, .apply = Operation<&SelectionEditing::Edit, SelectionEditing::kDelete>,
      .update = Predicate<&SelectionEditing::NonemptySelection>,
      .undoStep = true, .script = "DeleteOperation",
      .keys = {SgVK::kDelete},
@@ -476,21 +527,21 @@ const CommandRecord kCommandRecords[] = {
     {.id = cmd::kGroup,
      .menu = "Edit", .label = "&Group", .tooltip = "Group the selected objects",
      .glyph = Glyph::Text, .art = "G", .accelerator = "Ctrl+G",
-     .button = 100, .apply = Operation<&SelectionEditing::OnEdit>,
+     .button = button::kGroup, .apply = Operation<&SelectionEditing::Edit, SelectionEditing::kGroup>,
      .update = Predicate<&SelectionEditing::MoreThanOneSelected>,
      .undoStep = true, .script = "GroupSelection",
      .needs = "select two or more objects first"},
     {.id = cmd::kUngroup,
      .menu = "Edit", .label = "U&ngroup", .tooltip = "Take the selected groups apart",
      .glyph = Glyph::Text, .art = "U", .accelerator = "Ctrl+Shift+G",
-     .button = 101, .apply = Operation<&SelectionEditing::OnEdit>,
+     .button = button::kUngroup, .apply = Operation<&SelectionEditing::Edit, SelectionEditing::kUngroup>,
      .update = Predicate<&SelectionEditing::NonemptySelection>,
      .undoStep = true, .script = "GroupSelection",
      .needs = "select a group first"},
     {.id = cmd::kTransformTarget,
      .menu = "Edit", .label = "Transform &Target", .tooltip = "Switch what a drag moves: the object or its pivot",
      .glyph = Glyph::Pivot, .toolbar = kToolsToolbar,
-     .button = 38, .states = 3, .stateKind = StateKind::Image, .apply = Operation<&Creation::TogleTransformToolMode>,
+     .button = button::kTransformTarget, .states = 3, .stateKind = StateKind::Image, .apply = Operation<&Creation::TogleTransformToolMode>,
      .enabled = &HasSelection,
      .needs = "select an object first"},
     {.id = cmd::kMaterial,
@@ -528,29 +579,29 @@ const CommandRecord kCommandRecords[] = {
     {.id = cmd::kPlay,
      .menu = "Edit", .label = "P&lay Animation", .tooltip = "Play or stop the animation",
      .glyph = Glyph::Art, .art = "wxART_GO_FORWARD", .toolbar = kMainToolbar,
-     .button = 123, .apply = Operation<&Playback::Play>,
+     .button = button::kPlay, .apply = Operation<&Playback::Play>,
      .script = "Play",
      .keys = {kKeyF2, kKeyPlay}},
     // View
     {.id = cmd::kRotateView,
      .menu = "View", .label = "&Rotate", .tooltip = "Turn the scene with the left button",
      .glyph = Glyph::Rotate, .toolbar = kViewToolbar, .check = true,
-     .button = 50, .stateKind = StateKind::Check, .apply = Operation<&Viewing::OnViewTool>,
+     .button = button::kRotateView, .stateKind = StateKind::Check, .apply = Operation<&Viewing::UseViewTool, Viewing::kRotate>,
      .script = "RotateSceneTool"},
     {.id = cmd::kPanView,
      .menu = "View", .label = "&Pan", .tooltip = "Move the view with the left button",
      .glyph = Glyph::Pan, .toolbar = kViewToolbar, .check = true,
-     .button = 52, .stateKind = StateKind::Check, .apply = Operation<&Viewing::OnViewTool>,
+     .button = button::kPanView, .stateKind = StateKind::Check, .apply = Operation<&Viewing::UseViewTool, Viewing::kPan>,
      .script = "ActivateViewTool"},
     {.id = cmd::kZoomView,
      .menu = "View", .label = "&Zoom", .tooltip = "Zoom with the left button",
      .glyph = Glyph::Zoom, .toolbar = kViewToolbar, .check = true,
-     .button = 53, .stateKind = StateKind::Check, .apply = Operation<&Viewing::OnViewTool>,
+     .button = button::kZoomView, .stateKind = StateKind::Check, .apply = Operation<&Viewing::UseViewTool, Viewing::kZoom>,
      .script = "ZoomTool"},
     {.id = cmd::kFlyView,
      .menu = "View", .label = "&Fly", .tooltip = "Fly through the scene with the left button",
      .glyph = Glyph::Fly, .toolbar = kViewToolbar, .check = true,
-     .button = 51, .stateKind = StateKind::Check, .apply = Operation<&Viewing::OnViewTool>,
+     .button = button::kFlyView, .stateKind = StateKind::Check, .apply = Operation<&Viewing::UseViewTool, Viewing::kFly>,
      .script = "FlyThroughTool"},
     {.id = cmd::kShowAll,
      .menu = "View", .label = "Show &All", .tooltip = "Frame the whole scene",
@@ -566,56 +617,56 @@ const CommandRecord kCommandRecords[] = {
     {.id = cmd::kViewBottom,
      .menu = "View", .label = "&Bottom", .tooltip = "Look from below",
      .glyph = Glyph::View, .art = "Bo",
-     .button = 54, .apply = Operation<&Viewing::ChangeView>,
-     .script = "ChangeView"},
+     .button = button::kViewBottom, .apply = Operation<&Viewing::Look, Viewing::kBottom>,
+     .script = "ChangeView", .scriptArgument = "bottom"},
     {.id = cmd::kViewTop,
      .menu = "View", .label = "&Top", .tooltip = "Look from above",
      .glyph = Glyph::ViewTop, .toolbar = kViewToolbar,
-     .button = 55, .apply = Operation<&Viewing::ChangeView>,
-     .script = "ChangeView"},
+     .button = button::kViewTop, .apply = Operation<&Viewing::Look, Viewing::kTop>,
+     .script = "ChangeView", .scriptArgument = "top"},
     {.id = cmd::kViewLeft,
      .menu = "View", .label = "&Left", .tooltip = "Look from the left",
      .glyph = Glyph::View, .art = "L",
-     .button = 56, .apply = Operation<&Viewing::ChangeView>,
-     .script = "ChangeView"},
+     .button = button::kViewLeft, .apply = Operation<&Viewing::Look, Viewing::kLeft>,
+     .script = "ChangeView", .scriptArgument = "left"},
     {.id = cmd::kViewRight,
      .menu = "View", .label = "R&ight", .tooltip = "Look from the right",
      .glyph = Glyph::View, .art = "R",
-     .button = 57, .apply = Operation<&Viewing::ChangeView>,
-     .script = "ChangeView"},
+     .button = button::kViewRight, .apply = Operation<&Viewing::Look, Viewing::kRight>,
+     .script = "ChangeView", .scriptArgument = "right"},
     {.id = cmd::kViewBack,
      .menu = "View", .label = "Bac&k", .tooltip = "Look from behind",
      .glyph = Glyph::View, .art = "Ba",
-     .button = 58, .apply = Operation<&Viewing::ChangeView>,
-     .script = "ChangeView"},
+     .button = button::kViewBack, .apply = Operation<&Viewing::Look, Viewing::kBack>,
+     .script = "ChangeView", .scriptArgument = "back"},
     {.id = cmd::kViewFront,
      .menu = "View", .label = "Fr&ont", .tooltip = "Look from the front",
      .glyph = Glyph::ViewFront, .toolbar = kViewToolbar,
-     .button = 59, .apply = Operation<&Viewing::ChangeView>,
-     .script = "ChangeView"},
+     .button = button::kViewFront, .apply = Operation<&Viewing::Look, Viewing::kFront>,
+     .script = "ChangeView", .scriptArgument = "front"},
     {.id = cmd::kPerspective,
      .menu = "View", .label = "P&erspective", .tooltip = "Switch between perspective and parallel projection",
      .glyph = Glyph::Perspective, .toolbar = kViewToolbar, .check = true,
-     .button = 72, .states = 2, .stateKind = StateKind::Image, .apply = Operation<&Viewing::ViewPerspective>,
+     .button = button::kPerspective, .states = 2, .stateKind = StateKind::Image, .apply = Operation<&Viewing::ViewPerspective>,
      .script = "CameraMode"},
     {.id = cmd::kDrawStyle,
      .menu = "View", .label = "&Draw Style", .tooltip = "Cycle filled, wire frame and points",
      .glyph = Glyph::Text, .art = "W",
-     .button = 70, .apply = Operation<&Viewing::ToggleStyle>,
+     .button = button::kDrawStyle, .apply = Operation<&Viewing::ToggleStyle, Viewing::kNextStyle>,
      .script = "TogleStyle"},
     {.id = cmd::kLighting,
      .menu = "View", .label = "Lig&hting", .tooltip = "Switch lighting on or off",
      .glyph = Glyph::Text, .art = "Li",
-     .button = 71, .apply = Operation<&Viewing::TogleLightModel>},
+     .button = button::kLighting, .apply = Operation<&Viewing::TogleLightModel>},
     {.id = cmd::kGrid,
      .menu = "View", .label = "&Grid", .tooltip = "Show or hide the grid",
      .glyph = Glyph::Text, .art = "#", .check = true,
-     .button = 74, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateGrid>,
+     .button = button::kGrid, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateGrid>,
      .script = "ToggleGrid"},
     {.id = cmd::kAxis,
      .menu = "View", .label = "A&xis", .tooltip = "Show or hide the axis",
      .glyph = Glyph::Text, .art = "xyz", .check = true,
-     .button = 75, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateAxis>},
+     .button = button::kAxis, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateAxis>},
     {.id = cmd::kFlipViewDirection,
      .menu = "View", .label = "Flip Vie&w Direction", .tooltip = "Look along the next axis: x, y and z in turn",
      .glyph = Glyph::View, .art = "Fl",
@@ -637,146 +688,146 @@ const CommandRecord kCommandRecords[] = {
     {.id = cmd::kSphere,
      .menu = "Create", .label = "&Sphere", .tooltip = "Create a sphere: click, drag the radius, click",
      .glyph = Glyph::Sphere, .toolbar = kToolsToolbar, .check = true,
-     .button = 1, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kSphere, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateSphere,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kBox,
      .menu = "Create", .label = "&Box", .tooltip = "Create a box: drag the base, click, drag the height, click",
      .glyph = Glyph::Box, .toolbar = kToolsToolbar, .check = true,
-     .button = 2, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kBox, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateBox,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kCylinder,
      .menu = "Create", .label = "C&ylinder", .tooltip = "Create a cylinder",
      .glyph = Glyph::Cylinder, .toolbar = kToolsToolbar, .check = true,
-     .button = 3, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kCylinder, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateCylinder,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kCone,
      .menu = "Create", .label = "C&one", .tooltip = "Create a cone",
      .glyph = Glyph::Cone, .check = true,
-     .button = 4, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kCone, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateCone,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kTorus,
      .menu = "Create", .label = "&Torus", .tooltip = "Create a torus",
      .glyph = Glyph::Text, .art = "O", .check = true,
-     .button = 10, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kTorus, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateTorus,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kPlane,
      .menu = "Create", .label = "P&lane", .tooltip = "Create a plane",
      .glyph = Glyph::Text, .art = "Pl", .check = true,
-     .button = 15, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kPlane, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreatePlane,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kNgon,
      .menu = "Create", .label = "&N-gon", .tooltip = "Create a regular polygon",
      .glyph = Glyph::Text, .art = "N", .check = true,
-     .button = 5, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kNgon, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateNgon,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kStar,
      .menu = "Create", .label = "St&ar", .tooltip = "Create a star",
      .glyph = Glyph::Text, .art = "*", .check = true,
-     .button = 6, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kStar, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateStar,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kCircle,
      .menu = "Create", .label = "&Circle", .tooltip = "Create a circle",
      .glyph = Glyph::Text, .art = "C", .check = true,
-     .button = 7, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kCircle, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateCircle,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kArc,
      .menu = "Create", .label = "A&rc", .tooltip = "Create an arc",
      .glyph = Glyph::Text, .art = "(", .check = true,
-     .button = 8, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kArc, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateArc,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kHelix,
      .menu = "Create", .label = "&Helix", .tooltip = "Create a helix",
      .glyph = Glyph::Text, .art = "@", .check = true,
-     .button = 9, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kHelix, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateHelix,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kPolyline,
      .menu = "Create", .label = "&Polyline", .tooltip = "Draw a polyline",
      .glyph = Glyph::Curve, .toolbar = kToolsToolbar, .check = true,
-     .button = 12, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kPolyline, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreatePolyline,
      .script = "CreatePolyline",
      .submenu = "&Curves"},
     {.id = cmd::kPolygon,
      .menu = "Create", .label = "Poly&gon", .tooltip = "Draw a polygon",
      .glyph = Glyph::Text, .art = "Pg", .check = true,
-     .button = 13, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kPolygon, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreatePolygon,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kBSpline,
-     .button = 14, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kBezierAlias, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateBezier,
      .script = "OnCreateTool"},
     {.id = cmd::kBSpline,
      .menu = "Create", .label = "B-Spline", .tooltip = "Draw a B-spline",
      .glyph = Glyph::Text, .art = "Bs", .check = true,
-     .button = 17, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kBSpline, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateBSpline,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kCubicSpline,
      .menu = "Create", .label = "Cubic Spline", .tooltip = "Draw a cubic B-spline",
      .glyph = Glyph::Text, .art = "Cs", .check = true,
-     .button = 18, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kCubicSpline, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateCubicSpline,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kBezier,
      .menu = "Create", .label = "B&ezier", .tooltip = "Draw a Bezier curve",
      .glyph = Glyph::Text, .art = "Bz", .check = true,
-     .button = 19, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kBezier, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateBezier,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kTorusKnot,
      .menu = "Create", .label = "Torus &Knot", .tooltip = "Create a torus knot",
      .glyph = Glyph::Text, .art = "Kn", .check = true,
-     .button = 11, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kTorusKnot, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateTorusKnot,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kGeoSphere,
      .menu = "Create", .label = "GeoSphere", .tooltip = "Create a sphere of triangles",
      .glyph = Glyph::Text, .art = "Gs", .check = true,
-     .button = 20, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kGeoSphere, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateGeoSphere,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kPrism,
      .menu = "Create", .label = "Prism", .tooltip = "Raise a prism on a curve: click the curve, drag the height, click",
      .glyph = Glyph::Text, .art = "Pr", .check = true,
-     .button = 21, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kPrism, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreatePrism,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kFilletPolyline,
      .menu = "Create", .label = "&Fillet Polyline", .tooltip = "Draw a polyline with rounded corners",
      .glyph = Glyph::Text, .art = "Fp", .check = true,
-     .button = 16, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreatePolyline>,
+     .button = button::kFilletPolyline, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreatePolyline>, .creates = &kCreateFilletPolyline,
      .submenu = "&Curves"},
     {.id = cmd::kEditCurve,
      .menu = "Create", .label = "Edit Cur&ve", .tooltip = "Move, insert and delete the points of a curve",
      .glyph = Glyph::Text, .art = "Ec",
-     .button = 119, .apply = Operation<&Creation::OnEditPolyline>,
+     .button = button::kEditCurve, .apply = Operation<&Creation::OnEditPolyline>,
      .script = "EditPolyline",
      .submenu = "&Curves"},
     {.id = cmd::kMeasureTape,
      .menu = "Create", .label = "Measure Tape", .tooltip = "Measure a distance: click the first point, drag to the second, click",
      .glyph = Glyph::Tape, .toolbar = kToolsToolbar, .check = true,
-     .button = 76, .stateKind = StateKind::Check, .apply = Operation<&Annotations::OnCompoundToolButton>,
+     .button = button::kMeasureTape, .stateKind = StateKind::Check, .apply = Operation<&Annotations::OnCreateCompoundTool, Annotations::kMeasureTape>,
      .submenu = "&Helpers"},
     {.id = cmd::kCameraObject,
      .menu = "Create", .label = "Camera Ob&ject", .tooltip = "Add a camera body that looks at a target it is joined to",
      .glyph = Glyph::Text, .art = "Ca",
-     .button = Creation::kCameraButton, .apply = Operation<&Creation::OnCreateObjectButton>,
+     .button = button::kCameraObject, .apply = Operation<&Creation::OnCreateObjectButton>,
      .undoStep = true,
      .submenu = "&Helpers"},
     {.id = cmd::kAnnotation,
      .menu = "Create", .label = "Annotation", .tooltip = "Tie a text label to the selected object",
      .glyph = Glyph::Text, .art = "An",
-     .button = Annotations::kAnnotationButton, .apply = Operation<&Annotations::OnAnnotationButton>,
+     .button = button::kAnnotation, .apply = Operation<&Annotations::OnAnnotationButton>,
      .update = Predicate<&Creation::OneObjectSelected>,
      .undoStep = true,
      .submenu = "&Helpers",
@@ -784,7 +835,7 @@ const CommandRecord kCommandRecords[] = {
     {.id = cmd::kRubberLine,
      .menu = "Create", .label = "Rubber Line", .tooltip = "Join the two selected objects by a line that follows them",
      .glyph = Glyph::Text, .art = "Rl",
-     .button = Annotations::kRubberLineButton, .apply = Operation<&Annotations::OnRubberLineButton>,
+     .button = button::kRubberLine, .apply = Operation<&Annotations::OnRubberLineButton>,
      .update = Predicate<&Creation::TwoObjectsSelected>,
      .undoStep = true,
      .submenu = "&Helpers",
@@ -792,92 +843,92 @@ const CommandRecord kCommandRecords[] = {
     {.id = cmd::kParticleEmitter,
      .menu = "Create", .label = "Particle Emitter", .tooltip = "Add a particle emitter",
      .glyph = Glyph::Text, .art = "Pe",
-     .button = Creation::kFirstParticleButton + 0, .apply = Operation<&Creation::OnParticlesButton>,
+     .button = button::kParticleEmitter, .apply = Operation<&Creation::AddParticles, Creation::kEmitter>,
      .undoStep = true,
      .submenu = "Pa&rticles"},
     {.id = cmd::kParticleAttractor,
      .menu = "Create", .label = "Particle Attractor", .tooltip = "Add an attractor of particles",
      .glyph = Glyph::Text, .art = "Pa",
-     .button = Creation::kFirstParticleButton + 1, .apply = Operation<&Creation::OnParticlesButton>,
+     .button = button::kParticleAttractor, .apply = Operation<&Creation::AddParticles, Creation::kAttractor>,
      .undoStep = true,
      .submenu = "Pa&rticles"},
     {.id = cmd::kParticleDeflector,
      .menu = "Create", .label = "Particle Deflector", .tooltip = "Add a deflector of particles",
      .glyph = Glyph::Text, .art = "Pd",
-     .button = Creation::kFirstParticleButton + 2, .apply = Operation<&Creation::OnParticlesButton>,
+     .button = button::kParticleDeflector, .apply = Operation<&Creation::AddParticles, Creation::kDeflector>,
      .undoStep = true,
      .submenu = "Pa&rticles"},
     {.id = cmd::kParticlePointAttractor,
      .menu = "Create", .label = "Particle Point Attractor", .tooltip = "Add a point attractor of particles",
      .glyph = Glyph::Text, .art = "Pp",
-     .button = Creation::kFirstParticleButton + 3, .apply = Operation<&Creation::OnParticlesButton>,
+     .button = button::kParticlePointAttractor, .apply = Operation<&Creation::AddParticles, Creation::kPointAttractor>,
      .undoStep = true,
      .submenu = "Pa&rticles"},
     {.id = cmd::kParticleWind,
      .menu = "Create", .label = "Particle Wind", .tooltip = "Add wind for particles",
      .glyph = Glyph::Text, .art = "Pw",
-     .button = Creation::kFirstParticleButton + 4, .apply = Operation<&Creation::OnParticlesButton>,
+     .button = button::kParticleWind, .apply = Operation<&Creation::AddParticles, Creation::kWind>,
      .undoStep = true,
      .submenu = "Pa&rticles"},
     {.id = cmd::kParticleFriction,
      .menu = "Create", .label = "Particle Friction", .tooltip = "Add friction for particles",
      .glyph = Glyph::Text, .art = "Pf",
-     .button = Creation::kFirstParticleButton + 5, .apply = Operation<&Creation::OnParticlesButton>,
+     .button = button::kParticleFriction, .apply = Operation<&Creation::AddParticles, Creation::kFriction>,
      .undoStep = true,
      .submenu = "Pa&rticles"},
     {.id = cmd::kParticleRotation,
      .menu = "Create", .label = "Particle Rotation", .tooltip = "Add a rotation for particles",
      .glyph = Glyph::Text, .art = "Pr",
-     .button = Creation::kFirstParticleButton + 6, .apply = Operation<&Creation::OnParticlesButton>,
+     .button = button::kParticleRotation, .apply = Operation<&Creation::AddParticles, Creation::kRotation>,
      .undoStep = true,
      .submenu = "Pa&rticles"},
     {.id = cmd::kParticleDestructor,
      .menu = "Create", .label = "Particle Destructor", .tooltip = "Add a destructor of particles",
      .glyph = Glyph::Text, .art = "Px",
-     .button = Creation::kFirstParticleButton + 8, .apply = Operation<&Creation::OnParticlesButton>,
+     .button = button::kParticleDestructor, .apply = Operation<&Creation::AddParticles, Creation::kDestructor>,
      .undoStep = true,
      .submenu = "Pa&rticles"},
     {.id = cmd::kUnion,
      .menu = "Create", .label = "&Union", .tooltip = "Unite the selected objects",
      .glyph = Glyph::Text, .art = "U",
-     .button = 109, .apply = Operation<&Modelling::BooleanOperation>,
+     .button = button::kUnion, .apply = Operation<&Modelling::Boolean, SgBoolean::kUnion>,
      .update = Predicate<&SelectionEditing::MoreThanOneSelected>,
-     .undoStep = true, .script = "BooleanOperation",
+     .undoStep = true, .script = "BooleanOperation", .scriptArgument = "union",
      .submenu = "&Booleans",
      .needs = "select two or more objects first"},
     {.id = cmd::kIntersection,
      .menu = "Create", .label = "&Intersection", .tooltip = "Intersect the selected objects",
      .glyph = Glyph::Text, .art = "I",
-     .button = 110, .apply = Operation<&Modelling::BooleanOperation>,
+     .button = button::kIntersection, .apply = Operation<&Modelling::Boolean, SgBoolean::kIntersection>,
      .update = Predicate<&SelectionEditing::MoreThanOneSelected>,
-     .undoStep = true, .script = "BooleanOperation",
+     .undoStep = true, .script = "BooleanOperation", .scriptArgument = "intersection",
      .submenu = "&Booleans",
      .needs = "select two or more objects first"},
     {.id = cmd::kDifference,
      .menu = "Create", .label = "&Difference", .tooltip = "Subtract the later selected objects from the first",
      .glyph = Glyph::Text, .art = "D",
-     .button = 111, .apply = Operation<&Modelling::BooleanOperation>,
+     .button = button::kDifference, .apply = Operation<&Modelling::Boolean, SgBoolean::kDifferenceFromFirst>,
      .update = Predicate<&SelectionEditing::MoreThanOneSelected>,
-     .undoStep = true, .script = "BooleanOperation",
+     .undoStep = true, .script = "BooleanOperation", .scriptArgument = "difference",
      .submenu = "&Booleans",
      .needs = "select two or more objects first"},
     {.id = cmd::kDifferenceFromLast,
      .menu = "Create", .label = "Difference from the Last", .tooltip = "Subtract the earlier selected objects from the last",
      .glyph = Glyph::Text, .art = "DL",
-     .button = 112, .apply = Operation<&Modelling::BooleanOperation>,
+     .button = button::kDifferenceFromLast, .apply = Operation<&Modelling::Boolean, SgBoolean::kDifferenceFromLast>,
      .update = Predicate<&SelectionEditing::MoreThanOneSelected>,
-     .undoStep = true, .script = "BooleanOperation",
+     .undoStep = true, .script = "BooleanOperation", .scriptArgument = "difference from the last",
      .submenu = "&Booleans",
      .needs = "select two or more objects first"},
     {.id = cmd::kMetaballBooleans,
      .menu = "Create", .label = "&Metaball Booleans", .tooltip = "New Boolean objects blend as metaballs",
      .glyph = Glyph::Text, .art = "Mb", .check = true,
-     .button = 120, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnToggleMetaball>,
+     .button = button::kMetaballBooleans, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnToggleMetaball>,
      .submenu = "&Booleans"},
     {.id = cmd::kSnapToAngle,
      .menu = "Create", .label = "Snap to Angle", .tooltip = "Snap directions of new curves to angle steps",
      .glyph = Glyph::Text, .art = "<", .check = true,
-     .button = 121, .stateKind = StateKind::Check, .apply = Operation<&Creation::ToggleSnapAngle>,
+     .button = button::kSnapToAngle, .stateKind = StateKind::Check, .apply = Operation<&Creation::ToggleSnapAngle>,
      .submenu = "&Helpers"},
     {.id = cmd::kSnapToSurface,
      .menu = "Create", .label = "Snap to S&urface", .tooltip = "Put new points on the surface under the cursor",
@@ -888,66 +939,66 @@ const CommandRecord kCommandRecords[] = {
     {.id = cmd::kSelect,
      .menu = "Selection", .label = "&Select", .tooltip = "Select with the mouse",
      .glyph = Glyph::Arrow, .toolbar = kToolsToolbar,
-     .button = 40, .apply = Operation<&Creation::OnTransformTool>,
+     .button = button::kSelect, .apply = Operation<&Creation::UseSelect>,
      .script = "Select"},
     {.id = cmd::kSelectByFence,
      .menu = "Selection", .label = "Select by &Fence", .tooltip = "Select the objects inside a dragged rectangle",
      .glyph = Glyph::Fence, .toolbar = kToolsToolbar,
-     .button = 41, .apply = Operation<&Creation::OnTransformTool>,
+     .button = button::kSelectByFence, .apply = Operation<&Creation::UseFence>,
      .script = "SelectByFence"},
     {.id = cmd::kMoveTool,
      .menu = "Selection", .label = "&Move", .tooltip = "Move the selection with arrows",
      .glyph = Glyph::Move, .toolbar = kToolsToolbar, .check = true,
-     .button = 35, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnTransformTool>},
+     .button = button::kMoveTool, .stateKind = StateKind::Check, .apply = Operation<&Creation::UseManipulator, Creation::kMoveArrows>},
     {.id = cmd::kRotateTool,
      .menu = "Selection", .label = "&Rotate", .tooltip = "Turn the selection with a trackball",
      .glyph = Glyph::Rotate, .toolbar = kToolsToolbar, .check = true,
-     .button = 31, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnTransformTool>},
+     .button = button::kRotateTool, .stateKind = StateKind::Check, .apply = Operation<&Creation::UseManipulator, Creation::kTrackball>},
     {.id = cmd::kScaleTool,
      .menu = "Selection", .label = "S&cale", .tooltip = "Scale the selection",
      .glyph = Glyph::Scale, .toolbar = kToolsToolbar, .check = true,
-     .button = 36, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnTransformTool>},
+     .button = button::kScaleTool, .stateKind = StateKind::Check, .apply = Operation<&Creation::UseManipulator, Creation::kScale>},
     {.id = cmd::kHandleBox,
      .menu = "Selection", .label = "&Handle Box", .tooltip = "Move and scale the selection with a handle box",
      .glyph = Glyph::Text, .art = "H", .check = true,
-     .button = 30, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnTransformTool>,
+     .button = button::kHandleBox, .stateKind = StateKind::Check, .apply = Operation<&Creation::UseManipulator, Creation::kHandleBox>,
      .script = "SelectionHandlebox"},
     {.id = cmd::kBoundingBox,
      .menu = "Selection", .label = "&Bounding Box", .tooltip = "Show the selection's bounding box",
      .glyph = Glyph::Text, .art = "[]", .check = true,
-     .button = 34, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnTransformTool>},
+     .button = button::kBoundingBox, .stateKind = StateKind::Check, .apply = Operation<&Creation::UseManipulator, Creation::kBoundingBox>},
     {.id = cmd::kHighlightOnly,
      .menu = "Selection", .label = "Highlight &Only", .tooltip = "Only highlight the selection",
      .glyph = Glyph::Text, .art = "Hi", .check = true,
-     .button = 32, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnTransformTool>},
+     .button = button::kHighlightOnly, .stateKind = StateKind::Check, .apply = Operation<&Creation::UseManipulator, Creation::kHighlight>},
     {.id = cmd::kParameters,
      .menu = "Selection", .label = "&Parameters", .tooltip = "Edit the selection's parameters with handles",
      .glyph = Glyph::Text, .art = "Pa", .check = true,
-     .button = 37, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnTransformTool>},
+     .button = button::kParameters, .stateKind = StateKind::Check, .apply = Operation<&Creation::UseManipulator, Creation::kParameterHandles>},
     {.id = cmd::kFrameLocal,
      .menu = "Selection", .label = "&Local", .tooltip = "Manipulators move along the object's own axes",
      .glyph = Glyph::Text, .check = true,
-     .run = &RunManipulatorFrame<0>, .checked = &IsManipulatorFrame<0>,
+     .run = &RunManipulatorFrame<Creation::kFrameLocal>, .checked = &IsManipulatorFrame<Creation::kFrameLocal>,
      .submenu = "Manipula&tor Frame"},
     {.id = cmd::kFrameParent,
      .menu = "Selection", .label = "&Parent", .tooltip = "Manipulators move along the axes of the object's group",
      .glyph = Glyph::Text, .check = true,
-     .run = &RunManipulatorFrame<1>, .checked = &IsManipulatorFrame<1>,
+     .run = &RunManipulatorFrame<Creation::kFrameParent>, .checked = &IsManipulatorFrame<Creation::kFrameParent>,
      .submenu = "Manipula&tor Frame"},
     {.id = cmd::kFrameParentPlus,
      .menu = "Selection", .label = "Parent+&1", .tooltip = "Manipulators move along the axes of the group's group",
      .glyph = Glyph::Text, .check = true,
-     .run = &RunManipulatorFrame<2>, .checked = &IsManipulatorFrame<2>,
+     .run = &RunManipulatorFrame<Creation::kFrameParentPlus>, .checked = &IsManipulatorFrame<Creation::kFrameParentPlus>,
      .submenu = "Manipula&tor Frame"},
     {.id = cmd::kFrameWorld,
      .menu = "Selection", .label = "&World", .tooltip = "Manipulators move along the scene's axes",
      .glyph = Glyph::Text, .check = true,
-     .run = &RunManipulatorFrame<200>, .checked = &IsManipulatorFrame<200>,
+     .run = &RunManipulatorFrame<Creation::kFrameWorld>, .checked = &IsManipulatorFrame<Creation::kFrameWorld>,
      .submenu = "Manipula&tor Frame"},
     {.id = cmd::kFrameScreen,
      .menu = "Selection", .label = "&Screen", .tooltip = "Manipulators move along the screen's axes",
      .glyph = Glyph::Text, .check = true,
-     .run = &RunManipulatorFrame<-1>, .checked = &IsManipulatorFrame<-1>,
+     .run = &RunManipulatorFrame<Creation::kFrameScreen>, .checked = &IsManipulatorFrame<Creation::kFrameScreen>,
      .submenu = "Manipula&tor Frame"},
     {.id = cmd::kSelectAll,
      .menu = "Selection", .label = "Select &All", .tooltip = "Select every object",
@@ -964,68 +1015,68 @@ const CommandRecord kCommandRecords[] = {
     {.id = cmd::kNextSibling,
      .menu = "Selection", .label = "Ne&xt Sibling", .tooltip = "Select the next object beside the selected one",
      .glyph = Glyph::Text, .art = ">",
-     .button = 42, .apply = Operation<&SelectionEditing::Navigate>,
-     .update = Predicate<&SelectionEditing::OnUpdateNavigate>,
-     .script = "Navigate",
+     .button = button::kNextSibling, .apply = Operation<&SelectionEditing::Go, SelectionEditing::kNextSibling>,
+     .update = Predicate<&SelectionEditing::CanGo, SelectionEditing::kNextSibling>,
+     .script = "Navigate", .scriptArgument = "next sibling",
      .needs = "select an object first"},
     {.id = cmd::kPreviousSibling,
      .menu = "Selection", .label = "Pre&vious Sibling", .tooltip = "Select the previous object beside the selected one",
      .glyph = Glyph::Text, .art = "<",
-     .button = 43, .apply = Operation<&SelectionEditing::Navigate>,
-     .update = Predicate<&SelectionEditing::OnUpdateNavigate>,
-     .script = "Navigate",
+     .button = button::kPreviousSibling, .apply = Operation<&SelectionEditing::Go, SelectionEditing::kPreviousSibling>,
+     .update = Predicate<&SelectionEditing::CanGo, SelectionEditing::kPreviousSibling>,
+     .script = "Navigate", .scriptArgument = "previous sibling",
      .needs = "select an object first"},
     {.id = cmd::kFirstChild,
      .menu = "Selection", .label = "First Chil&d", .tooltip = "Select the first object inside the selected group",
      .glyph = Glyph::Text, .art = "v",
-     .button = 44, .apply = Operation<&SelectionEditing::Navigate>,
-     .update = Predicate<&SelectionEditing::OnUpdateNavigate>,
-     .script = "Navigate",
+     .button = button::kFirstChild, .apply = Operation<&SelectionEditing::Go, SelectionEditing::kFirstChild>,
+     .update = Predicate<&SelectionEditing::CanGo, SelectionEditing::kFirstChild>,
+     .script = "Navigate", .scriptArgument = "first child",
      .keys = {SgVK::kLeft, SgVK::kDown},
      .needs = "select a group first"},
     {.id = cmd::kParent,
      .menu = "Selection", .label = "Par&ent", .tooltip = "Select the group holding the selected object",
      .glyph = Glyph::Text, .art = "^",
-     .button = 45, .apply = Operation<&SelectionEditing::Navigate>,
-     .update = Predicate<&SelectionEditing::OnUpdateNavigate>,
-     .script = "Navigate",
+     .button = button::kParent, .apply = Operation<&SelectionEditing::Go, SelectionEditing::kParent>,
+     .update = Predicate<&SelectionEditing::CanGo, SelectionEditing::kParent>,
+     .script = "Navigate", .scriptArgument = "parent",
      .keys = {SgVK::kUp, SgVK::kRight},
      .needs = "select an object inside a group first"},
     // Modify
     {.id = cmd::kExtrudeOrRevolve,
      .menu = "Modify", .label = "E&xtrude or Revolve", .tooltip = "Revolve one selected profile, or extrude the first along the others",
      .glyph = Glyph::Text, .art = "Ex",
-     .button = 113, .apply = Operation<&Modelling::OnExtrude>, .update = Predicate<&Modelling::UpdateExtrude>,
+     .button = button::kExtrudeOrRevolve, .apply = Operation<&Modelling::Extrude, Modelling::kSweep>, .update = Predicate<&Modelling::UpdateExtrude>,
      .undoStep = true, .script = "Extrude",
      .needs = "select a profile curve first"},
     {.id = cmd::kRoof,
      .menu = "Modify", .label = "&Roof", .tooltip = "Build a roof over the selected outlines",
      .glyph = Glyph::Text, .art = "Rf",
-     .button = 114, .apply = Operation<&Modelling::OnExtrude>, .enabled = &CanExtrude,
+     .button = button::kRoof, .apply = Operation<&Modelling::Extrude, Modelling::kRoof>, .enabled = &CanExtrude,
      .undoStep = true,
      .needs = "select closed outlines first"},
     {.id = cmd::kOffset,
      .menu = "Modify", .label = "&Offset", .tooltip = "Draw a curve at a distance from the selected curve",
      .glyph = Glyph::Text, .art = "Of",
-     .run = &RunExtrusion<115>, .enabled = &CanExtrude,
+     .run = &RunExtrusion<Modelling::kOffset>, .enabled = &CanExtrude,
      .undoStep = true,
      .needs = "select a curve first"},
     {.id = cmd::kCappedExtrusion,
      .menu = "Modify", .label = "&Capped Extrusion", .tooltip = "Extrude the selected profiles with rounded caps",
      .glyph = Glyph::Text, .art = "Ec",
-     .run = &RunExtrusion<117>, .enabled = &CanExtrude,
+     .run = &RunExtrusion<Modelling::kCapped>, .enabled = &CanExtrude,
      .undoStep = true,
      .needs = "select two closed curves first"},
     {.id = cmd::kWrapAlongCurve,
      .menu = "Modify", .label = "&Wrap Along Curve", .tooltip = "Lay the first selected object along the curve selected second",
      .glyph = Glyph::Text, .art = "Wr",
-     .button = 116, .apply = Operation<&Modelling::WrapAlongSpline>, .enabled = &HasTwoSelected,
+     .button = button::kWrapAlongCurve, .apply = Operation<&Modelling::WrapAlongSpline>, .enabled = &HasTwoSelected,
      .undoStep = true, .script = "WrapAlongSpline",
      .needs = "select an object, then the curve to lay it along"},
     {.id = cmd::kScatter,
      .menu = "Modify", .label = "Sc&atter", .tooltip = "Place copies of the first selected object at the points of the second",
      .glyph = Glyph::Text, .art = "Sc",
-     .button = 118, .apply = Operation<&Modelling::Scatter>, .enabled = &HasTwoSelected,
+     .button = button::kScatter, .apply = Operation<&Modelling::Scatter>, .enabled = &HasTwoSelected,
      .undoStep = true, .script = "Scatter",
      .needs = "select the object to copy, then the object whose points it goes to"},
     {.id = cmd::kConform,
@@ -1037,114 +1088,114 @@ const CommandRecord kCommandRecords[] = {
     {.id = cmd::kAddSmooth,
      .menu = "Modify", .label = "Add &Smooth", .tooltip = "Smooth the selected object's mesh",
      .glyph = Glyph::Text, .art = "Sm",
-     .run = &RunAddModifier<1>, .enabled = &HasOneSelected,
+     .run = &RunAddModifier<Modelling::kSmooth>, .enabled = &HasOneSelected,
      .undoStep = true,
      .needs = "select one object first"},
     {.id = cmd::kAddSimplify,
      .menu = "Modify", .label = "Add Sim&plify", .tooltip = "Simplify the selected object's mesh",
      .glyph = Glyph::Text, .art = "Si",
-     .run = &RunAddModifier<2>, .enabled = &HasOneSelected,
+     .run = &RunAddModifier<Modelling::kSimplify>, .enabled = &HasOneSelected,
      .undoStep = true,
      .needs = "select one object first"},
     {.id = cmd::kAddMelt,
      .menu = "Modify", .label = "Add Me&lt", .tooltip = "Melt the selected object",
      .glyph = Glyph::Text, .art = "Me",
-     .run = &RunAddModifier<3>, .enabled = &HasOneSelected,
+     .run = &RunAddModifier<Modelling::kMelt>, .enabled = &HasOneSelected,
      .undoStep = true,
      .needs = "select one object first"},
     {.id = cmd::kAddWave,
      .menu = "Modify", .label = "Add Wa&ve", .tooltip = "Ripple the selected object",
      .glyph = Glyph::Text, .art = "Wa",
-     .run = &RunAddModifier<4>, .enabled = &HasOneSelected,
+     .run = &RunAddModifier<Modelling::kWave>, .enabled = &HasOneSelected,
      .undoStep = true,
      .needs = "select one object first"},
     {.id = cmd::kAddTwist,
      .menu = "Modify", .label = "Add &Twist", .tooltip = "Twist the selected object",
      .glyph = Glyph::Text, .art = "Tw",
-     .run = &RunAddModifier<5>, .enabled = &HasOneSelected,
+     .run = &RunAddModifier<Modelling::kTwist>, .enabled = &HasOneSelected,
      .undoStep = true,
      .needs = "select one object first"},
     {.id = cmd::kAddBend,
      .menu = "Modify", .label = "Add &Bend", .tooltip = "Bend the selected object",
      .glyph = Glyph::Text, .art = "Be",
-     .run = &RunAddModifier<6>, .enabled = &HasOneSelected,
+     .run = &RunAddModifier<Modelling::kBend>, .enabled = &HasOneSelected,
      .undoStep = true,
      .needs = "select one object first"},
     {.id = cmd::kAddFreeFormBox,
      .menu = "Modify", .label = "Add Fr&ee-Form Box", .tooltip = "Deform the selected object with a lattice",
      .glyph = Glyph::Text, .art = "FF",
-     .run = &RunAddModifier<7>, .enabled = &HasOneSelected,
+     .run = &RunAddModifier<Modelling::kFreeFormBox>, .enabled = &HasOneSelected,
      .undoStep = true,
      .needs = "select one object first"},
     {.id = cmd::kAddSlice,
      .menu = "Modify", .label = "Add Sl&ice", .tooltip = "Cut the selected object with a plane",
      .glyph = Glyph::Text, .art = "Sl",
-     .run = &RunAddModifier<8>, .enabled = &HasOneSelected,
+     .run = &RunAddModifier<Modelling::kSlice>, .enabled = &HasOneSelected,
      .undoStep = true,
      .needs = "select one object first"},
     {.id = cmd::kAddTriangulate,
      .menu = "Modify", .label = "Add Tria&ngulate", .tooltip = "Cut the selected object's faces into triangles",
      .glyph = Glyph::Text, .art = "Tr",
-     .run = &RunAddModifier<9>, .enabled = &HasOneSelected,
+     .run = &RunAddModifier<Modelling::kTriangulate>, .enabled = &HasOneSelected,
      .undoStep = true,
      .needs = "select one object first"},
     {.id = cmd::kConvertToMesh,
      .menu = "Modify", .label = "Convert to &Mesh", .tooltip = "Add a mesh made of what the selected object shows",
      .glyph = Glyph::Text, .art = "Ms",
-     .button = 127, .stateKind = StateKind::Check, .apply = Operation<&Modelling::ConvertToMesh>,
+     .button = button::kConvertToMesh, .stateKind = StateKind::Check, .apply = Operation<&Modelling::ConvertToMesh>,
      .enabled = &HasOneSelected,
      .undoStep = true,
      .needs = "select one object that shows a surface"},
     {.id = cmd::kEditVertices,
      .menu = "Modify", .label = "E&dit Vertices", .tooltip = "Select and move the vertices of the selected mesh",
      .glyph = Glyph::Text, .art = "V", .check = true,
-     .button = 124, .stateKind = StateKind::Check, .apply = Operation<&Modelling::EditSubObject>,
+     .button = button::kEditVertices, .stateKind = StateKind::Check, .apply = Operation<&Modelling::EditSubObjects, SgEditSubObjectTool::kVertices>,
      .enabled = &CanEditSubObjects,
      .needs = "select one mesh object first"},
     {.id = cmd::kEditEdges,
      .menu = "Modify", .label = "Edit Ed&ges", .tooltip = "Select and move the edges of the selected mesh",
      .glyph = Glyph::Text, .art = "E", .check = true,
-     .button = 125, .stateKind = StateKind::Check, .apply = Operation<&Modelling::EditSubObject>,
+     .button = button::kEditEdges, .stateKind = StateKind::Check, .apply = Operation<&Modelling::EditSubObjects, SgEditSubObjectTool::kEdges>,
      .enabled = &CanEditSubObjects,
      .needs = "select one mesh object first"},
     {.id = cmd::kEditFaces,
      .menu = "Modify", .label = "Edit Faces", .tooltip = "Select and move the faces of the selected mesh",
      .glyph = Glyph::Text, .art = "F", .check = true,
-     .button = 126, .stateKind = StateKind::Check, .apply = Operation<&Modelling::EditSubObject>,
+     .button = button::kEditFaces, .stateKind = StateKind::Check, .apply = Operation<&Modelling::EditSubObjects, SgEditSubObjectTool::kFaces>,
      .enabled = &CanEditSubObjects,
      .needs = "select one mesh object first"},
     {.id = cmd::kExtrudeFaces,
      .menu = "Modify", .label = "Extrude Selected Faces", .tooltip = "Pull the selected faces out",
      .glyph = Glyph::Text, .art = "Xf",
-     .button = 131, .stateKind = StateKind::Check, .apply = Operation<&Modelling::ExtrudeSubObject>,
+     .button = button::kExtrudeFaces, .stateKind = StateKind::Check, .apply = Operation<&Modelling::ExtrudeFaces, false>,
      .enabled = &IsEditingSubObjects,
      .undoStep = true,
      .needs = "edit the faces of a mesh and select some first"},
     {.id = cmd::kInsetFaces,
      .menu = "Modify", .label = "Inset Selected Faces", .tooltip = "Pull the selected faces out with an inset rim",
      .glyph = Glyph::Text, .art = "If",
-     .button = 132, .stateKind = StateKind::Check, .apply = Operation<&Modelling::ExtrudeSubObject>,
+     .button = button::kInsetFaces, .stateKind = StateKind::Check, .apply = Operation<&Modelling::ExtrudeFaces, true>,
      .enabled = &IsEditingSubObjects,
      .undoStep = true,
      .needs = "edit the faces of a mesh and select some first"},
     {.id = cmd::kCrease,
      .menu = "Modify", .label = "Crease", .tooltip = "Sharpen the selected edges",
      .glyph = Glyph::Text, .art = "Cr",
-     .button = 128, .stateKind = StateKind::Check, .apply = Operation<&Modelling::CreaseSubObject>,
+     .button = button::kCrease, .stateKind = StateKind::Check, .apply = Operation<&Modelling::Crease, 1>,
      .enabled = &IsEditingSubObjects,
      .undoStep = true,
      .needs = "edit the edges of a mesh and select some first"},
     {.id = cmd::kUncrease,
      .menu = "Modify", .label = "Uncrease", .tooltip = "Smooth the selected edges again",
      .glyph = Glyph::Text, .art = "Uc",
-     .button = 129, .stateKind = StateKind::Check, .apply = Operation<&Modelling::CreaseSubObject>,
+     .button = button::kUncrease, .stateKind = StateKind::Check, .apply = Operation<&Modelling::Crease, -1>,
      .enabled = &IsEditingSubObjects,
      .undoStep = true,
      .needs = "edit the edges of a mesh and select some first"},
     {.id = cmd::kBridge,
      .menu = "Modify", .label = "Bridge", .tooltip = "Join the selected sub-objects with new faces",
      .glyph = Glyph::Text, .art = "Br",
-     .button = 130, .stateKind = StateKind::Check, .apply = Operation<&Modelling::BridgeSubObject>,
+     .button = button::kBridge, .stateKind = StateKind::Check, .apply = Operation<&Modelling::BridgeSubObject>,
      .enabled = &IsEditingSubObjects,
      .undoStep = true,
      .needs = "edit a mesh and select two borders first"},
@@ -1243,17 +1294,17 @@ const CommandRecord kCommandRecords[] = {
      .run = &RunRightButtonPick},
     // Reached by their button only.
     {.id = cmd::kSecondCompoundTool,
-     .button = 77, .stateKind = StateKind::Check, .apply = Operation<&Annotations::OnCompoundToolButton>},
+     .button = button::kSecondCompoundTool, .stateKind = StateKind::Check, .apply = Operation<&Annotations::OnCreateCompoundTool, Annotations::kSecondMeasureTape>},
     {.id = cmd::kNoCommand,
-     .button = 95, .apply = Operation<&Creation::NullTool>},
+     .button = kNullToolButton, .apply = Operation<&Creation::NullTool>},
     {.id = cmd::kUnofferedCommand,
      .button = kUnofferedDialog},
     // Viewer keys alone.
     {.id = cmd::kToggleFullScreen, .run = &RunToggleFullScreen, .keys = {SgVK::kEscape, 'B'}},
-    {.id = cmd::kKeyTrackball, .run = &RunManipulator<1>, .keys = {'E'}},
-    {.id = cmd::kKeyScale, .run = &RunManipulator<6>, .keys = {'R'}},
-    {.id = cmd::kKeyMoveArrows, .run = &RunManipulator<5>, .keys = {'W'}},
-    {.id = cmd::kKeyHandleBox, .run = &RunManipulator<0>, .keys = {kKeyF5}},
+    {.id = cmd::kKeyTrackball, .run = &RunManipulator<Creation::kTrackball>, .keys = {'E'}},
+    {.id = cmd::kKeyScale, .run = &RunManipulator<Creation::kScale>, .keys = {'R'}},
+    {.id = cmd::kKeyMoveArrows, .run = &RunManipulator<Creation::kMoveArrows>, .keys = {'W'}},
+    {.id = cmd::kKeyHandleBox, .run = &RunManipulator<Creation::kHandleBox>, .keys = {kKeyF5}},
     {.id = cmd::kKeySelect, .run = &RunSelectKey, .keys = {'Q'}},
     {.id = cmd::kTogglePanes, .run = &RunShowPanes<-1>, .keys = {'H'}},
     {.id = cmd::kShowPanes, .run = &RunShowPanes<1>, .keys = {'S'}},
@@ -1326,6 +1377,32 @@ const CommandRecord *FindButtonCommand(int button, std::string_view script)
     return nullptr;
 }
 
+const CommandRecord *FindNamedCommand(std::string_view script, std::string_view argument)
+{
+    for (const CommandRecord &record : kCommandRecords)
+        if (record.apply && record.script && record.scriptArgument && script == record.script &&
+            argument == record.scriptArgument)
+            return &record;
+    return nullptr;
+}
+
+std::vector<std::string> ScriptArguments(std::string_view script)
+{
+    std::vector<std::string> names;
+    for (const CommandRecord &record : kCommandRecords)
+        if (record.script && record.scriptArgument && script == record.script)
+            names.emplace_back(record.scriptArgument);
+    return names;
+}
+
+const CommandRecord *FindCreationButton(int button)
+{
+    for (const CommandRecord &record : kCommandRecords)
+        if (record.creates && record.button == button && button != kNoButton)
+            return &record;
+    return nullptr;
+}
+
 bool IsCommandEnabled(int id, CDrevon &facade)
 {
     const CommandRecord *record = FindCommand(id);
@@ -1351,7 +1428,8 @@ std::vector<int> MenuKeys()
     static constexpr struct {
         const char *name;
         int key;
-    } kNamed[] = {{"Delete", 46}, {"Home", 36}, {"End", 35}, {"Insert", 45}, {"Space", 32}, {"Escape", 27}};
+    } kNamed[] = {{"Delete", SgVK::kDelete}, {"Home", SgVK::kHome},   {"End", SgVK::kEnd},
+                  {"Insert", SgVK::kInsert}, {"Space", SgVK::kSpace}, {"Escape", SgVK::kEscape}};
     std::vector<int> keys;
     for (const CommandRecord &record : kCommandRecords) {
         if (!record.accelerator || !record.menu)
@@ -1366,7 +1444,7 @@ std::vector<int> MenuKeys()
         if (accelerator.size() == 1 && std::isalnum(static_cast<unsigned char>(accelerator[0])))
             key = std::toupper(static_cast<unsigned char>(accelerator[0]));
         if (accelerator.size() >= 2 && accelerator[0] == 'F' && std::isdigit(static_cast<unsigned char>(accelerator[1])))
-            key = 111 + std::atoi(accelerator.c_str() + 1);
+            key = SgVK::kF1 - 1 + std::atoi(accelerator.c_str() + 1);
         if (key != 0)
             keys.push_back(key);
     }
