@@ -389,34 +389,44 @@ bool RunRescaleManipulator(CDrevon &facade, CommandWindow &)
 
 // A shape's tool goes through its stages (SgCreateCylinderTool): a click,
 // then the extent dragged in the work plane, then (for solids) the height.
-constexpr int kNone = SgCreateCylinderTool::kNone;
-constexpr int kExtent = SgCreateCylinderTool::kExtent;
-constexpr int kHeight = SgCreateCylinderTool::kHeight;
-constexpr int kEnd = SgCreateCylinderTool::kEnd;
-using Tool = CreationDescriptor::Tool;
+constexpr int kStageClick = SgCreateCylinderTool::kNone;
+constexpr int kStageExtent = SgCreateCylinderTool::kExtent;
+constexpr int kStageHeight = SgCreateCylinderTool::kHeight;
+constexpr int kStageEnd = SgCreateCylinderTool::kEnd;
+using CreationTool = CreationDescriptor::Tool;
 
-constexpr CreationDescriptor kCreateSphere{Tool::Shape, &SgSphere::ClassID, {kExtent, kEnd}};
-constexpr CreationDescriptor kCreateBox{Tool::Shape, &SgBox::ClassID, {kExtent, kHeight, kEnd}, true};
-constexpr CreationDescriptor kCreateCylinder{Tool::Shape, &SgCylinder::ClassID, {kExtent, kHeight, kEnd}};
-constexpr CreationDescriptor kCreateCone{Tool::Shape, &SgCone::ClassID, {kExtent, kHeight, kEnd}};
+constexpr CreationDescriptor kCreateSphere{CreationTool::Shape, &SgSphere::ClassID, {kStageExtent, kStageEnd}};
+constexpr CreationDescriptor kCreateBox{CreationTool::Shape, &SgBox::ClassID,
+                                      {kStageExtent, kStageHeight, kStageEnd}, true};
+constexpr CreationDescriptor kCreateCylinder{CreationTool::Shape, &SgCylinder::ClassID,
+                                      {kStageExtent, kStageHeight, kStageEnd}};
+constexpr CreationDescriptor kCreateCone{CreationTool::Shape, &SgCone::ClassID,
+                                      {kStageExtent, kStageHeight, kStageEnd}};
 // A polygon and a star: the radius, then the second radius or the turn.
-constexpr CreationDescriptor kCreateNgon{Tool::Shape, &SgNGon::ClassID, {kExtent, kExtent, kEnd}};
-constexpr CreationDescriptor kCreateStar{Tool::Shape, &SgNStar::ClassID, {kExtent, kExtent, kEnd}};
-constexpr CreationDescriptor kCreateCircle{Tool::Shape, &SgCircle::ClassID, {kExtent, kEnd}};
-constexpr CreationDescriptor kCreateArc{Tool::Shape, &SgArc::ClassID, {kExtent, kExtent, kEnd}};
-constexpr CreationDescriptor kCreateHelix{Tool::Shape, &SgHelix::ClassID, {kExtent, kHeight, kEnd}};
-constexpr CreationDescriptor kCreateTorus{Tool::Shape, &SgTorus::ClassID, {kExtent, kExtent, kEnd}};
-constexpr CreationDescriptor kCreateTorusKnot{Tool::Shape, &SgTorusKnot::ClassID, {kExtent, kExtent, kEnd}};
-constexpr CreationDescriptor kCreatePlane{Tool::Shape, &SgPlane::ClassID, {kExtent, kEnd}, true};
-constexpr CreationDescriptor kCreateGeoSphere{Tool::Shape, &SgGeoSphere::ClassID, {kExtent, kEnd}};
+constexpr CreationDescriptor kCreateNgon{CreationTool::Shape, &SgNGon::ClassID,
+                                      {kStageExtent, kStageExtent, kStageEnd}};
+constexpr CreationDescriptor kCreateStar{CreationTool::Shape, &SgNStar::ClassID,
+                                      {kStageExtent, kStageExtent, kStageEnd}};
+constexpr CreationDescriptor kCreateCircle{CreationTool::Shape, &SgCircle::ClassID, {kStageExtent, kStageEnd}};
+constexpr CreationDescriptor kCreateArc{CreationTool::Shape, &SgArc::ClassID,
+                                      {kStageExtent, kStageExtent, kStageEnd}};
+constexpr CreationDescriptor kCreateHelix{CreationTool::Shape, &SgHelix::ClassID,
+                                      {kStageExtent, kStageHeight, kStageEnd}};
+constexpr CreationDescriptor kCreateTorus{CreationTool::Shape, &SgTorus::ClassID,
+                                      {kStageExtent, kStageExtent, kStageEnd}};
+constexpr CreationDescriptor kCreateTorusKnot{CreationTool::Shape, &SgTorusKnot::ClassID,
+                                      {kStageExtent, kStageExtent, kStageEnd}};
+constexpr CreationDescriptor kCreatePlane{CreationTool::Shape, &SgPlane::ClassID, {kStageExtent, kStageEnd}, true};
+constexpr CreationDescriptor kCreateGeoSphere{CreationTool::Shape, &SgGeoSphere::ClassID, {kStageExtent, kStageEnd}};
 // A prism starts on a curve the first click picks.
-constexpr CreationDescriptor kCreatePrism{Tool::Shape, &SgPrizm::ClassID, {kNone, kHeight, kEnd}};
-constexpr CreationDescriptor kCreatePolyline{Tool::PolyLine};
-constexpr CreationDescriptor kCreatePolygon{Tool::Polygon};
-constexpr CreationDescriptor kCreateBezier{Tool::Bezier};
-constexpr CreationDescriptor kCreateFilletPolyline{Tool::FilletPolyLine};
-constexpr CreationDescriptor kCreateBSpline{Tool::BSpline};
-constexpr CreationDescriptor kCreateCubicSpline{Tool::CubicSpline};
+constexpr CreationDescriptor kCreatePrism{CreationTool::Shape, &SgPrizm::ClassID,
+                                      {kStageClick, kStageHeight, kStageEnd}};
+constexpr CreationDescriptor kCreatePolyline{CreationTool::PolyLine};
+constexpr CreationDescriptor kCreatePolygon{CreationTool::Polygon};
+constexpr CreationDescriptor kCreateBezier{CreationTool::Bezier};
+constexpr CreationDescriptor kCreateFilletPolyline{CreationTool::FilletPolyLine};
+constexpr CreationDescriptor kCreateBSpline{CreationTool::BSpline};
+constexpr CreationDescriptor kCreateCubicSpline{CreationTool::CubicSpline};
 
 // ---- The records ------------------------------------------------------------------------
 
@@ -688,124 +698,145 @@ const CommandRecord kCommandRecords[] = {
     {.id = cmd::kSphere,
      .menu = "Create", .label = "&Sphere", .tooltip = "Create a sphere: click, drag the radius, click",
      .glyph = Glyph::Sphere, .toolbar = kToolsToolbar, .check = true,
-     .button = button::kSphere, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateSphere,
+     .button = button::kSphere, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .creates = &kCreateSphere,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kBox,
      .menu = "Create", .label = "&Box", .tooltip = "Create a box: drag the base, click, drag the height, click",
      .glyph = Glyph::Box, .toolbar = kToolsToolbar, .check = true,
-     .button = button::kBox, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateBox,
+     .button = button::kBox, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .creates = &kCreateBox,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kCylinder,
      .menu = "Create", .label = "C&ylinder", .tooltip = "Create a cylinder",
      .glyph = Glyph::Cylinder, .toolbar = kToolsToolbar, .check = true,
-     .button = button::kCylinder, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateCylinder,
+     .button = button::kCylinder, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .creates = &kCreateCylinder,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kCone,
      .menu = "Create", .label = "C&one", .tooltip = "Create a cone",
      .glyph = Glyph::Cone, .check = true,
-     .button = button::kCone, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateCone,
+     .button = button::kCone, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .creates = &kCreateCone,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kTorus,
      .menu = "Create", .label = "&Torus", .tooltip = "Create a torus",
      .glyph = Glyph::Text, .art = "O", .check = true,
-     .button = button::kTorus, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateTorus,
+     .button = button::kTorus, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .creates = &kCreateTorus,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kPlane,
      .menu = "Create", .label = "P&lane", .tooltip = "Create a plane",
      .glyph = Glyph::Text, .art = "Pl", .check = true,
-     .button = button::kPlane, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreatePlane,
+     .button = button::kPlane, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .creates = &kCreatePlane,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kNgon,
      .menu = "Create", .label = "&N-gon", .tooltip = "Create a regular polygon",
      .glyph = Glyph::Text, .art = "N", .check = true,
-     .button = button::kNgon, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateNgon,
+     .button = button::kNgon, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .creates = &kCreateNgon,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kStar,
      .menu = "Create", .label = "St&ar", .tooltip = "Create a star",
      .glyph = Glyph::Text, .art = "*", .check = true,
-     .button = button::kStar, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateStar,
+     .button = button::kStar, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .creates = &kCreateStar,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kCircle,
      .menu = "Create", .label = "&Circle", .tooltip = "Create a circle",
      .glyph = Glyph::Text, .art = "C", .check = true,
-     .button = button::kCircle, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateCircle,
+     .button = button::kCircle, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .creates = &kCreateCircle,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kArc,
      .menu = "Create", .label = "A&rc", .tooltip = "Create an arc",
      .glyph = Glyph::Text, .art = "(", .check = true,
-     .button = button::kArc, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateArc,
+     .button = button::kArc, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .creates = &kCreateArc,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kHelix,
      .menu = "Create", .label = "&Helix", .tooltip = "Create a helix",
      .glyph = Glyph::Text, .art = "@", .check = true,
-     .button = button::kHelix, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateHelix,
+     .button = button::kHelix, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .creates = &kCreateHelix,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kPolyline,
      .menu = "Create", .label = "&Polyline", .tooltip = "Draw a polyline",
      .glyph = Glyph::Curve, .toolbar = kToolsToolbar, .check = true,
-     .button = button::kPolyline, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreatePolyline,
+     .button = button::kPolyline, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .creates = &kCreatePolyline,
      .script = "CreatePolyline",
      .submenu = "&Curves"},
     {.id = cmd::kPolygon,
      .menu = "Create", .label = "Poly&gon", .tooltip = "Draw a polygon",
      .glyph = Glyph::Text, .art = "Pg", .check = true,
-     .button = button::kPolygon, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreatePolygon,
+     .button = button::kPolygon, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .creates = &kCreatePolygon,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kBSpline,
-     .button = button::kBezierAlias, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateBezier,
+     .button = button::kBezierAlias, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .creates = &kCreateBezier,
      .script = "OnCreateTool"},
     {.id = cmd::kBSpline,
      .menu = "Create", .label = "B-Spline", .tooltip = "Draw a B-spline",
      .glyph = Glyph::Text, .art = "Bs", .check = true,
-     .button = button::kBSpline, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateBSpline,
+     .button = button::kBSpline, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .creates = &kCreateBSpline,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kCubicSpline,
      .menu = "Create", .label = "Cubic Spline", .tooltip = "Draw a cubic B-spline",
      .glyph = Glyph::Text, .art = "Cs", .check = true,
-     .button = button::kCubicSpline, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateCubicSpline,
+     .button = button::kCubicSpline, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .creates = &kCreateCubicSpline,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kBezier,
      .menu = "Create", .label = "B&ezier", .tooltip = "Draw a Bezier curve",
      .glyph = Glyph::Text, .art = "Bz", .check = true,
-     .button = button::kBezier, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateBezier,
+     .button = button::kBezier, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .creates = &kCreateBezier,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kTorusKnot,
      .menu = "Create", .label = "Torus &Knot", .tooltip = "Create a torus knot",
      .glyph = Glyph::Text, .art = "Kn", .check = true,
-     .button = button::kTorusKnot, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateTorusKnot,
+     .button = button::kTorusKnot, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .creates = &kCreateTorusKnot,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kGeoSphere,
      .menu = "Create", .label = "GeoSphere", .tooltip = "Create a sphere of triangles",
      .glyph = Glyph::Text, .art = "Gs", .check = true,
-     .button = button::kGeoSphere, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreateGeoSphere,
+     .button = button::kGeoSphere, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .creates = &kCreateGeoSphere,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kPrism,
      .menu = "Create", .label = "Prism", .tooltip = "Raise a prism on a curve: click the curve, drag the height, click",
      .glyph = Glyph::Text, .art = "Pr", .check = true,
-     .button = button::kPrism, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>, .creates = &kCreatePrism,
+     .button = button::kPrism, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .creates = &kCreatePrism,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kFilletPolyline,
      .menu = "Create", .label = "&Fillet Polyline", .tooltip = "Draw a polyline with rounded corners",
      .glyph = Glyph::Text, .art = "Fp", .check = true,
-     .button = button::kFilletPolyline, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreatePolyline>, .creates = &kCreateFilletPolyline,
+     .button = button::kFilletPolyline, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreatePolyline>,
+     .creates = &kCreateFilletPolyline,
      .submenu = "&Curves"},
     {.id = cmd::kEditCurve,
      .menu = "Create", .label = "Edit Cur&ve", .tooltip = "Move, insert and delete the points of a curve",

@@ -6,7 +6,8 @@
 // enable and check states asked of the facade) or a window command (it runs
 // through its own function with the window's CommandWindow). Adding a
 // command is one record in facade/CommandRecord.cpp and one function (a
-// facade member taking the button index, or a window function there).
+// function of a command family taking what the command means, which the
+// record binds with its argument, or a window function there).
 #include <array>
 #include <string>
 #include <string_view>

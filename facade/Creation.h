@@ -129,8 +129,7 @@ public:
     // A particle effect's command: the effect, then the view redrawn.
     void AddParticles(ParticleKind kind);
     void ClearScene();
-    // The menu and toolbar forms of the operations above that take no
-    // button index: each maps its button to the kind.
+    // The menu forms of the operations above; the button index is not used.
     void OnCreateObjectButton(int button);
     bool OneObjectSelected(int button);
     bool TwoObjectsSelected(int button);
