@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "engine/SgNodara.h"
 #include "solids/Solvane.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentFiles.h"
+#include "host/common/SceneOutput.h"
 
 namespace {
 
@@ -19,6 +21,14 @@ struct DocumentDeleter {
 
 int RunConvertCommand(const char *inPath, const char *outPath)
 {
+    // Before anything is read: a name that promises a format fennix does not
+    // write is a mistake on the command line, and nothing is written for it.
+    SceneOutputKind kind;
+    std::string why;
+    if (!SceneOutputFor(outPath, kind, why)) {
+        std::fprintf(stderr, "fennix: --convert %s: %s\n", outPath, why.c_str());
+        return 2;
+    }
     SgNodara::Init();
     solvane::Solvane::Init();  // the solid classes, so scenes with solids read and draw
     std::unique_ptr<SgDocument, DocumentDeleter> document(SgDocument::Create());
@@ -33,8 +43,8 @@ int RunConvertCommand(const char *inPath, const char *outPath)
         std::fprintf(stderr, "fennix: %s %s\n", inPath, SgDocumentFiles::Describe(read));
         return 1;
     }
-    if (!document->Save(outPath, "kvrx")) {
-        std::fprintf(stderr, "fennix: %s could not be written\n", outPath);
+    if (!WriteSceneOutput(*document, outPath, kind, why)) {
+        std::fprintf(stderr, "fennix: %s: %s\n", outPath, why.c_str());
         return 1;
     }
     return 0;
