@@ -67,7 +67,7 @@ std::map<std::string, DispDoc> MakeDocs()
         {"GetThumbnail", {"A picture of the view.", {{"width", "pixels"}, {"height", "pixels"}}, "a BMP file in base64"}},
         {"Select", {"Turns on selecting.", {{"mode", "ignored"}}, ""}},
         {"MaterialDialog", {"Opens the colour (0) or texture (1) dialog.", {{"which", "0 or 1"}}, ""}},
-        {"UndoOp", {"An undo operation.", {{"operation", "the operation's code or button, or its name: \"union\", \"intersection\", \"difference\", \"difference from the last\""}}, ""}},
+        {"UndoOp", {"An undo operation.", {{"operation", "the operation's code"}}, ""}},
         {"CreateNode", {"Makes a node, outside the scene until inserted.", {{"class", "the node's class (\"Sphere\", \"Cube\", \"Transform\", ...)"}}, "its handle, 0 for an unknown class"}},
         {"InsertNode", {"Puts a node into a group.", {{"parent", std::string("the group: ") + kNodeOrZero + " (the scene)"}, {"node", "the node's handle"}, {"where", "0: before the reference, 1: after it"}, {"reference", kNodeOrZero}}, "1 when inserted, 0 otherwise"}},
         {"SetVal", {"Sets a field from its scene text.", {{"node", "a handle (a whole number) or a node's name"}, {"field", "the field's name"}, {"text", "the value as in a scene file"}}, "1 when set, 0 otherwise"}},
