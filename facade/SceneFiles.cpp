@@ -19,7 +19,7 @@
 #include "engine/viewer/BmpUtils.h"
 #include "engine/viewer/SgViewer.h"
 #include "facade/CDrevon.h"
-#include "facade/StlReader.h"
+#include "engine/document/SgStlReader.h"
 #include "platform/Notifier.h"
 #include "platform/SgClock.h"
 #include "platform/SgDiagnostics.h"
@@ -225,7 +225,7 @@ bool SceneFiles::ImportStl(const char *path)
     SgSeparator *root = m_facade.GetRoot();
     if (!root)
         return false;
-    SgRef<SgNode> shape(ReadStlFile(path, kStlTolerance));
+    SgRef<SgNode> shape(SgStlReader::ReadFile(path, kStlTolerance));
     if (!shape)
         return false;
     auto *object = new SgObject(true, true);

@@ -124,6 +124,10 @@ int RunRenderCommand(const char *inPath, const char *outPath, int width, int hei
         std::fprintf(stderr, "fennix: %s %s\n", inPath, SgDocumentFiles::Describe(read));
         return 1;
     }
+    // A part the scene names but cannot show fails the command, as a shape
+    // that cannot be built does: the output would lack it.
+    if (ReportUnreadableParts(*document, inPath))
+        return 1;
     if (viewer->GetViewport(0)->GetNodara() == defaultView)
         viewer->GetViewport(0)->Focus(nullptr, kFrameFactor);
 

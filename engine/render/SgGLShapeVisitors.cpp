@@ -1,4 +1,7 @@
 #include "engine/render/SgGLShapeVisitors.h"
+#include "engine/nodes/groups/SgLOD.h"
+
+#include <cmath>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -521,6 +524,7 @@ void SgGLRenderAction::InitShapeVisitors()
     VisitorFn *table = s_pfnMethodsMap;
     SetVisitor(table, SgNode::ClassID(), VisitNothing);
     SetVisitor(table, SgGroup::ClassID(), SgGLShapeVisitors::VisitGroup);
+    SetVisitor(table, SgLOD::ClassID(), SgGLShapeVisitors::VisitLOD);
     SetVisitor(table, SgSeparator::ClassID(), SgGLShapeVisitors::VisitSeparator);
     SetVisitor(table, SgObject::ClassID(), SgGLShapeVisitors::VisitObject);
     SetVisitor(table, SgGeometricShape::ClassID(), SgGLShapeVisitors::VisitGeometricShape);
@@ -551,6 +555,21 @@ void SgGLShapeVisitors::VisitGroup(SgAction *action, SgNode *node)
 {
     NameScope names(SgGLRenderAction::Of(action), node, false);
     node->DoAction(action);
+}
+
+void SgGLShapeVisitors::VisitLOD(SgAction *action, SgNode *node)
+{
+    NameScope names(SgGLRenderAction::Of(action), node, false);
+    auto *lod = static_cast<SgLOD *>(node);
+    // The model-view matrix takes the centre into the eye's frame, whose
+    // origin is the eye: the distance is the length of what it gives.
+    GLdouble m[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    const Vec3 c = lod->m_center.Get(true);
+    const double x = m[0] * c.x + m[4] * c.y + m[8] * c.z + m[12];
+    const double y = m[1] * c.x + m[5] * c.y + m[9] * c.z + m[13];
+    const double z = m[2] * c.x + m[6] * c.y + m[10] * c.z + m[14];
+    lod->TraverseChildAt(action, lod->LevelAt(std::sqrt(x * x + y * y + z * z)));
 }
 
 void SgGLShapeVisitors::VisitSeparator(SgAction *action, SgNode *node)
