@@ -198,7 +198,7 @@ const char *FaceOfFamily(const std::string &family)
     if (family == "SERIF")
         return "serif";
     if (family == "SANS")
-        return "sans";
+        return "sans-serif";
     if (family == "TYPEWRITER")
         return "monospace";
     return nullptr;
@@ -1413,12 +1413,12 @@ void SgOpenAction::ReadStandardField(Vrml1InStream &stream, SgFieldMngr *contain
         break;
     }
     case Kind::Radians:
-    case Kind::Hundredths: {
+    case Kind::Thousandths: {
         double value = 0.0;
         ok = field && ReadNumber(stream, value);
         if (ok) {
             constexpr double kDegreesPerRadian = 57.29577951308232;
-            ok = SetReal(field, standard.kind == Kind::Radians ? value * kDegreesPerRadian : value * 100.0);
+            ok = SetReal(field, standard.kind == Kind::Radians ? value * kDegreesPerRadian : value * 1000.0);
         }
         break;
     }
@@ -1438,24 +1438,20 @@ void SgOpenAction::ReadStandardField(Vrml1InStream &stream, SgFieldMngr *contain
     case Kind::BitMask:
     case Kind::Parts: {
         // One word, or words joined by "|" in parentheses.
-        std::vector<std::string> words;
-        std::string word;
+        std::string joined;
         if (stream.PeekNonBlank() == '(') {
             stream.Get();
-            std::string joined;
             for (int c = stream.Get(); c != EOF && c != ')'; c = stream.Get())
                 joined.push_back(static_cast<char>(c));
-            std::istringstream split(joined);
-            for (std::string part; std::getline(split, part, '|');) {
-                std::istringstream trimmed(part);
-                if (trimmed >> part)
-                    words.push_back(part);
-            }
-        } else if (!AtClose(stream) && stream.ReadWord(word)) {
-            std::istringstream split(word);
-            for (std::string part; std::getline(split, part, '|');)
-                if (!part.empty())
-                    words.push_back(part);
+        } else if (!AtClose(stream)) {
+            stream.ReadWord(joined);
+        }
+        std::vector<std::string> words;
+        std::istringstream split(joined);
+        for (std::string part; std::getline(split, part, '|');) {
+            std::istringstream trimmed(part);
+            if (trimmed >> part)
+                words.push_back(part);
         }
         int mask = 0;
         ok = !words.empty() && standard.symbols;

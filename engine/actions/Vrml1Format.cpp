@@ -394,7 +394,7 @@ const StandardField kStandardFields[] = {
     {"AsciiText", "spacing", nullptr, nullptr, SFK::Unused, false},
     {"AsciiText", "justification", nullptr, &kAsciiTextJustification, SFK::Unused, false},
     {"AsciiText", "width", nullptr, nullptr, SFK::Unused, false},
-    {"FontStyle", "size", "size", nullptr, SFK::Hundredths, false},
+    {"FontStyle", "size", "size", nullptr, SFK::Thousandths, false},
     {"FontStyle", "family", "name", nullptr, SFK::FontFamily, false},
     {"FontStyle", "style", "style", &kFontStyle, SFK::BitMask, false},
     {"Cone", "parts", nullptr, &kConeParts, SFK::Parts, false},
@@ -431,6 +431,7 @@ const StandardDefault kStandardDefaults[] = {
     {"OrthographicCamera", "height", "2"},
     {"ShapeHints", "creaseAngle", "28.6479"},
     {"SpotLight", "cutOffAngle", "45"},
+    {"FontStyle", "size", "10000"},
 };
 
 } // namespace

@@ -150,7 +150,7 @@ enum class StandardFieldKind {
     Radians,     // an angle in radians into the degrees field `fieldName`
     FontFamily,  // SERIF, SANS or TYPEWRITER into the face-name field `fieldName`
     BitMask,     // a word of `symbols`, or several in ( A | B ), or-ed into `fieldName`
-    Hundredths,  // a number into the integer field `fieldName`, times 100
+    Thousandths, // a length in units into the integer field `fieldName`, which counts thousandths
     Parts,       // SIDES, TOP, BOTTOM or ALL into the cap and side switches of a cone or cylinder
     Matrix,      // sixteen numbers, row by row with the translation last, into a transform's general matrix
     Unused,      // read past: nothing of the system takes it

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgExternalFileLoader.h"
 #include "engine/render/SgTextureManager.h"

@@ -42,6 +42,7 @@
 #include "engine/nodes/properties/SgTexture2D.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "platform/SgDiagHandler.h"
+#include "tests/engine/actions/SceneTextTestSupport.h"
 #include "tests/engine/document/DocumentFileTestSupport.h"
 
 using namespace DocumentFileTest;
@@ -110,17 +111,6 @@ Read ReadData(const std::string &name)
     return ReadText(ReadAll(DataFile(name)));
 }
 
-std::string WriteText(SgNode *root)
-{
-    std::ostringstream text;
-    Vrml1Stream stream(text);
-    SgSaveAction action(false);
-    action.SetStream(&stream);
-    action.WriteHeader(Vrml1Format::kWriterVersion);
-    EXPECT_TRUE(action.Apply(root)) << action.GetError();
-    return text.str();
-}
-
 // The first node of the class below `node` (itself included), in scene order.
 template <class T>
 T *Find(SgNode *node)
@@ -160,7 +150,7 @@ TEST_P(Vrml1PlacementTest, ShapesLandWhereTheStandardPutsThem)
     EXPECT_TRUE(notifier.Messages().empty()) << notifier.All();
     EXPECT_TRUE(BoxNear(BoxOf(document->GetRoot()), c.min, c.max)) << c.fixture;
     // Written as this system writes it and read again: the same place.
-    std::string text = WriteText(document->GetRoot());
+    std::string text = WriteScene(document->GetRoot());
     Read again = ReadText(text);
     ASSERT_TRUE(again.ok) << again.report;
     EXPECT_TRUE(again.messages.empty()) << again.report << "\n" << text;
@@ -207,8 +197,8 @@ TEST_F(Vrml1StandardNodesTest, StandardFieldsAreReadOntoTheSystemsNodes)
 
     auto *font = Find<SgFont>(root);
     ASSERT_NE(font, nullptr);
-    EXPECT_EQ(font->m_size.Get(true), 250) << "a size in units, the font's in hundredths";
-    EXPECT_EQ(font->m_name.Get(true), "sans");
+    EXPECT_EQ(font->m_size.Get(true), 2500) << "a size in units, the font's in thousandths";
+    EXPECT_EQ(font->m_name.Get(true), "sans-serif");
     EXPECT_EQ(font->m_style.Get(true), SgFont::kBold | SgFont::kItalic);
 
     auto *text = Find<SgText>(root);
@@ -255,7 +245,7 @@ TEST_F(Vrml1StandardNodesTest, BindingsAnchorsAndMatricesAreWrittenInTheStandard
                                        " LOD { range [ 5, 10 ] center 1 0 0 Cube { } Sphere { } }\n}\n");
     ASSERT_TRUE(r.ok) << r.report;
     ASSERT_TRUE(r.messages.empty()) << r.report;
-    const std::string text = WriteText(r.root.get());
+    const std::string text = WriteScene(r.root.get());
     for (const char *expected : {"value PER_FACE", "value PER_VERTEX", "map POINT", "MatrixTransform {",
                                  "matrix 2 0 0 0", "1 2 3 1", "LOD {"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
@@ -374,7 +364,7 @@ TEST_F(Vrml1StandardNodesTest, ADefNameThatIsNoIdStaysTheNodesNameAfterASave)
     ASSERT_EQ(r.root->GetChildsCount(), 3) << r.report;
     EXPECT_EQ(r.root->GetChild(0)->GetName(), "Wheel");
     EXPECT_EQ(r.root->GetChild(1)->GetName(), "") << "an id pair is the node's id, not its name";
-    const std::string text = WriteText(r.root.get());
+    const std::string text = WriteScene(r.root.get());
     const Read again = ReadText(text);
     ASSERT_TRUE(again.ok) << again.report;
     ASSERT_EQ(again.root->GetChildsCount(), 1) << text;

@@ -71,3 +71,33 @@ TEST_F(Vrml1StandardFrameTest, LevelOfDetailShowsTheLevelTheViewersDistancePicks
         EXPECT_TRUE(Near(Centre(), c.expected)) << "range " << c.range;
     }
 }
+
+TEST_F(Vrml1StandardFrameTest, MaterialBoundPerFaceColoursEachFaceOfAFaceSet)
+{
+    // Two squares side by side facing the viewer: the left one is the first
+    // face, the right one the second.
+    struct Case {
+        const char *binding;
+        const char *materialIndex;
+        Pixel left;
+        Pixel right;
+    };
+    const Case cases[] = {
+        {"PER_FACE", "", kFaceColours[0], kFaceColours[1]},
+        {"PER_FACE_INDEXED", "materialIndex [ 2, 0 ]", kFaceColours[2], kFaceColours[0]},
+        {"OVERALL", "", kFaceColours[0], kFaceColours[0]},
+    };
+    for (const Case &c : cases) {
+        ReadIntoScene(std::string("#VRML V1.0 ascii\nSeparator {\n"
+                                  " Material { diffuseColor [ 1 0 0, 0 1 0, 0 0 1 ] }\n"
+                                  " MaterialBinding { value ") +
+                      c.binding +
+                      " }\n"
+                      " Coordinate3 { point [ -2 -1 0, 0 -1 0, 0 1 0, -2 1 0, 2 -1 0, 2 1 0 ] }\n"
+                      " IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1, 1, 4, 5, 2, -1 ] " +
+                      c.materialIndex + " }\n}\n");
+        ASSERT_TRUE(Render());
+        EXPECT_TRUE(Near(At(kSize / 2 - 8, kSize / 2), c.left)) << c.binding << ", left";
+        EXPECT_TRUE(Near(At(kSize / 2 + 8, kSize / 2), c.right)) << c.binding << ", right";
+    }
+}
