@@ -433,4 +433,27 @@ TEST_F(Vrml1StandardNodesTest, StlPartsAreReadByTheEngineAndAMissingOneIsNamed)
     SgExternalFile::ClearFormats();
 }
 
+// A file as a modelling program exports a room: every standard node and field
+// in it is read, and the one node of the program's own is reported alone.
+TEST_F(Vrml1StandardNodesTest, AnExportedRoomReadsWithOnlyItsOwnNodeReported)
+{
+    RecordingNotifier notifier;
+    SgDiagCapture capture;
+    DocumentPtr document = NewDocument();
+    ASSERT_EQ(document->OpenFile(DataFile("vrml1_workshop.wrl").c_str(), true), SgDocumentFiles::kReadDone);
+    ASSERT_EQ(notifier.Messages().size(), 1u) << notifier.All();
+    EXPECT_NE(notifier.Messages()[0].find("Unknown node type: Toolbox"), std::string::npos) << notifier.All();
+    EXPECT_TRUE(SgExternalFileLoader::UnreadableParts(document->GetRoot()).empty());
+    auto *plane = Find<SgWWWInline>(document->GetRoot());
+    ASSERT_NE(plane, nullptr);
+    EXPECT_EQ(plane->GetNumChildren(), 1) << "the inlined file's separator";
+    // The room is 6 units square and 3 high, standing on y = 0; the lamp's
+    // bulb and the floor's edges bound it.
+    const Range<Vec3f> box = BoxOf(document->GetRoot());
+    EXPECT_NEAR(box.GetMin().y, 0.0, 1e-3) << BoxText(box);
+    EXPECT_NEAR(box.GetMax().y, 3.0, 1e-3) << BoxText(box);
+    EXPECT_NEAR(box.GetMin().x, -3.1, 1e-3) << BoxText(box);
+    EXPECT_NEAR(box.GetMax().x, 3.0, 1e-3) << BoxText(box);
+}
+
 } // namespace
