@@ -180,8 +180,17 @@ bool SetReal(SgField *field, double value)
     return SetNumber(field, static_cast<int>(std::lround(value)));
 }
 
+// Stores a text in the text field; false for a field of another type.
+bool SetText(SgField *field, const std::string &text)
+{
+    auto *target = dynamic_cast<SgFStr *>(field);
+    if (target)
+        target->SetValuePtr(&text, -1, true, false);
+    return target != nullptr;
+}
+
 // A number written as a word; false when the word is none.
-bool ReadNumber(Vrml1InStream &stream, double &value)
+bool ReadNumberWord(Vrml1InStream &stream, double &value)
 {
     std::string word;
     if (AtClose(stream) || !stream.ReadWord(word))
@@ -1405,17 +1414,14 @@ void SgOpenAction::ReadStandardField(Vrml1InStream &stream, SgFieldMngr *contain
             std::string text;
             for (size_t i = 0; i < lines.size(); ++i)
                 text += (i ? "\n" : "") + lines[i];
-            if (auto *texts = dynamic_cast<SgFStr *>(field))
-                texts->SetValuePtr(&text, -1, true, false);
-            else
-                ok = false;
+            ok = SetText(field, text);
         }
         break;
     }
     case Kind::Radians:
     case Kind::Thousandths: {
         double value = 0.0;
-        ok = field && ReadNumber(stream, value);
+        ok = field && ReadNumberWord(stream, value);
         if (ok) {
             constexpr double kDegreesPerRadian = 57.29577951308232;
             ok = SetReal(field, standard.kind == Kind::Radians ? value * kDegreesPerRadian : value * 1000.0);
@@ -1425,14 +1431,8 @@ void SgOpenAction::ReadStandardField(Vrml1InStream &stream, SgFieldMngr *contain
     case Kind::FontFamily: {
         std::string word;
         const char *face = nullptr;
-        ok = field && !AtClose(stream) && stream.ReadWord(word) && (face = FaceOfFamily(word)) != nullptr;
-        if (ok) {
-            const std::string name = face;
-            if (auto *text = dynamic_cast<SgFStr *>(field))
-                text->SetValuePtr(&name, -1, true, false);
-            else
-                ok = false;
-        }
+        ok = field && !AtClose(stream) && stream.ReadWord(word) && (face = FaceOfFamily(word)) != nullptr &&
+             SetText(field, face);
         break;
     }
     case Kind::BitMask:
@@ -1479,7 +1479,7 @@ void SgOpenAction::ReadStandardField(Vrml1InStream &stream, SgFieldMngr *contain
         double values[16];
         ok = dynamic_cast<SgTransform *>(container) != nullptr;
         for (int i = 0; ok && i < 16; ++i)
-            ok = ReadNumber(stream, values[i]);
+            ok = ReadNumberWord(stream, values[i]);
         if (ok) {
             // The file writes the matrix that multiplies row vectors from the
             // left: its transpose is the one this system's transforms hold.

@@ -10,7 +10,6 @@
 #include "engine/document/SgDocument.h"
 #include "engine/nodes/geometry/SgExternalFile.h"
 #include "engine/nodes/groups/SgWWWInline.h"
-#include "engine/actions/SgBoundingBoxAction.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgProgress.h"
@@ -172,9 +171,6 @@ std::vector<std::string> SgExternalFileLoader::UnreadableParts(SgNode *root)
     std::vector<std::string> problems;
     if (!root)
         return problems;
-    // A box of the whole scene imports every part that drawing would.
-    SgBoundingBoxAction box;
-    box.Apply(root);
     std::vector<SgWWWInline *> inlines;
     Collect(root, inlines);
     for (SgWWWInline *node : inlines) {
@@ -184,8 +180,22 @@ std::vector<std::string> SgExternalFileLoader::UnreadableParts(SgNode *root)
     std::vector<SgExternalFile *> nodes;
     Collect(root, nodes);
     for (SgExternalFile *node : nodes) {
-        if (!node->GetImportProblem().empty())
-            problems.push_back(node->m_filename.Get(true) + ": " + node->GetImportProblem());
+        const std::string name = node->m_filename.Get(true);
+        // What an import found, or, for a part no traversal has imported
+        // yet, what would keep it from being read.
+        std::string why = node->GetImportProblem();
+        const std::string local = node->GetLocalFile().empty() && !SgExternalFile::IsRemoteName(name)
+                                      ? name
+                                      : node->GetLocalFile();
+        std::error_code error;
+        if (why.empty() && local.empty())
+            why = "not downloaded";
+        else if (why.empty() && !std::filesystem::is_regular_file(local, error))
+            why = "file not found";
+        else if (why.empty() && SgExternalFile::ChooseFormat(name, node->m_type.Get(true)) < 0)
+            why = "no importer for " + SgExternalFile::FormatOf(name, node->m_type.Get(true));
+        if (!why.empty())
+            problems.push_back(name + ": " + why);
     }
     return problems;
 }

@@ -23,9 +23,11 @@ NODARA_API int Prepare(SgDocument &document, SgNode *root, const std::string &sc
 inline constexpr int kMaxInlineDepth = 16;
 
 // The parts below `root` that the scene names but cannot show, one line each
-// ("part.stl: file not found"): external files whose import gives nothing
-// (each is imported now, as drawing would) and inlines whose file could not
-// be read. Empty when every part is there.
+// ("part.stl: file not found"): inlines whose file could not be read, and
+// external files whose last import gave nothing or that no import could
+// read (missing, not downloaded, of a format no importer reads). Nothing is
+// traversed or imported here: after a frame the parts drawn have told what
+// their import found. Empty when every part is there.
 NODARA_API std::vector<std::string> UnreadableParts(SgNode *root);
 
 } // namespace SgExternalFileLoader

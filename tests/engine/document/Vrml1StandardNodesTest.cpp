@@ -144,18 +144,20 @@ class Vrml1PlacementTest : public Vrml1StandardNodesTest, public ::testing::With
 TEST_P(Vrml1PlacementTest, ShapesLandWhereTheStandardPutsThem)
 {
     const PlacementCase &c = GetParam();
-    RecordingNotifier notifier;
+    SgDiagCapture capture;
     DocumentPtr document = NewDocument();
-    ASSERT_EQ(document->OpenFile(DataFile(c.fixture).c_str(), true), SgDocumentFiles::kReadDone) << notifier.All();
-    EXPECT_TRUE(notifier.Messages().empty()) << notifier.All();
+    ASSERT_EQ(document->OpenFile(DataFile(c.fixture).c_str(), true), SgDocumentFiles::kReadDone) << capture.GetText();
+    EXPECT_EQ(capture.Count(), 0) << capture.GetText();
     EXPECT_TRUE(BoxNear(BoxOf(document->GetRoot()), c.min, c.max)) << c.fixture;
     // Written as this system writes it and read again: the same place.
     std::string text = WriteScene(document->GetRoot());
     Read again = ReadText(text);
     ASSERT_TRUE(again.ok) << again.report;
     EXPECT_TRUE(again.messages.empty()) << again.report << "\n" << text;
-    if (std::string(c.fixture) != "vrml1_inline.wrl") // the content of an inline is the file's, read by a document
+    // The content of an inline is the file's, which only a document reads in.
+    if (std::string(c.fixture) != "vrml1_inline.wrl") {
         EXPECT_TRUE(BoxNear(BoxOf(again.root.get()), c.min, c.max)) << text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -427,8 +429,9 @@ TEST_F(Vrml1StandardNodesTest, StlPartsAreReadByTheEngineAndAMissingOneIsNamed)
         DocumentPtr document = NewDocument();
         ASSERT_EQ(document->OpenFile((folder / "scene.kvrx").string().c_str(), true), SgDocumentFiles::kReadDone);
         EXPECT_EQ(SgExternalFileLoader::UnreadableParts(document->GetRoot()), c.problems) << c.part;
-        if (c.problems.empty())
+        if (c.problems.empty()) {
             EXPECT_TRUE(BoxNear(BoxOf(document->GetRoot()), {-1, -1, -1}, {1, 1, 1})) << c.part;
+        }
     }
     SgExternalFile::ClearFormats();
 }
@@ -437,12 +440,11 @@ TEST_F(Vrml1StandardNodesTest, StlPartsAreReadByTheEngineAndAMissingOneIsNamed)
 // in it is read, and the one node of the program's own is reported alone.
 TEST_F(Vrml1StandardNodesTest, AnExportedRoomReadsWithOnlyItsOwnNodeReported)
 {
-    RecordingNotifier notifier;
     SgDiagCapture capture;
     DocumentPtr document = NewDocument();
     ASSERT_EQ(document->OpenFile(DataFile("vrml1_workshop.wrl").c_str(), true), SgDocumentFiles::kReadDone);
-    ASSERT_EQ(notifier.Messages().size(), 1u) << notifier.All();
-    EXPECT_NE(notifier.Messages()[0].find("Unknown node type: Toolbox"), std::string::npos) << notifier.All();
+    ASSERT_EQ(capture.Count(), 1) << capture.GetText();
+    EXPECT_TRUE(capture.Contains("Unknown node type: Toolbox")) << capture.GetText();
     EXPECT_TRUE(SgExternalFileLoader::UnreadableParts(document->GetRoot()).empty());
     auto *plane = Find<SgWWWInline>(document->GetRoot());
     ASSERT_NE(plane, nullptr);
