@@ -1,3 +1,8 @@
+# The libraries below the user interface: what a headless host links
+# (Fennix::Engine) without the toolkit's development files. The installed
+# package keeps them in an export set of their own.
+set(FENNIX_ENGINE_LIBRARIES PlatformGLEntry Platform PlatformMedia Brannic Nodara Solvane)
+
 # One shared library per deliverable, its sources found below the given folders
 # so that adding a class is adding its .h/.cpp pair.
 # EXCLUDE names folders below DIRS that make libraries of their own.
@@ -34,12 +39,20 @@ function(fennix_library name)
 endfunction()
 
 # What `cmake --install` puts in place for a library: the library itself in
-# the package's export set (find_package(Fennix) gives Fennix::<name>) and
+# one of the package's export sets (find_package(Fennix) gives Fennix::<name>) and
 # the headers of its folders, under include/fennix with their paths.
 function(fennix_install_library name)
   cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE" ${ARGN})
-  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
-  install(TARGETS ${name} EXPORT FennixTargets
+  # The major version names the interface: a host built against 1.x loads
+  # libX.so.1, and a later 1.y replaces it in place.
+  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN" VERSION ${PROJECT_VERSION}
+                                           SOVERSION ${PROJECT_VERSION_MAJOR})
+  if(name IN_LIST FENNIX_ENGINE_LIBRARIES)
+    set(export_set FennixEngineTargets)
+  else()
+    set(export_set FennixTargets)
+  endif()
+  install(TARGETS ${name} EXPORT ${export_set}
           LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/fennix
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}/fennix)
   set(excluded)

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <strings.h>
+#include <unistd.h>
 
+#include "engine/document/SgDocument.h"
 #include "engine/viewer/BmpUtils.h"
 #include "platform/Notifier.h"
 #include "platform/controls/SgNumSpinModel.h"
@@ -21,20 +23,32 @@ constexpr const char *kDefaultName = "Movie.avi";
 
 MovieDlg::MovieDlg(SgDocument *document, void *parent) : CCadDlg(document, kDialogId, parent)
 {
-    file = DefaultFile();
+    file = DefaultFile(document ? document->GetFileName() : std::string());
 }
 
-std::string MovieDlg::DefaultFile()
+std::string MovieDlg::DefaultFile(const std::string &sceneFile)
 {
-    // The videos folder the desktop names, else ~/Videos when it exists.
+    // A relative name would land wherever the program was started.
     namespace fs = std::filesystem;
     std::error_code error;
-    if (const char *home = std::getenv("HOME"); home && *home) {
+    if (!sceneFile.empty()) {
+        const fs::path folder = fs::absolute(sceneFile, error).parent_path();
+        if (!error && fs::is_directory(folder, error) && ::access(folder.c_str(), W_OK | X_OK) == 0)
+            return (folder / kDefaultName).string();
+    }
+    // The videos folder the desktop names, else the home folder.
+    if (const char *home = std::getenv("HOME"); home && *home == '/') {
         const fs::path videos = fs::path(home) / "Videos";
         if (fs::is_directory(videos, error))
             return (videos / kDefaultName).string();
+        return (fs::path(home) / kDefaultName).string();
     }
-    return kDefaultName;
+    return (fs::temp_directory_path(error) / kDefaultName).string();
+}
+
+std::string MovieDlg::GetPlayFile() const
+{
+    return file.empty() ? DefaultFile(GetDocument() ? GetDocument()->GetFileName() : std::string()) : file;
 }
 
 const char *MovieDlg::BoxName(Box box)
@@ -135,7 +149,7 @@ MovieDlg::Request MovieDlg::MakeRequest()
 {
     Request request;
     request.document = GetDocument();
-    request.file = file.empty() ? DefaultFile() : file;
+    request.file = GetPlayFile();
     request.format = GetFormatValue();
     request.width = width;
     request.height = height;
@@ -171,7 +185,7 @@ int MovieDlg::OnCreate()
     m_iProgress = 0;
     m_bAbort = false;
     if (file.empty())
-        file = DefaultFile();
+        file = GetPlayFile();
     if (m_progressView)
         m_progressView(0);
     if (!m_movieFunction)

@@ -56,8 +56,9 @@ public:
     // the movie is made (the wx view pumps only its own events).
     void SetProgressView(std::function<void(int position)> view) { m_progressView = std::move(view); }
 
-    // The user's videos folder and "Movie.avi", or the name alone without one.
-    static std::string DefaultFile();
+    // "Movie.avi" beside the scene file when its folder may be written in,
+    // else in the user's videos folder or home folder: always a whole path.
+    static std::string DefaultFile(const std::string &sceneFile);
 
     // The dialog's values (what the controls hold).
     int formatIndex = 0;
@@ -109,7 +110,7 @@ public:
     // The format named `extension` ("mpg", "GIF"), or false.
     bool SelectFormatByExtension(const std::string &extension);
     // Play Video (2103): the file to open with the user's player.
-    std::string GetPlayFile() const { return file.empty() ? DefaultFile() : file; }
+    std::string GetPlayFile() const;
 
     // The progress function handed to the movie function.
     static int SetProgress(void *dialog, int position);

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "engine/SgNodara.h"
 #include "solids/Solvane.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "host/common/SceneFolder.h"
+#include "host/common/SceneOutput.h"
 
 namespace {
 
@@ -20,6 +22,14 @@ struct DocumentDeleter {
 
 int RunConvertCommand(const char *inPath, const char *outPath)
 {
+    // Before anything is read: a name that promises a format fennix does not
+    // write is a mistake on the command line, and nothing is written for it.
+    SceneOutputKind kind;
+    std::string why;
+    if (!SceneOutputFor(outPath, kind, why)) {
+        std::fprintf(stderr, "fennix: --convert %s: %s\n", outPath, why.c_str());
+        return 2;
+    }
     SgNodara::Init();
     solvane::Solvane::Init();  // the solid classes, so scenes with solids read and draw
     std::unique_ptr<SgDocument, DocumentDeleter> document(SgDocument::Create());
@@ -38,8 +48,8 @@ int RunConvertCommand(const char *inPath, const char *outPath)
     // that cannot be built does: the output would lack it.
     if (ReportUnreadableParts(*document, inPath))
         return 1;
-    if (!document->Save(outPath, "kvrx")) {
-        std::fprintf(stderr, "fennix: %s could not be written\n", outPath);
+    if (!WriteSceneOutput(*document, outPath, kind, why)) {
+        std::fprintf(stderr, "fennix: %s: %s\n", outPath, why.c_str());
         return 1;
     }
     return 0;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "engine/engines/lisp/Lisp.h"
 
@@ -29,12 +31,47 @@ bool ParseCount(const char *text, uint64_t &out)
     return true;
 }
 
-// Messages end without a line break; whatever comes next starts its own line.
-void EndLine()
-{
-    if (!LispOutputAtLineStart())
-        LispWrite("\n");
-}
+// What the interpreter writes while one expression is read and evaluated
+// (its messages, and what `print` writes), held until the outcome is known:
+// the output of an expression that succeeded goes to standard output before
+// its value; that of one that failed, with the interpreter's messages, to
+// standard error, so that standard output holds only values and what they
+// printed.
+class HeldOutput {
+public:
+    HeldOutput()
+    {
+        LispSetOutput([this](std::string_view text) { m_text.append(text); });
+    }
+    ~HeldOutput() { LispSetOutput({}); }
+
+    void ToStandardOutput()
+    {
+        std::fwrite(m_text.data(), 1, m_text.size(), stdout);
+        m_text.clear();
+    }
+
+    // Each line of what was held, after "fennix: WHERE: ".
+    void ToStandardError(const std::string &where)
+    {
+        std::fflush(stdout);
+        size_t start = 0;
+        while (start < m_text.size()) {
+            size_t end = m_text.find('\n', start);
+            if (end == std::string::npos)
+                end = m_text.size();
+            if (end > start)
+                std::fprintf(stderr, "fennix: %s: %.*s\n", where.c_str(), int(end - start), m_text.data() + start);
+            start = end + 1;
+        }
+        m_text.clear();
+    }
+
+    bool AtLineStart() const { return m_text.empty() || m_text.back() == '\n'; }
+
+private:
+    std::string m_text;
+};
 
 } // namespace
 
@@ -47,30 +84,40 @@ int RunLispCommand(const char *file)
         return 1;
     }
     int status = 0;
+    HeldOutput held;
     for (;;) {
         value_t expression;
         LispReadStatus read = LispReadExpression(stream, &expression);
         if (read == LispReadStatus::End)
             break;
+        const std::string where = std::string(Name(file)) + ":" + std::to_string(LispExpressionLine(stream));
         if (read == LispReadStatus::Failed) {
             // The reader has passed over the rest of the top-level form;
             // the next expression starts after it.
-            EndLine();
-            std::fflush(stdout);
-            std::fprintf(stderr, "fennix: %s:%d: syntax error; reading goes on\n", Name(file),
-                         LispExpressionLine(stream));
+            held.ToStandardError(where);
+            std::fprintf(stderr, "fennix: %s: syntax error; reading goes on\n", where.c_str());
             status = 1;
             continue;
         }
         value_t result = LispEvalTopLevel(expression);
-        EndLine();
-        LispWrite(LispPrintToString(result));
-        LispWrite("\n");
+        if (result.IsError()) {
+            held.ToStandardError(where);
+            std::fflush(stderr);
+            status = 1;
+        } else {
+            const bool lineStart = held.AtLineStart();
+            held.ToStandardOutput();
+            if (!lineStart)
+                std::fputc('\n', stdout);
+            const std::string value = LispPrintToString(result);
+            std::fwrite(value.data(), 1, value.size(), stdout);
+            std::fputc('\n', stdout);
+        }
         std::fflush(stdout);
         if (LispQuitRequested())
             break;
     }
-    EndLine();
+    held.ToStandardOutput();
     std::fflush(stdout);
     if (int line = LispStreamNulLine(stream)) {
         std::fprintf(stderr, "fennix: %s:%d: a NUL byte ends the text there; what follows it is not read\n",

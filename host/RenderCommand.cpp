@@ -1,8 +1,10 @@
 #include "host/RenderCommand.h"
 
 #include "host/common/SceneFolder.h"
+#include "host/common/SceneOutput.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -39,9 +41,7 @@ enum class PictureFormat { Bmp, Png, Unknown };
 // The picture's format follows the name's extension, in any case.
 PictureFormat PictureFormatOf(const char *path)
 {
-    std::string extension = std::filesystem::path(path).extension().string();
-    for (char &c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string extension = LowerExtension(path);
     if (extension == ".bmp")
         return PictureFormat::Bmp;
     if (extension == ".png")
@@ -135,7 +135,7 @@ int RunRenderCommand(const char *inPath, const char *outPath, int width, int hei
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         if (!out) {
-            std::fprintf(stderr, "fennix: %s could not be written\n", outPath);
+            std::fprintf(stderr, "fennix: %s could not be written: %s\n", outPath, std::strerror(errno));
             return 1;
         }
         try {
@@ -167,8 +167,9 @@ int RunRenderCommand(const char *inPath, const char *outPath, int width, int hei
     }
     std::filesystem::rename(partial, outPath, error);
     if (error) {
+        const std::string why = error.message();
         std::filesystem::remove(partial, error);
-        std::fprintf(stderr, "fennix: %s could not be written\n", outPath);
+        std::fprintf(stderr, "fennix: %s could not be written: %s\n", outPath, why.c_str());
         return 1;
     }
     const int drawnPasses = shadows ? 1 : viewer->GetPassCount();
@@ -221,6 +222,12 @@ int RunRenderCommandLine(int argc, char **argv)
     if (PictureFormatOf(out) == PictureFormat::Unknown) {
         std::fprintf(stderr, "fennix: --out %s: the picture is written as .bmp or .png; name the file so\n", out);
         return 2;
+    }
+    // Said before the scene is read and drawn, which may take long.
+    std::string why;
+    if (!CanWriteInFolderOf(out, why)) {
+        std::fprintf(stderr, "fennix: --out %s: %s\n", out, why.c_str());
+        return 1;
     }
     if (shadows && passes > 1) {
         std::fprintf(stderr, "fennix: --shadows draws one pass; it does not go with --aa\n");

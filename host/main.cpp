@@ -12,13 +12,65 @@
 #include "host/RenderCommand.h"
 #include "host/WindowCommand.h"
 #include "host/common/SceneFolder.h"
+#include "host/common/SceneOutput.h"
 #include "platform/SgProgress.h"
 
 static const char kUsage[] =
     "usage: fennix [SCENE [--create sphere|box|cylinder] [--save-on-close OUT] [--listen [PATH]] [--stdio] "
     "[--shadows] [--allow-remote] | --convert IN OUT | --render IN --out FILE.bmp|FILE.png [--size WxH] [--aa N] "
     "[--shadows] [--allow-remote] | --lisp [--steps N] [--heap BYTES] [FILE] | --describe | --stdio [SCENE] | "
-    "--register | --unregister | --help]\n";
+    "--register | --unregister | --help | --version]\n";
+
+// One line per option, what it does and what it takes; the formats each
+// output is written in; the environment that changes what the program does.
+static const char kHelp[] =
+    "usage: fennix [SCENE [WINDOW OPTIONS]] | fennix COMMAND ...\n"
+    "\n"
+    "Commands:\n"
+    "  (none)                       start the engine and report how many classes each family registered\n"
+    "  SCENE                        open the scene file (.kvrx, .wrl) in the modeller's window\n"
+    "  --convert IN OUT             read the scene IN and write it in the format OUT's extension names\n"
+    "  --render IN --out FILE       draw the scene IN offscreen and save the picture\n"
+    "  --lisp [FILE]                evaluate LISP expressions from FILE (or standard input), one value a line\n"
+    "  --stdio [SCENE]              answer scripting requests (JSON lines) on standard input, without a window\n"
+    "  --describe                   print the scripting methods, properties and events as JSON\n"
+    "  --register                   install the desktop entry and the .kvrx file type for this user\n"
+    "  --unregister                 remove them again\n"
+    "  --help, -h                   print this text\n"
+    "  --version                    print the version\n"
+    "\n"
+    "Window options (after SCENE):\n"
+    "  --save-on-close OUT          write the scene to OUT when the window closes\n"
+    "  --create sphere|box|cylinder start that creation tool\n"
+    "  --listen [PATH]              also answer scripts on a Unix socket (its path is printed first)\n"
+    "  --stdio                      also answer scripts on standard input and output\n"
+    "  --shadows                    draw the shadow frame\n"
+    "  --allow-remote               let the scene fetch the external files it names by address\n"
+    "\n"
+    "Render options (after --render IN):\n"
+    "  --out FILE                   the picture to write (required)\n"
+    "  --size WxH                   its size in pixels (640x480 unless given)\n"
+    "  --aa N                       N accumulated anti-aliasing passes, 1 to 16\n"
+    "  --shadows                    draw the shadow frame instead (one pass)\n"
+    "  --allow-remote               fetch the external files the scene names by address\n"
+    "\n"
+    "LISP options (after --lisp):\n"
+    "  --steps N                    stop an expression after N evaluation steps (no limit unless given)\n"
+    "  --heap BYTES                 cap the interpreter's heap (1 GiB unless given)\n"
+    "\n"
+    "Output formats, by the name's extension (any case):\n"
+    "  --convert OUT, --save-on-close OUT: %s\n"
+    "  --render --out FILE: .png, .bmp\n"
+    "\n"
+    "Exit status: 0 done, 1 failed (the message says why), 2 a mistake on the command line.\n"
+    "\n"
+    "Environment:\n"
+    "  DISPLAY                      the X display the window opens on (the headless commands need none)\n"
+    "  LIBGL_ALWAYS_SOFTWARE=1      draw with Mesa's software renderer, as the tests do\n"
+    "  XDG_CONFIG_HOME              settings in $XDG_CONFIG_HOME/3RUruver/settings.ini (default ~/.config)\n"
+    "  XDG_DATA_HOME                where --register installs (default ~/.local/share)\n"
+    "  XDG_RUNTIME_DIR              where --listen makes its private socket folder (default the temporary folder)\n"
+    "  TMPDIR                       the temporary folder\n";
 
 // A mistake on the command line names the argument that was not understood
 // before the usage line, so that a long line need not be read to find it.
@@ -69,8 +121,12 @@ int main(int argc, char **argv)
 {
     if (argc == 1)
         return RunStartupReport();
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        std::fputs(kUsage, stdout);
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf(kHelp, kSceneOutputFormats);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("fennix %s\n", FENNIX_VERSION);
         return 0;
     }
     SgProgressSubscription progress;
@@ -106,7 +162,8 @@ int main(int argc, char **argv)
                 options.savePath = argv[++i];
                 // Said before the window opens, not after the session's work is done.
                 std::string why;
-                if (!CanWriteInFolderOf(options.savePath, why)) {
+                SceneOutputKind kind;
+                if (!SceneOutputFor(options.savePath, kind, why) || !CanWriteInFolderOf(options.savePath, why)) {
                     std::fprintf(stderr, "fennix: --save-on-close %s: %s\n", options.savePath, why.c_str());
                     return 2;
                 }
@@ -124,7 +181,8 @@ int main(int argc, char **argv)
         return RunWindowCommand(1, argv, argv[1], options);
     }
     // A command known by name but given the wrong arguments says which.
-    static const char *const kCommands[] = {"--convert", "--describe", "--register", "--unregister", "--stdio"};
+    static const char *const kCommands[] = {"--convert", "--describe", "--register", "--unregister", "--stdio",
+                                            "--help", "--version"};
     for (const char *command : kCommands) {
         if (std::strcmp(argv[1], command) == 0) {
             std::fprintf(stderr, "fennix: wrong arguments for %s\n", command);

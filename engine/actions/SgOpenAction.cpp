@@ -1174,7 +1174,7 @@ void SgOpenAction::ReadNodeID(Vrml1InStream &stream, SgNode *node)
 void SgOpenAction::ShowIllegalToken(Vrml1InStream &stream, const std::string &word, SgFieldMngr *container)
 {
     // The message carries the line; the word is its subject.
-    stream.Report("Ilegal Token: " + Vrml1InStream::Echo(word) + " in " + ClassNameOf(container), "Warning...");
+    stream.Report("Illegal token: " + Vrml1InStream::Echo(word) + " in " + ClassNameOf(container), "Warning...");
 }
 
 // --- Words of the second dialect ------------------------------------------------------

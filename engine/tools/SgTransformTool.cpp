@@ -58,7 +58,10 @@ constexpr double kFlatRatio = 200.0;
 constexpr double kParallelLimit = 1e-12;
 
 
-SgCube *Box(double w, double h, double d)
+// Width along x, height along z, depth along y (named apart from the handle box
+// tool's helper, which takes its sides in x, y, z order: the two files may
+// share a unity batch).
+SgCube *CubeOfSize(double w, double h, double d)
 {
     auto *cube = Quiet(new SgCube);
     cube->m_width.Set(w);
@@ -278,7 +281,7 @@ void SgTransformTool::BuildStandardHandles(bool cubeTips)
             Vec3 along(0, 0, 0);
             along[axis] = kPlaneOffset;
             static_cast<SgTransform *>(plane->GetChild(0))->m_translation.Set(along);
-            plane->AddChild(Box(0.045, 0.18, 0.18));
+            plane->AddChild(CubeOfSize(0.045, 0.18, 0.18));
             m_handles[axis + kPlaneX] = plane;
             m_pGizmo->AddChild(plane);
         }
@@ -298,7 +301,7 @@ void SgTransformTool::BuildArrow(int axis, const Rotation &turn, bool cubeTips)
         armPlace->m_translation.Set(Vec3((armStart + armEnd) * 0.5, 0, 0));
         arm->AddChild(armPlace);
         m_armPlaces[axis] = armPlace;
-        m_armBoxes[axis] = Box(armEnd - armStart, 0.02, 0.02);
+        m_armBoxes[axis] = CubeOfSize(armEnd - armStart, 0.02, 0.02);
         arm->AddChild(m_armBoxes[axis]);
         handle->AddChild(arm);
 
@@ -307,7 +310,7 @@ void SgTransformTool::BuildArrow(int axis, const Rotation &turn, bool cubeTips)
         tipPlace->m_translation.Set(Vec3(kArmLength, 0, 0));
         tip->AddChild(tipPlace);
         m_tipPlaces[axis] = tipPlace;
-        tip->AddChild(cubeTips ? Box(kTipSize, kTipSize, kTipSize) : Box(2 * kTipSize, 0.7 * kTipSize, 0.7 * kTipSize));
+        tip->AddChild(cubeTips ? CubeOfSize(kTipSize, kTipSize, kTipSize) : CubeOfSize(2 * kTipSize, 0.7 * kTipSize, 0.7 * kTipSize));
         handle->AddChild(tip);
 
         m_handles[axis] = handle;
@@ -318,7 +321,7 @@ void SgTransformTool::BuildArrow(int axis, const Rotation &turn, bool cubeTips)
 SgSeparator *SgTransformTool::BuildCubeHandle(int slot, double size)
 {
     auto *handle = Quiet(new SgSeparator);
-    handle->AddChild(Box(size, size, size));
+    handle->AddChild(CubeOfSize(size, size, size));
     m_handles[slot] = handle;
     m_pGizmo->AddChild(handle);
     return handle;

@@ -11,6 +11,8 @@
 
 #include "control/wx/FennixCtrl.h"
 #include "engine/SgNodara.h"
+#include "facade/CDrevon.h"
+#include "facade/SceneFiles.h"
 #include "solids/Solvane.h"
 
 class EmbedApp : public wxApp {
@@ -21,7 +23,7 @@ public:
         solvane::Solvane::Init();
         auto *frame = new wxFrame(nullptr, wxID_ANY, "Embedded Fennix", wxDefaultPosition, wxSize(800, 600));
         fennix::FennixProperties properties;
-        // Without a scene named, the control asks for one with a file dialog.
+        // Without a scene named, the control starts with an empty one.
         if (argc > 1)
             properties.fileName = argv[1].utf8_string();
         properties.toolBarConfig = 1;  // toolbars and the scene tree shown
@@ -37,6 +39,13 @@ public:
             else if (event.name == "CreateToolFinish")
                 std::printf("an object was created\n");
             std::fflush(stdout);
+        });
+        frame->Bind(wxEVT_CLOSE_WINDOW, [ctrl](wxCloseEvent &event) {
+            // The scene's changes since it was read or saved; Save(0) through
+            // the dispatch table would write them.
+            if (ctrl->GetFacade()->GetFiles().IsModified())
+                std::printf("the scene had changes that were not saved\n");
+            event.Skip();
         });
         frame->Show();
         return true;

@@ -70,6 +70,29 @@ extern "C" int FennixRunStdioCommand(const char *scenePath)
     return 0;
 }
 
+namespace {
+
+// The registration says which step failed; this says why, in words: the
+// first folder on the way to `file` that exists and cannot hold it.
+std::string WhatStandsInTheWay(const std::string &file)
+{
+    if (file.empty())
+        return "neither XDG_DATA_HOME nor HOME names a folder to put it in";
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    while (!folder.empty() && !std::filesystem::exists(folder, error) && folder != folder.root_path())
+        folder = folder.parent_path();
+    if (!std::filesystem::is_directory(folder, error))
+        return folder.string() + " is not a folder";
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        return "the folder " + folder.string() + " may not be written in";
+    if (std::filesystem::is_directory(file, error))
+        return file + " is a folder";
+    return "the disk refused it";
+}
+
+} // namespace
+
 extern "C" int FennixRunRegisterCommand(int install)
 {
     std::string message;
@@ -86,7 +109,11 @@ extern "C" int FennixRunRegisterCommand(int install)
         result = fennix::Unregister(message);
     }
     if (result != fennix::kRegisterOk) {
-        std::fprintf(stderr, "fennix: %s\n", message.c_str());
+        const bool typeStep = result == fennix::kRegisterTypeFailed;
+        const std::string file = typeStep ? fennix::MimeTypePath() : fennix::DesktopEntryPath();
+        std::fprintf(stderr, "fennix: %s: the %s could not be %s%s%s: %s\n", install ? "--register" : "--unregister",
+                     typeStep ? "scene file type" : "desktop entry", install ? "written" : "removed",
+                     file.empty() ? "" : (install ? " to " : " from "), file.c_str(), WhatStandsInTheWay(file).c_str());
         return 1;
     }
     return 0;

@@ -3,12 +3,13 @@
 //
 //   fennix_reference nodes [OUT.md]   the scene text's node keywords, their fields,
 //                            field types and defaults, from the class registry
-//   fennix_reference lisp [OUT.md]    the LISP dialect's built-in functions, from the
-//                            interpreter's table
+//   fennix_reference lisp [OUT.md]    the LISP dialect's special forms, built-ins and
+//                            macros, from the interpreter's symbol table
 //
 // The page goes to standard output as Markdown. The build writes both into
 // its reference/ folder and a test compares them with docs/reference/.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -23,6 +24,8 @@
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/SgRef.h"
 #include "engine/engines/lisp/LispBuiltins.h"
+#include "engine/engines/lisp/LispReference.h"
+#include "engine/engines/lisp/LispValue.h"
 #include "platform/SgDiagHandler.h"
 #include "solids/Solvane.h"
 
@@ -130,23 +133,89 @@ int WriteNodes()
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-struct BuiltinRow {
-    const char *name;
-    int arity;
-};
+std::string Lower(std::string text)
+{
+    for (char &c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A table cell of code: kept whole (unlike a default), only its bars escaped.
+std::string CodeCell(const char *text)
+{
+    std::string cell;
+    for (const char *c = text; *c; ++c)
+        cell += *c == '|' ? std::string("\\|") : std::string(1, *c);
+    return "`" + cell + "`";
+}
+
+void WriteLispSection(const char *title, const char *intro, const std::vector<LispKnownName> &names)
+{
+    std::printf("## %s (%zu)\n\n%s\n\n", title, names.size(), intro);
+    std::printf("| name | form | meaning | example | gives |\n| --- | --- | --- | --- | --- |\n");
+    for (const LispKnownName &known : names) {
+        const std::string name = Lower(known.name);
+        const LispReferenceEntry *entry = FindLispReference(name.c_str());
+        if (!entry) {
+            // The test of the reference table names what is missing; the
+            // page still lists the name, so that nothing the interpreter
+            // knows is hidden.
+            std::printf("| `%s` | | (no description) | | |\n", CellText(name).c_str());
+            continue;
+        }
+        std::printf("| `%s` | %s | %s | %s | %s |\n", CellText(name).c_str(), CodeCell(entry->usage).c_str(),
+                    entry->meaning, CodeCell(entry->example).c_str(),
+                    entry->result ? CodeCell(entry->result).c_str() : "(depends on where it runs)");
+    }
+    std::printf("\n");
+}
 
 int WriteLisp()
 {
-#define FENNIX_REFERENCE_ROW(name, handler, arity) BuiltinRow{name, arity},
-    const BuiltinRow rows[] = {LISP_BUILTIN_TABLE(FENNIX_REFERENCE_ROW)};
-#undef FENNIX_REFERENCE_ROW
-    std::printf("# LISP: the built-in functions\n\n");
-    std::printf("Generated from the interpreter's table by `fennix_reference lisp`; do not edit.\n");
-    std::printf("Listed in the order the interpreter registers them, with the fewest arguments each takes.\n");
+    // The interpreter as the library starts it: its own special forms and
+    // built-ins, then the scene's functions and the start-up macros.
+    SgNodara::Init();
+    std::vector<std::string> ownBuiltins;
+#define FENNIX_REFERENCE_NAME(name, handler, arity) ownBuiltins.push_back(name);
+    LISP_BUILTIN_TABLE(FENNIX_REFERENCE_NAME)
+#undef FENNIX_REFERENCE_NAME
+    const auto isOwn = [&](const std::string &name) {
+        return std::find(ownBuiltins.begin(), ownBuiltins.end(), name) != ownBuiltins.end();
+    };
+    // In the order of the reference's words, which group the names by what
+    // they work on; a name without words comes last, so that it shows.
+    std::vector<LispKnownName> names = LispKnownNames();
+    const auto place = [](const LispKnownName &name) {
+        const LispReferenceEntry *entry = FindLispReference(name.name.c_str());
+        return entry ? entry - LispReferenceEntries().data() : std::ptrdiff_t(LispReferenceEntries().size());
+    };
+    std::sort(names.begin(), names.end(), [&](const LispKnownName &a, const LispKnownName &b) {
+        return std::make_pair(place(a), a.name) < std::make_pair(place(b), b.name);
+    });
+    std::vector<LispKnownName> forms, builtins, scene, macros;
+    for (const LispKnownName &known : names) {
+        if (known.kind == LispSpecialForm)
+            forms.push_back(known);
+        else if (known.kind == LispMacro)
+            macros.push_back(known);
+        else if (isOwn(Lower(known.name)))
+            builtins.push_back(known);
+        else
+            scene.push_back(known);
+    }
+    std::printf("# LISP: special forms, built-ins and the scene's functions\n\n");
+    std::printf("Generated from the interpreter's tables by `fennix_reference lisp`; do not edit.\n");
+    std::printf("Every name the interpreter knows, grouped by what it works on; names are read in any case.\n");
+    std::printf("Every example can be typed into `fennix --lisp` (those that need a scene, in a\n");
+    std::printf("formula), and gives what the last column shows as the interpreter prints it.\n");
     std::printf("Formulas read from a scene file run without file access, `load` or `quit`.\n\n");
-    std::printf("| function | at least |\n| --- | --- |\n");
-    for (const BuiltinRow &row : rows)
-        std::printf("| `%s` | %d |\n", CellText(row.name).c_str(), row.arity);
+    WriteLispSection("Special forms", "Their arguments are not evaluated before the form sees them.", forms);
+    WriteLispSection("Built-in functions", "Their arguments are evaluated first, left to right.", builtins);
+    WriteLispSection("The scene's functions",
+                     "What formulas use to read and write the scene: `node` is the node a formula belongs to, "
+                     "`self` a script engine.",
+                     scene);
+    WriteLispSection("Macros defined at start-up", "Shorthands that formulas are written with.", macros);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

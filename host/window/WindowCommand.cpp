@@ -17,6 +17,7 @@
 
 #include "facade/CDrevon.h"
 #include "host/common/SceneFolder.h"
+#include "host/common/SceneOutput.h"
 #include "facade/CommandRecord.h"
 #include "host/window/ControlChannel.h"
 #include "host/window/ModellerFrame.h"
@@ -136,11 +137,14 @@ bool SaveOnClose(bool mayAsk)
 {
     if (!s_savePath || !s_document || s_saved)
         return true;
-    if (s_document->Save(s_savePath, "kvrx") == 1) {
+    // The format was checked at start, before the window opened.
+    SceneOutputKind kind = SceneOutputKind::SceneText;
+    std::string why;
+    if (SceneOutputFor(s_savePath, kind, why) && WriteSceneOutput(*s_document, s_savePath, kind, why)) {
         s_saved = true;
         return true;
     }
-    std::fprintf(stderr, "fennix: %s could not be written\n", s_savePath);
+    std::fprintf(stderr, "fennix: %s: %s\n", s_savePath, why.c_str());
     if (!mayAsk) {
         s_saved = true;
         s_exitStatus = 1;

@@ -228,6 +228,48 @@ TEST(MovieDlg, ASizeOutOfRangeIsRefusedWithTheRangeAndNothingIsRecorded)
     EXPECT_NE(notifier.texts[0].find("from 1 to " + std::to_string(MovieDlg::MaxSide())), std::string::npos);
 }
 
+// The default movie never lands in whatever folder the program was started
+// from: beside the open scene when it has a folder that can be written in,
+// otherwise in the videos folder or the home folder; always a whole path.
+TEST(MovieDlg, TheDefaultFileIsBesideTheSceneOrInTheUsersFolders)
+{
+    SgNodara::Init();
+    const fs::path root = fs::temp_directory_path() / "fennix-movie-default";
+    fs::remove_all(root);
+    fs::create_directories(root / "scenes");
+    fs::create_directories(root / "home-with-videos" / "Videos");
+    fs::create_directories(root / "home-plain");
+    const std::string scene = (root / "scenes" / "walk.kvrx").string();
+    const struct {
+        const char *what;
+        std::string sceneFile;
+        std::string home;
+        std::string expected;
+    } cases[] = {
+        {"a scene in a folder", scene, (root / "home-with-videos").string(), (root / "scenes" / "Movie.avi").string()},
+        {"a scene whose folder is gone", (root / "gone" / "walk.kvrx").string(), (root / "home-with-videos").string(),
+         (root / "home-with-videos" / "Videos" / "Movie.avi").string()},
+        {"no scene, a videos folder", "", (root / "home-with-videos").string(),
+         (root / "home-with-videos" / "Videos" / "Movie.avi").string()},
+        {"no scene, no videos folder", "", (root / "home-plain").string(), (root / "home-plain" / "Movie.avi").string()},
+    };
+    const char *savedHome = std::getenv("HOME");
+    const std::string kept = savedHome ? savedHome : "";
+    for (const auto &c : cases) {
+        setenv("HOME", c.home.c_str(), 1);
+        std::unique_ptr<SgDocument, void (*)(SgDocument *)> holder{SgDocument::Create(), &SgDocument::Destroy};
+        holder->SetFileName(c.sceneFile);
+        MovieDlg dialog(holder.get());
+        EXPECT_EQ(dialog.file, c.expected) << c.what;
+        EXPECT_TRUE(fs::path(dialog.file).is_absolute()) << c.what;
+    }
+    if (savedHome)
+        setenv("HOME", kept.c_str(), 1);
+    else
+        unsetenv("HOME");
+    fs::remove_all(root);
+}
+
 TEST(MovieDlg, BrowseSelectsTheFormatOfTheExtensionAndAnEmptyFileTakesTheDefault)
 {
     SgNodara::Init();
@@ -252,7 +294,7 @@ TEST(MovieDlg, BrowseSelectsTheFormatOfTheExtensionAndAnEmptyFileTakesTheDefault
         return 1;
     });
     EXPECT_EQ(dialog.OnCreate(), 1);
-    EXPECT_EQ(seen.file, MovieDlg::DefaultFile());
+    EXPECT_EQ(seen.file, MovieDlg::DefaultFile(document.GetFileName()));
     EXPECT_NE(seen.file.find("Movie.avi"), std::string::npos);
 }
 

@@ -34,6 +34,9 @@ Cases:
                       visibly raises the box in the default view (the stage
                       is not seen edge-on), and the box written at the close
                       has a height.
+  save-on-close-formats
+                      --save-on-close OUT.stl, .iv and .wrl: each file takes
+                      the format its extension names.
   escape-ends-drags   Escape with the button still down ends a view drag, a
                       drag of the box's X arrow (the box goes back) and a
                       rubber band (nothing selected): no grab is left, later
@@ -515,7 +518,35 @@ def case_create_height_visible(fennix, data, work):
         w.close()
 
 
+def case_save_on_close_formats(fennix, data, work):
+    """The file --save-on-close writes takes the format its extension names,
+    as --convert's does: a cube is 12 triangles of binary STL and of Open
+    Inventor text, and scene text under .wrl."""
+    import struct
+    checks = {
+        ".stl": lambda d: len(d) == 84 + 50 * 12 and struct.unpack("<I", d[80:84])[0] == 12,
+        ".iv": lambda d: d.startswith(b"#Inventor V2.1 ascii") and len(re.findall(rb"\d+, \d+, \d+, -1,", d)) == 12,
+        ".wrl": lambda d: d.startswith(b"#VRML V1.0 ascii"),
+    }
+    for extension, right in checks.items():
+        out = os.path.join(work, "box_on_close" + extension)
+        if os.path.exists(out):
+            os.remove(out)
+        w = Window(fennix, os.path.join(data, "yellow_box_alone.kvrx"), "--save-on-close", out)
+        try:
+            w.key("ctrl+q")
+            w.wait_exit(8)
+        finally:
+            w.close()
+        with open(out, "rb") as f:
+            written = f.read()
+        if not right(written):
+            fail("--save-on-close %s wrote the wrong format: %r" % (extension, written[:120]))
+    return "--save-on-close wrote binary STL, Open Inventor and scene text by the extension"
+
+
 CASES = {
+    "save-on-close-formats": case_save_on_close_formats,
     "close-mid-drag": case_close_mid_drag,
     "close-mid-creation": case_close_mid_creation,
     "wheel-during-drag": case_wheel_during_drag,

@@ -9,6 +9,7 @@ Every case runs in a temporary folder of its own, without a display, so that
 a case that wrongly opens a window fails instead of waiting.
 """
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -55,6 +56,56 @@ def png_size(path):
     return width, height
 
 
+def help_problems(fennix):
+    """--help gives each option a line of its own, the output formats and the
+    environment variables."""
+    with tempfile.TemporaryDirectory() as folder:
+        result = run(fennix, ["--help"], folder)
+    lines = result.stdout.splitlines()
+    starts = {line.split()[0].rstrip(",") for line in lines if line.startswith("  ") and line.split()}
+    problems = []
+    for option in ("--convert", "--render", "--lisp", "--stdio", "--describe", "--register", "--unregister",
+                   "--help", "--version", "--save-on-close", "--create", "--listen", "--shadows", "--allow-remote",
+                   "--out", "--size", "--aa", "--steps", "--heap", "DISPLAY", "LIBGL_ALWAYS_SOFTWARE=1",
+                   "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"):
+        if option not in starts:
+            problems.append("--help: no line of its own for %s" % option)
+    for text in (".kvrx", ".wrl", ".iv", ".stl", ".png", ".bmp"):
+        if text not in result.stdout:
+            problems.append("--help does not name the output format %s" % text)
+    return problems
+
+
+def conversion_problems(fennix, box):
+    """Each output extension gets its own format: a cube is 12 triangles in
+    binary STL and in Open Inventor, and scene text otherwise."""
+    problems = []
+    with tempfile.TemporaryDirectory() as folder:
+        for name in ("box.stl", "box.iv", "box.wrl", "box.KVRX"):
+            result = run(fennix, ["--convert", box, name], folder)
+            if result.returncode != 0:
+                problems.append("--convert to %s: status %d: %s" % (name, result.returncode, result.stderr[-300:]))
+        try:
+            with open(os.path.join(folder, "box.stl"), "rb") as f:
+                data = f.read()
+            count, = struct.unpack("<I", data[80:84])
+            if count != 12 or len(data) != 84 + 50 * count:
+                problems.append("--convert to .stl: %d triangles in %d bytes, expected 12 in %d"
+                                % (count, len(data), 84 + 50 * 12))
+            with open(os.path.join(folder, "box.iv")) as f:
+                inventor = f.read()
+            faces = re.findall(r"^\s*\d+, \d+, \d+, -1,$", inventor, flags=re.M)
+            if not inventor.startswith("#Inventor V2.1 ascii") or len(faces) != 12:
+                problems.append("--convert to .iv: no Open Inventor text of 12 triangles:\n" + inventor[:300])
+            for name in ("box.wrl", "box.KVRX"):
+                with open(os.path.join(folder, name)) as f:
+                    if not f.readline().startswith("#VRML V1.0 ascii"):
+                        problems.append("--convert to %s wrote no scene text" % name)
+        except (OSError, struct.error, UnicodeDecodeError) as problem:
+            problems.append("--convert: %s" % problem)
+    return problems
+
+
 def main():
     fennix, scene = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     failures = []
@@ -82,12 +133,21 @@ def main():
         ("a save target in a missing folder is refused at start",
          [scene, "--save-on-close", "nodir/out.kvrx"], 2, None, "nodir"),
         ("a picture of another format is refused", ["--render", scene, "--out", "x.gif"], 2, None, ".png"),
+        ("a conversion to an unknown format is refused with the list", ["--convert", scene, "out.xyz"], 2, None,
+         ".kvrx or .wrl (scene text), .iv (Open Inventor text), .stl (binary STL)"),
+        ("a conversion to a picture is refused", ["--convert", scene, "out.png"], 2, None, "the extension .png"),
+        ("a save target of another format is refused at start", [scene, "--save-on-close", "out.png"], 2, None,
+         ".stl (binary STL)"),
+        ("a picture into a missing folder says why", ["--render", scene, "--out", "nodir/x.png"], 1, None,
+         "the folder nodir does not exist"),
+        ("the version", ["--version"], 0, "fennix 1.", None),
     ]
+    refusals = ("a picture of another", "a conversion to", "a save target of another", "a picture into")
     for name, args, status, out, err in cases:
         with tempfile.TemporaryDirectory() as folder:
             result = run(fennix, args, folder)
             expect(name, result, status, out, err)
-            if name.startswith("a picture of another") and os.listdir(folder):
+            if name.startswith(refusals) and os.listdir(folder):
                 failures.append("%s: left %s behind" % (name, os.listdir(folder)))
 
     # --out x.png writes a PNG, at the size asked for.
@@ -101,10 +161,12 @@ def main():
         except (OSError, ValueError, zlib.error) as problem:
             failures.append("render to PNG: %s" % problem)
 
+    failures.extend(help_problems(fennix))
+    failures.extend(conversion_problems(fennix, os.path.join(os.path.dirname(scene), "yellow_box_alone.kvrx")))
     if failures:
         print("FAIL:\n" + "\n".join(failures))
         return 1
-    print("PASS: %d cases" % (len(cases) + 1))
+    print("PASS: %d cases" % (len(cases) + 3))
     return 0
 
 

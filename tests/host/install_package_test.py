@@ -1,53 +1,175 @@
 #!/usr/bin/env python3
-"""The installed package is enough for a host program: `cmake --install` into
-a temporary prefix, then the embedding example is configured with
-find_package(Fennix) and built against that prefix alone, and every library
-the program needs is found where the package put it.
+"""The installed package is enough for a host program.
 
-  install_package_test.py BUILD_DIR SOURCE_DIR WORK_DIR
+  install_package_test.py BUILD_DIR SOURCE_DIR WORK_DIR [embed|headless]
+
+embed (the default): `cmake --install` into a temporary prefix, then the
+embedding example is configured with find_package(Fennix) and built against
+that prefix alone, and every library the program needs is found where the
+package put it.
+
+headless: the same install, which must write nothing outside the prefix
+(its home folders are pointed into the test's folder and must stay empty),
+must carry the programs, versioned libraries and a pkg-config file; the
+installed `fennix` runs from the prefix; then the headless example is
+configured, built and run against the prefix on a machine without the
+toolkit's development files (wx-config and wx's CMake package hidden), once
+with find_package(Fennix COMPONENTS Engine), once with find_package(Fennix)
+alone, and once through pkg-config.
 """
 import os
 import shutil
+import stat
 import subprocess
 import sys
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
 
 
 def run(command, **kwargs):
     result = subprocess.run(command, capture_output=True, text=True, timeout=900, **kwargs)
     if result.returncode != 0:
-        print("FAIL: %s exited %d\n%s\n%s" % (" ".join(command), result.returncode, result.stdout[-3000:],
-                                             result.stderr[-3000:]))
-        sys.exit(1)
+        fail("%s exited %d\n%s\n%s" % (" ".join(command), result.returncode, result.stdout[-3000:],
+                                       result.stderr[-3000:]))
     return result
 
 
-def main():
-    build, source, work = (os.path.abspath(a) for a in sys.argv[1:4])
+def install(build, prefix, env=None):
+    shutil.rmtree(prefix, ignore_errors=True)
+    run(["cmake", "--install", build, "--prefix", prefix], env=env)
+
+
+def expect_files(prefix, names):
+    for name in names:
+        if not os.path.exists(os.path.join(prefix, name)):
+            fail("the package lacks %s" % name)
+
+
+def reached_into_trees(output, source, build):
+    """The first compile or link line that names the project's own trees."""
+    for line in output.splitlines():
+        if (" -I" + source in line) or (build + "/lib" in line):
+            return line
+    return None
+
+
+def missing_libraries(program, env=None):
+    return [line for line in run(["ldd", program], env=env).stdout.splitlines() if "not found" in line]
+
+
+def embed(build, source, work):
     prefix = os.path.join(work, "prefix")
     host_build = os.path.join(work, "embed-build")
-    for folder in (prefix, host_build):
-        shutil.rmtree(folder, ignore_errors=True)
-    run(["cmake", "--install", build, "--prefix", prefix])
-    for expected in ("include/fennix/control/wx/FennixCtrl.h", "include/fennix/engine/core/SgNode.h",
-                     "lib/cmake/Fennix/FennixConfig.cmake", "lib/fennix/libNodara.so"):
-        if not os.path.exists(os.path.join(prefix, expected)):
-            print("FAIL: the package lacks %s" % expected)
-            return 1
+    shutil.rmtree(host_build, ignore_errors=True)
+    install(build, prefix)
+    expect_files(prefix, ("include/fennix/control/wx/FennixCtrl.h", "include/fennix/engine/core/SgNode.h",
+                          "lib/cmake/Fennix/FennixConfig.cmake", "lib/fennix/libNodara.so"))
     # Only the package: nothing of the source tree or the build tree is on
     # the include or library path of the host's build.
     run(["cmake", "-S", os.path.join(source, "examples", "embed"), "-B", host_build, "-G", "Ninja",
          "-DCMAKE_PREFIX_PATH=" + prefix, "-DCMAKE_BUILD_TYPE=Release"])
-    compile_commands = run(["cmake", "--build", host_build, "--verbose"]).stdout
-    for line in compile_commands.splitlines():
-        if (" -I" + source in line) or (build + "/lib" in line):
-            print("FAIL: the host's build reached into the project's trees:\n" + line)
-            return 1
-    program = os.path.join(host_build, "embed_fennix")
-    missing = [line for line in run(["ldd", program]).stdout.splitlines() if "not found" in line]
+    line = reached_into_trees(run(["cmake", "--build", host_build, "--verbose"]).stdout, source, build)
+    if line:
+        fail("the host's build reached into the project's trees:\n" + line)
+    missing = missing_libraries(os.path.join(host_build, "embed_fennix"))
     if missing:
-        print("FAIL: libraries not found:\n" + "\n".join(missing))
-        return 1
+        fail("libraries not found:\n" + "\n".join(missing))
     print("PASS: embed_fennix built against %s" % prefix)
+
+
+def without_toolkit_env(work):
+    """An environment in which wx-config answers nothing, as on a machine
+    without the toolkit's development files."""
+    shadow = os.path.join(work, "no-wx-bin")
+    os.makedirs(shadow, exist_ok=True)
+    fake = os.path.join(shadow, "wx-config")
+    with open(fake, "w") as f:
+        f.write("#!/bin/sh\necho 'wx-config: not installed' >&2\nexit 1\n")
+    os.chmod(fake, stat.S_IRWXU)
+    return dict(os.environ, PATH=shadow + os.pathsep + os.environ.get("PATH", ""))
+
+
+HIDE_WX = ["-DCMAKE_DISABLE_FIND_PACKAGE_wxWidgets=ON", "-DwxWidgets_CONFIG_EXECUTABLE=" + os.devnull + "/wx-config"]
+
+
+def check_headless_run(program, source, work, name, env):
+    """The headless host reads the sample, writes it again and draws it."""
+    scene = os.path.join(source, "tests", "data", "sample_scene.kvrx")
+    text, picture = os.path.join(work, name + ".kvrx"), os.path.join(work, name + ".png")
+    run([program, scene, text, picture], env=dict(env, LIBGL_ALWAYS_SOFTWARE="1"))
+    with open(text) as f:
+        if not f.readline().startswith("#VRML V1.0 ascii"):
+            fail("%s wrote no scene text" % name)
+    with open(picture, "rb") as f:
+        if f.read(8) != b"\x89PNG\r\n\x1a\n":
+            fail("%s wrote no PNG picture" % name)
+
+
+def headless(build, source, work):
+    prefix = os.path.join(work, "prefix")
+    home = os.path.join(work, "home")
+    shutil.rmtree(home, ignore_errors=True)
+    os.makedirs(home)
+    env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_CACHE_HOME=os.path.join(home, "cache"))
+    install(build, prefix, env)
+    if os.listdir(home):
+        fail("the install wrote into the home folder: %s" % os.listdir(home))
+    with open(os.path.join(build, "install_manifest.txt")) as f:
+        outside = [path for path in f.read().split() if not path.startswith(prefix + "/")]
+    if outside:
+        fail("the install wrote outside its prefix: %s" % outside[:5])
+    expect_files(prefix, ("bin/fennix", "bin/embed_fennix", "lib/fennix/libfennix_window.so",
+                          "lib/fennix/libfennix_control.so", "lib/fennix/libNodara.so.1",
+                          "lib/cmake/Fennix/FennixEngineTargets.cmake", "lib/pkgconfig/fennix-engine.pc"))
+    for program in ("bin/fennix", "bin/embed_fennix"):
+        missing = missing_libraries(os.path.join(prefix, program))
+        if missing:
+            fail("%s: libraries not found:\n%s" % (program, "\n".join(missing)))
+    # The installed program runs from the prefix, its modules too.
+    version = run([os.path.join(prefix, "bin", "fennix"), "--version"]).stdout
+    if not version.startswith("fennix "):
+        fail("the installed fennix --version printed %r" % version)
+    session = run([os.path.join(prefix, "bin", "fennix"), "--stdio"], input="", env=env).stdout
+    if "StartSession" not in session:
+        fail("the installed fennix --stdio loaded no control module: %r" % session[-300:])
+
+    bare = without_toolkit_env(work)
+    if subprocess.run(["wx-config", "--version"], env=bare, capture_output=True).returncode == 0:
+        fail("wx-config still answers in the test's environment")
+    # Engine asked for by name, and the package without components: neither
+    # needs the toolkit.
+    for name, extra in (("engine", []), ("whole", ["-DFENNIX_HEADLESS_ANY_COMPONENT=ON"])):
+        host_build = os.path.join(work, "headless-" + name)
+        shutil.rmtree(host_build, ignore_errors=True)
+        run(["cmake", "-S", os.path.join(source, "examples", "headless"), "-B", host_build, "-G", "Ninja",
+             "-DCMAKE_PREFIX_PATH=" + prefix, "-DCMAKE_BUILD_TYPE=Release"] + HIDE_WX + extra, env=bare)
+        output = run(["cmake", "--build", host_build, "--verbose"], env=bare).stdout
+        line = reached_into_trees(output, source, build)
+        if line:
+            fail("the headless host's build reached into the project's trees:\n" + line)
+        if "wx" in output.replace("headless_fennix", ""):
+            fail("the headless host's build names the toolkit:\n" + output[-2000:])
+        check_headless_run(os.path.join(host_build, "headless_fennix"), source, work, name, bare)
+
+    # pkg-config alone, without CMake.
+    pc_env = dict(bare, PKG_CONFIG_PATH=os.path.join(prefix, "lib", "pkgconfig"))
+    flags = run(["pkg-config", "--cflags", "--libs", "fennix-engine"], env=pc_env).stdout.split()
+    program = os.path.join(work, "headless-pkg-config")
+    run(["c++", "-std=c++20", "-o", program, os.path.join(source, "examples", "headless", "headless_fennix.cpp")]
+        + flags, env=pc_env)
+    check_headless_run(program, source, work, "pkg-config", bare)
+    print("PASS: headless host built and ran against %s without the toolkit (CMake twice, pkg-config)" % prefix)
+
+
+def main():
+    build, source, work = (os.path.abspath(a) for a in sys.argv[1:4])
+    mode = sys.argv[4] if len(sys.argv) > 4 else "embed"
+    os.makedirs(work, exist_ok=True)
+    {"embed": embed, "headless": headless}[mode](build, source, work)
     return 0
 
 

@@ -44,8 +44,11 @@ NOT_RUN = (
      "the configure line before it is run"),
     ("build/bin/bench_solids_cgal", "the program exists only when CGAL is installed (see above)"),
     ("{", "a channel line, not a command: the channel tests send these"),
-    ("find_package(", "CMake code of a host project: install.ExampleBuildsAgainstThePackage builds one"),
-    ("target_link_libraries(", "CMake code of a host project: install.ExampleBuildsAgainstThePackage builds one"),
+    ("find_package(", "CMake code of a host project: it must stand in an example's CMakeLists.txt (checked "
+     "below), which install.ExampleBuildsAgainstThePackage and install.HeadlessHostBuildsWithoutTheToolkit build"),
+    ("target_link_libraries(", "CMake code of a host project, checked as find_package( is"),
+    ("c++ -std=c++20 headless_fennix.cpp", "it needs an installed package: install.HeadlessHostBuildsWithoutTheToolkit "
+     "runs it against one"),
 )
 
 # Lines of indented blocks that run with a change, and why: {source} is the
@@ -278,6 +281,17 @@ def main():
     for language, text in blocks(readme):
         if language == "cpp" and text not in examples:
             fail("the README's C++ block starting %r is not in examples/" % text.splitlines()[0])
+    # The CMake lines it shows are those of an example's project, which the
+    # install tests build against an installed package.
+    projects = ""
+    for folder, _, files in os.walk(os.path.join(source, "examples")):
+        if "CMakeLists.txt" in files and folder != os.path.join(source, "examples"):
+            with open(os.path.join(folder, "CMakeLists.txt")) as f:
+                projects += f.read()
+    for text in indented_blocks(readme):
+        for line in command_lines(text):
+            if line.startswith(("find_package(", "target_link_libraries(")) and line not in projects:
+                fail("the README's CMake line %r is in no example's CMakeLists.txt" % line)
     print("PASS: %d README lines and blocks ran" % runner.ran)
     return 0
 

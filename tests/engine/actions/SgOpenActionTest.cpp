@@ -961,7 +961,7 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, SgOpenActionFaultTest,
     ::testing::Values(
         FaultCase{"UnknownKeyword", " Gadget { a 1 b [ 1, 2 ]\n  Inner { c \"}\" } }", "Unknown node type: Gadget", 3},
-        FaultCase{"UnknownField", " Material { glow [ 1, 2,\n 3 ] }", "Ilegal Token: glow", 3},
+        FaultCase{"UnknownField", " Material { glow [ 1, 2,\n 3 ] }", "Illegal token: glow", 3},
         FaultCase{"UnknownSymbol", " Texture2 { wrapS SPIRAL }", "Illegal Symbol: SPIRAL", 3},
         FaultCase{"UnknownUse", " USE nobody", "nobody", 3},
         FaultCase{"UnknownSourceField", " DEF 5_5 Transform { }\n Transform { translation = USE 5_5 . nowhere }",
@@ -1118,7 +1118,7 @@ TEST_F(SgOpenActionTest, MessagesNameTheFileAndLine)
 {
     const ReadResult r = ReadText(kV1 + "Material {\n glow 1\n}\n");
     ASSERT_EQ(r.messages.size(), 1u);
-    EXPECT_EQ(r.report.rfind("test.kvrx:3: Ilegal Token: glow", 0), 0u) << r.report;
+    EXPECT_EQ(r.report.rfind("test.kvrx:3: Illegal token: glow", 0), 0u) << r.report;
 }
 
 // One message per problem, shown to the user with the file and the line.
@@ -1132,7 +1132,7 @@ TEST_F(SgOpenActionTest, EachProblemGivesOneMessageWithItsLine)
     const Case cases[] = {
         {"unknown field in a group", kV1 + "Separator {\n foo 1 2 3\n Material { }\n}\n", "test.kvrx:3: "},
         {"unknown field on the block's line", kV1 + "\nSeparator { foo 1 2 3 }\n", "test.kvrx:3: "},
-        {"unknown field in a node", kV1 + "Sphere {\n\n bogus 7 8\n}\n", "test.kvrx:4: Ilegal Token: bogus"},
+        {"unknown field in a node", kV1 + "Sphere {\n\n bogus 7 8\n}\n", "test.kvrx:4: Illegal token: bogus"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""The tests the READMEs name exist: every `ctest -R PATTERN` and
+`--gtest_filter=PATTERN` they show selects at least one test, and every test
+they name in backquotes (`fennix.WindowTurnsTheSceneUnderXvfb`) is one.
+
+  docs_test_names_test.py BUILD_DIR README...
+"""
+import fnmatch
+import re
+import subprocess
+import sys
+
+NAMED = re.compile(r"`([a-z]+\.[A-Z][A-Za-z0-9]+)`")
+CTEST = re.compile(r"ctest\b[^\n`]*?-R\s+('[^']+'|\S+)")
+GTEST = re.compile(r"--gtest_filter=('[^']+'|\S+)")
+
+
+def main():
+    build, readmes = sys.argv[1], sys.argv[2:]
+    listed = subprocess.run(["ctest", "-N"], cwd=build, capture_output=True, text=True, check=True).stdout
+    names = re.findall(r"Test\s+#\d+: (\S+)", listed)
+    if len(names) < 100:
+        print("FAIL: ctest -N listed only %d tests" % len(names))
+        return 1
+    problems = []
+    checked = 0
+    for readme in readmes:
+        with open(readme) as f:
+            text = f.read()
+        for name in NAMED.findall(text):
+            checked += 1
+            if name not in names:
+                problems.append("%s names the test %s, which does not exist" % (readme, name))
+        for pattern in CTEST.findall(text):
+            checked += 1
+            pattern = pattern.strip("'")
+            if not any(re.search(pattern, name) for name in names):
+                problems.append("%s: `ctest -R %s` selects no test" % (readme, pattern))
+        for pattern in GTEST.findall(text):
+            checked += 1
+            pattern = pattern.strip("'")
+            if not any(fnmatch.fnmatchcase(name, pattern) for name in names):
+                problems.append("%s: --gtest_filter=%s selects no test" % (readme, pattern))
+    if problems:
+        print("FAIL:\n" + "\n".join(problems))
+        return 1
+    print("PASS: %d test names and patterns found among %d tests" % (checked, len(names)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
