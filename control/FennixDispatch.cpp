@@ -18,6 +18,15 @@
 #include "engine/document/SgDocumentFiles.h"
 #include "engine/nodes/object/SgObject.h"
 #include "facade/CDrevon.h"
+#include "facade/Annotations.h"
+#include "facade/Creation.h"
+#include "facade/DialogTable.h"
+#include "facade/HostEvents.h"
+#include "facade/Modelling.h"
+#include "facade/SceneAccess.h"
+#include "facade/SceneFiles.h"
+#include "facade/SelectionEditing.h"
+#include "facade/Viewing.h"
 #include "facade/CommandOperation.h"
 #include "facade/CommandRecord.h"
 #include "platform/Notifier.h"
@@ -68,16 +77,57 @@ R RunRecord(C &c, int id)
     return R::Ok();
 }
 
-// A script method taking a button index: the record of that button when it
-// runs this operation, the operation itself for a button without one.
-R RunButton(C &c, int button, std::string_view script, drevon::CommandApply apply)
+bool Convert(const DispValue &v, DispType type, DispValue &out, std::string &why);
+
+// A method that does what one command does takes its name from the record.
+template <int Id>
+R RunCommandRow(C &c, const A &)
+{
+    return RunRecord(c, Id);
+}
+template <int Id>
+DispEntry CommandRow(int dispid)
+{
+    return {dispid, drevon::FindCommand(Id)->script, false, {}, T::Empty, &RunCommandRow<Id>};
+}
+
+// A method that runs one of several commands (the records of its script
+// form) chooses by the number hosts use, a button of a record or what the
+// family's numbered form takes (`Numbered`), or, where the records name their
+// arguments, by that name: BooleanOperation("difference").
+template <int Id, auto Numbered, DispType Number>
+R RunChosenRecord(C &c, const A &a)
 {
     FACADE
+    const char *script = drevon::FindCommand(Id)->script;
+    if (a[0].kind == DispValue::Kind::String) {
+        const drevon::CommandRecord *record = drevon::FindNamedCommand(script, a[0].text);
+        if (!record) {
+            std::string names;
+            for (const std::string &name : drevon::ScriptArguments(script))
+                names += (names.empty() ? "" : ", ") + ("\"" + name + "\"");
+            return R::Error(kErrParams, std::string(script) + ": \"" + a[0].text + "\" names nothing (" + names + ")");
+        }
+        drevon::RunFacadeRecord(*record, *f);
+        return R::Ok();
+    }
+    DispValue number;
+    std::string why;
+    if (!Convert(a[0], Number, number, why))
+        return R::Error(kErrParams, std::string(script) + ": parameter 1 " + why);
+    const int button = static_cast<int>(number.integer);
     if (const drevon::CommandRecord *record = drevon::FindButtonCommand(button, script))
         drevon::RunFacadeRecord(*record, *f);
     else
-        apply(*f, button);
+        Numbered(*f, button);
     return R::Ok();
+}
+template <int Id, auto Numbered, DispType Number>
+DispEntry ChoiceRow(int dispid)
+{
+    const char *script = drevon::FindCommand(Id)->script;
+    const DispType param = drevon::ScriptArguments(script).empty() ? Number : T::Variant;
+    return {dispid, script, false, {param}, T::Empty, &RunChosenRecord<Id, Numbered, Number>};
 }
 
 int I(const A &a, std::size_t k)
@@ -602,24 +652,24 @@ std::vector<DispEntry> MakeTable()
         {8, "ToolBarConfig", true, {T::I4}, T::I4, &ToolBarConfigProp},
         {9, "CacheLoadedUrl", true, {T::I2}, T::I2, &CacheLoadedUrlProp},
         {10, "RotateSceneTool", false, {}, T::Empty, [](C &c, const A &) -> R { FACADE f->GetViewing().OnRotateScene(1); return R::Ok(); }},
-        {11, "FlyThroughTool", false, {}, T::Empty, [](C &c, const A &) -> R { return RunRecord(c, drevon::cmd::kFlyView); }},
+        CommandRow<drevon::cmd::kFlyView>(11),
         {12, "SelectionHandlebox", false, {T::I4}, T::Empty, [](C &c, const A &a) -> R { FACADE f->GetCreation().AddSelectionManip(I(a, 0)); return R::Ok(); }},
-        {13, "BooleanOperation", false, {T::I4}, T::Empty, [](C &c, const A &a) -> R { return RunButton(c, I(a, 0), "BooleanOperation", &drevon::Operation<&drevon::Modelling::BooleanOperation>); }},
-        {14, "DeleteOperation", false, {}, T::Empty, [](C &c, const A &) -> R { return RunRecord(c, drevon::cmd::kDelete); }},
-        {15, "CreatePolyline", false, {T::I2}, T::Empty, [](C &c, const A &a) -> R { return RunButton(c, I(a, 0), "CreatePolyline", &drevon::Operation<&drevon::Creation::OnCreatePolyline>); }},
-        {16, "EditPolyline", false, {}, T::Empty, [](C &c, const A &) -> R { return RunRecord(c, drevon::cmd::kEditCurve); }},
-        {17, "Extrude", false, {}, T::Empty, [](C &c, const A &) -> R { return RunRecord(c, drevon::cmd::kExtrudeOrRevolve); }},
-        {18, "Clone", false, {}, T::Empty, [](C &c, const A &) -> R { return RunRecord(c, drevon::cmd::kCopy); }},
-        {19, "PasteClone", false, {}, T::Empty, [](C &c, const A &) -> R { return RunRecord(c, drevon::cmd::kPaste); }},
+        ChoiceRow<drevon::cmd::kUnion, &drevon::Operation<&drevon::Modelling::BooleanOperation>, T::I4>(13),
+        CommandRow<drevon::cmd::kDelete>(14),
+        ChoiceRow<drevon::cmd::kPolyline, &drevon::Operation<&drevon::Creation::OnCreatePolyline>, T::I2>(15),
+        CommandRow<drevon::cmd::kEditCurve>(16),
+        CommandRow<drevon::cmd::kExtrudeOrRevolve>(17),
+        CommandRow<drevon::cmd::kCopy>(18),
+        CommandRow<drevon::cmd::kPaste>(19),
         {20, "LoadFile", false, {T::Bstr, T::Bool, T::R8}, T::Empty, &LoadFile},
         {21, "OpenTree", false, {}, T::Empty, [](C &, const A &) -> R { return R::Ok(); }},
         {22, "Redraw", false, {}, T::Empty, [](C &c, const A &) -> R { FACADE f->Redraw(); return R::Ok(); }},
-        {23, "OnCreateTool", false, {T::I4}, T::Empty, [](C &c, const A &a) -> R { return RunButton(c, I(a, 0), "OnCreateTool", &drevon::Operation<&drevon::Creation::OnCreateTool>); }},
+        ChoiceRow<drevon::cmd::kSphere, &drevon::Operation<&drevon::Creation::OnCreateTool>, T::I4>(23),
         {24, "OnExtrude", false, {}, T::Empty, [](C &c, const A &) -> R { return RunRecord(c, drevon::cmd::kExtrudeOrRevolve); }},
         {25, "GroupSelection", false, {T::Bool}, T::Empty, [](C &c, const A &a) -> R { return RunRecord(c, a[0].boolean ? drevon::cmd::kGroup : drevon::cmd::kUngroup); }},
         {26, "Undo", false, {T::Bool}, T::Empty, [](C &c, const A &a) -> R { return RunRecord(c, a[0].boolean ? drevon::cmd::kRedo : drevon::cmd::kUndo); }},
-        {27, "SelectByFence", false, {}, T::Empty, [](C &c, const A &) -> R { return RunRecord(c, drevon::cmd::kSelectByFence); }},
-        {28, "Scatter", false, {}, T::Empty, [](C &c, const A &) -> R { return RunRecord(c, drevon::cmd::kScatter); }},
+        CommandRow<drevon::cmd::kSelectByFence>(27),
+        CommandRow<drevon::cmd::kScatter>(28),
         {29, "TogleStyle", false, {T::I4}, T::Empty, [](C &c, const A &a) -> R { FACADE f->GetViewing().ToggleStyle(I(a, 0)); return R::Ok(); }},
         {30, "Save", false, {T::I2}, T::Empty, [](C &c, const A &a) -> R {
              FACADE
@@ -627,18 +677,18 @@ std::vector<DispEntry> MakeTable()
                  return R::Error(kErrFailed, "The scene was not saved");
              return R::Ok();
          }},
-        {31, "ToggleGrid", false, {}, T::Empty, [](C &c, const A &) -> R { return RunRecord(c, drevon::cmd::kGrid); }},
-        {32, "Play", false, {}, T::Empty, [](C &c, const A &) -> R { return RunRecord(c, drevon::cmd::kPlay); }},
-        {33, "Navigate", false, {T::I2}, T::Empty, [](C &c, const A &a) -> R { return RunButton(c, I(a, 0), "Navigate", &drevon::Operation<&drevon::SelectionEditing::Navigate>); }},
+        CommandRow<drevon::cmd::kGrid>(31),
+        CommandRow<drevon::cmd::kPlay>(32),
+        ChoiceRow<drevon::cmd::kNextSibling, &drevon::Operation<&drevon::SelectionEditing::Navigate>, T::I2>(33),
         {34, "SetFieldVal", false, {T::Bstr, T::Bstr, T::Bstr}, T::Empty, &SetFieldVal},
         {35, "GetFieldValue", false, {T::Bstr, T::Bstr}, T::Bstr, [](C &c, const A &a) -> R { FACADE return R::Ok(DispValue::Str(f->GetSceneAccess().GetFieldValue(S(a, 0).c_str(), S(a, 1).c_str()))); }},
-        {36, "WrapAlongSpline", false, {}, T::Empty, [](C &c, const A &) -> R { return RunRecord(c, drevon::cmd::kWrapAlongCurve); }},
+        CommandRow<drevon::cmd::kWrapAlongCurve>(36),
         {37, "EnableEvent", false, {T::I2}, T::Empty, &EnableEvent},
-        {38, "OnOpenTree", false, {}, T::Empty, [](C &c, const A &) -> R { return RunRecord(c, drevon::cmd::kSceneTree); }},
+        CommandRow<drevon::cmd::kSceneTree>(38),
         {39, "CreateViewer", false, {T::Bstr, T::I2, T::I2}, T::I4, &CreateViewer},
-        {40, "ChangeView", false, {T::I2}, T::Empty, [](C &c, const A &a) -> R { return RunButton(c, I(a, 0), "ChangeView", &drevon::Operation<&drevon::Viewing::ChangeView>); }},
+        ChoiceRow<drevon::cmd::kViewBottom, &drevon::Operation<&drevon::Viewing::ChangeView>, T::I2>(40),
         {41, "CameraMode", false, {T::I2}, T::Empty, [](C &c, const A &a) -> R { FACADE f->GetViewing().ViewPerspective(I(a, 0)); return R::Ok(); }},
-        {42, "ZoomTool", false, {}, T::Empty, [](C &c, const A &) -> R { return RunRecord(c, drevon::cmd::kZoomView); }},
+        CommandRow<drevon::cmd::kZoomView>(42),
         {43, "AnimationOp", false, {T::I2}, T::Empty, [](C &, const A &) -> R { return R::Ok(); }},
         {44, "OpenDialog", false, {T::I2, T::Bstr}, T::Empty, &OpenDialog},
         {45, "ActivateViewTool", false, {T::I2}, T::Empty, &ActivateViewTool},
@@ -646,7 +696,7 @@ std::vector<DispEntry> MakeTable()
         {47, "TestFunc", false, {T::I4, T::Bstr}, T::Bstr, &TestFunc},
         {48, "SetHtmlDocument", false, {T::Unknown}, T::Empty, [](C &, const A &) -> R { return R::Ok(); }},
         {49, "SaveToString", false, {}, T::Bstr, [](C &c, const A &) -> R { FACADE return R::Ok(DispValue::Str(f->GetFiles().SaveToStringFix())); }},
-        {50, "TextureDialog", false, {}, T::Empty, [](C &c, const A &) -> R { return RunRecord(c, drevon::cmd::kTexture); }},
+        CommandRow<drevon::cmd::kTexture>(50),
         {51, "GetThumbnail", false, {T::I2, T::I2}, T::Bstr, &GetThumbnail},
         {52, "Select", false, {T::I2}, T::Empty, [](C &c, const A &) -> R { FACADE f->GetCreation().OnSelect(); return R::Ok(); }},
         {53, "MaterialDialog", false, {T::I2}, T::Empty, &MaterialDialog},

@@ -33,7 +33,8 @@ struct FENNIX_API EventEntry {
     std::vector<DispType> params;
 };
 
-// The 76 entries in the order of the dispatch map, and the 6 events.
+// The entries in the order of the dispatch map; the events of the map and,
+// after them, the modeller window's status line.
 FENNIX_API const std::vector<DispEntry> &DispatchTable();
 FENNIX_API const std::vector<EventEntry> &EventTable();
 FENNIX_API const DispEntry *FindEntry(const std::string &name);

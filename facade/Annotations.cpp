@@ -25,7 +25,11 @@
 #include "engine/nodes/properties/SgTransformSensor.h"
 #include "engine/tools/GenericCreateHandler.h"
 #include "facade/CDrevon.h"
-#include "facade/CDrevonTape.h"
+#include "facade/ButtonTable.h"
+#include "facade/CommandRecord.h"
+#include "facade/Creation.h"
+#include "facade/DxVec32Color.h"
+#include "facade/MeasureTapeToolHandler.h"
 #include "platform/SgDiagnostics.h"
 #include "facade/FacadePackage.h"
 
@@ -207,7 +211,9 @@ void Annotations::OnCreateCompoundTool(int kind)
     auto handler = std::make_shared<MeasureTapeToolHandler>(kParameters, &m_facade);
     int row[GenericCreateHandler::kParameterCount] = {kind, 0, 2, 0, 0, 0, 0, 0};
     // The button that shows the tool running is the one it is unchecked by.
-    const int button = kind == 10 ? 76 : (kind == 11 ? 77 : 0);
+    const int button = kind == kMeasureTape          ? button::kMeasureTape
+                       : kind == kSecondMeasureTape ? button::kSecondCompoundTool
+                                                    : 0;
     row[0] = button != 0 ? button : kind;
     m_createHandler = handler;
     if (!m_facade.GetCreation().CreateShapedPrizm(row, handler.get()))
@@ -301,75 +307,6 @@ SgObject *Annotations::CreateMeasureTape(SgTransform **transforms, SgObject **ob
     return tape.get();
 }
 
-void MeasureTapeToolHandler::Update()
-{
-    if (m_transforms[0])
-        m_transforms[0]->m_translation = m_start;
-    if (m_transforms[1] && std::isfinite(m_current.x) && std::isfinite(m_current.y) && std::isfinite(m_current.z))
-        m_transforms[1]->m_translation = m_current;
-}
-
-SgObject *MeasureTapeToolHandler::Create()
-{
-    SgTransform *transforms[2] = {};
-    SgObject *objects[4] = {};
-    m_tape = m_pFacade ? m_pFacade->GetAnnotations().CreateMeasureTape(transforms, objects, 0) : nullptr;
-    if (!m_tape)
-        return nullptr;
-    for (int i = 0; i < 2; ++i)
-        m_transforms[i] = transforms[i];
-    for (int i = 0; i < 4; ++i)
-        m_objects[i] = objects[i];
-    // The drag would otherwise find the tips under the cursor.
-    m_objects[0]->m_selectMode = 0;
-    m_objects[1]->m_selectMode = 0;
-    return m_tape.get();
-}
-
-void MeasureTapeToolHandler::CleanUp()
-{
-    if (!m_tape)
-        return;
-    m_objects[0]->m_selectMode = 1;
-    m_objects[1]->m_selectMode = 1;
-    SgDocument *document = m_pFacade ? m_pFacade->GetDocument() : nullptr;
-    const int layer = document ? document->GetCurrentLayer() : 0;
-    for (SgRef<SgObject> &object : m_objects)
-        if (object)
-            object->m_layer = layer;
-}
-
-// ---- Test links ----------------------------------------------------------------------------------------------
-
-SG_CLASS_SOURCE(DxVec32Color, SgEngine, SgFieldMngr, "DxVec32Color")
-SG_CLASS_SOURCE(DxConstColor, SgEngine, SgFieldMngr, "DxConstColor")
-
-void RegisterFacadeClasses()
-{
-    if (SgFieldMngr::GetClassIDFromName(DxVec32Color::ClassName()) > 0)
-        return;
-    DxVec32Color::InitClass();
-    DxConstColor::InitClass();
-}
-
-DxVec32Color::DxVec32Color()
-{
-    AddField(m_input, "input1");
-}
-
-void DxVec32Color::Evaluate()
-{
-    const Vec3 v = m_input.GetSource() ? m_input.Get(0) : Vec3();
-    const Color colour(float(v.x), float(v.y), float(v.z), 1.0f);
-    m_output.set(&colour);
-}
-
-void DxConstColor::Evaluate()
-{
-    const Color magenta(1.0f, 0.0f, 1.0f, 1.0f);
-    m_output.set(&magenta);
-}
-
 void Annotations::TestRubber(int mode)
 {
     SgSelectionHandler *selection = m_facade.Selection();
@@ -407,11 +344,6 @@ void Annotations::TestRubber(int mode)
 }
 
 // ---- Menu forms ----------------------------------------------------------------------------------------
-
-void Annotations::OnCompoundToolButton(int button)
-{
-    OnCreateCompoundTool(button == 77 ? 11 : 10);
-}
 
 void Annotations::OnAnnotationButton(int)
 {

@@ -4,6 +4,7 @@
 // dataflow and LISP scripts, which keep them up to date as their ends move.
 // It owns the measure tape's creation handler while its tool may use it.
 #include <memory>
+#include "facade/CommandRecord.h"
 #include "facade/DrevonExport.h"
 
 class GenericCreateHandler;
@@ -16,8 +17,11 @@ class CDrevon;
 
 class DREVON_API Annotations {
 public:
-    static constexpr int kAnnotationButton = 210;
-    static constexpr int kRubberLineButton = 211;
+    static constexpr int kAnnotationButton = button::kAnnotation;
+    static constexpr int kRubberLineButton = button::kRubberLine;
+    // The measure tape's creation tools (the second is the tool of the
+    // second compound button).
+    enum CompoundTool : int { kMeasureTape = 10, kSecondMeasureTape = 11 };
 
     explicit Annotations(CDrevon &facade);
     ~Annotations();
@@ -37,15 +41,14 @@ public:
     // their distance; mode 1 adds the dimension lines. transforms[0..1] get
     // the tips' transforms, objects[0..3] the tips, the band and the label.
     SgObject *CreateMeasureTape(SgTransform **transforms, SgObject **objects, int mode);
-    // Kind 10 and 11: the measure tape's creation tool (buttons 76 and 77
-    // show it running).
+    // A CompoundTool: the measure tape's creation tool (its button shows it
+    // running); another kind starts the tool with no button.
     void OnCreateCompoundTool(int kind);
     // With exactly two objects A, B selected: 0 a rubber line between them,
     // 1 A's colour follows B's, 2 B's colour follows A's position, 3 B magenta.
     void TestRubber(int mode);
 
     // The menu and toolbar forms.
-    void OnCompoundToolButton(int button);
     void OnAnnotationButton(int button);
     void OnRubberLineButton(int button);
 

@@ -3,6 +3,8 @@
 #include "facade/ButtonTable.h"
 
 #include "facade/CDrevon.h"
+#include "facade/CommandRecord.h"
+#include "facade/HostEvents.h"
 #include "facade/FacadePackage.h"
 #include "platform/SgDiagnostics.h"
 

@@ -1,5 +1,18 @@
 // The facade's lifecycle: its document and viewers.
 #include "facade/CDrevon.h"
+#include "facade/Annotations.h"
+#include "facade/ButtonTable.h"
+#include "facade/DialogTable.h"
+#include "facade/HostEvents.h"
+#include "facade/Modelling.h"
+#include "facade/Playback.h"
+#include "facade/SceneAccess.h"
+#include "facade/SceneFiles.h"
+#include "facade/SelectionEditing.h"
+#include "facade/CommandRecord.h"
+#include "facade/Creation.h"
+#include "facade/Shortcuts.h"
+#include "facade/Viewing.h"
 
 #include <unistd.h>
 
@@ -25,7 +38,7 @@
 #include "engine/viewer/SgHandleEventAction.h"
 #include "engine/viewer/SgViewer.h"
 #include "platform/window/SgWindowMessages.h"
-#include "facade/CDrevonTape.h"
+#include "facade/DxVec32Color.h"
 #include "facade/FieldEditing.h"
 #include "solids/SgExternalScene.h"
 #include "engine/document/SgStlReader.h"

@@ -4,7 +4,8 @@
 // caller runs a command on its family (`facade.GetFiles().OnSaveFile(0)`),
 // a host's command id runs through the button table
 // (`facade.GetButtons().ApplyButton(id)`), and a command record names its
-// operation as `Operation<&SceneFiles::OnFile>` (facade/CommandRecord.h).
+// operation and argument as `Operation<&SceneFiles::OnSaveFile,
+// SceneFiles::kSaveAs>` (facade/CommandRecord.h).
 //
 // The facade sees no toolkit: message boxes, choosers, timers and windows of
 // its own go through the platform interfaces (platform/Notifier.h,
@@ -14,22 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "facade/Annotations.h"
-#include "facade/ButtonTable.h"
-#include "facade/CDrevonDialogs.h"
-#include "facade/CommandRecord.h"
-#include "facade/Creation.h"
-#include "facade/DialogTable.h"
 #include "facade/DrevonExport.h"
-#include "facade/FieldEditing.h"
-#include "facade/HostEvents.h"
-#include "facade/Modelling.h"
-#include "facade/Playback.h"
-#include "facade/SceneAccess.h"
-#include "facade/SceneFiles.h"
-#include "facade/SelectionEditing.h"
-#include "facade/Shortcuts.h"
-#include "facade/Viewing.h"
 
 class SgDocument;
 class SgPlatformWindow;
@@ -40,6 +26,22 @@ class SgViewer;
 class SgViewport;
 
 namespace drevon {
+
+// The command families: a caller includes the header of each it uses, so an
+// edit of one family recompiles that family and its callers only.
+class Annotations;
+class ButtonTable;
+class Creation;
+class DialogTable;
+class FieldEditing;
+class HostEvents;
+class Modelling;
+class Playback;
+class SceneAccess;
+class SceneFiles;
+class SelectionEditing;
+class Shortcuts;
+class Viewing;
 
 class DREVON_API CDrevon {
 public:

@@ -1,9 +1,20 @@
 #pragma once
-// How a command record names its operation and predicate: as a function of
-// one of the facade's command families, Operation<&SceneFiles::OnFile>,
-// found on the facade the command runs on. Only what builds the record
+// How a command record names its operation and predicate: a function of one
+// of the facade's command families and the arguments it is bound to,
+// Operation<&Modelling::Boolean, SgBoolean::kDifference>, found on the
+// facade the command runs on. Only what builds the record
 // tables or runs a family function as a record's operation includes this.
+#include <type_traits>
+
 #include "facade/CDrevon.h"
+#include "facade/Annotations.h"
+#include "facade/Creation.h"
+#include "facade/DialogTable.h"
+#include "facade/Modelling.h"
+#include "facade/Playback.h"
+#include "facade/SceneFiles.h"
+#include "facade/SelectionEditing.h"
+#include "facade/Viewing.h"
 #include "facade/DrevonExport.h"
 
 namespace drevon {
@@ -33,24 +44,38 @@ inline Modelling &FamilyOf<Modelling>(CDrevon &facade) { return facade.GetModell
 
 template <class Member>
 struct CommandFamilyOfMember;
-template <class Family, class Result>
-struct CommandFamilyOfMember<Result (Family::*)(int)> {
+template <class Family, class Result, class... Params>
+struct CommandFamilyOfMember<Result (Family::*)(Params...)> {
     using type = Family;
 };
-template <class Family, class Result>
-struct CommandFamilyOfMember<Result (Family::*)(int) const> {
+template <class Family, class Result, class... Params>
+struct CommandFamilyOfMember<Result (Family::*)(Params...) const> {
     using type = Family;
 };
 
-template <auto Function>
+// Calls Function with the bound arguments; a function that takes one int
+// more than is bound gets the button index last, which it only uses to
+// show its state on the button it ran from.
+template <auto Function, auto... Bound>
+decltype(auto) CallBound(CDrevon &facade, int button)
+{
+    using Family = typename CommandFamilyOfMember<decltype(Function)>::type;
+    Family &family = FamilyOf<Family>(facade);
+    if constexpr (std::is_invocable_v<decltype(Function), Family &, decltype(Bound)...>)
+        return (family.*Function)(Bound...);
+    else
+        return (family.*Function)(Bound..., button);
+}
+
+template <auto Function, auto... Bound>
 void Operation(CDrevon &facade, int button)
 {
-    (FamilyOf<typename CommandFamilyOfMember<decltype(Function)>::type>(facade).*Function)(button);
+    CallBound<Function, Bound...>(facade, button);
 }
-template <auto Function>
+template <auto Function, auto... Bound>
 bool Predicate(CDrevon &facade, int button)
 {
-    return (FamilyOf<typename CommandFamilyOfMember<decltype(Function)>::type>(facade).*Function)(button);
+    return CallBound<Function, Bound...>(facade, button);
 }
 
 } // namespace drevon

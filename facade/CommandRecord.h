@@ -6,7 +6,8 @@
 // enable and check states asked of the facade) or a window command (it runs
 // through its own function with the window's CommandWindow). Adding a
 // command is one record in facade/CommandRecord.cpp and one function (a
-// facade member taking the button index, or a window function there).
+// function of a command family taking what the command means, which the
+// record binds with its argument, or a window function there).
 #include <array>
 #include <string>
 #include <string_view>
@@ -78,6 +79,7 @@ inline constexpr int kEditEdges = 32874;
 inline constexpr int kEditFaces = 32875;
 inline constexpr int kLight = 32876;
 inline constexpr int kCircle = 32882;
+// Reserved in the button table for a dialog this system does not offer.
 inline constexpr int kUnofferedCommand = 32883;
 inline constexpr int kSelectByFence = 32885;
 inline constexpr int kBSpline = 32888;
@@ -125,7 +127,7 @@ inline constexpr int kParticleFriction = 32992;
 inline constexpr int kParticleRotation = 32993;
 inline constexpr int kParticleDestructor = 32995;
 inline constexpr int kAnnotation = 32996;
-inline constexpr int kRubberLine = 32997;// Reserved in the button table for a dialog this system does not offer.
+inline constexpr int kRubberLine = 32997;
 
 inline constexpr int kFirstWindowCommand = 33000;
 inline constexpr int kImportStl = 33000;
@@ -196,6 +198,117 @@ inline constexpr int kPasteLinked = 33062;
 inline constexpr int kLastWindowCommand = kPasteLinked;
 } // namespace cmd
 
+// Button indices: the entries of the facade's button table that hosts know by
+// number (a host's OnButton, the toolbar's states, the script methods that
+// take a button). They name a button, never what it does: that is the
+// record's operation and its bound argument. Runs of buttons keep the order
+// of the family's own codes (the Booleans, the extrusions, the sub-object
+// modes), so a host's number within a run reads as that code.
+namespace button {
+inline constexpr int kSphere = 1;
+inline constexpr int kBox = 2;
+inline constexpr int kCylinder = 3;
+inline constexpr int kCone = 4;
+inline constexpr int kNgon = 5;
+inline constexpr int kStar = 6;
+inline constexpr int kCircle = 7;
+inline constexpr int kArc = 8;
+inline constexpr int kHelix = 9;
+inline constexpr int kTorus = 10;
+inline constexpr int kTorusKnot = 11;
+inline constexpr int kPolyline = 12;
+inline constexpr int kPolygon = 13;
+// A second Bezier button hosts of the old table still press.
+inline constexpr int kBezierAlias = 14;
+inline constexpr int kPlane = 15;
+inline constexpr int kFilletPolyline = 16;
+inline constexpr int kBSpline = 17;
+inline constexpr int kCubicSpline = 18;
+inline constexpr int kBezier = 19;
+inline constexpr int kGeoSphere = 20;
+inline constexpr int kPrism = 21;
+inline constexpr int kHandleBox = 30;
+inline constexpr int kRotateTool = 31;
+inline constexpr int kHighlightOnly = 32;
+inline constexpr int kBoundingBox = 34;
+inline constexpr int kMoveTool = 35;
+inline constexpr int kScaleTool = 36;
+inline constexpr int kParameters = 37;
+inline constexpr int kTransformTarget = 38;
+inline constexpr int kSelect = 40;
+inline constexpr int kSelectByFence = 41;
+inline constexpr int kNextSibling = 42;
+inline constexpr int kPreviousSibling = 43;
+inline constexpr int kFirstChild = 44;
+inline constexpr int kParent = 45;
+inline constexpr int kRotateView = 50;
+inline constexpr int kFlyView = 51;
+inline constexpr int kPanView = 52;
+inline constexpr int kZoomView = 53;
+inline constexpr int kViewBottom = 54;
+inline constexpr int kViewTop = 55;
+inline constexpr int kViewLeft = 56;
+inline constexpr int kViewRight = 57;
+inline constexpr int kViewBack = 58;
+inline constexpr int kViewFront = 59;
+inline constexpr int kDrawStyle = 70;
+inline constexpr int kLighting = 71;
+inline constexpr int kPerspective = 72;
+inline constexpr int kGrid = 74;
+inline constexpr int kAxis = 75;
+inline constexpr int kMeasureTape = 76;
+inline constexpr int kSecondCompoundTool = 77;
+// Buttons 80 to 97 are the dialogs' (DialogButton below).
+inline constexpr int kUndo = 98;
+inline constexpr int kRedo = 99;
+inline constexpr int kGroup = 100;
+inline constexpr int kUngroup = 101;
+inline constexpr int kDelete = 102;
+inline constexpr int kCopy = 103;
+inline constexpr int kPaste = 104;
+inline constexpr int kSave = 105;
+inline constexpr int kSaveAs = 106;
+inline constexpr int kOpen = 107;
+inline constexpr int kInsertScene = 108;
+inline constexpr int kUnion = 109;
+inline constexpr int kIntersection = 110;
+inline constexpr int kDifference = 111;
+inline constexpr int kDifferenceFromLast = 112;
+inline constexpr int kExtrudeOrRevolve = 113;
+inline constexpr int kRoof = 114;
+inline constexpr int kOffset = 115;
+inline constexpr int kWrapAlongCurve = 116;
+inline constexpr int kCappedExtrusion = 117;
+inline constexpr int kScatter = 118;
+inline constexpr int kEditCurve = 119;
+inline constexpr int kMetaballBooleans = 120;
+inline constexpr int kSnapToAngle = 121;
+inline constexpr int kSnapToSurface = 122;
+inline constexpr int kPlay = 123;
+inline constexpr int kEditVertices = 124;
+inline constexpr int kEditEdges = 125;
+inline constexpr int kEditFaces = 126;
+inline constexpr int kConvertToMesh = 127;
+inline constexpr int kCrease = 128;
+inline constexpr int kUncrease = 129;
+inline constexpr int kBridge = 130;
+inline constexpr int kExtrudeFaces = 131;
+inline constexpr int kInsetFaces = 132;
+inline constexpr int kCameraObject = 200;
+// The particle effects' buttons follow their kinds (Creation::ParticleKind).
+inline constexpr int kFirstParticle = 201;
+inline constexpr int kParticleEmitter = 201;
+inline constexpr int kParticleAttractor = 202;
+inline constexpr int kParticleDeflector = 203;
+inline constexpr int kParticlePointAttractor = 204;
+inline constexpr int kParticleWind = 205;
+inline constexpr int kParticleFriction = 206;
+inline constexpr int kParticleRotation = 207;
+inline constexpr int kParticleDestructor = 209;
+inline constexpr int kAnnotation = 210;
+inline constexpr int kRubberLine = 211;
+} // namespace button
+
 // The buttons that open dialogs: OpenDialog, IsDialogOpen, the dialog
 // factory's table and the script's OpenDialog and GetToolState take these.
 enum DialogButton : int {
@@ -251,10 +364,12 @@ public:
     virtual bool IsSceneTreeShown() const { return false; }
 };
 
-// A facade operation and its predicate take the button index, never the id.
-// They are functions of the facade's command families: a record names one as
-// Operation<&Family::Function> (Predicate<...> for the enabled state;
-// facade/CommandOperation.h), which finds the family on the facade it runs on.
+// What a record runs, as the button table calls it: with the index of the
+// button it runs from, never the command id. A record binds a function of a
+// command family and its argument, Operation<&Modelling::Boolean,
+// SgBoolean::kDifference> (Predicate<...> for the enabled state;
+// facade/CommandOperation.h), so the index says at most which button shows
+// the command's state.
 using CommandApply = void (*)(CDrevon &facade, int button);
 using CommandUpdate = bool (*)(CDrevon &facade, int button);
 
@@ -263,6 +378,18 @@ using WindowEnabled = bool (*)(CDrevon &facade);
 using WindowChecked = bool (*)(CDrevon &facade, const CommandWindow &window);
 
 inline constexpr int kNoButton = -1;
+
+// What a creation command makes and how the mouse makes it: the tool, the
+// node class it builds and the codes of its stages (SgCreateCylinderTool's
+// StageCode: kNone, kExtent, kHeight, ending in kEnd). A record names one as
+// its `creates`; a new creation command is a record, a descriptor and the node.
+struct DREVON_API CreationDescriptor {
+    enum class Tool { Shape, PolyLine, FilletPolyLine, Polygon, Bezier, BSpline, CubicSpline };
+    Tool tool = Tool::Shape;
+    int (*classId)() = nullptr;      // the node class of a shape
+    std::array<int, 3> stages{};     // a shape's stage codes
+    bool cornerToCorner = false;     // a shape dragged from corner to corner, not from its centre
+};
 
 struct DREVON_API CommandRecord {
     int id = cmd::kNoCommand;
@@ -282,6 +409,8 @@ struct DREVON_API CommandRecord {
     StateKind stateKind = StateKind::None;
     CommandApply apply = nullptr;   // null: listed but not offered (disabled)
     CommandUpdate update = nullptr; // null: always enabled
+    // A creation command: what its tool makes.
+    const CreationDescriptor *creates = nullptr;
     // A window command.
     WindowRun run = nullptr;
     // Null: always enabled. A facade command with one is enabled only when
@@ -292,6 +421,9 @@ struct DREVON_API CommandRecord {
     bool undoStep = false;
     // The control's dispatch method that does the same from a script, if any.
     const char *script = nullptr;
+    // A script's name for the argument the operation is bound to, for the
+    // script method that names one of several records (`BooleanOperation("difference")`).
+    const char *scriptArgument = nullptr;
     // Viewer keys (engine key codes, no Ctrl or Alt) that run it; 0: none.
     std::array<int, 2> keys{};
     // The submenu of its menu the entry sits in, or null for the menu itself.
@@ -326,6 +458,12 @@ DREVON_API bool RunFacadeCommand(int id, CDrevon &facade);
 // operation's address: each library has its own copy of an operation's
 // template, so addresses taken in two libraries differ.)
 DREVON_API const CommandRecord *FindButtonCommand(int button, std::string_view script);
+// The facade record of `script` whose script argument is `argument`, or null.
+DREVON_API const CommandRecord *FindNamedCommand(std::string_view script, std::string_view argument);
+// The names a script may give `script`'s argument, in table order.
+DREVON_API std::vector<std::string> ScriptArguments(std::string_view script);
+// The creation record of a button (a host's number for a creation tool), or null.
+DREVON_API const CommandRecord *FindCreationButton(int button);
 // Runs that record's operation on its button as RunFacadeCommand does.
 DREVON_API void RunFacadeRecord(const CommandRecord &record, CDrevon &facade);
 // Whether the command can run now.

@@ -6,6 +6,7 @@
 
 #include "engine/document/SgDocument.h"
 #include "facade/CDrevon.h"
+#include "facade/CommandRecord.h"
 #include "platform/SgDiagHandler.h"
 
 namespace drevon {

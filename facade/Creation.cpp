@@ -38,7 +38,10 @@
 #include "engine/tools/SgTransformTool.h"
 #include "engine/viewer/SgViewer.h"
 #include "facade/CDrevon.h"
-#include "facade/CDrevonTape.h"
+#include "facade/ButtonTable.h"
+#include "facade/CommandRecord.h"
+#include "facade/Modelling.h"
+#include "facade/Viewing.h"
 #include "facade/FacadePackage.h"
 #include "platform/SgDiagnostics.h"
 #include "utilities/math/Angles.h"
@@ -56,29 +59,15 @@ struct ManipulatorKind {
     int toolIndex;  // into the engine's manipulator tool table
 };
 constexpr ManipulatorKind kManipulators[8] = {
-    {30, Attach::Transform, 0}, {31, Attach::Transform, 2}, {32, Attach::Highlight, 0},
-    {0, Attach::Transform, 4},  {34, Attach::BoundBox, 0},  {35, Attach::Transform, 1},
-    {36, Attach::Transform, 3}, {37, Attach::Transform, 5},
+    {button::kHandleBox, Attach::Transform, 0},   {button::kRotateTool, Attach::Transform, 2},
+    {button::kHighlightOnly, Attach::Highlight, 0}, {0, Attach::Transform, 4},
+    {button::kBoundingBox, Attach::BoundBox, 0},  {button::kMoveTool, Attach::Transform, 1},
+    {button::kScaleTool, Attach::Transform, 3},   {button::kParameters, Attach::Transform, 5},
 };
 
 const char *const kFrameNames[] = {"Local", "Parent", "Parent+1", "World", "Screen"};
-constexpr int kFrameValues[] = {0, 1, 2, 200, -1};
-
-// Creation buttons: the class the tool makes (by name, so that classes of
-// later work join by registering) and its stage codes.
-struct CreationRow {
-    int button;
-    const char *className;
-    int codes[3];
-    bool cornerToCorner;
-};
-constexpr CreationRow kCreations[] = {
-    {1, "SgSphere", {2, 0, 0}, false},   {2, "SgBox", {2, 3, 0}, true},      {3, "SgCylinder", {2, 3, 0}, false},
-    {4, "SgCone", {2, 3, 0}, false},     {5, "SgNGon", {2, 2, 0}, false},    {6, "SgNStar", {2, 2, 0}, false},
-    {7, "SgCircle", {2, 0, 0}, false},   {8, "SgArc", {2, 2, 0}, false},     {9, "SgHelix", {2, 3, 0}, false},
-    {10, "SgTorus", {2, 2, 0}, false},   {11, "SgTorusKnot", {2, 2, 0}, false}, {15, "SgPlane", {2, 0, 0}, true},
-    {20, "SgGeoSphere", {2, 0, 0}, false}, {21, "SgPrizm", {1, 3, 0}, false},
-};
+constexpr int kFrameValues[] = {Creation::kFrameLocal, Creation::kFrameParent, Creation::kFrameParentPlus,
+                                Creation::kFrameWorld, Creation::kFrameScreen};
 
 // The camera object's rows: kind, class name ("" for an empty row).
 constexpr const char *kCameraClasses[] = {"", "SgCamera"};
@@ -218,40 +207,43 @@ void Creation::AddSelectionManip(int kind)
     m_facade.Redraw();
 }
 
+void Creation::UseManipulator(Manipulator kind)
+{
+    OnChangeToolFrame(0);
+    AddSelectionManip(kind);
+}
+
+void Creation::UseSelect()
+{
+    OnChangeToolFrame(0);
+    OnSelect();
+}
+
+void Creation::UseFence()
+{
+    OnChangeToolFrame(0);
+    OnSelectByFence();
+}
+
+void Creation::RestoreManipulator()
+{
+    OnChangeToolFrame(0);
+    // A manipulator no command offers is left as it is.
+    if (m_manipulatorKind >= 0 && m_manipulatorKind < static_cast<int>(std::size(kManipulators)) &&
+        kManipulators[m_manipulatorKind].button != 0)
+        AddSelectionManip(m_manipulatorKind);
+}
+
 void Creation::OnTransformTool(int button)
 {
+    if (button == button::kSelect)
+        return UseSelect();
+    if (button == button::kSelectByFence)
+        return UseFence();
+    for (int kind = 0; kind < static_cast<int>(std::size(kManipulators)); ++kind)
+        if (button != 0 && kManipulators[kind].button == button)
+            return UseManipulator(static_cast<Manipulator>(kind));
     OnChangeToolFrame(button);
-    switch (button) {
-    case 30:
-        AddSelectionManip(0);
-        break;
-    case 31:
-        AddSelectionManip(1);
-        break;
-    case 32:
-        AddSelectionManip(2);
-        break;
-    case 34:
-        AddSelectionManip(4);
-        break;
-    case 35:
-        AddSelectionManip(5);
-        break;
-    case 36:
-        AddSelectionManip(6);
-        break;
-    case 37:
-        AddSelectionManip(7);
-        break;
-    case 40:
-        OnSelect();
-        break;
-    case 41:
-        OnSelectByFence();
-        break;
-    default:
-        break;
-    }
 }
 
 void Creation::OnSelect()
@@ -314,12 +306,14 @@ void Creation::TogleTransformToolMode(int mode)
     if (!document)
         return;
     int current = document->GetPivotMode();
-    if (mode == -1 || mode == 38)
+    // -1 and the button's own number go on to the next mode; the table's
+    // set-up pass (any other number) only shows the mode on the button.
+    if (mode == -1 || mode == button::kTransformTarget)
         current = (current + 1) % 3;
     else if (mode >= 0 && mode <= 2)
         current = mode;
     document->SetPivotMode(current);
-    m_facade.GetButtons().SetButtonState(current, 38, false);
+    m_facade.GetButtons().SetButtonState(current, button::kTransformTarget, false);
 }
 
 void Creation::ToggleSnapAngle(int button)
@@ -337,7 +331,7 @@ void Creation::ToggleSnapSurface(int button)
 void Creation::OnToggleMetaball(int)
 {
     m_metaball = !m_metaball;
-    m_facade.GetButtons().SetButtonState(m_metaball ? 1 : 0, 120, false);
+    m_facade.GetButtons().SetButtonState(m_metaball ? 1 : 0, button::kMetaballBooleans, false);
 }
 
 void Creation::NullTool(int button)
@@ -383,37 +377,37 @@ void Creation::StartCreation(int button, int classId, const int *codes, bool cor
     InstallActiveTool(tool);
 }
 
+void Creation::Create(const CreationDescriptor &what, int button)
+{
+    if (what.tool != CreationDescriptor::Tool::Shape)
+        return StartCurve(&what, button);
+    const int classId = what.classId ? what.classId() : 0;
+    if (classId <= 0) {
+        SgDiagTellUser(SgDiagLevel::Warning, kPackage, "This version cannot create these objects", "Create");
+        return;
+    }
+    StartCreation(button, classId, what.stages.data(), what.cornerToCorner);
+    m_facade.GetButtons().SetButtonState(1, button, false);
+}
+
 void Creation::OnCreateTool(int button)
 {
-    switch (button) {
-    case 12:
-    case 13:
-    case 14:
-    case 17:
-    case 18:
-    case 19:
-        OnCreatePolyline(button);
-        return;
-    default:
-        break;
-    }
-    for (const CreationRow &row : kCreations) {
-        if (row.button != button)
-            continue;
-        const int classId = SgFieldMngr::GetClassIDFromName(row.className);
-        if (classId <= 0) {
-            SgDiagTellUser(SgDiagLevel::Warning, kPackage,
-                           std::string("This version cannot create ") + (row.className + 2) + " objects", "Create");
-            return;
-        }
-        StartCreation(button, classId, row.codes, row.cornerToCorner);
-        m_facade.GetButtons().SetButtonState(1, button, false);
-        return;
-    }
+    // A creation without a script form starts from its own command only
+    // (the fillet polyline is no tool of this host method).
+    const CommandRecord *record = FindCreationButton(button);
+    if (record && record->script)
+        Create(*record->creates, button);
 }
 
 void Creation::OnCreatePolyline(int button)
 {
+    const CommandRecord *record = FindCreationButton(button);
+    StartCurve(record ? record->creates : nullptr, button);
+}
+
+void Creation::StartCurve(const CreationDescriptor *what, int button)
+{
+    using Tool = CreationDescriptor::Tool;
     SgDocument *document = m_facade.GetDocument();
     if (!document)
         return;
@@ -422,26 +416,25 @@ void Creation::OnCreatePolyline(int button)
         Selection()->DeselectAll();
     const Plane ground(Vec3(0, 0, 1), 0.0);
     SgCreatePolyLineTool *tool = nullptr;
-    switch (button) {
-    case 12:
-        tool = new SgCreatePolyLineTool(ground, SgFieldMngr::GetClassIDFromName("SgPolyLine"));
+    switch (what ? what->tool : Tool::Shape) {
+    case Tool::PolyLine:
+        tool = new SgCreatePolyLineTool(ground, SgPolyLine::ClassID());
         break;
-    case 13:
+    case Tool::Polygon:
         tool = new SgCreatePolygonTool(ground);
         break;
-    case 14:
-    case 19:
+    case Tool::Bezier:
         tool = new SgCreateBezierTool(ground);
         break;
-    case 16:
+    case Tool::FilletPolyLine:
         tool = new SgCreatePolyLineTool(ground, SgFieldMngr::GetClassIDFromName("SgFiletPolyLine"));
         break;
-    case 17:
-    case 18:
+    case Tool::BSpline:
+    case Tool::CubicSpline:
         tool = new SgCreatePolyLineTool(ground, SgFieldMngr::GetClassIDFromName("SgBSpline"));
-        tool->SetCubicSpline(button == 18);
+        tool->SetCubicSpline(what->tool == Tool::CubicSpline);
         break;
-    default:
+    case Tool::Shape:
         break;
     }
     m_facade.GetButtons().SetButtonState(1, button, false);
@@ -464,8 +457,8 @@ void Creation::ArmCurveTool(SgCreatePolyLineTool &tool)
     tool.SetProjectOnPlane(true);
     tool.m_bSnapAngle = m_snapAngle;
     tool.m_bSnapToObjects = m_snapSurface;
-    m_facade.GetButtons().SetButtonState(m_snapAngle ? 1 : 0, 121, false);
-    m_facade.GetButtons().SetButtonState(m_snapSurface ? 1 : 0, 122, false);
+    m_facade.GetButtons().SetButtonState(m_snapAngle ? 1 : 0, button::kSnapToAngle, false);
+    m_facade.GetButtons().SetButtonState(m_snapSurface ? 1 : 0, button::kSnapToSurface, false);
 }
 
 void Creation::OnCreateGrid(int button)
@@ -674,9 +667,9 @@ void Creation::OnCreateObjectButton(int)
     m_facade.Redraw();
 }
 
-void Creation::OnParticlesButton(int button)
+void Creation::AddParticles(ParticleKind kind)
 {
-    Particles(button - kFirstParticleButton + 1);
+    Particles(kind);
     m_facade.Redraw();
 }
 

@@ -17,11 +17,10 @@ class SgSelectionHandler;
 namespace drevon {
 
 class CDrevon;
+struct CreationDescriptor;
 
 class DREVON_API Creation {
 public:
-    static constexpr int kCameraButton = 200;
-    static constexpr int kFirstParticleButton = 201;  // 201..209: kinds 1..9
 
     explicit Creation(CDrevon &facade);
     ~Creation();
@@ -39,12 +38,35 @@ public:
     // Puts the tool into the scene (no undo step) as the active tool.
     void InstallActiveTool(SgEventHandler *tool);
     void DeleteActiveTool();
-    // Kinds 0 to 7: the manipulator the selection shows.
+    // The manipulators the selection can show (AddSelectionManip's kinds).
+    enum Manipulator : int {
+        kHandleBox,
+        kTrackball,
+        kHighlight,
+        kConstraint,
+        kBoundingBox,
+        kMoveArrows,
+        kScale,
+        kParameterHandles,
+    };
+    // Kinds 0 to 7 (Manipulator): the manipulator the selection shows.
     void AddSelectionManip(int kind);
     int GetManipulatorKind() const { return m_manipulatorKind; }
+    // A manipulator's command: the host's frame choice, then the manipulator.
+    void UseManipulator(Manipulator kind);
+    // The selection commands: the host's frame choice, then select or fence.
+    void UseSelect();
+    void UseFence();
+    // The manipulator of the selection shown again as its command shows it
+    // (after a tool that replaced it ended).
+    void RestoreManipulator();
+    // A host's manipulator or selection button; any other number only takes
+    // the host's frame choice.
     void OnTransformTool(int button);
     void OnSelect();
     void OnSelectByFence();
+    // The frames the manipulators work in (SetTransformToolFrame).
+    enum Frame : int { kFrameLocal = 0, kFrameParent = 1, kFrameParentPlus = 2, kFrameWorld = 200, kFrameScreen = -1 };
     // The host's frame chooser: its choice ("Local", "Parent", "Parent+1",
     // "World", "Screen"), -1 when it has none.
     void SetFrameChoice(int choice) { m_frameChoice = choice; }
@@ -66,7 +88,14 @@ public:
     bool GimbalConnect();
 
     // ---- Creation
+    // Starts the tool that makes what the descriptor says; `button` shows it
+    // running until it ends.
+    void Create(const CreationDescriptor &what, int button);
+    // A host's creation button: the creation record of that button that a
+    // script reaches; any other number does nothing.
     void OnCreateTool(int button);
+    // A host's curve button: its curve tool; a button of no curve tool
+    // only ends the running tool and shows the button pressed.
     void OnCreatePolyline(int button);
     // Readies a curve tool as the curve commands do: armed to start at a
     // click, drawing on the ground plane (a working plane the tool marks as
@@ -83,14 +112,25 @@ public:
     // joined to by a line). A kind no class can be made for does nothing
     // and says so.
     void OnCreateObject(int kind);
-    // 1 emitter, 2 attractor, 3 deflector, 4 point attractor, 5 wind,
-    // 6 friction, 7 and 8 rotation, 9 destructor; others do nothing.
+    // The particle effects' kinds (8 is a second rotation).
+    enum ParticleKind : int {
+        kEmitter = 1,
+        kAttractor,
+        kDeflector,
+        kPointAttractor,
+        kWind,
+        kFriction,
+        kRotation,
+        kRotationAlso,
+        kDestructor,
+    };
+    // A ParticleKind; others do nothing.
     void Particles(int kind);
+    // A particle effect's command: the effect, then the view redrawn.
+    void AddParticles(ParticleKind kind);
     void ClearScene();
-    // The menu and toolbar forms of the operations above that take no
-    // button index: each maps its button to the kind.
+    // The menu forms of the operations above; the button index is not used.
     void OnCreateObjectButton(int button);
-    void OnParticlesButton(int button);
     bool OneObjectSelected(int button);
     bool TwoObjectsSelected(int button);
 
@@ -99,6 +139,7 @@ private:
 
     SgSelectionHandler *Selection() const;
     void StartCreation(int button, int classId, const int *codes, bool cornerToCorner);
+    void StartCurve(const CreationDescriptor *what, int button);
 
     CDrevon &m_facade;
     SgRef<SgEventHandler> m_activeTool;

@@ -9,12 +9,18 @@
 #include "engine/document/SgDocument.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "facade/CDrevon.h"
+#include "facade/ButtonTable.h"
+#include "facade/CommandRecord.h"
+#include "facade/DialogFactory.h"
 #include "platform/SgDiagnostics.h"
 #include "facade/FacadePackage.h"
 
 namespace drevon {
 
 namespace {
+
+// A slot of the table that holds no dialog.
+constexpr int kNoDialogButton = 0;
 
 
 // What each dialog button opens: the dialog's id in the table and how many
@@ -116,7 +122,7 @@ int DialogTable::Open(int button, const char *name)
     // (A window may bring its logic with it: asked for once it is made.)
     if (!instance || !instance->Create() || !instance->GetDialog()) {
         free->id = 0;
-        free->button = 0;
+        free->button = kNoDialogButton;
         if (instance)
             instance->DestroyWindow();
         SgDiagTellUser(SgDiagLevel::Error, kPackage, "Error creating Dialog");
@@ -149,7 +155,7 @@ void DialogTable::Closed(const CCadDlg *closing)
             continue;
         const int button = slot.button;
         slot.id = 0;
-        slot.button = 0;
+        slot.button = kNoDialogButton;
         m_facade.GetButtons().SetButtonState(0, button, false);
         return;
     }
@@ -162,7 +168,7 @@ void DialogTable::CloseAll()
             continue;
         const int button = slot.button;
         slot.id = 0;
-        slot.button = 0;
+        slot.button = kNoDialogButton;
         m_facade.GetButtons().SetButtonState(0, button, false);
         if (slot.instance) {
             if (CCadDlg *dialog = slot.instance->GetDialog())

@@ -1,13 +1,13 @@
 #pragma once
 // The dialog commands of the facade: its table of open dialogs. A dialog
-// opens through the host's dialog factory (facade/CDrevonDialogs.h), one
+// opens through the host's dialog factory (facade/DialogFactory.h), one
 // instance per dialog; its slot is freed when the dialog reports its
 // closing, and every dialog goes before the document it edits. It owns the
 // slots and the factory's address.
 #include <array>
 #include <memory>
 
-#include "facade/CDrevonDialogs.h"
+#include "facade/DialogFactory.h"
 #include "facade/DrevonExport.h"
 
 namespace drevon {
@@ -27,7 +27,6 @@ public:
     // The host's maker of dialog windows; none: every dialog command shows
     // disabled. The factory must stay until the facade goes or another is set.
     void SetFactory(DialogFactory *factory) { m_factory = factory; }
-    DialogFactory *GetFactory() const { return m_factory; }
     // Opens the dialog of a dialog button (drevon::DialogButton; the custom
     // dialog with its name) modeless. 1 when it opened, and when too few
     // objects are selected (nothing opens then); 0 when it was refused (open

@@ -44,8 +44,6 @@ public:
     // `absolute` the editor's numbers are new values, else offsets.
     void ShowFields(const double *values, int count, int position, int fieldCount, SgField *const *fields, int index,
                     bool absolute);
-    // A rotation under relative edit shows as axis and angle.
-    void ShowRotationAsAxisAngle();
     // Writes the editor's numbers into the fields under edit: one undo step.
     void TakeNumbers();
 

@@ -37,6 +37,9 @@
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/tools/SgEditSubObjectTool.h"
 #include "facade/CDrevon.h"
+#include "facade/ButtonTable.h"
+#include "facade/CommandRecord.h"
+#include "facade/Creation.h"
 #include "facade/SolidMesh.h"
 #include "platform/SgDiagnostics.h"
 #include "solids/GmGeom.h"
@@ -60,18 +63,8 @@ namespace drevon {
 namespace {
 
 
-// The first button of each run and its length.
-constexpr int kFirstBooleanButton = 109;
-constexpr int kFirstExtrudeButton = 113;
-constexpr int kFirstSubObjectButton = 124;
-constexpr int kSubObjectButtons = 3;
-constexpr int kConvertButton = 127;
-constexpr int kCreaseUpButton = 128;
-constexpr int kCreaseDownButton = 129;
-constexpr int kInsetExtrudeButton = 132;
-
-// What an extrusion request builds (the value within its run).
-enum ExtrudeKind : int { kSweep = 0, kRoof = 1, kOffset = 2, kCapped = 4 };
+// The sub-object modes' buttons: vertices, edges, faces.
+constexpr int kSubObjectButtons[] = {button::kEditVertices, button::kEditEdges, button::kEditFaces};
 
 SgObject *AsObject(SgNode *node)
 {
@@ -131,28 +124,23 @@ int InRun(int value, int first)
 // A new node of a modifier kind; null for any value that names none.
 SgNode *NewModifier(int kind)
 {
-    switch (kind) {
-    case 1:
-        return new SgSmoothMeshModifier;
-    case 2:
-        return new SgSimplifyModifier;
-    case 3:
-        return new SgMeltModifier;
-    case 4:
-        return new SgWaveModifier;
-    case 5:
-        return new SgTwistModifier;
-    case 6:
-        return new SgBendModifier;
-    case 7:
-        return new SgFFDBoxModifier;
-    case 8:
-        return new SgSliceModifier;
-    case 9:
-        return new SgTriangulateModifier;
-    default:
+    using Make = SgNode *(*)();
+    static constexpr Make kMakers[] = {
+        nullptr,
+        [] () -> SgNode * { return new SgSmoothMeshModifier; },
+        [] () -> SgNode * { return new SgSimplifyModifier; },
+        [] () -> SgNode * { return new SgMeltModifier; },
+        [] () -> SgNode * { return new SgWaveModifier; },
+        [] () -> SgNode * { return new SgTwistModifier; },
+        [] () -> SgNode * { return new SgBendModifier; },
+        [] () -> SgNode * { return new SgFFDBoxModifier; },
+        [] () -> SgNode * { return new SgSliceModifier; },
+        [] () -> SgNode * { return new SgTriangulateModifier; },
+    };
+    static_assert(std::size(kMakers) == Modelling::kLastModifier + 1);
+    if (kind < Modelling::kFirstModifier || kind > Modelling::kLastModifier)
         return nullptr;
-    }
+    return kMakers[kind]();
 }
 
 SgEditSubObjectTool *AsSubObjectTool(SgEventHandler *handler)
@@ -266,7 +254,11 @@ bool Modelling::BuildCompoundTree(SgNode *node, int minimum, int maximum)
 
 void Modelling::BooleanOperation(int button)
 {
-    const int operation = InRun(button, kFirstBooleanButton);
+    Boolean(InRun(button, button::kUnion));
+}
+
+void Modelling::Boolean(int operation)
+{
     if (!SgBoolean::IsValidOperation(operation))
         return;
     // Booleans evaluate with the engine the facade chooses; a program
@@ -334,6 +326,11 @@ bool Modelling::UpdateExtrude(int)
 
 void Modelling::OnExtrude(int button)
 {
+    Extrude(static_cast<ExtrudeKind>(InRun(button, button::kExtrudeOrRevolve)));
+}
+
+void Modelling::Extrude(ExtrudeKind extrude)
+{
     SgDocument *document = m_facade.GetDocument();
     SgSeparator *root = m_facade.GetRoot();
     SgSelectionHandler *selection = Selection();
@@ -352,7 +349,7 @@ void Modelling::OnExtrude(int button)
     if (profiles.empty())
         return;
 
-    const int kind = InRun(button, kFirstExtrudeButton);
+    const int kind = extrude;
     // A capped extrusion spans from one profile to the next: with one there
     // is nothing to span, and an empty object would be all it made.
     if (kind == kCapped && profiles.size() < 2) {
@@ -543,9 +540,15 @@ bool Modelling::IsEditingSubObjects() const
 
 void Modelling::EditSubObject(int button)
 {
-    if (button == 126)
-        button = 127;
-    const int mode = InRun(button, kFirstSubObjectButton);
+    // The faces have two buttons: their mode's code counts on from the
+    // vertices' button past the faces' own.
+    if (button == button::kEditFaces)
+        return EditSubObjects(SgEditSubObjectTool::kFaces);
+    EditSubObjects(InRun(button, button::kEditVertices));
+}
+
+void Modelling::EditSubObjects(int mode)
+{
     if (mode != SgEditSubObjectTool::kVertices && mode != SgEditSubObjectTool::kEdges &&
         mode != SgEditSubObjectTool::kFaces)
         return;
@@ -586,18 +589,18 @@ void Modelling::EditSubObject(int button)
     m_facade.GetCreation().DeleteActiveTool();
     m_facade.GetCreation().InstallActiveTool(tool.get());
     tool->Start(nullptr);
-    m_facade.GetCreation().OnTransformTool(m_facade.GetCreation().GetManipulatorKind() + 30);
-    for (int i = 0; i < kSubObjectButtons; ++i)
-        m_facade.GetButtons().SetButtonState(i == (mode == SgEditSubObjectTool::kFaces ? 2 : mode) ? 1 : 0, kFirstSubObjectButton + i,
-                       false);
+    m_facade.GetCreation().RestoreManipulator();
+    const int shown = mode == SgEditSubObjectTool::kFaces ? 2 : mode;
+    for (int i = 0; i < static_cast<int>(std::size(kSubObjectButtons)); ++i)
+        m_facade.GetButtons().SetButtonState(i == shown ? 1 : 0, kSubObjectButtons[i], false);
     m_facade.Redraw();
 }
 
 void Modelling::ClearSubObjectButtons()
 {
-    for (int i = 0; i < kSubObjectButtons; ++i)
-        if (m_facade.GetButtons().GetButtonState(kFirstSubObjectButton + i) != 0)
-            m_facade.GetButtons().SetButtonState(0, kFirstSubObjectButton + i, false);
+    for (const int button : kSubObjectButtons)
+        if (m_facade.GetButtons().GetButtonState(button) != 0)
+            m_facade.GetButtons().SetButtonState(0, button, false);
 }
 
 void Modelling::BridgeSubObject(int)
@@ -610,20 +613,29 @@ void Modelling::BridgeSubObject(int)
 
 void Modelling::CreaseSubObject(int button)
 {
+    Crease(button == button::kCrease ? 1 : button == button::kUncrease ? -1 : button);
+}
+
+void Modelling::Crease(int amount)
+{
     SgEditSubObjectTool *tool = AsSubObjectTool(m_facade.GetCreation().GetActiveTool());
     if (!tool)
         return;
-    const int amount = button == kCreaseUpButton ? 1 : button == kCreaseDownButton ? -1 : button;
     tool->CreaseSelection(tool->m_iMode, amount);
     m_facade.Redraw();
 }
 
 void Modelling::ExtrudeSubObject(int button)
 {
+    ExtrudeFaces(button == button::kInsetFaces);
+}
+
+void Modelling::ExtrudeFaces(bool inset)
+{
     SgEditSubObjectTool *tool = AsSubObjectTool(m_facade.GetCreation().GetActiveTool());
     if (!tool || tool->SelectionCount() <= 0)
         return;
-    tool->StartExtrude(button == kInsetExtrudeButton);
+    tool->StartExtrude(inset);
     m_facade.Redraw();
 }
 

@@ -3,10 +3,10 @@
 // (booleans, conform, scatter), wrapping along a curve, profiles made into
 // solids, modifiers, mesh conversion, sub-object editing, bones and skins.
 // Each asks for the selection it needs (count, kinds, order) and does
-// nothing with any other; each change is one undo step. Runs of buttons
-// take the button index or the value within the run (booleans from 109,
-// extrusions from 113, sub-object modes from 124). The family keeps no
-// state: the sub-object tool is the facade's active tool.
+// nothing with any other; each change is one undo step. Each command has a
+// function taking what it means (Boolean(SgBoolean::kUnion)); a host's
+// numbered form beside it takes a button of the run or the value itself.
+// The family keeps no state: the sub-object tool is the facade's active tool.
 #include <vector>
 #include "facade/DrevonExport.h"
 
@@ -20,23 +20,43 @@ class CDrevon;
 
 class DREVON_API Modelling {
 public:
-    // Modifier kinds: 1 smooth, 2 simplify, 3 melt, 4 wave, 5 twist, 6 bend,
-    // 7 free-form box, 8 slice, 9 triangulate. Any other value does nothing.
-    enum ModifierKind : int { kFirstModifier = 1, kLastModifier = 9 };
+    // Modifier kinds; any other value does nothing.
+    enum ModifierKind : int {
+        kSmooth = 1,
+        kSimplify,
+        kMelt,
+        kWave,
+        kTwist,
+        kBend,
+        kFreeFormBox,
+        kSlice,
+        kTriangulate,
+        kFirstModifier = kSmooth,
+        kLastModifier = kTriangulate,
+    };
+    // What an extrusion builds from the selected profiles, in the order of
+    // its buttons (3 is a button of another command).
+    enum ExtrudeKind : int { kSweep = 0, kRoof = 1, kOffset = 2, kCapped = 4 };
 
     explicit Modelling(CDrevon &facade);
     Modelling(const Modelling &) = delete;
     Modelling &operator=(const Modelling &) = delete;
 
+    // A Boolean of the selected objects (SgBoolean::Operation); another
+    // value does nothing.
+    void Boolean(int operation);
+    // A host's Boolean button, or the operation's own code.
     void BooleanOperation(int button);
     void Conform(int button);
     void Scatter(int button);
     // The object selected first wrapped along the curve selected second.
     void WrapAlongSpline(int button);
     bool UpdateExtrude(int button);
-    // 0 (113) revolves one profile or extrudes several, 1 (114) a roof,
-    // 2 (115) an offset, 4 (117) a capped extrusion; the profiles (polylines
+    // kSweep revolves one profile or extrudes several, kRoof builds a roof,
+    // kOffset an offset, kCapped a capped extrusion; the profiles (polylines
     // and offsets, in selection order) stay in the scene.
+    void Extrude(ExtrudeKind kind);
+    // A host's extrusion button, or the kind's own code.
     void OnExtrude(int button);
     void OnAddModifier(int kind);
     // The modifier after the selected gizmo's group, or null.
@@ -45,12 +65,21 @@ public:
     // evaluates to; the source stays as it was.
     void ConvertToMesh(int button);
     bool UpdateSelectedOne(int button);
+    // Starts or switches sub-object editing (SgEditSubObjectTool::Mode).
+    void EditSubObjects(int mode);
+    // A host's sub-object button (the faces' two), or the mode's own code.
     void EditSubObject(int button);
     bool IsEditingSubObjects() const;
     // The sub-object mode buttons show no mode (editing ended).
     void ClearSubObjectButtons();
     void BridgeSubObject(int button);
+    // The selected edges sharpened (+1) or smoothed (-1) by that amount.
+    void Crease(int amount);
+    // A host's crease or uncrease button, or the amount itself.
     void CreaseSubObject(int button);
+    // The selected faces pulled out, with an inset rim or without.
+    void ExtrudeFaces(bool inset);
+    // A host's extrude-faces or inset-faces button.
     void ExtrudeSubObject(int button);
     void CreateBone();
     void SkinSkeleton(int button);

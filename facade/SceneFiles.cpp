@@ -20,6 +20,8 @@
 #include "engine/viewer/SgViewer.h"
 #include "facade/CDrevon.h"
 #include "engine/document/SgStlReader.h"
+#include "facade/CommandRecord.h"
+#include "facade/Creation.h"
 #include "platform/Notifier.h"
 #include "platform/SgClock.h"
 #include "platform/SgDiagnostics.h"
@@ -188,22 +190,10 @@ void SceneFiles::OnOpenFile(bool deleteScene)
 
 void SceneFiles::OnFile(int button)
 {
-    switch (button) {
-    case 105:
-        OnSaveFile(0);
-        break;
-    case 106:
-        OnSaveFile(1);
-        break;
-    case 107:
-        OnOpenFile(true);
-        break;
-    case 108:
-        OnOpenFile(false);
-        break;
-    default:
-        break;
-    }
+    if (button == button::kSave || button == button::kSaveAs)
+        OnSaveFile(button == button::kSave ? kSave : kSaveAs);
+    else if (button == button::kOpen || button == button::kInsertScene)
+        OnOpenFile(button == button::kOpen);
 }
 
 int SceneFiles::ReadFileStream(std::istream &in, bool deleteScene, const char *name)

@@ -42,7 +42,8 @@ public:
     // The fallback address of a model script, or "" when the address is none.
     static std::string FallbackAddress(const std::string &url);
     void OnOpenFile(bool deleteScene);
-    // Buttons 105 save, 106 save as, 107 open, 108 insert.
+    // A host's file button (Save, Save As, Open, Insert Scene); any other
+    // number does nothing.
     void OnFile(int button);
     int ReadFileStream(std::istream &in, bool deleteScene, const char *name);
     void ImportFile(bool);
@@ -57,7 +58,9 @@ public:
     static size_t StrayBytesAfterLastBlock(const std::string &text);
     // Saving to an address is not offered: 0 with a message.
     int SaveToUrl(const char *url, const char *id);
-    // 0 save, 1 save as, 2 and above the layout.
+    // What OnSaveFile writes: the scene, the scene under a new name, or (any
+    // mode from kSaveLayout on) the layout.
+    enum SaveMode : int { kSave = 0, kSaveAs = 1, kSaveLayout = 2 };
     // Whether the scene (or the layout, or the picture) was written: a name
     // the user did not give or a failed write answers false.
     bool OnSaveFile(int mode);

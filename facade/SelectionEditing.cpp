@@ -17,16 +17,24 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgMaterial.h"
 #include "facade/CDrevon.h"
+#include "facade/CommandRecord.h"
+#include "facade/Creation.h"
 #include "platform/SgChoosers.h"
 
 namespace drevon {
 
 namespace {
 
-// The direction of a navigation request: buttons 42 to 45, or 0 to 3.
-int NavigationStep(int button)
+// The step of a host's navigation number: a navigation button, or the
+// step's own code.
+int NavigationStepOf(int number)
 {
-    return button >= 42 ? button - 42 : button;
+    return number >= button::kNextSibling ? number - button::kNextSibling : number;
+}
+
+bool IsNavigationStep(int step)
+{
+    return step >= SelectionEditing::kNextSibling && step <= SelectionEditing::kParent;
 }
 
 std::uint8_t HighlightChannelByte(float value)
@@ -183,34 +191,40 @@ bool SelectionEditing::UpdateClonePaste(int)
     return document && document->GetCopyBuffer()->GetCount() > 0;
 }
 
-void SelectionEditing::OnEdit(int button)
+void SelectionEditing::Edit(EditCommand command)
 {
-    switch (button) {
-    case 98:
+    switch (command) {
+    case kUndo:
         Undo(false);
         break;
-    case 99:
+    case kRedo:
         Undo(true);
         break;
-    case 100:
+    case kGroup:
         GroupSelection();
         break;
-    case 101:
+    case kUngroup:
         UnGroupSelection();
         break;
-    case 102:
+    case kDelete:
         OnDeleteSelection();
         break;
-    case 103:
+    case kCopy:
         OnClone(false);
         break;
-    case 104:
+    case kPaste:
         OnPasteClone();
-        break;
-    default:
         break;
     }
     m_facade.Redraw();
+}
+
+void SelectionEditing::OnEdit(int button)
+{
+    if (button >= button::kUndo && button <= button::kPaste)
+        Edit(static_cast<EditCommand>(button - button::kUndo));
+    else
+        m_facade.Redraw();
 }
 
 void SelectionEditing::Undo(bool redo)
@@ -241,17 +255,17 @@ void SelectionEditing::UndoOp(int op)
     if (!document)
         return;
     switch (op) {
-    case 0:
-    case 1:
+    case kStartKeyPoint:
+    case kStartKeyPointAlso:
         document->StartKeyPoint();
         break;
-    case 2:
+    case kPauseRecording:
         document->SetUndoRecording(false);
         break;
-    case 3:
+    case kResumeRecording:
         document->SetUndoRecording(true);
         break;
-    case 4:
+    case kResetUndo:
         document->ResetUndo();
         break;
     default:
@@ -259,61 +273,78 @@ void SelectionEditing::UndoOp(int op)
     }
 }
 
-bool SelectionEditing::UpdateUndo(int button)
+bool SelectionEditing::CanUndo(bool redo)
 {
     SgDocument *document = m_facade.GetDocument();
     if (!document)
         return false;
-    if (button == 98)
-        return document->IsUndoStackNonEmpty();
-    if (button == 99)
-        return document->IsRedoStackNonEmpty();
-    return false;
+    return redo ? document->IsRedoStackNonEmpty() : document->IsUndoStackNonEmpty();
 }
 
-void SelectionEditing::Navigate(int button)
+bool SelectionEditing::UpdateUndo(int button)
+{
+    if (button != button::kUndo && button != button::kRedo)
+        return false;
+    return CanUndo(button == button::kRedo);
+}
+
+void SelectionEditing::Go(NavigationStep step)
 {
     if (SgSelectionHandler *selection = Selection()) {
         SgNodeNavigation navigation(selection);
         const SgPathList list = selection->GetPathList();
-        switch (NavigationStep(button)) {
-        case 0:
+        switch (step) {
+        case kNextSibling:
             navigation.NavigateToSibling(list, true);
             break;
-        case 1:
+        case kPreviousSibling:
             navigation.NavigateToSibling(list, false);
             break;
-        case 2:
+        case kFirstChild:
             navigation.NavigateToSon(list);
             break;
-        case 3:
+        case kParent:
             navigation.NavigateToParent(list);
-            break;
-        default:
             break;
         }
     }
     m_facade.Redraw();
 }
 
+void SelectionEditing::Navigate(int button)
+{
+    const int step = NavigationStepOf(button);
+    if (IsNavigationStep(step))
+        Go(static_cast<NavigationStep>(step));
+    else
+        m_facade.Redraw();
+}
+
 bool SelectionEditing::OnUpdateNavigate(int button)
+{
+    const int step = NavigationStepOf(button);
+    SgSelectionHandler *selection = Selection();
+    if (!selection || selection->GetSelCount() == 0)
+        return false;
+    // A number that names no step leaves the command enabled, doing nothing.
+    return !IsNavigationStep(step) || CanGo(static_cast<NavigationStep>(step));
+}
+
+bool SelectionEditing::CanGo(NavigationStep step)
 {
     SgSelectionHandler *selection = Selection();
     if (!selection || selection->GetSelCount() == 0)
         return false;
-    const int step = NavigationStep(button);
-    if (step < 0 || step > 3)
-        return true;
     SgNodeNavigation navigation(selection);
     const SgPathList &list = selection->GetPathList();
     POSITION position = list.GetFirst();
     while (position) {
         SgPath path = list.GetNext(position);
         SgPath target;
-        if (step <= 1) {
-            if (!navigation.GetSibling(path, step == 0))
+        if (step == kNextSibling || step == kPreviousSibling) {
+            if (!navigation.GetSibling(path, step == kNextSibling))
                 return false;
-        } else if (step == 2) {
+        } else if (step == kFirstChild) {
             navigation.GetSon(path, target);
             if (target.GetNodes().empty())
                 return false;

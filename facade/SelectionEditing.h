@@ -39,13 +39,30 @@ public:
     // object shows in each), selected; the objects are not touched.
     void OnPasteLinked();
     bool UpdateClonePaste(int button);
-    // Buttons 98 undo, 99 redo, 100 group, 101 ungroup, 102 delete, 103 copy, 104 paste.
+    // The edit commands, in the order of their buttons (Undo to Paste).
+    enum EditCommand : int { kUndo, kRedo, kGroup, kUngroup, kDelete, kCopy, kPaste };
+    void Edit(EditCommand command);
+    // A host's edit button; any other number only redraws.
     void OnEdit(int button);
     void Undo(bool redo);
-    // 0 and 1 start a key point, 2 and 3 stop and restart recording, 4 resets.
+    // What a host's UndoOp asks for (its numbers are these codes).
+    enum UndoOpCode : int {
+        kStartKeyPoint = 0,
+        kStartKeyPointAlso = 1,
+        kPauseRecording = 2,
+        kResumeRecording = 3,
+        kResetUndo = 4,
+    };
     void UndoOp(int op);
+    bool CanUndo(bool redo);
+    // The Undo and Redo buttons' predicate; false for any other number.
     bool UpdateUndo(int button);
-    // Buttons 42 to 45 (or 0 to 3): next sibling, previous sibling, first child, parent.
+    // Where a navigation moves the selection, in the order of its buttons.
+    enum NavigationStep : int { kNextSibling, kPreviousSibling, kFirstChild, kParent };
+    void Go(NavigationStep step);
+    // Whether every selected object has somewhere to go.
+    bool CanGo(NavigationStep step);
+    // A host's navigation: a navigation button or the step's own code.
     void Navigate(int button);
     bool OnUpdateNavigate(int button);
     // Asks for a colour (platform/SgChoosers.h) starting at the highlight's;

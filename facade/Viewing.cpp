@@ -20,6 +20,9 @@
 #include "engine/tools/SgExamineViewHandler.h"
 #include "engine/viewer/SgViewer.h"
 #include "facade/CDrevon.h"
+#include "facade/ButtonTable.h"
+#include "facade/CommandRecord.h"
+#include "facade/Creation.h"
 #include "platform/SgDiagnostics.h"
 #include "utilities/math/Angles.h"
 #include "facade/FacadePackage.h"
@@ -29,6 +32,18 @@ namespace drevon {
 namespace {
 
 constexpr const char *kViewingToolName = "ViewingTool";
+
+// The view tools' buttons, of which one shows the mode the mouse is in.
+struct ViewToolButton {
+    int button;
+    Viewing::NavigationMode mode;
+};
+constexpr ViewToolButton kViewToolButtons[] = {
+    {button::kRotateView, Viewing::kRotate},
+    {button::kFlyView, Viewing::kFly},
+    {button::kPanView, Viewing::kPan},
+    {button::kZoomView, Viewing::kZoom},
+};
 
 struct FlipRow {
     double x, y, z, angle;
@@ -87,9 +102,9 @@ void Viewing::SetNavigation(int mode, int button, bool keep)
     // mouse navigates now.
     if (m_facade.GetCreation().GetCreationButton() != 0)
         m_facade.GetButtons().SetButtonState(0, m_facade.GetCreation().GetCreationButton(), false);
-    for (int other = 50; other <= 53; ++other)
-        if (other != button && m_facade.GetButtons().GetButtonState(other) != 0)
-            m_facade.GetButtons().SetButtonState(0, other, false);
+    for (const ViewToolButton &other : kViewToolButtons)
+        if (other.button != button && m_facade.GetButtons().GetButtonState(other.button) != 0)
+            m_facade.GetButtons().SetButtonState(0, other.button, false);
     m_facade.GetButtons().SetButtonState(1, button, false);
 }
 
@@ -100,43 +115,35 @@ void Viewing::OnRotateScene(int keep)
         selection->m_bSubObject = false;
         m_facade.GetCreation().DeleteActiveTool();
     }
-    SetNavigation(1, 50, keep == 0);
+    SetNavigation(kRotate, button::kRotateView, keep == 0);
 }
 
 void Viewing::OnPan()
 {
-    SetNavigation(2, 52, false);
+    SetNavigation(kPan, button::kPanView, false);
 }
 
 void Viewing::OnZoom()
 {
-    SetNavigation(4, 53, false);
+    SetNavigation(kZoom, button::kZoomView, false);
 }
 
 void Viewing::OnFlyThrough()
 {
-    SetNavigation(3, 51, false);
+    SetNavigation(kFly, button::kFlyView, false);
+}
+
+void Viewing::UseViewTool(NavigationMode mode, int button)
+{
+    SetNavigation(mode, button, false);
 }
 
 void Viewing::OnViewTool(int button)
 {
     int mode = button;
-    switch (button) {
-    case 50:
-        mode = 1;
-        break;
-    case 51:
-        mode = 3;
-        break;
-    case 52:
-        mode = 2;
-        break;
-    case 53:
-        mode = 4;
-        break;
-    default:
-        break;
-    }
+    for (const ViewToolButton &tool : kViewToolButtons)
+        if (tool.button == button)
+            mode = tool.mode;
     SetNavigation(mode, button, false);
 }
 
@@ -144,34 +151,26 @@ void Viewing::OnViewTool(int button)
 
 void Viewing::ChangeView(int button)
 {
+    const int place = button % button::kViewBottom;
+    Look(place >= kBottom && place < kFront ? static_cast<ViewDirection>(place) : kFront);
+}
+
+void Viewing::Look(ViewDirection direction)
+{
     SgViewport *viewport = m_facade.CurrentViewport();
     if (!viewport)
         return;
-    double a = 90;
-    double b = 0;
-    switch (button % 54) {
-    case 0:
-        a = 180;
-        break;
-    case 1:
-        a = 0;
-        break;
-    case 2:
-        b = 90;
-        break;
-    case 3:
-        b = -90;
-        break;
-    case 4:
-        b = -180;
-        break;
-    default:
-        break;
-    }
+    // The camera's tilt about x and the scene's turn about z, in degrees.
+    struct Angles {
+        double tilt;
+        double turn;
+    };
+    static constexpr Angles kDirections[] = {{180, 0}, {0, 0}, {90, 90}, {90, -90}, {90, -180}, {90, 0}};
+    const Angles &angles = kDirections[direction];
     if (SgTransform *camera = viewport->GetCameraTransform())
-        camera->m_rotation = Rotation(Vec3(1, 0, 0), a * kDegree);
+        camera->m_rotation = Rotation(Vec3(1, 0, 0), angles.tilt * kDegree);
     if (SgTransform *scene = viewport->GetGraphTransform1())
-        scene->m_rotation = Rotation(Vec3(0, 0, 1), b * kDegree);
+        scene->m_rotation = Rotation(Vec3(0, 0, 1), angles.turn * kDegree);
     viewport->Focus(nullptr, 1.0);
     m_facade.Redraw();
 }
@@ -228,16 +227,16 @@ void Viewing::ModifyView(int op, double a, double b)
     SgTransform *camera = viewport ? viewport->GetCameraTransform() : nullptr;
     if (camera) {
         switch (op) {
-        case 1:
+        case kMoveForward:
             camera->MoveBackward(-a);
             break;
-        case 2:
+        case kMoveRight:
             camera->MoveRight(a);
             break;
-        case 8:
+        case kTurnScene:
             viewport->RotateScene(a, b, false);
             break;
-        case 16:
+        case kMoveRightAndUp:
             camera->MoveRight(a);
             camera->MoveUp(b);
             break;
@@ -266,13 +265,13 @@ void Viewing::ViewPerspective(int how)
     if (!camera)
         return;
     unsigned short perspective = camera->m_perspective.Get();
-    if (how == 72 || how == -1)
+    if (how == button::kPerspective || how == -1)
         perspective = perspective == 0 ? 1 : 0;
     else if (how == 0 || how == 1)
         perspective = static_cast<unsigned short>(how);
     if (perspective != camera->m_perspective.Get())
         camera->m_perspective = perspective;
-    m_facade.GetButtons().SetButtonState(perspective != 0 ? 1 : 0, 72, false);
+    m_facade.GetButtons().SetButtonState(perspective != 0 ? 1 : 0, button::kPerspective, false);
     m_facade.Redraw();
 }
 

@@ -32,10 +32,18 @@ public:
     void OnPan();
     void OnZoom();
     void OnFlyThrough();
-    // Buttons 50 rotate, 51 fly, 52 pan, 53 zoom; other values are modes.
+    // The viewing tool's modes (SgExamineViewHandler's main modes).
+    enum NavigationMode : int { kRotate = 1, kPan = 2, kFly = 3, kZoom = 4 };
+    // The left button navigates in that mode; `button` shows it.
+    void UseViewTool(NavigationMode mode, int button);
+    // A host's view-tool button, or a mode's own code.
     void OnViewTool(int button);
 
-    // Button 54 and on, modulo 54: 0 bottom, 1 top, 2 left, 3 right, 4 back, else front.
+    // The standard directions, in the order of their buttons.
+    enum ViewDirection : int { kBottom, kTop, kLeft, kRight, kBack, kFront };
+    void Look(ViewDirection direction);
+    // A host's direction: a view button or its place among them (the
+    // number modulo the first view button), front for any other.
     void ChangeView(int button);
     // -1: the next of the three flips.
     void FlipViewDir(int which);
@@ -44,11 +52,16 @@ public:
     // The whole scene, or the selection, in the view.
     void Focus(bool selected);
     void FocusAllViewer(double scale);
-    // 1 forward, 2 right, 8 turn the scene, 16 right and up.
+    // What ModifyView does (a host's numbers are these codes).
+    enum ViewMove : int { kMoveForward = 1, kMoveRight = 2, kTurnScene = 8, kMoveRightAndUp = 16 };
     void ModifyView(int op, double a, double b);
     bool SetCameraLocation(double x, double y, double z, SgViewer *viewer);
-    // 72 or -1 toggles, 0 and 1 set.
+    // The button's own number or -1 toggles, 0 and 1 set; the table's
+    // set-up pass (any other number) only shows the projection on the button.
     void ViewPerspective(int how);
+    // A style code up to 6 sets that style; kNextStyle (any code above 6)
+    // goes on from filled to wire frame to points.
+    static constexpr int kNextStyle = 7;
     void ToggleStyle(int style);
     void TogleLightModel(int button);
     // 0: the next override colour; 1 to 3 one of them.

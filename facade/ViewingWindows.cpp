@@ -14,6 +14,7 @@
 #include "engine/viewer/SgHandleEventAction.h"
 #include "engine/viewer/SgViewer.h"
 #include "facade/CDrevon.h"
+#include "facade/Shortcuts.h"
 #include "facade/FacadePackage.h"
 #include "facade/Viewing.h"
 #include "platform/SgChoosers.h"

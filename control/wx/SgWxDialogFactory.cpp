@@ -1,4 +1,7 @@
 #include "control/wx/SgWxDialogFactory.h"
+#include "facade/CommandRecord.h"
+#include "facade/Creation.h"
+#include "facade/Playback.h"
 
 #include <exception>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // The modeller window's dialogs for the facade: makes the wx window of each
 // dialog command over its logic (dialogs/) and hands the pair to the facade's
-// table of open dialogs (facade/CDrevonDialogs.h). The dialogs are children
+// table of open dialogs (facade/DialogFactory.h). The dialogs are children
 // of the parent window and stay on top of it.
 //
 // A dialog is added by one line of the table in SgWxDialogFactory.cpp:
@@ -19,6 +19,7 @@
 
 #include "dialogs/wx/SgWxCadDialog.h"
 #include "facade/CDrevon.h"
+#include "facade/DialogFactory.h"
 #include "control/wx/FennixWxExport.h"
 
 class FENNIXWX_API SgWxDialogFactory : public drevon::DialogFactory {

@@ -307,7 +307,7 @@ bool Read(std::istream &in, CountPtr<R2Func> &value)
 void ForgetSelf(NodePtr &slot, SgNode *owner)
 {
     owner->DeleteFather(owner);
-    slot.release();
+    slot.handOver();
 }
 
 void Store(NodePtr &slot, const NodePtr &value, SgFieldMngr *container)

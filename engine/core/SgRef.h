@@ -51,8 +51,9 @@ public:
 
     // Lets go of the object without touching its count: the reference this
     // handle held goes with the pointer to a holder that is no handle (a
-    // connection that keeps its source alive), which answers for it from now on.
-    T *release() { return std::exchange(m_p, nullptr); }
+    // connection that keeps its source alive), which answers for it from now
+    // on. Not named release: a reader would take that for dropping the count.
+    T *handOver() { return std::exchange(m_p, nullptr); }
 
     friend bool operator==(const SgRef &a, const SgRef &b) { return a.m_p == b.m_p; }
 

@@ -433,6 +433,11 @@ void SgCreateCylinderTool::SetExtent(double r, const Vec3 &delta, const Vec3 &)
             const double r1 = GetDouble(shape, "radius1");
             SetDouble(shape, "radius2", std::min(std::abs(r - r1), kMaxTubeShare * r1));
         }
+    } else {
+        // A shape not named above takes the drag as its "radius", so that a
+        // new shape whose size is a radius (and a "height") needs nothing here.
+        SetDouble(shape, "radius", r);
+        SetDouble(shape, "height", 0.0);
     }
 }
 
@@ -450,6 +455,8 @@ void SgCreateCylinderTool::SetHeight(double h, double a)
         // A cone dragged below its base plane points down.
         if (m_pTransform)
             m_pTransform->m_rotation.Set(Rotation(Vec3(1.0, 0.0, 0.0), h >= 0.0 ? 0.0 : std::numbers::pi));
+    } else {
+        SetDouble(shape, "height", a);
     }
 }
 

@@ -16,6 +16,11 @@
 #include <wx/toplevel.h>
 
 #include "facade/CDrevon.h"
+#include "facade/ButtonTable.h"
+#include "facade/Creation.h"
+#include "facade/DialogTable.h"
+#include "facade/SceneFiles.h"
+#include "facade/Viewing.h"
 #include "host/common/SceneFolder.h"
 #include "host/common/SceneOutput.h"
 #include "facade/CommandRecord.h"

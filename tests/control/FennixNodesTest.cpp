@@ -15,12 +15,15 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
 #include "engine/handlers/SgSelectionHandler.h"
+#include "engine/nodes/geometry/SgBoolean.h"
 #include "engine/nodes/geometry/SgBox.h"
 #include "engine/nodes/geometry/SgSphere.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "facade/CDrevon.h"
-#include "facade/CDrevonDialogs.h"
+#include "facade/DialogTable.h"
+#include "facade/SceneAccess.h"
+#include "facade/DialogFactory.h"
 #include "tests/control/ControlTestSupport.h"
 
 using namespace fennix;
@@ -290,6 +293,64 @@ TEST_F(NodesTest, ABooleanOnTwoSelectedObjectsIsOneUndoStep)
     const std::string single = SceneText();
     ASSERT_TRUE(Call("BooleanOperation", {DispValue::Int(0)}).ok);
     EXPECT_EQ(SceneText(), single);
+}
+
+// A script may name the Boolean it wants instead of giving its number: the
+// name runs the same record as the button, one undo step; a name of nothing
+// is refused with the names there are, and the scene stays as it was.
+TEST_F(NodesTest, AScriptNamesTheBooleanItsNumberRuns)
+{
+    struct Case {
+        const char *name;
+        int button;
+        int operation;
+    };
+    const Case cases[] = {
+        {"union", 109, SgBoolean::kUnion},
+        {"intersection", 110, SgBoolean::kIntersection},
+        {"difference", 111, SgBoolean::kDifferenceFromFirst},
+        {"difference from the last", 112, SgBoolean::kDifferenceFromLast},
+    };
+    auto madeOperation = [&]() {
+        for (int i = 0; i < Root()->GetNumChildren(); ++i)
+            if (auto *object = dynamic_cast<SgObject *>(Root()->GetChild(i)))
+                if (auto *boolean = dynamic_cast<SgBoolean *>(object->GetBoolean()))
+                    return boolean->m_operation.Get();
+        return -1;
+    };
+    for (const Case &c : cases) {
+        for (const DispValue &argument : {DispValue::Str(c.name), DispValue::Int(c.button)}) {
+            Document()->ClearScene(false);
+            Select({AddObject("a", false), AddObject("b", true, 0.5)});
+            Document()->ResetUndo();
+            ASSERT_TRUE(Call("BooleanOperation", {argument}).ok) << c.name;
+            EXPECT_EQ(madeOperation(), c.operation) << c.name << " given as " << argument.text << argument.integer;
+            Document()->GetSelectionHandler()->DeselectAll();
+            ASSERT_TRUE(Call("Undo", {DispValue::Bool(false)}).ok);
+            EXPECT_FALSE(Document()->IsUndoStackNonEmpty()) << c.name << ": more than one step";
+        }
+    }
+
+    Document()->ClearScene(false);
+    Select({AddObject("a", false), AddObject("b", true, 0.5)});
+    const std::string before = SceneText();
+    const DispResult refused = Call("BooleanOperation", {DispValue::Str("xor")});
+    EXPECT_EQ(refused.code, kErrParams);
+    EXPECT_NE(refused.message.find("\"difference from the last\""), std::string::npos) << refused.message;
+    EXPECT_EQ(SceneText(), before) << "a refused name changed the scene";
+    EXPECT_EQ(Call("BooleanOperation", {DispValue::Real(1.5)}).code, kErrParams) << "no whole number";
+}
+
+// The views and the navigation steps are named as their records name them.
+TEST_F(NodesTest, AScriptNamesTheViewAndTheStepItsNumberRuns)
+{
+    for (const char *name : {"bottom", "top", "left", "right", "back", "front"})
+        EXPECT_TRUE(Call("ChangeView", {DispValue::Str(name)}).ok) << name;
+    for (const char *name : {"next sibling", "previous sibling", "first child", "parent"})
+        EXPECT_TRUE(Call("Navigate", {DispValue::Str(name)}).ok) << name;
+    EXPECT_EQ(Call("ChangeView", {DispValue::Str("sideways")}).code, kErrParams);
+    EXPECT_EQ(Call("Navigate", {DispValue::Str("")}).code, kErrParams);
+    EXPECT_TRUE(Call("ChangeView", {DispValue::Int(55)}).ok) << "the numbered form stays";
 }
 
 // Dialogs without windows: what the facade's table is asked for.

@@ -14,6 +14,7 @@
 #include "control/FennixPanes.h"
 #include "control/FennixPropertyPage.h"
 #include "facade/CDrevon.h"
+#include "facade/HostEvents.h"
 #include "platform/Settings.h"
 #include "tests/control/ControlTestSupport.h"
 

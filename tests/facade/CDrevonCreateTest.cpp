@@ -1,6 +1,7 @@
 // The facade's creation commands: primitives and curves made with mouse
 // messages sent to the viewer's window, undone step by step; the grid, the
 // camera object, particles and the generic node calls.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,44 @@ INSTANTIATE_TEST_SUITE_P(Buttons, CurveTest,
                          [](const ::testing::TestParamInfo<Curve> &info) {
                              return std::to_string(info.param.button);
                          });
+
+// A creation command is its record, its descriptor and the node: each shape
+// record's tool makes its own descriptor's class through its stages, and the
+// button the record names shows it running, so no second table may disagree.
+TEST_F(CreateTest, EveryCreationRecordStartsTheToolItsDescriptorNames)
+{
+    int count = 0;
+    const drevon::CommandRecord *records = drevon::GetCommands(count);
+    int shapes = 0;
+    for (const drevon::CommandRecord &record : std::span(records, static_cast<std::size_t>(count))) {
+        if (!record.creates || record.creates->tool != drevon::CreationDescriptor::Tool::Shape)
+            continue;
+        SCOPED_TRACE(record.label ? record.label : "a record without a label");
+        ASSERT_NE(record.creates->classId, nullptr);
+        const int classId = record.creates->classId();
+        ASSERT_GT(classId, 0) << "the class is not registered";
+        ASSERT_NE(record.button, drevon::kNoButton);
+        EXPECT_EQ(drevon::FindCreationButton(record.button), &record) << "two creation records share a button";
+        drevon::RunFacadeRecord(record, *m_facade);
+        auto *tool = dynamic_cast<SgCreateCylinderTool *>(m_facade->GetCreation().GetActiveTool());
+        ASSERT_NE(tool, nullptr);
+        EXPECT_EQ(tool->GetKind(), classId);
+        const int *codes = tool->GetStageCodes();
+        for (int stage = 0; stage < 3; ++stage) {
+            EXPECT_EQ(codes[stage], record.creates->stages[stage]) << "stage " << stage;
+            if (codes[stage] == SgCreateCylinderTool::kEnd)
+                break;
+        }
+        EXPECT_EQ(m_facade->GetCreation().GetCreationButton(), record.button);
+        EXPECT_EQ(m_states.Last(record.button), 1) << "the record's button shows the tool running";
+        ++shapes;
+    }
+    EXPECT_GE(shapes, 14) << "the primitives and the prism";
+    m_facade->GetCreation().OnCreateTool(-3);
+    m_facade->GetCreation().OnCreateTool(drevon::button::kFilletPolyline);
+    EXPECT_EQ(m_facade->GetCreation().GetCreationButton(), drevon::button::kPrism)
+        << "a number of no creation a host reaches changed the running tool";
+}
 
 TEST_F(CreateTest, FilletPolylineStartsOnlyFromThePolylineCommand)
 {

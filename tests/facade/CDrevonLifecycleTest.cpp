@@ -1,4 +1,5 @@
 // The facade's object, its documents and viewers.
+#include <filesystem>
 #include <type_traits>
 
 #include "engine/core/SgSeparator.h"
@@ -161,4 +162,41 @@ TEST_F(FacadeTest, CreationToolsReachTheHostOnlyWhenPluggedIn)
     outside->NotifyTool(0, 5, nullptr);
     EXPECT_EQ(calls.starts.size(), 1u);
     SgDocument::Destroy(outside);
+}
+
+// What a host sets on the facade and reads back: the working folder taken
+// when the document is made, the music file, the URL-cache flag and the base
+// its command ids count from.
+TEST_F(FacadeTest, TheHostsSettingsReadBack)
+{
+    std::error_code error;
+    EXPECT_EQ(m_facade->GetWorkingDir(), std::filesystem::current_path(error).string());
+
+    struct MusicCase {
+        const char *set;
+        const char *read;
+    };
+    for (const MusicCase &c : {MusicCase{"song.mp3", "song.mp3"}, MusicCase{nullptr, ""}, MusicCase{"", ""}}) {
+        m_facade->GetPlayback().SetMusicFile(c.set);
+        EXPECT_EQ(m_facade->GetPlayback().GetMusicFile(), c.read) << (c.set ? c.set : "null");
+    }
+    for (bool on : {true, false}) {
+        m_facade->GetFiles().SetUrlCache(on);
+        EXPECT_EQ(m_facade->GetFiles().GetUrlCache(), on);
+    }
+
+    drevon::ButtonTable &buttons = m_facade->GetButtons();
+    EXPECT_EQ(buttons.GetBaseCommandId(), drevon::ButtonTable::kFirstCommandId);
+    buttons.SetBaseCommandId(40000);
+    ASSERT_EQ(buttons.GetBaseCommandId(), 40000);
+    struct IdCase {
+        int id;
+        bool mapped;
+    };
+    const IdCase ids[] = {{40000, true}, {40005, true}, {40000 + drevon::ButtonTable::kButtonMapSize - 1, true},
+                          {39999, false}, {40000 + drevon::ButtonTable::kButtonMapSize, false}};
+    for (const IdCase &c : ids) {
+        EXPECT_EQ(buttons.SetButtonStateCB(7, nullptr, nullptr, c.id, 1, nullptr, nullptr, nullptr), c.mapped) << c.id;
+        EXPECT_EQ(buttons.GetButtonIndex(c.id), c.mapped ? 7 : -1) << c.id;
+    }
 }

@@ -24,6 +24,8 @@
 #include "control/wx/FennixCtrl.h"
 #include "engine/SgNodara.h"
 #include "facade/CDrevon.h"
+#include "facade/CommandRecord.h"
+#include "facade/Creation.h"
 #include "platform/wx/SgWxGLWindow.h"
 #include "solids/Solvane.h"
 #include "tests/platform/wx/WxProbeSupport.h"

@@ -58,11 +58,11 @@ protected:
     void SetUp() override { InitTestClasses(); }
 };
 
-TEST_F(SgRefTest, ReleaseHandsTheReferenceOnWithoutFreeing)
+TEST_F(SgRefTest, HandOverPassesTheReferenceOnWithoutFreeing)
 {
     bool alive = false;
     SgRef<LifeProbe> held = new LifeProbe(alive);
-    LifeProbe *probe = held.release();
+    LifeProbe *probe = held.handOver();
     EXPECT_FALSE(held) << "the handle no longer points at the object";
     ASSERT_TRUE(alive);
     EXPECT_EQ(probe->GetRefCount(), 1) << "the reference went with the pointer";

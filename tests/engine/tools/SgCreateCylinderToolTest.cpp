@@ -280,6 +280,45 @@ TEST_F(CreationTableTest, EveryRowCreatesItsShapeFromItsClicks)
     }
 }
 
+// A shape class the tool does not name: a cylinder's fields under a class of
+// its own, as a new shape would bring them.
+class SgCreationTestDrum : public SgCylinder {
+    SG_CLASS_HEADER(SgCreationTestDrum, SgFieldMngr)
+    SgCreationTestDrum() = default;
+
+protected:
+    ~SgCreationTestDrum() override = default;
+};
+SG_CLASS_SOURCE(SgCreationTestDrum, SgCylinder, SgFieldMngr, "SgCreationTestDrum")
+
+// A new shape needs no line in the tool when its size is a "radius" and a
+// "height": the drag sets the radius, the height stage the height.
+TEST_F(CreateToolTest, AShapeTheToolDoesNotNameTakesTheDragAsItsRadiusAndHeight)
+{
+    if (SgCreationTestDrum::ClassID() <= 0)
+        SgCreationTestDrum::InitClass();
+    SgCreateCylinderTool *tool = AddTool(SgCreationTestDrum::ClassID(), {2, 3});
+    const Vec2i a{260, 280};
+    Click(a);
+    SgObject *object = tool->GetCreatedObject();
+    ASSERT_NE(object, nullptr);
+    SgNode *shape = tool->GetShape();
+    ASSERT_NE(shape, nullptr);
+    ASSERT_EQ(shape->GetClassID(), SgCreationTestDrum::ClassID());
+    m_h.Move(a);
+    const Vec2i b{a.x + 100, a.y};
+    m_h.Move(b);
+    const Vec3 centre = object->GetTransform()->m_translation.Get();
+    EXPECT_NEAR(m_h.Project(centre + Vec3(Field(shape, "radius"), 0, 0)).x, b.x, 1) << "the radius follows the drag";
+    EXPECT_EQ(Field(shape, "height"), 0.0) << "flat until the height stage";
+    Click(b);
+    m_h.Move(b);
+    m_h.Move({b.x, b.y - 100});
+    Click({b.x, b.y - 100});
+    EXPECT_FALSE(tool->IsStarted());
+    EXPECT_NEAR(Field(shape, "height"), 1.0, 1e-9) << "the height follows the second drag";
+}
+
 TEST_F(CreateToolTest, ACreationIsOneUndoStep)
 {
     AddTool(SgSphere::ClassID(), {2});

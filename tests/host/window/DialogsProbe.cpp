@@ -24,6 +24,7 @@
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/object/SgObject.h"
 #include "facade/CDrevon.h"
+#include "facade/DialogTable.h"
 #include "control/wx/SgWxDialogFactory.h"
 #include "platform/Notifier.h"
 #include "platform/SgDiagHandler.h"

@@ -1,13 +1,10 @@
 #pragma once
-// The live assemblies of the measure tape and the test links: the creation
-// handler that lets the primitive creation tool stretch a measure tape, and
-// two small colour modules the test links wire into materials.
+// The creation handler that lets the primitive creation tool stretch a
+// measure tape (Annotations::OnCreateCompoundTool).
 #include "engine/core/SgRef.h"
-#include "engine/engines/SgEngine.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/tools/GenericCreateHandler.h"
-#include "utilities/math/Color.h"
 #include "facade/DrevonExport.h"
 
 namespace drevon {
@@ -40,34 +37,5 @@ private:
     SgRef<SgObject> m_objects[4];
     SgRef<SgTransform> m_transforms[2];
 };
-
-// The colour (x, y, z, 1) of the vector at "input1". Registered engines, so
-// that a scene holding a colour link reads back with it.
-class DREVON_API DxVec32Color : public SgEngine {
-    SG_CLASS_HEADER(DxVec32Color, SgFieldMngr)
-
-    DxVec32Color();
-    void Evaluate() override;
-    DxInput1<Vec3> m_input{this};
-    DxOutput<Color> m_output{this};
-
-protected:
-    ~DxVec32Color() override = default;
-};
-
-// Always magenta (1, 0, 1, 1).
-class DREVON_API DxConstColor : public SgEngine {
-    SG_CLASS_HEADER(DxConstColor, SgFieldMngr)
-
-    DxConstColor() = default;
-    void Evaluate() override;
-    DxOutput<Color> m_output{this};
-
-protected:
-    ~DxConstColor() override = default;
-};
-
-// Registers the facade's own engine classes once; later calls do nothing.
-DREVON_API void RegisterFacadeClasses();
 
 } // namespace drevon

@@ -16,6 +16,7 @@
 #include "engine/tools/SgEditSubObjectTool.h"
 #include "engine/tools/SgToolFields.h"
 #include "facade/CDrevon.h"
+#include "facade/Creation.h"
 #include "facade/FieldEditing.h"
 #include "platform/controls/SgVectorFieldModel.h"
 
@@ -172,19 +173,6 @@ void FieldEditing::ShowFields(const double *values, int count, int position, int
         m_editedFields.push_back(edited);
     }
     m_absolute = absolute;
-    m_changed.Notify();
-}
-
-void FieldEditing::ShowRotationAsAxisAngle()
-{
-    if (!m_editor || m_absolute || m_editedFields.empty())
-        return;
-    SgField *field = m_editedFields.front().field;
-    if (!IsRotationField(field))
-        return;
-    const Rotation rotation = static_cast<SgFRotation *>(field)->Get(true);
-    const double shown[4] = {rotation.GetAxis().x, rotation.GetAxis().y, rotation.GetAxis().z, rotation.GetAngle()};
-    m_editor->SetVector(shown, 4, 0);
     m_changed.Notify();
 }
 
