@@ -40,8 +40,8 @@
 #include "platform/window/SgWindowMessages.h"
 #include "facade/DxVec32Color.h"
 #include "facade/FieldEditing.h"
-#include "facade/StlReader.h"
-#include "solids/SgExportStlAction.h"
+#include "solids/SgExternalScene.h"
+#include "engine/document/SgStlReader.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/window/SgPlatformWindow.h"
 #include "platform/window/SgWindowFactory.h"
@@ -54,45 +54,6 @@ namespace {
 
 // The grey of a new viewer, 192/255 in each channel.
 constexpr float kDefaultGrey = 192.0f / 255.0f;
-
-// The scene reader for "kvrx" files that a scene names as external geometry.
-// The node takes one shape, so the file's shapes become one face set in the
-// file's own coordinates: the triangles the STL export writes (every shape
-// kind, transforms and modifiers applied) read back through the STL reader,
-// by way of a private temporary file.
-SgNode *ReadExternalScene(const char *path, SgDocument *document, double)
-{
-    if (!document || !path)
-        return nullptr;
-    SgRef<SgSeparator> group(new SgSeparator);
-    const int result = document->ReadFile(path, false, group.get());
-    if (result != -1 && result != -4)
-        return nullptr;
-    std::string folder = (std::filesystem::temp_directory_path() / "fennix-part-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) {
-        SgDiagError("ExternalFile", "%s: no temporary folder for its triangles", path);
-        return nullptr;
-    }
-    const std::string triangles = folder + "/part.stl";
-    SgNode *mesh = nullptr;
-    std::string error;
-    std::error_code ignored;
-    SgPathList paths;
-    paths.Add(SgPath(*group));
-    if (!SgExportStlAction::ExportPaths(triangles, paths, &error))
-        SgDiagError("ExternalFile", "%s: its shapes could not be taken: %s", path, error.c_str());
-    else if (std::filesystem::file_size(triangles, ignored) <= SgExportStlAction::kHeadSize + 4)
-        SgDiagWarning("ExternalFile", "%s holds no shapes", path); // a head and a count of none
-    else
-        mesh = ReadStlFile(triangles.c_str(), 0.0);
-    std::filesystem::remove_all(folder, ignored);
-    return mesh;
-}
-
-SgNode *ReadExternalStl(const char *path, SgDocument *, double tolerance)
-{
-    return ReadStlFile(path, tolerance);
-}
 
 // Boolean nodes made while the facade stands take its engine: the metaball
 // action when its flag is set, the solid one otherwise.
@@ -125,9 +86,11 @@ CDrevon::CDrevon()
       m_hostEvents(std::make_unique<HostEvents>(*this))
 {
     RegisterFacadeClasses();
+    // The scene reader first: a part of no known extension is tried as
+    // scene text.
     SgExternalFile::ClearFormats();
-    SgExternalFile::AddFormat("kvrx", &ReadExternalScene);
-    SgExternalFile::AddFormat("stl", &ReadExternalStl);
+    SgExternalFile::AddFormat("kvrx", &solvane::ImportScenePart);
+    SgExternalFile::AddFormat("stl", &SgStlReader::ImportPart);
 }
 
 CDrevon::~CDrevon()

@@ -19,9 +19,9 @@
 #include "engine/viewer/BmpUtils.h"
 #include "engine/viewer/SgViewer.h"
 #include "facade/CDrevon.h"
+#include "engine/document/SgStlReader.h"
 #include "facade/CommandRecord.h"
 #include "facade/Creation.h"
-#include "facade/StlReader.h"
 #include "platform/Notifier.h"
 #include "platform/SgClock.h"
 #include "platform/SgDiagnostics.h"
@@ -215,7 +215,7 @@ bool SceneFiles::ImportStl(const char *path)
     SgSeparator *root = m_facade.GetRoot();
     if (!root)
         return false;
-    SgRef<SgNode> shape(ReadStlFile(path, kStlTolerance));
+    SgRef<SgNode> shape(SgStlReader::ReadFile(path, kStlTolerance));
     if (!shape)
         return false;
     auto *object = new SgObject(true, true);

@@ -8,6 +8,7 @@
 #include "solids/Solvane.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentFiles.h"
+#include "host/common/SceneFolder.h"
 #include "host/common/SceneOutput.h"
 
 namespace {
@@ -43,6 +44,10 @@ int RunConvertCommand(const char *inPath, const char *outPath)
         std::fprintf(stderr, "fennix: %s %s\n", inPath, SgDocumentFiles::Describe(read));
         return 1;
     }
+    // A part the scene names but cannot show fails the command, as a shape
+    // that cannot be built does: the output would lack it.
+    if (ReportUnreadableParts(*document, inPath))
+        return 1;
     if (!WriteSceneOutput(*document, outPath, kind, why)) {
         std::fprintf(stderr, "fennix: %s: %s\n", outPath, why.c_str());
         return 1;

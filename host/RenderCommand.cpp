@@ -150,6 +150,13 @@ int RunRenderCommand(const char *inPath, const char *outPath, int width, int hei
         drawn = drawn && out.good();
     }
     std::error_code error;
+    // A part the scene names but cannot show fails the command, as a shape
+    // that cannot be built does: the picture would lack it. The frame has
+    // imported every part it draws, so their imports tell.
+    if (drawn && ReportUnreadableParts(*document, inPath)) {
+        std::filesystem::remove(partial, error);
+        return 1;
+    }
     if (!drawn) {
         std::filesystem::remove(partial, error);
         const std::string why = outOfMemory ? std::string("not enough memory for a picture of that size")

@@ -2,8 +2,10 @@
 
 #include "engine/SgNodara.h"
 #include "engine/nodes/geometry/SgBoolean.h"
+#include "engine/nodes/geometry/SgExternalFile.h"
 #include "solids/GmAttributes.h"
 #include "solids/SgExportStlAction.h"
+#include "solids/SgExternalScene.h"
 #include "solids/SgGeomAction.h"
 #include "solids/SgSolvane.h"
 #include "solids/modifiers/SgModifierClasses.h"
@@ -43,6 +45,8 @@ void Solvane::Init()
 
     // Hooks the engine calls into.
     SgModifierClasses::InstallHooks();
+    // External parts written as scene text read through the STL export.
+    SgExternalFile::AddFormat("kvrx", &ImportScenePart);
 }
 
 bool Solvane::IsInitialized()

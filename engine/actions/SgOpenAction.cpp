@@ -1,6 +1,10 @@
 #include "engine/actions/SgOpenAction.h"
 
 #include <charconv>
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+#include <utility>
 #include <cmath>
 #include <limits>
 #include <cstdio>
@@ -156,6 +160,60 @@ bool SetNumber(SgField *field, int value)
 // and belong to the viewers, not to the scene.
 const char *const kRefusedClasses[] = {"SgEventHandler", "SgTool", "SgManipulator", "SgViewer"};
 
+// The particle effect this system writes as "Rotation", the keyword of the
+// standard's rotation too.
+const char *const kParticleRotationClass = "SgRotation";
+
+// Stores a number in the real or integer field that takes it.
+bool SetReal(SgField *field, double value)
+{
+    if (auto *f = dynamic_cast<SgFDouble *>(field)) {
+        f->SetValuePtr(&value, -1, true, false);
+        return true;
+    }
+    if (auto *f = dynamic_cast<SgFFloat *>(field)) {
+        const auto v = static_cast<float>(value);
+        f->SetValuePtr(&v, -1, true, false);
+        return true;
+    }
+    if (std::abs(value) > 2147483647.0)
+        return false;
+    return SetNumber(field, static_cast<int>(std::lround(value)));
+}
+
+// Stores a text in the text field; false for a field of another type.
+bool SetText(SgField *field, const std::string &text)
+{
+    auto *target = dynamic_cast<SgFStr *>(field);
+    if (target)
+        target->SetValuePtr(&text, -1, true, false);
+    return target != nullptr;
+}
+
+// A number written as a word; false when the word is none.
+bool ReadNumberWord(Vrml1InStream &stream, double &value)
+{
+    std::string word;
+    if (AtClose(stream) || !stream.ReadWord(word))
+        return false;
+    const char *first = word.c_str();
+    char *end = nullptr;
+    value = std::strtod(first, &end);
+    return end && end != first && *end == '\0' && std::isfinite(value);
+}
+
+// The font families of the standard, as face names the font library knows.
+const char *FaceOfFamily(const std::string &family)
+{
+    if (family == "SERIF")
+        return "serif";
+    if (family == "SANS")
+        return "sans-serif";
+    if (family == "TYPEWRITER")
+        return "monospace";
+    return nullptr;
+}
+
 } // namespace
 
 // --- Entry points -----------------------------------------------------------------
@@ -193,6 +251,7 @@ int SgOpenAction::IsValidFile(Vrml1InStream &stream)
     }
     stream.m_nDialect = header.dialect;
     stream.m_nVersion = header.version;
+    stream.m_bForeign = header.foreign;
     return -1;
 }
 
@@ -322,7 +381,9 @@ SgFieldMngr *SgOpenAction::CreateFromWord(Vrml1InStream &stream, std::string wor
     const bool parametric = kind == KeywordKind::ParametricModel || kind == KeywordKind::ParametricObject;
     if (parametric && s_parametricReader)
         return s_parametricReader(stream, kind == KeywordKind::ParametricModel);
-    const int classId = parametric ? 0 : ClassIdOfKeyword(keyword, special);
+    int classId = parametric ? 0 : ClassIdOfKeyword(keyword, special);
+    if (kind == KeywordKind::Rotation && !IsStandardRotation(stream))
+        classId = ClassIdOf(kParticleRotationClass);
     if (!classId)
         return ReadUnknownKeyword(stream, keyword, nested, parametric);
     if (IsRefusedClass(classId)) {
@@ -335,6 +396,8 @@ SgFieldMngr *SgOpenAction::CreateFromWord(Vrml1InStream &stream, std::string wor
     SgFieldMngr *result = CreateOfKind(stream, kind, classId, keyword);
     if (result)
         FinishRead(stream, kind, result);
+    if (result && stream.m_bForeign && Vrml1Format::StandsAlongY(keyword))
+        result = StandAlongY(result);
     return result;
 }
 
@@ -358,8 +421,13 @@ SgFieldMngr *SgOpenAction::ReadDefinition(Vrml1InStream &stream, bool nested)
         return nullptr;
     }
     NodeID id;
-    if (Vrml1Format::ParseNodeID(name, id))
+    if (Vrml1Format::ParseNodeID(name, id)) {
         container->SetID(id);
+    } else if (container->IsNode() && static_cast<SgNode *>(container)->GetName().empty()) {
+        // Other programs name their nodes by DEF alone: the name is the
+        // user's, and stays the node's when the writer puts an id there.
+        static_cast<SgNode *>(container)->SetName(name.c_str());
+    }
     stream.RecordName(name, container);
     return container;
 }
@@ -401,23 +469,25 @@ SgFieldMngr *SgOpenAction::ReadUnknownKeyword(Vrml1InStream &stream, const std::
     }
     // Inside a block of an unknown node its own fields are no news.
     const bool quiet = stream.m_unknownDepth > 0;
-    const int next = stream.PeekOnLine();
-    if (next == '\n' || next == EOF) {
-        // A word alone on its line: whatever the next line holds is read
-        // for itself.
-        if (!quiet)
-            stream.Report("Unknown field or node type: " + Vrml1InStream::Echo(keyword), "Warning");
+    const long long line = stream.GetLine();
+    // Files of other programs often open a block on the line after its
+    // keyword: whatever blanks and comments come first, a "{" makes a block.
+    if (stream.PeekNonBlank() == '{' && !parametric)
+        return ReadUnknownBlock(stream, keyword, line);
+    // No block follows: a field this node does not have. Its value is skipped
+    // by its shape, so the nodes after it are read as nodes and none of its
+    // words is taken for a node kind; one message for the whole of it.
+    if (!quiet)
+        stream.ReportAtLine("Unknown field or node type: " + Vrml1InStream::Echo(keyword) + " (its value is skipped)",
+                            "Warning", line, false);
+    if (parametric) {
+        // A parametric block without the reader that knows it.
+        if (!stream.SkipBracketed())
+            stream.Fail("The file ends inside the " + Vrml1InStream::Echo(keyword) + " block");
         return nullptr;
     }
-    if (next != '{' || parametric) {
-        // No block follows: a field this node does not have, whose value
-        // words are no nodes either; one message for the whole of it.
-        if (!quiet)
-            stream.Report("Unknown field or node type: " + Vrml1InStream::Echo(keyword) + " (its value is skipped)", "Warning");
-        stream.SkipValue();
-        return nullptr;
-    }
-    return ReadUnknownBlock(stream, keyword);
+    stream.SkipFieldValue();
+    return nullptr;
 }
 
 SgFieldMngr *SgOpenAction::CreateOfKind(Vrml1InStream &stream, KeywordKind kind, int classId,
@@ -463,13 +533,15 @@ void SgOpenAction::FinishRead(Vrml1InStream &stream, KeywordKind kind, SgFieldMn
         static_cast<SgModifier *>(result)->BuildGizmo();
 }
 
-SgFieldMngr *SgOpenAction::ReadUnknownBlock(Vrml1InStream &stream, const std::string &keyword)
+SgFieldMngr *SgOpenAction::ReadUnknownBlock(Vrml1InStream &stream, const std::string &keyword, long long line)
 {
-    // Files of other programs hold grouping nodes this system does not know
-    // (levels of detail, anchors): their children are read into a separator
-    // of their own, and their fields are passed over.
-    const long long startLine = stream.GetLine();
+    // Files of other programs hold grouping nodes this system does not know:
+    // their children are read into a separator of their own, and their fields
+    // are passed over, each value by its shape, or by the node's own
+    // declaration of its fields ("fields [ SFFloat a, MFNode b ]").
+    const long long startLine = line > 0 ? line : stream.GetLine();
     stream.PeekNonBlank();
+    std::set<std::string> declared;
     stream.Get(); // the "{"
     auto *group = new SgSeparator;
     SgAdopt<SgSeparator> pending(group);
@@ -499,6 +571,14 @@ SgFieldMngr *SgOpenAction::ReadUnknownBlock(Vrml1InStream &stream, const std::st
         std::string word;
         if (!stream.ReadWord(word))
             break;
+        if (word == "fields" && stream.PeekNonBlank() == '[') {
+            ReadFieldDeclarations(stream, declared);
+            continue;
+        }
+        if (word == "isA" || declared.count(word)) {
+            stream.SkipFieldValue();
+            continue;
+        }
         SgFieldMngr *child = CreateFromWord(stream, word, true);
         if (stream.HasFailed()) {
             Discard(child);
@@ -560,6 +640,8 @@ SgFieldMngr *SgOpenAction::CreateAndRead(Vrml1InStream &stream, int classId, con
     auto *node = isNode ? static_cast<SgNode *>(created) : nullptr;
     if (node)
         node->SetReadPlace(stream.m_strFileName, stream.GetLine());
+    if (stream.m_bForeign)
+        SetStandardDefaults(created, keyword);
 
     if (node && node->IsGroup()) {
         // An object's block lists all of its own children, the transform and
@@ -757,6 +839,13 @@ bool SgOpenAction::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, cons
         // "Shape" is the block the writer gives a plain shape node.
         if (stream.m_nDialect == Vrml1Format::kDialect2 && Vrml1Format::IsSkippedBlockWord(word))
             continue;
+        if (stream.m_nDialect == Vrml1Format::kDialect1) {
+            if (const Vrml1Format::StandardField *standard =
+                    Vrml1Format::FindStandardField(keyword, word, stream.m_bForeign)) {
+                ReadStandardField(stream, container, *standard);
+                continue;
+            }
+        }
         if (ReadField(stream, container, word, nullptr))
             continue;
         if (const Redirect *redirect = Vrml1Format::FindRedirect(word, stream.m_nDialect)) {
@@ -801,7 +890,7 @@ bool SgOpenAction::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, cons
             continue;
         }
         ShowIllegalToken(stream, word, container);
-        stream.SkipValue();
+        stream.SkipFieldValue();
     }
 }
 
@@ -1232,4 +1321,206 @@ void SgOpenAction::Discard(SgFieldMngr *container)
 {
     // Freed unless something adopted it while it was read.
     SgAdopt<SgFieldMngr> unowned(container);
+}
+
+// --- Standard nodes of other programs ----------------------------------------------
+
+bool SgOpenAction::IsStandardRotation(Vrml1InStream &stream)
+{
+    // The two kinds share the keyword; the block tells them apart: the
+    // standard one has the one field "rotation". An empty block is the
+    // standard's in a file of another program, the effect in this system's.
+    if (stream.PeekNonBlank() != '{')
+        return stream.m_bForeign;
+    const std::string_view ahead = stream.PeekAhead(Vrml1LineBuffer::kMaxPeek);
+    size_t i = 1;
+    for (;;) {
+        while (i < ahead.size() && std::isspace(static_cast<unsigned char>(ahead[i])))
+            ++i;
+        if (i < ahead.size() && ahead[i] == SgSceneText::kComment) {
+            while (i < ahead.size() && ahead[i] != '\n')
+                ++i;
+            continue;
+        }
+        break;
+    }
+    if (i >= ahead.size() || ahead[i] == '}')
+        return stream.m_bForeign;
+    static constexpr std::string_view kField = "rotation";
+    const std::string_view rest = ahead.substr(i);
+    return rest.substr(0, kField.size()) == kField &&
+           (rest.size() == kField.size() || std::isspace(static_cast<unsigned char>(rest[kField.size()])));
+}
+
+void SgOpenAction::ReadFieldDeclarations(Vrml1InStream &stream, std::set<std::string> &names)
+{
+    // "[" then pairs of a type and a name, separated by commas, then "]".
+    stream.Get(); // the "["
+    std::string word;
+    bool typeRead = false;
+    while (!stream.HasFailed()) {
+        const int c = stream.PeekNonBlank();
+        if (c == EOF || c == '}')
+            return; // the block's reader reports a block that never closes
+        if (c == ']') {
+            stream.Get();
+            return;
+        }
+        if (!stream.ReadWord(word))
+            return;
+        if (word == ",")
+            continue;
+        if (typeRead)
+            names.insert(word);
+        typeRead = !typeRead;
+    }
+}
+
+void SgOpenAction::SetStandardDefaults(SgFieldMngr *container, const std::string &keyword)
+{
+    Vrml1Format::ForEachStandardDefault(keyword, [container](const Vrml1Format::StandardDefault &entry) {
+        SgField *field = container->GetFieldAddressByName(entry.fieldName);
+        if (!field)
+            return;
+        std::istringstream text(entry.value);
+        field->ReadFromStream(text, false);
+    });
+}
+
+void SgOpenAction::ReadStandardField(Vrml1InStream &stream, SgFieldMngr *container,
+                                     const Vrml1Format::StandardField &standard)
+{
+    using Kind = Vrml1Format::StandardFieldKind;
+    const std::string what = std::string("the value of ") + standard.word;
+    if (IsTruncated(stream, what))
+        return;
+    SgField *field = standard.fieldName ? container->GetFieldAddressByName(standard.fieldName) : nullptr;
+    bool ok = false;
+    switch (standard.kind) {
+    case Kind::Unused:
+        stream.SkipFieldValue();
+        return;
+    case Kind::Rename:
+        if (!field)
+            break;
+        if (dynamic_cast<SgFNodePtr *>(field))
+            ReadNodePointer(stream, container, field, standard.fieldName);
+        else if (stream.PeekNonBlank() == '=')
+            ReadConnection(stream, container, field, standard.fieldName);
+        else
+            ReadFieldValue(stream, container, field, standard.fieldName, standard.symbols);
+        return;
+    case Kind::JoinedLines: {
+        std::vector<std::string> lines;
+        std::istream &in = *stream.m_pStream;
+        in.clear();
+        ok = field && !AtClose(stream) && Vrml1Format::ReadTextList(in, lines);
+        in.clear();
+        if (ok) {
+            std::string text;
+            for (size_t i = 0; i < lines.size(); ++i)
+                text += (i ? "\n" : "") + lines[i];
+            ok = SetText(field, text);
+        }
+        break;
+    }
+    case Kind::Radians:
+    case Kind::Thousandths: {
+        double value = 0.0;
+        ok = field && ReadNumberWord(stream, value);
+        if (ok) {
+            constexpr double kDegreesPerRadian = 57.29577951308232;
+            ok = SetReal(field, standard.kind == Kind::Radians ? value * kDegreesPerRadian : value * 1000.0);
+        }
+        break;
+    }
+    case Kind::FontFamily: {
+        std::string word;
+        const char *face = nullptr;
+        ok = field && !AtClose(stream) && stream.ReadWord(word) && (face = FaceOfFamily(word)) != nullptr &&
+             SetText(field, face);
+        break;
+    }
+    case Kind::BitMask:
+    case Kind::Parts: {
+        // One word, or words joined by "|" in parentheses.
+        std::string joined;
+        if (stream.PeekNonBlank() == '(') {
+            stream.Get();
+            for (int c = stream.Get(); c != EOF && c != ')'; c = stream.Get())
+                joined.push_back(static_cast<char>(c));
+        } else if (!AtClose(stream)) {
+            stream.ReadWord(joined);
+        }
+        std::vector<std::string> words;
+        std::istringstream split(joined);
+        for (std::string part; std::getline(split, part, '|');) {
+            std::istringstream trimmed(part);
+            if (trimmed >> part)
+                words.push_back(part);
+        }
+        int mask = 0;
+        ok = !words.empty() && standard.symbols;
+        for (const std::string &part : words) {
+            int bits = 0;
+            if (!ok || !ReadSymbolValue(stream, part, *standard.symbols, bits))
+                return; // the symbol's message said it; the field keeps its value
+            mask |= bits;
+        }
+        if (!ok)
+            break;
+        if (standard.kind == Kind::BitMask) {
+            ok = field && SetNumber(field, mask);
+            break;
+        }
+        // The cone's and cylinder's spine runs from the bottom cap up.
+        const std::pair<const char *, int> switches[] = {{"mainPart", 1}, {"cap0", 2}, {"cap1", 4}};
+        for (const auto &[name, bit] : switches) {
+            SgField *partField = container->GetFieldAddressByName(name);
+            ok = partField && SetNumber(partField, (mask & bit) ? 1 : 0) && ok;
+        }
+        break;
+    }
+    case Kind::Matrix: {
+        double values[16];
+        ok = dynamic_cast<SgTransform *>(container) != nullptr;
+        for (int i = 0; ok && i < 16; ++i)
+            ok = ReadNumberWord(stream, values[i]);
+        if (ok) {
+            // The file writes the matrix that multiplies row vectors from the
+            // left: its transpose is the one this system's transforms hold.
+            double rows[4][4];
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    rows[r][c] = values[c * 4 + r];
+            auto *transform = static_cast<SgTransform *>(container);
+            transform->MakeGeneral(true);
+            transform->SetMatrix(Transform3(Mat4(rows)));
+        }
+        break;
+    }
+    }
+    if (ok)
+        return;
+    stream.Report(std::string("Bad value for the field ") + standard.word + " of " + container->GetClassName() +
+                      "; it keeps its value",
+                  "Warning");
+    stream.SkipFieldValue();
+}
+
+SgFieldMngr *SgOpenAction::StandAlongY(SgFieldMngr *shape)
+{
+    // The standard's cones and cylinders stand along y, this system's along
+    // z: a quarter turn about x stands them as the file means them.
+    if (!shape->IsNode())
+        return shape;
+    SgAdopt<SgFieldMngr> pending(shape);
+    auto *upright = new SgSeparator;
+    auto *turn = new SgTransform;
+    constexpr double kQuarterTurn = 1.5707963267948966;
+    const Rotation quarter(Vec3(1.0, 0.0, 0.0), -kQuarterTurn);
+    turn->m_rotation.SetValuePtr(&quarter, -1, false, false);
+    upright->AddChild(turn);
+    upright->AddChild(static_cast<SgNode *>(shape));
+    return upright;
 }

@@ -15,6 +15,7 @@
 // built, and HasFailed() on the stream tells.
 //
 // Despite its name this is no action: nothing is traversed.
+#include <set>
 #include <string>
 #include "engine/core/NodaraExport.h"
 
@@ -27,6 +28,7 @@ class Vrml1InStream;
 namespace Vrml1Format {
 struct Keyword;
 struct Redirect;
+struct StandardField;
 struct SymbolTable;
 enum class KeywordKind;
 }
@@ -110,7 +112,23 @@ private:
     static SgFieldMngr *CreateAndRead(Vrml1InStream &stream, int classId, const std::string &keyword);
     // The block of a node of an unknown kind, from its "{": a separator with
     // the nodes inside it, or null when it holds none (once reported per kind).
-    static SgFieldMngr *ReadUnknownBlock(Vrml1InStream &stream, const std::string &keyword);
+    // `line` is the keyword's line (0: the current one).
+    static SgFieldMngr *ReadUnknownBlock(Vrml1InStream &stream, const std::string &keyword, long long line = 0);
+    // The list after "fields" in the block of a node that describes itself:
+    // the names it declares go into `names`.
+    static void ReadFieldDeclarations(Vrml1InStream &stream, std::set<std::string> &names);
+    // A field of a standard node of another program, as its table entry says.
+    static void ReadStandardField(Vrml1InStream &stream, SgFieldMngr *container,
+                                  const Vrml1Format::StandardField &standard);
+    // The standard's defaults where the class's differ, before the block of a
+    // file of another program is read.
+    static void SetStandardDefaults(SgFieldMngr *container, const std::string &keyword);
+    // The cone or cylinder of a file of another program, in a separator that
+    // turns it to stand along y as the standard has it.
+    static SgFieldMngr *StandAlongY(SgFieldMngr *shape);
+    // Whether the "Rotation" block ahead is the standard rotation (its one
+    // field is "rotation"), not this system's particle effect.
+    static bool IsStandardRotation(Vrml1InStream &stream);
     // Drops the faces of a face set read from the text that cannot be drawn,
     // with one message for the node.
     static void ValidateFaces(Vrml1InStream &stream, SgNode *node);

@@ -21,6 +21,8 @@
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
 #include "engine/nodes/properties/SgCamera.h"
+#include "engine/nodes/properties/SgTransform.h"
+#include "utilities/math/NumberText.h"
 #include "engine/nodes/helpers/SgGrid.h"
 #include "platform/SgError.h"
 
@@ -424,7 +426,10 @@ void SgSaveAction::WriteNodeBlock(SgNode *node, bool mustName)
     if (defined && RefersToItself(node, m_mapWritten))
         out << "NodeID " << node->GetID() << '\n';
     WriteNodeName(out, node);
-    WriteFields(node);
+    if (node->GetClassID() == SgTransform::ClassID() && static_cast<SgTransform *>(node)->IsGeneral())
+        WriteGeneralMatrix(static_cast<SgTransform *>(node)->GetMatrix());
+    else
+        WriteFields(node);
     if (shape && !node->IsBuiltinMacro()) {
         if (SgSeparator *separator = shape->GetSeparator())
             WriteNodeBlock(separator, false);
@@ -566,11 +571,29 @@ void SgSaveAction::WriteFields(SgFieldMngr *container)
     }
 }
 
+void SgSaveAction::WriteGeneralMatrix(const Transform3 &matrix)
+{
+    // As the standard writes it: the transpose of this system's matrix, row
+    // by row, the translation in the last row. The decomposed fields do not
+    // take part while the matrix stands in for them.
+    std::ostream &out = m_pStream->getStream();
+    out << "\tmatrix";
+    const Mat4 &m = matrix.GetMatrix();
+    for (int row = 0; row < 4; ++row) {
+        out << (row ? "\n\t\t" : " ");
+        for (int column = 0; column < 4; ++column)
+            out << (column ? " " : "") << FormatNumber(m.Get(column, row));
+    }
+    out << '\n';
+}
+
 void SgSaveAction::WriteFieldLine(SgFieldMngr *container, SgField *field, const char *name, SgField *fresh,
                                   bool skipDefault)
 {
     Vrml1Stream &out = *m_pStream;
-    const std::string prefix = std::string("\t") + name + " ";
+    // Nodes that other programs read as the standard has them are written so.
+    const Vrml1Format::FieldSpelling written = Vrml1Format::GetWrittenFieldSpelling(container, name);
+    const std::string prefix = std::string("\t") + written.fileName + " ";
     const bool isNode = container->IsNode();
     // An engine's inputs are ports without a value of their own: only a
     // connection gives them one.
@@ -604,7 +627,12 @@ void SgSaveAction::WriteFieldLine(SgFieldMngr *container, SgField *field, const 
     if (skipDefault && fresh && field->Compare(field, fresh))
         return;
     out << prefix;
-    if (IsNullFunction(field))
+    const char *word = nullptr;
+    if (auto *number = dynamic_cast<SgFInt *>(field); number && written.symbols)
+        word = Vrml1Format::SymbolWord(*written.symbols, number->Get(true));
+    if (word)
+        out << word;
+    else if (IsNullFunction(field))
         out << SgVecFieldText::kNullFunctionWord;
     else
         Vrml1Format::WriteFieldValue(out.getStream(), field);

@@ -16,6 +16,7 @@
 #include "engine/core/NodaraExport.h"
 
 class DxOutBase;
+class Transform3;
 class SgField;
 class SgFieldMngr;
 class SgGeometricShape;
@@ -115,6 +116,8 @@ private:
     void WriteAddedToPrimitive(SgGeometricShape *shape);
     // Every field that differs from a fresh container of the class.
     void WriteFields(SgFieldMngr *container);
+    // The "matrix" line of a transform that holds a general matrix.
+    void WriteGeneralMatrix(const Transform3 &matrix);
     // One field's line: its connection, its node block, or its value; with
     // `skipDefault` nothing when the value equals `fresh`'s.
     void WriteFieldLine(SgFieldMngr *container, SgField *field, const char *name, SgField *fresh,

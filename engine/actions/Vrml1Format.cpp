@@ -1,5 +1,6 @@
 #include "engine/actions/Vrml1Format.h"
 #include "engine/nodes/properties/SgCamera.h"
+#include "engine/nodes/properties/SgTransform.h"
 
 #include <cctype>
 #include <charconv>
@@ -97,6 +98,7 @@ bool ParseHeader(std::string_view line, Header &header)
         version = kDefaultVersion;
     header.dialect = dialect;
     header.version = version;
+    header.foreign = dialect == kDialect1 && LeadingInteger(versionWord) == 0;
     return true;
 }
 
@@ -123,6 +125,15 @@ const Keyword kKeywords[] = {
     {"DirectionalLight", false, "SgDirLight", KeywordKind::Plain},
     {"Background", false, "SgBackground", KeywordKind::Plain},
     {"Grid", false, "SgGrid", KeywordKind::Plain},
+    // The standard transforms of the first dialect are transforms of this
+    // system that set one part of the matrix; a transform separator is a
+    // separator (what else it would let out of it, no file relies on).
+    {"Translation", false, "SgTransform", KeywordKind::Plain},
+    {"Scale", false, "SgTransform", KeywordKind::Plain},
+    {"Rotation", false, "SgTransform", KeywordKind::Rotation},
+    {"MatrixTransform", false, "SgTransform", KeywordKind::MatrixTransform},
+    {"TransformSeparator", false, "SgSeparator", KeywordKind::Plain},
+    {"FontStyle", false, "SgFont", KeywordKind::Plain},
 };
 
 // Classes whose keyword is not their name without "Sg".
@@ -174,6 +185,10 @@ std::string KeywordForContainer(SgFieldMngr *container)
 {
     if (!container)
         return {};
+    // A transform that holds a general matrix is written as the standard
+    // node that carries one.
+    if (container->GetClassID() == SgTransform::ClassID() && static_cast<SgTransform *>(container)->IsGeneral())
+        return "MatrixTransform";
     const int cameraId = SgCamera::ClassID();
     if (cameraId && container->GetClassID() == cameraId) {
         auto *perspective = dynamic_cast<SgFUShort *>(container->GetFieldAddressByName("perspective"));
@@ -223,6 +238,12 @@ const Symbol kFaceTypeSymbols[] = {
     {"UNKNOWN_FACE_TYPE", 0}, {"CONVEX", 1}, {"FALSE", 0}, {"TRUE", 1},
 };
 
+const Symbol kJustificationSymbols[] = {{"LEFT", 0}, {"CENTER", 1}, {"RIGHT", 2}};
+// The bits of the font node's "style".
+const Symbol kFontStyleSymbols[] = {{"NONE", 0}, {"BOLD", 1}, {"ITALIC", 2}};
+const Symbol kConePartSymbols[] = {{"SIDES", 1}, {"BOTTOM", 2}, {"TOP", 4}, {"ALL", 7}};
+const Symbol kAnchorMapSymbols[] = {{"NONE", 0}, {"POINT", 1}};
+
 template <size_t N>
 constexpr int CountOf(const Symbol (&)[N])
 {
@@ -240,6 +261,10 @@ const SymbolTable kVertexOrdering{"vertex ordering", kVertexOrderingSymbols,
                                   CountOf(kVertexOrderingSymbols)};
 const SymbolTable kShapeType{"shape type", kShapeTypeSymbols, CountOf(kShapeTypeSymbols)};
 const SymbolTable kFaceType{"face type", kFaceTypeSymbols, CountOf(kFaceTypeSymbols)};
+const SymbolTable kAsciiTextJustification{"justification", kJustificationSymbols, CountOf(kJustificationSymbols)};
+const SymbolTable kFontStyle{"font style", kFontStyleSymbols, CountOf(kFontStyleSymbols)};
+const SymbolTable kConeParts{"parts", kConePartSymbols, CountOf(kConePartSymbols)};
+const SymbolTable kAnchorMap{"map", kAnchorMapSymbols, CountOf(kAnchorMapSymbols)};
 
 bool LookupSymbol(const SymbolTable &table, std::string_view word, int &value)
 {
@@ -272,6 +297,9 @@ struct SpellingEntry {
     const SymbolTable *dialect1Symbols;
     const char *dialect2Name;
     const SymbolTable *dialect2Symbols;
+    // The writer spells it as the first dialect does, its value as a word:
+    // the nodes that other programs read as the standard has them.
+    bool written = false;
 };
 
 const SpellingEntry kSpellings[] = {
@@ -283,9 +311,11 @@ const SpellingEntry kSpellings[] = {
     {"SgPointLight", "on", nullptr, &kBooleans, nullptr, &kBooleans},
     {"SgSpotLight", "on", nullptr, &kBooleans, nullptr, &kBooleans},
     {"SgIndexedLineSet", "colorPerVertex", nullptr, &kBooleans, nullptr, &kBooleans},
-    {"SgMaterialBinding", "value", nullptr, &kBindings, nullptr, &kBindings},
-    // The binding node names its one field "binding" in this system.
-    {"SgMaterialBinding", "binding", nullptr, &kBindings, nullptr, &kBindings},
+    // The binding node names its one field "binding" in this system; files
+    // spell it "value", and the reader takes "binding" from older files too.
+    {"SgMaterialBinding", "binding", "value", &kBindings, "value", &kBindings, true},
+    {"SgNormalBinding", "value", nullptr, &kBindings, nullptr, &kBindings, true},
+    {"SgWWWAnchor", "map", nullptr, &kAnchorMap, nullptr, &kAnchorMap, true},
     {"SgShapeHints", "vertexOrdering", nullptr, &kVertexOrdering, nullptr, &kVertexOrdering},
     {"SgShapeHints", "shapeType", nullptr, &kShapeType, nullptr, &kShapeType},
     {"SgShapeHints", "faceType", nullptr, &kFaceType, nullptr, &kFaceType},
@@ -296,18 +326,47 @@ const SpellingEntry kSpellings[] = {
 
 } // namespace
 
-FieldSpelling GetFileFieldSpelling(SgFieldMngr *container, const char *fieldName, int dialect)
+namespace {
+
+const SpellingEntry *FindSpelling(SgFieldMngr *container, const char *fieldName)
 {
-    FieldSpelling spelling{fieldName, nullptr};
     if (!container || !fieldName)
-        return spelling;
+        return nullptr;
     for (const SpellingEntry &entry : kSpellings) {
         if (std::strcmp(entry.field, fieldName) != 0)
             continue;
         // Classes derived from the listed one spell the field the same way.
         const int classId = SgFieldMngr::GetClassIDFromName(entry.className);
-        if (!classId || !container->IsDerivedFrom(classId))
-            continue;
+        if (classId && container->IsDerivedFrom(classId))
+            return &entry;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+FieldSpelling GetWrittenFieldSpelling(SgFieldMngr *container, const char *fieldName)
+{
+    const SpellingEntry *entry = FindSpelling(container, fieldName);
+    if (!entry || !entry->written)
+        return {fieldName, nullptr};
+    return {entry->dialect1Name ? entry->dialect1Name : fieldName, entry->dialect1Symbols};
+}
+
+const char *SymbolWord(const SymbolTable &table, int value)
+{
+    for (int i = 0; i < table.count; ++i) {
+        if (table.symbols[i].value == value)
+            return table.symbols[i].word;
+    }
+    return nullptr;
+}
+
+FieldSpelling GetFileFieldSpelling(SgFieldMngr *container, const char *fieldName, int dialect)
+{
+    FieldSpelling spelling{fieldName, nullptr};
+    if (const SpellingEntry *found = FindSpelling(container, fieldName)) {
+        const SpellingEntry &entry = *found;
         if (dialect == kDialect2) {
             if (entry.dialect2Name)
                 spelling.fileName = entry.dialect2Name;
@@ -317,9 +376,84 @@ FieldSpelling GetFileFieldSpelling(SgFieldMngr *container, const char *fieldName
                 spelling.fileName = entry.dialect1Name;
             spelling.symbols = entry.dialect1Symbols;
         }
-        return spelling;
     }
     return spelling;
+}
+
+// --- Standard nodes of other programs -------------------------------------------
+
+namespace {
+
+using SFK = StandardFieldKind;
+
+const StandardField kStandardFields[] = {
+    // Older files of this system name the binding's field as the class does.
+    {"MaterialBinding", "binding", "binding", &kBindings, SFK::Rename, false},
+    {"Info", "string", "data", nullptr, SFK::Rename, false},
+    {"AsciiText", "string", "text", nullptr, SFK::JoinedLines, false},
+    {"AsciiText", "spacing", nullptr, nullptr, SFK::Unused, false},
+    {"AsciiText", "justification", nullptr, &kAsciiTextJustification, SFK::Unused, false},
+    {"AsciiText", "width", nullptr, nullptr, SFK::Unused, false},
+    {"FontStyle", "size", "size", nullptr, SFK::Thousandths, false},
+    {"FontStyle", "family", "name", nullptr, SFK::FontFamily, false},
+    {"FontStyle", "style", "style", &kFontStyle, SFK::BitMask, false},
+    {"Cone", "parts", nullptr, &kConeParts, SFK::Parts, false},
+    {"Cylinder", "parts", nullptr, &kConeParts, SFK::Parts, false},
+    {"IndexedLineSet", "normalIndex", nullptr, nullptr, SFK::Unused, false},
+    {"IndexedLineSet", "materialIndex", nullptr, nullptr, SFK::Unused, false},
+    {"IndexedLineSet", "textureCoordIndex", nullptr, nullptr, SFK::Unused, false},
+    {"Texture2", "image", nullptr, nullptr, SFK::Unused, false},
+    {"MatrixTransform", "matrix", nullptr, nullptr, SFK::Matrix, false},
+    {"DrawStyle", "linePattern", "linePatern", nullptr, SFK::Rename, false},
+    // The standard measures these angles in radians, this system in degrees.
+    {"PerspectiveCamera", "heightAngle", "heightAngle", nullptr, SFK::Radians, true},
+    {"ShapeHints", "creaseAngle", "creaseAngle", nullptr, SFK::Radians, true},
+    {"SpotLight", "cutOffAngle", "cutOffAngle", nullptr, SFK::Radians, true},
+    // The standard cube stands with its height along y, this system's along z.
+    {"Cube", "height", "depth", nullptr, SFK::Rename, true},
+    {"Cube", "depth", "height", nullptr, SFK::Rename, true},
+};
+
+// Defaults of the standard that differ from those of the classes.
+const StandardDefault kStandardDefaults[] = {
+    {"Switch", "whichChild", "-1"},
+    {"Cube", "width", "2"},
+    {"Cube", "height", "2"},
+    {"Cube", "depth", "2"},
+    {"Cone", "bottomRadius", "1"},
+    {"Cone", "height", "2"},
+    {"Cylinder", "radius", "1"},
+    {"Cylinder", "height", "2"},
+    {"PerspectiveCamera", "position", "0 0 1"},
+    {"PerspectiveCamera", "targetDistance", "5"},
+    {"OrthographicCamera", "position", "0 0 1"},
+    {"OrthographicCamera", "targetDistance", "5"},
+    {"OrthographicCamera", "height", "2"},
+    {"ShapeHints", "creaseAngle", "28.6479"},
+    {"SpotLight", "cutOffAngle", "45"},
+    {"FontStyle", "size", "10000"},
+};
+
+} // namespace
+
+const StandardField *FindStandardField(std::string_view keyword, std::string_view word, bool foreign)
+{
+    for (const StandardField &entry : kStandardFields) {
+        if (keyword == entry.keyword && word == entry.word && (foreign || !entry.foreignOnly))
+            return &entry;
+    }
+    return nullptr;
+}
+
+bool StandsAlongY(std::string_view keyword)
+{
+    return keyword == "Cone" || keyword == "Cylinder";
+}
+
+const StandardDefault *StandardDefaults(int &count)
+{
+    count = static_cast<int>(std::size(kStandardDefaults));
+    return kStandardDefaults;
 }
 
 // --- Words of the second dialect -----------------------------------------------
@@ -474,6 +608,11 @@ void WriteQuotedList(std::ostream &out, const Texts &texts)
 }
 
 } // namespace
+
+bool ReadTextList(std::istream &in, std::vector<std::string> &texts)
+{
+    return ReadQuotedList(in, texts);
+}
 
 bool IsQuotedField(const SgField *field)
 {

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/NodeID.h"
 #include "engine/core/NodaraExport.h"
@@ -37,6 +38,10 @@ enum Dialect : int { kDialect1 = 1, kDialect2 = 2 };
 struct NODARA_API Header {
     int dialect = kDialect1;
     int version = kDefaultVersion;
+    // The line named no format version: the file was written by another
+    // program, whose standard nodes mean what the format's standard says
+    // (its angles, defaults and axes), not what this system's writer meant.
+    bool foreign = false;
 };
 
 // Parses the first line of a file (without its line end). False when the
@@ -55,6 +60,8 @@ enum class KeywordKind {
     OrthographicCamera,// SgCamera with "perspective" 0 after the block
     PerspectiveCamera, // SgCamera with "perspective" 1 after the block
     Scenario,          // no node: the document's scenario reader takes over
+    MatrixTransform,   // SgTransform holding the block's "matrix" as its general matrix
+    Rotation,          // the standard rotation (an SgTransform) or this system's particle effect, by its block
 };
 
 struct NODARA_API Keyword {
@@ -125,6 +132,72 @@ struct NODARA_API FieldSpelling {
 // without a special entry spell every field by its own name, without symbols.
 NODARA_API FieldSpelling GetFileFieldSpelling(SgFieldMngr *container, const char *fieldName, int dialect);
 
+// How the writer spells a field: the file's name and, where the standard
+// names the values by words, the table of those words; else the field's own
+// name without symbols (its value as a number).
+NODARA_API FieldSpelling GetWrittenFieldSpelling(SgFieldMngr *container, const char *fieldName);
+
+// The first word of the table that stands for the value; null when none.
+NODARA_API const char *SymbolWord(const SymbolTable &table, int value);
+
+// --- Standard nodes of other programs -------------------------------------------
+
+// How a field word of a standard node's block is taken in where the class the
+// node is read onto names or means the field otherwise.
+enum class StandardFieldKind {
+    Rename,      // into the class field `fieldName`, in its text form or as a word of `symbols`
+    JoinedLines, // a list of texts into the text field `fieldName`, one line each
+    Radians,     // an angle in radians into the degrees field `fieldName`
+    FontFamily,  // SERIF, SANS or TYPEWRITER into the face-name field `fieldName`
+    BitMask,     // a word of `symbols`, or several in ( A | B ), or-ed into `fieldName`
+    Thousandths, // a length in units into the integer field `fieldName`, which counts thousandths
+    Parts,       // SIDES, TOP, BOTTOM or ALL into the cap and side switches of a cone or cylinder
+    Matrix,      // sixteen numbers, row by row with the translation last, into a transform's general matrix
+    Unused,      // read past: nothing of the system takes it
+};
+
+struct NODARA_API StandardField {
+    const char *keyword;   // the block's keyword
+    const char *word;      // the field as the file spells it
+    const char *fieldName; // the class field it goes to (null for Unused and Parts)
+    const SymbolTable *symbols;
+    StandardFieldKind kind;
+    bool foreignOnly; // only in files of other programs: this system's own files mean the class field
+};
+
+// The entry for a field word inside a block of the keyword, or null. Entries
+// marked foreign-only are left out unless `foreign`.
+NODARA_API const StandardField *FindStandardField(std::string_view keyword, std::string_view word, bool foreign);
+
+// A field default of a standard node that differs from the class default the
+// node is read onto: set before the block of a foreign file is read.
+struct NODARA_API StandardDefault {
+    const char *keyword;
+    const char *fieldName; // the class field
+    const char *value;     // in the field's text form
+};
+
+// Calls `visit` for each default of the keyword.
+NODARA_API const StandardDefault *StandardDefaults(int &count);
+
+// The standard's shapes whose axis is y where the class's is z.
+NODARA_API bool StandsAlongY(std::string_view keyword);
+template <class Visit>
+void ForEachStandardDefault(std::string_view keyword, Visit visit)
+{
+    int count = 0;
+    const StandardDefault *defaults = StandardDefaults(count);
+    for (int i = 0; i < count; ++i) {
+        if (keyword == defaults[i].keyword)
+            visit(defaults[i]);
+    }
+}
+
+extern NODARA_API const SymbolTable kAsciiTextJustification;
+extern NODARA_API const SymbolTable kFontStyle;
+extern NODARA_API const SymbolTable kConeParts;
+extern NODARA_API const SymbolTable kAnchorMap;
+
 // --- Words of the second dialect -----------------------------------------------
 
 enum class RedirectKind {
@@ -179,6 +252,10 @@ NODARA_API bool IsQuotedField(const SgField *field);
 // list of quoted texts for string and image arrays, an image path in quotes,
 // and the field's own text form for everything else.
 NODARA_API void WriteFieldValue(std::ostream &out, SgField *field);
+
+// "[" texts separated by "," "]", or one text alone; each quoted or a bare
+// word. False when no text is there.
+NODARA_API bool ReadTextList(std::istream &in, std::vector<std::string> &texts);
 
 // Reads what WriteFieldValue wrote (an unquoted string up to the line end is
 // taken as well). False when the text is not a value of the field; the field

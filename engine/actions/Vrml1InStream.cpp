@@ -60,32 +60,56 @@ long long Vrml1LineBuffer::GetOffset() const
     return m_offsetBefore + (gptr() - eback());
 }
 
-Vrml1LineBuffer::int_type Vrml1LineBuffer::underflow()
+size_t Vrml1LineBuffer::DropRead()
 {
-    if (gptr() < egptr())
-        return traits_type::to_int_type(*gptr());
-    if (!m_pSource)
-        return traits_type::eof();
     // Keep the last few characters in front of the new block for put-back;
     // the line ends of everything else leave the buffer now.
     const size_t keep = std::min(kPutBack, static_cast<size_t>(gptr() - eback()));
+    const size_t unread = static_cast<size_t>(egptr() - gptr());
     const char *dropEnd = gptr() - keep;
     if (m_pCounted && m_pCounted <= dropEnd)
         m_linesBefore += m_linesCounted + CountLineEnds(m_pCounted, dropEnd);
     else
         m_linesBefore += CountLineEnds(eback(), dropEnd);
     m_offsetBefore += dropEnd - eback();
-    std::memmove(m_buffer.data() + kPutBack - keep, dropEnd, keep);
+    std::memmove(m_buffer.data() + kPutBack - keep, dropEnd, keep + unread);
     m_pCounted = nullptr;
-    if (m_pProgress)
-        m_pProgress->Step(static_cast<uint64_t>(m_offsetBefore + keep));
     char *start = m_buffer.data() + kPutBack;
+    setg(start - keep, start, start + unread);
+    return unread;
+}
+
+Vrml1LineBuffer::int_type Vrml1LineBuffer::underflow()
+{
+    if (gptr() < egptr())
+        return traits_type::to_int_type(*gptr());
+    if (!m_pSource)
+        return traits_type::eof();
+    DropRead();
+    if (m_pProgress)
+        m_pProgress->Step(static_cast<uint64_t>(m_offsetBefore + (gptr() - eback())));
+    char *start = gptr();
     const std::streamsize got = m_pSource->sgetn(start, static_cast<std::streamsize>(kBlock));
-    setg(start - keep, start, start + std::max<std::streamsize>(got, 0));
+    setg(eback(), start, start + std::max<std::streamsize>(got, 0));
     if (got <= 0)
         return traits_type::eof();
     TranslateLoneReturns(start, start + got);
     return traits_type::to_int_type(*gptr());
+}
+
+std::string_view Vrml1LineBuffer::PeekAhead(size_t count)
+{
+    count = std::min(count, kMaxPeek);
+    if (static_cast<size_t>(egptr() - gptr()) < count && m_pSource) {
+        const size_t unread = DropRead();
+        char *end = gptr() + unread;
+        const std::streamsize got = m_pSource->sgetn(end, static_cast<std::streamsize>(kBlock - unread));
+        if (got > 0) {
+            setg(eback(), gptr(), end + got);
+            TranslateLoneReturns(end, end + got);
+        }
+    }
+    return std::string_view(gptr(), static_cast<size_t>(egptr() - gptr()));
 }
 
 void Vrml1LineBuffer::TranslateLoneReturns(char *first, char *last)
@@ -492,4 +516,91 @@ void Vrml1InStream::SetScenarioReader(ScenarioReader reader)
 const Vrml1InStream::ScenarioReader &Vrml1InStream::GetScenarioReader()
 {
     return ScenarioReaderSlot();
+}
+
+std::string_view Vrml1InStream::PeekAhead(size_t count)
+{
+    return m_buffer.PeekAhead(count);
+}
+
+std::string Vrml1InStream::PeekWord(bool *blockFollows)
+{
+    if (blockFollows)
+        *blockFollows = false;
+    const int first = PeekNonBlank();
+    if (first == EOF || IsBracket(first))
+        return {};
+    const std::string_view ahead = m_buffer.PeekAhead(Vrml1LineBuffer::kMaxPeek);
+    size_t end = 0;
+    while (end < ahead.size() && !IsBlank(static_cast<unsigned char>(ahead[end])) &&
+           !IsBracket(static_cast<unsigned char>(ahead[end])) && ahead[end] != SgSceneText::kComment)
+        ++end;
+    if (blockFollows) {
+        // Blanks and comments may stand between a keyword and its block.
+        size_t next = end;
+        while (next < ahead.size()) {
+            const char c = ahead[next];
+            if (c == SgSceneText::kComment) {
+                while (next < ahead.size() && ahead[next] != '\n')
+                    ++next;
+            } else if (IsBlank(static_cast<unsigned char>(c))) {
+                ++next;
+            } else {
+                *blockFollows = c == '{';
+                break;
+            }
+        }
+    }
+    return std::string(ahead.substr(0, end));
+}
+
+namespace {
+
+bool StartsNumber(int c)
+{
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+}
+
+} // namespace
+
+void Vrml1InStream::SkipFieldValue()
+{
+    const int first = PeekNonBlank();
+    switch (first) {
+    case EOF:
+    case '{':
+    case '}':
+    case ']':
+        return;
+    case '[':
+        SkipBracketed();
+        return;
+    case '"':
+        m_buffer.sbumpc();
+        SkipQuoted(m_buffer);
+        return;
+    case '(':
+        // A bit mask: words joined by "|" up to the closing parenthesis.
+        for (int c = m_buffer.sbumpc(); c != EOF && c != ')'; c = m_buffer.sbumpc()) {
+        }
+        return;
+    default:
+        break;
+    }
+    std::string word;
+    if (StartsNumber(first)) {
+        // A vector, a matrix or an image: as many numbers as follow.
+        while (!HasFailed() && StartsNumber(PeekNonBlank()))
+            ReadWord(word);
+        return;
+    }
+    bool block = false;
+    word = PeekWord(&block);
+    if (word.empty() || block || word == "DEF" || word == "USE")
+        return;
+    ReadWord(word);
+    while (!HasFailed() && PeekNonBlank() == '|') {
+        m_buffer.sbumpc();
+        ReadWord(word);
+    }
 }

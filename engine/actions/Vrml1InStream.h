@@ -15,6 +15,7 @@
 #include <set>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -39,12 +40,20 @@ public:
     long long GetOffset() const;
     // Told the characters taken before each block is read; null: nobody.
     void SetProgress(SgWorkProgress *progress) { m_pProgress = progress; }
+    // The next characters without taking them: at least `count` of them
+    // (at most kMaxPeek) unless the text ends first.
+    static constexpr size_t kMaxPeek = 16 * 1024;
+    std::string_view PeekAhead(size_t count);
 
 protected:
     int_type underflow() override;
 
 private:
     void TranslateLoneReturns(char *first, char *last);
+    // Lets go of what was read up to the put-back room, counting its line
+    // ends, and moves the rest to the front; the count of characters kept
+    // after the read position.
+    size_t DropRead();
 
     static constexpr size_t kBlock = 64 * 1024;
     static constexpr size_t kPutBack = 16;
@@ -97,6 +106,8 @@ public:
     SgDocument *m_pDocument = nullptr;
     int m_nDialect = 1;
     int m_nVersion = 100;
+    // The header named no format version: another program wrote the file.
+    bool m_bForeign = false;
     // The document's layer renumbering table: entry i is the layer that layer
     // i of the file becomes. Null when none; not owned.
     const std::vector<int> *m_pLayerTable = nullptr;
@@ -147,6 +158,18 @@ public:
     // Skips the rest of a value: to the line end, or past a bracketed part
     // that starts on this line and continues on later ones.
     void SkipValue();
+    // Skips the value of a field whose type is not known, by its shape: a
+    // run of numbers, a bracketed list, a quoted text, or a word (an enum
+    // value, or words joined by "|" in parentheses). A word that starts a
+    // node (one a "{" follows, "DEF", "USE") is no value and stays, so the
+    // reader never takes the nodes after a field for its value.
+    void SkipFieldValue();
+    // The text ahead without taking it: at least `count` characters (at most
+    // Vrml1LineBuffer::kMaxPeek) unless the text ends first.
+    std::string_view PeekAhead(size_t count);
+    // The word that the next ReadWord would give, and whether a "{" follows
+    // it; empty at the end of the text.
+    std::string PeekWord(bool *blockFollows = nullptr);
     bool AtEnd();
 
     long long GetLine() const { return m_buffer.GetLine(); }

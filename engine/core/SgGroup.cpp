@@ -587,6 +587,23 @@ size_t SgGroup::ResumeAfter(size_t index, const SgNode *child, const SgNode *nex
     return std::min(index, count);
 }
 
+void SgGroup::TraverseChildAt(SgAction *action, int index)
+{
+    if (!action || index < 0 || index >= GetOwnChildCount())
+        return;
+    SgNode *stop = action->GetStopNode(this);
+    const int saved = action->m_nPathCode;
+    const int code = action->GetPathCode();
+    SgNode *child = m_children[static_cast<size_t>(index)];
+    SgTraversalHold hold(child);
+    action->m_CurrentPath.Append(child);
+    const bool offTarget = code == SgAction::kOffTarget && !child->AffectsState();
+    if (!offTarget && (!stop || stop == child))
+        action->Traverse(child);
+    action->m_CurrentPath.DeleteLast();
+    action->m_nPathCode = saved;
+}
+
 bool SgGroup::StillOnPath(SgAction *action) const
 {
     const std::vector<SgNode *> &nodes = action->m_CurrentPath.GetNodes();

@@ -155,6 +155,11 @@ class NODARA_API SgGroup : public SgNode {
     // the path ends at the group) still holds it; true when there is none.
     bool StillOnPath(SgAction *action) const;
 
+    // Visits the child at `index` of the own list alone, on the action's
+    // path, as groups that show one chosen child do; nothing for an index
+    // outside the list.
+    void TraverseChildAt(SgAction *action, int index);
+
     // True when holding `child` would put this group below itself.
     bool WouldMakeCycle(const SgNode *child) const;
 

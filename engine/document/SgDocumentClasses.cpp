@@ -2,7 +2,9 @@
 
 #include "engine/document/SgAnimationMngr.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgStlReader.h"
 #include "engine/handlers/SgSelectionHandler.h"
+#include "engine/nodes/geometry/SgExternalFile.h"
 #include "engine/nodes/object/SgObject.h"
 
 namespace {
@@ -24,4 +26,6 @@ void SgDocumentClasses::InstallHooks()
 {
     SgAnimationMngr::InstallFileHooks();
     SgObject::SetDeselectFunction(&DeselectInDocument);
+    // Every program that reads scenes reads their STL parts.
+    SgExternalFile::AddFormat("stl", &SgStlReader::ImportPart);
 }

@@ -1,5 +1,6 @@
 #include "engine/document/SgExternalFileLoader.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
@@ -8,13 +9,17 @@
 #include "engine/core/SgNode.h"
 #include "engine/document/SgDocument.h"
 #include "engine/nodes/geometry/SgExternalFile.h"
+#include "engine/nodes/groups/SgWWWInline.h"
+#include "engine/document/SgDocumentFiles.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgProgress.h"
 #include "platform/UrlDownloader.h"
 
 namespace {
 
-void Collect(SgNode *root, std::vector<SgExternalFile *> &found)
+// Every node of the class below `root`, each once, in scene order.
+template <class Node>
+void Collect(SgNode *root, std::vector<Node *> &found)
 {
     std::vector<SgNode *> pending{root};
     std::unordered_set<SgNode *> seen;
@@ -23,11 +28,19 @@ void Collect(SgNode *root, std::vector<SgExternalFile *> &found)
         pending.pop_back();
         if (!node || !seen.insert(node).second)
             continue;
-        if (auto *external = dynamic_cast<SgExternalFile *>(node))
-            found.push_back(external);
-        for (int i = 0; i < node->GetNumChildren(); ++i)
+        if (auto *wanted = dynamic_cast<Node *>(node))
+            found.push_back(wanted);
+        for (int i = node->GetNumChildren() - 1; i >= 0; --i)
             pending.push_back(node->GetChild(i));
     }
+}
+
+// The files being inlined right now, outermost first: a file met again
+// inside itself is not read a second time.
+std::vector<std::string> &InlinesInProgress()
+{
+    static std::vector<std::string> files;
+    return files;
 }
 
 std::string Fetch(SgDocument &document, const std::string &name)
@@ -66,22 +79,76 @@ std::string Fetch(SgDocument &document, const std::string &name)
 
 } // namespace
 
+namespace {
+
+// The file a name stands for: the download of an address, or a relative
+// name beside the scene file; empty when there is none.
+std::string FindLocal(SgDocument &document, const std::string &name, const std::string &sceneFile)
+{
+    if (SgExternalFile::IsRemoteName(name))
+        return Fetch(document, name);
+    if (!name.empty() && !sceneFile.empty() && std::filesystem::path(name).is_relative()) {
+        const std::filesystem::path beside = std::filesystem::path(sceneFile).parent_path() / name;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(beside, error))
+            return beside.string();
+    }
+    return {};
+}
+
+void ReadInline(SgDocument &document, SgWWWInline &node, const std::string &sceneFile)
+{
+    node.SetLoaded(true);
+    node.SetLoadProblem({});
+    const std::string name = node.m_name.Get(true);
+    if (name.empty())
+        return;
+    std::string local = FindLocal(document, name, sceneFile);
+    if (local.empty() && !SgExternalFile::IsRemoteName(name))
+        local = name;
+    std::error_code error;
+    if (local.empty()) {
+        node.SetLoadProblem("not downloaded");
+        return;
+    }
+    if (!std::filesystem::is_regular_file(local, error)) {
+        node.SetLoadProblem("file not found");
+        SgDiagWarning("Inline", "%s: file not found", name.c_str());
+        return;
+    }
+    std::vector<std::string> &inProgress = InlinesInProgress();
+    const std::string key = std::filesystem::weakly_canonical(local, error).string();
+    if (std::find(inProgress.begin(), inProgress.end(), key) != inProgress.end() ||
+        static_cast<int>(inProgress.size()) >= SgExternalFileLoader::kMaxInlineDepth) {
+        node.SetLoadProblem("it inlines itself");
+        SgDiagWarning("Inline", "%s inlines itself; it is read once", name.c_str());
+        return;
+    }
+    inProgress.push_back(key);
+    const int result = document.ReadFile(local.c_str(), false, &node);
+    inProgress.pop_back();
+    if (result != SgDocumentFiles::kReadDone)
+        node.SetLoadProblem(SgDocumentFiles::Describe(result));
+}
+
+} // namespace
+
 int SgExternalFileLoader::Prepare(SgDocument &document, SgNode *root, const std::string &sceneFile)
 {
+    // The parts this file names are found before its inlines are read: a
+    // read inlined file finds those it names itself, beside itself.
     std::vector<SgExternalFile *> nodes;
     Collect(root, nodes);
+    std::vector<SgWWWInline *> inlines;
+    Collect(root, inlines);
+    for (SgWWWInline *node : inlines) {
+        if (!node->IsLoaded() && node->GetNumChildren() == 0)
+            ReadInline(document, *node, sceneFile);
+    }
     int given = 0;
     for (SgExternalFile *node : nodes) {
         const std::string name = node->m_filename.Get(true);
-        std::string local;
-        if (SgExternalFile::IsRemoteName(name)) {
-            local = Fetch(document, name);
-        } else if (!name.empty() && !sceneFile.empty() && std::filesystem::path(name).is_relative()) {
-            const std::filesystem::path beside = std::filesystem::path(sceneFile).parent_path() / name;
-            std::error_code error;
-            if (std::filesystem::is_regular_file(beside, error))
-                local = beside.string();
-        }
+        const std::string local = FindLocal(document, name, sceneFile);
         node->SetLocalFile(local);
         given += local.empty() ? 0 : 1;
         // One message for each file that will show nothing; a failed download
@@ -97,4 +164,38 @@ int SgExternalFileLoader::Prepare(SgDocument &document, SgNode *root, const std:
                           SgExternalFile::FormatOf(name, node->m_type.Get(true)).c_str());
     }
     return given;
+}
+
+std::vector<std::string> SgExternalFileLoader::UnreadableParts(SgNode *root)
+{
+    std::vector<std::string> problems;
+    if (!root)
+        return problems;
+    std::vector<SgWWWInline *> inlines;
+    Collect(root, inlines);
+    for (SgWWWInline *node : inlines) {
+        if (!node->GetLoadProblem().empty())
+            problems.push_back(node->m_name.Get(true) + ": " + node->GetLoadProblem());
+    }
+    std::vector<SgExternalFile *> nodes;
+    Collect(root, nodes);
+    for (SgExternalFile *node : nodes) {
+        const std::string name = node->m_filename.Get(true);
+        // What an import found, or, for a part no traversal has imported
+        // yet, what would keep it from being read.
+        std::string why = node->GetImportProblem();
+        const std::string local = node->GetLocalFile().empty() && !SgExternalFile::IsRemoteName(name)
+                                      ? name
+                                      : node->GetLocalFile();
+        std::error_code error;
+        if (why.empty() && local.empty())
+            why = "not downloaded";
+        else if (why.empty() && !std::filesystem::is_regular_file(local, error))
+            why = "file not found";
+        else if (why.empty() && SgExternalFile::ChooseFormat(name, node->m_type.Get(true)) < 0)
+            why = "no importer for " + SgExternalFile::FormatOf(name, node->m_type.Get(true));
+        if (!why.empty())
+            problems.push_back(name + ": " + why);
+    }
+    return problems;
 }

@@ -79,6 +79,10 @@
 #include "engine/nodes/properties/SgTextureFunction.h"
 #include "engine/nodes/properties/SgTextureUnit.h"
 #include "engine/nodes/properties/SgTransform.h"
+#include "engine/nodes/properties/SgNormalBinding.h"
+#include "engine/nodes/groups/SgLOD.h"
+#include "engine/nodes/groups/SgWWWAnchor.h"
+#include "engine/nodes/groups/SgWWWInline.h"
 #include "engine/nodes/properties/SgTransformConstraint.h"
 #include "engine/nodes/properties/SgTransformSensor.h"
 
@@ -208,6 +212,12 @@ void SgNodeClasses::RegisterNodeClasses()
     SgEmitter::InitClass();
     // Geometry from files in foreign formats.
     SgExternalFile::InitClass();
+    // The grouping nodes of scene files of other programs: levels of detail,
+    // anchors and inlined files; and the normal binding.
+    SgLOD::InitClass();
+    SgWWWAnchor::InitClass();
+    SgWWWInline::InitClass();
+    SgNormalBinding::InitClass();
 }
 
 namespace {

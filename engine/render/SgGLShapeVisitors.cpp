@@ -1,4 +1,9 @@
 #include "engine/render/SgGLShapeVisitors.h"
+#include "engine/nodes/groups/SgLOD.h"
+#include "engine/nodes/properties/SgMaterialBinding.h"
+
+#include <cmath>
+#include <map>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -461,28 +466,59 @@ void DrawIndexedFaceSet(SgAction *action, SgGLRenderAction *render, SgIndexedFac
     }
     const std::vector<int> &uvIndex = mesh->m_textureCoordIndex.GetValues();
 
-    FaceBatch batch(action, render, ownCoords, ownCount, nameFaces);
-    std::vector<Corner> corners;
-    const int faces = normals->GetFaceCount();
-    long long batched = 0;
-    for (int f = 0; f < faces; ++f) {
-        const int count = normals->GetFace(f).count;
-        if (batch.Batched(1, count))
-            batched += count;
-    }
-    batch.Expect(batched);
-    for (int f = 0; f < faces; ++f) {
-        const SgNormalGenerator::FaceRecord &face = normals->GetFace(f);
-        corners.resize(static_cast<size_t>(face.count));
-        for (int k = 0; k < face.count; ++k) {
-            const int position = face.firstIndex + k;
-            const size_t at = static_cast<size_t>(position);
-            corners[static_cast<size_t>(k)].point = coordIndex[at];
-            corners[static_cast<size_t>(k)].uv = at < uvIndex.size() ? uvIndex[at] : coordIndex[at];
-            corners[static_cast<size_t>(k)].normal = Normalized(normals->GetVertexNormal(position));
+    // Faces drawn in one batch: all of them, or those of one material.
+    auto drawFaces = [&](const std::vector<int> *chosen) {
+        FaceBatch batch(action, render, ownCoords, ownCount, nameFaces);
+        std::vector<Corner> corners;
+        const int faces = chosen ? static_cast<int>(chosen->size()) : normals->GetFaceCount();
+        auto faceAt = [&](int i) { return chosen ? (*chosen)[static_cast<size_t>(i)] : i; };
+        long long batched = 0;
+        for (int i = 0; i < faces; ++i) {
+            const int count = normals->GetFace(faceAt(i)).count;
+            if (batch.Batched(1, count))
+                batched += count;
         }
-        const int loopSize = face.count;
-        batch.Face(f, 1, &loopSize, corners.data(), points, Normalized(face.normal));
+        batch.Expect(batched);
+        for (int i = 0; i < faces; ++i) {
+            const int f = faceAt(i);
+            const SgNormalGenerator::FaceRecord &face = normals->GetFace(f);
+            corners.resize(static_cast<size_t>(face.count));
+            for (int k = 0; k < face.count; ++k) {
+                const int position = face.firstIndex + k;
+                const size_t at = static_cast<size_t>(position);
+                corners[static_cast<size_t>(k)].point = coordIndex[at];
+                corners[static_cast<size_t>(k)].uv = at < uvIndex.size() ? uvIndex[at] : coordIndex[at];
+                corners[static_cast<size_t>(k)].normal = Normalized(normals->GetVertexNormal(position));
+            }
+            const int loopSize = face.count;
+            batch.Face(f, 1, &loopSize, corners.data(), points, Normalized(face.normal));
+        }
+    };
+    const int binding = SgGLStateReads::MaterialBinding(action);
+    const bool perFace =
+        binding == SgMaterialBinding::PER_FACE || binding == SgMaterialBinding::PER_FACE_INDEXED;
+    if (!render || nameFaces || !perFace) {
+        drawFaces(nullptr);
+    } else {
+        // A material per face: the faces of each material in one batch, the
+        // material sent before it; "materialIndex" names each face's
+        // material when the binding is indexed, else the face's own number.
+        const std::vector<int> &materialIndex = mesh->m_materialIndex.GetValues();
+        std::map<int, std::vector<int>> byMaterial;
+        for (int f = 0; f < normals->GetFaceCount(); ++f) {
+            const bool indexed =
+                binding == SgMaterialBinding::PER_FACE_INDEXED && static_cast<size_t>(f) < materialIndex.size();
+            byMaterial[std::max(indexed ? materialIndex[static_cast<size_t>(f)] : f, 0)].push_back(f);
+        }
+        SgGLMaterialBundle bundle(state);
+        glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT);
+        struct PopOnExit {
+            ~PopOnExit() { glPopAttrib(); }
+        } pop;
+        for (const auto &[material, faces] : byMaterial) {
+            bundle.Send(material);
+            drawFaces(&faces);
+        }
     }
     if (normals->GetDroppedFaceCount() > 0)
         NoteBadFaces(mesh);
@@ -521,6 +557,7 @@ void SgGLRenderAction::InitShapeVisitors()
     VisitorFn *table = s_pfnMethodsMap;
     SetVisitor(table, SgNode::ClassID(), VisitNothing);
     SetVisitor(table, SgGroup::ClassID(), SgGLShapeVisitors::VisitGroup);
+    SetVisitor(table, SgLOD::ClassID(), SgGLShapeVisitors::VisitLOD);
     SetVisitor(table, SgSeparator::ClassID(), SgGLShapeVisitors::VisitSeparator);
     SetVisitor(table, SgObject::ClassID(), SgGLShapeVisitors::VisitObject);
     SetVisitor(table, SgGeometricShape::ClassID(), SgGLShapeVisitors::VisitGeometricShape);
@@ -551,6 +588,21 @@ void SgGLShapeVisitors::VisitGroup(SgAction *action, SgNode *node)
 {
     NameScope names(SgGLRenderAction::Of(action), node, false);
     node->DoAction(action);
+}
+
+void SgGLShapeVisitors::VisitLOD(SgAction *action, SgNode *node)
+{
+    NameScope names(SgGLRenderAction::Of(action), node, false);
+    auto *lod = static_cast<SgLOD *>(node);
+    // The model-view matrix takes the centre into the eye's frame, whose
+    // origin is the eye: the distance is the length of what it gives.
+    GLdouble m[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    const Vec3 c = lod->m_center.Get(true);
+    const double x = m[0] * c.x + m[4] * c.y + m[8] * c.z + m[12];
+    const double y = m[1] * c.x + m[5] * c.y + m[9] * c.z + m[13];
+    const double z = m[2] * c.x + m[6] * c.y + m[10] * c.z + m[14];
+    lod->TraverseChildAt(action, lod->LevelAt(std::sqrt(x * x + y * y + z * z)));
 }
 
 void SgGLShapeVisitors::VisitSeparator(SgAction *action, SgNode *node)

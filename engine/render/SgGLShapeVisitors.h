@@ -26,6 +26,8 @@ struct NODARA_API SgGLShapeVisitors {
     static constexpr unsigned short kExplodedStipple = 0x0F0F;
 
     static void VisitGroup(SgAction *action, SgNode *node);
+    // The level of detail that the viewer's distance to the node's centre picks.
+    static void VisitLOD(SgAction *action, SgNode *node);
     static void VisitSeparator(SgAction *action, SgNode *node);
     static void VisitObject(SgAction *action, SgNode *node);
     // An instance of a parametric model: its model shows another shape for

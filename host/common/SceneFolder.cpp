@@ -1,11 +1,16 @@
 #include "host/common/SceneFolder.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
+#include "engine/core/SgSeparator.h"
+#include "engine/document/SgDocument.h"
+#include "engine/document/SgExternalFileLoader.h"
 #include "engine/render/SgTextureManager.h"
 
 void FindTexturesBesideScene(SgDocument *document, const char *scenePath)
@@ -44,4 +49,12 @@ bool CanWriteInFolderOf(const char *path, std::string &why)
         return false;
     }
     return true;
+}
+
+bool ReportUnreadableParts(SgDocument &document, const char *scenePath)
+{
+    const std::vector<std::string> problems = SgExternalFileLoader::UnreadableParts(document.GetRoot());
+    for (const std::string &problem : problems)
+        std::fprintf(stderr, "fennix: %s: a part cannot be read: %s\n", scenePath, problem.c_str());
+    return !problems.empty();
 }

@@ -13,3 +13,8 @@ void FindTexturesBesideScene(SgDocument *document, const char *scenePath);
 // may be written in. `why` says what stands in the way otherwise. The file
 // itself is not made.
 bool CanWriteInFolderOf(const char *path, std::string &why);
+
+// Says on standard error, one line each, which parts (external files,
+// inlined files) the scene read into the document names but cannot show;
+// true when there is one.
+bool ReportUnreadableParts(SgDocument &document, const char *scenePath);

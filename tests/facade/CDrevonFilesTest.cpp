@@ -11,7 +11,7 @@
 #include "engine/nodes/geometry/SgBox.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
 #include "engine/nodes/object/SgObject.h"
-#include "facade/StlReader.h"
+#include "engine/document/SgStlReader.h"
 #include "tests/engine/document/DocumentFileTestSupport.h"
 #include "tests/facade/FacadeTestSupport.h"
 #include "tests/platform/CannedHttpServer.h"
@@ -236,7 +236,7 @@ TEST_F(FilesTest, ExportedSelectionIsAnStlThatReadsClean)
     const std::string path = (m_folder / "selection.stl").string();
     ASSERT_TRUE(m_facade->GetFiles().ExportSelection(path.c_str(), "stl"));
     std::string error;
-    EXPECT_EQ(drevon::CountStlFacets(path, &error), 12) << error;
+    EXPECT_EQ(SgStlReader::CountFacets(path, &error), 12) << error;
     // The STL tool itself finds no open edges in it.
     const std::string command = "admesh " + path + " 2>&1";
     FILE *pipe = ::popen(command.c_str(), "r");

@@ -286,17 +286,6 @@ inline value_t ReadStackVariable(const LispState &s, int32_t offset)
     return s.m_valueTop[offset];
 }
 
-// The n-th element of a special form's piece list, through car and cdr with
-// their messages.
-value_t Piece(value_t list, int n)
-{
-    for (int i = 0; i < n; ++i) {
-        list = LispCdrOf(list);
-        if (list.IsError())
-            return list;
-    }
-    return LispCarOf(list);
-}
 
 bool IsSymbol(value_t v, int index)
 {
@@ -1253,8 +1242,8 @@ value_t LispCompile(value_t x, int depth, std::vector<int> &references)
     if (IsSymbol(head, s.m_quotIndex))
         return x;
     if (IsSymbol(head, s.m_lambdaIndex)) {
-        value_t params = Piece(x, 1);
-        value_t body = params.IsError() ? params : Piece(x, 2);
+        value_t params = LispPieceOf(x, 1);
+        value_t body = params.IsError() ? params : LispPieceOf(x, 2);
         if (params.IsError() || body.IsError()) {
             LispPrintf("\nIllegal lambda expretion");
             return value_t::Error();
@@ -1284,8 +1273,8 @@ value_t LispCompile(value_t x, int depth, std::vector<int> &references)
 value_t LispCompileLet(value_t args, int depth, std::vector<int> &references)
 {
     LispState &s = Lisp();
-    value_t bindings = Piece(args, 0);
-    value_t body = bindings.IsError() ? bindings : Piece(args, 1);
+    value_t bindings = LispPieceOf(args, 0);
+    value_t body = bindings.IsError() ? bindings : LispPieceOf(args, 1);
     if (body.IsError())
         return body;
     value_t variables;
@@ -1465,4 +1454,14 @@ value_t LispMacroExpand(value_t x)
             return x;
     }
     return x;
+}
+
+value_t LispPieceOf(value_t list, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        list = LispCdrOf(list);
+        if (list.IsError())
+            return list;
+    }
+    return LispCarOf(list);
 }

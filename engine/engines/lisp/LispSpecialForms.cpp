@@ -9,16 +9,6 @@ namespace {
 // A pass of `while` that runs more body forms than this is refused.
 constexpr int kMaxWhileBodies = 30;
 
-value_t Piece(value_t list, int n)
-{
-    for (int i = 0; i < n; ++i) {
-        list = LispCdrOf(list);
-        if (list.IsError())
-            return list;
-    }
-    return LispCarOf(list);
-}
-
 value_t Rest(value_t list)
 {
     return list.IsCons() ? list.Cell()->cdr : value_t::Nil();
@@ -91,7 +81,7 @@ value_t Cond(value_t args)
 
 value_t Case(value_t args)
 {
-    value_t key = Piece(args, 0);
+    value_t key = LispPieceOf(args, 0);
     if (key.IsError())
         return key;
     // The key's evaluation may cut the clauses from the form.
@@ -228,8 +218,8 @@ value_t While(value_t args)
 
 value_t Setq(value_t args)
 {
-    value_t variable = Piece(args, 0);
-    value_t expression = variable.IsError() ? variable : Piece(args, 1);
+    value_t variable = LispPieceOf(args, 0);
+    value_t expression = variable.IsError() ? variable : LispPieceOf(args, 1);
     value_t value = LispEval(expression);
     if (value.IsError())
         return value;
@@ -254,8 +244,8 @@ value_t Setq(value_t args)
 
 value_t Lambda(value_t args)
 {
-    value_t params = Piece(args, 0);
-    value_t body = params.IsError() ? params : Piece(args, 1);
+    value_t params = LispPieceOf(args, 0);
+    value_t body = params.IsError() ? params : LispPieceOf(args, 1);
     // The body's macros may run collections: both pieces stay guarded.
     LispGuard guard(params, body);
     if (!body.IsError())
@@ -286,15 +276,15 @@ bool MayDefine(int index)
 // defun and defmacro: (name params body) becomes a function or macro record.
 value_t Define(value_t args, uint32_t kind, const char *illegal)
 {
-    value_t name = Piece(args, 0);
+    value_t name = LispPieceOf(args, 0);
     if (name.tag != LispSymbol) {
         LispPrintf("%s", illegal);
         return value_t::Error();
     }
     if (!MayDefine(name.u.i))
         return value_t::Error();
-    value_t params = Piece(args, 1);
-    value_t body = params.IsError() ? params : Piece(args, 2);
+    value_t params = LispPieceOf(args, 1);
+    value_t body = params.IsError() ? params : LispPieceOf(args, 2);
     // The body's macros may run collections: both pieces stay guarded.
     LispGuard guard(params, body);
     if (kind == LispFunction && !body.IsError())

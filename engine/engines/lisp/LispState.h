@@ -463,6 +463,9 @@ NODARA_API std::string LispMessageText(value_t v);
 // built-ins' message and gives ERROR.
 NODARA_API value_t LispCarOf(value_t v);
 NODARA_API value_t LispCdrOf(value_t v);
+// The n-th element of a special form's piece list, through car and cdr with
+// their messages.
+NODARA_API value_t LispPieceOf(value_t list, int n);
 // The element after the first, NIL when absent (no message).
 NODARA_API value_t LispSecondOrNil(value_t v);
 NODARA_API bool LispEq(value_t a, value_t b);

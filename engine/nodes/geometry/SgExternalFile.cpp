@@ -1,6 +1,7 @@
 #include "engine/nodes/geometry/SgExternalFile.h"
 
 #include <array>
+#include <filesystem>
 
 #include "engine/core/SgAction.h"
 #include "engine/core/SgRef.h"
@@ -137,18 +138,31 @@ void SgExternalFile::DoAction(SgAction *action)
         const int format = ChooseFormat(m_filename.Get(true), m_type.Get(true));
         const Importer importer = format >= 0 ? Formats().importers[size_t(format)] : nullptr;
         const std::string local = ResolveLocal();
-        if (importer && !local.empty()) {
+        const std::string kind = FormatOf(m_filename.Get(true), m_type.Get(true));
+        m_importProblem.clear();
+        if (local.empty()) {
+            m_importProblem = IsRemoteName(m_filename.Get(true)) ? "not downloaded" : "no file named";
+        } else if (!importer) {
+            m_importProblem = "no importer for " + kind;
+        } else {
             try {
                 SgRef<SgNode> imported = importer(local.c_str(), GetDocument(), kImportScale);
-                if (auto *shape = dynamic_cast<SgShape *>(imported.get()))
+                std::error_code missing;
+                if (auto *shape = dynamic_cast<SgShape *>(imported.get())) {
                     result = shape;
-                else if (!imported)
+                } else if (!imported && !std::filesystem::is_regular_file(local, missing)) {
+                    m_importProblem = "file not found";
+                } else if (!imported) {
+                    m_importProblem = "the " + kind + " importer read nothing";
                     SgDiagWarning("ExternalFile", "%s: the %s importer read nothing; the shape is left empty",
-                                  local.c_str(), FormatOf(m_filename.Get(true), m_type.Get(true)).c_str());
-                else if (imported)
+                                  local.c_str(), kind.c_str());
+                } else {
+                    m_importProblem = std::string("the importer gave a ") + imported->GetClassName() + ", not a shape";
                     SgDiagWarning("ExternalFile", "%s: the importer gave a %s, not a shape; the shape is left empty",
                                   local.c_str(), imported->GetClassName());
+                }
             } catch (const std::exception &error) {
+                m_importProblem = error.what();
                 SgDiagError("ExternalFile", "%s could not be imported: %s", local.c_str(), error.what());
             }
         }

@@ -60,6 +60,11 @@ class NODARA_API SgExternalFile : public SgGeometricShape {
     const std::string &GetLocalFile() const { return m_localFile; }
     void SetLocalFile(const std::string &path);
 
+    // Why the last import gave nothing ("file not found", "no importer for
+    // stl", ...); empty after an import that read the part, and before the
+    // first one.
+    const std::string &GetImportProblem() const { return m_importProblem; }
+
     SgFStr m_filename;
     SgFStr m_type;
 
@@ -71,4 +76,5 @@ private:
     std::string ResolveLocal() const;
 
     std::string m_localFile;
+    std::string m_importProblem;
 };

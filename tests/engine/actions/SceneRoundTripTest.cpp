@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/engine/actions/SceneTextTestSupport.h"
 #include "engine/actions/SgFindAction.h"
 #include "engine/actions/SgOpenAction.h"
 #include "engine/actions/SgSaveAction.h"
@@ -33,17 +34,6 @@
 #include "tests/engine/core/TestNodes.h"
 
 namespace {
-
-std::string WriteScene(SgNode *root)
-{
-    std::ostringstream text;
-    Vrml1Stream stream(text);
-    SgSaveAction action(false);
-    action.SetStream(&stream);
-    action.WriteHeader(Vrml1Format::kWriterVersion);
-    EXPECT_TRUE(action.Apply(root)) << action.GetError();
-    return text.str();
-}
 
 // Reads a whole scene into a fresh "ROOT" separator; fails the test when the
 // reader refuses it or has anything to say.

@@ -498,18 +498,18 @@ TEST_P(SgOpenActionUnknownNodeTest, ChildrenOfUnknownNodesAreKept)
 INSTANTIATE_TEST_SUITE_P(
     UnknownNodes, SgOpenActionUnknownNodeTest,
     ::testing::Values(
-        UnknownNodeCase{"LevelsOfDetail",
-                        " LOD {\n  range [ 10, 20 ]\n  center 0 0 0\n  Cube { }\n  Separator { Cube { } }\n }",
-                        2, 2, {"LOD"}, {3}},
-        UnknownNodeCase{"Anchor", " WWWAnchor {\n  name \"next.wrl\"\n  description \"a } brace\"\n  Cube { }\n }",
-                        1, 1, {"WWWAnchor"}, {3}},
-        UnknownNodeCase{"AnchorInsideLevelsOfDetail",
-                        " LOD { range [ 1 ]\n  WWWAnchor { name \"x.wrl\"\n   Cube { } }\n }", 2, 1,
-                        {"WWWAnchor", "LOD"}, {4, 3}},
+        UnknownNodeCase{"GroupOfOtherProgram",
+                        " Lattice {\n  range [ 10, 20 ]\n  center 0 0 0\n  Cube { }\n  Separator { Cube { } }\n }",
+                        2, 2, {"Lattice"}, {3}},
+        UnknownNodeCase{"UnknownWithQuotedBrace", " Portal {\n  name \"next.wrl\"\n  description \"a } brace\"\n  Cube { }\n }",
+                        1, 1, {"Portal"}, {3}},
+        UnknownNodeCase{"UnknownInsideUnknown",
+                        " Lattice { range [ 1 ]\n  Portal { name \"x.wrl\"\n   Cube { } }\n }", 2, 1,
+                        {"Portal", "Lattice"}, {4, 3}},
         UnknownNodeCase{"ChildlessKindReportedOnce",
                         " Gadget { a 1 }\n Gadget { a 2 }\n Widget { }\n Gadget { }\n Cube { }", 0, 1,
                         {"Gadget", "Widget"}, {3, 5}},
-        UnknownNodeCase{"DefinedUnknownNodeWithChildren", " DEF A LOD { Cube { } }\n USE A", 2, 2, {"LOD"}, {3}}),
+        UnknownNodeCase{"DefinedUnknownNodeWithChildren", " DEF A Lattice { Cube { } }\n USE A", 2, 2, {"Lattice"}, {3}}),
     [](const ::testing::TestParamInfo<UnknownNodeCase> &info) { return info.param.name; });
 
 // Size values that no float holds are refused with a message naming the

@@ -106,7 +106,9 @@ protected:
              std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".kvrx");
         {
             std::ofstream out(file);
-            out << "#VRML V1.0 ascii\n" << text << "\n";
+            // This system's own text, of the oldest format version: no other
+            // program's standard meanings apply to it.
+            out << "#VRML V1.0 ascii 100\n" << text << "\n";
         }
         const int read = m_document->OpenFile(file.string().c_str(), true);
         std::filesystem::remove(file);

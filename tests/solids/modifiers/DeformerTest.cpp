@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/actions/SceneTextTestSupport.h"
 #include "engine/actions/SgBoundingBoxAction.h"
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/SgGizmoGroup.h"
@@ -513,17 +514,6 @@ TEST_F(DeformerTest, SolidLibraryMakesEveryModifierByName)
 #include "engine/actions/Vrml1Stream.h"
 
 namespace {
-
-std::string WriteScene(SgNode *root)
-{
-    std::ostringstream text;
-    Vrml1Stream stream(text);
-    SgSaveAction action(false);
-    action.SetStream(&stream);
-    action.WriteHeader(Vrml1Format::kWriterVersion);
-    EXPECT_TRUE(action.Apply(root)) << action.GetError();
-    return text.str();
-}
 
 SgRef<SgSeparator> ReadScene(const std::string &text)
 {

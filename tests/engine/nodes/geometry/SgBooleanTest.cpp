@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/engine/actions/SceneTextTestSupport.h"
 #include "engine/actions/SgBoundingBoxAction.h"
 #include "engine/actions/SgOpenAction.h"
 #include "engine/actions/SgSaveAction.h"
@@ -76,17 +77,6 @@ protected:
     }
     int m_saved[SgBoolean::kEngineCount] = {};
 };
-
-std::string WriteScene(SgNode *root)
-{
-    std::ostringstream text;
-    Vrml1Stream stream(text);
-    SgSaveAction action(false);
-    action.SetStream(&stream);
-    action.WriteHeader(Vrml1Format::kWriterVersion);
-    EXPECT_TRUE(action.Apply(root)) << action.GetError();
-    return text.str();
-}
 
 SgRef<SgSeparator> ReadScene(const std::string &text, std::string *messages = nullptr)
 {

@@ -1,4 +1,4 @@
-#include "facade/StlReader.h"
+#include "engine/document/SgStlReader.h"
 
 #include <admesh/stl.h>
 
@@ -13,9 +13,8 @@
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
 #include "engine/nodes/properties/SgCoordinate3.h"
 #include "platform/SgDiagnostics.h"
-#include "facade/FacadePackage.h"
 
-namespace drevon {
+namespace SgStlReader {
 
 namespace {
 
@@ -56,8 +55,8 @@ public:
             error = "it holds no facets the STL reader accepts";
             return false;
         }
-        if (m_stl.stats.number_of_facets > kMaxStlFacets) {
-            error = "it holds more than " + std::to_string(kMaxStlFacets) + " facets";
+        if (m_stl.stats.number_of_facets > kMaxFacets) {
+            error = "it holds more than " + std::to_string(kMaxFacets) + " facets";
             return false;
         }
         return true;
@@ -71,7 +70,7 @@ private:
 
 } // namespace
 
-int CountStlFacets(const std::string &path, std::string *error)
+int CountFacets(const std::string &path, std::string *error)
 {
     StlFile file;
     std::string reason;
@@ -83,14 +82,14 @@ int CountStlFacets(const std::string &path, std::string *error)
     return file.Get().stats.number_of_facets;
 }
 
-SgNode *ReadStlFile(const char *path, double tolerance)
+SgNode *ReadFile(const char *path, double tolerance)
 {
     if (!path || !*path)
         return nullptr;
     StlFile file;
     std::string reason;
     if (!file.Open(path, reason)) {
-        SgDiagTellUser(SgDiagLevel::Error, kPackage, std::string("Cannot import ") + path + ": " + reason, "Import");
+        SgDiagTellUser(SgDiagLevel::Error, "ExternalFile", std::string("Cannot import ") + path + ": " + reason, "Import");
         return nullptr;
     }
     stl_file &stl = file.Get();
@@ -131,4 +130,11 @@ SgNode *ReadStlFile(const char *path, double tolerance)
     return faces;
 }
 
-} // namespace drevon
+SgNode *ImportPart(const char *path, SgDocument *, double scale)
+{
+    // The import's factor has always served as the corner tolerance of parts:
+    // their corners are shared on a grid that fine, and their size is kept.
+    return ReadFile(path, scale);
+}
+
+} // namespace SgStlReader

@@ -1,0 +1,461 @@
+// Files of other programs in the first dialect: the standard node set read
+// onto this system's nodes (placed, chosen and drawn where the standard puts
+// them), nodes that describe their own fields, inlined files and external
+// parts, and the names such files give their nodes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/SgNodara.h"
+#include "engine/actions/SgBoundingBoxAction.h"
+#include "engine/actions/SgOpenAction.h"
+#include "engine/actions/SgSaveAction.h"
+#include "engine/actions/Vrml1Format.h"
+#include "engine/actions/Vrml1InStream.h"
+#include "engine/actions/Vrml1Stream.h"
+#include "engine/core/SgSeparator.h"
+#include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgExternalFileLoader.h"
+#include "engine/document/SgStlReader.h"
+#include "engine/nodes/geometry/SgCone.h"
+#include "engine/nodes/geometry/SgCube.h"
+#include "engine/nodes/geometry/SgCylinder.h"
+#include "engine/nodes/geometry/SgExternalFile.h"
+#include "engine/nodes/geometry/SgIndexedLineSet.h"
+#include "engine/nodes/geometry/SgText.h"
+#include "engine/nodes/groups/SgLOD.h"
+#include "engine/nodes/groups/SgWWWAnchor.h"
+#include "engine/nodes/groups/SgWWWInline.h"
+#include "engine/nodes/particles/SgRotation.h"
+#include "engine/nodes/properties/SgCamera.h"
+#include "engine/nodes/properties/SgFont.h"
+#include "engine/nodes/properties/SgInfo.h"
+#include "engine/nodes/properties/SgMaterial.h"
+#include "engine/nodes/properties/SgMaterialBinding.h"
+#include "engine/nodes/properties/SgNormalBinding.h"
+#include "engine/nodes/properties/SgShapeHints.h"
+#include "engine/nodes/properties/SgTexture2D.h"
+#include "engine/nodes/properties/SgTransform.h"
+#include "platform/SgDiagHandler.h"
+#include "tests/engine/actions/SceneTextTestSupport.h"
+#include "tests/engine/document/DocumentFileTestSupport.h"
+
+using namespace DocumentFileTest;
+
+namespace {
+
+const std::string kForeign = "#VRML V1.0 ascii\n";
+const std::string kOwn = "#VRML V1.0 ascii 102\n";
+
+std::string DataFile(const std::string &name)
+{
+    return std::string(FENNIX_TEST_DATA) + "/" + name;
+}
+
+std::string BoxText(const Range<Vec3f> &box)
+{
+    std::ostringstream out;
+    const Vec3f &lo = box.GetMin();
+    const Vec3f &hi = box.GetMax();
+    out << "(" << lo.x << ", " << lo.y << ", " << lo.z << ") - (" << hi.x << ", " << hi.y << ", " << hi.z << ")";
+    return out.str();
+}
+
+::testing::AssertionResult BoxNear(const Range<Vec3f> &box, const Vec3 &min, const Vec3 &max)
+{
+    const double got[6] = {box.GetMin().x, box.GetMin().y, box.GetMin().z,
+                           box.GetMax().x, box.GetMax().y, box.GetMax().z};
+    const double want[6] = {min.x, min.y, min.z, max.x, max.y, max.z};
+    for (int i = 0; i < 6; ++i) {
+        if (std::fabs(got[i] - want[i]) > 1e-3)
+            return ::testing::AssertionFailure() << "box " << BoxText(box);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+Range<Vec3f> BoxOf(SgNode *node)
+{
+    SgBoundingBoxAction action;
+    EXPECT_TRUE(action.Apply(node)) << action.GetError();
+    return action.m_Box;
+}
+
+// What a read without a document gave.
+struct Read {
+    bool ok = false;
+    SgRef<SgSeparator> root;
+    std::vector<Vrml1InStream::Message> messages;
+    std::string report;
+};
+
+Read ReadText(const std::string &text)
+{
+    std::istringstream in(text);
+    Vrml1InStream stream(in, "standard.wrl");
+    stream.SetNotifyUser(false);
+    Read read;
+    read.root = new SgSeparator;
+    read.ok = SgOpenAction::ReadScene(stream, *read.root);
+    read.messages = stream.GetMessages();
+    read.report = stream.FormatMessages();
+    return read;
+}
+
+Read ReadData(const std::string &name)
+{
+    return ReadText(ReadAll(DataFile(name)));
+}
+
+// The first node of the class below `node` (itself included), in scene order.
+template <class T>
+T *Find(SgNode *node)
+{
+    if (!node)
+        return nullptr;
+    if (auto *found = dynamic_cast<T *>(node))
+        return found;
+    for (int i = 0; i < node->GetNumChildren(); ++i)
+        if (T *found = Find<T>(node->GetChild(i)))
+            return found;
+    return nullptr;
+}
+
+class Vrml1StandardNodesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { SgNodara::Init(); }
+};
+
+// --- One file per standard node: where its shapes end up ---------------------------
+
+struct PlacementCase {
+    const char *name;
+    const char *fixture;
+    Vec3 min;
+    Vec3 max;
+};
+
+class Vrml1PlacementTest : public Vrml1StandardNodesTest, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(Vrml1PlacementTest, ShapesLandWhereTheStandardPutsThem)
+{
+    const PlacementCase &c = GetParam();
+    SgDiagCapture capture;
+    DocumentPtr document = NewDocument();
+    ASSERT_EQ(document->OpenFile(DataFile(c.fixture).c_str(), true), SgDocumentFiles::kReadDone) << capture.GetText();
+    EXPECT_EQ(capture.Count(), 0) << capture.GetText();
+    EXPECT_TRUE(BoxNear(BoxOf(document->GetRoot()), c.min, c.max)) << c.fixture;
+    // Written as this system writes it and read again: the same place.
+    std::string text = WriteScene(document->GetRoot());
+    Read again = ReadText(text);
+    ASSERT_TRUE(again.ok) << again.report;
+    EXPECT_TRUE(again.messages.empty()) << again.report << "\n" << text;
+    // The content of an inline is the file's, which only a document reads in.
+    if (std::string(c.fixture) != "vrml1_inline.wrl") {
+        EXPECT_TRUE(BoxNear(BoxOf(again.root.get()), c.min, c.max)) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StandardNodes, Vrml1PlacementTest,
+    ::testing::Values(
+        PlacementCase{"Translation", "vrml1_translation.wrl", {0, 1, 2}, {2, 3, 4}},
+        PlacementCase{"Rotation", "vrml1_rotation.wrl", {-1, -2, -1}, {1, 2, 1}},
+        PlacementCase{"Scale", "vrml1_scale.wrl", {-2, -1, -1}, {2, 1, 1}},
+        PlacementCase{"MatrixTransform", "vrml1_matrix_transform.wrl", {4, -1, -1}, {6, 1, 1}},
+        PlacementCase{"TransformSeparator", "vrml1_transform_separator.wrl", {-1, -1, -1}, {1, 1, 1}},
+        PlacementCase{"LevelOfDetailShowsTheFirstLevel", "vrml1_lod.wrl", {-1.5, -1, -1}, {1.5, 1, 1}},
+        PlacementCase{"SwitchShowsItsChoiceAndNothingByDefault", "vrml1_switch.wrl", {4, -1, -1}, {6, 1, 1}},
+        PlacementCase{"Anchor", "vrml1_anchor.wrl", {-1, -1, 4}, {1, 1, 6}},
+        PlacementCase{"InlineReadsTheFileBesideIt", "vrml1_inline.wrl", {-1, 6, -1}, {1, 8, 1}}),
+    [](const ::testing::TestParamInfo<PlacementCase> &info) { return info.param.name; });
+
+// --- Fields the system names or measures otherwise ----------------------------------
+
+TEST_F(Vrml1StandardNodesTest, StandardFieldsAreReadOntoTheSystemsNodes)
+{
+    const Read r = ReadData("vrml1_standard_fields.wrl");
+    ASSERT_TRUE(r.ok) << r.report;
+    EXPECT_TRUE(r.messages.empty()) << r.report;
+    SgNode *root = r.root.get();
+
+    auto *info = Find<SgInfo>(root);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->m_data.Get(true), "Made by hand for the reader's tests");
+
+    auto *camera = Find<SgCamera>(root);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->m_position.Get(true), Vec3f(0, 0, 12));
+    EXPECT_NEAR(camera->m_targetDistance.Get(true), 12.0, 1e-9);
+    EXPECT_NEAR(camera->m_heightAngle.Get(true), 28.6479, 1e-3) << "0.5 radians in degrees";
+
+    auto *hints = Find<SgShapeHints>(root);
+    ASSERT_NE(hints, nullptr);
+    EXPECT_NEAR(hints->m_creaseAngle.Get(true), 28.6479, 1e-3);
+
+    auto *font = Find<SgFont>(root);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->m_size.Get(true), 2500) << "a size in units, the font's in thousandths";
+    EXPECT_EQ(font->m_name.Get(true), "sans-serif");
+    EXPECT_EQ(font->m_style.Get(true), SgFont::kBold | SgFont::kItalic);
+
+    auto *text = Find<SgText>(root);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->m_text.Get(true), "first line\nsecond line");
+
+    auto *normals = Find<SgNormalBinding>(root);
+    ASSERT_NE(normals, nullptr);
+    EXPECT_EQ(normals->m_value.Get(true), static_cast<int>(SgMaterialBinding::PER_VERTEX_INDEXED));
+
+    auto *cone = Find<SgCone>(root);
+    ASSERT_NE(cone, nullptr);
+    EXPECT_EQ(cone->m_mainPart.Get(true), 1);
+    EXPECT_EQ(cone->m_cap0.Get(true), 1) << "the bottom";
+    EXPECT_EQ(cone->m_cap1.Get(true), 0);
+    EXPECT_EQ(cone->m_bottomRadius.Get(true), 2.0);
+    EXPECT_EQ(cone->m_height.Get(true), 3.0);
+
+    auto *cylinder = Find<SgCylinder>(root);
+    ASSERT_NE(cylinder, nullptr);
+    EXPECT_EQ(cylinder->m_mainPart.Get(true), 0);
+    EXPECT_EQ(cylinder->m_cap0.Get(true), 0);
+    EXPECT_EQ(cylinder->m_cap1.Get(true), 1) << "the top";
+    EXPECT_EQ(cylinder->m_radius.Get(true), 1.0) << "the standard's default";
+    EXPECT_EQ(cylinder->m_height.Get(true), 2.0) << "the standard's default";
+
+    auto *texture = Find<SgTexture2D>(root);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->m_wrapS.Get(true), 1) << "the field after the image is read";
+
+    auto *lines = Find<SgIndexedLineSet>(root);
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->m_coordIndex.GetCount(), 4);
+}
+
+// The standard's names and words are written back where this system writes
+// such a node, so that the system and other programs read the same scene.
+TEST_F(Vrml1StandardNodesTest, BindingsAnchorsAndMatricesAreWrittenInTheStandardsWords)
+{
+    const Read r = ReadText(kForeign + "Separator {\n MaterialBinding { value PER_FACE }\n"
+                                       " NormalBinding { value PER_VERTEX }\n"
+                                       " WWWAnchor { name \"a.wrl\" map POINT Cube { } }\n"
+                                       " MatrixTransform { matrix 2 0 0 0 0 1 0 0 0 0 1 0 1 2 3 1 }\n"
+                                       " LOD { range [ 5, 10 ] center 1 0 0 Cube { } Sphere { } }\n}\n");
+    ASSERT_TRUE(r.ok) << r.report;
+    ASSERT_TRUE(r.messages.empty()) << r.report;
+    const std::string text = WriteScene(r.root.get());
+    for (const char *expected : {"value PER_FACE", "value PER_VERTEX", "map POINT", "MatrixTransform {",
+                                 "matrix 2 0 0 0", "1 2 3 1", "LOD {"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
+    EXPECT_EQ(text.find("binding"), std::string::npos) << text;
+    const Read again = ReadText(text);
+    ASSERT_TRUE(again.ok) << again.report;
+    EXPECT_TRUE(again.messages.empty()) << again.report;
+    EXPECT_EQ(Find<SgMaterialBinding>(again.root.get())->m_binding.Get(true),
+              static_cast<int>(SgMaterialBinding::PER_FACE));
+    EXPECT_EQ(Find<SgWWWAnchor>(again.root.get())->m_map.Get(true), static_cast<int>(SgWWWAnchor::POINT));
+    auto *matrix = Find<SgTransform>(again.root.get());
+    ASSERT_NE(matrix, nullptr);
+    ASSERT_TRUE(matrix->IsGeneral());
+    const Mat4 &m = matrix->GetMatrix().GetMatrix();
+    EXPECT_EQ(m.Get(0, 0), 2.0);
+    EXPECT_EQ(m.Get(0, 3), 1.0);
+    EXPECT_EQ(m.Get(2, 3), 3.0);
+    auto *lod = Find<SgLOD>(again.root.get());
+    ASSERT_NE(lod, nullptr);
+    EXPECT_EQ(lod->m_range.GetCount(), 2);
+    EXPECT_EQ(lod->m_center.Get(true), Vec3(1, 0, 0));
+    EXPECT_EQ(lod->LevelAt(7.0), 1);
+    EXPECT_EQ(lod->LevelAt(70.0), 1) << "past the last range, the last child";
+    // This system's older files named the binding's field as the class does.
+    const Read older = ReadText(kOwn + "MaterialBinding { binding 4 }\n");
+    ASSERT_TRUE(older.messages.empty()) << older.report;
+    EXPECT_EQ(Find<SgMaterialBinding>(older.root.get())->m_binding.Get(true), 4);
+}
+
+// "Rotation" is the standard's rotation and this system's particle effect:
+// the block tells which.
+TEST_F(Vrml1StandardNodesTest, RotationIsTheStandardsTransformOrTheParticleEffectByItsBlock)
+{
+    struct Case {
+        std::string text;
+        bool transform;
+    };
+    const Case cases[] = {
+        {kForeign + "Rotation { rotation 0 0 1 1.57 }\n", true},
+        {kOwn + "Rotation {\n # turns\n rotation 0 0 1 1.57 }\n", true},
+        {kForeign + "Rotation { }\n", true},
+        {kOwn + "Rotation { }\n", false},
+        {kOwn + "Rotation { angularVelocity 2 }\n", false},
+    };
+    for (const Case &c : cases) {
+        const Read r = ReadText(c.text);
+        ASSERT_TRUE(r.ok) << r.report;
+        EXPECT_TRUE(r.messages.empty()) << c.text << r.report;
+        ASSERT_EQ(r.root->GetChildsCount(), 1) << c.text;
+        SgNode *node = r.root->GetChild(0);
+        if (c.transform) {
+            ASSERT_NE(dynamic_cast<SgTransform *>(node), nullptr) << c.text;
+        } else {
+            ASSERT_NE(dynamic_cast<SgRotation *>(node), nullptr) << c.text;
+        }
+    }
+}
+
+// --- Nodes the reader does not know ------------------------------------------------
+
+TEST_F(Vrml1StandardNodesTest, UnknownNodesKeepTheirChildrenWhateverFieldsComeFirst)
+{
+    const Read r = ReadData("vrml1_self_describing_nodes.wrl");
+    ASSERT_TRUE(r.ok) << r.report;
+    ASSERT_EQ(r.messages.size(), 2u) << r.report;
+    EXPECT_NE(r.messages[0].text.find("Lantern"), std::string::npos) << r.report;
+    EXPECT_NE(r.messages[1].text.find("Beacon"), std::string::npos) << r.report;
+    auto *top = dynamic_cast<SgSeparator *>(r.root->GetChild(0));
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->GetChildsCount(), 3) << r.report;
+    const double widths[] = {3, 5};
+    for (int i = 0; i < 2; ++i) {
+        SgNode *group = top->GetChild(i);
+        ASSERT_EQ(group->GetNumChildren(), 1) << "the declared node field is no child; " << r.report;
+        auto *cube = dynamic_cast<SgCube *>(group->GetChild(0));
+        ASSERT_NE(cube, nullptr) << r.report;
+        EXPECT_EQ(cube->m_width.Get(true), widths[i]);
+    }
+    auto *sentinel = dynamic_cast<SgMaterial *>(top->GetChild(2));
+    ASSERT_NE(sentinel, nullptr) << "the node after the unknown ones is missing";
+    EXPECT_FLOAT_EQ(sentinel->m_shininess.GetValue(0), 0.5f);
+}
+
+// Field words after a block the reader passes over, or after a keyword whose
+// block starts on the next line, are never taken for node kinds.
+TEST_F(Vrml1StandardNodesTest, AWordAfterASkippedPartIsNeverReadAsANodeKind)
+{
+    const char *cases[] = {
+        "Gadget\n{\n translation 1 2 3\n}\n",
+        "NavigationInfo\n  # the viewer's settings\n{\n headlight TRUE\n type \"EXAMINE\"\n}\n",
+        "Gadget { name \"x\" } Gadget { center 0 0 0 Sphere { } }\n",
+        "Material { glow 1\n 2 3 name NONE }\n",
+        "Gadget { image 1 2 1\n 0xFF\n 0x00\n type ( A | B ) }\n",
+    };
+    for (const char *inner : cases) {
+        const Read r = ReadText(kForeign + "Separator {\n" + inner + " Material { shininess 0.5 }\n}\nMaterial { }\n");
+        ASSERT_TRUE(r.ok) << r.report;
+        for (const auto &message : r.messages) {
+            for (const char *field : {"translation", "headlight", "type", "name", "center", "image", "0x"})
+                EXPECT_EQ(message.text.find(std::string("type: ") + field), std::string::npos) << inner << r.report;
+        }
+        ASSERT_EQ(r.root->GetChildsCount(), 2) << inner << "the reader lost its step";
+        SgNode *top = r.root->GetChild(0);
+        auto *sentinel = dynamic_cast<SgMaterial *>(top->GetChild(top->GetNumChildren() - 1));
+        ASSERT_NE(sentinel, nullptr) << inner << r.report;
+        EXPECT_FLOAT_EQ(sentinel->m_shininess.GetValue(0), 0.5f) << inner;
+    }
+}
+
+// --- Names ---------------------------------------------------------------------
+
+TEST_F(Vrml1StandardNodesTest, ADefNameThatIsNoIdStaysTheNodesNameAfterASave)
+{
+    const Read r = ReadText(kForeign + "DEF Wheel Separator { Cube { } }\nDEF 7_2 Sphere { }\nUSE Wheel\n");
+    ASSERT_TRUE(r.ok) << r.report;
+    ASSERT_EQ(r.root->GetChildsCount(), 3) << r.report;
+    EXPECT_EQ(r.root->GetChild(0)->GetName(), "Wheel");
+    EXPECT_EQ(r.root->GetChild(1)->GetName(), "") << "an id pair is the node's id, not its name";
+    const std::string text = WriteScene(r.root.get());
+    const Read again = ReadText(text);
+    ASSERT_TRUE(again.ok) << again.report;
+    ASSERT_EQ(again.root->GetChildsCount(), 1) << text;
+    SgNode *top = again.root->GetChild(0);
+    ASSERT_EQ(top->GetNumChildren(), 3) << text;
+    EXPECT_EQ(top->GetChild(0)->GetName(), "Wheel") << text;
+    EXPECT_EQ(top->GetChild(0), top->GetChild(2)) << "still shared";
+    EXPECT_EQ(text.find("DEF Wheel"), std::string::npos) << "the written DEF is the id";
+}
+
+// --- Inlined files and external parts --------------------------------------------
+
+TEST_F(Vrml1StandardNodesTest, InlinesAndPartsThatCannotBeReadAreNamedAndTheRestIsKept)
+{
+    TempFolder folder;
+    WriteAll(folder / "self.wrl", kForeign + "Separator { WWWInline { name \"self.wrl\" } Cube { } }\n");
+    WriteAll(folder / "scene.wrl", kForeign + "Separator {\n WWWInline { name \"missing.wrl\" }\n"
+                                              " WWWInline { name \"self.wrl\" }\n Cube { width 4 }\n}\n");
+    SgDiagCapture capture;
+    RecordingNotifier notifier;
+    DocumentPtr document = NewDocument();
+    ASSERT_EQ(document->OpenFile((folder / "scene.wrl").string().c_str(), true), SgDocumentFiles::kReadDone);
+    EXPECT_TRUE(capture.Contains("missing.wrl: file not found")) << capture.GetText();
+    EXPECT_TRUE(capture.Contains("inlines itself")) << capture.GetText();
+    // The scene's own cube and the cube of self.wrl, once.
+    int cubes = 0;
+    std::vector<SgNode *> pending{document->GetRoot()};
+    while (!pending.empty()) {
+        SgNode *node = pending.back();
+        pending.pop_back();
+        cubes += dynamic_cast<SgCube *>(node) != nullptr;
+        for (int i = 0; i < node->GetNumChildren(); ++i)
+            pending.push_back(node->GetChild(i));
+    }
+    EXPECT_EQ(cubes, 2);
+    const std::vector<std::string> problems = SgExternalFileLoader::UnreadableParts(document->GetRoot());
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0], "missing.wrl: file not found");
+    EXPECT_EQ(problems[1], "self.wrl: it inlines itself");
+}
+
+TEST_F(Vrml1StandardNodesTest, StlPartsAreReadByTheEngineAndAMissingOneIsNamed)
+{
+    TempFolder folder;
+    WriteAll(folder / "part.stl", ReadAll(DataFile("stl_part_cube.stl")));
+    // The engine's own registration, as every program that reads scenes has it.
+    SgExternalFile::ClearFormats();
+    SgExternalFile::AddFormat("stl", &SgStlReader::ImportPart);
+    struct Case {
+        const char *part;
+        std::vector<std::string> problems;
+    };
+    const Case cases[] = {
+        {"part.stl", {}},
+        {"gone.stl", {"gone.stl: file not found"}},
+    };
+    for (const Case &c : cases) {
+        WriteAll(folder / "scene.kvrx", kOwn + "Separator { ExternalFile { filename \"" + c.part + "\" } }\n");
+        SgDiagCapture capture;
+        DocumentPtr document = NewDocument();
+        ASSERT_EQ(document->OpenFile((folder / "scene.kvrx").string().c_str(), true), SgDocumentFiles::kReadDone);
+        EXPECT_EQ(SgExternalFileLoader::UnreadableParts(document->GetRoot()), c.problems) << c.part;
+        if (c.problems.empty()) {
+            EXPECT_TRUE(BoxNear(BoxOf(document->GetRoot()), {-1, -1, -1}, {1, 1, 1})) << c.part;
+        }
+    }
+    SgExternalFile::ClearFormats();
+}
+
+// A file as a modelling program exports a room: every standard node and field
+// in it is read, and the one node of the program's own is reported alone.
+TEST_F(Vrml1StandardNodesTest, AnExportedRoomReadsWithOnlyItsOwnNodeReported)
+{
+    SgDiagCapture capture;
+    DocumentPtr document = NewDocument();
+    ASSERT_EQ(document->OpenFile(DataFile("vrml1_workshop.wrl").c_str(), true), SgDocumentFiles::kReadDone);
+    ASSERT_EQ(capture.Count(), 1) << capture.GetText();
+    EXPECT_TRUE(capture.Contains("Unknown node type: Toolbox")) << capture.GetText();
+    EXPECT_TRUE(SgExternalFileLoader::UnreadableParts(document->GetRoot()).empty());
+    auto *plane = Find<SgWWWInline>(document->GetRoot());
+    ASSERT_NE(plane, nullptr);
+    EXPECT_EQ(plane->GetNumChildren(), 1) << "the inlined file's separator";
+    // The room is 6 units square and 3 high, standing on y = 0; the lamp's
+    // bulb and the floor's edges bound it.
+    const Range<Vec3f> box = BoxOf(document->GetRoot());
+    EXPECT_NEAR(box.GetMin().y, 0.0, 1e-3) << BoxText(box);
+    EXPECT_NEAR(box.GetMax().y, 3.0, 1e-3) << BoxText(box);
+    EXPECT_NEAR(box.GetMin().x, -3.1, 1e-3) << BoxText(box);
+    EXPECT_NEAR(box.GetMax().x, 3.0, 1e-3) << BoxText(box);
+}
+
+} // namespace
