@@ -372,9 +372,12 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
 // The result's nodes and faces from what is kept (the soup is emptied on
 // the way); faces found degenerate are told in `degenerate`.
 std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &kept,
-                                  const GmGeom &a, std::vector<GmFace *> &degenerate)
+                                  const GmGeom &a, const GmGeom &b, std::vector<GmFace *> &degenerate)
 {
-    auto result = std::make_unique<GmGeom>(a.extent(), a.tolerance());
+    // The finer of the operands' tolerances: the faces of either that
+    // nothing cut go into the result as they are, and must not be taken for
+    // slivers by the other's coarser one.
+    auto result = std::make_unique<GmGeom>(a.extent(), std::min(a.tolerance(), b.tolerance()));
     std::vector<GmNode *> nodes(ids.points, nullptr);
     // The points the kept faces use, made into nodes in ascending order (a
     // flag per point rather than sorting every use).
@@ -476,7 +479,7 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     // nodes left in the middle of straight edges go (heal).
     heal_soup(kept.soup, [&](int dense) -> const Vec3 & { return im.point(ids.id(dense)); }, im.tolerance());
     std::vector<GmFace *> degenerate;
-    std::unique_ptr<GmGeom> result = BuildKept(op, im, ids, kept, a, degenerate);
+    std::unique_ptr<GmGeom> result = BuildKept(op, im, ids, kept, a, b, degenerate);
     for (GmFace *face : degenerate) {
         result->remove_face(face);
     }

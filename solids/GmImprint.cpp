@@ -283,10 +283,10 @@ size_t AppendLoopIds(const uint32_t *nodes, size_t count, std::vector<int> &out,
 }
 }  // namespace
 
-bool GmImprint::hasArea(const Vec3 &newellNormal) const
+bool GmImprint::hasArea(const Vec3 &newellNormal, double tolerance)
 {
     const double len = newellNormal.Length();
-    return len / 2.0 > m_tol * m_tol && len >= 1e-300;
+    return len / 2.0 > tolerance * tolerance && len >= 1e-300;
 }
 
 uint64_t GmImprint::edgeKey(int a, int b)
@@ -433,7 +433,7 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
         }
         const auto &outer = pf.loops[0];
         const LoopSums sums = NewellSums(outer.data(), outer.size(), [this](int id) -> const Vec3 & { return m_pool[id]; });
-        if (!hasArea(sums.normal)) {
+        if (!hasArea(sums.normal, m_tol)) {
             faces.pop_back();
             continue;  // zero area: healed away before the imprint
         }
@@ -512,7 +512,13 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
     }
     const int *outer = whole.ids.data() + whole.loopStart[loopsBefore - 1];
     const size_t count = whole.loopStart[loopsBefore] - whole.loopStart[loopsBefore - 1];
-    if (!hasArea(NewellSums(outer, count, [this](int id) -> const Vec3 & { return point(id); }).normal)) {
+    // Judged by the operand's own tolerance, not the pair's: nothing cuts a
+    // whole face, and the pair's tolerance grows with the distance between
+    // the operands, so that far apart it took the small faces of a fine
+    // tessellation (the inner rings of a cone's cap) for slivers and left
+    // the operand open.
+    const double own = (operand == 0 ? m_a : m_b).tolerance();
+    if (!hasArea(NewellSums(outer, count, [this](int id) -> const Vec3 & { return point(id); }).normal, own)) {
         dropFace();
         return;  // zero area
     }

@@ -209,8 +209,8 @@ private:
     void keepWhole(const GmFace *f, int operand, size_t face, std::vector<int> &nodeIds, std::vector<int> &wholeIds);
     void addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int operand, std::vector<int> &nodeIds);
     // Whether a face with this Newell sum (normal times twice the area)
-    // has more area than the tolerance lets pass.
-    bool hasArea(const Vec3 &newellNormal) const;
+    // has more area than a tolerance lets pass.
+    static bool hasArea(const Vec3 &newellNormal, double tolerance);
     void meetFaces(const GmBox &search);
     void intersectPair(int ia, int ib);
     void coplanarPair(GmPolyFace &f, GmPolyFace &g);

@@ -1,0 +1,121 @@
+// Booleans of the engine's own shapes written as scene text, as a user
+// writes them: disjoint operands whatever their distance and cap rings,
+// cones of every size, and capped shapes whose coplanar cap faces once
+// merged at a cost growing with their square.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/actions/SgOpenAction.h"
+#include "engine/actions/Vrml1InStream.h"
+#include "engine/core/SgSeparator.h"
+#include "engine/nodes/geometry/SgBoolean.h"
+#include "platform/SgDiagHandler.h"
+#include "solids/GmGeom.h"
+#include "solids/GmValidity.h"
+#include "solids/SgGeomAction.h"
+#include "solids/Solvane.h"
+
+using namespace solvane;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+class BooleanShape : public ::testing::Test {
+protected:
+    void SetUp() override { Solvane::Init(); }
+
+    struct Outcome {
+        bool solid = false;      // a valid closed solid came out
+        double volume = -1.0;
+        std::string messages;    // what the evaluation reported
+    };
+
+    // Reads `scene` (the body of a scene file), evaluates its first boolean
+    // and checks what came out.
+    static Outcome Evaluate(const std::string &scene)
+    {
+        std::istringstream text("#VRML V1.0 ascii\n" + scene + "\n");
+        Vrml1InStream stream(text, "scene.kvrx");
+        stream.SetNotifyUser(false);
+        SgRef<SgSeparator> root(new SgSeparator);
+        Outcome out;
+        if (!SgOpenAction::ReadScene(stream, *root)) {
+            ADD_FAILURE() << "unreadable scene: " << stream.FormatMessages();
+            return out;
+        }
+        SgBoolean *boolean = FindBoolean(root.get());
+        if (!boolean) {
+            ADD_FAILURE() << "no boolean in the scene";
+            return out;
+        }
+        SgDiagCapture capture;
+        GmGeom *g = SgGeomAction::EvaluateBoolean(boolean);
+        out.messages = capture.GetText();
+        if (!g || g->faceCount() == 0)
+            return out;
+        GmValidityReport r = check_validity(*g);
+        out.solid = r.ok;
+        if (!r.ok)
+            out.messages += "\nnot a valid solid: " + r.text();
+        out.volume = g->volume();
+        return out;
+    }
+
+    static SgBoolean *FindBoolean(SgNode *root)
+    {
+        std::vector<SgNode *> todo{root};
+        while (!todo.empty()) {
+            SgNode *n = todo.back();
+            todo.pop_back();
+            if (n->GetClassID() == SgBoolean::ClassID())
+                return static_cast<SgBoolean *>(n);
+            for (int i = 0; i < n->GetNumChildren(); ++i)
+                todo.push_back(n->GetChild(i));
+        }
+        return nullptr;
+    }
+
+    // Volume of a boolean of one shape alone: what an operand holds.
+    static double VolumeOf(const std::string &shape)
+    {
+        Outcome o = Evaluate("Object { Boolean { operation 0 Separator { " + shape + " } } }");
+        EXPECT_TRUE(o.solid) << shape << ": " << o.messages;
+        return o.volume;
+    }
+};
+
+// A union of a cube and a cone that nowhere meet is both solids side by
+// side, however far apart and however many rings the cone's caps have.
+// (Far apart, the pair's tolerance outgrew the innermost cap rings of the
+// cone, whose points then met and left its caps open.)
+TEST_F(BooleanShape, ADisjointUnionKeepsBothSolidsAtAnyDistance)
+{
+    struct Case {
+        double distance;
+        const char *cone;
+    };
+    const Case cases[] = {
+        {2, "Cone { capSegments 50 }"},  {5, "Cone { capSegments 50 }"},
+        {6, "Cone { capSegments 50 }"},  {8, "Cone { capSegments 50 }"},
+        {10, "Cone { capSegments 50 }"}, {20, "Cone { capSegments 50 }"},
+        {100, "Cone { capSegments 50 }"}, {5, "Cone { capSegments 35 }"},
+        {5, "Cone { capSegments 45 }"},  {5, "Cone { capSegments 65 }"},
+        {5, "Cone { capSegments 80 }"},  {5, "Cone { slices 200 capSegments 200 }"},
+    };
+    for (const Case &c : cases) {
+        const std::string cone = c.cone;
+        const double expected = VolumeOf("Cube { }") + VolumeOf(cone);
+        const Outcome o = Evaluate("Object { Boolean { operation 0 Separator { Cube { } Separator { Transform { "
+                                   "translation " +
+                                   std::to_string(c.distance) + " 0 0 } " + cone + " } } } }");
+        EXPECT_TRUE(o.solid) << cone << " at " << c.distance << ": " << o.messages;
+        EXPECT_NEAR(o.volume, expected, 1e-6 * expected) << cone << " at " << c.distance;
+    }
+}
+
+}  // namespace
