@@ -118,4 +118,40 @@ TEST_F(BooleanShape, ADisjointUnionKeepsBothSolidsAtAnyDistance)
     }
 }
 
+// A cube of side 2s minus a cone raised by s/2 is the same solid at every
+// scale s, whether the sizes are the shapes' own or a transform's scale:
+// its volume over s cubed is the one at s = 1. (The cone's cap fans once
+// lost their normals below a fixed area, and its height was never less
+// than a fixed tenth of a millimetre, so small cones were refused or
+// stretched.)
+TEST_F(BooleanShape, ACubeMinusAConeCutsAlikeAtEveryScale)
+{
+    auto scene = [](double s, int capSegments, bool byTransform) {
+        const std::string cone = "Cone { capSegments " + std::to_string(capSegments) + " }";
+        std::ostringstream text;
+        text.precision(17);
+        text << "Object { Boolean { operation 2 Separator { Cube { width " << 2 * s << " height " << 2 * s
+             << " depth " << 2 * s << " } Separator { Transform { translation 0 " << 0.5 * s << " 0 ";
+        if (byTransform)
+            text << "scaleFactor " << s << " " << s << " " << s << " } " << cone;
+        else
+            text << "} Cone { bottomRadius " << 0.5 * s << " height " << s << " capSegments " << capSegments << " }";
+        text << " } } } }";
+        return text.str();
+    };
+    for (int capSegments : {8, 2}) {
+        for (bool byTransform : {false, true}) {
+            const Outcome unit = Evaluate(scene(1.0, capSegments, byTransform));
+            ASSERT_TRUE(unit.solid) << unit.messages;
+            for (double s : {1e-3, 1e-4, 2e-5, 1e-6, 1e3}) {
+                const Outcome o = Evaluate(scene(s, capSegments, byTransform));
+                const std::string what = std::string(byTransform ? "scaled by a transform " : "sizes ") +
+                                         std::to_string(s) + ", capSegments " + std::to_string(capSegments);
+                EXPECT_TRUE(o.solid) << what << ": " << o.messages;
+                EXPECT_NEAR(o.volume / (s * s * s), unit.volume, 1e-6 * unit.volume) << what;
+            }
+        }
+    }
+}
+
 }  // namespace
