@@ -47,9 +47,12 @@ Classes Classify(GmImprint &im, int op)
             continue;
         }
         Vec3 p = im.interiorPoint(pieces[i], f);
+        const GmBox at{p, p};
         for (int gi : coplanar) {
             const GmPolyFace &g = others[static_cast<size_t>(gi)];
-            if (std::abs(g.normal.Dot(p) - g.d) < tol && im.insideFace(g, p)) {
+            // The box first: a piece of a large face may have thousands of
+            // coplanar faces of a fine tessellation, nearly all elsewhere.
+            if (g.box.overlaps(at) && std::abs(g.normal.Dot(p) - g.d) < tol && im.insideFace(g, p)) {
                 cls[i] = f.normal.Dot(g.normal) > 0.0 ? CLS_ON_SAME : CLS_ON_OPP;
                 break;
             }
@@ -469,6 +472,7 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
         stats->facePairs = im.pairCount();
         stats->piecesA = static_cast<int>(im.pieces(0).size() + im.wholeFaces(0).size());
         stats->piecesB = static_cast<int>(im.pieces(1).size() + im.wholeFaces(1).size());
+        stats->arrangeTests = im.arrangeTests();
     }
     const DenseIds ids(im);
     KeptFaces kept = CollectKept(op, im, ids);

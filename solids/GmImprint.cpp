@@ -229,6 +229,101 @@ double SegDist3D(const Vec3 &p, const Vec3 &a, const Vec3 &b, double *param)
     return (a + d * tc - p).Length();
 }
 
+// Boxes of a face's plane bucketed in a uniform grid of about as many cells
+// as boxes, so that what may meet a segment or a point is found among its
+// neighbours rather than among everything on the face: a face that a finely
+// tessellated coplanar cap lies on carries tens of thousands of cuts, and
+// comparing each with every other took minutes.
+class BoxGrid2D {
+public:
+    struct Box {
+        P2 lo, hi;
+    };
+    // The cells cover `focus`, where the queries are (boxes beyond it fall
+    // into its outer cells): the cuts on a face may crowd a corner of it
+    // (a small coplanar cap on a large face), and cells laid over the whole
+    // face would put them all in one.
+    BoxGrid2D(const std::vector<Box> &boxes, const Box &focus)
+    {
+        if (boxes.empty()) {
+            return;
+        }
+        m_lo = focus.lo;
+        const P2 hi = focus.hi;
+        // Square cells, as many as boxes (each side at least one).
+        const double w = std::max(hi.x - m_lo.x, 0.0), h = std::max(hi.y - m_lo.y, 0.0);
+        const double area = std::max(w * h, 1e-300);
+        m_cell = std::sqrt(area / static_cast<double>(boxes.size()));
+        if (!(m_cell > 0.0) || !std::isfinite(m_cell)) {
+            m_cell = std::max({w, h, 1e-300});
+        }
+        m_nx = CellsAlong(w);
+        m_ny = CellsAlong(h);
+        m_start.assign(m_nx * m_ny + 1, 0);
+        for (const Box &b : boxes) {
+            forCells(b, [&](size_t c) { ++m_start[c + 1]; });
+        }
+        for (size_t c = 0; c + 1 < m_start.size(); ++c) {
+            m_start[c + 1] += m_start[c];
+        }
+        m_items.resize(m_start.back());
+        std::vector<uint32_t> fill(m_start.begin(), m_start.end() - 1);
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            forCells(boxes[i], [&](size_t c) { m_items[fill[c]++] = static_cast<uint32_t>(i); });
+        }
+    }
+    // The boxes that share a cell with `b`, each once, in ascending order.
+    void query(const Box &b, std::vector<uint32_t> &out) const
+    {
+        out.clear();
+        if (m_start.empty()) {
+            return;
+        }
+        forCells(b, [&](size_t c) { out.insert(out.end(), m_items.begin() + m_start[c], m_items.begin() + m_start[c + 1]); });
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+
+private:
+    size_t CellsAlong(double length) const
+    {
+        const double n = std::ceil(length / m_cell);
+        return n >= 1.0 && n < 4096.0 ? static_cast<size_t>(n) : (n >= 4096.0 ? 4096 : 1);
+    }
+    size_t Index(double v, double lo, size_t n) const
+    {
+        const double k = std::floor((v - lo) / m_cell);
+        return k <= 0.0 ? 0 : std::min(static_cast<size_t>(k), n - 1);
+    }
+    template <typename Visit>
+    void forCells(const Box &b, Visit &&visit) const
+    {
+        const size_t x0 = Index(b.lo.x, m_lo.x, m_nx), x1 = Index(b.hi.x, m_lo.x, m_nx);
+        const size_t y0 = Index(b.lo.y, m_lo.y, m_ny), y1 = Index(b.hi.y, m_lo.y, m_ny);
+        for (size_t y = y0; y <= y1; ++y) {
+            for (size_t x = x0; x <= x1; ++x) {
+                visit(y * m_nx + x);
+            }
+        }
+    }
+    P2 m_lo;
+    double m_cell = 1.0;
+    size_t m_nx = 0, m_ny = 0;
+    std::vector<uint32_t> m_start;
+    std::vector<uint32_t> m_items;
+};
+
+BoxGrid2D::Box SegmentBox(const P2 &a, const P2 &b, double widen)
+{
+    return {{std::min(a.x, b.x) - widen, std::min(a.y, b.y) - widen},
+            {std::max(a.x, b.x) + widen, std::max(a.y, b.y) + widen}};
+}
+
+BoxGrid2D::Box Joined(const BoxGrid2D::Box &a, const BoxGrid2D::Box &b)
+{
+    return {{std::min(a.lo.x, b.lo.x), std::min(a.lo.y, b.lo.y)}, {std::max(a.hi.x, b.hi.x), std::max(a.hi.y, b.hi.y)}};
+}
+
 struct Cross {
     double t;
     int id;
@@ -769,6 +864,10 @@ struct ArrFaceGraph {
     std::vector<int> verts;
     std::unordered_map<int, P2> pos;
     std::vector<Cycle> cycles;
+    BoxGrid2D::Box cutBox;  // where the cuts lie on the face
+    // Pairs of elements compared (segment with segment, node with segment,
+    // hole with cycle): what building the arrangement costs.
+    size_t tests = 0;
 };
 
 // The face's loops and its cuts as segments, and the nodes of both with
@@ -792,6 +891,17 @@ void ArrCollectSegments(ArrFaceGraph &g, const GmPolyFace &f, const std::vector<
     }
     const std::vector<ArrFaceGraph::Seg> &segs = g.segs;
     const size_t nSegs = segs.size();
+    std::vector<BoxGrid2D::Box> boxes(nSegs);
+    std::optional<BoxGrid2D::Box> cutBox;
+    for (size_t i = 0; i < nSegs; ++i) {
+        boxes[i] = SegmentBox(g.proj(pool[segs[i].a]), g.proj(pool[segs[i].b]), 0.0);
+        if (segs[i].cut) {
+            cutBox = cutBox ? Joined(*cutBox, boxes[i]) : boxes[i];
+        }
+    }
+    g.cutBox = cutBox ? *cutBox : (boxes.empty() ? BoxGrid2D::Box{} : boxes[0]);
+    const BoxGrid2D grid(boxes, g.cutBox);
+    std::vector<uint32_t> near;
     for (size_t i = 0; i < nSegs; ++i) {
         if (!segs[i].cut) {
             continue;
@@ -799,7 +909,9 @@ void ArrCollectSegments(ArrFaceGraph &g, const GmPolyFace &f, const std::vector<
         P2 a = g.proj(pool[segs[i].a]), b = g.proj(pool[segs[i].b]);
         P2 d = Sub(b, a);
         double dl = std::sqrt(d.x * d.x + d.y * d.y);
-        for (size_t j = 0; j < nSegs; ++j) {
+        grid.query(boxes[i], near);
+        g.tests += near.size();
+        for (uint32_t j : near) {
             if (j == i || (segs[j].cut && j < i)) {
                 continue;
             }
@@ -849,6 +961,13 @@ void ArrSplitSegments(ArrFaceGraph &g, const GmVertexPool &pool, double tol)
             it->second = true;
         }
     };
+    std::vector<BoxGrid2D::Box> points(g.ids.size());
+    for (size_t i = 0; i < g.ids.size(); ++i) {
+        const P2 p = g.proj(pool[g.ids[i]]);
+        points[i] = {p, p};
+    }
+    const BoxGrid2D grid(points, SegmentBox(g.cutBox.lo, g.cutBox.hi, tol));
+    std::vector<uint32_t> near;
     for (const ArrFaceGraph::Seg &s : g.segs) {
         const Vec3 &A = pool[s.a];
         const Vec3 &B = pool[s.b];
@@ -857,7 +976,10 @@ void ArrSplitSegments(ArrFaceGraph &g, const GmVertexPool &pool, double tol)
         sb.extend(B);
         sb = sb.widened(tol);
         std::vector<Cross> on;
-        for (int x : g.ids) {
+        grid.query(SegmentBox(g.proj(A), g.proj(B), tol), near);
+        g.tests += near.size();
+        for (uint32_t k : near) {
+            const int x = g.ids[k];
             if (x == s.a || x == s.b) {
                 continue;
             }
@@ -1030,13 +1152,18 @@ void ArrLabelComponents(ArrFaceGraph &g)
 
 // For every negative cycle (a hole), the smallest positive cycle of
 // another component around it: holes[c] lists the holes of cycle c.
-std::vector<std::vector<size_t>> ArrAssignHoles(const ArrFaceGraph &g, double areaFloor)
+std::vector<std::vector<size_t>> ArrAssignHoles(ArrFaceGraph &g, double areaFloor)
 {
     const auto &cycles = g.cycles;
     std::vector<std::vector<P2>> cyclePts(cycles.size());
+    // Each cycle's box, so that a hole's probe is tested against the
+    // cycles around it only (a finely cut face has thousands of cycles).
+    std::vector<BoxGrid2D::Box> boxes(cycles.size());
     for (size_t i = 0; i < cycles.size(); ++i) {
         for (int id : cycles[i].ids) {
             cyclePts[i].push_back(g.pos.at(id));
+            const P2 &p = cyclePts[i].back();
+            boxes[i] = cyclePts[i].size() == 1 ? BoxGrid2D::Box{p, p} : Joined(boxes[i], BoxGrid2D::Box{p, p});
         }
     }
     std::vector<std::vector<size_t>> holes(cycles.size());
@@ -1052,6 +1179,11 @@ std::vector<std::vector<size_t>> ArrAssignHoles(const ArrFaceGraph &g, double ar
             }
             if (best >= 0 && cycles[c].area >= cycles[static_cast<size_t>(best)].area) {
                 continue;
+            }
+            ++g.tests;
+            const BoxGrid2D::Box &b = boxes[c];
+            if (probe.x < b.lo.x || probe.x > b.hi.x || probe.y < b.lo.y || probe.y > b.hi.y) {
+                continue;  // outside its box, so outside the cycle
             }
             if (InsideLoop2D(cyclePts[c], probe)) {
                 best = static_cast<long>(c);
@@ -1095,6 +1227,7 @@ void GmImprint::arrange(int operand, int fi)
     // those inside the original face are its pieces.
     const double areaFloor = m_tol * m_tol;
     const std::vector<std::vector<size_t>> holes = ArrAssignHoles(g, areaFloor);
+    m_arrangeTests += g.tests;
     for (size_t c = 0; c < g.cycles.size(); ++c) {
         if (g.cycles[c].area <= areaFloor) {
             continue;

@@ -188,6 +188,9 @@ public:
     // Whether p lies inside the operand's surface.
     bool inside(int operand, const Vec3 &p) const;
     int pairCount() const { return m_pairs; }
+    // Element pairs compared while arranging the cut faces: near linear in
+    // the cuts, however they crowd a face.
+    size_t arrangeTests() const { return m_arrangeTests; }
     // The faces of the other operand coplanar with a face (by its index).
     const std::vector<int> &coplanarOf(int operand, int face) const;
     // Lets the faces, pieces and cuts go once what is kept has been copied
@@ -235,6 +238,7 @@ private:
     std::vector<uint8_t> m_onCut;
     std::vector<int> m_cutNodes;
     int m_pairs = 0;
+    size_t m_arrangeTests = 0;
 };
 
 }  // namespace solvane

@@ -14,6 +14,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/nodes/geometry/SgBoolean.h"
 #include "platform/SgDiagHandler.h"
+#include "solids/GmBoolean.h"
 #include "solids/GmGeom.h"
 #include "solids/GmValidity.h"
 #include "solids/SgGeomAction.h"
@@ -151,6 +152,51 @@ TEST_F(BooleanShape, ACubeMinusAConeCutsAlikeAtEveryScale)
                 EXPECT_NEAR(o.volume / (s * s * s), unit.volume, 1e-6 * unit.volume) << what;
             }
         }
+    }
+}
+
+// A cylinder minus a cone whose caps lie on the cylinder's: the cone's
+// cap rings cut the cylinder's cap fans into thousands of pieces (and its
+// small top cap crowds one fan of the top). Arranging the cut faces costs
+// about as many comparisons as there are cuts: four times the cap faces
+// take about four times the comparisons, not sixteen (every cut was once
+// compared with every other on its face, and a cylinder minus a cone of
+// 400 cap rings took minutes).
+TEST_F(BooleanShape, ArrangingCoplanarCapsGrowsWithTheCutsNotTheirSquare)
+{
+    auto operand = [](const std::string &shape) {
+        SgRef<SgSeparator> root;
+        std::istringstream text("#VRML V1.0 ascii\nObject { Boolean { operation 0 Separator { " + shape + " } } }\n");
+        Vrml1InStream stream(text, "operand.kvrx");
+        stream.SetNotifyUser(false);
+        root = new SgSeparator;
+        EXPECT_TRUE(SgOpenAction::ReadScene(stream, *root)) << stream.FormatMessages();
+        GmGeom *g = SgGeomAction::EvaluateBoolean(FindBoolean(root.get()));
+        return g ? std::make_unique<GmGeom>(*g) : std::make_unique<GmGeom>();
+    };
+    const std::unique_ptr<GmGeom> cylinder = operand("Cylinder { slices 400 }");
+    size_t previous = 0;
+    for (int rings : {16, 32, 64}) {
+        const std::string n = std::to_string(rings);
+        const std::unique_ptr<GmGeom> cone = operand("Separator { Transform { translation 0.5 0 0 } Cone { slices " + n +
+                                                     " capSegments " + n + " } }");
+        GmBooleanStats stats;
+        set_boolean_validation(true);
+        std::unique_ptr<GmGeom> result;
+        try {
+            result = boolean_evaluate(GmBoolOp::Difference, *cylinder, *cone, &stats);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << n << " rings: " << e.what();
+            continue;
+        }
+        GmValidityReport v = check_validity(*result);
+        EXPECT_TRUE(v.ok) << n << " rings: " << v.text();
+        EXPECT_LT(result->volume(), cylinder->volume()) << n << " rings";
+        if (previous > 0) {
+            EXPECT_LT(stats.arrangeTests, 6 * previous)
+                << n << " rings: " << stats.arrangeTests << " comparisons, " << previous << " at half the rings";
+        }
+        previous = stats.arrangeTests;
     }
 }
 
