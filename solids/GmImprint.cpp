@@ -653,9 +653,10 @@ void GmImprint::intersectPair(int ia, int ib)
     signsOf(fa, fb, &zA, &negA, &posA);
     signsOf(fb, fa, &zB, &negB, &posB);
     if (zA || zB) {
-        coplanarPair(fa, fb);
-        meetingsOf(fa).coplanar.push_back(ib);
-        meetingsOf(fb).coplanar.push_back(ia);
+        if (coplanarPair(fa, fb)) {
+            meetingsOf(fa).coplanar.push_back(ib);
+            meetingsOf(fb).coplanar.push_back(ia);
+        }
         return;
     }
     if (!(negA && posA) || !(negB && posB)) {
@@ -720,9 +721,60 @@ void GmImprint::intersectPair(int ia, int ib)
     }
 }
 
-void GmImprint::coplanarPair(GmPolyFace &f, GmPolyFace &g)
+namespace {
+// Whether a line through an edge of one outer loop has that loop on its
+// inner side and every corner of the other more than `tol` beyond it: the
+// faces then share no point. A coplanar pair of a long thin face and the
+// fine faces around it is mostly such (their boxes overlap, they do not),
+// and the clipping below is the costly part of a coplanar pair.
+bool SeparatedInPlane(const std::vector<P2> &p, const std::vector<P2> &q, double tol)
+{
+    for (size_t i = 0, n = p.size(); i < n; ++i) {
+        const P2 &a = p[i], &b = p[(i + 1) % n];
+        const P2 e = Sub(b, a);
+        const double len = std::sqrt(e.x * e.x + e.y * e.y);
+        if (!(len > 0.0)) {
+            continue;
+        }
+        // Distances to the left of the edge (the inside of a loop turning
+        // counter-clockwise).
+        auto left = [&](const P2 &x) { return Cross2(e, Sub(x, a)) / len; };
+        bool apart = std::all_of(q.begin(), q.end(), [&](const P2 &x) { return left(x) < -tol; });
+        if (apart && std::all_of(p.begin(), p.end(), [&](const P2 &x) { return left(x) >= -tol; })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Loops longer than this are not tested for a separating edge: the test
+// costs the product of the two lengths.
+constexpr size_t kSeparationTestCorners = 64;
+}  // namespace
+
+bool GmImprint::coplanarPair(GmPolyFace &f, GmPolyFace &g)
 {
     Proj proj(f.normal);
+    if (f.loops[0].size() + g.loops[0].size() <= kSeparationTestCorners) {
+        std::vector<P2> pf, pg;
+        for (int id : f.loops[0]) {
+            pf.push_back(proj(m_pool[id]));
+        }
+        for (int id : g.loops[0]) {
+            pg.push_back(proj(m_pool[id]));
+        }
+        // Each loop's inside is on its left when it turns counter-clockwise
+        // about f's normal; g may face the other way.
+        if (SignedArea2D(pg) < 0.0) {
+            std::reverse(pg.begin(), pg.end());
+        }
+        if (SignedArea2D(pf) < 0.0) {
+            std::reverse(pf.begin(), pf.end());
+        }
+        if (SeparatedInPlane(pf, pg, m_tol) || SeparatedInPlane(pg, pf, m_tol)) {
+            return false;
+        }
+    }
     // Clips the segment (u, v) to polygon P (closed: boundary included).
     auto clip = [&](int u, int v, const GmPolyFace &P, std::vector<std::pair<int, int>> &out) {
         P2 a = proj(m_pool[u]), b = proj(m_pool[v]);
@@ -819,6 +871,7 @@ void GmImprint::coplanarPair(GmPolyFace &f, GmPolyFace &g)
             clip(l[k], l[(k + 1) % l.size()], g, meetingsOf(g).cuts);
         }
     }
+    return true;
 }
 
 GmFaceMeetings &GmImprint::meetingsOf(GmPolyFace &f)

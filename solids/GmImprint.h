@@ -216,7 +216,9 @@ private:
     static bool hasArea(const Vec3 &newellNormal, double tolerance);
     void meetFaces(const GmBox &search);
     void intersectPair(int ia, int ib);
-    void coplanarPair(GmPolyFace &f, GmPolyFace &g);
+    // Cuts a coplanar pair along each other's edges; false when the two
+    // are apart in their plane (nothing cut, nothing shared).
+    bool coplanarPair(GmPolyFace &f, GmPolyFace &g);
     void arrange(int operand, int face);
     void fixTJunctions();
     GmFaceMeetings &meetingsOf(GmPolyFace &f);
