@@ -38,24 +38,15 @@ Classes Classify(GmImprint &im, int op)
     auto &faces = im.faces(op);
     auto &others = im.faces(1 - op);
     const GmWholeFaces &whole = im.wholeFaces(op);
-    double tol = im.pool().tolerance();
     std::vector<int> cls(pieces.size(), CLS_UNKNOWN);
     for (size_t i = 0; i < pieces.size(); ++i) {
         const GmPolyFace &f = faces[static_cast<size_t>(pieces[i].face)];
-        const std::vector<int> &coplanar = im.coplanarOf(op, pieces[i].face);
-        if (coplanar.empty()) {
+        if (im.coplanarOf(op, pieces[i].face).empty()) {
             continue;
         }
-        Vec3 p = im.interiorPoint(pieces[i], f);
-        const GmBox at{p, p};
-        for (int gi : coplanar) {
-            const GmPolyFace &g = others[static_cast<size_t>(gi)];
-            // The box first: a piece of a large face may have thousands of
-            // coplanar faces of a fine tessellation, nearly all elsewhere.
-            if (g.box.overlaps(at) && std::abs(g.normal.Dot(p) - g.d) < tol && im.insideFace(g, p)) {
-                cls[i] = f.normal.Dot(g.normal) > 0.0 ? CLS_ON_SAME : CLS_ON_OPP;
-                break;
-            }
+        const int gi = im.coplanarFaceAt(op, pieces[i].face, im.interiorPoint(pieces[i], f));
+        if (gi >= 0) {
+            cls[i] = f.normal.Dot(others[static_cast<size_t>(gi)].normal) > 0.0 ? CLS_ON_SAME : CLS_ON_OPP;
         }
     }
     // Pieces and whole faces joined across edges that are not on the other

@@ -891,6 +891,71 @@ const std::vector<int> &GmImprint::coplanarOf(int operand, int face) const
     return met < 0 ? none : m_met[operand][static_cast<size_t>(met)].coplanar;
 }
 
+// The boxes of the faces coplanar with one face, in its plane.
+struct GmImprint::CoplanarIndex {
+    int operand = -1;
+    int face = -1;
+    std::unique_ptr<BoxGrid2D> grid;
+    std::vector<uint32_t> near;
+};
+
+namespace {
+// Below this many coplanar faces a plain walk over them is as quick.
+constexpr size_t kCoplanarIndexFrom = 32;
+}  // namespace
+
+int GmImprint::coplanarFaceAt(int operand, int face, const Vec3 &p)
+{
+    const std::vector<int> &coplanar = coplanarOf(operand, face);
+    const GmPolyFaces &others = m_faces[1 - operand];
+    auto holds = [&](int gi) {
+        const GmPolyFace &g = others[static_cast<size_t>(gi)];
+        return std::abs(g.normal.Dot(p) - g.d) < m_tol && insideFace(g, p);
+    };
+    const GmBox at{p, p};
+    if (coplanar.size() < kCoplanarIndexFrom) {
+        for (int gi : coplanar) {
+            if (others[static_cast<size_t>(gi)].box.overlaps(at) && holds(gi)) {
+                return gi;
+            }
+        }
+        return -1;
+    }
+    const Proj proj(m_faces[operand][static_cast<size_t>(face)].normal);
+    auto flat = [&](const GmBox &b) {
+        const P2 lo = proj(b.min), hi = proj(b.max);
+        return BoxGrid2D::Box{{std::min(lo.x, hi.x), std::min(lo.y, hi.y)}, {std::max(lo.x, hi.x), std::max(lo.y, hi.y)}};
+    };
+    if (!m_coplanarIndex) {
+        m_coplanarIndex = std::make_shared<CoplanarIndex>();
+    }
+    CoplanarIndex &index = *m_coplanarIndex;
+    if (index.operand != operand || index.face != face) {
+        std::vector<BoxGrid2D::Box> boxes;
+        boxes.reserve(coplanar.size());
+        for (int gi : coplanar) {
+            boxes.push_back(flat(others[static_cast<size_t>(gi)].box));
+        }
+        BoxGrid2D::Box all = boxes[0];
+        for (const BoxGrid2D::Box &b : boxes) {
+            all = Joined(all, b);
+        }
+        index.grid = std::make_unique<BoxGrid2D>(boxes, all);
+        index.operand = operand;
+        index.face = face;
+    }
+    // Ascending positions in the list: the first that holds p is the one
+    // the plain walk would find.
+    index.grid->query(flat(at), index.near);
+    for (uint32_t k : index.near) {
+        const int gi = coplanar[k];
+        if (others[static_cast<size_t>(gi)].box.overlaps(at) && holds(gi)) {
+            return gi;
+        }
+    }
+    return -1;
+}
+
 // ---------------------------------------------------------------- arrangement
 
 namespace {

@@ -19,6 +19,7 @@
 // become the pieces. A last pass puts into every piece edge the cut nodes
 // lying on it, so that no T-junction remains.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -193,6 +194,11 @@ public:
     size_t arrangeTests() const { return m_arrangeTests; }
     // The faces of the other operand coplanar with a face (by its index).
     const std::vector<int> &coplanarOf(int operand, int face) const;
+    // The first of those (in their order) whose plane p lies on, within the
+    // tolerance, and which holds p; -1 for none. Asked for the pieces of
+    // one face after another: a face with many coplanar faces gets an index
+    // of their boxes, kept while its pieces are asked about.
+    int coplanarFaceAt(int operand, int face, const Vec3 &p);
     // Lets the faces, pieces and cuts go once what is kept has been copied
     // out; the pool's points and the whole faces stay.
     void releaseWork();
@@ -240,6 +246,8 @@ private:
     std::vector<uint8_t> m_onCut;
     std::vector<int> m_cutNodes;
     int m_pairs = 0;
+    struct CoplanarIndex;
+    std::shared_ptr<CoplanarIndex> m_coplanarIndex;
     size_t m_arrangeTests = 0;
 };
 
