@@ -243,10 +243,10 @@ public:
     // into its outer cells): the cuts on a face may crowd a corner of it
     // (a small coplanar cap on a large face), and cells laid over the whole
     // face would put them all in one.
-    BoxGrid2D(const std::vector<Box> &boxes, const Box &focus)
+    BoxGrid2D(const std::vector<Box> &boxes, const Box &focus) : m_count(static_cast<uint32_t>(boxes.size()))
     {
-        if (boxes.empty()) {
-            return;
+        if (boxes.size() < kGridFrom) {
+            return;  // every box is a candidate: cheaper than cells
         }
         m_lo = focus.lo;
         const P2 hi = focus.hi;
@@ -277,6 +277,9 @@ public:
     {
         out.clear();
         if (m_start.empty()) {
+            for (uint32_t i = 0; i < m_count; ++i) {
+                out.push_back(i);
+            }
             return;
         }
         forCells(b, [&](size_t c) { out.insert(out.end(), m_items.begin() + m_start[c], m_items.begin() + m_start[c + 1]); });
@@ -285,6 +288,9 @@ public:
     }
 
 private:
+    // Fewer boxes than this are all handed out by every query.
+    static constexpr size_t kGridFrom = 48;
+
     size_t CellsAlong(double length) const
     {
         const double n = std::ceil(length / m_cell);
@@ -306,6 +312,7 @@ private:
             }
         }
     }
+    uint32_t m_count;
     P2 m_lo;
     double m_cell = 1.0;
     size_t m_nx = 0, m_ny = 0;
