@@ -244,6 +244,10 @@ class NODARA_API SgSelectionHandler : public SgEventHandler, public SgSelectionH
     SgNode *GetContextParent() const { return m_pContextParent.get(); }
     int GetTransformToolFrame() const { return m_iTransformToolFrame; }
     void SetTransformToolFrame(int frame) { m_iTransformToolFrame = frame; }
+    // Scales every gizmo of this document's transform tools: a gizmo keeps
+    // SgTransformTool::kGizmoPixels x this many pixels per unit of its handles.
+    float GetManipulatorScale() const { return m_fManipulatorScale; }
+    void SetManipulatorScale(float scale) { m_fManipulatorScale = scale; }
     SgNode *GetHeldManipulator() const { return m_pHeldManipulator.get(); }
 
     // ---- What navigation asks of the handler ---------------------------------------------
@@ -304,5 +308,6 @@ private:
     SgRef<SgNode> m_pContextParent;
     SgRef<SgNode> m_pHeldManipulator;
     int m_iTransformToolFrame = 0;
+    float m_fManipulatorScale = 1.0f;
     std::vector<SgRef<SgNode>> m_keepAlive;
 };

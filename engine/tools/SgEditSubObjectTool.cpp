@@ -520,7 +520,7 @@ void SgEditSubObjectTool::Start(SgHandleEventAction *action, PickedPointQuery *q
     RefreshFaceCentres();
     SetHandlerMode(true);
     // Started without a window event, the tool still takes presses.
-    SetToolActive(false);
+    SetToolActive(action, false);
     m_iStarted = 1;
 }
 
@@ -726,7 +726,7 @@ int SgEditSubObjectTool::OnLButtonUp(SgHandleEventAction *action)
             Click(action, ctrl);
         SgToolLink::Redraw(SgToolLink::Viewer(action), true);
     }
-    SetToolActive(false);
+    SetToolActive(action, false);
     return 1;
 }
 
