@@ -708,13 +708,6 @@ SgTextureManager *SgDocument::GetTextureMngr() const
     return m_pfnTextureMngr ? m_pfnTextureMngr(m_pContext, 1) : nullptr;
 }
 
-void SgDocument::SetLayoutCallbacks(LayoutFn before, LayoutFn after, void *context)
-{
-    m_pfnLayoutBefore = before;
-    m_pfnLayoutAfter = after;
-    m_pLayoutContext = context;
-}
-
 namespace {
 
 SgDocumentEventKind ToolEventKind(int slot)

@@ -58,7 +58,6 @@ public:
 
     using TextureMngrFactory = SgTextureManager *(*)(void *context, int);
     using ViewerChangedFn = void (*)(void *context);
-    using LayoutFn = void (*)(void *context);
     using ToolNotifyFn = void (*)(SgDocument *document, int code, void *tool);
     using ViewerVisitor = void (*)(SgViewer *viewer, void *user);
 
@@ -301,10 +300,6 @@ public:
     // Called with the document's context.
     void SetViewerChangedCallback(ViewerChangedFn fn);
     ViewerChangedFn GetViewerChangedCallback() const { return m_pfnViewerChanged; }
-    void SetLayoutCallbacks(LayoutFn before, LayoutFn after, void *context);
-    LayoutFn GetLayoutBefore() const { return m_pfnLayoutBefore; }
-    LayoutFn GetLayoutAfter() const { return m_pfnLayoutAfter; }
-    void *GetLayoutContext() const { return m_pLayoutContext; }
     // What a tool reports after each step of an edit, so that the owner can
     // show the values as they change: the values, how many there are, their
     // kind, the edited fields, the index of the edited value in an array
@@ -422,9 +417,6 @@ private:
     ViewerChangedFn m_pfnViewerChanged = nullptr;
     CloseDialogFn m_pfnCloseDialog = nullptr;
     void *m_pCloseDialogOwner = nullptr;
-    LayoutFn m_pfnLayoutBefore = nullptr;
-    LayoutFn m_pfnLayoutAfter = nullptr;
-    void *m_pLayoutContext = nullptr;
     std::string m_cabinetPath;
     unsigned char m_bCachedDownload = 1;
     bool m_bAllowRemoteContent = false;
