@@ -80,8 +80,7 @@ SgEditSubObjectTool::~SgEditSubObjectTool()
     if (m_pHandler) {
         m_pHandler->m_bSubObject = false;
         m_pHandler->SetSubObjectState(false);
-        m_pHandler->SetAfterMoveCB(nullptr);
-        m_pHandler->SetAfterMoveData(nullptr);
+        m_afterMove.Reset();
         m_pHandler.reset();
     }
     if (m_pDisplay) {
@@ -532,6 +531,7 @@ void SgEditSubObjectTool::SetHandlerMode(bool on)
     }
     SgRef<SgSelectionHandler> handler = m_pHandler;
     m_bHandlerMode = on;
+    m_afterMove.Reset();
     if (!on)
         m_pHandler.reset();
     if (!handler)
@@ -542,8 +542,8 @@ void SgEditSubObjectTool::SetHandlerMode(bool on)
     handler->SetSubObjectState(on);
     // Steps reported to the handler move the vertices too; a step reported
     // twice moves them once (each is measured from the last one applied).
-    handler->SetAfterMoveCB(on ? &SgEditSubObjectTool::OnMoveCB : nullptr);
-    handler->SetAfterMoveData(on ? this : nullptr);
+    if (on)
+        m_afterMove = handler->SubscribeAfterMove([this](SgHandleEventAction *action) { OnMoveCB(action, this); });
 }
 
 void SgEditSubObjectTool::Finish(SgHandleEventAction *action)
