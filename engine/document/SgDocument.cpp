@@ -754,6 +754,12 @@ void SgDocument::NotifyTool(int slot, int code, void *tool)
     m_events.Publish(event);
 }
 
+std::string SgDocument::GetDialogMemory(const std::string &name) const
+{
+    const auto found = m_dialogMemory.find(name);
+    return found == m_dialogMemory.end() ? std::string() : found->second;
+}
+
 void SgDocument::SetViewerChangedCallback(ViewerChangedFn fn)
 {
     m_pfnViewerChanged = fn;

@@ -10,6 +10,7 @@
 // (no scene, no members) so that the object model's own tests can stand one up
 // without the rest of the engine; SgDocument::Create builds the full one.
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -290,6 +291,12 @@ public:
     // custom-event listeners (kCustomEvent).
     void NotifyCustomEvent(const std::string &text, int value = 0);
 
+    // What the document's dialogs remember from one opening to the next (the
+    // texture browser's folder and file type), by name; empty until set. It
+    // is the document's, so two documents in one process keep their own.
+    std::string GetDialogMemory(const std::string &name) const;
+    void SetDialogMemory(const std::string &name, const std::string &value) { m_dialogMemory[name] = value; }
+
     // ---- Owner's callbacks and context ---------------------------------------------
     // The single callbacks below are listeners like any other: setting one
     // replaces only what was set through the same call before.
@@ -412,6 +419,7 @@ private:
     std::vector<SgRef<SgNode>> m_unviewedTrees;
     std::shared_ptr<LispState> m_lispContext;
 
+    std::map<std::string, std::string> m_dialogMemory;
     void *m_pContext = nullptr;
     TextureMngrFactory m_pfnTextureMngr = nullptr;
     ViewerChangedFn m_pfnViewerChanged = nullptr;
