@@ -47,7 +47,7 @@ private:
     Writer m_writer;
     std::string m_buffer;
     bool m_discarding = false;  // inside a line over the cap
-    FennixEventList::Token m_events;
+    SgSubscription m_events;
 };
 
 } // namespace fennix
