@@ -76,7 +76,7 @@ std::map<std::string, DispDoc> MakeDocs()
         {"FindNode", {"Finds a node by name.", {{"below", "0 the scene, 1 the first selected node, 2 the next selected, or a handle to search below"}, {"name", "the node's name"}}, "its handle, 0 when none"}},
         {"RemoveChild", {"Takes a node out of a group.", {{"parent", std::string("the group: ") + kNodeOrZero + " (the scene)"}, {"child", "the node's handle"}}, "1 when removed, 0 otherwise"}},
         {"SaveToUrl", {"Not supported: an error.", {{"url", "an address"}, {"options", "ignored"}}, "never given (the reply is an error)"}},
-        {"AboutBox", {"Shows the about box (the reply does not wait for it).", {}, ""}},
+        {"AboutBox", {"Answers the about text; no box opens (a script never waits on a person, nor makes one click).", {}, "the about text"}},
         {"SetCurrentLayer", {"The layer new objects join.", {{"layer", "the layer's index"}}, ""}},
         {"GetCurrentLayer", {"The layer new objects join.", {}, "its index"}},
         {"AddLayer", {"Adds a layer (or finds one of that name).", {{"name", "the layer's name"}, {"flags", "ignored"}}, "the layer's index"}},
