@@ -646,6 +646,10 @@ private:
 // old file as it was.
 bool WriteFileReplacing(const std::string &path, const std::function<bool(std::ostream &)> &write)
 {
+    if (SgDocumentFiles::IsReadOnlyFile(path)) {
+        ShowError("Cannot write " + path + ": it is read-only");
+        return false;
+    }
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
@@ -707,6 +711,21 @@ const char *SgDocumentFiles::Describe(int result)
     default:
         return "could not be read";
     }
+}
+
+bool SgDocumentFiles::IsReadOnlyFile(const std::string &path)
+{
+    struct stat status {};
+    if (path.empty() || ::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    if (::access(path.c_str(), W_OK) != 0)
+        return true;
+    mode_t bit = S_IWOTH;
+    if (status.st_uid == ::geteuid())
+        bit = S_IWUSR;
+    else if (status.st_gid == ::getegid())
+        bit = S_IWGRP;
+    return (status.st_mode & bit) == 0;
 }
 
 std::string SgDocumentFiles::BypassCache(const std::string &url, int64_t count)
