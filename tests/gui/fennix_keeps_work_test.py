@@ -19,8 +19,12 @@ Cases:
   save-read-only      Ctrl+S on a read-only file and on a file of another
                       user: the window asks "... is read-only: Save As?",
                       one message only; No leaves the file byte for byte.
+  strip-local-frame   a box turned about z, clicked (the default Local
+                      frame): X = 1.5 typed into the number strip puts the
+                      box at x = 1.5, not 1.5 along its turned axis.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -30,6 +34,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import Screen, canvas_box, fail, settle, start_xvfb, wait_until  # noqa: E402
 from fennix_channel_test import Client  # noqa: E402
+from fennix_field_editor_test import find_first_edit, yellow_centre  # noqa: E402
 
 CIRCLE_BUTTON = 7
 POLYLINE_BUTTON = 12
@@ -253,10 +258,42 @@ def case_save_read_only(fennix, data, work):
     return "Ctrl+S asked before %s and left each file as it was" % ", ".join(results)
 
 
+def translation_of(text, name):
+    at = text.find('NodeName\t"%s"' % name)
+    found = re.search(r"translation \(([-0-9.eE+]+),([-0-9.eE+]+),([-0-9.eE+]+)\)", text[at:text.find("Material", at)])
+    return tuple(float(v) for v in found.groups()) if found else (0.0, 0.0, 0.0)
+
+
+def case_strip_local_frame(fennix, data, work):
+    s = Session(fennix, os.path.join(data, "turned_yellow_box.kvrx"))
+    try:
+        window_box = s.screen.geometry(s.id)
+        edit = find_first_edit(s.screen, window_box)
+        if edit is None:
+            fail("no number strip shows below the toolbars")
+        cx, cy = yellow_centre(s.screen, window_box)
+        before = s.text()
+        s.screen.run("xdotool", "mousemove", str(window_box[0] + int(cx)), str(window_box[1] + int(cy)), "click", "1")
+        ex, ey = window_box[0] + edit[0] + edit[2] // 2, window_box[1] + edit[1] + edit[3] // 2
+        # The keys follow the click in the window's queue.
+        s.screen.run("xdotool", "mousemove", str(ex), str(ey), "click", "1")
+        s.screen.run("xdotool", "key", "End", *(["BackSpace"] * 16))
+        s.screen.run("xdotool", "type", "--", "1.5")
+        s.screen.run("xdotool", "key", "Return")
+        moved = until(lambda: (lambda t: t if t != before else None)(s.text()), "the typed number to move the box")
+        where = translation_of(moved, "box")
+        if abs(where[0] - 1.5) > 1e-6 or abs(where[1]) > 1e-6:
+            fail("X = 1.5 in the Local frame put the box at %s, not at x = 1.5" % (where,))
+        return "X = 1.5 in the Local frame put the turned box at %s" % (where,)
+    finally:
+        s.close()
+
+
 CASES = {
     "open-asks": case_open_asks,
     "creation-lets-go": case_creation_lets_go,
     "save-read-only": case_save_read_only,
+    "strip-local-frame": case_strip_local_frame,
 }
 
 
