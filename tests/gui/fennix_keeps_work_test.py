@@ -22,6 +22,10 @@ Cases:
   strip-local-frame   a box turned about z, clicked (the default Local
                       frame): X = 1.5 typed into the number strip puts the
                       box at x = 1.5, not 1.5 along its turned axis.
+  drag-moves-selection
+                      three boxes, Ctrl+A, a drag on the middle one's X
+                      arrow: all three move by the same distance, and one
+                      Ctrl+Z gives the text back.
 """
 import os
 import re
@@ -35,6 +39,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import Screen, canvas_box, fail, settle, start_xvfb, wait_until  # noqa: E402
 from fennix_channel_test import Client  # noqa: E402
 from fennix_field_editor_test import find_first_edit, yellow_centre  # noqa: E402
+from fennix_select_drag_test import is_red, is_yellow, pixels  # noqa: E402
 
 CIRCLE_BUTTON = 7
 POLYLINE_BUTTON = 12
@@ -289,11 +294,54 @@ def case_strip_local_frame(fennix, data, work):
         s.close()
 
 
+def case_drag_moves_selection(fennix, data, work):
+    s = Session(fennix, os.path.join(data, "three_yellow_boxes_in_a_row.kvrx"))
+    try:
+        before = s.text()
+        yellow = sorted(x for x, _, p in pixels(s.screen, s.box) if is_yellow(p))
+        # The three boxes stand apart: the middle one lies between the two
+        # widest gaps between yellow columns.
+        gaps = sorted(((b - a, a, b) for a, b in zip(yellow, yellow[1:])), reverse=True)[:2]
+        if len(gaps) < 2 or gaps[1][0] < 10:
+            fail("the three boxes are not to be seen apart")
+        left_end, right_start = min(g[2] for g in gaps), max(g[1] for g in gaps)
+        right_box = max(g[2] for g in gaps)
+        middle = [(x, y) for x, y, p in pixels(s.screen, s.box) if is_yellow(p) and left_end <= x <= right_start]
+        mx = sum(x for x, _ in middle) // len(middle)
+        my = sum(y for _, y in middle) // len(middle)
+        s.key("ctrl+a")
+        arrows = until(lambda: [(x, y) for x, y, p in pixels(s.screen, s.box)
+                                if is_red(p) and mx + 6 < x < right_box and abs(y - my) < 40] or None,
+                       "the middle box's X arrow")
+        # The arrow's tip, its thickest part.
+        tip = [(x, y) for x, y in arrows if x >= max(x for x, _ in arrows) - 12]
+        ax = sum(x for x, _ in tip) // len(tip)
+        ay = sum(y for _, y in tip) // len(tip)
+        s.screen.run("xdotool", "mousemove", str(s.box[0] + ax), str(s.box[1] + ay), "mousedown", "1")
+        for step in range(1, 7):
+            s.move(ax + 10 * step, ay)
+            time.sleep(0.05)
+        s.screen.run("xdotool", "mouseup", "1")
+        moved = until(lambda: (lambda t: t if translation_of(t, "middle")[0] > 0.05 else None)(s.text()),
+                      "the drag to move the middle box")
+        shifts = [translation_of(moved, name)[0] - start for name, start in (("left", -4), ("middle", 0), ("right", 4))]
+        if max(shifts) - min(shifts) > 1e-6:
+            fail("the drag moved the selected boxes by %s, not all by one distance" % shifts)
+        s.key("ctrl+z")
+        if until(lambda: (lambda t: t if translation_of(t, "middle")[0] == 0 else None)(s.text()),
+                 "the undo of the drag") != before:
+            fail("one Ctrl+Z after the drag did not give the scene text back")
+        return "the drag moved all three boxes by %.3f; one Ctrl+Z undid it" % shifts[1]
+    finally:
+        s.close()
+
+
 CASES = {
     "open-asks": case_open_asks,
     "creation-lets-go": case_creation_lets_go,
     "save-read-only": case_save_read_only,
     "strip-local-frame": case_strip_local_frame,
+    "drag-moves-selection": case_drag_moves_selection,
 }
 
 
