@@ -26,6 +26,8 @@ Cases:
                       three boxes, Ctrl+A, a drag on the middle one's X
                       arrow: all three move by the same distance, and one
                       Ctrl+Z gives the text back.
+  copy-snapshot       a click on the box, Ctrl+C, a drag of its X arrow,
+                      Ctrl+V: the pasted box is the box as it was copied.
 """
 import os
 import re
@@ -336,12 +338,63 @@ def case_drag_moves_selection(fennix, data, work):
         s.close()
 
 
+def object_blocks(text, name):
+    blocks = []
+    at = text.find('NodeName\t"%s"' % name)
+    while at >= 0:
+        # Up to the next object, or the layout and views after the scene.
+        ends = [e for e in (text.find("Object {", at), text.find("\nLayout", at)) if e >= 0]
+        # The closing lines of the groups around the last object are no part of it.
+        blocks.append(text[at:min(ends) if ends else len(text)].rstrip("}\n") + "\n")
+        at = text.find('NodeName\t"%s"' % name, at + 1)
+    return blocks
+
+
+def drag_x_arrow(s, cx, cy, length):
+    """A drag on the X arrow right of (cx, cy), by its tip; the arrow shows."""
+    arrows = until(lambda: [(x, y) for x, y, p in pixels(s.screen, s.box)
+                            if is_red(p) and x > cx + 6 and abs(y - cy) < 40] or None, "the X arrow")
+    tip = [(x, y) for x, y in arrows if x >= max(x for x, _ in arrows) - 12]
+    ax = sum(x for x, _ in tip) // len(tip)
+    ay = sum(y for _, y in tip) // len(tip)
+    s.screen.run("xdotool", "mousemove", str(s.box[0] + ax), str(s.box[1] + ay), "mousedown", "1")
+    for step in range(1, 7):
+        s.move(ax + length * step // 6, ay)
+        time.sleep(0.05)
+    s.screen.run("xdotool", "mouseup", "1")
+
+
+def case_copy_snapshot(fennix, data, work):
+    s = Session(fennix, os.path.join(data, "yellow_box_alone.kvrx"))
+    try:
+        before = s.text()
+        copied = object_blocks(before, "box")[0]
+        yellow = [(x, y) for x, y, p in pixels(s.screen, s.box) if is_yellow(p)]
+        cx = sum(x for x, _ in yellow) // len(yellow)
+        cy = sum(y for _, y in yellow) // len(yellow)
+        s.click(cx, cy)
+        s.key("ctrl+c")
+        drag_x_arrow(s, cx, cy, 60)
+        moved = until(lambda: (lambda t: t if object_blocks(t, "box")[0] != copied else None)(s.text()),
+                      "the drag to move the box")
+        s.key("ctrl+v")
+        pasted = until(lambda: (lambda b: b if len(b) == 2 else None)(object_blocks(s.text(), "box")), "the paste")
+        if pasted[0] != object_blocks(moved, "box")[0]:
+            fail("the paste changed the box:\n%s\n--- was:\n%s" % (pasted[0], object_blocks(moved, "box")[0]))
+        if pasted[1] != copied:
+            fail("the paste is not the box as copied:\n%s\n--- copied:\n%s" % (pasted[1], copied))
+        return "the paste showed the box as it was at Ctrl+C"
+    finally:
+        s.close()
+
+
 CASES = {
     "open-asks": case_open_asks,
     "creation-lets-go": case_creation_lets_go,
     "save-read-only": case_save_read_only,
     "strip-local-frame": case_strip_local_frame,
     "drag-moves-selection": case_drag_moves_selection,
+    "copy-snapshot": case_copy_snapshot,
 }
 
 
