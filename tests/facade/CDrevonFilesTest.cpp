@@ -447,3 +447,21 @@ TEST_F(FilesTest, SaveNeverReplacesAReadOnlyFile)
     }
     ::chmod(scene.c_str(), 0644);
 }
+
+TEST_F(FilesTest, InsertingASceneIsOneUndoStepThatMarksTheSceneChanged)
+{
+    const std::string part = (m_folder / "part.kvrx").string();
+    WriteAll(part, SceneWithBall());
+    const size_t before = Objects().size();
+    ASSERT_FALSE(m_facade->GetFiles().IsModified());
+    ScriptedChooser chooser;
+    chooser.Answer(part);
+    m_facade->GetFiles().OnOpenFile(false);
+    ASSERT_EQ(Objects().size(), before + 1);
+    EXPECT_NE(Named("Ball"), nullptr);
+    EXPECT_TRUE(m_facade->GetFiles().IsModified()) << "an inserted scene is a change to save";
+    EXPECT_EQ(m_facade->GetCurrentFile(), "") << "the inserted file is not the scene's file";
+    m_facade->GetSelectionEditing().OnEdit(98);
+    EXPECT_EQ(Objects().size(), before);
+    EXPECT_EQ(Named("Ball"), nullptr);
+}

@@ -28,6 +28,9 @@ Cases:
                       Ctrl+Z gives the text back.
   copy-snapshot       a click on the box, Ctrl+C, a drag of its X arrow,
                       Ctrl+V: the pasted box is the box as it was copied.
+  insert-undone       File > Insert Scene on a scene just opened: the title
+                      gains its "*", one Ctrl+Z gives the text back, and
+                      after a second insertion Ctrl+Q asks to save.
 """
 import os
 import re
@@ -388,6 +391,48 @@ def case_copy_snapshot(fennix, data, work):
         s.close()
 
 
+def choose_file(s, title, path):
+    chooser = s.dialog(title)
+    if chooser is None:
+        fail("no %s file chooser showed" % title)
+    settle(s.screen, s.screen.geometry(chooser))
+    s.screen.run("xdotool", "key", "ctrl+l")
+    s.screen.run("xdotool", "type", "--delay", "20", path)
+    s.screen.run("xdotool", "key", "Return")
+
+
+def case_insert_undone(fennix, data, work):
+    scene = os.path.join(work, "fresh.kvrx")
+    shutil.copyfile(os.path.join(data, "yellow_box_alone.kvrx"), scene)
+    part = os.path.join(data, "sample_scene.kvrx")
+    s = Session(fennix, scene)
+    try:
+        before = s.text()
+        title = lambda: s.screen.run("xdotool", "getwindowname", s.id).decode().strip()  # noqa: E731
+        s.screen.choose(s.id, "alt+f", "i")
+        choose_file(s, "^Open$", part)
+        until(lambda: 'NodeName\t"ring"' in s.text(), "the inserted scene")
+        if not wait_until(lambda: "*" in title(), 20):
+            fail("the insertion left the title without its mark of a change: %r" % title())
+        s.key("ctrl+z")
+        undone = until(lambda: (lambda t: t if 'NodeName\t"ring"' not in t else None)(s.text()),
+                       "Ctrl+Z to take the insertion away")
+        if undone != before:
+            fail("one Ctrl+Z after the insertion did not give the scene text back")
+        s.screen.choose(s.id, "alt+f", "i")
+        choose_file(s, "^Open$", part)
+        until(lambda: 'NodeName\t"ring"' in s.text(), "the second insertion")
+        s.key("ctrl+q")
+        question = s.dialog("^fennix$", 20)
+        if question is None:
+            fail("closing after an insertion did not ask whether to save")
+        s.key("alt+n", window=question)
+        s.program.wait(timeout=30)
+        return "the insertion marked the title, one Ctrl+Z undid it, and the close asked to save"
+    finally:
+        s.close()
+
+
 CASES = {
     "open-asks": case_open_asks,
     "creation-lets-go": case_creation_lets_go,
@@ -395,6 +440,7 @@ CASES = {
     "strip-local-frame": case_strip_local_frame,
     "drag-moves-selection": case_drag_moves_selection,
     "copy-snapshot": case_copy_snapshot,
+    "insert-undone": case_insert_undone,
 }
 
 
