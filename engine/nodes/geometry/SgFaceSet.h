@@ -63,6 +63,22 @@ class NODARA_API SgFaceSet : public SgShape {
     // nothing. Returns the number of faces appended.
     int InsertFace1(int a, int b, int c, int d, int surf, int split, bool flip);
 
+    // A build fills a fresh face set with thousands of faces that no one
+    // can see until it is done: while a scope lives, appends go into the
+    // arrays without an edit record or a notice each, and the scope's end
+    // sends the one change notice for all of them. Scopes may nest.
+    class NODARA_API BuildScope {
+    public:
+        explicit BuildScope(SgFaceSet &faceSet);
+        ~BuildScope();
+        BuildScope(const BuildScope &) = delete;
+        BuildScope &operator=(const BuildScope &) = delete;
+
+    private:
+        SgFaceSet &m_faceSet;
+    };
+    bool IsBuilding() const { return m_iBuilding > 0; }
+
     // --- Reading -------------------------------------------------------------
 
     int GetFaceCount() const { return m_loopCount.GetCount(); }
@@ -177,4 +193,6 @@ private:
     bool m_bLastWithVertexNormals = false;
     // Whether the faces found invalid since the last edit were reported.
     bool m_bReported = false;
+    // The number of build scopes open on this face set.
+    int m_iBuilding = 0;
 };
