@@ -130,7 +130,25 @@ public:
     void allocAgregationBuf(int n);
 
     void enableClient() const;
-    void applyGL() const;
+    // A batch to draw: quads in [0, quads) and triangles in [triStart,
+    // triStart + triangles) of each array. Null colours draw none; a unit
+    // without coordinates gets no array.
+    struct Batch {
+        const Vec3f *points = nullptr;
+        const Vec3f *normals = nullptr;
+        const unsigned char *colors = nullptr;
+        const Vec2f *texCoords[MAX_UNITS] = {};
+        int units = 0;
+        int triStart = 0;
+        int triangles = 0;
+        int quads = 0;
+    };
+    // The batch held now, pointing into this array's buffers.
+    Batch heldBatch() const;
+    void applyGL() const { applyGL(heldBatch()); }
+    // Draws a batch, this one's or one recorded from it earlier, in pieces
+    // with flushes between them as this array's own batches go.
+    void applyGL(const Batch &batch) const;
 
     // GLU tessellator callbacks; the array is the polygon data.
     static void begin(GLenum type, GLVertexArray *array);

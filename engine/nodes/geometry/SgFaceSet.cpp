@@ -37,6 +37,11 @@ SgFaceSet::SgFaceSet()
 
 SgFaceSet::~SgFaceSet() = default;
 
+SgFaceSet::DrawData *SgFaceSet::GetDrawData() const
+{
+    return m_pDrawData && m_pDrawData->Describes(*this) ? m_pDrawData.get() : nullptr;
+}
+
 bool SgFaceSet::IsMeshField(const SgField *field) const
 {
     return field == &m_vertices || field == &m_indexes || field == &m_sizes || field == &m_loopCount ||
@@ -49,6 +54,8 @@ void SgFaceSet::OnChange(SgField *field)
         m_bBoxValid = false;
     if (field == &m_surfID)
         m_bSurfacesImplied = false;
+    if (!field || IsMeshField(field) || field == &m_texCoord)
+        m_pDrawData.reset();
     if (!field || IsMeshField(field)) {
         m_bReported = false;
         if (HasFaceNormals())
