@@ -533,14 +533,14 @@ void GLVertexArray::applyGL(const Batch &batch) const
     // A software rasteriser keeps what it is given until a flush; given a
     // whole large batch at once it bins every triangle of it first, tens of
     // megabytes for a mesh of a few hundred thousand corners. So GL gets the
-    // batch in pieces and is flushed before it would hold more than one
-    // piece; a batch of one piece or less goes whole, as it always did. The
-    // order of the primitives stays that of the batch.
+    // batch in pieces and is flushed before it would hold more than
+    // FLUSH_CORNERS; a batch of one piece or less goes whole, as it always
+    // did. The order of the primitives stays that of the batch.
     const auto drawPieces = [&](GLenum mode, int first, int count) {
         pointAt(first);
         for (int at = 0; at < count; at += DRAW_PIECE) {
             const int corners = std::min(DRAW_PIECE, count - at);
-            if (m_unflushed > 0 && m_unflushed + corners > DRAW_PIECE) {
+            if (m_unflushed > 0 && m_unflushed + corners > FLUSH_CORNERS) {
                 glFlush();
                 m_unflushed = 0;
             }

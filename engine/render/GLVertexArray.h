@@ -62,6 +62,11 @@ public:
     // triangles (a multiple of 12), few enough that a software rasteriser's
     // bins for them stay in the caches.
     static constexpr int DRAW_PIECE = 6144;
+    // The most corners GL holds unflushed. Every flush hands the rasteriser's
+    // threads their work and waits for them: a scene of thousands of small
+    // meshes flushed at every piece spent most of its first picture there,
+    // while a few pieces' bins still stay within a few megabytes.
+    static constexpr int FLUSH_CORNERS = 8 * DRAW_PIECE;
     // The most corners a shape's batch holds before it is drawn and started
     // again: the room the batch keeps (and the pages a first frame faults
     // in for it) is bounded by this, not by the largest mesh of the scene.

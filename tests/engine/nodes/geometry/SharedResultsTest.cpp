@@ -175,3 +175,33 @@ TEST_F(SharedResultsTest, SphereBuildSendsNoNoticePerFace)
     EXPECT_GT(mesh->GetFaceCount(), 20);
     EXPECT_EQ(mesh->m_changes, 1);
 }
+
+TEST_F(SharedResultsTest, DrawDataGoesWithAnyChangeOfTheMesh)
+{
+    struct Case {
+        const char *what;
+        void (*change)(SgFaceSet &);
+    };
+    const Case cases[] = {
+        {"a face inserted", [](SgFaceSet &m) { m.InsertFace3(0, 1, 2, 0); }},
+        {"a vertex moved", [](SgFaceSet &m) { m.m_vertices.SetValue(0, Vec3(5, 5, 5)); }},
+        {"texture coordinates set", [](SgFaceSet &m) { m.m_texCoord.SetValue(0, Vec2f(1, 1)); }},
+        {"a face appended quietly", [](SgFaceSet &m) {
+             m.m_loopCount.AddVal1(1);
+             m.m_sizes.AddVal1(3);
+             m.m_surfID.AddVal1(0);
+             for (int i : {0, 1, 2})
+                 m.m_indexes.AddVal1(i);
+         }},
+    };
+    for (const Case &c : cases) {
+        SgRef<SgSphere> sphere = MakeSphere(0.25);
+        sphere->m_segments.Set(5); // a mesh of this test's own
+        SgRef<SgFaceSet> mesh = BuildMesh(sphere.get());
+        ASSERT_NE(mesh.get(), nullptr);
+        mesh->SetDrawData(std::make_unique<SgFaceSet::DrawData>(*mesh));
+        ASSERT_NE(mesh->GetDrawData(), nullptr) << c.what;
+        c.change(*mesh);
+        EXPECT_EQ(mesh->GetDrawData(), nullptr) << c.what << ": the drawing of the former mesh stayed";
+    }
+}
