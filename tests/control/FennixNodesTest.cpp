@@ -396,6 +396,9 @@ TEST_F(NodesTest, DialogMethodsOpenThroughTheFacadesTableAndToolStatesFollow)
         {"light", "OpenDialog", {DispValue::Int(82), DispValue::Str("")}, 82},
         {"scene tree through OnOpenTree", "OnOpenTree", {}, 84},
         {"layers", "OpenDialog", {DispValue::Int(90), DispValue::Str("")}, 90},
+        // Every dialog of the table opens by its code, not only the first few.
+        {"display", "OpenDialog", {DispValue::Int(87), DispValue::Str("")}, 87},
+        {"model builder", "OpenDialog", {DispValue::Int(94), DispValue::Str("")}, 94},
         {"custom with its name", "OpenDialog", {DispValue::Int(95), DispValue::Str("mine")}, 95},
     };
     for (const Case &c : cases) {
@@ -407,7 +410,7 @@ TEST_F(NodesTest, DialogMethodsOpenThroughTheFacadesTableAndToolStatesFollow)
     EXPECT_EQ(factory.requests[95], "mine");
     const std::size_t asked = factory.requests.size();
     EXPECT_TRUE(Call("MaterialDialog", {DispValue::Int(7)}).ok);
-    EXPECT_TRUE(Call("OpenDialog", {DispValue::Int(87), DispValue::Str("")}).ok);
+    EXPECT_TRUE(Call("OpenDialog", {DispValue::Int(77), DispValue::Str("")}).ok);
     EXPECT_EQ(factory.requests.size(), asked) << "other values open nothing";
     // The scene configuration dialog lies outside the system: the script is
     // told so, never left with a silent null.
