@@ -72,7 +72,7 @@ private:
     std::deque<Queued> m_lines;
     std::string m_buffer;       // the line still coming
     bool m_discarding = false;  // inside a line over the cap
-    FennixEventList::Token m_events;
+    SgSubscription m_events;
 };
 
 } // namespace fennix

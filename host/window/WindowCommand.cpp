@@ -232,7 +232,7 @@ private:
     std::unique_ptr<SgWxDialogFactory> m_dialogs;
     std::unique_ptr<SgWxWindowFactory> m_windows;
     std::unique_ptr<drevon::CDrevon> m_facade;
-    SgProgressSubscription m_downloadProgress;
+    SgSubscription m_downloadProgress;
 };
 
 bool FennixApp::OnInit()

@@ -9,14 +9,12 @@ status 0 (in a sanitizer build: no use of a scene after its document went).
 """
 import os
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from probe_run import expect_values, run_probe  # noqa: E402
 
 
 def main():
-    os.environ["XDG_CONFIG_HOME"] = tempfile.mkdtemp(prefix="fennix-two-ctrls-")
     os.environ["LIBGL_ALWAYS_SOFTWARE"] = "1"
     values = run_probe(sys.argv[1], check_status=True)
     expect_values(values, {"ready": "11", "handles": "1", "crossed_refused": "11", "spheres": "11", "closed": "1",
