@@ -159,10 +159,12 @@ TEST_F(NodesTest, FieldsRoundTripAndABadTextKeepsTheValue)
             << b.what << ": the field keeps its value";
     }
 
-    // Variants that name no node: 0 or an empty text, never an error.
-    EXPECT_EQ(Call("SetVal", {DispValue::Bool(true), DispValue::Str("radius"), DispValue::Str("1")}).value,
-              DispValue::Int(0));
-    EXPECT_EQ(Call("SetVal", {DispValue(), DispValue::Str("radius"), DispValue::Str("1")}).value, DispValue::Int(0));
+    // A boolean or null where the node goes is no handle and no name: the
+    // caller is told, and nothing changes.
+    for (const DispValue &notANode : {DispValue::Bool(true), DispValue()}) {
+        EXPECT_EQ(Call("SetVal", {notANode, DispValue::Str("radius"), DispValue::Str("1")}).code, kErrParams);
+        EXPECT_EQ(Call("GetVal", {notANode, DispValue::Str("radius")}).code, kErrParams);
+    }
     EXPECT_EQ(Call("GetVal", {Handle(made), DispValue::Str("radius")}).value, DispValue::Str("4"))
         << "GetVal takes a handle in a double, as SetVal does";
     EXPECT_EQ(Call("GetVal", {DispValue::Real(static_cast<double>(made.value.integer) + 0.5), DispValue::Str("radius")})
