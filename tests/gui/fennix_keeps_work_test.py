@@ -31,6 +31,8 @@ Cases:
   insert-undone       File > Insert Scene on a scene just opened: the title
                       gains its "*", one Ctrl+Z gives the text back, and
                       after a second insertion Ctrl+Q asks to save.
+  layers-escape       Window > Layers, a click on Layer0's eye (the layer
+                      is hidden), Escape: the scene text is as before.
 """
 import os
 import re
@@ -433,6 +435,47 @@ def case_insert_undone(fennix, data, work):
         s.close()
 
 
+def window_shot(s, window):
+    """A picture of one window (the dialogs are drawn into their own)."""
+    from xwdimage import XwdImage
+    return XwdImage(subprocess.run(["xwd", "-id", window, "-silent"], env=s.screen.env, stdout=subprocess.PIPE,
+                                   timeout=20).stdout)
+
+
+def case_layers_escape(fennix, data, work):
+    s = Session(fennix, os.path.join(data, "yellow_box_alone.kvrx"))
+    try:
+        before = s.text()
+        s.screen.choose(s.id, "alt+w", "l")
+        dialog = s.dialog("^Layers$")
+        if dialog is None:
+            fail("Window > Layers opened no dialog")
+        g = s.screen.geometry(dialog)
+
+        def eye():
+            # The first row's eye: the rightmost dark marks in the list's
+            # first row, left of the buttons.
+            image = window_shot(s, dialog)
+            dark = [(x, y) for y in range(25, 60) for x in range(g[2] // 3, g[2] * 2 // 3)
+                    if max(image.pixel(x, y)[:3]) < 70]
+            right = [(x, y) for x, y in dark if dark and x >= max(x for x, _ in dark) - 14]
+            return right or None
+        marks = until(eye, "the Layer0 row's eye")
+        ex = sum(x for x, _ in marks) // len(marks)
+        ey = sum(y for _, y in marks) // len(marks)
+        s.screen.run("xdotool", "mousemove", str(g[0] + ex), str(g[1] + ey), "click", "1")
+        until(lambda: "Layers" in s.text() and s.text() != before, "the eye's click to hide Layer0")
+        s.key("Escape", window=dialog)
+        if not s.gone(dialog, "^Layers$"):
+            fail("Escape did not close the Layers dialog")
+        after = s.text()
+        if after != before:
+            fail("Escape left the Layers dialog's change in the scene:\n%s" % after[after.find("Layers"):][:200])
+        return "Escape took the hidden layer back"
+    finally:
+        s.close()
+
+
 CASES = {
     "open-asks": case_open_asks,
     "creation-lets-go": case_creation_lets_go,
@@ -441,6 +484,7 @@ CASES = {
     "drag-moves-selection": case_drag_moves_selection,
     "copy-snapshot": case_copy_snapshot,
     "insert-undone": case_insert_undone,
+    "layers-escape": case_layers_escape,
 }
 
 
