@@ -33,6 +33,9 @@ Cases:
                       after a second insertion Ctrl+Q asks to save.
   layers-escape       Window > Layers, a click on Layer0's eye (the layer
                       is hidden), Escape: the scene text is as before.
+  phase-delta-refused Edit > Text Along a Path: "abc" in Phase is refused
+                      with a message and the scene keeps its text; Delta
+                      1e308 is clamped, and Play keeps the phase a number.
 """
 import os
 import re
@@ -476,6 +479,69 @@ def case_layers_escape(fennix, data, work):
         s.close()
 
 
+def white_runs(image, y, width):
+    """The runs of white at least 40 pixels long on row y: (left, right)."""
+    runs, start = [], None
+    for x in range(width + 1):
+        white = x < width and min(image.pixel(x, y)[:3]) > 245
+        if white and start is None:
+            start = x
+        elif not white and start is not None:
+            if x - start >= 40:
+                runs.append((start, x - 1))
+            start = None
+    return runs
+
+
+def type_into(s, window, x, y, text):
+    s.screen.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+    s.screen.run("xdotool", "key", "ctrl+a")
+    s.screen.run("xdotool", "type", "--", text)
+    s.screen.run("xdotool", "key", "Tab")
+
+
+def case_phase_delta_refused(fennix, data, work):
+    s = Session(fennix, os.path.join(data, "yellow_box_alone.kvrx"))
+    try:
+        s.screen.choose(s.id, "alt+e", "h")
+        dialog = s.dialog("^Text Along a Path$")
+        if dialog is None:
+            fail("Edit > Text Along a Path opened no dialog")
+        g = s.screen.geometry(dialog)
+        placed = until(lambda: (lambda t: t if "Words that follow" in t else None)(s.text()), "the text object")
+
+        def edits():
+            image = window_shot(s, dialog)
+            for y in range(g[3] // 2, g[3] * 3 // 4):
+                runs = white_runs(image, y, g[2])
+                if len(runs) == 2:
+                    return y, runs
+            return None
+        row, (phase, delta) = until(edits, "the Phase and Delta boxes")
+        type_into(s, dialog, g[0] + (phase[0] + phase[1]) // 2, g[1] + row, "abc")
+        message = s.dialog("^Number$", 20)
+        if message is None:
+            fail("Phase took \"abc\" without a word")
+        s.key("Return", window=message)
+        s.gone(message, "^Number$")
+        if s.text() != placed:
+            fail("a refused Phase changed the scene")
+
+        type_into(s, dialog, g[0] + (delta[0] + delta[1]) // 2, g[1] + row, "1e308")
+        # Play stands below the Delta box and its arrows.
+        play = (g[0] + delta[0] + 72, g[1] + row + 37)
+        s.screen.run("xdotool", "mousemove", str(play[0]), str(play[1]), "click", "1")
+        until(lambda: s.text() != placed, "Play to move the phase")
+        s.screen.run("xdotool", "mousemove", str(play[0]), str(play[1]), "click", "1")
+        text = s.text()
+        phases = re.findall(r"\bphase\s+(\S+)", text)
+        if "inf" in text or "nan" in text or any(abs(float(v)) > 12 for v in phases):
+            fail("playing with Delta 1e308 wrote a phase of %s" % phases)
+        return "\"abc\" was refused, and Delta 1e308 played with phases %s" % phases
+    finally:
+        s.close()
+
+
 CASES = {
     "open-asks": case_open_asks,
     "creation-lets-go": case_creation_lets_go,
@@ -485,6 +551,7 @@ CASES = {
     "copy-snapshot": case_copy_snapshot,
     "insert-undone": case_insert_undone,
     "layers-escape": case_layers_escape,
+    "phase-delta-refused": case_phase_delta_refused,
 }
 
 
