@@ -36,6 +36,8 @@ Cases:
   phase-delta-refused Edit > Text Along a Path: "abc" in Phase is refused
                       with a message and the scene keeps its text; Delta
                       1e308 is clamped, and Play keeps the phase a number.
+  movie-utf8-name     Window > Movie, File ".../ü.mpg", Create: the movie is
+                      written under that name, and no Movie.avi anywhere.
 """
 import os
 import re
@@ -542,6 +544,56 @@ def case_phase_delta_refused(fennix, data, work):
         s.close()
 
 
+def case_movie_utf8_name(fennix, data, work):
+    folder = os.path.join(work, "movies")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    scene = os.path.join(folder, "scene.kvrx")
+    shutil.copyfile(os.path.join(data, "yellow_box_alone.kvrx"), scene)
+    target = os.path.join(folder, "\u00fc.mpg")
+    s = Session(fennix, scene)
+    try:
+        s.screen.choose(s.id, "alt+w", "i")
+        dialog = s.dialog("^Movie Maker$")
+        if dialog is None:
+            fail("Window > Movie opened no dialog")
+        g = s.screen.geometry(dialog)
+
+        def rows():
+            image = window_shot(s, dialog)
+            found = [(y, runs) for y in range(0, g[3], 2) for runs in [white_runs(image, y, g[2])] if runs]
+            return found or None
+        found = until(rows, "the Movie Maker's boxes")
+        # The File box is the lowest and widest; its rows' middle is typed in.
+        edit = found[-1][1][0]
+        file_rows = [y for y, runs in found if runs[0] == edit]
+        file_row = (min(file_rows) + max(file_rows)) // 2
+        seconds_row = max(y for y, runs in found if len(runs) == 2 and y < min(file_rows) - 10)
+        seconds = [runs for y, runs in found if y == seconds_row][0][0]
+        type_into(s, dialog, g[0] + (seconds[0] + seconds[1]) // 2, g[1] + seconds_row, "1")
+        type_into(s, dialog, g[0] + (edit[0] + edit[1]) // 2, g[1] + file_row, target)
+        s.screen.run("xdotool", "mousemove", str(g[0] + edit[0] + 12), str(g[1] + file_row + 54), "click", "1")
+        # The format chosen (AVI) is not the one the name gives: that is said.
+        said = s.dialog("^Movie$", 30)
+        if said is None:
+            fail("Create did not say that the name gives another format than the one chosen")
+        s.key("Return", window=said)
+        made = wait_until(lambda: os.path.exists(target) and os.path.getsize(target) > 0, 120)
+        strays = [os.path.join(where, name) for where in (folder, os.getcwd()) for name in os.listdir(where)
+                  if name.startswith("Movie.")]
+        if not made:
+            fail("Create wrote no %s (%s; file box row %d at %s, seconds row %d)" % (target, ", ".join(strays) or "nothing else either", file_row, edit, seconds_row))
+        if strays:
+            fail("Create also wrote %s" % ", ".join(strays))
+        with open(target, "rb") as f:
+            head = f.read(4)
+        if head[:3] not in (b"\x00\x00\x01",) and head != b"\x00\x00\x01\xba":
+            fail("%s is no MPEG stream: %r" % (target, head))
+        return "the movie was written as %s" % target
+    finally:
+        s.close()
+
+
 CASES = {
     "open-asks": case_open_asks,
     "creation-lets-go": case_creation_lets_go,
@@ -552,6 +604,7 @@ CASES = {
     "insert-undone": case_insert_undone,
     "layers-escape": case_layers_escape,
     "phase-delta-refused": case_phase_delta_refused,
+    "movie-utf8-name": case_movie_utf8_name,
 }
 
 
