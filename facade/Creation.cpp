@@ -303,13 +303,15 @@ int Creation::GetTransformToolFrame() const
 
 float Creation::RescaleManipulator(float percent)
 {
+    SgSelectionHandler *selection = Selection();
+    if (!selection)
+        return 1.0f;
     if (percent > 0.0f) {
-        SgTransformTool::s_fManipulatorScale *= percent / 100.0f;
-        if (Selection())
-            Selection()->ReselectAll();
+        selection->SetManipulatorScale(selection->GetManipulatorScale() * percent / 100.0f);
+        selection->ReselectAll();
         m_facade.Redraw();
     }
-    return SgTransformTool::s_fManipulatorScale;
+    return selection->GetManipulatorScale();
 }
 
 void Creation::TogleTransformToolMode(int mode)

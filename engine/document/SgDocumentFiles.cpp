@@ -461,22 +461,7 @@ private:
             m_document.KeepUnviewedTrees(std::vector<SgRef<SgNode>>(trees.begin(), trees.end()));
             return;
         }
-        const int version = m_stream.m_nVersion;
-        SgDocument::LayoutFn before = m_document.GetLayoutBefore();
-        SgDocument::LayoutFn after = m_document.GetLayoutAfter();
-        if (before || after) {
-            if (before)
-                before(m_document.GetLayoutContext());
-            const SgLayoutNode *layout = m_document.GetLayoutRoot();
-            int shown = std::min(layout ? layout->GetLeafCount() : 1, static_cast<int>(trees.size()));
-            shown = std::min(shown, m_document.GetViewerCount());
-            for (int i = 0; i < shown; ++i)
-                m_document.ReplaceViewTree(trees[i].get(), m_document.GetViewer(i), version);
-            if (after)
-                after(m_document.GetLayoutContext());
-        } else {
-            m_document.ReplaceViewTree(trees.front().get(), nullptr, version);
-        }
+        m_document.ReplaceViewTree(trees.front().get(), nullptr, m_stream.m_nVersion);
     }
 
     // "Layers" is also the keyword of the layer-table node, which the reader

@@ -115,7 +115,7 @@ int SgCreatePolyLineTool::OnLButtonUp(SgHandleEventAction *action)
             m_bDoubleClickPending = false;
             return 1;
         }
-        s_bAppend = true;
+        m_bAppend = true;
         Start(action);
         NotifyStart(action);
     }
@@ -124,11 +124,11 @@ int SgCreatePolyLineTool::OnLButtonUp(SgHandleEventAction *action)
     PickPoint(action, nullptr);
     const Vec3 p = PointUnderCursor(action);
     SgVFVec3 &points = m_pPolyline->m_coordinates;
-    if (!s_bAppend && points.GetCount() > 0)
+    if (!m_bAppend && points.GetCount() > 0)
         points.SetValue(points.GetCount() - 1, p);
     else
         points.AddVal(p);
-    s_bAppend = true;
+    m_bAppend = true;
     SgToolLink::Redraw(SgToolLink::Viewer(action), true);
     return 1;
 }
@@ -140,9 +140,9 @@ int SgCreatePolyLineTool::OnMouseMove(SgHandleEventAction *action)
     PickPoint(action, nullptr);
     Vec3 p = PointUnderCursor(action);
     SgVFVec3 &points = m_pPolyline->m_coordinates;
-    if (s_bAppend) {
+    if (m_bAppend) {
         points.AddVal(p);
-        s_bAppend = false;
+        m_bAppend = false;
     }
     const int rubber = points.GetCount() - 1;
     if (m_bSnapAngle && rubber >= 1) {
@@ -280,7 +280,7 @@ void SgCreatePolyLineTool::Finish(SgHandleEventAction *action)
         }
     }
     SgRubberTool::Finish(action);
-    s_bAppend = true;
+    m_bAppend = true;
     if (m_pPolyline)
         m_pPolyline->EnableUndo();
     RecordCreation(action);
@@ -325,4 +325,3 @@ void SgCreatePolyLineTool::RecordCreation(SgHandleEventAction *action)
     }
 }
 
-bool SgCreatePolyLineTool::s_bAppend = true;

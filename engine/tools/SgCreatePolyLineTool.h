@@ -52,8 +52,8 @@ class NODARA_API SgCreatePolyLineTool : public SgRubberTool {
     bool IsWorkingPlaneChosen() const { return m_bWorkingPlaneChosen; }
 
     // Whether the next point is appended (true) or the last point is a
-    // rubber point that a click fixes (false); shared by the curve tools.
-    static bool GetAppendFlag() { return s_bAppend; }
+    // rubber point that a click fixes (false); each tool keeps its own.
+    bool GetAppendFlag() const { return m_bAppend; }
 
 protected:
     ~SgCreatePolyLineTool() override;
@@ -78,8 +78,7 @@ protected:
     bool m_bStartFlag = false;
     bool m_bWorkingPlaneChosen = false;
     Plane m_workingPlane;
-
-    static bool s_bAppend;
+    bool m_bAppend = true;
     // Curve numbers of a tool outside any document.
     int m_iOwnCurveCounter = 1;
 };

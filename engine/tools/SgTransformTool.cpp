@@ -86,7 +86,7 @@ SgTransformTool::~SgTransformTool()
     // A tool taken away mid-drag gives back the flag and the key point; its
     // capture goes with the SgTool part and its grab with the handler part.
     if (m_iDragState == kDragging) {
-        SetToolActive(false);
+        SetToolActive(nullptr, false);
         if (m_pKeyPointDocument && m_pKeyPointDocument->IsInKeyPoint())
             m_pKeyPointDocument->EndKeyPoint();
     }
@@ -128,7 +128,7 @@ void SgTransformTool::CreateObjectGroup()
         pivot->AddChild(m_pPivotMarker);
         auto *sized = Quiet(new SgBillboard);
         sized->m_sizeType.Set(1);
-        sized->m_size.Set(s_fManipulatorScale * kGizmoPixels);
+        sized->m_size.Set(GizmoPixels());
         sized->m_displayMode.Set(1);
         pivot->AddChild(sized);
         auto *white = Quiet(new SgMaterial);
@@ -145,7 +145,7 @@ void SgTransformTool::CreateObjectGroup()
     if (m_bScreenSized) {
         auto *sized = Quiet(new SgBillboard);
         sized->m_sizeType.Set(1);
-        sized->m_size.Set(s_fManipulatorScale * kGizmoPixels);
+        sized->m_size.Set(GizmoPixels());
         // In the view frame the gizmo's axes are the window's.
         if (GetMode() == kViewFrame)
             sized->m_rotationType.Set(1);
@@ -544,7 +544,7 @@ int SgTransformTool::OnLButtonDown(SgHandleEventAction *action)
     m_iStartX = event->m_x;
     m_iStartY = event->m_y;
     SgViewer *viewer = SgToolLink::Viewer(action);
-    SetToolActive(true);
+    SetToolActive(action, true);
     SgToolLink::SetGrabbing(action, this);
     if (viewer)
         HoldCapture(viewer);
@@ -699,10 +699,10 @@ void SgTransformTool::RevertDrag(SgDocument *document, int keyPoint)
 void SgTransformTool::EndDrag(SgHandleEventAction *action)
 {
     m_iDragState = kArmed;
+    SetToolActive(action, false);
     ReleaseCapture();
     if (SgToolLink::Grabbing(action) == this)
         SgToolLink::SetGrabbing(action, nullptr);
-    SetToolActive(false);
     Highlight(-1);
     if (m_pKeyPointDocument) {
         if (m_pKeyPointDocument->IsInKeyPoint())
@@ -1006,4 +1006,9 @@ void SgTrackballTool::DragStep(SgHandleEventAction *action, int x, int y)
     transform->m_rotation.Set(Rotation(m_axis, angle) * m_startRotation);
 }
 
-float SgTransformTool::s_fManipulatorScale = 1.0f;
+float SgTransformTool::GizmoPixels() const
+{
+    SgDocument *document = GetDocumentHack();
+    SgSelectionHandler *selection = document ? document->GetSelectionHandler() : nullptr;
+    return (selection ? selection->GetManipulatorScale() : 1.0f) * kGizmoPixels;
+}

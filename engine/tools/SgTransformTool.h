@@ -55,9 +55,8 @@ class NODARA_API SgTransformTool : public SgRubberTool {
     // nothing or mirrored.
     static constexpr double kMinScaleStep = 0.001;
 
-    // Scales every gizmo; the facade sets it. A gizmo keeps
-    // kGizmoPixels x this many pixels per unit of its handles on the screen.
-    static float s_fManipulatorScale;
+    // A gizmo keeps this many pixels per unit of its handles on the screen,
+    // times the manipulator scale of its document's selection handler.
     static constexpr float kGizmoPixels = 80.0f;
 
     SgTransformTool();
@@ -97,6 +96,8 @@ class NODARA_API SgTransformTool : public SgRubberTool {
 
 protected:
     ~SgTransformTool() override;
+    // kGizmoPixels scaled by the document's manipulator scale.
+    float GizmoPixels() const;
 
     // The handles of the derived tool, built into the gizmo group.
     virtual void CreateHandles();
