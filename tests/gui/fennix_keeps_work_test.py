@@ -495,6 +495,18 @@ def white_runs(image, y, width):
     return runs
 
 
+def settled_text(s):
+    """The scene text once two readings in a row agree."""
+    last = [s.text()]
+
+    def same():
+        now = s.text()
+        agreed = now == last[0]
+        last[0] = now
+        return now if agreed else None
+    return until(same, "the scene text to settle")
+
+
 def type_into(s, window, x, y, text):
     s.screen.run("xdotool", "mousemove", str(x), str(y), "click", "1")
     s.screen.run("xdotool", "key", "ctrl+a")
@@ -511,6 +523,8 @@ def case_phase_delta_refused(fennix, data, work):
             fail("Edit > Text Along a Path opened no dialog")
         g = s.screen.geometry(dialog)
         placed = until(lambda: (lambda t: t if "Words that follow" in t else None)(s.text()), "the text object")
+        # The dialog may place and centre its text in more than one turn.
+        placed = settled_text(s)
 
         def edits():
             image = window_shot(s, dialog)
@@ -524,10 +538,17 @@ def case_phase_delta_refused(fennix, data, work):
         message = s.dialog("^Number$", 20)
         if message is None:
             fail("Phase took \"abc\" without a word")
-        s.key("Return", window=message)
-        s.gone(message, "^Number$")
-        if s.text() != placed:
-            fail("a refused Phase changed the scene")
+        # Its OK button, by the mouse: a key would also reach the dialog
+        # behind once the message has gone.
+        mg = s.screen.geometry(message)
+        s.screen.run("xdotool", "mousemove", str(mg[0] + mg[2] - 45), str(mg[1] + mg[3] - 22), "click", "1")
+        if not s.gone(message, "^Number$"):
+            fail("the message about Phase did not go")
+        after = s.text()
+        if after != placed:
+            import difflib
+            fail("a refused Phase changed the scene:\n" + "\n".join(
+                list(difflib.unified_diff(placed.splitlines(), after.splitlines(), lineterm="", n=1))[:20]))
 
         type_into(s, dialog, g[0] + (delta[0] + delta[1]) // 2, g[1] + row, "1e308")
         # Play stands below the Delta box and its arrows.
