@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps configure build run test asan-test fuzz clean
+.PHONY: all deps configure build run test asan-test asan-core asan-core-build fuzz clean
 
 all: build
 
@@ -28,14 +28,26 @@ run: build
 test: build
 	cd $(BUILD) && LIBGL_ALWAYS_SOFTWARE=1 ctest --output-on-failure -j $(JOBS)
 
+# What the sanitizer suites run with: a failure stops the test with its report.
+SANITIZER_ENV = LIBGL_ALWAYS_SOFTWARE=1 \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp
+
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer, in its own build folder.
 asan-test: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFENNIX_SANITIZE=ON -DFENNIX_UNITY_BUILD=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && LIBGL_ALWAYS_SOFTWARE=1 \
-	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-	  ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+# The tests labelled "core" (the engine's, the reader and LISP among them, the
+# solid kernel's, the channel's and the fuzz replays) under the same
+# sanitizers, built in the fuzz targets' folder on the libraries those already
+# compiled with the sanitizers. CI runs it; `make asan-test` runs everything.
+asan-core: asan-core-build
+	cd $(FUZZ_BUILD) && $(SANITIZER_ENV) ctest -L core --output-on-failure -j $(JOBS)
+
+asan-core-build: fuzz
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target test_engine test_solids test_control test_fuzz
 
 # The libFuzzer targets (fuzz/), built with clang under ASan and UBSan in their
 # own build folder; scripts/run-fuzzers runs each for a bounded time.

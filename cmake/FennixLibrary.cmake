@@ -88,7 +88,7 @@ endfunction()
 # One GoogleTest program per test folder tree, registered test by test with CTest.
 # EXCLUDE names folders below DIRS that hold programs of their own.
 function(fennix_test name)
-  cmake_parse_arguments(ARG "" "" "DIRS;LINK;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;LINK;EXCLUDE;LABELS" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
@@ -108,16 +108,18 @@ function(fennix_test name)
   # this cuts the tests' compile time about four times).
   target_precompile_headers(${name} PRIVATE
     <gtest/gtest.h> <algorithm> <cmath> <functional> <map> <memory> <sstream> <string> <vector>)
-  if(NOT FENNIX_SANITIZE AND NOT FENNIX_FUZZ)
-    target_compile_options(${name} PRIVATE -O0)
-  endif()
+  target_compile_options(${name} PRIVATE -O0)
   target_compile_definitions(${name} PRIVATE FENNIX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   # Each build tree gets a temporary folder of its own: test files named by
   # the test alone would meet those of a second build tested at the same time.
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tmp)
+  # LABELS: one label for every test of the program.
+  if(ARG_LABELS)
+    set(labels LABELS ${ARG_LABELS})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1"
-                                  ENVIRONMENT_MODIFICATION "TMPDIR=set:${CMAKE_BINARY_DIR}/tmp")
+                                  ENVIRONMENT_MODIFICATION "TMPDIR=set:${CMAKE_BINARY_DIR}/tmp" ${labels})
 endfunction()
 
 # The largest targets compile their sources in batches of eight when

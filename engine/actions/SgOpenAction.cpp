@@ -40,6 +40,14 @@ using Vrml1Format::SymbolTable;
 
 namespace {
 
+// The group a node is, if any. A keyword may name any registered class, also
+// one that answers IsGroup() without being an SgGroup (a test's own node):
+// only a true SgGroup takes the children of its block.
+SgGroup *AsGroup(SgNode *node)
+{
+    return node && node->IsGroup() ? dynamic_cast<SgGroup *>(node) : nullptr;
+}
+
 // One more level of nesting for the life of the guard.
 class LevelGuard {
 public:
@@ -643,13 +651,13 @@ SgFieldMngr *SgOpenAction::CreateAndRead(Vrml1InStream &stream, int classId, con
     if (stream.m_bForeign)
         SetStandardDefaults(created, keyword);
 
-    if (node && node->IsGroup()) {
+    if (SgGroup *group = AsGroup(node)) {
         // An object's block lists all of its own children, the transform and
         // inner group its constructor made among them: read beside those,
         // they would double on every save and read.
         if (node->IsObject() && !node->IsBuiltinMacro())
-            SgCopyAction::RemoveDefaultChildren(static_cast<SgGroup *>(node));
-        CurrentGuard current(stream, static_cast<SgGroup *>(node));
+            SgCopyAction::RemoveDefaultChildren(group);
+        CurrentGuard current(stream, group);
         if (!ReadBlock(stream, created, keyword))
             return nullptr;
         return pending.release();
@@ -772,7 +780,7 @@ bool SgOpenAction::ReadShapeSeparator(Vrml1InStream &stream, SgNode *node, const
 bool SgOpenAction::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, const std::string &keyword)
 {
     SgNode *node = container->IsNode() ? static_cast<SgNode *>(container) : nullptr;
-    SgGroup *group = node && node->IsGroup() ? static_cast<SgGroup *>(node) : nullptr;
+    SgGroup *group = AsGroup(node);
     const long long startLine = stream.GetLine();
     const std::string what = "the " + Vrml1InStream::Echo(keyword) + " block that starts" + Line(startLine);
 

@@ -369,6 +369,11 @@ private:
     // Viewers outlive the document: each forgets it.
     void DetachViewers();
     void DropRedo();
+    // The scene reader's run under ReadFileStream, with undo recording off.
+    int ReadSceneUnrecorded(std::istream &stream, const char *name, bool replace, SgSeparator &into);
+    // Records the children of `into` that are not in `before` as added, in
+    // one key point: an inserted scene is undone in one step.
+    void RecordInserted(SgSeparator &into, const std::vector<SgNode *> &before);
     // Applies one record with recording paused, so replay records nothing.
     void ApplyRecord(SgUndoInfo &record, bool forward);
     // Drops the oldest steps past the undo levels.

@@ -34,6 +34,9 @@ class NODARA_API SgCreatePolyLineTool : public SgRubberTool {
     int OnMouseMove(SgHandleEventAction *action) override;
     int OnLButtonDblClk(SgHandleEventAction *action) override;
     int OnRButtonUp(SgHandleEventAction *action) override;
+    // Escape drops the curve under way.
+    int OnKeyDown(SgHandleEventAction *action) override;
+    bool DropCreation() override;
 
     SgPolyLine *GetPoyline() const { return m_pPolyline.get(); }
     SgObject *GetCreatedObject() const { return m_pCreated; }
@@ -59,6 +62,10 @@ protected:
     void RecordCreation(SgHandleEventAction *action);
     void NotifyStart(SgHandleEventAction *action);
     SgDocument *ToolDocument(SgHandleEventAction *action);
+    // The object under way leaves the scene; the creation then ends with no
+    // object.
+    void RemoveObject();
+    bool Drop(SgHandleEventAction *action);
 
     bool m_bDoubleClickPending = false;
     bool m_bTangentDrag = false;

@@ -16,6 +16,7 @@
 #include "engine/document/SgUndoInfo.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/handlers/SgToolLink.h"
+#include "engine/core/SgPathList.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/geometry/SgCircle.h"
 #include "engine/nodes/geometry/SgSphere.h"
@@ -718,11 +719,46 @@ void SgMoveTool::CreateHandles()
     BuildCubeHandle(kCentre, kTipSize);
 }
 
+void SgMoveTool::FindCompanions()
+{
+    m_companions.clear();
+    SgDocument *document = m_ObjectPath.IsEmpty() ? nullptr : m_ObjectPath.GetLastElement()->GetDocument();
+    SgSelectionHandler *selection = document ? document->GetSelectionHandler() : nullptr;
+    if (!selection || selection->GetSelCount() < 2)
+        return;
+    m_toWorld = SgGetTransformAction::PathMatrix(m_ObjectPath);
+    SgPathList &paths = selection->GetPathList();
+    for (POSITION at = paths.GetFirst(); at;) {
+        SgPath path = paths.GetNext(at);
+        path.CutToObject(0, true, false);
+        auto *object = dynamic_cast<SgObject *>(path.GetObject(true));
+        if (!object)
+            continue;
+        SgTransform *transform = object->GetTransform(true);
+        if (!transform || transform == GetTransform())
+            continue;
+        const Transform3 toWorld = SgGetTransformAction::PathMatrix(path);
+        if (toWorld.IsSingular())
+            continue;
+        m_companions.push_back({SgRef<SgTransform>(transform), transform->m_translation.Get(true), toWorld.Inverse()});
+    }
+}
+
+void SgMoveTool::MoveCompanions(const Vec3 &moved)
+{
+    const Vec3 world = m_toWorld.TransformVector(moved - m_startTranslation);
+    for (const Companion &companion : m_companions)
+        companion.transform->m_translation.Set(companion.start + companion.fromWorld.TransformVector(world));
+}
+
 void SgMoveTool::BeginDrag(SgHandleEventAction *action, int x, int y)
 {
     m_bHaveStart = false;
+    m_companions.clear();
     if (!GetTransform() || !m_bStartInvertible)
         return;
+    // A drag that moves the object moves the whole selection with it.
+    FindCompanions();
     if (m_iCurrentHandle >= 0 && m_iCurrentHandle <= 2) {
         m_axis = FrameAxis(action, m_iCurrentHandle);
         m_bHaveStart = LineParameter(action, x, y, m_startTranslation, m_axis, m_dStartParameter);
@@ -763,6 +799,7 @@ void SgMoveTool::DragStep(SgHandleEventAction *action, int x, int y)
     }
     if (m_iPivotMode == 0) {
         transform->m_translation.Set(moved);
+        MoveCompanions(moved);
         return;
     }
     // The pivot moves: the drag d, carried back through the start matrix's

@@ -69,7 +69,8 @@ def case_colour_cancel(fennix, data, work):
 
 
 def colour_dialog(fennix, data, work, cancel):
-    scene = os.path.join(work, "colour_dialog.kvrx")
+    # A file of the case's own: the two cases run side by side.
+    scene = os.path.join(work, "colour_dialog_%s.kvrx" % ("cancel" if cancel else "ok"))
     shutil.copyfile(os.path.join(data, "yellow_box_alone.kvrx"), scene)
     w = faults.Window(fennix, scene)
     try:

@@ -17,7 +17,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import (  # noqa: E402
     STATUS_BAR_HEIGHT, Screen, crop, expect_clean_exit, fail, other_windows, settle, share_changed, start_xvfb, stop,
-    window_test_arguments)
+    wait_until, window_test_arguments)
 
 
 
@@ -172,15 +172,15 @@ def main():
             fail("Ctrl+Z did not take the in-place edit back")
         keep("6-undone.png")
 
+        # The edit and its undo leave the scene changed, so the window asks
+        # whether to save: No keeps the fixture as it is.
         screen.type_keys(window, "ctrl+q")
-        try:
-            program.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            # The window asks whether to save: the fixture stays as it is.
-            found = other_windows(screen, "^fennix$", window)
-            if found:
-                screen.run("xdotool", "windowfocus", "--sync", found[0], check=False)
-                screen.run("xdotool", "key", "alt+n", check=False)
+        def ended_or_asked():
+            return "ended" if program.poll() is not None else other_windows(screen, "^fennix$", window)
+        asked = wait_until(ended_or_asked, 30)
+        if asked and asked != "ended":
+            screen.run("xdotool", "windowfocus", "--sync", asked[0], check=False)
+            screen.run("xdotool", "key", "alt+n", check=False)
         expect_clean_exit(program)
         print("PASS: a click on the box selected its tree item; a click on its item selected the box "
               "(%.0f%% of the view changed); an in-place edit hid the box and Ctrl+Z undid it" % (changed * 100))

@@ -7,6 +7,7 @@ that is not there ends with status 1 and a message.
   fennix_window_test.py FENNIX SCENE [--keep-shots DIR]
 """
 import argparse
+import atexit
 import ctypes
 import os
 import select
@@ -20,6 +21,20 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xwdimage import XwdImage  # noqa: E402
 
 BACKGROUND = (128, 191, 191)
+
+
+def use_settings_of_its_own():
+    """Points every program the test starts at a settings folder of the
+    test's own ($XDG_CONFIG_HOME): window tests run side by side, and one
+    must never start with the pane sizes or options another one saved, nor
+    change the settings of the person who runs the suite."""
+    folder = tempfile.mkdtemp(prefix="fennix-test-settings-")
+    atexit.register(shutil.rmtree, folder, True)
+    os.environ["XDG_CONFIG_HOME"] = folder
+
+
+# Every window test imports this module before it starts a program.
+use_settings_of_its_own()
 
 
 def fail(message):

@@ -6,18 +6,31 @@ they name in backquotes (`fennix.WindowTurnsTheSceneUnderXvfb`) is one.
   docs_test_names_test.py BUILD_DIR README...
 """
 import fnmatch
+import os
 import re
 import subprocess
 import sys
+import tempfile
 
 NAMED = re.compile(r"`([a-z]+\.[A-Z][A-Za-z0-9]+)`")
 CTEST = re.compile(r"ctest\b[^\n`]*?-R\s+('[^']+'|\S+)")
 GTEST = re.compile(r"--gtest_filter=('[^']+'|\S+)")
 
 
+def listed_tests(build):
+    """What `ctest -N` lists for the build. It is asked from a folder of its
+    own that includes the build's tests: ctest writes its log where it runs,
+    and in the build folder that would overwrite the log of the suite that
+    is running this test."""
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "CTestTestfile.cmake"), "w") as f:
+            f.write('subdirs("%s")\n' % os.path.abspath(build))
+        return subprocess.run(["ctest", "-N"], cwd=folder, capture_output=True, text=True, check=True).stdout
+
+
 def main():
     build, readmes = sys.argv[1], sys.argv[2:]
-    listed = subprocess.run(["ctest", "-N"], cwd=build, capture_output=True, text=True, check=True).stdout
+    listed = listed_tests(build)
     names = re.findall(r"Test\s+#\d+: (\S+)", listed)
     if len(names) < 100:
         print("FAIL: ctest -N listed only %d tests" % len(names))

@@ -21,6 +21,7 @@ plant solids/GmMesh.h 'namespace solvane { class Mesh { public: struct Vertex { 
 plant solids/GmFace.h 'namespace solvane { class Face { public: struct Vertex { int i; }; }; }'
 plant utilities/Traits.h 'template <typename T> struct Traits { static int Size(); };'
 plant utilities/Traits.h 'template <> struct Traits<int> { static int Size(); };'
+plant engine/nodes/SgLight.h 'class SgLight { public: int Shine() const; };'
 plant tests/solids/GmMeshTest.cpp 'namespace { class MeshTest : public Fixture {}; }'
 expect "names without linkage, in other scopes or specialised pass" 0 "each defined in one place"
 
@@ -31,7 +32,8 @@ offence "a class behind an export macro fails" treepanel/SgNode.h 'class NODARA_
     "SgNode: defined in engine/core/SgNode.h:1, treepanel/SgNode.h:1"
 offence "a struct in a library's namespace defined twice fails" solids/GmShell.h \
     'namespace solvane { class Mesh { int faces; }; }' "solvane::Mesh: defined in solids/GmMesh.h:1, solids/GmShell.h:1"
-offence "a test's class that takes a library's name fails" tests/engine/render/SgPainterTest.cpp \
-    'class SgPainter { public: int Paint() { return 0; } };' "SgPainter: defined in engine/render/SgPainter.h:1, tests/"
+offence "a test's class that takes a library's name fails" tests/engine/nodes/SgLightTest.cpp \
+    'class SgLight { public: int Shine() const { return 0; } };' "SgLight: defined in engine/nodes/SgLight.h:1, tests/"
+check_offences
 
 finish

@@ -26,5 +26,6 @@ offence "a write on standard error in the platform layer fails" platform/Setting
 offence "standard error under another name fails" engine/actions/SgSaveAction.cpp '    FILE *out = stderr; fputs(text, out);'
 offence "write on descriptor 2 fails" utilities/StringUtil.cpp '    ::write(2, text, n);'
 offence "write on the standard output descriptor fails" solids/GmKernel.cpp '    write(STDOUT_FILENO, text, n);'
+check_offences
 
 finish

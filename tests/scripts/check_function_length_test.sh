@@ -26,6 +26,7 @@ offence "a long inline function in a header fails" utilities/Long.h "$(body Inli
     "utilities/Long.h:1: InlineLong is 200 lines"
 offence "a long function in an anonymous namespace is named with it" solids/GmAnon.cpp \
     "namespace { struct Solver { $(body Resolve 160) }; }" "(anonymous)::Solver::Resolve is 160 lines"
+check_offences
 
 plant solids/GmListed.cpp "$(body Listed 180)"
 echo "solids/GmListed.cpp Listed  # being split" >> "$allow"

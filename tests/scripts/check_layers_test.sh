@@ -84,7 +84,6 @@ offence "FreeType outside the glyph source fails" engine/nodes/SgText.cpp '#incl
 plant platform/fonts/GlyphSource.h '#include <fontconfig/fontconfig.h>'
 offence "fontconfig reached through a platform header fails" engine/nodes/SgText3.cpp \
     '#include "platform/fonts/GlyphSource.h"' "engine/nodes/SgText3.cpp: reads fontconfig/fontconfig.h"
-sed -i '$d' "$work/tree/platform/fonts/GlyphSource.h"
 offence "curl outside the downloader fails" engine/document/SgFetch.cpp '#include <curl/curl.h>' \
     "engine/document/SgFetch.cpp:1: download library header"
 plant platform/media/SgMovieWriter.cpp '#include <libavformat/avformat.h>'
@@ -105,5 +104,6 @@ offence "a lower header declaring a higher layer's class fails" engine/core/SgSh
     "engine/core/SgShape.h:1: engine/core declares SgGLRenderAction, a class of the higher layer engine/render"
 offence "a declaration inside a namespace fails too" facade/SgCommands.h 'namespace fennix { class FennixControl; }' \
     "facade/SgCommands.h:1: facade declares FennixControl, a class of the higher layer control"
+check_offences
 
 finish

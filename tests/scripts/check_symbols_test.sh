@@ -34,14 +34,22 @@ header_cases=(
     "a template's static member defined in the header|template <class T> struct Elem { static int s_id; }; template <class T> int Elem<T>::s_id = 0;|Elem<int>::s_id|Elem<int>::s_id = 7;"
     "a static in an inline function|inline int &Counter() { static int count = 0; return count; }|Counter()::count|++Counter();"
 )
+# Plant once, check many: the two libraries carry every case at once, and
+# one run of the check must name each.
+headers="" uses=""
 for case in "${header_cases[@]}"; do
     IFS='|' read -r name header symbol use <<<"$case"
-    for visibility in "" "-fvisibility=hidden -fvisibility-inlines-hidden"; do
-        reset
-        build libE "$header void SetFromE() { $use }" "$visibility"
-        build libF "$header void SetFromF() { $use }" "$visibility"
-        expect "$name in two libraries fails (${visibility:-default visibility})" 1 \
-            "$symbol: a writable object with a copy in each of libE.so, libF.so"
+    headers+="$header " uses+="$use "
+done
+for visibility in "" "-fvisibility=hidden -fvisibility-inlines-hidden"; do
+    reset
+    build libE "$headers void SetFromE() { $uses }" "$visibility"
+    build libF "$headers void SetFromF() { $uses }" "$visibility"
+    out=$(run_check 2>&1); status=$?
+    for case in "${header_cases[@]}"; do
+        IFS='|' read -r name header symbol use <<<"$case"
+        [ "$status" -eq 1 ] && grep -q -- "$symbol: a writable object with a copy in each of libE.so, libF.so" <<<"$out"
+        verdict "$name in two libraries fails (${visibility:-default visibility}; status $status)" $? "$out"
     done
 done
 

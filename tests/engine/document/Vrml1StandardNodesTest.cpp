@@ -261,7 +261,8 @@ TEST_F(Vrml1StandardNodesTest, BindingsAnchorsAndMatricesAreWrittenInTheStandard
     auto *matrix = Find<SgTransform>(again.root.get());
     ASSERT_NE(matrix, nullptr);
     ASSERT_TRUE(matrix->IsGeneral());
-    const Mat4 &m = matrix->GetMatrix().GetMatrix();
+    // A copy: GetMatrix() hands out a temporary whose matrix a reference would outlive.
+    const Mat4 m = matrix->GetMatrix().GetMatrix();
     EXPECT_EQ(m.Get(0, 0), 2.0);
     EXPECT_EQ(m.Get(0, 3), 1.0);
     EXPECT_EQ(m.Get(2, 3), 3.0);
