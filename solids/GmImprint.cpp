@@ -320,7 +320,9 @@ private:
     size_t Index(double v, double lo, size_t n) const
     {
         const double k = std::floor((v - lo) / m_cell);
-        return k <= 0.0 ? 0 : std::min(static_cast<size_t>(k), n - 1);
+        // Compared as a double first: a point far outside the grid (or a
+        // huge coordinate) must clamp, not overflow the conversion.
+        return k <= 0.0 ? 0 : (k >= static_cast<double>(n - 1) ? n - 1 : static_cast<size_t>(k));
     }
     template <typename Visit>
     void forCells(const Box &b, Visit &&visit) const
