@@ -160,7 +160,7 @@ void BM_ReadSceneReportingProgress(benchmark::State &state)
 {
     const std::string &text = SceneText();
     int64_t reports = 0;
-    SgProgressSubscription listening = SgSubscribeProgress([&reports](const SgProgressReport &) {
+    SgSubscription listening = SgSubscribeProgress([&reports](const SgProgressReport &) {
         ++reports;
         return true;
     });

@@ -11,6 +11,11 @@
 // counts are small because the scene is put back between rounds.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <memory>
+#include <random>
+#include <sstream>
+
 #include "engine/SgNodara.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
@@ -122,6 +127,78 @@ BENCHMARK_CAPTURE(BM_ManyObjects, UndoDelete, ManyObjectsStep::kUndoDelete)->Uni
 BENCHMARK_CAPTURE(BM_ManyObjects, RedrawAllSelected, ManyObjectsStep::kRedrawSelected)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The scene of many equal objects as a file holds it: 30,000 spheres, each
+// a separator with its translation, at random places in a 100-unit cube,
+// opened into the window's document and seen whole.
+constexpr int kSpheres = 30000;
+
+void OpenManySpheres(WindowHarness &h)
+{
+    std::mt19937 places(1);
+    std::uniform_real_distribution<double> along(-50.0, 50.0);
+    std::ostringstream text;
+    text << "#VRML V1.0 ascii\n\nSeparator {\n";
+    for (int i = 0; i < kSpheres; ++i)
+        text << "  Separator { Transform { translation " << along(places) << ' ' << along(places) << ' '
+             << along(places) << " } Sphere { radius 0.3 } }\n";
+    text << "}\n";
+    std::istringstream in(text.str());
+    h.Document()->ReadFileStream(in, "spheres.wrl", true);
+    h.Viewport()->Focus(nullptr, 1.0);
+    h.Document()->ResetUndo();
+    h.Paint();
+}
+
+enum class SpheresStep { kFirstFrame, kSteadyFrame, kSelectAll, kDelete, kUndoDelete };
+
+// Each step of the many-objects scene alone; the frames around a step are
+// not counted.
+void BM_ManySpheres(benchmark::State &state, SpheresStep step)
+{
+    SgNodara::Init();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto h = std::make_unique<WindowHarness>(640, 480);
+        SgDocument *document = h->Document();
+        SgSelectionHandler *selection = document->GetSelectionHandler();
+        SgSeparator *root = document->GetNodara();
+        if (step != SpheresStep::kFirstFrame) {
+            OpenManySpheres(*h);
+            h->Paint(); // the lists are compiled on the second frame
+        }
+        if (step == SpheresStep::kDelete || step == SpheresStep::kUndoDelete)
+            selection->SelectAll(root);
+        if (step == SpheresStep::kUndoDelete)
+            selection->Delete();
+        state.ResumeTiming();
+        switch (step) {
+        case SpheresStep::kFirstFrame: OpenManySpheres(*h); break;
+        case SpheresStep::kSteadyFrame: h->Paint(); break;
+        case SpheresStep::kSelectAll: selection->SelectAll(root); break;
+        case SpheresStep::kDelete: selection->Delete(); break;
+        case SpheresStep::kUndoDelete: document->Undo(); break;
+        }
+        state.PauseTiming();
+        if (step == SpheresStep::kSelectAll || step == SpheresStep::kUndoDelete) {
+            // What the step changed is drawn in the next frame: its cost
+            // shows apart.
+            const auto start = std::chrono::steady_clock::now();
+            h->Paint();
+            state.counters["next_frame_ms"] =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+        h.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK_CAPTURE(BM_ManySpheres, OpenAndFirstFrame, SpheresStep::kFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_ManySpheres, SteadyFrame, SpheresStep::kSteadyFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_ManySpheres, SelectAll, SpheresStep::kSelectAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_ManySpheres, Delete, SpheresStep::kDelete)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_ManySpheres, UndoDelete, SpheresStep::kUndoDelete)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -12,6 +12,13 @@ Rows (each a whole process, from start to exit):
             and the server's growth during the run counts as the peer's
             memory; the server's own start is not counted)
   lisp      (+ 1 2) through `fennix --lisp` (peer: `clisp -C`)
+  spheres   the first picture of N equal spheres at random places in a
+            100-unit cube (N = 1,000, 10,000, 30,000; bench/spheres_scene.py),
+            each an object of its own (peer: Coin3D reading the file with
+            SoDB::readAll into an OSMesa context of its own process, viewAll,
+            one SoGLRenderAction frame: both processes hold their software
+            rasteriser); memory per object is the growth of peak memory from
+            1,000 to 30,000 spheres over the 29,000 added
 
 and two measured inside one process: fib 25 and (tak 18 12 6) (bench_lisp
 beside byte-compiled CLISP), and a steady frame of the picture row's scene
@@ -65,6 +72,7 @@ def write_grid(path, side, spacing=0.01):
 
 
 def run_once(command, core, env=None, stdin_text=None):
+    # `core` is what taskset takes: one core or a list ("6,7").
     """Wall time in seconds and peak resident memory in MB of one process."""
     full = ["taskset", "-c", str(core)] + command
     start = time.perf_counter()
@@ -165,11 +173,14 @@ def compare(name, ours, peer, pairs, core):
     else:
         line += " | peer not installed"
     print(line, flush=True)
+    return statistics.median(peaks), statistics.median(peer_peaks) if peer_peaks else None
 
 
-def build_peer(source, output, package, header):
+def build_peer(source, output, package, header, first_libs=()):
     """The peer program, or None when the peer library is not installed.
-    Debian's Coin ships no pkg-config file: its header and -lCoin then."""
+    Debian's Coin ships no pkg-config file: its header and -lCoin then.
+    `first_libs` are linked before the peer library (OSMesa, whose GL entry
+    points the peer library's calls must reach)."""
     if shutil.which("pkg-config") and subprocess.run(["pkg-config", "--exists", package]).returncode == 0:
         flags = subprocess.run(["pkg-config", "--cflags", "--libs", package], capture_output=True,
                                text=True).stdout.split()
@@ -177,8 +188,8 @@ def build_peer(source, output, package, header):
         flags = ["-l" + package]
     else:
         return None
-    result = subprocess.run(["g++", "-O2", os.path.join(HERE, "peers", source), "-o", output] + flags,
-                            capture_output=True, text=True)
+    result = subprocess.run(["g++", "-O2", os.path.join(HERE, "peers", source), "-o", output] + list(first_libs) +
+                            flags, capture_output=True, text=True)
     if result.returncode != 0:
         print(f"cannot build {source}: {result.stderr.strip()}", file=sys.stderr)
         return None
@@ -189,9 +200,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
     parser.add_argument("--pairs", type=int, default=7)
-    parser.add_argument("--core", type=int, default=os.cpu_count() - 1)
+    parser.add_argument("--core", default=str(os.cpu_count() - 1),
+                        help="the core (or taskset list, e.g. 6,7) every run is pinned to")
     parser.add_argument("--work")
-    parser.add_argument("--rows", default="convert,picture,steady,lisp,in-proc",
+    parser.add_argument("--rows", default="convert,picture,steady,lisp,in-proc,spheres",
                         help="the rows to measure, comma-separated (default: all)")
     args = parser.parse_args()
     rows = set(args.rows.split(","))
@@ -240,6 +252,9 @@ def main():
         if server:
             server.close()
 
+    if "spheres" in rows:
+        compare_spheres(fennix, work, args.pairs, args.core)
+
     clisp = shutil.which("clisp")
     if "lisp" in rows:
         compare("lisp", {"command": [fennix, "--lisp"], "stdin": "(+ 1 2)\n"},
@@ -248,6 +263,31 @@ def main():
     if "in-proc" in rows:
         compare_in_process(os.path.abspath(args.build), clisp, args.pairs, args.core)
     return 0
+
+
+def compare_spheres(fennix, work, pairs, core):
+    from spheres_scene import write_spheres
+    coin = None
+    if os.path.exists("/usr/include/GL/osmesa.h"):
+        coin = build_peer("coin_osmesa_render.cpp", os.path.join(work, "coin_osmesa_render"), "Coin",
+                          "/usr/include/Inventor/SoDB.h", ["-lOSMesa"])
+    env = dict(os.environ)
+    env["LIBGL_ALWAYS_SOFTWARE"] = "1"
+    peaks = {}
+    for count in (1000, 10000, 30000):
+        scene = os.path.join(work, f"spheres_{count}.wrl")
+        if not os.path.exists(scene):
+            write_spheres(scene, count)
+        peaks[count] = compare(f"sph{count // 1000}k",
+                {"command": [fennix, "--render", scene, "--out", os.path.join(work, "spheres.bmp")], "env": env},
+                coin and {"name": "Coin", "env": env,
+                          "command": [coin, scene, os.path.join(work, "spheres.ppm"), "640", "480"]},
+                pairs, core)
+    added = 30000 - 1000
+    line = f"spheres  memory per object: ours {(peaks[30000][0] - peaks[1000][0]) * 1024 / added:.1f} KB"
+    if peaks[30000][1] is not None:
+        line += f" | Coin {(peaks[30000][1] - peaks[1000][1]) * 1024 / added:.1f} KB"
+    print(line, flush=True)
 
 
 # fib 25 and (tak 18 12 6) inside one process: bench_lisp beside

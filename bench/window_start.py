@@ -34,6 +34,14 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / TICKS
 
 
+def peak_mb(pid):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024.0
+    return 0.0
+
+
 def one_run(fennix, scene, core):
     server, display = window.start_xvfb()
     screen = window.Screen(display)
@@ -54,7 +62,7 @@ def one_run(fennix, scene, core):
             # The whole screen, coarsely: the canvas is the only red there.
             sample = [[image.pixel(x, y) for x in range(0, image.width, 8)] for y in range(0, image.height, 8)]
             if window.red_share(sample) > 0.002:
-                return wall, used
+                return wall, used, peak_mb(program.pid)
             time.sleep(0.005)
         raise RuntimeError("no picture within two minutes")
     finally:
@@ -66,18 +74,20 @@ def main():
     parser.add_argument("fennix")
     parser.add_argument("scene")
     parser.add_argument("--runs", type=int, default=7)
-    parser.add_argument("--core", type=int)
+    parser.add_argument("--core", help="the core (or taskset list) the window is pinned to")
     args = parser.parse_args()
-    walls, cpus = [], []
+    walls, cpus, peaks = [], [], []
     one_run(args.fennix, args.scene, args.core)  # files into the page cache, shaders into Mesa's cache
     for run in range(args.runs):
-        wall, used = one_run(args.fennix, args.scene, args.core)
+        wall, used, peak = one_run(args.fennix, args.scene, args.core)
         walls.append(wall)
         cpus.append(used)
-        print("run %d: first picture after %.3f s wall, %.3f s CPU" % (run + 1, wall, used), flush=True)
-    print("median of %d: %.3f s wall (%.3f..%.3f), %.3f s CPU (%.3f..%.3f)"
+        peaks.append(peak)
+        print("run %d: first picture after %.3f s wall, %.3f s CPU, peak %.0f MB" % (run + 1, wall, used, peak),
+              flush=True)
+    print("median of %d: %.3f s wall (%.3f..%.3f), %.3f s CPU (%.3f..%.3f), peak %.0f MB"
           % (args.runs, statistics.median(walls), min(walls), max(walls), statistics.median(cpus), min(cpus),
-             max(cpus)))
+             max(cpus), statistics.median(peaks)))
     return 0
 
 

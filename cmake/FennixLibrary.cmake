@@ -125,3 +125,15 @@ function(fennix_unity_build)
     endif()
   endforeach()
 endfunction()
+
+# A module loaded with dlopen shows its entry points and nothing else: the
+# loader looks up only those by name, and nothing links against a module, so
+# every other symbol in its dynamic table would be a face nobody may use.
+function(fennix_module_entry_points name)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.entry-points.map)
+  list(JOIN ARGN ";\n    " names)
+  file(WRITE ${script} "{\n  global:\n    ${names};\n  local:\n    *;\n};\n")
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden
+                                           VISIBILITY_INLINES_HIDDEN ON LINK_DEPENDS ${script})
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${script}")
+endfunction()

@@ -1,5 +1,6 @@
 #include "control/FennixChannel.h"
 
+#include <chrono>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -57,6 +58,53 @@ std::string ErrorLine(const Json &id, int code, const std::string &message)
     reply["error"] = {{"code", code}, {"message", message}};
     // Invalid UTF-8 from a request echoed in a message must not throw.
     return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The "id" of a request whose line starts with one (a key of the outer
+// object, before anything nested ends the search), or null.
+class LeadingId : public nlohmann::json_sax<Json> {
+public:
+    Json id = nullptr;
+
+    bool null() override { return Take(nullptr); }
+    bool boolean(bool) override { return Take(nullptr); }
+    bool number_integer(number_integer_t v) override { return Take(v); }
+    bool number_unsigned(number_unsigned_t v) override { return Take(v); }
+    bool number_float(number_float_t v, const string_t &) override { return Take(v); }
+    bool string(string_t &v) override { return Take(v); }
+    bool binary(binary_t &) override { return false; }
+    bool start_object(std::size_t) override { return ++m_depth == 1; }
+    bool end_object() override { return false; }
+    bool start_array(std::size_t) override { return false; }
+    bool end_array() override { return false; }
+    bool key(string_t &k) override
+    {
+        m_idNext = k == "id";
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+
+private:
+    bool Take(Json value)
+    {
+        if (!m_idNext)
+            return true;
+        id = std::move(value);
+        return false;
+    }
+    int m_depth = 0;
+    bool m_idNext = false;
+};
+
+// Far enough into an over-long line to find an id a client put first.
+constexpr std::size_t kIdWindow = 4096;
+
+std::string TooLongLine(const std::string &line)
+{
+    LeadingId found;
+    const std::string start = line.substr(0, kIdWindow);
+    Json::sax_parse(start, &found, nlohmann::detail::input_format_t::json, false);
+    return ErrorLine(found.id, kErrTooLong, "request line longer than 1 MB");
 }
 
 // While a script's request runs, nobody is asked anything and no box waits
@@ -177,6 +225,13 @@ FennixChannel::FennixChannel(FennixControl &control, Writer writer) : m_control(
 
 void FennixChannel::Feed(const char *data, std::size_t size)
 {
+    Append(data, size);
+    while (!m_lines.empty())
+        ServeLine();
+}
+
+void FennixChannel::Append(const char *data, std::size_t size)
+{
     std::size_t start = 0;
     for (std::size_t i = 0; i < size; ++i) {
         if (data[i] != '\n')
@@ -187,13 +242,10 @@ void FennixChannel::Feed(const char *data, std::size_t size)
             m_buffer.append(data + start, i - start);
             if (!m_buffer.empty() && m_buffer.back() == '\r')
                 m_buffer.pop_back();
-            if (!m_buffer.empty()) {
-                const std::string line = std::move(m_buffer);
-                m_buffer.clear();
-                const std::string reply = Handle(line);
-                if (m_writer)
-                    m_writer(reply);
-            }
+            if (m_buffer.size() > kMaxLine)
+                m_lines.push_back({TooLongLine(m_buffer), true});
+            else if (!m_buffer.empty())
+                m_lines.push_back({std::move(m_buffer), false});
         }
         m_buffer.clear();
         start = i + 1;
@@ -202,18 +254,37 @@ void FennixChannel::Feed(const char *data, std::size_t size)
         return;
     m_buffer.append(data + start, size - start);
     if (m_buffer.size() > kMaxLine) {
+        m_lines.push_back({TooLongLine(m_buffer), true});
         m_buffer.clear();
         m_buffer.shrink_to_fit();
         m_discarding = true;
-        if (m_writer)
-            m_writer(ErrorLine(nullptr, kErrTooLong, "request line longer than 1 MB"));
     }
+}
+
+bool FennixChannel::ServeTurn()
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTurnMs);
+    for (std::size_t served = 0; served < kTurnLines && !m_lines.empty(); ++served) {
+        if (served > 0 && std::chrono::steady_clock::now() >= end)
+            break;
+        ServeLine();
+    }
+    return !m_lines.empty();
+}
+
+void FennixChannel::ServeLine()
+{
+    Queued next = std::move(m_lines.front());
+    m_lines.pop_front();
+    const std::string reply = next.answered ? std::move(next.text) : Handle(next.text);
+    if (m_writer)
+        m_writer(reply);
 }
 
 std::string FennixChannel::Handle(const std::string &line)
 {
     if (line.size() > kMaxLine)
-        return ErrorLine(nullptr, kErrTooLong, "request line longer than 1 MB");
+        return TooLongLine(line);
     Json request = Json::parse(line, nullptr, false);
     if (request.is_discarded())
         return ErrorLine(nullptr, kErrParse, "the line is no JSON");
@@ -265,8 +336,14 @@ std::string FennixChannel::Handle(const std::string &line)
         refusals = scope.Refusals();
         warnings = scope.Warnings();
     }
-    if (!result.ok)
-        return ErrorLine(id, result.code, result.message);
+    if (!result.ok) {
+        // What the user would have been told says why, before the method's
+        // own word (once).
+        std::string message = result.message;
+        if (!refusals.empty())
+            message = refusals.find(message) != std::string::npos ? refusals : refusals + "\n" + message;
+        return ErrorLine(id, result.code, message);
+    }
     if (!refusals.empty())
         return ErrorLine(id, kErrFailed, refusals);
     Json reply;

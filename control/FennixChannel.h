@@ -14,6 +14,7 @@
 // request's error reply. A channel made after StartSession fired starts
 // with that event.
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -37,7 +38,21 @@ public:
     // Subscribes to the control's events for as long as the channel lives.
     FennixChannel(FennixControl &control, Writer writer);
 
+    // A turn answers at most this many lines, and starts no new one after
+    // kTurnMs: a client that keeps sending leaves room for the others, the
+    // window and signals between its turns.
+    static constexpr std::size_t kTurnLines = 8;
+    static constexpr int kTurnMs = 5;
+
+    // Takes the bytes and answers every whole line among them.
     void Feed(const char *data, std::size_t size);
+    // Takes the bytes and only queues their whole lines (a line over the cap
+    // keeps its place in the queue, as its error reply).
+    void Append(const char *data, std::size_t size);
+    // Answers the queued lines of one turn, in order; whether whole lines
+    // are still queued.
+    bool ServeTurn();
+    bool HasLine() const { return !m_lines.empty(); }
     // The reply to one request line (no "\n").
     std::string Handle(const std::string &line);
     static std::string EventLine(const FennixEvent &event);
@@ -45,9 +60,19 @@ public:
 private:
     FennixControl &m_control;
     Writer m_writer;
-    std::string m_buffer;
+    // Answers the first queued line.
+    void ServeLine();
+
+    // Whole lines not answered yet; a line over the cap is queued as its
+    // reply, so that the replies keep the order of the requests.
+    struct Queued {
+        std::string text;
+        bool answered = false;
+    };
+    std::deque<Queued> m_lines;
+    std::string m_buffer;       // the line still coming
     bool m_discarding = false;  // inside a line over the cap
-    FennixEventList::Token m_events;
+    SgSubscription m_events;
 };
 
 } // namespace fennix

@@ -181,7 +181,7 @@ void FennixControl::Fire(const char *name, DispArgs params)
     e.dispid = event->dispid;
     e.name = event->name;
     e.params = std::move(params);
-    m_events.Fire(e);
+    m_events.Notify(e);
 }
 
 void FennixControl::FireStartSession(const std::string &text)

@@ -57,6 +57,8 @@ using C = FennixControl;
 using A = DispArgs;
 using R = DispResult;
 
+constexpr const char *kAboutText = "Fennix 3D control\nAn embeddable modeller for scenes in .kvrx files.";
+
 R NoWindow()
 {
     return R::Error(kErrNoWindow, "the control has no window yet");
@@ -70,9 +72,29 @@ R NoWindow()
 // A script method that does what a menu command does runs through the
 // command's record: the same operation, on the same button, one undo step
 // where the record says so.
+// A script's dialog that does not open is a refusal, never a quiet success:
+// the facade tells why when it knows (no such dialog here, open already, no
+// slot), and a dialog that works on the selection needs one.
+R OpenDialogFor(drevon::CDrevon &f, int dialog, const char *name, const char *method)
+{
+    drevon::DialogTable &dialogs = f.GetDialogs();
+    const int opened = dialogs.Open(dialog, name);
+    if (opened && dialogs.IsOpen(dialog))
+        return R::Ok();
+    const std::string which = std::string(method) + ": dialog " + std::to_string(dialog);
+    if (opened)
+        return R::Error(kErrFailed, which + " works on the selection: select an object first");
+    return R::Error(kErrFailed, which + " did not open");
+}
+
 R RunRecord(C &c, int id)
 {
     FACADE
+    const drevon::CommandRecord *record = drevon::FindCommand(id);
+    // (95 is also the button that ends a tool.)
+    const int button = record ? record->button : 0;
+    if (button >= drevon::kColorDialog && button < drevon::kCustomDialog)
+        return OpenDialogFor(*f, button, nullptr, record->script ? record->script : record->label);
     drevon::RunFacadeCommand(id, *f);
     return R::Ok();
 }
@@ -305,14 +327,9 @@ R OpenDialog(C &c, const A &a)
     }
     if (dialog == drevon::kUnofferedDialog)
         return R::Error(kErrFailed, "The scene configuration dialog is not part of this system");
-    if ((dialog >= drevon::kColorDialog && dialog <= drevon::kUnofferedDialog) || dialog == drevon::kLayersDialog ||
-        dialog == drevon::kCustomDialog) {
-        // A refusal (open already, no such dialog here, no slot) is the
-        // facade's to tell the user; the script hears nothing, as before.
-        f->GetDialogs().Open(dialog, dialog == drevon::kCustomDialog ? S(a, 1).c_str() : nullptr);
-        return R::Ok();
-    }
-    return R::Ok();  // other values do nothing
+    if (dialog >= drevon::kColorDialog && dialog <= drevon::kCustomDialog)
+        return OpenDialogFor(*f, dialog, dialog == drevon::kCustomDialog ? S(a, 1).c_str() : nullptr, "OpenDialog");
+    return R::Ok();  // other codes name nothing and do nothing
 }
 
 R ActivateViewTool(C &c, const A &a)
@@ -341,9 +358,9 @@ R MaterialDialog(C &c, const A &a)
 {
     FACADE
     const int which = I(a, 0);
-    if (which == 0 || which == 1)
-        f->GetDialogs().Open(which == 0 ? drevon::kColorDialog : drevon::kTextureDialog);
-    return R::Ok();
+    if (which != 0 && which != 1)
+        return R::Ok();  // other values name nothing and do nothing
+    return OpenDialogFor(*f, which == 0 ? drevon::kColorDialog : drevon::kTextureDialog, nullptr, "MaterialDialog");
 }
 
 R SetAppParam(C &c, const A &a)
@@ -474,18 +491,17 @@ R FindNode(C &c, const A &a)
 }
 
 // The node of SetVal's and GetVal's variant: a number is a handle (a whole
-// one, else an error), a string a name searched from the scene root.
-// `usable` false for any other kind.
-SgNode *NodeOfVariant(C &c, drevon::CDrevon *f, const DispValue &v, bool &usable, DispResult &error)
+// one, else an error), a string a name searched from the scene root (null
+// when no node has it); any other kind is an error.
+SgNode *NodeOfVariant(C &c, drevon::CDrevon *f, const DispValue &v, const char *method, DispResult &error)
 {
-    usable = true;
     switch (v.kind) {
     case DispValue::Kind::Integer:
     case DispValue::Kind::Real: return c.NodeOf(v, error);
     case DispValue::Kind::String: return f->GetSceneAccess().FindNode(v.text.c_str(), static_cast<SgNode *>(nullptr));
     default: break;
     }
-    usable = false;
+    error = R::Error(kErrParams, std::string(method) + ": parameter 1 is a node's handle or name");
     return nullptr;
 }
 
@@ -503,11 +519,10 @@ R SetVal(C &c, const A &a)
 {
     FACADE
     DispResult error;
-    bool usable = false;
-    SgNode *node = NodeOfVariant(c, f, a[0], usable, error);
+    SgNode *node = NodeOfVariant(c, f, a[0], "SetVal", error);
     if (!error.ok)
         return error;
-    if (!usable || !node)
+    if (!node)
         return R::Ok(DispValue::Int(0));
     return R::Ok(DispValue::Int(f->GetSceneAccess().SetFieldValue(node, S(a, 1).c_str(), S(a, 2).c_str())));
 }
@@ -516,11 +531,10 @@ R GetVal(C &c, const A &a)
 {
     FACADE
     DispResult error;
-    bool usable = false;
-    SgNode *node = NodeOfVariant(c, f, a[0], usable, error);
+    SgNode *node = NodeOfVariant(c, f, a[0], "GetVal", error);
     if (!error.ok)
         return error;
-    if (!usable || !node)
+    if (!node)
         return R::Ok(DispValue::Str(""));
     return R::Ok(DispValue::Str(drevon::SceneAccess::GetFieldStr(node, S(a, 1).c_str())));
 }
@@ -630,12 +644,9 @@ R CreateViewer(C &c, const A &a)
 R AboutBox(C &c, const A &)
 {
     FACADE
-    // The box waits for a click; the caller does not.
-    c.Defer([] {
-        GetNotifier().Message("Fennix 3D control\nAn embeddable modeller for scenes in .kvrx files.", "About Fennix",
-                              Notifier::Buttons::Ok, Notifier::Icon::Information);
-    });
-    return R::Ok();
+    // No box a person must click away: the script gets the text to show as
+    // it likes, and the window goes on.
+    return R::Ok(DispValue::Str(kAboutText));
 }
 
 std::vector<DispEntry> MakeTable()
@@ -709,7 +720,7 @@ std::vector<DispEntry> MakeTable()
         {60, "FindNode", false, {T::R8, T::Bstr}, T::R8, &FindNode},
         {61, "RemoveChild", false, {T::R8, T::R8}, T::I2, &RemoveChild},
         {62, "SaveToUrl", false, {T::Bstr, T::Bstr}, T::I4, [](C &c, const A &a) -> R { FACADE return R::Ok(DispValue::Int(f->GetFiles().SaveToUrl(S(a, 0).c_str(), S(a, 1).c_str()))); }},
-        {-552, "AboutBox", false, {}, T::Empty, &AboutBox},
+        {-552, "AboutBox", false, {}, T::Bstr, &AboutBox},
         {63, "SetCurrentLayer", false, {T::I4}, T::Empty, &SetCurrentLayer},
         {64, "GetCurrentLayer", false, {}, T::I4, [](C &c, const A &) -> R { FACADE return R::Ok(DispValue::Int(f->GetSceneAccess().GetLayerValue(-1, drevon::SceneAccess::kLayerCurrent, nullptr))); }},
         {65, "AddLayer", false, {T::Bstr, T::I4}, T::I4, &AddLayer},

@@ -1,12 +1,43 @@
 #include "control/FennixDispatchDocs.h"
 
 #include <map>
+#include <string_view>
+
+#include "facade/CommandRecord.h"
 
 namespace fennix {
 
 namespace {
 
 const char *const kNodeOrZero = "a handle, or 0 for none";
+
+// A menu label as a sentence says it: "&Sphere..." is "Sphere".
+std::string Plain(std::string_view label)
+{
+    std::string text;
+    for (char c : label)
+        if (c != '&')
+            text += c;
+    while (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
+}
+
+// "23: Sphere, 24: Box, ..." for the commands a method chooses among by
+// their buttons, from their records, so the list never goes stale.
+std::string ButtonCodes(std::string_view script)
+{
+    int count = 0;
+    const drevon::CommandRecord *records = drevon::GetCommands(count);
+    std::string codes;
+    for (int k = 0; k < count; ++k) {
+        const drevon::CommandRecord &r = records[k];
+        if (!r.script || script != r.script || r.button == drevon::kNoButton || !r.label)
+            continue;
+        codes += (codes.empty() ? "" : ", ") + std::to_string(r.button) + ": " + Plain(r.label);
+    }
+    return codes;
+}
 
 std::map<std::string, DispDoc> MakeDocs()
 {
@@ -25,10 +56,10 @@ std::map<std::string, DispDoc> MakeDocs()
         {"CacheLoadedUrl", {"Whether files fetched from addresses are kept.", {{"value", "0 or 1"}}, "the value"}},
         {"RotateSceneTool", {"Turns on the tool that turns the view.", {}, ""}},
         {"FlyThroughTool", {"Turns on the fly-through tool.", {}, ""}},
-        {"SelectionHandlebox", {"The handles new selections get.", {{"kind", "the manipulator's kind"}}, ""}},
-        {"BooleanOperation", {"A Boolean of the two selected objects.", {{"operation", "the operation's code or button, or its name: \"union\", \"intersection\", \"difference\", \"difference from the last\""}}, ""}},
+        {"SelectionHandlebox", {"The handles new selections get.", {{"kind", "0: the handle box, 1: the trackball (turning), 2: highlight only, 3: the constraint handles, 4: the bounding box, 5: the move arrows, 6: the scale handles, 7: the parameter handles; other values do nothing"}}, ""}},
+        {"BooleanOperation", {"A Boolean of the two selected objects.", {{"operation", "the operation's code or button (" + ButtonCodes("BooleanOperation") + "), or its name: \"union\", \"intersection\", \"difference\", \"difference from the last\""}}, ""}},
         {"DeleteOperation", {"Deletes the selection.", {}, ""}},
-        {"CreatePolyline", {"Starts drawing a curve.", {{"kind", "the curve's kind"}}, ""}},
+        {"CreatePolyline", {"Starts drawing a curve.", {{"kind", "the curve's button: " + ButtonCodes("CreatePolyline")}}, ""}},
         {"EditPolyline", {"Edits the selected curve's points.", {}, ""}},
         {"Extrude", {"Extrudes the selected curve.", {}, ""}},
         {"Clone", {"Copies the selection.", {}, ""}},
@@ -36,38 +67,38 @@ std::map<std::string, DispDoc> MakeDocs()
         {"LoadFile", {"Reads a scene file.", {{"name", "a file path; \"\" lets the user pick one (for a script: none)"}, {"replace", "true: it replaces the scene, false: it is added"}, {"root", std::string("where it is added: ") + kNodeOrZero}}, ""}},
         {"OpenTree", {"Kept for old callers; does nothing.", {}, ""}},
         {"Redraw", {"Draws the views again.", {}, ""}},
-        {"OnCreateTool", {"Starts a creation tool.", {{"tool", "the creation command's code"}}, ""}},
+        {"OnCreateTool", {"Starts a creation tool.", {{"tool", "the creation command's button: " + ButtonCodes("OnCreateTool")}}, ""}},
         {"OnExtrude", {"As Extrude.", {}, ""}},
         {"GroupSelection", {"Groups or ungroups the selection.", {{"group", "true: group, false: ungroup"}}, ""}},
         {"Undo", {"Takes back the last step, or does it again.", {{"redo", "false: undo, true: redo"}}, ""}},
         {"SelectByFence", {"Starts selecting with a rubber band.", {}, ""}},
         {"Scatter", {"Scatters copies of the selection.", {}, ""}},
-        {"TogleStyle", {"Switches a drawing style.", {{"style", "the style's code"}}, ""}},
+        {"TogleStyle", {"Switches a drawing style.", {{"style", "0-6: the view's draw style becomes that value (a DrawStyle node's style field); 7 or more: the next of 2, 6 and 4, in that order"}}, ""}},
         {"Save", {"Saves the scene (an error when nothing was written: no name given, or the write failed).", {{"mode", "0: under its name (an untitled scene asks for one), 1: under a new name, 2: the layout"}}, ""}},
         {"ToggleGrid", {"Shows or hides the grid.", {}, ""}},
         {"Play", {"Starts or stops the animation (an error without a view).", {}, ""}},
-        {"Navigate", {"Moves the selection through the scene.", {{"direction", "the direction's code or button, or its name: \"next sibling\", \"previous sibling\", \"first child\", \"parent\""}}, ""}},
+        {"Navigate", {"Moves the selection through the scene.", {{"direction", "the direction's code or button (" + ButtonCodes("Navigate") + "), or its name: \"next sibling\", \"previous sibling\", \"first child\", \"parent\""}}, ""}},
         {"SetFieldVal", {"Sets a field of a named node from its scene text (an error when nothing changed).", {{"node", "the node's name"}, {"field", "the field's name"}, {"text", "the value as in a scene file"}}, ""}},
         {"GetFieldValue", {"A field of a named node as scene text.", {{"node", "the node's name"}, {"field", "the field's name"}}, "the text, \"\" when there is no such field"}},
         {"WrapAlongSpline", {"Wraps the selection along a curve.", {}, ""}},
-        {"EnableEvent", {"Turns on ClickEvent (any kind but 3) or follows the frames of the view in use (3).", {{"kind", "the event kind"}}, ""}},
+        {"EnableEvent", {"Turns on ClickEvent (any kind but 3) or follows the frames of the view in use (3).", {{"kind", "3: the frames of the view in use, any other number: ClickEvent"}}, ""}},
         {"OnOpenTree", {"Opens the scene-tree dialog.", {}, ""}},
         {"CreateViewer", {"Opens a view of the scene in a window of its own.", {{"name", "the window's title, or \"fullscreen\""}, {"width", "pixels, at most the screen's"}, {"height", "pixels, at most the screen's"}}, "the view's handle (at least 1025)"}},
-        {"ChangeView", {"Looks at the scene from a standard direction.", {{"view", "the direction's code or button, or its name: \"bottom\", \"top\", \"left\", \"right\", \"back\", \"front\""}}, ""}},
+        {"ChangeView", {"Looks at the scene from a standard direction.", {{"view", "the direction's button (" + ButtonCodes("ChangeView") + "; 0-5 the same in that order), or its name: \"bottom\", \"top\", \"left\", \"right\", \"back\", \"front\""}}, ""}},
         {"CameraMode", {"Perspective or parallel projection.", {{"mode", "the mode"}}, ""}},
         {"ZoomTool", {"Turns on the zoom tool.", {}, ""}},
         {"AnimationOp", {"Kept for old callers; does nothing.", {{"operation", "ignored"}}, ""}},
-        {"OpenDialog", {"Opens a dialog (80-86, 90, 95) or toggles a pane (20-23, 24 all).", {{"dialog", "the dialog's code"}, {"name", "for 95: the custom dialog's name"}}, ""}},
+        {"OpenDialog", {"Opens a dialog (80-95; one that does not open is an error reply saying why) or toggles a pane (20-24).", {{"dialog", "20: the scene tree's pane, 21-23: toolbars 1-3, 24: every pane; 80: colour, 81: texture, 82: light, 83: alignment, 84 and 93: scene tree, 85: animation, 86: scene configuration (not in this system), 87: display, 88: font, 89 and 92: text along a path, 90: layers, 91: movie, 94: model builder, 95: custom; other numbers do nothing"}, {"name", "for 95: the custom dialog's name"}}, ""}},
         {"ActivateViewTool", {"Turns on a view tool.", {{"tool", "1 turn, 2 zoom, 3 pan, 4 fly"}}, ""}},
         {"GetStateInt", {"Kept for old callers.", {{"which", "ignored"}}, "0"}},
-        {"TestFunc", {"Starts the compound-object tool.", {{"kind", "the tool's kind"}, {"text", "ignored"}}, "\"\""}},
+        {"TestFunc", {"Starts the compound-object tool.", {{"kind", "10: the measuring tape, 11: the second measuring tape, another number: a compound tool of that kind"}, {"text", "ignored"}}, "\"\""}},
         {"SetHtmlDocument", {"Kept for old callers; does nothing.", {{"document", "ignored"}}, ""}},
         {"SaveToString", {"The whole scene as scene text.", {}, "the text"}},
         {"TextureDialog", {"Opens the texture dialog.", {}, ""}},
         {"GetThumbnail", {"A picture of the view.", {{"width", "pixels"}, {"height", "pixels"}}, "a BMP file in base64"}},
         {"Select", {"Turns on selecting.", {{"mode", "ignored"}}, ""}},
         {"MaterialDialog", {"Opens the colour (0) or texture (1) dialog.", {{"which", "0 or 1"}}, ""}},
-        {"UndoOp", {"An undo operation.", {{"operation", "the operation's code"}}, ""}},
+        {"UndoOp", {"An undo operation.", {{"operation", "0 or 1: a key point (one undo step starts), 2: pause the recording, 3: resume it, 4: empty the undo history; other values do nothing"}}, ""}},
         {"CreateNode", {"Makes a node, outside the scene until inserted.", {{"class", "the node's class (\"Sphere\", \"Cube\", \"Transform\", ...)"}}, "its handle, 0 for an unknown class"}},
         {"InsertNode", {"Puts a node into a group.", {{"parent", std::string("the group: ") + kNodeOrZero + " (the scene)"}, {"node", "the node's handle"}, {"where", "0: before the reference, 1: after it"}, {"reference", kNodeOrZero}}, "1 when inserted, 0 otherwise"}},
         {"SetVal", {"Sets a field from its scene text.", {{"node", "a handle (a whole number) or a node's name"}, {"field", "the field's name"}, {"text", "the value as in a scene file"}}, "1 when set, 0 otherwise"}},
@@ -76,13 +107,13 @@ std::map<std::string, DispDoc> MakeDocs()
         {"FindNode", {"Finds a node by name.", {{"below", "0 the scene, 1 the first selected node, 2 the next selected, or a handle to search below"}, {"name", "the node's name"}}, "its handle, 0 when none"}},
         {"RemoveChild", {"Takes a node out of a group.", {{"parent", std::string("the group: ") + kNodeOrZero + " (the scene)"}, {"child", "the node's handle"}}, "1 when removed, 0 otherwise"}},
         {"SaveToUrl", {"Not supported: an error.", {{"url", "an address"}, {"options", "ignored"}}, "never given (the reply is an error)"}},
-        {"AboutBox", {"Shows the about box (the reply does not wait for it).", {}, ""}},
+        {"AboutBox", {"Answers the about text; no box opens (a script never waits on a person, nor makes one click).", {}, "the about text"}},
         {"SetCurrentLayer", {"The layer new objects join.", {{"layer", "the layer's index"}}, ""}},
         {"GetCurrentLayer", {"The layer new objects join.", {}, "its index"}},
         {"AddLayer", {"Adds a layer (or finds one of that name).", {{"name", "the layer's name"}, {"flags", "ignored"}}, "the layer's index"}},
         {"SetLayerMode", {"Shows or hides a layer.", {{"layer", "the layer's index"}, {"on", "0 or not 0"}}, ""}},
-        {"Refresh", {"Draws the views again.", {{"what", "the refresh's code"}}, ""}},
-        {"ModifyView", {"Moves the view.", {{"how", "the move's code"}, {"x", "a number"}, {"y", "a number"}}, ""}},
+        {"Refresh", {"Draws the views again.", {{"what", "1: redraw keeping the built shapes, any other value: build every shape again first"}}, ""}},
+        {"ModifyView", {"Moves the view.", {{"how", "1: forward by x, 2: right by x, 8: turn the scene by x and y, 16: right by x and up by y; other values only redraw"}, {"x", "a number"}, {"y", "a number"}}, ""}},
         {"PlugTo", {"Drives one field by another.", {{"output", "the handle of the driving node"}, {"outputField", "its field"}, {"input", "the handle of the driven node"}, {"inputField", "its field"}}, ""}},
         {"GetVal", {"A field as scene text.", {{"node", "a handle (a whole number) or a node's name"}, {"field", "the field's name"}}, "the text, \"\" when there is no such node or field"}},
         {"AddRef", {"Holds the node once more (let go with Release).", {{"node", "a handle"}}, ""}},

@@ -12,12 +12,16 @@
 #include <unistd.h>
 
 #include "control/FennixChannel.h"
+#include "platform/SgDiagnostics.h"
 
 namespace fennix {
 
 namespace {
 // A client that reads nothing while we write this much more is dropped.
 constexpr std::size_t kMaxPending = 64u << 20;
+// A client's lines wait while this much of its replies is still unread: a
+// client that reads slowly slows itself down, and is never dropped for it.
+constexpr std::size_t kServeBelow = 1u << 20;
 // A socket file at the address that no one listens on any more (a
 // connection is refused); a live socket or any other file is not.
 bool IsDeadSocket(const sockaddr_un &address)
@@ -40,6 +44,8 @@ struct FennixSocketServer::Client {
     int fd = -1;
     std::string out;
     bool failed = false;
+    bool readable = false;  // as poll saw it this round
+    bool ended = false;     // sends no more: goes once its lines are answered
     std::unique_ptr<FennixChannel> channel;
 };
 
@@ -117,7 +123,8 @@ std::vector<int> FennixSocketServer::Fds() const
     if (m_listen >= 0)
         fds.push_back(m_listen);
     for (const auto &c : m_clients)
-        fds.push_back(c->fd);
+        if (WantsInput(*c))
+            fds.push_back(c->fd);
     return fds;
 }
 
@@ -125,13 +132,27 @@ void FennixSocketServer::Accept()
 {
     for (;;) {
         const int fd = accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            const int failure = errno;
+            if (failure == EINTR || failure == ECONNABORTED)
+                continue;
+            // Out of descriptors or memory: the ones waiting stay queued
+            // until a client goes; told once, not on every round.
+            if (failure != EAGAIN && failure != EWOULDBLOCK && !m_acceptFailureTold) {
+                m_acceptFailureTold = true;
+                SgDiagWarning("Fennix", "The scripting channel takes no more clients for now (%d connected): %s",
+                              GetClientCount(), std::strerror(failure));
+            }
             return;
+        }
+        m_acceptFailureTold = false;
         auto client = std::make_unique<Client>();
         client->fd = fd;
         Client *raw = client.get();
         client->channel = std::make_unique<FennixChannel>(m_control, [raw](const std::string &line) {
-            if (raw->out.size() + line.size() > kMaxPending) {
+            // One reply however large is kept; the limit is for lines that
+            // pile up unread.
+            if (!raw->out.empty() && raw->out.size() + line.size() > kMaxPending) {
                 raw->failed = true;
                 return;
             }
@@ -142,23 +163,38 @@ void FennixSocketServer::Accept()
     }
 }
 
-bool FennixSocketServer::ReadFrom(Client &client)
+bool FennixSocketServer::MayServe(const Client &client)
 {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(client.fd, buffer, sizeof(buffer));
-        if (n > 0) {
-            client.channel->Feed(buffer, static_cast<std::size_t>(n));
-            if (m_closeWanted)
-                return true;
-            continue;
-        }
-        if (n == 0)
-            return false;
-        if (errno == EINTR)
-            continue;
-        return errno == EAGAIN || errno == EWOULDBLOCK;
+    return !client.failed && client.out.size() < kServeBelow;
+}
+
+bool FennixSocketServer::WantsInput(const Client &client)
+{
+    return !client.ended && !client.channel->HasLine() && MayServe(client);
+}
+
+bool FennixSocketServer::Turn(Client &client)
+{
+    bool did = false;
+    if (client.readable && WantsInput(client)) {
+        char buffer[65536];
+        ssize_t n;
+        do
+            n = read(client.fd, buffer, sizeof(buffer));
+        while (n < 0 && errno == EINTR);
+        if (n > 0)
+            client.channel->Append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0)
+            client.ended = true;
+        else if (errno != EAGAIN && errno != EWOULDBLOCK)
+            client.failed = true;
+        did = n >= 0;
     }
+    if (client.channel->HasLine() && MayServe(client)) {
+        client.channel->ServeTurn();
+        did = true;
+    }
+    return did;
 }
 
 bool FennixSocketServer::Flush(Client &client)
@@ -176,48 +212,68 @@ bool FennixSocketServer::Flush(Client &client)
     return true;
 }
 
-void FennixSocketServer::Poll(int timeoutMs)
+void FennixSocketServer::DropGone()
 {
-    if (m_listen < 0 || m_serving)
-        return;
-    struct Serving {
-        bool &flag;
-        explicit Serving(bool &f) : flag(f) { flag = true; }
-        ~Serving() { flag = false; }
-    } serving(m_serving);
-    std::vector<pollfd> fds;
-    fds.push_back({m_listen, POLLIN, 0});
-    for (const auto &c : m_clients)
-        fds.push_back({c->fd, static_cast<short>(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
-    if (poll(fds.data(), fds.size(), timeoutMs) <= 0)
-        return;
-    // Clients first, by the places poll saw them at (no client comes or
-    // goes while this runs); new ones join after.
-    for (std::size_t k = 1; k < fds.size() && !m_closeWanted; ++k) {
-        Client &client = *m_clients[k - 1];
-        if (fds[k].revents & (POLLIN | POLLHUP | POLLERR))
-            client.failed = !ReadFrom(client) || client.failed;
-    }
-    if (m_closeWanted) {
-        m_serving = false;
-        m_closeWanted = false;
-        Close();
-        return;
-    }
-    if (fds[0].revents & POLLIN)
-        Accept();
-    // Events fired by one client's request reach the others' buffers too.
     for (auto it = m_clients.begin(); it != m_clients.end();) {
         Client &client = **it;
         if (!client.failed && !Flush(client))
             client.failed = true;
-        if (client.failed) {
+        const bool done = client.ended && !client.channel->HasLine() && client.out.empty();
+        if (client.failed || done) {
             close(client.fd);
             it = m_clients.erase(it);
         } else {
             ++it;
         }
     }
+}
+
+bool FennixSocketServer::Poll(int timeoutMs)
+{
+    if (m_listen < 0 || m_serving)
+        return false;
+    struct Serving {
+        bool &flag;
+        explicit Serving(bool &f) : flag(f) { flag = true; }
+        ~Serving() { flag = false; }
+    } serving(m_serving);
+    bool queued = false;
+    std::vector<pollfd> fds;
+    fds.push_back({m_listen, POLLIN, 0});
+    for (const auto &c : m_clients) {
+        queued = queued || (c->channel->HasLine() && MayServe(*c));
+        const short events = static_cast<short>((WantsInput(*c) ? POLLIN : 0) | (c->out.empty() ? 0 : POLLOUT));
+        fds.push_back({c->fd, events, 0});
+    }
+    const int ready = poll(fds.data(), fds.size(), queued ? 0 : timeoutMs);
+    if (ready <= 0 && !queued)
+        return false;
+    // One turn each, by the places poll saw them at (no client comes or
+    // goes while this runs), each one's replies out before the next goes;
+    // new clients join after.
+    bool did = false;
+    for (std::size_t k = 1; k < fds.size() && !m_closeWanted; ++k) {
+        Client &client = *m_clients[k - 1];
+        client.readable = ready > 0 && (fds[k].revents & (POLLIN | POLLHUP | POLLERR));
+        did = Turn(client) || did;
+        const std::size_t unsent = client.out.size();
+        if (!client.failed && !Flush(client))
+            client.failed = true;
+        did = did || client.out.size() < unsent;
+    }
+    if (m_closeWanted) {
+        m_serving = false;
+        m_closeWanted = false;
+        Close();
+        return true;
+    }
+    if (ready > 0 && (fds[0].revents & POLLIN)) {
+        Accept();
+        did = true;
+    }
+    // Events fired by one client's request reach the others' buffers too.
+    DropGone();
+    return did;
 }
 
 void FennixSocketServer::Close()

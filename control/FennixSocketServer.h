@@ -29,14 +29,20 @@ public:
     // is unset. False with a message for the user when it cannot.
     bool Listen(const std::string &path, std::string &error);
     const std::string &GetPath() const { return m_path; }
-    // The listening socket and every client's, for the owner's loop.
+    // The listening socket and each client's that may be read now, for the
+    // owner's loop (one whose lines or replies still wait is taken up by the
+    // next Poll).
     std::vector<int> Fds() const;
-    // Accepts, reads and answers what is ready; waits at most timeoutMs
-    // (0: not at all) for something to be. A call made from inside a request
-    // (a loop that a method or an event's listener runs) does nothing: what
-    // arrives meanwhile waits for the next Poll, so requests are answered one
-    // at a time and in order, and no client goes while a call of its runs.
-    void Poll(int timeoutMs);
+    // One round: accepts, and gives each client with something to do one
+    // turn (a bounded read and a few of its lines, its replies flushed after
+    // it); waits at most timeoutMs (0: not at all) for something to be ready
+    // when nothing waits already. Whether the round did anything: an owner's
+    // loop runs its other work between rounds and polls again soon while
+    // they do something. A call made from inside a request (a loop that a
+    // method or an event's listener runs) does nothing: what arrives
+    // meanwhile waits for the next Poll, so requests are answered one at a
+    // time and in order, and no client goes while a call of its runs.
+    bool Poll(int timeoutMs);
     // Whether a request is being answered now.
     bool IsServing() const { return m_serving; }
     int GetClientCount() const { return static_cast<int>(m_clients.size()); }
@@ -47,9 +53,17 @@ public:
 private:
     struct Client;
     void Accept();
-    // False when the client is gone (closed, failed, or too far behind).
-    bool ReadFrom(Client &client);
+    // Whether the client's queued lines may be answered now (its replies
+    // are not piling up unread).
+    static bool MayServe(const Client &client);
+    // Whether the client's socket is read on its next turn.
+    static bool WantsInput(const Client &client);
+    // One turn of the client's: reads a chunk when nothing is queued, then
+    // answers a few lines. Whether it did anything.
+    bool Turn(Client &client);
     bool Flush(Client &client);
+    // Closes and forgets the clients that are gone.
+    void DropGone();
 
     FennixControl &m_control;
     int m_listen = -1;
@@ -58,6 +72,7 @@ private:
     std::vector<std::unique_ptr<Client>> m_clients;
     bool m_serving = false;
     bool m_closeWanted = false;
+    bool m_acceptFailureTold = false;
 };
 
 } // namespace fennix

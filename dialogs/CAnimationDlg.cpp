@@ -17,17 +17,11 @@ double CAnimationDlg::s_currentTime = 0.0;
 
 CAnimationDlg::CAnimationDlg(SgDocument *document, void *parent) : CCadDlg(document, kDialogId, parent) {}
 
-void CAnimationDlg::Changed()
-{
-    if (m_fnChanged)
-        m_fnChanged(m_pChangedData);
-}
-
 void CAnimationDlg::OnInitDialog()
 {
     m_frameSlider = 0;
     m_resolutionSlider = 50;
-    Changed();
+    NotifyChanged();
 }
 
 void CAnimationDlg::DoPlay(double t)
@@ -49,7 +43,7 @@ void CAnimationDlg::OnFrameSlider(int position)
         s_currentTime = m_frameSlider;
         DoPlay(s_currentTime);
     }
-    Changed();
+    NotifyChanged();
 }
 
 void CAnimationDlg::OnFrameEdit(int frame)
@@ -60,21 +54,21 @@ void CAnimationDlg::OnFrameEdit(int frame)
         s_currentTime = frame;
         DoPlay(s_currentTime);
     }
-    Changed();
+    NotifyChanged();
 }
 
 void CAnimationDlg::OnResolutionSlider(int position)
 {
     m_resolutionSlider = std::clamp(position, 0, kResolutionMax);
     m_resolution = std::pow(10.0, double(m_resolutionSlider - kResolutionMax) / kResolutionMax);
-    Changed();
+    NotifyChanged();
 }
 
 void CAnimationDlg::SetResolution(double resolution)
 {
     if (std::isfinite(resolution))
         m_resolution = std::clamp(resolution, 0.0, 100.0);
-    Changed();
+    NotifyChanged();
 }
 
 void CAnimationDlg::MoveTo(double t)
@@ -84,7 +78,7 @@ void CAnimationDlg::MoveTo(double t)
     m_frameSlider = std::clamp(frame, 0, kFrameMax);
     m_frameNumber = frame;
     DoPlay(t);
-    Changed();
+    NotifyChanged();
 }
 
 void CAnimationDlg::OnPrevKey()
@@ -109,13 +103,13 @@ void CAnimationDlg::OnRecord()
     SgAnimationMngr *manager = document ? document->GetAnimationMngr() : nullptr;
     if (manager && !m_playing)
         manager->Record(m_frameSlider);
-    Changed();
+    NotifyChanged();
 }
 
 void CAnimationDlg::OnPlayPause()
 {
     m_playing = !m_playing;
-    Changed();
+    NotifyChanged();
 }
 
 void CAnimationDlg::OnTimer()
@@ -129,7 +123,7 @@ void CAnimationDlg::OnTimer()
     const int frame = static_cast<int>(std::clamp(std::trunc(s_currentTime + 0.5), -1e9, 1e9));
     m_frameSlider = std::clamp(frame, 0, kFrameMax);
     m_frameNumber = frame;
-    Changed();
+    NotifyChanged();
 }
 
 bool CAnimationDlg::OnAnimationAlongPath()

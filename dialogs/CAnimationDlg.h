@@ -49,16 +49,10 @@ public:
     static double GetCurrentTime() { return s_currentTime; }
     static void SetCurrentTime(double t) { s_currentTime = t; }
 
-    void SetChangedCallback(void (*changed)(void *), void *data)
-    {
-        m_fnChanged = changed;
-        m_pChangedData = data;
-    }
 
 private:
     void DoPlay(double t);
     void MoveTo(double t);
-    void Changed();
 
     int m_frameSlider = 0;
     int m_frameNumber = 0;
@@ -66,7 +60,5 @@ private:
     int m_resolutionSlider = 50;
     int m_autoStep = 10;
     bool m_playing = false;
-    void (*m_fnChanged)(void *) = nullptr;
-    void *m_pChangedData = nullptr;
     static double s_currentTime;
 };

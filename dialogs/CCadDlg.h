@@ -16,8 +16,10 @@
 // goes through OnClose and then OnCancel reports once. Opened() re-arms it,
 // so a dialog shown again reports its next closing.
 #include <cstdint>
+#include <functional>
 #include <vector>
 #include "dialogs/PallicoExport.h"
+#include "platform/SgSubscribers.h"
 
 class SgDocument;
 class SgViewer;
@@ -53,6 +55,13 @@ public:
     // The first viewer when the dialog was made.
     SgViewer *GetViewerAtConstruction() const { return m_pViewer; }
     unsigned GetID() const { return m_id; }
+
+    // Views that show the dialog's values (its window, a host's panel) hear
+    // that they changed, each while its token lives.
+    [[nodiscard]] SgSubscription SubscribeChanged(std::function<void()> listener)
+    {
+        return m_changedListeners.Subscribe(std::move(listener));
+    }
 
     // True: Enter reaches the focused control instead of pressing OK, and
     // Escape does while a label is edited in place (a tree's); Escape
@@ -148,6 +157,10 @@ protected:
     // Tells the user that `kept` changes of the dialog could not be taken back.
     void ReportKeptChanges(int kept) const;
 
+protected:
+    // The dialog's values changed: every view hears it.
+    void NotifyChanged() const { m_changedListeners.Notify(); }
+
 private:
     SgDocument *m_pDocument = nullptr;
     void *m_pParent = nullptr;
@@ -158,6 +171,7 @@ private:
     bool m_bOpen = false;
     int m_iKeyPoint = -1;
     bool m_bKeyPointOpen = false;
+    SgSubscribers<> m_changedListeners;
     // The undo origin of the dialog's stay: what it records carries it.
     int m_iOrigin = 0;
     bool m_bInStay = false;

@@ -69,19 +69,13 @@ void CColorDlg::SetPathList(const SgPathList &paths)
     }
 }
 
-void CColorDlg::Changed()
-{
-    if (m_fnChanged)
-        m_fnChanged(m_pChangedData);
-}
-
 void CColorDlg::OnInitDialog()
 {
     StartKeyPoint();
     SyncMaterial(false);
     UpdateSelection();
     m_link = true;
-    Changed();
+    NotifyChanged();
 }
 
 void CColorDlg::SyncMaterial(bool disconnect)
@@ -137,7 +131,7 @@ void CColorDlg::UpdateSelection()
     }
     if (m_instant)
         RedrawViewers();
-    Changed();
+    NotifyChanged();
 }
 
 void CColorDlg::SetChannel(int channel, int value)

@@ -88,15 +88,9 @@ public:
     void OnCancel() override;
 
     // The views hear of every change of the values, to show them.
-    void SetChangedCallback(void (*changed)(void *), void *data)
-    {
-        m_fnChanged = changed;
-        m_pChangedData = data;
-    }
 
 private:
     void SyncMaterial(bool disconnect);
-    void Changed();
     bool BuildPreview();
 
     SgPathList m_paths;
@@ -114,6 +108,4 @@ private:
     bool m_instant = true;
     SgRef<SgSeparator> m_previewRoot;
     SgViewer *m_pPreviewViewer = nullptr;
-    void (*m_fnChanged)(void *) = nullptr;
-    void *m_pChangedData = nullptr;
 };

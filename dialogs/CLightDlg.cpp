@@ -129,12 +129,6 @@ int CLightDlg::GetLightID(const SgLight *light)
     return -1;
 }
 
-void CLightDlg::Changed()
-{
-    if (m_fnChanged)
-        m_fnChanged(m_pChangedData);
-}
-
 void CLightDlg::OnInitDialog()
 {
     InitLightSelection();
@@ -197,7 +191,7 @@ void CLightDlg::UpdateLightNode()
         light->m_intensity = static_cast<float>(m_intensity / 100.0);
     }
     RedrawViewers();
-    Changed();
+    NotifyChanged();
 }
 
 void CLightDlg::SetDirection(int axis, double value)

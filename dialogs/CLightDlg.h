@@ -87,16 +87,10 @@ public:
     };
     Groups GetGroups() const;
 
-    void SetChangedCallback(void (*changed)(void *), void *data)
-    {
-        m_fnChanged = changed;
-        m_pChangedData = data;
-    }
 
 private:
     bool AddLight(int kind);
     void DeleteActiveLight();
-    void Changed();
 
     Vec3 m_direction{0, 0, 0};
     Vec3 m_location{0, 0, 0};
@@ -111,6 +105,4 @@ private:
     // The first view's light when the dialog opened: Cancel gives it back.
     SgRef<SgLight> m_openingViewLight;
     Color m_color{1, 1, 1, 1};
-    void (*m_fnChanged)(void *) = nullptr;
-    void *m_pChangedData = nullptr;
 };

@@ -34,9 +34,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex g_sharedLock;
-std::string g_directory;
-std::string g_type = "BMP";
+constexpr const char *kDirectoryMemory = "texture.directory";
+constexpr const char *kTypeMemory = "texture.type";
 
 // The files of the type in the folder, by name.
 std::vector<fs::path> ListFiles(const std::string &directory, const std::string &type)
@@ -71,28 +70,53 @@ CTextureDlg::~CTextureDlg()
     EndEditing(true);
 }
 
-void CTextureDlg::SetItemsDirectory(const std::string &directory)
+void CTextureDlg::SetItemsDirectory(SgDocument *document, const std::string &directory)
 {
-    std::lock_guard<std::mutex> hold(g_sharedLock);
-    g_directory = directory;
+    if (document)
+        document->SetDialogMemory(kDirectoryMemory, directory);
 }
 
-std::string CTextureDlg::GetItemsDirectory()
+std::string CTextureDlg::GetItemsDirectory(const SgDocument *document)
 {
-    std::lock_guard<std::mutex> hold(g_sharedLock);
-    return g_directory;
+    return document ? document->GetDialogMemory(kDirectoryMemory) : std::string();
+}
+
+void CTextureDlg::SetItemsType(SgDocument *document, const std::string &type)
+{
+    if (document)
+        document->SetDialogMemory(kTypeMemory, type);
+}
+
+std::string CTextureDlg::GetItemsType(const SgDocument *document)
+{
+    const std::string type = document ? document->GetDialogMemory(kTypeMemory) : std::string();
+    return type.empty() ? kTypes[0] : type;
+}
+
+void CTextureDlg::SetItemsDirectory(const std::string &directory)
+{
+    if (GetDocument())
+        SetItemsDirectory(GetDocument(), directory);
+    else
+        m_itemsDirectory = directory;
+}
+
+std::string CTextureDlg::GetItemsDirectory() const
+{
+    return GetDocument() ? GetItemsDirectory(GetDocument()) : m_itemsDirectory;
 }
 
 void CTextureDlg::SetItemsType(const std::string &type)
 {
-    std::lock_guard<std::mutex> hold(g_sharedLock);
-    g_type = type;
+    if (GetDocument())
+        SetItemsType(GetDocument(), type);
+    else
+        m_itemsType = type;
 }
 
-std::string CTextureDlg::GetItemsType()
+std::string CTextureDlg::GetItemsType() const
 {
-    std::lock_guard<std::mutex> hold(g_sharedLock);
-    return g_type;
+    return GetDocument() ? GetItemsType(GetDocument()) : m_itemsType;
 }
 
 int CTextureDlg::DecodeImageSize(ImageSize code)

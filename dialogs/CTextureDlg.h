@@ -10,7 +10,7 @@
 //
 //   CTextureDlg dialog(document);
 //   dialog.SetNotify([&](CTextureDlg::Notice n, int value) { post to the window; });
-//   CTextureDlg::SetItemsDirectory("/textures");
+//   dialog.SetItemsDirectory("/textures");
 //   dialog.RefreshListCtrl();          // range = files found, worker started
 //   ... OnFinishThread() on the window's thread; GetTotalText() == "Total Image: 3"
 #include <atomic>
@@ -58,12 +58,18 @@ public:
     explicit CTextureDlg(SgDocument *document, void *parent = nullptr);
     ~CTextureDlg() override;
 
-    // Shared by every instance: the folder and the file type browsed.
-    static void SetItemsDirectory(const std::string &directory);
-    static std::string GetItemsDirectory();
-    static void SetItemsType(const std::string &type);
-    static std::string GetItemsType();
+    // The folder and the file type browsed: the document's, which every
+    // dialog on it shares and the next one opened finds; a dialog without a
+    // document keeps its own. The type starts at the first of kTypes.
     static constexpr const char *kTypes[] = {"BMP", "JPG", "PNG"};
+    static void SetItemsDirectory(SgDocument *document, const std::string &directory);
+    static std::string GetItemsDirectory(const SgDocument *document);
+    static void SetItemsType(SgDocument *document, const std::string &type);
+    static std::string GetItemsType(const SgDocument *document);
+    void SetItemsDirectory(const std::string &directory);
+    std::string GetItemsDirectory() const;
+    void SetItemsType(const std::string &type);
+    std::string GetItemsType() const;
 
     void SetImageSize(int width, int height);
     void SetImageSize(ImageSize code);
@@ -218,6 +224,9 @@ public:
     void OnClose() override;
 
 private:
+    // The folder and type of a dialog without a document.
+    std::string m_itemsDirectory;
+    std::string m_itemsType = kTypes[0];
     void UpdateSelection();
     void EndEditing(bool keep);
     static void Fill(CTextureDlg *dialog, std::string directory, std::string type, int side);

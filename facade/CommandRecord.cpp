@@ -235,9 +235,7 @@ bool RunBackToSkin(CDrevon &facade, CommandWindow &)
 bool RunNewScene(CDrevon &facade, CommandWindow &)
 {
     // Clearing is not undone: unsaved changes are not dropped unasked.
-    if (facade.GetFiles().IsModified() &&
-        GetNotifier().Message("Clear the scene? Its unsaved changes are lost.", "New Scene",
-                              Notifier::Buttons::YesNo, Notifier::Icon::Question) != Notifier::Yes)
+    if (!facade.GetFiles().MayReplaceScene())
         return true;
     facade.GetCreation().ClearScene();
     facade.GetFiles().MarkSaved();

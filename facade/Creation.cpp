@@ -15,6 +15,7 @@
 #include "engine/core/SgStateAccessors.h"
 #include "engine/document/SgDocument.h"
 #include "engine/engines/SgEngine.h"
+#include "engine/handlers/SgRubberTool.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/geometry/SgCylinder.h"
@@ -157,6 +158,8 @@ void Creation::DeleteActiveTool()
     m_facade.GetViewing().OnRotateScene(0);
     if (auto *examine = dynamic_cast<SgExamineViewHandler *>(m_facade.GetViewing().ViewingTool()))
         examine->SetLeftToScene(false);
+    // An object half drawn goes with its tool.
+    DropCreationUnderWay();
     if (m_activeTool) {
         SgRef<SgEventHandler> tool = m_activeTool;
         m_activeTool = nullptr;
@@ -173,6 +176,15 @@ void Creation::DeleteActiveTool()
         m_facade.GetButtons().SetButtonState(0, button, false);
     }
     m_facade.GetModelling().ClearSubObjectButtons();
+}
+
+bool Creation::DropCreationUnderWay()
+{
+    auto *tool = dynamic_cast<SgRubberTool *>(m_activeTool.get());
+    if (!tool || !tool->DropCreation())
+        return false;
+    m_facade.Redraw();
+    return true;
 }
 
 void Creation::AddSelectionManip(int kind)
@@ -291,13 +303,15 @@ int Creation::GetTransformToolFrame() const
 
 float Creation::RescaleManipulator(float percent)
 {
+    SgSelectionHandler *selection = Selection();
+    if (!selection)
+        return 1.0f;
     if (percent > 0.0f) {
-        SgTransformTool::s_fManipulatorScale *= percent / 100.0f;
-        if (Selection())
-            Selection()->ReselectAll();
+        selection->SetManipulatorScale(selection->GetManipulatorScale() * percent / 100.0f);
+        selection->ReselectAll();
         m_facade.Redraw();
     }
-    return SgTransformTool::s_fManipulatorScale;
+    return selection->GetManipulatorScale();
 }
 
 void Creation::TogleTransformToolMode(int mode)

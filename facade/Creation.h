@@ -38,6 +38,9 @@ public:
     // Puts the tool into the scene (no undo step) as the active tool.
     void InstallActiveTool(SgEventHandler *tool);
     void DeleteActiveTool();
+    // Drops an object the active tool is drawing (it leaves the scene as if
+    // never started; the tool stays); false when none was under way.
+    bool DropCreationUnderWay();
     // The manipulators the selection can show (AddSelectionManip's kinds).
     enum Manipulator : int {
         kHandleBox,

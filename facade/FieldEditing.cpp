@@ -9,7 +9,10 @@
 
 #include "engine/core/SgField.h"
 #include "engine/core/SgKeyPoint.h"
+#include "engine/core/SgPathList.h"
 #include "engine/core/SgTField.h"
+#include "engine/actions/SgGetTransformAction.h"
+#include "engine/nodes/object/SgObject.h"
 #include "engine/document/SgDocument.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/properties/SgTransform.h"
@@ -86,6 +89,25 @@ bool NameIs(SgField *field, const char *name)
     return own && strcasecmp(own, name) == 0;
 }
 
+// The matrix from the frame of the selected object whose transform is
+// `node` to the world, as a tool in the object's frame places its pivot;
+// identity when no selected object has that transform.
+Transform3 PathToWorld(SgDocument *document, SgTransform *node)
+{
+    SgSelectionHandler *selection = document ? document->GetSelectionHandler() : nullptr;
+    if (!selection)
+        return Transform3();
+    SgPathList &paths = selection->GetPathList();
+    for (POSITION at = paths.GetFirst(); at;) {
+        SgPath path = paths.GetNext(at);
+        path.CutToObject(0, true, false);
+        auto *object = dynamic_cast<SgObject *>(path.GetObject(true));
+        if (object && object->GetTransform(false) == node)
+            return SgGetTransformAction::PathMatrix(path);
+    }
+    return Transform3();
+}
+
 } // namespace
 
 FieldEditing::FieldEditing(CDrevon &facade) : m_facade(facade) {}
@@ -134,6 +156,7 @@ void FieldEditing::OnFieldEdited(const SgDocumentEvent &event, void *context)
     // others edit in their own frames, by offsets.
     self->ShowFields(edit->values, edit->valueCount, 0, edit->fieldCount, edit->fields, edit->index,
                      edit->mode == 200);
+    self->m_worldPoint = edit->mode == 0 && edit->values;
 }
 
 void FieldEditing::ShowFields(const double *values, int count, int position, int fieldCount, SgField *const *fields,
@@ -155,6 +178,8 @@ void FieldEditing::ShowFields(const double *values, int count, int position, int
         count = static_cast<int>(numbers.size());
     }
     editor->SetVector(numbers.data(), count, position);
+    m_shown = numbers;
+    m_worldPoint = false;
     m_editedFields.clear();
     // One number per field: each row is named by its field ("Height" while
     // a box's height is drawn out); the parts of one field's value keep the
@@ -201,7 +226,16 @@ void FieldEditing::TakeNumbers()
             } else if (NameIs(field, "translation") || NameIs(field, "scaleFactor")) {
                 auto *vector = static_cast<SgFVec3 *>(field);
                 const Vec3 entered(number(0), number(1), number(2));
-                if (m_absolute) {
+                const bool translation = NameIs(field, "translation");
+                if (translation && m_worldPoint && m_shown.size() >= 3) {
+                    // The strip showed where the pivot stands in the world:
+                    // the object goes so that it stands at the typed point.
+                    const Vec3 shown(m_shown[0], m_shown[1], m_shown[2]);
+                    const Transform3 toObject = PathToWorld(document, node).Inverse();
+                    vector->Set(vector->Get(true) + toObject.TransformVector(entered - shown));
+                    m_shown.assign({entered.x, entered.y, entered.z});
+                } else if (m_absolute || translation) {
+                    // Shown as the field's own value, taken as one.
                     vector->Set(entered);
                 } else {
                     // An offset is given in the transform's own frame.

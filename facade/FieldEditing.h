@@ -70,6 +70,10 @@ private:
     std::vector<EditedField> m_editedFields;
     int m_position = 0;
     bool m_absolute = false;
+    // The numbers as last shown, and whether they were a point in the world
+    // (where a tool in the object's own frame shows its pivot).
+    std::vector<double> m_shown;
+    bool m_worldPoint = false;
     HostListeners<void()> m_changed;
     SgDocumentSubscription m_fieldEdited;
 };

@@ -104,7 +104,7 @@ void Playback::Play(int)
     }
     // A timer redrawing a still scene would keep a core busy for nothing.
     if (!HasSomethingToPlay()) {
-        SgDiagTellUser(SgDiagLevel::Info, kPackage, "There is nothing to play: the scene has no animation", "Play");
+        SgDiagTellUser(SgDiagLevel::Warning, kPackage, "There is nothing to play: the scene has no animation", "Play");
         return;
     }
     m_timer = GetTimerService().StartTimer(kPlaybackPeriod, [this] { Tick(); });

@@ -66,6 +66,15 @@ std::string QueryValue(const std::string &url, const char *key)
     return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// The file's own name, as a question names it.
+std::string ShownName(const std::string &path)
+{
+    if (path.empty())
+        return "Untitled";
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool IsRead(int result)
 {
     return result == SgDocumentFiles::kReadDone || result == SgDocumentFiles::kIncomplete;
@@ -94,6 +103,18 @@ void SceneFiles::MarkSaved()
         return;
     m_savedUndoCursor = document->GetUndoCursor();
     m_savedUndoCount = document->GetUndoCount();
+}
+
+bool SceneFiles::MayReplaceScene()
+{
+    SgDocument *document = Document();
+    if (!document || !IsModified())
+        return true;
+    const int answer = GetNotifier().Message("Save changes to " + ShownName(document->GetFileName()) + "?", "fennix",
+                                             Notifier::Buttons::YesNoCancel, Notifier::Icon::Question);
+    if (answer == Notifier::No)
+        return true;
+    return answer == Notifier::Yes && OnSaveFile(kSave);
 }
 
 // ---- Opening ---------------------------------------------------------------------------------
@@ -175,6 +196,10 @@ void SceneFiles::OpenChosenFile(const char *title, const char *extension, const 
 {
     if (m_facade.GetCreation().GetActiveTool())
         m_facade.GetCreation().DeleteActiveTool();
+    // A scene read in place of this one cannot be undone: its changes are
+    // offered for saving first.
+    if (deleteScene && !MayReplaceScene())
+        return;
     FileRequest request;
     request.title = title;
     request.defaultExtension = extension;
@@ -303,6 +328,8 @@ bool SceneFiles::OnSaveFile(int mode)
     SgDocument *document = Document();
     if (!document)
         return false;
+    // An object half drawn is no part of the scene the user saves.
+    m_facade.GetCreation().DropCreationUnderWay();
     FileRequest request;
     request.save = true;
     if (mode >= 2) {
@@ -319,13 +346,20 @@ bool SceneFiles::OnSaveFile(int mode)
     const std::string extension = LowerExtension(name);
     // Scene text written into a ".wrl" name would no longer be what the
     // name says: such a document is saved as a new "kvrx" file.
-    if (mode == 0 && name != "Untitled" && extension != "wrl") {
-        if (document->Save(name.c_str(), "kvrx")) {
-            MarkSaved();
-            return true;
-        }
-        SgDiagTellUser(SgDiagLevel::Error, kPackage, "Cannot save " + name, "Save");
-        return false;
+    // A read-only file is the user's to keep: the save goes elsewhere only
+    // when asked to (writing through the folder would replace it anyway).
+    if (mode == kSave && name != "Untitled" && SgDocumentFiles::IsReadOnlyFile(name)) {
+        if (GetNotifier().Message(ShownName(name) + " is read-only: Save As?", "Save", Notifier::Buttons::YesNo,
+                                  Notifier::Icon::Question) != Notifier::Yes)
+            return false;
+        mode = kSaveAs;
+    }
+    // The document tells what failed in a save: nothing is said twice.
+    if (mode == kSave && name != "Untitled" && extension != "wrl") {
+        if (!document->Save(name.c_str(), "kvrx"))
+            return false;
+        MarkSaved();
+        return true;
     }
     if (extension == "wrl")
         name = name.substr(0, name.size() - 3) + "kvrx";
@@ -355,13 +389,11 @@ bool SceneFiles::OnSaveFile(int mode)
         }
         return true;
     }
-    if (document->Save(chosen.c_str(), kind.c_str())) {
-        document->SetFileName(chosen);
-        MarkSaved();
-        return true;
-    }
-    SgDiagTellUser(SgDiagLevel::Error, kPackage, "Cannot save " + chosen, "Save");
-    return false;
+    if (!document->Save(chosen.c_str(), kind.c_str()))
+        return false;
+    document->SetFileName(chosen);
+    MarkSaved();
+    return true;
 }
 
 // ---- Reports and export ------------------------------------------------------------------------------

@@ -31,6 +31,10 @@ public:
     // list is elsewhere than it was then); MarkSaved says it is saved now.
     bool IsModified() const;
     void MarkSaved();
+    // Before the scene is replaced: when it holds unsaved changes, asks
+    // "Save changes to NAME?" (Yes saves, No drops them). False when the
+    // user cancels or the save failed, and the scene must stay.
+    bool MayReplaceScene();
 
     // A path or an "http://" address; a failed download of a server-side
     // model script ("get_url.php?g=G&s=S") falls back to Models/ModelG_S.kvrx

@@ -237,7 +237,11 @@ void SelectionEditing::Undo(bool redo)
         m_facade.GetCreation().DeleteActiveTool();
         m_facade.GetCreation().OnTransformTool(m_facade.GetCreation().GetManipulatorKind() + 30);
     }
-    // A tool in the middle of a creation holds nodes the undo may take away.
+    // An object being drawn is no step of the undo list yet: undoing drops
+    // it and nothing else.
+    if (m_facade.GetCreation().DropCreationUnderWay())
+        return;
+    // Otherwise undoing returns to selecting.
     if (m_facade.GetCreation().GetCreationButton() != 0)
         m_facade.GetCreation().DeleteActiveTool();
     if (selection)

@@ -58,7 +58,11 @@ bool Shortcuts::OnKeyDown(int virtualKey, bool windowCaptured)
     // A creation between its clicks, a drag or a rubber band (they hold the
     // mouse) has the key first: Esc ends it there.
     auto *creation = dynamic_cast<SgCreateCylinderTool *>(m_facade.GetCreation().GetActiveTool());
-    if (windowCaptured || SgTool::IsToolActive() || (creation && creation->GetStage() > 0))
+    // The key's own viewer: a drag in another view, or in another control,
+    // does not hold it.
+    SgViewer *viewer = m_pKeyAction ? m_pKeyAction->GetViewer() : m_facade.GetCurrentViewer();
+    const bool toolRuns = viewer && viewer->IsToolActive();
+    if (windowCaptured || toolRuns || (creation && creation->GetStage() > 0))
         return false;
     if (m_facade.GetHostEvents().NotifyKey(virtualKey))
         return true;

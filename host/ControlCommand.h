@@ -15,8 +15,8 @@ int RunRegisterCommand(bool install);
 // --stdio and --register need the control (and the facade it owns): they live
 // in a module of their own (host/control, libfennix_control.so) that the
 // program loads for them. Its entry points:
-extern "C" int FennixRunStdioCommand(const char *scenePath);
-extern "C" int FennixRunRegisterCommand(int install);
+extern "C" __attribute__((visibility("default"))) int FennixRunStdioCommand(const char *scenePath);
+extern "C" __attribute__((visibility("default"))) int FennixRunRegisterCommand(int install);
 using FennixStdioEntry = int (*)(const char *);
 using FennixRegisterEntry = int (*)(int);
 inline constexpr const char *kControlModuleName = "libfennix_control.so";

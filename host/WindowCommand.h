@@ -27,7 +27,7 @@ int RunWindowCommand(int argc, char **argv, const char *scenePath, const WindowO
 // own (host/window, built as libfennix_window.so beside the program's
 // libraries). RunWindowCommand loads it on demand, so the headless commands
 // never map the toolkit's libraries. The module's one entry point:
-extern "C" int FennixRunWindowCommand(int argc, char **argv, const char *scenePath, const WindowOptions *options);
+extern "C" __attribute__((visibility("default"))) int FennixRunWindowCommand(int argc, char **argv, const char *scenePath, const WindowOptions *options);
 using FennixWindowEntry = int (*)(int, char **, const char *, const WindowOptions *);
 inline constexpr const char *kWindowModuleName = "libfennix_window.so";
 inline constexpr const char *kWindowModuleEntry = "FennixRunWindowCommand";

@@ -94,7 +94,7 @@ static int RunStartupReport()
 // Headless runs show the progress of downloads as one line "TITLE: NN%" on
 // standard error for each whole percentage reached; other long work says
 // nothing there, so that a command's output stays as it was.
-static SgProgressSubscription SubscribeHeadlessProgress()
+static SgSubscription SubscribeHeadlessProgress()
 {
     auto last = std::make_shared<int>(-1);
     return SgSubscribeProgress([last](const SgProgressReport &report) {
@@ -129,7 +129,7 @@ int main(int argc, char **argv)
         std::printf("fennix %s\n", FENNIX_VERSION);
         return 0;
     }
-    SgProgressSubscription progress;
+    SgSubscription progress;
     if (argv[1][0] == '-')
         progress = SubscribeHeadlessProgress();
     if (std::strcmp(argv[1], "--convert") == 0 && argc == 4)

@@ -59,85 +59,87 @@ bool RunListener(SgProgressSlot &slot, const SgProgressReport &report)
     return slot.listener(report);
 }
 
-struct SgProgressListenerList {
-    std::mutex lock;
-    uint64_t lastId = 0;
-    std::vector<SgProgressListenerEntry> entries;
+// The process's one list of progress listeners. Reports come from any
+// thread, so the entries are behind a lock and each listener's runs are
+// counted (see SgProgressSlot).
+class SgProgressListenerList final : public SgSubscription::Registry {
+public:
+    uint64_t Add(SgProgressListener listener)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        const uint64_t id = ++m_lastId;
+        m_entries.push_back({id, std::make_shared<SgProgressSlot>(std::move(listener))});
+        return id;
+    }
+
+    std::vector<std::shared_ptr<SgProgressSlot>> Slots() const
+    {
+        std::vector<std::shared_ptr<SgProgressSlot>> slots;
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (const SgProgressListenerEntry &entry : m_entries)
+            slots.push_back(entry.slot);
+        return slots;
+    }
+
+    void Remove(std::uint64_t id) override
+    {
+        std::shared_ptr<SgProgressSlot> slot;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            for (auto entry = m_entries.begin(); entry != m_entries.end(); ++entry)
+                if (entry->id == id) {
+                    slot = entry->slot;
+                    m_entries.erase(entry);
+                    break;
+                }
+        }
+        if (!slot)
+            return;
+        // A listener that lets itself go from inside a report does not wait
+        // for its own run.
+        const std::thread::id self = std::this_thread::get_id();
+        std::unique_lock<std::mutex> hold(slot->lock);
+        slot->gone = true;
+        slot->runEnded.wait(hold, [&] {
+            return std::all_of(slot->running.begin(), slot->running.end(),
+                               [self](std::thread::id runner) { return runner == self; });
+        });
+    }
+
+    bool Contains(std::uint64_t id) const override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return std::any_of(m_entries.begin(), m_entries.end(),
+                           [id](const SgProgressListenerEntry &entry) { return entry.id == id; });
+    }
+
+private:
+    mutable std::mutex m_lock;
+    uint64_t m_lastId = 0;
+    std::vector<SgProgressListenerEntry> m_entries;
 };
 
-SgProgressListenerList &ProgressListeners()
+const std::shared_ptr<SgProgressListenerList> &ProgressListeners()
 {
-    // Never freed: a subscription held by a static of another library may go
-    // after this library's statics at exit.
-    static auto *list = new SgProgressListenerList;
+    // Never freed: a token held by a static of another library may go after
+    // this library's statics at exit.
+    static auto *list = new std::shared_ptr<SgProgressListenerList>(std::make_shared<SgProgressListenerList>());
     return *list;
 }
 
 } // namespace
 
-SgProgressSubscription::SgProgressSubscription(SgProgressSubscription &&other) noexcept
-    : m_id(std::exchange(other.m_id, 0))
-{
-}
-
-SgProgressSubscription &SgProgressSubscription::operator=(SgProgressSubscription &&other) noexcept
-{
-    if (this != &other) {
-        Reset();
-        m_id = std::exchange(other.m_id, 0);
-    }
-    return *this;
-}
-
-void SgProgressSubscription::Reset()
-{
-    if (m_id == 0)
-        return;
-    std::shared_ptr<SgProgressSlot> slot;
-    {
-        SgProgressListenerList &list = ProgressListeners();
-        std::lock_guard<std::mutex> hold(list.lock);
-        for (auto entry = list.entries.begin(); entry != list.entries.end(); ++entry)
-            if (entry->id == m_id) {
-                slot = entry->slot;
-                list.entries.erase(entry);
-                break;
-            }
-    }
-    m_id = 0;
-    if (!slot)
-        return;
-    // A listener that lets itself go from inside a report does not wait for
-    // its own run.
-    const std::thread::id self = std::this_thread::get_id();
-    std::unique_lock<std::mutex> hold(slot->lock);
-    slot->gone = true;
-    slot->runEnded.wait(hold, [&] {
-        return std::all_of(slot->running.begin(), slot->running.end(),
-                           [self](std::thread::id runner) { return runner == self; });
-    });
-}
-
-SgProgressSubscription SgSubscribeProgress(SgProgressListener listener)
+SgSubscription SgSubscribeProgress(SgProgressListener listener)
 {
     if (!listener)
-        return SgProgressSubscription();
-    SgProgressListenerList &list = ProgressListeners();
-    std::lock_guard<std::mutex> hold(list.lock);
-    const uint64_t id = ++list.lastId;
-    list.entries.push_back({id, std::make_shared<SgProgressSlot>(std::move(listener))});
-    return SgProgressSubscription(id);
+        return SgSubscription();
+    const std::shared_ptr<SgProgressListenerList> &list = ProgressListeners();
+    return SgSubscription(list, list->Add(std::move(listener)));
 }
 
 bool SgReportProgress(const SgProgressReport &report)
 {
-    std::vector<std::shared_ptr<SgProgressSlot>> slots;
-    {
-        SgProgressListenerList &list = ProgressListeners();
-        std::lock_guard<std::mutex> hold(list.lock);
-        for (const SgProgressListenerEntry &entry : list.entries)
-            slots.push_back(entry.slot);
-    }
+    const std::vector<std::shared_ptr<SgProgressSlot>> slots = ProgressListeners()->Slots();
     bool goOn = true;
     for (const std::shared_ptr<SgProgressSlot> &slot : slots)
         goOn = RunListener(*slot, report) && goOn;

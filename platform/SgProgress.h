@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include "platform/PlatformExport.h"
+#include "platform/SgSubscribers.h"
 
 enum class SgProgressKind {
     Download, // may be cancelled by the person waiting
@@ -30,26 +31,12 @@ struct PLATFORM_API SgProgressReport {
 // Returns false to cancel (heard for downloads only).
 using SgProgressListener = std::function<bool(const SgProgressReport &report)>;
 
-// A listener hears the reports while its subscription lives; a moved-from or
-// reset subscription hears nothing.
-class PLATFORM_API SgProgressSubscription {
-public:
-    SgProgressSubscription() = default;
-    explicit SgProgressSubscription(uint64_t id) : m_id(id) {}
-    SgProgressSubscription(SgProgressSubscription &&other) noexcept;
-    SgProgressSubscription &operator=(SgProgressSubscription &&other) noexcept;
-    SgProgressSubscription(const SgProgressSubscription &) = delete;
-    SgProgressSubscription &operator=(const SgProgressSubscription &) = delete;
-    ~SgProgressSubscription() { Reset(); }
-
-    void Reset();
-    bool IsActive() const { return m_id != 0; }
-
-private:
-    uint64_t m_id = 0;
-};
-
-[[nodiscard]] PLATFORM_API SgProgressSubscription SgSubscribeProgress(SgProgressListener listener);
+// A listener hears the reports while its token lives; a moved-from or reset
+// token hears nothing. Reports come from any thread (a download reports from
+// its own): a token reset on one thread waits until the runs of its listener
+// on other threads have ended, so that what the listener captured may go once
+// Reset returns; a listener may reset its own token while it runs.
+[[nodiscard]] PLATFORM_API SgSubscription SgSubscribeProgress(SgProgressListener listener);
 // Tells every listener, in the order they subscribed; false when one of them
 // cancelled.
 PLATFORM_API bool SgReportProgress(const SgProgressReport &report);

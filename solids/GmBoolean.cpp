@@ -38,21 +38,15 @@ Classes Classify(GmImprint &im, int op)
     auto &faces = im.faces(op);
     auto &others = im.faces(1 - op);
     const GmWholeFaces &whole = im.wholeFaces(op);
-    double tol = im.pool().tolerance();
     std::vector<int> cls(pieces.size(), CLS_UNKNOWN);
     for (size_t i = 0; i < pieces.size(); ++i) {
         const GmPolyFace &f = faces[static_cast<size_t>(pieces[i].face)];
-        const std::vector<int> &coplanar = im.coplanarOf(op, pieces[i].face);
-        if (coplanar.empty()) {
+        if (im.coplanarOf(op, pieces[i].face).empty()) {
             continue;
         }
-        Vec3 p = im.interiorPoint(pieces[i], f);
-        for (int gi : coplanar) {
-            const GmPolyFace &g = others[static_cast<size_t>(gi)];
-            if (std::abs(g.normal.Dot(p) - g.d) < tol && im.insideFace(g, p)) {
-                cls[i] = f.normal.Dot(g.normal) > 0.0 ? CLS_ON_SAME : CLS_ON_OPP;
-                break;
-            }
+        const int gi = im.coplanarFaceAt(op, pieces[i].face, im.interiorPoint(pieces[i], f));
+        if (gi >= 0) {
+            cls[i] = f.normal.Dot(others[static_cast<size_t>(gi)].normal) > 0.0 ? CLS_ON_SAME : CLS_ON_OPP;
         }
     }
     // Pieces and whole faces joined across edges that are not on the other
@@ -372,9 +366,12 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
 // The result's nodes and faces from what is kept (the soup is emptied on
 // the way); faces found degenerate are told in `degenerate`.
 std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &kept,
-                                  const GmGeom &a, std::vector<GmFace *> &degenerate)
+                                  const GmGeom &a, const GmGeom &b, std::vector<GmFace *> &degenerate)
 {
-    auto result = std::make_unique<GmGeom>(a.extent(), a.tolerance());
+    // The finer of the operands' tolerances: the faces of either that
+    // nothing cut go into the result as they are, and must not be taken for
+    // slivers by the other's coarser one.
+    auto result = std::make_unique<GmGeom>(a.extent(), std::min(a.tolerance(), b.tolerance()));
     std::vector<GmNode *> nodes(ids.points, nullptr);
     // The points the kept faces use, made into nodes in ascending order (a
     // flag per point rather than sorting every use).
@@ -466,6 +463,7 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
         stats->facePairs = im.pairCount();
         stats->piecesA = static_cast<int>(im.pieces(0).size() + im.wholeFaces(0).size());
         stats->piecesB = static_cast<int>(im.pieces(1).size() + im.wholeFaces(1).size());
+        stats->arrangeTests = im.arrangeTests();
     }
     const DenseIds ids(im);
     KeptFaces kept = CollectKept(op, im, ids);
@@ -476,7 +474,7 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     // nodes left in the middle of straight edges go (heal).
     heal_soup(kept.soup, [&](int dense) -> const Vec3 & { return im.point(ids.id(dense)); }, im.tolerance());
     std::vector<GmFace *> degenerate;
-    std::unique_ptr<GmGeom> result = BuildKept(op, im, ids, kept, a, degenerate);
+    std::unique_ptr<GmGeom> result = BuildKept(op, im, ids, kept, a, b, degenerate);
     for (GmFace *face : degenerate) {
         result->remove_face(face);
     }

@@ -26,6 +26,7 @@ struct SOLVANE_API GmBooleanStats {
     int facePairs = 0;
     int piecesA = 0;
     int piecesB = 0;
+    size_t arrangeTests = 0;  // element pairs compared arranging the cut faces
 };
 
 // Computes the result as a new geometry; the operands are not changed.

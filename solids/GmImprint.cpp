@@ -229,6 +229,101 @@ double SegDist3D(const Vec3 &p, const Vec3 &a, const Vec3 &b, double *param)
     return (a + d * tc - p).Length();
 }
 
+// Boxes of a face's plane bucketed in a uniform grid of about as many cells
+// as boxes, so that what may meet a segment or a point is found among its
+// neighbours rather than among everything on the face: a face that a finely
+// tessellated coplanar cap lies on carries tens of thousands of cuts, and
+// comparing each with every other took minutes.
+class BoxGrid2D {
+public:
+    struct Box {
+        P2 lo, hi;
+    };
+    // The cells cover `focus`, where the queries are (boxes beyond it fall
+    // into its outer cells): the cuts on a face may crowd a corner of it
+    // (a small coplanar cap on a large face), and cells laid over the whole
+    // face would put them all in one.
+    BoxGrid2D(const std::vector<Box> &boxes, const Box &focus)
+    {
+        if (boxes.empty()) {
+            return;
+        }
+        m_lo = focus.lo;
+        const P2 hi = focus.hi;
+        // Square cells, as many as boxes (each side at least one).
+        const double w = std::max(hi.x - m_lo.x, 0.0), h = std::max(hi.y - m_lo.y, 0.0);
+        const double area = std::max(w * h, 1e-300);
+        m_cell = std::sqrt(area / static_cast<double>(boxes.size()));
+        if (!(m_cell > 0.0) || !std::isfinite(m_cell)) {
+            m_cell = std::max({w, h, 1e-300});
+        }
+        m_nx = CellsAlong(w);
+        m_ny = CellsAlong(h);
+        m_start.assign(m_nx * m_ny + 1, 0);
+        for (const Box &b : boxes) {
+            forCells(b, [&](size_t c) { ++m_start[c + 1]; });
+        }
+        for (size_t c = 0; c + 1 < m_start.size(); ++c) {
+            m_start[c + 1] += m_start[c];
+        }
+        m_items.resize(m_start.back());
+        std::vector<uint32_t> fill(m_start.begin(), m_start.end() - 1);
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            forCells(boxes[i], [&](size_t c) { m_items[fill[c]++] = static_cast<uint32_t>(i); });
+        }
+    }
+    // The boxes that share a cell with `b`, each once, in ascending order.
+    void query(const Box &b, std::vector<uint32_t> &out) const
+    {
+        out.clear();
+        if (m_start.empty()) {
+            return;
+        }
+        forCells(b, [&](size_t c) { out.insert(out.end(), m_items.begin() + m_start[c], m_items.begin() + m_start[c + 1]); });
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+
+private:
+    size_t CellsAlong(double length) const
+    {
+        const double n = std::ceil(length / m_cell);
+        return n >= 1.0 && n < 4096.0 ? static_cast<size_t>(n) : (n >= 4096.0 ? 4096 : 1);
+    }
+    size_t Index(double v, double lo, size_t n) const
+    {
+        const double k = std::floor((v - lo) / m_cell);
+        return k <= 0.0 ? 0 : std::min(static_cast<size_t>(k), n - 1);
+    }
+    template <typename Visit>
+    void forCells(const Box &b, Visit &&visit) const
+    {
+        const size_t x0 = Index(b.lo.x, m_lo.x, m_nx), x1 = Index(b.hi.x, m_lo.x, m_nx);
+        const size_t y0 = Index(b.lo.y, m_lo.y, m_ny), y1 = Index(b.hi.y, m_lo.y, m_ny);
+        for (size_t y = y0; y <= y1; ++y) {
+            for (size_t x = x0; x <= x1; ++x) {
+                visit(y * m_nx + x);
+            }
+        }
+    }
+    P2 m_lo;
+    double m_cell = 1.0;
+    size_t m_nx = 0, m_ny = 0;
+    std::vector<uint32_t> m_start;
+    std::vector<uint32_t> m_items;
+};
+
+BoxGrid2D::Box SegmentBox(const P2 &a, const P2 &b, double widen)
+{
+    return {{std::min(a.x, b.x) - widen, std::min(a.y, b.y) - widen},
+            {std::max(a.x, b.x) + widen, std::max(a.y, b.y) + widen}};
+}
+
+BoxGrid2D::Box Joined(const BoxGrid2D::Box &a, const BoxGrid2D::Box &b)
+{
+    return {{std::min(a.lo.x, b.lo.x), std::min(a.lo.y, b.lo.y)}, {std::max(a.hi.x, b.hi.x), std::max(a.hi.y, b.hi.y)}};
+}
+
 struct Cross {
     double t;
     int id;
@@ -283,10 +378,10 @@ size_t AppendLoopIds(const uint32_t *nodes, size_t count, std::vector<int> &out,
 }
 }  // namespace
 
-bool GmImprint::hasArea(const Vec3 &newellNormal) const
+bool GmImprint::hasArea(const Vec3 &newellNormal, double tolerance)
 {
     const double len = newellNormal.Length();
-    return len / 2.0 > m_tol * m_tol && len >= 1e-300;
+    return len / 2.0 > tolerance * tolerance && len >= 1e-300;
 }
 
 uint64_t GmImprint::edgeKey(int a, int b)
@@ -433,7 +528,7 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
         }
         const auto &outer = pf.loops[0];
         const LoopSums sums = NewellSums(outer.data(), outer.size(), [this](int id) -> const Vec3 & { return m_pool[id]; });
-        if (!hasArea(sums.normal)) {
+        if (!hasArea(sums.normal, m_tol)) {
             faces.pop_back();
             continue;  // zero area: healed away before the imprint
         }
@@ -512,7 +607,13 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
     }
     const int *outer = whole.ids.data() + whole.loopStart[loopsBefore - 1];
     const size_t count = whole.loopStart[loopsBefore] - whole.loopStart[loopsBefore - 1];
-    if (!hasArea(NewellSums(outer, count, [this](int id) -> const Vec3 & { return point(id); }).normal)) {
+    // Judged by the operand's own tolerance, not the pair's: nothing cuts a
+    // whole face, and the pair's tolerance grows with the distance between
+    // the operands, so that far apart it took the small faces of a fine
+    // tessellation (the inner rings of a cone's cap) for slivers and left
+    // the operand open.
+    const double own = (operand == 0 ? m_a : m_b).tolerance();
+    if (!hasArea(NewellSums(outer, count, [this](int id) -> const Vec3 & { return point(id); }).normal, own)) {
         dropFace();
         return;  // zero area
     }
@@ -552,9 +653,10 @@ void GmImprint::intersectPair(int ia, int ib)
     signsOf(fa, fb, &zA, &negA, &posA);
     signsOf(fb, fa, &zB, &negB, &posB);
     if (zA || zB) {
-        coplanarPair(fa, fb);
-        meetingsOf(fa).coplanar.push_back(ib);
-        meetingsOf(fb).coplanar.push_back(ia);
+        if (coplanarPair(fa, fb)) {
+            meetingsOf(fa).coplanar.push_back(ib);
+            meetingsOf(fb).coplanar.push_back(ia);
+        }
         return;
     }
     if (!(negA && posA) || !(negB && posB)) {
@@ -619,9 +721,60 @@ void GmImprint::intersectPair(int ia, int ib)
     }
 }
 
-void GmImprint::coplanarPair(GmPolyFace &f, GmPolyFace &g)
+namespace {
+// Whether a line through an edge of one outer loop has that loop on its
+// inner side and every corner of the other more than `tol` beyond it: the
+// faces then share no point. A coplanar pair of a long thin face and the
+// fine faces around it is mostly such (their boxes overlap, they do not),
+// and the clipping below is the costly part of a coplanar pair.
+bool SeparatedInPlane(const std::vector<P2> &p, const std::vector<P2> &q, double tol)
+{
+    for (size_t i = 0, n = p.size(); i < n; ++i) {
+        const P2 &a = p[i], &b = p[(i + 1) % n];
+        const P2 e = Sub(b, a);
+        const double len = std::sqrt(e.x * e.x + e.y * e.y);
+        if (!(len > 0.0)) {
+            continue;
+        }
+        // Distances to the left of the edge (the inside of a loop turning
+        // counter-clockwise).
+        auto left = [&](const P2 &x) { return Cross2(e, Sub(x, a)) / len; };
+        bool apart = std::all_of(q.begin(), q.end(), [&](const P2 &x) { return left(x) < -tol; });
+        if (apart && std::all_of(p.begin(), p.end(), [&](const P2 &x) { return left(x) >= -tol; })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Loops longer than this are not tested for a separating edge: the test
+// costs the product of the two lengths.
+constexpr size_t kSeparationTestCorners = 64;
+}  // namespace
+
+bool GmImprint::coplanarPair(GmPolyFace &f, GmPolyFace &g)
 {
     Proj proj(f.normal);
+    if (f.loops[0].size() + g.loops[0].size() <= kSeparationTestCorners) {
+        std::vector<P2> pf, pg;
+        for (int id : f.loops[0]) {
+            pf.push_back(proj(m_pool[id]));
+        }
+        for (int id : g.loops[0]) {
+            pg.push_back(proj(m_pool[id]));
+        }
+        // Each loop's inside is on its left when it turns counter-clockwise
+        // about f's normal; g may face the other way.
+        if (SignedArea2D(pg) < 0.0) {
+            std::reverse(pg.begin(), pg.end());
+        }
+        if (SignedArea2D(pf) < 0.0) {
+            std::reverse(pf.begin(), pf.end());
+        }
+        if (SeparatedInPlane(pf, pg, m_tol) || SeparatedInPlane(pg, pf, m_tol)) {
+            return false;
+        }
+    }
     // Clips the segment (u, v) to polygon P (closed: boundary included).
     auto clip = [&](int u, int v, const GmPolyFace &P, std::vector<std::pair<int, int>> &out) {
         P2 a = proj(m_pool[u]), b = proj(m_pool[v]);
@@ -718,6 +871,7 @@ void GmImprint::coplanarPair(GmPolyFace &f, GmPolyFace &g)
             clip(l[k], l[(k + 1) % l.size()], g, meetingsOf(g).cuts);
         }
     }
+    return true;
 }
 
 GmFaceMeetings &GmImprint::meetingsOf(GmPolyFace &f)
@@ -735,6 +889,71 @@ const std::vector<int> &GmImprint::coplanarOf(int operand, int face) const
     static const std::vector<int> none;
     const int met = m_faces[operand][static_cast<size_t>(face)].met;
     return met < 0 ? none : m_met[operand][static_cast<size_t>(met)].coplanar;
+}
+
+// The boxes of the faces coplanar with one face, in its plane.
+struct GmImprint::CoplanarIndex {
+    int operand = -1;
+    int face = -1;
+    std::unique_ptr<BoxGrid2D> grid;
+    std::vector<uint32_t> near;
+};
+
+namespace {
+// Below this many coplanar faces a plain walk over them is as quick.
+constexpr size_t kCoplanarIndexFrom = 32;
+}  // namespace
+
+int GmImprint::coplanarFaceAt(int operand, int face, const Vec3 &p)
+{
+    const std::vector<int> &coplanar = coplanarOf(operand, face);
+    const GmPolyFaces &others = m_faces[1 - operand];
+    auto holds = [&](int gi) {
+        const GmPolyFace &g = others[static_cast<size_t>(gi)];
+        return std::abs(g.normal.Dot(p) - g.d) < m_tol && insideFace(g, p);
+    };
+    const GmBox at{p, p};
+    if (coplanar.size() < kCoplanarIndexFrom) {
+        for (int gi : coplanar) {
+            if (others[static_cast<size_t>(gi)].box.overlaps(at) && holds(gi)) {
+                return gi;
+            }
+        }
+        return -1;
+    }
+    const Proj proj(m_faces[operand][static_cast<size_t>(face)].normal);
+    auto flat = [&](const GmBox &b) {
+        const P2 lo = proj(b.min), hi = proj(b.max);
+        return BoxGrid2D::Box{{std::min(lo.x, hi.x), std::min(lo.y, hi.y)}, {std::max(lo.x, hi.x), std::max(lo.y, hi.y)}};
+    };
+    if (!m_coplanarIndex) {
+        m_coplanarIndex = std::make_shared<CoplanarIndex>();
+    }
+    CoplanarIndex &index = *m_coplanarIndex;
+    if (index.operand != operand || index.face != face) {
+        std::vector<BoxGrid2D::Box> boxes;
+        boxes.reserve(coplanar.size());
+        for (int gi : coplanar) {
+            boxes.push_back(flat(others[static_cast<size_t>(gi)].box));
+        }
+        BoxGrid2D::Box all = boxes[0];
+        for (const BoxGrid2D::Box &b : boxes) {
+            all = Joined(all, b);
+        }
+        index.grid = std::make_unique<BoxGrid2D>(boxes, all);
+        index.operand = operand;
+        index.face = face;
+    }
+    // Ascending positions in the list: the first that holds p is the one
+    // the plain walk would find.
+    index.grid->query(flat(at), index.near);
+    for (uint32_t k : index.near) {
+        const int gi = coplanar[k];
+        if (others[static_cast<size_t>(gi)].box.overlaps(at) && holds(gi)) {
+            return gi;
+        }
+    }
+    return -1;
 }
 
 // ---------------------------------------------------------------- arrangement
@@ -763,6 +982,10 @@ struct ArrFaceGraph {
     std::vector<int> verts;
     std::unordered_map<int, P2> pos;
     std::vector<Cycle> cycles;
+    BoxGrid2D::Box cutBox;  // where the cuts lie on the face
+    // Pairs of elements compared (segment with segment, node with segment,
+    // hole with cycle): what building the arrangement costs.
+    size_t tests = 0;
 };
 
 // The face's loops and its cuts as segments, and the nodes of both with
@@ -786,6 +1009,17 @@ void ArrCollectSegments(ArrFaceGraph &g, const GmPolyFace &f, const std::vector<
     }
     const std::vector<ArrFaceGraph::Seg> &segs = g.segs;
     const size_t nSegs = segs.size();
+    std::vector<BoxGrid2D::Box> boxes(nSegs);
+    std::optional<BoxGrid2D::Box> cutBox;
+    for (size_t i = 0; i < nSegs; ++i) {
+        boxes[i] = SegmentBox(g.proj(pool[segs[i].a]), g.proj(pool[segs[i].b]), 0.0);
+        if (segs[i].cut) {
+            cutBox = cutBox ? Joined(*cutBox, boxes[i]) : boxes[i];
+        }
+    }
+    g.cutBox = cutBox ? *cutBox : (boxes.empty() ? BoxGrid2D::Box{} : boxes[0]);
+    const BoxGrid2D grid(boxes, g.cutBox);
+    std::vector<uint32_t> near;
     for (size_t i = 0; i < nSegs; ++i) {
         if (!segs[i].cut) {
             continue;
@@ -793,7 +1027,9 @@ void ArrCollectSegments(ArrFaceGraph &g, const GmPolyFace &f, const std::vector<
         P2 a = g.proj(pool[segs[i].a]), b = g.proj(pool[segs[i].b]);
         P2 d = Sub(b, a);
         double dl = std::sqrt(d.x * d.x + d.y * d.y);
-        for (size_t j = 0; j < nSegs; ++j) {
+        grid.query(boxes[i], near);
+        g.tests += near.size();
+        for (uint32_t j : near) {
             if (j == i || (segs[j].cut && j < i)) {
                 continue;
             }
@@ -843,6 +1079,13 @@ void ArrSplitSegments(ArrFaceGraph &g, const GmVertexPool &pool, double tol)
             it->second = true;
         }
     };
+    std::vector<BoxGrid2D::Box> points(g.ids.size());
+    for (size_t i = 0; i < g.ids.size(); ++i) {
+        const P2 p = g.proj(pool[g.ids[i]]);
+        points[i] = {p, p};
+    }
+    const BoxGrid2D grid(points, SegmentBox(g.cutBox.lo, g.cutBox.hi, tol));
+    std::vector<uint32_t> near;
     for (const ArrFaceGraph::Seg &s : g.segs) {
         const Vec3 &A = pool[s.a];
         const Vec3 &B = pool[s.b];
@@ -851,7 +1094,10 @@ void ArrSplitSegments(ArrFaceGraph &g, const GmVertexPool &pool, double tol)
         sb.extend(B);
         sb = sb.widened(tol);
         std::vector<Cross> on;
-        for (int x : g.ids) {
+        grid.query(SegmentBox(g.proj(A), g.proj(B), tol), near);
+        g.tests += near.size();
+        for (uint32_t k : near) {
+            const int x = g.ids[k];
             if (x == s.a || x == s.b) {
                 continue;
             }
@@ -1024,13 +1270,18 @@ void ArrLabelComponents(ArrFaceGraph &g)
 
 // For every negative cycle (a hole), the smallest positive cycle of
 // another component around it: holes[c] lists the holes of cycle c.
-std::vector<std::vector<size_t>> ArrAssignHoles(const ArrFaceGraph &g, double areaFloor)
+std::vector<std::vector<size_t>> ArrAssignHoles(ArrFaceGraph &g, double areaFloor)
 {
     const auto &cycles = g.cycles;
     std::vector<std::vector<P2>> cyclePts(cycles.size());
+    // Each cycle's box, so that a hole's probe is tested against the
+    // cycles around it only (a finely cut face has thousands of cycles).
+    std::vector<BoxGrid2D::Box> boxes(cycles.size());
     for (size_t i = 0; i < cycles.size(); ++i) {
         for (int id : cycles[i].ids) {
             cyclePts[i].push_back(g.pos.at(id));
+            const P2 &p = cyclePts[i].back();
+            boxes[i] = cyclePts[i].size() == 1 ? BoxGrid2D::Box{p, p} : Joined(boxes[i], BoxGrid2D::Box{p, p});
         }
     }
     std::vector<std::vector<size_t>> holes(cycles.size());
@@ -1046,6 +1297,11 @@ std::vector<std::vector<size_t>> ArrAssignHoles(const ArrFaceGraph &g, double ar
             }
             if (best >= 0 && cycles[c].area >= cycles[static_cast<size_t>(best)].area) {
                 continue;
+            }
+            ++g.tests;
+            const BoxGrid2D::Box &b = boxes[c];
+            if (probe.x < b.lo.x || probe.x > b.hi.x || probe.y < b.lo.y || probe.y > b.hi.y) {
+                continue;  // outside its box, so outside the cycle
             }
             if (InsideLoop2D(cyclePts[c], probe)) {
                 best = static_cast<long>(c);
@@ -1089,6 +1345,7 @@ void GmImprint::arrange(int operand, int fi)
     // those inside the original face are its pieces.
     const double areaFloor = m_tol * m_tol;
     const std::vector<std::vector<size_t>> holes = ArrAssignHoles(g, areaFloor);
+    m_arrangeTests += g.tests;
     for (size_t c = 0; c < g.cycles.size(); ++c) {
         if (g.cycles[c].area <= areaFloor) {
             continue;

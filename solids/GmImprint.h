@@ -19,6 +19,7 @@
 // become the pieces. A last pass puts into every piece edge the cut nodes
 // lying on it, so that no T-junction remains.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -188,8 +189,16 @@ public:
     // Whether p lies inside the operand's surface.
     bool inside(int operand, const Vec3 &p) const;
     int pairCount() const { return m_pairs; }
+    // Element pairs compared while arranging the cut faces: near linear in
+    // the cuts, however they crowd a face.
+    size_t arrangeTests() const { return m_arrangeTests; }
     // The faces of the other operand coplanar with a face (by its index).
     const std::vector<int> &coplanarOf(int operand, int face) const;
+    // The first of those (in their order) whose plane p lies on, within the
+    // tolerance, and which holds p; -1 for none. Asked for the pieces of
+    // one face after another: a face with many coplanar faces gets an index
+    // of their boxes, kept while its pieces are asked about.
+    int coplanarFaceAt(int operand, int face, const Vec3 &p);
     // Lets the faces, pieces and cuts go once what is kept has been copied
     // out; the pool's points and the whole faces stay.
     void releaseWork();
@@ -209,11 +218,13 @@ private:
     void keepWhole(const GmFace *f, int operand, size_t face, std::vector<int> &nodeIds, std::vector<int> &wholeIds);
     void addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int operand, std::vector<int> &nodeIds);
     // Whether a face with this Newell sum (normal times twice the area)
-    // has more area than the tolerance lets pass.
-    bool hasArea(const Vec3 &newellNormal) const;
+    // has more area than a tolerance lets pass.
+    static bool hasArea(const Vec3 &newellNormal, double tolerance);
     void meetFaces(const GmBox &search);
     void intersectPair(int ia, int ib);
-    void coplanarPair(GmPolyFace &f, GmPolyFace &g);
+    // Cuts a coplanar pair along each other's edges; false when the two
+    // are apart in their plane (nothing cut, nothing shared).
+    bool coplanarPair(GmPolyFace &f, GmPolyFace &g);
     void arrange(int operand, int face);
     void fixTJunctions();
     GmFaceMeetings &meetingsOf(GmPolyFace &f);
@@ -235,6 +246,9 @@ private:
     std::vector<uint8_t> m_onCut;
     std::vector<int> m_cutNodes;
     int m_pairs = 0;
+    struct CoplanarIndex;
+    std::shared_ptr<CoplanarIndex> m_coplanarIndex;
+    size_t m_arrangeTests = 0;
 };
 
 }  // namespace solvane

@@ -26,7 +26,18 @@ void GmOctree::split(int cell, int depth)
         return;
     }
     const GmBox box = m_cells[static_cast<size_t>(cell)].box;
-    const Vec3 c = (box.min + box.max) * 0.5;
+    // Halved through the middle of what the items cover in the cell, not of
+    // the cell: items crowded in a corner of a large cell (the small cap of
+    // a cone beside a large face) lie all on one side of its mid-planes, and
+    // the cell was never split, leaving tens of thousands in one leaf.
+    GmBox held;
+    for (int i : m_cells[static_cast<size_t>(cell)].items) {
+        held.extend(m_boxes[static_cast<size_t>(i)]);
+    }
+    Vec3 c;
+    for (int k = 0; k < 3; ++k) {
+        c[k] = 0.5 * (std::max(held.min[k], box.min[k]) + std::min(held.max[k], box.max[k]));
+    }
     // The axes worth halving: few items straddle the mid-plane and some
     // lie wholly on each side.
     int axes[3];

@@ -76,7 +76,11 @@ void face_plane(GmFace *f)
     GmLoop *first = f->loops[0];
     Vec3 n = loop_newell(first);
     double len = n.Length();
-    if (len >= 1e-17) {
+    // Any length a direction can be taken from: whether the area is too
+    // small to count is the geometry's tolerance to judge, which follows
+    // its size (a fixed floor here took the cap fans of a cone a tenth of a
+    // millimetre high for faces of no area).
+    if (len >= 1e-300 && std::isfinite(len)) {
         f->normal = n / len;
         first->area = len / 2.0;
         first->area_valid = true;

@@ -366,6 +366,13 @@ void FennixCtrl::BuildFrame(std::int32_t toolBarConfig)
         Bind(wxEVT_UPDATE_UI, &FennixCtrl::OnUpdate, this, ItemOf(commands[i].id));
     }
     m_manager->Bind(wxEVT_AUI_PANE_CLOSE, &FennixCtrl::OnPaneClose, this);
+    // The sizes read from the settings were laid out against the parent's
+    // whole area; the host's own layout comes later, with the size events.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent &event) {
+        event.Skip();
+        if (!m_treeFitted)
+            CallAfter([this] { FitTreePane(); });
+    });
     // The buttons follow the facade also where the host's loop runs no idle
     // updates of its own.
     m_idleTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent &) { UpdateToolbars(); });
@@ -641,6 +648,42 @@ void FennixCtrl::TakeTreeSize()
     // Shown again, the pane opens a new dock at its best size: the one it had.
     const fennix::BarSizes::Size kept = m_treeSizes.Get(where);
     pane.BestSize(kept.cx, kept.cy);
+}
+
+void FennixCtrl::FitTreePane()
+{
+    wxAuiPaneInfo *shown = ShownTreePane();
+    const wxSize room = GetClientSize();
+    if (m_treeFitted || !shown || shown->IsFloating() || !m_canvas || !IsShownOnScreen() || room.x <= 0 ||
+        room.y <= 0)
+        return;
+    m_treeFitted = true;
+    const wxAuiPaneInfo &pane = *shown;
+    const bool across = pane.dock_direction == wxAUI_DOCK_LEFT || pane.dock_direction == wxAUI_DOCK_RIGHT;
+    const auto along = [across](const wxSize &size) { return across ? size.x : size.y; };
+    const int total = along(room);
+    const int tree = along(m_tree->GetSize());
+    // The toolbars and the borders beside the tree and the view.
+    const int others = std::max(0, total - tree - along(m_canvas->GetSize()));
+    const fennix::BarSizes::Where where = PlaceOf(pane);
+    const fennix::BarSizes::Size kept = m_treeSizes.Get(where);
+    const fennix::BarSizes::Size minimum = fennix::BarSizes::Minimum(where);
+    const int most = std::max(across ? minimum.cx : minimum.cy, total - total / 3 - others);
+    int fitted = std::min(across ? kept.cx : kept.cy, most);
+    if (fitted >= tree && tree <= most)
+        return;
+    // A dock made anew takes its pane's best size; the sash and borders it
+    // brings show only then, and are taken from the tree once more.
+    for (int pass = 0; pass < 2; ++pass) {
+        m_manager->GetPane(m_tree).BestSize(across ? fitted : kept.cx, across ? kept.cy : fitted).Hide();
+        m_manager->Update();
+        m_manager->GetPane(m_tree).Show();
+        m_manager->Update();
+        const int shortBy = total / 3 - along(m_canvas->GetSize());
+        if (shortBy <= 0)
+            break;
+        fitted = std::max(across ? minimum.cx : minimum.cy, fitted - shortBy);
+    }
 }
 
 bool FennixCtrl::SaveTreeSizes()

@@ -129,6 +129,9 @@ private:
     // had there; where it stays, its size is taken as the user's.
     void FollowTreePlace();
     void TakeTreeSize();
+    // Once the host has laid the control out: a tree pane wider (or taller)
+    // than leaves the view a third of the control is made to fit.
+    void FitTreePane();
     // The tree's pane while it stands on screen, else null.
     wxAuiPaneInfo *ShownTreePane() const;
     void OnButtonState(int button, int state);
@@ -151,6 +154,7 @@ private:
     arbelo::SgWxSceneTree *m_tree = nullptr;
     bool m_treeAttached = false;
     bool m_building = false;
+    bool m_treeFitted = false;
     int m_treePlace = -1;
     fennix::DockPanes m_panes{*this};
     fennix::BarSizes m_treeSizes;

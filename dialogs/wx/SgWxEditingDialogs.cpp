@@ -128,7 +128,7 @@ SgWxColorDialog::SgWxColorDialog(wxWindow *parent, CColorDlg *dialog)
     Bind(wxEVT_CHECKBOX, &SgWxColorDialog::OnCheck, this);
     for (int id : {kIdChoose, kIdApply, kIdDisconnect, kIdDelete})
         Bind(wxEVT_BUTTON, &SgWxColorDialog::OnButton, this, id);
-    dialog->SetChangedCallback(&SgWxColorDialog::Changed, this);
+    m_changed = dialog->SubscribeChanged([this] { ShowValues(); });
     {
         CCadDlg::Acting acting(*dialog);
         dialog->OnInitDialog();
@@ -140,12 +140,7 @@ SgWxColorDialog::SgWxColorDialog(wxWindow *parent, CColorDlg *dialog)
 
 SgWxColorDialog::~SgWxColorDialog()
 {
-    m_pColor->SetChangedCallback(nullptr, nullptr);
-}
-
-void SgWxColorDialog::Changed(void *window)
-{
-    static_cast<SgWxColorDialog *>(window)->ShowValues();
+    m_changed.Reset();
 }
 
 void SgWxColorDialog::ShowValues()
@@ -311,7 +306,7 @@ SgWxLightDialog::SgWxLightDialog(wxWindow *parent, CLightDlg *dialog)
     Bind(wxEVT_TOGGLEBUTTON, &SgWxLightDialog::OnCommand, this);
     for (int id : {kIdColor, kIdDelete, kIdRefresh})
         Bind(wxEVT_BUTTON, &SgWxLightDialog::OnCommand, this, id);
-    dialog->SetChangedCallback(&SgWxLightDialog::Changed, this);
+    m_changed = dialog->SubscribeChanged([this] { ShowValues(); });
     {
         CCadDlg::Acting acting(*dialog);
         dialog->OnInitDialog();
@@ -321,12 +316,7 @@ SgWxLightDialog::SgWxLightDialog(wxWindow *parent, CLightDlg *dialog)
 
 SgWxLightDialog::~SgWxLightDialog()
 {
-    m_pLight->SetChangedCallback(nullptr, nullptr);
-}
-
-void SgWxLightDialog::Changed(void *window)
-{
-    static_cast<SgWxLightDialog *>(window)->ShowValues();
+    m_changed.Reset();
 }
 
 void SgWxLightDialog::ShowValues()
@@ -533,7 +523,7 @@ SgWxAnimationDialog::SgWxAnimationDialog(wxWindow *parent, CAnimationDlg *dialog
             m_pAnimation->SetResolution(event.GetValue());
     });
     Bind(wxEVT_TIMER, &SgWxAnimationDialog::OnTimer, this);
-    dialog->SetChangedCallback(&SgWxAnimationDialog::Changed, this);
+    m_changed = dialog->SubscribeChanged([this] { ShowValues(); });
     {
         CCadDlg::Acting acting(*dialog);
         dialog->OnInitDialog();
@@ -550,12 +540,7 @@ SgWxAnimationDialog::SgWxAnimationDialog(wxWindow *parent, CAnimationDlg *dialog
 SgWxAnimationDialog::~SgWxAnimationDialog()
 {
     m_timer.Stop();
-    m_pAnimation->SetChangedCallback(nullptr, nullptr);
-}
-
-void SgWxAnimationDialog::Changed(void *window)
-{
-    static_cast<SgWxAnimationDialog *>(window)->ShowValues();
+    m_changed.Reset();
 }
 
 void SgWxAnimationDialog::ShowValues()

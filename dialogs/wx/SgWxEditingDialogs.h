@@ -42,7 +42,6 @@ public:
     ~SgWxColorDialog() override;
 
 private:
-    static void Changed(void *window);
     void ShowValues();
     void OnSlider(wxCommandEvent &event);
     void OnSpin(wxCommandEvent &event);
@@ -52,6 +51,7 @@ private:
     void PaintPreview();
 
     CColorDlg *m_pColor;
+    SgSubscription m_changed;
     wxSlider *m_sliders[3] = {};
     SgWxNumberBox *m_edits[3] = {};
     wxSlider *m_pSpecular = nullptr;
@@ -78,12 +78,12 @@ public:
     ~SgWxLightDialog() override;
 
 private:
-    static void Changed(void *window);
     void ShowValues();
     void OnSpinDouble(wxSpinDoubleEvent &event);
     void OnCommand(wxCommandEvent &event);
 
     CLightDlg *m_pLight;
+    SgSubscription m_changed;
     wxRadioButton *m_radios[4] = {};
     SgWxNumberBox *m_direction[3] = {};
     SgWxNumberBox *m_location[3] = {};
@@ -125,12 +125,12 @@ public:
     ~SgWxAnimationDialog() override;
 
 private:
-    static void Changed(void *window);
     void ShowValues();
     void OnCommand(wxCommandEvent &event);
     void OnTimer(wxTimerEvent &event);
 
     CAnimationDlg *m_pAnimation;
+    SgSubscription m_changed;
     wxSlider *m_pFrame = nullptr;
     SgWxNumberBox *m_pFrameEdit = nullptr;
     wxSlider *m_pResolutionSlider = nullptr;

@@ -349,8 +349,8 @@ SgWxTextureDialog::~SgWxTextureDialog()
 
 void SgWxTextureDialog::ShowFolder()
 {
-    m_folder->ChangeValue(wxString::FromUTF8(CTextureDlg::GetItemsDirectory()));
-    m_type->SetStringSelection(CTextureDlg::GetItemsType());
+    m_folder->ChangeValue(wxString::FromUTF8(m_texture->GetItemsDirectory()));
+    m_type->SetStringSelection(m_texture->GetItemsType());
 }
 
 void SgWxTextureDialog::ClearList()
@@ -414,9 +414,9 @@ int SgWxTextureDialog::GetThumbnailCount() const
 SgWxCadDialog *CreateTextureDialog(wxWindow *parent, SgDocument *document)
 {
     // Until the user browses, the pictures of the working folder show.
-    if (CTextureDlg::GetItemsDirectory().empty())
-        CTextureDlg::SetItemsDirectory(wxGetCwd().utf8_string());
     auto texture = std::make_unique<CTextureDlg>(document, parent);
+    if (texture->GetItemsDirectory().empty())
+        texture->SetItemsDirectory(wxGetCwd().utf8_string());
     // The dialog edits the objects selected when it opens.
     if (document && document->GetSelectionHandler()) {
         texture->SetPathList(document->GetSelectionHandler()->GetPathList());

@@ -16,7 +16,9 @@ public:
 
     // Sets or clears the expanded flag of a parametric model as the
     // selection enters or leaves it; the parametric library installs it, and
-    // it leaves objects that are no models alone.
+    // it leaves objects that are no models alone. Process-wide on purpose:
+    // installed once at class initialisation, it acts on the object it is
+    // given and keeps nothing, so every document shares it safely.
     using ExpandHook = void (*)(SgObject *object, bool expanded);
     static void SetExpandHook(ExpandHook hook) { s_pfnExpand = hook; }
 

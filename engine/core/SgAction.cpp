@@ -235,6 +235,16 @@ uint64_t SgActionDistinctNodes(SgNode *root, uint64_t enough)
 
 } // namespace
 
+void SgAction::StartPassAt(SgNode *root)
+{
+    if (m_passRoot)
+        return;
+    m_visits = 0;
+    m_visitLimit = kTraversalVisitFloor;
+    m_visitLimitSized = false;
+    m_passRoot = root;
+}
+
 void SgAction::PassVisitLimit()
 {
     if (!m_visitLimitSized) {

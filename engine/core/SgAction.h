@@ -231,6 +231,12 @@ protected:
 
     SgState *m_pState;
 
+    // For a traversal that starts below a node rather than at Apply (a
+    // cache built for one separator): that node is the pass's root, by
+    // which the visit limit is sized. Nothing changes inside a pass that
+    // has its root already.
+    void StartPassAt(SgNode *root);
+
     static int s_aiEnabledElements[kMaxEnabledElements];
     static int s_iEnabledCount;
     static uint64_t s_outermostApplies;

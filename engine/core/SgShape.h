@@ -36,6 +36,11 @@ class NODARA_API SgShape : public SgNode {
     Vec3 *GetPointCache() const { return m_pPointCache; }
     void SetPointCache(Vec3 *points) { m_pPointCache = points; }
 
+    // Whether the shape is a result that equal procedural shapes share
+    // (SgSharedShapes): such a shape is read, never edited in place.
+    bool IsShared() const { return m_bShared; }
+    void SetShared(bool shared) { m_bShared = shared; }
+
 protected:
     // Frees the modifier result record, and with it the shapes and points the
     // modifiers made from this one.
@@ -44,4 +49,5 @@ protected:
 private:
     SgModifiersCache *m_pModifierCache = nullptr;
     Vec3 *m_pPointCache = nullptr;
+    bool m_bShared = false;
 };

@@ -6,6 +6,7 @@
 #include "engine/actions/SgBoundingBoxAction.h"
 #include "engine/actions/SgCopyAction.h"
 #include "engine/core/SgPathList.h"
+#include "engine/document/SgDocument.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/core/SgKeyPoint.h"
 #include "engine/nodes/properties/SgTransform.h"
@@ -30,9 +31,22 @@ void SgCopy::CheckIndex(int index) const
                                 std::to_string(GetCount() - 1));
 }
 
+namespace {
+// An independent copy of the object; null when it cannot be copied.
+SgRef<SgNode> CopyOf(SgObject *object)
+{
+    SgCopyAction copy;
+    if (!object || !copy.Apply(object) || !copy.GetResult())
+        return SgRef<SgNode>();
+    return SgRef<SgNode>(copy.GetResult());
+}
+} // namespace
+
 int SgCopy::AddToBuffer(const SgPath &path)
 {
     m_buffer.emplace_back(path);
+    if (!path.IsEmpty())
+        m_buffer.back().snapshot = CopyOf(AsSgObject(path.GetObject(true)));
     return GetCount() - 1;
 }
 
@@ -106,18 +120,21 @@ std::vector<SgObject *> SgCopy::Paste(SgSeparator *separator)
     std::vector<SgObject *> pasted;
     if (!separator || m_buffer.empty())
         return pasted;
-    SgKeyPoint keyPoint(separator->GetDocument());
+    SgDocument *document = separator->GetDocument();
+    SgKeyPoint keyPoint(document);
     for (const Entry &entry : m_buffer) {
-        SgObject *source = entry.path.IsEmpty() ? nullptr : AsSgObject(entry.path.GetObject(true));
-        if (!source)
-            continue;
-        SgCopyAction copy;
-        if (!copy.Apply(source) || !copy.GetResult())
-            continue;
-        SgRef<SgNode> result(copy.GetResult());
+        SgObject *source = AsSgObject(entry.snapshot.get());
+        if (!source && !entry.path.IsEmpty())
+            source = AsSgObject(entry.path.GetObject(true));
+        SgRef<SgNode> result = CopyOf(source);
         SgObject *object = AsSgObject(result.get());
+        if (!object)
+            continue;
+        // A copy taken from a layer hidden since would be pasted unseen.
+        if (document && object->m_layer.Get() != document->GetCurrentLayer())
+            object->m_layer.Set(document->GetCurrentLayer());
         // Refused when the separator lies inside the source itself.
-        if (object && separator->AddChild(object))
+        if (separator->AddChild(object))
             pasted.push_back(object);
     }
     return pasted;

@@ -63,10 +63,12 @@ public:
     static SgSeparator *CopyView(SgSeparator *tree);
 
     // Pastes an independent copy of every buffered object under the
-    // separator, in buffer order and as one undo step. The sources keep their
-    // names, places and text; a copy shares with its source only what the
-    // copy action shares (node-valued fields such as textures). Returns the
-    // copies; buffered paths that no longer end at an object paste nothing.
+    // separator, in buffer order and as one undo step: the object as it was
+    // when it was buffered, on the document's current layer. The sources
+    // keep their names, places and text; a copy shares with its source only
+    // what the copy action shares (node-valued fields such as textures).
+    // Returns the copies; buffered paths that no longer end at an object
+    // paste nothing.
     std::vector<SgObject *> Paste(SgSeparator *separator);
 
     // ---- Clones ---------------------------------------------------------------------
@@ -97,6 +99,9 @@ private:
         SgPath path;
         // One reference per node of the path.
         std::vector<SgRef<SgNode>> keep;
+        // The object as it was when copied: a paste shows that, whatever
+        // the source went through since.
+        SgRef<SgNode> snapshot;
     };
 
     void CheckIndex(int index) const;

@@ -708,13 +708,6 @@ SgTextureManager *SgDocument::GetTextureMngr() const
     return m_pfnTextureMngr ? m_pfnTextureMngr(m_pContext, 1) : nullptr;
 }
 
-void SgDocument::SetLayoutCallbacks(LayoutFn before, LayoutFn after, void *context)
-{
-    m_pfnLayoutBefore = before;
-    m_pfnLayoutAfter = after;
-    m_pLayoutContext = context;
-}
-
 namespace {
 
 SgDocumentEventKind ToolEventKind(int slot)
@@ -759,6 +752,12 @@ void SgDocument::NotifyTool(int slot, int code, void *tool)
     event.code = code;
     event.slot = slot;
     m_events.Publish(event);
+}
+
+std::string SgDocument::GetDialogMemory(const std::string &name) const
+{
+    const auto found = m_dialogMemory.find(name);
+    return found == m_dialogMemory.end() ? std::string() : found->second;
 }
 
 void SgDocument::SetViewerChangedCallback(ViewerChangedFn fn)

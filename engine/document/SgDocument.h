@@ -10,6 +10,7 @@
 // (no scene, no members) so that the object model's own tests can stand one up
 // without the rest of the engine; SgDocument::Create builds the full one.
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -58,7 +59,6 @@ public:
 
     using TextureMngrFactory = SgTextureManager *(*)(void *context, int);
     using ViewerChangedFn = void (*)(void *context);
-    using LayoutFn = void (*)(void *context);
     using ToolNotifyFn = void (*)(SgDocument *document, int code, void *tool);
     using ViewerVisitor = void (*)(SgViewer *viewer, void *user);
 
@@ -291,6 +291,12 @@ public:
     // custom-event listeners (kCustomEvent).
     void NotifyCustomEvent(const std::string &text, int value = 0);
 
+    // What the document's dialogs remember from one opening to the next (the
+    // texture browser's folder and file type), by name; empty until set. It
+    // is the document's, so two documents in one process keep their own.
+    std::string GetDialogMemory(const std::string &name) const;
+    void SetDialogMemory(const std::string &name, const std::string &value) { m_dialogMemory[name] = value; }
+
     // ---- Owner's callbacks and context ---------------------------------------------
     // The single callbacks below are listeners like any other: setting one
     // replaces only what was set through the same call before.
@@ -301,10 +307,6 @@ public:
     // Called with the document's context.
     void SetViewerChangedCallback(ViewerChangedFn fn);
     ViewerChangedFn GetViewerChangedCallback() const { return m_pfnViewerChanged; }
-    void SetLayoutCallbacks(LayoutFn before, LayoutFn after, void *context);
-    LayoutFn GetLayoutBefore() const { return m_pfnLayoutBefore; }
-    LayoutFn GetLayoutAfter() const { return m_pfnLayoutAfter; }
-    void *GetLayoutContext() const { return m_pLayoutContext; }
     // What a tool reports after each step of an edit, so that the owner can
     // show the values as they change: the values, how many there are, their
     // kind, the edited fields, the index of the edited value in an array
@@ -367,6 +369,11 @@ private:
     // Viewers outlive the document: each forgets it.
     void DetachViewers();
     void DropRedo();
+    // The scene reader's run under ReadFileStream, with undo recording off.
+    int ReadSceneUnrecorded(std::istream &stream, const char *name, bool replace, SgSeparator &into);
+    // Records the children of `into` that are not in `before` as added, in
+    // one key point: an inserted scene is undone in one step.
+    void RecordInserted(SgSeparator &into, const std::vector<SgNode *> &before);
     // Applies one record with recording paused, so replay records nothing.
     void ApplyRecord(SgUndoInfo &record, bool forward);
     // Drops the oldest steps past the undo levels.
@@ -417,14 +424,12 @@ private:
     std::vector<SgRef<SgNode>> m_unviewedTrees;
     std::shared_ptr<LispState> m_lispContext;
 
+    std::map<std::string, std::string> m_dialogMemory;
     void *m_pContext = nullptr;
     TextureMngrFactory m_pfnTextureMngr = nullptr;
     ViewerChangedFn m_pfnViewerChanged = nullptr;
     CloseDialogFn m_pfnCloseDialog = nullptr;
     void *m_pCloseDialogOwner = nullptr;
-    LayoutFn m_pfnLayoutBefore = nullptr;
-    LayoutFn m_pfnLayoutAfter = nullptr;
-    void *m_pLayoutContext = nullptr;
     std::string m_cabinetPath;
     unsigned char m_bCachedDownload = 1;
     bool m_bAllowRemoteContent = false;

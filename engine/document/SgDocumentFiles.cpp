@@ -34,6 +34,7 @@
 #include "engine/engines/SgEngine.h"
 #include "engine/actions/SgOpenAction.h"
 #include "engine/engines/lisp/Lisp.h"
+#include "engine/core/SgDocumentLink.h"
 #include "engine/core/SgPathList.h"
 #include "engine/actions/SgSaveAction.h"
 #include "engine/document/SgDocumentViewTrees.h"
@@ -460,22 +461,7 @@ private:
             m_document.KeepUnviewedTrees(std::vector<SgRef<SgNode>>(trees.begin(), trees.end()));
             return;
         }
-        const int version = m_stream.m_nVersion;
-        SgDocument::LayoutFn before = m_document.GetLayoutBefore();
-        SgDocument::LayoutFn after = m_document.GetLayoutAfter();
-        if (before || after) {
-            if (before)
-                before(m_document.GetLayoutContext());
-            const SgLayoutNode *layout = m_document.GetLayoutRoot();
-            int shown = std::min(layout ? layout->GetLeafCount() : 1, static_cast<int>(trees.size()));
-            shown = std::min(shown, m_document.GetViewerCount());
-            for (int i = 0; i < shown; ++i)
-                m_document.ReplaceViewTree(trees[i].get(), m_document.GetViewer(i), version);
-            if (after)
-                after(m_document.GetLayoutContext());
-        } else {
-            m_document.ReplaceViewTree(trees.front().get(), nullptr, version);
-        }
+        m_document.ReplaceViewTree(trees.front().get(), nullptr, m_stream.m_nVersion);
     }
 
     // "Layers" is also the keyword of the layer-table node, which the reader
@@ -646,6 +632,10 @@ private:
 // old file as it was.
 bool WriteFileReplacing(const std::string &path, const std::function<bool(std::ostream &)> &write)
 {
+    if (SgDocumentFiles::IsReadOnlyFile(path)) {
+        ShowError("Cannot write " + path + ": it is read-only");
+        return false;
+    }
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
@@ -707,6 +697,21 @@ const char *SgDocumentFiles::Describe(int result)
     default:
         return "could not be read";
     }
+}
+
+bool SgDocumentFiles::IsReadOnlyFile(const std::string &path)
+{
+    struct stat status {};
+    if (path.empty() || ::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    if (::access(path.c_str(), W_OK) != 0)
+        return true;
+    mode_t bit = S_IWOTH;
+    if (status.st_uid == ::geteuid())
+        bit = S_IWUSR;
+    else if (status.st_gid == ::getegid())
+        bit = S_IWGRP;
+    return (status.st_mode & bit) == 0;
 }
 
 std::string SgDocumentFiles::BypassCache(const std::string &url, int64_t count)
@@ -833,7 +838,34 @@ int SgDocument::ReadFileStream(std::istream &stream, const char *name, bool repl
     const int kind = SniffContainer(stream, name);
     if (kind != kReadDone)
         return kind;
+    // An inserted scene is an edit: what it adds to the target is recorded
+    // once it is read, as one step (see RecordInserted).
+    std::vector<SgNode *> before;
+    if (!replace)
+        for (int i = 0; i < into->GetNumChildren(); ++i)
+            before.push_back(into->GetChild(i));
+    const int result = ReadSceneUnrecorded(stream, name, replace, *into);
+    if (!replace && (result == kReadDone || result == kIncomplete))
+        RecordInserted(*into, before);
+    return result;
+}
 
+void SgDocument::RecordInserted(SgSeparator &into, const std::vector<SgNode *> &before)
+{
+    if (!IsUndoRecording())
+        return;
+    const std::unordered_set<SgNode *> old(before.begin(), before.end());
+    SgKeyPoint keyPoint(this);
+    for (int i = 0; i < into.GetNumChildren(); ++i) {
+        SgNode *child = into.GetChild(i);
+        if (!old.count(child))
+            SgDocumentLink::RecordChild(this, true, &into, child, i > 0 ? into.GetChild(i - 1) : nullptr);
+    }
+}
+
+int SgDocument::ReadSceneUnrecorded(std::istream &stream, const char *name, bool replace, SgSeparator &target)
+{
+    SgSeparator *into = &target;
     // Loading is no edit: nothing of it goes on the undo list. Formulas read
     // now belong to this document's interpreter, and a load is a unit of
     // work of its own.

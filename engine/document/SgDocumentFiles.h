@@ -36,4 +36,11 @@ inline constexpr int kMaxLayoutNodes = 1024;
 // "&abc=" and the count.
 NODARA_API std::string BypassCache(const std::string &url, int64_t count);
 
+// Whether `path` names a file that is there and must not be replaced: one
+// whose write permission, for the user this process runs as, is off. The
+// permission bits decide even for a user whom the system would let write
+// anyway (root), and a save replaces the file through its folder, so that
+// only this check keeps such a file from being overwritten.
+NODARA_API bool IsReadOnlyFile(const std::string &path);
+
 } // namespace SgDocumentFiles

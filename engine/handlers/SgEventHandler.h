@@ -34,6 +34,10 @@ class NODARA_API SgEventHandler : public SgNode {
         kMouseWheel = 522,
     };
 
+    // This hook and the gone hook below are process-wide on purpose: the
+    // event action installs them once while it initialises its class, and
+    // each call names the action or the handler it is about, so every viewer
+    // of every control shares them safely.
     // Reads the window message of the action's current event; the event
     // action installs it. Without one (or without an event) HandleFunc
     // handles nothing.

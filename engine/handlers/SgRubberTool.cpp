@@ -87,7 +87,7 @@ void SgRubberTool::Finish(SgHandleEventAction *action)
     if (SgToolLink::EventPoint(action, x, y)) {
         if (SgToolLink::Grabbing(action) == this) {
             SgToolLink::SetGrabbing(action, nullptr);
-            SetToolActive(false);
+            SetToolActive(action, false);
         }
         SgToolLink::Redraw(SgToolLink::Viewer(action), true);
     }

@@ -43,6 +43,10 @@ class NODARA_API SgRubberTool : public SgTool {
     // its object (the bounding box of a selection) is told no. Tools that
     // always drag ignore it.
     virtual void SetDragAllowed(bool) {}
+    // Drops an object being drawn: it leaves the scene as if it had never
+    // been started, and the tool waits for the next one. False when nothing
+    // was under way (tools that draw no object have none).
+    virtual bool DropCreation() { return false; }
 
     SgObject *GetEditSeparator() const { return m_pEditSeparator; }
     void SetEditSeparator(SgObject *object) { m_pEditSeparator = object; }

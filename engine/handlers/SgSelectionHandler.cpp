@@ -196,8 +196,6 @@ void SgSelectionHandler::DoSelect(SgPath path)
     if (!object)
         return;
     object->setSelected(true);
-    if (m_pfnStart)
-        m_pfnStart(path, m_pStartData);
     m_SelectedPaths.Add(path);
     m_bSelectionChanged = true;
     KeepSelectedAlive();
@@ -206,8 +204,6 @@ void SgSelectionHandler::DoSelect(SgPath path)
     if (m_SelectedPaths.GetCount() <= kMaxSelectionTools)
         RunMember(m_pfnSelection, path, m_iSelectionValue, m_iTransformToolFrame);
     MouseClickEvent(path, 0, 0);
-    if (m_pfnFinish)
-        m_pfnFinish(path, m_pFinishData);
 }
 
 void SgSelectionHandler::Deselect(SgPath &path, bool lookUp)

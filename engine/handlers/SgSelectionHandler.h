@@ -66,7 +66,6 @@ class NODARA_API SgSelectionHandler : public SgEventHandler, public SgSelectionH
 
     using PathCB = void (*)(SgPath &path, void *data);
     using MemberCB = void (SgSelectionHandler::*)(SgPath &path, int, int);
-    using AfterMoveCB = void (*)(SgHandleEventAction *action, void *data);
     // A selection as click listeners hear it: the path selected (after the
     // pick filter) and the object's name.
     using ClickListener = std::function<void(SgPath &path, const char *name)>;
@@ -193,10 +192,14 @@ class NODARA_API SgSelectionHandler : public SgEventHandler, public SgSelectionH
     void SetSubObjectState(bool on) { m_bSubObjectState = on; }
     SgPath &GetEditedObject() { return m_EditedObject; }
     void SetEditedObject(const SgPath &path) { m_EditedObject = path; }
-    AfterMoveCB GetAfterMoveCB() const { return m_pfnAfterMove; }
-    void SetAfterMoveCB(AfterMoveCB cb) { m_pfnAfterMove = cb; }
-    void *GetAfterMoveData() const { return m_pAfterMoveData; }
-    void SetAfterMoveData(void *data) { m_pAfterMoveData = data; }
+    // Listeners told after each step of a move made through the handler
+    // (the sub-object tool moves its vertices with it).
+    [[nodiscard]] SgSubscription SubscribeAfterMove(std::function<void(SgHandleEventAction *action)> listener)
+    {
+        return m_afterMoveListeners.Subscribe(std::move(listener));
+    }
+    void NotifyAfterMove(SgHandleEventAction *action) { m_afterMoveListeners.Notify(action); }
+    int GetAfterMoveListenerCount() const { return m_afterMoveListeners.GetCount(); }
     Policy GetPolicy() const { return m_ePolicy; }
     void SetPolicy(Policy policy) { m_ePolicy = policy; }
     bool GetCtrlDown() const { return m_bCtrlDown; }
@@ -214,18 +217,9 @@ class NODARA_API SgSelectionHandler : public SgEventHandler, public SgSelectionH
     // with the handler as its data. Null selects paths as given.
     PathCB GetPickFilterCB() const { return m_pfnPickFilter; }
     void SetPickFilterCB(PathCB cb);
-    void SetStartCB(PathCB cb, void *data)
-    {
-        m_pfnStart = cb;
-        m_pStartData = data;
-    }
-    void RemoveStartCB() { m_pfnStart = nullptr; }
-    void SetFinishCB(PathCB cb, void *data)
-    {
-        m_pfnFinish = cb;
-        m_pFinishData = data;
-    }
-    void RemoveFinishCB() { m_pfnFinish = nullptr; }
+    // What selecting and deselecting an object does (a manipulator, a
+    // highlight, a bounding box): one behaviour per handler, which each call
+    // replaces; listeners that only hear selections subscribe to the clicks.
     void AddSelectionCB(MemberCB cb, int value)
     {
         m_pfnSelection = cb;
@@ -244,6 +238,10 @@ class NODARA_API SgSelectionHandler : public SgEventHandler, public SgSelectionH
     SgNode *GetContextParent() const { return m_pContextParent.get(); }
     int GetTransformToolFrame() const { return m_iTransformToolFrame; }
     void SetTransformToolFrame(int frame) { m_iTransformToolFrame = frame; }
+    // Scales every gizmo of this document's transform tools: a gizmo keeps
+    // SgTransformTool::kGizmoPixels x this many pixels per unit of its handles.
+    float GetManipulatorScale() const { return m_fManipulatorScale; }
+    void SetManipulatorScale(float scale) { m_fManipulatorScale = scale; }
     SgNode *GetHeldManipulator() const { return m_pHeldManipulator.get(); }
 
     // ---- What navigation asks of the handler ---------------------------------------------
@@ -280,23 +278,18 @@ private:
 
     bool m_bSubObjectState = false;
     SgPath m_EditedObject;
-    AfterMoveCB m_pfnAfterMove = nullptr;
-    void *m_pAfterMoveData = nullptr;
+    SgSubscribers<SgHandleEventAction *> m_afterMoveListeners;
     Policy m_ePolicy = kByModifier;
     bool m_bCtrlDown = false;
     SgPathList m_SelectedPaths;
     SgPath m_FirstPickPath;
     SgPath m_LastPickPath;
-    void *m_pStartData = nullptr;
-    void *m_pFinishData = nullptr;
     SgTool *m_pCurrentTool = nullptr;
     SgHandleEventAction *m_pCurrentAction = nullptr;
     SgRef<SgMaterial> m_pMaterial;
     SgRef<SgDrawStyle> m_pDrawStyle;
     PathCB m_pfnPickFilter = &MostTopObject;
     PathFixup m_fixup;
-    PathCB m_pfnStart = nullptr;
-    PathCB m_pfnFinish = nullptr;
     MemberCB m_pfnSelection = &SgSelectionHandler::TransformTool;
     int m_iSelectionValue;
     MemberCB m_pfnDeselection = &SgSelectionHandler::RemoveTool;
@@ -304,5 +297,6 @@ private:
     SgRef<SgNode> m_pContextParent;
     SgRef<SgNode> m_pHeldManipulator;
     int m_iTransformToolFrame = 0;
+    float m_fManipulatorScale = 1.0f;
     std::vector<SgRef<SgNode>> m_keepAlive;
 };

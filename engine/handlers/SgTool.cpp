@@ -72,17 +72,28 @@ void SgTool::Start(SgHandleEventAction *action, PickedPointQuery *query)
     }
     m_workPlane = m_basePlane;
     m_iStarted = 1;
-    s_bToolActive = true;
+    SetToolActive(action, true);
     if (SgViewer *viewer = SgToolLink::Viewer(action))
         HoldCapture(viewer);
 }
 
-void SgTool::Finish(SgHandleEventAction *)
+void SgTool::Finish(SgHandleEventAction *action)
 {
     m_workPlane = m_basePlane;
     m_iStarted = 0;
-    s_bToolActive = false;
+    SetToolActive(action, false);
     ReleaseCapture();
+}
+
+void SgTool::SetToolActive(SgHandleEventAction *action, bool active)
+{
+    SgViewer *viewer = SgToolLink::Viewer(action);
+    SgToolLink::SetToolActive(viewer ? viewer : m_pCapturedViewer, active);
+}
+
+bool SgTool::IsToolActive(SgViewer *viewer)
+{
+    return SgToolLink::IsToolActive(viewer);
 }
 
 Vec3 SgTool::PickPoint(SgHandleEventAction *action, PickedPointQuery *query)
@@ -232,4 +243,3 @@ SgMaterial *SgTool::BuildRandomMaterial()
     return material;
 }
 
-bool SgTool::s_bToolActive = false;

@@ -1,9 +1,10 @@
 #pragma once
 // An event handler that works on a work plane and on one object: it keeps
 // the path to that object, the point where it started and the last point it
-// picked, and while it runs it raises the module-wide tool-active flag (the
-// viewer then reports every event as consumed) and holds the mouse capture
-// of the viewer it started in.
+// picked, and while it runs it raises the tool-active flag of the viewer it
+// started in (that viewer then reports every event as consumed) and holds
+// that viewer's mouse capture. Another viewer, of the same document or of
+// another control in the process, is not touched.
 //
 // Picking under the cursor and the capture go through the viewer's calls
 // (SgToolLink); without them, or for an action that carries no event, a tool
@@ -38,10 +39,12 @@ class NODARA_API SgTool : public SgEventHandler {
     void Finish(SgHandleEventAction *action) override;
     bool IsStarted() const { return m_iStarted != 0; }
 
-    // One flag for the whole module, not one per tool: the first Finish
-    // clears it even when another tool still runs.
-    static bool IsToolActive() { return s_bToolActive; }
-    static void SetToolActive(bool active) { s_bToolActive = active; }
+    // One flag per viewer, not one per tool: the first Finish clears it even
+    // when another tool still runs in that viewer. The viewer is the action's,
+    // or the one whose capture the tool holds; without either there is no
+    // flag to raise.
+    void SetToolActive(SgHandleEventAction *action, bool active);
+    static bool IsToolActive(SgViewer *viewer);
 
     // The work plane; while the tool is idle the base plane too.
     void SetPlane(const Plane &plane);
@@ -120,9 +123,6 @@ protected:
     bool m_bProjectOnPlane = false;
     SgViewer *m_pCapturedViewer = nullptr;
     Plane m_workPlane;
-
-private:
-    static bool s_bToolActive;
 };
 
 // Relative size under which a ray's direction is taken as parallel to a plane

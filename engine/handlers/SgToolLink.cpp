@@ -86,3 +86,14 @@ bool SgToolLink::CtrlDown(SgHandleEventAction *action)
 {
     return action && Installed().ctrlDown && Installed().ctrlDown(action);
 }
+
+void SgToolLink::SetToolActive(SgViewer *viewer, bool active)
+{
+    if (viewer && Installed().setToolActive)
+        Installed().setToolActive(viewer, active);
+}
+
+bool SgToolLink::IsToolActive(SgViewer *viewer)
+{
+    return viewer && Installed().toolActive && Installed().toolActive(viewer);
+}

@@ -37,6 +37,9 @@ struct NODARA_API Calls {
     SgDocument *(*document)(SgViewer *viewer) = nullptr;
     // The Ctrl key was down when the event's message was sent.
     bool (*ctrlDown)(SgHandleEventAction *action) = nullptr;
+    // The viewer's own tool-active flag.
+    void (*setToolActive)(SgViewer *viewer, bool active) = nullptr;
+    bool (*toolActive)(SgViewer *viewer) = nullptr;
 };
 
 NODARA_API void Install(const Calls &calls);
@@ -55,5 +58,8 @@ NODARA_API void ReleaseCapture(SgViewer *viewer);
 NODARA_API void Redraw(SgViewer *viewer, bool all);
 NODARA_API SgDocument *Document(SgViewer *viewer);
 NODARA_API bool CtrlDown(SgHandleEventAction *action);
+// A null viewer has no flag: raising it does nothing, and it reads false.
+NODARA_API void SetToolActive(SgViewer *viewer, bool active);
+NODARA_API bool IsToolActive(SgViewer *viewer);
 
 } // namespace SgToolLink

@@ -489,28 +489,43 @@ void GLVertexArray::enableClient() const
     }
 }
 
-void GLVertexArray::applyGL() const
+GLVertexArray::Batch GLVertexArray::heldBatch() const
+{
+    Batch batch;
+    batch.points = m_points.data();
+    batch.normals = m_normals.data();
+    batch.colors = m_useColor ? m_colors.data() : nullptr;
+    batch.units = std::min(m_numUnits, m_numTexArrays);
+    for (int unit = 0; unit < batch.units; ++unit)
+        batch.texCoords[unit] = usesClientCoords(unit) ? m_texCoords[unit].data() : nullptr;
+    batch.triStart = m_triStart;
+    batch.triangles = m_capacity - m_triStart;
+    batch.quads = m_quadCount;
+    return batch;
+}
+
+void GLVertexArray::applyGL(const Batch &batch) const
 {
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
-    if (m_useColor)
+    if (batch.colors)
         glEnableClientState(GL_COLOR_ARRAY);
     // The batch is drawn without edge flags.
     glDisableClientState(GL_EDGE_FLAG_ARRAY);
 
-    const int units = std::min(m_numUnits, m_numTexArrays);
+    const int units = std::min(batch.units, MAX_UNITS);
     auto pointAt = [&](int first) {
-        glVertexPointer(3, GL_FLOAT, 0, Floats(m_points.data() + first));
-        glNormalPointer(GL_FLOAT, 0, Floats(m_normals.data() + first));
-        if (m_useColor)
-            glColorPointer(4, GL_UNSIGNED_BYTE, 0, m_colors.data() + static_cast<std::size_t>(first) * 4);
+        glVertexPointer(3, GL_FLOAT, 0, Floats(batch.points + first));
+        glNormalPointer(GL_FLOAT, 0, Floats(batch.normals + first));
+        if (batch.colors)
+            glColorPointer(4, GL_UNSIGNED_BYTE, 0, batch.colors + static_cast<std::size_t>(first) * 4);
         for (int unit = 0; unit < units; ++unit) {
-            if (!usesClientCoords(unit))
+            if (!batch.texCoords[unit])
                 continue;
             SelectClientUnit(unit);
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(2, GL_FLOAT, 0, Floats(m_texCoords[unit].data() + first));
+            glTexCoordPointer(2, GL_FLOAT, 0, Floats(batch.texCoords[unit] + first));
         }
         SelectClientUnit(0);
     };
@@ -518,14 +533,14 @@ void GLVertexArray::applyGL() const
     // A software rasteriser keeps what it is given until a flush; given a
     // whole large batch at once it bins every triangle of it first, tens of
     // megabytes for a mesh of a few hundred thousand corners. So GL gets the
-    // batch in pieces and is flushed before it would hold more than one
-    // piece; a batch of one piece or less goes whole, as it always did. The
-    // order of the primitives stays that of the batch.
+    // batch in pieces and is flushed before it would hold more than
+    // FLUSH_CORNERS; a batch of one piece or less goes whole, as it always
+    // did. The order of the primitives stays that of the batch.
     const auto drawPieces = [&](GLenum mode, int first, int count) {
         pointAt(first);
         for (int at = 0; at < count; at += DRAW_PIECE) {
             const int corners = std::min(DRAW_PIECE, count - at);
-            if (m_unflushed > 0 && m_unflushed + corners > DRAW_PIECE) {
+            if (m_unflushed > 0 && m_unflushed + corners > FLUSH_CORNERS) {
                 glFlush();
                 m_unflushed = 0;
             }
@@ -533,15 +548,14 @@ void GLVertexArray::applyGL() const
             m_unflushed += corners;
         }
     };
-    const int triangles = m_capacity - m_triStart;
-    if (triangles > 0)
-        drawPieces(GL_TRIANGLES, m_triStart, triangles);
-    if (m_quadCount > 0)
-        drawPieces(GL_QUADS, 0, m_quadCount);
+    if (batch.triangles > 0)
+        drawPieces(GL_TRIANGLES, batch.triStart, batch.triangles);
+    if (batch.quads > 0)
+        drawPieces(GL_QUADS, 0, batch.quads);
 
     glPopClientAttrib();
     for (int unit = 0; unit < units; ++unit) {
-        if (!usesClientCoords(unit))
+        if (!batch.texCoords[unit])
             continue;
         SelectClientUnit(unit);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);

@@ -62,6 +62,11 @@ public:
     // triangles (a multiple of 12), few enough that a software rasteriser's
     // bins for them stay in the caches.
     static constexpr int DRAW_PIECE = 6144;
+    // The most corners GL holds unflushed. Every flush hands the rasteriser's
+    // threads their work and waits for them: a scene of thousands of small
+    // meshes flushed at every piece spent most of its first picture there,
+    // while a few pieces' bins still stay within a few megabytes.
+    static constexpr int FLUSH_CORNERS = 8 * DRAW_PIECE;
     // The most corners a shape's batch holds before it is drawn and started
     // again: the room the batch keeps (and the pages a first frame faults
     // in for it) is bounded by this, not by the largest mesh of the scene.
@@ -130,7 +135,25 @@ public:
     void allocAgregationBuf(int n);
 
     void enableClient() const;
-    void applyGL() const;
+    // A batch to draw: quads in [0, quads) and triangles in [triStart,
+    // triStart + triangles) of each array. Null colours draw none; a unit
+    // without coordinates gets no array.
+    struct Batch {
+        const Vec3f *points = nullptr;
+        const Vec3f *normals = nullptr;
+        const unsigned char *colors = nullptr;
+        const Vec2f *texCoords[MAX_UNITS] = {};
+        int units = 0;
+        int triStart = 0;
+        int triangles = 0;
+        int quads = 0;
+    };
+    // The batch held now, pointing into this array's buffers.
+    Batch heldBatch() const;
+    void applyGL() const { applyGL(heldBatch()); }
+    // Draws a batch, this one's or one recorded from it earlier, in pieces
+    // with flushes between them as this array's own batches go.
+    void applyGL(const Batch &batch) const;
 
     // GLU tessellator callbacks; the array is the polygon data.
     static void begin(GLenum type, GLVertexArray *array);

@@ -120,6 +120,9 @@ void SgGLBuildCacheAction::BuildSeparator(SgSeparator *separator)
     if (cache && cache->IsValid() && cache->InCurrentContext())
         return;
 
+    // Built outside any Apply: the visits are bounded by this separator's
+    // scene, not by the least bound a pass has.
+    StartPassAt(separator);
     // Nested separators compile first, under the state they are drawn in.
     render->PushState();
     if (cache)

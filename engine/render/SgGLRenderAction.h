@@ -171,6 +171,8 @@ class NODARA_API SgGLRenderAction : public SgAction {
 
     // The lights pass: runs before the opaque pass of a frame unless picking.
     // Installed by the lights-pass source; none installed: GL lights stay off.
+    // Process-wide on purpose: installed once at class initialisation, it
+    // works on the action and the root it is given and keeps nothing.
     using LightsPassFn = void (*)(SgGLRenderAction *action, SgNode *root);
     static void SetLightsPass(LightsPassFn fn) { s_pfnLightsPass = fn; }
 

@@ -14,7 +14,41 @@ std::unordered_map<std::uint64_t, const SgGLRenderCache *> &LiveLists()
     return *live;
 }
 
+// Lists whose cache let go of them while another context was current, by
+// the serial of the context they live in: each is deleted the next time its
+// context is current and a list is made there. A view drawn in turn with
+// another would otherwise leave one list per separator behind every frame.
+std::unordered_map<std::uint64_t, std::vector<GLuint>> &OrphanedLists()
+{
+    static auto *orphans = new std::unordered_map<std::uint64_t, std::vector<GLuint>>;
+    return *orphans;
+}
+
+std::uint64_t CurrentSerial()
+{
+    const GLContext *current = GLContext::GetCurrent();
+    return current ? current->GetSerial() : 0;
+}
+
+void DeleteOrphansOfCurrentContext()
+{
+    const auto found = OrphanedLists().find(CurrentSerial());
+    if (found == OrphanedLists().end())
+        return;
+    for (GLuint list : found->second)
+        glDeleteLists(list, 1);
+    OrphanedLists().erase(found);
+}
+
 } // namespace
+
+std::size_t SgGLRenderCache::GetOrphanedListCount()
+{
+    std::size_t count = 0;
+    for (const auto &[serial, lists] : OrphanedLists())
+        count += lists.size();
+    return count;
+}
 
 SgGLRenderCache::~SgGLRenderCache()
 {
@@ -23,7 +57,19 @@ SgGLRenderCache::~SgGLRenderCache()
 
 bool SgGLRenderCache::InCurrentContext() const
 {
-    return m_pContext == GLContext::GetCurrent();
+    return m_nContextSerial != 0 && m_nContextSerial == CurrentSerial();
+}
+
+void SgGLRenderCache::LetGoOfList()
+{
+    if (m_nListID == 0)
+        return;
+    if (InCurrentContext())
+        glDeleteLists(m_nListID, 1);
+    else
+        OrphanedLists()[m_nContextSerial].push_back(m_nListID);
+    m_nListID = 0;
+    m_nContextSerial = 0;
 }
 
 void SgGLRenderCache::BeginCompiledList()
@@ -60,24 +106,22 @@ void SgGLRenderCache::DestroyCache()
         LiveLists().erase(m_nSerial);
     m_nSerial = 0;
     m_calls.clear();
-    if (m_nListID != 0 && InCurrentContext())
-        glDeleteLists(m_nListID, 1);
-    m_nListID = 0;
-    m_pContext = nullptr;
+    LetGoOfList();
     SetValid(false);
 }
 
 GLuint SgGLRenderCache::EnsureList()
 {
     if (m_nListID != 0 && !InCurrentContext()) {
-        // The list belongs to a context that is not current: it cannot be
-        // deleted from here, and its id means nothing in this one.
-        m_nListID = 0;
+        // The list belongs to a context that is not current: its id means
+        // nothing in this one, and it goes once its own context is current.
+        LetGoOfList();
         SetValid(false);
     }
     if (m_nListID == 0) {
+        DeleteOrphansOfCurrentContext();
         m_nListID = glGenLists(1);
-        m_pContext = GLContext::GetCurrent();
+        m_nContextSerial = m_nListID != 0 ? CurrentSerial() : 0;
     }
     return m_nListID;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A separator's drawing compiled into an OpenGL display list. A list lives in
 // the context that compiled it: in any other context the cache counts as
-// missing, and its list is deleted only while that context is current (a
+// missing, and its list is deleted only while that context is current: a
+// list let go of elsewhere waits for the next list made in its context (a
 // context that goes away takes its lists with it).
 #include <GL/gl.h>
 
@@ -11,7 +12,6 @@
 #include "engine/core/SgCache.h"
 #include "engine/core/NodaraExport.h"
 
-class GLContext;
 
 class NODARA_API SgGLRenderCache : public SgCache {
 public:
@@ -29,6 +29,9 @@ public:
     // (or has one of another context, which is forgotten); 0 when GL gives
     // none.
     GLuint EnsureList();
+    // Lists let go of in another context that still wait to be deleted in
+    // their own.
+    static std::size_t GetOrphanedListCount();
 
     // Set while the list is being compiled or the subtree walked for it.
     bool IsInUse() const { return m_bInUse; }
@@ -53,10 +56,13 @@ public:
     bool CallsLiveLists() const;
 
 private:
+    // Deletes the list now, or keeps it for its own context.
+    void LetGoOfList();
+
     std::uint64_t m_nSerial = 0;
     std::vector<std::uint64_t> m_calls;
     GLuint m_nListID = 0;
-    GLContext *m_pContext = nullptr;
+    std::uint64_t m_nContextSerial = 0;  // the context's the list is; 0: none
     bool m_bInUse = false;
     bool m_bSeen = false;
 };

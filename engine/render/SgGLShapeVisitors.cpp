@@ -196,6 +196,17 @@ struct Corner {
     Vec3f normal;
 };
 
+// Whether the texture units in force take their coordinates from the face
+// set's own array (or none at all): then what a batch holds follows from the
+// mesh alone.
+bool CoordsFromTheMesh(const SgGLStateReads::TextureSource *sources, int units)
+{
+    for (int i = 0; i < units; ++i)
+        if (sources[i].mode != TX_EXPLICIT || sources[i].coords)
+            return false;
+    return true;
+}
+
 // Collects the faces of one face set into the shared vertex-array builder:
 // triangles and quads of one loop go straight into the batch (under the
 // render action), every other face through the tessellator. Drawing happens
@@ -225,6 +236,8 @@ public:
         if (m_pRender)
             m_array.init();
         m_array.initTextureUnits(data, ownCoords, ownCount);
+        m_iUnits = units;
+        m_bCoordsFromTheMesh = CoordsFromTheMesh(sources, units);
         m_array.setPerVertexNormals(true);
         m_array.setUseColor(false);
         m_array.setUseTexture(true);
@@ -276,6 +289,7 @@ public:
         } else if (Batched(loops, sizes[0])) {
             const int n = sizes[0];
             if (m_array.getHeldVertexCount() + n > GLVertexArray::BATCH_VERTICES) {
+                m_bWhole = false;
                 // Drawn and started again, between two faces.
                 DrawHeldAndCloseClientState();
                 m_array.init();
@@ -290,6 +304,7 @@ public:
             m_array.postEvaluateUVMap(n);
             return;
         }
+        m_bWhole = false; // drawn on its own, outside the batch
         int total = 0;
         for (int l = 0; l < loops; ++l)
             total += sizes[l];
@@ -322,6 +337,11 @@ public:
         gluTessEndPolygon(m_pTess);
     }
 
+    // The held batch as a mesh's draw data, when it holds the whole mesh
+    // and nothing but the mesh decided it (no names, no texture
+    // coordinates); null otherwise.
+    std::unique_ptr<SgFaceSet::DrawData> Record(const SgFaceSet &mesh) const;
+
 private:
     // The client state the tessellated faces draw with, while the batch
     // fills; the batch is drawn with its own.
@@ -342,9 +362,90 @@ private:
     GLVertexArray &m_array;
     GLUtesselator *m_pTess;
     bool m_bNameFaces;
+    bool m_bCoordsFromTheMesh = false;
+    int m_iUnits = 0;
+    // Every face so far went into one batch that is still held.
+    bool m_bWhole = true;
     std::vector<GLVertex1> m_vertices;
     std::vector<std::array<GLdouble, 3>> m_coords;
 };
+
+// A face set's batch as the render action's array held it, quads and then
+// triangles: every object that shows the mesh draws it again from here,
+// through the same primitives in the same order.
+class RecordedBatch : public SgFaceSet::DrawData {
+public:
+    RecordedBatch(const SgFaceSet &mesh, int units, const GLVertexArray::Batch &held)
+        : SgFaceSet::DrawData(mesh), m_units(units)
+    {
+        m_batch.units = held.units;
+        m_batch.quads = held.quads;
+        m_batch.triangles = held.triangles;
+        m_batch.triStart = held.quads;
+        Keep(m_points, held.points, held);
+        Keep(m_normals, held.normals, held);
+        m_batch.points = m_points.data();
+        m_batch.normals = m_normals.data();
+        for (int unit = 0; unit < held.units && unit < GLVertexArray::MAX_UNITS; ++unit) {
+            if (!held.texCoords[unit])
+                continue;
+            Keep(m_coords[unit], held.texCoords[unit], held);
+            m_batch.texCoords[unit] = m_coords[unit].data();
+        }
+    }
+    // Whether a draw under `units` texture units of the mesh's own
+    // coordinates would have made this batch.
+    bool Fits(int units) const { return units == m_units; }
+    // What FaceBatch does around its batch, without the faces.
+    void Draw(const GLVertexArray &array) const
+    {
+        glShadeModel(GL_SMOOTH);
+        array.applyGL(m_batch);
+    }
+
+private:
+    template <class T>
+    static void Keep(std::vector<T> &kept, const T *from, const GLVertexArray::Batch &held)
+    {
+        kept.reserve(static_cast<size_t>(held.quads + held.triangles));
+        kept.assign(from, from + held.quads);
+        kept.insert(kept.end(), from + held.triStart, from + held.triStart + held.triangles);
+    }
+
+    int m_units;
+    GLVertexArray::Batch m_batch;
+    std::vector<Vec3f> m_points;
+    std::vector<Vec3f> m_normals;
+    std::vector<Vec2f> m_coords[GLVertexArray::MAX_UNITS];
+};
+
+std::unique_ptr<SgFaceSet::DrawData> FaceBatch::Record(const SgFaceSet &mesh) const
+{
+    if (!m_pRender || m_bNameFaces || !m_bCoordsFromTheMesh || !m_bWhole)
+        return nullptr;
+    const GLVertexArray::Batch held = m_array.heldBatch();
+    if (held.colors)
+        return nullptr;
+    return std::make_unique<RecordedBatch>(mesh, m_iUnits, held);
+}
+
+// Draws the face set from its recorded batch when it has one that this
+// draw may use: the render action's own pass, no face names, the face set's
+// own points and coordinates. False leaves the drawing to the faces.
+bool DrawRecorded(SgAction *action, SgGLRenderAction *render, SgFaceSet *faceSet, bool nameFaces)
+{
+    if (!render || nameFaces || faceSet->GetPointCache())
+        return false;
+    auto *recorded = dynamic_cast<RecordedBatch *>(faceSet->GetDrawData());
+    if (!recorded)
+        return false;
+    SgGLStateReads::TextureSource sources[SgGLStateReads::kMaxUnits];
+    const int units = SgGLStateReads::TextureSources(action, sources);
+    if (!CoordsFromTheMesh(sources, units) || !recorded->Fits(units))
+        return false;
+    recorded->Draw(*render->GetVertexArray());
+    return true;
+}
 
 // Faces that cannot be drawn are left out without a word per frame: the
 // reader reports what it drops, and anything found only here is noted once
@@ -366,8 +467,11 @@ void DrawFaceSet(SgAction *action, SgGLRenderAction *render, SgFaceSet *faceSet,
     if (faces == 0 || !points || pointCount == 0)
         return;
     std::vector<Vec3> skinned;
-    if (DeformSkinnedShape(faceSet, action->GetState(), pointCount, points, skinned))
+    const bool deformed = DeformSkinnedShape(faceSet, action->GetState(), pointCount, points, skinned);
+    if (deformed)
         points = skinned.data();
+    else if (DrawRecorded(action, render, faceSet, nameFaces))
+        return;
     const std::vector<unsigned short> &loopCounts = faceSet->m_loopCount.GetValues();
     const std::vector<unsigned short> &sizes = faceSet->m_sizes.GetValues();
     const std::vector<int> &indexes = faceSet->m_indexes.GetValues();
@@ -439,6 +543,9 @@ void DrawFaceSet(SgAction *action, SgGLRenderAction *render, SgFaceSet *faceSet,
     }
     if (bad)
         NoteBadFaces(faceSet);
+    else if (!deformed && !faceSet->GetPointCache())
+        if (std::unique_ptr<SgFaceSet::DrawData> recorded = batch.Record(*faceSet))
+            faceSet->SetDrawData(std::move(recorded));
 }
 
 void DrawIndexedFaceSet(SgAction *action, SgGLRenderAction *render, SgIndexedFaceSet *mesh, bool nameFaces)

@@ -127,11 +127,11 @@ void SgConstraintTool::Init(SgPath &path, SgTransform *transform)
     m_iState = 1;
 }
 
-void SgConstraintTool::Start(SgHandleEventAction *, PickedPointQuery *)
+void SgConstraintTool::Start(SgHandleEventAction *action, PickedPointQuery *)
 {
     SgRubberTool::Start(nullptr, nullptr);
     // The tool waits for presses on its object; nothing runs yet.
-    SetToolActive(false);
+    SetToolActive(action, false);
     m_iState = 1;
 }
 
@@ -294,7 +294,7 @@ int SgConstraintTool::OnLButtonDown(SgHandleEventAction *action)
     m_startTranslation = transform->m_translation.Get();
     SgToolLink::WorldToObject(action, hit.m_Point, ParentPath(), m_pressPoint);
     m_pConstrained = object;
-    SetToolActive(true);
+    SetToolActive(action, true);
     SgToolLink::SetGrabbing(action, this);
     if (SgViewer *viewer = SgToolLink::Viewer(action))
         HoldCapture(viewer);
@@ -323,7 +323,7 @@ int SgConstraintTool::OnLButtonUp(SgHandleEventAction *action)
     ReleaseCapture();
     if (SgToolLink::Grabbing(action) == this)
         SgToolLink::SetGrabbing(action, nullptr);
-    SetToolActive(false);
+    SetToolActive(action, false);
     EndKeyPoint();
     SgToolLink::Redraw(SgToolLink::Viewer(action), true);
     return 1;

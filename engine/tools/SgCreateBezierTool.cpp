@@ -20,7 +20,7 @@ int SgCreateBezierTool::OnLButtonDown(SgHandleEventAction *action)
         // With snapping on, a spline starts only on a snap point.
         if (m_bSnapToObjects && !snap)
             return 0;
-        s_bAppend = true;
+        m_bAppend = true;
         Start(action);
         NotifyStart(action);
     }

@@ -466,12 +466,8 @@ int SgCreateCylinderTool::OnKeyDown(SgHandleEventAction *action)
     if (!event)
         return 0;
     if (event->m_nKey == kEscapeKey) {
-        if (m_iStarted == 0)
+        if (!Drop(action))
             return 0;
-        // The creation is dropped: nothing of it stays in the scene.
-        if (!m_pHandler)
-            Discard();
-        Finish(action);
         SgToolLink::Redraw(SgToolLink::Viewer(action), true);
         return 1;
     }
@@ -513,6 +509,22 @@ void SgCreateCylinderTool::Finish(SgHandleEventAction *action)
             m_pKeyPointDocument->EndKeyPoint();
         m_pKeyPointDocument = nullptr;
     }
+}
+
+bool SgCreateCylinderTool::DropCreation()
+{
+    return Drop(nullptr);
+}
+
+bool SgCreateCylinderTool::Drop(SgHandleEventAction *action)
+{
+    if (m_iStarted == 0)
+        return false;
+    // Nothing of the creation stays in the scene.
+    if (!m_pHandler)
+        Discard();
+    Finish(action);
+    return true;
 }
 
 bool SgCreateCylinderTool::HasExtentStage() const

@@ -52,6 +52,7 @@ class NODARA_API SgCreateCylinderTool : public SgRubberTool {
     int OnLButtonUp(SgHandleEventAction *action) override;
     int OnMouseMove(SgHandleEventAction *action) override;
     int OnKeyDown(SgHandleEventAction *action) override;
+    bool DropCreation() override;
 
     int GetKind() const { return m_iKind; }
     int GetStage() const { return m_iStarted; }
@@ -81,6 +82,8 @@ private:
     // of the curve a procedural shape (an offset) makes, as it stands now.
     bool StartOnCurve(SgHandleEventAction *action, SgRef<SgNode> &curve, SgObject *&curveObject);
     bool HasExtentStage() const;
+    // Drops the creation under way (see DropCreation) within an event.
+    bool Drop(SgHandleEventAction *action);
     // The created object leaves the scene and is released.
     void Discard();
     // The finished creation as one undo step of the document.

@@ -15,8 +15,10 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgDrawStyle.h"
 #include "engine/nodes/properties/SgMaterial.h"
+#include "engine/viewer/SgEvent.h"
 #include "engine/viewer/SgHandleEventAction.h"
 #include "engine/viewer/SgViewer.h"
+#include "platform/window/SgWindowMessages.h"
 
 SG_CLASS_SOURCE(SgCreatePolyLineTool, SgRubberTool, SgFieldMngr, "SgCreatePolyLineTool")
 
@@ -113,7 +115,7 @@ int SgCreatePolyLineTool::OnLButtonUp(SgHandleEventAction *action)
             m_bDoubleClickPending = false;
             return 1;
         }
-        s_bAppend = true;
+        m_bAppend = true;
         Start(action);
         NotifyStart(action);
     }
@@ -122,11 +124,11 @@ int SgCreatePolyLineTool::OnLButtonUp(SgHandleEventAction *action)
     PickPoint(action, nullptr);
     const Vec3 p = PointUnderCursor(action);
     SgVFVec3 &points = m_pPolyline->m_coordinates;
-    if (!s_bAppend && points.GetCount() > 0)
+    if (!m_bAppend && points.GetCount() > 0)
         points.SetValue(points.GetCount() - 1, p);
     else
         points.AddVal(p);
-    s_bAppend = true;
+    m_bAppend = true;
     SgToolLink::Redraw(SgToolLink::Viewer(action), true);
     return 1;
 }
@@ -138,9 +140,9 @@ int SgCreatePolyLineTool::OnMouseMove(SgHandleEventAction *action)
     PickPoint(action, nullptr);
     Vec3 p = PointUnderCursor(action);
     SgVFVec3 &points = m_pPolyline->m_coordinates;
-    if (s_bAppend) {
+    if (m_bAppend) {
         points.AddVal(p);
-        s_bAppend = false;
+        m_bAppend = false;
     }
     const int rubber = points.GetCount() - 1;
     if (m_bSnapAngle && rubber >= 1) {
@@ -174,6 +176,44 @@ int SgCreatePolyLineTool::OnLButtonDblClk(SgHandleEventAction *action)
     return 1;
 }
 
+int SgCreatePolyLineTool::OnKeyDown(SgHandleEventAction *action)
+{
+    SgEvent *event = action ? action->GetEvent() : nullptr;
+    if (!event || event->m_nKey != SgVK::kEscape || !Drop(action))
+        return 0;
+    SgToolLink::Redraw(SgToolLink::Viewer(action), true);
+    return 1;
+}
+
+bool SgCreatePolyLineTool::DropCreation()
+{
+    return Drop(nullptr);
+}
+
+bool SgCreatePolyLineTool::Drop(SgHandleEventAction *action)
+{
+    if (!m_iStarted)
+        return false;
+    RemoveObject();
+    Finish(action);
+    return true;
+}
+
+void SgCreatePolyLineTool::RemoveObject()
+{
+    SgObject *object = m_pEditSeparator;
+    m_pCreated = nullptr;
+    m_pEditSeparator = nullptr;
+    if (!object)
+        return;
+    for (SgNode *node : m_ObjectPath.GetNodes()) {
+        if (node != object && node->IsGroup() && static_cast<SgGroup *>(node)->IndexOf(object) >= 0) {
+            static_cast<SgGroup *>(node)->DeleteChild(object);
+            break;
+        }
+    }
+}
+
 int SgCreatePolyLineTool::OnRButtonUp(SgHandleEventAction *action)
 {
     if (m_pPolyline && m_iStarted) {
@@ -187,6 +227,15 @@ int SgCreatePolyLineTool::OnRButtonUp(SgHandleEventAction *action)
 namespace {
 // A share of the shortest segment that a new rounded polyline's corners take.
 constexpr double kNewFilletShare = 0.25;
+
+bool HasTwoPoints(const SgPolyLine &curve)
+{
+    const std::vector<Vec3> &points = curve.m_coordinates.GetValues();
+    for (const Vec3 &point : points)
+        if (point != points.front())
+            return true;
+    return false;
+}
 
 // The curve a creation ends with when its class keeps points of its own
 // (the rounded polyline is no SgPolyLine): made from the drawn points.
@@ -214,6 +263,9 @@ void SgCreatePolyLineTool::Finish(SgHandleEventAction *action)
 {
     if (!m_iStarted)
         return;
+    // A curve needs two points apart; a lone click makes none.
+    if (m_pPolyline && !HasTwoPoints(*m_pPolyline))
+        RemoveObject();
     if (m_pEditSeparator)
         m_pEditSeparator->AlignToCenter();
     // Still outside the undo list: the object is recorded as it ends.
@@ -228,7 +280,7 @@ void SgCreatePolyLineTool::Finish(SgHandleEventAction *action)
         }
     }
     SgRubberTool::Finish(action);
-    s_bAppend = true;
+    m_bAppend = true;
     if (m_pPolyline)
         m_pPolyline->EnableUndo();
     RecordCreation(action);
@@ -273,4 +325,3 @@ void SgCreatePolyLineTool::RecordCreation(SgHandleEventAction *action)
     }
 }
 
-bool SgCreatePolyLineTool::s_bAppend = true;

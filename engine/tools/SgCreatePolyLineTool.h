@@ -34,6 +34,9 @@ class NODARA_API SgCreatePolyLineTool : public SgRubberTool {
     int OnMouseMove(SgHandleEventAction *action) override;
     int OnLButtonDblClk(SgHandleEventAction *action) override;
     int OnRButtonUp(SgHandleEventAction *action) override;
+    // Escape drops the curve under way.
+    int OnKeyDown(SgHandleEventAction *action) override;
+    bool DropCreation() override;
 
     SgPolyLine *GetPoyline() const { return m_pPolyline.get(); }
     SgObject *GetCreatedObject() const { return m_pCreated; }
@@ -49,8 +52,8 @@ class NODARA_API SgCreatePolyLineTool : public SgRubberTool {
     bool IsWorkingPlaneChosen() const { return m_bWorkingPlaneChosen; }
 
     // Whether the next point is appended (true) or the last point is a
-    // rubber point that a click fixes (false); shared by the curve tools.
-    static bool GetAppendFlag() { return s_bAppend; }
+    // rubber point that a click fixes (false); each tool keeps its own.
+    bool GetAppendFlag() const { return m_bAppend; }
 
 protected:
     ~SgCreatePolyLineTool() override;
@@ -59,6 +62,10 @@ protected:
     void RecordCreation(SgHandleEventAction *action);
     void NotifyStart(SgHandleEventAction *action);
     SgDocument *ToolDocument(SgHandleEventAction *action);
+    // The object under way leaves the scene; the creation then ends with no
+    // object.
+    void RemoveObject();
+    bool Drop(SgHandleEventAction *action);
 
     bool m_bDoubleClickPending = false;
     bool m_bTangentDrag = false;
@@ -71,8 +78,7 @@ protected:
     bool m_bStartFlag = false;
     bool m_bWorkingPlaneChosen = false;
     Plane m_workingPlane;
-
-    static bool s_bAppend;
+    bool m_bAppend = true;
     // Curve numbers of a tool outside any document.
     int m_iOwnCurveCounter = 1;
 };

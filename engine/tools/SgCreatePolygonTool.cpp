@@ -38,17 +38,9 @@ void SgCreatePolygonTool::Finish(SgHandleEventAction *action)
             object->AddChild(polygon);
         }
     }
-    if (!enough && object) {
-        // Fewer than three points make no polygon, and no empty object
-        // stays behind in the scene.
-        m_pCreated = nullptr;
-        for (SgNode *node : m_ObjectPath.GetNodes()) {
-            if (node != object && node->IsGroup() && static_cast<SgGroup *>(node)->IndexOf(object) >= 0) {
-                static_cast<SgGroup *>(node)->DeleteChild(object);
-                break;
-            }
-        }
-        m_pEditSeparator = nullptr;
-    }
+    // Fewer than three points make no polygon, and no empty object stays
+    // behind in the scene.
+    if (!enough && object)
+        RemoveObject();
     SgCreatePolyLineTool::Finish(action);
 }

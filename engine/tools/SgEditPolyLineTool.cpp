@@ -347,7 +347,7 @@ int SgEditPolyLineTool::OnLButtonUp(SgHandleEventAction *action)
     // The editing goes on over later clicks, but the pointer is free between
     // them: a held pointer would keep the window's menus and keys away.
     ReleaseCapture();
-    SetToolActive(false);
+    SetToolActive(action, false);
     return 1;
 }
 

@@ -80,8 +80,7 @@ SgEditSubObjectTool::~SgEditSubObjectTool()
     if (m_pHandler) {
         m_pHandler->m_bSubObject = false;
         m_pHandler->SetSubObjectState(false);
-        m_pHandler->SetAfterMoveCB(nullptr);
-        m_pHandler->SetAfterMoveData(nullptr);
+        m_afterMove.Reset();
         m_pHandler.reset();
     }
     if (m_pDisplay) {
@@ -520,7 +519,7 @@ void SgEditSubObjectTool::Start(SgHandleEventAction *action, PickedPointQuery *q
     RefreshFaceCentres();
     SetHandlerMode(true);
     // Started without a window event, the tool still takes presses.
-    SetToolActive(false);
+    SetToolActive(action, false);
     m_iStarted = 1;
 }
 
@@ -532,6 +531,7 @@ void SgEditSubObjectTool::SetHandlerMode(bool on)
     }
     SgRef<SgSelectionHandler> handler = m_pHandler;
     m_bHandlerMode = on;
+    m_afterMove.Reset();
     if (!on)
         m_pHandler.reset();
     if (!handler)
@@ -542,8 +542,8 @@ void SgEditSubObjectTool::SetHandlerMode(bool on)
     handler->SetSubObjectState(on);
     // Steps reported to the handler move the vertices too; a step reported
     // twice moves them once (each is measured from the last one applied).
-    handler->SetAfterMoveCB(on ? &SgEditSubObjectTool::OnMoveCB : nullptr);
-    handler->SetAfterMoveData(on ? this : nullptr);
+    if (on)
+        m_afterMove = handler->SubscribeAfterMove([this](SgHandleEventAction *action) { OnMoveCB(action, this); });
 }
 
 void SgEditSubObjectTool::Finish(SgHandleEventAction *action)
@@ -726,7 +726,7 @@ int SgEditSubObjectTool::OnLButtonUp(SgHandleEventAction *action)
             Click(action, ctrl);
         SgToolLink::Redraw(SgToolLink::Viewer(action), true);
     }
-    SetToolActive(false);
+    SetToolActive(action, false);
     return 1;
 }
 

@@ -18,6 +18,7 @@
 
 #include "engine/core/Plane.h"
 #include "engine/core/SgRef.h"
+#include "engine/core/SgSubscribers.h"
 #include "engine/handlers/SgRubberTool.h"
 #include "utilities/math/Mat4.h"
 #include "engine/core/NodaraExport.h"
@@ -140,6 +141,8 @@ private:
     SgRef<SgNode> m_shapeHold;
     // The handler switched into sub-object mode, held until it is switched back.
     SgRef<SgSelectionHandler> m_pHandler;
+    // Heard while the handler mode is on.
+    SgSubscription m_afterMove;
     bool m_bFaceSet = false;
     int m_iPicked = -1;
     int m_iPickedOther = -1;

@@ -174,9 +174,11 @@ int SgExamineViewHandler::HandleFunc(SgHandleEventAction *action)
     case kMButtonUp: {
         if (m_mode == kNone)
             return 0;
-        if (SgViewer *viewer = action->GetViewer(); viewer && viewer->GetGLWindow())
-            viewer->GetGLWindow()->ReleaseCapture();
-        SgTool::SetToolActive(false);
+        if (SgViewer *viewer = action->GetViewer()) {
+            viewer->SetToolActive(false);
+            if (viewer->GetGLWindow())
+                viewer->GetGLWindow()->ReleaseCapture();
+        }
         // A right click that did not dolly is the scene's: it finishes the
         // curve a creation tool is drawing.
         const bool rightClick = message == kRButtonUp && m_mode == kDolly &&
@@ -218,9 +220,11 @@ int SgExamineViewHandler::CancelDrag(SgHandleEventAction *action)
     // brought it. The buttons' releases that follow find no drag.
     if (m_mode == kNone || m_mode == kWheelZoom)
         return 0;
-    if (SgViewer *viewer = action ? action->GetViewer() : nullptr; viewer && viewer->GetGLWindow())
-        viewer->GetGLWindow()->ReleaseCapture();
-    SgTool::SetToolActive(false);
+    if (SgViewer *viewer = action ? action->GetViewer() : nullptr) {
+        viewer->SetToolActive(false);
+        if (viewer->GetGLWindow())
+            viewer->GetGLWindow()->ReleaseCapture();
+    }
     m_mode = kNone;
     m_bLeftPending = false;
     m_bCancelled = true;
@@ -234,9 +238,11 @@ void SgExamineViewHandler::OnActivate(SgHandleEventAction *action)
         m_dStartLensAngle = viewport->GetCamera()->m_heightAngle.Get(true);
         m_dStartLensHeight = viewport->GetCamera()->m_height.Get(true);
     }
-    if (SgViewer *viewer = action ? action->GetViewer() : nullptr; viewer && viewer->GetGLWindow())
-        viewer->GetGLWindow()->SetCapture();
-    SgTool::SetToolActive(false);
+    if (SgViewer *viewer = action ? action->GetViewer() : nullptr) {
+        viewer->SetToolActive(false);
+        if (viewer->GetGLWindow())
+            viewer->GetGLWindow()->SetCapture();
+    }
     if (SgEvent *event = action ? action->GetEvent() : nullptr) {
         m_startX = m_prevX = m_curX = event->m_x;
         m_startY = m_prevY = m_curY = event->m_y;

@@ -14,7 +14,9 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgUndoInfo.h"
+#include "engine/handlers/SgSelectionHandler.h"
 #include "engine/handlers/SgToolLink.h"
+#include "engine/core/SgPathList.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/geometry/SgCircle.h"
 #include "engine/nodes/geometry/SgSphere.h"
@@ -84,7 +86,7 @@ SgTransformTool::~SgTransformTool()
     // A tool taken away mid-drag gives back the flag and the key point; its
     // capture goes with the SgTool part and its grab with the handler part.
     if (m_iDragState == kDragging) {
-        SetToolActive(false);
+        SetToolActive(nullptr, false);
         if (m_pKeyPointDocument && m_pKeyPointDocument->IsInKeyPoint())
             m_pKeyPointDocument->EndKeyPoint();
     }
@@ -126,7 +128,7 @@ void SgTransformTool::CreateObjectGroup()
         pivot->AddChild(m_pPivotMarker);
         auto *sized = Quiet(new SgBillboard);
         sized->m_sizeType.Set(1);
-        sized->m_size.Set(s_fManipulatorScale * kGizmoPixels);
+        sized->m_size.Set(GizmoPixels());
         sized->m_displayMode.Set(1);
         pivot->AddChild(sized);
         auto *white = Quiet(new SgMaterial);
@@ -143,7 +145,7 @@ void SgTransformTool::CreateObjectGroup()
     if (m_bScreenSized) {
         auto *sized = Quiet(new SgBillboard);
         sized->m_sizeType.Set(1);
-        sized->m_size.Set(s_fManipulatorScale * kGizmoPixels);
+        sized->m_size.Set(GizmoPixels());
         // In the view frame the gizmo's axes are the window's.
         if (GetMode() == kViewFrame)
             sized->m_rotationType.Set(1);
@@ -542,7 +544,7 @@ int SgTransformTool::OnLButtonDown(SgHandleEventAction *action)
     m_iStartX = event->m_x;
     m_iStartY = event->m_y;
     SgViewer *viewer = SgToolLink::Viewer(action);
-    SetToolActive(true);
+    SetToolActive(action, true);
     SgToolLink::SetGrabbing(action, this);
     if (viewer)
         HoldCapture(viewer);
@@ -697,10 +699,10 @@ void SgTransformTool::RevertDrag(SgDocument *document, int keyPoint)
 void SgTransformTool::EndDrag(SgHandleEventAction *action)
 {
     m_iDragState = kArmed;
+    SetToolActive(action, false);
     ReleaseCapture();
     if (SgToolLink::Grabbing(action) == this)
         SgToolLink::SetGrabbing(action, nullptr);
-    SetToolActive(false);
     Highlight(-1);
     if (m_pKeyPointDocument) {
         if (m_pKeyPointDocument->IsInKeyPoint())
@@ -717,11 +719,46 @@ void SgMoveTool::CreateHandles()
     BuildCubeHandle(kCentre, kTipSize);
 }
 
+void SgMoveTool::FindCompanions()
+{
+    m_companions.clear();
+    SgDocument *document = m_ObjectPath.IsEmpty() ? nullptr : m_ObjectPath.GetLastElement()->GetDocument();
+    SgSelectionHandler *selection = document ? document->GetSelectionHandler() : nullptr;
+    if (!selection || selection->GetSelCount() < 2)
+        return;
+    m_toWorld = SgGetTransformAction::PathMatrix(m_ObjectPath);
+    SgPathList &paths = selection->GetPathList();
+    for (POSITION at = paths.GetFirst(); at;) {
+        SgPath path = paths.GetNext(at);
+        path.CutToObject(0, true, false);
+        auto *object = dynamic_cast<SgObject *>(path.GetObject(true));
+        if (!object)
+            continue;
+        SgTransform *transform = object->GetTransform(true);
+        if (!transform || transform == GetTransform())
+            continue;
+        const Transform3 toWorld = SgGetTransformAction::PathMatrix(path);
+        if (toWorld.IsSingular())
+            continue;
+        m_companions.push_back({SgRef<SgTransform>(transform), transform->m_translation.Get(true), toWorld.Inverse()});
+    }
+}
+
+void SgMoveTool::MoveCompanions(const Vec3 &moved)
+{
+    const Vec3 world = m_toWorld.TransformVector(moved - m_startTranslation);
+    for (const Companion &companion : m_companions)
+        companion.transform->m_translation.Set(companion.start + companion.fromWorld.TransformVector(world));
+}
+
 void SgMoveTool::BeginDrag(SgHandleEventAction *action, int x, int y)
 {
     m_bHaveStart = false;
+    m_companions.clear();
     if (!GetTransform() || !m_bStartInvertible)
         return;
+    // A drag that moves the object moves the whole selection with it.
+    FindCompanions();
     if (m_iCurrentHandle >= 0 && m_iCurrentHandle <= 2) {
         m_axis = FrameAxis(action, m_iCurrentHandle);
         m_bHaveStart = LineParameter(action, x, y, m_startTranslation, m_axis, m_dStartParameter);
@@ -762,6 +799,7 @@ void SgMoveTool::DragStep(SgHandleEventAction *action, int x, int y)
     }
     if (m_iPivotMode == 0) {
         transform->m_translation.Set(moved);
+        MoveCompanions(moved);
         return;
     }
     // The pivot moves: the drag d, carried back through the start matrix's
@@ -968,4 +1006,9 @@ void SgTrackballTool::DragStep(SgHandleEventAction *action, int x, int y)
     transform->m_rotation.Set(Rotation(m_axis, angle) * m_startRotation);
 }
 
-float SgTransformTool::s_fManipulatorScale = 1.0f;
+float SgTransformTool::GizmoPixels() const
+{
+    SgDocument *document = GetDocumentHack();
+    SgSelectionHandler *selection = document ? document->GetSelectionHandler() : nullptr;
+    return (selection ? selection->GetManipulatorScale() : 1.0f) * kGizmoPixels;
+}

@@ -10,6 +10,7 @@
 // not a click). Each drag is one undo step.
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "engine/core/SgRef.h"
 #include "engine/handlers/SgRubberTool.h"
@@ -54,9 +55,8 @@ class NODARA_API SgTransformTool : public SgRubberTool {
     // nothing or mirrored.
     static constexpr double kMinScaleStep = 0.001;
 
-    // Scales every gizmo; the facade sets it. A gizmo keeps
-    // kGizmoPixels x this many pixels per unit of its handles on the screen.
-    static float s_fManipulatorScale;
+    // A gizmo keeps this many pixels per unit of its handles on the screen,
+    // times the manipulator scale of its document's selection handler.
     static constexpr float kGizmoPixels = 80.0f;
 
     SgTransformTool();
@@ -96,6 +96,8 @@ class NODARA_API SgTransformTool : public SgRubberTool {
 
 protected:
     ~SgTransformTool() override;
+    // kGizmoPixels scaled by the document's manipulator scale.
+    float GizmoPixels() const;
 
     // The handles of the derived tool, built into the gizmo group.
     virtual void CreateHandles();
@@ -245,6 +247,20 @@ protected:
     Vec3 m_axis;
     double m_dStartParameter = 0.0;
     bool m_bHaveStart = false;
+
+private:
+    // The other selected objects, which a drag carries along by the same
+    // distance in the world: their transforms, where they started and the
+    // matrix from the world into their parents' frames.
+    struct Companion {
+        SgRef<SgTransform> transform;
+        Vec3 start;
+        Transform3 fromWorld;
+    };
+    void FindCompanions();
+    void MoveCompanions(const Vec3 &moved);
+    std::vector<Companion> m_companions;
+    Transform3 m_toWorld;
 };
 
 // Turns the object with rings about its three axes; comma and period turn

@@ -135,19 +135,19 @@ int SgGLWindow::OnWindowMessage(SgPlatformWindow *window, unsigned message, std:
         return 0;
     case SgWM::kSysKeyDown:
         if (static_cast<int>(wParam) == SgVK::kMenu)
-            s_bAlt = true;
+            m_bAlt = true;
         return 1;
     case SgWM::kSysKeyUp:
         if (static_cast<int>(wParam) == SgVK::kMenu)
-            s_bAlt = false;
+            m_bAlt = false;
         return 1;
     case SgWM::kKillFocus:
-        s_bAlt = false;
+        m_bAlt = false;
         m_pViewer->HandleMessage(message, wParam, lParam);
         return 1;
     case SgWM::kActivate:
     case SgWM::kNcActivate:
-        s_bAlt = false;
+        m_bAlt = false;
         MakeCurrent();
         m_pViewer->HandleMessage(message, wParam, lParam);
         return 0;
@@ -194,7 +194,7 @@ int SgGLWindow::HandleInput(unsigned message, std::uintptr_t wParam, std::intptr
     MakeCurrent();
     // Only a mouse message's first parameter carries key bits; a key
     // message's is the key code and stays as it is.
-    if (s_bAlt && message >= SgWM::kMouseMove && message <= SgWM::kMouseWheel)
+    if (m_bAlt && message >= SgWM::kMouseMove && message <= SgWM::kMouseWheel)
         wParam |= SgWM::kAltBit;
     // The viewer may end with this call (a key that closes the window):
     // nothing of this object is touched after it.
@@ -222,4 +222,3 @@ int SgGLWindow::HandleDestroy()
 }
 
 SgPlatformWindow *SgGLWindow::s_pPrevWin = nullptr;
-bool SgGLWindow::s_bAlt = false;

@@ -61,8 +61,9 @@ public:
     int GetRenderCount() const { return m_nRenders; }
     int GetSwapCount() const { return m_nSwaps; }
 
-    // Set while the Alt key is down, for every window of the process.
-    static bool IsAltDown() { return s_bAlt; }
+    // Set while the Alt key is down in this window: it has the focus, so a
+    // window of another viewer or another control never sees it set.
+    bool IsAltDown() const { return m_bAlt; }
     // The window last rendered into.
     static void SetLastRendered(SgPlatformWindow *window) { s_pPrevWin = window; }
 
@@ -78,7 +79,9 @@ private:
     bool m_bBackBuffer = false;
     int m_nRenders = 0;
     int m_nSwaps = 0;
+    bool m_bAlt = false;
 
+    // The GL context is current per thread, not per window: this remembers
+    // whose it is, for every window of the thread.
     static SgPlatformWindow *s_pPrevWin;
-    static bool s_bAlt;
 };

@@ -120,6 +120,8 @@ void SgHandleEventAction::InstallToolLink()
     calls.redraw = [](SgViewer *viewer, bool all) { viewer->Redraw(all); };
     calls.document = [](SgViewer *viewer) { return viewer->GetDocument(); };
     calls.ctrlDown = [](SgHandleEventAction *action) { return action->m_pEvent && action->m_pEvent->m_bCtrl; };
+    calls.setToolActive = [](SgViewer *viewer, bool active) { viewer->SetToolActive(active); };
+    calls.toolActive = [](SgViewer *viewer) { return viewer->IsToolActive(); };
     SgToolLink::Install(calls);
 }
 

@@ -272,7 +272,7 @@ void SgViewer::Render(bool refine)
         if (window)
             window->KillTimer();
         m_nCurrentPass = 0;
-    } else if (SgTool::IsToolActive()) {
+    } else if (m_bToolActive) {
         // A drag in progress: refinement would fight the tool's redraws.
         if (window)
             window->KillTimer();
@@ -475,7 +475,7 @@ int SgViewer::HandleMessageUnguarded(unsigned message, std::uintptr_t wParam, st
         } else if (message >= kFirstMouseMessage && message <= kLastMouseMessage) {
             event->SetMouse(static_cast<int>(message), wParam, lParam);
             dispatch();
-            result = (SgTool::IsToolActive() || message == SgEventHandler::kMouseWheel) ? 1 : 0;
+            result = (m_bToolActive || message == SgEventHandler::kMouseWheel) ? 1 : 0;
             if (message == kLButtonDown || message == kRButtonDown || message == kMButtonDown)
                 TakeFocus();
         } else if (message == SgEventHandler::kKeyDown || message == SgEventHandler::kKeyUp) {

@@ -119,6 +119,10 @@ public:
     SgDocument *GetDocument() const { return m_pDocument; }
     void SetDocument(SgDocument *document) { m_pDocument = document; }
     SgHandleEventAction *GetEventAction() const { return m_pEventAction.get(); }
+    // A tool drags in this viewer: every mouse event is reported as
+    // consumed and refinement waits. Raised and cleared by the tools.
+    bool IsToolActive() const { return m_bToolActive; }
+    void SetToolActive(bool active) { m_bToolActive = active; }
     SgSceneManager *GetSceneManager() const { return m_pSceneManager.get(); }
     void *GetWindow() const { return m_hWnd; }
     // The window object of kinds 0 and 1; null for a windowless viewer.
@@ -196,6 +200,7 @@ private:
     int m_nFirstRefineDelay = 200;
     int m_nCurrentPass = 0;
     bool m_bFramed = true;
+    bool m_bToolActive = false;
     bool m_bSceneManager = false;
     bool m_bRefine = true;
     bool m_bSpare = true;

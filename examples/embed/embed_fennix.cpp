@@ -52,7 +52,7 @@ public:
     }
 
 private:
-    fennix::FennixEventList::Token m_session;
+    SgSubscription m_session;
 };
 
 wxIMPLEMENT_APP(EmbedApp);

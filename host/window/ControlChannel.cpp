@@ -70,6 +70,7 @@ public:
         : m_control(control), m_server(m_control), m_handler(*this), m_stdinHandler(*this)
     {
         m_modal.Register();
+        m_turn.Bind(wxEVT_TIMER, [this](wxTimerEvent &) { Serve(); });
         // What a script asks to be shown (the about box) opens from the
         // window's own loop once the reply is out, never on the channel's stack.
         m_control.SetDeferrer([](std::function<void()> work) { wxTheApp->CallAfter(std::move(work)); });
@@ -77,6 +78,7 @@ public:
     ~Channel()
     {
         m_timer.Stop();
+        m_turn.Stop();
         delete m_stdinSource;
         m_stdio.reset();
         DropSources();
@@ -112,7 +114,8 @@ public:
         WatchStdin();
         StartTimer();
     }
-    // Standard input is ready: one read, which does not block then.
+    // Standard input is ready: one read, which does not block then; its
+    // lines are answered a turn at a time, as a socket client's.
     void ReadStdin()
     {
         if (!MayServe()) {
@@ -122,17 +125,18 @@ public:
         char buffer[65536];
         const ssize_t n = read(STDIN_FILENO, buffer, sizeof(buffer));
         if (n > 0) {
-            Served([&] { m_stdio->Feed(buffer, static_cast<std::size_t>(n)); });
+            m_stdio->Append(buffer, static_cast<std::size_t>(n));
+        } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
             return;
+        } else {
+            // Input ended: a last line without its end is still a request;
+            // the window stays.
+            m_stdinOpen = false;
+            delete m_stdinSource;
+            m_stdinSource = nullptr;
+            m_stdio->Append("\n", 1);
         }
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            return;
-        // Input ended: a last line without its end is still a request; the
-        // window stays.
-        m_stdinOpen = false;
-        delete m_stdinSource;
-        m_stdinSource = nullptr;
-        Served([&] { m_stdio->Feed("\n", 1); });
+        Serve();
     }
     void StartSession() { m_control.FireStartSession("uMsg=113 idEvent=c"); }
 
@@ -142,7 +146,22 @@ public:
             Pause();
             return;
         }
-        Served([&] { m_server.Poll(0); });
+        bool did = false;
+        Served([&] {
+            did = m_server.Poll(0);
+            if (m_stdio && m_stdio->HasLine()) {
+                m_stdio->ServeTurn();
+                did = true;
+            }
+        });
+        if (did) {
+            // More may wait: the next round comes once the loop has drawn,
+            // taken keys and signals (a socket that stays readable would
+            // come first every time).
+            Pause();
+            m_turn.StartOnce(kTurnGapMs);
+            return;
+        }
         Watch();
         WatchStdin();
     }
@@ -187,7 +206,7 @@ private:
     }
     void WatchStdin()
     {
-        if (m_stdio && m_stdinOpen && !m_stdinSource)
+        if (m_stdio && m_stdinOpen && !m_stdinSource && !m_stdio->HasLine())
             m_stdinSource = wxEventLoopBase::AddSourceForFD(STDIN_FILENO, &m_stdinHandler, wxEVENT_SOURCE_INPUT);
     }
     void DropSources()
@@ -226,6 +245,9 @@ private:
     bool m_busy = false;
     bool m_stopWanted = false;
     wxTimer m_timer;
+    // Between two rounds of a busy channel.
+    static constexpr int kTurnGapMs = 1;
+    wxTimer m_turn;
 };
 
 void FdHandler::OnReadWaiting()

@@ -103,5 +103,5 @@ private:
     // editor without a change writes nothing.
     std::vector<double> m_fieldNumbers;
     drevon::HostSubscription m_fieldEditorShown;
-    SgProgressSubscription m_workProgress;
+    SgSubscription m_workProgress;
 };

@@ -26,6 +26,7 @@
 #include "facade/CommandRecord.h"
 #include "host/window/ControlChannel.h"
 #include "host/window/ModellerFrame.h"
+#include "host/window/SignalExit.h"
 #include "control/wx/FennixCtrl.h"
 #include "control/wx/SgWxDialogFactory.h"
 #include "engine/SgNodara.h"
@@ -231,7 +232,7 @@ private:
     std::unique_ptr<SgWxDialogFactory> m_dialogs;
     std::unique_ptr<SgWxWindowFactory> m_windows;
     std::unique_ptr<drevon::CDrevon> m_facade;
-    SgProgressSubscription m_downloadProgress;
+    SgSubscription m_downloadProgress;
 };
 
 bool FennixApp::OnInit()
@@ -342,8 +343,7 @@ bool FennixApp::OnInit()
         // (the toolkit runs this from its loop, not inside the signal).
         // The loop ends; OnExit then stops the channel and takes the windows
         // down before the facade they show, as a close does.
-        for (int signal : {SIGTERM, SIGINT, SIGHUP})
-            SetSignalHandler(signal, [](int) { wxTheApp->ExitMainLoop(); });
+        EndOnSignals();
     }
     if (s_listen || s_stdio) {
         // The session starts once, from the loop, after the first frame is due.

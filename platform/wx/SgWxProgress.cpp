@@ -48,7 +48,7 @@ void ProgressBarDlg::OnCancel(wxCommandEvent &)
     m_model.Abort();
 }
 
-SgProgressSubscription SgSubscribeWxDownloadDialog()
+SgSubscription SgSubscribeWxDownloadDialog()
 {
     auto dialog = std::make_shared<ProgressBarDlg *>(nullptr);
     return SgSubscribeProgress([dialog](const SgProgressReport &report) {

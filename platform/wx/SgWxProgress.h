@@ -30,4 +30,4 @@ private:
 };
 
 // Shows downloads in the dialog while the subscription lives.
-[[nodiscard]] PLATFORMWX_API SgProgressSubscription SgSubscribeWxDownloadDialog();
+[[nodiscard]] PLATFORMWX_API SgSubscription SgSubscribeWxDownloadDialog();

@@ -53,7 +53,7 @@ protected:
     std::unique_ptr<SgHeadlessWindow> m_window;
     fennix::FennixControl m_control;
     std::vector<fennix::FennixEvent> m_events;
-    fennix::FennixEventList::Token m_token;
+    SgSubscription m_token;
 };
 
 // XDG_CONFIG_HOME points at a folder of the test's own while this lives, so

@@ -110,6 +110,7 @@ TEST_F(ChannelTest, AnOverLongLineIsRefusedOnceAndForgotten)
             r.push_back(j);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0]["error"]["code"], kErrTooLong);
+    EXPECT_TRUE(r[0]["id"].is_null()) << r[0].dump();
     // The rest of the long line, its end, and a request in the same read.
     const auto tail = Send(chunk + "\n{\"id\": 5, \"method\": \"GetStateInt\", \"params\": [1]}\n");
     ASSERT_EQ(tail.size(), 1u);
@@ -122,6 +123,27 @@ TEST_F(ChannelTest, AnOverLongLineIsRefusedOnceAndForgotten)
     ASSERT_EQ(ok.size(), 1u);
     EXPECT_TRUE(ok[0].contains("result"));
     EXPECT_EQ(m_control.Properties().cookies.size(), FennixChannel::kMaxLine - 64);
+
+    // A pipelining client learns which of its requests was too long, when
+    // the start of the line says; the replies keep the requests' order.
+    const std::string tooLong = std::string(FennixChannel::kMaxLine, 'c') + "\"]}\n";
+    struct Case {
+        std::string start;
+        Json id;
+    } const cases[] = {
+        {"{\"id\": 41, \"method\": \"Cookies\", \"params\": [\"", 41},
+        {"{ \"method\": \"Cookies\", \"id\": \"tag\", \"params\": [\"", "tag"},
+        {"{\"method\": \"Cookies\", \"params\": [\"", nullptr},
+    };
+    for (const Case &c : cases) {
+        const auto replies = Send("{\"id\": 40, \"method\": \"IsNull\", \"params\": [0]}\n" + c.start + tooLong +
+                                  "{\"id\": 42, \"method\": \"IsNull\", \"params\": [0]}\n");
+        ASSERT_EQ(replies.size(), 3u) << c.start;
+        EXPECT_EQ(replies[0]["id"], 40);
+        EXPECT_EQ(replies[1]["id"], c.id) << replies[1].dump();
+        EXPECT_EQ(replies[1]["error"]["code"], kErrTooLong);
+        EXPECT_EQ(replies[2]["id"], 42);
+    }
 }
 
 TEST_F(ChannelTest, RequestsSplitAcrossReadsAndEventsAsLines)
@@ -460,4 +482,152 @@ TEST_F(ChannelTest, WhatTheScenesFormulasWereRefusedReachesTheScript)
     ASSERT_TRUE(r[0].contains("warnings")) << r[0].dump() << "\n" << quiet.GetText();
     EXPECT_NE(r[0]["warnings"].dump().find("not allowed"), std::string::npos) << r[0].dump();
     ExpectAlive("after the hostile formulas");
+}
+
+TEST_F(ChannelTest, EveryRefusalInTheWindowIsAnErrorReplyWithItsText)
+{
+    SgDiagCapture quiet;
+    struct Case {
+        std::string request;
+        const char *said;
+    } const cases[] = {
+        {R"({"id": 1, "method": "Play", "params": []})", "nothing to play"},
+        // Nothing selected, or no such dialog in this window: none opens.
+        {R"({"id": 2, "method": "OpenDialog", "params": [80, ""]})", "dialog 80"},
+        {R"({"id": 3, "method": "OpenDialog", "params": [81, ""]})", "dialog 81"},
+        {R"({"id": 4, "method": "OpenDialog", "params": [83, ""]})", "dialog 83"},
+        {R"({"id": 5, "method": "OpenDialog", "params": [87, ""]})", "dialog 87"},
+        {R"({"id": 6, "method": "OpenDialog", "params": [88, ""]})", "dialog 88"},
+        {R"({"id": 7, "method": "OpenDialog", "params": [89, ""]})", "dialog 89"},
+        {R"({"id": 8, "method": "OpenDialog", "params": [91, ""]})", "dialog 91"},
+        {R"({"id": 9, "method": "OpenDialog", "params": [94, ""]})", "dialog 94"},
+        {R"({"id": 10, "method": "MaterialDialog", "params": [0]})", "dialog 80"},
+        {R"({"id": 11, "method": "TextureDialog", "params": []})", "dialog 81"},
+        {R"({"id": 12, "method": "SetVal", "params": [true, "radius", "2"]})", "handle or name"},
+        {R"({"id": 13, "method": "SetVal", "params": [null, "radius", "2"]})", "handle or name"},
+    };
+    for (const Case &c : cases) {
+        const auto r = Send(c.request + "\n");
+        ASSERT_EQ(r.size(), 1u) << c.request;
+        ASSERT_TRUE(r[0].contains("error")) << c.request << ": " << r[0].dump();
+        EXPECT_NE(r[0]["error"]["message"].get<std::string>().find(c.said), std::string::npos) << r[0].dump();
+    }
+    ExpectAlive("after the refusals");
+}
+
+namespace {
+
+// Whole lines a client has received so far (read without waiting).
+struct Received {
+    std::string partial;
+    std::vector<std::string> lines;
+    bool closed = false;
+
+    void Take(int fd)
+    {
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (n == 0)
+                closed = true;
+            if (n <= 0)
+                return;
+            partial.append(buffer, static_cast<std::size_t>(n));
+            for (std::size_t end; (end = partial.find('\n')) != std::string::npos; partial.erase(0, end + 1))
+                lines.push_back(partial.substr(0, end));
+        }
+    }
+};
+
+std::string Request(int id, const std::string &method, const std::string &params = "")
+{
+    return "{\"id\": " + std::to_string(id) + ", \"method\": \"" + method + "\", \"params\": [" + params + "]}\n";
+}
+
+} // namespace
+
+TEST_F(SocketTest, AStreamingClientLeavesRoomForAnotherAndHearsAsItGoes)
+{
+    FennixSocketServer server(m_control);
+    std::string error;
+    ASSERT_TRUE(server.Listen("", error)) << error;
+    const int streamer = Connect(server.GetPath());
+    const int other = Connect(server.GetPath());
+    ASSERT_GE(streamer, 0);
+    ASSERT_GE(other, 0);
+    for (int k = 0; k < 100 && server.GetClientCount() < 2; ++k)
+        server.Poll(5);
+    ASSERT_EQ(server.GetClientCount(), 2);
+    // The streamer's socket holds as many requests as it takes before the
+    // server looks at it.
+    int sent = 0;
+    for (;; ++sent) {
+        const std::string line = Request(sent, "GetStateInt", "0");
+        if (send(streamer, line.data(), line.size(), MSG_DONTWAIT) != static_cast<ssize_t>(line.size()))
+            break;
+    }
+    ASSERT_GT(sent, static_cast<int>(4 * FennixChannel::kTurnLines));
+    const std::string ask = Request(7, "GetCurrentLayer");
+    ASSERT_EQ(send(other, ask.data(), ask.size(), 0), static_cast<ssize_t>(ask.size()));
+    Received streamed, answered;
+    for (int round = 0; round < 10000 && answered.lines.empty(); ++round) {
+        server.Poll(0);
+        streamed.Take(streamer);
+        answered.Take(other);
+    }
+    ASSERT_EQ(answered.lines.size(), 1u) << "the second client was never answered";
+    EXPECT_EQ(Json::parse(answered.lines[0])["id"], 7);
+    // The other was answered after one turn of the streamer's, and the
+    // streamer had its first replies before its last line was read.
+    EXPECT_GE(streamed.lines.size(), 1u);
+    EXPECT_LE(streamed.lines.size(), FennixChannel::kTurnLines) << "of " << sent << " streamed lines";
+    // The rest of the stream is answered too, in order.
+    for (int round = 0; round < 100000 && static_cast<int>(streamed.lines.size()) < sent; ++round) {
+        server.Poll(0);
+        streamed.Take(streamer);
+    }
+    ASSERT_EQ(static_cast<int>(streamed.lines.size()), sent);
+    for (int k = 0; k < sent; k += sent / 7)
+        EXPECT_EQ(Json::parse(streamed.lines[k])["id"], k);
+    close(streamer);
+    close(other);
+}
+
+TEST_F(SocketTest, AReadingClientPipeliningLargeRepliesGetsThemAll)
+{
+    // A scene whose text is about 1.8 MB.
+    const std::string scene = m_runtime + "/large.kvrx";
+    {
+        // One long name makes it cheap to write, and as long as many objects.
+        const std::string text = "#VRML V1.0 ascii\nSeparator {\nObject {\nNodeName \"" + std::string(1800u << 10, 'n') +
+                                 "\"\nTransform {\n}\nSeparator {\nCube {\n}\n}\n}\n}\n";
+        FILE *out = std::fopen(scene.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fclose(out);
+    }
+    ASSERT_TRUE(m_control.Call("LoadFile", {DispValue::Str(scene), DispValue::Bool(true), DispValue::Real(0)}).ok);
+    std::remove(scene.c_str());
+    FennixSocketServer server(m_control);
+    std::string error;
+    ASSERT_TRUE(server.Listen("", error)) << error;
+    const int client = Connect(server.GetPath());
+    ASSERT_GE(client, 0);
+    constexpr int kRequests = 50;
+    std::string requests;
+    for (int k = 0; k < kRequests; ++k)
+        requests += Request(k, "SaveToString");
+    ASSERT_EQ(send(client, requests.data(), requests.size(), 0), static_cast<ssize_t>(requests.size()));
+    Received got;
+    for (int round = 0; round < 1000000 && got.lines.size() < kRequests && !got.closed; ++round) {
+        server.Poll(0);
+        got.Take(client);
+    }
+    ASSERT_EQ(got.lines.size(), static_cast<std::size_t>(kRequests)) << (got.closed ? "the client was dropped" : "");
+    for (int k = 0; k < kRequests; ++k) {
+        const std::string &reply = got.lines[k];
+        EXPECT_EQ(reply.rfind("{\"id\":" + std::to_string(k) + ",\"result\":\"", 0), 0u) << reply.substr(0, 80);
+        EXPECT_GT(reply.size(), 1800u << 10);
+    }
+    close(client);
 }

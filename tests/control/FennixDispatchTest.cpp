@@ -532,8 +532,13 @@ TEST(DispatchDocs, EveryEntryNamesAndExplainsEachParameter)
         ASSERT_NE(doc, nullptr) << e.name;
         EXPECT_FALSE(doc->about.empty()) << e.name;
         EXPECT_EQ(doc->params.size(), e.params.size()) << e.name;
-        for (const auto &[name, meaning] : doc->params)
+        for (const auto &[name, meaning] : doc->params) {
             EXPECT_TRUE(!name.empty() && !meaning.empty()) << e.name;
+            // A number that stands for something lists what each one means.
+            const bool codes = meaning.find("code") != std::string::npos || meaning.find("kind") != std::string::npos;
+            EXPECT_TRUE(!codes || meaning.find_first_of("0123456789") != std::string::npos)
+                << e.name << "'s " << name << " names codes without their meanings: " << meaning;
+        }
         EXPECT_EQ(doc->result.empty(), e.result == DispType::Empty) << e.name << ": a result and its meaning go together";
     }
     const auto described = nlohmann::json::parse(DescribeJson());

@@ -3,6 +3,8 @@
 // and hands it out as a checked 32-bit handle; EnableEvent(3) follows the
 // current viewer's frames beside its other listeners; the document's custom events (the custom spline
 // dialog's wire changes and resets) fire CustomEvent1.
+#include <malloc.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
 #include "engine/handlers/SgSelectionHandler.h"
+#include "engine/render/SgGLRenderCache.h"
 #include "engine/render/SgViewport.h"
 #include "engine/viewer/SgViewer.h"
 #include "facade/CDrevon.h"
@@ -276,3 +279,34 @@ TEST_F(ViewerEventsTest, CustomEventsReachEveryListenerOfAnInstalledDocumentUnti
 }
 
 } // namespace
+
+// Each view draws in a GL context of its own, and a separator's compiled list
+// belongs to one context: frames drawn in turn by two views hold no more
+// memory after many frames than after a few.
+TEST_F(ViewerEventsTest, FramesDrawnInTurnByTwoViewsHoldNoGrowingMemory)
+{
+    Create();
+    ASSERT_TRUE(m_control.Call("file", {DispValue::Str("#VRML V1.0 ascii\nSeparator {\nObject {\nNodeName \"box\"\n"
+                                                       "Transform {\n}\nSeparator {\nCube {\n}\n}\n}\n}\n")})
+                    .ok);
+    ASSERT_TRUE(CreateViewer("Second view", 160, 120).ok);
+    ASSERT_EQ(m_factory.windows.size(), 1u);
+    auto frames = [&](int count) {
+        for (int k = 0; k < count; ++k) {
+            m_window->InvalidateNow();
+            m_factory.windows[0]->InvalidateNow();
+        }
+    };
+    // The first frames fill what drawing keeps (lists, buffers, the heap's room).
+    frames(100);
+    const std::size_t held = mallinfo2().uordblks;
+    const std::size_t waiting = SgGLRenderCache::GetOrphanedListCount();
+    constexpr int kFrames = 400;
+    frames(kFrames);
+    const std::size_t after = mallinfo2().uordblks;
+    EXPECT_EQ(SgGLRenderCache::GetOrphanedListCount(), waiting) << "lists waiting for their context pile up";
+    // About 3 KB a frame was kept without bound; a few kilobytes of slack
+    // in all are the allocator's own.
+    EXPECT_LT(after, held + 64 * 1024) << "held " << held << " bytes after 100 frames, " << after << " after "
+                                       << kFrames << " more";
+}

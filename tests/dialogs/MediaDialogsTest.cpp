@@ -338,8 +338,8 @@ protected:
         WriteBmp(folder / "stone.bmp", 32, 16);
         std::ofstream(folder / "broken.bmp") << "BM but nothing more";
         std::ofstream(folder / "notes.txt") << "not a picture";
-        CTextureDlg::SetItemsDirectory(folder.string());
-        CTextureDlg::SetItemsType("BMP");
+        CTextureDlg::SetItemsDirectory(&document, folder.string());
+        CTextureDlg::SetItemsType(&document, "BMP");
     }
     void TearDown() override
     {
@@ -377,7 +377,7 @@ TEST_F(TextureFolder, ThreeGoodAndOneBrokenBmpGiveRange4ThreeThumbnailsAndTotal3
     EXPECT_EQ(dialog.FindItem("broken.bmp"), -1);
     EXPECT_EQ(dialog.GetUnloaded(), std::vector<std::string>{"broken.bmp"}) << "named, not dropped silently";
     // Another type refills from the same folder.
-    CTextureDlg::SetItemsType("JPG");
+    dialog.SetItemsType("JPG");
     dialog.RefreshListCtrl();
     EXPECT_EQ(dialog.GetProgressRange(), 0);
     ASSERT_TRUE(dialog.WaitForFill(60000));
@@ -396,7 +396,7 @@ TEST_F(TextureFolder, PngPicturesAreListedAndABrokenOneIsNamed)
     std::ofstream(folder / "cut.PNG", std::ios::binary) << "\x89PNG\r\n\x1a\n";
     EXPECT_NE(std::find(std::begin(CTextureDlg::kTypes), std::end(CTextureDlg::kTypes), std::string("PNG")),
               std::end(CTextureDlg::kTypes));
-    CTextureDlg::SetItemsType("PNG");
+    CTextureDlg::SetItemsType(&document, "PNG");
     CTextureDlg dialog(&document);
     dialog.RefreshListCtrl();
     ASSERT_TRUE(dialog.WaitForFill(60000));
@@ -682,7 +682,7 @@ TEST_F(TextureFolder, BrowseTakesTheChosenFolderAndACancelKeepsTheOld)
         return std::optional<std::string>();
     });
     EXPECT_FALSE(dialog.OnBrowse());
-    EXPECT_EQ(CTextureDlg::GetItemsDirectory(), folder.string());
+    EXPECT_EQ(dialog.GetItemsDirectory(), folder.string());
     std::string asked;
     SetFolderChooser([&](const std::string &, const std::string &initial) {
         asked = initial;
@@ -693,6 +693,37 @@ TEST_F(TextureFolder, BrowseTakesTheChosenFolderAndACancelKeepsTheOld)
     EXPECT_EQ(asked, folder.string());
     ASSERT_TRUE(dialog.WaitForFill(5000));
     EXPECT_EQ(dialog.GetTotalText(), "Total Image: 1");
+    EXPECT_EQ(CTextureDlg::GetItemsDirectory(&document), other.string()) << "the next opening starts where this one left";
+}
+
+// The folder and type browsed are the document's: a second document (as a
+// second control in the same process has) keeps its own, and a dialog
+// without a document keeps them for itself.
+TEST_F(TextureFolder, EachDocumentBrowsesItsOwnFolderAndType)
+{
+    std::unique_ptr<SgDocument, void (*)(SgDocument *)> second(SgDocument::Create(), &SgDocument::Destroy);
+    EXPECT_EQ(CTextureDlg::GetItemsDirectory(second.get()), "");
+    EXPECT_EQ(CTextureDlg::GetItemsType(second.get()), "BMP") << "the type starts at the first of the list";
+    const fs::path empty = folder / "empty";
+    fs::create_directory(empty);
+    CTextureDlg::SetItemsDirectory(second.get(), empty.string());
+    CTextureDlg::SetItemsType(second.get(), "PNG");
+    EXPECT_EQ(CTextureDlg::GetItemsDirectory(&document), folder.string()) << "the other document's folder changed";
+    EXPECT_EQ(CTextureDlg::GetItemsType(&document), "BMP") << "the other document's type changed with it";
+
+    CTextureDlg firstDialog(&document);
+    CTextureDlg secondDialog(second.get());
+    firstDialog.RefreshListCtrl();
+    secondDialog.RefreshListCtrl();
+    ASSERT_TRUE(firstDialog.WaitForFill(60000));
+    ASSERT_TRUE(secondDialog.WaitForFill(60000));
+    EXPECT_EQ(firstDialog.GetTotalText(), "Total Image: 3");
+    EXPECT_EQ(secondDialog.GetTotalText(), "Total Image: 0");
+
+    CTextureDlg loose(nullptr);
+    loose.SetItemsDirectory(folder.string());
+    EXPECT_EQ(loose.GetItemsDirectory(), folder.string());
+    EXPECT_EQ(CTextureDlg::GetItemsDirectory(second.get()), empty.string()) << "a loose dialog reached a document";
 }
 
 // What is typed in each number box: a number is taken (clamped to the box's

@@ -239,17 +239,38 @@ TEST_F(AccessTest, ATranslationEditShowsInTheEditorAndTheEditorWritesItBack)
     Document()->Undo();
     EXPECT_EQ(transform->m_translation.Get(true), Vec3(0, 0, 0));
 
-    // In the transform's own frame the numbers are an offset, turned with
-    // it; the editor starts again from zero.
+    // A turned object in its own frame: the numbers shown are the field's
+    // and the numbers typed become it, never an offset along the turned axes.
     transform->m_rotation.Set(Rotation(Vec3(0, 0, 1), 3.14159265358979323846 / 2));
     Document()->ReportFieldEdit(nullptr, 3, SgDocument::kEditFieldValue, 1, &translation, 0, 0);
-    const double offset[3] = {1, 0, 0};
-    m_facade->GetFieldEditing().SetVector(offset, 3, 0);
+    const double placed[3] = {1.5, 0, 0};
+    m_facade->GetFieldEditing().SetVector(placed, 3, 0);
+    m_facade->GetFieldEditing().TakeNumbers();
+    EXPECT_EQ(transform->m_translation.Get(true), Vec3(1.5, 0, 0));
+    EXPECT_EQ(Row(editor, 0), 1.5);
+}
+
+TEST_F(AccessTest, TheStripInTheObjectsFrameMovesItsPivotToTheTypedPoint)
+{
+    // A move tool in the object's own frame shows where the pivot stands
+    // in the world; X = 1.5 puts it at x = 1.5, whatever the object's turn.
+    SgObject *ball = AddBall("Ball");
+    SgTransform *transform = ball->GetTransform();
+    transform->m_translation.Set(Vec3(2, 3, 0));
+    transform->m_rotation.Set(Rotation(Vec3(0, 0, 1), 0.7));
+    Select(ball);
+    SgField *translation = transform->GetFieldAddressByName("translation");
+    const char *names[] = {"X", "Y", "Z", "Angle"};
+    m_facade->GetFieldEditing().CreateEditor(4, names);
+    const double shown[3] = {2, 3, 0};
+    Document()->ReportFieldEdit(shown, 3, SgDocument::kEditFieldValue, 1, &translation, 0, 0);
+    const double typed[3] = {1.5, 3, 0};
+    m_facade->GetFieldEditing().SetVector(typed, 3, 0);
     m_facade->GetFieldEditing().TakeNumbers();
     const Vec3 now = transform->m_translation.Get(true);
-    EXPECT_NEAR(now.x, 0.0, 1e-9);
-    EXPECT_NEAR(now.y, 1.0, 1e-9);
-    EXPECT_EQ(Row(editor, 0), 0.0);
+    EXPECT_NEAR(now.x, 1.5, 1e-9);
+    EXPECT_NEAR(now.y, 3.0, 1e-9);
+    EXPECT_NEAR(now.z, 0.0, 1e-9);
 }
 
 TEST_F(AccessTest, AViewOfTheEditorHearsOfEachChangeTheFacadeMakes)

@@ -183,12 +183,10 @@ TEST_F(FacadeTest, AttachToGroupNeedsBothObjects)
 
 TEST_F(FacadeTest, RescaleManipulatorMultipliesTheScale)
 {
-    SgTransformTool::s_fManipulatorScale = 1.0f;
     EXPECT_FLOAT_EQ(m_facade->GetCreation().RescaleManipulator(0), 1.0f);
     EXPECT_FLOAT_EQ(m_facade->GetCreation().RescaleManipulator(-5), 1.0f);
     m_facade->GetCreation().RescaleManipulator(110);
     EXPECT_NEAR(m_facade->GetCreation().RescaleManipulator(110), 1.21f, 1e-6);
-    SgTransformTool::s_fManipulatorScale = 1.0f;
 }
 
 TEST_F(FacadeTest, TransformToolModeCyclesAndShowsItself)
@@ -392,9 +390,9 @@ TEST_F(FacadeTest, KeysReachTheFacadeOnlyWhenNoDragOrToolRuns)
     EXPECT_EQ(keys, std::vector<int>{kEscape}) << "with nothing running Esc is the facade's";
     // A drag or rubber band holds the mouse: the key is left to it.
     EXPECT_FALSE(m_facade->GetShortcuts().OnKeyDown(kEscape, true));
-    SgTool::SetToolActive(true);
+    m_facade->GetCurrentViewer()->SetToolActive(true);
     EXPECT_FALSE(m_facade->GetShortcuts().OnKeyDown(kEscape, false));
-    SgTool::SetToolActive(false);
+    m_facade->GetCurrentViewer()->SetToolActive(false);
     EXPECT_EQ(keys.size(), 1u) << "Esc reached the facade while something ran";
     EXPECT_TRUE(m_facade->GetShortcuts().OnKeyDown(kEscape, false));
     EXPECT_EQ(keys.size(), 2u);

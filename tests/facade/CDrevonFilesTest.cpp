@@ -5,6 +5,8 @@
 #include <fstream>
 #include <regex>
 
+#include <sys/stat.h>
+
 #include "engine/actions/SgFindAction.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocumentFiles.h"
@@ -355,4 +357,111 @@ TEST_F(FilesTest, SavingAndOpeningLeaveTheSceneUnmodified)
     EXPECT_TRUE(m_facade->GetFiles().IsModified()) << "an undo after the save is no change";
     ASSERT_EQ(m_facade->GetFiles().OpenFile(path.c_str(), true), SgDocumentFiles::kReadDone);
     EXPECT_FALSE(m_facade->GetFiles().IsModified());
+}
+
+namespace {
+
+// Answers every question with the one answer it is given, keeping the texts.
+class AnsweringNotifier : public Notifier {
+public:
+    explicit AnsweringNotifier(int answer) : m_answer(answer), m_previous(SetNotifier(this)) {}
+    ~AnsweringNotifier() override { SetNotifier(m_previous); }
+    AnsweringNotifier(const AnsweringNotifier &) = delete;
+    AnsweringNotifier &operator=(const AnsweringNotifier &) = delete;
+
+    int Message(const std::string &text, const std::string &, Buttons, Icon) override
+    {
+        m_messages.push_back(text);
+        return m_answer;
+    }
+    const std::vector<std::string> &Messages() const { return m_messages; }
+
+private:
+    int m_answer;
+    Notifier *m_previous;
+    std::vector<std::string> m_messages;
+};
+
+} // namespace
+
+TEST_F(FilesTest, OpeningOverUnsavedChangesAsksFirst)
+{
+    const struct {
+        const char *name;
+        int answer;
+        bool chooserAsked, saved, opened;
+    } cases[] = {
+        {"Cancel", Notifier::Cancel, false, false, false},
+        {"No", Notifier::No, true, false, true},
+        {"Yes", Notifier::Yes, true, true, true},
+    };
+    const std::string scene = (m_folder / "co.kvrx").string();
+    const std::string other = (m_folder / "other.kvrx").string();
+    WriteAll(other, SceneWithBall());
+    for (const auto &c : cases) {
+        WriteAll(scene, SceneWithBall());
+        ASSERT_EQ(m_facade->GetFiles().OpenFile(scene.c_str(), true), SgDocumentFiles::kReadDone) << c.name;
+        auto *edited = new SgObject(true, true);
+        edited->SetName("Edited");
+        m_facade->GetRoot()->AddChild(edited);
+        ASSERT_TRUE(m_facade->GetFiles().IsModified()) << c.name;
+        AnsweringNotifier notifier(c.answer);
+        ScriptedChooser chooser;
+        chooser.Answer(other);
+        m_facade->GetFiles().OnOpenFile(true);
+        ASSERT_EQ(notifier.Messages().size(), 1u) << c.name;
+        EXPECT_EQ(notifier.Messages()[0], "Save changes to co.kvrx?") << c.name;
+        EXPECT_EQ(chooser.Requests().size(), c.chooserAsked ? 1u : 0u) << c.name;
+        EXPECT_EQ(ReadAll(scene).find("Edited") != std::string::npos, c.saved) << c.name;
+        EXPECT_EQ(m_facade->GetCurrentFile(), c.opened ? other : scene) << c.name;
+        EXPECT_EQ(Named("Edited") == nullptr, c.opened) << c.name << ": the scene shown";
+    }
+}
+
+TEST_F(FilesTest, SaveNeverReplacesAReadOnlyFile)
+{
+    const std::string scene = (m_folder / "locked.kvrx").string();
+    WriteAll(scene, SceneWithBall());
+    ASSERT_EQ(m_facade->GetFiles().OpenFile(scene.c_str(), true), SgDocumentFiles::kReadDone);
+    ASSERT_EQ(::chmod(scene.c_str(), 0444), 0);
+    m_facade->GetRoot()->AddChild(new SgObject(true, true));
+    {
+        AnsweringNotifier notifier(Notifier::No);
+        ScriptedChooser chooser;
+        EXPECT_FALSE(m_facade->GetFiles().OnSaveFile(0));
+        EXPECT_EQ(notifier.Messages(), std::vector<std::string>{"locked.kvrx is read-only: Save As?"});
+        EXPECT_TRUE(chooser.Requests().empty());
+        EXPECT_EQ(ReadAll(scene), SceneWithBall()) << "the read-only file was replaced";
+    }
+    {
+        // Yes goes on to Save As; the document itself refuses the file too.
+        AnsweringNotifier notifier(Notifier::Yes);
+        ScriptedChooser chooser;
+        chooser.Answer(scene);
+        EXPECT_FALSE(m_facade->GetFiles().OnSaveFile(0));
+        EXPECT_EQ(chooser.Requests().size(), 1u);
+        ASSERT_EQ(notifier.Messages().size(), 2u) << "one message for the failed write";
+        EXPECT_EQ(notifier.Messages()[1], "Cannot write " + scene + ": it is read-only");
+        EXPECT_EQ(ReadAll(scene), SceneWithBall());
+        EXPECT_TRUE(m_facade->GetFiles().IsModified());
+    }
+    ::chmod(scene.c_str(), 0644);
+}
+
+TEST_F(FilesTest, InsertingASceneIsOneUndoStepThatMarksTheSceneChanged)
+{
+    const std::string part = (m_folder / "part.kvrx").string();
+    WriteAll(part, SceneWithBall());
+    const size_t before = Objects().size();
+    ASSERT_FALSE(m_facade->GetFiles().IsModified());
+    ScriptedChooser chooser;
+    chooser.Answer(part);
+    m_facade->GetFiles().OnOpenFile(false);
+    ASSERT_EQ(Objects().size(), before + 1);
+    EXPECT_NE(Named("Ball"), nullptr);
+    EXPECT_TRUE(m_facade->GetFiles().IsModified()) << "an inserted scene is a change to save";
+    EXPECT_EQ(m_facade->GetCurrentFile(), "") << "the inserted file is not the scene's file";
+    m_facade->GetSelectionEditing().OnEdit(98);
+    EXPECT_EQ(Objects().size(), before);
+    EXPECT_EQ(Named("Ball"), nullptr);
 }

@@ -30,7 +30,7 @@ protected:
         FacadeTest::SetUp();
         SgKeyState::ReleaseAll();
         AddViewer();
-        m_scale = SgTransformTool::s_fManipulatorScale;
+        m_scale = m_facade->GetCreation().RescaleManipulator(0);
         m_ball = new SgObject(true, true);
         m_ball->SetName("Ball");
         m_ball->AddChild(new SgSphere);
@@ -45,7 +45,6 @@ protected:
     void TearDown() override
     {
         SgKeyState::ReleaseAll();
-        SgTransformTool::s_fManipulatorScale = m_scale;
         FacadeTest::TearDown();
     }
     // A press and its release, as the window system sends them.
@@ -165,8 +164,8 @@ TEST_F(KeysTest, EachShortcutRunsItsCommand)
         {'R', [](F &f) { return f.GetCreation().GetManipulatorKind() == 6; }},
         {'W', [](F &f) { return f.GetCreation().GetManipulatorKind() == 5; }},
         {116, [](F &f) { return f.GetCreation().GetManipulatorKind() == 0; }},
-        {187, [this](F &) { return SgTransformTool::s_fManipulatorScale == m_scale * 1.1f; }},
-        {189, [this](F &) { return SgTransformTool::s_fManipulatorScale == m_scale * 1.1f * 0.9f; }},
+        {187, [this](F &f) { return f.GetCreation().RescaleManipulator(0) == m_scale * 1.1f; }},
+        {189, [this](F &f) { return f.GetCreation().RescaleManipulator(0) == m_scale * 1.1f * 0.9f; }},
         {115, [](F &f) { return f.GetViewing().GetNavigationMode() == 1 && f.GetButtons().GetButtonState(50) == 1; }},
         {113, [](F &f) { return f.GetPlayback().IsPlaying(); }},
         {250, [](F &f) { return !f.GetPlayback().IsPlaying(); }},

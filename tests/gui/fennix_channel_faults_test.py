@@ -2,10 +2,9 @@
 """fennix SCENE --listen under a virtual X server of this test's own: the
 window's scripting channel where it used to break.
 
-- A script's AboutBox is answered at once (the box waits for its click, the
-  script does not). While the box is open, a client sends AboutBox and goes,
-  another sends two requests: once the box is dismissed, the program is
-  still up and answers the other's requests in order.
+- A script's AboutBox is answered with the about text and opens no box; a
+  client that sends AboutBox and goes leaves the program up, and another's
+  requests are answered in order.
 - CreateViewer of 32767 x 32767 is an error reply before any window opens,
   and the program goes on; OpenDialog 82 (the light dialog) is answered.
 - Handles come as JSON integers and are used as the replies give them.
@@ -87,33 +86,26 @@ def main():
         screen.window(os.path.basename(scene), program)
         first = Client(path)
         first.wait_event("StartSession")
-        # Answered before anyone clicks the box away.
-        if first.call("AboutBox") is not None:
-            fail("AboutBox answered with a value")
-        screen.window(ABOUT, program)
+        # Answered with the text: no box waits for anyone's click.
+        about = first.call("AboutBox")
+        if not isinstance(about, str) or "Fennix" not in about:
+            fail("AboutBox answered %r, not the about text" % (about,))
         leaver = Client(path)
         leaver.sock.sendall(b'{"id": 1, "method": "AboutBox", "params": []}\n')
         leaver.sock.close()
         other = Client(path)
         other.sock.sendall(b'{"id": 11, "method": "GetStateInt", "params": [0]}\n'
                            b'{"id": 12, "method": "IsNull", "params": [0]}\n')
-        dismiss_boxes(screen)
-        # The replies come in order; an About box the leaver's request opened
-        # is clicked away too.
+        # The replies come in order, nobody clicking anything.
         ids = []
-        deadline = time.time() + 60
         while len(ids) < 2:
-            if program.poll() is not None:
-                fail("fennix ended (status %d) while a client left during a box" % program.returncode)
-            if time.time() > deadline:
-                fail("the other client's requests were not answered: %r" % ids)
-            dismiss_boxes(screen)
-            message = line_within(other, 1.0)
-            if message is not None and "id" in message:
+            message = other.line()
+            if "id" in message:
                 ids.append(message["id"])
         if ids != [11, 12]:
             fail("replies out of order: %r" % ids)
-        dismiss_boxes(screen)
+        if screen.run("xdotool", "search", "--name", ABOUT, check=False).split():
+            fail("a script's AboutBox opened a box")
 
         # A view larger than GL draws or the screen shows: refused, nothing opens.
         other.sock.sendall(b'{"id": 20, "method": "CreateViewer", "params": ["big", 32767, 32767]}\n')
@@ -155,7 +147,7 @@ def main():
             ended(program, "%s in round %d" % (signal.Signals(which).name, round + 1))
             if os.path.exists(os.path.dirname(path)):
                 fail("the socket's folder outlived %s" % signal.Signals(which).name)
-        print("PASS: the window's channel: AboutBox answered at once, a client leaving during a box, "
+        print("PASS: the window's channel: AboutBox answered with its text and no box, a client leaving, "
               "replies in order, a too-large view refused, integer handles, four signals ending with status 0")
     finally:
         if program is not None and program.poll() is None:

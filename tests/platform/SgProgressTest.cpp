@@ -36,7 +36,7 @@ protected:
     bool m_cancel = false;
 
 private:
-    SgProgressSubscription m_listening;
+    SgSubscription m_listening;
 };
 
 } // namespace
@@ -98,18 +98,18 @@ TEST(ProgressListeners, EveryListenerHearsEachReportUntilItsSubscriptionGoes)
 {
     std::vector<std::string> heard;
     bool cancelSecond = false;
-    SgProgressSubscription first = SgSubscribeProgress([&](const SgProgressReport &report) {
+    SgSubscription first = SgSubscribeProgress([&](const SgProgressReport &report) {
         heard.push_back("first " + report.text);
         return true;
     });
-    SgProgressSubscription second = SgSubscribeProgress([&](const SgProgressReport &report) {
+    SgSubscription second = SgSubscribeProgress([&](const SgProgressReport &report) {
         heard.push_back("second " + report.text);
         return !cancelSecond;
     });
     EXPECT_TRUE(SgReportProgress("Downloading", "a", 0.1));
     cancelSecond = true;
     EXPECT_FALSE(SgReportProgress("Downloading", "b", 0.2)) << "one listener's cancel is lost";
-    SgProgressSubscription moved = std::move(second);
+    SgSubscription moved = std::move(second);
     EXPECT_FALSE(second.IsActive());
     moved.Reset();
     EXPECT_TRUE(SgReportProgress("Downloading", "c", 0.3));
@@ -127,7 +127,7 @@ TEST(ProgressListeners, ResetWaitsForAReportRunningOnAnotherThread)
     std::promise<void> inside, release;
     std::shared_future<void> released = release.get_future().share();
     std::atomic<bool> finished{false};
-    SgProgressSubscription listening = SgSubscribeProgress([&](const SgProgressReport &) {
+    SgSubscription listening = SgSubscribeProgress([&](const SgProgressReport &) {
         inside.set_value();
         released.wait();
         finished = true;
@@ -151,7 +151,7 @@ TEST(ProgressListeners, ResetWaitsForAReportRunningOnAnotherThread)
     download.join();
     EXPECT_TRUE(finishedWhenResetReturned) << "Reset returned while the listener still ran";
 
-    SgProgressSubscription self;
+    SgSubscription self;
     int heard = 0;
     self = SgSubscribeProgress([&](const SgProgressReport &) {
         ++heard;

@@ -56,7 +56,7 @@ public:
 
 private:
     std::vector<SgProgressReport> m_reports;
-    SgProgressSubscription m_subscription;
+    SgSubscription m_subscription;
 };
 
 } // namespace progresstest

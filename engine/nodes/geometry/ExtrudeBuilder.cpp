@@ -286,9 +286,13 @@ void ExtrudeBuilder::Build()
         while (mesh.m_texCoord.GetCount() < mesh.GetVertexCount())
             mesh.m_texCoord.AddVal1(Vec2f());
     }
-    mesh.m_vertices.StartEdit();
-    mesh.m_vertexDuplication.StartEdit();
-    mesh.m_texCoord.StartEdit();
+    // A build announces its arrays once, when it is done.
+    const bool bracketed = !mesh.IsBuilding();
+    if (bracketed) {
+        mesh.m_vertices.StartEdit();
+        mesh.m_vertexDuplication.StartEdit();
+        mesh.m_texCoord.StartEdit();
+    }
 
     for (std::vector<Vec3> &points : pathLoops) {
         PathLoop path;
@@ -307,9 +311,11 @@ void ExtrudeBuilder::Build()
         while (mesh.m_texCoord.GetCount() < mesh.GetVertexCount())
             mesh.m_texCoord.AddVal1(Vec2f());
     }
-    mesh.m_vertices.EndEdit();
-    mesh.m_vertexDuplication.EndEdit();
-    mesh.m_texCoord.EndEdit();
+    if (bracketed) {
+        mesh.m_vertices.EndEdit();
+        mesh.m_vertexDuplication.EndEdit();
+        mesh.m_texCoord.EndEdit();
+    }
 }
 
 void ExtrudeBuilder::PrepareScaleTable()

@@ -37,6 +37,11 @@ SgFaceSet::SgFaceSet()
 
 SgFaceSet::~SgFaceSet() = default;
 
+SgFaceSet::DrawData *SgFaceSet::GetDrawData() const
+{
+    return m_pDrawData && m_pDrawData->Describes(*this) ? m_pDrawData.get() : nullptr;
+}
+
 bool SgFaceSet::IsMeshField(const SgField *field) const
 {
     return field == &m_vertices || field == &m_indexes || field == &m_sizes || field == &m_loopCount ||
@@ -49,6 +54,8 @@ void SgFaceSet::OnChange(SgField *field)
         m_bBoxValid = false;
     if (field == &m_surfID)
         m_bSurfacesImplied = false;
+    if (!field || IsMeshField(field) || field == &m_texCoord)
+        m_pDrawData.reset();
     if (!field || IsMeshField(field)) {
         m_bReported = false;
         if (HasFaceNormals())
@@ -86,21 +93,45 @@ bool SgFaceSet::AppendFace(const int *indexes, int loops, const int *sizes, int 
         return false;
     }
 
-    // One append per value: each is a complete edit of its field, and the
-    // arrays grow geometrically.
-    m_loopCount.AddVal(static_cast<unsigned short>(loops));
-    m_surfID.AddVal(static_cast<unsigned short>(surf));
+    // Outside a build each append is a complete edit of its field; inside
+    // one the scope's end announces them all. The arrays grow geometrically.
+    const bool quiet = IsBuilding();
+    if (quiet && HasFaceNormals())
+        m_bNormalsStale = true; // a build that reads normals half way
+    auto append = [quiet](auto &field, auto value) {
+        if (quiet)
+            field.AddVal1(value);
+        else
+            field.AddVal(value);
+    };
+    append(m_loopCount, static_cast<unsigned short>(loops));
+    append(m_surfID, static_cast<unsigned short>(surf));
     for (int i = 0; i < loops; ++i)
-        m_sizes.AddVal(static_cast<unsigned short>(sizes[i]));
+        append(m_sizes, static_cast<unsigned short>(sizes[i]));
     size_t offset = 0;
     for (int i = 0; i < loops; ++i) {
         const size_t size = static_cast<size_t>(sizes[i]);
         // Each loop reversed in place when asked; the loops keep their order.
         for (size_t k = 0; k < size; ++k)
-            m_indexes.AddVal(indexes[reversed ? offset + size - 1 - k : offset + k]);
+            append(m_indexes, indexes[reversed ? offset + size - 1 - k : offset + k]);
         offset += size;
     }
     return true;
+}
+
+SgFaceSet::BuildScope::BuildScope(SgFaceSet &faceSet) : m_faceSet(faceSet)
+{
+    ++m_faceSet.m_iBuilding;
+}
+
+SgFaceSet::BuildScope::~BuildScope()
+{
+    if (--m_faceSet.m_iBuilding > 0)
+        return;
+    // What the quiet appends skipped: every derived value may be stale.
+    m_faceSet.m_bBoxValid = false;
+    m_faceSet.m_bSurfacesImplied = false;
+    m_faceSet.OnChange(nullptr);
 }
 
 void SgFaceSet::InsertFace3(int a, int b, int c, int surf)

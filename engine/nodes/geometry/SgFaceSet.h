@@ -11,6 +11,7 @@
 //
 // A loop that runs clockwise seen from one side has its normal pointing to
 // that side; a face's normal is that of its first loop.
+#include <memory>
 #include <vector>
 
 #include "engine/core/SgVecField.h"
@@ -62,6 +63,44 @@ class NODARA_API SgFaceSet : public SgShape {
     // the first three. Fewer than three corners enclose nothing and append
     // nothing. Returns the number of faces appended.
     int InsertFace1(int a, int b, int c, int d, int surf, int split, bool flip);
+
+    // A build fills a fresh face set with thousands of faces that no one
+    // can see until it is done: while a scope lives, appends go into the
+    // arrays without an edit record or a notice each, and the scope's end
+    // sends the one change notice for all of them. Scopes may nest.
+    class NODARA_API BuildScope {
+    public:
+        explicit BuildScope(SgFaceSet &faceSet);
+        ~BuildScope();
+        BuildScope(const BuildScope &) = delete;
+        BuildScope &operator=(const BuildScope &) = delete;
+
+    private:
+        SgFaceSet &m_faceSet;
+    };
+    bool IsBuilding() const { return m_iBuilding > 0; }
+
+    // What a renderer derived from the mesh to draw it again without walking
+    // its faces. The face set owns it, so that the objects sharing a mesh
+    // share it too, and drops it with its other derived data on every change
+    // notice; it also counts for nothing once the face or vertex count
+    // differs from the one it was made at (appends that send no notice).
+    class NODARA_API DrawData {
+    public:
+        explicit DrawData(const SgFaceSet &mesh) : m_faces(mesh.GetFaceCount()), m_vertices(mesh.GetVertexCount()) {}
+        virtual ~DrawData() = default;
+        bool Describes(const SgFaceSet &mesh) const
+        {
+            return m_faces == mesh.GetFaceCount() && m_vertices == mesh.GetVertexCount();
+        }
+
+    private:
+        int m_faces;
+        int m_vertices;
+    };
+    // Null when there is none or it no longer describes the mesh.
+    DrawData *GetDrawData() const;
+    void SetDrawData(std::unique_ptr<DrawData> data) { m_pDrawData = std::move(data); }
 
     // --- Reading -------------------------------------------------------------
 
@@ -177,4 +216,7 @@ private:
     bool m_bLastWithVertexNormals = false;
     // Whether the faces found invalid since the last edit were reported.
     bool m_bReported = false;
+    // The number of build scopes open on this face set.
+    int m_iBuilding = 0;
+    std::unique_ptr<DrawData> m_pDrawData;
 };

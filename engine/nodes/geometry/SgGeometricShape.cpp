@@ -1,6 +1,7 @@
 #include "engine/nodes/geometry/SgGeometricShape.h"
 
 #include <exception>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@
 #include "engine/core/SgModifierStackDisabler.h"
 #include "engine/core/SgState.h"
 #include "engine/core/SgSeparator.h"
+#include "engine/core/SgSharedShapes.h"
+#include "engine/core/SgField.h"
+#include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/core/SgDocumentLink.h"
 #include "platform/SgDiagnostics.h"
 
@@ -189,35 +193,76 @@ void SgGeometricShape::RunBuild(SgAction *action, MakeResultFn make, const Build
         return;
     SgState *state = action->GetState();
     ExtendStateContext(state);
-    if (!CompareResultCache(state)) {
-        const int depth = state->GetDepth();
-        action->PushState();
-        SgRef<SgShape> result = make();
-        try {
-            build(result.get(), action);
-            m_lastBuildError.clear();
-        } catch (const std::exception &error) {
-            // Whatever was built so far is not a shape anyone should see.
-            if (m_lastBuildError != error.what()) {
-                // Builders name their class in what they throw; the node is
-                // named once.
-                std::string_view why = error.what();
-                const std::string prefix = std::string(GetClassName()) + ": ";
-                if (why.substr(0, prefix.size()) == prefix)
-                    why.remove_prefix(prefix.size());
-                SgDiagError("Geometry", "%s%s%s: %.*s; the shape is left empty", GetClassName(),
-                            GetName().empty() ? "" : " ", GetName().c_str(), static_cast<int>(why.size()),
-                            why.data());
-                m_lastBuildError = error.what();
-            }
-            result = make();
-        }
-        // A build that failed half way may have left frames of its own.
-        while (state->GetDepth() > depth)
-            action->PopState();
-        SetResultCache(result.get(), action);
+    if (CompareResultCache(state)) {
+        TraverseShapeResult(action, this);
+        return;
     }
+    const int depth = state->GetDepth();
+    action->PushState();
+    // Read inside the pushed state, so that the result depends on what the
+    // key read whether it is built here or found.
+    const std::string key = ResultKey(action);
+    SgRef<SgShape> result = key.empty() ? nullptr : SgSharedShapes::Find(key);
+    if (!result) {
+        result = make();
+        if (BuildResult(action, result.get(), build))
+            SgSharedShapes::Add(key, result.get());
+        else
+            result = make();
+    }
+    // A build that failed half way may have left frames of its own.
+    while (state->GetDepth() > depth)
+        action->PopState();
+    SetResultCache(result.get(), action);
     TraverseShapeResult(action, this);
+}
+
+bool SgGeometricShape::BuildResult(SgAction *action, SgShape *result, const BuildFn &build)
+{
+    auto *faceSet = dynamic_cast<SgFaceSet *>(result);
+    try {
+        if (faceSet) {
+            SgFaceSet::BuildScope quiet(*faceSet);
+            build(result, action);
+        } else {
+            build(result, action);
+        }
+        m_lastBuildError.clear();
+        return true;
+    } catch (const std::exception &error) {
+        // Whatever was built so far is not a shape anyone should see.
+        if (m_lastBuildError != error.what()) {
+            // Builders name their class in what they throw; the node is
+            // named once.
+            std::string_view why = error.what();
+            const std::string prefix = std::string(GetClassName()) + ": ";
+            if (why.substr(0, prefix.size()) == prefix)
+                why.remove_prefix(prefix.size());
+            SgDiagError("Geometry", "%s%s%s: %.*s; the shape is left empty", GetClassName(),
+                        GetName().empty() ? "" : " ", GetName().c_str(), static_cast<int>(why.size()), why.data());
+            m_lastBuildError = error.what();
+        }
+        return false;
+    }
+}
+
+std::string SgGeometricShape::FieldsKey()
+{
+    if (NumNodeFields() > 0)
+        return {};
+    std::ostringstream key;
+    key << GetClassName();
+    const int count = GetFieldsCount();
+    for (int i = 0; i < count; ++i) {
+        SgField *field = GetFieldAddress(i);
+        if (!field)
+            continue;
+        if (field->GetModuleSource() || field->GetModule())
+            return {};
+        key << '\n' << i << ' ';
+        field->WriteToStream(key);
+    }
+    return key.str();
 }
 
 void SgGeometricShape::TraverseShapeResult(SgAction *action, SgGeometricShape *shape)
@@ -232,6 +277,15 @@ void SgGeometricShape::TraverseShapeResult(SgAction *action, SgGeometricShape *s
     SgRef<SgShape> result = shape->GetResultCache();
     if (!result)
         return;
+    if (stack.size() != 0 && result->IsShared()) {
+        // A modifier hangs what it makes on the shape it is given: a shape
+        // under one takes a copy of its own rather than touch the others'.
+        SgRef<SgNode> own = result->Copy();
+        if (own && own->IsShape()) {
+            result = static_cast<SgShape *>(own.get());
+            shape->SetResultCache(result.get(), nullptr);
+        }
+    }
     if (stack.size() == 0) {
         action->Traverse(result.get());
         return;

@@ -102,6 +102,14 @@ class NODARA_API SgGeometricShape : public SgShape {
 protected:
     // Drops the result and lets go of the separator.
     ~SgGeometricShape() override;
+    // The key under which equal shapes share one result (SgSharedShapes);
+    // empty, the default, keeps the result the shape's own. A shape whose
+    // result follows from its field values and from what the key reads of
+    // the action's state returns FieldsKey() and those readings.
+    virtual std::string ResultKey(SgAction *) { return {}; }
+    // The class name and the text of every field; empty when a field is
+    // driven by another node or holds nodes, whose changes the text misses.
+    std::string FieldsKey();
     // The whole of a procedural DoAction: reuse the result or build a new
     // Result inside a pushed state, then TraverseShapeResult. A build that
     // throws leaves an empty Result and one "Geometry" error diagnostic
@@ -118,6 +126,9 @@ private:
     using BuildFn = std::function<void(SgShape *, SgAction *)>;
 
     void RunBuild(SgAction *action, MakeResultFn make, const BuildFn &build);
+    // Builds into `result`; false, with the failure reported once, when the
+    // build throws.
+    bool BuildResult(SgAction *action, SgShape *result, const BuildFn &build);
     // The slot of the separator's container that holds the result cache;
     // null when the container has no entry for it.
     SgCache **ResultSlot() const;

@@ -41,7 +41,8 @@ SgPrizm::SgPrizm()
 
 double SgPrizm::GetSpineHeight() const
 {
-    return std::max(std::fabs(m_height.Get()), kMinHeight);
+    const double h = std::fabs(m_height.Get());
+    return h > kShortestHeight && std::isfinite(h) ? h : kMinHeight;
 }
 
 double SgPrizm::GetBaseZ() const

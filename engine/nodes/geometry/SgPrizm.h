@@ -9,15 +9,19 @@
 class NODARA_API SgPrizm : public SgExtrude {
     SG_CLASS_HEADER(SgPrizm, SgFieldMngr)
 
-    // Heights are taken as at least this: a prism of no height has no
-    // direction to sweep along.
+    // A height of zero (or one too short to sweep along, kShortestHeight)
+    // is taken as this: a prism of no height has no direction to sweep
+    // along. Any other height is kept, however small: a part a few
+    // micrometres across is as much a prism as one of metres.
     static constexpr double kMinHeight = 0.0001;
+    static constexpr double kShortestHeight = 1e-9;
 
     SgPrizm();
 
     void DoExtrude(SgFaceSet *faceSet, SgAction *action) override;
 
-    // The height the spine gets: |"height"|, at least kMinHeight.
+    // The height the spine gets: |"height"|, or kMinHeight for a height
+    // of zero (kShortestHeight or less).
     double GetSpineHeight() const;
     // The z where the spine starts: 0 with "zeroBase", else minus half the
     // spine height.

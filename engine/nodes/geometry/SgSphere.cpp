@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "engine/nodes/geometry/SgCircle.h"
 #include "platform/SgError.h"
@@ -80,4 +82,21 @@ void SgSphere::DoExtrude(SgFaceSet *faceSet, SgAction *action)
     params.endCapType = h > kWholeSphere ? ExtrudeParams::kPoleCap : ExtrudeParams::kFlatCap;
     SetParams(params);
     BuildRevolution(faceSet, action, segments);
+}
+
+std::string SgSphere::ResultKey(SgAction *action)
+{
+    // A profile other than the sphere's own arc, or a curve in another
+    // slot, would shape the mesh unseen by the fields.
+    if (!dynamic_cast<SgArc *>(GetSlotNode(kProfileSlot)))
+        return {};
+    for (int slot = kProfileSlot + 1; slot < kSlotCount; ++slot)
+        if (GetSlotNode(slot))
+            return {};
+    std::string key = FieldsKey();
+    if (key.empty())
+        return key;
+    char crease[40];
+    std::snprintf(crease, sizeof crease, "\ncrease %a", CreaseAngle(action));
+    return key + crease;
 }

@@ -22,4 +22,7 @@ class NODARA_API SgSphere : public SgRevolve {
 
 protected:
     ~SgSphere() override = default;
+    // Equal spheres share one mesh: it follows from the fields and the
+    // crease angle in force.
+    std::string ResultKey(SgAction *action) override;
 };

@@ -38,6 +38,11 @@ class NODARA_API SgObject : public SgSeparator {
     // tool gives the kinds their meaning.
     enum SlidingType : int { kDefaultSliding = 2 };
 
+    // The three hooks below are process-wide on purpose: they are wiring, not
+    // state. A higher layer installs each once while it initialises its
+    // classes, every call names the node or document it is about, and so
+    // every document and every control of the process shares them safely.
+
     // The shape library's geometric shapes keep their own internal separator;
     // it installs this so that the object can walk into it (GetGroupHolder).
     using ShapeHolderFn = SgSeparator *(*)(SgNode *geometricShape);

@@ -42,6 +42,8 @@ class NODARA_API SgEmitter : public SgShape {
     // Where the emitter finds the effect records of the traversal (the render
     // action's, installed by the render library); none: no effects. The
     // source is asked with whatever action steps the emitter, null included.
+    // Process-wide on purpose: the records are the action's, so emitters in
+    // two viewers each find their own.
     using EffectorsFn = std::vector<EffectorInfo> *(*)(SgAction *action);
     static void SetEffectorsSource(EffectorsFn fn) { s_pfnEffectors = fn; }
 

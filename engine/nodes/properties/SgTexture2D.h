@@ -24,7 +24,9 @@ class NODARA_API SgTexture2D : public SgNode {
 
     // Frees a drawing texture by name. The render library installs it; the
     // node library itself never talks to the graphics library, so without it
-    // a texture name is simply forgotten.
+    // a texture name is simply forgotten. Process-wide on purpose: installed
+    // once at class initialisation, it frees the name in whichever GL context
+    // is current, as the render library's texture manager does for its own.
     using DeleteTextureFn = void (*)(int textureName);
     static void SetDeleteTextureFunction(DeleteTextureFn fn) { s_pfnDeleteTexture = fn; }
     static DeleteTextureFn GetDeleteTextureFunction() { return s_pfnDeleteTexture; }

@@ -17,6 +17,7 @@
 #include "control/wx/FennixCtrl.h"
 #include "engine/SgNodara.h"
 #include "facade/CDrevon.h"
+#include "platform/wx/SgWxGLWindow.h"
 #include "solids/Solvane.h"
 #include "tests/platform/wx/WxProbeSupport.h"
 #include "treepanel/wx/SgWxSceneTree.h"
@@ -50,11 +51,18 @@ int main(int argc, char **argv)
     SgNodara::Init();
     solvane::Solvane::Init();
     {
-        auto *frame = new wxFrame(nullptr, wxID_ANY, "Two controls", wxPoint(0, 0), wxSize(1000, 600));
+        auto *frame = new wxFrame(nullptr, wxID_ANY, "Two controls", wxPoint(0, 0), wxSize(1200, 700));
         auto *sizer = new wxBoxSizer(wxHORIZONTAL);
-        fennix::FennixProperties properties;  // no file: an empty scene each (the chooser cancels)
-        properties.toolBarConfig = 1;
-        FennixCtrl *ctrls[2] = {new FennixCtrl(frame, properties), new FennixCtrl(frame, properties)};
+        fennix::FennixProperties properties[2];  // no file: an empty scene each (the chooser cancels)
+        for (int k = 0; k < 2; ++k) {
+            properties[k].toolBarConfig = 1;
+            properties[k].settingsProfile = "two-ctrls-" + std::to_string(k);
+            // A tree width kept from a wider window than either control.
+            fennix::BarSizes kept;
+            kept.Set(fennix::BarSizes::kVert, {540, 400});
+            kept.Save(properties[k].settingsProfile, FennixCtrl::kTreePaneId);
+        }
+        FennixCtrl *ctrls[2] = {new FennixCtrl(frame, properties[0]), new FennixCtrl(frame, properties[1])};
         for (FennixCtrl *ctrl : ctrls)
             sizer->Add(ctrl, 1, wxEXPAND);
         frame->SetSizer(sizer);
@@ -69,6 +77,18 @@ int main(int argc, char **argv)
         wxprobe::RunUntil([&] {
             return ctrls[0]->GetSceneTree()->IsShownOnScreen() && ctrls[1]->GetSceneTree()->IsShownOnScreen();
         });
+        // Each view keeps at least a third of its control once laid out.
+        std::string fit;
+        wxprobe::RunUntil([&] {
+            fit.clear();
+            for (FennixCtrl *ctrl : ctrls)
+                fit += ctrl->GetCanvas()->GetSize().x * 3 >= ctrl->GetSize().x ? "1" : "0";
+            return fit == "11";
+        });
+        std::printf("views_fit=%s\n", fit.c_str());
+        for (FennixCtrl *ctrl : ctrls)
+            std::printf("widths=%d tree %d view %d\n", ctrl->GetSize().x, ctrl->GetSceneTree()->GetSize().x,
+                        ctrl->GetCanvas()->GetSize().x);
         const std::int64_t a = MakeSphere(*ctrls[0], 2);
         const std::int64_t b = MakeSphere(*ctrls[1], 3);
         std::printf("handles=%d\n", a > 0 && b > 0 ? 1 : 0);

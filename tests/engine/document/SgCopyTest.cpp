@@ -215,3 +215,19 @@ TEST_F(SgCopyTest, CloneOffsetIsTheScaledDiagonalOfTheObjectsBox)
 }
 
 } // namespace
+
+TEST_F(SgCopyTest, APasteIsTheObjectAsCopiedOnTheCurrentLayer)
+{
+    m_object->m_layer = 1;
+    m_copy->AddToBuffer(m_path);
+    // After the copy: the source moves and its layer is hidden away.
+    m_object->GetTransform(true)->m_translation = Vec3(7, 0, 0);
+    m_document->SetCurrentLayer(0);
+    const std::vector<SgObject *> pasted = m_copy->Paste(m_root);
+    ASSERT_EQ(pasted.size(), 1u);
+    EXPECT_EQ(Text(pasted[0]->GetTransform(true)->m_translation.Get(true)), Text(Vec3(2, 0, 0)))
+        << "the paste follows the source's later move";
+    EXPECT_EQ(pasted[0]->m_layer.Get(), 0) << "the paste is not on the current layer";
+    EXPECT_EQ(m_object->m_layer.Get(), 1);
+    EXPECT_EQ(Text(m_object->GetTransform(true)->m_translation.Get(true)), Text(Vec3(7, 0, 0)));
+}

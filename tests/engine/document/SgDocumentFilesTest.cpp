@@ -383,7 +383,7 @@ TEST(DocumentFiles, OldLayersSectionKeepsNamesOfAnyLength)
     EXPECT_EQ(LayerNames(*document), (std::vector<std::string>{longName}));
 }
 
-TEST(DocumentFiles, ReadingLeavesNoUndoAndReplacingForgetsTheOldScenesUndo)
+TEST(DocumentFiles, InsertingIsOneUndoStepAndReplacingForgetsTheOldScenesUndo)
 {
     DocumentPtr document = NewDocument();
     {
@@ -395,9 +395,16 @@ TEST(DocumentFiles, ReadingLeavesNoUndoAndReplacingForgetsTheOldScenesUndo)
     ASSERT_TRUE(document->IsUndoStackNonEmpty());
     const int records = document->GetUndoCount();
 
+    // The reading itself records nothing; what it added is one step.
     ASSERT_EQ(Read(*document, SceneWithObjectOnLayer("inserted", "L"), false), kReadDone);
-    EXPECT_EQ(document->GetUndoCount(), records) << "inserting a file left undo records";
+    EXPECT_EQ(document->GetUndoCount(), records + 1) << "an insertion is one step, not one per field read";
     EXPECT_TRUE(document->IsUndoRecording());
+    const std::string inserted = SavedText(*document);
+    document->Undo();
+    EXPECT_EQ(FindObject(*document, "inserted"), nullptr) << "undo left the inserted object";
+    EXPECT_NE(FindObject(*document, "edited"), nullptr) << "undo took more than the insertion";
+    document->Redo();
+    EXPECT_EQ(SavedText(*document), inserted);
 
     ASSERT_EQ(Read(*document, SceneWithObjectOnLayer("opened", "L"), true), kReadDone);
     EXPECT_FALSE(document->IsUndoStackNonEmpty()) << "undo could bring the old scene into the new one";

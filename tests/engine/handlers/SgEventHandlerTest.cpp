@@ -138,10 +138,7 @@ TEST(SgEventHandlerTest, HandlerKeepsItsOwnDocumentAndRecordsNoUndo)
 
 // ---- Tools ------------------------------------------------------------------------------
 
-class SgToolTest : public ::testing::Test {
-protected:
-    void TearDown() override { SgTool::SetToolActive(false); }
-};
+class SgToolTest : public ::testing::Test {};
 
 TEST_F(SgToolTest, StartAndFinishMoveBetweenIdleAndRunning)
 {
@@ -149,7 +146,6 @@ TEST_F(SgToolTest, StartAndFinishMoveBetweenIdleAndRunning)
     EXPECT_FALSE(tool->IsStarted());
     tool->Start(nullptr, nullptr);
     EXPECT_TRUE(tool->IsStarted());
-    EXPECT_TRUE(SgTool::IsToolActive());
 
     const Plane moved(Vec3(1, 0, 0), 4.0);
     tool->SetPlane(moved);
@@ -160,29 +156,15 @@ TEST_F(SgToolTest, StartAndFinishMoveBetweenIdleAndRunning)
 
     tool->Finish(nullptr);
     EXPECT_FALSE(tool->IsStarted());
-    EXPECT_FALSE(SgTool::IsToolActive());
     EXPECT_EQ(tool->GetPlane(), tool->GetBasePlane()) << "Finish should reset the work plane";
     tool->SetPlane(moved);
     EXPECT_EQ(tool->GetBasePlane(), moved) << "an idle tool takes a new plane as its base plane";
 }
 
-TEST_F(SgToolTest, ToolActiveFlagIsOnePerModule)
-{
-    SgRef<SgTool> first = new SgTool;
-    SgRef<SgTool> second = new SgTool;
-    first->Start(nullptr, nullptr);
-    second->Start(nullptr, nullptr);
-    first->Finish(nullptr);
-    EXPECT_FALSE(SgTool::IsToolActive()) << "the first Finish clears the one flag while the second tool runs";
-    EXPECT_TRUE(second->IsStarted());
-}
-
-TEST_F(SgToolTest, RubberToolFinishOnAnIdleToolChangesNothing)
+TEST_F(SgToolTest, RubberToolsWorkOnTheXYPlane)
 {
     SgRef<SgRubberTool> tool = new SgRubberTool;
-    SgTool::SetToolActive(true);
     tool->Finish(nullptr);
-    EXPECT_TRUE(SgTool::IsToolActive()) << "an idle rubber tool's Finish should not touch the flag";
     EXPECT_EQ(tool->GetPlane(), Plane(Vec3(0, 0, 1), 0.0)) << "rubber tools work on the XY plane";
 }
 

@@ -69,7 +69,6 @@ protected:
         m_h.AddCube(kRed, 1.0);
         m_h.Paint();
     }
-    void TearDown() override { SgTool::SetToolActive(false); }
 
     // The path the tool works in: the document's scene.
     SgPath ScenePath()
@@ -111,7 +110,42 @@ TEST_F(ToolInWindowTest, ToolDeletedMidDragGivesTheCaptureBack)
     ViewRoot()->DeleteChild(tool);
     EXPECT_FALSE(m_h.HasCapture()) << "a deleted tool must not leave the mouse captured";
     EXPECT_EQ(action->GetTool(), nullptr) << "the action must not hand the next event to a deleted tool";
-    EXPECT_EQ(m_h.Move({330, 250}), 1) << "the flag is the module's: it stays until someone clears it";
+    EXPECT_EQ(m_h.Move({330, 250}), 1) << "the flag is the viewer's: it stays until someone clears it";
+}
+
+TEST_F(ToolInWindowTest, ToolActiveFlagIsOnePerViewer)
+{
+    WindowHarness other(320, 240);
+    other.Paint();
+    SgHandleEventAction *action = m_h.Viewer()->GetEventAction();
+    SgRef<SgTool> first = new SgTool;
+    SgRef<SgTool> second = new SgTool;
+    first->Start(action, nullptr);
+    second->Start(action, nullptr);
+    EXPECT_TRUE(m_h.ToolActive());
+    EXPECT_FALSE(other.ToolActive()) << "a tool running in one viewer raised the flag of another";
+    EXPECT_EQ(other.Move({40, 40}), 0) << "the other viewer took a plain move as part of a drag";
+    first->Finish(action);
+    EXPECT_FALSE(m_h.ToolActive()) << "the first Finish clears the viewer's one flag while the second tool runs";
+    EXPECT_TRUE(second->IsStarted());
+    second->Finish(action);
+
+    // Without a viewer a tool has no flag to raise.
+    SgRef<SgTool> loose = new SgTool;
+    loose->Start(nullptr, nullptr);
+    EXPECT_TRUE(loose->IsStarted());
+    EXPECT_FALSE(m_h.ToolActive());
+    EXPECT_FALSE(other.ToolActive());
+    loose->Finish(nullptr);
+}
+
+TEST_F(ToolInWindowTest, RubberToolFinishOnAnIdleToolLeavesTheFlag)
+{
+    SgRef<SgRubberTool> tool = new SgRubberTool;
+    m_h.Viewer()->SetToolActive(true);
+    tool->Finish(m_h.Viewer()->GetEventAction());
+    EXPECT_TRUE(m_h.ToolActive()) << "an idle rubber tool's Finish should not touch the flag";
+    m_h.Viewer()->SetToolActive(false);
 }
 
 TEST_F(ToolInWindowTest, RubberToolSwitchesUndoOffWhileItRunsAndBackWhenDeletedMidDrag)

@@ -15,6 +15,7 @@
 
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
+#include "engine/nodes/geometry/SgSphere.h"
 #include "engine/nodes/properties/SgCoordinate3.h"
 #include "engine/render/GLVertexArray.h"
 #include "platform/glentry/GLEntryPoints.h"
@@ -138,6 +139,7 @@ public:
     int Corners() const { return m_corners; }
     // The most corners the driver held unflushed at any draw.
     int MostUnflushed() const { return m_mostUnflushed; }
+    int Flushes() const { return m_flushes; }
 
 private:
     using DrawArrays = void(GLAPIENTRY *)(GLenum, GLint, GLsizei);
@@ -162,6 +164,7 @@ private:
     static void GLAPIENTRY LoggedFlush()
     {
         s_log->m_unflushed = 0;
+        ++s_log->m_flushes;
         s_flush();
     }
 
@@ -172,6 +175,7 @@ private:
     int m_corners = 0;
     int m_unflushed = 0;
     int m_mostUnflushed = 0;
+    int m_flushes = 0;
 };
 
 } // namespace
@@ -217,8 +221,8 @@ TEST_P(FaceBatchSizingTest, ALargeMeshIsBatchedInBoundedRoomWithoutRegrowingAndD
 // flushed: a mesh of hundreds of thousands of corners handed over in one
 // draw made it hold (and fault in) tens of megabytes of bins before it drew
 // a pixel, which cost the first picture of a large scene most of its drawing
-// time and peak. The driver never holds more than one piece of a batch
-// unflushed; the picture is whole and the same.
+// time and peak. The driver never holds more than FLUSH_CORNERS unflushed;
+// the picture is whole and the same.
 TEST_P(FaceBatchSizingTest, ALargeMeshReachesTheDriverInFlushedPieces)
 {
     auto *material = new SgMaterial;
@@ -234,13 +238,64 @@ TEST_P(FaceBatchSizingTest, ALargeMeshReachesTheDriverInFlushedPieces)
     ASSERT_TRUE(Render(action));
     const int vertices = (kCells * kCells / 2) * 4 + (kCells * kCells / 2) * 6;
     EXPECT_EQ(log.Corners(), vertices) << "every corner drawn once";
-    EXPECT_LE(log.MostUnflushed(), GLVertexArray::DRAW_PIECE);
+    EXPECT_LE(log.MostUnflushed(), GLVertexArray::FLUSH_CORNERS);
+    EXPECT_GT(log.Flushes(), 0) << "a mesh larger than a flush's worth is flushed on the way";
+    EXPECT_GT(vertices, GLVertexArray::FLUSH_CORNERS) << "the grid is more than a flush's worth";
     EXPECT_GT(vertices, 4 * GLVertexArray::DRAW_PIECE) << "the grid is several pieces large";
 
     for (int y = kSize / 4; y < 3 * kSize / 4; ++y)
         for (int x = kSize / 4; x < 3 * kSize / 4; ++x)
             ASSERT_TRUE(Near(At(x, y), kGridColour)) << "pixel " << x << "," << y;
     EXPECT_TRUE(Near(At(0, 0), rendertest::kBackground)) << "the grid stays inside its square";
+}
+
+// A scene of many equal small objects draws one shared mesh again and again,
+// each time from the batch its first draw recorded, and hands the driver a
+// flush's worth at a time rather than one object's: every flush makes the
+// rasteriser's threads take their work and wait.
+TEST_F(RenderFrameFixture, ManyEqualObjectsDrawOneRecordedBatchWithFewFlushes)
+{
+    auto *material = new SgMaterial;
+    const Color yellow(1, 1, 0, 1);
+    material->m_diffuseColor.SetVals(1, &yellow);
+    m_scene->AddChild(material);
+    constexpr int kSide = 8;
+    std::vector<SgSphere *> spheres;
+    for (int i = 0; i < kSide * kSide; ++i) {
+        auto *place = new SgSeparator;
+        auto *move = new SgTransform;
+        move->m_translation.Set(Vec3(-1.75 + 0.5 * (i % kSide), -1.75 + 0.5 * (i / kSide), 0));
+        auto *sphere = new SgSphere;
+        sphere->m_radius.Set(0.2);
+        place->AddChild(move);
+        place->AddChild(sphere);
+        m_scene->AddChild(place);
+        spheres.push_back(sphere);
+    }
+    SgGLRenderAction action(&m_viewport);
+    action.SetCacheDisabled(true);
+    DriverDrawLog log;
+    ASSERT_TRUE(log.Watching()) << "the offscreen library's draws cannot be watched";
+    ASSERT_TRUE(Render(action));
+
+    auto *mesh = dynamic_cast<SgFaceSet *>(spheres.front()->GetResultCache());
+    ASSERT_NE(mesh, nullptr);
+    for (SgSphere *sphere : spheres)
+        ASSERT_EQ(sphere->GetResultCache(), mesh) << "equal spheres share one mesh";
+    EXPECT_NE(mesh->GetDrawData(), nullptr) << "the first draw recorded the mesh's batch";
+    // Every sphere drew all of its corners, recorded or not.
+    const int perSphere = log.Corners() / kSide / kSide;
+    EXPECT_EQ(log.Corners(), perSphere * kSide * kSide);
+    EXPECT_GT(perSphere, 1000);
+    EXPECT_LE(log.MostUnflushed(), GLVertexArray::FLUSH_CORNERS);
+    EXPECT_LE(log.Flushes(), log.Corners() / (GLVertexArray::FLUSH_CORNERS / 2) + 1)
+        << "the objects were flushed one by one";
+    int drawn = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            drawn += Near(At(x, y), rendertest::kBackground) ? 0 : 1;
+    EXPECT_GT(drawn, kSide * kSide) << "the spheres show";
+    EXPECT_LT(drawn, kSize * kSize / 2) << "with the background between them";
 }
 
 // Faces the tessellator draws on their own (five corners here, every third

@@ -44,6 +44,30 @@ TEST_F(DisplayListTest, AListIsCompiledWhenTheSeparatorIsMetAgainUnchangedAndCal
     }
 }
 
+// A list compiled for one separator is built outside the frame's pass: its
+// visit bound must follow that separator's scene. A group of more objects
+// than the least bound allows (65,536 visits) got no list and failed every
+// frame after the first.
+TEST_F(DisplayListTest, ASeparatorOfManyObjectsGetsItsList)
+{
+    auto *many = new SgSeparator;
+    m_scene->AddChild(many);
+    many->AddChild(ColouredCube(Color(1, 0, 0)));
+    // Each object is a separator holding a transform: 2 visits apiece.
+    constexpr int kObjects = 40000;
+    for (int i = 0; i < kObjects; ++i) {
+        auto *object = new SgSeparator;
+        object->AddChild(new SgTransform);
+        many->AddChild(object);
+    }
+    ASSERT_TRUE(Render());
+    ASSERT_TRUE(Render()) << "the frame that compiles the lists failed";
+    EXPECT_NE(ListOf(many), 0u) << "the large separator got no list";
+    EXPECT_TRUE(Near(Centre(), kRed));
+    ASSERT_TRUE(Render());
+    EXPECT_TRUE(Near(Centre(), kRed));
+}
+
 TEST_F(DisplayListTest, AChangeInsideTheSeparatorIsDrawnInTheNextFrame)
 {
     SgSeparator *cube = ColouredCube(Color(1, 0, 0));

@@ -220,13 +220,13 @@ TEST_F(SubObjectTest, DraggingTheGizmoArrowMovesTheSelectedCopies)
     EXPECT_EQ(SceneText(), before) << "the drag is one undo step";
     // A step reported again through the selection handler moves nothing more.
     SgSelectionHandler *handler = m_h.Document()->GetSelectionHandler();
-    ASSERT_NE(handler->GetAfterMoveCB(), nullptr);
+    ASSERT_EQ(handler->GetAfterMoveListenerCount(), 1);
     m_h.Document()->Redo();
     const Vec3 moved = m_mesh->m_vertices.GetValue(1);
-    handler->GetAfterMoveCB()(nullptr, handler->GetAfterMoveData());
+    handler->NotifyAfterMove(nullptr);
     EXPECT_EQ(m_mesh->m_vertices.GetValue(1), moved);
     m_tool->Finish(nullptr);
-    EXPECT_EQ(handler->GetAfterMoveCB(), nullptr) << "the handler is given back as it was";
+    EXPECT_EQ(handler->GetAfterMoveListenerCount(), 0) << "the handler is given back as it was";
     EXPECT_FALSE(handler->m_bSubObject);
     EXPECT_EQ(m_tool->GetDisplayGroup(), nullptr);
     EXPECT_EQ(m_object->FindFirstNode(SgManipulator::ClassID(), {}, nullptr, true), nullptr);

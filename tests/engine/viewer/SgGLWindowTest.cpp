@@ -219,11 +219,11 @@ TEST(SgGLWindowTest, RefinementTickWhileAToolRunsStopsTheSequence)
     h.Paint();
     h.Advance(200);
     ASSERT_EQ(h.Viewer()->GetCurrentPass(), 1);
-    SgTool::SetToolActive(true);
+    h.Viewer()->SetToolActive(true);
     h.Advance(20);
     EXPECT_EQ(h.Viewer()->GetCurrentPass(), 0);
     EXPECT_FALSE(h.Window().HasTimer(reinterpret_cast<std::uintptr_t>(&h.Window()))) << "the timer is killed";
-    SgTool::SetToolActive(false);
+    h.Viewer()->SetToolActive(false);
     h.Advance(1000);
     EXPECT_EQ(h.Viewer()->GetCurrentPass(), 0) << "nothing restarts the sequence until the next paint";
 }

@@ -54,7 +54,6 @@ WindowHarness::WindowHarness(int width, int height)
 {
     m_previousClock = SetClock(&m_clock);
     SgKeyState::ReleaseAll();
-    SgTool::SetToolActive(false);
     m_window = std::make_unique<SgHeadlessWindow>(width, height);
     m_document = SgDocument::Create();
     m_document->SetTextureMngrFactory(&SgTextureManager::DocumentFactory);
@@ -67,7 +66,6 @@ WindowHarness::~WindowHarness()
     m_window.reset();
     SgDocument::Destroy(m_document);
     SgKeyState::ReleaseAll();
-    SgTool::SetToolActive(false);
     SetClock(m_previousClock);
 }
 
@@ -239,7 +237,7 @@ Vec2i WindowHarness::Project(const Vec3 &point)
 
 bool WindowHarness::ToolActive() const
 {
-    return SgTool::IsToolActive();
+    return m_viewer->IsToolActive();
 }
 
 int WindowHarness::RenderCount() const

@@ -207,8 +207,8 @@ private:
         ball->AddChild(new SgSphere);
         m_document->GetRoot()->AddChild(ball);
         m_document->GetSelectionHandler()->Select(ball, 0);
-        CTextureDlg::SetItemsDirectory(m_folder.string());
-        CTextureDlg::SetItemsType("BMP");
+        CTextureDlg::SetItemsDirectory(m_document, m_folder.string());
+        CTextureDlg::SetItemsType(m_document, "BMP");
         auto *texture = static_cast<SgWxTextureDialog *>(CreateTextureDialog(nullptr, m_document));
         texture->SetPosition(wxPoint(30, 30));
         texture->Open();

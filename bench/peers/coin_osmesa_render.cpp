@@ -1,0 +1,64 @@
+// The peer's side of the many-objects row: reads a scene, puts a camera that
+// sees all of it and a headlight in front, and draws one picture into an
+// OSMesa context of its own process, so that the peer holds its software
+// rasteriser as fennix --render does. Writes the picture as a binary PPM.
+// Built by bench/compare_peers.py, never by the project's build; OSMesa is
+// linked first so that the GL calls the peer library makes reach it.
+#include <GL/osmesa.h>
+
+#include <Inventor/SbViewportRegion.h>
+#include <Inventor/SoDB.h>
+#include <Inventor/SoInput.h>
+#include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/nodes/SoDirectionalLight.h>
+#include <Inventor/nodes/SoPerspectiveCamera.h>
+#include <Inventor/nodes/SoSeparator.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+int main(int argc, char **argv)
+{
+    if (argc != 5)
+        return 2;
+    const int width = std::atoi(argv[3]);
+    const int height = std::atoi(argv[4]);
+    if (width <= 0 || height <= 0)
+        return 2;
+    OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
+    if (!context || !OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_BYTE, width, height))
+        return 1;
+    SoDB::init();
+    SoInput in;
+    if (!in.openFile(argv[1]))
+        return 1;
+    SoSeparator *scene = SoDB::readAll(&in);
+    if (!scene)
+        return 1;
+    auto *root = new SoSeparator;
+    root->ref();
+    auto *camera = new SoPerspectiveCamera;
+    root->addChild(camera);
+    root->addChild(new SoDirectionalLight);
+    root->addChild(scene);
+    const SbViewportRegion region{short(width), short(height)};
+    camera->viewAll(root, region);
+    SoGLRenderAction render(region);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    render.apply(root);
+    glFinish();
+    std::FILE *out = std::fopen(argv[2], "wb");
+    if (!out)
+        return 1;
+    std::fprintf(out, "P6\n%d %d\n255\n", width, height);
+    for (int y = height - 1; y >= 0; --y)
+        for (int x = 0; x < width; ++x)
+            std::fwrite(&pixels[(static_cast<size_t>(y) * width + x) * 4], 1, 3, out);
+    std::fclose(out);
+    root->unref();
+    OSMesaDestroyContext(context);
+    return 0;
+}

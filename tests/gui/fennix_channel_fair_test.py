@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""fennix SCENE --listen under a virtual X server of this test's own: a
+client that keeps sending leaves room for the other clients, the window and
+signals.
+
+- A client streams lines without pause (SetAppParam "n" to the line's
+  number, and SetFieldVal moving the box), reading its replies in a thread
+  of its own. A second client's GetAppParam is answered while the stream
+  still goes on (it reads a line number below what was sent), the streamer
+  hears replies before its last line is sent, and the canvas is drawn again
+  meanwhile.
+- SIGTERM in the middle of such a stream ends the program with status 0 and
+  removes the socket's folder.
+- SIGTERM while the user's File > Open dialog is up, after a script's
+  AboutBox, ends it with status 0 too.
+
+  fennix_channel_fair_test.py FENNIX SCENE
+"""
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from fennix_channel_faults_test import ended, start  # noqa: E402
+from fennix_channel_test import Client  # noqa: E402
+from fennix_window_test import (  # noqa: E402
+    Screen, canvas_box, crop, fail, share_changed, shown_windows, start_xvfb, wait_until)
+
+# Far more lines than the window answers while the test looks: the stream
+# is still going when the other client and the canvas are checked. They are
+# made before the stream starts, so that it never pauses for them.
+STREAM_LINES = 300000
+
+
+class Streamer:
+    """Sends numbered lines until told to stop, and counts its replies."""
+
+    def __init__(self, path):
+        self.client = Client(path)
+        self.sent = 0
+        self.replies = 0
+        self.stop = False
+        self.failure = None
+        self.writer = threading.Thread(target=self.write, daemon=True)
+        self.reader = threading.Thread(target=self.read, daemon=True)
+        self.writer.start()
+        self.reader.start()
+
+    def line(self, number):
+        if number % 2 == 0:
+            request = {"id": number, "method": "SetAppParam", "params": ["n", number]}
+        else:
+            x = -3 + (number % 400) / 100.0
+            request = {"id": number, "method": "SetFieldVal", "params": ["box", "translation", "(%g,0,0)" % x]}
+        return (json.dumps(request) + "\n").encode()
+
+    def write(self):
+        batch = 256
+        chunks = [b"".join(self.line(first + k) for k in range(batch)) for first in range(0, STREAM_LINES, batch)]
+        try:
+            for chunk in chunks:
+                if self.stop:
+                    return
+                self.client.sock.sendall(chunk)
+                self.sent += batch
+        except OSError as error:
+            if not self.stop:
+                self.failure = "the streamer could not send: %s" % error
+
+    def read(self):
+        # Replies only: the StartSession event a late client hears is no answer.
+        partial = b""
+        try:
+            while True:
+                data = self.client.sock.recv(1 << 16)
+                if not data:
+                    return
+                lines = (partial + data).split(b"\n")
+                partial = lines.pop()
+                self.replies += sum(1 for line in lines if line.startswith(b'{"id":'))
+        except OSError:
+            return
+
+    def finish(self):
+        self.stop = True
+        self.client.sock.close()
+
+
+def canvas_of(screen, window):
+    return crop(screen.shot(), canvas_box(screen.geometry(window)))
+
+
+def stream_beside_another(fennix, scene, env, screen):
+    program, path = start(fennix, scene, env)
+    window = screen.window(os.path.basename(scene), program)
+    other = Client(path)
+    other.wait_event("StartSession")
+    before = canvas_of(screen, window)
+    streamer = Streamer(path)
+    if not wait_until(lambda: streamer.replies > 0 or program.poll() is not None, seconds=120):
+        fail("the streaming client heard nothing while it sent %d lines" % streamer.sent)
+    heard_at = streamer.sent
+    answered = other.call("GetAppParam", "n")
+    sent_then = streamer.sent
+    if not isinstance(answered, int) or sent_then >= STREAM_LINES or streamer.failure:
+        fail("the other client was answered %r only after the stream's %d lines (%s)"
+             % (answered, sent_then, streamer.failure))
+    if heard_at >= STREAM_LINES:
+        fail("the streamer's first reply came only after its last line")
+    # The window draws the moving box while the stream goes on.
+    if not wait_until(lambda: share_changed(before, canvas_of(screen, window)) > 0.001, seconds=120):
+        fail("the canvas was not drawn again during the stream")
+    if streamer.sent >= STREAM_LINES:
+        fail("the stream ended before the canvas was drawn again")
+    program.send_signal(signal.SIGTERM)
+    ended(program, "SIGTERM during a stream")
+    streamer.finish()
+    if os.path.exists(os.path.dirname(path)):
+        fail("the socket's folder outlived SIGTERM during a stream")
+    return answered, sent_then
+
+
+def signal_during_open_dialog(fennix, scene, env, screen):
+    program, path = start(fennix, scene, env)
+    window = screen.window(os.path.basename(scene), program)
+    client = Client(path)
+    client.wait_event("StartSession")
+    client.call("AboutBox")
+    display = env["DISPLAY"]
+    shown = shown_windows(display)
+    screen.type_keys(window, "ctrl+o")
+    if not wait_until(lambda: shown_windows(display) - shown, seconds=60):
+        fail("Ctrl+O opened no dialog")
+    program.send_signal(signal.SIGTERM)
+    ended(program, "SIGTERM with the File > Open dialog up")
+    if os.path.exists(os.path.dirname(path)):
+        fail("the socket's folder outlived SIGTERM during a dialog")
+
+
+def main():
+    fennix, scene = sys.argv[1:3]
+    server, display = start_xvfb()
+    screen = Screen(display)
+    runtime = tempfile.mkdtemp(prefix="fennix-fair-")
+    env = dict(screen.env, LIBGL_ALWAYS_SOFTWARE="1", GDK_BACKEND="x11", NO_AT_BRIDGE="1", XDG_RUNTIME_DIR=runtime)
+    try:
+        answered, sent = stream_beside_another(fennix, scene, env, screen)
+        signal_during_open_dialog(fennix, scene, env, screen)
+        print("PASS: a streaming client beside another (answered at line %d of %d sent), the canvas drawn "
+              "meanwhile, SIGTERM during the stream and during File > Open ending with status 0"
+              % (answered, sent))
+    finally:
+        server.terminate()
+        server.wait()
+        subprocess.run(["rm", "-rf", runtime])
+
+
+if __name__ == "__main__":
+    main()

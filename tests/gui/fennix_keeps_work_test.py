@@ -1,0 +1,454 @@
+#!/usr/bin/env python3
+"""fennix SCENE --listen under a virtual X server of this test's own, driven
+by real X keys and clicks: the ways the window could lose the user's work.
+The scene text is read back through the scripting channel before and after
+each step.
+
+  fennix_keeps_work_test.py CASE FENNIX DATA_DIR WORK_DIR
+
+Cases:
+  open-asks           an edited scene, then Ctrl+O: the window asks whether
+                      to save; Escape keeps the scene as it was, No (Alt+N)
+                      opens the chosen file in its place, and Yes (Return)
+                      writes the edits before the chooser shows.
+  creation-lets-go    a circle drawn (click, move, click), then one click on
+                      empty space starts another: Ctrl+Z drops only that one,
+                      Escape drops the next, choosing another tool drops a
+                      third; a polyline of one click and a right click leaves
+                      nothing; two more Ctrl+Z give the first text back.
+  save-read-only      Ctrl+S on a read-only file and on a file of another
+                      user: the window asks "... is read-only: Save As?",
+                      one message only; No leaves the file byte for byte.
+  strip-local-frame   a box turned about z, clicked (the default Local
+                      frame): X = 1.5 typed into the number strip puts the
+                      box at x = 1.5, not 1.5 along its turned axis.
+  drag-moves-selection
+                      three boxes, Ctrl+A, a drag on the middle one's X
+                      arrow: all three move by the same distance, and one
+                      Ctrl+Z gives the text back.
+  copy-snapshot       a click on the box, Ctrl+C, a drag of its X arrow,
+                      Ctrl+V: the pasted box is the box as it was copied.
+  insert-undone       File > Insert Scene on a scene just opened: the title
+                      gains its "*", one Ctrl+Z gives the text back, and
+                      after a second insertion Ctrl+Q asks to save.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from fennix_window_test import Screen, canvas_box, fail, settle, start_xvfb, wait_until  # noqa: E402
+from fennix_channel_test import Client  # noqa: E402
+from fennix_field_editor_test import find_first_edit, yellow_centre  # noqa: E402
+from fennix_select_drag_test import is_red, is_yellow, pixels  # noqa: E402
+
+CIRCLE_BUTTON = 7
+POLYLINE_BUTTON = 12
+POLYGON_BUTTON = 13
+
+
+def until(condition, what, seconds=30.0):
+    value = wait_until(condition, seconds)
+    if not value:
+        fail("waited %g s for %s" % (seconds, what))
+    return value
+
+
+class Session:
+    """fennix SCENE --listen in a window of its own, with a channel client
+    that reads the scene text."""
+
+    def __init__(self, fennix, scene):
+        self.server, self.display = start_xvfb()
+        self.screen = Screen(self.display)
+        runtime = tempfile.mkdtemp(prefix="fennix-keeps-")
+        env = dict(self.screen.env, LIBGL_ALWAYS_SOFTWARE="1", XDG_RUNTIME_DIR=runtime, GDK_BACKEND="x11",
+                   NO_AT_BRIDGE="1")
+        self.program = subprocess.Popen([fennix, scene, "--listen"], env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE)
+        self.client = Client(self.program.stdout.readline().decode().strip())
+        self.client.wait_event("StartSession")
+        self.id = self.screen.window(os.path.basename(scene), self.program)
+        self.box = canvas_box(self.screen.geometry(self.id))
+        settle(self.screen, self.box)
+
+    def text(self):
+        return self.client.call("SaveToString")
+
+    def key(self, *names, window=None):
+        self.screen.type_keys(window or self.id, *names)
+
+    # The window takes X events in the order they are sent: what follows a
+    # click (moves, keys) is seen after it.
+    def click(self, x, y, button="1"):
+        self.screen.run("xdotool", "mousemove", str(self.box[0] + x), str(self.box[1] + y), "click", button)
+
+    def move(self, x, y):
+        self.screen.run("xdotool", "mousemove", str(self.box[0] + x), str(self.box[1] + y))
+
+    def windows(self, name):
+        return [w for w in self.screen.run("xdotool", "search", "--onlyvisible", "--name", name,
+                                           check=False).decode().split() if w != self.id]
+
+    def dialog(self, name, seconds=30):
+        found = wait_until(lambda: self.windows(name), seconds, 0.2)
+        return found[0] if found else None
+
+    def gone(self, window, name):
+        return wait_until(lambda: window not in self.windows(name), 30, 0.2)
+
+    def close(self):
+        if self.program.poll() is None:
+            self.program.kill()
+        self.program.wait()
+        self.server.kill()
+
+
+def case_open_asks(fennix, data, work):
+    scene = os.path.join(work, "co.kvrx")
+    other = os.path.join(work, "other.kvrx")
+    shutil.copyfile(os.path.join(data, "sample_scene.kvrx"), scene)
+    shutil.copyfile(os.path.join(data, "yellow_box_alone.kvrx"), other)
+    s = Session(fennix, scene)
+    try:
+        s.key("ctrl+a")
+        s.key("Delete")
+        first = open(scene, encoding="utf-8", errors="replace").read()
+        edited = until(lambda: (lambda t: t if 'NodeName\t"box"' not in t else None)(s.text()), "the delete")
+
+        s.key("ctrl+o")
+        question = s.dialog("^fennix$", 20)
+        if question is None:
+            chooser = s.windows("^Open$")
+            fail("Ctrl+O with unsaved changes did not ask whether to save%s"
+                 % (" (the file chooser came at once)" if chooser else ""))
+        s.key("Escape", window=question)
+        if not s.gone(question, "^fennix$"):
+            fail("Escape did not take the question away")
+        if s.windows("^Open$"):
+            fail("cancelling the question still showed the file chooser")
+        if s.text() != edited:
+            fail("cancelling the question changed the scene")
+
+        # No: the other file replaces the scene; the file on disk is untouched.
+        s.key("ctrl+o")
+        question = until(lambda: s.dialog("^fennix$", 20), "the question at the second Ctrl+O")
+        s.key("alt+n", window=question)
+        chooser = s.dialog("^Open$")
+        if chooser is None:
+            fail("answering No showed no file chooser")
+        settle(s.screen, s.screen.geometry(chooser))
+        s.screen.run("xdotool", "key", "ctrl+l")
+        s.screen.run("xdotool", "type", "--delay", "20", other)
+        s.screen.run("xdotool", "key", "Return")
+        opened = until(lambda: (lambda t: t if t != edited and "(0.9,0.8,0.1,1)" in t else None)(s.text()),
+                       "the other scene")
+        if open(scene, encoding="utf-8", errors="replace").read() != first:
+            fail("answering No wrote the scene anyway")
+
+        # Yes: the edits are written before the other file is chosen.
+        s.key("ctrl+a")
+        s.key("Delete")
+        until(lambda: 'NodeName\t"box"' not in s.text(), "the delete in the other scene")
+        s.key("ctrl+o")
+        question = until(lambda: s.dialog("^fennix$", 20), "the question in the other scene")
+        s.key("Return", window=question)
+        chooser = s.dialog("^Open$")
+        if chooser is None:
+            fail("answering Yes showed no file chooser")
+        written = open(other, encoding="utf-8", errors="replace").read()
+        if "Cube" in written or "Box {" in written:
+            fail("answering Yes did not write the edited scene before opening")
+        s.key("Escape", window=chooser)
+        return "Ctrl+O asked; Cancel kept the edits, No opened the other file, Yes saved first"
+    finally:
+        s.close()
+
+
+def case_creation_lets_go(fennix, data, work):
+    s = Session(fennix, os.path.join(data, "sample_scene.kvrx"))
+    try:
+        before = s.text()
+        s.client.call("OnCreateTool", CIRCLE_BUTTON)
+        cx, cy = s.box[2] // 2, s.box[3] * 3 // 4
+
+        def circle(x, y, length):
+            s.click(x, y)
+            for step in range(1, 6):
+                s.move(x + length * step // 5, y)
+                time.sleep(0.05)
+            s.click(x + length, y)
+
+        circle(cx - 120, cy, 40)
+        drawn = until(lambda: (lambda t: t if "SgCircle1" in t and "Circle {" in t[t.find("SgCircle1"):] else None)(s.text()),
+                      "the first circle")
+        # A click "to deselect" starts a second circle.
+        s.click(cx + 100, cy - 30)
+        until(lambda: "SgCircle2" in s.text(), "the circle the stray click starts")
+        s.key("ctrl+z")
+        after_undo = until(lambda: (lambda t: t if "SgCircle2" not in t else None)(s.text()),
+                           "Ctrl+Z to drop the circle being drawn")
+        if after_undo != drawn:
+            fail("Ctrl+Z during a creation did more than drop it (the finished circle went too)")
+
+        # Escape drops the next one.
+        s.click(cx + 100, cy - 30)
+        until(lambda: "SgCircle3" in s.text(), "the next circle")
+        s.move(cx + 130, cy - 30)
+        s.key("Escape")
+        if until(lambda: (lambda t: t if "SgCircle3" not in t else None)(s.text()), "Escape to drop it") != drawn:
+            fail("Escape during a creation changed the text")
+
+        # Choosing another tool drops the one under way.
+        s.click(cx + 100, cy - 30)
+        until(lambda: "SgCircle4" in s.text(), "a third circle")
+        s.client.call("OnCreateTool", POLYGON_BUTTON)
+        if until(lambda: (lambda t: t if "SgCircle4" not in t else None)(s.text()), "the tool change") != drawn:
+            fail("choosing another tool left the circle under way in the scene")
+
+        # One click and a right click make no curve.
+        s.client.call("CreatePolyline", POLYLINE_BUTTON)
+        s.click(cx, cy - 60)
+        until(lambda: "SgPolyLine" in s.text(), "the polyline's first click")
+        s.click(cx, cy - 60, "3")
+        if until(lambda: (lambda t: t if "SgPolyLine" not in t else None)(s.text()),
+                 "the one-point polyline to go") != drawn:
+            fail("a polyline of one point changed the text")
+
+        s.key("ctrl+z")
+        if until(lambda: (lambda t: t if "SgCircle1" not in t else None)(s.text()), "the undo of the circle") != before:
+            fail("undoing the circle did not give the first scene text back")
+        return "stray clicks, Escape and a tool change dropped what they started; one Ctrl+Z per circle"
+    finally:
+        s.close()
+
+
+def case_save_read_only(fennix, data, work):
+    results = []
+    for name, prepare in (("read_only.kvrx", lambda p: os.chmod(p, 0o444)),
+                          ("of_another_user.kvrx", lambda p: (os.chmod(p, 0o644), os.chown(p, 65534, 65534)))):
+        scene = os.path.join(work, name)
+        if os.path.exists(scene):
+            os.chmod(scene, 0o644)
+            os.remove(scene)
+        shutil.copyfile(os.path.join(data, "sample_scene.kvrx"), scene)
+        if name == "of_another_user.kvrx" and os.geteuid() != 0:
+            continue  # only root can give a file to another user
+        prepare(scene)
+        with open(scene, "rb") as f:
+            original = f.read()
+        s = Session(fennix, scene)
+        try:
+            s.key("ctrl+a")
+            s.key("Delete")
+            until(lambda: 'NodeName\t"box"' not in s.text(), "the delete")
+            s.key("ctrl+s")
+            question = s.dialog("^Save$", 20)
+            if question is None:
+                fail("%s: Ctrl+S did not say the file is read-only (the file %s)"
+                     % (name, "changed" if open(scene, "rb").read() != original else "is unchanged"))
+            s.key("alt+n", window=question)
+            if not s.gone(question, "^Save$"):
+                fail("%s: No did not take the question away" % name)
+            # A second message would open before the window serves the
+            # channel again: once the text is read, none may be shown.
+            s.text()
+            if s.windows("^(Save|fennix|Error)$"):
+                fail("%s: a failed save said more than one message" % name)
+            with open(scene, "rb") as f:
+                if f.read() != original:
+                    fail("%s: Ctrl+S replaced the read-only file" % name)
+            results.append(name)
+        finally:
+            s.close()
+    return "Ctrl+S asked before %s and left each file as it was" % ", ".join(results)
+
+
+def translation_of(text, name):
+    at = text.find('NodeName\t"%s"' % name)
+    found = re.search(r"translation \(([-0-9.eE+]+),([-0-9.eE+]+),([-0-9.eE+]+)\)", text[at:text.find("Material", at)])
+    return tuple(float(v) for v in found.groups()) if found else (0.0, 0.0, 0.0)
+
+
+def case_strip_local_frame(fennix, data, work):
+    s = Session(fennix, os.path.join(data, "turned_yellow_box.kvrx"))
+    try:
+        window_box = s.screen.geometry(s.id)
+        edit = find_first_edit(s.screen, window_box)
+        if edit is None:
+            fail("no number strip shows below the toolbars")
+        cx, cy = yellow_centre(s.screen, window_box)
+        before = s.text()
+        s.screen.run("xdotool", "mousemove", str(window_box[0] + int(cx)), str(window_box[1] + int(cy)), "click", "1")
+        ex, ey = window_box[0] + edit[0] + edit[2] // 2, window_box[1] + edit[1] + edit[3] // 2
+        # The keys follow the click in the window's queue.
+        s.screen.run("xdotool", "mousemove", str(ex), str(ey), "click", "1")
+        s.screen.run("xdotool", "key", "End", *(["BackSpace"] * 16))
+        s.screen.run("xdotool", "type", "--", "1.5")
+        s.screen.run("xdotool", "key", "Return")
+        moved = until(lambda: (lambda t: t if t != before else None)(s.text()), "the typed number to move the box")
+        where = translation_of(moved, "box")
+        if abs(where[0] - 1.5) > 1e-6 or abs(where[1]) > 1e-6:
+            fail("X = 1.5 in the Local frame put the box at %s, not at x = 1.5" % (where,))
+        return "X = 1.5 in the Local frame put the turned box at %s" % (where,)
+    finally:
+        s.close()
+
+
+def case_drag_moves_selection(fennix, data, work):
+    s = Session(fennix, os.path.join(data, "three_yellow_boxes_in_a_row.kvrx"))
+    try:
+        before = s.text()
+        yellow = sorted(x for x, _, p in pixels(s.screen, s.box) if is_yellow(p))
+        # The three boxes stand apart: the middle one lies between the two
+        # widest gaps between yellow columns.
+        gaps = sorted(((b - a, a, b) for a, b in zip(yellow, yellow[1:])), reverse=True)[:2]
+        if len(gaps) < 2 or gaps[1][0] < 10:
+            fail("the three boxes are not to be seen apart")
+        left_end, right_start = min(g[2] for g in gaps), max(g[1] for g in gaps)
+        right_box = max(g[2] for g in gaps)
+        middle = [(x, y) for x, y, p in pixels(s.screen, s.box) if is_yellow(p) and left_end <= x <= right_start]
+        mx = sum(x for x, _ in middle) // len(middle)
+        my = sum(y for _, y in middle) // len(middle)
+        s.key("ctrl+a")
+        arrows = until(lambda: [(x, y) for x, y, p in pixels(s.screen, s.box)
+                                if is_red(p) and mx + 6 < x < right_box and abs(y - my) < 40] or None,
+                       "the middle box's X arrow")
+        # The arrow's tip, its thickest part.
+        tip = [(x, y) for x, y in arrows if x >= max(x for x, _ in arrows) - 12]
+        ax = sum(x for x, _ in tip) // len(tip)
+        ay = sum(y for _, y in tip) // len(tip)
+        s.screen.run("xdotool", "mousemove", str(s.box[0] + ax), str(s.box[1] + ay), "mousedown", "1")
+        for step in range(1, 7):
+            s.move(ax + 10 * step, ay)
+            time.sleep(0.05)
+        s.screen.run("xdotool", "mouseup", "1")
+        moved = until(lambda: (lambda t: t if translation_of(t, "middle")[0] > 0.05 else None)(s.text()),
+                      "the drag to move the middle box")
+        shifts = [translation_of(moved, name)[0] - start for name, start in (("left", -4), ("middle", 0), ("right", 4))]
+        if max(shifts) - min(shifts) > 1e-6:
+            fail("the drag moved the selected boxes by %s, not all by one distance" % shifts)
+        s.key("ctrl+z")
+        if until(lambda: (lambda t: t if translation_of(t, "middle")[0] == 0 else None)(s.text()),
+                 "the undo of the drag") != before:
+            fail("one Ctrl+Z after the drag did not give the scene text back")
+        return "the drag moved all three boxes by %.3f; one Ctrl+Z undid it" % shifts[1]
+    finally:
+        s.close()
+
+
+def object_blocks(text, name):
+    blocks = []
+    at = text.find('NodeName\t"%s"' % name)
+    while at >= 0:
+        # Up to the next object, or the layout and views after the scene.
+        ends = [e for e in (text.find("Object {", at), text.find("\nLayout", at)) if e >= 0]
+        # The closing lines of the groups around the last object are no part of it.
+        blocks.append(text[at:min(ends) if ends else len(text)].rstrip("}\n") + "\n")
+        at = text.find('NodeName\t"%s"' % name, at + 1)
+    return blocks
+
+
+def drag_x_arrow(s, cx, cy, length):
+    """A drag on the X arrow right of (cx, cy), by its tip; the arrow shows."""
+    arrows = until(lambda: [(x, y) for x, y, p in pixels(s.screen, s.box)
+                            if is_red(p) and x > cx + 6 and abs(y - cy) < 40] or None, "the X arrow")
+    tip = [(x, y) for x, y in arrows if x >= max(x for x, _ in arrows) - 12]
+    ax = sum(x for x, _ in tip) // len(tip)
+    ay = sum(y for _, y in tip) // len(tip)
+    s.screen.run("xdotool", "mousemove", str(s.box[0] + ax), str(s.box[1] + ay), "mousedown", "1")
+    for step in range(1, 7):
+        s.move(ax + length * step // 6, ay)
+        time.sleep(0.05)
+    s.screen.run("xdotool", "mouseup", "1")
+
+
+def case_copy_snapshot(fennix, data, work):
+    s = Session(fennix, os.path.join(data, "yellow_box_alone.kvrx"))
+    try:
+        before = s.text()
+        copied = object_blocks(before, "box")[0]
+        yellow = [(x, y) for x, y, p in pixels(s.screen, s.box) if is_yellow(p)]
+        cx = sum(x for x, _ in yellow) // len(yellow)
+        cy = sum(y for _, y in yellow) // len(yellow)
+        s.click(cx, cy)
+        s.key("ctrl+c")
+        drag_x_arrow(s, cx, cy, 60)
+        moved = until(lambda: (lambda t: t if object_blocks(t, "box")[0] != copied else None)(s.text()),
+                      "the drag to move the box")
+        s.key("ctrl+v")
+        pasted = until(lambda: (lambda b: b if len(b) == 2 else None)(object_blocks(s.text(), "box")), "the paste")
+        if pasted[0] != object_blocks(moved, "box")[0]:
+            fail("the paste changed the box:\n%s\n--- was:\n%s" % (pasted[0], object_blocks(moved, "box")[0]))
+        if pasted[1] != copied:
+            fail("the paste is not the box as copied:\n%s\n--- copied:\n%s" % (pasted[1], copied))
+        return "the paste showed the box as it was at Ctrl+C"
+    finally:
+        s.close()
+
+
+def choose_file(s, title, path):
+    chooser = s.dialog(title)
+    if chooser is None:
+        fail("no %s file chooser showed" % title)
+    settle(s.screen, s.screen.geometry(chooser))
+    s.screen.run("xdotool", "key", "ctrl+l")
+    s.screen.run("xdotool", "type", "--delay", "20", path)
+    s.screen.run("xdotool", "key", "Return")
+
+
+def case_insert_undone(fennix, data, work):
+    scene = os.path.join(work, "fresh.kvrx")
+    shutil.copyfile(os.path.join(data, "yellow_box_alone.kvrx"), scene)
+    part = os.path.join(data, "sample_scene.kvrx")
+    s = Session(fennix, scene)
+    try:
+        before = s.text()
+        title = lambda: s.screen.run("xdotool", "getwindowname", s.id).decode().strip()  # noqa: E731
+        s.screen.choose(s.id, "alt+f", "i")
+        choose_file(s, "^Open$", part)
+        until(lambda: 'NodeName\t"ring"' in s.text(), "the inserted scene")
+        if not wait_until(lambda: "*" in title(), 20):
+            fail("the insertion left the title without its mark of a change: %r" % title())
+        s.key("ctrl+z")
+        undone = until(lambda: (lambda t: t if 'NodeName\t"ring"' not in t else None)(s.text()),
+                       "Ctrl+Z to take the insertion away")
+        if undone != before:
+            fail("one Ctrl+Z after the insertion did not give the scene text back")
+        s.screen.choose(s.id, "alt+f", "i")
+        choose_file(s, "^Open$", part)
+        until(lambda: 'NodeName\t"ring"' in s.text(), "the second insertion")
+        s.key("ctrl+q")
+        question = s.dialog("^fennix$", 20)
+        if question is None:
+            fail("closing after an insertion did not ask whether to save")
+        s.key("alt+n", window=question)
+        s.program.wait(timeout=30)
+        return "the insertion marked the title, one Ctrl+Z undid it, and the close asked to save"
+    finally:
+        s.close()
+
+
+CASES = {
+    "open-asks": case_open_asks,
+    "creation-lets-go": case_creation_lets_go,
+    "save-read-only": case_save_read_only,
+    "strip-local-frame": case_strip_local_frame,
+    "drag-moves-selection": case_drag_moves_selection,
+    "copy-snapshot": case_copy_snapshot,
+    "insert-undone": case_insert_undone,
+}
+
+
+def main():
+    case, fennix, data, work = sys.argv[1:5]
+    os.makedirs(work, exist_ok=True)
+    print("PASS: " + CASES[case](fennix, data, work))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,203 @@
+// Booleans of the engine's own shapes written as scene text, as a user
+// writes them: disjoint operands whatever their distance and cap rings,
+// cones of every size, and capped shapes whose coplanar cap faces once
+// merged at a cost growing with their square.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/actions/SgOpenAction.h"
+#include "engine/actions/Vrml1InStream.h"
+#include "engine/core/SgSeparator.h"
+#include "engine/nodes/geometry/SgBoolean.h"
+#include "platform/SgDiagHandler.h"
+#include "solids/GmBoolean.h"
+#include "solids/GmGeom.h"
+#include "solids/GmValidity.h"
+#include "solids/SgGeomAction.h"
+#include "solids/Solvane.h"
+
+using namespace solvane;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+class BooleanShape : public ::testing::Test {
+protected:
+    void SetUp() override { Solvane::Init(); }
+
+    struct Outcome {
+        bool solid = false;      // a valid closed solid came out
+        double volume = -1.0;
+        std::string messages;    // what the evaluation reported
+    };
+
+    // Reads `scene` (the body of a scene file), evaluates its first boolean
+    // and checks what came out.
+    static Outcome Evaluate(const std::string &scene)
+    {
+        std::istringstream text("#VRML V1.0 ascii\n" + scene + "\n");
+        Vrml1InStream stream(text, "scene.kvrx");
+        stream.SetNotifyUser(false);
+        SgRef<SgSeparator> root(new SgSeparator);
+        Outcome out;
+        if (!SgOpenAction::ReadScene(stream, *root)) {
+            ADD_FAILURE() << "unreadable scene: " << stream.FormatMessages();
+            return out;
+        }
+        SgBoolean *boolean = FindBoolean(root.get());
+        if (!boolean) {
+            ADD_FAILURE() << "no boolean in the scene";
+            return out;
+        }
+        SgDiagCapture capture;
+        GmGeom *g = SgGeomAction::EvaluateBoolean(boolean);
+        out.messages = capture.GetText();
+        if (!g || g->faceCount() == 0)
+            return out;
+        GmValidityReport r = check_validity(*g);
+        out.solid = r.ok;
+        if (!r.ok)
+            out.messages += "\nnot a valid solid: " + r.text();
+        out.volume = g->volume();
+        return out;
+    }
+
+    static SgBoolean *FindBoolean(SgNode *root)
+    {
+        std::vector<SgNode *> todo{root};
+        while (!todo.empty()) {
+            SgNode *n = todo.back();
+            todo.pop_back();
+            if (n->GetClassID() == SgBoolean::ClassID())
+                return static_cast<SgBoolean *>(n);
+            for (int i = 0; i < n->GetNumChildren(); ++i)
+                todo.push_back(n->GetChild(i));
+        }
+        return nullptr;
+    }
+
+    // Volume of a boolean of one shape alone: what an operand holds.
+    static double VolumeOf(const std::string &shape)
+    {
+        Outcome o = Evaluate("Object { Boolean { operation 0 Separator { " + shape + " } } }");
+        EXPECT_TRUE(o.solid) << shape << ": " << o.messages;
+        return o.volume;
+    }
+};
+
+// A union of a cube and a cone that nowhere meet is both solids side by
+// side, however far apart and however many rings the cone's caps have.
+// (Far apart, the pair's tolerance outgrew the innermost cap rings of the
+// cone, whose points then met and left its caps open.)
+TEST_F(BooleanShape, ADisjointUnionKeepsBothSolidsAtAnyDistance)
+{
+    struct Case {
+        double distance;
+        const char *cone;
+    };
+    const Case cases[] = {
+        {2, "Cone { capSegments 50 }"},  {5, "Cone { capSegments 50 }"},
+        {6, "Cone { capSegments 50 }"},  {8, "Cone { capSegments 50 }"},
+        {10, "Cone { capSegments 50 }"}, {20, "Cone { capSegments 50 }"},
+        {100, "Cone { capSegments 50 }"}, {5, "Cone { capSegments 35 }"},
+        {5, "Cone { capSegments 45 }"},  {5, "Cone { capSegments 65 }"},
+        {5, "Cone { capSegments 80 }"},  {5, "Cone { slices 200 capSegments 200 }"},
+    };
+    for (const Case &c : cases) {
+        const std::string cone = c.cone;
+        const double expected = VolumeOf("Cube { }") + VolumeOf(cone);
+        const Outcome o = Evaluate("Object { Boolean { operation 0 Separator { Cube { } Separator { Transform { "
+                                   "translation " +
+                                   std::to_string(c.distance) + " 0 0 } " + cone + " } } } }");
+        EXPECT_TRUE(o.solid) << cone << " at " << c.distance << ": " << o.messages;
+        EXPECT_NEAR(o.volume, expected, 1e-6 * expected) << cone << " at " << c.distance;
+    }
+}
+
+// A cube of side 2s minus a cone raised by s/2 is the same solid at every
+// scale s, whether the sizes are the shapes' own or a transform's scale:
+// its volume over s cubed is the one at s = 1. (The cone's cap fans once
+// lost their normals below a fixed area, and its height was never less
+// than a fixed tenth of a millimetre, so small cones were refused or
+// stretched.)
+TEST_F(BooleanShape, ACubeMinusAConeCutsAlikeAtEveryScale)
+{
+    auto scene = [](double s, int capSegments, bool byTransform) {
+        const std::string cone = "Cone { capSegments " + std::to_string(capSegments) + " }";
+        std::ostringstream text;
+        text.precision(17);
+        text << "Object { Boolean { operation 2 Separator { Cube { width " << 2 * s << " height " << 2 * s
+             << " depth " << 2 * s << " } Separator { Transform { translation 0 " << 0.5 * s << " 0 ";
+        if (byTransform)
+            text << "scaleFactor " << s << " " << s << " " << s << " } " << cone;
+        else
+            text << "} Cone { bottomRadius " << 0.5 * s << " height " << s << " capSegments " << capSegments << " }";
+        text << " } } } }";
+        return text.str();
+    };
+    for (int capSegments : {8, 2}) {
+        for (bool byTransform : {false, true}) {
+            const Outcome unit = Evaluate(scene(1.0, capSegments, byTransform));
+            ASSERT_TRUE(unit.solid) << unit.messages;
+            for (double s : {1e-3, 1e-4, 2e-5, 1e-6, 1e3}) {
+                const Outcome o = Evaluate(scene(s, capSegments, byTransform));
+                const std::string what = std::string(byTransform ? "scaled by a transform " : "sizes ") +
+                                         std::to_string(s) + ", capSegments " + std::to_string(capSegments);
+                EXPECT_TRUE(o.solid) << what << ": " << o.messages;
+                EXPECT_NEAR(o.volume / (s * s * s), unit.volume, 1e-6 * unit.volume) << what;
+            }
+        }
+    }
+}
+
+// A cylinder minus a cone whose caps lie on the cylinder's: the cone's
+// cap rings cut the cylinder's cap fans into thousands of pieces (and its
+// small top cap crowds one fan of the top). Arranging the cut faces costs
+// about as many comparisons as there are cuts: four times the cap faces
+// take about four times the comparisons, not sixteen (every cut was once
+// compared with every other on its face, and a cylinder minus a cone of
+// 400 cap rings took minutes).
+TEST_F(BooleanShape, ArrangingCoplanarCapsGrowsWithTheCutsNotTheirSquare)
+{
+    auto operand = [](const std::string &shape) {
+        SgRef<SgSeparator> root;
+        std::istringstream text("#VRML V1.0 ascii\nObject { Boolean { operation 0 Separator { " + shape + " } } }\n");
+        Vrml1InStream stream(text, "operand.kvrx");
+        stream.SetNotifyUser(false);
+        root = new SgSeparator;
+        EXPECT_TRUE(SgOpenAction::ReadScene(stream, *root)) << stream.FormatMessages();
+        GmGeom *g = SgGeomAction::EvaluateBoolean(FindBoolean(root.get()));
+        return g ? std::make_unique<GmGeom>(*g) : std::make_unique<GmGeom>();
+    };
+    const std::unique_ptr<GmGeom> cylinder = operand("Cylinder { slices 400 }");
+    size_t previous = 0;
+    for (int rings : {16, 32, 64}) {
+        const std::string n = std::to_string(rings);
+        const std::unique_ptr<GmGeom> cone = operand("Separator { Transform { translation 0.5 0 0 } Cone { slices " + n +
+                                                     " capSegments " + n + " } }");
+        GmBooleanStats stats;
+        set_boolean_validation(true);
+        std::unique_ptr<GmGeom> result;
+        try {
+            result = boolean_evaluate(GmBoolOp::Difference, *cylinder, *cone, &stats);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << n << " rings: " << e.what();
+            continue;
+        }
+        GmValidityReport v = check_validity(*result);
+        EXPECT_TRUE(v.ok) << n << " rings: " << v.text();
+        EXPECT_LT(result->volume(), cylinder->volume()) << n << " rings";
+        if (previous > 0) {
+            EXPECT_LT(stats.arrangeTests, 6 * previous)
+                << n << " rings: " << stats.arrangeTests << " comparisons, " << previous << " at half the rings";
+        }
+        previous = stats.arrangeTests;
+    }
+}
+
+}  // namespace
