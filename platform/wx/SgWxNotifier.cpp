@@ -5,6 +5,8 @@
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+// (after msgdlg.h, whose base class it needs)
+#include <wx/generic/msgdlgg.h>
 #include <wx/weakref.h>
 
 #include "platform/wx/SgWxGLWindow.h"
@@ -65,8 +67,10 @@ int SgWxNotifier::Message(const std::string &text, const std::string &caption, B
     // the main window), and the dialog has the focus again once it is read.
     wxWeakRef<wxWindow> active = wxGetActiveWindow();
     wxWeakRef<wxWindow> focused = wxWindow::FindFocus();
-    wxMessageDialog dialog(active ? active.get() : m_pParent, wxString::FromUTF8(text), wxString::FromUTF8(caption),
-                           DialogStyle(buttons, icon));
+    // The toolkit's own dialog, not the desktop's native box: its modal loop
+    // is the toolkit's, which a signal that ends the program can end.
+    wxGenericMessageDialog dialog(active ? active.get() : m_pParent, wxString::FromUTF8(text),
+                                  wxString::FromUTF8(caption), DialogStyle(buttons, icon));
     const int answer = dialog.ShowModal();
     if (active && active.get() != m_pParent) {
         active->Raise();

@@ -159,10 +159,12 @@ TEST_F(NodesTest, FieldsRoundTripAndABadTextKeepsTheValue)
             << b.what << ": the field keeps its value";
     }
 
-    // Variants that name no node: 0 or an empty text, never an error.
-    EXPECT_EQ(Call("SetVal", {DispValue::Bool(true), DispValue::Str("radius"), DispValue::Str("1")}).value,
-              DispValue::Int(0));
-    EXPECT_EQ(Call("SetVal", {DispValue(), DispValue::Str("radius"), DispValue::Str("1")}).value, DispValue::Int(0));
+    // A boolean or null where the node goes is no handle and no name: the
+    // caller is told, and nothing changes.
+    for (const DispValue &notANode : {DispValue::Bool(true), DispValue()}) {
+        EXPECT_EQ(Call("SetVal", {notANode, DispValue::Str("radius"), DispValue::Str("1")}).code, kErrParams);
+        EXPECT_EQ(Call("GetVal", {notANode, DispValue::Str("radius")}).code, kErrParams);
+    }
     EXPECT_EQ(Call("GetVal", {Handle(made), DispValue::Str("radius")}).value, DispValue::Str("4"))
         << "GetVal takes a handle in a double, as SetVal does";
     EXPECT_EQ(Call("GetVal", {DispValue::Real(static_cast<double>(made.value.integer) + 0.5), DispValue::Str("radius")})
@@ -396,6 +398,9 @@ TEST_F(NodesTest, DialogMethodsOpenThroughTheFacadesTableAndToolStatesFollow)
         {"light", "OpenDialog", {DispValue::Int(82), DispValue::Str("")}, 82},
         {"scene tree through OnOpenTree", "OnOpenTree", {}, 84},
         {"layers", "OpenDialog", {DispValue::Int(90), DispValue::Str("")}, 90},
+        // Every dialog of the table opens by its code, not only the first few.
+        {"display", "OpenDialog", {DispValue::Int(87), DispValue::Str("")}, 87},
+        {"model builder", "OpenDialog", {DispValue::Int(94), DispValue::Str("")}, 94},
         {"custom with its name", "OpenDialog", {DispValue::Int(95), DispValue::Str("mine")}, 95},
     };
     for (const Case &c : cases) {
@@ -407,7 +412,7 @@ TEST_F(NodesTest, DialogMethodsOpenThroughTheFacadesTableAndToolStatesFollow)
     EXPECT_EQ(factory.requests[95], "mine");
     const std::size_t asked = factory.requests.size();
     EXPECT_TRUE(Call("MaterialDialog", {DispValue::Int(7)}).ok);
-    EXPECT_TRUE(Call("OpenDialog", {DispValue::Int(87), DispValue::Str("")}).ok);
+    EXPECT_TRUE(Call("OpenDialog", {DispValue::Int(77), DispValue::Str("")}).ok);
     EXPECT_EQ(factory.requests.size(), asked) << "other values open nothing";
     // The scene configuration dialog lies outside the system: the script is
     // told so, never left with a silent null.

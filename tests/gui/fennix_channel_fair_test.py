@@ -12,7 +12,8 @@ signals.
 - SIGTERM in the middle of such a stream ends the program with status 0 and
   removes the socket's folder.
 - SIGTERM while the user's File > Open dialog is up, after a script's
-  AboutBox, ends it with status 0 too.
+  AboutBox, ends it with status 0 too; so does SIGTERM while the message box
+  that says the file chosen there is no scene is up.
 
   fennix_channel_fair_test.py FENNIX SCENE
 """
@@ -124,7 +125,9 @@ def stream_beside_another(fennix, scene, env, screen):
     return answered, sent_then
 
 
-def signal_during_open_dialog(fennix, scene, env, screen):
+def signal_during_open_dialog(fennix, scene, env, screen, runtime, message_box):
+    """SIGTERM while the user's File > Open dialog is up, or (message_box)
+    the box that says the file chosen there is no scene."""
     program, path = start(fennix, scene, env)
     window = screen.window(os.path.basename(scene), program)
     client = Client(path)
@@ -133,12 +136,24 @@ def signal_during_open_dialog(fennix, scene, env, screen):
     display = env["DISPLAY"]
     shown = shown_windows(display)
     screen.type_keys(window, "ctrl+o")
-    if not wait_until(lambda: shown_windows(display) - shown, seconds=60):
+    dialog = wait_until(lambda: shown_windows(display) - shown, seconds=60)
+    if not dialog:
         fail("Ctrl+O opened no dialog")
+    what = "the File > Open dialog"
+    if message_box:
+        broken = os.path.join(runtime, "broken.kvrx")
+        with open(broken, "w") as out:
+            out.write("no scene at all\n")
+        # The path typed into the dialog's name box, as a person does.
+        screen.run("xdotool", "type", "--delay", "20", broken)
+        screen.run("xdotool", "key", "Return")
+        if not wait_until(lambda: (shown_windows(display) - shown) - dialog, seconds=60):
+            fail("no message box said the file is no scene")
+        what = "the message box that a file is no scene"
     program.send_signal(signal.SIGTERM)
-    ended(program, "SIGTERM with the File > Open dialog up")
+    ended(program, "SIGTERM with %s up" % what)
     if os.path.exists(os.path.dirname(path)):
-        fail("the socket's folder outlived SIGTERM during a dialog")
+        fail("the socket's folder outlived SIGTERM with %s up" % what)
 
 
 def main():
@@ -149,9 +164,11 @@ def main():
     env = dict(screen.env, LIBGL_ALWAYS_SOFTWARE="1", GDK_BACKEND="x11", NO_AT_BRIDGE="1", XDG_RUNTIME_DIR=runtime)
     try:
         answered, sent = stream_beside_another(fennix, scene, env, screen)
-        signal_during_open_dialog(fennix, scene, env, screen)
+        signal_during_open_dialog(fennix, scene, env, screen, runtime, message_box=False)
+        signal_during_open_dialog(fennix, scene, env, screen, runtime, message_box=True)
         print("PASS: a streaming client beside another (answered at line %d of %d sent), the canvas drawn "
-              "meanwhile, SIGTERM during the stream and during File > Open ending with status 0"
+              "meanwhile, SIGTERM during the stream, during File > Open and with a message box up ending "
+              "with status 0"
               % (answered, sent))
     finally:
         server.terminate()
