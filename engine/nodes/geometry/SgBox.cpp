@@ -66,3 +66,8 @@ Range<Vec3f> SgBox::BoundingBox()
     SpineRange(low, high);
     return Range<Vec3f>(Vec3f(-x, -y, low), Vec3f(x, y, high));
 }
+
+std::string SgBox::ResultKey(SgAction *action)
+{
+    return PrimitiveResultKey(action, SgPolygon::ClassID());
+}

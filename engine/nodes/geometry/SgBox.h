@@ -21,4 +21,7 @@ class NODARA_API SgBox : public SgPrizm {
 
 protected:
     ~SgBox() override = default;
+    // Equal boxes share one mesh: it follows from the fields and the
+    // crease angle in force.
+    std::string ResultKey(SgAction *action) override;
 };

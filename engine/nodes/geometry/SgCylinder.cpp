@@ -18,3 +18,8 @@ void SgCylinder::DoExtrude(SgFaceSet *faceSet, SgAction *action)
     PrepareCircleProfile(m_radius.Get(), m_slices.Get());
     SgPrizm::DoExtrude(faceSet, action);
 }
+
+std::string SgCylinder::ResultKey(SgAction *action)
+{
+    return PrimitiveResultKey(action, SgCircle::ClassID());
+}

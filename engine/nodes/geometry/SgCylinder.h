@@ -18,4 +18,7 @@ class NODARA_API SgCylinder : public SgPrizm {
 
 protected:
     ~SgCylinder() override = default;
+    // Equal cylinders share one mesh: it follows from the fields and the
+    // crease angle in force.
+    std::string ResultKey(SgAction *action) override;
 };

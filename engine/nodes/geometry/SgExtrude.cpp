@@ -1,5 +1,6 @@
 #include "engine/nodes/geometry/SgExtrude.h"
 
+#include <cstdio>
 #include "engine/core/SgAction.h"
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgSeparator.h"
@@ -157,6 +158,24 @@ double SgExtrude::CreaseAngle(SgAction *action)
 {
     const float *crease = action ? CreaseAngleElement::Get(action->GetState()) : nullptr;
     return crease ? *crease : CreaseAngleElement::s_DefaultValue;
+}
+
+std::string SgExtrude::PrimitiveResultKey(SgAction *action, int profileClass)
+{
+    // A profile other than the primitive's own, or a curve in another slot,
+    // would shape the mesh unseen by the fields.
+    SgNode *profile = GetSlotNode(kProfileSlot);
+    if (!profile || profile->GetClassID() != profileClass)
+        return {};
+    for (int slot = kProfileSlot + 1; slot < kSlotCount; ++slot)
+        if (GetSlotNode(slot))
+            return {};
+    std::string key = FieldsKey();
+    if (key.empty())
+        return key;
+    char crease[40];
+    std::snprintf(crease, sizeof crease, "\ncrease %a", CreaseAngle(action));
+    return key + crease;
 }
 
 void SgExtrude::InstallCurve(SgGenPolyLine *curve, int slot)

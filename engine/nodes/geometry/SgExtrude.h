@@ -5,6 +5,7 @@
 // end profile, second scale curve); the fields fill the mesh builder's
 // parameter record on every build. The builder itself, extrude(), is
 // shared with the other nodes that sweep sections.
+#include <string>
 #include "engine/core/SgRef.h"
 #include "engine/core/SgTField.h"
 #include "engine/nodes/geometry/ExtrudeParams.h"
@@ -115,6 +116,10 @@ protected:
     }
     // Makes a curve that the node owns: no undo records, built in a slot.
     void InstallCurve(SgGenPolyLine *curve, int slot);
+    // The shared-result key of a primitive that makes its own profile (of
+    // class `profileClass`) from its fields and has no other curve: its
+    // fields and the crease angle in force. Empty for any other make-up.
+    std::string PrimitiveResultKey(SgAction *action, int profileClass);
 
     ExtrudeParams m_params;
 

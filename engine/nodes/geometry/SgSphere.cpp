@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "engine/nodes/geometry/SgCircle.h"
@@ -86,17 +85,5 @@ void SgSphere::DoExtrude(SgFaceSet *faceSet, SgAction *action)
 
 std::string SgSphere::ResultKey(SgAction *action)
 {
-    // A profile other than the sphere's own arc, or a curve in another
-    // slot, would shape the mesh unseen by the fields.
-    if (!dynamic_cast<SgArc *>(GetSlotNode(kProfileSlot)))
-        return {};
-    for (int slot = kProfileSlot + 1; slot < kSlotCount; ++slot)
-        if (GetSlotNode(slot))
-            return {};
-    std::string key = FieldsKey();
-    if (key.empty())
-        return key;
-    char crease[40];
-    std::snprintf(crease, sizeof crease, "\ncrease %a", CreaseAngle(action));
-    return key + crease;
+    return PrimitiveResultKey(action, SgArc::ClassID());
 }

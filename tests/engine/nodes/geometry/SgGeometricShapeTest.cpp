@@ -18,6 +18,7 @@
 #include "engine/core/SgTField.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
+#include "engine/nodes/geometry/SgSphere.h"
 #include "engine/core/SgModifier.h"
 #include "platform/SgDiagHandler.h"
 #include "tests/engine/core/TestNodes.h"
@@ -363,6 +364,38 @@ TEST_F(GeometricShapeTest, ModifiedResultIsTraversedWithTheStackDisabled)
     EXPECT_NE(seen[0], m_shape->GetResultCache()) << "the action saw the unmodified result";
     EXPECT_NE(seen[1], later->GetResultCache());
     EXPECT_EQ(m_disabled, std::vector<bool>({true, true}));
+}
+
+// Equal spheres share one mesh; a modifier hangs what it makes on the shape
+// it is given, so the sphere under one takes a copy of its own first and the
+// other sphere's mesh is never handed to it.
+TEST_F(GeometricShapeTest, AModifierGetsACopyOfASharedResult)
+{
+    SgRef<SgSphere> plain = new SgSphere;
+    SgRef<SgSphere> modified = new SgSphere;
+    plain->m_radius.Set(0.41);
+    modified->m_radius.Set(0.41);
+    SgRef<ReplacingModifier> modifier = new ReplacingModifier;
+    auto *before = new SgSeparator;
+    before->AddChild(plain.get());
+    auto *under = new SgSeparator;
+    under->AddChild(modifier.get());
+    under->AddChild(modified.get());
+    m_root->AddChild(before);
+    m_root->AddChild(under);
+
+    Traverse();
+    SgShape *shared = plain->GetResultCache();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_TRUE(shared->IsShared());
+    ASSERT_EQ(modifier->m_inputs.size(), 1u);
+    EXPECT_NE(modifier->m_inputs[0], shared) << "the modifier was given the mesh another sphere draws";
+    EXPECT_EQ(modifier->m_inputs[0], modified->GetResultCache()) << "the copy is the modified sphere's own";
+    EXPECT_FALSE(modified->GetResultCache()->IsShared());
+    // Drawn again, each keeps what it has.
+    Traverse();
+    EXPECT_EQ(plain->GetResultCache(), shared);
+    EXPECT_EQ(modifier->m_inputs.back(), modified->GetResultCache());
 }
 
 TEST_F(GeometricShapeTest, BuiltinPrimitivesKeepInternalChangesFromTheirFathers)

@@ -9,6 +9,8 @@
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSharedShapes.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
+#include "engine/nodes/geometry/SgBox.h"
+#include "engine/nodes/geometry/SgCylinder.h"
 #include "engine/nodes/geometry/SgSphere.h"
 #include "tests/engine/nodes/geometry/ExtrusionTestSupport.h"
 
@@ -60,6 +62,35 @@ TEST_F(SharedResultsTest, EqualSpheresDrawFromOneMesh)
     EXPECT_EQ(a, b) << "two spheres of one radius built two meshes";
     EXPECT_TRUE(a->IsShared());
     EXPECT_GT(a->GetFaceCount(), 0);
+}
+
+TEST_F(SharedResultsTest, EqualPrimitivesShareAndOthersDoNot)
+{
+    struct Case {
+        const char *what;
+        SgRef<SgGeometricShape> (*make)(double size);
+    };
+    const Case cases[] = {
+        {"box", [](double size) -> SgRef<SgGeometricShape> {
+             SgRef<SgBox> box = new SgBox;
+             box->m_width.Set(size);
+             return box.get();
+         }},
+        {"cylinder", [](double size) -> SgRef<SgGeometricShape> {
+             SgRef<SgCylinder> cylinder = new SgCylinder;
+             cylinder->m_radius.Set(size);
+             return cylinder.get();
+         }},
+    };
+    for (const Case &c : cases) {
+        SgRef<SgGeometricShape> first = c.make(0.7);
+        SgRef<SgGeometricShape> second = c.make(0.7);
+        SgRef<SgGeometricShape> other = c.make(0.8);
+        SgFaceSet *a = BuildMesh(first.get());
+        ASSERT_NE(a, nullptr) << c.what;
+        EXPECT_EQ(BuildMesh(second.get()), a) << c.what << ": equal shapes built two meshes";
+        EXPECT_NE(BuildMesh(other.get()), a) << c.what << ": a shape of another size drew the same mesh";
+    }
 }
 
 TEST_F(SharedResultsTest, ChangingOneSphereGivesItItsOwnMesh)
