@@ -8,10 +8,11 @@ GL, the toolkit on X11) and, over the scripting channel:
 - times N `SetFieldVal` calls on one field of the node NAME (alternating two
   values, so each call really changes the field) and prints microseconds per
   call, wall time at the client, with the window drawing between turns;
-- presses Ctrl+A (Select All), Delete and Ctrl+Z (Undo) as real keys on the
-  window and times each from the key until the scene text the channel reads
-  back shows the change (a `ModelInfo` count of the objects), so the figure
-  holds the command, the redraw the toolkit queued and one channel call;
+- with --keys, presses Ctrl+A (Select All), Delete and Ctrl+Z (Undo) as
+  real keys on the window and times each from the key until the channel
+  sees its effect (a node selected; the object --watch gone; back again), so the
+  figure holds the command, what the window does after it (redraw, tree
+  pane) and the channel calls that look;
 - prints the process's resident and peak memory at the end.
 
 With --objects N the script first writes a scene of N separate objects (each
@@ -56,22 +57,15 @@ def memory_mb(pid):
     return found.get("VmRSS", 0.0), found.get("VmHWM", 0.0)
 
 
-def object_count(client):
-    # The object count is the first number of the model information.
-    text = client.call("ModelInfo", 0, 0)
-    digits = "".join(ch if ch.isdigit() else " " for ch in str(text)).split()
-    return int(digits[0]) if digits else -1, text
-
-
-def timed_key(screen, client, window_id, key, changed, before):
+def timed_key(screen, key, done):
+    """Seconds from pressing `key` on the focused window until done() holds."""
     start = time.perf_counter()
-    screen.run("xdotool", "key", "--window", window_id, key)
+    screen.run("xdotool", "key", key)
     deadline = start + 120
     while time.perf_counter() < deadline:
-        now = client.call("SaveToString") if changed == "text" else object_count(client)[1]
-        if now != before:
-            return time.perf_counter() - start, now
-    raise RuntimeError("%s changed nothing in two minutes" % key)
+        if done():
+            return time.perf_counter() - start
+    raise RuntimeError("%s did not finish in two minutes" % key)
 
 
 def main():
@@ -84,10 +78,12 @@ def main():
     parser.add_argument("--edits", type=int, default=2000)
     parser.add_argument("--objects", type=int)
     parser.add_argument("--keys", action="store_true", help="also time Select All, Delete and Undo")
+    parser.add_argument("--watch", default="box", help="an object that Delete removes and Undo brings back")
     args = parser.parse_args()
     if args.objects:
         write_objects(args.scene, args.objects)
         args.node, args.field, args.values = "s%d" % (args.objects - 1), "radius", "0.4,0.3"
+        args.watch = "o%d" % (args.objects - 1)
     values = args.values.split(",")
     server, display = window.start_xvfb()
     screen = window.Screen(display)
@@ -112,14 +108,18 @@ def main():
         print("SetFieldVal: %.1f us per call over %d calls (%s.%s)"
               % (spent / args.edits * 1e6, args.edits, args.node, args.field), flush=True)
         if args.keys:
-            count, info = object_count(client)
-            print("objects before: %d" % count, flush=True)
-            seconds, _ = timed_key(screen, client, window_id, "ctrl+a", "text", client.call("SaveToString"))
-            print("Select All: %.3f s" % seconds, flush=True)
-            seconds, info = timed_key(screen, client, window_id, "Delete", "info", info)
-            print("Delete: %.3f s (objects after: %d)" % (seconds, object_count(client)[0]), flush=True)
-            seconds, info = timed_key(screen, client, window_id, "ctrl+z", "info", info)
-            print("Undo: %.3f s (objects after: %d)" % (seconds, object_count(client)[0]), flush=True)
+            # The last named node stands for the scene: the selection's first
+            # node is there once Select All ran, the node goes with Delete
+            # and comes back with Undo.
+            def selected():
+                return client.call("FindNode", 1, "") != 0
+
+            def present():
+                return client.call("FindNode", 0, args.watch) != 0
+            screen.run("xdotool", "windowfocus", "--sync", window_id)
+            print("Select All: %.3f s" % timed_key(screen, "ctrl+a", selected), flush=True)
+            print("Delete: %.3f s" % timed_key(screen, "Delete", lambda: not present()), flush=True)
+            print("Undo: %.3f s" % timed_key(screen, "ctrl+z", present), flush=True)
         rss, peak = memory_mb(program.pid)
         print("memory: %.0f MB resident, %.0f MB peak" % (rss, peak))
     finally:
