@@ -332,6 +332,9 @@ bool SgSaveAction::IsWritable(SgNode *node) const
     // Tools and handlers are editing state, never scene content.
     if (node->IsTool())
         return false;
+    // An object a tool is still drawing is not scene content yet.
+    if (node->IsTemporary())
+        return false;
     const unsigned offset = static_cast<unsigned>(node->GetClassID() - kFirstNodeClassID);
     if (offset < static_cast<unsigned>(kVisitorTableSize) && s_pfnMethodsMap[offset] == VisitNothing)
         return false;

@@ -71,6 +71,9 @@ void SgRubberTool::Start(SgHandleEventAction *action, PickedPointQuery *query)
                 SgDocumentLink::SetUndoRecording(document, false);
                 m_pUndoOffDocument = document;
             }
+            // Until it is finished the object is drawing state: a save or
+            // a copy of the scene leaves it out.
+            m_pEditSeparator->SetTemporary(true);
             static_cast<SgGroup *>(holder)->AddChildAfter(m_pEditSeparator, this);
             m_ObjectPath.Append(m_pEditSeparator);
         }
@@ -92,6 +95,7 @@ void SgRubberTool::Finish(SgHandleEventAction *action)
         SgToolLink::Redraw(SgToolLink::Viewer(action), true);
     }
     if (m_pEditSeparator) {
+        m_pEditSeparator->SetTemporary(false);
         SgDocument *document = SgToolLink::Document(SgToolLink::Viewer(action));
         if (!document)
             document = GetDocumentHack();
