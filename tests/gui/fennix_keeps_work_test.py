@@ -40,6 +40,8 @@ Cases:
                       1e308 is clamped, and Play keeps the phase a number.
   movie-utf8-name     Window > Movie, File ".../ü.mpg", Create: the movie is
                       written under that name, and no Movie.avi anywhere.
+  new-scene-title     Ctrl+N on a scene just opened: the scene empties and
+                      the title no longer names the old file.
 """
 import os
 import re
@@ -645,6 +647,21 @@ def case_movie_utf8_name(fennix, data, work):
         s.close()
 
 
+def case_new_scene_title(fennix, data, work):
+    scene = os.path.join(work, "titled.kvrx")
+    shutil.copyfile(os.path.join(data, "sample_scene.kvrx"), scene)
+    s = Session(fennix, scene)
+    try:
+        s.key("ctrl+n")
+        until(lambda: 'NodeName\t"box"' not in s.text(), "the new scene")
+        title = until(lambda: (lambda t: t if t and "titled.kvrx" not in t else None)(
+            s.screen.run("xdotool", "getwindowname", s.id, check=False).decode().strip()),
+            "the title to let go of titled.kvrx", 10)
+        return "after New Scene the title is %r" % title
+    finally:
+        s.close()
+
+
 CASES = {
     "open-asks": case_open_asks,
     "creation-lets-go": case_creation_lets_go,
@@ -656,6 +673,7 @@ CASES = {
     "layers-escape": case_layers_escape,
     "phase-delta-refused": case_phase_delta_refused,
     "movie-utf8-name": case_movie_utf8_name,
+    "new-scene-title": case_new_scene_title,
 }
 
 
