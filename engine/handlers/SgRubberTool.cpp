@@ -32,7 +32,11 @@ void SgRubberTool::Init(SgPath &path, SgTransform *)
     SgSeparator *end = path.IsEmpty() ? nullptr : path.GetObject(true);
     if (end && end->IsDerivedFrom(SgObject::ClassID())) {
         auto *object = static_cast<SgObject *>(end);
+        const bool had = object->GetTransform(false) != nullptr;
         m_pTransform = object->GetTransform(true);
+        // Made for the handles only: the scene text gains it once it moves.
+        if (!had && m_pTransform)
+            m_pTransform->SetTemporary(true);
     }
     m_bInitialized = true;
 }

@@ -42,6 +42,8 @@ Cases:
                       written under that name, and no Movie.avi anywhere.
   new-scene-title     Ctrl+N on a scene just opened: the scene empties and
                       the title no longer names the old file.
+  select-no-transform a click on a box written without a Transform, Ctrl+C,
+                      Ctrl+V: the box's own text is as it was read.
 """
 import os
 import re
@@ -662,6 +664,32 @@ def case_new_scene_title(fennix, data, work):
         s.close()
 
 
+def case_select_no_transform(fennix, data, work):
+    scene = os.path.join(work, "bare_box.kvrx")
+    with open(os.path.join(data, "yellow_box_alone.kvrx"), encoding="utf-8") as source:
+        text = source.read()
+    with open(scene, "w", encoding="utf-8") as out:
+        out.write(text.replace("Transform {\n}\n", "", 1))
+    s = Session(fennix, scene)
+    try:
+        before = s.text()
+        if "Transform" in object_blocks(before, "box")[0]:
+            fail("the box was read with a Transform")
+        window_box = s.screen.geometry(s.id)
+        cx, cy = yellow_centre(s.screen, window_box)
+        s.screen.run("xdotool", "mousemove", str(window_box[0] + int(cx)), str(window_box[1] + int(cy)), "click", "1")
+        # Copy and paste act on what the click selected: the pasted copy
+        # shows the click has been taken.
+        s.key("ctrl+c")
+        s.key("ctrl+v")
+        pasted = until(lambda: (lambda t: t if t.count('NodeName\t"box"') == 2 else None)(s.text()), "the pasted copy")
+        if object_blocks(pasted, "box")[0] != object_blocks(before, "box")[0]:
+            fail("selecting the box changed its text:\n" + object_blocks(pasted, "box")[0])
+        return "the selected box is written as it was read, without a Transform"
+    finally:
+        s.close()
+
+
 CASES = {
     "open-asks": case_open_asks,
     "creation-lets-go": case_creation_lets_go,
@@ -674,6 +702,7 @@ CASES = {
     "phase-delta-refused": case_phase_delta_refused,
     "movie-utf8-name": case_movie_utf8_name,
     "new-scene-title": case_new_scene_title,
+    "select-no-transform": case_select_no_transform,
 }
 
 
