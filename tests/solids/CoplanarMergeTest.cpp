@@ -3,6 +3,7 @@
 // become one face each, and what cannot be one face is left as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -93,6 +94,56 @@ TEST(CoplanarMerge, RingedCapsBecomeOneFaceEachAndBoundTheSameSolid)
         EXPECT_TRUE(v.ok) << what << ": " << v.text();
         const double prism = 0.5 * slices * std::sin(kTurn / slices);
         EXPECT_NEAR(g->volume(), prism, 1e-9) << what;
+    }
+}
+
+
+// Unit squares of a grid (cells named by their lower corners), folded up
+// along x = 1 by `fold` per unit beyond it, with tags per cell.
+struct Patch {
+    const char *what;
+    std::vector<std::pair<int, int>> cells;
+    std::vector<uint32_t> tags;  // empty: all 0
+    double fold;
+    size_t faces;  // after the merge
+    size_t loops;  // of the first face after it
+};
+
+TEST(CoplanarMerge, MergesOnlyWhatIsOneFlatFaceOfOneTag)
+{
+    const std::vector<std::pair<int, int>> ring = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
+    const Patch patches[] = {
+        {"a strip of three", {{0, 0}, {1, 0}, {2, 0}}, {}, 0.0, 1, 1},
+        {"a ring around a hole", ring, {}, 0.0, 1, 2},
+        {"two tags", {{0, 0}, {1, 0}, {2, 0}}, {1, 1, 2}, 0.0, 2, 1},
+        {"folded beyond the tolerance", {{0, 0}, {1, 0}, {2, 0}}, {}, 1e-3, 2, 1},
+        {"folded within the tolerance", {{0, 0}, {1, 0}, {2, 0}}, {}, 1e-8, 1, 1},
+        // Two cells meet at a corner only, joined round about: one face
+        // would run through that corner twice.
+        {"an outline touching itself", {{0, 0}, {0, -1}, {1, -1}, {2, -1}, {2, 0}, {2, 1}, {1, 1}}, {}, 0.0, 7, 1},
+    };
+    for (const Patch &p : patches) {
+        GmGeom g(GmGeom::kDefaultTolerance);
+        auto node = [&](int x, int y) { return g.add_node(Vec3(x, y, p.fold * std::max(0, x - 1))); };
+        std::vector<GmFaceLoops> faces;
+        for (size_t k = 0; k < p.cells.size(); ++k) {
+            const auto [x, y] = p.cells[k];
+            GmFaceLoops f;
+            f.loops.push_back({node(x, y), node(x + 1, y), node(x + 1, y + 1), node(x, y + 1)});
+            f.tag = p.tags.empty() ? 0 : p.tags[k];
+            faces.push_back(std::move(f));
+        }
+        const size_t removed = merge_coplanar_faces(faces, g.tolerance());
+        EXPECT_EQ(faces.size(), p.faces) << p.what;
+        EXPECT_EQ(removed, p.cells.size() - p.faces) << p.what;
+        ASSERT_FALSE(faces.empty()) << p.what;
+        EXPECT_EQ(faces[0].loops.size(), p.loops) << p.what;
+        size_t corners = 0;
+        for (const GmFaceLoops &f : faces)
+            for (const std::vector<GmNode *> &loop : f.loops)
+                corners += loop.size();
+        if (p.faces == 1 && p.loops == 2)
+            EXPECT_EQ(corners, 16u) << p.what << ": the outer square's twelve corners and the hole's four";
     }
 }
 
