@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <unordered_map>
 #include <utility>
@@ -47,15 +48,44 @@ bool OnPlane(const Plane &plane, const std::vector<GmNode *> &loop, double toler
     return true;
 }
 
-struct EdgeHash {
-    size_t operator()(const std::pair<const GmNode *, const GmNode *> &e) const
+// Every directed edge of the faces with the face that runs along it, sorted
+// so that an edge is found by a binary search: a third of the memory of a
+// hash map on a cap of 160,000 faces.
+class DirectedEdges {
+public:
+    static constexpr long kAbsent = -2;
+    static constexpr long kShared = -1;  // one direction used by two faces: no merge across it
+
+    struct Edge {
+        const GmNode *from, *to;
+        long face;
+        bool operator<(const Edge &o) const
+        {
+            const std::less<const GmNode *> before;
+            return from != o.from ? before(from, o.from) : before(to, o.to);
+        }
+    };
+
+    void reserve(size_t count) { m_edges.reserve(count); }
+    void add(const GmNode *from, const GmNode *to, size_t face) { m_edges.push_back({from, to, long(face)}); }
+    void sort()
     {
-        const size_t a = std::hash<const void *>()(e.first), b = std::hash<const void *>()(e.second);
-        return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+        std::sort(m_edges.begin(), m_edges.end());
+        for (size_t i = 1; i < m_edges.size(); ++i) {
+            if (m_edges[i].from == m_edges[i - 1].from && m_edges[i].to == m_edges[i - 1].to)
+                m_edges[i].face = m_edges[i - 1].face = kShared;
+        }
     }
+    long faceAlong(const GmNode *from, const GmNode *to) const
+    {
+        const auto at = std::lower_bound(m_edges.begin(), m_edges.end(), Edge{from, to, 0});
+        return at != m_edges.end() && at->from == from && at->to == to ? at->face : kAbsent;
+    }
+    const std::vector<Edge> &edges() const { return m_edges; }
+
+private:
+    std::vector<Edge> m_edges;
 };
-using DirectedEdges = std::unordered_map<std::pair<const GmNode *, const GmNode *>, long, EdgeHash>;
-constexpr long kSharedEdge = -1;  // one direction used by two faces: no merge across it
 
 struct Sets {
     std::vector<size_t> parent;
@@ -81,8 +111,8 @@ std::vector<std::vector<GmNode *>> Outline(const std::vector<size_t> &members, c
         const std::vector<GmNode *> &loop = faces[m].loops[0];
         for (size_t i = 0; i < loop.size(); ++i) {
             GmNode *a = loop[i], *b = loop[(i + 1) % loop.size()];
-            const auto reverse = edges.find({b, a});
-            if (reverse != edges.end() && reverse->second >= 0 && sets.find(size_t(reverse->second)) == root)
+            const long reverse = edges.faceAlong(b, a);
+            if (reverse >= 0 && sets.find(size_t(reverse)) == root)
                 continue;
             if (!next.emplace(a, b).second)
                 return {};
@@ -130,25 +160,28 @@ size_t merge_coplanar_faces(std::vector<GmFaceLoops> &faces, double tolerance)
     const size_t count = faces.size();
     std::vector<Plane> planes(count);
     DirectedEdges edges;
+    size_t corners = 0;
+    for (const GmFaceLoops &f : faces)
+        corners += Mergeable(f) ? f.loops[0].size() : 0;
+    edges.reserve(corners);
     for (size_t f = 0; f < count; ++f) {
         if (!Mergeable(faces[f]))
             continue;
         const std::vector<GmNode *> &loop = faces[f].loops[0];
         planes[f] = PlaneOf(loop);
-        for (size_t i = 0; i < loop.size(); ++i) {
-            const auto placed = edges.emplace(std::make_pair(loop[i], loop[(i + 1) % loop.size()]), long(f));
-            if (!placed.second)
-                placed.first->second = kSharedEdge;
-        }
+        for (size_t i = 0; i < loop.size(); ++i)
+            edges.add(loop[i], loop[(i + 1) % loop.size()], f);
     }
+    edges.sort();
     Sets sets(count);
-    for (const auto &[edge, f] : edges) {
+    for (const DirectedEdges::Edge &edge : edges.edges()) {
+        const long f = edge.face;
         if (f < 0 || planes[size_t(f)].normal.Length2() == 0.0)
             continue;
-        const auto reverse = edges.find({edge.second, edge.first});
-        if (reverse == edges.end() || reverse->second < 0)
+        const long reverse = edges.faceAlong(edge.to, edge.from);
+        if (reverse < 0)
             continue;
-        const size_t g = size_t(reverse->second);
+        const size_t g = size_t(reverse);
         if (g == size_t(f) || faces[g].tag != faces[size_t(f)].tag || planes[g].normal.Length2() == 0.0 ||
             planes[g].normal.Dot(planes[size_t(f)].normal) <= 0.0 ||
             !OnPlane(planes[size_t(f)], faces[g].loops[0], tolerance))

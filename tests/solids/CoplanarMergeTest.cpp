@@ -142,8 +142,9 @@ TEST(CoplanarMerge, MergesOnlyWhatIsOneFlatFaceOfOneTag)
         for (const GmFaceLoops &f : faces)
             for (const std::vector<GmNode *> &loop : f.loops)
                 corners += loop.size();
-        if (p.faces == 1 && p.loops == 2)
+        if (p.faces == 1 && p.loops == 2) {
             EXPECT_EQ(corners, 16u) << p.what << ": the outer square's twelve corners and the hole's four";
+        }
     }
 }
 
