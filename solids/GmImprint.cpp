@@ -293,7 +293,11 @@ private:
     size_t Index(double v, double lo, size_t n) const
     {
         const double k = std::floor((v - lo) / m_cell);
-        return k <= 0.0 ? 0 : std::min(static_cast<size_t>(k), n - 1);
+        // Clamped as a double: a point far past the grid (or no number at
+        // all) has no size_t to convert to.
+        if (!(k > 0.0))
+            return 0;
+        return k < static_cast<double>(n - 1) ? static_cast<size_t>(k) : n - 1;
     }
     template <typename Visit>
     void forCells(const Box &b, Visit &&visit) const
