@@ -11,8 +11,12 @@ set(FENNIX_ENGINE_LIBRARIES PlatformGLEntry Platform PlatformMedia Brannic Nodar
 # scripts/apply-export-macros). Inline functions are hidden in the libraries,
 # since each user carries its own copy of them anyway; INLINES_VISIBLE keeps
 # them in a library's table.
+# FACE names a linker version script that lists what other libraries and
+# programs may call: the shared library exports that alone. Its sources are
+# then compiled once into <name>Internal, an object library that the
+# library's own tests and benchmarks link whole to reach every class.
 function(fennix_library name)
-  cmake_parse_arguments(ARG "EXPORTED_ONLY;INLINES_VISIBLE" "" "DIRS;LINK;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "EXPORTED_ONLY;INLINES_VISIBLE" "FACE" "DIRS;LINK;EXCLUDE" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
@@ -22,17 +26,41 @@ function(fennix_library name)
   foreach(dir IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${dir}/")
   endforeach()
-  add_library(${name} SHARED ${sources})
+  set(compiled ${name})
+  if(ARG_FACE)
+    set(compiled ${name}Internal)
+    add_library(${compiled} OBJECT ${sources})
+    # The same command lines as the shared library's own sources would have.
+    set_target_properties(${compiled} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_compile_definitions(${compiled} PRIVATE ${name}_EXPORTS)
+    target_include_directories(${compiled} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
+    target_link_libraries(${compiled} PUBLIC ${ARG_LINK})
+    add_library(${name} SHARED $<TARGET_OBJECTS:${compiled}>)
+    set(face ${ARG_FACE})
+    if(FENNIX_SANITIZE)
+      # The undefined-behaviour sanitizer checks the dynamic type of objects
+      # that other libraries point at, by their classes' type information:
+      # in those builds every class's leaves the library too.
+      file(READ ${ARG_FACE} text)
+      string(REPLACE "extern \"C++\" {" "extern \"C++\" {\n      typeinfo?for?*;" text "${text}")
+      set(face ${CMAKE_CURRENT_BINARY_DIR}/${name}Face.sanitize.map)
+      file(WRITE ${face} "${text}")
+    endif()
+    set_target_properties(${name} PROPERTIES LINK_DEPENDS ${face})
+    target_link_options(${name} PRIVATE "LINKER:--version-script=${face}")
+  else()
+    add_library(${name} SHARED ${sources})
+  endif()
   add_library(Fennix::${name} ALIAS ${name})
   # Headers are named from the project's root ("engine/core/SgNode.h"), in
   # the tree and once installed.
   target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
                                             $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/fennix>)
   if(NOT ARG_INLINES_VISIBLE)
-    set_target_properties(${name} PROPERTIES VISIBILITY_INLINES_HIDDEN ON)
+    set_target_properties(${compiled} PROPERTIES VISIBILITY_INLINES_HIDDEN ON)
   endif()
   if(ARG_EXPORTED_ONLY)
-    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden)
+    set_target_properties(${compiled} PROPERTIES CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden)
   endif()
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
   fennix_install_library(${name} DIRS ${ARG_DIRS} EXCLUDE ${ARG_EXCLUDE})
@@ -116,6 +144,10 @@ function(fennix_unity_build)
     return()
   endif()
   foreach(target IN LISTS ARGN)
+    # A library with a chosen face compiles its sources in its Internal part.
+    if(TARGET ${target}Internal)
+      set(target ${target}Internal)
+    endif()
     if(TARGET ${target})
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
       # A batch includes its sources, and GCC then takes a class of one of

@@ -1,5 +1,6 @@
 #include "dialogs/CLayersDlg.h"
 
+#include <optional>
 #include <algorithm>
 #include <string>
 
@@ -209,6 +210,9 @@ void CLayersList::SelChanged(Item oldItem, Item newItem, int column)
     const Entry *entry = GetEntry(newItem);
     if (!entry || !m_pDocument)
         return;
+    std::optional<CCadDlg::Acting> acting;
+    if (m_pDialog)
+        acting.emplace(*m_pDialog);
     ++m_updating;
     if (entry->kind == kMissingLayerEntry) {
         // It cannot be made current; its hide cell hides or shows its objects.
@@ -280,6 +284,9 @@ bool CLayersList::EndLabelEdit(Item item, int column, const std::optional<std::s
     const Entry *entry = GetEntry(item);
     if (!text || column != 0 || !entry || !m_pDocument || entry->kind == kMissingLayerEntry)
         return false;
+    std::optional<CCadDlg::Acting> acting;
+    if (m_pDialog)
+        acting.emplace(*m_pDialog);
     SgKeyPoint keyPoint(m_pDocument);
     if (entry->kind == 1)
         m_pDocument->SetLayerName(entry->layer, text->c_str());
@@ -313,6 +320,7 @@ void CLayersList::RedrawViewers()
 
 CLayersDlg::CLayersDlg(SgDocument *document, void *parent) : CCadDlg(document, kDialogId, parent)
 {
+    m_list.SetDialog(this);
     m_list.SetDocument(document);
 }
 

@@ -68,6 +68,10 @@ public:
     // How an in-place edit is started (the window opens its edit box); by
     // default the model's own.
     void SetEditStarter(std::function<bool(Item, int)> start) { m_editStarter = std::move(start); }
+    // The dialog the list belongs to: what a click in the list changes is
+    // the dialog's to keep or take back (the list's window has events of its
+    // own, which the dialog's window does not see).
+    void SetDialog(const CCadDlg *dialog) { m_pDialog = dialog; }
 
     // Styles, columns and the first full refresh.
     void Init();
@@ -92,6 +96,7 @@ private:
     void RedrawViewers();
 
     SgDocument *m_pDocument = nullptr;
+    const CCadDlg *m_pDialog = nullptr;
     SgTreeListModel *m_pModel = nullptr;
     int m_updating = 0;
     Item m_currentLayerItem = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/SgDiagnostics.h"
 #include "engine/core/SgPath.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
@@ -175,6 +176,16 @@ CLightDlg::Groups CLightDlg::GetGroups() const
 
 void CLightDlg::UpdateLightNode()
 {
+    // The scene changed under the dialog (an undo in the main window took
+    // the light away, or another took its place): nothing is written into
+    // a light that is no longer there; the dialog shows what is.
+    if (m_light && FindLightNode(GetDocument(), nullptr) != m_light.get()) {
+        SgDiagTellUser(SgDiagLevel::Warning, "Dialogs",
+                       "The light this dialog edited is gone: the dialog now shows the light that is there.",
+                       "Light");
+        InitLightSelection();
+        return;
+    }
     if (SgLight *light = m_light.get()) {
         if (auto *dir = dynamic_cast<SgDirLight *>(light)) {
             dir->m_direction = m_direction;

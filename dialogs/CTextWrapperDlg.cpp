@@ -1,6 +1,8 @@
 #include "dialogs/CTextWrapperDlg.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -123,7 +125,7 @@ void CTextWrapperDlg::OnInitDialog()
     document->GetRoot()->AddChild(m_object.get());
     RedrawViewers();
     m_object->AlignToCenter();
-    m_deltaText = "0.3";
+    SetDelta(0.3);
     if (SgViewer *viewer = document->GetViewerCount() > 0 ? document->GetViewer(0) : nullptr)
         viewer->SetSceneManagerEnabled(false);
     m_bPlaced = true;
@@ -131,7 +133,27 @@ void CTextWrapperDlg::OnInitDialog()
 
 void CTextWrapperDlg::SetPhase(double phase)
 {
-    m_dPhase = std::isfinite(phase) ? phase : 0.0;
+    if (std::isfinite(phase))
+        m_dPhase = std::clamp(phase, -kMaxPhase, kMaxPhase);
+}
+
+void CTextWrapperDlg::SetDelta(double delta)
+{
+    if (!std::isfinite(delta))
+        return;
+    m_dDelta = std::clamp(delta, -kMaxPhase, kMaxPhase);
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", m_dDelta);
+    m_deltaText = text;
+}
+
+void CTextWrapperDlg::SetDeltaText(const std::string &text)
+{
+    char *end = nullptr;
+    const double delta = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size())
+        return;
+    SetDelta(delta);
 }
 
 void CTextWrapperDlg::UpdateWrapperFunctions()
@@ -231,12 +253,9 @@ void CTextWrapperDlg::StopPlaying()
 void CTextWrapperDlg::OnTimer()
 {
     UpdateWrapperFunctions();
-    char *end = nullptr;
-    const double delta = std::strtod(m_deltaText.c_str(), &end);
-    if (end != m_deltaText.c_str() && std::isfinite(delta))
-        m_dPhase += delta;
-    if (m_dPhase > kPhaseWrap)
-        m_dPhase -= kPhaseWrap;
+    m_dPhase += m_dDelta;
+    if (std::abs(m_dPhase) > kPhaseWrap)
+        m_dPhase = std::fmod(m_dPhase, kPhaseWrap);
     RedrawViewers();
 }
 

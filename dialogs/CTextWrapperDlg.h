@@ -44,6 +44,9 @@ public:
     enum Check { kScale = 0, kRotate = 1, kPath = 2, kOffset = 3 };
     static constexpr int kProfileCount = 3;
     static constexpr double kPhaseWrap = 12.0;
+    // Phases and steps lie within one wrap either way; a step beyond would
+    // only wrap back.
+    static constexpr double kMaxPhase = kPhaseWrap;
 
     explicit CTextWrapperDlg(SgDocument *document, void *parent = nullptr);
     ~CTextWrapperDlg() override;
@@ -56,10 +59,14 @@ public:
     bool GetCheck(Check check) const { return m_checks[check] != 0; }
     const std::string &GetText() const { return m_text; }
     double GetPhase() const { return m_dPhase; }
+    // Clamped to +-kMaxPhase; what is no number keeps the phase as it was.
     void SetPhase(double phase);
-    // The Delta edit's text; the tick parses it.
-    void SetDeltaText(const std::string &text) { m_deltaText = text; }
+    // The step of each tick, clamped to +-kMaxPhase; the text form keeps the
+    // last good step when it is no number.
+    void SetDelta(double delta);
+    void SetDeltaText(const std::string &text);
     const std::string &GetDeltaText() const { return m_deltaText; }
+    double GetDelta() const { return m_dDelta; }
 
     // Text edit changed: an empty text leaves the node's text alone.
     void OnTextChanged(const std::string &text);
@@ -92,6 +99,7 @@ private:
     std::string m_text = "Words that follow the curve";
     double m_dPhase = 0.0;
     std::string m_deltaText = "0.3";
+    double m_dDelta = 0.3;
     SgRef<SgPathModifier> m_modifier;
     SgRef<SgMaterial> m_material;
     SgRef<SgObject> m_object;

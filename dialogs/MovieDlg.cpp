@@ -1,6 +1,7 @@
 #include "dialogs/MovieDlg.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -186,6 +187,15 @@ int MovieDlg::OnCreate()
     m_bAbort = false;
     if (file.empty())
         file = GetPlayFile();
+    // The name the dialog chose itself takes the chosen format's extension;
+    // a name the user gave names its own format.
+    if (file == DefaultFile(GetDocument() ? GetDocument()->GetFileName() : std::string())) {
+        std::string extension = kFormats[std::clamp(formatIndex, 0, kFormatCount - 1)].name;
+        for (char &letter : extension)
+            letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+        file = std::filesystem::path(file).replace_extension(extension).string();
+    }
+    FollowFileExtension();
     if (m_progressView)
         m_progressView(0);
     if (!m_movieFunction)
@@ -221,6 +231,19 @@ bool MovieDlg::SelectFormatByExtension(const std::string &extension)
             return true;
         }
     return false;
+}
+
+void MovieDlg::FollowFileExtension()
+{
+    const std::string extension = std::filesystem::path(file).extension().string();
+    const int chosen = std::clamp(formatIndex, 0, kFormatCount - 1);
+    if (extension.size() < 2 || strcasecmp(extension.c_str() + 1, kFormats[chosen].name) == 0 ||
+        !SelectFormatByExtension(extension.substr(1)))
+        return;
+    GetNotifier().Message(std::filesystem::path(file).filename().string() + " names another format than " +
+                              kFormats[chosen].name + ": the movie is written as " + kFormats[formatIndex].name +
+                              ".",
+                          "Movie", Notifier::Buttons::Ok, Notifier::Icon::Information);
 }
 
 bool MovieDlg::OnBrowse()

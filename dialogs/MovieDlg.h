@@ -109,6 +109,9 @@ public:
     bool OnBrowse();
     // The format named `extension` ("mpg", "GIF"), or false.
     bool SelectFormatByExtension(const std::string &extension);
+    // A file whose extension names another format than the one chosen is
+    // written in the format it names, and the user is told so.
+    void FollowFileExtension();
     // Play Video (2103): the file to open with the user's player.
     std::string GetPlayFile() const;
 

@@ -368,10 +368,14 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
 std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &kept,
                                   const GmGeom &a, const GmGeom &b, std::vector<GmFace *> &degenerate)
 {
-    // The finer of the operands' tolerances: the faces of either that
-    // nothing cut go into the result as they are, and must not be taken for
-    // slivers by the other's coarser one.
-    auto result = std::make_unique<GmGeom>(a.extent(), std::min(a.tolerance(), b.tolerance()));
+    // The finest of the operands' tolerances and the imprint's: the faces
+    // of either that nothing cut go into the result as they are, and must
+    // not be taken for slivers by the other's coarser one; nor may the
+    // pieces the imprint cut at its own tolerance (an operand far from the
+    // origin has a coarser one, set by what its coordinates tell apart, and
+    // the result of two parts a millimetre across ten kilometres out lost
+    // its small pieces to it and was left open).
+    auto result = std::make_unique<GmGeom>(a.extent(), std::min({a.tolerance(), b.tolerance(), im.tolerance()}));
     std::vector<GmNode *> nodes(ids.points, nullptr);
     // The points the kept faces use, made into nodes in ascending order (a
     // flag per point rather than sorting every use).

@@ -44,8 +44,10 @@ public:
     // size (GmImprint), worked out from that size and never from the
     // operands' tolerances: those already carry their sizes, and scaling
     // them again by the pair's size counted the scale twice (a pair 1e-5
-    // across then cut at 1e-16 and lost its faces). A tolerance is never
-    // finer than the doubles of its coordinates can tell apart.
+    // across then cut at 1e-16 and lost its faces). A solid's own tolerance
+    // is never finer than the doubles of its coordinates can tell apart; a
+    // boolean's result takes the finest of its operands' and the pair's, so
+    // that nothing the cut made soundly is dropped as a sliver.
     static constexpr double kDefaultTolerance = 1e-6;
     static constexpr double kReferenceSize = 2.0;
     static double ToleranceForSize(double size);

@@ -243,9 +243,16 @@ public:
     // into its outer cells): the cuts on a face may crowd a corner of it
     // (a small coplanar cap on a large face), and cells laid over the whole
     // face would put them all in one.
-    BoxGrid2D(const std::vector<Box> &boxes, const Box &focus)
+    // Fewer boxes than this are all handed out by every query: cheaper
+    // than cells, and their boxes need not be made.
+    static constexpr size_t kGridFrom = 48;
+    static bool Worth(size_t count) { return count >= kGridFrom; }
+
+    // Every one of `count` boxes is a candidate of every query.
+    explicit BoxGrid2D(size_t count) : m_count(static_cast<uint32_t>(count)) {}
+    BoxGrid2D(const std::vector<Box> &boxes, const Box &focus) : m_count(static_cast<uint32_t>(boxes.size()))
     {
-        if (boxes.empty()) {
+        if (!Worth(boxes.size())) {
             return;
         }
         m_lo = focus.lo;
@@ -272,11 +279,31 @@ public:
             forCells(boxes[i], [&](size_t c) { m_items[fill[c]++] = static_cast<uint32_t>(i); });
         }
     }
+    // Calls visit(i) for the boxes that share a cell with `b`, each once,
+    // in ascending order (`scratch` holds them meanwhile); returns how many.
+    template <typename Visit>
+    size_t visit(const Box &b, std::vector<uint32_t> &scratch, Visit &&f) const
+    {
+        if (m_start.empty()) {
+            for (uint32_t i = 0; i < m_count; ++i) {
+                f(i);
+            }
+            return m_count;
+        }
+        query(b, scratch);
+        for (uint32_t i : scratch) {
+            f(i);
+        }
+        return scratch.size();
+    }
     // The boxes that share a cell with `b`, each once, in ascending order.
     void query(const Box &b, std::vector<uint32_t> &out) const
     {
         out.clear();
         if (m_start.empty()) {
+            for (uint32_t i = 0; i < m_count; ++i) {
+                out.push_back(i);
+            }
             return;
         }
         forCells(b, [&](size_t c) { out.insert(out.end(), m_items.begin() + m_start[c], m_items.begin() + m_start[c + 1]); });
@@ -293,11 +320,9 @@ private:
     size_t Index(double v, double lo, size_t n) const
     {
         const double k = std::floor((v - lo) / m_cell);
-        // Clamped as a double: a point far past the grid (or no number at
-        // all) has no size_t to convert to.
-        if (!(k > 0.0))
-            return 0;
-        return k < static_cast<double>(n - 1) ? static_cast<size_t>(k) : n - 1;
+        // Compared as a double first: a point far outside the grid (or a
+        // huge coordinate) must clamp, not overflow the conversion.
+        return k <= 0.0 ? 0 : (k >= static_cast<double>(n - 1) ? n - 1 : static_cast<size_t>(k));
     }
     template <typename Visit>
     void forCells(const Box &b, Visit &&visit) const
@@ -310,6 +335,7 @@ private:
             }
         }
     }
+    uint32_t m_count;
     P2 m_lo;
     double m_cell = 1.0;
     size_t m_nx = 0, m_ny = 0;
@@ -1013,16 +1039,16 @@ void ArrCollectSegments(ArrFaceGraph &g, const GmPolyFace &f, const std::vector<
     }
     const std::vector<ArrFaceGraph::Seg> &segs = g.segs;
     const size_t nSegs = segs.size();
-    std::vector<BoxGrid2D::Box> boxes(nSegs);
+    std::vector<BoxGrid2D::Box> boxes;
     std::optional<BoxGrid2D::Box> cutBox;
-    for (size_t i = 0; i < nSegs; ++i) {
-        boxes[i] = SegmentBox(g.proj(pool[segs[i].a]), g.proj(pool[segs[i].b]), 0.0);
+    for (size_t i = 0; BoxGrid2D::Worth(nSegs) && i < nSegs; ++i) {
+        boxes.push_back(SegmentBox(g.proj(pool[segs[i].a]), g.proj(pool[segs[i].b]), 0.0));
         if (segs[i].cut) {
             cutBox = cutBox ? Joined(*cutBox, boxes[i]) : boxes[i];
         }
     }
     g.cutBox = cutBox ? *cutBox : (boxes.empty() ? BoxGrid2D::Box{} : boxes[0]);
-    const BoxGrid2D grid(boxes, g.cutBox);
+    const BoxGrid2D grid = BoxGrid2D::Worth(nSegs) ? BoxGrid2D(boxes, g.cutBox) : BoxGrid2D(nSegs);
     std::vector<uint32_t> near;
     for (size_t i = 0; i < nSegs; ++i) {
         if (!segs[i].cut) {
@@ -1031,36 +1057,35 @@ void ArrCollectSegments(ArrFaceGraph &g, const GmPolyFace &f, const std::vector<
         P2 a = g.proj(pool[segs[i].a]), b = g.proj(pool[segs[i].b]);
         P2 d = Sub(b, a);
         double dl = std::sqrt(d.x * d.x + d.y * d.y);
-        grid.query(boxes[i], near);
-        g.tests += near.size();
-        for (uint32_t j : near) {
+        const BoxGrid2D::Box none;
+        g.tests += grid.visit(boxes.empty() ? none : boxes[i], near, [&](uint32_t j) {
             if (j == i || (segs[j].cut && j < i)) {
-                continue;
+                return;
             }
             const ArrFaceGraph::Seg &o = segs[j];
             if (o.a == segs[i].a || o.a == segs[i].b || o.b == segs[i].a || o.b == segs[i].b) {
-                continue;
+                return;
             }
             P2 x = g.proj(pool[o.a]), y = g.proj(pool[o.b]);
             if (std::max(x.x, y.x) < std::min(a.x, b.x) || std::min(x.x, y.x) > std::max(a.x, b.x) ||
                 std::max(x.y, y.y) < std::min(a.y, b.y) || std::min(x.y, y.y) > std::max(a.y, b.y)) {
-                continue;
+                return;
             }
             P2 e = Sub(y, x);
             double el = std::sqrt(e.x * e.x + e.y * e.y);
             double den = Cross2(d, e);
             if (std::abs(den) <= 1e-15 * dl * el) {
-                continue;
+                return;
             }
             P2 w = Sub(x, a);
             double t = Cross2(w, e) / den;
             double s = Cross2(w, d) / den;
             if (t * dl <= tol || (1.0 - t) * dl <= tol || s * el <= tol || (1.0 - s) * el <= tol) {
-                continue;  // at an end: the split below finds it
+                return;  // at an end: the split below finds it
             }
             Vec3 A = pool[segs[i].a], B = pool[segs[i].b];
             g.ids.push_back(pool.add(A + (B - A) * t));
-        }
+        });
     }
     std::sort(g.ids.begin(), g.ids.end());
     g.ids.erase(std::unique(g.ids.begin(), g.ids.end()), g.ids.end());
@@ -1083,12 +1108,16 @@ void ArrSplitSegments(ArrFaceGraph &g, const GmVertexPool &pool, double tol)
             it->second = true;
         }
     };
-    std::vector<BoxGrid2D::Box> points(g.ids.size());
-    for (size_t i = 0; i < g.ids.size(); ++i) {
+    // Indexed when the segments were (the cuts' box is known then).
+    const bool indexed = BoxGrid2D::Worth(g.segs.size());
+    std::vector<BoxGrid2D::Box> points;
+    for (size_t i = 0; indexed && i < g.ids.size(); ++i) {
         const P2 p = g.proj(pool[g.ids[i]]);
-        points[i] = {p, p};
+        points.push_back({p, p});
     }
-    const BoxGrid2D grid(points, SegmentBox(g.cutBox.lo, g.cutBox.hi, tol));
+    const BoxGrid2D grid = indexed
+                               ? BoxGrid2D(points, SegmentBox(g.cutBox.lo, g.cutBox.hi, tol))
+                               : BoxGrid2D(g.ids.size());
     std::vector<uint32_t> near;
     for (const ArrFaceGraph::Seg &s : g.segs) {
         const Vec3 &A = pool[s.a];
@@ -1098,22 +1127,21 @@ void ArrSplitSegments(ArrFaceGraph &g, const GmVertexPool &pool, double tol)
         sb.extend(B);
         sb = sb.widened(tol);
         std::vector<Cross> on;
-        grid.query(SegmentBox(g.proj(A), g.proj(B), tol), near);
-        g.tests += near.size();
-        for (uint32_t k : near) {
+        const BoxGrid2D::Box around = points.empty() ? BoxGrid2D::Box{} : SegmentBox(g.proj(A), g.proj(B), tol);
+        g.tests += grid.visit(around, near, [&](uint32_t k) {
             const int x = g.ids[k];
             if (x == s.a || x == s.b) {
-                continue;
+                return;
             }
             const Vec3 &X = pool[x];
             if (X.x < sb.min.x || X.x > sb.max.x || X.y < sb.min.y || X.y > sb.max.y || X.z < sb.min.z || X.z > sb.max.z) {
-                continue;
+                return;
             }
             double t;
             if (SegDist3D(X, A, B, &t) < tol && t > 0.0 && t < 1.0) {
                 on.push_back({t, x});
             }
-        }
+        });
         std::sort(on.begin(), on.end(), [](const Cross &p, const Cross &q) { return p.t != q.t ? p.t < q.t : p.id < q.id; });
         int prev = s.a;
         for (const Cross &c : on) {
@@ -1280,12 +1308,15 @@ std::vector<std::vector<size_t>> ArrAssignHoles(ArrFaceGraph &g, double areaFloo
     std::vector<std::vector<P2>> cyclePts(cycles.size());
     // Each cycle's box, so that a hole's probe is tested against the
     // cycles around it only (a finely cut face has thousands of cycles).
-    std::vector<BoxGrid2D::Box> boxes(cycles.size());
+    const bool boxed = BoxGrid2D::Worth(cycles.size());
+    std::vector<BoxGrid2D::Box> boxes(boxed ? cycles.size() : 0);
     for (size_t i = 0; i < cycles.size(); ++i) {
         for (int id : cycles[i].ids) {
             cyclePts[i].push_back(g.pos.at(id));
             const P2 &p = cyclePts[i].back();
-            boxes[i] = cyclePts[i].size() == 1 ? BoxGrid2D::Box{p, p} : Joined(boxes[i], BoxGrid2D::Box{p, p});
+            if (boxed) {
+                boxes[i] = cyclePts[i].size() == 1 ? BoxGrid2D::Box{p, p} : Joined(boxes[i], BoxGrid2D::Box{p, p});
+            }
         }
     }
     std::vector<std::vector<size_t>> holes(cycles.size());
@@ -1303,8 +1334,8 @@ std::vector<std::vector<size_t>> ArrAssignHoles(ArrFaceGraph &g, double areaFloo
                 continue;
             }
             ++g.tests;
-            const BoxGrid2D::Box &b = boxes[c];
-            if (probe.x < b.lo.x || probe.x > b.hi.x || probe.y < b.lo.y || probe.y > b.hi.y) {
+            if (boxed && (probe.x < boxes[c].lo.x || probe.x > boxes[c].hi.x || probe.y < boxes[c].lo.y ||
+                          probe.y > boxes[c].hi.y)) {
                 continue;  // outside its box, so outside the cycle
             }
             if (InsideLoop2D(cyclePts[c], probe)) {

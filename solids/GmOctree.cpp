@@ -19,6 +19,28 @@ GmOctree::GmOctree(const GmBox &root, const GmBox *boxes, size_t count) : m_boxe
     split(0, 0);
 }
 
+int GmOctree::axesToHalve(int cell, const Vec3 &c, int (&axes)[3]) const
+{
+    // The axes worth halving: few items straddle the mid-plane and some
+    // lie wholly on each side.
+    const std::vector<int> &items = m_cells[static_cast<size_t>(cell)].items;
+    int axisCount = 0;
+    for (int k = 0; k < 3; ++k) {
+        size_t below = 0, above = 0, both = 0;
+        for (int i : items) {
+            const GmBox &b = m_boxes[static_cast<size_t>(i)];
+            const bool lo = b.min[k] <= c[k], hi = b.max[k] >= c[k];
+            both += lo && hi;
+            below += lo && !hi;
+            above += hi && !lo;
+        }
+        if (both <= static_cast<size_t>(kMaxStraddling * static_cast<double>(items.size())) && below > 0 && above > 0) {
+            axes[axisCount++] = k;
+        }
+    }
+    return axisCount;
+}
+
 void GmOctree::split(int cell, int depth)
 {
     const size_t n = m_cells[static_cast<size_t>(cell)].items.size();
@@ -26,34 +48,23 @@ void GmOctree::split(int cell, int depth)
         return;
     }
     const GmBox box = m_cells[static_cast<size_t>(cell)].box;
-    // Halved through the middle of what the items cover in the cell, not of
-    // the cell: items crowded in a corner of a large cell (the small cap of
-    // a cone beside a large face) lie all on one side of its mid-planes, and
-    // the cell was never split, leaving tens of thousands in one leaf.
-    GmBox held;
-    for (int i : m_cells[static_cast<size_t>(cell)].items) {
-        held.extend(m_boxes[static_cast<size_t>(i)]);
-    }
-    Vec3 c;
-    for (int k = 0; k < 3; ++k) {
-        c[k] = 0.5 * (std::max(held.min[k], box.min[k]) + std::min(held.max[k], box.max[k]));
-    }
-    // The axes worth halving: few items straddle the mid-plane and some
-    // lie wholly on each side.
+    // Halved through its middle; where no axis is worth halving there, the
+    // middle of what the items cover in the cell is tried: items crowded in
+    // a corner of a large cell (the small cap of a cone beside a large
+    // face) lie all on one side of its mid-planes, and the cell was never
+    // split, leaving tens of thousands in one leaf.
+    Vec3 c = (box.min + box.max) * 0.5;
     int axes[3];
-    int axisCount = 0;
-    for (int k = 0; k < 3; ++k) {
-        size_t below = 0, above = 0, both = 0;
+    int axisCount = axesToHalve(cell, c, axes);
+    if (axisCount == 0) {
+        GmBox held;
         for (int i : m_cells[static_cast<size_t>(cell)].items) {
-            const GmBox &b = m_boxes[static_cast<size_t>(i)];
-            const bool lo = b.min[k] <= c[k], hi = b.max[k] >= c[k];
-            both += lo && hi;
-            below += lo && !hi;
-            above += hi && !lo;
+            held.extend(m_boxes[static_cast<size_t>(i)]);
         }
-        if (both <= static_cast<size_t>(kMaxStraddling * static_cast<double>(n)) && below > 0 && above > 0) {
-            axes[axisCount++] = k;
+        for (int k = 0; k < 3; ++k) {
+            c[k] = 0.5 * (std::max(held.min[k], box.min[k]) + std::min(held.max[k], box.max[k]));
         }
+        axisCount = axesToHalve(cell, c, axes);
     }
     if (axisCount == 0) {
         return;

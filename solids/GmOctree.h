@@ -47,6 +47,9 @@ private:
         std::vector<int> items;
     };
     void split(int cell, int depth);
+    // The axes (into `axes`, their count returned) along which halving the
+    // cell at `c` separates its items.
+    int axesToHalve(int cell, const Vec3 &c, int (&axes)[3]) const;
     void collect(int cell, const GmBox &box, std::vector<int> &out) const;
 
     const GmBox *m_boxes;

@@ -1,7 +1,8 @@
 #pragma once
-// What the Solvane library shows other libraries, programs and tests. The
-// library is compiled with hidden visibility, and SOLVANE_API on a declaration
-// makes it visible. scripts/apply-export-macros puts the macro on every
-// class and function its headers declare at namespace scope, used outside
-// or not: the exported face is every header, not a chosen list.
+// The Solvane library is compiled with hidden visibility, and SOLVANE_API on
+// a declaration makes it visible to the link (scripts/apply-export-macros
+// puts the macro on every class and function its headers declare at
+// namespace scope). What the shared library then exports is narrower: only
+// the declarations its face names (solids/SolvaneFace.map); the library's own
+// tests and benchmarks link SolvaneInternal and reach the rest.
 #define SOLVANE_API __attribute__((visibility("default")))

@@ -103,7 +103,7 @@ SgWxColorDialog::SgWxColorDialog(wxWindow *parent, CColorDlg *dialog)
     m_pPreview->Bind(wxEVT_PAINT, [this](wxPaintEvent &) { PaintPreview(); });
 
     m_pInstant = new wxCheckBox(this, kIdInstant, "&Instant update");
-    m_pOverride = new wxCheckBox(this, kIdOverride, "Overide Color");
+    m_pOverride = new wxCheckBox(this, kIdOverride, "Override Color");
     m_pLink = new wxCheckBox(this, kIdLink, "Link Ambient to Diffuse");
     auto *checks = new wxBoxSizer(wxVERTICAL);
     checks->Add(m_pPreview, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, kGap);

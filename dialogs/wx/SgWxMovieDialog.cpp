@@ -107,7 +107,7 @@ bool SgWxMovieDialog::ReadControls()
 {
     MovieDlg &m = *m_movie;
     m.formatIndex = m_format->GetSelection() == wxNOT_FOUND ? 0 : m_format->GetSelection();
-    m.file = m_file->GetValue().ToStdString();
+    m.file = m_file->GetValue().utf8_string();
     const std::pair<MovieDlg::Box, wxTextCtrl *> boxes[] = {
         {MovieDlg::Box::kClipStart, m_clipStart}, {MovieDlg::Box::kClipEnd, m_clipEnd},
         {MovieDlg::Box::kWidth, m_width},         {MovieDlg::Box::kHeight, m_height},
@@ -116,7 +116,7 @@ bool SgWxMovieDialog::ReadControls()
     // The first refused box has said why (the presenter's message) and takes
     // the focus; the others keep what they hold.
     for (const auto &[box, edit] : boxes) {
-        if (!m.TakeText(box, edit->GetValue().ToStdString())) {
+        if (!m.TakeText(box, edit->GetValue().utf8_string())) {
             edit->ChangeValue(wxString::FromUTF8(m.BoxText(box)));
             edit->SetFocus();
             return false;
@@ -155,7 +155,7 @@ void SgWxMovieDialog::OnCreate()
 void SgWxMovieDialog::OnPlay()
 {
     // Only the file matters here: a bad number elsewhere waits for Create.
-    m_movie->file = m_file->GetValue().ToStdString();
+    m_movie->file = m_file->GetValue().utf8_string();
     const std::string file = m_movie->GetPlayFile();
     if (!wxFileName::FileExists(wxString::FromUTF8(file))) {
         GetNotifier().Message("There is no movie file " + file + " yet: press Create first", "Movie Maker",

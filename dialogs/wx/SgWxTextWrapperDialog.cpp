@@ -5,7 +5,10 @@
 #include <wx/choice.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/spinctrl.h>
 #include <wx/textctrl.h>
+
+#include "platform/wx/SgWxControls.h"
 
 SgWxTextWrapperDialog::SgWxTextWrapperDialog(wxWindow *parent, std::unique_ptr<CTextWrapperDlg> dialog)
     : SgWxCadDialog(parent, dialog.get(), "Text Along a Path"), m_wrapper(std::move(dialog)), m_timer(this)
@@ -22,8 +25,11 @@ SgWxTextWrapperDialog::SgWxTextWrapperDialog(wxWindow *parent, std::unique_ptr<C
     auto *combos = new wxBoxSizer(wxHORIZONTAL);
     for (int id : {kIdCombo3, kIdCombo4, kIdCombo2, kIdCombo1})
         combos->Add(new wxChoice(this, id), 1, wxRIGHT | wxEXPAND, 4);
-    m_phase = new wxTextCtrl(this, kIdPhase, "0");
-    m_delta = new wxTextCtrl(this, kIdDelta, "0.3");
+    constexpr double kMax = CTextWrapperDlg::kMaxPhase;
+    m_phase = new SgWxNumberBox(this, kIdPhase, -kMax, kMax, 0.1, 3);
+    m_phase->SetValue(m_wrapper->GetPhase());
+    m_delta = new SgWxNumberBox(this, kIdDelta, -kMax, kMax, 0.1, 3);
+    m_delta->SetValue(m_wrapper->GetDelta());
     m_play = new wxButton(this, kIdPlay, "Play");
     auto *grid = new wxFlexGridSizer(4, 4, 6);
     grid->Add(new wxStaticText(this, wxID_ANY, "Phase:"), 0, wxALIGN_CENTER_VERTICAL);
@@ -53,10 +59,10 @@ SgWxTextWrapperDialog::SgWxTextWrapperDialog(wxWindow *parent, std::unique_ptr<C
         ReadControls();
         m_wrapper->OnChecksOrPhase();
     };
-    Bind(wxEVT_TEXT, changed, m_phase->GetId());
+    Bind(wxEVT_SPINCTRLDOUBLE, changed, m_phase->GetId());
     for (wxCheckBox *check : m_checks)
         Bind(wxEVT_CHECKBOX, changed, check->GetId());
-    Bind(wxEVT_TEXT, [this](wxCommandEvent &) { m_wrapper->SetDeltaText(m_delta->GetValue().ToStdString()); },
+    Bind(wxEVT_SPINCTRLDOUBLE, [this](wxSpinDoubleEvent &) { m_wrapper->SetDelta(m_delta->GetValue()); },
          m_delta->GetId());
     Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { m_wrapper->OnProfile(); }, kIdProfile);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
@@ -95,14 +101,12 @@ void SgWxTextWrapperDialog::ReadControls()
 {
     for (int i = 0; i < 4; ++i)
         m_wrapper->SetCheck(CTextWrapperDlg::Check(i), m_checks[i]->GetValue());
-    double phase = 0.0;
-    if (m_phase->GetValue().ToDouble(&phase))
-        m_wrapper->SetPhase(phase);
+    m_wrapper->SetPhase(m_phase->GetValue());
 }
 
 void SgWxTextWrapperDialog::WriteControls()
 {
-    m_phase->ChangeValue(wxString::Format("%g", m_wrapper->GetPhase()));
+    m_phase->SetValue(m_wrapper->GetPhase());
 }
 
 SgWxCadDialog *CreateTextWrapperDialog(wxWindow *parent, SgDocument *document)

@@ -17,6 +17,7 @@
 class wxButton;
 class wxCheckBox;
 class wxTextCtrl;
+class SgWxNumberBox;
 
 class PALLICOWX_API SgWxTextWrapperDialog : public SgWxCadDialog {
 public:
@@ -37,8 +38,10 @@ private:
 
     std::unique_ptr<CTextWrapperDlg> m_wrapper;
     wxTextCtrl *m_text = nullptr;
-    wxTextCtrl *m_phase = nullptr;
-    wxTextCtrl *m_delta = nullptr;
+    // Number boxes: what is no number is refused with the range, and the
+    // box keeps the number the dialog uses.
+    SgWxNumberBox *m_phase = nullptr;
+    SgWxNumberBox *m_delta = nullptr;
     wxCheckBox *m_checks[4] = {};
     wxButton *m_play = nullptr;
     wxTimer m_timer;

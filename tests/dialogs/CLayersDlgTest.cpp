@@ -1,4 +1,5 @@
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/document/SgDocument.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/object/SgObject.h"
+#include "platform/SgDiagHandler.h"
 
 namespace {
 
@@ -242,4 +244,41 @@ TEST_F(CLayersDlgTest, AnObjectOnAMissingLayerIsListedAndCanBeHiddenAndMoved)
     EXPECT_EQ(stray->m_layer.Get(false), current);
     for (Item item = model.GetChildItem(Model::kRoot); item; item = model.GetNextSiblingItem(item))
         EXPECT_NE(model.GetItemText(item), CLayersList::MissingLayerText(2));
+}
+
+TEST_F(CLayersDlgTest, CancelTakesBackWhatTheListChangedAndOkKeepsItAsOneStep)
+{
+    auto saved = [this] {
+        std::ostringstream text;
+        document.SaveStream(nullptr, &text, "kvrx");
+        return text.str();
+    };
+    const struct {
+        const char *name;
+        bool addLayerFirst;
+        bool ok;
+    } cases[] = {{"hide, Cancel", false, false}, {"Add Layer, hide, Cancel", true, false}, {"hide, OK", false, true}};
+    for (const auto &c : cases) {
+        document.ResetUndo();
+        const std::string before = saved();
+        dialog.Opened();
+        if (c.addLayerFirst) {
+            CCadDlg::Acting acting(dialog);
+            dialog.OnAddLayer();
+        }
+        Item layer = dialog.GetList().GetLayerItem(0);
+        Click(layer, 0);
+        Click(layer, 3);
+        ASSERT_TRUE(document.GetLayerFlags(0) & CLayersList::kLayerHidden) << c.name;
+        SgDiagCapture capture;
+        if (c.ok) {
+            dialog.OnOK();
+            EXPECT_NE(saved(), before) << c.name;
+            document.Undo();
+        } else {
+            dialog.OnCancel();
+        }
+        EXPECT_EQ(saved(), before) << c.name << (c.ok ? ": one undo after OK" : ": Cancel");
+        EXPECT_EQ(capture.GetText(), "") << c.name << ": nothing is to be said";
+    }
 }

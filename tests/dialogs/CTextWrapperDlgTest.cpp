@@ -2,6 +2,8 @@
 // into the scene, the modifier's functions, the profiles and the playback.
 #include <memory>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "dialogs/CTextWrapperDlg.h"
@@ -112,9 +114,19 @@ TEST_F(CTextWrapperDlgTest, PlaybackAdvancesByDeltaWrapsAbove12AndStopsUndo)
     dialog.OnTimer();
     dialog.OnTimer();
     EXPECT_EQ(dialog.GetPhase(), 3.0) << "15 wraps to 3";
+    // What is no number keeps the last good step; a huge one is clamped, so
+    // the phase stays a number however long it plays.
     dialog.SetDeltaText("not a number");
     dialog.OnTimer();
-    EXPECT_EQ(dialog.GetPhase(), 3.0);
+    EXPECT_EQ(dialog.GetPhase(), 8.0);
+    dialog.SetDeltaText("1e308");
+    EXPECT_EQ(dialog.GetDelta(), CTextWrapperDlg::kMaxPhase);
+    for (int tick = 0; tick < 100; ++tick)
+        dialog.OnTimer();
+    EXPECT_TRUE(std::isfinite(dialog.GetPhase()));
+    EXPECT_LE(std::abs(dialog.GetPhase()), CTextWrapperDlg::kPhaseWrap);
+    dialog.SetPhase(std::nan(""));
+    EXPECT_TRUE(std::isfinite(dialog.GetPhase()));
     dialog.OnOK();
     EXPECT_FALSE(dialog.IsPlaying());
     EXPECT_TRUE(document.IsUndoRecording());

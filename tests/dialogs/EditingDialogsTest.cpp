@@ -22,6 +22,7 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgFont.h"
 #include "engine/nodes/properties/SgLight.h"
+#include "platform/SgDiagHandler.h"
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/tools/SgAlign.h"
 #include "platform/SgChoosers.h"
@@ -266,6 +267,35 @@ TEST_F(EditingDialogsTest, SpotLightReplacesTheDirectionalOneAndTwoObjectsHaveNo
     EXPECT_EQ(dialog.GetActiveID(), CLightDlg::kNoLight);
     const CLightDlg::Groups groups = dialog.GetGroups();
     EXPECT_FALSE(groups.direction || groups.location || groups.cutOff || groups.dropOff);
+    dialog.OnOK();
+}
+
+// An undo in the main window can take away the light the dialog edits: the
+// next edit says so and the dialog shows what is there now, never writing
+// into a light that is gone.
+TEST_F(EditingDialogsTest, ALightTakenAwayUnderTheDialogIsSaidAndReadAgain)
+{
+    SgObject *lamp = Box(Vec3(0, 0, 0));
+    Selection()->Select(lamp, 0);
+    CLightDlg dialog(&document);
+    {
+        CCadDlg::Acting acting(dialog);
+        dialog.OnInitDialog();
+        dialog.OnLight(CLightDlg::kPoint);
+    }
+    ASSERT_NE(lamp->GetLight(), nullptr);
+    SgRef<SgLight> made(dialog.GetActiveLight());
+    lamp->DeletePropertyNode(lamp->GetLight());  // as an undo of the main window takes it away
+    ASSERT_EQ(lamp->GetLight(), nullptr);
+    SgDiagCapture capture;
+    {
+        CCadDlg::Acting acting(dialog);
+        dialog.SetLocation(0, 2.0);
+    }
+    EXPECT_NE(capture.GetText().find("gone"), std::string::npos) << capture.GetText();
+    EXPECT_EQ(dialog.GetActiveLight(), nullptr);
+    EXPECT_EQ(dialog.GetActiveID(), CLightDlg::kNoLight);
+    EXPECT_NE(static_cast<SgPointLight *>(made.get())->m_location.Get().x, 2.0) << "written into the light that went";
     dialog.OnOK();
 }
 

@@ -294,8 +294,9 @@ TEST(MovieDlg, BrowseSelectsTheFormatOfTheExtensionAndAnEmptyFileTakesTheDefault
         return 1;
     });
     EXPECT_EQ(dialog.OnCreate(), 1);
-    EXPECT_EQ(seen.file, MovieDlg::DefaultFile(document.GetFileName()));
-    EXPECT_NE(seen.file.find("Movie.avi"), std::string::npos);
+    // The default name, in the format chosen (MPG, from the browsed name).
+    EXPECT_EQ(seen.file, fs::path(MovieDlg::DefaultFile(document.GetFileName())).replace_extension("mpg").string());
+    EXPECT_EQ(seen.format, 3);
 }
 
 // ---- Texture dialog -------------------------------------------------------------------------
@@ -770,5 +771,37 @@ TEST(MovieDlg, TypedNumbersAreTakenOrClampedAndLettersAreRefusedWithTheRange)
         if (c.box == MovieDlg::Box::kWidth || c.box == MovieDlg::Box::kHeight) {
             EXPECT_NE(messages.texts[0].find("from 1 to " + sizes), std::string::npos) << messages.texts[0];
         }
+    }
+}
+
+TEST(MovieDlg, TheFileNamesItsFormatAndAMismatchIsSaid)
+{
+    SgNodara::Init();
+    std::unique_ptr<SgDocument, void (*)(SgDocument *)> holder{SgDocument::Create(), &SgDocument::Destroy};
+    MovieDlg dialog(holder.get());
+    MovieDlg::Request seen;
+    dialog.SetMovieFunction([&](const MovieDlg::Request &request) {
+        seen = request;
+        return 1;
+    });
+    const struct {
+        const char *file;
+        int chosen;
+        int format;
+        bool said;
+    } cases[] = {
+        {"/videos/\xc3\xbc.mpg", 0, 3, true},  // a letter beyond ASCII keeps the name whole
+        {"/videos/walk.avi", 0, 1, false},
+        {"/videos/walk.GIF", 1, 7, true},
+        {"/videos/walk.unknown", 2, 3, false},  // no format by that name: the chosen one
+    };
+    for (const auto &c : cases) {
+        MovieMessages messages;
+        dialog.file = c.file;
+        dialog.formatIndex = c.chosen;
+        ASSERT_EQ(dialog.OnCreate(), 1) << c.file;
+        EXPECT_EQ(seen.file, c.file);
+        EXPECT_EQ(seen.format, c.format) << c.file;
+        EXPECT_EQ(messages.texts.size(), c.said ? 1u : 0u) << c.file;
     }
 }

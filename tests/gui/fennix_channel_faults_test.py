@@ -13,14 +13,11 @@ window's scripting channel where it used to break.
 
   fennix_channel_faults_test.py FENNIX SCENE
 """
-import json
 import os
-import select
 import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_channel_test import Client  # noqa: E402
@@ -46,32 +43,6 @@ def ended(program, how):
     if status != 0:
         fail("fennix ended with status %d after %s: %s"
              % (status, how, program.stderr.read().decode(errors="replace")[-2000:]))
-
-
-def dismiss_boxes(screen):
-    """Return on every About box that stands now; how many there were."""
-    found = screen.run("xdotool", "search", "--name", ABOUT, check=False).split()
-    for window in found:
-        # No window manager runs: the box is given the keyboard, then the
-        # key is typed as a person types it.
-        screen.run("xdotool", "windowfocus", "--sync", window.decode(), check=False)
-        screen.run("xdotool", "key", "Return", check=False)
-    return len(found)
-
-
-def line_within(client, seconds):
-    """The client's next line, or None when none is whole after `seconds`."""
-    end = time.time() + seconds
-    while b"\n" not in client.buffer:
-        left = end - time.time()
-        if left <= 0 or not select.select([client.sock], [], [], left)[0]:
-            return None
-        data = client.sock.recv(65536)
-        if not data:
-            fail("the channel closed")
-        client.buffer += data
-    text, client.buffer = client.buffer.split(b"\n", 1)
-    return json.loads(text)
 
 
 def main():

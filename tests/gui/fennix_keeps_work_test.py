@@ -31,6 +31,13 @@ Cases:
   insert-undone       File > Insert Scene on a scene just opened: the title
                       gains its "*", one Ctrl+Z gives the text back, and
                       after a second insertion Ctrl+Q asks to save.
+  layers-escape       Window > Layers, a click on Layer0's eye (the layer
+                      is hidden), Escape: the scene text is as before.
+  phase-delta-refused Edit > Text Along a Path: "abc" in Phase is refused
+                      with a message and the scene keeps its text; Delta
+                      1e308 is clamped, and Play keeps the phase a number.
+  movie-utf8-name     Window > Movie, File ".../ü.mpg", Create: the movie is
+                      written under that name, and no Movie.avi anywhere.
 """
 import os
 import re
@@ -433,6 +440,181 @@ def case_insert_undone(fennix, data, work):
         s.close()
 
 
+def window_shot(s, window):
+    """A picture of one window (the dialogs are drawn into their own)."""
+    from xwdimage import XwdImage
+    return XwdImage(subprocess.run(["xwd", "-id", window, "-silent"], env=s.screen.env, stdout=subprocess.PIPE,
+                                   timeout=20).stdout)
+
+
+def case_layers_escape(fennix, data, work):
+    s = Session(fennix, os.path.join(data, "yellow_box_alone.kvrx"))
+    try:
+        before = s.text()
+        s.screen.choose(s.id, "alt+w", "l")
+        dialog = s.dialog("^Layers$")
+        if dialog is None:
+            fail("Window > Layers opened no dialog")
+        g = s.screen.geometry(dialog)
+
+        def eye():
+            # The first row's eye: the rightmost dark marks in the list's
+            # first row, left of the buttons.
+            image = window_shot(s, dialog)
+            dark = [(x, y) for y in range(25, 60) for x in range(g[2] // 3, g[2] * 2 // 3)
+                    if max(image.pixel(x, y)[:3]) < 70]
+            right = [(x, y) for x, y in dark if dark and x >= max(x for x, _ in dark) - 14]
+            return right or None
+        marks = until(eye, "the Layer0 row's eye")
+        ex = sum(x for x, _ in marks) // len(marks)
+        ey = sum(y for _, y in marks) // len(marks)
+        s.screen.run("xdotool", "mousemove", str(g[0] + ex), str(g[1] + ey), "click", "1")
+        until(lambda: "Layers" in s.text() and s.text() != before, "the eye's click to hide Layer0")
+        s.key("Escape", window=dialog)
+        if not s.gone(dialog, "^Layers$"):
+            fail("Escape did not close the Layers dialog")
+        after = s.text()
+        if after != before:
+            fail("Escape left the Layers dialog's change in the scene:\n%s" % after[after.find("Layers"):][:200])
+        return "Escape took the hidden layer back"
+    finally:
+        s.close()
+
+
+def white_runs(image, y, width):
+    """The runs of white at least 40 pixels long on row y: (left, right)."""
+    runs, start = [], None
+    for x in range(width + 1):
+        white = x < width and min(image.pixel(x, y)[:3]) > 245
+        if white and start is None:
+            start = x
+        elif not white and start is not None:
+            if x - start >= 40:
+                runs.append((start, x - 1))
+            start = None
+    return runs
+
+
+def settled_text(s):
+    """The scene text once two readings in a row agree."""
+    last = [s.text()]
+
+    def same():
+        now = s.text()
+        agreed = now == last[0]
+        last[0] = now
+        return now if agreed else None
+    return until(same, "the scene text to settle")
+
+
+def type_into(s, window, x, y, text):
+    s.screen.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+    s.screen.run("xdotool", "key", "ctrl+a")
+    s.screen.run("xdotool", "type", "--", text)
+    s.screen.run("xdotool", "key", "Tab")
+
+
+def case_phase_delta_refused(fennix, data, work):
+    s = Session(fennix, os.path.join(data, "yellow_box_alone.kvrx"))
+    try:
+        s.screen.choose(s.id, "alt+e", "h")
+        dialog = s.dialog("^Text Along a Path$")
+        if dialog is None:
+            fail("Edit > Text Along a Path opened no dialog")
+        g = s.screen.geometry(dialog)
+        placed = until(lambda: (lambda t: t if "Words that follow" in t else None)(s.text()), "the text object")
+        # The dialog may place and centre its text in more than one turn.
+        placed = settled_text(s)
+
+        def edits():
+            image = window_shot(s, dialog)
+            for y in range(g[3] // 2, g[3] * 3 // 4):
+                runs = white_runs(image, y, g[2])
+                if len(runs) == 2:
+                    return y, runs
+            return None
+        row, (phase, delta) = until(edits, "the Phase and Delta boxes")
+        type_into(s, dialog, g[0] + (phase[0] + phase[1]) // 2, g[1] + row, "abc")
+        message = s.dialog("^Number$", 20)
+        if message is None:
+            fail("Phase took \"abc\" without a word")
+        # Its OK button, by the mouse: a key would also reach the dialog
+        # behind once the message has gone.
+        mg = s.screen.geometry(message)
+        s.screen.run("xdotool", "mousemove", str(mg[0] + mg[2] - 45), str(mg[1] + mg[3] - 22), "click", "1")
+        if not s.gone(message, "^Number$"):
+            fail("the message about Phase did not go")
+        after = s.text()
+        if after != placed:
+            import difflib
+            fail("a refused Phase changed the scene:\n" + "\n".join(
+                list(difflib.unified_diff(placed.splitlines(), after.splitlines(), lineterm="", n=1))[:20]))
+
+        type_into(s, dialog, g[0] + (delta[0] + delta[1]) // 2, g[1] + row, "1e308")
+        # Play stands below the Delta box and its arrows.
+        play = (g[0] + delta[0] + 72, g[1] + row + 37)
+        s.screen.run("xdotool", "mousemove", str(play[0]), str(play[1]), "click", "1")
+        until(lambda: s.text() != placed, "Play to move the phase")
+        s.screen.run("xdotool", "mousemove", str(play[0]), str(play[1]), "click", "1")
+        text = s.text()
+        phases = re.findall(r"\bphase\s+(\S+)", text)
+        if "inf" in text or "nan" in text or any(abs(float(v)) > 12 for v in phases):
+            fail("playing with Delta 1e308 wrote a phase of %s" % phases)
+        return "\"abc\" was refused, and Delta 1e308 played with phases %s" % phases
+    finally:
+        s.close()
+
+
+def case_movie_utf8_name(fennix, data, work):
+    folder = os.path.join(work, "movies")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    scene = os.path.join(folder, "scene.kvrx")
+    shutil.copyfile(os.path.join(data, "yellow_box_alone.kvrx"), scene)
+    target = os.path.join(folder, "\u00fc.mpg")
+    s = Session(fennix, scene)
+    try:
+        s.screen.choose(s.id, "alt+w", "i")
+        dialog = s.dialog("^Movie Maker$")
+        if dialog is None:
+            fail("Window > Movie opened no dialog")
+        g = s.screen.geometry(dialog)
+
+        def rows():
+            image = window_shot(s, dialog)
+            found = [(y, runs) for y in range(0, g[3], 2) for runs in [white_runs(image, y, g[2])] if runs]
+            return found or None
+        found = until(rows, "the Movie Maker's boxes")
+        # The File box is the lowest and widest; its rows' middle is typed in.
+        edit = found[-1][1][0]
+        file_rows = [y for y, runs in found if runs[0] == edit]
+        file_row = (min(file_rows) + max(file_rows)) // 2
+        seconds_row = max(y for y, runs in found if len(runs) == 2 and y < min(file_rows) - 10)
+        seconds = [runs for y, runs in found if y == seconds_row][0][0]
+        type_into(s, dialog, g[0] + (seconds[0] + seconds[1]) // 2, g[1] + seconds_row, "1")
+        type_into(s, dialog, g[0] + (edit[0] + edit[1]) // 2, g[1] + file_row, target)
+        s.screen.run("xdotool", "mousemove", str(g[0] + edit[0] + 12), str(g[1] + file_row + 54), "click", "1")
+        # The format chosen (AVI) is not the one the name gives: that is said.
+        said = s.dialog("^Movie$", 30)
+        if said is None:
+            fail("Create did not say that the name gives another format than the one chosen")
+        s.key("Return", window=said)
+        made = wait_until(lambda: os.path.exists(target) and os.path.getsize(target) > 0, 120)
+        strays = [os.path.join(where, name) for where in (folder, os.getcwd()) for name in os.listdir(where)
+                  if name.startswith("Movie.")]
+        if not made:
+            fail("Create wrote no %s (%s; file box row %d at %s, seconds row %d)" % (target, ", ".join(strays) or "nothing else either", file_row, edit, seconds_row))
+        if strays:
+            fail("Create also wrote %s" % ", ".join(strays))
+        with open(target, "rb") as f:
+            head = f.read(4)
+        if head[:3] not in (b"\x00\x00\x01",) and head != b"\x00\x00\x01\xba":
+            fail("%s is no MPEG stream: %r" % (target, head))
+        return "the movie was written as %s" % target
+    finally:
+        s.close()
+
+
 CASES = {
     "open-asks": case_open_asks,
     "creation-lets-go": case_creation_lets_go,
@@ -441,6 +623,9 @@ CASES = {
     "drag-moves-selection": case_drag_moves_selection,
     "copy-snapshot": case_copy_snapshot,
     "insert-undone": case_insert_undone,
+    "layers-escape": case_layers_escape,
+    "phase-delta-refused": case_phase_delta_refused,
+    "movie-utf8-name": case_movie_utf8_name,
 }
 
 

@@ -106,13 +106,15 @@ struct Tally {
     std::vector<std::string> failed;
 };
 
-// Runs the three operations on a case moved by `offset`, checks each
-// result and records failures and wrong results.
-void RunCase(const Case &c, const Vec3 &offset, Tally &tally)
+// Runs the three operations on a case scaled by `scale` about the origin
+// and moved by `offset`, checks each result and records failures and
+// wrong results.
+void RunCase(const Case &c, const Vec3 &offset, Tally &tally, double scale = 1.0)
 {
     GmMesh a = c.a, b = c.b;
-    transformMesh(a, Mat3::Identity(), offset);
-    transformMesh(b, Mat3::Identity(), offset);
+    const double k[3][3] = {{scale, 0, 0}, {0, scale, 0}, {0, 0, scale}};
+    transformMesh(a, Mat3(k), offset);
+    transformMesh(b, Mat3(k), offset);
     GmMeshResult ga = geom_from_mesh_request(a), gb = geom_from_mesh_request(b);
     ASSERT_TRUE(ga.ok && gb.ok) << c.what;
     const double va = MeshVolume(a), vb = MeshVolume(b);
@@ -122,7 +124,8 @@ void RunCase(const Case &c, const Vec3 &offset, Tally &tally)
     const double slack = 4e-6 * MeshSize(a, b) * (MeshArea(a) + MeshArea(b)) + 1e-9 * std::max(va, vb);
     const GmBoolOp ops[3] = {GmBoolOp::Union, GmBoolOp::Intersection, GmBoolOp::Difference};
     const char *names[3] = {"union", "intersection", "difference"};
-    const double exact[3] = {c.exact.unite, c.exact.intersect, c.exact.subtract};
+    const double cube = scale * scale * scale;
+    const double exact[3] = {c.exact.unite * cube, c.exact.intersect * cube, c.exact.subtract * cube};
     double got[3] = {-1.0, -1.0, -1.0};
     for (int k = 0; k < 3; ++k) {
         ++tally.runs;
@@ -252,6 +255,30 @@ TEST(BooleanRandom, ResultsAreRightOrHonestFailuresWhereverTheModelStands)
         for (size_t i = 0; i < tally.failed.size() && i < 5; ++i)
             std::printf("    failed: %s\n", tally.failed[i].c_str());
         EXPECT_LT(rate, 1.0) << "failure rate at offset " << offset;
+    }
+}
+
+// The same suite with parts a millimetre across, up to ten kilometres from
+// the origin: there the coordinates tell points apart only to a
+// micrometre, coarser than the pair's own tolerance, and results lost the
+// small pieces the cut made (refused as open at 1e7: about one pair in
+// thirty of random meshes, 8 of these 900 runs). Fewer than one run in two
+// hundred may be refused at any offset.
+TEST(BooleanRandom, MillimetrePartsFarOutAreRightOrHonestFailures)
+{
+    const std::vector<Case> cases = MakeCases();
+    for (double offset : {0.0, 1e5, 1e6, 1e7}) {
+        Tally tally;
+        for (const Case &c : cases)
+            RunCase(c, Vec3(1.0, 0.7, 0.3) * offset, tally, 1e-3);
+        const double rate = 100.0 * tally.failures / tally.runs;
+        std::printf("[ millimetre parts ] offset %g: %d runs, %d failures (%.2f %%), %zu wrong\n", offset, tally.runs,
+                    tally.failures, rate, tally.wrong.size());
+        for (size_t i = 0; i < tally.wrong.size() && i < 10; ++i)
+            ADD_FAILURE() << "offset " << offset << ": " << tally.wrong[i];
+        for (size_t i = 0; i < tally.failed.size() && i < 5; ++i)
+            std::printf("    failed: %s\n", tally.failed[i].c_str());
+        EXPECT_LT(rate, 0.5) << "failure rate at offset " << offset;
     }
 }
 
