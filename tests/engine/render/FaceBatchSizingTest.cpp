@@ -244,6 +244,40 @@ TEST_F(RenderFrameFixture, ManyEqualObjectsDrawOneRecordedBatchWithFewFlushes)
     EXPECT_LT(vertices, perSphere * 3 / 5) << "corners that faces share reach the driver once";
 }
 
+// A replayed mesh reaches the rasteriser as the same triangles in the same
+// order as the direct draw that recorded it: a sphere filling the view,
+// turned so that its quads lie aslant, shows the same pixels both times.
+TEST_F(RenderFrameFixture, AReplayedMeshShowsTheSamePixelsAsItsDirectDraw)
+{
+    auto *turn = new SgTransform;
+    turn->m_rotation.Set(Rotation(Vec3(1, 2, 0.5), 0.7));
+    turn->m_translation.Set(Vec3(0.13, -0.07, 0));
+    m_scene->AddChild(turn);
+    auto *sphere = new SgSphere;
+    sphere->m_radius.Set(1.9);
+    m_scene->AddChild(sphere);
+    SgGLRenderAction action(&m_viewport);
+    action.SetCacheDisabled(true);
+    DriverDrawLog log;
+    ASSERT_TRUE(log.Watching()) << "the offscreen library's draws cannot be watched";
+    const auto frame = [&] {
+        EXPECT_TRUE(Render(action));
+        glFinish();
+        std::vector<unsigned char> pixels(static_cast<size_t>(kSize) * kSize * 4);
+        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    const std::vector<unsigned char> direct = frame();
+    const int directVertices = log.Vertices();
+    const std::vector<unsigned char> replayed = frame();
+    ASSERT_LT(log.Vertices() - directVertices, directVertices / 2) << "the second frame replays the indexed mesh";
+    int differing = 0;
+    for (size_t i = 0; i < direct.size(); ++i)
+        differing += direct[i] != replayed[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "bytes of the frame that differ";
+    EXPECT_NE(At(kSize / 2, kSize / 2), rendertest::kBackground) << "the sphere shows";
+}
+
 // Faces the tessellator draws on their own (five corners here, every third
 // cell) stand between the batched ones across many batches: each batch drawn
 // in the middle of the shape leaves the client state the next tessellated
