@@ -248,7 +248,7 @@ void SgGeomAction::VisitFaceSet(SgAction *action, SgNode *node)
     if (processed && processed != faceSet && processed->GetClassID() == SgSolvane::ClassID())
         geom = SgSolvane::ConvertToGeom(processed, action->GetState());
     else
-        geom = SgSolvane::ConvertToGeom(faceSet, 0);
+        geom = SgSolvane::ConvertToGeom(faceSet, 0, self->m_bCopyOperands);
     self->AcceptGeometry(true, geom, true);
 }
 

@@ -14,6 +14,7 @@
 #include "engine/render/SgGLRenderAction.h"
 #include "platform/SgDiagnostics.h"
 #include "solids/GmAttributes.h"
+#include "solids/GmCoplanarMerge.h"
 #include "solids/GmGeom.h"
 
 using namespace solvane;
@@ -112,7 +113,7 @@ int SgSolvane::NextIndexedFaceSetTagBase()
     return NextTagBase(s_indexedTagBase);
 }
 
-GmGeom *SgSolvane::ConvertToGeom(SgFaceSet *faceSet, int t)
+GmGeom *SgSolvane::ConvertToGeom(SgFaceSet *faceSet, int t, bool mergeCoplanar)
 {
     if (!faceSet)
         return nullptr;
@@ -142,6 +143,7 @@ GmGeom *SgSolvane::ConvertToGeom(SgFaceSet *faceSet, int t)
     const std::vector<unsigned short> &surfaces = faceSet->m_surfID.GetValues();
     size_t loopAt = 0, indexAt = 0;
     int refused = 0;
+    std::vector<GmFaceLoops> pending;
     for (size_t f = 0; f < loopCounts.size(); ++f) {
         const size_t loops = loopCounts[f];
         if (loopAt + loops > sizes.size()) {
@@ -180,10 +182,8 @@ GmGeom *SgSolvane::ConvertToGeom(SgFaceSet *faceSet, int t)
                 if (loop.size() >= 3)
                     faceLoops.push_back(std::move(loop));
             }
-            if (inAll > 2 && !faceLoops.empty()) {
-                GmFace *face = g->add_face_loops(faceLoops);
-                face->setGroup(tag);
-            }
+            if (inAll > 2 && !faceLoops.empty())
+                pending.push_back({std::move(faceLoops), tag});
         } else if (loops == 1 && total == 4) {
             GmNode *a = nodeAt(0), *b = nodeAt(1), *c = nodeAt(2), *d = nodeAt(3);
             if (a != b && b != d && a != d)
@@ -194,6 +194,11 @@ GmGeom *SgSolvane::ConvertToGeom(SgFaceSet *faceSet, int t)
         loopAt += loops;
         indexAt += total;
     }
+    if (mergeCoplanar)
+        merge_coplanar_faces(pending, g->tolerance());
+    for (GmFaceLoops &f : pending)
+        g->add_face_loops(f.loops)->setGroup(f.tag);
+    pending = {};
     if (refused > 0)
         SgDiagWarning("Solvane", "%s%s%s: %d face%s outside its arrays left out of the solid",
                       faceSet->GetClassName(), faceSet->GetName().empty() ? "" : " ", faceSet->GetName().c_str(),

@@ -70,7 +70,10 @@ class SOLVANE_API SgSolvane : public SgShape {
     // corners as two triangles. Null for a face set without vertices.
     // Faces whose loops or indexes lie outside the arrays are refused with
     // one "Solvane" warning and left out.
-    static solvane::GmGeom *ConvertToGeom(SgFaceSet *faceSet, int t);
+    // With mergeCoplanar, faces joined across an edge that lie in one plane
+    // become one face (merge_coplanar_faces): what a boolean's operand wants,
+    // never what is drawn.
+    static solvane::GmGeom *ConvertToGeom(SgFaceSet *faceSet, int t, bool mergeCoplanar = false);
     // Polygons of "coordIndex" ended by negative indexes over `points`.
     // A polygon with an index outside 0..count-1, a polygon without its
     // terminator at the end of the list and empty polygons are left out with

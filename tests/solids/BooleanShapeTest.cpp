@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,6 +83,18 @@ protected:
     }
 
     // Volume of a boolean of one shape alone: what an operand holds.
+    // The solid a shape hands a boolean as its operand.
+    static std::unique_ptr<GmGeom> OperandOf(const std::string &shape)
+    {
+        std::istringstream text("#VRML V1.0 ascii\nObject { Boolean { operation 0 Separator { " + shape + " } } }\n");
+        Vrml1InStream stream(text, "operand.kvrx");
+        stream.SetNotifyUser(false);
+        SgRef<SgSeparator> root(new SgSeparator);
+        EXPECT_TRUE(SgOpenAction::ReadScene(stream, *root)) << stream.FormatMessages();
+        GmGeom *g = SgGeomAction::EvaluateBoolean(FindBoolean(root.get()));
+        return g ? std::make_unique<GmGeom>(*g) : std::make_unique<GmGeom>();
+    }
+
     static double VolumeOf(const std::string &shape)
     {
         Outcome o = Evaluate("Object { Boolean { operation 0 Separator { " + shape + " } } }");
@@ -156,29 +169,20 @@ TEST_F(BooleanShape, ACubeMinusAConeCutsAlikeAtEveryScale)
 }
 
 // A cylinder minus a cone whose caps lie on the cylinder's: the cone's
-// cap rings cut the cylinder's cap fans into thousands of pieces (and its
-// small top cap crowds one fan of the top). Arranging the cut faces costs
+// cap outlines cut the cylinder's cap fans into many pieces (and its small
+// top cap crowds one fan of the top; the cone's rings no longer reach the
+// cut, as its caps come merged). Arranging the cut faces costs
 // about as many comparisons as there are cuts: four times the cap faces
 // take about four times the comparisons, not sixteen (every cut was once
 // compared with every other on its face, and a cylinder minus a cone of
 // 400 cap rings took minutes).
 TEST_F(BooleanShape, ArrangingCoplanarCapsGrowsWithTheCutsNotTheirSquare)
 {
-    auto operand = [](const std::string &shape) {
-        SgRef<SgSeparator> root;
-        std::istringstream text("#VRML V1.0 ascii\nObject { Boolean { operation 0 Separator { " + shape + " } } }\n");
-        Vrml1InStream stream(text, "operand.kvrx");
-        stream.SetNotifyUser(false);
-        root = new SgSeparator;
-        EXPECT_TRUE(SgOpenAction::ReadScene(stream, *root)) << stream.FormatMessages();
-        GmGeom *g = SgGeomAction::EvaluateBoolean(FindBoolean(root.get()));
-        return g ? std::make_unique<GmGeom>(*g) : std::make_unique<GmGeom>();
-    };
-    const std::unique_ptr<GmGeom> cylinder = operand("Cylinder { slices 400 }");
+    const std::unique_ptr<GmGeom> cylinder = OperandOf("Cylinder { slices 400 }");
     size_t previous = 0;
     for (int rings : {16, 32, 64}) {
         const std::string n = std::to_string(rings);
-        const std::unique_ptr<GmGeom> cone = operand("Separator { Transform { translation 0.5 0 0 } Cone { slices " + n +
+        const std::unique_ptr<GmGeom> cone = OperandOf("Separator { Transform { translation 0.5 0 0 } Cone { slices " + n +
                                                      " capSegments " + n + " } }");
         GmBooleanStats stats;
         set_boolean_validation(true);
@@ -197,6 +201,45 @@ TEST_F(BooleanShape, ArrangingCoplanarCapsGrowsWithTheCutsNotTheirSquare)
                 << n << " rings: " << stats.arrangeTests << " comparisons, " << previous << " at half the rings";
         }
         previous = stats.arrangeTests;
+    }
+}
+
+
+// A finely capped cone as an operand: each flat cap reaches the cut as one
+// face bounded by its outline, whatever the number of rings drawn inside
+// it, and bounds the same solid (a cylinder minus a cone of 400 slices and
+// 400 cap rings once cut 160,000 cap faces and took a quarter of a minute).
+TEST_F(BooleanShape, AFinelyCappedConeReachesTheCutWithOneFacePerCap)
+{
+    for (int slices : {16, 64}) {
+        double unringed = 0.0;
+        for (int capSegments : {1, 2, 8, 50, 400}) {
+            const std::string cone =
+                "Cone { slices " + std::to_string(slices) + " capSegments " + std::to_string(capSegments) + " }";
+            const std::unique_ptr<GmGeom> g = OperandOf(cone);
+            // The side's slices and the two caps (the top one small).
+            EXPECT_EQ(g->faceCount(), slices + 2) << cone;
+            GmValidityReport v = check_validity(*g);
+            EXPECT_TRUE(v.ok) << cone << ": " << v.text();
+            if (capSegments == 1)
+                unringed = g->volume();
+            EXPECT_NEAR(g->volume(), unringed, 1e-9 * unringed) << cone;
+        }
+    }
+    // Cut against a cylinder whose caps it shares: what the difference
+    // leaves and the intersection takes make up the cylinder.
+    const double cylinder = VolumeOf("Cylinder { slices 64 }");
+    for (int capSegments : {8, 50, 400}) {
+        const std::string cone = "Separator { Transform { translation 0.5 0 0 } Cone { slices 64 capSegments " +
+                                 std::to_string(capSegments) + " } }";
+        const Outcome difference =
+            Evaluate("Object { Boolean { operation 2 Separator { Cylinder { slices 64 } " + cone + " } } }");
+        const Outcome intersection =
+            Evaluate("Object { Boolean { operation 1 Separator { Cylinder { slices 64 } " + cone + " } } }");
+        EXPECT_TRUE(difference.solid) << cone << ": " << difference.messages;
+        EXPECT_TRUE(intersection.solid) << cone << ": " << intersection.messages;
+        EXPECT_NEAR(difference.volume + intersection.volume, cylinder, 1e-6 * cylinder) << cone;
+        EXPECT_GT(intersection.volume, 0.1 * cylinder) << cone;
     }
 }
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <functional>
@@ -18,9 +17,10 @@
 #include "engine/nodes/geometry/SgSphere.h"
 #include "engine/nodes/properties/SgCoordinate3.h"
 #include "engine/render/GLVertexArray.h"
-#include "platform/glentry/GLEntryPoints.h"
+#include "tests/engine/render/DriverDrawLog.h"
 #include "tests/engine/render/RenderFrameFixture.h"
 
+using rendertest::DriverDrawLog;
 using rendertest::Near;
 using rendertest::Pixel;
 using rendertest::RenderFrameFixture;
@@ -107,76 +107,6 @@ void PrintTo(const SizingCase &c, std::ostream *out)
 }
 
 class FaceBatchSizingTest : public RenderFrameFixture, public ::testing::WithParamInterface<SizingCase> {};
-
-// What reaches the driver while it stands: the corners of each array draw
-// and the flushes between them. Every other GL call goes to the library the
-// offscreen context loaded, as before.
-class DriverDrawLog {
-public:
-    DriverDrawLog()
-    {
-        s_log = this;
-        s_drawArrays = reinterpret_cast<DrawArrays>(GLEntry::Target("glDrawArrays"));
-        s_flush = reinterpret_cast<Flush>(GLEntry::Target("glFlush"));
-        Dl_info info{};
-        if (s_drawArrays && dladdr(reinterpret_cast<void *>(s_drawArrays), &info) && info.dli_fname)
-            s_library = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
-        if (s_library)
-            GLEntry::SetSource(&Lookup);
-    }
-    ~DriverDrawLog()
-    {
-        // Back to the offscreen library alone (which the process keeps
-        // loaded: the entry points look their targets up again later).
-        if (s_library)
-            GLEntry::SetSource(&Library);
-        s_log = nullptr;
-    }
-    DriverDrawLog(const DriverDrawLog &) = delete;
-    DriverDrawLog &operator=(const DriverDrawLog &) = delete;
-
-    bool Watching() const { return s_library != nullptr; }
-    int Corners() const { return m_corners; }
-    // The most corners the driver held unflushed at any draw.
-    int MostUnflushed() const { return m_mostUnflushed; }
-    int Flushes() const { return m_flushes; }
-
-private:
-    using DrawArrays = void(GLAPIENTRY *)(GLenum, GLint, GLsizei);
-    using Flush = void(GLAPIENTRY *)();
-
-    static void *Library(const char *name) { return dlsym(s_library, name); }
-    static void *Lookup(const char *name)
-    {
-        if (std::string(name) == "glDrawArrays")
-            return reinterpret_cast<void *>(&LoggedDrawArrays);
-        if (std::string(name) == "glFlush")
-            return reinterpret_cast<void *>(&LoggedFlush);
-        return Library(name);
-    }
-    static void GLAPIENTRY LoggedDrawArrays(GLenum mode, GLint first, GLsizei count)
-    {
-        s_log->m_corners += count;
-        s_log->m_unflushed += count;
-        s_log->m_mostUnflushed = std::max(s_log->m_mostUnflushed, s_log->m_unflushed);
-        s_drawArrays(mode, first, count);
-    }
-    static void GLAPIENTRY LoggedFlush()
-    {
-        s_log->m_unflushed = 0;
-        ++s_log->m_flushes;
-        s_flush();
-    }
-
-    static inline DriverDrawLog *s_log = nullptr;
-    static inline void *s_library = nullptr;
-    static inline DrawArrays s_drawArrays = nullptr;
-    static inline Flush s_flush = nullptr;
-    int m_corners = 0;
-    int m_unflushed = 0;
-    int m_mostUnflushed = 0;
-    int m_flushes = 0;
-};
 
 } // namespace
 
@@ -283,10 +213,12 @@ TEST_F(RenderFrameFixture, ManyEqualObjectsDrawOneRecordedBatchWithFewFlushes)
     for (SgSphere *sphere : spheres)
         ASSERT_EQ(sphere->GetResultCache(), mesh) << "equal spheres share one mesh";
     EXPECT_NE(mesh->GetDrawData(), nullptr) << "the first draw recorded the mesh's batch";
-    // Every sphere drew all of its corners, recorded or not.
-    const int perSphere = log.Corners() / kSide / kSide;
-    EXPECT_EQ(log.Corners(), perSphere * kSide * kSide);
-    EXPECT_GT(perSphere, 1000);
+    // Every sphere drew all of its triangles, recorded or not; the first
+    // sent each of its corners, the later ones each distinct vertex once.
+    const int perSphere = log.Triangles() / kSide / kSide;
+    EXPECT_EQ(log.Triangles(), perSphere * kSide * kSide);
+    EXPECT_GT(perSphere, 900);
+    EXPECT_GE(log.Vertices(), 2 * log.Triangles() / kSide / kSide) << "the first sphere sends every corner";
     EXPECT_LE(log.MostUnflushed(), GLVertexArray::FLUSH_CORNERS);
     EXPECT_LE(log.Flushes(), log.Corners() / (GLVertexArray::FLUSH_CORNERS / 2) + 1)
         << "the objects were flushed one by one";
@@ -296,6 +228,54 @@ TEST_F(RenderFrameFixture, ManyEqualObjectsDrawOneRecordedBatchWithFewFlushes)
             drawn += Near(At(x, y), rendertest::kBackground) ? 0 : 1;
     EXPECT_GT(drawn, kSide * kSide) << "the spheres show";
     EXPECT_LT(drawn, kSize * kSize / 2) << "with the background between them";
+
+    // Drawn again, every sphere replays the recorded mesh: the driver reads
+    // each of its distinct vertices once per sphere (a point of the mesh
+    // with a normal per face around it counts once for each), not once
+    // for every face that meets it.
+    const int trianglesBefore = log.Triangles();
+    const int verticesBefore = log.Vertices();
+    ASSERT_TRUE(Render(action));
+    const int count = kSide * kSide;
+    EXPECT_EQ(log.Triangles() - trianglesBefore, perSphere * count);
+    const int vertices = (log.Vertices() - verticesBefore) / count;
+    EXPECT_EQ(log.Vertices() - verticesBefore, vertices * count);
+    EXPECT_GE(vertices, perSphere / 2) << "a closed mesh has at least half as many vertices as triangles";
+    EXPECT_LT(vertices, perSphere * 3 / 5) << "corners that faces share reach the driver once";
+}
+
+// A replayed mesh reaches the rasteriser as the same triangles in the same
+// order as the direct draw that recorded it: a sphere filling the view,
+// turned so that its quads lie aslant, shows the same pixels both times.
+TEST_F(RenderFrameFixture, AReplayedMeshShowsTheSamePixelsAsItsDirectDraw)
+{
+    auto *turn = new SgTransform;
+    turn->m_rotation.Set(Rotation(Vec3(1, 2, 0.5), 0.7));
+    turn->m_translation.Set(Vec3(0.13, -0.07, 0));
+    m_scene->AddChild(turn);
+    auto *sphere = new SgSphere;
+    sphere->m_radius.Set(1.9);
+    m_scene->AddChild(sphere);
+    SgGLRenderAction action(&m_viewport);
+    action.SetCacheDisabled(true);
+    DriverDrawLog log;
+    ASSERT_TRUE(log.Watching()) << "the offscreen library's draws cannot be watched";
+    const auto frame = [&] {
+        EXPECT_TRUE(Render(action));
+        glFinish();
+        std::vector<unsigned char> pixels(static_cast<size_t>(kSize) * kSize * 4);
+        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    const std::vector<unsigned char> direct = frame();
+    const int directVertices = log.Vertices();
+    const std::vector<unsigned char> replayed = frame();
+    ASSERT_LT(log.Vertices() - directVertices, directVertices / 2) << "the second frame replays the indexed mesh";
+    int differing = 0;
+    for (size_t i = 0; i < direct.size(); ++i)
+        differing += direct[i] != replayed[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "bytes of the frame that differ";
+    EXPECT_NE(At(kSize / 2, kSize / 2), rendertest::kBackground) << "the sphere shows";
 }
 
 // Faces the tessellator draws on their own (five corners here, every third
