@@ -297,7 +297,7 @@ TEST_F(ModellingTest, ACircleIsAProfileAndACappedExtrusionNeedsTwo)
     SgBoundingBoxAction measure;
     measure.Apply(objects.back());
     ASSERT_TRUE(measure.HasBox()) << "the revolved circle is an empty object";
-    EXPECT_FALSE(SgBoundingBoxAction::IsEmptyBox(measure.m_Box))
+    EXPECT_FALSE(SgBoundingBoxAction::IsEmptyBox(measure.m_Box));
 
     Select({circle});
     SgDiagCapture capture;
