@@ -20,6 +20,7 @@
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/nodes/properties/SgShapeHints.h"
 #include "engine/viewer/SgViewer.h"
+#include "platform/SgDiagnostics.h"
 #include "engine/nodes/properties/SgTexture2D.h"
 #include "engine/nodes/properties/SgTexture2Transform.h"
 #include "engine/nodes/properties/SgTextureCombine.h"
@@ -342,6 +343,26 @@ const TextureBundle::Unit &CTextureDlg::GetUnit(int unit) const
     return unit >= 0 && unit < TextureBundle::kUnits ? m_bundle.units[unit] : none;
 }
 
+const TextureBundle::Unit &CTextureDlg::UnitToWrite() const
+{
+    static const TextureBundle::Unit none;
+    if (m_objects.empty())
+        return GetUnit(m_iUnit);
+    // The units belong to the first object (the others share its nodes).
+    SgDocument *document = GetDocument();
+    const SgNode *root = document ? document->GetRoot() : nullptr;
+    for (const SgNode *node = m_objects.front().get(); node; node = node->GetFirstFather())
+        if (node == root)
+            return GetUnit(m_iUnit);
+    // A main-window undo took the objects away: nothing is written into
+    // nodes no longer shown.
+    SgDiagTellUser(SgDiagLevel::Warning, "Dialogs",
+                   "The objects this dialog edited are gone: its changes reach nothing. "
+                   "Close the dialog and open it again on the selection.",
+                   "Texture");
+    return none;
+}
+
 void CTextureDlg::InitTextureSelection(int unit)
 {
     SgDocument *document = GetDocument();
@@ -656,7 +677,7 @@ std::string CTextureDlg::StoredImagePath(const std::string &image, const std::st
 
 void CTextureDlg::ApplyRotation()
 {
-    if (SgTexture2Transform *t = GetUnit(m_iUnit).transform)
+    if (SgTexture2Transform *t = UnitToWrite().transform)
         t->m_rotation.Set(rotation * kDegree);
     UpdateSelection();
 }
@@ -664,7 +685,7 @@ void CTextureDlg::ApplyRotation()
 void CTextureDlg::ApplyScale()
 {
     SetScale(scale);
-    if (SgTexture2Transform *t = GetUnit(m_iUnit).transform)
+    if (SgTexture2Transform *t = UnitToWrite().transform)
         t->m_scaleFactor.Set(Vec2(scale, scale));
     UpdateSelection();
 }
@@ -672,14 +693,14 @@ void CTextureDlg::ApplyScale()
 void CTextureDlg::ApplyMove()
 {
     SetMove(moveX, moveY);
-    if (SgTexture2Transform *t = GetUnit(m_iUnit).transform)
+    if (SgTexture2Transform *t = UnitToWrite().transform)
         t->m_translation.Set(Vec2(moveX, moveY));
     UpdateSelection();
 }
 
 void CTextureDlg::FlipHorizontal()
 {
-    if (SgTexture2Transform *t = GetUnit(m_iUnit).transform) {
+    if (SgTexture2Transform *t = UnitToWrite().transform) {
         Vec2 factor = t->m_scaleFactor.Get(true);
         factor.x = -factor.x;
         t->m_scaleFactor.Set(factor);
@@ -689,7 +710,7 @@ void CTextureDlg::FlipHorizontal()
 
 void CTextureDlg::FlipVertical()
 {
-    if (SgTexture2Transform *t = GetUnit(m_iUnit).transform) {
+    if (SgTexture2Transform *t = UnitToWrite().transform) {
         Vec2 factor = t->m_scaleFactor.Get(true);
         factor.y = -factor.y;
         t->m_scaleFactor.Set(factor);
@@ -699,7 +720,7 @@ void CTextureDlg::FlipVertical()
 
 void CTextureDlg::ApplyWraps()
 {
-    if (SgTexture2D *t = GetUnit(m_iUnit).texture) {
+    if (SgTexture2D *t = UnitToWrite().texture) {
         t->m_wrapS.Set(wrapS ? 0 : 1);
         t->m_wrapT.Set(wrapT ? 0 : 1);
     }
@@ -708,14 +729,14 @@ void CTextureDlg::ApplyWraps()
 
 void CTextureDlg::ApplyModel()
 {
-    if (SgTexture2D *t = GetUnit(m_iUnit).texture)
+    if (SgTexture2D *t = UnitToWrite().texture)
         t->m_model.Set(model);
     UpdateSelection();
 }
 
 void CTextureDlg::ApplyFunction()
 {
-    if (SgTextureFunction *f = GetUnit(m_iUnit).function) {
+    if (SgTextureFunction *f = UnitToWrite().function) {
         f->m_on.Set(function >= 0 ? 1 : 0);
         f->m_type.Set(function);
     }
@@ -725,7 +746,7 @@ void CTextureDlg::ApplyFunction()
 void CTextureDlg::ApplyBoost()
 {
     boost = std::clamp(boost, 0, 2);
-    if (SgTexture2D *t = GetUnit(m_iUnit).texture)
+    if (SgTexture2D *t = UnitToWrite().texture)
         t->m_boostFactor.Set(1 << boost);
     UpdateSelection();
 }
@@ -734,7 +755,7 @@ void CTextureDlg::ApplyBlend()
 {
     SetBlend(blend);
     const float v = float(blend) / 100.0f;
-    if (SgTexture2D *t = GetUnit(m_iUnit).texture)
+    if (SgTexture2D *t = UnitToWrite().texture)
         t->m_blendColor.Set(Color(v, v, v));
     UpdateSelection();
 }

@@ -144,6 +144,9 @@ public:
     // Shows unit `unit` (0 when out of range) in the edit values.
     void UpdateDialog(int unit);
     const TextureBundle::Unit &GetUnit(int unit) const;
+    // The current unit, to be written; an empty one, said to the user, once
+    // the objects the dialog edits are no longer in the scene.
+    const TextureBundle::Unit &UnitToWrite() const;
     // The edit values into the current unit's nodes.
     void ApplyRotation();
     void ApplyScale();

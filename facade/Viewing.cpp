@@ -332,8 +332,12 @@ void Viewing::ToggleFilledWire(int which)
         chosen = (found + 1) % 3;
     else if (which >= 1 && which <= 3)
         chosen = which - 1;
-    if (chosen >= 0)
+    if (chosen >= 0) {
         material->m_diffuseColor.SetVals(1, &kOverrideColors[chosen]);
+        // White and black win over the scene's materials; the first entry
+        // gives the shapes their own colours back.
+        material->SetOveride(chosen != 0);
+    }
     m_facade.Redraw();
 }
 

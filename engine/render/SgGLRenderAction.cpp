@@ -231,6 +231,22 @@ void SgGLRenderAction::ApplyDefaultMaterial()
     // view left in GL.
     static const SgRef<SgMaterial> defaults = new SgMaterial;
     SgGLPropertyVisitors::VisitMaterial(this, defaults.get());
+    // The view's overriding material, marked overriding (the override
+    // colour), colours the whole scene: it sits in the view's own separator,
+    // whose end would take its locked colour back before the scene, so it
+    // goes in here, at the root. The draw-over pass keeps the overlays'
+    // own colours.
+    if (SgMaterial *overriding = OverridingMaterial())
+        SgGLPropertyVisitors::VisitMaterial(this, overriding);
+}
+
+SgMaterial *SgGLRenderAction::OverridingMaterial() const
+{
+    if (m_bDrawOverPass || m_nPicking)
+        return nullptr;
+    SgViewport *viewport = FirstViewport();
+    SgMaterial *material = viewport ? viewport->GetMaterial() : nullptr;
+    return material && material->IsOveride() ? material : nullptr;
 }
 
 void SgGLRenderAction::RestoreMaterial()
@@ -258,7 +274,14 @@ bool SgGLRenderAction::TraverseRoot(SgNode *root)
     const int attribDepth = m_nAttribDepth;
     const int matrixDepth = m_nMatrixDepth;
     const int nameDepth = m_nNameDepth;
+    // Display lists hold their materials' colours: under the override colour
+    // they are neither called nor built, so that the scene's own colours
+    // come back, from the lists made before, once it is off.
+    const bool savedDisabled = m_bCacheDisabled;
+    if (OverridingMaterial())
+        m_bCacheDisabled = true;
     const bool ok = SgAction::Apply(root);
+    m_bCacheDisabled = savedDisabled;
     if (!ok) {
         // The traversal ended inside separators: take back what they pushed.
         if (m_nCompiling > 0) {
@@ -632,11 +655,9 @@ bool SgGLRenderAction::RenderAntiAliased(SgNode *root, bool showPartial, int pas
         ok = TransparentPass(root) && ok;
 
     // Overlays are drawn filled and in their own colours, whatever the user
-    // chose for the scene; the fields change quietly, so nothing is redrawn
-    // or uncached for it.
-    SgMaterial *material = viewport->GetMaterial();
-    if (material)
-        material->SetOveride(false);
+    // chose for the scene (the draw-over pass leaves the override colour
+    // out); the fields change quietly, so nothing is redrawn or uncached
+    // for it.
     SgDrawStyle *drawStyle = viewport->GetDrawStyle();
     int savedStyle = 0;
     if (drawStyle) {

@@ -40,6 +40,7 @@ class GLVertexArray;
 class SgGLRenderCache;
 class SgCamera;
 class SgLight;
+class SgMaterial;
 class SgShadowCache;
 class SgViewer;
 class SgViewport;
@@ -243,6 +244,9 @@ private:
     // context, so that separators never push past them.
     void ReadStackLimits();
     void ApplyDefaultMaterial();
+    // The view's material while it is marked overriding (the override
+    // colour), outside the draw-over pass and picking; otherwise null.
+    SgMaterial *OverridingMaterial() const;
     void RestoreMaterial();
 
     // Defined beside the face-set drawing, the one source that knows the

@@ -262,14 +262,19 @@ void VectorFieldUI::PlaceRows()
     // The toolkit's arrows refuse less room than their own size, which can
     // be more than the model gives them: each row's parts take the arrows'
     // height, and the rows after them move right by the width they lack.
-    // The first label takes the room of its text only.
+    // The first shown label takes the room of its text only, measured from
+    // the text itself: a label that does not resize itself keeps the best
+    // size of the name it was made with ("X" while it now says "Radius").
+    int firstShown = 0;
+    while (firstShown + 1 < int(m_labels.size()) && !m_pModel->GetRow(firstShown)->shown)
+        ++firstShown;
     int shift = 0;
     for (int i = 0; i < m_pModel->GetRowCount() && i < int(m_labels.size()); ++i) {
         SgVectorFieldModel::Row &row = *m_pModel->GetRow(i);
         wxStaticText *text = m_labels[i];
         wxRect label = ToRect(row.label);
-        if (i == 0)
-            shift = -std::max(0, label.width - text->GetBestSize().x - 8);
+        if (i == firstShown)
+            shift = -std::max(0, row.label.right - text->GetTextExtent(text->GetLabel()).x - 8);
         wxRect edit = ToRect(row.edit);
         const wxRect modelSpin = ToRect(row.spinBox);
         const wxSize best = m_spins[i]->GetBestSize();

@@ -460,6 +460,8 @@ TEST(CTextureDlg, EditLimitsAndThumbnailSizes)
 #include "engine/nodes/properties/SgTexture2D.h"
 #include "engine/nodes/properties/SgTexture2Transform.h"
 #include "engine/nodes/properties/SgTextureFunction.h"
+#include "engine/core/SgRef.h"
+#include "platform/SgDiagHandler.h"
 
 namespace {
 
@@ -532,6 +534,27 @@ TEST_F(TextureSelection, BothObjectsShareTheFirstObjectsUnitAndCancelRestoresAll
     for (SgObject *object : objects)
         EXPECT_EQ(CountOf<SgTexture2D>(object), 0) << "Cancel takes the texture away again";
     EXPECT_EQ(objects[0]->GetNumChildren(), childrenBefore);
+}
+
+// Objects taken away under the open dialog (as a main-window undo of their
+// creation does): an edit says so and writes nothing into the nodes that
+// went with them.
+TEST_F(TextureSelection, ObjectsTakenAwayUnderTheDialogAreSaid)
+{
+    CTextureDlg dialog(&document);
+    CCadDlg::Acting acting(dialog);
+    dialog.SetPathList(document.GetSelectionHandler()->GetPathList());
+    dialog.InitTextureSelection(0);
+    SgRef<SgTexture2Transform> transform(dialog.GetUnit(0).transform);
+    ASSERT_TRUE(transform.get());
+    const double rotation = transform->m_rotation.Get(true);
+    document.GetSelectionHandler()->DeselectAll();
+    for (SgObject *object : objects)
+        document.GetRoot()->DeleteChild(object);
+    SgDiagCapture capture;
+    dialog.OnRotation(45);
+    EXPECT_NE(capture.GetText().find("gone"), std::string::npos) << capture.GetText();
+    EXPECT_EQ(transform->m_rotation.Get(true), rotation) << "written into a transform that went";
 }
 
 TEST_F(TextureSelection, OkKeepsTheImageAndAddLayerAndDeleteChangeTheUnits)

@@ -324,6 +324,23 @@ TEST_F(FacadeTest, FilledWireFromAnUnknownColourGoesToWhite)
     EXPECT_EQ(now.g, 1.0f);
 }
 
+// White and black override the shapes' own materials; the shapes' own
+// colours (the first entry) override nothing.
+TEST_F(FacadeTest, OverrideColourOverridesOnlyWithWhiteOrBlack)
+{
+    AddViewer();
+    SgMaterial *material = m_facade->GetCurrentViewer()->GetViewport(0)->GetMaterial();
+    ASSERT_NE(material, nullptr);
+    const struct {
+        int which;
+        bool overriding;
+    } cases[] = {{2, true}, {3, true}, {1, false}, {0, true}, {0, true}, {0, false}};
+    for (const auto &c : cases) {
+        m_facade->GetViewing().ToggleFilledWire(c.which);
+        EXPECT_EQ(material->IsOveride(), c.overriding) << c.which << " to " << material->m_diffuseColor[0].r;
+    }
+}
+
 TEST_F(FacadeTest, NavigationButtonsSetTheViewingToolsMode)
 {
     AddViewer();

@@ -16,6 +16,7 @@
 #include "engine/nodes/geometry/SgBox.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/geometry/SgExtrude.h"
+#include "engine/actions/SgBoundingBoxAction.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgCircle.h"
 #include "engine/nodes/geometry/SgPlane.h"
@@ -292,6 +293,11 @@ TEST_F(ModellingTest, ACircleIsAProfileAndACappedExtrusionNeedsTwo)
     std::vector<SgObject *> objects = Objects();
     ASSERT_EQ(objects.size(), before + 1) << "the entry was enabled and did nothing";
     EXPECT_EQ(Content(objects.back())->GetClassID(), SgRevolve::ClassID());
+    // What was made can be seen: it has a size, not an empty mesh.
+    SgBoundingBoxAction measure;
+    measure.Apply(objects.back());
+    ASSERT_TRUE(measure.HasBox()) << "the revolved circle is an empty object";
+    EXPECT_FALSE(SgBoundingBoxAction::IsEmptyBox(measure.m_Box));
 
     Select({circle});
     SgDiagCapture capture;

@@ -6,6 +6,7 @@ and jumps to the maximum with it (the edit's text read back); a dialog closed
 with Escape reports its closing once and opens again; ',' and '.' typed
 into the GL canvas reach the engine as its comma and period keys; the colour
 button shows its colours and frame and a click on it is a button click; the
+number strip's first label, renamed, keeps room for its whole name; the
 download dialog's bar stands at 500 of 1000 half way and its Cancel button
 stops the download.
 
@@ -30,6 +31,8 @@ def main():
                 # The colour button: its background inside, its raised
                 # frame's light outer ring (63 - 64 mod 256) at the corner.
                 "colour-clicks": "1",
+                # A strip row renamed after it was made shows its whole name.
+                "strip-first-label": "fits",
                 "progress-caption": "Downloading, Please Wait.", "progress-bar": "500",
                 "progress-aborted": "1"}
     # The toolkit draws lines with smoothing: colours within a few levels.

@@ -113,6 +113,28 @@ TEST_F(SceneLookTest, HugeSceneKeepsItsDepthOrder)
     }
 }
 
+// The view's overriding material, once marked overriding, draws every shape
+// in its colour whatever the shapes' own materials say, frame after frame
+// (the overlay pass in between sets the mark aside for itself only); unmarked,
+// the shapes keep their own colours.
+TEST_F(SceneLookTest, TheViewsOverridingMaterialColoursEveryShape)
+{
+    AddCube(Color(1, 0, 0, 1));
+    Unlit();
+    SgMaterial *material = Viewport()->GetMaterial();
+    ASSERT_NE(material, nullptr);
+    const Color white(1, 1, 1, 1);
+    material->m_diffuseColor.SetVals(1, &white);
+    material->SetOveride(true);
+    for (int frame = 0; frame < 2; ++frame) {
+        Render();
+        EXPECT_TRUE(Near(Centre(), Pixel{{255, 255, 255}})) << "frame " << frame;
+    }
+    material->SetOveride(false);
+    Render();
+    EXPECT_TRUE(Near(Centre(), Pixel{{255, 0, 0}})) << "the cube's own colour once the override is off";
+}
+
 // A mesh with a face that names a missing point (made in code, so that no
 // reader dropped it) draws its good faces and prints nothing, frame after
 // frame.

@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <string>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -122,6 +124,27 @@ private:
         return wxPoint(box.x + box.width / 2, box.y + box.height * (up ? 1 : 3) / 4);
     }
 
+    // The number strip's first shown label, renamed after the strip was
+    // made ("X" to "Radius"), keeps room for its whole name.
+    void ProbeStrip()
+    {
+        static const char *const names[] = {"X", "Y", "Z", "Angle", "Value", "Value"};
+        std::unique_ptr<VectorFieldUI> strip(VectorFieldUI::CreateVectorFieldUI(m_spins[0]->GetParent(), 6, names));
+        const double radius = 1.0;
+        strip->Model().SetVector(&radius, 1, 0);
+        strip->Model().SetParamName(0, "Radius");
+        strip->ShowModel();
+        wxStaticText *label = nullptr;
+        for (wxWindow *child : m_spins[0]->GetParent()->GetChildren())
+            if (auto *text = dynamic_cast<wxStaticText *>(child); text && text->GetLabel() == "Radius")
+                label = text;
+        const int needed = label ? label->GetTextExtent("Radius").x : -1;
+        const int room = label ? label->GetSize().x : -1;
+        std::printf("strip-first-label=%s\n", label && room >= needed ? "fits" : "clipped");
+        if (label && room < needed)
+            std::printf("strip-first-label-room=%d of %d\n", room, needed);
+    }
+
     void Probe()
     {
         RunUntil([this] { return m_frame->IsShownOnScreen(); });
@@ -147,6 +170,8 @@ private:
         ClickAt(Arrow(1, true));
         RunUntil([this] { return m_edits[1]->GetValue() != "10"; });
         std::printf("wrap-up=%s\n", m_edits[1]->GetValue().utf8_str().data());
+
+        ProbeStrip();
 
         // The colour button paints its colours and frame, and a click on it
         // is a button click.
