@@ -57,7 +57,7 @@ def process_state(pid):
     sockets = subprocess.run(["ss", "-x", "-a", "-p"], capture_output=True, text=True).stdout.splitlines()
     lines += ["socket " + s for s in sockets if "pid=%d," % pid in s]
     if shutil.which("gdb"):
-        stacks = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "thread 1", "-ex", "bt 25"],
+        stacks = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "bt 25"],
                                 capture_output=True, text=True, timeout=120).stdout
         lines += [s for s in stacks.splitlines() if s.startswith("#")]
     return "\n".join(lines)
