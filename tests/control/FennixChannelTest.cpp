@@ -632,6 +632,49 @@ TEST_F(SocketTest, AReadingClientPipeliningLargeRepliesGetsThemAll)
     close(client);
 }
 
+TEST_F(SocketTest, LinesTakenInAreAnsweredWithoutMoreInputWhileRoundsSaySo)
+{
+    FennixSocketServer server(m_control);
+    std::string error;
+    ASSERT_TRUE(server.Listen("", error)) << error;
+    const int client = Connect(server.GetPath());
+    ASSERT_GE(client, 0);
+    for (int k = 0; k < 100 && server.GetClientCount() < 1; ++k)
+        server.Poll(5);
+    ASSERT_EQ(server.GetClientCount(), 1);
+    ASSERT_EQ(server.Fds().size(), 2u) << "the client's socket is watched while nothing of its waits";
+    // Several turns' worth of lines and the start of one more in one write:
+    // the first read takes them all in, and the socket stays quiet after it.
+    constexpr int kLines = 3 * static_cast<int>(FennixChannel::kTurnLines) + 1;
+    std::string burst;
+    for (int k = 0; k < kLines; ++k)
+        burst += Request(k, "GetStateInt", "0");
+    const std::string last = Request(kLines, "GetStateInt", "0");
+    burst += last.substr(0, 10);
+    ASSERT_EQ(send(client, burst.data(), burst.size(), 0), static_cast<ssize_t>(burst.size()));
+    // The window's loop: a round once the socket is readable, then another
+    // as long as the last one did something; then it only waits on Fds().
+    Received got;
+    int rounds = 0;
+    for (bool did = server.Poll(5000); did && rounds < 10000; ++rounds) {
+        got.Take(client);
+        did = server.Poll(0);
+    }
+    got.Take(client);
+    ASSERT_EQ(got.lines.size(), static_cast<std::size_t>(kLines))
+        << "a round said it had nothing to do while lines it had read still waited";
+    for (int k = 0; k < kLines; ++k)
+        EXPECT_EQ(Json::parse(got.lines[k])["id"], k);
+    EXPECT_GE(rounds, kLines / static_cast<int>(FennixChannel::kTurnLines)) << "the lines took turns";
+    // Nothing is left to a round that nobody runs: the socket is watched
+    // again, and the rest of the last line is answered when it comes.
+    EXPECT_EQ(server.Fds().size(), 2u);
+    const std::string rest = last.substr(10);
+    ASSERT_EQ(send(client, rest.data(), rest.size(), 0), static_cast<ssize_t>(rest.size()));
+    EXPECT_EQ(Json::parse(ReadLine(server, client))["id"], kLines);
+    close(client);
+}
+
 namespace {
 
 // A headless canvas that tells the paints done at once from those left to

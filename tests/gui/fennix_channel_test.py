@@ -21,6 +21,7 @@ import base64
 import json
 import os
 import select
+import shutil
 import socket
 import stat
 import subprocess
@@ -38,20 +39,61 @@ from fennix_window_test import (  # noqa: E402
 CHANNEL_WAIT = 120.0
 
 
+def process_state(pid):
+    """What the window's process is doing while a reply does not come: its
+    run state and wait channel, the bytes queued on its sockets either way
+    (a request left unread in the kernel, or replies it never sent), and its
+    window thread's stack when a debugger is at hand."""
+    lines = []
+    try:
+        with open("/proc/%d/stat" % pid) as stat_file:
+            fields = stat_file.read().rsplit(")", 1)[1].split()
+        with open("/proc/%d/wchan" % pid) as wchan_file:
+            wchan = wchan_file.read()
+        lines.append("process %d: state %s, wait channel %s, %s+%s ticks of CPU"
+                     % (pid, fields[0], wchan or "-", fields[11], fields[12]))
+    except OSError as error:
+        lines.append("process %d: %s" % (pid, error))
+    sockets = subprocess.run(["ss", "-x", "-a", "-p"], capture_output=True, text=True).stdout.splitlines()
+    lines += ["socket " + s for s in sockets if "pid=%d," % pid in s]
+    if shutil.which("gdb"):
+        stacks = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "bt 25"],
+                                capture_output=True, text=True, timeout=120).stdout
+        lines += [s for s in stacks.splitlines() if s.startswith("#")]
+    return "\n".join(lines)
+
+
 class Client:
+    # The window's process and its screen, for the state shown when a reply
+    # does not come.
+    program = None
+    screen = None
+
     def __init__(self, path):
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.sock.connect(path)
         self.buffer = b""
         self.events = []
         self.next_id = 1
+        self.waiting_on = "no request"
+
+    def stalled(self, timeout):
+        state = process_state(Client.program.pid) if Client.program and Client.program.poll() is None else ""
+        if Client.screen:
+            handle, shot = tempfile.mkstemp(prefix="fennix-channel-stall-", suffix=".png")
+            os.close(handle)
+            Client.screen.shot().save_png(shot)
+            state = "the screen then: %s\n%s" % (shot, state)
+        fail("no line from the channel in %g s, waiting on %s; %d bytes of a line taken in, %d events so far "
+             "(last %r)\n%s" % (timeout, self.waiting_on, len(self.buffer), len(self.events),
+                                 self.events[-1:], state))
 
     def line(self, timeout=CHANNEL_WAIT):
         end = time.time() + timeout
         while b"\n" not in self.buffer:
             left = end - time.time()
             if left <= 0 or not select.select([self.sock], [], [], left)[0]:
-                fail("no line from the channel in %g s" % timeout)
+                self.stalled(timeout)
             data = self.sock.recv(65536)
             if not data:
                 fail("the channel closed")
@@ -72,6 +114,7 @@ class Client:
         does not come."""
         request_id = self.next_id
         self.next_id += 1
+        self.waiting_on = "request %d (%s)" % (request_id, method)
         self.sock.sendall((json.dumps({"id": request_id, "method": method, "params": list(params)}) + "\n").encode())
         message = self.reply(timeout)
         if message.get("id") != request_id:
@@ -82,6 +125,7 @@ class Client:
 
     def wait_event(self, name, timeout=CHANNEL_WAIT):
         end = time.time() + timeout
+        self.waiting_on = "the %s event" % name
         while not any(e["event"] == name for e in self.events):
             if time.time() > end:
                 fail("no %s event; events: %r" % (name, self.events))
@@ -101,6 +145,7 @@ def main():
     out = os.path.join(runtime, "closed.kvrx")  # written at the close: no question asked
     program = subprocess.Popen([fennix, scene, "--create", "sphere", "--save-on-close", out, "--listen"], env=env,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    Client.program, Client.screen = program, screen
     try:
         path = program.stdout.readline().decode().strip()
         if not path.startswith(runtime + "/"):
@@ -111,7 +156,7 @@ def main():
             fail("the socket's folder is not private")
         first, second = Client(path), Client(path)
         starts = first.wait_event("StartSession")
-        window = screen.window(os.path.basename(scene), program)
+        window = screen.drawn_window(os.path.basename(scene), program)
         box = screen.geometry(window)
         # A reply comes after every event sent before it: a second
         # StartSession would be among the events taken in on the way.
@@ -123,6 +168,7 @@ def main():
                     b"{\"id\": 6, \"method\": \"ModelInfo\", \"params\": [0, 98765432101]}\n",
                     b"{\"id\": 7, \"method\": \"ChangeView\", \"params\": [1e300]}\n"]:
             first.sock.sendall(raw)
+            first.waiting_on = "the reply to %r" % raw
             if "error" not in first.reply():
                 fail("no error reply to %r" % raw)
         before = first.call("SaveToString")
@@ -215,7 +261,7 @@ def main():
         # The custom spline dialog's Reset reaches every client as CustomEvent1 "r<name>".
         second.events = []
         second.call("OpenDialog", 95, "L1")
-        dialog = screen.window("Lower Arch")
+        dialog = screen.drawn_window("Lower Arch")
         dx, dy, dw, dh = screen.geometry(dialog)
         # Reset sits left of OK in the dialog's bottom right corner.
         screen.run("xdotool", "mousemove", str(dx + dw - 144), str(dy + dh - 28), "click", "1")
@@ -227,7 +273,7 @@ def main():
         viewer = second.call("CreateViewer", "Second view", 320, 240)
         if not isinstance(viewer, int) or not 1024 < viewer < 2 ** 31:
             fail("CreateViewer answered %r, not a viewer handle" % viewer)
-        view = screen.window("Second view")
+        view = screen.drawn_window("Second view")
         view_box = screen.geometry(view)
         if abs(view_box[2] - 320) > 8 or abs(view_box[3] - 240) > 8:
             fail("the second view is %dx%d, not 320x240" % view_box[2:])
@@ -265,6 +311,7 @@ def main():
         # A window ended by SIGTERM still removes its socket and folder.
         program = subprocess.Popen([fennix, scene, "--listen"], env=env, stdout=subprocess.PIPE,
                                    stderr=subprocess.DEVNULL)
+        Client.program = program
         path = program.stdout.readline().decode().strip()
         Client(path).call("GetStateInt", 0)
         program.terminate()

@@ -170,6 +170,41 @@ class Screen:
             time.sleep(0.2)
         fail("no window named %s appeared%s" % (name, " (the program still runs)" if program is not None else ""))
 
+    def window_shot(self, window):
+        """A picture of one window as it drew itself (a dialog is drawn into
+        its own, which a picture of the whole screen may show black); None
+        while the server refuses it (the window comes or goes)."""
+        result = subprocess.run(["xwd", "-id", window, "-silent"], env=self.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=20)
+        return XwdImage(result.stdout) if result.returncode == 0 else None
+
+    def drawn_window(self, name, program=None):
+        """The first window named `name` once the server shows it where it
+        stays and it has drawn itself. A window carries its name before it is
+        mapped and laid out, and a click aimed from its geometry before then
+        lands where no widget is yet: on a loaded machine that gap lasts long
+        enough to lose the click."""
+        window = self.window(name, program)
+        last = [None, 0]
+
+        def drawn():
+            if int(window) not in shown_windows(self.env["DISPLAY"]):
+                return False
+            box = self.geometry(window)
+            held, last[0] = box == last[0], box
+            picture = self.window_shot(window) if held else None
+            if picture is None:
+                return False
+            # Unlaid, a window is one flat colour; drawn, its labels and
+            # frames give it many tones.
+            pixels = crop(picture, (0, 0, picture.width, picture.height))
+            last[1] = len({(p[0] // 16, p[1] // 16, p[2] // 16) for row in pixels for p in row})
+            return last[1] >= 8
+        if not wait_until(drawn, seconds=90, every=0.2):
+            fail("the window named %s was not shown drawn and in place (last at %r, %d tones)"
+                 % (name, last[0], last[1]))
+        return window
+
     def server_gone(self):
         """Says so when the display's server no longer answers: a program
         that could not open the display then says nothing about itself."""
