@@ -4,8 +4,8 @@
 // called) and frames drawn without display lists, reported as frames per
 // second (items_per_second) and triangles per second; steady frames of a cube
 // with a 1024 x 1024 texture with and without lists; steady frames of a
-// 204,800-triangle height field (whole viewer frames, and the render action
-// with and without lists); and the vertex normals
+// 204,800-triangle height field and of 10,000 equal spheres (whole viewer
+// frames, and the render action with and without lists); and the vertex normals
 // of a 204,800-triangle mesh, in triangles per second.
 #include <benchmark/benchmark.h>
 
@@ -26,6 +26,8 @@
 #include "engine/render/SgGLRenderAction.h"
 #include "engine/render/SgTextureManager.h"
 #include "engine/nodes/geometry/SgCube.h"
+#include "engine/nodes/geometry/SgSphere.h"
+#include "engine/nodes/properties/SgTransform.h"
 #include "engine/viewer/BmpUtils.h"
 #include "engine/viewer/SgViewer.h"
 #include "engine/render/SgViewport.h"
@@ -206,14 +208,29 @@ void BM_RenderUncachedFrame(benchmark::State &state)
 }
 BENCHMARK(BM_RenderUncachedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A cube with a 1024 x 1024 texture filling much of the view, in a viewer
-// of its own.
-struct TexturedScene {
-    TexturedScene()
+// A document of its own with its viewer and the context they draw into.
+struct OwnViewer {
+    OwnViewer()
     {
         SgNodara::Init();
         context = std::make_unique<OffscreenGLContext>(kWidth, kHeight);
         context->MakeCurrent();
+        document = SgDocument::Create();
+        document->SetTextureMngrFactory(&SgTextureManager::DocumentFactory);
+        viewer = document->CreateDefaultViewer(nullptr, nullptr);
+        viewer->SetSize(kWidth, kHeight);
+    }
+
+    std::unique_ptr<OffscreenGLContext> context;
+    SgDocument *document = nullptr;
+    SgViewer *viewer = nullptr;
+};
+
+// A cube with a 1024 x 1024 texture filling much of the view, in a viewer
+// of its own.
+struct TexturedScene : OwnViewer {
+    TexturedScene()
+    {
         file = (std::filesystem::temp_directory_path() / "bench_render_texture.bmp").string();
         BmpImage image;
         image.header.width = 1024;
@@ -225,10 +242,6 @@ struct TexturedScene {
         std::ofstream out(file, std::ios::binary);
         BmpUtils::WriteBmp(image, out);
         out.close();
-        document = SgDocument::Create();
-        document->SetTextureMngrFactory(&SgTextureManager::DocumentFactory);
-        viewer = document->CreateDefaultViewer(nullptr, nullptr);
-        viewer->SetSize(kWidth, kHeight);
         auto *object = new SgObject(true, true);
         object->AddTexture2D(file.c_str(), true);
         object->AddChild(new SgCube);
@@ -237,10 +250,7 @@ struct TexturedScene {
     }
     ~TexturedScene() { std::filesystem::remove(file); }
 
-    std::unique_ptr<OffscreenGLContext> context;
     std::string file;
-    SgDocument *document = nullptr;
-    SgViewer *viewer = nullptr;
 };
 
 TexturedScene &TheTexturedScene()
@@ -258,18 +268,11 @@ BENCHMARK(BM_TexturedCubeUncachedFrame)->Unit(benchmark::kMillisecond)->UseRealT
 
 // A height field of 321 x 321 points, two triangles a cell (204,800), in one
 // object: the scene of the whole-process picture row beside the peer.
-struct GridScene {
+struct GridScene : OwnViewer {
     static constexpr int kSide = 321;
 
     GridScene()
     {
-        SgNodara::Init();
-        context = std::make_unique<OffscreenGLContext>(kWidth, kHeight);
-        context->MakeCurrent();
-        document = SgDocument::Create();
-        document->SetTextureMngrFactory(&SgTextureManager::DocumentFactory);
-        viewer = document->CreateDefaultViewer(nullptr, nullptr);
-        viewer->SetSize(kWidth, kHeight);
         auto *object = new SgObject(true, true);
         auto *material = new SgMaterial;
         const Color colour(0.8f, 0.6f, 0.3f, 1.0f);
@@ -298,10 +301,6 @@ struct GridScene {
         document->GetRoot()->AddChild(object);
         viewer->GetViewport(0)->Focus(nullptr, 1.0);
     }
-
-    std::unique_ptr<OffscreenGLContext> context;
-    SgDocument *document = nullptr;
-    SgViewer *viewer = nullptr;
 };
 
 GridScene &TheGridScene()
@@ -331,6 +330,62 @@ BENCHMARK(BM_GridCachedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GridUncachedFrame(benchmark::State &state) { DirectFrames(state, TheGridScene(), false); }
 BENCHMARK(BM_GridUncachedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 10,000 equal spheres at seeded places in a 100-unit cube, each a
+// separator of its own holding its translation and the sphere: the many
+// objects of a modeller's scene, all drawing one shared mesh.
+struct SpheresScene : OwnViewer {
+    static constexpr int kSpheres = 10000;
+
+    SpheresScene()
+    {
+        std::uint32_t seed = 1;
+        auto place = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) / static_cast<double>(1u << 24) * 100.0 - 50.0;
+        };
+        for (int i = 0; i < kSpheres; ++i) {
+            auto *separator = new SgSeparator;
+            auto *move = new SgTransform;
+            const double x = place(), y = place(), z = place();
+            move->m_translation.Set(Vec3(x, y, z));
+            auto *sphere = new SgSphere;
+            sphere->m_radius.Set(0.3);
+            separator->AddChild(move);
+            separator->AddChild(sphere);
+            document->GetRoot()->AddChild(separator);
+        }
+        viewer->GetViewport(0)->Focus(nullptr, 1.0);
+    }
+};
+
+SpheresScene &TheSpheresScene()
+{
+    static SpheresScene scene;
+    return scene;
+}
+
+// Steady whole frames of the spheres, then the render action alone with the
+// lists and without them.
+void BM_SpheresSteadyFrame(benchmark::State &state)
+{
+    SpheresScene &scene = TheSpheresScene();
+    scene.context->MakeCurrent();
+    scene.viewer->Render(false);
+    scene.viewer->Render(false);
+    for (auto _ : state) {
+        scene.viewer->Render(false);
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SpheresSteadyFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SpheresCachedFrame(benchmark::State &state) { DirectFrames(state, TheSpheresScene(), true); }
+BENCHMARK(BM_SpheresCachedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SpheresUncachedFrame(benchmark::State &state) { DirectFrames(state, TheSpheresScene(), false); }
+BENCHMARK(BM_SpheresUncachedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Vertex normals of a closed mesh of 204,800 triangles (a sphere of 320
 // sides and 320 rings), from a new generator each time, as a first frame

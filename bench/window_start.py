@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """How long `fennix SCENE` takes to show its first picture of the scene.
 
-  window_start.py FENNIX SCENE [--runs N] [--core C]
+  window_start.py FENNIX SCENE [--runs N] [--core C] [--turns T]
 
 Each run starts the window on an X server of the script's own (software GL,
 the toolkit on X11), dumps the screen every few milliseconds and stops at the
@@ -12,6 +12,12 @@ had used by then (user and system, all its threads, from /proc). The dumps
 are made by other processes: on a loaded machine the wall time counts them
 and everyone else, so the CPU time is the figure to compare; pin the window
 to a quiet core with --core.
+
+With --turns, the window of one more run is then turned T times between
+View > Top and View > Front, each turn waited for until its picture settles
+(the window refines it for a while after each redraw), and the wall time,
+the CPU time, the resident memory and the peak memory after each turn are
+printed: what the scene costs once its display lists are made.
 """
 import argparse
 import os
@@ -42,7 +48,32 @@ def peak_mb(pid):
     return 0.0
 
 
-def one_run(fennix, scene, core):
+def resident_mb(pid):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024.0
+    return 0.0
+
+
+def turns(screen, program, scene, count):
+    """Turns the view `count` times and prints what each turn cost."""
+    shown = screen.window(os.path.basename(scene), program)
+    box = screen.geometry(shown)
+    last = window.settle(screen, box)
+    print("settled: %.3f s CPU, %.0f MB resident, peak %.0f MB"
+          % (cpu_seconds(program.pid), resident_mb(program.pid), peak_mb(program.pid)), flush=True)
+    for turn in range(count):
+        view = "t" if turn % 2 == 0 else "o"
+        used, start = cpu_seconds(program.pid), time.perf_counter()
+        screen.choose(shown, "alt+v", view)
+        last = window.settle(screen, box, changed_from=last)
+        print("turn %d (%s): %.3f s wall, %.3f s CPU, %.0f MB resident, peak %.0f MB"
+              % (turn + 1, "top" if view == "t" else "front", time.perf_counter() - start,
+                 cpu_seconds(program.pid) - used, resident_mb(program.pid), peak_mb(program.pid)), flush=True)
+
+
+def one_run(fennix, scene, core, turn_count=0):
     server, display = window.start_xvfb()
     screen = window.Screen(display)
     env = dict(screen.env, LIBGL_ALWAYS_SOFTWARE="1", GDK_BACKEND="x11", NO_AT_BRIDGE="1")
@@ -62,7 +93,10 @@ def one_run(fennix, scene, core):
             # The whole screen, coarsely: the canvas is the only red there.
             sample = [[image.pixel(x, y) for x in range(0, image.width, 8)] for y in range(0, image.height, 8)]
             if window.red_share(sample) > 0.002:
-                return wall, used, peak_mb(program.pid)
+                peak = peak_mb(program.pid)
+                if turn_count:
+                    turns(screen, program, scene, turn_count)
+                return wall, used, peak
             time.sleep(0.005)
         raise RuntimeError("no picture within two minutes")
     finally:
@@ -75,6 +109,7 @@ def main():
     parser.add_argument("scene")
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--core", help="the core (or taskset list) the window is pinned to")
+    parser.add_argument("--turns", type=int, default=0, help="view turns after the runs, in one more run")
     args = parser.parse_args()
     walls, cpus, peaks = [], [], []
     one_run(args.fennix, args.scene, args.core)  # files into the page cache, shaders into Mesa's cache
@@ -88,6 +123,8 @@ def main():
     print("median of %d: %.3f s wall (%.3f..%.3f), %.3f s CPU (%.3f..%.3f), peak %.0f MB"
           % (args.runs, statistics.median(walls), min(walls), max(walls), statistics.median(cpus), min(cpus),
              max(cpus), statistics.median(peaks)))
+    if args.turns:
+        one_run(args.fennix, args.scene, args.core, args.turns)
     return 0
 
 

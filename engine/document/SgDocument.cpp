@@ -1,5 +1,6 @@
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentFormulas.h"
+#include "engine/document/SgDocumentNames.h"
 
 #include "engine/core/SgDocumentLink.h"
 
@@ -32,9 +33,6 @@
 #include "utilities/math/Color.h"
 
 namespace {
-const char *const kRootName = "ROOT";
-const char *const kLayersName = "Layers";
-const char *const kFirstLayer = "Layer0";
 
 // Exactly the name, nothing else (the everyday name search also takes class names).
 class MatchName : public FindActionFunc {
@@ -104,7 +102,7 @@ SgDocument::SgDocument(FullTag) : m_pStorage(std::make_unique<SgStorageManager>(
 
     SgRef<SgSeparator> root = new SgSeparator;
     root->SetRoot(true);
-    root->SetName(kRootName);
+    root->SetName(SgDocumentNames::kRootName);
     SetNodara(root.get());
 
     m_selectionHandler = new SgSelectionHandler;
@@ -140,9 +138,9 @@ SgDocument::SgDocument(FullTag) : m_pStorage(std::make_unique<SgStorageManager>(
     m_root->AddChild(hints.get());
 
     m_layers = new SgLayers;
-    m_layers->SetName(kLayersName);
+    m_layers->SetName(SgDocumentNames::kLayersName);
     m_root->AddChildBefore(m_layers.get(), nullptr);
-    AddLayer(CLayer{0, kFirstLayer});
+    AddLayer(CLayer{0, SgDocumentNames::kFirstLayer});
 
     m_font = new SgFont;
 
@@ -514,7 +512,7 @@ SgLayers *SgDocument::EnsureLayersNode()
 {
     if (!m_root)
         return m_layers.get();
-    SgNode *found = FindNode(kLayersName, m_root.get());
+    SgNode *found = FindNode(SgDocumentNames::kLayersName, m_root.get());
     if (!found || !found->IsDerivedFrom(SgLayers::ClassID())) {
         // A file's table may carry a name of its own; it is still the table.
         found = nullptr;
@@ -530,9 +528,9 @@ SgLayers *SgDocument::EnsureLayersNode()
         return m_layers.get();
     }
     m_layers = new SgLayers;
-    m_layers->SetName(kLayersName);
+    m_layers->SetName(SgDocumentNames::kLayersName);
     m_root->AddChildBefore(m_layers.get(), nullptr);
-    AddLayer(CLayer{0, kFirstLayer});
+    AddLayer(CLayer{0, SgDocumentNames::kFirstLayer});
     return m_layers.get();
 }
 

@@ -47,6 +47,7 @@
 #include "engine/document/SgAnimationMngr.h"
 #include "engine/document/SgCabinetExtractor.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentNames.h"
 #include "engine/core/SgKeyPoint.h"
 #include "engine/document/SgLayoutNode.h"
 #include "engine/nodes/properties/SgLayers.h"
@@ -61,9 +62,6 @@ using namespace SgDocumentFiles;
 
 namespace {
 
-const char *const kRootName = "ROOT";
-const char *const kLayersName = "Layers";
-const char *const kFirstLayer = "Layer0";
 const char *const kLayoutOnly = "lay";
 
 void ShowError(const std::string &text)
@@ -313,7 +311,7 @@ private:
             return;
         }
         auto *node = static_cast<SgNode *>(container);
-        if (node->IsObject() || !node->IsGroup() || node->GetName() != kRootName) {
+        if (node->IsObject() || !node->IsGroup() || node->GetName() != SgDocumentNames::kRootName) {
             // A layer table beside the root is as much the file's as one
             // inside it.
             if (auto *layers = dynamic_cast<SgLayers *>(node); layers && m_bReplace)
@@ -353,7 +351,7 @@ private:
             return;
         m_bLayersTaken = true;
         if (layers.GetName().empty())
-            layers.SetName(kLayersName);
+            layers.SetName(SgDocumentNames::kLayersName);
     }
 
     // Puts what was read so far into the scene; the first time, a replacing
@@ -527,7 +525,7 @@ private:
             m_document.AddLayer(layer);
         }
         if (m_document.GetLayerCount() == 0)
-            m_document.AddLayer(CLayer{0, kFirstLayer});
+            m_document.AddLayer(CLayer{0, SgDocumentNames::kFirstLayer});
     }
 
     // The layout is read aside and only installed when it is whole.

@@ -504,7 +504,7 @@ GLVertexArray::Batch GLVertexArray::heldBatch() const
     return batch;
 }
 
-void GLVertexArray::applyGL(const Batch &batch) const
+void GLVertexArray::applyGL(const Batch &batch, QuadsAs quads) const
 {
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -536,16 +536,22 @@ void GLVertexArray::applyGL(const Batch &batch) const
     // batch in pieces and is flushed before it would hold more than
     // FLUSH_CORNERS; a batch of one piece or less goes whole, as it always
     // did. The order of the primitives stays that of the batch.
+    std::vector<GLuint> quadTriangles;
     const auto drawPieces = [&](GLenum mode, int first, int count) {
         pointAt(first);
         for (int at = 0; at < count; at += DRAW_PIECE) {
             const int corners = std::min(DRAW_PIECE, count - at);
-            if (m_unflushed > 0 && m_unflushed + corners > FLUSH_CORNERS) {
-                glFlush();
-                m_unflushed = 0;
+            flushBefore(corners);
+            if (mode == GL_QUADS && quads == QuadsAs::Triangles) {
+                quadTriangles.clear();
+                for (int q = at; q + 3 < at + corners; q += 4)
+                    for (int k : {0, 1, 2, 0, 2, 3})
+                        quadTriangles.push_back(static_cast<GLuint>(q + k));
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quadTriangles.size()), GL_UNSIGNED_INT,
+                               quadTriangles.data());
+            } else {
+                glDrawArrays(mode, at, corners);
             }
-            glDrawArrays(mode, at, corners);
-            m_unflushed += corners;
         }
     };
     if (batch.triangles > 0)
@@ -563,6 +569,21 @@ void GLVertexArray::applyGL(const Batch &batch) const
     SelectClientUnit(0);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_EDGE_FLAG_ARRAY);
+}
+
+void GLVertexArray::flushBefore(int corners) const
+{
+    if (m_unflushed > 0 && m_unflushed + corners > FLUSH_CORNERS) {
+        glFlush();
+        m_unflushed = 0;
+    }
+    m_unflushed += corners;
+}
+
+void GLVertexArray::callList(GLuint list, int corners) const
+{
+    flushBefore(corners);
+    glCallList(list);
 }
 
 // The tessellator's callbacks run inside GLU's C code: nothing may be thrown

@@ -151,9 +151,18 @@ public:
     // The batch held now, pointing into this array's buffers.
     Batch heldBatch() const;
     void applyGL() const { applyGL(heldBatch()); }
+    // How a batch's quads reach GL: as quads, or as the two triangles
+    // (0, 1, 2) and (0, 2, 3) that the rasteriser makes of a quad drawn.
+    // A list compiled with quads splits them along the other diagonal, and
+    // its pictures differ from the drawn ones along the edges; a list
+    // compiled with these triangles draws the same pixels.
+    enum class QuadsAs { Quads, Triangles };
     // Draws a batch, this one's or one recorded from it earlier, in pieces
     // with flushes between them as this array's own batches go.
-    void applyGL(const Batch &batch) const;
+    void applyGL(const Batch &batch, QuadsAs quads = QuadsAs::Quads) const;
+    // Calls a display list that draws `corners` batched corners, with a
+    // flush before it where a batch of that many would have one.
+    void callList(GLuint list, int corners) const;
 
     // GLU tessellator callbacks; the array is the polygon data.
     static void begin(GLenum type, GLVertexArray *array);
@@ -200,6 +209,10 @@ public:
     const std::vector<unsigned char> &getAgregationCounts() const { return m_aggCounts; }
 
 private:
+    // Counts `corners` about to be handed to GL, flushing first when GL
+    // would otherwise hold more than FLUSH_CORNERS.
+    void flushBefore(int corners) const;
+
     bool usesClientCoords(int unit) const;
     void ensureRoom(int vertices);
     void growTo(int capacity);

@@ -12,6 +12,8 @@
 #include "engine/render/SgGLRenderAction.h"
 #include "engine/nodes/properties/SgTexture2D.h"
 #include "engine/render/SgGLRenderCache.h"
+#include "engine/render/SgGLShapeVisitors.h"
+#include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
 #include "engine/core/SgModifier.h"
 #include "engine/engines/SgParametric.h"
@@ -41,6 +43,7 @@ void SgGLBuildCacheAction::InitClass()
     SetVisitor(table, SgSeparator::ClassID(), VisitSeparator);
     SetVisitor(table, SgObject::ClassID(), VisitObject);
     SetVisitor(table, SgGeometricShape::ClassID(), VisitGeometricShape);
+    SetVisitor(table, SgFaceSet::ClassID(), SgGLShapeVisitors::CompileRecordedBatch);
     SetVisitor(table, SgTexture2D::ClassID(), VisitTexture);
     SetVisitor(table, SgParametricModel::ClassID(), VisitOwnAction);
     SetVisitor(table, SgParametricObject::ClassID(), VisitOwnAction);

@@ -396,11 +396,44 @@ public:
     // Whether a draw under `units` texture units of the mesh's own
     // coordinates would have made this batch.
     bool Fits(int units) const { return units == m_units; }
-    // What FaceBatch does around its batch, without the faces.
-    void Draw(const GLVertexArray &array) const
+    // What FaceBatch does around its batch, without the faces: through the
+    // batch's display list where the current context has one or one can be
+    // compiled now, else from the arrays. Every object that shows the mesh
+    // calls the one list, so a list compiled for an object holds the call
+    // and not another copy of the corners.
+    void Draw(SgGLRenderAction &render)
     {
         glShadeModel(GL_SMOOTH);
-        array.applyGL(m_batch);
+        const GLVertexArray &array = *render.GetVertexArray();
+        if (!Compile(render)) {
+            array.applyGL(m_batch);
+            return;
+        }
+        // A list compiled around this call holds the call only: it must
+        // not be called once the batch's list is gone.
+        if (SgGLRenderCache *outer = render.GetCompilingCache())
+            outer->NoteCall(m_list);
+        array.callList(m_list.GetListID(), m_batch.quads + m_batch.triangles);
+    }
+    // Makes sure the current context has the batch's list; false when it
+    // has none and none can be compiled now (a list being compiled around
+    // this draw then holds the corners themselves).
+    bool Compile(SgGLRenderAction &render)
+    {
+        if (m_list.GetListID() != 0 && m_list.InCurrentContext())
+            return true;
+        // A pass without caches (printing, a parametric subtree) leaves no
+        // list behind; lists do not nest while they are compiled.
+        if (render.IsCacheDisabled() || render.IsCompiling() || CompilingAList())
+            return false;
+        const GLuint list = m_list.EnsureList();
+        if (list == 0)
+            return false;
+        m_list.BeginCompiledList();
+        glNewList(list, GL_COMPILE);
+        render.GetVertexArray()->applyGL(m_batch, GLVertexArray::QuadsAs::Triangles);
+        glEndList();
+        return true;
     }
 
 private:
@@ -412,8 +445,19 @@ private:
         kept.insert(kept.end(), from + held.triStart, from + held.triStart + held.triangles);
     }
 
+    // Whether some other code compiles a list now.
+    static bool CompilingAList()
+    {
+        GLint compiling = 0;
+        glGetIntegerv(GL_LIST_INDEX, &compiling);
+        return compiling != 0;
+    }
+
     int m_units;
     GLVertexArray::Batch m_batch;
+    // The batch compiled in the context that drew it last; the lists that
+    // call it note it, and are compiled again once it goes.
+    SgGLRenderCache m_list;
     std::vector<Vec3f> m_points;
     std::vector<Vec3f> m_normals;
     std::vector<Vec2f> m_coords[GLVertexArray::MAX_UNITS];
@@ -443,7 +487,7 @@ bool DrawRecorded(SgAction *action, SgGLRenderAction *render, SgFaceSet *faceSet
     const int units = SgGLStateReads::TextureSources(action, sources);
     if (!CoordsFromTheMesh(sources, units) || !recorded->Fits(units))
         return false;
-    recorded->Draw(*render->GetVertexArray());
+    recorded->Draw(*render);
     return true;
 }
 
@@ -894,6 +938,17 @@ void SgGLShapeVisitors::VisitFaceSet(SgAction *action, SgNode *node)
         return;
     NameScope names(render, node, true);
     DrawGuarded(action, node, [&] { DrawFaceSet(action, render, faceSet, names.GetCount() == 2); });
+}
+
+void SgGLShapeVisitors::CompileRecordedBatch(SgAction *build, SgNode *node)
+{
+    SgGLBuildCacheAction::VisitNode(build, node);
+    SgGLRenderAction *render = static_cast<SgGLBuildCacheAction *>(build)->GetParent();
+    auto *faceSet = static_cast<SgFaceSet *>(node);
+    if (!render || faceSet->GetPointCache())
+        return;
+    if (auto *recorded = dynamic_cast<RecordedBatch *>(faceSet->GetDrawData()))
+        recorded->Compile(*render);
 }
 
 void SgGLShapeVisitors::VisitIndexedFaceSet(SgAction *action, SgNode *node)

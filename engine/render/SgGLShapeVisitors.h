@@ -40,6 +40,11 @@ struct NODARA_API SgGLShapeVisitors {
     // each. The node's own steps do the traversal (SgBoolean.h).
     static void VisitBoolean(SgAction *action, SgNode *node);
     static void VisitFaceSet(SgAction *action, SgNode *node);
+    // The build action's visit of a face set, made before a list that
+    // draws it is compiled and outside any list: the batch the face set
+    // recorded gets its own list now, so that the list around it holds a
+    // call of that one rather than another copy of the corners.
+    static void CompileRecordedBatch(SgAction *build, SgNode *node);
     static void VisitIndexedFaceSet(SgAction *action, SgNode *node);
     static void VisitPolygon(SgAction *action, SgNode *node);
     static void VisitGenPolyLine(SgAction *action, SgNode *node);

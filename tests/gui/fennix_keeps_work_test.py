@@ -580,12 +580,17 @@ def case_movie_utf8_name(fennix, data, work):
             fail("Window > Movie opened no dialog")
         g = s.screen.geometry(dialog)
 
+        # The File box is the lowest and widest; its rows' middle is typed in.
+        # The seconds' pair of boxes is above it: a picture taken while the
+        # dialog is still being drawn (a loaded machine) may not show them yet.
         def rows():
             image = window_shot(s, dialog)
             found = [(y, runs) for y in range(0, g[3], 2) for runs in [white_runs(image, y, g[2])] if runs]
-            return found or None
+            if not found:
+                return None
+            file_top = min(y for y, runs in found if runs[0] == found[-1][1][0])
+            return found if any(len(runs) == 2 and y < file_top - 10 for y, runs in found) else None
         found = until(rows, "the Movie Maker's boxes")
-        # The File box is the lowest and widest; its rows' middle is typed in.
         edit = found[-1][1][0]
         file_rows = [y for y, runs in found if runs[0] == edit]
         file_row = (min(file_rows) + max(file_rows)) // 2

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <functional>
@@ -18,9 +17,10 @@
 #include "engine/nodes/geometry/SgSphere.h"
 #include "engine/nodes/properties/SgCoordinate3.h"
 #include "engine/render/GLVertexArray.h"
-#include "platform/glentry/GLEntryPoints.h"
+#include "tests/engine/render/DriverDrawLog.h"
 #include "tests/engine/render/RenderFrameFixture.h"
 
+using rendertest::DriverDrawLog;
 using rendertest::Near;
 using rendertest::Pixel;
 using rendertest::RenderFrameFixture;
@@ -107,76 +107,6 @@ void PrintTo(const SizingCase &c, std::ostream *out)
 }
 
 class FaceBatchSizingTest : public RenderFrameFixture, public ::testing::WithParamInterface<SizingCase> {};
-
-// What reaches the driver while it stands: the corners of each array draw
-// and the flushes between them. Every other GL call goes to the library the
-// offscreen context loaded, as before.
-class DriverDrawLog {
-public:
-    DriverDrawLog()
-    {
-        s_log = this;
-        s_drawArrays = reinterpret_cast<DrawArrays>(GLEntry::Target("glDrawArrays"));
-        s_flush = reinterpret_cast<Flush>(GLEntry::Target("glFlush"));
-        Dl_info info{};
-        if (s_drawArrays && dladdr(reinterpret_cast<void *>(s_drawArrays), &info) && info.dli_fname)
-            s_library = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
-        if (s_library)
-            GLEntry::SetSource(&Lookup);
-    }
-    ~DriverDrawLog()
-    {
-        // Back to the offscreen library alone (which the process keeps
-        // loaded: the entry points look their targets up again later).
-        if (s_library)
-            GLEntry::SetSource(&Library);
-        s_log = nullptr;
-    }
-    DriverDrawLog(const DriverDrawLog &) = delete;
-    DriverDrawLog &operator=(const DriverDrawLog &) = delete;
-
-    bool Watching() const { return s_library != nullptr; }
-    int Corners() const { return m_corners; }
-    // The most corners the driver held unflushed at any draw.
-    int MostUnflushed() const { return m_mostUnflushed; }
-    int Flushes() const { return m_flushes; }
-
-private:
-    using DrawArrays = void(GLAPIENTRY *)(GLenum, GLint, GLsizei);
-    using Flush = void(GLAPIENTRY *)();
-
-    static void *Library(const char *name) { return dlsym(s_library, name); }
-    static void *Lookup(const char *name)
-    {
-        if (std::string(name) == "glDrawArrays")
-            return reinterpret_cast<void *>(&LoggedDrawArrays);
-        if (std::string(name) == "glFlush")
-            return reinterpret_cast<void *>(&LoggedFlush);
-        return Library(name);
-    }
-    static void GLAPIENTRY LoggedDrawArrays(GLenum mode, GLint first, GLsizei count)
-    {
-        s_log->m_corners += count;
-        s_log->m_unflushed += count;
-        s_log->m_mostUnflushed = std::max(s_log->m_mostUnflushed, s_log->m_unflushed);
-        s_drawArrays(mode, first, count);
-    }
-    static void GLAPIENTRY LoggedFlush()
-    {
-        s_log->m_unflushed = 0;
-        ++s_log->m_flushes;
-        s_flush();
-    }
-
-    static inline DriverDrawLog *s_log = nullptr;
-    static inline void *s_library = nullptr;
-    static inline DrawArrays s_drawArrays = nullptr;
-    static inline Flush s_flush = nullptr;
-    int m_corners = 0;
-    int m_unflushed = 0;
-    int m_mostUnflushed = 0;
-    int m_flushes = 0;
-};
 
 } // namespace
 

@@ -2,12 +2,18 @@
 
 #include <GL/gl.h>
 
+#include <vector>
+
 #include "engine/nodes/object/SgObject.h"
 #include "engine/render/SgGLBuildCacheAction.h"
 #include "engine/render/SgGLRenderCache.h"
+#include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgPolygon.h"
+#include "engine/nodes/geometry/SgSphere.h"
+#include "tests/engine/render/DriverDrawLog.h"
 #include "tests/engine/render/RenderFrameFixture.h"
 
+using rendertest::DriverDrawLog;
 using rendertest::Near;
 using rendertest::Pixel;
 using rendertest::RenderFrameFixture;
@@ -202,4 +208,117 @@ TEST_F(DisplayListTest, AChildUnlinkedFromACompiledSeparatorIsNoLongerDrawn)
         ASSERT_TRUE(Render());
         EXPECT_TRUE(Near(Centre(), kBlue)) << "frame " << frame << ": the unlinked cube is not drawn";
     }
+}
+
+// A grid of equal spheres, each an object of its own under a yellow
+// material: the spheres share one mesh.
+class EqualObjectsListTest : public RenderFrameFixture {
+protected:
+    static constexpr int kSide = 6;
+    static constexpr int kObjects = kSide * kSide;
+
+    void SetUp() override
+    {
+        RenderFrameFixture::SetUp();
+        auto *material = new SgMaterial;
+        const Color yellow(1, 1, 0, 1);
+        material->m_diffuseColor.SetVals(1, &yellow);
+        m_scene->AddChild(material);
+        for (int i = 0; i < kObjects; ++i) {
+            auto *place = new SgSeparator;
+            auto *move = new SgTransform;
+            move->m_translation.Set(Vec3(-1.5 + 0.6 * (i % kSide), -1.5 + 0.6 * (i / kSide), 0));
+            auto *sphere = new SgSphere;
+            sphere->m_radius.Set(0.2);
+            place->AddChild(move);
+            place->AddChild(sphere);
+            m_scene->AddChild(place);
+            m_places.push_back(place);
+            m_spheres.push_back(sphere);
+        }
+    }
+
+    std::vector<Pixel> Picture()
+    {
+        std::vector<Pixel> picture;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                picture.push_back(At(x, y));
+        return picture;
+    }
+    // Pixels of `picture` that differ from `want` at all: a list draws
+    // exactly the pixels that drawing the mesh itself draws.
+    static int Differing(const std::vector<Pixel> &picture, const std::vector<Pixel> &want)
+    {
+        int differing = 0;
+        for (size_t i = 0; i < picture.size(); ++i)
+            differing += picture[i] == want[i] ? 0 : 1;
+        return differing;
+    }
+
+    std::vector<SgSeparator *> m_places;
+    std::vector<SgSphere *> m_spheres;
+};
+
+// The lists of many objects that show one shared mesh hold its corners
+// once, in a list of the mesh's own that each object's list calls under
+// its own transform: the window's memory does not grow by a mesh per object.
+TEST_F(EqualObjectsListTest, ListsOfEqualObjectsHoldTheSharedMeshOnce)
+{
+    DriverDrawLog log;
+    ASSERT_TRUE(log.Watching()) << "the offscreen library's draws cannot be watched";
+    ASSERT_TRUE(Render());
+    EXPECT_EQ(log.ListsCompiled(), 1) << "a new scene's first frame compiles the shared mesh's list alone";
+    const int meshCorners = log.Corners() - log.ListCorners();
+    EXPECT_GT(meshCorners, 1000) << "the first sphere is drawn from its faces";
+    const int listCorners = log.ListCorners();
+    EXPECT_GE(listCorners, meshCorners) << "the mesh's list holds the mesh";
+    EXPECT_LT(listCorners, 2 * meshCorners) << "once, and every other sphere calls it";
+    const std::vector<Pixel> drawn = Picture();
+    ASSERT_GT(kSize * kSize - Differing(drawn, std::vector<Pixel>(drawn.size(), rendertest::kBackground)), kObjects)
+        << "the spheres show";
+
+    ASSERT_TRUE(Render()) << "the frame that compiles the objects' lists failed";
+    for (SgSeparator *place : m_places)
+        ASSERT_NE(ListOf(place), 0u) << "each object has its list";
+    const int compiled = log.ListsCompiled();
+    EXPECT_GT(compiled, kObjects) << "a list per object beside the mesh's";
+    EXPECT_EQ(log.ListCorners(), listCorners) << "the objects' lists hold calls of the mesh's list, not its corners";
+    EXPECT_EQ(Differing(Picture(), drawn), 0) << "the frame drawn through the lists shows what the first showed";
+    for (int frame = 0; frame < 2; ++frame) {
+        ASSERT_TRUE(Render());
+        EXPECT_EQ(Differing(Picture(), drawn), 0) << "frame " << frame;
+    }
+    EXPECT_EQ(log.ListsCompiled(), compiled) << "later frames compile nothing";
+}
+
+// The mesh's list goes with its recorded batch (a change of the shared mesh
+// drops it): the objects' lists that call it are compiled again rather than
+// called with a hole where the mesh was. An object whose sphere changes gets
+// its own mesh and shows it.
+TEST_F(EqualObjectsListTest, ObjectListsFollowTheSharedMeshAndLeaveItWhenTheirSphereChanges)
+{
+    ASSERT_TRUE(Render());
+    const std::vector<Pixel> drawn = Picture();
+    ASSERT_TRUE(Render());
+    auto *mesh = dynamic_cast<SgFaceSet *>(m_spheres.front()->GetResultCache());
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_NE(mesh->GetDrawData(), nullptr);
+    mesh->SetDrawData(nullptr);
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(Render());
+        EXPECT_EQ(Differing(Picture(), drawn), 0) << "frame " << frame << " after the mesh's list went";
+    }
+
+    m_spheres.back()->m_radius.Set(0.28);
+    ASSERT_TRUE(Render());
+    ASSERT_TRUE(Render());
+    EXPECT_NE(m_spheres.back()->GetResultCache(), mesh) << "the changed sphere has a mesh of its own";
+    EXPECT_EQ(m_spheres.front()->GetResultCache(), mesh) << "the others still share theirs";
+    const std::vector<Pixel> grown = Picture();
+    const int changed = Differing(grown, drawn);
+    EXPECT_GT(changed, 0) << "the larger sphere shows";
+    EXPECT_LT(changed, kSize * kSize / kObjects) << "and nothing else changed";
+    ASSERT_TRUE(Render());
+    EXPECT_EQ(Differing(Picture(), grown), 0);
 }
