@@ -1,6 +1,7 @@
 #include "dialogs/CColorDlg.h"
 
 #include "platform/SgChoosers.h"
+#include "platform/SgDiagnostics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,8 +119,31 @@ void CColorDlg::SyncMaterial(bool disconnect)
     m_override = material.IsOveride();
 }
 
+bool CColorDlg::MaterialStillShown() const
+{
+    SgDocument *document = GetDocument();
+    const SgNode *root = document ? document->GetRoot() : nullptr;
+    for (const SgRef<SgSeparator> &held : m_objects) {
+        auto *object = dynamic_cast<SgObject *>(held.get());
+        if (!object || object->FindPropertyNode(SgMaterial::ClassID()) != m_material.get())
+            continue;
+        for (const SgNode *node = object; node; node = node->GetFirstFather())
+            if (node == root)
+                return true;
+    }
+    return false;
+}
+
 void CColorDlg::UpdateSelection()
 {
+    if (m_material && !MaterialStillShown()) {
+        // Nothing is written into a material no longer shown.
+        SgDiagTellUser(SgDiagLevel::Warning, "Dialogs",
+                       "The object or material this dialog edited is gone: its changes reach nothing. "
+                       "Close the dialog and open it again on the selection.",
+                       "Color");
+        return;
+    }
     if (m_material) {
         SgMaterial &material = *m_material;
         material.m_diffuseColor.SetValue(0, Color(m_rgb[0] / 255.0, m_rgb[1] / 255.0, m_rgb[2] / 255.0, m_transparent));

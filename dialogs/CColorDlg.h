@@ -91,6 +91,9 @@ public:
 
 private:
     void SyncMaterial(bool disconnect);
+    // Whether an object the dialog edits is still in the scene with the
+    // dialog's material (an undo in the main window can take either away).
+    bool MaterialStillShown() const;
     bool BuildPreview();
 
     SgPathList m_paths;

@@ -171,6 +171,8 @@ void CLayersList::UpdateItemDisplay(Item item)
     if (entry->kind == kMissingLayerEntry) {
         model.SetItemText(item, kColNumber, std::to_string(entry->layer));
         model.SetItemImage(item, kColSelect, kImgOtherLayer);
+        // Its objects are drawn as if on layer 0, so layer 0's eye is theirs.
+        hidden = m_pDocument && m_pDocument->GetLayerCount() > 0 && (m_pDocument->GetLayerFlags(0) & kLayerHidden);
     } else if (entry->kind == 1) {
         const int layer = entry->layer;
         if (!m_pDocument || layer >= m_pDocument->GetLayerCount())
@@ -249,6 +251,10 @@ void CLayersList::SelChanged(Item oldItem, Item newItem, int column)
         }
         for (Item item : {previous, oldItem, newItem})
             UpdateItemDisplay(item);
+        if (redraw && layer == 0)
+            for (Item item = m_pModel->GetChildItem(Model::kRoot); item; item = m_pModel->GetNextSiblingItem(item))
+                if (const Entry *other = GetEntry(item); other && other->kind == kMissingLayerEntry)
+                    UpdateItemDisplay(item);
         if (redraw)
             RedrawViewers();
     }

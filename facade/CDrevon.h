@@ -13,6 +13,7 @@
 // host fills with the toolkit's versions; tests run on the headless defaults.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "facade/DrevonExport.h"
@@ -91,6 +92,10 @@ public:
     // The document's views refreshed (`mode` as SgDocument::Refresh), then drawn.
     void Refresh(int mode);
     int GetRedrawCount() const { return m_iRedraws; }
+    // What the operation just run did, in a few words ("2 objects pasted"),
+    // for a status line; taking it clears it. Silent where nobody asks.
+    void SetDoneText(std::string text) { m_doneText = std::move(text); }
+    std::string TakeDoneText() { return std::exchange(m_doneText, std::string()); }
 
     // ---- The command families ------------------------------------------------------------------
     ButtonTable &GetButtons() { return *m_buttons; }                         // host command ids, button states
@@ -118,6 +123,7 @@ private:
     std::string m_workingDir;
     std::string m_pluginDir;
     std::string m_string;
+    std::string m_doneText;
     int m_iRedraws = 0;
 
     std::unique_ptr<ButtonTable> m_buttons;

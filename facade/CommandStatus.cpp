@@ -103,6 +103,7 @@ CommandReport RunCommandReported(int id, CDrevon &facade, CommandWindow &window)
     {
         const UndoMark before = UndoMark::Of(facade.GetDocument());
         StatusTextCapture capture;
+        facade.TakeDoneText();
         report.ran = RunCommand(id, facade, window);
         report.changed = !(UndoMark::Of(facade.GetDocument()) == before);
         told = capture.Texts();
@@ -111,7 +112,8 @@ CommandReport RunCommandReported(int id, CDrevon &facade, CommandWindow &window)
         report.refused = !report.changed;
         report.text = Sentence(label, told.back());
     } else if (report.changed) {
-        report.text = Sentence(label, "done");
+        const std::string done = facade.TakeDoneText();
+        report.text = Sentence(label, done.empty() ? "done" : done);
     } else if (record && record->undoStep) {
         // A command that changes the scene and did not: what it needs.
         report.refused = true;

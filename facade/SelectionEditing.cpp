@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/actions/SgNodeNavigation.h"
@@ -120,6 +121,18 @@ void SelectionEditing::DetachSelection()
     m_facade.Redraw();
 }
 
+namespace {
+
+// "box" for one named object, "3 objects" otherwise.
+std::string WhatObjects(const std::vector<const SgNode *> &objects)
+{
+    if (objects.size() == 1 && !objects.front()->GetName().empty())
+        return objects.front()->GetName();
+    return std::to_string(objects.size()) + (objects.size() == 1 ? " object" : " objects");
+}
+
+} // namespace
+
 void SelectionEditing::OnDeleteSelection()
 {
     SgDocument *document = m_facade.GetDocument();
@@ -130,11 +143,18 @@ void SelectionEditing::OnDeleteSelection()
     // offered here; while it edits, objects are not deleted under it.
     if (selection->m_bSubObject)
         return;
+    std::vector<const SgNode *> deleted;
+    for (POSITION at = selection->GetPathList().GetFirst(); at;)
+        if (const SgNode *object = selection->GetPathList().GetNext(at).GetObject(true))
+            deleted.push_back(object);
+    const std::string what = WhatObjects(deleted);
     {
         // Every selected object goes in one step to undo.
         SgKeyPoint step(document);
         selection->Delete();
     }
+    if (!deleted.empty())
+        m_facade.SetDoneText(what + " deleted");
     m_facade.Redraw();
 }
 
@@ -168,7 +188,10 @@ void SelectionEditing::Paste(bool linked)
     SgCopy *copy = document->GetCopyBuffer();
     copy->SetSelectionHandler(Selection());
     SgSeparator *root = m_facade.GetRoot();
-    SelectPasted(linked ? copy->PasteClone(root) : copy->Paste(root));
+    const std::vector<SgObject *> pasted = linked ? copy->PasteClone(root) : copy->Paste(root);
+    if (!pasted.empty())
+        m_facade.SetDoneText(WhatObjects({pasted.begin(), pasted.end()}) + " pasted");
+    SelectPasted(pasted);
 }
 
 void SelectionEditing::SelectPasted(const std::vector<SgObject *> &pasted)

@@ -323,6 +323,25 @@ void SgSaveAction::VisitGizmoGroup(SgAction *action, SgNode *node)
 
 // --- Blocks ---------------------------------------------------------------------
 
+namespace {
+
+// Whether every field holds its constructed value, without a connection.
+bool AtDefaults(SgNode *node)
+{
+    SgRef<SgFieldMngr> fresh(SgFieldMngr::Create(node->GetClassID()));
+    if (!fresh)
+        return false;
+    for (int i = 0; i < node->GetFieldsCount(); ++i) {
+        SgField *field = node->GetFieldAddress(i);
+        SgField *made = fresh->GetFieldAddress(i);
+        if (!field || !made || field->GetModuleSource() || !field->Compare(field, made))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool SgSaveAction::IsWritable(SgNode *node) const
 {
     if (!node)
@@ -331,6 +350,10 @@ bool SgSaveAction::IsWritable(SgNode *node) const
         return false;
     // Tools and handlers are editing state, never scene content.
     if (node->IsTool())
+        return false;
+    // An object a tool is still drawing is not scene content yet, nor is the
+    // transform a manipulator gave an object that had none until it moves.
+    if (node->IsTemporary() && (!node->IsDerivedFrom(SgTransform::ClassID()) || AtDefaults(node)))
         return false;
     const unsigned offset = static_cast<unsigned>(node->GetClassID() - kFirstNodeClassID);
     if (offset < static_cast<unsigned>(kVisitorTableSize) && s_pfnMethodsMap[offset] == VisitNothing)

@@ -202,8 +202,11 @@ SgObject *SgCopy::CreateClone(const SgPath &source, SgPath &target)
     // The object shown keeps its name, place and transform: the clone's own
     // transform acts on top of them, so a clone of a plain object stands on
     // it as it is, and a clone of a clone stands on that clone.
-    if (SgObject *shown = GetLastObject(source))
+    if (SgObject *shown = GetLastObject(source)) {
         clone->AddChild(shown);
+        if (!shown->GetName().empty())
+            clone->SetName((shown->GetName() + kCloneSuffix).c_str());
+    }
     clone->SetClone(true);
 
     SgObject *sourceObject = source.IsEmpty() ? nullptr : AsSgObject(source.GetObject(true));

@@ -29,7 +29,10 @@ class SgSeparator;
 
 class NODARA_API SgCopy {
 public:
+    // A linked clone is named after the object it shows, with this suffix;
+    // the clone of an unnamed object takes kCloneName.
     static constexpr const char *kCloneName = "CLONE-OBJ";
+    static constexpr const char *kCloneSuffix = " clone";
 
     SgCopy() = default;
     SgCopy(const SgCopy &) = delete;

@@ -32,7 +32,11 @@ void SgRubberTool::Init(SgPath &path, SgTransform *)
     SgSeparator *end = path.IsEmpty() ? nullptr : path.GetObject(true);
     if (end && end->IsDerivedFrom(SgObject::ClassID())) {
         auto *object = static_cast<SgObject *>(end);
+        const bool had = object->GetTransform(false) != nullptr;
         m_pTransform = object->GetTransform(true);
+        // Made for the handles only: the scene text gains it once it moves.
+        if (!had && m_pTransform)
+            m_pTransform->SetTemporary(true);
     }
     m_bInitialized = true;
 }
@@ -71,6 +75,9 @@ void SgRubberTool::Start(SgHandleEventAction *action, PickedPointQuery *query)
                 SgDocumentLink::SetUndoRecording(document, false);
                 m_pUndoOffDocument = document;
             }
+            // Until it is finished the object is drawing state: a save or
+            // a copy of the scene leaves it out.
+            m_pEditSeparator->SetTemporary(true);
             static_cast<SgGroup *>(holder)->AddChildAfter(m_pEditSeparator, this);
             m_ObjectPath.Append(m_pEditSeparator);
         }
@@ -92,6 +99,7 @@ void SgRubberTool::Finish(SgHandleEventAction *action)
         SgToolLink::Redraw(SgToolLink::Viewer(action), true);
     }
     if (m_pEditSeparator) {
+        m_pEditSeparator->SetTemporary(false);
         SgDocument *document = SgToolLink::Document(SgToolLink::Viewer(action));
         if (!document)
             document = GetDocumentHack();

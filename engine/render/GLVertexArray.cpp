@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 #include <numbers>
 #include <type_traits>
 
@@ -562,6 +564,89 @@ void GLVertexArray::applyGL(const Batch &batch, QuadsAs quads) const
     glPopClientAttrib();
     for (int unit = 0; unit < units; ++unit) {
         if (!batch.texCoords[unit])
+            continue;
+        SelectClientUnit(unit);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    SelectClientUnit(0);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_EDGE_FLAG_ARRAY);
+}
+
+GLVertexArray::IndexedBatch GLVertexArray::indexed(const Batch &batch)
+{
+    IndexedBatch out;
+    const int units = std::min(batch.units, MAX_UNITS);
+    // Each corner's attributes as one run of floats: two corners merge when
+    // their runs are equal byte for byte (so 0 and -0 stay apart).
+    int width = 6;
+    for (int unit = 0; unit < units; ++unit)
+        width += batch.texCoords[unit] ? 2 : 0;
+    const int corners = batch.triangles + batch.quads;
+    std::vector<float> keys(static_cast<std::size_t>(corners) * static_cast<std::size_t>(width));
+    std::unordered_map<std::string_view, GLuint> seen;
+    seen.reserve(static_cast<std::size_t>(corners));
+    int written = 0;
+    const auto cornerAt = [&](int at) {
+        float *key = keys.data() + static_cast<std::size_t>(written++) * static_cast<std::size_t>(width);
+        float *write = key;
+        write = std::copy_n(Floats(batch.points + at), 3, write);
+        write = std::copy_n(Floats(batch.normals + at), 3, write);
+        for (int unit = 0; unit < units; ++unit)
+            if (batch.texCoords[unit])
+                write = std::copy_n(Floats(batch.texCoords[unit] + at), 2, write);
+        const std::string_view bytes(reinterpret_cast<const char *>(key), sizeof(float) * static_cast<std::size_t>(width));
+        const auto [found, added] = seen.emplace(bytes, static_cast<GLuint>(out.points.size()));
+        if (added) {
+            out.points.push_back(batch.points[at]);
+            out.normals.push_back(batch.normals[at]);
+            for (int unit = 0; unit < units; ++unit)
+                if (batch.texCoords[unit])
+                    out.texCoords[unit].push_back(batch.texCoords[unit][at]);
+        }
+        return found->second;
+    };
+    std::vector<GLuint> &triangles = out.triangles;
+    triangles.reserve(static_cast<std::size_t>(batch.triangles) + static_cast<std::size_t>(batch.quads) / 2 * 3);
+    for (int k = 0; k < batch.triangles; ++k)
+        triangles.push_back(cornerAt(batch.triStart + k));
+    for (int q = 0; q + 3 < batch.quads; q += 4) {
+        const GLuint quad[4] = {cornerAt(q), cornerAt(q + 1), cornerAt(q + 2), cornerAt(q + 3)};
+        for (int k : {0, 1, 2, 0, 2, 3})
+            triangles.push_back(quad[k]);
+    }
+    return out;
+}
+
+void GLVertexArray::applyGL(const IndexedBatch &batch) const
+{
+    if (batch.triangles.empty())
+        return;
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_EDGE_FLAG_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, Floats(batch.points.data()));
+    glNormalPointer(GL_FLOAT, 0, Floats(batch.normals.data()));
+    for (int unit = 0; unit < MAX_UNITS; ++unit) {
+        if (batch.texCoords[unit].empty())
+            continue;
+        SelectClientUnit(unit);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, Floats(batch.texCoords[unit].data()));
+    }
+    SelectClientUnit(0);
+    const int count = static_cast<int>(batch.triangles.size());
+    const GLuint last = static_cast<GLuint>(batch.points.size() - 1);
+    for (int at = 0; at < count; at += DRAW_PIECE) {
+        const int corners = std::min(DRAW_PIECE, count - at);
+        flushBefore(corners);
+        glDrawRangeElements(GL_TRIANGLES, 0, last, static_cast<GLsizei>(corners), GL_UNSIGNED_INT,
+                            batch.triangles.data() + at);
+    }
+    glPopClientAttrib();
+    for (int unit = 0; unit < MAX_UNITS; ++unit) {
+        if (batch.texCoords[unit].empty())
             continue;
         SelectClientUnit(unit);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);

@@ -160,6 +160,21 @@ public:
     // Draws a batch, this one's or one recorded from it earlier, in pieces
     // with flushes between them as this array's own batches go.
     void applyGL(const Batch &batch, QuadsAs quads = QuadsAs::Quads) const;
+    // A batch with each distinct corner once (merged only where every
+    // attribute is equal bit for bit) and its primitives as indices into
+    // them, in the batch's order: the triangles, then each quad as the two
+    // triangles (0, 1, 2) and (0, 2, 3). An object drawing a shared mesh
+    // from it has each corner transformed once instead of once per
+    // primitive that meets it, and the rasteriser sees the same triangles.
+    struct IndexedBatch {
+        std::vector<Vec3f> points;
+        std::vector<Vec3f> normals;
+        std::vector<Vec2f> texCoords[MAX_UNITS];
+        std::vector<GLuint> triangles;
+    };
+    static IndexedBatch indexed(const Batch &batch);
+    // Draws an indexed batch, flushed between pieces as a batch is.
+    void applyGL(const IndexedBatch &batch) const;
     // Calls a display list that draws `corners` batched corners, with a
     // flush before it where a batch of that many would have one.
     void callList(GLuint list, int corners) const;

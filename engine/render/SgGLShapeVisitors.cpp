@@ -406,7 +406,9 @@ public:
         glShadeModel(GL_SMOOTH);
         const GLVertexArray &array = *render.GetVertexArray();
         if (!Compile(render)) {
-            array.applyGL(m_batch);
+            if (m_indexed.triangles.empty() && m_batch.quads + m_batch.triangles > 0)
+                m_indexed = GLVertexArray::indexed(m_batch);
+            array.applyGL(m_indexed);
             return;
         }
         // A list compiled around this call holds the call only: it must
@@ -458,6 +460,9 @@ private:
     // The batch compiled in the context that drew it last; the lists that
     // call it note it, and are compiled again once it goes.
     SgGLRenderCache m_list;
+    // The batch with each distinct corner once, made at the first draw
+    // without a list.
+    GLVertexArray::IndexedBatch m_indexed;
     std::vector<Vec3f> m_points;
     std::vector<Vec3f> m_normals;
     std::vector<Vec2f> m_coords[GLVertexArray::MAX_UNITS];

@@ -34,6 +34,8 @@ using drevon::CommandRecord;
 
 namespace {
 
+const char *const kUntitled = "Untitled";
+
 wxString MenuLabel(const CommandRecord &entry)
 {
     wxString label = wxString::FromUTF8(entry.label);
@@ -121,6 +123,10 @@ void ModellerFrame::UpdateTitle()
 {
     const SgDocument *document = m_facade->GetDocument();
     const std::string path = document ? document->GetFileName() : std::string();
+    // The name the window opened with stands only until the document has
+    // a file name of its own: a scene that loses it (New Scene) is untitled.
+    if (!path.empty())
+        m_openedName = kUntitled;
     wxString title = path.empty() ? m_openedName : wxString::FromUTF8(std::filesystem::path(path).filename().string());
     if (m_facade->GetFiles().IsModified())
         title += " *";

@@ -90,7 +90,8 @@ private:
 
     drevon::CDrevon *m_facade;
     // The name the window opened with: the title while the document has no
-    // file name of its own (a scene read from an address).
+    // file name of its own (a scene read from an address); "Untitled" once
+    // it had one and lost it.
     wxString m_openedName;
     FennixCtrl *m_ctrl = nullptr;
     wxBoxSizer *m_sizer = nullptr;

@@ -246,6 +246,29 @@ TEST_F(CLayersDlgTest, AnObjectOnAMissingLayerIsListedAndCanBeHiddenAndMoved)
         EXPECT_NE(model.GetItemText(item), CLayersList::MissingLayerText(2));
 }
 
+// An object on a missing layer is drawn as if on layer 0: the missing
+// layer's eye shows what Layer0's says, as Layer0's eye changes.
+TEST_F(CLayersDlgTest, AMissingLayerShowsTheHiddenStateOfLayer0ThatGovernsIt)
+{
+    SgObject *stray = AddObject("ring");
+    stray->m_layer = 2;
+    dialog.OnRefresh();
+    auto missingEye = [this] {
+        for (Item item = model.GetChildItem(Model::kRoot); item; item = model.GetNextSiblingItem(item))
+            if (model.GetItemText(item) == CLayersList::MissingLayerText(2))
+                return model.GetItemImage(item, CLayersList::kColHide);
+        return -1;
+    };
+    EXPECT_EQ(missingEye(), CLayersList::kImgVisible);
+    Click(dialog.GetList().GetLayerItem(0), CLayersList::kColHide);
+    ASSERT_TRUE(document.GetLayerFlags(0) & 1);
+    EXPECT_EQ(missingEye(), CLayersList::kImgHidden) << "Layer0 hides the ring, the list shows it visible";
+    dialog.OnRefresh();
+    EXPECT_EQ(missingEye(), CLayersList::kImgHidden);
+    Click(dialog.GetList().GetLayerItem(0), CLayersList::kColHide);
+    EXPECT_EQ(missingEye(), CLayersList::kImgVisible);
+}
+
 TEST_F(CLayersDlgTest, CancelTakesBackWhatTheListChangedAndOkKeepsItAsOneStep)
 {
     auto saved = [this] {

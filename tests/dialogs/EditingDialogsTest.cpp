@@ -98,6 +98,41 @@ TEST_F(EditingDialogsTest, ColourDialogQuantisesTheDiffuseColourAndGreysTheSpecu
     dialog.OnOK();
 }
 
+// An undo in the main window can take away the object the colour dialog
+// edits, or give it another material: an edit then says so and writes
+// nothing into what is no longer shown.
+TEST_F(EditingDialogsTest, AnObjectOrMaterialTakenAwayUnderTheColourDialogIsSaid)
+{
+    for (const bool objectGoes : {true, false}) {
+        SgObject *box = Box(Vec3(0, 0, 0));
+        SgMaterial *material = GiveMaterial(box, Color(0.5, 0.5, 0.5, 1), Color(0.2, 0.2, 0.2, 1));
+        SgRef<SgMaterial> kept(material);
+        Selection()->DeselectAll();
+        Selection()->Select(box, 0);
+        CColorDlg dialog(&document);
+        {
+            CCadDlg::Acting acting(dialog);
+            dialog.OnInitDialog();
+        }
+        const float red = kept->m_diffuseColor.GetValue(0).r;
+        if (objectGoes) {
+            Selection()->DeselectAll();
+            document.GetRoot()->DeleteChild(box);  // as an undo of its creation takes it away
+        } else {
+            box->DeletePropertyNode(material);  // as an undo gives the box its former material
+            box->AddPropertyNode(new SgMaterial, true);
+        }
+        SgDiagCapture capture;
+        {
+            CCadDlg::Acting acting(dialog);
+            dialog.SetRed(10);
+        }
+        EXPECT_NE(capture.GetText().find("gone"), std::string::npos) << objectGoes << ": " << capture.GetText();
+        EXPECT_FLOAT_EQ(kept->m_diffuseColor.GetValue(0).r, red) << "written into what went, " << objectGoes;
+        dialog.OnOK();
+    }
+}
+
 TEST_F(EditingDialogsTest, ColourEditsStayWithinTheirRanges)
 {
     SgObject *box = Box(Vec3(0, 0, 0));

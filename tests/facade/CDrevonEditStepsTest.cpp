@@ -7,6 +7,7 @@
 
 #include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSeparator.h"
+#include "engine/nodes/geometry/SgCube.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgTransform.h"
@@ -187,6 +188,26 @@ TEST_F(EditStepsTest, SelectionCommandsAreOneUndoStepThatGivesTheTextBack)
         m_facade->GetSelectionEditing().Undo(false);
         Document()->ResetUndo();
     }
+}
+
+// Selecting shows the manipulators; an object written without a Transform
+// is written so still while it is selected and after.
+TEST_F(EditStepsTest, SelectingAnObjectWithoutATransformLeavesItsTextAlone)
+{
+    auto *bare = new SgObject(false, false);
+    bare->SetName("bare");
+    bare->AddChild(new SgCube);
+    m_facade->GetRoot()->AddChild(bare);
+    ASSERT_EQ(bare->GetTransform(false), nullptr);
+    const std::string before = Text();
+    SelectNamed("bare");
+    EXPECT_EQ(ObjectBlock(Text(), "bare"), ObjectBlock(before, "bare"));
+    Selection()->DeselectAll();
+    EXPECT_EQ(Text(), before);
+    // Moved, it has a transform to write.
+    SelectNamed("bare");
+    bare->SetMove(Vec3(1, 0, 0));
+    EXPECT_NE(ObjectBlock(Text(), "bare").find("translation (1,0,0)"), std::string::npos) << Text();
 }
 
 TEST_F(EditStepsTest, RedoPutsARemovedObjectBackAtItsPlace)

@@ -99,7 +99,7 @@ def main():
         pasted = until(lambda: (lambda t: t if t.count('NodeName\t"box"') == 2 else None)(text()), "the pasted copy")
         if object_block(pasted, "box") != box_block:
             fail("the paste changed the box's text:\n%s\n---\n%s" % (box_block, object_block(pasted, "box")))
-        if "CLONE" in pasted or "NON-CLONE" in pasted:
+        if "CLONE" in pasted or "box clone" in pasted:
             fail("the paste made a clone of the box")
         key("ctrl+z")
         back = until(lambda: (lambda t: t if t.count('NodeName\t"box"') == 1 else None)(text()), "the undo of the paste")
@@ -135,11 +135,11 @@ def main():
         screen.run("xdotool", "mousemove", str(bx), str(by), "click", "1")
         key("ctrl+c")
         key("ctrl+shift+v")
-        linked = until(lambda: (lambda t: t if "CLONE-OBJ" in t else None)(text()), "the linked instance")
+        linked = until(lambda: (lambda t: t if "box clone" in t else None)(text()), "the linked instance, named after the box")
         if box_block not in linked:
             fail("the linked paste changed the box's text:\n%s\n---\n%s" % (box_block, object_block(linked, "box")))
         key("ctrl+z")
-        unlinked = until(lambda: (lambda t: t if "CLONE-OBJ" not in t else None)(text()), "the undo of the linked paste")
+        unlinked = until(lambda: (lambda t: t if "box clone" not in t else None)(text()), "the undo of the linked paste")
         if unlinked != before:
             fail("one Ctrl+Z after the linked paste did not give the scene text back:\n" + unlinked)
 

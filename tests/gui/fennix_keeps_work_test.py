@@ -12,10 +12,12 @@ Cases:
                       opens the chosen file in its place, and Yes (Return)
                       writes the edits before the chooser shows.
   creation-lets-go    a circle drawn (click, move, click), then one click on
-                      empty space starts another: Ctrl+Z drops only that one,
-                      Escape drops the next, choosing another tool drops a
-                      third; a polyline of one click and a right click leaves
-                      nothing; two more Ctrl+Z give the first text back.
+                      empty space starts another: it is not in the scene
+                      text nor in what Ctrl+S writes; Ctrl+Z drops only that
+                      one, Escape drops the next, choosing another tool drops
+                      a third; a polyline of one click and a right click
+                      leaves nothing; one more Ctrl+Z gives the first text
+                      back.
   save-read-only      Ctrl+S on a read-only file and on a file of another
                       user: the window asks "... is read-only: Save As?",
                       one message only; No leaves the file byte for byte.
@@ -38,6 +40,10 @@ Cases:
                       1e308 is clamped, and Play keeps the phase a number.
   movie-utf8-name     Window > Movie, File ".../ü.mpg", Create: the movie is
                       written under that name, and no Movie.avi anywhere.
+  new-scene-title     Ctrl+N on a scene just opened: the scene empties and
+                      the title no longer names the old file.
+  select-no-transform a click on a box written without a Transform, Ctrl+C,
+                      Ctrl+V: the box's own text is as it was read.
 """
 import os
 import re
@@ -176,8 +182,21 @@ def case_open_asks(fennix, data, work):
         s.close()
 
 
+def creations_started(s, count):
+    """Waits until the window has said that `count` creations started. A
+    click on an armed tool that still draws shows as a start only when the
+    tool was idle, so a start also proves the one before it ended."""
+    end = time.time() + 30
+    while sum(1 for e in s.client.events if e["event"] == "CreateToolStart") < count:
+        if time.time() > end:
+            fail("waited 30 s for creation %d to start; events: %r" % (count, s.client.events))
+        s.client.events.append(s.client.line(end - time.time()))
+
+
 def case_creation_lets_go(fennix, data, work):
-    s = Session(fennix, os.path.join(data, "sample_scene.kvrx"))
+    scene = os.path.join(work, "creation.kvrx")
+    shutil.copyfile(os.path.join(data, "sample_scene.kvrx"), scene)
+    s = Session(fennix, scene)
     try:
         before = s.text()
         s.client.call("OnCreateTool", CIRCLE_BUTTON)
@@ -193,43 +212,58 @@ def case_creation_lets_go(fennix, data, work):
         circle(cx - 120, cy, 40)
         drawn = until(lambda: (lambda t: t if "SgCircle1" in t and "Circle {" in t[t.find("SgCircle1"):] else None)(s.text()),
                       "the first circle")
-        # A click "to deselect" starts a second circle.
+        creations_started(s, 1)
+        # A click "to deselect" starts a second circle: it is not in the
+        # scene text, and Ctrl+S during it writes the scene without it.
         s.click(cx + 100, cy - 30)
-        until(lambda: "SgCircle2" in s.text(), "the circle the stray click starts")
+        creations_started(s, 2)
+        if s.text() != drawn:
+            fail("a circle under way is in the scene text before it is finished")
+        s.key("ctrl+s")
+        saved = until(lambda: (lambda t: t if "SgCircle1" in t else None)(open(scene, encoding="utf-8").read()),
+                      "Ctrl+S to write the finished circle")
+        if "SgCircle2" in saved:
+            fail("Ctrl+S during a creation saved the half circle")
+
+        # The save let the half circle go; Ctrl+Z drops the next one under
+        # way and leaves the finished circle: the click after it starts afresh.
+        s.click(cx + 100, cy - 30)
+        creations_started(s, 3)
         s.key("ctrl+z")
-        after_undo = until(lambda: (lambda t: t if "SgCircle2" not in t else None)(s.text()),
-                           "Ctrl+Z to drop the circle being drawn")
-        if after_undo != drawn:
+        s.click(cx + 100, cy - 30)
+        creations_started(s, 4)
+        if s.text() != drawn:
             fail("Ctrl+Z during a creation did more than drop it (the finished circle went too)")
 
-        # Escape drops the next one.
-        s.click(cx + 100, cy - 30)
-        until(lambda: "SgCircle3" in s.text(), "the next circle")
+        # Escape drops that one.
         s.move(cx + 130, cy - 30)
         s.key("Escape")
-        if until(lambda: (lambda t: t if "SgCircle3" not in t else None)(s.text()), "Escape to drop it") != drawn:
+        s.click(cx + 100, cy - 30)
+        creations_started(s, 5)
+        if s.text() != drawn:
             fail("Escape during a creation changed the text")
 
         # Choosing another tool drops the one under way.
-        s.click(cx + 100, cy - 30)
-        until(lambda: "SgCircle4" in s.text(), "a third circle")
         s.client.call("OnCreateTool", POLYGON_BUTTON)
-        if until(lambda: (lambda t: t if "SgCircle4" not in t else None)(s.text()), "the tool change") != drawn:
+        if s.text() != drawn:
             fail("choosing another tool left the circle under way in the scene")
 
         # One click and a right click make no curve.
         s.client.call("CreatePolyline", POLYLINE_BUTTON)
         s.click(cx, cy - 60)
-        until(lambda: "SgPolyLine" in s.text(), "the polyline's first click")
+        creations_started(s, 6)
+        if "SgPolyLine" in s.text():
+            fail("the polyline under way is in the scene text")
         s.click(cx, cy - 60, "3")
-        if until(lambda: (lambda t: t if "SgPolyLine" not in t else None)(s.text()),
-                 "the one-point polyline to go") != drawn:
+        until(lambda: s.text() and any(e["event"] == "CreateToolFinish" and not e["params"][1]
+                                       for e in s.client.events) or None, "the one-point polyline to end")
+        if s.text() != drawn:
             fail("a polyline of one point changed the text")
 
         s.key("ctrl+z")
         if until(lambda: (lambda t: t if "SgCircle1" not in t else None)(s.text()), "the undo of the circle") != before:
             fail("undoing the circle did not give the first scene text back")
-        return "stray clicks, Escape and a tool change dropped what they started; one Ctrl+Z per circle"
+        return "nothing under way showed in the text or the save; stray clicks, Escape and a tool change dropped it"
     finally:
         s.close()
 
@@ -620,6 +654,47 @@ def case_movie_utf8_name(fennix, data, work):
         s.close()
 
 
+def case_new_scene_title(fennix, data, work):
+    scene = os.path.join(work, "titled.kvrx")
+    shutil.copyfile(os.path.join(data, "sample_scene.kvrx"), scene)
+    s = Session(fennix, scene)
+    try:
+        s.key("ctrl+n")
+        until(lambda: 'NodeName\t"box"' not in s.text(), "the new scene")
+        title = until(lambda: (lambda t: t if t and "titled.kvrx" not in t else None)(
+            s.screen.run("xdotool", "getwindowname", s.id, check=False).decode().strip()),
+            "the title to let go of titled.kvrx", 10)
+        return "after New Scene the title is %r" % title
+    finally:
+        s.close()
+
+
+def case_select_no_transform(fennix, data, work):
+    scene = os.path.join(work, "bare_box.kvrx")
+    with open(os.path.join(data, "yellow_box_alone.kvrx"), encoding="utf-8") as source:
+        text = source.read()
+    with open(scene, "w", encoding="utf-8") as out:
+        out.write(text.replace("Transform {\n}\n", "", 1))
+    s = Session(fennix, scene)
+    try:
+        before = s.text()
+        if "Transform" in object_blocks(before, "box")[0]:
+            fail("the box was read with a Transform")
+        window_box = s.screen.geometry(s.id)
+        cx, cy = yellow_centre(s.screen, window_box)
+        s.screen.run("xdotool", "mousemove", str(window_box[0] + int(cx)), str(window_box[1] + int(cy)), "click", "1")
+        # Copy and paste act on what the click selected: the pasted copy
+        # shows the click has been taken.
+        s.key("ctrl+c")
+        s.key("ctrl+v")
+        pasted = until(lambda: (lambda t: t if t.count('NodeName\t"box"') == 2 else None)(s.text()), "the pasted copy")
+        if object_blocks(pasted, "box")[0] != object_blocks(before, "box")[0]:
+            fail("selecting the box changed its text:\n" + object_blocks(pasted, "box")[0])
+        return "the selected box is written as it was read, without a Transform"
+    finally:
+        s.close()
+
+
 CASES = {
     "open-asks": case_open_asks,
     "creation-lets-go": case_creation_lets_go,
@@ -631,6 +706,8 @@ CASES = {
     "layers-escape": case_layers_escape,
     "phase-delta-refused": case_phase_delta_refused,
     "movie-utf8-name": case_movie_utf8_name,
+    "new-scene-title": case_new_scene_title,
+    "select-no-transform": case_select_no_transform,
 }
 
 

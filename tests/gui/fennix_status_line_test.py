@@ -289,7 +289,7 @@ def main():
         cases = [
             # help of the button, what the status line says, the scene after it
             ("Copy the selected objects", "Copy: Copy the selected objects", lambda t: count(t) == 1),
-            ("Paste the copied objects", "Paste: done", lambda t: count(t) == 2),
+            ("Paste the copied objects", "Paste: box pasted", lambda t: count(t) == 2),
             ("Undo the last change", "Undo: done", lambda t: t == before),
             ("Redo the change undone last", "Redo: done", lambda t: count(t) == 2),
             ("Undo the last change", "Undo: done", lambda t: t == before),

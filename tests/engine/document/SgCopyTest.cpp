@@ -73,7 +73,7 @@ TEST_F(SgCopyTest, ALinkedCloneShowsTheObjectWhereItStandsAndLeavesItAlone)
     ASSERT_EQ(clones.size(), 1u);
     SgObject *clone = clones[0];
     EXPECT_EQ(m_root->GetChildList().back(), clone);
-    EXPECT_EQ(clone->GetName(), "CLONE-OBJ");
+    EXPECT_EQ(clone->GetName(), "box clone") << "the clone is named after what it shows";
     EXPECT_TRUE(clone->IsClone());
     ASSERT_EQ(ContentObject(clone), m_object) << "the clone should show the object itself";
     EXPECT_EQ(m_object->GetName(), "box") << "the source was renamed";

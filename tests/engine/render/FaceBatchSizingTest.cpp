@@ -213,10 +213,12 @@ TEST_F(RenderFrameFixture, ManyEqualObjectsDrawOneRecordedBatchWithFewFlushes)
     for (SgSphere *sphere : spheres)
         ASSERT_EQ(sphere->GetResultCache(), mesh) << "equal spheres share one mesh";
     EXPECT_NE(mesh->GetDrawData(), nullptr) << "the first draw recorded the mesh's batch";
-    // Every sphere drew all of its corners, recorded or not.
-    const int perSphere = log.Corners() / kSide / kSide;
-    EXPECT_EQ(log.Corners(), perSphere * kSide * kSide);
-    EXPECT_GT(perSphere, 1000);
+    // Every sphere drew all of its triangles, recorded or not; the first
+    // sent each of its corners, the later ones each distinct vertex once.
+    const int perSphere = log.Triangles() / kSide / kSide;
+    EXPECT_EQ(log.Triangles(), perSphere * kSide * kSide);
+    EXPECT_GT(perSphere, 900);
+    EXPECT_GE(log.Vertices(), 2 * log.Triangles() / kSide / kSide) << "the first sphere sends every corner";
     EXPECT_LE(log.MostUnflushed(), GLVertexArray::FLUSH_CORNERS);
     EXPECT_LE(log.Flushes(), log.Corners() / (GLVertexArray::FLUSH_CORNERS / 2) + 1)
         << "the objects were flushed one by one";
@@ -226,6 +228,54 @@ TEST_F(RenderFrameFixture, ManyEqualObjectsDrawOneRecordedBatchWithFewFlushes)
             drawn += Near(At(x, y), rendertest::kBackground) ? 0 : 1;
     EXPECT_GT(drawn, kSide * kSide) << "the spheres show";
     EXPECT_LT(drawn, kSize * kSize / 2) << "with the background between them";
+
+    // Drawn again, every sphere replays the recorded mesh: the driver reads
+    // each of its distinct vertices once per sphere (a point of the mesh
+    // with a normal per face around it counts once for each), not once
+    // for every face that meets it.
+    const int trianglesBefore = log.Triangles();
+    const int verticesBefore = log.Vertices();
+    ASSERT_TRUE(Render(action));
+    const int count = kSide * kSide;
+    EXPECT_EQ(log.Triangles() - trianglesBefore, perSphere * count);
+    const int vertices = (log.Vertices() - verticesBefore) / count;
+    EXPECT_EQ(log.Vertices() - verticesBefore, vertices * count);
+    EXPECT_GE(vertices, perSphere / 2) << "a closed mesh has at least half as many vertices as triangles";
+    EXPECT_LT(vertices, perSphere * 3 / 5) << "corners that faces share reach the driver once";
+}
+
+// A replayed mesh reaches the rasteriser as the same triangles in the same
+// order as the direct draw that recorded it: a sphere filling the view,
+// turned so that its quads lie aslant, shows the same pixels both times.
+TEST_F(RenderFrameFixture, AReplayedMeshShowsTheSamePixelsAsItsDirectDraw)
+{
+    auto *turn = new SgTransform;
+    turn->m_rotation.Set(Rotation(Vec3(1, 2, 0.5), 0.7));
+    turn->m_translation.Set(Vec3(0.13, -0.07, 0));
+    m_scene->AddChild(turn);
+    auto *sphere = new SgSphere;
+    sphere->m_radius.Set(1.9);
+    m_scene->AddChild(sphere);
+    SgGLRenderAction action(&m_viewport);
+    action.SetCacheDisabled(true);
+    DriverDrawLog log;
+    ASSERT_TRUE(log.Watching()) << "the offscreen library's draws cannot be watched";
+    const auto frame = [&] {
+        EXPECT_TRUE(Render(action));
+        glFinish();
+        std::vector<unsigned char> pixels(static_cast<size_t>(kSize) * kSize * 4);
+        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    const std::vector<unsigned char> direct = frame();
+    const int directVertices = log.Vertices();
+    const std::vector<unsigned char> replayed = frame();
+    ASSERT_LT(log.Vertices() - directVertices, directVertices / 2) << "the second frame replays the indexed mesh";
+    int differing = 0;
+    for (size_t i = 0; i < direct.size(); ++i)
+        differing += direct[i] != replayed[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "bytes of the frame that differ";
+    EXPECT_NE(At(kSize / 2, kSize / 2), rendertest::kBackground) << "the sphere shows";
 }
 
 // Faces the tessellator draws on their own (five corners here, every third

@@ -335,6 +335,18 @@ TEST_F(CreateToolTest, ACreationIsOneUndoStep)
     EXPECT_FALSE(m_h.Document()->IsInKeyPoint());
 }
 
+TEST_F(CreateToolTest, AnObjectUnderWayIsNoPartOfTheSavedSceneUntilItIsFinished)
+{
+    AddTool(SgSphere::ClassID(), {2});
+    const std::string before = SceneText();
+    Click({300, 240});
+    m_h.Move({350, 240});
+    ASSERT_EQ(g_calls.start, 1);
+    EXPECT_EQ(SceneText(), before);
+    Click({350, 240});
+    EXPECT_NE(SceneText().find("SgSphere1"), std::string::npos);
+}
+
 TEST_F(CreateToolTest, AnEmptyCreationIsDiscardedWhenAsked)
 {
     SgCreateCylinderTool *tool = AddTool(SgSphere::ClassID(), {2});

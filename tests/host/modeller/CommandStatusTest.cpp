@@ -1,5 +1,6 @@
 // What the modeller's status line says after a command: every menu entry is
 // either disabled or, run, acts or says why it could not.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,39 @@ TEST_F(CommandStatusTest, ARefusalReachesTheStatusInsteadOfABox)
     EXPECT_TRUE(report.refused);
     EXPECT_EQ(report.text, "Play Animation: There is nothing to play: the scene has no animation");
     EXPECT_TRUE(m_notifier.texts.empty()) << m_notifier.texts.front();
+}
+
+TEST_F(CommandStatusTest, DeleteAndPasteSayWhatTheyDid)
+{
+    SgSeparator *root = m_facade->GetRoot();
+    root->GetChild(root->GetNumChildren() - 2)->SetName("ball");
+    auto selectBall = [&] {
+        m_facade->GetSelectionEditing().ChangeSelection(1);
+        SgPath path(*root);
+        path.Append(root->GetChild(root->GetNumChildren() - 2));
+        m_facade->GetDocument()->GetSelectionHandler()->Select(path, 0);
+    };
+    auto selectAll = [&] { m_facade->GetSelectionEditing().ChangeSelection(0); };
+    struct Case {
+        std::function<void()> select;
+        int command;
+        const char *said;
+    };
+    const Case cases[] = {
+        {selectBall, kDelete, "Delete: ball deleted"},
+        {selectAll, kDelete, "Delete: 2 objects deleted"},
+        {selectBall, kPaste, "Paste: ball pasted"},
+        {selectAll, kPaste, "Paste: 2 objects pasted"},
+        {selectAll, kPasteLinked, "Paste Linked: 2 objects pasted"},
+    };
+    for (const Case &c : cases) {
+        c.select();
+        ASSERT_TRUE(RunCommand(kCopy, *m_facade, m_window));
+        const CommandReport report = RunCommandReported(c.command, *m_facade, m_window);
+        EXPECT_TRUE(report.changed) << c.said;
+        EXPECT_EQ(report.text, c.said);
+        m_facade->GetSelectionEditing().Undo(false);
+    }
 }
 
 TEST_F(CommandStatusTest, NewSceneOnUnsavedChangesAsksAndKeepsThemWhenTheAnswerIsNo)
