@@ -63,6 +63,7 @@ function(fennix_library name)
     set_target_properties(${compiled} PROPERTIES CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden)
   endif()
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
+  fennix_link_defined(${name})
   fennix_install_library(${name} DIRS ${ARG_DIRS} EXCLUDE ${ARG_EXCLUDE})
 endfunction()
 
@@ -168,4 +169,16 @@ function(fennix_module_entry_points name)
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden
                                            VISIBILITY_INLINES_HIDDEN ON LINK_DEPENDS ${script})
   target_link_options(${name} PRIVATE "LINKER:--version-script=${script}")
+  fennix_link_defined(${name})
+endfunction()
+
+# A shared library or module is linked with every symbol it calls defined by
+# what it links: a call into another library's declaration that its face does
+# not name then fails at this link ("undefined reference"), not when a
+# program loads the library. The sanitizers' runtime is linked into programs
+# only, so their builds leave this out.
+function(fennix_link_defined name)
+  if(NOT FENNIX_SANITIZE)
+    target_link_options(${name} PRIVATE "LINKER:-z,defs")
+  endif()
 endfunction()

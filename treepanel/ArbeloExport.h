@@ -1,7 +1,9 @@
 #pragma once
-// What the Arbelo library shows other libraries, programs and tests. The
-// library is compiled with hidden visibility, and ARBELO_API on a declaration
-// makes it visible. scripts/apply-export-macros puts the macro on every
-// class and function its headers declare at namespace scope, used outside
-// or not: the exported face is every header, not a chosen list.
+// The Arbelo library is compiled with hidden visibility, and ARBELO_API on a
+// declaration makes it visible to the link (scripts/apply-export-macros puts
+// the macro on every class and function its headers declare at namespace
+// scope). What the shared library then exports is narrower: only what its face
+// names (treepanel/ArbeloFace.map): the scene-tree panel and dialog as their
+// windows drive them. Its tests and probes link ArbeloInternal and reach the
+// rest.
 #define ARBELO_API __attribute__((visibility("default")))

@@ -1,7 +1,8 @@
 #pragma once
-// What the FennixWx library shows other libraries, programs and tests. The
-// library is compiled with hidden visibility, and FENNIXWX_API on a declaration
-// makes it visible. scripts/apply-export-macros puts the macro on every
-// class and function its headers declare at namespace scope, used outside
-// or not: the exported face is every header, not a chosen list.
+// The FennixWx library is compiled with hidden visibility, and FENNIXWX_API on
+// a declaration makes it visible to the link (scripts/apply-export-macros puts
+// the macro on every class and function its headers declare at namespace
+// scope). What the shared library then exports is narrower: only what its face
+// names (control/wx/FennixWxFace.map): the control's window as a program
+// embeds it. Its tests and probes link FennixWxInternal and reach the rest.
 #define FENNIXWX_API __attribute__((visibility("default")))

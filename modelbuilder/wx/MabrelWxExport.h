@@ -1,7 +1,9 @@
 #pragma once
-// What the MabrelWx library shows other libraries, programs and tests. The
-// library is compiled with hidden visibility, and MABRELWX_API on a declaration
-// makes it visible. scripts/apply-export-macros puts the macro on every
-// class and function its headers declare at namespace scope, used outside
-// or not: the exported face is every header, not a chosen list.
+// The MabrelWx library is compiled with hidden visibility, and MABRELWX_API on
+// a declaration makes it visible to the link (scripts/apply-export-macros puts
+// the macro on every class and function its headers declare at namespace
+// scope). What the shared library then exports is narrower: only what its face
+// names (modelbuilder/wx/MabrelWxFace.map): the function that makes the model
+// builder's window. Its tests and probes link MabrelWxInternal and reach the
+// rest.
 #define MABRELWX_API __attribute__((visibility("default")))
