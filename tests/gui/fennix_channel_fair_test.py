@@ -97,7 +97,7 @@ def canvas_of(screen, window):
 
 def stream_beside_another(fennix, scene, env, screen):
     program, path = start(fennix, scene, env)
-    window = screen.window(os.path.basename(scene), program)
+    window = screen.drawn_window(os.path.basename(scene), program)
     other = Client(path)
     other.wait_event("StartSession")
     before = canvas_of(screen, window)
@@ -129,7 +129,7 @@ def signal_during_open_dialog(fennix, scene, env, screen, runtime, message_box):
     """SIGTERM while the user's File > Open dialog is up, or (message_box)
     the box that says the file chosen there is no scene."""
     program, path = start(fennix, scene, env)
-    window = screen.window(os.path.basename(scene), program)
+    window = screen.drawn_window(os.path.basename(scene), program)
     client = Client(path)
     client.wait_event("StartSession")
     client.call("AboutBox")

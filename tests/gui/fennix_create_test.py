@@ -51,7 +51,7 @@ def main():
     program = subprocess.Popen([fennix, scene, "--create", "sphere", "--save-on-close", out], env=env,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
-        window = screen.window(os.path.basename(scene), program)
+        window = screen.drawn_window(os.path.basename(scene), program)
         box = screen.geometry(window)
         canvas = canvas_box(box)
         settle(screen, canvas)  # the scene is drawn: the window takes events

@@ -50,7 +50,7 @@ def new_window(w, before, seconds=30):
     while time.time() < deadline:
         fresh = own_windows(w) - before - {w.id}
         if fresh:
-            return sorted(fresh)[0]
+            return w.screen.drawn(sorted(fresh)[0])
         time.sleep(0.2)
     return None
 

@@ -80,7 +80,7 @@ def main():
 
     server, screen, program = start_fennix(args.fennix, args.scene)
     try:
-        window = screen.window(os.path.basename(args.scene), program)
+        window = screen.drawn_window(os.path.basename(args.scene), program)
         box = screen.geometry(window)
         settle(screen, box)
         edit = find_first_edit(screen, box)

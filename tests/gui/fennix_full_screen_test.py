@@ -78,7 +78,7 @@ def main():
             w.key("alt+v")
             time.sleep(0.3)
             w.key("u")
-            full = full_screen_window(w, True)
+            full = w.screen.drawn(full_screen_window(w, True), "FullScreen")
             x, y, width, height = w.screen.geometry(full)
             # Without a window manager the toolkit sizes the window itself,
             # a pixel over the screen's edge.

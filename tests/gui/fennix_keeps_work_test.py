@@ -85,7 +85,7 @@ class Session:
                                         stderr=subprocess.PIPE)
         self.client = Client(self.program.stdout.readline().decode().strip())
         self.client.wait_event("StartSession")
-        self.id = self.screen.window(os.path.basename(scene), self.program)
+        self.id = self.screen.drawn_window(os.path.basename(scene), self.program)
         self.box = canvas_box(self.screen.geometry(self.id))
         settle(self.screen, self.box)
 
@@ -109,7 +109,7 @@ class Session:
 
     def dialog(self, name, seconds=30):
         found = wait_until(lambda: self.windows(name), seconds, 0.2)
-        return found[0] if found else None
+        return self.screen.drawn(found[0], name) if found else None
 
     def gone(self, window, name):
         return wait_until(lambda: window not in self.windows(name), 30, 0.2)

@@ -107,7 +107,7 @@ def main():
     try:
         client = Client(program.stdout.readline().decode().strip())
         client.wait_event("StartSession")
-        window = screen.window(os.path.basename(scene), program)
+        window = screen.drawn_window(os.path.basename(scene), program)
         status = StatusLine(client)
         original = client.call("SaveToString")
 

@@ -70,7 +70,7 @@ def main():
     saved = os.path.join(folder, "saved_through_the_menu.kvrx")
     server, screen, program = start_fennix(args.fennix, scene)
     try:
-        window = screen.window(os.path.basename(scene), program)
+        window = screen.drawn_window(os.path.basename(scene), program)
         box = screen.geometry(window)
         settle(screen, box)
         image = screen.shot()
@@ -167,7 +167,7 @@ def main():
         if not dialog:
             fail("File > Save As showed no file dialog")
         # The dialog is shown: its keys are taken once it is drawn whole.
-        settle(screen, screen.geometry(dialog[0].decode()))
+        settle(screen, screen.geometry(screen.drawn(dialog[0].decode(), "Save As")))
         screen.run("xdotool", "key", "ctrl+a")
         screen.run("xdotool", "type", "--delay", "20", saved)
         screen.run("xdotool", "key", "Return")

@@ -195,7 +195,7 @@ def main():
         path = program.stdout.readline().decode().strip()
         client = Client(path)
         client.wait_event("StartSession")
-        window = screen.window(os.path.basename(scene), program)
+        window = screen.drawn_window(os.path.basename(scene), program)
         box = screen.geometry(window)
         canvas = canvas_box(box)
 

@@ -40,7 +40,7 @@ def main():
             fail("wrong answers %r" % [str(r)[:80] for r in replies])
         if [e["event"] for e in events] != ["StartSession"]:
             fail("events %r" % events)
-        window = screen.window(os.path.basename(scene), program)
+        window = screen.drawn_window(os.path.basename(scene), program)
         box = screen.geometry(window)
         before = crop(screen.shot(), box)
         program.stdin.close()

@@ -63,7 +63,7 @@ class Window:
         env = dict(self.screen.env, LIBGL_ALWAYS_SOFTWARE="1", GDK_BACKEND="x11", NO_AT_BRIDGE="1")
         self.program = subprocess.Popen([fennix, scene] + list(options), env=env, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE)
-        self.id = self.screen.window(os.path.basename(scene), self.program)
+        self.id = self.screen.drawn_window(os.path.basename(scene), self.program)
         self.box = canvas_box(self.screen.geometry(self.id))
         settle(self.screen, self.box)
 
@@ -109,7 +109,7 @@ class Window:
             found = [w for w in self.run("xdotool", "search", "--onlyvisible", "--name", name, check=False).decode().split()
                      if w != self.id]
             if found:
-                return found[0]
+                return self.screen.drawn(found[0], name)
             time.sleep(0.2)
         return None
 

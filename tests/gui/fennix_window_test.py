@@ -179,12 +179,15 @@ class Screen:
         return XwdImage(result.stdout) if result.returncode == 0 else None
 
     def drawn_window(self, name, program=None):
-        """The first window named `name` once the server shows it where it
-        stays and it has drawn itself. A window carries its name before it is
-        mapped and laid out, and a click aimed from its geometry before then
-        lands where no widget is yet: on a loaded machine that gap lasts long
-        enough to lose the click."""
-        window = self.window(name, program)
+        """The first window named `name` once it has drawn itself (`drawn`)."""
+        return self.drawn(self.window(name, program), name)
+
+    def drawn(self, window, name=None):
+        """`window` once the server shows it where it stays and it has drawn
+        itself. A window carries its name before it is mapped and laid out,
+        and a click aimed from its geometry before then lands where no widget
+        is yet: on a loaded machine that gap lasts long enough to lose the
+        click."""
         last = [None, 0]
 
         def drawn():
@@ -201,8 +204,8 @@ class Screen:
             last[1] = len({(p[0] // 16, p[1] // 16, p[2] // 16) for row in pixels for p in row})
             return last[1] >= 8
         if not wait_until(drawn, seconds=90, every=0.2):
-            fail("the window named %s was not shown drawn and in place (last at %r, %d tones)"
-                 % (name, last[0], last[1]))
+            fail("the window %s was not shown drawn and in place (last at %r, %d tones)"
+                 % (name or window, last[0], last[1]))
         return window
 
     def server_gone(self):
@@ -494,7 +497,7 @@ def main():
 
     program = subprocess.Popen([args.fennix, args.scene], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
-        window = screen.window(os.path.basename(args.scene), program)
+        window = screen.drawn_window(os.path.basename(args.scene), program)
         box = screen.geometry(window)
         # The canvas is 640x480; the menu bar and the toolbars lie above it.
         if box[2] != 640 or box[3] < 480:

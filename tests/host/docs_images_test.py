@@ -127,10 +127,11 @@ def open_dialog(screen, program, window, *menu_keys):
     found = wait_until(shown, seconds=60, every=0.2)
     if not found:
         fail("%s opened no dialog" % " ".join(menu_keys))
-    dialog, box = found
-    # On a loaded machine the move can reach the dialog before its first
-    # picture is ready, and that picture is then lost as before: the dialog
-    # is moved again, one pixel, as a user would nudge a blank window.
+    dialog = screen.drawn(found[0])
+    box = screen.geometry(dialog)
+    # The dialog has drawn into its own window by now, yet the move can still
+    # lose the picture on the screen: it is moved again, one pixel, as a user
+    # would nudge a blank window.
     for nudge in range(NUDGES):
         screen.run("xdotool", "windowmove", "--sync", dialog, str(SCREEN[0] - box[2] - nudge % 2),
                    str(SCREEN[1] - box[3]))
@@ -181,7 +182,7 @@ def main():
     window_env = dict(screen.env, LIBGL_ALWAYS_SOFTWARE="1", GDK_BACKEND="x11", NO_AT_BRIDGE="1")
     program = subprocess.Popen([fennix, scene], env=window_env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
-        window = screen.window(os.path.basename(scene), program)
+        window = screen.drawn_window(os.path.basename(scene), program)
         box = screen.geometry(window)
         settle(screen, box)
         shoot(screen, box, os.path.join(out, "modeller_window.png"))
