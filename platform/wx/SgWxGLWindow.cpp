@@ -320,12 +320,6 @@ void SgWxGLWindow::InvalidateNow()
     Update();
 }
 
-void SgWxGLWindow::InvalidateLater()
-{
-    if (!m_bDestroyed)
-        Refresh(false);
-}
-
 bool SgWxGLWindow::BackBufferKeptBySwap() const
 {
     return m_context && m_context->IsBackKept();

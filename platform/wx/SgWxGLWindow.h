@@ -28,7 +28,6 @@ public:
     SgRect GetClientRect() const override;
     SgRect GetPaintClipBox() const override { return m_clipBox; }
     void InvalidateNow() override;
-    void InvalidateLater() override;
     // Known only where the display reports the back buffer's age.
     bool BackBufferKeptBySwap() const override;
 
