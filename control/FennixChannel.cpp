@@ -11,6 +11,7 @@
 #include "platform/Notifier.h"
 #include "platform/SgChoosers.h"
 #include "platform/SgDiagHandler.h"
+#include "platform/window/SgPlatformWindow.h"
 
 namespace fennix {
 
@@ -276,6 +277,9 @@ void FennixChannel::ServeLine()
 {
     Queued next = std::move(m_lines.front());
     m_lines.pop_front();
+    // The window draws between turns: a scripted edit only marks the view,
+    // so its cost does not grow with the scene it edits.
+    const SgPlatformWindow::PaintsDeferred paintAfterTurn;
     const std::string reply = next.answered ? std::move(next.text) : Handle(next.text);
     if (m_writer)
         m_writer(reply);

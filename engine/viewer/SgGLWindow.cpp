@@ -41,7 +41,7 @@ void SgGLWindow::Invalidate()
 {
     m_bBackBuffer = false;
     if (m_pWindow)
-        m_pWindow->InvalidateNow();
+        m_pWindow->Invalidate();
 }
 
 void SgGLWindow::SetCapture()

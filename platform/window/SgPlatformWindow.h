@@ -57,6 +57,24 @@ public:
     virtual SgRect GetPaintClipBox() const = 0;
     // Marks the whole window for painting and paints it before returning.
     virtual void InvalidateNow() = 0;
+    // Marks the whole window for painting; a window with an event loop paints
+    // it when the loop runs next, so any number of marks in between cost one
+    // picture. A window without a loop paints at once.
+    virtual void InvalidateLater() { InvalidateNow(); }
+
+    // While one lives, the paints asked for through Invalidate are left to
+    // the event loop: a burst of edits (a script's turn of requests) pays for
+    // one picture after it, not one per edit. Nests.
+    class PLATFORM_API PaintsDeferred {
+    public:
+        PaintsDeferred();
+        ~PaintsDeferred();
+        PaintsDeferred(const PaintsDeferred &) = delete;
+        PaintsDeferred &operator=(const PaintsDeferred &) = delete;
+    };
+    static bool ArePaintsDeferred();
+    // InvalidateNow, or InvalidateLater while paints are deferred.
+    void Invalidate();
     // After the last swap the back buffer still holds the picture that the
     // swap showed. Window systems that flip buffers (or cannot tell) leave
     // it undefined: a later paint must render rather than swap it again.

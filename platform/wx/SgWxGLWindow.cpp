@@ -320,6 +320,12 @@ void SgWxGLWindow::InvalidateNow()
     Update();
 }
 
+void SgWxGLWindow::InvalidateLater()
+{
+    if (!m_bDestroyed)
+        Refresh(false);
+}
+
 bool SgWxGLWindow::BackBufferKeptBySwap() const
 {
     return m_context && m_context->IsBackKept();

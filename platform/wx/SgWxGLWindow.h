@@ -28,6 +28,7 @@ public:
     SgRect GetClientRect() const override;
     SgRect GetPaintClipBox() const override { return m_clipBox; }
     void InvalidateNow() override;
+    void InvalidateLater() override;
     // Known only where the display reports the back buffer's age.
     bool BackBufferKeptBySwap() const override;
 

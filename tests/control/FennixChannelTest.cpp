@@ -674,3 +674,62 @@ TEST_F(SocketTest, LinesTakenInAreAnsweredWithoutMoreInputWhileRoundsSaySo)
     EXPECT_EQ(Json::parse(ReadLine(server, client))["id"], kLines);
     close(client);
 }
+
+namespace {
+
+// A headless canvas that tells the paints done at once from those left to
+// an event loop.
+class PaintCountingWindow : public SgHeadlessWindow {
+public:
+    PaintCountingWindow() : SgHeadlessWindow(160, 120) {}
+    void InvalidateNow() override
+    {
+        ++m_now;
+        SgHeadlessWindow::InvalidateNow();
+    }
+    void InvalidateLater() override { ++m_later; }
+
+    int m_now = 0;
+    int m_later = 0;
+};
+
+std::string SceneOfSpheres(int count)
+{
+    std::string text = "#VRML V1.0 ascii 102\nSeparator {\n";
+    for (int i = 0; i < count; ++i)
+        text += "Object {\nSphere {\nNodeName \"s" + std::to_string(i) + "\"\n\tradius 0.3\n}\n}\n";
+    return text + "}\n";
+}
+
+} // namespace
+
+TEST_F(ControlTest, ScriptedEditsOnlyMarkTheViewWhateverTheSceneSize)
+{
+    auto owned = std::make_unique<PaintCountingWindow>();
+    PaintCountingWindow &window = *owned;
+    m_window = std::move(owned);
+    ASSERT_TRUE(m_control.Create(m_window.get()));
+    std::vector<std::string> out;
+    FennixChannel channel(m_control, [&](const std::string &line) { out.push_back(line); });
+    for (const int objects : {100, 2000}) {
+        const std::string load = Json({{"id", 1}, {"method", "file"}, {"params", {SceneOfSpheres(objects)}}}).dump() + "\n";
+        channel.Feed(load.data(), load.size());
+        const std::string last = "s" + std::to_string(objects - 1);
+        window.m_now = window.m_later = 0;
+        out.clear();
+        std::string edits;
+        for (int i = 0; i < 20; ++i)
+            edits += Json({{"id", i}, {"method", "SetFieldVal"}, {"params", {last, "radius", i % 2 ? "0.5" : "0.4"}}})
+                         .dump() + "\n";
+        channel.Feed(edits.data(), edits.size());
+        ASSERT_EQ(out.size(), 20u) << objects << " objects";
+        EXPECT_FALSE(Json::parse(out.back()).contains("error")) << out.back();
+        EXPECT_EQ(window.m_now, 0) << "a scripted edit painted the whole scene of " << objects << " objects";
+        EXPECT_GE(window.m_later, 1) << "the edits of " << objects << " objects left the view as it was";
+        EXPECT_EQ(m_control.GetFacade()->GetSceneAccess().GetFieldValue(last.c_str(), "radius"), "0.5");
+    }
+    // Outside a script's request a redraw still paints before it returns.
+    window.m_now = 0;
+    m_control.GetFacade()->Redraw();
+    EXPECT_EQ(window.m_now, 1);
+}
