@@ -360,6 +360,10 @@ class _WindowAttributes(ctypes.Structure):
 _XLIB = None
 
 
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_IGNORE_X_ERRORS = _X_ERROR_HANDLER(lambda display, event: 0)
+
+
 def xlib():
     """libX11 with the signatures the tests call (there is no window manager
     to ask: the tests ask the X server itself)."""
@@ -380,6 +384,12 @@ def xlib():
         lib.XUngrabPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         lib.XFree.argtypes = [ctypes.c_void_p]
         lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        # A window listed by XQueryTree may be gone by the time it is asked
+        # about; Xlib's own handler would end the test for that. The call
+        # then returns 0, which the callers read as "not shown".
+        lib.XSetErrorHandler.restype = ctypes.c_void_p
+        lib.XSetErrorHandler.argtypes = [_X_ERROR_HANDLER]
+        lib.XSetErrorHandler(_IGNORE_X_ERRORS)
         _XLIB = lib
     return _XLIB
 
