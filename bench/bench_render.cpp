@@ -311,9 +311,9 @@ GridScene &TheGridScene()
 
 // Steady whole frames of the viewer (its passes and the copy on swap), as a
 // window redraws an unchanged scene.
-void BM_GridSteadyFrame(benchmark::State &state)
+// Steady whole frames of a scene's viewer after two that build its caches.
+void SteadyFrames(benchmark::State &state, OwnViewer &scene)
 {
-    GridScene &scene = TheGridScene();
     scene.context->MakeCurrent();
     scene.viewer->Render(false);
     scene.viewer->Render(false);
@@ -323,6 +323,8 @@ void BM_GridSteadyFrame(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_GridSteadyFrame(benchmark::State &state) { SteadyFrames(state, TheGridScene()); }
 BENCHMARK(BM_GridSteadyFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GridCachedFrame(benchmark::State &state) { DirectFrames(state, TheGridScene(), true); }
@@ -367,18 +369,7 @@ SpheresScene &TheSpheresScene()
 
 // Steady whole frames of the spheres, then the render action alone with the
 // lists and without them.
-void BM_SpheresSteadyFrame(benchmark::State &state)
-{
-    SpheresScene &scene = TheSpheresScene();
-    scene.context->MakeCurrent();
-    scene.viewer->Render(false);
-    scene.viewer->Render(false);
-    for (auto _ : state) {
-        scene.viewer->Render(false);
-        glFinish();
-    }
-    state.SetItemsProcessed(state.iterations());
-}
+void BM_SpheresSteadyFrame(benchmark::State &state) { SteadyFrames(state, TheSpheresScene()); }
 BENCHMARK(BM_SpheresSteadyFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SpheresCachedFrame(benchmark::State &state) { DirectFrames(state, TheSpheresScene(), true); }

@@ -27,6 +27,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/nodes/geometry/SgBoolean.h"
 #include "platform/SgDiagHandler.h"
+#include "tests/solids/FindBoolean.h"
 #include "solids/GmBoolean.h"
 #include "solids/GmMeshBuilder.h"
 #include "solids/GmValidity.h"
@@ -179,20 +180,6 @@ std::string RandomShape(std::mt19937 &rng, double scale, const Vec3 &offset)
     }
     s << " }";
     return s.str();
-}
-
-SgBoolean *FindBoolean(SgNode *root)
-{
-    std::vector<SgNode *> todo{root};
-    while (!todo.empty()) {
-        SgNode *n = todo.back();
-        todo.pop_back();
-        if (n->GetClassID() == SgBoolean::ClassID())
-            return static_cast<SgBoolean *>(n);
-        for (int i = 0; i < n->GetNumChildren(); ++i)
-            todo.push_back(n->GetChild(i));
-    }
-    return nullptr;
 }
 
 // The three operations of a pair of shapes evaluated as the scene does.

@@ -20,6 +20,7 @@
 #include "solids/GmValidity.h"
 #include "solids/SgGeomAction.h"
 #include "solids/Solvane.h"
+#include "tests/solids/FindBoolean.h"
 
 using namespace solvane;
 
@@ -68,21 +69,6 @@ protected:
         return out;
     }
 
-    static SgBoolean *FindBoolean(SgNode *root)
-    {
-        std::vector<SgNode *> todo{root};
-        while (!todo.empty()) {
-            SgNode *n = todo.back();
-            todo.pop_back();
-            if (n->GetClassID() == SgBoolean::ClassID())
-                return static_cast<SgBoolean *>(n);
-            for (int i = 0; i < n->GetNumChildren(); ++i)
-                todo.push_back(n->GetChild(i));
-        }
-        return nullptr;
-    }
-
-    // Volume of a boolean of one shape alone: what an operand holds.
     // The solid a shape hands a boolean as its operand.
     static std::unique_ptr<GmGeom> OperandOf(const std::string &shape)
     {
