@@ -110,8 +110,7 @@ Transform3 PathToWorld(SgDocument *document, SgTransform *node)
 
 } // namespace
 
-FieldEditing::FieldEditing(Workspace &workspace, Creation &creation)
-    : m_workspace(workspace), m_creation(creation) {}
+FieldEditing::FieldEditing(Workspace &workspace, Creation &creation) : m_workspace(workspace), m_creation(creation) {}
 
 FieldEditing::~FieldEditing() = default;
 

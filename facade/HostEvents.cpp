@@ -18,8 +18,7 @@ namespace {
 constexpr int kViewerHookKind = 3;
 } // namespace
 
-HostEvents::HostEvents(Workspace &workspace)
-    : m_workspace(workspace) {}
+HostEvents::HostEvents(Workspace &workspace) : m_workspace(workspace) {}
 
 void HostEvents::ListenTo(SgDocument *document)
 {

@@ -78,8 +78,7 @@ int RecordingFailed(const char *text, const std::string &cause)
 
 } // namespace
 
-Playback::Playback(Workspace &workspace)
-    : m_workspace(workspace) {}
+Playback::Playback(Workspace &workspace) : m_workspace(workspace) {}
 
 Playback::~Playback()
 {

@@ -82,8 +82,7 @@ bool IsRead(int result)
 
 } // namespace
 
-SceneFiles::SceneFiles(Workspace &workspace, Creation &creation)
-    : m_workspace(workspace), m_creation(creation) {}
+SceneFiles::SceneFiles(Workspace &workspace, Creation &creation) : m_workspace(workspace), m_creation(creation) {}
 
 SgDocument *SceneFiles::Document() const
 {
