@@ -99,8 +99,6 @@ public:
     // for a status line; taking it clears it. Silent where nobody asks.
     void SetDoneText(std::string text) { m_workspace.SetDoneText(std::move(text)); }
     std::string TakeDoneText() { return m_workspace.TakeDoneText(); }
-    // The document and viewers as the command families see them.
-    Workspace &GetWorkspace() { return m_workspace; }
 
     // ---- The command families ------------------------------------------------------------------
     ButtonTable &GetButtons();                // host command ids, button states
