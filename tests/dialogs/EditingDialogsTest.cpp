@@ -471,6 +471,38 @@ TEST_F(EditingDialogsTest, AlignmentOrientationAxisIsMinusOneForSeveralAndOneObj
     alone.OnOK();
 }
 
+// The main window's Ctrl+Z takes away an object the open alignment dialog
+// aligns, or its reference: a check then says so and moves nothing, neither
+// the object that went nor the others by a reference no longer there.
+TEST_F(EditingDialogsTest, AnObjectOrReferenceTakenAwayUnderTheAlignmentIsSaid)
+{
+    for (const bool referenceGoes : {false, true}) {
+        SCOPED_TRACE(referenceGoes ? "reference gone" : "object gone");
+        SgRef<SgObject> moved(Box(Vec3(0, 0, 0)));
+        SgRef<SgObject> reference(Box(Vec3(10, 0, 0)));
+        Selection()->DeselectAll();
+        Selection()->Select(moved.get(), 0);
+        Selection()->Select(reference.get(), 0);
+        CAlignDlg dialog(&document);
+        {
+            CCadDlg::Acting acting(dialog);
+            dialog.SetSelectionList(Selection()->GetPathList());
+            dialog.OnInitDialog();
+        }
+        Selection()->DeselectAll();
+        document.GetRoot()->DeleteChild(referenceGoes ? reference.get() : moved.get());  // as an undo of its creation
+        SgDiagCapture capture;
+        {
+            CCadDlg::Acting acting(dialog);
+            dialog.SetPosition(0, true);
+        }
+        EXPECT_NE(capture.GetText().find("gone"), std::string::npos) << capture.GetText();
+        EXPECT_NEAR(moved->GetMove().x, 0.0, 1e-9) << "aligned although the dialog's objects went";
+        dialog.OnOK();
+        document.GetRoot()->DeleteChild(referenceGoes ? moved.get() : reference.get());
+    }
+}
+
 // ---- Animation -------------------------------------------------------------------------------
 
 TEST_F(EditingDialogsTest, AnimationResolutionAndWrapPastTheLastKey)
@@ -599,6 +631,27 @@ TEST_F(EditingDialogsTest, FontApplyGivesTheSelectedObjectItsOwnFontAndOkEditsTh
     EXPECT_EQ(own->m_style.Get() & SgFont::kBold, SgFont::kBold);
     dialog.OnOK();
     EXPECT_EQ(document.GetDefaultFont()->m_name.Get(), "Serif");
+}
+
+// OK loads the chosen font into the font the dialog read: when a main-window
+// undo took that font away with its object, OK says so and writes nothing.
+TEST_F(EditingDialogsTest, AFontTakenAwayUnderTheFontDialogIsSaid)
+{
+    SgRef<SgObject> text(Box(Vec3(0, 0, 0)));
+    auto *own = new SgFont;
+    own->m_name.Set("Mono");
+    text->AddPropertyNode(own, true);
+    Selection()->Select(text.get(), 0);
+    CFontDlg dialog(&document);
+    dialog.OnInitDialog();
+    ASSERT_EQ(dialog.GetEditedFont(), own);
+    Selection()->DeselectAll();
+    document.GetRoot()->DeleteChild(text.get());  // as an undo of its creation
+    dialog.SetFace("Serif");
+    SgDiagCapture capture;
+    dialog.OnOK();
+    EXPECT_NE(capture.GetText().find("gone"), std::string::npos) << capture.GetText();
+    EXPECT_EQ(own->m_name.Get(), "Mono") << "written into a font that went";
 }
 
 // "Choose Color..." asks the colour chooser the host installs, starting at
