@@ -20,6 +20,7 @@
 #include "dialogs/MovieDlg.h"
 #include "engine/SgNodara.h"
 #include "engine/core/SgAction.h"
+#include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgTField.h"
@@ -83,6 +84,48 @@ TEST_F(CustomDlgTest, ReadsTheSceneAndMarginsOf10GiveAv01Bv09AndLength08A)
     EXPECT_FALSE(dialog.IsTimerRunning());
     dialog.SetMargins(0, 0);
     EXPECT_NEAR(params->av.Get(true), 0.1, 1e-12) << "a closed dialog writes nothing";
+}
+
+// The scene's spline nodes go from under the open dialog (a main-window
+// undo keeps them in its history, a new scene frees them): neither the
+// timer nor a margin reaches what went, a margin says so, and nodes of the
+// same names that come back are found and shown.
+TEST_F(CustomDlgTest, SplineNodesTakenAwayUnderTheDialogAreSaidAndFoundAgain)
+{
+    CustomDlg dialog(&document, "L1");
+    dialog.OnInitDialog();
+    dialog.SetMargins(10, 10);
+    const SgRef<SgSplineParamsTest> went(params);
+    document.GetRoot()->DeleteChild(params);
+    {
+        SgUndoRecordingPause freed(&document);  // nothing keeps the length node
+        document.GetRoot()->DeleteChild(length);
+    }
+    dialog.OnTimer();
+    SgDiagCapture capture;
+    dialog.SetMargins(30, 30);
+    EXPECT_NE(capture.GetText().find("gone"), std::string::npos) << capture.GetText();
+    EXPECT_NEAR(went->av.Get(true), 0.1, 1e-12) << "written into spline parameters that went";
+    EXPECT_FALSE(dialog.IsBound());
+    EXPECT_EQ(dialog.GetLength(), 0.0);
+
+    auto *again = new SgSplineParamsTest;
+    again->SetName("SplineParamsL1");
+    again->av = 0.4;
+    again->bv = 0.5;
+    auto *longer = new SgSplineLenTest;
+    longer->SetName("SplineLenL1");
+    longer->a = 10.0;
+    document.GetRoot()->AddChild(again);
+    document.GetRoot()->AddChild(longer);
+    dialog.OnTimer();
+    EXPECT_TRUE(dialog.IsBound());
+    EXPECT_NEAR(dialog.GetLeftMargin(), 40.0, 1e-9);
+    EXPECT_NEAR(dialog.GetRightMargin(), 50.0, 1e-9);
+    EXPECT_NEAR(dialog.GetLength(), 0.1 * 10.0, 1e-9);
+    dialog.SetMargins(20, 20);
+    EXPECT_NEAR(again->av.Get(true), 0.2, 1e-12);
+    dialog.OnOK();
 }
 
 TEST_F(CustomDlgTest, WireTypeAnnouncesOnlyAChangeAndResetSendsR)
