@@ -149,9 +149,9 @@ void CCadDlg::RedrawViewers() const
         m_pDocument->RedrawAllViewers();
 }
 
-bool CCadDlg::IsInScene(const SgNode *node) const
+bool CCadDlg::IsInScene(const SgDocument *document, const SgNode *node)
 {
-    const SgNode *root = m_pDocument ? m_pDocument->GetRoot() : nullptr;
+    const SgNode *root = document ? document->GetRoot() : nullptr;
     if (!node || !root)
         return false;
     // Up through every father: a node used twice is shown while one of its
