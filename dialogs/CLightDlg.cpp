@@ -266,7 +266,6 @@ void CLightDlg::SetColor(int red, int green, int blue)
 
 bool CLightDlg::AddLight(int kind)
 {
-    StartKeyPoint();
     SgSeparator *holder = nullptr;
     SgLight *old = FindLightNode(GetDocument(), &holder);
     const int classId = ClassOfKind(kind);
@@ -311,6 +310,9 @@ void CLightDlg::OnLight(int kind)
         return;
     if (kind == m_activeId)
         return;
+    // The old light's going and the new one's coming are one change: one
+    // undo gives the former light back, never an object without any.
+    StartKeyPoint();
     if (m_light)
         DeleteActiveLight();
     m_activeId = kind;

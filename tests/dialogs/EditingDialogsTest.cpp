@@ -334,6 +334,41 @@ TEST_F(EditingDialogsTest, ALightTakenAwayUnderTheDialogIsSaidAndReadAgain)
     dialog.OnOK();
 }
 
+// Another kind of light is one change: one Ctrl+Z in the main window gives
+// the object its former light back, never leaves it without one, and the
+// dialog's next edit says so and reaches the light that is back.
+TEST_F(EditingDialogsTest, OneUndoTakesBackAChangeOfKindAndTheDialogFollows)
+{
+    SgObject *lamp = Box(Vec3(0, 0, 0));
+    SgLight *former = lamp->AddLight(nullptr, SgDirLight::ClassID());
+    ASSERT_NE(former, nullptr);
+    Selection()->Select(lamp, 0);
+    CLightDlg dialog(&document);
+    {
+        CCadDlg::Acting acting(dialog);
+        dialog.OnInitDialog();
+        dialog.OnLight(CLightDlg::kSpot);
+    }
+    ASSERT_EQ(CLightDlg::GetLightID(lamp->GetLight()), CLightDlg::kSpot);
+    Selection()->DeselectAll();
+    document.Undo();  // the main window's Ctrl+Z
+    EXPECT_EQ(lamp->GetLight(), former) << "one undo left the object without its former light";
+    Selection()->Select(lamp, 0);
+    SgDiagCapture capture;
+    {
+        CCadDlg::Acting acting(dialog);
+        dialog.SetIntensity(40);
+    }
+    EXPECT_NE(capture.GetText().find("gone"), std::string::npos) << capture.GetText();
+    EXPECT_EQ(dialog.GetActiveID(), CLightDlg::kDirectional);
+    {
+        CCadDlg::Acting acting(dialog);
+        dialog.SetIntensity(40);
+    }
+    EXPECT_FLOAT_EQ(former->m_intensity.Get(), 0.4f);
+    dialog.OnOK();
+}
+
 // The light the dialog makes is the first view's light, and counted there:
 // undone and forgotten by the history, it is still a live light the view
 // names. Cancel gives the view back the light it had at the opening.
