@@ -183,6 +183,8 @@ bool IsFinite(const Vec3f &p)
 
 void SgBoundingBoxAction::Extend(const Range<Vec3f> &box)
 {
+    if (m_pChosen && m_iInChosen == 0)
+        return;
     if (!IsFinite(box.GetMin()) || !IsFinite(box.GetMax())) {
         m_bSkippedNonFinite = true;
         return;
@@ -216,6 +218,8 @@ void SgBoundingBoxAction::Extend(const Range<Vec3f> &box)
 
 void SgBoundingBoxAction::Extend(const Vec3 &point)
 {
+    if (m_pChosen && m_iInChosen == 0)
+        return;
     const Mat4 &m = TransformElement::Get(m_pState);
     const Vec3 q = m.MultPoint(point);
     if (!IsFinite(q)) {
@@ -288,8 +292,19 @@ void SgBoundingBoxAction::VisitSeparator(SgAction *action, SgNode *node)
 {
     if (!node->IsSelectable())
         return;
-    if (node->IsObject() && !Self(action)->MeasuresObject(node))
+    SgBoundingBoxAction *self = Self(action);
+    if (node->IsObject() && !self->MeasuresObject(node))
         return;
+    if (!self->m_pChosen || !self->m_pChosen->count(node)) {
+        node->DoAction(action);
+        return;
+    }
+    // Counted back on every way out, a throw included.
+    struct Inside {
+        int &depth;
+        explicit Inside(int &d) : depth(d) { ++depth; }
+        ~Inside() { --depth; }
+    } inside(self->m_iInChosen);
     node->DoAction(action);
 }
 

@@ -10,6 +10,7 @@
 // object scaled to nothing) is never overwritten by the next one.
 #include "engine/core/SgAction.h"
 #include "engine/core/SgPath.h"
+#include <unordered_set>
 #include "utilities/math/Range.h"
 #include "utilities/math/Vec3.h"
 #include "utilities/math/Vec3f.h"
@@ -34,6 +35,13 @@ class NODARA_API SgBoundingBoxAction : public SgAction {
     void Extend(const Range<Vec3f> &box);
     // Adds a point in the coordinates of the node being visited.
     void Extend(const Vec3 &point);
+
+    // Measures only what lies inside these objects, found in one pass over
+    // the graph the action is applied to: the box of thousands of selected
+    // objects without a walk from the root for each (a walk along a path
+    // passes every sibling on the way). Null measures everything; the set
+    // must outlive the apply.
+    void SetChosenObjects(const std::unordered_set<const SgNode *> *objects) { m_pChosen = objects; }
 
     // For each path in order: push the state, ApplyToPath, pop. The box
     // accumulates over all paths. False when one of them failed.
@@ -79,6 +87,8 @@ class NODARA_API SgBoundingBoxAction : public SgAction {
     bool m_bIncludeLinked = false;        // measure linked objects inside the target branch
     bool m_bIncludeLinkedTarget = false;  // measure the target's own end even when linked
     bool m_bSelectableOnly = false;       // leave out objects whose "selectMode" is 0
+    const std::unordered_set<const SgNode *> *m_pChosen = nullptr;
+    int m_iInChosen = 0;                  // chosen objects around the node visited
     SgPath m_ExtraPath;                   // kept for callers
 
 private:

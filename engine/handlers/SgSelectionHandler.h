@@ -21,6 +21,7 @@
 #include "engine/core/NodaraExport.h"
 
 class SgDrawStyle;
+class SgGroup;
 class SgMaterial;
 class SgObject;
 class SgPickedPoint;
@@ -61,7 +62,9 @@ class NODARA_API SgSelectionHandler : public SgEventHandler, public SgSelectionH
     enum Policy : int { kByModifier = 0, kReplace = 1, kToggle = 2 };
     // The selection callback (a manipulator, a highlight) runs for the first
     // this many selected objects only, so that selecting thousands stays
-    // linear and their frames stay interactive.
+    // linear and their frames stay interactive. Past it, when the callback
+    // is the transform tool, the objects give up their manipulators to one
+    // stand-in at the selection's centre (see GetStandIn).
     static constexpr int kMaxSelectionTools = 16;
 
     using PathCB = void (*)(SgPath &path, void *data);
@@ -243,6 +246,13 @@ class NODARA_API SgSelectionHandler : public SgEventHandler, public SgSelectionH
     float GetManipulatorScale() const { return m_fManipulatorScale; }
     void SetManipulatorScale(float scale) { m_fManipulatorScale = scale; }
     SgNode *GetHeldManipulator() const { return m_pHeldManipulator.get(); }
+    // While more than kMaxSelectionTools objects are selected with the
+    // transform tool as the selection callback: the object that carries the
+    // one move tool of the whole selection, at the centre of its bounding
+    // box, beside the handler. Dragging it moves every selected object as
+    // one undo step. It is no scene content (never written, selected or
+    // collected); null while there is none.
+    SgObject *GetStandIn() const { return m_bStandInShown ? m_pStandIn.get() : nullptr; }
 
     // ---- What navigation asks of the handler ---------------------------------------------
     PathFixup GetPathFixup() const override { return m_fixup; }
@@ -260,6 +270,14 @@ private:
     void RunMember(MemberCB cb, SgPath &path, int a, int b);
     // Holds the nodes of the selected paths alive (see the header comment).
     void KeepSelectedAlive();
+    // Shows, moves or takes away the stand-in as the selection's size asks,
+    // and gives the selected objects back their own manipulators when it
+    // goes; run once when the outermost change batch ends.
+    void UpdateStandIn();
+    void ShowStandIn(SgGroup *parent);
+    void HideStandIn();
+    // Puts the stand-in at the centre of the selection's world box.
+    void CentreStandIn();
     // Open over each operation that may change the selection: the document
     // hears once, when the outermost one ends, if anything changed.
     class ChangeBatch {
@@ -299,4 +317,6 @@ private:
     int m_iTransformToolFrame = 0;
     float m_fManipulatorScale = 1.0f;
     std::vector<SgRef<SgNode>> m_keepAlive;
+    SgRef<SgObject> m_pStandIn;
+    bool m_bStandInShown = false;
 };
