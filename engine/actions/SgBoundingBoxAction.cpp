@@ -228,7 +228,8 @@ void SgBoundingBoxAction::Extend(const Vec3 &point)
     }
     if (!m_bHasBox) {
         const Vec3f lo(q);
-        m_Box.SetValue(lo, Vec3f(lo.x + kPointExtent, lo.y + kPointExtent, lo.z + kPointExtent));
+        const float pad = m_bTrueExtent ? 0.0f : kPointExtent;
+        m_Box.SetValue(lo, Vec3f(lo.x + pad, lo.y + pad, lo.z + pad));
         m_bHasBox = true;
         return;
     }
@@ -249,9 +250,10 @@ bool SgBoundingBoxAction::ApplyToPathList(const SgPathList &paths)
     return ok;
 }
 
-Range<Vec3f> SgBoundingBoxAction::CalcBoundingBox(const SgPath &path, bool *hasBox)
+Range<Vec3f> SgBoundingBoxAction::CalcBoundingBox(const SgPath &path, bool *hasBox, bool trueExtent)
 {
     SgBoundingBoxAction action;
+    action.m_bTrueExtent = trueExtent;
     if (!path.IsEmpty())
         action.ApplyToPath(path);
     if (hasBox)
@@ -371,7 +373,7 @@ void SgBoundingBoxAction::VisitTorusKnot(SgAction *action, SgNode *node)
 void SgBoundingBoxAction::VisitCircle(SgAction *action, SgNode *node)
 {
     const double r = static_cast<SgCircle *>(node)->m_radius.Get(true);
-    Self(action)->Extend(CentredBox(r, r, kCircleHalfThickness));
+    Self(action)->Extend(CentredBox(r, r, Self(action)->m_bTrueExtent ? 0.0 : kCircleHalfThickness));
 }
 
 void SgBoundingBoxAction::VisitGenPolyLine(SgAction *action, SgNode *node)

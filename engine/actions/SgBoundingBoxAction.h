@@ -58,8 +58,9 @@ class NODARA_API SgBoundingBoxAction : public SgAction {
     // The box of what the path leads to, in the coordinates of the path's
     // first node (the world box when it starts at the scene root): the role
     // the handle-box tool's box query plays for object alignment. `hasBox`,
-    // when given, tells whether anything was measured.
-    static Range<Vec3f> CalcBoundingBox(const SgPath &path, bool *hasBox = nullptr);
+    // when given, tells whether anything was measured; `trueExtent` measures
+    // as m_bTrueExtent says.
+    static Range<Vec3f> CalcBoundingBox(const SgPath &path, bool *hasBox = nullptr, bool trueExtent = false);
 
     // Visitors.
     static void VisitShape(SgAction *action, SgNode *node);
@@ -87,6 +88,11 @@ class NODARA_API SgBoundingBoxAction : public SgAction {
     bool m_bIncludeLinked = false;        // measure linked objects inside the target branch
     bool m_bIncludeLinkedTarget = false;  // measure the target's own end even when linked
     bool m_bSelectableOnly = false;       // leave out objects whose "selectMode" is 0
+    // Only what is there: a first point adds no kPointExtent (which would
+    // stay on the side of the box no later point reaches) and a circle is
+    // flat. Alignment measures so, to put a flat ring's plane exactly where
+    // it asks; the drawn box keeps the padding that gives it thickness.
+    bool m_bTrueExtent = false;
     const std::unordered_set<const SgNode *> *m_pChosen = nullptr;
     int m_iInChosen = 0;                  // chosen objects around the node visited
     SgPath m_ExtraPath;                   // kept for callers
