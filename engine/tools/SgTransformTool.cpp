@@ -630,6 +630,17 @@ int SgTransformTool::OnMouseMove(SgHandleEventAction *action)
     return 0;
 }
 
+namespace {
+
+// Whether the drag's key point recorded a change: the last undo step is its.
+bool KeyPointRecorded(SgDocument *document, int keyPoint)
+{
+    const SgUndoInfo *last = document ? document->GetUndoInfo(document->GetUndoCursor()) : nullptr;
+    return last && keyPoint >= 0 && last->GetKeyPoint() == keyPoint;
+}
+
+} // namespace
+
 int SgTransformTool::OnLButtonUp(SgHandleEventAction *action)
 {
     if (m_iDragState != kDragging)
@@ -652,6 +663,8 @@ int SgTransformTool::OnLButtonUp(SgHandleEventAction *action)
     PlacePivotMarker();
     // The release's step and the end of the drag: one report.
     NotifyChange(ReportDocument(action), GetMode());
+    if (!click && KeyPointRecorded(document, keyPoint))
+        document->NotifyEditDone(DoneText());
     SgToolLink::Redraw(SgToolLink::Viewer(action), true);
     return click ? 0 : 1;
 }
@@ -672,10 +685,21 @@ int SgTransformTool::OnKeyDown(SgHandleEventAction *action)
     return 1;
 }
 
+std::string SgTransformTool::DoneText() const
+{
+    static const char *const kVerbs[] = {"Moved", "Turned", "Scaled"};
+    const int type = GetToolType();
+    const std::string verb = type >= 0 && type < 3 ? kVerbs[type] : "Changed";
+    const int count = EditedObjectCount();
+    const SgNode *object = m_ObjectPath.IsEmpty() ? nullptr : m_ObjectPath.GetNodes().back();
+    if (count == 1 && object && !object->GetName().empty())
+        return verb + " " + object->GetName();
+    return verb + " " + std::to_string(count) + (count == 1 ? " object" : " objects");
+}
+
 void SgTransformTool::RevertDrag(SgDocument *document, int keyPoint)
 {
-    const SgUndoInfo *last = document ? document->GetUndoInfo(document->GetUndoCursor()) : nullptr;
-    if (last && keyPoint >= 0 && last->GetKeyPoint() == keyPoint) {
+    if (KeyPointRecorded(document, keyPoint)) {
         document->RevertToLastKeyPoint(keyPoint);
         return;
     }
@@ -742,6 +766,12 @@ void SgMoveTool::FindCompanions()
             continue;
         m_companions.push_back({SgRef<SgTransform>(transform), transform->m_translation.Get(true), toWorld.Inverse()});
     }
+}
+
+int SgMoveTool::EditedObjectCount() const
+{
+    const SgNode *object = m_ObjectPath.IsEmpty() ? nullptr : m_ObjectPath.GetNodes().back();
+    return static_cast<int>(m_companions.size()) + (object && !object->IsTemporary() ? 1 : 0);
 }
 
 void SgMoveTool::MoveCompanions(const Vec3 &moved)

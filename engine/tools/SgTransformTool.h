@@ -10,6 +10,7 @@
 // not a click). Each drag is one undo step.
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/SgRef.h"
@@ -175,6 +176,11 @@ protected:
     // Puts the transform back as the press found it: the undo of the drag's
     // key point when it recorded, else the press's snapshot.
     void RevertDrag(SgDocument *document, int keyPoint);
+    // What a drag that changed something did, for the status line: "Moved
+    // box", "Turned box", "Moved 40 objects".
+    std::string DoneText() const;
+    // The objects a drag changes: the tool's own and those it carries along.
+    virtual int EditedObjectCount() const { return 1; }
     // Whether the tool's centre handle carries the object onto what lies
     // under the cursor (the move tool's does).
     virtual bool CanDragAndDrop() const { return false; }
@@ -243,6 +249,8 @@ protected:
     // place in the world.
     void NotifyChange(SgDocument *document, int mode) override;
     int GetToolType() const override { return 0; }
+    // The selection's stand-in is no object of the scene: only what it carries counts.
+    int EditedObjectCount() const override;
 
     Vec3 m_axis;
     double m_dStartParameter = 0.0;

@@ -104,5 +104,6 @@ private:
     // editor without a change writes nothing.
     std::vector<double> m_fieldNumbers;
     drevon::HostSubscription m_fieldEditorShown;
+    drevon::HostSubscription m_editDone;
     SgSubscription m_workProgress;
 };

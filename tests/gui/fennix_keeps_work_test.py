@@ -31,7 +31,8 @@ Cases:
   drag-moves-many     forty boxes in two blocks, Ctrl+A: one manipulator
                       stands between the blocks at the selection's
                       centre; a drag on its X arrow moves all forty by the
-                      same distance, and one Ctrl+Z gives the text back.
+                      same distance, the status line says "Moved 40
+                      objects", and one Ctrl+Z gives the text back.
   copy-snapshot       a click on the box, Ctrl+C, a drag of its X arrow,
                       Ctrl+V: the pasted box is the box as it was copied.
   insert-undone       File > Insert Scene on a scene just opened: the title
@@ -386,6 +387,16 @@ def case_drag_moves_selection(fennix, data, work):
         s.close()
 
 
+def status_heard(s, text, seconds=30.0):
+    """Waits until the status line has said `text` (the channel's StatusText)."""
+    end = time.time() + seconds
+    while not any(e["event"] == "StatusText" and e["params"][0] == text for e in s.client.events):
+        if time.time() > end:
+            fail("the status line never said %r; it said %r" % (
+                text, [e["params"][0] for e in s.client.events if e["event"] == "StatusText"][-5:]))
+        s.client.events.append(s.client.line(end - time.time()))
+
+
 def case_drag_moves_many(fennix, data, work):
     s = Session(fennix, os.path.join(data, "forty_yellow_boxes_in_two_blocks.kvrx"))
     try:
@@ -417,6 +428,8 @@ def case_drag_moves_many(fennix, data, work):
         shifts = [translation_of(moved, name)[0] - start for name, start in zip(names, starts)]
         if max(shifts) - min(shifts) > 1e-6:
             fail("the drag moved the forty boxes by %g to %g, not all by one distance" % (min(shifts), max(shifts)))
+        # The status line says what the drag did, not what Select All said.
+        status_heard(s, "Moved 40 objects")
         s.key("ctrl+z")
         if until(lambda: (lambda t: t if translation_of(t, "box0")[0] == starts[0] else None)(s.text()),
                  "the undo of the drag") != before:

@@ -185,12 +185,13 @@ struct ReportedDrag {
     Vec3 press;         // in the gizmo's frame
     const char *field;  // the transform field reported
     int valueCount;
+    const char *done;   // what the status line says after the drag
 };
 
 const ReportedDrag kReportedDrags[] = {
-    {"SgMoveTool", {0.55, 0, 0}, "translation", 3},
-    {"SgScaleTool", {1.1, 0, 0}, "scaleFactor", 3},
-    {"SgTrackballTool", {0.7425, 0.7425, 0}, "rotation", 4},
+    {"SgMoveTool", {0.55, 0, 0}, "translation", 3, "Moved cube"},
+    {"SgScaleTool", {1.1, 0, 0}, "scaleFactor", 3, "Scaled cube"},
+    {"SgTrackballTool", {0.7425, 0.7425, 0}, "rotation", 4, "Turned cube"},
 };
 
 TEST_F(MoveToolTest, ADragReportsItsFieldAtThePressAfterEveryStepAndOnceAtTheRelease)
@@ -242,6 +243,42 @@ TEST_F(MoveToolTest, ADragReportsItsFieldAtThePressAfterEveryStepAndOnceAtTheRel
         m_h.Paint();
     }
     m_h.Document()->SetFieldEditCallback(nullptr);
+}
+
+// The status line hears what a drag did once it ends, and nothing of a
+// click or a drag taken back with Escape.
+TEST_F(MoveToolTest, ADragThatChangedTheObjectSaysWhatItDid)
+{
+    std::vector<std::string> told;
+    SgDocumentSubscription token = m_h.Document()->Subscribe(
+        SgDocumentEventKind::kEditDone, [&](const SgDocumentEvent &event) { told.push_back(event.text); });
+    m_object->SetName("cube");
+    for (const ReportedDrag &c : kReportedDrags) {
+        SCOPED_TRACE(c.toolClass);
+        Handler()->DeselectAll();
+        Handler()->AddSelectionCB(&SgSelectionHandler::TransformTool, SgNode::GetClassIDFromName(c.toolClass));
+        SelectCube();
+        ASSERT_NE(Tool(), nullptr);
+        const Vec2i from = ProjectGizmo(c.press);
+        for (const char *end : {"click", "escape", "drag"}) {
+            SCOPED_TRACE(end);
+            told.clear();
+            m_h.Down(Button::Left, from);
+            ASSERT_GE(Tool()->GetCurrentHandle(), 0);
+            const bool click = std::string(end) == "click";
+            if (!click)
+                m_h.Move({from.x + 40, from.y - 20});
+            if (std::string(end) == "escape")
+                m_h.KeyDown(SgTransformTool::kEscapeKey);
+            m_h.Up(Button::Left, click ? from : Vec2i(from.x + 40, from.y - 20));
+            if (std::string(end) == "drag")
+                EXPECT_EQ(told, std::vector<std::string>{c.done});
+            else
+                EXPECT_TRUE(told.empty()) << told.front();
+        }
+        m_h.Document()->Undo();
+        m_h.Paint();
+    }
 }
 
 TEST_F(MoveToolTest, HoveringTheYArrowHighlightsItAndMovingOffRemovesIt)
@@ -573,6 +610,9 @@ TEST_F(MoveToolTest, PastTheBoundOneStandInAtTheSelectionsCentreMovesEverySelect
 
     // A drag on the stand-in's X arrow, 50 pixels to the right.
     m_h.Document()->ResetUndo();
+    std::vector<std::string> told;
+    SgDocumentSubscription token = m_h.Document()->Subscribe(
+        SgDocumentEventKind::kEditDone, [&](const SgDocumentEvent &event) { told.push_back(event.text); });
     std::vector<Vec3> before;
     for (SgObject *object : objects)
         before.push_back(object->GetTransform(true)->m_translation.Get(true));
@@ -590,6 +630,7 @@ TEST_F(MoveToolTest, PastTheBoundOneStandInAtTheSelectionsCentreMovesEverySelect
         EXPECT_NEAR(moved[1], 0.0, 1e-9) << "object " << i;
     }
     EXPECT_EQ(Handler()->GetSelCount(), count) << "the drag keeps the selection";
+    EXPECT_EQ(told, std::vector<std::string>{"Moved " + std::to_string(count) + " objects"});
     EXPECT_NEAR(standIn->GetTransform(true)->m_translation.Get(true)[0], centre[0] + expected, expected * 0.03)
         << "the stand-in stays at the selection's centre";
     m_h.Document()->Undo();
