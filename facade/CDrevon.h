@@ -96,6 +96,7 @@ public:
     // for a status line; taking it clears it. Silent where nobody asks.
     void SetDoneText(std::string text) { m_doneText = std::move(text); }
     std::string TakeDoneText() { return std::exchange(m_doneText, std::string()); }
+    const std::string &PeekDoneText() const { return m_doneText; }
 
     // ---- The command families ------------------------------------------------------------------
     ButtonTable &GetButtons() { return *m_buttons; }                         // host command ids, button states

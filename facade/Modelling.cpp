@@ -39,6 +39,7 @@
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/tools/SgEditSubObjectTool.h"
 #include "facade/CDrevon.h"
+#include "facade/CommandStatus.h"
 #include "facade/ButtonTable.h"
 #include "facade/CommandRecord.h"
 #include "facade/Creation.h"
@@ -455,6 +456,7 @@ void Modelling::OnAddModifier(int kind)
             object->AddPropertyNode(modifier.get(), false);
         }
     }
+    m_facade.SetDoneText("added to " + WhatObjects({object}));
     m_facade.Redraw();
 }
 
