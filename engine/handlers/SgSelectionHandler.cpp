@@ -10,6 +10,7 @@
 #include "engine/core/SgApplyAction.h"
 #include "engine/core/SgDocumentLink.h"
 #include "engine/actions/SgBoundingBoxAction.h"
+#include "engine/actions/SgGetTransformAction.h"
 #include "engine/actions/SgPickedPoint.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/core/SgKeyPoint.h"
@@ -525,6 +526,43 @@ void SgSelectionHandler::HideStandIn()
     RemoveTool(path, 0, 0);
     SgUndoRecordingPause pause(father->GetDocument());
     static_cast<SgGroup *>(father)->DeleteChild(m_pStandIn.get());
+}
+
+std::vector<SgSelectionHandler::Carried> SgSelectionHandler::FindCarried(const SgTransform *moved)
+{
+    std::vector<Carried> carried;
+    for (POSITION at = m_SelectedPaths.GetFirst(); at;) {
+        SgPath path = m_SelectedPaths.GetNext(at);
+        path.CutToObject(0, true, false);
+        SgObject *object = AsSgObject(path.GetObject(true));
+        SgTransform *transform = object ? object->GetTransform(true) : nullptr;
+        if (!transform || transform == moved)
+            continue;
+        const Transform3 toWorld = SgGetTransformAction::PathMatrix(path);
+        if (toWorld.IsSingular())
+            continue;
+        carried.push_back({SgRef<SgTransform>(transform), transform->m_translation.Get(true), toWorld.Inverse()});
+    }
+    return carried;
+}
+
+void SgSelectionHandler::Carry(const std::vector<Carried> &carried, const Vec3 &worldDistance)
+{
+    for (const Carried &object : carried)
+        object.transform->m_translation.Set(object.start + object.fromWorld.TransformVector(worldDistance));
+}
+
+bool SgSelectionHandler::MoveStandIn(const Vec3 &translation)
+{
+    SgObject *standIn = GetStandIn();
+    if (!standIn)
+        return false;
+    SgTransform *transform = standIn->GetTransform(true);
+    // The stand-in stands in its parent, the scene's root: its frame is the world's.
+    const Vec3 distance = translation - transform->m_translation.Get(true);
+    Carry(FindCarried(transform), distance);
+    transform->m_translation.Set(translation);
+    return true;
 }
 
 void SgSelectionHandler::CentreStandIn()

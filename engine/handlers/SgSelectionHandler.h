@@ -17,6 +17,8 @@
 #include "engine/actions/SgSelectionHandlerInterface.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSubscribers.h"
+#include "utilities/math/Transform3.h"
+#include "utilities/math/Vec3.h"
 #include "engine/handlers/SgEventHandler.h"
 #include "engine/core/NodaraExport.h"
 
@@ -27,6 +29,7 @@ class SgObject;
 class SgPickedPoint;
 class SgSeparator;
 class SgTool;
+class SgTransform;
 struct Color;
 
 // An operation run on nodes by the apply family. With m_iRecurse 0 the
@@ -253,6 +256,23 @@ class NODARA_API SgSelectionHandler : public SgEventHandler, public SgSelectionH
     // one undo step. It is no scene content (never written, selected or
     // collected); null while there is none.
     SgObject *GetStandIn() const { return m_bStandInShown ? m_pStandIn.get() : nullptr; }
+    // A selected object that a move carries along: its transform, where the
+    // move found it, and how a distance in the world reads in its parent's
+    // frame.
+    struct Carried {
+        SgRef<SgTransform> transform;
+        Vec3 start;
+        Transform3 fromWorld;
+    };
+    // The selected objects a move of `moved` (a transform of one of them or
+    // the stand-in's) carries along: all the others.
+    std::vector<Carried> FindCarried(const SgTransform *moved);
+    // Each carried object goes the same distance in the world from where it started.
+    static void Carry(const std::vector<Carried> &carried, const Vec3 &worldDistance);
+    // The stand-in put at `translation` (in its parent's frame) takes every
+    // selected object along by the same distance, as a drag of its arrows
+    // does (the number strip's typed place). False without a stand-in.
+    bool MoveStandIn(const Vec3 &translation);
 
     // ---- What navigation asks of the handler ---------------------------------------------
     PathFixup GetPathFixup() const override { return m_fixup; }

@@ -751,21 +751,7 @@ void SgMoveTool::FindCompanions()
     if (!selection || selection->GetSelCount() < 2)
         return;
     m_toWorld = SgGetTransformAction::PathMatrix(m_ObjectPath);
-    SgPathList &paths = selection->GetPathList();
-    for (POSITION at = paths.GetFirst(); at;) {
-        SgPath path = paths.GetNext(at);
-        path.CutToObject(0, true, false);
-        auto *object = dynamic_cast<SgObject *>(path.GetObject(true));
-        if (!object)
-            continue;
-        SgTransform *transform = object->GetTransform(true);
-        if (!transform || transform == GetTransform())
-            continue;
-        const Transform3 toWorld = SgGetTransformAction::PathMatrix(path);
-        if (toWorld.IsSingular())
-            continue;
-        m_companions.push_back({SgRef<SgTransform>(transform), transform->m_translation.Get(true), toWorld.Inverse()});
-    }
+    m_companions = selection->FindCarried(GetTransform());
 }
 
 int SgMoveTool::EditedObjectCount() const
@@ -776,9 +762,7 @@ int SgMoveTool::EditedObjectCount() const
 
 void SgMoveTool::MoveCompanions(const Vec3 &moved)
 {
-    const Vec3 world = m_toWorld.TransformVector(moved - m_startTranslation);
-    for (const Companion &companion : m_companions)
-        companion.transform->m_translation.Set(companion.start + companion.fromWorld.TransformVector(world));
+    SgSelectionHandler::Carry(m_companions, m_toWorld.TransformVector(moved - m_startTranslation));
 }
 
 void SgMoveTool::BeginDrag(SgHandleEventAction *action, int x, int y)

@@ -15,6 +15,7 @@
 
 #include "engine/core/SgRef.h"
 #include "engine/handlers/SgRubberTool.h"
+#include "engine/handlers/SgSelectionHandler.h"
 #include "utilities/math/Range.h"
 #include "utilities/math/Rotation.h"
 #include "utilities/math/Transform3.h"
@@ -258,16 +259,10 @@ protected:
 
 private:
     // The other selected objects, which a drag carries along by the same
-    // distance in the world: their transforms, where they started and the
-    // matrix from the world into their parents' frames.
-    struct Companion {
-        SgRef<SgTransform> transform;
-        Vec3 start;
-        Transform3 fromWorld;
-    };
+    // distance in the world.
     void FindCompanions();
     void MoveCompanions(const Vec3 &moved);
-    std::vector<Companion> m_companions;
+    std::vector<SgSelectionHandler::Carried> m_companions;
     Transform3 m_toWorld;
 };
 
