@@ -131,8 +131,7 @@ void CustomDlg::OnReset()
 
 void CustomDlg::Announce(const std::string &text)
 {
-    if (m_customEvent)
-        m_customEvent(text, 0);
+    m_customEvents.Notify(text, 0);
     // The host hears it through the document, whoever opened the dialog.
     if (SgDocument *document = GetDocument())
         document->NotifyCustomEvent(text, 0);

@@ -6,7 +6,8 @@
 // length shown is |av - bv| x a x 20.
 //
 //   CustomDlg dialog(document, "L1");       // finds the fields once
-//   dialog.SetCustomEventCallback(host);    // wire changes and resets
+//   SgSubscription token =
+//       dialog.SubscribeCustomEvent(host);  // wire changes and resets
 //   dialog.OnInitDialog();                  // caption, scene update
 //   dialog.SetMargins(10, 10);              // av 0.1, bv 0.9
 //
@@ -17,6 +18,7 @@
 
 #include "dialogs/CCadDlg.h"
 #include "dialogs/PallicoExport.h"
+#include "platform/SgSubscribers.h"
 
 class SgField;
 
@@ -28,14 +30,18 @@ public:
     static constexpr int kWireTypes = 5;
     static constexpr int kTimerPeriodMs = 100;
 
-    // Called with ("<name>", 0) when the wire type changes and ("r<name>", 0)
-    // on Reset. The same texts go to the document's custom-event listeners
-    // (SgDocument::NotifyCustomEvent) with or without this callback.
+    // Hears ("<name>", 0) when the wire type changes and ("r<name>", 0) on
+    // Reset. The same texts go to the document's custom-event listeners
+    // (SgDocument::NotifyCustomEvent), which is how a host hears them.
     using CustomEvent = std::function<void(const std::string &event, int value)>;
 
     CustomDlg(SgDocument *document, const char *name, void *parent = nullptr);
 
-    void SetCustomEventCallback(CustomEvent callback) { m_customEvent = std::move(callback); }
+    // Every listener hears each announcement while its token lives.
+    [[nodiscard]] SgSubscription SubscribeCustomEvent(CustomEvent listener)
+    {
+        return m_customEvents.Subscribe(std::move(listener));
+    }
 
     // Suppress off, scene updated; the caption is chosen.
     void OnInitDialog();
@@ -85,5 +91,5 @@ private:
     SgField *m_pBv = nullptr;
     SgField *m_pC = nullptr;
     std::string m_name;
-    CustomEvent m_customEvent;
+    SgSubscribers<const std::string &, int> m_customEvents;
 };

@@ -18,7 +18,7 @@
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/tools/SgEditSubObjectTool.h"
 #include "engine/tools/SgToolFields.h"
-#include "facade/CDrevon.h"
+#include "facade/Workspace.h"
 #include "facade/Creation.h"
 #include "facade/FieldEditing.h"
 #include "platform/controls/SgVectorFieldModel.h"
@@ -110,7 +110,7 @@ Transform3 PathToWorld(SgDocument *document, SgTransform *node)
 
 } // namespace
 
-FieldEditing::FieldEditing(CDrevon &facade) : m_facade(facade) {}
+FieldEditing::FieldEditing(Workspace &workspace, Creation &creation) : m_workspace(workspace), m_creation(creation) {}
 
 FieldEditing::~FieldEditing() = default;
 
@@ -213,7 +213,7 @@ void FieldEditing::TakeNumbers()
     const EditedField &first = m_editedFields.front();
     SgFieldMngr *container = first.container.get();
     const bool transform = container && container->IsDerivedFrom(SgTransform::ClassID());
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     {
         SgKeyPoint keyPoint(document);
         if (transform) {
@@ -267,11 +267,11 @@ void FieldEditing::TakeNumbers()
     // Sub-objects under edit follow their moved gizmo.
     SgSelectionHandler *selection = document ? document->GetSelectionHandler() : nullptr;
     if (selection && selection->m_bSubObject) {
-        if (auto *tool = dynamic_cast<SgEditSubObjectTool *>(m_facade.GetCreation().GetActiveTool()))
+        if (auto *tool = dynamic_cast<SgEditSubObjectTool *>(m_creation.GetActiveTool()))
             SgEditSubObjectTool::OnMoveCB(nullptr, tool);
     }
     m_changed.Notify();
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 } // namespace drevon

@@ -8,7 +8,7 @@
 #include "engine/document/SgDocument.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/viewer/SgViewer.h"
-#include "facade/CDrevon.h"
+#include "facade/Workspace.h"
 #include "facade/FacadePackage.h"
 #include "platform/SgDiagnostics.h"
 
@@ -18,7 +18,7 @@ namespace {
 constexpr int kViewerHookKind = 3;
 } // namespace
 
-HostEvents::HostEvents(CDrevon &facade) : m_facade(facade) {}
+HostEvents::HostEvents(Workspace &workspace) : m_workspace(workspace) {}
 
 void HostEvents::ListenTo(SgDocument *document)
 {
@@ -86,7 +86,7 @@ bool HostEvents::AddEventCallback(int kind, EventCallback fn, void *data)
 
 SgSubscription HostEvents::SubscribeFrames(FrameListener listener)
 {
-    SgViewer *viewer = m_facade.GetCurrentViewer();
+    SgViewer *viewer = m_workspace.GetCurrentViewer();
     if (!viewer) {
         SgDiagWarning(kPackage, "there is no viewer whose events could be taken");
         return {};
@@ -101,7 +101,7 @@ SgSubscription HostEvents::SubscribeFrames(FrameListener listener)
 
 SgSubscription HostEvents::SubscribeClicks(EventCallback fn, void *data)
 {
-    SgSelectionHandler *selection = m_facade.Selection();
+    SgSelectionHandler *selection = m_workspace.Selection();
     if (!selection || !fn)
         return {};
     return selection->SubscribeClicks([fn, data](SgPath &path, const char *name) {

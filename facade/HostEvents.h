@@ -19,11 +19,11 @@ class SgPath;
 
 namespace drevon {
 
-class CDrevon;
+class Workspace;
 
 class DREVON_API HostEvents {
 public:
-    explicit HostEvents(CDrevon &facade);
+    explicit HostEvents(Workspace &workspace);
     HostEvents(const HostEvents &) = delete;
     HostEvents &operator=(const HostEvents &) = delete;
 
@@ -120,7 +120,7 @@ private:
     static void OnCustomEvent(const SgDocumentEvent &event, void *self);
     static void OnEditDone(const SgDocumentEvent &event, void *self);
 
-    CDrevon &m_facade;
+    Workspace &m_workspace;
     bool m_bPlugedIn = false;
     bool m_bHtmlEmbeded = false;
     HostListeners<void(int, int)> m_buttonState;

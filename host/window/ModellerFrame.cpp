@@ -113,8 +113,8 @@ ModellerFrame::~ModellerFrame()
     // numbers now.
     m_fieldEditorShown.Reset();
     m_editDone.Reset();
+    m_fieldEditorTaken.Reset();
     if (m_fieldEditor) {
-        m_fieldEditor->SetChangeCallback(nullptr);
         for (int i = 0; CNumSpinCtrl *spin = m_fieldEditor->GetNumSpin(i); ++i)
             spin->UseModel(nullptr);
     }
@@ -227,7 +227,7 @@ void ModellerFrame::BuildFieldEditor()
         return;
     const int height = m_fieldEditor->GetNumSpin(0) ? m_fieldEditor->GetNumSpin(0)->GetSize().y : 22;
     m_fieldPanel->SetMinSize(wxSize(m_fieldEditor->GetShownWidth() + 4, height + 2));
-    m_fieldEditor->SetChangeCallback([this] { OnFieldEditorTaken(); });
+    m_fieldEditorTaken = m_fieldEditor->SubscribeChange([this] { OnFieldEditorTaken(); });
     // The view, not the strip, has the keys when the window comes up (the
     // toolkit gives the focus to the first child that takes it): an edit
     // takes the focus only once it is clicked.

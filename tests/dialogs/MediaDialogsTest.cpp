@@ -83,11 +83,14 @@ TEST_F(CustomDlgTest, ReadsTheSceneAndMarginsOf10GiveAv01Bv09AndLength08A)
     EXPECT_NEAR(params->av.Get(true), 0.1, 1e-12) << "a closed dialog writes nothing";
 }
 
-TEST_F(CustomDlgTest, WireTypeAnnouncesOnlyAChangeAndResetSendsR)
+TEST_F(CustomDlgTest, WireTypeAnnouncesOnlyAChangeAndResetSendsRToEveryListener)
 {
-    std::vector<std::string> events;
+    std::vector<std::string> events, others;
     CustomDlg dialog(&document, "L1");
-    dialog.SetCustomEventCallback([&](const std::string &event, int) { events.push_back(event); });
+    SgSubscription first =
+        dialog.SubscribeCustomEvent([&](const std::string &event, int) { events.push_back(event); });
+    SgSubscription second =
+        dialog.SubscribeCustomEvent([&](const std::string &event, int) { others.push_back(event); });
     dialog.OnInitDialog();
     dialog.OnWireType(2);
     EXPECT_TRUE(events.empty()) << "the wire type already chosen";
@@ -96,6 +99,11 @@ TEST_F(CustomDlgTest, WireTypeAnnouncesOnlyAChangeAndResetSendsR)
     EXPECT_EQ(params->d.Get(true), 1.0) << "the field after c";
     dialog.OnReset();
     EXPECT_EQ(events, (std::vector<std::string>{"L1", "rL1"}));
+    EXPECT_EQ(others, events) << "every listener hears";
+    second.Reset();
+    dialog.OnReset();
+    EXPECT_EQ(events.size(), 3u);
+    EXPECT_EQ(others.size(), 2u) << "a listener whose token went";
 }
 
 // The host that opened the dialog through the facade sets no callback of its

@@ -12,6 +12,8 @@
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "platform/controls/SgVectorFieldModel.h"
+#include "facade/FieldEditing.h"
+#include "facade/SceneAccess.h"
 #include "tests/facade/FacadeTestSupport.h"
 
 using namespace facadetest;

@@ -41,6 +41,10 @@
 #include "solids/modifiers/SgTwistModifier.h"
 #include "solids/modifiers/SgWaveModifier.h"
 #include "solids/surfaces/SgConform.h"
+#include "facade/ButtonTable.h"
+#include "facade/Creation.h"
+#include "facade/Modelling.h"
+#include "facade/SelectionEditing.h"
 #include "tests/facade/FacadeTestSupport.h"
 
 using namespace facadetest;

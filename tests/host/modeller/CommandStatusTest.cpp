@@ -9,6 +9,12 @@
 #include "engine/nodes/object/SgObject.h"
 #include "facade/CommandRecord.h"
 #include "facade/CommandStatus.h"
+#include "facade/ButtonTable.h"
+#include "facade/Creation.h"
+#include "facade/DialogTable.h"
+#include "facade/SceneFiles.h"
+#include "facade/SelectionEditing.h"
+#include "facade/Viewing.h"
 #include "tests/facade/FacadeTestSupport.h"
 
 using namespace facadetest;
