@@ -471,6 +471,9 @@ void SgSelectionHandler::UpdateStandIn()
     auto *parent = father && father->IsGroup() ? static_cast<SgGroup *>(father) : nullptr;
     const bool wanted =
         parent && m_pfnSelection == &SgSelectionHandler::TransformTool && m_SelectedPaths.GetCount() > kMaxSelectionTools;
+    // A stand-in left in a scene the handler has since left goes first.
+    if (wanted && m_bStandInShown && m_pStandIn->GetFirstFather() != parent)
+        HideStandIn();
     if (wanted && !m_bStandInShown) {
         // The objects that got their own manipulator on the way give it up.
         int given = 0;
@@ -483,7 +486,9 @@ void SgSelectionHandler::UpdateStandIn()
         CentreStandIn();
     } else if (m_bStandInShown) {
         HideStandIn();
-        for (POSITION pos = m_SelectedPaths.GetFirst(); pos;) {
+        // Within the bound, as DoSelect would have given them.
+        int given = 0;
+        for (POSITION pos = m_SelectedPaths.GetFirst(); pos && given < kMaxSelectionTools; ++given) {
             SgPath path = m_SelectedPaths.GetNext(pos);
             RunMember(m_pfnSelection, path, m_iSelectionValue, m_iTransformToolFrame);
         }
