@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgAnimationMngr.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/geometry/SgSpline.h"
@@ -476,6 +478,56 @@ TEST_F(EditingDialogsTest, AlignmentUsesTheGeometryOnlyNotWhatIsHungIntoTheObjec
         dialog.OnOK();
         document.GetRoot()->DeleteChild(a);
         document.GetRoot()->DeleteChild(b);
+    }
+}
+
+// The bundled sample's box (a cube of points +-1 turned 30 degrees about
+// y, so its world box reaches 0.5 + cos 30 on either side in z) aligned in
+// z to its ring, a flat circle at z = -4: whichever point is chosen, the
+// flat ring's every point lies at -4, and the box's extent is that of its
+// points, with nothing added for a box of no thickness.
+TEST_F(EditingDialogsTest, AlignmentToAFlatRingUsesTheTrueExtentOfBoth)
+{
+    std::ifstream sample(FENNIX_TEST_DATA "/sample_scene.kvrx");
+    ASSERT_TRUE(sample.good());
+    ASSERT_EQ(document.ReadFileStream(sample, "sample_scene.kvrx", true), SgDocumentFiles::kReadDone);
+    auto named = [&](const char *name) -> SgObject * {
+        SgSeparator *root = document.GetRoot();
+        for (int i = 0; i < root->GetNumChildren(); ++i) {
+            if (root->GetChild(i)->GetName() == name)
+                return AsSgObject(root->GetChild(i));
+        }
+        return nullptr;
+    };
+    SgObject *box = named("box");
+    SgObject *ring = named("ring");
+    ASSERT_TRUE(box && ring);
+    const double half = 0.5 + std::sqrt(3.0) / 2;
+    const struct {
+        const char *name;
+        int point;
+        int reference;
+        double z;
+    } cases[] = {{"minimum", CAlignDlg::kMinimum, CAlignDlg::kDefault, -4 + half},
+                 {"centre", CAlignDlg::kCenter, CAlignDlg::kDefault, -4},
+                 {"maximum", CAlignDlg::kMaximum, CAlignDlg::kDefault, -4 - half},
+                 {"pivot", CAlignDlg::kPivot, CAlignDlg::kDefault, -4},
+                 {"centre to the ring's maximum", CAlignDlg::kCenter, CAlignDlg::kMaximum, -4},
+                 {"minimum to the ring's minimum", CAlignDlg::kMinimum, CAlignDlg::kMinimum, -4 + half}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Selection()->DeselectAll();
+        Selection()->Select(box, 0);
+        Selection()->Select(ring, 0);
+        CAlignDlg dialog(&document);
+        CCadDlg::Acting acting(dialog);
+        dialog.SetSelectionList(Selection()->GetPathList());
+        dialog.OnInitDialog();
+        dialog.SetObjectsPoint(c.point);
+        dialog.SetReferencePoint(c.reference);
+        dialog.SetPosition(2, true);
+        EXPECT_NEAR(box->GetMove().z, c.z, 1e-6);
+        dialog.OnCancel();
     }
 }
 
