@@ -17,6 +17,7 @@
 #include <string>
 
 #include "dialogs/CCadDlg.h"
+#include "engine/core/SgRef.h"
 #include "dialogs/PallicoExport.h"
 #include "platform/SgSubscribers.h"
 
@@ -36,6 +37,7 @@ public:
     using CustomEvent = std::function<void(const std::string &event, int value)>;
 
     CustomDlg(SgDocument *document, const char *name, void *parent = nullptr);
+    ~CustomDlg() override;
 
     // Every listener hears each announcement while its token lives.
     [[nodiscard]] SgSubscription SubscribeCustomEvent(CustomEvent listener)
@@ -76,6 +78,13 @@ public:
     void OnCancel() override;
 
 private:
+    // Finds the scene's nodes by name and binds their fields, showing the
+    // values they hold.
+    void Bind();
+    // Whether the bound nodes are still in the scene. When they went (or
+    // went earlier), binds again by name and, with `tell`, says so; the
+    // edit that found them gone is not made.
+    bool Follow(bool tell);
     void UpdateSceneAndLen();
     void Announce(const std::string &text);
     void Stop();
@@ -86,6 +95,11 @@ private:
     int m_iWireType = 0;
     bool m_bSuppress = true;
     bool m_bTimer = false;
+    // The nodes the fields belong to, held so that the fields stay valid
+    // whatever happens to the scene.
+    SgRef<SgNode> m_params;
+    SgRef<SgNode> m_length;
+    bool m_bLost = false;
     SgField *m_pA = nullptr;
     SgField *m_pAv = nullptr;
     SgField *m_pBv = nullptr;

@@ -99,6 +99,7 @@ public:
     // for a status line; taking it clears it. Silent where nobody asks.
     void SetDoneText(std::string text) { m_workspace.SetDoneText(std::move(text)); }
     std::string TakeDoneText() { return m_workspace.TakeDoneText(); }
+    const std::string &PeekDoneText() const { return m_workspace.PeekDoneText(); }
 
     // ---- The command families ------------------------------------------------------------------
     ButtonTable &GetButtons();                // host command ids, button states

@@ -227,16 +227,23 @@ void FieldEditing::TakeNumbers()
                 auto *vector = static_cast<SgFVec3 *>(field);
                 const Vec3 entered(number(0), number(1), number(2));
                 const bool translation = NameIs(field, "translation");
+                // The selection's stand-in takes every selected object along.
+                SgSelectionHandler *selection = document ? document->GetSelectionHandler() : nullptr;
+                SgObject *standIn = selection ? selection->GetStandIn() : nullptr;
+                auto place = [&](const Vec3 &value) {
+                    if (!(translation && standIn && standIn->GetTransform(true) == node && selection->MoveStandIn(value)))
+                        vector->Set(value);
+                };
                 if (translation && m_worldPoint && m_shown.size() >= 3) {
                     // The strip showed where the pivot stands in the world:
                     // the object goes so that it stands at the typed point.
                     const Vec3 shown(m_shown[0], m_shown[1], m_shown[2]);
                     const Transform3 toObject = PathToWorld(document, node).Inverse();
-                    vector->Set(vector->Get(true) + toObject.TransformVector(entered - shown));
+                    place(vector->Get(true) + toObject.TransformVector(entered - shown));
                     m_shown.assign({entered.x, entered.y, entered.z});
                 } else if (m_absolute || translation) {
                     // Shown as the field's own value, taken as one.
-                    vector->Set(entered);
+                    place(entered);
                 } else {
                     // An offset is given in the transform's own frame.
                     const Vec3 moved = node->GetMatrix().TransformVector(entered);

@@ -25,11 +25,18 @@ void HostEvents::ListenTo(SgDocument *document)
     m_toolStarted.Reset();
     m_toolFinished.Reset();
     m_customEvent.Reset();
+    m_editDoneEvent.Reset();
     if (!document)
         return;
     m_toolStarted = document->Subscribe(SgDocumentEventKind::kToolStarted, &HostEvents::OnToolEvent, this);
     m_toolFinished = document->Subscribe(SgDocumentEventKind::kToolFinished, &HostEvents::OnToolEvent, this);
     m_customEvent = document->Subscribe(SgDocumentEventKind::kCustomEvent, &HostEvents::OnCustomEvent, this);
+    m_editDoneEvent = document->Subscribe(SgDocumentEventKind::kEditDone, &HostEvents::OnEditDone, this);
+}
+
+void HostEvents::OnEditDone(const SgDocumentEvent &event, void *data)
+{
+    static_cast<HostEvents *>(data)->m_editDone.Notify(std::string(event.text ? event.text : ""));
 }
 
 void HostEvents::OnToolEvent(const SgDocumentEvent &event, void *data)

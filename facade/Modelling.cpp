@@ -7,6 +7,8 @@
 // document as it is; every change it makes is one undo step.
 #include "facade/Modelling.h"
 
+#include "engine/actions/SgGetTransformAction.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -37,6 +39,7 @@
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/tools/SgEditSubObjectTool.h"
 #include "facade/Workspace.h"
+#include "facade/CommandStatus.h"
 #include "facade/ButtonTable.h"
 #include "facade/CommandRecord.h"
 #include "facade/Creation.h"
@@ -91,6 +94,17 @@ SgNode *ShapeOf(const SgPath &path)
 bool IsProfile(SgNode *node)
 {
     return node && (node->IsDerivedFrom(SgGenPolyLine::ClassID()) || node->IsDerivedFrom(SgOffset::ClassID()));
+}
+
+// The frame of the object's content (its transform and those above it) in
+// the coordinates of the path's first node; the identity without an object.
+Transform3 ProfileFrame(const SgPath &path, SgObject *object)
+{
+    if (!object || !object->GetInnerGroup())
+        return Transform3();
+    SgPath inside = path;
+    inside.Append(object->GetInnerGroup());
+    return SgGetTransformAction::PathMatrix(inside);
 }
 
 // The profile an object offers an extrusion: its geometric shape when that
@@ -339,13 +353,17 @@ void Modelling::Extrude(ExtrudeKind extrude)
         return;
     // The profiles in selection order; objects that offer none are passed by.
     std::vector<SgNode *> profiles;
+    // The frame the first profile is drawn in, in the root's coordinates.
+    Transform3 place;
     for (const SgPath &path : SelectedObjectPaths()) {
         SgNode *offset = nullptr;
-        SgGenPolyLine *curve = ProfileOf(ObjectOf(path), &offset);
-        if (offset)
-            profiles.push_back(offset);
-        else if (curve)
-            profiles.push_back(curve);
+        SgObject *source = ObjectOf(path);
+        SgGenPolyLine *curve = ProfileOf(source, &offset);
+        if (!offset && !curve)
+            continue;
+        if (profiles.empty())
+            place = ProfileFrame(path, source);
+        profiles.push_back(offset ? offset : curve);
     }
     if (profiles.empty())
         return;
@@ -395,6 +413,9 @@ void Modelling::Extrude(ExtrudeKind extrude)
         if (number == 0)
             return;
         object->AddChild(shape.get());
+        // The profile's points are in its object's frame: the solid stands
+        // where the profile was drawn, not at the origin.
+        object->GetTransform(true)->SetMatrix(place);
         object->SetName(shape->GetClassName() + 2);
         if (document)
             object->m_layer.Set(document->GetCurrentLayer());
@@ -436,6 +457,7 @@ void Modelling::OnAddModifier(int kind)
             object->AddPropertyNode(modifier.get(), false);
         }
     }
+    m_workspace.SetDoneText("added to " + WhatObjects({object}));
     m_workspace.Redraw();
 }
 

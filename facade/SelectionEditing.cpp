@@ -19,6 +19,7 @@
 #include "engine/nodes/properties/SgMaterial.h"
 #include "facade/Workspace.h"
 #include "facade/CommandRecord.h"
+#include "facade/CommandStatus.h"
 #include "facade/Creation.h"
 #include "platform/SgChoosers.h"
 
@@ -123,14 +124,6 @@ void SelectionEditing::DetachSelection()
 }
 
 namespace {
-
-// "box" for one named object, "3 objects" otherwise.
-std::string WhatObjects(const std::vector<const SgNode *> &objects)
-{
-    if (objects.size() == 1 && !objects.front()->GetName().empty())
-        return objects.front()->GetName();
-    return std::to_string(objects.size()) + (objects.size() == 1 ? " object" : " objects");
-}
 
 } // namespace
 

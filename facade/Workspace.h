@@ -42,6 +42,7 @@ public:
     // for a status line; taking it clears it. Silent where nobody asks.
     void SetDoneText(std::string text) { m_doneText = std::move(text); }
     std::string TakeDoneText() { return std::exchange(m_doneText, std::string()); }
+    const std::string &PeekDoneText() const { return m_doneText; }
 
 private:
     SgDocument *m_pDocument = nullptr;

@@ -26,6 +26,7 @@
 #include "facade/SceneFiles.h"
 #include "facade/Shortcuts.h"
 #include "facade/CommandStatus.h"
+#include "facade/HostEvents.h"
 #include "platform/controls/SgVectorFieldModel.h"
 #include "platform/wx/SgWxControls.h"
 #include "platform/wx/SgWxGLWindow.h"
@@ -80,6 +81,8 @@ ModellerFrame::ModellerFrame(const wxString &title, drevon::CDrevon *facade)
     });
     // A toolbar click says what it did where a menu command does.
     m_ctrl->SetCommandReportListener([this](const std::string &text) { ShowStatus(text); });
+    // So does a drag of a manipulator, which is no command.
+    m_editDone = m_facade->GetHostEvents().SubscribeEditDone([this](const std::string &text) { ShowStatus(text); });
     m_workProgress = SgSubscribeProgress([this](const SgProgressReport &report) {
         if (report.kind == SgProgressKind::Work)
             ShowWorkProgress(report);
@@ -109,6 +112,7 @@ ModellerFrame::~ModellerFrame()
     // The editor's controls outlive this body; they stop using the facade's
     // numbers now.
     m_fieldEditorShown.Reset();
+    m_editDone.Reset();
     m_fieldEditorTaken.Reset();
     if (m_fieldEditor) {
         for (int i = 0; CNumSpinCtrl *spin = m_fieldEditor->GetNumSpin(i); ++i)
