@@ -65,12 +65,14 @@ void SgGroup::InsertEntry(size_t at, SgNode *child)
 {
     m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(at), child);
     m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(at), m_nextEntry++);
+    NamesChanged();
 }
 
 void SgGroup::EraseEntry(size_t at)
 {
     m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(at));
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(at));
+    NamesChanged();
 }
 
 SgGroup::Position SgGroup::GetPosition(const SgNode *child) const
