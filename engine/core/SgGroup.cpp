@@ -49,6 +49,16 @@ int SgGroup::IndexOf(const SgNode *child) const
     return -1;
 }
 
+bool SgGroup::Holds(const SgNode *child) const
+{
+    if (!child)
+        return false;
+    const std::vector<SgNode *> &fathers = child->GetFatherList();
+    if (std::find(fathers.begin(), fathers.end(), this) == fathers.end())
+        return false;
+    return IndexOf(child) >= 0;
+}
+
 int SgGroup::IndexAt(const Position &position) const
 {
     if (position.m_group != this)
