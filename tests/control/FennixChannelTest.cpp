@@ -17,6 +17,7 @@
 #include "engine/document/SgDocument.h"
 #include "platform/Notifier.h"
 #include "platform/SgDiagHandler.h"
+#include "facade/SceneAccess.h"
 #include "tests/control/ControlTestSupport.h"
 
 using namespace fennix;
