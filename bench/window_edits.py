@@ -8,6 +8,7 @@ GL, the toolkit on X11) and, over the scripting channel:
 - times N `SetFieldVal` calls on one field of the node NAME (alternating two
   values, so each call really changes the field) and prints microseconds per
   call, wall time at the client, with the window drawing between turns;
+- with --tree, shows the scene-tree pane first (Ctrl+T);
 - with --keys, presses Ctrl+A (Select All), Delete and Ctrl+Z (Undo) as
   real keys on the window and times each from the key until the channel
   sees its effect (a node selected; the object --watch gone; back again), so the
@@ -78,6 +79,8 @@ def main():
     parser.add_argument("--edits", type=int, default=2000)
     parser.add_argument("--objects", type=int)
     parser.add_argument("--keys", action="store_true", help="also time Select All, Delete and Undo")
+    parser.add_argument("--tree", action="store_true",
+                        help="show the scene-tree pane (Ctrl+T) before the keys, so they pay for keeping it")
     parser.add_argument("--watch", default="box", help="an object that Delete removes and Undo brings back")
     args = parser.parse_args()
     if args.objects:
@@ -117,6 +120,13 @@ def main():
             def present():
                 return client.call("FindNode", 0, args.watch) != 0
             screen.run("xdotool", "windowfocus", "--sync", window_id)
+            if args.tree:
+                # The pane is built in the loop's turns after the key; the
+                # channel answers between turns, so a few calls let it finish.
+                screen.run("xdotool", "key", "ctrl+t")
+                for _ in range(20):
+                    client.call("FindNode", 0, args.watch)
+                    time.sleep(0.1)
             print("Select All: %.3f s" % timed_key(screen, "ctrl+a", selected), flush=True)
             print("Delete: %.3f s" % timed_key(screen, "Delete", lambda: not present()), flush=True)
             print("Undo: %.3f s" % timed_key(screen, "ctrl+z", present), flush=True)

@@ -697,7 +697,17 @@ bool CArbeloCtrl::IsInScene(SgNode *node) const
     SgDocument *document = m_root->GetDocument();
     if (document)
         return node->GetDocument() == document;
-    // A scene outside any document: the node must still hang from the root.
+    // The view's root belongs to no document, but the document's scene hangs
+    // from it: a node of the document is in the scene as long as it belongs
+    // to it, which spares each shown item a walk up through its fathers' child
+    // lists (the scene's root may hold tens of thousands of objects).
+    if (m_pDocument && node->GetDocument() == m_pDocument && HangsFromRoot(m_pDocument->GetRoot()))
+        return true;
+    return HangsFromRoot(node);
+}
+
+bool CArbeloCtrl::HangsFromRoot(SgNode *node) const
+{
     SgNode *at = node;
     for (int guard = 0; at && guard < 100000; ++guard) {
         if (at == m_root.get())

@@ -191,6 +191,8 @@ private:
     StItem InsertValueItem(StItem parent, StItem after, int index, const std::string &text, std::uint64_t serial);
     void RenumberValues(StItem fieldItem, int from);
     bool IsInScene(SgNode *node) const;
+    // Whether the node hangs from the tree's root, found by walking up.
+    bool HangsFromRoot(SgNode *node) const;
     std::vector<SgNode *> ContentsOf(SgNode *node) const;
     bool RecordAlive(const CItemData &record) const;
     void RenameNode(StItem item, CItemData &record, const std::string &name);

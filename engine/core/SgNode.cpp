@@ -396,6 +396,15 @@ int SgNode::DeleteFather(SgNode *father)
     return 0;
 }
 
+namespace {
+thread_local uint64_t t_holdingSteps = 0;
+} // namespace
+
+uint64_t SgNode::HoldingStepsOnThisThread()
+{
+    return t_holdingSteps;
+}
+
 bool SgNode::HoldsInGraph(const SgNode *father, const SgNode *node)
 {
     if (!father || !node)
@@ -406,9 +415,12 @@ bool SgNode::HoldsInGraph(const SgNode *father, const SgNode *node)
         return false;
     const int count = father->GetNumChildren();
     for (int i = 0; i < count; ++i) {
-        if (father->GetChild(i) == node)
+        if (father->GetChild(i) == node) {
+            t_holdingSteps += static_cast<uint64_t>(i) + 1;
             return true;
+        }
     }
+    t_holdingSteps += static_cast<uint64_t>(count);
     return false;
 }
 

@@ -80,6 +80,9 @@ class NODARA_API SgNode : public SgFieldMngr {
     // Whether the father holds the node as a child or as its held group, not
     // only through a node-pointer field: the fathers that paths run through.
     static bool HoldsInGraph(const SgNode *father, const SgNode *node);
+    // The children HoldsInGraph has compared on this thread so far: the work
+    // a walk up through the fathers did is the difference across it.
+    static uint64_t HoldingStepsOnThisThread();
     // Whether a transform takes the nodes that reference it as fathers.
     virtual bool IsNoFather() const { return false; }
 

@@ -17,6 +17,8 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgCoordinate3.h"
 #include "engine/nodes/properties/SgInfo.h"
+#include "engine/render/SgViewport.h"
+#include "engine/viewer/SgViewer.h"
 #include "treepanel/Arbelo.h"
 #include "treepanel/CArbeloCtrl.h"
 #include "treepanel/StClassImages.h"
@@ -376,6 +378,57 @@ TEST_F(CArbeloCtrlTest, ANodeDeletedWhileShownLeavesNoDanglingRecord)
     EXPECT_TRUE(panel.SyncShown());
     EXPECT_NE(Child(Top(), "IndexedFaceSet"), 0u);
     EXPECT_NE(Child(Top(), "Object"), 0u);
+}
+
+TEST_F(CArbeloCtrlTest, KeepingUpWithADeletionOfManyShownObjectsTakesStepsInProportionToThem)
+{
+    // As in the window: the pane shows the view's tree, whose root belongs
+    // to no document, with the scene's root among its children.
+    document.SetUndoRecording(true);
+    SgViewer *viewer = document.CreateDefaultViewer(nullptr, nullptr);
+    document.SetActiveViewer(viewer);
+    SgSeparator *root = document.GetRoot();
+    SgSelectionHandler *handler = document.GetSelectionHandler();
+    int added = 0;
+    std::vector<double> perObject;
+    for (const int objects : {500, 2000}) {
+        SCOPED_TRACE(std::to_string(objects) + " objects");
+        for (; added < objects; ++added)
+            root->AddChild(new SgObject);
+        panel.InitTree();
+        const int shown = root->GetNumChildren();
+        auto shownOfScene = [&] {
+            const StItem scene = panel.FindItem(root);
+            int count = 0;
+            for (StItem c = scene ? tree.GetFirstChild(scene) : 0; c; c = tree.GetNextSibling(c))
+                ++count;
+            return count;
+        };
+        // The user opens the scene's item: every object has an item.
+        Open(panel.FindItem(root));
+        ASSERT_EQ(shownOfScene(), shown);
+        // The steps the checks of the items' nodes take up through their
+        // fathers' child lists: a check with nothing changed, one after
+        // Select All and Delete, one after Undo.
+        const uint64_t before = SgNode::HoldingStepsOnThisThread();
+        EXPECT_FALSE(panel.SyncShown());
+        handler->SelectAll(root);
+        handler->Delete();
+        const int left = root->GetNumChildren();
+        panel.SyncShown();
+        EXPECT_EQ(shownOfScene(), left) << "the deleted objects' items are gone";
+        document.Undo();
+        panel.SyncShown();
+        EXPECT_EQ(shownOfScene(), shown) << "the objects undone are shown again";
+        // A few steps per shown item, whatever their number.
+        const uint64_t steps = SgNode::HoldingStepsOnThisThread() - before;
+        EXPECT_LE(steps, 16u * shown) << steps << " steps for " << shown << " shown items";
+        perObject.push_back(static_cast<double>(steps) / shown);
+    }
+    EXPECT_NEAR(perObject[1], perObject[0], 2.0) << "the steps per shown item grew with the scene";
+    handler->DeselectAll();
+    panel.SetDocument(nullptr);
+    delete viewer;
 }
 
 TEST_F(CArbeloCtrlTest, AnItemReachesOnlyItsOwnRecord)
