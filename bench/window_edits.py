@@ -9,6 +9,9 @@ GL, the toolkit on X11) and, over the scripting channel:
   values, so each call really changes the field) and prints microseconds per
   call, wall time at the client, with the window drawing between turns;
 - with --tree, shows the scene-tree pane first (Ctrl+T);
+- before each key, waits until the window has drawn its picture (its
+  process idle), so that a key times the command, not a picture of many
+  objects still being drawn, and prints how long the drawing took;
 - with --keys, presses Ctrl+A (Select All), Delete and Ctrl+Z (Undo) as
   real keys on the window and times each from the key until the channel
   sees its effect (a node selected; the object --watch gone; back again), so the
@@ -56,6 +59,26 @@ def memory_mb(pid):
             if key in ("VmRSS", "VmHWM"):
                 found[key] = int(line.split()[1]) / 1024.0
     return found.get("VmRSS", 0.0), found.get("VmHWM", 0.0)
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def settle(pid, limit=120):
+    """Seconds until the window has finished drawing: its process (with the
+    rasteriser's threads) spends under a tenth of a core over half a second.
+    A key pressed while a picture of many objects is still being drawn waits
+    for it, which is the drawing's cost, not the command's."""
+    start = time.perf_counter()
+    while time.perf_counter() - start < limit:
+        before = cpu_seconds(pid)
+        time.sleep(0.5)
+        if cpu_seconds(pid) - before < 0.05:
+            break
+    return time.perf_counter() - start
 
 
 def timed_key(screen, key, done):
@@ -121,15 +144,13 @@ def main():
                 return client.call("FindNode", 0, args.watch) != 0
             screen.run("xdotool", "windowfocus", "--sync", window_id)
             if args.tree:
-                # The pane is built in the loop's turns after the key; the
-                # channel answers between turns, so a few calls let it finish.
                 screen.run("xdotool", "key", "ctrl+t")
-                for _ in range(20):
-                    client.call("FindNode", 0, args.watch)
-                    time.sleep(0.1)
-            print("Select All: %.3f s" % timed_key(screen, "ctrl+a", selected), flush=True)
-            print("Delete: %.3f s" % timed_key(screen, "Delete", lambda: not present()), flush=True)
-            print("Undo: %.3f s" % timed_key(screen, "ctrl+z", present), flush=True)
+                client.call("FindNode", 0, args.watch)
+            print("window settled after %.1f s more" % settle(program.pid), flush=True)
+            for name, key, done in (("Select All", "ctrl+a", selected), ("Delete", "Delete", lambda: not present()),
+                                    ("Undo", "ctrl+z", present)):
+                print("%s: %.3f s" % (name, timed_key(screen, key, done)), flush=True)
+                print("  (the picture after it drawn in %.1f s more)" % settle(program.pid), flush=True)
         rss, peak = memory_mb(program.pid)
         print("memory: %.0f MB resident, %.0f MB peak" % (rss, peak))
     finally:
