@@ -95,3 +95,47 @@ TEST_F(ManyObjectsTest, SelectAllDeleteAndUndoDoWorkInProportionToTheObjects)
     for (size_t i = 0; i < count; ++i)
         EXPECT_NEAR(perObject[count + i], perObject[i], 2.0) << steps[i].what << ": work per object grew with the scene";
 }
+
+TEST_F(ManyObjectsTest, DeleteOfEveryObjectIsOneStepToUndoAndOneToRedo)
+{
+    AddViewer();
+    m_window->SetPacedPaints(true);
+    struct Step {
+        const char *what;
+        int command;
+        bool objectsThere;
+    };
+    const Step steps[] = {
+        {"Delete", drevon::cmd::kDelete, false},
+        {"Undo", drevon::cmd::kUndo, true},
+        {"Redo", drevon::cmd::kRedo, false},
+        {"Undo again", drevon::cmd::kUndo, true},
+    };
+    for (const int objects : {1000, 10000}) {
+        const std::string file = SceneFileOfObjects(objects);
+        ASSERT_EQ(m_facade->GetFiles().OpenFile(file.c_str(), true), SgDocumentFiles::kReadDone);
+        std::filesystem::remove(file);
+        SgDocument *document = Document();
+        document->ResetUndo();
+        SgSeparator *root = m_facade->GetRoot();
+        const std::vector<SgNode *> scene = root->GetChildList();
+        NoWindow window;
+        ASSERT_TRUE(drevon::RunCommand(drevon::cmd::kSelectAll, *m_facade, window));
+        for (const Step &step : steps) {
+            SCOPED_TRACE(std::string(step.what) + " on " + std::to_string(objects) + " objects");
+            if (!drevon::RunCommand(step.command, *m_facade, window))
+                drevon::RunFacadeCommand(step.command, *m_facade);
+            if (step.objectsThere) {
+                // Every object back in its place, and nothing left to undo:
+                // the whole Delete was one step.
+                EXPECT_TRUE(root->GetChildList() == scene) << "the scene's children differ from before the Delete";
+                EXPECT_FALSE(document->IsUndoStackNonEmpty());
+                EXPECT_TRUE(document->IsRedoStackNonEmpty());
+            } else {
+                EXPECT_EQ(root->GetNumChildren(), static_cast<int>(scene.size()) - objects);
+                EXPECT_TRUE(document->IsUndoStackNonEmpty());
+                EXPECT_FALSE(document->IsRedoStackNonEmpty()) << "one Redo did not redo the whole Delete";
+            }
+        }
+    }
+}
