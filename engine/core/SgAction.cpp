@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/SgElementClasses.h"
+#include "engine/core/SgGroup.h"
 #include "engine/core/SgState.h"
 #include "engine/core/SgFieldMngr.h"
 #include "platform/SgDiagnostics.h"
@@ -114,11 +115,17 @@ uint64_t SgAction::s_outermostApplies = 0;
 
 namespace {
 thread_local uint64_t t_visitsOnThread = 0;
+thread_local uint64_t t_nodesCounted = 0;
 } // namespace
 
 uint64_t SgAction::VisitsOnThisThread()
 {
     return t_visitsOnThread;
+}
+
+uint64_t SgAction::NodesCountedOnThisThread()
+{
+    return t_nodesCounted;
 }
 int SgAction::s_applyNesting = 0;
 
@@ -222,12 +229,31 @@ bool SgAction::Apply(SgNode *node)
 
 namespace {
 
+// The last scene counted on this thread: a window's frames pass over the same
+// unchanged scene again and again, and a set of tens of thousands of nodes
+// each frame cost more than the frame's own work above the rasteriser. The
+// nodes a scene holds change only with a child list, which moves the count of
+// list changes; the node id tells a new root at a freed one's address.
+struct SgActionCountedScene {
+    const SgNode *root = nullptr;
+    unsigned long rootId = 0;
+    uint64_t listChanges = 0;
+    uint64_t enough = 0;
+    uint64_t distinct = 0;
+};
+thread_local SgActionCountedScene t_counted;
+
 // The nodes reachable from the root, each counted once however often it is
 // shared; stops counting at `enough`.
 uint64_t SgActionDistinctNodes(SgNode *root, uint64_t enough)
 {
     if (!root)
         return 0;
+    const uint64_t listChanges = SgGroup::GetListChanges();
+    SgActionCountedScene &last = t_counted;
+    if (last.root == root && last.rootId == root->GetNodeID() && last.listChanges == listChanges &&
+        last.enough == enough)
+        return last.distinct;
     std::unordered_set<const SgNode *> seen;
     std::vector<SgNode *> pending{root};
     seen.insert(root);
@@ -241,6 +267,8 @@ uint64_t SgActionDistinctNodes(SgNode *root, uint64_t enough)
                 pending.push_back(child);
         }
     }
+    t_nodesCounted += seen.size();
+    last = {root, root->GetNodeID(), listChanges, enough, seen.size()};
     return seen.size();
 }
 

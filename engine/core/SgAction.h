@@ -137,6 +137,10 @@ public:
     // The node visits of every pass that ended on this thread so far: the
     // work an operation did over the scene is the difference across it.
     static uint64_t VisitsOnThisThread();
+    // The nodes counted on this thread so far to size the visit bound of
+    // passes over large scenes (a scene unchanged since its last count is
+    // not counted again).
+    static uint64_t NodesCountedOnThisThread();
 
     bool HasFailed() const { return !m_error.empty(); }
     // The text of the failure that ended the last Apply, empty when it succeeded.

@@ -2,6 +2,7 @@
 #include "engine/core/SgNamedClass.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <unordered_set>
 
@@ -12,6 +13,15 @@
 #include "utilities/StringUtil.h"
 
 SG_CLASS_SOURCE(SgGroup, SgNode, SgFieldMngr, "SgGroup")
+
+namespace {
+std::atomic<uint64_t> g_listChanges{0};
+} // namespace
+
+uint64_t SgGroup::GetListChanges()
+{
+    return g_listChanges.load(std::memory_order_relaxed);
+}
 
 SgGroup::~SgGroup()
 {
@@ -26,6 +36,7 @@ SgGroup::~SgGroup()
         SgDocumentLink::UpdateSceneManager(GetDocument(), child);
         child->DeleteFather(this);
         m_children.pop_back();
+        g_listChanges.fetch_add(1, std::memory_order_relaxed);
         child->LeaveDocumentIfDetached();
         SgFieldMngr::Release(child);
     }
@@ -75,6 +86,7 @@ void SgGroup::InsertEntry(size_t at, SgNode *child)
 {
     m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(at), child);
     m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(at), m_nextEntry++);
+    g_listChanges.fetch_add(1, std::memory_order_relaxed);
     NamesChanged();
 }
 
@@ -82,6 +94,7 @@ void SgGroup::EraseEntry(size_t at)
 {
     m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(at));
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(at));
+    g_listChanges.fetch_add(1, std::memory_order_relaxed);
     NamesChanged();
 }
 

@@ -117,6 +117,10 @@ class NODARA_API SgGroup : public SgNode {
     const std::vector<SgNode *> &GetChildList() const { return m_children; }
     // Index of the child's first entry, -1 when it is not a child.
     int IndexOf(const SgNode *child) const;
+    // Grows whenever an entry joins or leaves any group's list: what was
+    // worked out from the lists (the nodes a scene holds) holds while it
+    // stays the same.
+    static uint64_t GetListChanges();
     // Whether the node is in the own list. Every link puts the group among
     // the node's fathers, so a node whose fathers do not name it is known
     // not to be a child without a search of the list.

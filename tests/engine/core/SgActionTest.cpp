@@ -378,6 +378,37 @@ TEST_F(SgActionTest, AGraphOfManyNodesOfItsOwnIsTraversedWhole)
     EXPECT_EQ(probes.back()->m_visits, 1);
 }
 
+// A pass past the floor sizes its bound by the distinct nodes of its scene;
+// a window passes over the same scene every frame, and counts it again only
+// when a child list has changed since.
+TEST_F(SgActionTest, AnUnchangedLargeSceneIsCountedOnceForTheVisitBound)
+{
+    const int count = int(SgAction::kTraversalVisitFloor) * 2;
+    SgRef<SgGroup> top = new SgGroup;
+    for (int i = 0; i < count; ++i)
+        top->AddChild(new ProbeNode);
+    struct Step {
+        const char *what;
+        bool addChild;
+        uint64_t counted;
+    };
+    const Step steps[] = {
+        {"the first pass", false, uint64_t(count) + 1},
+        {"another pass over the same scene", false, 0},
+        {"a pass after a child was added", true, uint64_t(count) + 2},
+        {"a pass after that", false, 0},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.addChild)
+            top->AddChild(new ProbeNode);
+        SgAction action;
+        const uint64_t before = SgAction::NodesCountedOnThisThread();
+        EXPECT_TRUE(action.Apply(top)) << action.GetError();
+        EXPECT_EQ(SgAction::NodesCountedOnThisThread() - before, step.counted);
+    }
+}
+
 // A node that throws the invalid-argument exception from inside a traversal.
 class ThrowingNode : public LeafNode {
 public:
