@@ -55,14 +55,15 @@ struct DocumentDeleter {
 
 // The drawn document and its viewer, once the picture is written. The
 // process ends right after: taking a scene of tens of thousands of objects
-// apart node by node was a tenth of a large scene's run, for memory the
-// system takes back at once. They stay reachable from here, so a leak
-// checker sees nothing lost.
+// apart node by node is work nobody waits for, on memory the system takes
+// back at once. They stay reachable from here, so a leak checker sees
+// nothing lost (`used`: a holder nobody reads would otherwise be optimised
+// away, and the scene left unreachable).
 struct KeptUntilExit {
     SgDocument *document = nullptr;
     SgViewer *viewer = nullptr;
 };
-KeptUntilExit g_keptUntilExit;
+[[gnu::used]] KeptUntilExit g_keptUntilExit;
 
 bool ParseSide(const std::string &text, int &value)
 {
