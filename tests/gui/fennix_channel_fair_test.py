@@ -4,11 +4,12 @@ client that keeps sending leaves room for the other clients, the window and
 signals.
 
 - A client streams lines without pause (SetAppParam "n" to the line's
-  number, and SetFieldVal moving the box), reading its replies in a thread
-  of its own. A second client's GetAppParam is answered while the stream
-  still goes on (it reads a line number below what was sent), the streamer
-  hears replies before its last line is sent, and the canvas is drawn again
-  meanwhile.
+  number, and SetFieldVal dimming the light), reading its replies in a
+  thread of its own. A second client's GetAppParam is answered while the
+  stream still goes on (it reads a line number below what was sent), the
+  streamer hears replies before its last line is sent, none of its lines is
+  refused, and the canvas shows the dimmed light before the stream's last
+  line is sent.
 - SIGTERM in the middle of such a stream ends the program with status 0 and
   removes the socket's folder.
 - SIGTERM while the user's File > Open dialog is up, after a script's
@@ -35,15 +36,24 @@ from fennix_window_test import (  # noqa: E402
 # is still going when the other client and the canvas are checked. They are
 # made before the stream starts, so that it never pauses for them.
 STREAM_LINES = 300000
+# The light the sample scene starts with shines at 0.8; every edit of the
+# stream sets it to 0.4 or less, which darkens the boxes' tops (1.5% of the
+# canvas). The start-up frame's smoothing passes, still drawn after the first
+# screenshot now and then, change a few edge pixels (0.16% at most): only a
+# frame drawn after an edit changes this many.
+DIMMED_SHARE = 0.007
 
 
 class Streamer:
-    """Sends numbered lines until told to stop, and counts its replies."""
+    """Sends numbered lines until told to stop, and counts its replies: the
+    results, and the refusals apart (with the first one's text)."""
 
     def __init__(self, path):
         self.client = Client(path)
         self.sent = 0
         self.replies = 0
+        self.refusals = 0
+        self.first_refusal = None
         self.stop = False
         self.failure = None
         self.writer = threading.Thread(target=self.write, daemon=True)
@@ -55,8 +65,8 @@ class Streamer:
         if number % 2 == 0:
             request = {"id": number, "method": "SetAppParam", "params": ["n", number]}
         else:
-            x = -3 + (number % 400) / 100.0
-            request = {"id": number, "method": "SetFieldVal", "params": ["box", "translation", "(%g,0,0)" % x]}
+            dim = (1 + (number // 2) % 4) / 10.0
+            request = {"id": number, "method": "SetFieldVal", "params": ["sun", "intensity", "%g" % dim]}
         return (json.dumps(request) + "\n").encode()
 
     def write(self):
@@ -83,8 +93,20 @@ class Streamer:
                 lines = (partial + data).split(b"\n")
                 partial = lines.pop()
                 self.replies += sum(1 for line in lines if line.startswith(b'{"id":'))
+                refused = [line for line in lines if line.startswith(b'{"error":')]
+                if refused and self.first_refusal is None:
+                    self.first_refusal = refused[0].decode(errors="replace")
+                self.refusals += len(refused)
         except OSError:
             return
+
+    def answered(self):
+        return self.replies + self.refusals
+
+    def expect_no_refusal(self):
+        # A refused edit changes nothing on the canvas.
+        if self.refusals:
+            fail("%d lines of the stream were refused, the first: %s" % (self.refusals, self.first_refusal))
 
     def finish(self):
         self.stop = True
@@ -112,11 +134,20 @@ def stream_beside_another(fennix, scene, env, screen):
              % (answered, sent_then, streamer.failure))
     if heard_at >= STREAM_LINES:
         fail("the streamer's first reply came only after its last line")
-    # The window draws the moving box while the stream goes on.
-    if not wait_until(lambda: share_changed(before, canvas_of(screen, window)) > 0.001, seconds=120):
-        fail("the canvas was not drawn again during the stream")
-    if streamer.sent >= STREAM_LINES:
-        fail("the stream ended before the canvas was drawn again")
+    streamer.expect_no_refusal()
+
+    def dimmed_or_done():
+        # What was sent is read after the picture: a dimmed picture while the
+        # last line is not even sent was drawn during the stream.
+        dimmed = share_changed(before, canvas_of(screen, window)) > DIMMED_SHARE
+        if streamer.sent >= STREAM_LINES:
+            return "the whole stream was sent first (the light then %s)" % ("dimmed" if dimmed else "as it was")
+        return "drawn" if dimmed else None
+    drawn = wait_until(dimmed_or_done, seconds=120)
+    if drawn != "drawn":
+        fail("the canvas was not drawn again during the stream: %s"
+             % (drawn or "the light still as it was, %d lines answered" % streamer.answered()))
+    streamer.expect_no_refusal()
     program.send_signal(signal.SIGTERM)
     ended(program, "SIGTERM during a stream")
     streamer.finish()
