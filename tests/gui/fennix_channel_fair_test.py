@@ -144,6 +144,7 @@ def stream_beside_another(fennix, scene, env, screen):
             return "the whole stream was sent first (the light then %s)" % ("dimmed" if dimmed else "as it was")
         return "drawn" if dimmed else None
     drawn = wait_until(dimmed_or_done, seconds=120)
+    dimmed_at = streamer.sent
     if drawn != "drawn":
         fail("the canvas was not drawn again during the stream: %s"
              % (drawn or "the light still as it was, %d lines answered" % streamer.answered()))
@@ -153,7 +154,7 @@ def stream_beside_another(fennix, scene, env, screen):
     streamer.finish()
     if os.path.exists(os.path.dirname(path)):
         fail("the socket's folder outlived SIGTERM during a stream")
-    return answered, sent_then
+    return answered, sent_then, dimmed_at
 
 
 def signal_during_open_dialog(fennix, scene, env, screen, runtime, message_box):
@@ -194,13 +195,13 @@ def main():
     runtime = tempfile.mkdtemp(prefix="fennix-fair-")
     env = dict(screen.env, LIBGL_ALWAYS_SOFTWARE="1", GDK_BACKEND="x11", NO_AT_BRIDGE="1", XDG_RUNTIME_DIR=runtime)
     try:
-        answered, sent = stream_beside_another(fennix, scene, env, screen)
+        answered, sent, dimmed_at = stream_beside_another(fennix, scene, env, screen)
         signal_during_open_dialog(fennix, scene, env, screen, runtime, message_box=False)
         signal_during_open_dialog(fennix, scene, env, screen, runtime, message_box=True)
         print("PASS: a streaming client beside another (answered at line %d of %d sent), the canvas drawn "
-              "meanwhile, SIGTERM during the stream, during File > Open and with a message box up ending "
-              "with status 0"
-              % (answered, sent))
+              "with the stream's edits by line %d of %d, SIGTERM during the stream, during File > Open and "
+              "with a message box up ending with status 0"
+              % (answered, sent, dimmed_at, STREAM_LINES))
     finally:
         server.terminate()
         server.wait()
