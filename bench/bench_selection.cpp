@@ -7,7 +7,9 @@
 // transform and a box each): Select All, Deselect All, Delete and the undo of
 // that delete, timed without the redraw, and the redraw that follows each
 // (the software renderer's frame of the whole scene, with the selection's
-// manipulators). Each command should return within 0.3 s; the iteration
+// manipulators), and a drag of the one manipulator that stands in for the
+// whole selection (press, five moves, release: every step moves 5,000
+// transforms). Each command should return within 0.3 s; the iteration
 // counts are small because the scene is put back between rounds.
 #include <benchmark/benchmark.h>
 
@@ -19,12 +21,14 @@
 #include "engine/SgNodara.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/handlers/SgManipulator.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgBox.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/render/SgViewport.h"
 #include "engine/nodes/properties/SgCamera.h"
+#include "engine/tools/SgTransformTool.h"
 #include "tests/engine/viewer/WindowHarness.h"
 
 namespace {
@@ -81,7 +85,29 @@ void FillWithManyObjects(WindowHarness &h)
     h.Paint();
 }
 
-enum class ManyObjectsStep { kSelectAll, kDelete, kUndoDelete, kDeselectAll, kRedrawSelected };
+enum class ManyObjectsStep { kSelectAll, kDelete, kUndoDelete, kDeselectAll, kRedrawSelected, kDragStandIn };
+
+// A drag of the X arrow of the selection's stand-in by 50 pixels; false when
+// there is no stand-in or the press misses its arrow.
+bool DragStandIn(WindowHarness &h, SgSelectionHandler *selection)
+{
+    SgObject *standIn = selection->GetStandIn();
+    auto *manipulator =
+        standIn ? static_cast<SgManipulator *>(standIn->FindFirstNode(SgManipulator::ClassID(), {}, nullptr, true))
+                : nullptr;
+    auto *tool = manipulator ? static_cast<SgTransformTool *>(static_cast<SgNode *>(manipulator->GetTool())) : nullptr;
+    if (!tool)
+        return false;
+    const Vec3 g = tool->GizmoScale();
+    const Vec2i from = h.Project(standIn->GetTransform(true)->m_translation.Get(true) + Vec3(0.55 * g[0], 0, 0));
+    h.Down(Button::Left, from);
+    if (tool->GetCurrentHandle() != 0)
+        return false;
+    for (int step = 1; step <= 5; ++step)
+        h.Move({from.x + 10 * step, from.y});
+    h.Up(Button::Left, {from.x + 50, from.y});
+    return true;
+}
 
 void BM_ManyObjects(benchmark::State &state, ManyObjectsStep step)
 {
@@ -95,7 +121,7 @@ void BM_ManyObjects(benchmark::State &state, ManyObjectsStep step)
         state.PauseTiming();
         if (step != ManyObjectsStep::kSelectAll)
             selection->SelectAll(root);
-        if (step == ManyObjectsStep::kRedrawSelected)
+        if (step == ManyObjectsStep::kRedrawSelected || step == ManyObjectsStep::kDragStandIn)
             h.Paint();
         if (step == ManyObjectsStep::kUndoDelete)
             selection->Delete();
@@ -106,10 +132,16 @@ void BM_ManyObjects(benchmark::State &state, ManyObjectsStep step)
         case ManyObjectsStep::kUndoDelete: document->Undo(); break;
         case ManyObjectsStep::kDeselectAll: selection->DeselectAll(); break;
         case ManyObjectsStep::kRedrawSelected: h.Paint(); break;
+        case ManyObjectsStep::kDragStandIn:
+            if (!DragStandIn(h, selection)) {
+                state.SkipWithError("no stand-in arrow to drag");
+                return;
+            }
+            break;
         }
         state.PauseTiming();
         h.Paint();
-        if (step == ManyObjectsStep::kDelete)
+        if (step == ManyObjectsStep::kDelete || step == ManyObjectsStep::kDragStandIn)
             document->Undo();
         selection->DeselectAll();
         document->ResetUndo();
@@ -127,6 +159,7 @@ BENCHMARK_CAPTURE(BM_ManyObjects, UndoDelete, ManyObjectsStep::kUndoDelete)->Uni
 BENCHMARK_CAPTURE(BM_ManyObjects, RedrawAllSelected, ManyObjectsStep::kRedrawSelected)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK_CAPTURE(BM_ManyObjects, DragStandIn, ManyObjectsStep::kDragStandIn)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The scene of many equal objects as a file holds it: 30,000 spheres, each
 // a separator with its translation, at random places in a 100-unit cube,

@@ -88,11 +88,28 @@ void CAlignDlg::ReAlignSelection(bool revert)
     RedrawViewers();
 }
 
+bool CAlignDlg::StillAligning() const
+{
+    if (!Usable())
+        return true;
+    bool there = IsInScene(m_reference.GetObject(true));
+    for (POSITION at = m_paths.GetFirst(); at && there;)
+        there = IsInScene(m_paths.GetNext(at).GetObject(true));
+    // Aligning by a reference that went, or moving an object that went,
+    // would change what the scene no longer shows (or shows where the
+    // user did not ask).
+    if (!there)
+        TellGone("An object this dialog aligns is gone", "Align", false);
+    return there;
+}
+
 void CAlignDlg::SetPosition(int axis, bool on)
 {
     if (axis < 0 || axis > 2)
         return;
     m_position[axis] = on;
+    if (!StillAligning())
+        return;
     if (on)
         AlignPosition(axis);
     else
@@ -108,6 +125,8 @@ void CAlignDlg::SetOrientation(int axis, bool on)
     if (axis < 0 || axis > 2)
         return;
     m_orientation[axis] = on;
+    if (!StillAligning())
+        return;
     if (on)
         AlignOrientation(axis);
     else
@@ -118,12 +137,16 @@ void CAlignDlg::SetOrientation(int axis, bool on)
 void CAlignDlg::SetObjectsPoint(int point)
 {
     m_objectsPoint = std::clamp(point, 0, 3);
+    if (!StillAligning())
+        return;
     ReAlignSelection(false);
 }
 
 void CAlignDlg::SetReferencePoint(int point)
 {
     m_referencePoint = std::clamp(point, 0, 4);
+    if (!StillAligning())
+        return;
     ReAlignSelection(false);
 }
 

@@ -60,6 +60,9 @@ private:
     void AlignOrientation(int axis);
     void ReAlignSelection(bool revert);
     bool Usable() const;
+    // Whether the objects and the reference are still in the scene (a
+    // main-window undo can take them away); says so when not.
+    bool StillAligning() const;
 
     SgPathList m_paths;
     SgPath m_reference;

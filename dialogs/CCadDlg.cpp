@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_set>
+#include <utility>
 
+#include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
 #include "engine/viewer/BmpUtils.h"
 #include "platform/SgDiagnostics.h"
 
 namespace {
+
+// How far up a dialog looks for the scene's root from what it edits.
+constexpr int kMaxSceneDepth = 256;
 
 // A bound as a 16-bit spin range holds it: truncated toward zero and kept
 // within 16 bits.
@@ -141,6 +147,36 @@ void CCadDlg::RedrawViewers() const
 {
     if (m_pDocument)
         m_pDocument->RedrawAllViewers();
+}
+
+bool CCadDlg::IsInScene(const SgDocument *document, const SgNode *node)
+{
+    const SgNode *root = document ? document->GetRoot() : nullptr;
+    if (!node || !root)
+        return false;
+    // Up through every father: a node used twice is shown while one of its
+    // places is. The depth bound keeps a damaged graph from looping.
+    std::vector<std::pair<const SgNode *, int>> open{{node, 0}};
+    std::unordered_set<const SgNode *> seen{node};
+    while (!open.empty()) {
+        const auto [at, depth] = open.back();
+        open.pop_back();
+        if (at == root)
+            return true;
+        if (depth < kMaxSceneDepth)
+            for (const SgNode *father : at->GetFatherList())
+                if (seen.insert(father).second)
+                    open.emplace_back(father, depth + 1);
+    }
+    return false;
+}
+
+void CCadDlg::TellGone(const std::string &gone, const char *caption, bool readAgain)
+{
+    SgDiagTellUser(SgDiagLevel::Warning, "Dialogs",
+                   gone + (readAgain ? ": the dialog now shows what is there."
+                                     : ": its changes reach nothing. Close the dialog and open it again on the selection."),
+                   caption ? caption : "");
 }
 
 void CCadDlg::OnOK()

@@ -17,11 +17,13 @@
 // so a dialog shown again reports its next closing.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 #include "dialogs/PallicoExport.h"
 #include "platform/SgSubscribers.h"
 
 class SgDocument;
+class SgNode;
 class SgViewer;
 
 class PALLICO_API CCadDlg {
@@ -114,6 +116,18 @@ public:
         SgDocument *m_pDocument;
         int m_iPrevious;
     };
+    // Whether `node` is still part of the dialog's document's scene (of
+    // `document`'s). A modeless dialog holds what it edits while the main
+    // window goes on: an undo there can take that away (or put another node
+    // in its place), and a dialog asks before each edit rather than write
+    // into a node no longer shown.
+    bool IsInScene(const SgNode *node) const { return IsInScene(m_pDocument, node); }
+    static bool IsInScene(const SgDocument *document, const SgNode *node);
+    // Tells the user that what the dialog edits went from under it. `gone`
+    // names it ("The light this dialog edited is gone"); `readAgain`: the
+    // dialog now shows what the scene holds instead, else its changes reach
+    // nothing until it is opened again.
+    static void TellGone(const std::string &gone, const char *caption, bool readAgain);
     // The undo origin of the dialog's present stay (0 without a document).
     int GetUndoOrigin() const { return m_iOrigin; }
     // The window goes without OK or Cancel (its owner closes every dialog):
@@ -145,6 +159,7 @@ protected:
     int GetOpenedKeyPoint() const { return m_iKeyPoint; }
     // Redraws every viewer of the document (none when there is no document).
     void RedrawViewers() const;
+
     // Draws `viewer` offscreen at width x height into rows of red, green,
     // blue, the top row first: a dialog's preview picture. False when it
     // could not be drawn.

@@ -1,7 +1,6 @@
 #include "dialogs/CColorDlg.h"
 
 #include "platform/SgChoosers.h"
-#include "platform/SgDiagnostics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,15 +120,10 @@ void CColorDlg::SyncMaterial(bool disconnect)
 
 bool CColorDlg::MaterialStillShown() const
 {
-    SgDocument *document = GetDocument();
-    const SgNode *root = document ? document->GetRoot() : nullptr;
     for (const SgRef<SgSeparator> &held : m_objects) {
         auto *object = dynamic_cast<SgObject *>(held.get());
-        if (!object || object->FindPropertyNode(SgMaterial::ClassID()) != m_material.get())
-            continue;
-        for (const SgNode *node = object; node; node = node->GetFirstFather())
-            if (node == root)
-                return true;
+        if (object && object->FindPropertyNode(SgMaterial::ClassID()) == m_material.get() && IsInScene(object))
+            return true;
     }
     return false;
 }
@@ -138,10 +132,7 @@ void CColorDlg::UpdateSelection()
 {
     if (m_material && !MaterialStillShown()) {
         // Nothing is written into a material no longer shown.
-        SgDiagTellUser(SgDiagLevel::Warning, "Dialogs",
-                       "The object or material this dialog edited is gone: its changes reach nothing. "
-                       "Close the dialog and open it again on the selection.",
-                       "Color");
+        TellGone("The object or material this dialog edited is gone", "Color", false);
         return;
     }
     if (m_material) {

@@ -81,7 +81,12 @@ void CFontDlg::OnApply()
 
 void CFontDlg::OnOK()
 {
-    if (m_font)
+    // The font read at the opening may have gone with its object (a
+    // main-window undo): nothing is loaded into a font no longer shown.
+    SgDocument *document = GetDocument();
+    if (m_font && document && m_font.get() != document->GetDefaultFont() && !IsInScene(m_font.get()))
+        TellGone("The font this dialog edited is gone", "Font", false);
+    else if (m_font)
         Store(*m_font);
     RedrawViewers();
     CCadDlg::OnOK();

@@ -197,6 +197,27 @@ bool CLayersList::SelChanging(Item oldItem, Item, int)
     return false;
 }
 
+bool CLayersList::Shown(Item item) const
+{
+    const Entry *entry = GetEntry(item);
+    if (entry && entry->kind == kMissingLayerEntry) {
+        for (Item child = m_pModel->GetChildItem(item); child; child = m_pModel->GetNextSiblingItem(child))
+            if (!Shown(child))
+                return false;
+        return true;
+    }
+    return !entry || !entry->object || CCadDlg::IsInScene(m_pDocument, entry->object.get());
+}
+
+bool CLayersList::StillListed(Item item)
+{
+    if (Shown(item))
+        return true;
+    CCadDlg::TellGone("An object this list showed is gone", "Layers", true);
+    Refresh();
+    return false;
+}
+
 void CLayersList::SelChanged(Item oldItem, Item newItem, int column)
 {
     if (m_updating || !m_pModel || !newItem)
@@ -211,6 +232,8 @@ void CLayersList::SelChanged(Item oldItem, Item newItem, int column)
     }
     const Entry *entry = GetEntry(newItem);
     if (!entry || !m_pDocument)
+        return;
+    if (column == kColHide && !StillListed(newItem))
         return;
     std::optional<CCadDlg::Acting> acting;
     if (m_pDialog)
@@ -289,6 +312,8 @@ bool CLayersList::EndLabelEdit(Item item, int column, const std::optional<std::s
     // A cancelled edit, or one of another column, renames nothing.
     const Entry *entry = GetEntry(item);
     if (!text || column != 0 || !entry || !m_pDocument || entry->kind == kMissingLayerEntry)
+        return false;
+    if (!StillListed(item))
         return false;
     std::optional<CCadDlg::Acting> acting;
     if (m_pDialog)

@@ -94,6 +94,11 @@ public:
 
 private:
     void RedrawViewers();
+    // Whether the objects of an object's row (of a missing layer's rows)
+    // are still in the scene. When not, a main-window undo took them away
+    // since the list was read: the user is told and the list read again.
+    bool StillListed(Item item);
+    bool Shown(Item item) const;
 
     SgDocument *m_pDocument = nullptr;
     const CCadDlg *m_pDialog = nullptr;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/SgDiagnostics.h"
 #include "engine/core/SgPath.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
@@ -180,9 +179,7 @@ void CLightDlg::UpdateLightNode()
     // the light away, or another took its place): nothing is written into
     // a light that is no longer there; the dialog shows what is.
     if (m_light && FindLightNode(GetDocument(), nullptr) != m_light.get()) {
-        SgDiagTellUser(SgDiagLevel::Warning, "Dialogs",
-                       "The light this dialog edited is gone: the dialog now shows the light that is there.",
-                       "Light");
+        TellGone("The light this dialog edited is gone", "Light", true);
         InitLightSelection();
         return;
     }
@@ -269,7 +266,6 @@ void CLightDlg::SetColor(int red, int green, int blue)
 
 bool CLightDlg::AddLight(int kind)
 {
-    StartKeyPoint();
     SgSeparator *holder = nullptr;
     SgLight *old = FindLightNode(GetDocument(), &holder);
     const int classId = ClassOfKind(kind);
@@ -314,6 +310,9 @@ void CLightDlg::OnLight(int kind)
         return;
     if (kind == m_activeId)
         return;
+    // The old light's going and the new one's coming are one change: one
+    // undo gives the former light back, never an object without any.
+    StartKeyPoint();
     if (m_light)
         DeleteActiveLight();
     m_activeId = kind;

@@ -203,9 +203,20 @@ void CTextWrapperDlg::UpdateWrapperFunctions()
     modifier.m_scaleFunc.Set(scale);
 }
 
+bool CTextWrapperDlg::StillPlaced()
+{
+    if (!m_bPlaced || IsInScene(m_object.get()))
+        return true;
+    // A main-window undo took the text out of the scene: nothing is
+    // changed in it, and a playback has nothing left to move.
+    StopPlaying();
+    TellGone("The text this dialog placed is gone", "Text Along a Path", false);
+    return false;
+}
+
 void CTextWrapperDlg::OnTextChanged(const std::string &text)
 {
-    if (text.empty())
+    if (text.empty() || !StillPlaced())
         return;
     m_text = text;
     m_textNode->m_text.Set(text);
@@ -214,7 +225,7 @@ void CTextWrapperDlg::OnTextChanged(const std::string &text)
 
 void CTextWrapperDlg::OnChecksOrPhase()
 {
-    if (m_bPlaying)
+    if (m_bPlaying || !StillPlaced())
         return;
     UpdateWrapperFunctions();
     RedrawViewers();
@@ -222,6 +233,8 @@ void CTextWrapperDlg::OnChecksOrPhase()
 
 void CTextWrapperDlg::OnProfile()
 {
+    if (!StillPlaced())
+        return;
     s_iProfile = (s_iProfile + 1) % kProfileCount;
     UpdateWrapperFunctions();
     RedrawViewers();
@@ -252,6 +265,8 @@ void CTextWrapperDlg::StopPlaying()
 
 void CTextWrapperDlg::OnTimer()
 {
+    if (!StillPlaced())
+        return;
     UpdateWrapperFunctions();
     m_dPhase += m_dDelta;
     if (std::abs(m_dPhase) > kPhaseWrap)

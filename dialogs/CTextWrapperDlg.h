@@ -94,6 +94,9 @@ public:
 private:
     void UpdateWrapperFunctions();
     void StopPlaying();
+    // Whether the text the dialog placed is still in the scene; says so
+    // (and stops playing) when not.
+    bool StillPlaced();
 
     int m_checks[4] = {0, 0, 0, 0};
     std::string m_text = "Words that follow the curve";

@@ -20,7 +20,6 @@
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/nodes/properties/SgShapeHints.h"
 #include "engine/viewer/SgViewer.h"
-#include "platform/SgDiagnostics.h"
 #include "engine/nodes/properties/SgTexture2D.h"
 #include "engine/nodes/properties/SgTexture2Transform.h"
 #include "engine/nodes/properties/SgTextureCombine.h"
@@ -343,24 +342,36 @@ const TextureBundle::Unit &CTextureDlg::GetUnit(int unit) const
     return unit >= 0 && unit < TextureBundle::kUnits ? m_bundle.units[unit] : none;
 }
 
-const TextureBundle::Unit &CTextureDlg::UnitToWrite() const
+bool CTextureDlg::StillEditing()
+{
+    if (m_objects.empty())
+        return true;
+    // The units belong to the first object (the others share its nodes).
+    SgObject *first = m_objects.front().get();
+    if (!IsInScene(first)) {
+        TellGone("The objects this dialog edited are gone", "Texture", false);
+        return false;
+    }
+    const TextureBundle::Unit &u = GetUnit(m_iUnit);
+    bool shown = true;
+    for (const SgNode *node : {static_cast<const SgNode *>(u.unit), static_cast<const SgNode *>(u.transform),
+                               static_cast<const SgNode *>(u.texture), static_cast<const SgNode *>(u.function)})
+        shown = shown && (!node || first->IndexOf(node) >= 0);
+    if (shown)
+        return true;
+    // A main-window undo took the texture back (or put another in its
+    // place): the dialog reads the objects' units as opening does, and the
+    // edit that found them gone is not made.
+    TellGone("The texture this dialog edited is gone", "Texture", true);
+    InitTextureSelection(std::max(0, std::min(m_iUnit, m_nUnits - 1)));
+    ++m_iChanges;
+    return false;
+}
+
+const TextureBundle::Unit &CTextureDlg::UnitToWrite()
 {
     static const TextureBundle::Unit none;
-    if (m_objects.empty())
-        return GetUnit(m_iUnit);
-    // The units belong to the first object (the others share its nodes).
-    SgDocument *document = GetDocument();
-    const SgNode *root = document ? document->GetRoot() : nullptr;
-    for (const SgNode *node = m_objects.front().get(); node; node = node->GetFirstFather())
-        if (node == root)
-            return GetUnit(m_iUnit);
-    // A main-window undo took the objects away: nothing is written into
-    // nodes no longer shown.
-    SgDiagTellUser(SgDiagLevel::Warning, "Dialogs",
-                   "The objects this dialog edited are gone: its changes reach nothing. "
-                   "Close the dialog and open it again on the selection.",
-                   "Texture");
-    return none;
+    return StillEditing() ? GetUnit(m_iUnit) : none;
 }
 
 void CTextureDlg::InitTextureSelection(int unit)
@@ -769,8 +780,8 @@ bool CTextureDlg::PreviewItem(int index)
             return false;
         path = m_thumbnails[std::size_t(index)].item.path;
     }
-    SgTexture2D *texture = GetUnit(m_iUnit).texture;
-    if (path.empty() || !texture)
+    SgTexture2D *texture = path.empty() ? nullptr : UnitToWrite().texture;
+    if (!texture)
         return false;
     Image2 image;
     SgDocument *document = GetDocument();
@@ -788,6 +799,8 @@ std::string CTextureDlg::GetCurrentImage() const
 
 void CTextureDlg::OnDefault()
 {
+    if (!StillEditing())
+        return;
     wrapS = wrapT = true;
     model = 0;
     if (SgTexture2D *t = GetUnit(m_iUnit).texture) {
@@ -807,12 +820,16 @@ void CTextureDlg::OnDefault()
 
 void CTextureDlg::OnAddLayer()
 {
+    if (!StillEditing())
+        return;
     m_iUnit = m_nUnits;
     InitTextureSelection(m_nUnits);
 }
 
 void CTextureDlg::OnDelete()
 {
+    if (!StillEditing())
+        return;
     InitTextureSelection(-1);
     OnApply();
 }

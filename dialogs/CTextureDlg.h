@@ -144,9 +144,14 @@ public:
     // Shows unit `unit` (0 when out of range) in the edit values.
     void UpdateDialog(int unit);
     const TextureBundle::Unit &GetUnit(int unit) const;
-    // The current unit, to be written; an empty one, said to the user, once
-    // the objects the dialog edits are no longer in the scene.
-    const TextureBundle::Unit &UnitToWrite() const;
+    // Whether the objects and the current unit the dialog edits are still
+    // what the scene shows. When not, the user is told; with the objects
+    // still there their units are read again (the edit that found them gone
+    // is not made).
+    bool StillEditing();
+    // The current unit, to be written; an empty one when StillEditing says
+    // no.
+    const TextureBundle::Unit &UnitToWrite();
     // The edit values into the current unit's nodes.
     void ApplyRotation();
     void ApplyScale();

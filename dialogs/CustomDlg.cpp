@@ -39,17 +39,49 @@ CustomDlg::CustomDlg(SgDocument *document, const char *name, void *parent)
 {
     if (m_name.size() > kMaxName)
         m_name.resize(kMaxName);
-    if (document && document->GetRoot()) {
-        const std::string params = "SplineParams" + m_name;
-        const std::string length = "SplineLen" + m_name;
-        m_pAv = document->FindField(document->GetRoot(), params.c_str(), "av");
-        m_pBv = document->FindField(document->GetRoot(), params.c_str(), "bv");
-        m_pC = document->FindField(document->GetRoot(), params.c_str(), "c");
-        m_pA = document->FindField(document->GetRoot(), length.c_str(), "a");
+    Bind();
+}
+
+CustomDlg::~CustomDlg() = default;
+
+void CustomDlg::Bind()
+{
+    m_pA = m_pAv = m_pBv = m_pC = nullptr;
+    m_params = SgRef<SgNode>();
+    m_length = SgRef<SgNode>();
+    SgDocument *document = GetDocument();
+    if (!document || !document->GetRoot())
+        return;
+    m_params = document->FindNode(("SplineParams" + m_name).c_str(), document->GetRoot());
+    m_length = document->FindNode(("SplineLen" + m_name).c_str(), document->GetRoot());
+    if (m_params) {
+        m_pAv = m_params->GetFieldAddressByName("av");
+        m_pBv = m_params->GetFieldAddressByName("bv");
+        m_pC = m_params->GetFieldAddressByName("c");
     }
-    m_dLeftMargin = Read(m_pAv, 0.0) * 100.0;
-    m_dRightMargin = (1.0 - Read(m_pBv, 1.0)) * 100.0;
-    m_iWireType = int(Read(m_pC, 0.0));
+    if (m_length)
+        m_pA = m_length->GetFieldAddressByName("a");
+    // What the scene has is shown; what it lacks keeps the dialog's values.
+    if (m_pAv)
+        m_dLeftMargin = Read(m_pAv, 0.0) * 100.0;
+    if (m_pBv)
+        m_dRightMargin = (1.0 - Read(m_pBv, 1.0)) * 100.0;
+    if (m_pC)
+        m_iWireType = int(Read(m_pC, 0.0));
+}
+
+bool CustomDlg::Follow(bool tell)
+{
+    const bool went = (m_params && !IsInScene(m_params.get())) || (m_length && !IsInScene(m_length.get()));
+    if (!went && !m_bLost)
+        return true;
+    // The nodes went from under the dialog (a main-window undo, a new
+    // scene), or went earlier: nodes of the same names may be there now.
+    Bind();
+    m_bLost = !IsBound();
+    if (tell)
+        TellGone("The spline this dialog edited is gone", GetCaption().c_str(), !m_bLost);
+    return false;
 }
 
 const char *CustomDlg::WireName(int index)
@@ -81,6 +113,7 @@ void CustomDlg::UpdateSceneAndLen()
 {
     if (m_bSuppress)
         return;
+    Follow(false);
     const double av = m_dLeftMargin * 0.01;
     const double bv = (100.0 - m_dRightMargin) * 0.01;
     if (m_pAv && m_pBv) {
@@ -92,7 +125,7 @@ void CustomDlg::UpdateSceneAndLen()
 
 void CustomDlg::SetMargins(double left, double right)
 {
-    if (m_bSuppress)
+    if (m_bSuppress || !Follow(true))
         return;
     m_dLeftMargin = std::clamp(std::isfinite(left) ? left : 0.0, 0.0, 100.0);
     m_dRightMargin = std::clamp(std::isfinite(right) ? right : 0.0, 0.0, 100.0);
@@ -103,6 +136,8 @@ void CustomDlg::SetMargins(double left, double right)
 void CustomDlg::OnWireType(int index)
 {
     if (m_bSuppress || index < 0 || index >= kWireTypes || index == m_iWireType)
+        return;
+    if (!Follow(true))
         return;
     m_iWireType = index;
     SgDocument *document = GetDocument();
@@ -131,8 +166,7 @@ void CustomDlg::OnReset()
 
 void CustomDlg::Announce(const std::string &text)
 {
-    if (m_customEvent)
-        m_customEvent(text, 0);
+    m_customEvents.Notify(text, 0);
     // The host hears it through the document, whoever opened the dialog.
     if (SgDocument *document = GetDocument())
         document->NotifyCustomEvent(text, 0);

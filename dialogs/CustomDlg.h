@@ -6,7 +6,8 @@
 // length shown is |av - bv| x a x 20.
 //
 //   CustomDlg dialog(document, "L1");       // finds the fields once
-//   dialog.SetCustomEventCallback(host);    // wire changes and resets
+//   SgSubscription token =
+//       dialog.SubscribeCustomEvent(host);  // wire changes and resets
 //   dialog.OnInitDialog();                  // caption, scene update
 //   dialog.SetMargins(10, 10);              // av 0.1, bv 0.9
 //
@@ -16,7 +17,9 @@
 #include <string>
 
 #include "dialogs/CCadDlg.h"
+#include "engine/core/SgRef.h"
 #include "dialogs/PallicoExport.h"
+#include "platform/SgSubscribers.h"
 
 class SgField;
 
@@ -28,14 +31,19 @@ public:
     static constexpr int kWireTypes = 5;
     static constexpr int kTimerPeriodMs = 100;
 
-    // Called with ("<name>", 0) when the wire type changes and ("r<name>", 0)
-    // on Reset. The same texts go to the document's custom-event listeners
-    // (SgDocument::NotifyCustomEvent) with or without this callback.
+    // Hears ("<name>", 0) when the wire type changes and ("r<name>", 0) on
+    // Reset. The same texts go to the document's custom-event listeners
+    // (SgDocument::NotifyCustomEvent), which is how a host hears them.
     using CustomEvent = std::function<void(const std::string &event, int value)>;
 
     CustomDlg(SgDocument *document, const char *name, void *parent = nullptr);
+    ~CustomDlg() override;
 
-    void SetCustomEventCallback(CustomEvent callback) { m_customEvent = std::move(callback); }
+    // Every listener hears each announcement while its token lives.
+    [[nodiscard]] SgSubscription SubscribeCustomEvent(CustomEvent listener)
+    {
+        return m_customEvents.Subscribe(std::move(listener));
+    }
 
     // Suppress off, scene updated; the caption is chosen.
     void OnInitDialog();
@@ -70,6 +78,13 @@ public:
     void OnCancel() override;
 
 private:
+    // Finds the scene's nodes by name and binds their fields, showing the
+    // values they hold.
+    void Bind();
+    // Whether the bound nodes are still in the scene. When they went (or
+    // went earlier), binds again by name and, with `tell`, says so; the
+    // edit that found them gone is not made.
+    bool Follow(bool tell);
     void UpdateSceneAndLen();
     void Announce(const std::string &text);
     void Stop();
@@ -80,10 +95,15 @@ private:
     int m_iWireType = 0;
     bool m_bSuppress = true;
     bool m_bTimer = false;
+    // The nodes the fields belong to, held so that the fields stay valid
+    // whatever happens to the scene.
+    SgRef<SgNode> m_params;
+    SgRef<SgNode> m_length;
+    bool m_bLost = false;
     SgField *m_pA = nullptr;
     SgField *m_pAv = nullptr;
     SgField *m_pBv = nullptr;
     SgField *m_pC = nullptr;
     std::string m_name;
-    CustomEvent m_customEvent;
+    SgSubscribers<const std::string &, int> m_customEvents;
 };

@@ -24,7 +24,7 @@
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/nodes/properties/SgTransformSensor.h"
 #include "engine/tools/GenericCreateHandler.h"
-#include "facade/CDrevon.h"
+#include "facade/Workspace.h"
 #include "facade/ButtonTable.h"
 #include "facade/CommandRecord.h"
 #include "facade/Creation.h"
@@ -133,7 +133,8 @@ SgTransformSensor *TransformSensorOf(SgObject *object)
     return added ? sensor.get() : nullptr;
 }
 
-Annotations::Annotations(CDrevon &facade) : m_facade(facade) {}
+Annotations::Annotations(Workspace &workspace, Creation &creation, ButtonTable &buttons)
+    : m_workspace(workspace), m_creation(creation), m_buttons(buttons) {}
 
 Annotations::~Annotations() = default;
 
@@ -168,7 +169,7 @@ SgObject *Annotations::CreateRubberLine(SgObject *a, SgObject *b, bool useSensor
 
 SgObject *Annotations::CreateAnnotation(SgObject *target)
 {
-    SgSeparator *root = m_facade.GetRoot();
+    SgSeparator *root = m_workspace.GetRoot();
     if (!root || !target)
         return nullptr;
     SgRef<SgObject> label = new SgObject(true, true);
@@ -187,28 +188,28 @@ SgObject *Annotations::CreateAnnotation(SgObject *target)
 
 void Annotations::OnAnnotation()
 {
-    SgSelectionHandler *selection = m_facade.Selection();
+    SgSelectionHandler *selection = m_workspace.Selection();
     if (!selection || selection->GetSelCount() != 1)
         return;
     SgObject *objects[1] = {};
     SgPath paths[1];
     if (selection->GetSelectedObjects(1, objects, paths) != 1 || !objects[0])
         return;
-    SgKeyPoint step(m_facade.GetDocument());
+    SgKeyPoint step(m_workspace.GetDocument());
     CreateAnnotation(objects[0]);
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 // ---- Measure tape ----------------------------------------------------------------------------------------
 
 void Annotations::OnCreateCompoundTool(int kind)
 {
-    if (!m_facade.GetDocument())
+    if (!m_workspace.GetDocument())
         return;
     static constexpr int kParameters[GenericCreateHandler::kParameterCount] = {0, 0, 2, 0, 0, 0, 0, 0};
     // The tool that may still use the previous handler goes first.
-    m_facade.GetCreation().DeleteActiveTool();
-    auto handler = std::make_shared<MeasureTapeToolHandler>(kParameters, &m_facade);
+    m_creation.DeleteActiveTool();
+    auto handler = std::make_shared<MeasureTapeToolHandler>(kParameters, this, &m_workspace);
     int row[GenericCreateHandler::kParameterCount] = {kind, 0, 2, 0, 0, 0, 0, 0};
     // The button that shows the tool running is the one it is unchecked by.
     const int button = kind == kMeasureTape          ? button::kMeasureTape
@@ -216,16 +217,16 @@ void Annotations::OnCreateCompoundTool(int kind)
                                                     : 0;
     row[0] = button != 0 ? button : kind;
     m_createHandler = handler;
-    if (!m_facade.GetCreation().CreateShapedPrizm(row, handler.get()))
+    if (!m_creation.CreateShapedPrizm(row, handler.get()))
         return;
     if (button != 0)
-        m_facade.GetButtons().SetButtonState(1, button, false);
+        m_buttons.SetButtonState(1, button, false);
 }
 
 
 SgObject *Annotations::CreateMeasureTape(SgTransform **transforms, SgObject **objects, int mode)
 {
-    SgSeparator *root = m_facade.GetRoot();
+    SgSeparator *root = m_workspace.GetRoot();
     if (!root)
         return nullptr;
     SgObject *tips[2] = {NewTipMarker(), NewTipMarker()};
@@ -250,7 +251,7 @@ SgObject *Annotations::CreateMeasureTape(SgTransform **transforms, SgObject **ob
     bank->m_a = 0.5;
     bank->m_b = double(mode);
 
-    const int layer = m_facade.GetDocument() ? m_facade.GetDocument()->GetCurrentLayer() : 0;
+    const int layer = m_workspace.GetDocument() ? m_workspace.GetDocument()->GetCurrentLayer() : 0;
     if (mode == 1) {
         SgObject *marks[2] = {NewTipMarker(), NewTipMarker()};
         for (SgObject *mark : marks) {
@@ -309,7 +310,7 @@ SgObject *Annotations::CreateMeasureTape(SgTransform **transforms, SgObject **ob
 
 void Annotations::TestRubber(int mode)
 {
-    SgSelectionHandler *selection = m_facade.Selection();
+    SgSelectionHandler *selection = m_workspace.Selection();
     if (!selection || selection->GetSelCount() != 2 || mode < 0 || mode > 3)
         return;
     SgObject *objects[2] = {};
@@ -318,9 +319,9 @@ void Annotations::TestRubber(int mode)
         return;
     SgObject *a = objects[0];
     SgObject *b = objects[1];
-    SgKeyPoint step(m_facade.GetDocument());
+    SgKeyPoint step(m_workspace.GetDocument());
     if (mode == 0) {
-        if (SgSeparator *root = m_facade.GetRoot())
+        if (SgSeparator *root = m_workspace.GetRoot())
             root->AddChild(CreateRubberLine(a, b, true));
         return;
     }
@@ -353,7 +354,7 @@ void Annotations::OnAnnotationButton(int)
 void Annotations::OnRubberLineButton(int)
 {
     TestRubber(0);
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 } // namespace drevon

@@ -13,7 +13,9 @@ class SgTransform;
 
 namespace drevon {
 
-class CDrevon;
+class ButtonTable;
+class Creation;
+class Workspace;
 
 class DREVON_API Annotations {
 public:
@@ -23,7 +25,7 @@ public:
     // second compound button).
     enum CompoundTool : int { kMeasureTape = 10, kSecondMeasureTape = 11 };
 
-    explicit Annotations(CDrevon &facade);
+    Annotations(Workspace &workspace, Creation &creation, ButtonTable &buttons);
     ~Annotations();
     Annotations(const Annotations &) = delete;
     Annotations &operator=(const Annotations &) = delete;
@@ -53,7 +55,9 @@ public:
     void OnRubberLineButton(int button);
 
 private:
-    CDrevon &m_facade;
+    Workspace &m_workspace;
+    Creation &m_creation;
+    ButtonTable &m_buttons;
     std::shared_ptr<GenericCreateHandler> m_createHandler;
 };
 

@@ -2,7 +2,7 @@
 // predicates, and the states the host shows.
 #include "facade/ButtonTable.h"
 
-#include "facade/CDrevon.h"
+#include "facade/Workspace.h"
 #include "facade/CommandRecord.h"
 #include "facade/HostEvents.h"
 #include "facade/FacadePackage.h"
@@ -10,7 +10,8 @@
 
 namespace drevon {
 
-ButtonTable::ButtonTable(CDrevon &facade) : m_facade(facade)
+ButtonTable::ButtonTable(CDrevon &facade, HostEvents &hostEvents)
+    : m_facade(facade), m_hostEvents(hostEvents)
 {
     initButtonMap();
 }
@@ -114,7 +115,7 @@ void ButtonTable::SetButtonState(int state, int button, bool remember)
     const ButtonData &entry = m_buttons[button];
     if (entry.stateCallback)
         entry.stateCallback(state, entry.commandId, entry.data);
-    m_facade.GetHostEvents().NotifyButtonState(button, state);
+    m_hostEvents.NotifyButtonState(button, state);
     if (remember)
         m_nCheckedButton = state != 0 ? button : 0;
 }

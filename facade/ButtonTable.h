@@ -15,6 +15,7 @@
 namespace drevon {
 
 class CDrevon;
+class HostEvents;
 
 class DREVON_API ButtonTable {
 public:
@@ -43,7 +44,7 @@ public:
     static constexpr int kLastCommandId = 32958;
 
     // Operations run on `facade`, and state changes are told to its hosts.
-    explicit ButtonTable(CDrevon &facade);
+    ButtonTable(CDrevon &facade, HostEvents &hostEvents);
     ButtonTable(const ButtonTable &) = delete;
     ButtonTable &operator=(const ButtonTable &) = delete;
 
@@ -85,6 +86,7 @@ private:
     int MapCommand(int commandId) const;
 
     CDrevon &m_facade;
+    HostEvents &m_hostEvents;
     int m_iBaseCommandId = kFirstCommandId;
     int m_nCheckedButton = 0;
     std::array<uint16_t, kButtonMapSize> m_buttonMap{};

@@ -26,14 +26,12 @@
 #include "engine/core/SgPathList.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
-#include "engine/handlers/SgSelectionHandler.h"
 #include "engine/handlers/SgEventHandler.h"
 #include "engine/handlers/SgUserHandler.h"
 #include "engine/nodes/geometry/SgBoolean.h"
 #include "engine/nodes/geometry/SgExternalFile.h"
 #include "engine/nodes/properties/SgFont.h"
 #include "engine/render/SgTextureManager.h"
-#include "engine/render/SgViewport.h"
 #include "engine/viewer/SgEvent.h"
 #include "engine/viewer/SgHandleEventAction.h"
 #include "engine/viewer/SgViewer.h"
@@ -44,16 +42,12 @@
 #include "engine/document/SgStlReader.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/window/SgPlatformWindow.h"
-#include "platform/window/SgWindowFactory.h"
 #include "platform/controls/SgVectorFieldModel.h"
 #include "facade/FacadePackage.h"
 
 namespace drevon {
 
 namespace {
-
-// The grey of a new viewer, 192/255 in each channel.
-constexpr float kDefaultGrey = 192.0f / 255.0f;
 
 // Boolean nodes made while the facade stands take its engine: the metaball
 // action when its flag is set, the solid one otherwise.
@@ -76,14 +70,36 @@ std::string ModuleFolder()
 
 // ---- Construction --------------------------------------------------------------------
 
-CDrevon::CDrevon()
-    : m_buttons(std::make_unique<ButtonTable>(*this)), m_shortcuts(std::make_unique<Shortcuts>(*this)),
-      m_fieldEditing(std::make_unique<FieldEditing>(*this)), m_playback(std::make_unique<Playback>(*this)),
-      m_dialogs(std::make_unique<DialogTable>(*this)), m_files(std::make_unique<SceneFiles>(*this)),
-      m_annotations(std::make_unique<Annotations>(*this)), m_viewing(std::make_unique<Viewing>(*this)),
-      m_selectionEditing(std::make_unique<SelectionEditing>(*this)), m_creation(std::make_unique<Creation>(*this)),
-      m_modelling(std::make_unique<Modelling>(*this)), m_sceneAccess(std::make_unique<SceneAccess>(*this)),
-      m_hostEvents(std::make_unique<HostEvents>(*this))
+struct CDrevon::Families {
+    Families(CDrevon &facade, Workspace &workspace)
+        : buttons(facade, hostEvents), shortcuts(facade, workspace, hostEvents, creation),
+          fieldEditing(workspace, creation), playback(workspace), dialogs(facade, workspace, buttons),
+          files(workspace, creation), annotations(workspace, creation, buttons),
+          viewing(workspace, buttons, creation, shortcuts), selectionEditing(workspace, creation),
+          creation(workspace, buttons, viewing, modelling), modelling(workspace, creation, buttons),
+          sceneAccess(workspace), hostEvents(workspace)
+    {
+    }
+
+    // Made in this order and destroyed in the reverse one. A family is
+    // handed references to families made after it, which it may keep but
+    // not call before the facade stands.
+    ButtonTable buttons;
+    Shortcuts shortcuts;
+    FieldEditing fieldEditing;
+    Playback playback;
+    DialogTable dialogs;
+    SceneFiles files;
+    Annotations annotations;
+    Viewing viewing;
+    SelectionEditing selectionEditing;
+    Creation creation;
+    Modelling modelling;
+    SceneAccess sceneAccess;
+    HostEvents hostEvents;
+};
+
+CDrevon::CDrevon() : m_families(std::make_unique<Families>(*this, m_workspace))
 {
     RegisterFacadeClasses();
     // The scene reader first: a part of no known extension is tried as
@@ -93,15 +109,29 @@ CDrevon::CDrevon()
     SgExternalFile::AddFormat("stl", &SgStlReader::ImportPart);
 }
 
+ButtonTable &CDrevon::GetButtons() { return m_families->buttons; }
+Shortcuts &CDrevon::GetShortcuts() { return m_families->shortcuts; }
+HostEvents &CDrevon::GetHostEvents() { return m_families->hostEvents; }
+SceneFiles &CDrevon::GetFiles() { return m_families->files; }
+Playback &CDrevon::GetPlayback() { return m_families->playback; }
+SelectionEditing &CDrevon::GetSelectionEditing() { return m_families->selectionEditing; }
+Creation &CDrevon::GetCreation() { return m_families->creation; }
+Annotations &CDrevon::GetAnnotations() { return m_families->annotations; }
+Viewing &CDrevon::GetViewing() { return m_families->viewing; }
+DialogTable &CDrevon::GetDialogs() { return m_families->dialogs; }
+Modelling &CDrevon::GetModelling() { return m_families->modelling; }
+SceneAccess &CDrevon::GetSceneAccess() { return m_families->sceneAccess; }
+FieldEditing &CDrevon::GetFieldEditing() { return m_families->fieldEditing; }
+
 CDrevon::~CDrevon()
 {
     // The timer's callback names this object: it must not outlive it.
-    m_playback->Stop();
+    m_families->playback.Stop();
     // Dialogs edit the document and report to this object.
-    m_dialogs->Reap(true);
-    m_creation->ReleaseActiveTool();
+    m_families->dialogs.Reap(true);
+    m_families->creation.ReleaseActiveTool();
     LeaveDocumentHooks();
-    if (m_pDocument && !m_bExternalDocument)
+    if (GetDocument() && !m_bExternalDocument)
         DeleteDocument();
 }
 
@@ -109,8 +139,9 @@ void CDrevon::LeaveDocumentHooks()
 {
     // A document given from outside outlives this facade: it must not keep
     // calling it.
-    if (m_pDocument && m_pDocument->GetShapeActionIdData() == this)
-        m_pDocument->SetShapeActionIdFunc(nullptr, nullptr);
+    SgDocument *document = GetDocument();
+    if (document && document->GetShapeActionIdData() == this)
+        document->SetShapeActionIdFunc(nullptr, nullptr);
 }
 
 // ---- Document -------------------------------------------------------------------------
@@ -131,87 +162,93 @@ SgDocument *CDrevon::CreateDocument()
     // The document's own members are no steps the user can undo.
     document->SetUndoRecording(false);
     auto *handler = new SgUserHandler;
-    handler->SetUserFunc(&Shortcuts::KeyEvent, m_shortcuts.get());
+    handler->SetUserFunc(&Shortcuts::KeyEvent, &m_families->shortcuts);
     document->GetRoot()->AddChild(handler);
-    m_playback->Rewind();
+    m_families->playback.Rewind();
     document->SetUndoRecording(true);
-    m_files->MarkSaved();
+    m_families->files.MarkSaved();
     return document;
 }
 
 void CDrevon::SetDocument(SgDocument *document)
 {
-    if (document == m_pDocument)
+    SgDocument *previous = GetDocument();
+    if (document == previous)
         return;
+    Families &families = *m_families;
     // A dialog never outlives the document it edits.
-    m_dialogs->Reap(true);
-    if (m_pDocument && m_pDocument->GetCloseDialogOwner() == this)
-        m_pDocument->SetCloseDialogCallback(nullptr, nullptr);
-    m_creation->ForgetDocument();
-    m_fieldEditing->ListenTo(nullptr);
-    m_viewing->ListenTo(nullptr);
-    m_hostEvents->ListenTo(nullptr);
+    families.dialogs.Reap(true);
+    if (previous && previous->GetCloseDialogOwner() == this)
+        previous->SetCloseDialogCallback(nullptr, nullptr);
+    families.creation.ForgetDocument();
+    families.fieldEditing.ListenTo(nullptr);
+    families.viewing.ListenTo(nullptr);
+    families.hostEvents.ListenTo(nullptr);
     LeaveDocumentHooks();
-    if (m_pDocument && !m_bExternalDocument)
+    if (previous && !m_bExternalDocument)
         DeleteDocument();
-    m_pDocument = document;
+    m_workspace.SetDocument(document);
     m_bExternalDocument = true;
     if (!document)
         return;
     document->SetContext(this);
-    m_fieldEditing->ListenTo(document);
+    families.fieldEditing.ListenTo(document);
     // Boolean nodes joining this document take this facade's engine.
     document->SetShapeActionIdFunc(&BooleanEngineOf, this);
     document->SetCloseDialogCallback(&CDrevon::CloseDialog, this);
-    m_viewing->ListenTo(document);
-    m_hostEvents->ListenTo(document);
+    families.viewing.ListenTo(document);
+    families.hostEvents.ListenTo(document);
 }
 
 void CDrevon::CloseDialog(void *facade, void *dialog)
 {
     if (facade)
-        static_cast<CDrevon *>(facade)->m_dialogs->Closed(static_cast<const CCadDlg *>(dialog));
+        static_cast<CDrevon *>(facade)->GetDialogs().Closed(static_cast<const CCadDlg *>(dialog));
 }
 
 void CDrevon::DeleteDocument()
 {
-    if (!m_pDocument)
+    SgDocument *document = GetDocument();
+    if (!document)
         return;
-    m_playback->Stop();
-    m_dialogs->Reap(true);
-    if (m_pDocument->GetCloseDialogOwner() == this)
-        m_pDocument->SetCloseDialogCallback(nullptr, nullptr);
+    Families &families = *m_families;
+    families.playback.Stop();
+    families.dialogs.Reap(true);
+    if (document->GetCloseDialogOwner() == this)
+        document->SetCloseDialogCallback(nullptr, nullptr);
     // Nodes the facade holds must go while their document stands.
-    m_creation->ForgetDocument();
-    m_fieldEditing->ForgetFields();
-    m_viewing->ForgetAttachedCamera();
+    families.creation.ForgetDocument();
+    families.fieldEditing.ForgetFields();
+    families.viewing.ForgetAttachedCamera();
     // The viewers go below: no full screen to give back.
-    m_viewing->ListenTo(nullptr);
-    m_pDocument->ResetUndo();
-    if (m_pDocument->GetContext() == this)
-        m_pDocument->SetContext(nullptr);
+    families.viewing.ListenTo(nullptr);
+    document->ResetUndo();
+    if (document->GetContext() == this)
+        document->SetContext(nullptr);
     // The viewers go first: a viewer left behind would hold scene nodes
     // that still name the destroyed document. A host window whose viewer
     // went only loses its listener.
-    while (m_pDocument->GetViewerCount() > 0)
-        delete m_pDocument->GetViewer(0);
-    SgDocument::Destroy(m_pDocument);
-    m_pDocument = nullptr;
+    while (document->GetViewerCount() > 0)
+        delete document->GetViewer(0);
+    SgDocument::Destroy(document);
+    m_workspace.SetDocument(nullptr);
 }
 
 SgSeparator *CDrevon::GetRoot() const
 {
-    return m_pDocument ? m_pDocument->GetRoot() : nullptr;
+    return m_workspace.GetRoot();
 }
 
 SgTextureManager *CDrevon::GetTextureMngr() const
 {
-    return m_pDocument ? m_pDocument->GetTextureMngr() : SgTextureManager::CTextureManagerFactory(0);
+    SgDocument *document = GetDocument();
+    return document ? document->GetTextureMngr() : SgTextureManager::CTextureManagerFactory(0);
 }
 
 std::string CDrevon::GetCurrentFile() const
 {
-    return m_pDocument ? m_pDocument->GetFileName() : std::string();
+    SgDocument *document = GetDocument();
+    return document ? document->GetFileName() : std::string();
 }
 
 int CDrevon::SetTexturePathes(const char *list)
@@ -224,84 +261,56 @@ int CDrevon::SetTexturePathes(const char *list)
 
 SgViewer *CDrevon::CreateViewer(SgPlatformWindow *window)
 {
-    if (!m_pDocument)
-        return nullptr;
-    SgViewer *viewer = m_pDocument->CreateDefaultViewer(window, nullptr);
-    m_pDocument->SetActiveViewer(viewer);
-    const float grey[3] = {kDefaultGrey, kDefaultGrey, kDefaultGrey};
-    m_viewing->SetViewerBGColor(viewer, grey);
-    return viewer;
+    return m_families->viewing.CreateViewer(window);
 }
 
 SgViewer *CDrevon::GetDefaultViewer()
 {
-    if (!m_pDocument || m_pDocument->GetViewerCount() == 0) {
-        SgDiagTellUser(SgDiagLevel::Error, kPackage, "There is no viewer", "Error");
-        return nullptr;
-    }
-    return m_pDocument->GetViewer(0);
+    return m_workspace.GetDefaultViewer();
 }
 
 SgViewer *CDrevon::GetCurrentViewer() const
 {
-    if (!m_pDocument)
-        return nullptr;
-    if (SgViewer *active = m_pDocument->GetActiveViewer())
-        return active;
-    return m_pDocument->GetViewerCount() > 0 ? m_pDocument->GetViewer(0) : nullptr;
+    return m_workspace.GetCurrentViewer();
 }
 
 void CDrevon::DeleteViewer(SgViewer *viewer)
 {
     if (!viewer)
         return;
-    m_viewing->ForgetViewer(viewer);
+    m_families->viewing.ForgetViewer(viewer);
     delete viewer;
 }
 
 SgPlatformWindow *CDrevon::CreateGraphicWindow(const char *name, int width, int height)
 {
-    return GetWindowFactory().CreateTopLevelWindow(name ? name : "", width, height, Viewing::IsFullScreenName(name));
+    return Viewing::CreateGraphicWindow(name, width, height);
 }
 
 SgViewer *CDrevon::CreateWinViewer(const char *name, int width, int height)
 {
-    if (!m_pDocument)
-        return nullptr;
-    if (Viewing::IsFullScreenName(name))
-        return m_viewing->OpenFullScreen(name, width, height);
-    SgPlatformWindow *window = CreateGraphicWindow(name, width, height);
-    if (!window) {
-        SgDiagTellUser(SgDiagLevel::Error, kPackage, "No window could be opened for the view", "Error");
-        return nullptr;
-    }
-    return CreateViewer(window);
+    return m_families->viewing.CreateWinViewer(name, width, height);
 }
-
-// ---- Shared helpers of the families --------------------------------------------------------
 
 SgSelectionHandler *CDrevon::Selection() const
 {
-    return m_pDocument ? m_pDocument->GetSelectionHandler() : nullptr;
+    return m_workspace.Selection();
 }
 
 SgViewport *CDrevon::CurrentViewport() const
 {
-    SgViewer *viewer = GetCurrentViewer();
-    return viewer && viewer->GetViewportCount() > 0 ? viewer->GetViewport(0) : nullptr;
+    return m_workspace.CurrentViewport();
 }
 
 void CDrevon::RedrawCurrent(bool whole)
 {
-    ++m_iRedraws;
-    if (SgViewer *viewer = GetCurrentViewer())
-        viewer->Redraw(whole);
+    m_workspace.RedrawCurrent(whole);
 }
 
 void CDrevon::Refresh(int mode)
 {
-    if (m_pDocument)
-        m_pDocument->Refresh(mode);
+    if (SgDocument *document = GetDocument())
+        document->Refresh(mode);
     Redraw();
 }
 

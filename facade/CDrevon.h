@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "facade/DrevonExport.h"
+#include "facade/Workspace.h"
 
 class SgDocument;
 class SgPlatformWindow;
@@ -29,7 +30,9 @@ class SgViewport;
 namespace drevon {
 
 // The command families: a caller includes the header of each it uses, so an
-// edit of one family recompiles that family and its callers only.
+// edit of one family recompiles that family and its callers only. A family
+// is given the workspace and the few families it calls, never the facade,
+// save the tables that run command records on it (buttons, keys, dialogs).
 class Annotations;
 class ButtonTable;
 class Creation;
@@ -58,7 +61,7 @@ public:
     // it made itself (the previous one when it was its own).
     void SetDocument(SgDocument *document);
     void DeleteDocument();
-    SgDocument *GetDocument() const { return m_pDocument; }
+    SgDocument *GetDocument() const { return m_workspace.GetDocument(); }
     bool IsExternalDocument() const { return m_bExternalDocument; }
     SgSeparator *GetRoot() const;
     SgTextureManager *GetTextureMngr() const;
@@ -91,26 +94,27 @@ public:
     void Redraw() { RedrawCurrent(true); }
     // The document's views refreshed (`mode` as SgDocument::Refresh), then drawn.
     void Refresh(int mode);
-    int GetRedrawCount() const { return m_iRedraws; }
+    int GetRedrawCount() const { return m_workspace.GetRedrawCount(); }
     // What the operation just run did, in a few words ("2 objects pasted"),
     // for a status line; taking it clears it. Silent where nobody asks.
-    void SetDoneText(std::string text) { m_doneText = std::move(text); }
-    std::string TakeDoneText() { return std::exchange(m_doneText, std::string()); }
+    void SetDoneText(std::string text) { m_workspace.SetDoneText(std::move(text)); }
+    std::string TakeDoneText() { return m_workspace.TakeDoneText(); }
+    const std::string &PeekDoneText() const { return m_workspace.PeekDoneText(); }
 
     // ---- The command families ------------------------------------------------------------------
-    ButtonTable &GetButtons() { return *m_buttons; }                         // host command ids, button states
-    Shortcuts &GetShortcuts() { return *m_shortcuts; }                       // the keys of the viewers
-    HostEvents &GetHostEvents() { return *m_hostEvents; }                    // what the facade tells its hosts
-    SceneFiles &GetFiles() { return *m_files; }                              // open, save, import, export
-    Playback &GetPlayback() { return *m_playback; }                          // playback and movies
-    SelectionEditing &GetSelectionEditing() { return *m_selectionEditing; }  // selection, clipboard, undo
-    Creation &GetCreation() { return *m_creation; }                          // tools, manipulators, creation
-    Annotations &GetAnnotations() { return *m_annotations; }                 // rubber lines, annotations, tape
-    Viewing &GetViewing() { return *m_viewing; }                             // views, navigation, full screen
-    DialogTable &GetDialogs() { return *m_dialogs; }                         // the open dialogs
-    Modelling &GetModelling() { return *m_modelling; }                       // modelling on the selection
-    SceneAccess &GetSceneAccess() { return *m_sceneAccess; }                 // fields, nodes, layers by name
-    FieldEditing &GetFieldEditing() { return *m_fieldEditing; }              // the numbers of the field under edit
+    ButtonTable &GetButtons();                // host command ids, button states
+    Shortcuts &GetShortcuts();                // the keys of the viewers
+    HostEvents &GetHostEvents();              // what the facade tells its hosts
+    SceneFiles &GetFiles();                   // open, save, import, export
+    Playback &GetPlayback();                  // playback and movies
+    SelectionEditing &GetSelectionEditing();  // selection, clipboard, undo
+    Creation &GetCreation();                  // tools, manipulators, creation
+    Annotations &GetAnnotations();            // rubber lines, annotations, tape
+    Viewing &GetViewing();                    // views, navigation, full screen
+    DialogTable &GetDialogs();                // the open dialogs
+    Modelling &GetModelling();                // modelling on the selection
+    SceneAccess &GetSceneAccess();            // fields, nodes, layers by name
+    FieldEditing &GetFieldEditing();          // the numbers of the field under edit
 
 private:
     // The document's close-dialog callback (facade, closing CCadDlg).
@@ -118,27 +122,16 @@ private:
     // Takes this facade's hooks off the current document.
     void LeaveDocumentHooks();
 
-    SgDocument *m_pDocument = nullptr;
+    Workspace m_workspace;
     bool m_bExternalDocument = false;
     std::string m_workingDir;
     std::string m_pluginDir;
     std::string m_string;
-    std::string m_doneText;
-    int m_iRedraws = 0;
 
-    std::unique_ptr<ButtonTable> m_buttons;
-    std::unique_ptr<Shortcuts> m_shortcuts;
-    std::unique_ptr<FieldEditing> m_fieldEditing;
-    std::unique_ptr<Playback> m_playback;
-    std::unique_ptr<DialogTable> m_dialogs;
-    std::unique_ptr<SceneFiles> m_files;
-    std::unique_ptr<Annotations> m_annotations;
-    std::unique_ptr<Viewing> m_viewing;
-    std::unique_ptr<SelectionEditing> m_selectionEditing;
-    std::unique_ptr<Creation> m_creation;
-    std::unique_ptr<Modelling> m_modelling;
-    std::unique_ptr<SceneAccess> m_sceneAccess;
-    std::unique_ptr<HostEvents> m_hostEvents;
+    // All thirteen in one block, each made with references to the others it
+    // calls (some call each other), in the order of facade/CDrevon.cpp.
+    struct Families;
+    std::unique_ptr<Families> m_families;
 };
 
 } // namespace drevon

@@ -1,9 +1,11 @@
 #include "facade/CommandStatus.h"
 
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
 #include "facade/CDrevon.h"
 #include "facade/CommandRecord.h"
@@ -75,7 +77,40 @@ std::string Sentence(const std::string &label, const std::string &text)
     return label.empty() ? text : label + ": " + text;
 }
 
+// The objects directly under the scene root, in order.
+std::vector<const SgNode *> TopObjects(CDrevon &facade)
+{
+    std::vector<const SgNode *> objects;
+    if (SgSeparator *root = facade.GetRoot()) {
+        for (int i = 0; i < root->GetNumChildren(); ++i) {
+            const SgNode *child = root->GetChild(i);
+            if (child && child->IsObject() && !child->IsTemporary())
+                objects.push_back(child);
+        }
+    }
+    return objects;
+}
+
+// What a command that took an undo step and said nothing itself did, as far
+// as the scene shows it: the objects it added at the top ("Camera made").
+std::string WhatWasMade(const std::vector<const SgNode *> &before, const std::vector<const SgNode *> &after)
+{
+    const std::unordered_set<const SgNode *> had(before.begin(), before.end());
+    std::vector<const SgNode *> made;
+    for (const SgNode *object : after)
+        if (!had.count(object))
+            made.push_back(object);
+    return made.empty() ? std::string() : WhatObjects(made) + " made";
+}
+
 } // namespace
+
+std::string WhatObjects(const std::vector<const SgNode *> &objects)
+{
+    if (objects.size() == 1 && !objects.front()->GetName().empty())
+        return objects.front()->GetName();
+    return std::to_string(objects.size()) + (objects.size() == 1 ? " object" : " objects");
+}
 
 std::string PlainLabel(const char *label)
 {
@@ -102,11 +137,14 @@ CommandReport RunCommandReported(int id, CDrevon &facade, CommandWindow &window)
     std::vector<std::string> told;
     {
         const UndoMark before = UndoMark::Of(facade.GetDocument());
+        const std::vector<const SgNode *> objectsBefore = TopObjects(facade);
         StatusTextCapture capture;
         facade.TakeDoneText();
         report.ran = RunCommand(id, facade, window);
         report.changed = !(UndoMark::Of(facade.GetDocument()) == before);
         told = capture.Texts();
+        if (report.changed && record && record->undoStep && facade.PeekDoneText().empty())
+            facade.SetDoneText(WhatWasMade(objectsBefore, TopObjects(facade)));
     }
     if (!told.empty()) {
         report.refused = !report.changed;

@@ -4,9 +4,12 @@
 // while it runs (a refusal such as "Select two closed curves ...") are the
 // answer then, instead of a message box; errors still show their box too.
 #include <string>
+#include <vector>
 
 #include "facade/CommandRecord.h"
 #include "facade/DrevonExport.h"
+
+class SgNode;
 
 namespace drevon {
 
@@ -28,5 +31,9 @@ DREVON_API CommandReport RunCommandReported(int id, CDrevon &facade, CommandWind
 
 // The menu label as a sentence's first word: "Save &As..." gives "Save As".
 DREVON_API std::string PlainLabel(const char *label);
+
+// Objects as a status text names them: "box" for one named object, "3
+// objects" otherwise.
+DREVON_API std::string WhatObjects(const std::vector<const SgNode *> &objects);
 
 } // namespace drevon

@@ -38,7 +38,7 @@
 #include "engine/tools/SgSelectByFenceTool.h"
 #include "engine/tools/SgTransformTool.h"
 #include "engine/viewer/SgViewer.h"
-#include "facade/CDrevon.h"
+#include "facade/Workspace.h"
 #include "facade/ButtonTable.h"
 #include "facade/CommandRecord.h"
 #include "facade/Modelling.h"
@@ -107,13 +107,14 @@ SgCube *MakeCube(double width, double height, double depth)
 
 } // namespace
 
-Creation::Creation(CDrevon &facade) : m_facade(facade) {}
+Creation::Creation(Workspace &workspace, ButtonTable &buttons, Viewing &viewing, Modelling &modelling)
+    : m_workspace(workspace), m_buttons(buttons), m_viewing(viewing), m_modelling(modelling) {}
 
 Creation::~Creation() = default;
 
 SgSelectionHandler *Creation::Selection() const
 {
-    return m_facade.Selection();
+    return m_workspace.Selection();
 }
 
 void Creation::ReleaseActiveTool()
@@ -139,24 +140,24 @@ void Creation::SetActiveTool(SgEventHandler *tool)
 
 void Creation::InstallActiveTool(SgEventHandler *tool)
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     m_activeTool = tool;
     // A tool coming and going is no step of the user's to undo.
-    if (SgSeparator *root = m_facade.GetRoot()) {
+    if (SgSeparator *root = m_workspace.GetRoot()) {
         SgUndoRecordingPause pause(document);
         root->AddChild(tool);
     }
     // The tool takes the left button whole; the other buttons and the wheel
     // still move the view.
-    if (auto *examine = dynamic_cast<SgExamineViewHandler *>(m_facade.GetViewing().ViewingTool()))
+    if (auto *examine = dynamic_cast<SgExamineViewHandler *>(m_viewing.ViewingTool()))
         examine->SetLeftToScene(true);
 }
 
 void Creation::DeleteActiveTool()
 {
-    SgDocument *document = m_facade.GetDocument();
-    m_facade.GetViewing().OnRotateScene(0);
-    if (auto *examine = dynamic_cast<SgExamineViewHandler *>(m_facade.GetViewing().ViewingTool()))
+    SgDocument *document = m_workspace.GetDocument();
+    m_viewing.OnRotateScene(0);
+    if (auto *examine = dynamic_cast<SgExamineViewHandler *>(m_viewing.ViewingTool()))
         examine->SetLeftToScene(false);
     // An object half drawn goes with its tool.
     DropCreationUnderWay();
@@ -165,7 +166,7 @@ void Creation::DeleteActiveTool()
         m_activeTool = nullptr;
         // Out of the scene: a tool in the middle of a drag gives back its
         // capture and undo step as it goes.
-        if (SgSeparator *root = m_facade.GetRoot()) {
+        if (SgSeparator *root = m_workspace.GetRoot()) {
             SgUndoRecordingPause pause(document);
             root->DeleteChild(tool.get());
         }
@@ -173,9 +174,9 @@ void Creation::DeleteActiveTool()
     if (m_creationButton != 0) {
         const int button = m_creationButton;
         m_creationButton = 0;
-        m_facade.GetButtons().SetButtonState(0, button, false);
+        m_buttons.SetButtonState(0, button, false);
     }
-    m_facade.GetModelling().ClearSubObjectButtons();
+    m_modelling.ClearSubObjectButtons();
 }
 
 bool Creation::DropCreationUnderWay()
@@ -183,7 +184,7 @@ bool Creation::DropCreationUnderWay()
     auto *tool = dynamic_cast<SgRubberTool *>(m_activeTool.get());
     if (!tool || !tool->DropCreation())
         return false;
-    m_facade.Redraw();
+    m_workspace.Redraw();
     return true;
 }
 
@@ -212,11 +213,11 @@ void Creation::AddSelectionManip(int kind)
     selection->Select(list, 0);
     const int previous = kManipulators[m_manipulatorKind].button;
     if (previous != 0)
-        m_facade.GetButtons().SetButtonState(0, previous, false);
+        m_buttons.SetButtonState(0, previous, false);
     if (row.button != 0)
-        m_facade.GetButtons().SetButtonState(1, row.button, false);
+        m_buttons.SetButtonState(1, row.button, false);
     m_manipulatorKind = kind;
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 void Creation::UseManipulator(Manipulator kind)
@@ -266,7 +267,7 @@ void Creation::OnSelect()
 
 void Creation::OnSelectByFence()
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     DeleteActiveTool();
     if (document)
         InstallActiveTool(new SgSelectByFenceTool(document));
@@ -309,14 +310,14 @@ float Creation::RescaleManipulator(float percent)
     if (percent > 0.0f) {
         selection->SetManipulatorScale(selection->GetManipulatorScale() * percent / 100.0f);
         selection->ReselectAll();
-        m_facade.Redraw();
+        m_workspace.Redraw();
     }
     return selection->GetManipulatorScale();
 }
 
 void Creation::TogleTransformToolMode(int mode)
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     if (!document)
         return;
     int current = document->GetPivotMode();
@@ -327,30 +328,30 @@ void Creation::TogleTransformToolMode(int mode)
     else if (mode >= 0 && mode <= 2)
         current = mode;
     document->SetPivotMode(current);
-    m_facade.GetButtons().SetButtonState(current, button::kTransformTarget, false);
+    m_buttons.SetButtonState(current, button::kTransformTarget, false);
 }
 
 void Creation::ToggleSnapAngle(int button)
 {
     m_snapAngle = !m_snapAngle;
-    m_facade.GetButtons().SetButtonState(m_snapAngle ? 1 : 0, button, false);
+    m_buttons.SetButtonState(m_snapAngle ? 1 : 0, button, false);
 }
 
 void Creation::ToggleSnapSurface(int button)
 {
     m_snapSurface = !m_snapSurface;
-    m_facade.GetButtons().SetButtonState(m_snapSurface ? 1 : 0, button, false);
+    m_buttons.SetButtonState(m_snapSurface ? 1 : 0, button, false);
 }
 
 void Creation::OnToggleMetaball(int)
 {
     m_metaball = !m_metaball;
-    m_facade.GetButtons().SetButtonState(m_metaball ? 1 : 0, button::kMetaballBooleans, false);
+    m_buttons.SetButtonState(m_metaball ? 1 : 0, button::kMetaballBooleans, false);
 }
 
 void Creation::NullTool(int button)
 {
-    m_facade.GetButtons().SetButtonState(0, button, false);
+    m_buttons.SetButtonState(0, button, false);
 }
 
 bool Creation::GimbalConnect()
@@ -401,7 +402,7 @@ void Creation::Create(const CreationDescriptor &what, int button)
         return;
     }
     StartCreation(button, classId, what.stages.data(), what.cornerToCorner);
-    m_facade.GetButtons().SetButtonState(1, button, false);
+    m_buttons.SetButtonState(1, button, false);
 }
 
 void Creation::OnCreateTool(int button)
@@ -422,7 +423,7 @@ void Creation::OnCreatePolyline(int button)
 void Creation::StartCurve(const CreationDescriptor *what, int button)
 {
     using Tool = CreationDescriptor::Tool;
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     if (!document)
         return;
     DeleteActiveTool();
@@ -451,7 +452,7 @@ void Creation::StartCurve(const CreationDescriptor *what, int button)
     case Tool::Shape:
         break;
     }
-    m_facade.GetButtons().SetButtonState(1, button, false);
+    m_buttons.SetButtonState(1, button, false);
     if (!tool)
         return;
     ArmCurveTool(*tool);
@@ -471,13 +472,13 @@ void Creation::ArmCurveTool(SgCreatePolyLineTool &tool)
     tool.SetProjectOnPlane(true);
     tool.m_bSnapAngle = m_snapAngle;
     tool.m_bSnapToObjects = m_snapSurface;
-    m_facade.GetButtons().SetButtonState(m_snapAngle ? 1 : 0, button::kSnapToAngle, false);
-    m_facade.GetButtons().SetButtonState(m_snapSurface ? 1 : 0, button::kSnapToSurface, false);
+    m_buttons.SetButtonState(m_snapAngle ? 1 : 0, button::kSnapToAngle, false);
+    m_buttons.SetButtonState(m_snapSurface ? 1 : 0, button::kSnapToSurface, false);
 }
 
 void Creation::OnCreateGrid(int button)
 {
-    SgSeparator *root = m_facade.GetRoot();
+    SgSeparator *root = m_workspace.GetRoot();
     if (!root)
         return;
     if (!m_grid) {
@@ -499,13 +500,13 @@ void Creation::ToggleShown(SgNode *helper, bool &shown, int button)
     if (auto *object = dynamic_cast<SgObject *>(helper))
         object->m_hide = shown ? 1 : 0;
     shown = !shown;
-    m_facade.GetButtons().SetButtonState(shown ? 1 : 0, button, false);
-    m_facade.Redraw();
+    m_buttons.SetButtonState(shown ? 1 : 0, button, false);
+    m_workspace.Redraw();
 }
 
 void Creation::OnCreateAxis(int button)
 {
-    SgSeparator *root = m_facade.GetRoot();
+    SgSeparator *root = m_workspace.GetRoot();
     if (!root)
         return;
     if (!m_axis) {
@@ -524,7 +525,7 @@ void Creation::OnCreateAxis(int button)
 
 SgEventHandler *Creation::CreateShapedPrizm(const int *row, GenericCreateHandler *handler)
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     if (!row || !document)
         return nullptr;
     DeleteActiveTool();
@@ -548,7 +549,7 @@ SgEventHandler *Creation::CreateShapedPrizm(const int *row, GenericCreateHandler
 
 void Creation::OnEditPolyline(int)
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     if (!document)
         return;
     DeleteActiveTool();
@@ -563,8 +564,8 @@ void Creation::OnEditPolyline(int)
 
 void Creation::OnCreateObject(int kind)
 {
-    SgDocument *document = m_facade.GetDocument();
-    SgSeparator *root = m_facade.GetRoot();
+    SgDocument *document = m_workspace.GetDocument();
+    SgSeparator *root = m_workspace.GetRoot();
     if (!root)
         return;
     const char *className = kind >= 0 && kind < static_cast<int>(std::size(kCameraClasses)) ? kCameraClasses[kind] : "";
@@ -636,8 +637,8 @@ void Creation::OnCreateObject(int kind)
 
 void Creation::Particles(int kind)
 {
-    SgDocument *document = m_facade.GetDocument();
-    SgSeparator *root = m_facade.GetRoot();
+    SgDocument *document = m_workspace.GetDocument();
+    SgSeparator *root = m_workspace.GetRoot();
     if (!root || kind < 1 || kind >= static_cast<int>(std::size(kParticleClasses)))
         return;
     SgRef<SgNode> particle = MakeNode(kParticleClasses[kind]);
@@ -657,7 +658,7 @@ void Creation::Particles(int kind)
 
 void Creation::ClearScene()
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     if (!document)
         return;
     DeleteActiveTool();
@@ -670,7 +671,7 @@ void Creation::ClearScene()
     // nodes that are gone: kept, each Undo would bring one of them back.
     document->ResetUndo();
     document->SetFileName("");
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 // ---- Menu forms ----------------------------------------------------------------------------------------
@@ -678,13 +679,13 @@ void Creation::ClearScene()
 void Creation::OnCreateObjectButton(int)
 {
     OnCreateObject(1);
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 void Creation::AddParticles(ParticleKind kind)
 {
     Particles(kind);
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 bool Creation::OneObjectSelected(int)

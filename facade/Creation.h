@@ -16,13 +16,16 @@ class SgSelectionHandler;
 
 namespace drevon {
 
-class CDrevon;
+class ButtonTable;
+class Modelling;
+class Viewing;
+class Workspace;
 struct CreationDescriptor;
 
 class DREVON_API Creation {
 public:
 
-    explicit Creation(CDrevon &facade);
+    Creation(Workspace &workspace, ButtonTable &buttons, Viewing &viewing, Modelling &modelling);
     ~Creation();
     Creation(const Creation &) = delete;
     Creation &operator=(const Creation &) = delete;
@@ -144,7 +147,10 @@ private:
     void StartCreation(int button, int classId, const int *codes, bool cornerToCorner);
     void StartCurve(const CreationDescriptor *what, int button);
 
-    CDrevon &m_facade;
+    Workspace &m_workspace;
+    ButtonTable &m_buttons;
+    Viewing &m_viewing;
+    Modelling &m_modelling;
     SgRef<SgEventHandler> m_activeTool;
     int m_manipulatorKind = 5;
     int m_creationButton = 0;

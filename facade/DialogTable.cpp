@@ -8,7 +8,7 @@
 #include "dialogs/CCadDlg.h"
 #include "engine/document/SgDocument.h"
 #include "engine/handlers/SgSelectionHandler.h"
-#include "facade/CDrevon.h"
+#include "facade/Workspace.h"
 #include "facade/ButtonTable.h"
 #include "facade/CommandRecord.h"
 #include "facade/DialogFactory.h"
@@ -59,7 +59,8 @@ const DialogOpener *FindOpener(int button)
 
 } // namespace
 
-DialogTable::DialogTable(CDrevon &facade) : m_facade(facade) {}
+DialogTable::DialogTable(CDrevon &facade, Workspace &workspace, ButtonTable &buttons)
+    : m_facade(facade), m_workspace(workspace), m_buttons(buttons) {}
 
 DialogTable::~DialogTable() = default;
 
@@ -80,9 +81,9 @@ int DialogTable::Open(int button, const char *name)
 {
     Reap(false);
     const DialogOpener *opener = FindOpener(button);
-    if (!opener || !m_facade.GetDocument())
+    if (!opener || !m_workspace.GetDocument())
         return 0;
-    SgSelectionHandler *selection = m_facade.Selection();
+    SgSelectionHandler *selection = m_workspace.Selection();
     const int selected = selection ? selection->GetSelCount() : 0;
     if (selected < opener->minSelection)
         return 1;
@@ -132,7 +133,7 @@ int DialogTable::Open(int button, const char *name)
     // closing is matched by).
     free->id = instance->GetDialog()->GetID() != 0 ? instance->GetDialog()->GetID() : opener->dialogId;
     free->instance = std::move(instance);
-    m_facade.GetButtons().SetButtonState(1, button, false);
+    m_buttons.SetButtonState(1, button, false);
     free->instance->Show();
     return 1;
 }
@@ -140,9 +141,9 @@ int DialogTable::Open(int button, const char *name)
 bool DialogTable::CanOpen(int button) const
 {
     const DialogOpener *opener = FindOpener(button);
-    if (!opener || !m_facade.GetDocument() || !m_factory || !m_factory->CanMake(button))
+    if (!opener || !m_workspace.GetDocument() || !m_factory || !m_factory->CanMake(button))
         return false;
-    SgSelectionHandler *selection = m_facade.Selection();
+    SgSelectionHandler *selection = m_workspace.Selection();
     return (selection ? selection->GetSelCount() : 0) >= opener->minSelection;
 }
 
@@ -156,7 +157,7 @@ void DialogTable::Closed(const CCadDlg *closing)
         const int button = slot.button;
         slot.id = 0;
         slot.button = kNoDialogButton;
-        m_facade.GetButtons().SetButtonState(0, button, false);
+        m_buttons.SetButtonState(0, button, false);
         return;
     }
 }
@@ -169,7 +170,7 @@ void DialogTable::CloseAll()
         const int button = slot.button;
         slot.id = 0;
         slot.button = kNoDialogButton;
-        m_facade.GetButtons().SetButtonState(0, button, false);
+        m_buttons.SetButtonState(0, button, false);
         if (slot.instance) {
             if (CCadDlg *dialog = slot.instance->GetDialog())
                 dialog->KeepStay();

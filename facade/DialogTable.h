@@ -12,14 +12,16 @@
 
 namespace drevon {
 
+class ButtonTable;
 class CDrevon;
+class Workspace;
 
 class DREVON_API DialogTable {
 public:
     // At most this many dialogs are open at once.
     static constexpr int kSlots = 16;
 
-    explicit DialogTable(CDrevon &facade);
+    DialogTable(CDrevon &facade, Workspace &workspace, ButtonTable &buttons);
     ~DialogTable();
     DialogTable(const DialogTable &) = delete;
     DialogTable &operator=(const DialogTable &) = delete;
@@ -58,6 +60,8 @@ private:
     };
 
     CDrevon &m_facade;
+    Workspace &m_workspace;
+    ButtonTable &m_buttons;
     std::array<Slot, kSlots> m_slots;
     DialogFactory *m_factory = nullptr;
 };

@@ -18,7 +18,7 @@
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/tools/SgEditSubObjectTool.h"
 #include "engine/tools/SgToolFields.h"
-#include "facade/CDrevon.h"
+#include "facade/Workspace.h"
 #include "facade/Creation.h"
 #include "facade/FieldEditing.h"
 #include "platform/controls/SgVectorFieldModel.h"
@@ -110,7 +110,7 @@ Transform3 PathToWorld(SgDocument *document, SgTransform *node)
 
 } // namespace
 
-FieldEditing::FieldEditing(CDrevon &facade) : m_facade(facade) {}
+FieldEditing::FieldEditing(Workspace &workspace, Creation &creation) : m_workspace(workspace), m_creation(creation) {}
 
 FieldEditing::~FieldEditing() = default;
 
@@ -213,7 +213,7 @@ void FieldEditing::TakeNumbers()
     const EditedField &first = m_editedFields.front();
     SgFieldMngr *container = first.container.get();
     const bool transform = container && container->IsDerivedFrom(SgTransform::ClassID());
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     {
         SgKeyPoint keyPoint(document);
         if (transform) {
@@ -227,16 +227,23 @@ void FieldEditing::TakeNumbers()
                 auto *vector = static_cast<SgFVec3 *>(field);
                 const Vec3 entered(number(0), number(1), number(2));
                 const bool translation = NameIs(field, "translation");
+                // The selection's stand-in takes every selected object along.
+                SgSelectionHandler *selection = document ? document->GetSelectionHandler() : nullptr;
+                SgObject *standIn = selection ? selection->GetStandIn() : nullptr;
+                auto place = [&](const Vec3 &value) {
+                    if (!(translation && standIn && standIn->GetTransform(true) == node && selection->MoveStandIn(value)))
+                        vector->Set(value);
+                };
                 if (translation && m_worldPoint && m_shown.size() >= 3) {
                     // The strip showed where the pivot stands in the world:
                     // the object goes so that it stands at the typed point.
                     const Vec3 shown(m_shown[0], m_shown[1], m_shown[2]);
                     const Transform3 toObject = PathToWorld(document, node).Inverse();
-                    vector->Set(vector->Get(true) + toObject.TransformVector(entered - shown));
+                    place(vector->Get(true) + toObject.TransformVector(entered - shown));
                     m_shown.assign({entered.x, entered.y, entered.z});
                 } else if (m_absolute || translation) {
                     // Shown as the field's own value, taken as one.
-                    vector->Set(entered);
+                    place(entered);
                 } else {
                     // An offset is given in the transform's own frame.
                     const Vec3 moved = node->GetMatrix().TransformVector(entered);
@@ -260,11 +267,11 @@ void FieldEditing::TakeNumbers()
     // Sub-objects under edit follow their moved gizmo.
     SgSelectionHandler *selection = document ? document->GetSelectionHandler() : nullptr;
     if (selection && selection->m_bSubObject) {
-        if (auto *tool = dynamic_cast<SgEditSubObjectTool *>(m_facade.GetCreation().GetActiveTool()))
+        if (auto *tool = dynamic_cast<SgEditSubObjectTool *>(m_creation.GetActiveTool()))
             SgEditSubObjectTool::OnMoveCB(nullptr, tool);
     }
     m_changed.Notify();
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 } // namespace drevon

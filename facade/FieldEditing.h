@@ -21,11 +21,12 @@ class SgVectorFieldModel;
 
 namespace drevon {
 
-class CDrevon;
+class Creation;
+class Workspace;
 
 class DREVON_API FieldEditing {
 public:
-    explicit FieldEditing(CDrevon &facade);
+    FieldEditing(Workspace &workspace, Creation &creation);
     ~FieldEditing();
     FieldEditing(const FieldEditing &) = delete;
     FieldEditing &operator=(const FieldEditing &) = delete;
@@ -63,7 +64,8 @@ private:
     };
     static constexpr int kMaxEditedFields = 5;
 
-    CDrevon &m_facade;
+    Workspace &m_workspace;
+    Creation &m_creation;
     std::unique_ptr<SgVectorFieldModel> m_editor;
     // The rows' names as the editor was made with: a vector's parts.
     std::vector<std::string> m_rowNames;

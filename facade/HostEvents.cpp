@@ -8,7 +8,7 @@
 #include "engine/document/SgDocument.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/viewer/SgViewer.h"
-#include "facade/CDrevon.h"
+#include "facade/Workspace.h"
 #include "facade/FacadePackage.h"
 #include "platform/SgDiagnostics.h"
 
@@ -18,18 +18,25 @@ namespace {
 constexpr int kViewerHookKind = 3;
 } // namespace
 
-HostEvents::HostEvents(CDrevon &facade) : m_facade(facade) {}
+HostEvents::HostEvents(Workspace &workspace) : m_workspace(workspace) {}
 
 void HostEvents::ListenTo(SgDocument *document)
 {
     m_toolStarted.Reset();
     m_toolFinished.Reset();
     m_customEvent.Reset();
+    m_editDoneEvent.Reset();
     if (!document)
         return;
     m_toolStarted = document->Subscribe(SgDocumentEventKind::kToolStarted, &HostEvents::OnToolEvent, this);
     m_toolFinished = document->Subscribe(SgDocumentEventKind::kToolFinished, &HostEvents::OnToolEvent, this);
     m_customEvent = document->Subscribe(SgDocumentEventKind::kCustomEvent, &HostEvents::OnCustomEvent, this);
+    m_editDoneEvent = document->Subscribe(SgDocumentEventKind::kEditDone, &HostEvents::OnEditDone, this);
+}
+
+void HostEvents::OnEditDone(const SgDocumentEvent &event, void *data)
+{
+    static_cast<HostEvents *>(data)->m_editDone.Notify(std::string(event.text ? event.text : ""));
 }
 
 void HostEvents::OnToolEvent(const SgDocumentEvent &event, void *data)
@@ -79,7 +86,7 @@ bool HostEvents::AddEventCallback(int kind, EventCallback fn, void *data)
 
 SgSubscription HostEvents::SubscribeFrames(FrameListener listener)
 {
-    SgViewer *viewer = m_facade.GetCurrentViewer();
+    SgViewer *viewer = m_workspace.GetCurrentViewer();
     if (!viewer) {
         SgDiagWarning(kPackage, "there is no viewer whose events could be taken");
         return {};
@@ -94,7 +101,7 @@ SgSubscription HostEvents::SubscribeFrames(FrameListener listener)
 
 SgSubscription HostEvents::SubscribeClicks(EventCallback fn, void *data)
 {
-    SgSelectionHandler *selection = m_facade.Selection();
+    SgSelectionHandler *selection = m_workspace.Selection();
     if (!selection || !fn)
         return {};
     return selection->SubscribeClicks([fn, data](SgPath &path, const char *name) {

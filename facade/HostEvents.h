@@ -6,6 +6,7 @@
 // each kept while its token is (facade/HostListeners.h).
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/core/SgSubscribers.h"
@@ -18,11 +19,11 @@ class SgPath;
 
 namespace drevon {
 
-class CDrevon;
+class Workspace;
 
 class DREVON_API HostEvents {
 public:
-    explicit HostEvents(CDrevon &facade);
+    explicit HostEvents(Workspace &workspace);
     HostEvents(const HostEvents &) = delete;
     HostEvents &operator=(const HostEvents &) = delete;
 
@@ -67,6 +68,13 @@ public:
     // the like) reach fn with data while the token is kept; any number of
     // listeners, and they stay subscribed when another document is installed.
     [[nodiscard]] SgDocumentSubscription SubscribeCustomEvent(CustomEventCallback fn, void *data);
+    // What an edit outside a command did (a manipulator's drag: "Moved
+    // box"), for the status line; heard from whichever document is installed.
+    using EditDoneListener = std::function<void(const std::string &text)>;
+    [[nodiscard]] HostSubscription SubscribeEditDone(EditDoneListener listener)
+    {
+        return m_editDone.Subscribe(std::move(listener));
+    }
     // The docking panes (H toggles, S shows all): the host's, through this.
     [[nodiscard]] HostSubscription SubscribeDockable(std::function<void(int how)> listener)
     {
@@ -110,8 +118,9 @@ private:
     // the facade is plugged in.
     static void OnToolEvent(const SgDocumentEvent &event, void *self);
     static void OnCustomEvent(const SgDocumentEvent &event, void *self);
+    static void OnEditDone(const SgDocumentEvent &event, void *self);
 
-    CDrevon &m_facade;
+    Workspace &m_workspace;
     bool m_bPlugedIn = false;
     bool m_bHtmlEmbeded = false;
     HostListeners<void(int, int)> m_buttonState;
@@ -119,6 +128,8 @@ private:
     HostListeners<bool(int)> m_keys;
     HostListeners<void(int)> m_dockable;
     HostListeners<void(int, int)> m_dockableSlot;
+    HostListeners<void(const std::string &)> m_editDone;
+    SgDocumentSubscription m_editDoneEvent;
     SgDocumentSubscription m_toolStarted;
     SgDocumentSubscription m_toolFinished;
     // The host's listeners of custom events, fed from whichever document is

@@ -4,7 +4,7 @@
 
 #include "engine/document/SgDocument.h"
 #include "facade/Annotations.h"
-#include "facade/CDrevon.h"
+#include "facade/Workspace.h"
 
 namespace drevon {
 
@@ -20,7 +20,7 @@ SgObject *MeasureTapeToolHandler::Create()
 {
     SgTransform *transforms[2] = {};
     SgObject *objects[4] = {};
-    m_tape = m_pFacade ? m_pFacade->GetAnnotations().CreateMeasureTape(transforms, objects, 0) : nullptr;
+    m_tape = m_pAnnotations ? m_pAnnotations->CreateMeasureTape(transforms, objects, 0) : nullptr;
     if (!m_tape)
         return nullptr;
     for (int i = 0; i < 2; ++i)
@@ -39,7 +39,7 @@ void MeasureTapeToolHandler::CleanUp()
         return;
     m_objects[0]->m_selectMode = 1;
     m_objects[1]->m_selectMode = 1;
-    SgDocument *document = m_pFacade ? m_pFacade->GetDocument() : nullptr;
+    SgDocument *document = m_pWorkspace ? m_pWorkspace->GetDocument() : nullptr;
     const int layer = document ? document->GetCurrentLayer() : 0;
     for (SgRef<SgObject> &object : m_objects)
         if (object)

@@ -9,15 +9,17 @@
 
 namespace drevon {
 
-class CDrevon;
+class Annotations;
+class Workspace;
 
 // Drives a measure tape from the creation tool's points: the first click
 // places the first tip, the drag the second. The tips cannot be picked
 // while the tape is stretched, so that the drag does not snap to them.
 class DREVON_API MeasureTapeToolHandler : public GenericCreateHandler {
 public:
-    MeasureTapeToolHandler(const int *parameters, CDrevon *facade)
-        : GenericCreateHandler(parameters), m_pFacade(facade)
+    // The annotations make the tape; the workspace's document gives its layer.
+    MeasureTapeToolHandler(const int *parameters, Annotations *annotations, const Workspace *workspace)
+        : GenericCreateHandler(parameters), m_pAnnotations(annotations), m_pWorkspace(workspace)
     {
     }
     // The first tip follows the first point; the second the current point
@@ -32,7 +34,8 @@ public:
     SgObject *GetTape() const { return m_tape.get(); }
 
 private:
-    CDrevon *m_pFacade;
+    Annotations *m_pAnnotations;
+    const Workspace *m_pWorkspace;
     SgRef<SgObject> m_tape;
     SgRef<SgObject> m_objects[4];
     SgRef<SgTransform> m_transforms[2];

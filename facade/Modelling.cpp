@@ -7,6 +7,8 @@
 // document as it is; every change it makes is one undo step.
 #include "facade/Modelling.h"
 
+#include "engine/actions/SgGetTransformAction.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -36,7 +38,8 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/tools/SgEditSubObjectTool.h"
-#include "facade/CDrevon.h"
+#include "facade/Workspace.h"
+#include "facade/CommandStatus.h"
 #include "facade/ButtonTable.h"
 #include "facade/CommandRecord.h"
 #include "facade/Creation.h"
@@ -91,6 +94,17 @@ SgNode *ShapeOf(const SgPath &path)
 bool IsProfile(SgNode *node)
 {
     return node && (node->IsDerivedFrom(SgGenPolyLine::ClassID()) || node->IsDerivedFrom(SgOffset::ClassID()));
+}
+
+// The frame of the object's content (its transform and those above it) in
+// the coordinates of the path's first node; the identity without an object.
+Transform3 ProfileFrame(const SgPath &path, SgObject *object)
+{
+    if (!object || !object->GetInnerGroup())
+        return Transform3();
+    SgPath inside = path;
+    inside.Append(object->GetInnerGroup());
+    return SgGetTransformAction::PathMatrix(inside);
 }
 
 // The profile an object offers an extrusion: its geometric shape when that
@@ -161,11 +175,12 @@ std::vector<SgPath> IfExactly(size_t count, const SgSelectionHandler *selection,
 
 } // namespace
 
-Modelling::Modelling(CDrevon &facade) : m_facade(facade) {}
+Modelling::Modelling(Workspace &workspace, Creation &creation, ButtonTable &buttons)
+    : m_workspace(workspace), m_creation(creation), m_buttons(buttons) {}
 
 SgSelectionHandler *Modelling::Selection() const
 {
-    return m_facade.Selection();
+    return m_workspace.Selection();
 }
 
 // ---- Selection helpers ------------------------------------------------------------------------------
@@ -195,7 +210,7 @@ bool Modelling::UpdateSelectedOne(int)
 
 bool Modelling::BuildCompoundTree(SgNode *node, int minimum, int maximum)
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     SgRef<SgNode> hold(node);
     SgSelectionHandler *selection = Selection();
     if (!node || !selection || !document)
@@ -248,7 +263,7 @@ bool Modelling::BuildCompoundTree(SgNode *node, int minimum, int maximum)
     }
     compound->AlignToCenter();
     selection->Select(compoundPath, 0);
-    m_facade.Redraw();
+    m_workspace.Redraw();
     return true;
 }
 
@@ -263,7 +278,7 @@ void Modelling::Boolean(int operation)
         return;
     // Booleans evaluate with the engine the facade chooses; a program
     // without the solid library has none and cannot make them.
-    if (!m_facade.GetCreation().GetMetaball() && !SgBoolean::IsEngineRegistered(SgBoolean::kSolidEngineAlt)) {
+    if (!m_creation.GetMetaball() && !SgBoolean::IsEngineRegistered(SgBoolean::kSolidEngineAlt)) {
         SgDiagTellUser(SgDiagLevel::Warning, kPackage, "Boolean operations need the solid library", "Boolean");
         return;
     }
@@ -294,7 +309,7 @@ void Modelling::Scatter(int)
 
 void Modelling::WrapAlongSpline(int)
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     const std::vector<SgPath> paths = IfExactly(2, Selection(), SelectedObjectPaths());
     if (paths.empty())
         return;
@@ -310,7 +325,7 @@ void Modelling::WrapAlongSpline(int)
         SgKeyPoint keyPoint(document);
         SgPathModifier::wrapAlongSpline(object, static_cast<SgGenPolyLine *>(curve));
     }
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 // ---- Profiles into solids ---------------------------------------------------------------------------------
@@ -331,20 +346,24 @@ void Modelling::OnExtrude(int button)
 
 void Modelling::Extrude(ExtrudeKind extrude)
 {
-    SgDocument *document = m_facade.GetDocument();
-    SgSeparator *root = m_facade.GetRoot();
+    SgDocument *document = m_workspace.GetDocument();
+    SgSeparator *root = m_workspace.GetRoot();
     SgSelectionHandler *selection = Selection();
     if (!root || !selection || selection->GetSelCount() == 0)
         return;
     // The profiles in selection order; objects that offer none are passed by.
     std::vector<SgNode *> profiles;
+    // The frame the first profile is drawn in, in the root's coordinates.
+    Transform3 place;
     for (const SgPath &path : SelectedObjectPaths()) {
         SgNode *offset = nullptr;
-        SgGenPolyLine *curve = ProfileOf(ObjectOf(path), &offset);
-        if (offset)
-            profiles.push_back(offset);
-        else if (curve)
-            profiles.push_back(curve);
+        SgObject *source = ObjectOf(path);
+        SgGenPolyLine *curve = ProfileOf(source, &offset);
+        if (!offset && !curve)
+            continue;
+        if (profiles.empty())
+            place = ProfileFrame(path, source);
+        profiles.push_back(offset ? offset : curve);
     }
     if (profiles.empty())
         return;
@@ -394,20 +413,23 @@ void Modelling::Extrude(ExtrudeKind extrude)
         if (number == 0)
             return;
         object->AddChild(shape.get());
+        // The profile's points are in its object's frame: the solid stands
+        // where the profile was drawn, not at the origin.
+        object->GetTransform(true)->SetMatrix(place);
         object->SetName(shape->GetClassName() + 2);
         if (document)
             object->m_layer.Set(document->GetCurrentLayer());
         root->AddChild(object.get());
         object->AlignToCenter();
     }
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 // ---- Modifiers ------------------------------------------------------------------------------------------------
 
 void Modelling::OnAddModifier(int kind)
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     // Only the kinds named here: any other value is refused, never taken for
     // a node of the caller's.
     if (kind < kFirstModifier || kind > kLastModifier)
@@ -435,7 +457,8 @@ void Modelling::OnAddModifier(int kind)
             object->AddPropertyNode(modifier.get(), false);
         }
     }
-    m_facade.Redraw();
+    m_workspace.SetDoneText("added to " + WhatObjects({object}));
+    m_workspace.Redraw();
 }
 
 SgNode *Modelling::OnEditModifier()
@@ -468,8 +491,8 @@ SgNode *Modelling::OnEditModifier()
 
 void Modelling::ConvertToMesh(int)
 {
-    SgDocument *document = m_facade.GetDocument();
-    SgSeparator *root = m_facade.GetRoot();
+    SgDocument *document = m_workspace.GetDocument();
+    SgSeparator *root = m_workspace.GetRoot();
     if (!root)
         return;
     const std::vector<SgPath> paths = IfExactly(1, Selection(), SelectedObjectPaths());
@@ -527,14 +550,14 @@ void Modelling::ConvertToMesh(int)
             copy->m_layer.Set(document->GetCurrentLayer());
         root->AddChild(copy.get());
     }
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 // ---- Sub-object editing ------------------------------------------------------------------------------------
 
 bool Modelling::IsEditingSubObjects() const
 {
-    return AsSubObjectTool(m_facade.GetCreation().GetActiveTool()) != nullptr && Selection() &&
+    return AsSubObjectTool(m_creation.GetActiveTool()) != nullptr && Selection() &&
            Selection()->m_bSubObject;
 }
 
@@ -553,11 +576,11 @@ void Modelling::EditSubObjects(int mode)
         mode != SgEditSubObjectTool::kFaces)
         return;
     SgSelectionHandler *selection = Selection();
-    if (!selection || !m_facade.GetRoot())
+    if (!selection || !m_workspace.GetRoot())
         return;
     SgPath path;
     SgShape *shape = nullptr;
-    if (SgEditSubObjectTool *running = AsSubObjectTool(m_facade.GetCreation().GetActiveTool())) {
+    if (SgEditSubObjectTool *running = AsSubObjectTool(m_creation.GetActiveTool())) {
         // Editing goes on with the same object in another mode; the same
         // mode keeps the running tool.
         if (running->m_iMode == mode)
@@ -586,28 +609,28 @@ void Modelling::EditSubObjects(int mode)
     tool->Init(path, nullptr);
     tool->m_iMode = mode;
     selection->DeselectAll();
-    m_facade.GetCreation().DeleteActiveTool();
-    m_facade.GetCreation().InstallActiveTool(tool.get());
+    m_creation.DeleteActiveTool();
+    m_creation.InstallActiveTool(tool.get());
     tool->Start(nullptr);
-    m_facade.GetCreation().RestoreManipulator();
+    m_creation.RestoreManipulator();
     const int shown = mode == SgEditSubObjectTool::kFaces ? 2 : mode;
     for (int i = 0; i < static_cast<int>(std::size(kSubObjectButtons)); ++i)
-        m_facade.GetButtons().SetButtonState(i == shown ? 1 : 0, kSubObjectButtons[i], false);
-    m_facade.Redraw();
+        m_buttons.SetButtonState(i == shown ? 1 : 0, kSubObjectButtons[i], false);
+    m_workspace.Redraw();
 }
 
 void Modelling::ClearSubObjectButtons()
 {
     for (const int button : kSubObjectButtons)
-        if (m_facade.GetButtons().GetButtonState(button) != 0)
-            m_facade.GetButtons().SetButtonState(0, button, false);
+        if (m_buttons.GetButtonState(button) != 0)
+            m_buttons.SetButtonState(0, button, false);
 }
 
 void Modelling::BridgeSubObject(int)
 {
-    if (SgEditSubObjectTool *tool = AsSubObjectTool(m_facade.GetCreation().GetActiveTool())) {
+    if (SgEditSubObjectTool *tool = AsSubObjectTool(m_creation.GetActiveTool())) {
         tool->BridgeSelection(tool->m_iMode);
-        m_facade.Redraw();
+        m_workspace.Redraw();
     }
 }
 
@@ -618,11 +641,11 @@ void Modelling::CreaseSubObject(int button)
 
 void Modelling::Crease(int amount)
 {
-    SgEditSubObjectTool *tool = AsSubObjectTool(m_facade.GetCreation().GetActiveTool());
+    SgEditSubObjectTool *tool = AsSubObjectTool(m_creation.GetActiveTool());
     if (!tool)
         return;
     tool->CreaseSelection(tool->m_iMode, amount);
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 void Modelling::ExtrudeSubObject(int button)
@@ -632,19 +655,19 @@ void Modelling::ExtrudeSubObject(int button)
 
 void Modelling::ExtrudeFaces(bool inset)
 {
-    SgEditSubObjectTool *tool = AsSubObjectTool(m_facade.GetCreation().GetActiveTool());
+    SgEditSubObjectTool *tool = AsSubObjectTool(m_creation.GetActiveTool());
     if (!tool || tool->SelectionCount() <= 0)
         return;
     tool->StartExtrude(inset);
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 // ---- Characters -----------------------------------------------------------------------------------------------
 
 void Modelling::CreateBone()
 {
-    SgDocument *document = m_facade.GetDocument();
-    SgSeparator *root = m_facade.GetRoot();
+    SgDocument *document = m_workspace.GetDocument();
+    SgSeparator *root = m_workspace.GetRoot();
     const int classId = SgFieldMngr::GetClassIDFromName("SgBone");
     if (!root || classId <= 0)
         return;
@@ -662,12 +685,12 @@ void Modelling::CreateBone()
             object->m_layer.Set(document->GetCurrentLayer());
         root->AddChild(object.get());
     }
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 void Modelling::SkinSkeleton(int)
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     const std::vector<SgPath> paths = IfExactly(2, Selection(), SelectedObjectPaths());
     if (paths.empty())
         return;
@@ -683,12 +706,12 @@ void Modelling::SkinSkeleton(int)
         SgKeyPoint keyPoint(document);
         CharAnimControl::SkinSkeleton(skin, skeleton);
     }
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 void Modelling::BackToSkin(int)
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     const std::vector<SgPath> paths = IfExactly(1, Selection(), SelectedObjectPaths());
     SgObject *object = paths.empty() ? nullptr : ObjectOf(paths[0]);
     SgNode *found = object ? FindNodeByClassID::Lookup(SgCharAnim::ClassID(), object) : nullptr;
@@ -700,7 +723,7 @@ void Modelling::BackToSkin(int)
         anim->GetControl().BackToSkinMode();
         anim->m_skeleton.Set(NodePtr());
     }
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 } // namespace drevon

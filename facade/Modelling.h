@@ -16,7 +16,9 @@ class SgSelectionHandler;
 
 namespace drevon {
 
-class CDrevon;
+class ButtonTable;
+class Creation;
+class Workspace;
 
 class DREVON_API Modelling {
 public:
@@ -38,7 +40,7 @@ public:
     // its buttons (3 is a button of another command).
     enum ExtrudeKind : int { kSweep = 0, kRoof = 1, kOffset = 2, kCapped = 4 };
 
-    explicit Modelling(CDrevon &facade);
+    Modelling(Workspace &workspace, Creation &creation, ButtonTable &buttons);
     Modelling(const Modelling &) = delete;
     Modelling &operator=(const Modelling &) = delete;
 
@@ -94,7 +96,9 @@ private:
     // The selected paths cut to their objects, in selection order.
     std::vector<SgPath> SelectedObjectPaths() const;
 
-    CDrevon &m_facade;
+    Workspace &m_workspace;
+    Creation &m_creation;
+    ButtonTable &m_buttons;
 };
 
 } // namespace drevon

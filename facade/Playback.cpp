@@ -18,7 +18,7 @@
 #include "engine/nodes/particles/SgEmitter.h"
 #include "engine/viewer/BmpUtils.h"
 #include "engine/viewer/SgViewer.h"
-#include "facade/CDrevon.h"
+#include "facade/Workspace.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgProgress.h"
 #include "platform/SgTimerService.h"
@@ -78,7 +78,7 @@ int RecordingFailed(const char *text, const std::string &cause)
 
 } // namespace
 
-Playback::Playback(CDrevon &facade) : m_facade(facade) {}
+Playback::Playback(Workspace &workspace) : m_workspace(workspace) {}
 
 Playback::~Playback()
 {
@@ -98,7 +98,7 @@ void Playback::Play(int)
         Stop();
         return;
     }
-    if (!m_facade.GetCurrentViewer()) {
+    if (!m_workspace.GetCurrentViewer()) {
         SgDiagTellUser(SgDiagLevel::Error, kPackage, "Playing needs a view to show the animation", "Play");
         return;
     }
@@ -114,7 +114,7 @@ bool Playback::HasSomethingToPlay()
 {
     // A track moves its field only between two keys; the manager's own
     // trajectory track is always there and moves nothing by itself.
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     SgAnimationMngr *animation = document ? document->GetAnimationMngr() : nullptr;
     const CScenario *scenario = animation ? &animation->GetScenario() : nullptr;
     for (int i = 0; scenario && i < scenario->GetTracksCount(); ++i) {
@@ -125,13 +125,13 @@ bool Playback::HasSomethingToPlay()
             return true;
     }
     // Particles move with the frames whether or not anything is recorded.
-    SgSeparator *root = m_facade.GetRoot();
+    SgSeparator *root = m_workspace.GetRoot();
     return root && FindNodeByClassID::Lookup(SgEmitter::ClassID(), root) != nullptr;
 }
 
 void Playback::Tick()
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     if (!document || !document->GetAnimationMngr())
         return;
     document->GetAnimationMngr()->Play(m_frame);
@@ -141,10 +141,10 @@ void Playback::Tick()
 
 int Playback::SetAnimationRecord(const char *nodeName, const char *fieldName, double time, const char *value)
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     if (!document || !document->GetAnimationMngr() || !nodeName || !fieldName)
         return 0;
-    SgField *field = document->FindField(m_facade.GetRoot(), nodeName, fieldName);
+    SgField *field = document->FindField(m_workspace.GetRoot(), nodeName, fieldName);
     if (!field)
         return 0;
     // The value set and its key are one step.
@@ -169,7 +169,7 @@ int Playback::MovieFrameCount(double length, int framesPerSecond)
 int Playback::CreateMovie(const char *name, int format, int width, int height, double animationLength,
                           int framesPerSecond, double movieLength)
 {
-    return RecordMovie(m_facade.GetDocument(), name, format, width, height, animationLength, framesPerSecond,
+    return RecordMovie(m_workspace.GetDocument(), name, format, width, height, animationLength, framesPerSecond,
                        movieLength, nullptr, 100, nullptr, nullptr);
 }
 
@@ -177,7 +177,7 @@ int Playback::RecordMovie(SgDocument *document, const char *name, int format, in
                           double duration, int framesPerSecond, double movieLength, const float *clipRange,
                           int quality, MovieProgress progress, void *data)
 {
-    if (!document || document != m_facade.GetDocument())
+    if (!document || document != m_workspace.GetDocument())
         return Failed("No scene to make a movie of");
     if (!name || !*name)
         return Failed("No movie file name");
@@ -187,7 +187,7 @@ int Playback::RecordMovie(SgDocument *document, const char *name, int format, in
         return Failed("The frame rate must be at least one frame per second");
     if (!std::isfinite(duration) || duration < 0.0 || duration * framesPerSecond > 1e6)
         return Failed("The movie length is out of range");
-    SgViewer *viewer = m_facade.GetCurrentViewer();
+    SgViewer *viewer = m_workspace.GetCurrentViewer();
     SgAnimationMngr *animation = document->GetAnimationMngr();
     if (!viewer || !animation)
         return Failed("Making a movie needs a view of the scene");

@@ -11,11 +11,11 @@ class SgDocument;
 
 namespace drevon {
 
-class CDrevon;
+class Workspace;
 
 class DREVON_API Playback {
 public:
-    explicit Playback(CDrevon &facade);
+    explicit Playback(Workspace &workspace);
     ~Playback();
     Playback(const Playback &) = delete;
     Playback &operator=(const Playback &) = delete;
@@ -57,7 +57,7 @@ private:
     // Whether playing would move anything: recorded tracks or particles.
     bool HasSomethingToPlay();
 
-    CDrevon &m_facade;
+    Workspace &m_workspace;
     double m_frame = 0.0;
     int m_timer = 0;
     std::string m_musicFile;

@@ -16,7 +16,7 @@
 #include "engine/handlers/SgSelectionHandler.h"
 #include "facade/SceneAccess.h"
 
-#include "facade/CDrevon.h"
+#include "facade/Workspace.h"
 #include "platform/SgDiagnostics.h"
 #include "facade/FacadePackage.h"
 
@@ -115,7 +115,7 @@ int SceneAccess::SetFieldValue(SgNode *node, const char *fieldName, const char *
     }
     const int result = SetFieldValue1(GetField(node, fieldName), text);
     if (result)
-        m_facade.Redraw();
+        m_workspace.Redraw();
     return result;
 }
 
@@ -123,7 +123,7 @@ int SceneAccess::SetFieldValue(const char *nodeName, const char *fieldName, cons
 {
     const int result = SetFieldValue1(FindField(nodeName, fieldName), text);
     if (result)
-        m_facade.Redraw();
+        m_workspace.Redraw();
     return result;
 }
 
@@ -140,15 +140,15 @@ bool SceneAccess::PlugTo(SgFieldMngr *output, const char *outName, SgFieldMngr *
 
 SgNode *SceneAccess::FindNode(const char *name, SgNode *root)
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     if (!document || !name)
         return nullptr;
-    return document->FindNode(name, root ? root : m_facade.GetRoot());
+    return document->FindNode(name, root ? root : m_workspace.GetRoot());
 }
 
 SgNode *SceneAccess::FindNode(const char *name, NodeRoot root)
 {
-    SgSelectionHandler *selection = m_facade.Selection();
+    SgSelectionHandler *selection = m_workspace.Selection();
     switch (root) {
     case NodeRoot::Document:
         return FindNode(name, static_cast<SgNode *>(nullptr));
@@ -211,7 +211,7 @@ SgNode *SceneAccess::CreateNode(const char *className)
 int SceneAccess::InsertNode(SgNode *parent, SgNode *node, int mode, SgNode *reference)
 {
     if (!parent)
-        parent = m_facade.GetRoot();
+        parent = m_workspace.GetRoot();
     if (!parent || !node)
         return 0;
     if (!parent->IsGroup()) {
@@ -232,7 +232,7 @@ int SceneAccess::InsertNode(SgNode *parent, SgNode *node, int mode, SgNode *refe
 
 int SceneAccess::RemoveChild(SgNode *parent, SgNode *child)
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     if (!document || (parent && !parent->IsGroup()))
         return 0;
     return document->RemoveChild(static_cast<SgGroup *>(parent), child);
@@ -257,7 +257,7 @@ int SceneAccess::GetBoundingBox(SgNode *node, float *box)
 
 int SceneAccess::GetLayerValue(int layer, int what, void *out, size_t outSize)
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     if (!document)
         return 0;
     const bool known = layer >= 0 && layer < document->GetLayerCount();
@@ -282,7 +282,7 @@ int SceneAccess::GetLayerValue(int layer, int what, void *out, size_t outSize)
 
 int SceneAccess::SetLayerValue(int layer, int what, const void *value)
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     if (!document)
         return 0;
     const bool known = layer >= 0 && layer < document->GetLayerCount();
@@ -291,7 +291,7 @@ int SceneAccess::SetLayerValue(int layer, int what, const void *value)
         if (!known || !value)
             return 0;
         document->SetLayerFlag(layer, 1, *static_cast<const int *>(value));
-        m_facade.Redraw();
+        m_workspace.Redraw();
         return 1;
     case kLayerName:
         if (!known || !value)

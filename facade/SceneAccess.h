@@ -16,11 +16,11 @@ class SgViewer;
 
 namespace drevon {
 
-class CDrevon;
+class Workspace;
 
 class DREVON_API SceneAccess {
 public:
-    explicit SceneAccess(CDrevon &facade) : m_facade(facade) {}
+    explicit SceneAccess(Workspace &workspace) : m_workspace(workspace) {}
     SceneAccess(const SceneAccess &) = delete;
     SceneAccess &operator=(const SceneAccess &) = delete;
 
@@ -72,7 +72,7 @@ public:
     int SetLayerValue(int layer, int what, const void *value);
 
 private:
-    CDrevon &m_facade;
+    Workspace &m_workspace;
     // The selection walk of FindNode: the index of the next selected path.
     int m_iSelectionWalk = -1;
 };

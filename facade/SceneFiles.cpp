@@ -18,7 +18,7 @@
 #include "engine/nodes/properties/SgTexture2D.h"
 #include "engine/viewer/BmpUtils.h"
 #include "engine/viewer/SgViewer.h"
-#include "facade/CDrevon.h"
+#include "facade/Workspace.h"
 #include "engine/document/SgStlReader.h"
 #include "facade/CommandRecord.h"
 #include "facade/Creation.h"
@@ -82,11 +82,11 @@ bool IsRead(int result)
 
 } // namespace
 
-SceneFiles::SceneFiles(CDrevon &facade) : m_facade(facade) {}
+SceneFiles::SceneFiles(Workspace &workspace, Creation &creation) : m_workspace(workspace), m_creation(creation) {}
 
 SgDocument *SceneFiles::Document() const
 {
-    return m_facade.GetDocument();
+    return m_workspace.GetDocument();
 }
 
 bool SceneFiles::IsModified() const
@@ -194,8 +194,8 @@ int SceneFiles::OpenFile(const char *name, bool deleteScene, SgNode *root)
 
 void SceneFiles::OpenChosenFile(const char *title, const char *extension, const char *filter, bool deleteScene)
 {
-    if (m_facade.GetCreation().GetActiveTool())
-        m_facade.GetCreation().DeleteActiveTool();
+    if (m_creation.GetActiveTool())
+        m_creation.DeleteActiveTool();
     // A scene read in place of this one cannot be undone: its changes are
     // offered for saving first.
     if (deleteScene && !MayReplaceScene())
@@ -237,7 +237,7 @@ void SceneFiles::OnLoadLayout()
 
 bool SceneFiles::ImportStl(const char *path)
 {
-    SgSeparator *root = m_facade.GetRoot();
+    SgSeparator *root = m_workspace.GetRoot();
     if (!root)
         return false;
     SgRef<SgNode> shape(SgStlReader::ReadFile(path, kStlTolerance));
@@ -253,8 +253,8 @@ void SceneFiles::ImportFile(bool)
 {
     if (!Document())
         return;
-    if (m_facade.GetCreation().GetActiveTool())
-        m_facade.GetCreation().DeleteActiveTool();
+    if (m_creation.GetActiveTool())
+        m_creation.DeleteActiveTool();
     FileRequest request;
     request.title = "Import";
     request.defaultExtension = "stl";
@@ -268,7 +268,7 @@ void SceneFiles::ImportFile(bool)
         SgKeyPoint keyPoint(Document());
         ImportStl(path->c_str());
     }
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 // ---- Saving ---------------------------------------------------------------------------------------
@@ -329,7 +329,7 @@ bool SceneFiles::OnSaveFile(int mode)
     if (!document)
         return false;
     // An object half drawn is no part of the scene the user saves.
-    m_facade.GetCreation().DropCreationUnderWay();
+    m_creation.DropCreationUnderWay();
     FileRequest request;
     request.save = true;
     if (mode >= 2) {
@@ -377,7 +377,7 @@ bool SceneFiles::OnSaveFile(int mode)
         kind = "kvrx";
     }
     if (kind == "bmp") {
-        SgViewer *viewer = m_facade.GetCurrentViewer();
+        SgViewer *viewer = m_workspace.GetCurrentViewer();
         std::ofstream picture(chosen, std::ios::binary);
         const SgRect client = viewer && viewer->GetWindow()
                                   ? static_cast<SgPlatformWindow *>(viewer->GetWindow())->GetClientRect()
@@ -402,7 +402,7 @@ std::string SceneFiles::ModelInfo(int what, SgNode *root)
 {
     if (what != 1)
         return std::string();
-    SgNode *start = root ? root : m_facade.GetRoot();
+    SgNode *start = root ? root : m_workspace.GetRoot();
     if (!start)
         return std::string();
     FindNodeByClassID textures(SgTexture2D::ClassID());
@@ -418,13 +418,13 @@ std::string SceneFiles::ModelInfo(int what, SgNode *root)
 
 bool SceneFiles::CreateThumbnail(int width, int height, std::ostream &out)
 {
-    SgViewer *viewer = m_facade.GetDefaultViewer();
+    SgViewer *viewer = m_workspace.GetDefaultViewer();
     return viewer && width > 0 && height > 0 && BmpUtils::SaveBmp(viewer, width, height, out);
 }
 
 bool SceneFiles::ExportSelection(const char *path, const char *)
 {
-    SgSelectionHandler *selection = m_facade.Selection();
+    SgSelectionHandler *selection = m_workspace.Selection();
     if (!selection || !path || !*path)
         return false;
     std::string error;

@@ -13,13 +13,14 @@ class SgNode;
 
 namespace drevon {
 
-class CDrevon;
+class Creation;
+class Workspace;
 
 class DREVON_API SceneFiles {
 public:
     static constexpr double kStlTolerance = 0.0003;
 
-    explicit SceneFiles(CDrevon &facade);
+    SceneFiles(Workspace &workspace, Creation &creation);
     SceneFiles(const SceneFiles &) = delete;
     SceneFiles &operator=(const SceneFiles &) = delete;
 
@@ -84,7 +85,8 @@ private:
     void OpenChosenFile(const char *title, const char *extension, const char *filter, bool deleteScene);
     bool DownloadTo(const std::string &url, bool withProgress, std::string &file, bool &failed);
 
-    CDrevon &m_facade;
+    Workspace &m_workspace;
+    Creation &m_creation;
     bool m_urlCache = false;
     int m_savedUndoCursor = 0;
     int m_savedUndoCount = 0;

@@ -17,8 +17,9 @@
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgMaterial.h"
-#include "facade/CDrevon.h"
+#include "facade/Workspace.h"
 #include "facade/CommandRecord.h"
+#include "facade/CommandStatus.h"
 #include "facade/Creation.h"
 #include "platform/SgChoosers.h"
 
@@ -45,11 +46,12 @@ std::uint8_t HighlightChannelByte(float value)
 
 } // namespace
 
-SelectionEditing::SelectionEditing(CDrevon &facade) : m_facade(facade) {}
+SelectionEditing::SelectionEditing(Workspace &workspace, Creation &creation)
+    : m_workspace(workspace), m_creation(creation) {}
 
 SgSelectionHandler *SelectionEditing::Selection() const
 {
-    return m_facade.Selection();
+    return m_workspace.Selection();
 }
 
 // ---- Selection ----------------------------------------------------------------------------------
@@ -58,13 +60,13 @@ void SelectionEditing::ChangeSelection(int how)
 {
     if (SgSelectionHandler *selection = Selection()) {
         if (how == 0)
-            selection->SelectAll(m_facade.GetRoot());
+            selection->SelectAll(m_workspace.GetRoot());
         else if (how == 1)
             selection->SelectNone();
         else if (how == 2)
-            selection->SelectInvert(m_facade.GetRoot());
+            selection->SelectInvert(m_workspace.GetRoot());
     }
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 bool SelectionEditing::MoreThanOneSelected(int)
@@ -81,14 +83,14 @@ void SelectionEditing::GroupSelection()
 {
     if (Selection())
         Selection()->GroupSelection();
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 void SelectionEditing::UnGroupSelection()
 {
     if (Selection())
         Selection()->UnGroupSelection();
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 int SelectionEditing::AttachToGroup(SgObject *group, SgObject *object, bool link)
@@ -106,7 +108,7 @@ void SelectionEditing::AttachToGroupSelection(bool link)
 {
     if (Selection())
         Selection()->AttachToGroupSelection(link);
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 int SelectionEditing::DetachFromGroup(SgObject *)
@@ -118,24 +120,16 @@ void SelectionEditing::DetachSelection()
 {
     if (Selection())
         Selection()->DetachGroupSelection();
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 namespace {
-
-// "box" for one named object, "3 objects" otherwise.
-std::string WhatObjects(const std::vector<const SgNode *> &objects)
-{
-    if (objects.size() == 1 && !objects.front()->GetName().empty())
-        return objects.front()->GetName();
-    return std::to_string(objects.size()) + (objects.size() == 1 ? " object" : " objects");
-}
 
 } // namespace
 
 void SelectionEditing::OnDeleteSelection()
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     SgSelectionHandler *selection = Selection();
     if (!selection)
         return;
@@ -154,13 +148,13 @@ void SelectionEditing::OnDeleteSelection()
         selection->Delete();
     }
     if (!deleted.empty())
-        m_facade.SetDoneText(what + " deleted");
-    m_facade.Redraw();
+        m_workspace.SetDoneText(what + " deleted");
+    m_workspace.Redraw();
 }
 
 void SelectionEditing::OnClone(bool deep)
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     if (!document || !Selection())
         return;
     const SgPathList list = Selection()->GetPathList();
@@ -182,15 +176,15 @@ void SelectionEditing::OnPasteLinked()
 
 void SelectionEditing::Paste(bool linked)
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     if (!document)
         return;
     SgCopy *copy = document->GetCopyBuffer();
     copy->SetSelectionHandler(Selection());
-    SgSeparator *root = m_facade.GetRoot();
+    SgSeparator *root = m_workspace.GetRoot();
     const std::vector<SgObject *> pasted = linked ? copy->PasteClone(root) : copy->Paste(root);
     if (!pasted.empty())
-        m_facade.SetDoneText(WhatObjects({pasted.begin(), pasted.end()}) + " pasted");
+        m_workspace.SetDoneText(WhatObjects({pasted.begin(), pasted.end()}) + " pasted");
     SelectPasted(pasted);
 }
 
@@ -200,17 +194,17 @@ void SelectionEditing::SelectPasted(const std::vector<SgObject *> &pasted)
     if (SgSelectionHandler *selection = Selection(); selection && !pasted.empty()) {
         selection->DeselectAll();
         for (SgObject *object : pasted) {
-            SgPath path(*m_facade.GetRoot());
+            SgPath path(*m_workspace.GetRoot());
             path.Append(object);
             selection->Select(path, 0);
         }
     }
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 bool SelectionEditing::UpdateClonePaste(int)
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     return document && document->GetCopyBuffer()->GetCount() > 0;
 }
 
@@ -239,7 +233,7 @@ void SelectionEditing::Edit(EditCommand command)
         OnPasteClone();
         break;
     }
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 void SelectionEditing::OnEdit(int button)
@@ -247,38 +241,38 @@ void SelectionEditing::OnEdit(int button)
     if (button >= button::kUndo && button <= button::kPaste)
         Edit(static_cast<EditCommand>(button - button::kUndo));
     else
-        m_facade.Redraw();
+        m_workspace.Redraw();
 }
 
 void SelectionEditing::Undo(bool redo)
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     if (!document)
         return;
     SgSelectionHandler *selection = Selection();
     if (selection && selection->m_bSubObject) {
-        m_facade.GetCreation().DeleteActiveTool();
-        m_facade.GetCreation().OnTransformTool(m_facade.GetCreation().GetManipulatorKind() + 30);
+        m_creation.DeleteActiveTool();
+        m_creation.OnTransformTool(m_creation.GetManipulatorKind() + 30);
     }
     // An object being drawn is no step of the undo list yet: undoing drops
     // it and nothing else.
-    if (m_facade.GetCreation().DropCreationUnderWay())
+    if (m_creation.DropCreationUnderWay())
         return;
     // Otherwise undoing returns to selecting.
-    if (m_facade.GetCreation().GetCreationButton() != 0)
-        m_facade.GetCreation().DeleteActiveTool();
+    if (m_creation.GetCreationButton() != 0)
+        m_creation.DeleteActiveTool();
     if (selection)
         selection->DeselectAll();
     if (redo)
         document->Redo();
     else
         document->Undo();
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 void SelectionEditing::UndoOp(int op)
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     if (!document)
         return;
     switch (op) {
@@ -302,7 +296,7 @@ void SelectionEditing::UndoOp(int op)
 
 bool SelectionEditing::CanUndo(bool redo)
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     if (!document)
         return false;
     return redo ? document->IsRedoStackNonEmpty() : document->IsUndoStackNonEmpty();
@@ -335,7 +329,7 @@ void SelectionEditing::Go(NavigationStep step)
             break;
         }
     }
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 void SelectionEditing::Navigate(int button)
@@ -344,7 +338,7 @@ void SelectionEditing::Navigate(int button)
     if (IsNavigationStep(step))
         Go(static_cast<NavigationStep>(step));
     else
-        m_facade.Redraw();
+        m_workspace.Redraw();
 }
 
 bool SelectionEditing::OnUpdateNavigate(int button)
@@ -402,7 +396,7 @@ void SelectionEditing::OnChangeSelectionColor()
         return;
     selection->SetColor(Color(chosen->r / 255.0, chosen->g / 255.0, chosen->b / 255.0, 1.0));
     selection->ReselectAll();
-    m_facade.GetDocument()->RedrawAllViewers();
+    m_workspace.GetDocument()->RedrawAllViewers();
 }
 
 } // namespace drevon

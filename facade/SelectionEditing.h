@@ -12,11 +12,12 @@ class SgSelectionHandler;
 
 namespace drevon {
 
-class CDrevon;
+class Creation;
+class Workspace;
 
 class DREVON_API SelectionEditing {
 public:
-    explicit SelectionEditing(CDrevon &facade);
+    SelectionEditing(Workspace &workspace, Creation &creation);
     SelectionEditing(const SelectionEditing &) = delete;
     SelectionEditing &operator=(const SelectionEditing &) = delete;
 
@@ -75,7 +76,8 @@ private:
     void Paste(bool linked);
     void SelectPasted(const std::vector<SgObject *> &pasted);
 
-    CDrevon &m_facade;
+    Workspace &m_workspace;
+    Creation &m_creation;
 };
 
 } // namespace drevon

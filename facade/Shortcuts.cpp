@@ -8,7 +8,7 @@
 #include "engine/viewer/SgHandleEventAction.h"
 #include "engine/tools/SgCreateCylinderTool.h"
 #include "engine/viewer/SgViewer.h"
-#include "facade/CDrevon.h"
+#include "facade/Workspace.h"
 #include "facade/CommandRecord.h"
 #include "facade/Creation.h"
 #include "facade/HostEvents.h"
@@ -26,7 +26,8 @@ constexpr int kLastKey = 250;
 
 } // namespace
 
-Shortcuts::Shortcuts(CDrevon &facade) : m_facade(facade) {}
+Shortcuts::Shortcuts(CDrevon &facade, Workspace &workspace, HostEvents &hostEvents, Creation &creation)
+    : m_facade(facade), m_workspace(workspace), m_hostEvents(hostEvents), m_creation(creation) {}
 
 int Shortcuts::KeyEvent(SgHandleEventAction *action, void *data)
 {
@@ -57,14 +58,14 @@ bool Shortcuts::OnKeyDown(int virtualKey, bool windowCaptured)
 {
     // A creation between its clicks, a drag or a rubber band (they hold the
     // mouse) has the key first: Esc ends it there.
-    auto *creation = dynamic_cast<SgCreateCylinderTool *>(m_facade.GetCreation().GetActiveTool());
+    auto *creation = dynamic_cast<SgCreateCylinderTool *>(m_creation.GetActiveTool());
     // The key's own viewer: a drag in another view, or in another control,
     // does not hold it.
-    SgViewer *viewer = m_pKeyAction ? m_pKeyAction->GetViewer() : m_facade.GetCurrentViewer();
+    SgViewer *viewer = m_pKeyAction ? m_pKeyAction->GetViewer() : m_workspace.GetCurrentViewer();
     const bool toolRuns = viewer && viewer->IsToolActive();
     if (windowCaptured || toolRuns || (creation && creation->GetStage() > 0))
         return false;
-    if (m_facade.GetHostEvents().NotifyKey(virtualKey))
+    if (m_hostEvents.NotifyKey(virtualKey))
         return true;
     return RunShortcut(virtualKey, m_pKeyAction);
 }

@@ -12,10 +12,13 @@ class SgHandleEventAction;
 namespace drevon {
 
 class CDrevon;
+class Creation;
+class HostEvents;
+class Workspace;
 
 class DREVON_API Shortcuts {
 public:
-    explicit Shortcuts(CDrevon &facade);
+    Shortcuts(CDrevon &facade, Workspace &workspace, HostEvents &hostEvents, Creation &creation);
     Shortcuts(const Shortcuts &) = delete;
     Shortcuts &operator=(const Shortcuts &) = delete;
 
@@ -36,6 +39,9 @@ public:
 
 private:
     CDrevon &m_facade;
+    Workspace &m_workspace;
+    HostEvents &m_hostEvents;
+    Creation &m_creation;
     std::vector<int> m_menuKeys;
     SgHandleEventAction *m_pKeyAction = nullptr;
 };

@@ -19,7 +19,7 @@
 #include "engine/render/SgViewport.h"
 #include "engine/tools/SgExamineViewHandler.h"
 #include "engine/viewer/SgViewer.h"
-#include "facade/CDrevon.h"
+#include "facade/Workspace.h"
 #include "facade/ButtonTable.h"
 #include "facade/CommandRecord.h"
 #include "facade/Creation.h"
@@ -54,7 +54,8 @@ constexpr Color kOverrideColors[3] = {Color(-1, 0, 0, 1), Color(1, 1, 1, 1), Col
 
 } // namespace
 
-Viewing::Viewing(CDrevon &facade) : m_facade(facade) {}
+Viewing::Viewing(Workspace &workspace, ButtonTable &buttons, Creation &creation, Shortcuts &shortcuts)
+    : m_workspace(workspace), m_buttons(buttons), m_creation(creation), m_shortcuts(shortcuts) {}
 
 Viewing::~Viewing() = default;
 
@@ -68,7 +69,7 @@ void Viewing::ForgetAttachedCamera()
 
 SgNode *Viewing::ViewingTool()
 {
-    SgViewport *viewport = m_facade.CurrentViewport();
+    SgViewport *viewport = m_workspace.CurrentViewport();
     SgSeparator *view = viewport ? viewport->GetNodara() : nullptr;
     if (!view)
         return nullptr;
@@ -86,7 +87,7 @@ SgNode *Viewing::ViewingTool()
 
 int Viewing::GetNavigationMode() const
 {
-    SgViewport *viewport = m_facade.CurrentViewport();
+    SgViewport *viewport = m_workspace.CurrentViewport();
     SgSeparator *view = viewport ? viewport->GetNodara() : nullptr;
     SgNode *found = view ? FindNodeByName::Lookup(kViewingToolName, view) : nullptr;
     auto *examine = dynamic_cast<SgExamineViewHandler *>(found);
@@ -100,20 +101,20 @@ void Viewing::SetNavigation(int mode, int button, bool keep)
         examine->SetMainMode(static_cast<SgExamineViewHandler::ViewerMode>(mode));
     // A running creation keeps its record; its button only shows that the
     // mouse navigates now.
-    if (m_facade.GetCreation().GetCreationButton() != 0)
-        m_facade.GetButtons().SetButtonState(0, m_facade.GetCreation().GetCreationButton(), false);
+    if (m_creation.GetCreationButton() != 0)
+        m_buttons.SetButtonState(0, m_creation.GetCreationButton(), false);
     for (const ViewToolButton &other : kViewToolButtons)
-        if (other.button != button && m_facade.GetButtons().GetButtonState(other.button) != 0)
-            m_facade.GetButtons().SetButtonState(0, other.button, false);
-    m_facade.GetButtons().SetButtonState(1, button, false);
+        if (other.button != button && m_buttons.GetButtonState(other.button) != 0)
+            m_buttons.SetButtonState(0, other.button, false);
+    m_buttons.SetButtonState(1, button, false);
 }
 
 void Viewing::OnRotateScene(int keep)
 {
-    SgSelectionHandler *selection = m_facade.Selection();
+    SgSelectionHandler *selection = m_workspace.Selection();
     if (selection && selection->m_bSubObject) {
         selection->m_bSubObject = false;
-        m_facade.GetCreation().DeleteActiveTool();
+        m_creation.DeleteActiveTool();
     }
     SetNavigation(kRotate, button::kRotateView, keep == 0);
 }
@@ -157,7 +158,7 @@ void Viewing::ChangeView(int button)
 
 void Viewing::Look(ViewDirection direction)
 {
-    SgViewport *viewport = m_facade.CurrentViewport();
+    SgViewport *viewport = m_workspace.CurrentViewport();
     if (!viewport)
         return;
     // The camera's tilt about x and the scene's turn about z, in degrees.
@@ -172,12 +173,12 @@ void Viewing::Look(ViewDirection direction)
     if (SgTransform *scene = viewport->GetGraphTransform1())
         scene->m_rotation = Rotation(Vec3(0, 0, 1), angles.turn * kDegree);
     viewport->Focus(nullptr, 1.0);
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 void Viewing::FlipViewDir(int which)
 {
-    SgViewport *viewport = m_facade.CurrentViewport();
+    SgViewport *viewport = m_workspace.CurrentViewport();
     if (!viewport)
         return;
     const int chosen = which == -1 ? m_flipIndex + 1 : which;
@@ -187,29 +188,29 @@ void Viewing::FlipViewDir(int which)
     const FlipRow &row = kFlips[m_flipIndex];
     viewport->SetViewDirection(row.x, row.y, row.z, row.angle);
     viewport->RotateScene(0, 0, true);
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 void Viewing::StraightenUp()
 {
-    if (SgViewport *viewport = m_facade.CurrentViewport())
+    if (SgViewport *viewport = m_workspace.CurrentViewport())
         viewport->RotateScene(0, 0, true);
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 void Viewing::Focus(bool selected)
 {
-    SgViewport *viewport = m_facade.CurrentViewport();
+    SgViewport *viewport = m_workspace.CurrentViewport();
     if (!viewport)
         return;
-    const SgPathList *paths = selected && m_facade.Selection() ? &m_facade.Selection()->GetPathList() : nullptr;
+    const SgPathList *paths = selected && m_workspace.Selection() ? &m_workspace.Selection()->GetPathList() : nullptr;
     viewport->Focus(paths, 1.0);
-    m_facade.RedrawCurrent(false);
+    m_workspace.RedrawCurrent(false);
 }
 
 void Viewing::FocusAllViewer(double scale)
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     if (!document)
         return;
     for (int i = 0; i < document->GetViewerCount(); ++i) {
@@ -223,7 +224,7 @@ void Viewing::FocusAllViewer(double scale)
 
 void Viewing::ModifyView(int op, double a, double b)
 {
-    SgViewport *viewport = m_facade.CurrentViewport();
+    SgViewport *viewport = m_workspace.CurrentViewport();
     SgTransform *camera = viewport ? viewport->GetCameraTransform() : nullptr;
     if (camera) {
         switch (op) {
@@ -244,12 +245,12 @@ void Viewing::ModifyView(int op, double a, double b)
             break;
         }
     }
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 bool Viewing::SetCameraLocation(double x, double y, double z, SgViewer *viewer)
 {
-    SgViewer *target = viewer ? viewer : m_facade.GetCurrentViewer();
+    SgViewer *target = viewer ? viewer : m_workspace.GetCurrentViewer();
     if (!target || target->GetViewportCount() == 0 || !target->GetViewport(0)->GetCameraTransform()) {
         SgDiagWarning(kPackage, "SetCameraLocation: the view has no camera");
         return false;
@@ -260,7 +261,7 @@ bool Viewing::SetCameraLocation(double x, double y, double z, SgViewer *viewer)
 
 void Viewing::ViewPerspective(int how)
 {
-    SgViewport *viewport = m_facade.CurrentViewport();
+    SgViewport *viewport = m_workspace.CurrentViewport();
     SgCamera *camera = viewport ? viewport->GetCamera() : nullptr;
     if (!camera)
         return;
@@ -271,13 +272,13 @@ void Viewing::ViewPerspective(int how)
         perspective = static_cast<unsigned short>(how);
     if (perspective != camera->m_perspective.Get())
         camera->m_perspective = perspective;
-    m_facade.GetButtons().SetButtonState(perspective != 0 ? 1 : 0, button::kPerspective, false);
-    m_facade.Redraw();
+    m_buttons.SetButtonState(perspective != 0 ? 1 : 0, button::kPerspective, false);
+    m_workspace.Redraw();
 }
 
 void Viewing::ToggleStyle(int style)
 {
-    SgViewport *viewport = m_facade.CurrentViewport();
+    SgViewport *viewport = m_workspace.CurrentViewport();
     SgDrawStyle *drawStyle = viewport ? viewport->GetDrawStyle() : nullptr;
     if (!drawStyle)
         return;
@@ -292,24 +293,24 @@ void Viewing::ToggleStyle(int style)
         next = 2;
     if (next != drawStyle->m_style.Get())
         drawStyle->m_style = next;
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 void Viewing::TogleLightModel(int)
 {
-    SgViewport *viewport = m_facade.CurrentViewport();
+    SgViewport *viewport = m_workspace.CurrentViewport();
     SgLightModel *model = viewport ? viewport->GetLightModel() : nullptr;
     if (!model)
         return;
     const int current = model->m_model.Get();
     if (current == 0 || current == 1)
         model->m_model = 1 - current;
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 void Viewing::ToggleFilledWire(int which)
 {
-    SgViewport *viewport = m_facade.CurrentViewport();
+    SgViewport *viewport = m_workspace.CurrentViewport();
     SgMaterial *material = viewport ? viewport->GetMaterial() : nullptr;
     if (!material)
         return;
@@ -338,7 +339,7 @@ void Viewing::ToggleFilledWire(int which)
         // gives the shapes their own colours back.
         material->SetOveride(chosen != 0);
     }
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 bool Viewing::SetViewerBGColor(SgViewer *viewer, const float *rgb)
@@ -356,7 +357,7 @@ bool Viewing::SetViewerBGColor(SgViewer *viewer, const float *rgb)
 
 void Viewing::AttachCameraToCurrView()
 {
-    SgSelectionHandler *selection = m_facade.Selection();
+    SgSelectionHandler *selection = m_workspace.Selection();
     if (!selection || selection->GetSelCount() == 0)
         return;
     SgObject *object = nullptr;
@@ -366,7 +367,7 @@ void Viewing::AttachCameraToCurrView()
     SgNode *camera = FindNodeByClassID::Lookup(SgCamera::ClassID(), object);
     // Made when missing, camera or not.
     SgTransform *transform = object->GetTransform(true);
-    SgViewport *viewport = m_facade.CurrentViewport();
+    SgViewport *viewport = m_workspace.CurrentViewport();
     if (!camera || !transform || !viewport)
         return;
     m_attachedCamera = camera;
@@ -376,7 +377,7 @@ void Viewing::AttachCameraToCurrView()
     sceneCamera->SetOrbit(true);
     viewport->SetCamera(sceneCamera);
     viewport->SetCameraTransform(transform);
-    m_facade.Redraw();
+    m_workspace.Redraw();
 }
 
 } // namespace drevon

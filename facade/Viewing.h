@@ -11,15 +11,19 @@
 
 class SgDocument;
 class SgNode;
+class SgPlatformWindow;
 class SgViewer;
 
 namespace drevon {
 
-class CDrevon;
+class ButtonTable;
+class Creation;
+class Shortcuts;
+class Workspace;
 
 class DREVON_API Viewing {
 public:
-    explicit Viewing(CDrevon &facade);
+    Viewing(Workspace &workspace, ButtonTable &buttons, Creation &creation, Shortcuts &shortcuts);
     ~Viewing();
     Viewing(const Viewing &) = delete;
     Viewing &operator=(const Viewing &) = delete;
@@ -75,7 +79,15 @@ public:
     // The attached camera's nodes go with their document.
     void ForgetAttachedCamera();
 
-    // ---- Full screen (facade/ViewingWindows.cpp) ----
+    // ---- Viewers and their windows (facade/ViewingWindows.cpp) ----
+    // A viewer on the host's window; it becomes the current viewer, grey.
+    SgViewer *CreateViewer(SgPlatformWindow *window);
+    // A window of its own ("fullscreen", any case, covers the screen); null
+    // when the window factory cannot make one.
+    static SgPlatformWindow *CreateGraphicWindow(const char *name, int width, int height);
+    // A viewer in a window of its own; a full-screen name opens the
+    // full-screen view (OpenFullScreen).
+    SgViewer *CreateWinViewer(const char *name, int width, int height);
     // Whether a window name asks for full screen ("fullscreen", any case).
     static bool IsFullScreenName(const char *name);
     // A viewer in a window of its own covering the screen that takes over
@@ -110,7 +122,10 @@ private:
     static void OnViewerEvent(const SgDocumentEvent &event, void *viewing);
     void NoticeClosedFullScreen(SgDocument *document);
 
-    CDrevon &m_facade;
+    Workspace &m_workspace;
+    ButtonTable &m_buttons;
+    Creation &m_creation;
+    Shortcuts &m_shortcuts;
     int m_flipIndex = 0;
     bool m_viewToolKeep = false;
     SgRef<SgNode> m_attachedCamera;

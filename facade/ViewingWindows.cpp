@@ -13,7 +13,7 @@
 #include "engine/viewer/SgEvent.h"
 #include "engine/viewer/SgHandleEventAction.h"
 #include "engine/viewer/SgViewer.h"
-#include "facade/CDrevon.h"
+#include "facade/Workspace.h"
 #include "facade/Shortcuts.h"
 #include "facade/FacadePackage.h"
 #include "facade/Viewing.h"
@@ -21,6 +21,7 @@
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
 #include "platform/window/SgPlatformWindow.h"
+#include "platform/window/SgWindowFactory.h"
 #include "platform/window/SgWindowMessages.h"
 
 namespace drevon {
@@ -36,6 +37,9 @@ bool DocumentShowsViewer(const SgDocument *document, const SgViewer *viewer)
             return true;
     return false;
 }
+
+// The grey of a new viewer, 192/255 in each channel.
+constexpr float kDefaultGrey = 192.0f / 255.0f;
 
 // Pixels around the cursor the right-button pick covers.
 constexpr double kRightButtonPickSize = 5.0;
@@ -61,6 +65,39 @@ int RightButtonPickEvent(SgHandleEventAction *action, void *)
 
 } // namespace
 
+// ---- Viewers and their windows ---------------------------------------------------------------------------
+
+SgViewer *Viewing::CreateViewer(SgPlatformWindow *window)
+{
+    SgDocument *document = m_workspace.GetDocument();
+    if (!document)
+        return nullptr;
+    SgViewer *viewer = document->CreateDefaultViewer(window, nullptr);
+    document->SetActiveViewer(viewer);
+    const float grey[3] = {kDefaultGrey, kDefaultGrey, kDefaultGrey};
+    SetViewerBGColor(viewer, grey);
+    return viewer;
+}
+
+SgPlatformWindow *Viewing::CreateGraphicWindow(const char *name, int width, int height)
+{
+    return GetWindowFactory().CreateTopLevelWindow(name ? name : "", width, height, IsFullScreenName(name));
+}
+
+SgViewer *Viewing::CreateWinViewer(const char *name, int width, int height)
+{
+    if (!m_workspace.GetDocument())
+        return nullptr;
+    if (IsFullScreenName(name))
+        return OpenFullScreen(name, width, height);
+    SgPlatformWindow *window = CreateGraphicWindow(name, width, height);
+    if (!window) {
+        SgDiagTellUser(SgDiagLevel::Error, kPackage, "No window could be opened for the view", "Error");
+        return nullptr;
+    }
+    return CreateViewer(window);
+}
+
 // ---- Full screen ----------------------------------------------------------------------------------------
 
 bool Viewing::IsFullScreenName(const char *name)
@@ -77,28 +114,28 @@ bool Viewing::IsFullScreenName(const char *name)
 
 SgViewer *Viewing::OpenFullScreen(const char *name, int width, int height)
 {
-    SgDocument *document = m_facade.GetDocument();
+    SgDocument *document = m_workspace.GetDocument();
     if (!document)
         return nullptr;
     NoticeClosedFullScreen(document);
     // One full-screen window at a time: asking again shows the one open.
     if (m_bFullScreen && m_pFullScreenViewer)
         return m_pFullScreenViewer;
-    SgViewer *previous = m_facade.GetCurrentViewer();
+    SgViewer *previous = m_workspace.GetCurrentViewer();
     if (!previous) {
         SgDiagTellUser(SgDiagLevel::Error, kPackage, "Full screen needs a view to show", "Error");
         return nullptr;
     }
     const bool wasFullScreen = m_bFullScreen;
     m_bFullScreen = true;
-    SgPlatformWindow *window = m_facade.CreateGraphicWindow(name, width, height);
+    SgPlatformWindow *window = CreateGraphicWindow(name, width, height);
     if (!window) {
         SgDiagTellUser(SgDiagLevel::Error, kPackage, "No window could be opened for the view", "Error");
         // No window shows the view: the main view stays the one in use.
         m_bFullScreen = wasFullScreen;
         return nullptr;
     }
-    SgViewer *viewer = m_facade.CreateViewer(window);
+    SgViewer *viewer = CreateViewer(window);
     if (viewer && previous->GetViewportCount() > 0) {
         // The full-screen view shows what the previous view showed, from
         // where it was looked at.
@@ -113,7 +150,7 @@ bool Viewing::IsFullScreen() const
 {
     // The window may have closed while another viewer was the current one:
     // no event told the facade then.
-    if (m_bFullScreen && m_pFullScreenViewer && !DocumentShowsViewer(m_facade.GetDocument(), m_pFullScreenViewer))
+    if (m_bFullScreen && m_pFullScreenViewer && !DocumentShowsViewer(m_workspace.GetDocument(), m_pFullScreenViewer))
         return false;
     return m_bFullScreen;
 }
@@ -121,16 +158,16 @@ bool Viewing::IsFullScreen() const
 void Viewing::ToggleFullScreen()
 {
     // A full-screen window that closed unnoticed is no window to close.
-    NoticeClosedFullScreen(m_facade.GetDocument());
+    NoticeClosedFullScreen(m_workspace.GetDocument());
     if (m_bFullScreen) {
         // The full-screen window closes as the key's handling ends: the
         // window closed then is the current view's, and the key may have
         // come through the main window, so the full-screen view is made the
         // current one first.
-        SgDocument *document = m_facade.GetDocument();
+        SgDocument *document = m_workspace.GetDocument();
         if (document && m_pFullScreenViewer && document->GetActiveViewer() != m_pFullScreenViewer)
             document->SetActiveViewer(m_pFullScreenViewer);
-        if (SgHandleEventAction *key = m_facade.GetShortcuts().GetKeyAction())
+        if (SgHandleEventAction *key = m_shortcuts.GetKeyAction())
             key->RequestClose(true);
         m_bFullScreen = false;
     } else {
@@ -179,7 +216,7 @@ void Viewing::NoticeClosedFullScreen(SgDocument *document)
 
 int Viewing::TestPopup()
 {
-    SgViewer *viewer = m_facade.GetDefaultViewer();
+    SgViewer *viewer = m_workspace.GetDefaultViewer();
     if (!viewer)
         return 0;
     const int number = m_iPopupCounter++;
@@ -190,11 +227,11 @@ int Viewing::TestPopup()
 
 void Viewing::ActivateRightMouseMenu()
 {
-    SgSeparator *root = m_facade.GetRoot();
+    SgSeparator *root = m_workspace.GetRoot();
     if (!root)
         return;
     // A handler of the window, no step the user undoes.
-    SgUndoRecordingPause pause(m_facade.GetDocument());
+    SgUndoRecordingPause pause(m_workspace.GetDocument());
     auto *handler = new SgUserHandler;
     handler->SetName("RightMouseMenu");
     handler->SetUserFunc(&RightButtonPickEvent, this);

@@ -110,11 +110,13 @@ void MabrelDlg::OnInitDialog()
         object = path.GetObject(true);
     }
     bool filled = false;
+    m_shownBy = SgRef<SgNode>();
     if (auto *model = dynamic_cast<SgParametricModel *>(object)) {
         m_pModel = model;
         filled = true;
     } else if (auto *instance = dynamic_cast<SgParametricObject *>(object); instance && instance->GetModel()) {
         m_pModel = instance->GetModel();
+        m_shownBy = instance;
         filled = true;
     } else {
         m_pModel = new SgParametricModel(true, true);
@@ -146,6 +148,8 @@ void MabrelDlg::OnInitDialog()
             document->GetRoot()->AddChild(m_pModel.get());
         }
     }
+    if (!m_shownBy)
+        m_shownBy = m_pModel.get();
     m_tree.DeleteAllItems();
     if (filled) {
         FillTree();
@@ -381,9 +385,21 @@ void MabrelDlg::RebuildScripts()
         DxLispScript::buildScriptEngine(m_pModel.get());
 }
 
-void MabrelDlg::OnButtonAddparam()
+bool MabrelDlg::ModelStillThere() const
 {
     if (!m_pModel)
+        return false;
+    if (!m_shownBy || IsInScene(m_shownBy.get()))
+        return true;
+    // A main-window undo took the model (or its wrapping) back: nothing
+    // is changed in a model no longer shown.
+    TellGone("The model this builder edited is gone", "Model Builder", false);
+    return false;
+}
+
+void MabrelDlg::OnButtonAddparam()
+{
+    if (!ModelStillThere())
         return;
     const std::string name = m_nameText;
     if (name.empty() || m_typeSelection < 0 || m_typeSelection >= static_cast<int>(m_typeIds.size()))
@@ -449,7 +465,7 @@ void MabrelDlg::OnButtonDelparam()
 {
     const Item item = m_tree.GetCaret();
     SgPMParam *param = m_tree.GetItemData(item).kind == Kind::Parameter ? ParamOf(item) : nullptr;
-    if (!param)
+    if (!param || !ModelStillThere())
         return;
     const std::string name = param->m_name;
     UndoScripts();
@@ -467,7 +483,7 @@ void MabrelDlg::OnButtonDelparam()
 void MabrelDlg::OnButtonConnect()
 {
     SgDocument *document = GetDocument();
-    if (!document || document->GetSelectedFields().empty() || !m_pModel)
+    if (!document || document->GetSelectedFields().empty() || !ModelStillThere())
         return;
     const Item item = m_tree.GetCaret();
     SgPMParam *param = m_tree.GetItemData(item).kind == Kind::Parameter ? ParamOf(item) : nullptr;
@@ -579,6 +595,8 @@ void MabrelDlg::ConnectRecorded(SgPMParam &param, SgField *field, int index)
 
 void MabrelDlg::OnButtonDisconnect()
 {
+    if (!ModelStillThere())
+        return;
     const Item item = m_tree.GetCaret();
     const Data data = m_tree.GetItemData(item);
     SgPMParam *param = ParamOf(item);
@@ -695,7 +713,7 @@ void MabrelDlg::ShowFieldScript(Item fieldsRoot, SgField *field, const std::stri
 
 void MabrelDlg::OnButtonSetScript()
 {
-    if (!m_pModel)
+    if (!ModelStillThere())
         return;
     // The field's formula module goes only after its field let go of it.
     DxLispScript::undoScriptEngine(m_pModel.get());

@@ -27,6 +27,7 @@
 
 class SgField;
 class SgFieldMngr;
+class SgNode;
 class SgPMParam;
 class SgParametricModel;
 
@@ -137,6 +138,9 @@ private:
     using Data = CParamListTree::Data;
     using Kind = CParamListTree::Kind;
 
+    // Whether the model is still in the scene (a main-window undo can take
+    // it away); says so when not.
+    bool ModelStillThere() const;
     void Changed();
     void FillTree();
     void FillTypes();
@@ -153,6 +157,9 @@ private:
     std::string ModelScriptText() const;
 
     SgRef<SgParametricModel> m_pModel;
+    // What shows the model in the scene: the instance the builder opened on,
+    // else the model itself.
+    SgRef<SgNode> m_shownBy;
     CParamListTree m_tree;
     Listener *m_pListener = nullptr;
 

@@ -1,6 +1,9 @@
 #include "treepanel/StBuildTreeAction.h"
 
 #include "engine/core/SgGroup.h"
+#include "engine/document/SgDocument.h"
+#include "engine/handlers/SgSelectionHandler.h"
+#include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
 #include "treepanel/CArbeloCtrl.h"
 
@@ -30,6 +33,12 @@ void StBuildTreeAction::VisitGroup(SgAction *action, SgNode *node)
 {
     auto *self = static_cast<StBuildTreeAction *>(action);
     if (!self->m_pTree || !node)
+        return;
+    // The stand-in of a large selection is editing state, not the scene's:
+    // it has no item.
+    SgDocument *document = node->IsTemporary() ? node->GetDocument() : nullptr;
+    SgSelectionHandler *selection = document ? document->GetSelectionHandler() : nullptr;
+    if (selection && static_cast<SgNode *>(selection->GetStandIn()) == node)
         return;
     // The separator inside an object is the object's body: its fields and
     // children show under the object's own item.

@@ -75,7 +75,7 @@ std::unique_ptr<drevon::DialogInstance> CustomNamed(const Context &c)
     const std::string name = c.request.name ? c.request.name : "";
     return std::make_unique<SgWxDialogFactory::Instance>(
         [document, name](wxWindow *parent, CCadDlg *) {
-            return CreateCustomDialog(parent, document, name.c_str(), {});
+            return CreateCustomDialog(parent, document, name.c_str());
         },
         c.parent);
 }

@@ -121,10 +121,7 @@ void SgWxCustomDialog::ShowLength()
         m_length->SetLabel(text);
 }
 
-SgWxCadDialog *CreateCustomDialog(wxWindow *parent, SgDocument *document, const char *name,
-                                  CustomDlg::CustomEvent customEvent)
+SgWxCadDialog *CreateCustomDialog(wxWindow *parent, SgDocument *document, const char *name)
 {
-    auto custom = std::make_unique<CustomDlg>(document, name, parent);
-    custom->SetCustomEventCallback(std::move(customEvent));
-    return new SgWxCustomDialog(parent, std::move(custom));
+    return new SgWxCustomDialog(parent, std::make_unique<CustomDlg>(document, name, parent));
 }

@@ -3,7 +3,7 @@
 // spins, the arch length display, the wire type combo, "Reset" and "OK".
 // It owns its CustomDlg; a 100 ms timer keeps the length up to date.
 //
-//   SgWxCadDialog *window = CreateCustomDialog(parent, document, "L1", hostEvent);
+//   SgWxCadDialog *window = CreateCustomDialog(parent, document, "L1");
 //   window->Open();
 #include <memory>
 
@@ -44,6 +44,6 @@ private:
 };
 
 // Makes the window on a new CustomDlg bound to the scene's nodes of `name`;
-// the window owns it. `customEvent` hears wire changes and resets.
-PALLICOWX_API SgWxCadDialog *CreateCustomDialog(wxWindow *parent, SgDocument *document, const char *name,
-                                  CustomDlg::CustomEvent customEvent);
+// the window owns it. Its wire changes and resets reach the document's
+// custom-event listeners (and those of GetCustom().SubscribeCustomEvent).
+PALLICOWX_API SgWxCadDialog *CreateCustomDialog(wxWindow *parent, SgDocument *document, const char *name);

@@ -79,6 +79,11 @@ SgWxTextWrapperDialog::SgWxTextWrapperDialog(wxWindow *parent, std::unique_ptr<C
             return;
         }
         m_wrapper->OnTimer();
+        if (!m_wrapper->IsPlaying()) {
+            // The playback stopped itself (its text went).
+            m_timer.Stop();
+            m_play->SetLabel("Play");
+        }
         WriteControls();
     });
     // Closing stops the playback (the dialog switches undo back on).

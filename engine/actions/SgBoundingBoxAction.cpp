@@ -183,6 +183,8 @@ bool IsFinite(const Vec3f &p)
 
 void SgBoundingBoxAction::Extend(const Range<Vec3f> &box)
 {
+    if (m_pChosen && m_iInChosen == 0)
+        return;
     if (!IsFinite(box.GetMin()) || !IsFinite(box.GetMax())) {
         m_bSkippedNonFinite = true;
         return;
@@ -216,6 +218,8 @@ void SgBoundingBoxAction::Extend(const Range<Vec3f> &box)
 
 void SgBoundingBoxAction::Extend(const Vec3 &point)
 {
+    if (m_pChosen && m_iInChosen == 0)
+        return;
     const Mat4 &m = TransformElement::Get(m_pState);
     const Vec3 q = m.MultPoint(point);
     if (!IsFinite(q)) {
@@ -224,7 +228,8 @@ void SgBoundingBoxAction::Extend(const Vec3 &point)
     }
     if (!m_bHasBox) {
         const Vec3f lo(q);
-        m_Box.SetValue(lo, Vec3f(lo.x + kPointExtent, lo.y + kPointExtent, lo.z + kPointExtent));
+        const float pad = m_bTrueExtent ? 0.0f : kPointExtent;
+        m_Box.SetValue(lo, Vec3f(lo.x + pad, lo.y + pad, lo.z + pad));
         m_bHasBox = true;
         return;
     }
@@ -245,9 +250,10 @@ bool SgBoundingBoxAction::ApplyToPathList(const SgPathList &paths)
     return ok;
 }
 
-Range<Vec3f> SgBoundingBoxAction::CalcBoundingBox(const SgPath &path, bool *hasBox)
+Range<Vec3f> SgBoundingBoxAction::CalcBoundingBox(const SgPath &path, bool *hasBox, bool trueExtent)
 {
     SgBoundingBoxAction action;
+    action.m_bTrueExtent = trueExtent;
     if (!path.IsEmpty())
         action.ApplyToPath(path);
     if (hasBox)
@@ -288,8 +294,19 @@ void SgBoundingBoxAction::VisitSeparator(SgAction *action, SgNode *node)
 {
     if (!node->IsSelectable())
         return;
-    if (node->IsObject() && !Self(action)->MeasuresObject(node))
+    SgBoundingBoxAction *self = Self(action);
+    if (node->IsObject() && !self->MeasuresObject(node))
         return;
+    if (!self->m_pChosen || !self->m_pChosen->count(node)) {
+        node->DoAction(action);
+        return;
+    }
+    // Counted back on every way out, a throw included.
+    struct Inside {
+        int &depth;
+        explicit Inside(int &d) : depth(d) { ++depth; }
+        ~Inside() { --depth; }
+    } inside(self->m_iInChosen);
     node->DoAction(action);
 }
 
@@ -356,7 +373,7 @@ void SgBoundingBoxAction::VisitTorusKnot(SgAction *action, SgNode *node)
 void SgBoundingBoxAction::VisitCircle(SgAction *action, SgNode *node)
 {
     const double r = static_cast<SgCircle *>(node)->m_radius.Get(true);
-    Self(action)->Extend(CentredBox(r, r, kCircleHalfThickness));
+    Self(action)->Extend(CentredBox(r, r, Self(action)->m_bTrueExtent ? 0.0 : kCircleHalfThickness));
 }
 
 void SgBoundingBoxAction::VisitGenPolyLine(SgAction *action, SgNode *node)

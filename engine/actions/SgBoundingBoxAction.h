@@ -10,6 +10,7 @@
 // object scaled to nothing) is never overwritten by the next one.
 #include "engine/core/SgAction.h"
 #include "engine/core/SgPath.h"
+#include <unordered_set>
 #include "utilities/math/Range.h"
 #include "utilities/math/Vec3.h"
 #include "utilities/math/Vec3f.h"
@@ -35,6 +36,13 @@ class NODARA_API SgBoundingBoxAction : public SgAction {
     // Adds a point in the coordinates of the node being visited.
     void Extend(const Vec3 &point);
 
+    // Measures only what lies inside these objects, found in one pass over
+    // the graph the action is applied to: the box of thousands of selected
+    // objects without a walk from the root for each (a walk along a path
+    // passes every sibling on the way). Null measures everything; the set
+    // must outlive the apply.
+    void SetChosenObjects(const std::unordered_set<const SgNode *> *objects) { m_pChosen = objects; }
+
     // For each path in order: push the state, ApplyToPath, pop. The box
     // accumulates over all paths. False when one of them failed.
     bool ApplyToPathList(const SgPathList &paths);
@@ -50,8 +58,9 @@ class NODARA_API SgBoundingBoxAction : public SgAction {
     // The box of what the path leads to, in the coordinates of the path's
     // first node (the world box when it starts at the scene root): the role
     // the handle-box tool's box query plays for object alignment. `hasBox`,
-    // when given, tells whether anything was measured.
-    static Range<Vec3f> CalcBoundingBox(const SgPath &path, bool *hasBox = nullptr);
+    // when given, tells whether anything was measured; `trueExtent` measures
+    // as m_bTrueExtent says.
+    static Range<Vec3f> CalcBoundingBox(const SgPath &path, bool *hasBox = nullptr, bool trueExtent = false);
 
     // Visitors.
     static void VisitShape(SgAction *action, SgNode *node);
@@ -79,6 +88,13 @@ class NODARA_API SgBoundingBoxAction : public SgAction {
     bool m_bIncludeLinked = false;        // measure linked objects inside the target branch
     bool m_bIncludeLinkedTarget = false;  // measure the target's own end even when linked
     bool m_bSelectableOnly = false;       // leave out objects whose "selectMode" is 0
+    // Only what is there: a first point adds no kPointExtent (which would
+    // stay on the side of the box no later point reaches) and a circle is
+    // flat. Alignment measures so, to put a flat ring's plane exactly where
+    // it asks; the drawn box keeps the padding that gives it thickness.
+    bool m_bTrueExtent = false;
+    const std::unordered_set<const SgNode *> *m_pChosen = nullptr;
+    int m_iInChosen = 0;                  // chosen objects around the node visited
     SgPath m_ExtraPath;                   // kept for callers
 
 private:

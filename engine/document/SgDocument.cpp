@@ -793,14 +793,29 @@ void SgDocument::NotifySceneChanged(SgNode *node)
     m_events.Publish(event);
 }
 
-void SgDocument::NotifyCustomEvent(const std::string &text, int value)
+namespace {
+
+void PublishText(SgDocumentEvents &events, SgDocument *document, SgDocumentEventKind kind, const std::string &text,
+                 int value)
 {
     SgDocumentEvent event;
-    event.kind = SgDocumentEventKind::kCustomEvent;
-    event.document = this;
+    event.kind = kind;
+    event.document = document;
     event.text = text.c_str();
     event.code = value;
-    m_events.Publish(event);
+    events.Publish(event);
+}
+
+} // namespace
+
+void SgDocument::NotifyCustomEvent(const std::string &text, int value)
+{
+    PublishText(m_events, this, SgDocumentEventKind::kCustomEvent, text, value);
+}
+
+void SgDocument::NotifyEditDone(const std::string &text)
+{
+    PublishText(m_events, this, SgDocumentEventKind::kEditDone, text, 0);
 }
 
 void SgDocument::SetFieldEditCallback(FieldEditFn fn)

@@ -290,6 +290,8 @@ public:
     // Passes a text (and a number) to whoever hosts the document: the
     // custom-event listeners (kCustomEvent).
     void NotifyCustomEvent(const std::string &text, int value = 0);
+    // Tells the kEditDone listeners what an edit outside a command did.
+    void NotifyEditDone(const std::string &text);
 
     // What the document's dialogs remember from one opening to the next (the
     // texture browser's folder and file type), by name; empty until set. It

@@ -35,6 +35,9 @@ enum class SgDocumentEventKind : int {
     // A text for the host from a dialog or the scene's own logic (the custom
     // spline dialog's wire changes and resets); see SgDocument::NotifyCustomEvent.
     kCustomEvent,
+    // An edit made outside a command ended (a manipulator's drag); the text
+    // says what it did, for the status line ("Moved box", "Moved 40 objects").
+    kEditDone,
 };
 
 // The values a tool shows while it edits (see SgDocument::ReportFieldEdit).
@@ -63,7 +66,7 @@ struct NODARA_API SgDocumentEvent {
     // kFieldEdited.
     const SgFieldEdit *edit = nullptr;
     // kCustomEvent: the text (never null; valid while listeners run); its
-    // number is in `code`.
+    // number is in `code`. kEditDone: what the edit did.
     const char *text = nullptr;
 };
 
@@ -88,7 +91,7 @@ public:
     int GetListenerCount(SgDocumentEventKind kind) const;
 
 private:
-    static constexpr int kKindCount = static_cast<int>(SgDocumentEventKind::kCustomEvent) + 1;
+    static constexpr int kKindCount = static_cast<int>(SgDocumentEventKind::kEditDone) + 1;
     // One list per kind, on the listener lists every level uses.
     std::array<SgSubscribers<const SgDocumentEvent &>, kKindCount> m_lists;
 };

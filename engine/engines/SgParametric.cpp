@@ -74,6 +74,39 @@ void SgPMParam::setModelCurrentValue(const void *element, const void *whole)
 
 SgParametricModel::SgParametricModel(bool withTransform, bool withGroup) : SgObject(withTransform, withGroup) {}
 
+namespace {
+
+bool PathTo(const SgNode *root, const SgNode *target, std::vector<int> &at, int depth)
+{
+    if (root == target)
+        return true;
+    if (depth > 256)
+        return false;
+    if (root->IsGroup()) {
+        const std::vector<SgNode *> &children = static_cast<const SgGroup *>(root)->GetChildList();
+        for (size_t i = 0; i < children.size(); ++i) {
+            at.push_back(int(i));
+            if (children[i] && PathTo(children[i], target, at, depth + 1))
+                return true;
+            at.pop_back();
+        }
+    } else if (SgGroup *held = root->GetHeldGroup()) {
+        at.push_back(-1);
+        if (PathTo(held, target, at, depth + 1))
+            return true;
+        at.pop_back();
+    }
+    return false;
+}
+
+} // namespace
+
+bool SgParametricModel::PositionOf(const SgNode *node, std::vector<int> &at) const
+{
+    at.clear();
+    return node && PathTo(this, node, at, 0);
+}
+
 SgParametricModel::~SgParametricModel()
 {
     DxLispScript::undoScriptEngine(this);

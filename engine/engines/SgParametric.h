@@ -73,6 +73,11 @@ class NODARA_API SgParametricModel : public SgObject {
     void disconnect(const std::string &name);
     void disconnect(const std::string &name, SgField *field, int index);
     std::string GetParamsList() const;
+    // The child positions that lead from the model to `node` (-1 standing for
+    // the group a shape holds); false when the node is no part of the model.
+    // Formulas and parameters drive the model's own parts only: the model
+    // keeps bare pointers to their fields, which its parts outlive.
+    bool PositionOf(const SgNode *node, std::vector<int> &at) const;
     // The text without `c`, each double quote doubled (once when c is the quote).
     static std::string RemoveChar(const std::string &text, char c);
 

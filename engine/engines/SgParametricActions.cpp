@@ -42,31 +42,6 @@ void CopyParametricObject(SgAction *action, SgNode *node)
     self->m_pResult = guard.release();
 }
 
-// The child positions that lead from `root` to `target`, through groups and
-// the internal separators of shapes (-1 standing for the latter).
-bool PositionOf(SgNode *root, const SgNode *target, std::vector<int> &at, int depth = 0)
-{
-    if (root == target)
-        return true;
-    if (depth > 256)
-        return false;
-    if (root->IsGroup()) {
-        const std::vector<SgNode *> &children = static_cast<SgGroup *>(root)->GetChildList();
-        for (size_t i = 0; i < children.size(); ++i) {
-            at.push_back(int(i));
-            if (children[i] && PositionOf(children[i], target, at, depth + 1))
-                return true;
-            at.pop_back();
-        }
-    } else if (SgGroup *held = root->GetHeldGroup()) {
-        at.push_back(-1);
-        if (PositionOf(held, target, at, depth + 1))
-            return true;
-        at.pop_back();
-    }
-    return false;
-}
-
 SgNode *NodeAt(SgNode *root, const std::vector<int> &at)
 {
     SgNode *node = root;
@@ -92,7 +67,7 @@ SgField *FieldOfCopy(SgParametricModel *source, SgParametricModel *copy, SgField
 {
     auto *container = field ? dynamic_cast<SgNode *>(field->GetContainer()) : nullptr;
     std::vector<int> at;
-    if (!container || !PositionOf(source, container, at)) {
+    if (!container || !source->PositionOf(container, at)) {
         EngineReport("SgParametricModel: a formula or parameter of the copied model drives a field outside the "
                      "model; the copy leaves it out");
         return nullptr;

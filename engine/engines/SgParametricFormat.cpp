@@ -1,6 +1,7 @@
 // The "ParametricModel" and "ParametricObject" blocks of scene files.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/actions/SgOpenAction.h"
 #include "engine/actions/SgSaveAction.h"
@@ -162,10 +163,22 @@ bool Expect(Vrml1InStream &stream, const char *expected, const char *where)
 }
 
 // The field of a node that was read under the DEF name `id`.
-SgField *FindTarget(Vrml1InStream &stream, const std::string &id, const std::string &fieldName)
+// The named field of a node the text defined, when the node is a part of the
+// model; `outside` tells a node found elsewhere (said here) from one missing.
+SgField *FindTarget(Vrml1InStream &stream, const SgParametricModel *model, const std::string &id,
+                    const std::string &fieldName, bool &outside)
 {
+    outside = false;
     SgFieldMngr *container = stream.FindName(id);
-    return container ? container->GetFieldAddressByName(fieldName.c_str()) : nullptr;
+    SgField *field = container ? container->GetFieldAddressByName(fieldName.c_str()) : nullptr;
+    std::vector<int> at;
+    if (field && !model->PositionOf(dynamic_cast<SgNode *>(container), at)) {
+        outside = true;
+        stream.Report("The node " + id + " is not a part of the model; its field " + fieldName + " is not connected",
+                      "Warning");
+        return nullptr;
+    }
+    return field;
 }
 
 bool ReadFieldText(Vrml1InStream &stream, SgField *field)
@@ -210,7 +223,13 @@ bool ReadParamList(Vrml1InStream &stream, SgParametricModel *model)
             stream.Fail("The parameter " + name + " has no value");
             return false;
         }
-        const bool added = model->addParam(name, type, value->GetValuePtr(0, false));
+        // A second parameter of one name would replace the first and leave
+        // the nodes the first drove marked as driven, named in the next save
+        // though nothing drives them.
+        const bool twice = model->getParam(name) != nullptr;
+        if (twice)
+            stream.Report("The parameter " + name + " is given twice in the model; the second is skipped", "Warning");
+        const bool added = !twice && model->addParam(name, type, value->GetValuePtr(0, false));
         if (!Expect(stream, "[", where))
             return false;
         for (;;) {
@@ -223,7 +242,8 @@ bool ReadParamList(Vrml1InStream &stream, SgParametricModel *model)
             if (!ReadWord(stream, id, where) || !ReadWord(stream, fieldName, where) ||
                 !ReadWord(stream, separator, where))
                 return false;
-            SgField *field = FindTarget(stream, id, fieldName);
+            bool outside = false;
+            SgField *field = FindTarget(stream, model, id, fieldName, outside);
             const SgPMParam *param = added ? model->getParam(name) : nullptr;
             if (field && param && !param->Fits(field))
                 stream.Report("The parameter " + name + " cannot drive the field " + fieldName + " of " + id +
@@ -231,7 +251,7 @@ bool ReadParamList(Vrml1InStream &stream, SgParametricModel *model)
                               "Warning");
             else if (field && added)
                 model->connect(name, field, index);
-            else if (!field)
+            else if (!field && !outside)
                 stream.Report("Cannot connect to node field " + id + " " + fieldName, "Warning");
         }
     }
@@ -256,9 +276,10 @@ bool ReadFormulaList(Vrml1InStream &stream, SgParametricModel *model)
             return false;
         if (!ReadWord(stream, separator, where))
             return false;
-        if (SgField *field = FindTarget(stream, id, fieldName))
+        bool outside = false;
+        if (SgField *field = FindTarget(stream, model, id, fieldName, outside))
             model->addScript(field, text.c_str());
-        else
+        else if (!outside)
             stream.Report("Cannot find to node: " + id + " field: " + fieldName + " at line " + std::to_string(line),
                           "Warning");
     }
@@ -298,6 +319,7 @@ SgFieldMngr *ReadModel(Vrml1InStream &stream)
     const long long startLine = stream.GetLine();
     if (!Expect(stream, "{", where))
         return nullptr;
+    bool objectRead = false;
     std::string word;
     for (;;) {
         if (!ReadWord(stream, word, where))
@@ -305,7 +327,15 @@ SgFieldMngr *ReadModel(Vrml1InStream &stream)
         if (word == "}")
             break;
         bool ok = true;
-        if (word == "Object") {
+        if (word == "Object" && objectRead) {
+            // A second object part would put its parts beside the first's.
+            stream.Report("A second Object part in a ParametricModel block (skipped)", "Warning");
+            if (!stream.SkipBracketed()) {
+                stream.Fail("The file ends inside a ParametricModel block");
+                return nullptr;
+            }
+        } else if (word == "Object") {
+            objectRead = true;
             // The object part discards the model itself when it fails, by a
             // return or by an exception: the guard here must not do it again.
             if (!ReadObjectPart(stream, model)) {

@@ -10,6 +10,7 @@
 #include "engine/core/SgApplyAction.h"
 #include "engine/core/SgDocumentLink.h"
 #include "engine/actions/SgBoundingBoxAction.h"
+#include "engine/actions/SgGetTransformAction.h"
 #include "engine/actions/SgPickedPoint.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/core/SgKeyPoint.h"
@@ -57,6 +58,8 @@ void ApplyAllVisit(SgAction *action, SgNode *node, void *data)
     const int classId = node->GetClassID();
     if (classId != SgObject::ClassID() && !(apply.parametricObject && classId == apply.parametricObject))
         return;
+    if (node->IsTemporary())
+        return;
     if (classId == SgObject::ClassID()) {
         // A Boolean shown by its operands is edited through them, not as a whole.
         SgNode *boolean = static_cast<SgObject *>(node)->GetBoolean();
@@ -76,7 +79,9 @@ struct CollectData {
 
 void CollectObjects(SgAction *action, SgNode *node, void *data)
 {
-    if (node->GetClassID() == SgObject::ClassID())
+    // A temporary object (the selection's stand-in, one being drawn) is no
+    // scene content to select.
+    if (node->GetClassID() == SgObject::ClassID() && !node->IsTemporary())
         static_cast<CollectData *>(data)->paths.push_back(action->GetCurrentPath());
 }
 
@@ -109,6 +114,7 @@ SgSelectionHandler::ChangeBatch::~ChangeBatch()
     if (!m_handler.m_bSelectionChanged)
         return;
     m_handler.m_bSelectionChanged = false;
+    m_handler.UpdateStandIn();
     SgDocumentLink::SelectionChanged(m_handler.GetDocument());
 }
 
@@ -200,8 +206,9 @@ void SgSelectionHandler::DoSelect(SgPath path)
     m_bSelectionChanged = true;
     KeepSelectedAlive();
     // A tool per selected object costs its making and its drawing in every
-    // frame: past the bound, further objects are selected without one.
-    if (m_SelectedPaths.GetCount() <= kMaxSelectionTools)
+    // frame: past the bound, further objects are selected without one (and
+    // while the stand-in stands for the selection, none gets one).
+    if (!m_bStandInShown && m_SelectedPaths.GetCount() <= kMaxSelectionTools)
         RunMember(m_pfnSelection, path, m_iSelectionValue, m_iTransformToolFrame);
     MouseClickEvent(path, 0, 0);
 }
@@ -454,6 +461,139 @@ void SgSelectionHandler::LowestObject(SgPath &path, void *)
 {
     path.CutToObject(0, true, true);
     path.CutToRoot(0);
+}
+
+// ---- The stand-in of a large selection ----------------------------------------------------
+
+void SgSelectionHandler::UpdateStandIn()
+{
+    SgNode *father = GetFirstFather();
+    auto *parent = father && father->IsGroup() ? static_cast<SgGroup *>(father) : nullptr;
+    const bool wanted =
+        parent && m_pfnSelection == &SgSelectionHandler::TransformTool && m_SelectedPaths.GetCount() > kMaxSelectionTools;
+    // A stand-in left in a scene the handler has since left goes first.
+    if (wanted && m_bStandInShown && m_pStandIn->GetFirstFather() != parent)
+        HideStandIn();
+    if (wanted && !m_bStandInShown) {
+        // The objects that got their own manipulator on the way give it up.
+        int given = 0;
+        for (POSITION pos = m_SelectedPaths.GetFirst(); pos && given < kMaxSelectionTools; ++given) {
+            SgPath path = m_SelectedPaths.GetNext(pos);
+            RunMember(m_pfnDeselection, path, 0, 0);
+        }
+        ShowStandIn(parent);
+    } else if (wanted) {
+        CentreStandIn();
+    } else if (m_bStandInShown) {
+        HideStandIn();
+        // Within the bound, as DoSelect would have given them.
+        int given = 0;
+        for (POSITION pos = m_SelectedPaths.GetFirst(); pos && given < kMaxSelectionTools; ++given) {
+            SgPath path = m_SelectedPaths.GetNext(pos);
+            RunMember(m_pfnSelection, path, m_iSelectionValue, m_iTransformToolFrame);
+        }
+    }
+}
+
+void SgSelectionHandler::ShowStandIn(SgGroup *parent)
+{
+    if (!m_pStandIn) {
+        m_pStandIn = new SgObject(false, false);
+        m_pStandIn->DisableUndo();
+        m_pStandIn->SetTemporary(true);
+        m_pStandIn->SetName("Selection");
+        m_pStandIn->m_selectMode.Set(0);
+        // Its transform alone records undo: a drag's step moves it with the
+        // objects, so an undo puts it back with them.
+        m_pStandIn->GetTransform(true);
+    }
+    {
+        SgUndoRecordingPause pause(parent->GetDocument());
+        parent->AddChild(m_pStandIn.get());
+    }
+    m_bStandInShown = true;
+    CentreStandIn();
+    SgPath path;
+    path.Append(parent);
+    path.Append(m_pStandIn.get());
+    TransformTool(path, MoveToolClassID(), m_iTransformToolFrame);
+}
+
+void SgSelectionHandler::HideStandIn()
+{
+    m_bStandInShown = false;
+    SgNode *father = m_pStandIn->GetFirstFather();
+    if (!father || !father->IsGroup())
+        return;
+    SgPath path;
+    path.Append(father);
+    path.Append(m_pStandIn.get());
+    RemoveTool(path, 0, 0);
+    SgUndoRecordingPause pause(father->GetDocument());
+    static_cast<SgGroup *>(father)->DeleteChild(m_pStandIn.get());
+}
+
+std::vector<SgSelectionHandler::Carried> SgSelectionHandler::FindCarried(const SgTransform *moved)
+{
+    std::vector<Carried> carried;
+    for (POSITION at = m_SelectedPaths.GetFirst(); at;) {
+        SgPath path = m_SelectedPaths.GetNext(at);
+        path.CutToObject(0, true, false);
+        SgObject *object = AsSgObject(path.GetObject(true));
+        SgTransform *transform = object ? object->GetTransform(true) : nullptr;
+        if (!transform || transform == moved)
+            continue;
+        const Transform3 toWorld = SgGetTransformAction::PathMatrix(path);
+        if (toWorld.IsSingular())
+            continue;
+        carried.push_back({SgRef<SgTransform>(transform), transform->m_translation.Get(true), toWorld.Inverse()});
+    }
+    return carried;
+}
+
+void SgSelectionHandler::Carry(const std::vector<Carried> &carried, const Vec3 &worldDistance)
+{
+    for (const Carried &object : carried)
+        object.transform->m_translation.Set(object.start + object.fromWorld.TransformVector(worldDistance));
+}
+
+bool SgSelectionHandler::MoveStandIn(const Vec3 &translation)
+{
+    SgObject *standIn = GetStandIn();
+    if (!standIn)
+        return false;
+    SgTransform *transform = standIn->GetTransform(true);
+    // The stand-in stands in its parent, the scene's root: its frame is the world's.
+    const Vec3 distance = translation - transform->m_translation.Get(true);
+    Carry(FindCarried(transform), distance);
+    transform->m_translation.Set(translation);
+    return true;
+}
+
+void SgSelectionHandler::CentreStandIn()
+{
+    SgNode *parent = m_pStandIn->GetFirstFather();
+    if (!parent)
+        return;
+    std::unordered_set<const SgNode *> chosen;
+    for (POSITION pos = m_SelectedPaths.GetFirst(); pos;) {
+        if (SgObject *object = FindSelected(m_SelectedPaths.GetNext(pos)))
+            chosen.insert(object);
+    }
+    // One pass over the scene in the stand-in's own parent frame.
+    SgBoundingBoxAction measure;
+    measure.SetChosenObjects(&chosen);
+    measure.Apply(parent);
+    if (!measure.HasBox())
+        return;
+    const Range<Vec3f> &box = measure.m_Box;
+    const Vec3f &lo = box.GetMin();
+    const Vec3f &hi = box.GetMax();
+    const Vec3 centre((double(lo[0]) + hi[0]) * 0.5, (double(lo[1]) + hi[1]) * 0.5, (double(lo[2]) + hi[2]) * 0.5);
+    SgTransform *transform = m_pStandIn->GetTransform(true);
+    SgUndoRecordingPause pause(m_pStandIn->GetDocument());
+    if (!(transform->m_translation.Get(true) == centre))
+        transform->m_translation.Set(centre);
 }
 
 // ---- Selection and deselection callbacks -------------------------------------------------

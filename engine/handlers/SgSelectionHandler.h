@@ -17,15 +17,19 @@
 #include "engine/actions/SgSelectionHandlerInterface.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSubscribers.h"
+#include "utilities/math/Transform3.h"
+#include "utilities/math/Vec3.h"
 #include "engine/handlers/SgEventHandler.h"
 #include "engine/core/NodaraExport.h"
 
 class SgDrawStyle;
+class SgGroup;
 class SgMaterial;
 class SgObject;
 class SgPickedPoint;
 class SgSeparator;
 class SgTool;
+class SgTransform;
 struct Color;
 
 // An operation run on nodes by the apply family. With m_iRecurse 0 the
@@ -61,7 +65,9 @@ class NODARA_API SgSelectionHandler : public SgEventHandler, public SgSelectionH
     enum Policy : int { kByModifier = 0, kReplace = 1, kToggle = 2 };
     // The selection callback (a manipulator, a highlight) runs for the first
     // this many selected objects only, so that selecting thousands stays
-    // linear and their frames stay interactive.
+    // linear and their frames stay interactive. Past it, when the callback
+    // is the transform tool, the objects give up their manipulators to one
+    // stand-in at the selection's centre (see GetStandIn).
     static constexpr int kMaxSelectionTools = 16;
 
     using PathCB = void (*)(SgPath &path, void *data);
@@ -243,6 +249,30 @@ class NODARA_API SgSelectionHandler : public SgEventHandler, public SgSelectionH
     float GetManipulatorScale() const { return m_fManipulatorScale; }
     void SetManipulatorScale(float scale) { m_fManipulatorScale = scale; }
     SgNode *GetHeldManipulator() const { return m_pHeldManipulator.get(); }
+    // While more than kMaxSelectionTools objects are selected with the
+    // transform tool as the selection callback: the object that carries the
+    // one move tool of the whole selection, at the centre of its bounding
+    // box, beside the handler. Dragging it moves every selected object as
+    // one undo step. It is no scene content (never written, selected or
+    // collected); null while there is none.
+    SgObject *GetStandIn() const { return m_bStandInShown ? m_pStandIn.get() : nullptr; }
+    // A selected object that a move carries along: its transform, where the
+    // move found it, and how a distance in the world reads in its parent's
+    // frame.
+    struct Carried {
+        SgRef<SgTransform> transform;
+        Vec3 start;
+        Transform3 fromWorld;
+    };
+    // The selected objects a move of `moved` (a transform of one of them or
+    // the stand-in's) carries along: all the others.
+    std::vector<Carried> FindCarried(const SgTransform *moved);
+    // Each carried object goes the same distance in the world from where it started.
+    static void Carry(const std::vector<Carried> &carried, const Vec3 &worldDistance);
+    // The stand-in put at `translation` (in its parent's frame) takes every
+    // selected object along by the same distance, as a drag of its arrows
+    // does (the number strip's typed place). False without a stand-in.
+    bool MoveStandIn(const Vec3 &translation);
 
     // ---- What navigation asks of the handler ---------------------------------------------
     PathFixup GetPathFixup() const override { return m_fixup; }
@@ -260,6 +290,14 @@ private:
     void RunMember(MemberCB cb, SgPath &path, int a, int b);
     // Holds the nodes of the selected paths alive (see the header comment).
     void KeepSelectedAlive();
+    // Shows, moves or takes away the stand-in as the selection's size asks,
+    // and gives the selected objects back their own manipulators when it
+    // goes; run once when the outermost change batch ends.
+    void UpdateStandIn();
+    void ShowStandIn(SgGroup *parent);
+    void HideStandIn();
+    // Puts the stand-in at the centre of the selection's world box.
+    void CentreStandIn();
     // Open over each operation that may change the selection: the document
     // hears once, when the outermost one ends, if anything changed.
     class ChangeBatch {
@@ -299,4 +337,6 @@ private:
     int m_iTransformToolFrame = 0;
     float m_fManipulatorScale = 1.0f;
     std::vector<SgRef<SgNode>> m_keepAlive;
+    SgRef<SgObject> m_pStandIn;
+    bool m_bStandInShown = false;
 };

@@ -77,11 +77,16 @@ bool Tips(const SgPath &path, Vec3 &tip1, Vec3 &tip2)
 }
 
 // Whether the path's object has a place to align by: tips, or geometry
-// with a box. An empty box would give coordinates of +-3.4e38.
+// with a box (a single point's true box has no extent, yet is a place). An
+// unmeasured box would give coordinates of +-3.4e38.
 bool HasPlace(const SgPath &path)
 {
     Vec3 tip1, tip2;
-    return Tips(path, tip1, tip2) || !SgBoundingBoxAction::IsEmptyBox(SgAlign::GetBoundingBox(path));
+    if (Tips(path, tip1, tip2))
+        return true;
+    bool hasBox = false;
+    SgBoundingBoxAction::CalcBoundingBox(ToObject(path), &hasBox, true);
+    return hasBox;
 }
 
 bool Valid(int point, int axis)
@@ -93,7 +98,7 @@ bool Valid(int point, int axis)
 
 Range<Vec3f> SgAlign::GetBoundingBox(const SgPath &path)
 {
-    return SgBoundingBoxAction::CalcBoundingBox(ToObject(path));
+    return SgBoundingBoxAction::CalcBoundingBox(ToObject(path), nullptr, true);
 }
 
 Transform3 SgAlign::GetObjectMatrix(const SgPath &path)

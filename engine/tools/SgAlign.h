@@ -20,7 +20,8 @@ public:
 
     virtual ~SgAlign() = default;
 
-    // The world box of the path's object (the path starts at the scene root).
+    // The world box of the path's object (the path starts at the scene root),
+    // of its true extent: nothing added to points or flat circles.
     static Range<Vec3f> GetBoundingBox(const SgPath &path);
     // The object's own transform matrix (identity without a transform).
     static Transform3 GetObjectMatrix(const SgPath &path);

@@ -630,6 +630,17 @@ int SgTransformTool::OnMouseMove(SgHandleEventAction *action)
     return 0;
 }
 
+namespace {
+
+// Whether the drag's key point recorded a change: the last undo step is its.
+bool KeyPointRecorded(SgDocument *document, int keyPoint)
+{
+    const SgUndoInfo *last = document ? document->GetUndoInfo(document->GetUndoCursor()) : nullptr;
+    return last && keyPoint >= 0 && last->GetKeyPoint() == keyPoint;
+}
+
+} // namespace
+
 int SgTransformTool::OnLButtonUp(SgHandleEventAction *action)
 {
     if (m_iDragState != kDragging)
@@ -652,6 +663,8 @@ int SgTransformTool::OnLButtonUp(SgHandleEventAction *action)
     PlacePivotMarker();
     // The release's step and the end of the drag: one report.
     NotifyChange(ReportDocument(action), GetMode());
+    if (!click && KeyPointRecorded(document, keyPoint))
+        document->NotifyEditDone(DoneText());
     SgToolLink::Redraw(SgToolLink::Viewer(action), true);
     return click ? 0 : 1;
 }
@@ -672,10 +685,21 @@ int SgTransformTool::OnKeyDown(SgHandleEventAction *action)
     return 1;
 }
 
+std::string SgTransformTool::DoneText() const
+{
+    static const char *const kVerbs[] = {"Moved", "Turned", "Scaled"};
+    const int type = GetToolType();
+    const std::string verb = type >= 0 && type < 3 ? kVerbs[type] : "Changed";
+    const int count = EditedObjectCount();
+    const SgNode *object = m_ObjectPath.IsEmpty() ? nullptr : m_ObjectPath.GetNodes().back();
+    if (count == 1 && object && !object->GetName().empty())
+        return verb + " " + object->GetName();
+    return verb + " " + std::to_string(count) + (count == 1 ? " object" : " objects");
+}
+
 void SgTransformTool::RevertDrag(SgDocument *document, int keyPoint)
 {
-    const SgUndoInfo *last = document ? document->GetUndoInfo(document->GetUndoCursor()) : nullptr;
-    if (last && keyPoint >= 0 && last->GetKeyPoint() == keyPoint) {
+    if (KeyPointRecorded(document, keyPoint)) {
         document->RevertToLastKeyPoint(keyPoint);
         return;
     }
@@ -727,28 +751,18 @@ void SgMoveTool::FindCompanions()
     if (!selection || selection->GetSelCount() < 2)
         return;
     m_toWorld = SgGetTransformAction::PathMatrix(m_ObjectPath);
-    SgPathList &paths = selection->GetPathList();
-    for (POSITION at = paths.GetFirst(); at;) {
-        SgPath path = paths.GetNext(at);
-        path.CutToObject(0, true, false);
-        auto *object = dynamic_cast<SgObject *>(path.GetObject(true));
-        if (!object)
-            continue;
-        SgTransform *transform = object->GetTransform(true);
-        if (!transform || transform == GetTransform())
-            continue;
-        const Transform3 toWorld = SgGetTransformAction::PathMatrix(path);
-        if (toWorld.IsSingular())
-            continue;
-        m_companions.push_back({SgRef<SgTransform>(transform), transform->m_translation.Get(true), toWorld.Inverse()});
-    }
+    m_companions = selection->FindCarried(GetTransform());
+}
+
+int SgMoveTool::EditedObjectCount() const
+{
+    const SgNode *object = m_ObjectPath.IsEmpty() ? nullptr : m_ObjectPath.GetNodes().back();
+    return static_cast<int>(m_companions.size()) + (object && !object->IsTemporary() ? 1 : 0);
 }
 
 void SgMoveTool::MoveCompanions(const Vec3 &moved)
 {
-    const Vec3 world = m_toWorld.TransformVector(moved - m_startTranslation);
-    for (const Companion &companion : m_companions)
-        companion.transform->m_translation.Set(companion.start + companion.fromWorld.TransformVector(world));
+    SgSelectionHandler::Carry(m_companions, m_toWorld.TransformVector(moved - m_startTranslation));
 }
 
 void SgMoveTool::BeginDrag(SgHandleEventAction *action, int x, int y)

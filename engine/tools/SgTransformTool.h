@@ -10,10 +10,12 @@
 // not a click). Each drag is one undo step.
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/SgRef.h"
 #include "engine/handlers/SgRubberTool.h"
+#include "engine/handlers/SgSelectionHandler.h"
 #include "utilities/math/Range.h"
 #include "utilities/math/Rotation.h"
 #include "utilities/math/Transform3.h"
@@ -175,6 +177,11 @@ protected:
     // Puts the transform back as the press found it: the undo of the drag's
     // key point when it recorded, else the press's snapshot.
     void RevertDrag(SgDocument *document, int keyPoint);
+    // What a drag that changed something did, for the status line: "Moved
+    // box", "Turned box", "Moved 40 objects".
+    std::string DoneText() const;
+    // The objects a drag changes: the tool's own and those it carries along.
+    virtual int EditedObjectCount() const { return 1; }
     // Whether the tool's centre handle carries the object onto what lies
     // under the cursor (the move tool's does).
     virtual bool CanDragAndDrop() const { return false; }
@@ -243,6 +250,8 @@ protected:
     // place in the world.
     void NotifyChange(SgDocument *document, int mode) override;
     int GetToolType() const override { return 0; }
+    // The selection's stand-in is no object of the scene: only what it carries counts.
+    int EditedObjectCount() const override;
 
     Vec3 m_axis;
     double m_dStartParameter = 0.0;
@@ -250,16 +259,10 @@ protected:
 
 private:
     // The other selected objects, which a drag carries along by the same
-    // distance in the world: their transforms, where they started and the
-    // matrix from the world into their parents' frames.
-    struct Companion {
-        SgRef<SgTransform> transform;
-        Vec3 start;
-        Transform3 fromWorld;
-    };
+    // distance in the world.
     void FindCompanions();
     void MoveCompanions(const Vec3 &moved);
-    std::vector<Companion> m_companions;
+    std::vector<SgSelectionHandler::Carried> m_companions;
     Transform3 m_toWorld;
 };
 

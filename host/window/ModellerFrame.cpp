@@ -26,6 +26,7 @@
 #include "facade/SceneFiles.h"
 #include "facade/Shortcuts.h"
 #include "facade/CommandStatus.h"
+#include "facade/HostEvents.h"
 #include "platform/controls/SgVectorFieldModel.h"
 #include "platform/wx/SgWxControls.h"
 #include "platform/wx/SgWxGLWindow.h"
@@ -80,6 +81,8 @@ ModellerFrame::ModellerFrame(const wxString &title, drevon::CDrevon *facade)
     });
     // A toolbar click says what it did where a menu command does.
     m_ctrl->SetCommandReportListener([this](const std::string &text) { ShowStatus(text); });
+    // So does a drag of a manipulator, which is no command.
+    m_editDone = m_facade->GetHostEvents().SubscribeEditDone([this](const std::string &text) { ShowStatus(text); });
     m_workProgress = SgSubscribeProgress([this](const SgProgressReport &report) {
         if (report.kind == SgProgressKind::Work)
             ShowWorkProgress(report);
@@ -109,8 +112,9 @@ ModellerFrame::~ModellerFrame()
     // The editor's controls outlive this body; they stop using the facade's
     // numbers now.
     m_fieldEditorShown.Reset();
+    m_editDone.Reset();
+    m_fieldEditorTaken.Reset();
     if (m_fieldEditor) {
-        m_fieldEditor->SetChangeCallback(nullptr);
         for (int i = 0; CNumSpinCtrl *spin = m_fieldEditor->GetNumSpin(i); ++i)
             spin->UseModel(nullptr);
     }
@@ -223,7 +227,7 @@ void ModellerFrame::BuildFieldEditor()
         return;
     const int height = m_fieldEditor->GetNumSpin(0) ? m_fieldEditor->GetNumSpin(0)->GetSize().y : 22;
     m_fieldPanel->SetMinSize(wxSize(m_fieldEditor->GetShownWidth() + 4, height + 2));
-    m_fieldEditor->SetChangeCallback([this] { OnFieldEditorTaken(); });
+    m_fieldEditorTaken = m_fieldEditor->SubscribeChange([this] { OnFieldEditorTaken(); });
     // The view, not the strip, has the keys when the window comes up (the
     // toolkit gives the focus to the first child that takes it): an edit
     // takes the focus only once it is clicked.

@@ -104,5 +104,8 @@ private:
     // editor without a change writes nothing.
     std::vector<double> m_fieldNumbers;
     drevon::HostSubscription m_fieldEditorShown;
+    drevon::HostSubscription m_editDone;
+    // The numbers the user takes in the strip.
+    SgSubscription m_fieldEditorTaken;
     SgSubscription m_workProgress;
 };

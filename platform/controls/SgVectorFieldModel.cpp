@@ -28,6 +28,7 @@ SgVectorFieldModel::SgVectorFieldModel(int count, const char *const *names)
         if (i == kAngleRow)
             row.spin.SetUnitFactor(kDegreesPerRadian);
         row.spin.SetPos(0.0);
+        row.spin.SetAfterChange([this, i](SgNumSpinModel *) { m_taken.Notify(i); });
         row.shown = i < kShownRows;
     }
     Layout();

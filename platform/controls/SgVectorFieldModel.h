@@ -11,11 +11,13 @@
 //
 // The toolkit view (platform/wx/VectorFieldUI) makes one label, edit and spin
 // per row at the rectangles given here.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/controls/SgNumSpinModel.h"
 #include "platform/PlatformExport.h"
+#include "platform/SgSubscribers.h"
 
 class PLATFORM_API SgVectorFieldModel {
 public:
@@ -28,6 +30,7 @@ public:
     };
     struct Row {
         std::string name;
+        // Its after-change notice is the strip's (SubscribeTaken).
         SgNumSpinModel spin;
         Box label;
         Box edit;
@@ -58,6 +61,14 @@ public:
     // Renames a row's label (null: empty); the labels' room follows the names.
     void SetParamName(int index, const char *name);
 
+    // The user took a number in a row (Enter, focus lost, an arrow click;
+    // a refused text too, the row keeping its value): every listener hears
+    // the row, each while its token lives. SetVector is no such notice.
+    [[nodiscard]] SgSubscription SubscribeTaken(std::function<void(int row)> listener)
+    {
+        return m_taken.Subscribe(std::move(listener));
+    }
+
     // What is being edited: up to four fields of the owner's, opaque here.
     static constexpr int kFieldSlots = 4;
     void SetCurrentField(void *field, int slot);
@@ -68,4 +79,5 @@ private:
 
     std::vector<Row> m_rows;
     void *m_fields[kFieldSlots] = {};
+    SgSubscribers<int> m_taken;
 };

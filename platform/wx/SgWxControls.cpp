@@ -318,14 +318,11 @@ void VectorFieldUI::ShowModel()
     ShowRows();
 }
 
-void VectorFieldUI::SetChangeCallback(std::function<void()> changed)
+SgSubscription VectorFieldUI::SubscribeChange(std::function<void()> changed)
 {
-    for (int i = 0; i < m_pModel->GetRowCount(); ++i) {
-        SgNumSpinModel::Notify notify;
-        if (changed)
-            notify = [changed](SgNumSpinModel *) { changed(); };
-        m_pModel->GetRow(i)->spin.SetAfterChange(std::move(notify));
-    }
+    if (!changed)
+        return {};
+    return m_pModel->SubscribeTaken([changed = std::move(changed)](int) { changed(); });
 }
 
 int VectorFieldUI::GetShownWidth()

@@ -134,9 +134,10 @@ public:
     // Shows the model's rows, names and values again after its keeper
     // changed them.
     void ShowModel();
-    // Runs after the user took a number (Enter, focus lost, an arrow click)
-    // in any row; null: nothing runs.
-    void SetChangeCallback(std::function<void()> changed);
+    // The user took a number (Enter, focus lost, an arrow click) in any
+    // row: every listener hears, each while its token lives (the model's
+    // SubscribeTaken, which a view of a kept model shares with its keeper).
+    [[nodiscard]] SgSubscription SubscribeChange(std::function<void()> changed);
     // The right end of the last shown row, in the parent's pixels.
     int GetShownWidth();
 

@@ -14,6 +14,7 @@
 #include "engine/core/SgHandleTable.h"
 #include "platform/Notifier.h"
 #include "platform/SgDiagHandler.h"
+#include "facade/SceneAccess.h"
 #include "tests/control/ControlTestSupport.h"
 
 using namespace fennix;

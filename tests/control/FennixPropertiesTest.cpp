@@ -6,6 +6,7 @@
 #include "control/FennixControl.h"
 #include "platform/Settings.h"
 #include "platform/SgDiagHandler.h"
+#include "facade/SceneFiles.h"
 #include "tests/control/ControlTestSupport.h"
 
 using namespace fennix;

@@ -7,6 +7,7 @@
 
 #include "dialogs/CLayersDlg.h"
 #include "engine/SgNodara.h"
+#include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
 #include "engine/handlers/SgSelectionHandler.h"
@@ -197,6 +198,35 @@ TEST_F(CLayersDlgTest, AnObjectDeletedFromTheSceneLeavesNoDanglingRecord)
 } // namespace
 
 namespace {
+
+// A main-window undo takes an object away while its row is listed: hiding
+// or renaming it there says so, changes nothing of the object that went,
+// and the list is read again from the scene.
+TEST_F(CLayersDlgTest, HidingOrRenamingAnObjectThatWentIsSaidAndTheListIsReadAgain)
+{
+    for (const bool rename : {false, true}) {
+        SCOPED_TRACE(rename ? "rename" : "hide");
+        Item layer = dialog.GetList().GetLayerItem(0);
+        model.Expand(layer, Model::kExpand);
+        Item object = model.GetChildItem(layer);
+        ASSERT_EQ(model.GetItemText(object), named->GetName());
+        SgRef<SgObject> went(named);
+        document.GetRoot()->DeleteChild(named);  // as an undo of its creation
+        SgDiagCapture capture;
+        if (rename) {
+            ASSERT_TRUE(model.EditLabel(object, 0));
+            model.EndEditLabel(std::string("crate"));
+        } else {
+            Click(object, 3);
+        }
+        EXPECT_NE(capture.GetText().find("gone"), std::string::npos) << capture.GetText();
+        EXPECT_EQ(went->m_hide.Get(false), 0);
+        EXPECT_EQ(went->GetName(), "box");
+        EXPECT_EQ(Texts(dialog.GetList().GetLayerItem(0)), std::vector<std::string>{"Object"});
+        named = AddObject("box");
+        dialog.OnRefresh();
+    }
+}
 
 TEST_F(CLayersDlgTest, ANewSceneEmptiesTheListOfItsObjects)
 {

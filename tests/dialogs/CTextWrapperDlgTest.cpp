@@ -15,6 +15,7 @@
 #include "engine/nodes/object/SgObject.h"
 #include "solids/Solvane.h"
 #include "solids/modifiers/SgPathModifier.h"
+#include "platform/SgDiagHandler.h"
 
 namespace {
 
@@ -130,4 +131,46 @@ TEST_F(CTextWrapperDlgTest, PlaybackAdvancesByDeltaWrapsAbove12AndStopsUndo)
     dialog.OnOK();
     EXPECT_FALSE(dialog.IsPlaying());
     EXPECT_TRUE(document.IsUndoRecording());
+}
+
+// The main window's Ctrl+Z takes the text object the dialog placed out of
+// the scene: a check, the profile button, a new text or a playback tick then
+// says so and changes nothing of the object that went; playing stops.
+TEST_F(CTextWrapperDlgTest, TheTextTakenAwayUnderTheDialogIsSaid)
+{
+    struct Edit {
+        const char *name;
+        void (*run)(CTextWrapperDlg &);
+    };
+    const Edit edits[] = {
+        {"check", [](CTextWrapperDlg &d) { d.SetCheck(CTextWrapperDlg::kPath, true); d.OnChecksOrPhase(); }},
+        {"profile", [](CTextWrapperDlg &d) { d.OnProfile(); }},
+        {"text", [](CTextWrapperDlg &d) { d.OnTextChanged("gone away"); }},
+        {"tick", [](CTextWrapperDlg &d) { d.OnPlay(); d.OnTimer(); }},
+    };
+    for (const Edit &edit : edits) {
+        SCOPED_TRACE(edit.name);
+        CTextWrapperDlg dialog(&document);
+        {
+            CCadDlg::Acting acting(dialog);
+            dialog.OnInitDialog();
+        }
+        const SgRef<SgObject> placed(dialog.GetTextObject());
+        const int profile = CTextWrapperDlg::GetProfileIndex();
+        const double phase = dialog.GetModifier()->m_phase.Get(true);
+        document.GetRoot()->DeleteChild(placed.get());  // as an undo of its placing
+        SgDiagCapture capture;
+        {
+            CCadDlg::Acting acting(dialog);
+            edit.run(dialog);
+        }
+        EXPECT_NE(capture.GetText().find("gone"), std::string::npos) << capture.GetText();
+        EXPECT_EQ(dialog.GetModifier()->m_pathFunc.Get(false), nullptr) << "a path given to a text that went";
+        EXPECT_EQ(dialog.GetModifier()->m_phase.Get(true), phase);
+        EXPECT_EQ(CTextWrapperDlg::GetProfileIndex(), profile);
+        EXPECT_EQ(dialog.GetTextNode()->m_text.Get(true), dialog.GetText());
+        EXPECT_NE(dialog.GetText(), "gone away");
+        EXPECT_FALSE(dialog.IsPlaying()) << "still playing a text that went";
+        dialog.OnCancel();
+    }
 }

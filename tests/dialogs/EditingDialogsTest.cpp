@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgAnimationMngr.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/geometry/SgSpline.h"
@@ -334,6 +336,41 @@ TEST_F(EditingDialogsTest, ALightTakenAwayUnderTheDialogIsSaidAndReadAgain)
     dialog.OnOK();
 }
 
+// Another kind of light is one change: one Ctrl+Z in the main window gives
+// the object its former light back, never leaves it without one, and the
+// dialog's next edit says so and reaches the light that is back.
+TEST_F(EditingDialogsTest, OneUndoTakesBackAChangeOfKindAndTheDialogFollows)
+{
+    SgObject *lamp = Box(Vec3(0, 0, 0));
+    SgLight *former = lamp->AddLight(nullptr, SgDirLight::ClassID());
+    ASSERT_NE(former, nullptr);
+    Selection()->Select(lamp, 0);
+    CLightDlg dialog(&document);
+    {
+        CCadDlg::Acting acting(dialog);
+        dialog.OnInitDialog();
+        dialog.OnLight(CLightDlg::kSpot);
+    }
+    ASSERT_EQ(CLightDlg::GetLightID(lamp->GetLight()), CLightDlg::kSpot);
+    Selection()->DeselectAll();
+    document.Undo();  // the main window's Ctrl+Z
+    EXPECT_EQ(lamp->GetLight(), former) << "one undo left the object without its former light";
+    Selection()->Select(lamp, 0);
+    SgDiagCapture capture;
+    {
+        CCadDlg::Acting acting(dialog);
+        dialog.SetIntensity(40);
+    }
+    EXPECT_NE(capture.GetText().find("gone"), std::string::npos) << capture.GetText();
+    EXPECT_EQ(dialog.GetActiveID(), CLightDlg::kDirectional);
+    {
+        CCadDlg::Acting acting(dialog);
+        dialog.SetIntensity(40);
+    }
+    EXPECT_FLOAT_EQ(former->m_intensity.Get(), 0.4f);
+    dialog.OnOK();
+}
+
 // The light the dialog makes is the first view's light, and counted there:
 // undone and forgotten by the history, it is still a live light the view
 // names. Cancel gives the view back the light it had at the opening.
@@ -444,6 +481,56 @@ TEST_F(EditingDialogsTest, AlignmentUsesTheGeometryOnlyNotWhatIsHungIntoTheObjec
     }
 }
 
+// The bundled sample's box (a cube of points +-1 turned 30 degrees about
+// y, so its world box reaches 0.5 + cos 30 on either side in z) aligned in
+// z to its ring, a flat circle at z = -4: whichever point is chosen, the
+// flat ring's every point lies at -4, and the box's extent is that of its
+// points, with nothing added for a box of no thickness.
+TEST_F(EditingDialogsTest, AlignmentToAFlatRingUsesTheTrueExtentOfBoth)
+{
+    std::ifstream sample(FENNIX_TEST_DATA "/sample_scene.kvrx");
+    ASSERT_TRUE(sample.good());
+    ASSERT_EQ(document.ReadFileStream(sample, "sample_scene.kvrx", true), SgDocumentFiles::kReadDone);
+    auto named = [&](const char *name) -> SgObject * {
+        SgSeparator *root = document.GetRoot();
+        for (int i = 0; i < root->GetNumChildren(); ++i) {
+            if (root->GetChild(i)->GetName() == name)
+                return AsSgObject(root->GetChild(i));
+        }
+        return nullptr;
+    };
+    SgObject *box = named("box");
+    SgObject *ring = named("ring");
+    ASSERT_TRUE(box && ring);
+    const double half = 0.5 + std::sqrt(3.0) / 2;
+    const struct {
+        const char *name;
+        int point;
+        int reference;
+        double z;
+    } cases[] = {{"minimum", CAlignDlg::kMinimum, CAlignDlg::kDefault, -4 + half},
+                 {"centre", CAlignDlg::kCenter, CAlignDlg::kDefault, -4},
+                 {"maximum", CAlignDlg::kMaximum, CAlignDlg::kDefault, -4 - half},
+                 {"pivot", CAlignDlg::kPivot, CAlignDlg::kDefault, -4},
+                 {"centre to the ring's maximum", CAlignDlg::kCenter, CAlignDlg::kMaximum, -4},
+                 {"minimum to the ring's minimum", CAlignDlg::kMinimum, CAlignDlg::kMinimum, -4 + half}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Selection()->DeselectAll();
+        Selection()->Select(box, 0);
+        Selection()->Select(ring, 0);
+        CAlignDlg dialog(&document);
+        CCadDlg::Acting acting(dialog);
+        dialog.SetSelectionList(Selection()->GetPathList());
+        dialog.OnInitDialog();
+        dialog.SetObjectsPoint(c.point);
+        dialog.SetReferencePoint(c.reference);
+        dialog.SetPosition(2, true);
+        EXPECT_NEAR(box->GetMove().z, c.z, 1e-6);
+        dialog.OnCancel();
+    }
+}
+
 TEST_F(EditingDialogsTest, AlignmentOrientationAxisIsMinusOneForSeveralAndOneObjectAlignsNothing)
 {
     SgObject *moved = Box(Vec3(0, 0, 0));
@@ -469,6 +556,38 @@ TEST_F(EditingDialogsTest, AlignmentOrientationAxisIsMinusOneForSeveralAndOneObj
     alone.SetOrientation(2, true);
     EXPECT_NEAR(moved->GetMove().x, before.x, 1e-9);
     alone.OnOK();
+}
+
+// The main window's Ctrl+Z takes away an object the open alignment dialog
+// aligns, or its reference: a check then says so and moves nothing, neither
+// the object that went nor the others by a reference no longer there.
+TEST_F(EditingDialogsTest, AnObjectOrReferenceTakenAwayUnderTheAlignmentIsSaid)
+{
+    for (const bool referenceGoes : {false, true}) {
+        SCOPED_TRACE(referenceGoes ? "reference gone" : "object gone");
+        SgRef<SgObject> moved(Box(Vec3(0, 0, 0)));
+        SgRef<SgObject> reference(Box(Vec3(10, 0, 0)));
+        Selection()->DeselectAll();
+        Selection()->Select(moved.get(), 0);
+        Selection()->Select(reference.get(), 0);
+        CAlignDlg dialog(&document);
+        {
+            CCadDlg::Acting acting(dialog);
+            dialog.SetSelectionList(Selection()->GetPathList());
+            dialog.OnInitDialog();
+        }
+        Selection()->DeselectAll();
+        document.GetRoot()->DeleteChild(referenceGoes ? reference.get() : moved.get());  // as an undo of its creation
+        SgDiagCapture capture;
+        {
+            CCadDlg::Acting acting(dialog);
+            dialog.SetPosition(0, true);
+        }
+        EXPECT_NE(capture.GetText().find("gone"), std::string::npos) << capture.GetText();
+        EXPECT_NEAR(moved->GetMove().x, 0.0, 1e-9) << "aligned although the dialog's objects went";
+        dialog.OnOK();
+        document.GetRoot()->DeleteChild(referenceGoes ? moved.get() : reference.get());
+    }
 }
 
 // ---- Animation -------------------------------------------------------------------------------
@@ -599,6 +718,27 @@ TEST_F(EditingDialogsTest, FontApplyGivesTheSelectedObjectItsOwnFontAndOkEditsTh
     EXPECT_EQ(own->m_style.Get() & SgFont::kBold, SgFont::kBold);
     dialog.OnOK();
     EXPECT_EQ(document.GetDefaultFont()->m_name.Get(), "Serif");
+}
+
+// OK loads the chosen font into the font the dialog read: when a main-window
+// undo took that font away with its object, OK says so and writes nothing.
+TEST_F(EditingDialogsTest, AFontTakenAwayUnderTheFontDialogIsSaid)
+{
+    SgRef<SgObject> text(Box(Vec3(0, 0, 0)));
+    auto *own = new SgFont;
+    own->m_name.Set("Mono");
+    text->AddPropertyNode(own, true);
+    Selection()->Select(text.get(), 0);
+    CFontDlg dialog(&document);
+    dialog.OnInitDialog();
+    ASSERT_EQ(dialog.GetEditedFont(), own);
+    Selection()->DeselectAll();
+    document.GetRoot()->DeleteChild(text.get());  // as an undo of its creation
+    dialog.SetFace("Serif");
+    SgDiagCapture capture;
+    dialog.OnOK();
+    EXPECT_NE(capture.GetText().find("gone"), std::string::npos) << capture.GetText();
+    EXPECT_EQ(own->m_name.Get(), "Mono") << "written into a font that went";
 }
 
 // "Choose Color..." asks the colour chooser the host installs, starting at

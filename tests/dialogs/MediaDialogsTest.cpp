@@ -20,10 +20,13 @@
 #include "dialogs/MovieDlg.h"
 #include "engine/SgNodara.h"
 #include "engine/core/SgAction.h"
+#include "engine/core/SgKeyPoint.h"
+#include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgTField.h"
 #include "engine/document/SgDocument.h"
 #include "platform/Notifier.h"
+#include "platform/SgDiagHandler.h"
 #include "platform/SgChoosers.h"
 #include "tests/dialogs/SplineSceneNodes.h"
 #include "utilities/image/PngWriter.h"
@@ -83,11 +86,56 @@ TEST_F(CustomDlgTest, ReadsTheSceneAndMarginsOf10GiveAv01Bv09AndLength08A)
     EXPECT_NEAR(params->av.Get(true), 0.1, 1e-12) << "a closed dialog writes nothing";
 }
 
-TEST_F(CustomDlgTest, WireTypeAnnouncesOnlyAChangeAndResetSendsR)
+// The scene's spline nodes go from under the open dialog (a main-window
+// undo keeps them in its history, a new scene frees them): neither the
+// timer nor a margin reaches what went, a margin says so, and nodes of the
+// same names that come back are found and shown.
+TEST_F(CustomDlgTest, SplineNodesTakenAwayUnderTheDialogAreSaidAndFoundAgain)
 {
-    std::vector<std::string> events;
     CustomDlg dialog(&document, "L1");
-    dialog.SetCustomEventCallback([&](const std::string &event, int) { events.push_back(event); });
+    dialog.OnInitDialog();
+    dialog.SetMargins(10, 10);
+    const SgRef<SgSplineParamsTest> went(params);
+    document.GetRoot()->DeleteChild(params);
+    {
+        SgUndoRecordingPause freed(&document);  // nothing keeps the length node
+        document.GetRoot()->DeleteChild(length);
+    }
+    dialog.OnTimer();
+    SgDiagCapture capture;
+    dialog.SetMargins(30, 30);
+    EXPECT_NE(capture.GetText().find("gone"), std::string::npos) << capture.GetText();
+    EXPECT_NEAR(went->av.Get(true), 0.1, 1e-12) << "written into spline parameters that went";
+    EXPECT_FALSE(dialog.IsBound());
+    EXPECT_EQ(dialog.GetLength(), 0.0);
+
+    auto *again = new SgSplineParamsTest;
+    again->SetName("SplineParamsL1");
+    again->av = 0.4;
+    again->bv = 0.5;
+    auto *longer = new SgSplineLenTest;
+    longer->SetName("SplineLenL1");
+    longer->a = 10.0;
+    document.GetRoot()->AddChild(again);
+    document.GetRoot()->AddChild(longer);
+    dialog.OnTimer();
+    EXPECT_TRUE(dialog.IsBound());
+    EXPECT_NEAR(dialog.GetLeftMargin(), 40.0, 1e-9);
+    EXPECT_NEAR(dialog.GetRightMargin(), 50.0, 1e-9);
+    EXPECT_NEAR(dialog.GetLength(), 0.1 * 10.0, 1e-9);
+    dialog.SetMargins(20, 20);
+    EXPECT_NEAR(again->av.Get(true), 0.2, 1e-12);
+    dialog.OnOK();
+}
+
+TEST_F(CustomDlgTest, WireTypeAnnouncesOnlyAChangeAndResetSendsRToEveryListener)
+{
+    std::vector<std::string> events, others;
+    CustomDlg dialog(&document, "L1");
+    SgSubscription first =
+        dialog.SubscribeCustomEvent([&](const std::string &event, int) { events.push_back(event); });
+    SgSubscription second =
+        dialog.SubscribeCustomEvent([&](const std::string &event, int) { others.push_back(event); });
     dialog.OnInitDialog();
     dialog.OnWireType(2);
     EXPECT_TRUE(events.empty()) << "the wire type already chosen";
@@ -96,6 +144,11 @@ TEST_F(CustomDlgTest, WireTypeAnnouncesOnlyAChangeAndResetSendsR)
     EXPECT_EQ(params->d.Get(true), 1.0) << "the field after c";
     dialog.OnReset();
     EXPECT_EQ(events, (std::vector<std::string>{"L1", "rL1"}));
+    EXPECT_EQ(others, events) << "every listener hears";
+    second.Reset();
+    dialog.OnReset();
+    EXPECT_EQ(events.size(), 3u);
+    EXPECT_EQ(others.size(), 2u) << "a listener whose token went";
 }
 
 // The host that opened the dialog through the facade sets no callback of its
@@ -555,6 +608,85 @@ TEST_F(TextureSelection, ObjectsTakenAwayUnderTheDialogAreSaid)
     dialog.OnRotation(45);
     EXPECT_NE(capture.GetText().find("gone"), std::string::npos) << capture.GetText();
     EXPECT_EQ(transform->m_rotation.Get(true), rotation) << "written into a transform that went";
+}
+
+// The main window's Ctrl+Z takes back the texture the open dialog placed, or
+// the objects themselves: every kind of edit (a transform value, an image,
+// Add Layer, Delete, Default) then says so and writes into none of the
+// nodes that went. With the objects still there the dialog reads their
+// units again, and the next edit reaches what the scene shows.
+TEST_F(TextureSelection, EveryEditAfterItsTextureOrObjectsWentIsSaid)
+{
+    struct Edit {
+        const char *name;
+        void (*run)(CTextureDlg &);
+    };
+    const Edit edits[] = {
+        {"rotation", [](CTextureDlg &d) { d.OnRotation(45); }},
+        {"image", [](CTextureDlg &d) { d.PreviewItem(1); }},
+        {"add layer", [](CTextureDlg &d) { d.OnAddLayer(); }},
+        {"delete", [](CTextureDlg &d) { d.OnDelete(); }},
+        {"default", [](CTextureDlg &d) { d.OnDefault(); }},
+    };
+    for (const bool objectsGo : {false, true}) {
+        for (const Edit &edit : edits) {
+            SCOPED_TRACE(std::string(edit.name) + (objectsGo ? ", objects gone" : ", texture undone"));
+            SgRef<SgObject> held[2] = {SgRef<SgObject>(objects[0]), SgRef<SgObject>(objects[1])};
+            CTextureDlg dialog(&document);
+            {
+                CCadDlg::Acting acting(dialog);
+                dialog.SetPathList(document.GetSelectionHandler()->GetPathList());
+                dialog.InitTextureSelection(0);
+                dialog.RefreshListCtrl();
+                ASSERT_TRUE(dialog.WaitForFill(60000));
+                ASSERT_TRUE(dialog.PreviewItem(0));
+                dialog.OnRotation(10);
+            }
+            const TextureBundle::Unit unit = dialog.GetUnit(0);
+            const SgRef<SgTexture2Transform> transform(unit.transform);
+            const SgRef<SgTexture2D> texture(unit.texture);
+            if (objectsGo) {
+                document.GetSelectionHandler()->DeselectAll();
+                for (SgObject *object : objects)
+                    document.GetRoot()->DeleteChild(object);
+            } else {
+                document.Undo();  // the main window's Ctrl+Z: the dialog's texture goes
+                ASSERT_LT(objects[0]->IndexOf(texture.get()), 0);
+            }
+            const std::string image = texture->m_filename.Get(true).GetPath();
+            const double rotation = transform->m_rotation.Get(true);
+            const int children = objects[0]->GetNumChildren();
+            SgDiagCapture capture;
+            {
+                CCadDlg::Acting acting(dialog);
+                edit.run(dialog);
+            }
+            EXPECT_NE(capture.GetText().find("gone"), std::string::npos) << capture.GetText();
+            EXPECT_EQ(transform->m_rotation.Get(true), rotation) << "written into a transform that went";
+            EXPECT_EQ(texture->m_filename.Get(true).GetPath(), image) << "an image put on a texture that went";
+            if (objectsGo) {
+                EXPECT_EQ(objects[0]->GetNumChildren(), children) << "units changed on an object that went";
+            } else {
+                // Read again: the next edit reaches the object's unit.
+                CCadDlg::Acting acting(dialog);
+                dialog.OnRotation(30);
+                auto *shown = dynamic_cast<SgTexture2Transform *>(
+                    objects[0]->FindPropertyNode(SgTexture2Transform::ClassID()));
+                ASSERT_NE(shown, nullptr);
+                EXPECT_NEAR(shown->m_rotation.Get(true), 30 * 0.017453292519943295, 1e-9);
+            }
+            {
+                CCadDlg::Acting acting(dialog);
+                dialog.OnCancel();
+            }
+            document.GetSelectionHandler()->DeselectAll();
+            for (SgObject *object : objects)
+                if (document.GetRoot()->IndexOf(object) < 0)
+                    document.GetRoot()->AddChild(object);
+            for (SgObject *object : objects)
+                document.GetSelectionHandler()->Select(object, 0);
+        }
+    }
 }
 
 TEST_F(TextureSelection, OkKeepsTheImageAndAddLayerAndDeleteChangeTheUnits)

@@ -5,11 +5,15 @@
 
 #include "engine/core/SgPath.h"
 #include "engine/core/SgSeparator.h"
+#include "engine/document/SgDocument.h"
+#include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgSphere.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "platform/controls/SgVectorFieldModel.h"
+#include "facade/FieldEditing.h"
+#include "facade/SceneAccess.h"
 #include "tests/facade/FacadeTestSupport.h"
 
 using namespace facadetest;
@@ -271,6 +275,41 @@ TEST_F(AccessTest, TheStripInTheObjectsFrameMovesItsPivotToTheTypedPoint)
     EXPECT_NEAR(now.x, 1.5, 1e-9);
     EXPECT_NEAR(now.y, 3.0, 1e-9);
     EXPECT_NEAR(now.z, 0.0, 1e-9);
+}
+
+TEST_F(AccessTest, TheStripMovesTheWholeSelectionThroughItsStandIn)
+{
+    // More objects selected than get manipulators of their own: the strip
+    // shows the stand-in's place, and a typed X moves every selected object
+    // by the same distance, in one undo step.
+    std::vector<SgObject *> balls;
+    for (int i = 0; i < SgSelectionHandler::kMaxSelectionTools + 4; ++i) {
+        balls.push_back(AddBall("Ball"));
+        balls.back()->GetTransform()->m_translation.Set(Vec3(i, 1, 0));
+    }
+    SgSelectionHandler *selection = Document()->GetSelectionHandler();
+    selection->SelectAll(m_facade->GetRoot());
+    SgObject *standIn = selection->GetStandIn();
+    ASSERT_NE(standIn, nullptr);
+    SgField *translation = standIn->GetTransform(true)->GetFieldAddressByName("translation");
+    const char *names[] = {"X", "Y", "Z", "Angle"};
+    m_facade->GetFieldEditing().CreateEditor(4, names);
+    const Vec3 centre = standIn->GetTransform(true)->m_translation.Get(true);
+    const double shown[3] = {centre.x, centre.y, centre.z};
+    Document()->ReportFieldEdit(shown, 3, SgDocument::kEditFieldValue, 1, &translation, 0, 0);
+    const double typed[3] = {centre.x + 1.5, centre.y, centre.z};
+    m_facade->GetFieldEditing().SetVector(typed, 3, 0);
+    Document()->ResetUndo();
+    m_facade->GetFieldEditing().TakeNumbers();
+    for (size_t i = 0; i < balls.size(); ++i) {
+        const Vec3 now = balls[i]->GetTransform()->m_translation.Get(true);
+        EXPECT_NEAR(now.x, i + 1.5, 1e-9) << "ball " << i;
+        EXPECT_NEAR(now.y, 1.0, 1e-9) << "ball " << i;
+    }
+    Document()->Undo();
+    EXPECT_FALSE(Document()->IsUndoStackNonEmpty()) << "more than one undo step";
+    for (size_t i = 0; i < balls.size(); ++i)
+        EXPECT_EQ(balls[i]->GetTransform()->m_translation.Get(true), Vec3(i, 1, 0)) << "ball " << i;
 }
 
 TEST_F(AccessTest, AViewOfTheEditorHearsOfEachChangeTheFacadeMakes)

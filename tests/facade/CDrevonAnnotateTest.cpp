@@ -13,6 +13,9 @@
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "platform/window/SgWindowMessages.h"
+#include "facade/Annotations.h"
+#include "facade/SceneFiles.h"
+#include "facade/SelectionEditing.h"
 #include "tests/facade/FacadeTestSupport.h"
 
 using namespace facadetest;

@@ -4,6 +4,8 @@
 #include "engine/nodes/properties/SgCamera.h"
 #include "engine/render/SgViewport.h"
 #include "facade/CommandOperation.h"
+#include "facade/ButtonTable.h"
+#include "facade/Creation.h"
 #include "tests/facade/FacadeTestSupport.h"
 
 using namespace facadetest;

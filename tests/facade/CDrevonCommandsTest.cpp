@@ -19,6 +19,11 @@
 #include "engine/tools/SgExamineViewHandler.h"
 #include "engine/tools/SgTransformTool.h"
 #include "platform/window/SgWindowMessages.h"
+#include "facade/Creation.h"
+#include "facade/Playback.h"
+#include "facade/SelectionEditing.h"
+#include "facade/Shortcuts.h"
+#include "facade/Viewing.h"
 #include "tests/facade/FacadeTestSupport.h"
 
 using namespace facadetest;

@@ -18,6 +18,12 @@
 #include "engine/tools/SgCreatePolyLineTool.h"
 #include "engine/tools/SgEditPolyLineTool.h"
 #include "platform/window/SgWindowMessages.h"
+#include "facade/ButtonTable.h"
+#include "facade/CommandRecord.h"
+#include "facade/Creation.h"
+#include "facade/SceneAccess.h"
+#include "facade/SelectionEditing.h"
+#include "facade/Viewing.h"
 #include "tests/facade/FacadeTestSupport.h"
 
 using namespace facadetest;

@@ -10,6 +10,9 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/nodes/object/SgObject.h"
 #include "platform/SgDiagHandler.h"
+#include "facade/ButtonTable.h"
+#include "facade/DialogFactory.h"
+#include "facade/DialogTable.h"
 #include "tests/facade/FacadeTestSupport.h"
 
 namespace {

@@ -12,6 +12,10 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "facade/CommandRecord.h"
+#include "facade/Annotations.h"
+#include "facade/Modelling.h"
+#include "facade/SceneFiles.h"
+#include "facade/SelectionEditing.h"
 #include "tests/facade/FacadeTestSupport.h"
 
 using namespace facadetest;

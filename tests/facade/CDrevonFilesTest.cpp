@@ -15,6 +15,8 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/document/SgStlReader.h"
 #include "tests/engine/document/DocumentFileTestSupport.h"
+#include "facade/SceneFiles.h"
+#include "facade/SelectionEditing.h"
 #include "tests/facade/FacadeTestSupport.h"
 #include "tests/platform/CannedHttpServer.h"
 

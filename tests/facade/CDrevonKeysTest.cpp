@@ -17,6 +17,12 @@
 #include "engine/viewer/SgHandleEventAction.h"
 #include "platform/window/SgKeyState.h"
 #include "platform/window/SgWindowMessages.h"
+#include "facade/ButtonTable.h"
+#include "facade/Creation.h"
+#include "facade/Playback.h"
+#include "facade/SelectionEditing.h"
+#include "facade/Shortcuts.h"
+#include "facade/Viewing.h"
 #include "tests/facade/FacadeTestSupport.h"
 
 using namespace facadetest;

@@ -7,6 +7,11 @@
 #include "engine/nodes/geometry/SgExternalFile.h"
 #include "engine/render/SgViewport.h"
 #include "engine/nodes/properties/SgBackground.h"
+#include "facade/ButtonTable.h"
+#include "facade/Creation.h"
+#include "facade/Playback.h"
+#include "facade/SceneFiles.h"
+#include "facade/Viewing.h"
 #include "tests/facade/FacadeTestSupport.h"
 
 using namespace facadetest;

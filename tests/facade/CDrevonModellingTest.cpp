@@ -41,6 +41,10 @@
 #include "solids/modifiers/SgTwistModifier.h"
 #include "solids/modifiers/SgWaveModifier.h"
 #include "solids/surfaces/SgConform.h"
+#include "facade/ButtonTable.h"
+#include "facade/Creation.h"
+#include "facade/Modelling.h"
+#include "facade/SelectionEditing.h"
 #include "tests/facade/FacadeTestSupport.h"
 
 using namespace facadetest;
@@ -304,6 +308,47 @@ TEST_F(ModellingTest, ACircleIsAProfileAndACappedExtrusionNeedsTwo)
     m_facade->GetModelling().OnExtrude(117);
     EXPECT_EQ(Objects().size(), before + 1) << "a capped extrusion of one profile made an object";
     EXPECT_TRUE(capture.Contains("two closed curves")) << capture.GetText();
+}
+
+// A solid made from circles drawn away from the origin stands where they
+// are, with a size: seen where the profile was drawn, not at the origin.
+TEST_F(ModellingTest, ASolidFromCirclesStandsWhereTheFirstCircleIs)
+{
+    const struct {
+        const char *name;
+        int button;
+        int circles;
+    } cases[] = {{"revolve", 113, 1}, {"extrude", 113, 2}, {"roof", 114, 1}, {"offset", 115, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SgObject *> circles;
+        for (int i = 0; i < c.circles; ++i) {
+            auto *curve = new SgCircle;
+            curve->m_radius.Set(0.5);
+            circles.push_back(Add(curve, "circle", Vec3(3, 2 - i, 1)));
+        }
+        Selection()->DeselectAll();
+        for (SgObject *circle : circles) {
+            SgPath path;
+            path.Append(Root());
+            path.Append(circle);
+            Selection()->Select(path, 0);
+        }
+        const size_t before = Objects().size();
+        m_facade->GetModelling().OnExtrude(c.button);
+        std::vector<SgObject *> objects = Objects();
+        ASSERT_EQ(objects.size(), before + 1) << "nothing was made";
+        SgPath made;
+        made.Append(Root());
+        made.Append(objects.back());
+        bool hasBox = false;
+        const Range<Vec3f> box = SgBoundingBoxAction::CalcBoundingBox(made, &hasBox);
+        ASSERT_TRUE(hasBox) << "what was made has no size";
+        const Vec3f mid = (box.GetMin() + box.GetMax()) * 0.5f;
+        EXPECT_NEAR(mid.x, 3.0, 0.6) << "the solid is not where the circle is";
+        EXPECT_NEAR(mid.y, 2.0, 1.1) << "the solid is not where the circle is";
+        EXPECT_NEAR(mid.z, 1.0, 0.6) << "the solid is not where the circle is";
+    }
 }
 
 TEST_F(ModellingTest, ExtrusionIsOneUndoStepAndNeedsAProfile)

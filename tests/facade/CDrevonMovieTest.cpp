@@ -9,6 +9,7 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "tests/engine/document/DocumentFileTestSupport.h"
+#include "facade/Playback.h"
 #include "tests/facade/FacadeTestSupport.h"
 #include "tests/platform/WorkProgressRecorder.h"
 #include "tests/platform/media/MovieProbe.h"

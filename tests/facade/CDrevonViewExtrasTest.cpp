@@ -22,6 +22,8 @@
 #include "platform/SgChoosers.h"
 #include "platform/window/SgWindowFactory.h"
 #include "platform/window/SgWindowMessages.h"
+#include "facade/SelectionEditing.h"
+#include "facade/Viewing.h"
 #include "tests/facade/FacadeTestSupport.h"
 
 using namespace facadetest;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "facade/HostListeners.h"
+#include "facade/ButtonTable.h"
 #include "tests/facade/FacadeTestSupport.h"
 
 using drevon::HostListeners;

@@ -28,6 +28,11 @@ Cases:
                       three boxes, Ctrl+A, a drag on the middle one's X
                       arrow: all three move by the same distance, and one
                       Ctrl+Z gives the text back.
+  drag-moves-many     forty boxes in two blocks, Ctrl+A: one manipulator
+                      stands between the blocks at the selection's
+                      centre; a drag on its X arrow moves all forty by the
+                      same distance, the status line says "Moved 40
+                      objects", and one Ctrl+Z gives the text back.
   copy-snapshot       a click on the box, Ctrl+C, a drag of its X arrow,
                       Ctrl+V: the pasted box is the box as it was copied.
   insert-undone       File > Insert Scene on a scene just opened: the title
@@ -382,6 +387,58 @@ def case_drag_moves_selection(fennix, data, work):
         s.close()
 
 
+def status_heard(s, text, seconds=30.0):
+    """Waits until the status line has said `text` (the channel's StatusText)."""
+    end = time.time() + seconds
+    while not any(e["event"] == "StatusText" and e["params"][0] == text for e in s.client.events):
+        if time.time() > end:
+            fail("the status line never said %r; it said %r" % (
+                text, [e["params"][0] for e in s.client.events if e["event"] == "StatusText"][-5:]))
+        s.client.events.append(s.client.line(end - time.time()))
+
+
+def case_drag_moves_many(fennix, data, work):
+    s = Session(fennix, os.path.join(data, "forty_yellow_boxes_in_two_blocks.kvrx"))
+    try:
+        before = s.text()
+        names = ["box%d" % i for i in range(40)]
+        starts = [translation_of(before, name)[0] for name in names]
+        yellow = sorted(x for x, _, p in pixels(s.screen, s.box) if is_yellow(p))
+        # The gap between the two blocks: the widest run without yellow.
+        gap = max((b - a, a, b) for a, b in zip(yellow, yellow[1:]))
+        if gap[0] < 60:
+            fail("the two blocks of boxes are not to be seen apart")
+        s.key("ctrl+a")
+        arrows = until(lambda: [(x, y) for x, y, p in pixels(s.screen, s.box) if is_red(p)] or None,
+                       "an X arrow after Select All")
+        outside = [x for x, _ in arrows if not gap[1] < x < gap[2]]
+        if outside:
+            fail("after Select All X arrows show on the boxes (%d red pixels from x = %d), not one between the "
+                 "blocks at the selection's centre" % (len(outside), min(outside)))
+        tip = [(x, y) for x, y in arrows if x >= max(x for x, _ in arrows) - 12]
+        ax = sum(x for x, _ in tip) // len(tip)
+        ay = sum(y for _, y in tip) // len(tip)
+        s.screen.run("xdotool", "mousemove", str(s.box[0] + ax), str(s.box[1] + ay), "mousedown", "1")
+        for step in range(1, 7):
+            s.move(ax + 5 * step, ay)
+            time.sleep(0.05)
+        s.screen.run("xdotool", "mouseup", "1")
+        moved = until(lambda: (lambda t: t if translation_of(t, "box0")[0] > starts[0] + 0.05 else None)(s.text()),
+                      "the drag to move the boxes")
+        shifts = [translation_of(moved, name)[0] - start for name, start in zip(names, starts)]
+        if max(shifts) - min(shifts) > 1e-6:
+            fail("the drag moved the forty boxes by %g to %g, not all by one distance" % (min(shifts), max(shifts)))
+        # The status line says what the drag did, not what Select All said.
+        status_heard(s, "Moved 40 objects")
+        s.key("ctrl+z")
+        if until(lambda: (lambda t: t if translation_of(t, "box0")[0] == starts[0] else None)(s.text()),
+                 "the undo of the drag") != before:
+            fail("one Ctrl+Z after the drag did not give the scene text back")
+        return "the drag on the one manipulator moved all forty boxes by %.3f; one Ctrl+Z undid it" % shifts[0]
+    finally:
+        s.close()
+
+
 def object_blocks(text, name):
     blocks = []
     at = text.find('NodeName\t"%s"' % name)
@@ -701,6 +758,7 @@ CASES = {
     "save-read-only": case_save_read_only,
     "strip-local-frame": case_strip_local_frame,
     "drag-moves-selection": case_drag_moves_selection,
+    "drag-moves-many": case_drag_moves_many,
     "copy-snapshot": case_copy_snapshot,
     "insert-undone": case_insert_undone,
     "layers-escape": case_layers_escape,

@@ -20,6 +20,7 @@
 #include "engine/nodes/properties/SgMaterial.h"
 #include "modelbuilder/MabrelDlg.h"
 #include "platform/Notifier.h"
+#include "platform/SgDiagHandler.h"
 
 namespace {
 
@@ -130,6 +131,39 @@ TEST_F(MabrelDlgTest, OneUndoTakesTheWrappingBack)
     document.Undo();
     EXPECT_GE(document.GetRoot()->IndexOf(object), 0);
     EXPECT_EQ(document.GetRoot()->IndexOf(model), -1);
+}
+
+// The main window's Ctrl+Z takes the wrapping back while the builder is
+// open: adding or deleting a parameter and setting a script then say so and
+// change nothing of the model that went.
+TEST_F(MabrelDlgTest, AModelTakenAwayUnderTheBuilderIsSaid)
+{
+    SgRef<SgParametricModel> model = builder.GetPM();
+    const Item w = AddParam("w", "SgFDouble", "1.5");
+    ASSERT_NE(w, 0u);
+    while (document.GetRoot()->IndexOf(model.get()) >= 0 && document.IsUndoStackNonEmpty())
+        document.Undo();
+    ASSERT_GE(document.GetRoot()->IndexOf(object), 0);
+    const struct {
+        const char *name;
+        std::function<void()> run;
+    } edits[] = {
+        {"add", [&] { AddParam("h", "SgFDouble", "2"); }},
+        {"delete", [&] { builder.SelectItem(w); builder.OnButtonDelparam(); }},
+        {"script", [&] {
+             builder.SetModelScriptChoice(MabrelDlg::kSetParameter);
+             builder.SetScriptText("(setq w 0.25)");
+             builder.OnButtonSetScript();
+         }},
+    };
+    for (const auto &edit : edits) {
+        SgDiagCapture capture;
+        edit.run();
+        EXPECT_NE(capture.GetText().find("gone"), std::string::npos) << edit.name << ": " << capture.GetText();
+        EXPECT_EQ(model->m_params.size(), 1u) << edit.name;
+        EXPECT_NE(model->getParam("w"), nullptr) << edit.name;
+        EXPECT_EQ(model->m_controlPointScripts[MabrelDlg::kSetParameter], "") << edit.name;
+    }
 }
 
 // Opened on a model's instance, the builder edits that model; with nothing

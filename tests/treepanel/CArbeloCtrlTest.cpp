@@ -266,6 +266,21 @@ TEST_F(CArbeloCtrlTest, ItemsAndSelectionFollowEachOther)
     EXPECT_EQ(tree.GetHighlighted(), 0u);
 }
 
+// The stand-in that carries a large selection's manipulator is no scene
+// content: the tree shows the selected objects, not it.
+TEST_F(CArbeloCtrlTest, TheTreeLeavesOutTheStandInOfALargeSelection)
+{
+    for (int i = 0; i <= SgSelectionHandler::kMaxSelectionTools; ++i)
+        document.GetRoot()->AddChild(new SgObject);
+    SgSelectionHandler *handler = document.GetSelectionHandler();
+    handler->SelectAll(document.GetRoot());
+    ASSERT_NE(handler->GetStandIn(), nullptr);
+    panel.RefreshTree();
+    const std::vector<std::string> labels = Labels(Top());
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), handler->GetStandIn()->GetName()), 0);
+    EXPECT_EQ(panel.FindItem(handler->GetStandIn()), 0u);
+}
+
 // The selection is told again (a manipulator added, a redraw) after the user
 // moved from the object's item to one of its fields: the highlight stays on
 // the field, where the next key or F2 acts, instead of jumping back.

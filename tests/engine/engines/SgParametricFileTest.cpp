@@ -238,8 +238,7 @@ TEST_P(SgParametricFileFaultTest, IsReportedWithoutLosingTheRest)
     const size_t intAt = text.find("INTTYPE");
     if (intAt != std::string::npos)
         text.replace(intAt, 7, std::to_string(SgField::GetClassIDFromName("SgFInt")));
-    const size_t at = text.find("TYPE");
-    if (at != std::string::npos)
+    for (size_t at = text.find("TYPE"); at != std::string::npos; at = text.find("TYPE"))
         text.replace(at, 4, std::to_string(DoubleFieldClass()));
     Read read = ReadText(text);
     EXPECT_TRUE(read.ok) << read.messages;
@@ -262,6 +261,33 @@ INSTANTIATE_TEST_SUITE_P(
                  "\tPMParamList\t{\n\t\tINTTYPE\tw\t1\t[\t0\t1_2\theight , \t]\t\n\t}\n"
                  "PMFormulaList {\n[\n\t] }\n}\n",
                  "of another type"},
+        // A formula or parameter on a node outside the model (found by the
+        // document fuzz target): the model kept a bare pointer to the field,
+        // and when the node went first the model's end wrote into freed
+        // memory.
+        BadBlock{"FormulaOnANodeOutsideTheModel",
+                 "Separator {\nDEF 1_9 Cube {\n}\nParametricModel\t{\nObject {\nSeparator {\nCube {\n}\n}\n}\n"
+                 "\tPMParamList\t{\n\t\tTYPE\tw\t1\t[\t]\t\n\t}\n"
+                 "PMFormulaList {\n[\n0 1_9 width \"(* w 2)\" ,\n\t] }\n}\n}\n",
+                 "1_9 is not a part of the model"},
+        BadBlock{"ParameterOnANodeOutsideTheModel",
+                 "Separator {\nDEF 1_9 Cube {\n}\nParametricModel\t{\nObject {\nSeparator {\nCube {\n}\n}\n}\n"
+                 "\tPMParamList\t{\n\t\tTYPE\tw\t1\t[\t0\t1_9\theight , \t]\t\n\t}\n"
+                 "PMFormulaList {\n[\n\t] }\n}\n}\n",
+                 "1_9 is not a part of the model"},
+        // Found by the document fuzz target: the first parameter's node
+        // stayed marked as driven, so the save named it and the text read
+        // back saved otherwise.
+        BadBlock{"ParameterGivenTwice",
+                 "ParametricModel\t{\nObject {\nSeparator {\nDEF 1_2 Cube {\n}\nDEF 1_3 Cube {\n}\n}\n}\n"
+                 "\tPMParamList\t{\n\t\tTYPE\tw\t1\t[\t0\t1_2\theight , \t]\t\n"
+                 "\t\tTYPE\tw\t1\t[\t0\t1_3\theight , \t]\t\n\t}\n"
+                 "PMFormulaList {\n[\n\t] }\n}\n",
+                 "parameter w is given twice"},
+        BadBlock{"SecondObjectPartOfAModel",
+                 "ParametricModel\t{\nObject {\nSeparator {\nCube {\n}\n}\n}\nObject {\nSeparator {\nCube {\n}\n}\n}\n"
+                 "\tPMParamList\t{\n\t}\nPMFormulaList {\n[\n\t] }\n}\n",
+                 "second Object part in a ParametricModel"},
         BadBlock{"UnknownParameterOfAnInstance",
                  "ParametricObject { \nObject {\n}\n\tPOParamList\t{\n\t\tnosuch\t3}\n}\n", "no parameter nosuch"}),
     [](const ::testing::TestParamInfo<BadBlock> &info) { return info.param.name; });

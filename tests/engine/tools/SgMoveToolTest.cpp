@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -184,12 +185,13 @@ struct ReportedDrag {
     Vec3 press;         // in the gizmo's frame
     const char *field;  // the transform field reported
     int valueCount;
+    const char *done;   // what the status line says after the drag
 };
 
 const ReportedDrag kReportedDrags[] = {
-    {"SgMoveTool", {0.55, 0, 0}, "translation", 3},
-    {"SgScaleTool", {1.1, 0, 0}, "scaleFactor", 3},
-    {"SgTrackballTool", {0.7425, 0.7425, 0}, "rotation", 4},
+    {"SgMoveTool", {0.55, 0, 0}, "translation", 3, "Moved cube"},
+    {"SgScaleTool", {1.1, 0, 0}, "scaleFactor", 3, "Scaled cube"},
+    {"SgTrackballTool", {0.7425, 0.7425, 0}, "rotation", 4, "Turned cube"},
 };
 
 TEST_F(MoveToolTest, ADragReportsItsFieldAtThePressAfterEveryStepAndOnceAtTheRelease)
@@ -241,6 +243,42 @@ TEST_F(MoveToolTest, ADragReportsItsFieldAtThePressAfterEveryStepAndOnceAtTheRel
         m_h.Paint();
     }
     m_h.Document()->SetFieldEditCallback(nullptr);
+}
+
+// The status line hears what a drag did once it ends, and nothing of a
+// click or a drag taken back with Escape.
+TEST_F(MoveToolTest, ADragThatChangedTheObjectSaysWhatItDid)
+{
+    std::vector<std::string> told;
+    SgDocumentSubscription token = m_h.Document()->Subscribe(
+        SgDocumentEventKind::kEditDone, [&](const SgDocumentEvent &event) { told.push_back(event.text); });
+    m_object->SetName("cube");
+    for (const ReportedDrag &c : kReportedDrags) {
+        SCOPED_TRACE(c.toolClass);
+        Handler()->DeselectAll();
+        Handler()->AddSelectionCB(&SgSelectionHandler::TransformTool, SgNode::GetClassIDFromName(c.toolClass));
+        SelectCube();
+        ASSERT_NE(Tool(), nullptr);
+        const Vec2i from = ProjectGizmo(c.press);
+        for (const char *end : {"click", "escape", "drag"}) {
+            SCOPED_TRACE(end);
+            told.clear();
+            m_h.Down(Button::Left, from);
+            ASSERT_GE(Tool()->GetCurrentHandle(), 0);
+            const bool click = std::string(end) == "click";
+            if (!click)
+                m_h.Move({from.x + 40, from.y - 20});
+            if (std::string(end) == "escape")
+                m_h.KeyDown(SgTransformTool::kEscapeKey);
+            m_h.Up(Button::Left, click ? from : Vec2i(from.x + 40, from.y - 20));
+            if (std::string(end) == "drag")
+                EXPECT_EQ(told, std::vector<std::string>{c.done});
+            else
+                EXPECT_TRUE(told.empty()) << told.front();
+        }
+        m_h.Document()->Undo();
+        m_h.Paint();
+    }
 }
 
 TEST_F(MoveToolTest, HoveringTheYArrowHighlightsItAndMovingOffRemovesIt)
@@ -528,6 +566,91 @@ TEST_F(MoveToolTest, DragAndDropCarriesTheSelectedObjectOntoWhatLiesUnderTheCurs
     Handler()->DeselectAll();
     SelectCube();
     EXPECT_FALSE(Handler()->ActivateDragAndDrop());
+}
+
+bool HasManipulator(SgObject *object)
+{
+    return object->FindFirstNode(SgManipulator::ClassID(), {}, nullptr, true) != nullptr;
+}
+
+TEST_F(MoveToolTest, PastTheBoundOneStandInAtTheSelectionsCentreMovesEverySelectedObjectInOneUndoStep)
+{
+    // A row of cubes at y = 0.5 from x = 0 (the fixture's, of size 0.5) to
+    // x = 1.9 (of size 0.1): their box runs from x = -0.25 to 1.95, its
+    // centre is (0.85, 0.5, 0).
+    std::vector<SgObject *> objects{m_object};
+    m_object->GetTransform(true)->m_translation.Set(Vec3(0, 0.5, 0));
+    const int count = SgSelectionHandler::kMaxSelectionTools + 4;
+    while (static_cast<int>(objects.size()) < count) {
+        SgObject *cube = m_h.AddCube(kRed, 0.1);
+        cube->GetTransform(true)->m_translation.Set(Vec3(0.1 * objects.size(), 0.5, 0));
+        objects.push_back(cube);
+    }
+    std::ostringstream written;
+    m_h.Document()->SaveStream(nullptr, &written, "kvrx");
+    Handler()->SelectAll(m_h.Document()->GetRoot());
+    m_h.Paint();
+    ASSERT_EQ(Handler()->GetSelCount(), count);
+    for (SgObject *object : objects)
+        EXPECT_FALSE(HasManipulator(object)) << "a selected object kept a manipulator of its own";
+    SgObject *standIn = Handler()->GetStandIn();
+    ASSERT_NE(standIn, nullptr);
+    const Vec3 centre = standIn->GetTransform(true)->m_translation.Get(true);
+    EXPECT_NEAR(centre[0], 0.85, 1e-6);
+    EXPECT_NEAR(centre[1], 0.5, 1e-6);
+    auto *manipulator = static_cast<SgManipulator *>(standIn->FindFirstNode(SgManipulator::ClassID(), {}, nullptr, true));
+    ASSERT_NE(manipulator, nullptr);
+    auto *tool = static_cast<SgTransformTool *>(static_cast<SgNode *>(manipulator->GetTool()));
+    ASSERT_TRUE(tool && tool->IsDerivedFrom(SgMoveTool::ClassID()));
+    Handler()->SelectAll(m_h.Document()->GetRoot());
+    EXPECT_EQ(Handler()->GetSelCount(), count) << "Select All took the stand-in too";
+    std::ostringstream shown;
+    m_h.Document()->SaveStream(nullptr, &shown, "kvrx");
+    EXPECT_EQ(shown.str(), written.str()) << "the stand-in is in the scene text";
+
+    // A drag on the stand-in's X arrow, 50 pixels to the right.
+    m_h.Document()->ResetUndo();
+    std::vector<std::string> told;
+    SgDocumentSubscription token = m_h.Document()->Subscribe(
+        SgDocumentEventKind::kEditDone, [&](const SgDocumentEvent &event) { told.push_back(event.text); });
+    std::vector<Vec3> before;
+    for (SgObject *object : objects)
+        before.push_back(object->GetTransform(true)->m_translation.Get(true));
+    const Vec3 g = tool->GizmoScale();
+    const Vec2i from = m_h.Project(centre + Vec3(0.55 * g[0], 0, 0));
+    m_h.Down(Button::Left, from);
+    ASSERT_EQ(tool->GetCurrentHandle(), 0) << "the press missed the stand-in's X arrow";
+    for (int step = 1; step <= 5; ++step)
+        m_h.Move({from.x + 10 * step, from.y});
+    m_h.Up(Button::Left, {from.x + 50, from.y});
+    const double expected = UnitsPerPixel() * 50;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const Vec3 moved = objects[i]->GetTransform(true)->m_translation.Get(true) - before[i];
+        EXPECT_NEAR(moved[0], expected, expected * 0.03) << "object " << i;
+        EXPECT_NEAR(moved[1], 0.0, 1e-9) << "object " << i;
+    }
+    EXPECT_EQ(Handler()->GetSelCount(), count) << "the drag keeps the selection";
+    EXPECT_EQ(told, std::vector<std::string>{"Moved " + std::to_string(count) + " objects"});
+    EXPECT_NEAR(standIn->GetTransform(true)->m_translation.Get(true)[0], centre[0] + expected, expected * 0.03)
+        << "the stand-in stays at the selection's centre";
+    m_h.Document()->Undo();
+    EXPECT_FALSE(m_h.Document()->IsUndoStackNonEmpty()) << "the drag took more than one undo step";
+    std::ostringstream undone;
+    m_h.Document()->SaveStream(nullptr, &undone, "kvrx");
+    EXPECT_EQ(undone.str(), written.str()) << "one undo did not give the scene text back";
+    EXPECT_TRUE(standIn->GetTransform(true)->m_translation.Get(true) == centre) << "the stand-in stayed behind";
+
+    // Back within the bound, the objects get their own manipulators again.
+    for (int i = 0; i < 4; ++i) {
+        SgPath path;
+        path.Append(m_h.Document()->GetRoot());
+        path.Append(objects[i]);
+        Handler()->Deselect(path, true);
+    }
+    EXPECT_EQ(Handler()->GetStandIn(), nullptr);
+    EXPECT_EQ(standIn->GetFirstFather(), nullptr) << "the stand-in stayed in the scene";
+    for (size_t i = 4; i < objects.size(); ++i)
+        EXPECT_TRUE(HasManipulator(objects[i])) << "object " << i << " got no manipulator back";
 }
 
 } // namespace

@@ -9,6 +9,12 @@
 #include "engine/nodes/object/SgObject.h"
 #include "facade/CommandRecord.h"
 #include "facade/CommandStatus.h"
+#include "facade/ButtonTable.h"
+#include "facade/Creation.h"
+#include "facade/DialogTable.h"
+#include "facade/SceneFiles.h"
+#include "facade/SelectionEditing.h"
+#include "facade/Viewing.h"
 #include "tests/facade/FacadeTestSupport.h"
 
 using namespace facadetest;
@@ -117,6 +123,10 @@ TEST_F(CommandStatusTest, EveryMenuEntryIsDisabledOrActsOrSaysWhyNot)
             if (report.refused) {
                 EXPECT_FALSE(textChanged) << name << " refused but changed the scene";
             }
+            // What changed the scene says what it did, not just that it ran.
+            if (report.changed && record.undoStep) {
+                EXPECT_NE(report.text, PlainLabel(record.label) + ": done") << name;
+            }
             m_facade->GetCreation().DeleteActiveTool();
             m_facade->GetDialogs().CloseAll();
             if (report.changed && record.id != kUndo && record.id != kRedo)
@@ -164,6 +174,42 @@ TEST_F(CommandStatusTest, DeleteAndPasteSayWhatTheyDid)
         const CommandReport report = RunCommandReported(c.command, *m_facade, m_window);
         EXPECT_TRUE(report.changed) << c.said;
         EXPECT_EQ(report.text, c.said);
+        m_facade->GetSelectionEditing().Undo(false);
+    }
+}
+
+// Commands that make objects or add to one say what, not just "done".
+TEST_F(CommandStatusTest, CommandsThatMakeOrAddSayWhat)
+{
+    SgSeparator *root = m_facade->GetRoot();
+    root->GetChild(root->GetNumChildren() - 2)->SetName("ball");
+    auto selectBall = [&] {
+        m_facade->GetSelectionEditing().ChangeSelection(1);
+        SgPath path(*root);
+        path.Append(root->GetChild(root->GetNumChildren() - 2));
+        m_facade->GetDocument()->GetSelectionHandler()->Select(path, 0);
+    };
+    auto selectAll = [&] { m_facade->GetSelectionEditing().ChangeSelection(0); };
+    struct Case {
+        std::function<void()> select;
+        int command;
+        const char *said;
+    };
+    const Case cases[] = {
+        {selectBall, kAddSmooth, "Add Smooth: added to ball"},
+        {selectBall, kAddTwist, "Add Twist: added to ball"},
+        {selectAll, kParticleEmitter, "Particle Emitter: 1 object made"},
+        // The camera's body, the point it follows and its target.
+        {selectAll, kCameraObject, "Camera Object: 3 objects made"},
+        {selectAll, kScatter, "Scatter: Scatter made"},
+        {selectBall, kCreateBone, "Create Bone: Bone made"},
+    };
+    for (const Case &c : cases) {
+        c.select();
+        const CommandReport report = RunCommandReported(c.command, *m_facade, m_window);
+        EXPECT_TRUE(report.changed) << c.said;
+        EXPECT_EQ(report.text, c.said);
+        m_facade->GetCreation().DeleteActiveTool();
         m_facade->GetSelectionEditing().Undo(false);
     }
 }

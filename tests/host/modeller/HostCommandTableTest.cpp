@@ -11,6 +11,10 @@
 #include "engine/nodes/object/SgObject.h"
 #include "control/FennixDispatch.h"
 #include "facade/CommandRecord.h"
+#include "facade/ButtonTable.h"
+#include "facade/Creation.h"
+#include "facade/SceneFiles.h"
+#include "facade/SelectionEditing.h"
 #include "tests/facade/FacadeTestSupport.h"
 
 using namespace facadetest;

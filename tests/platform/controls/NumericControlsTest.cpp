@@ -220,6 +220,31 @@ TEST(SgVectorFieldModelTest, RowsLieSideBySideWithRoomForTheirNames)
     EXPECT_EQ(yaw.edit.left, x.edit.right + 10 + 3 * 12 + 2);
 }
 
+// The strip's keeper and any panel beside it hear each number the user
+// takes, in any row, each until its token goes.
+TEST(SgVectorFieldModelTest, EveryListenerHearsANumberTakenInAnyRowUntilItsTokenGoes)
+{
+    const char *names[] = {"X", "Y", "Z", "Angle"};
+    SgVectorFieldModel panel(4, names);
+    std::vector<int> first, second;
+    SgSubscription a = panel.SubscribeTaken([&](int row) { first.push_back(row); });
+    SgSubscription b = panel.SubscribeTaken([&](int row) { second.push_back(row); });
+    panel.GetNumSpin(0)->SetText("2.5");
+    panel.GetNumSpin(0)->Step(0);
+    panel.GetNumSpin(3)->Step(1);
+    EXPECT_EQ(first, (std::vector<int>{0, 3}));
+    EXPECT_EQ(second, (std::vector<int>{0, 3}));
+    EXPECT_EQ(panel.GetRow(0)->spin.GetPos(), 2.5);
+    a.Reset();
+    panel.GetNumSpin(1)->Step(-1);
+    EXPECT_EQ(first, (std::vector<int>{0, 3})) << "a listener whose token went";
+    EXPECT_EQ(second, (std::vector<int>{0, 3, 1}));
+    // Values the keeper shows are no numbers the user took.
+    const double values[] = {1.0, 2.0};
+    panel.SetVector(values, 2, 0);
+    EXPECT_EQ(second.size(), 3u);
+}
+
 TEST(SgVectorFieldModelTest, VectorsThatDoNotFitAreCutWithAMessage)
 {
     SgDiagCapture capture;

@@ -135,7 +135,7 @@ private:
     void Run()
     {
         // The custom spline dialog: a typed margin reaches the dialog.
-        auto *custom = static_cast<SgWxCustomDialog *>(CreateCustomDialog(nullptr, m_document, "Lower", {}));
+        auto *custom = static_cast<SgWxCustomDialog *>(CreateCustomDialog(nullptr, m_document, "Lower"));
         custom->SetPosition(wxPoint(30, 30));
         custom->Open();
         RunUntil([custom] { return custom->IsShownOnScreen(); });
