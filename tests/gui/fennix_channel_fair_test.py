@@ -65,6 +65,9 @@ class Streamer:
         if number % 2 == 0:
             request = {"id": number, "method": "SetAppParam", "params": ["n", number]}
         else:
+            # The sun's light, which the boxes show: the box object has no
+            # translation field of its own, and an edit refused changes
+            # nothing on the canvas.
             dim = (1 + (number // 2) % 4) / 10.0
             request = {"id": number, "method": "SetFieldVal", "params": ["sun", "intensity", "%g" % dim]}
         return (json.dumps(request) + "\n").encode()
