@@ -33,9 +33,13 @@ from fennix_window_test import (  # noqa: E402
     Screen, canvas_box, crop, fail, share_changed, shown_windows, start_xvfb, wait_until)
 
 # Far more lines than the window answers while the test looks: the stream
-# is still going when the other client and the canvas are checked. They are
-# made before the stream starts, so that it never pauses for them.
+# is still going when the other client and the canvas are checked. The lines
+# are made before the stream starts, so that it never pauses for them, and
+# sent STREAM_ROUNDS times over: the window answers 300,000 of them within
+# about a second when nothing else runs.
 STREAM_LINES = 300000
+STREAM_ROUNDS = 10
+STREAM_TOTAL = STREAM_LINES * STREAM_ROUNDS
 # The light the sample scene starts with shines at 0.8; every edit of the
 # stream sets it to 0.4 or less, which darkens the boxes' tops (1.5% of the
 # canvas). The start-up frame's smoothing passes, still drawn after the first
@@ -76,7 +80,7 @@ class Streamer:
         batch = 256
         chunks = [b"".join(self.line(first + k) for k in range(batch)) for first in range(0, STREAM_LINES, batch)]
         try:
-            for chunk in chunks:
+            for chunk in chunks * STREAM_ROUNDS:
                 if self.stop:
                     return
                 self.client.sock.sendall(chunk)
@@ -132,10 +136,10 @@ def stream_beside_another(fennix, scene, env, screen):
     heard_at = streamer.sent
     answered = other.call("GetAppParam", "n")
     sent_then = streamer.sent
-    if not isinstance(answered, int) or sent_then >= STREAM_LINES or streamer.failure:
+    if not isinstance(answered, int) or sent_then >= STREAM_TOTAL or streamer.failure:
         fail("the other client was answered %r only after the stream's %d lines (%s)"
              % (answered, sent_then, streamer.failure))
-    if heard_at >= STREAM_LINES:
+    if heard_at >= STREAM_TOTAL:
         fail("the streamer's first reply came only after its last line")
     streamer.expect_no_refusal()
 
@@ -143,7 +147,7 @@ def stream_beside_another(fennix, scene, env, screen):
         # What was sent is read after the picture: a dimmed picture while the
         # last line is not even sent was drawn during the stream.
         dimmed = share_changed(before, canvas_of(screen, window)) > DIMMED_SHARE
-        if streamer.sent >= STREAM_LINES:
+        if streamer.sent >= STREAM_TOTAL:
             return "the whole stream was sent first (the light then %s)" % ("dimmed" if dimmed else "as it was")
         return "drawn" if dimmed else None
     drawn = wait_until(dimmed_or_done, seconds=120)
@@ -204,7 +208,7 @@ def main():
         print("PASS: a streaming client beside another (answered at line %d of %d sent), the canvas drawn "
               "with the stream's edits by line %d of %d, SIGTERM during the stream, during File > Open and "
               "with a message box up ending with status 0"
-              % (answered, sent, dimmed_at, STREAM_LINES))
+              % (answered, sent, dimmed_at, STREAM_TOTAL))
     finally:
         server.terminate()
         server.wait()
