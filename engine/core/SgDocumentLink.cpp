@@ -42,11 +42,11 @@ void RecordFieldChange(SgDocument *document, SgField *field, std::unique_ptr<SgF
         calls.recordFieldChange(document, field, change.release());
 }
 
-void RecordChild(SgDocument *document, bool added, SgNode *group, SgNode *child, SgNode *previous)
+void RecordChild(SgDocument *document, bool added, SgNode *group, SgNode *child, SgNode *previous, int index)
 {
     const Calls &calls = Installed();
     if (document && calls.recordChild)
-        calls.recordChild(document, added, group, child, previous);
+        calls.recordChild(document, added, group, child, previous, index);
 }
 
 void UpdateSceneManager(SgDocument *document, SgNode *node)

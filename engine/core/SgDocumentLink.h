@@ -23,9 +23,10 @@ struct NODARA_API Calls {
                         ReleaseFn release) = nullptr;
     // Takes ownership of the change, also when it fails.
     void (*recordFieldChange)(SgDocument *document, SgField *field, SgFieldChange *change) = nullptr;
-    // `added` false records a removal; `previous` is the sibling before the child.
-    void (*recordChild)(SgDocument *document, bool added, SgNode *group, SgNode *child,
-                        SgNode *previous) = nullptr;
+    // `added` false records a removal; `previous` is the sibling before the
+    // child, `index` the child's place in the list (-1: found from `previous`).
+    void (*recordChild)(SgDocument *document, bool added, SgNode *group, SgNode *child, SgNode *previous,
+                        int index) = nullptr;
     void (*updateSceneManager)(SgDocument *document, SgNode *node) = nullptr;
     void (*setUndoRecording)(SgDocument *document, bool on) = nullptr;
     // Opens a key point and returns its number, -1 when recording is off.
@@ -49,7 +50,8 @@ NODARA_API void Install(const Calls &calls);
 NODARA_API bool IsUndoRecording(const SgDocument *document);
 NODARA_API void RecordField(SgDocument *document, SgField *field, void *before, void *after, ReleaseFn release);
 NODARA_API void RecordFieldChange(SgDocument *document, SgField *field, std::unique_ptr<SgFieldChange> change);
-NODARA_API void RecordChild(SgDocument *document, bool added, SgNode *group, SgNode *child, SgNode *previous);
+NODARA_API void RecordChild(SgDocument *document, bool added, SgNode *group, SgNode *child, SgNode *previous,
+                            int index = -1);
 NODARA_API void UpdateSceneManager(SgDocument *document, SgNode *node);
 NODARA_API void SetUndoRecording(SgDocument *document, bool on);
 NODARA_API int StartKeyPoint(SgDocument *document);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/core/SgAction.h"
@@ -49,14 +50,26 @@ SgNode *SgGroup::GetChild(int index) const
     return m_children[index];
 }
 
+namespace {
+thread_local uint64_t t_listSteps = 0;
+} // namespace
+
+uint64_t SgGroup::ListStepsOnThisThread()
+{
+    return t_listSteps;
+}
+
 int SgGroup::IndexOf(const SgNode *child) const
 {
     if (!child)
         return -1;
     for (int i = 0; i < GetOwnChildCount(); ++i) {
-        if (m_children[i] == child)
+        if (m_children[i] == child) {
+            t_listSteps += static_cast<uint64_t>(i) + 1;
             return i;
+        }
     }
+    t_listSteps += m_children.size();
     return -1;
 }
 
@@ -84,6 +97,7 @@ int SgGroup::IndexAt(const Position &position) const
 
 void SgGroup::InsertEntry(size_t at, SgNode *child)
 {
+    t_listSteps += m_children.size() - at;
     m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(at), child);
     m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(at), m_nextEntry++);
     g_listChanges.fetch_add(1, std::memory_order_relaxed);
@@ -92,6 +106,7 @@ void SgGroup::InsertEntry(size_t at, SgNode *child)
 
 void SgGroup::EraseEntry(size_t at)
 {
+    t_listSteps += m_children.size() - at;
     m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(at));
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(at));
     g_listChanges.fetch_add(1, std::memory_order_relaxed);
@@ -338,6 +353,67 @@ int SgGroup::DeleteChild(SgNode *child)
     child->LeaveDocumentIfDetached();
     SgFieldMngr::Release(child);
     return 1;
+}
+
+int SgGroup::DeleteChildren(const std::vector<SgNode *> &children)
+{
+    // The entries wanted per node, and where they stand: the first ones.
+    std::unordered_map<const SgNode *, int> wanted;
+    for (SgNode *child : children) {
+        const std::vector<SgNode *> &fathers = child ? child->GetFatherList() : std::vector<SgNode *>();
+        if (std::find(fathers.begin(), fathers.end(), this) != fathers.end())
+            ++wanted[child];
+    }
+    struct Gone {
+        SgNode *child;
+        SgNode *before;
+        size_t at;
+    };
+    std::vector<Gone> gone;
+    std::unordered_map<const SgNode *, int> left = wanted;
+    for (size_t i = 0; i < m_children.size() && !left.empty(); ++i) {
+        const auto found = left.find(m_children[i]);
+        if (found == left.end())
+            continue;
+        gone.push_back({m_children[i], i > 0 ? m_children[i - 1] : nullptr, i});
+        if (--found->second == 0)
+            left.erase(found);
+    }
+    if (gone.empty())
+        return 0;
+    SgDocument *document = GetDocument();
+    // From the last entry to the first: the entry before each is still in
+    // the list when it goes, as a deletion one at a time would find it.
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
+        SgDocumentLink::UpdateSceneManager(document, it->child);
+        it->child->DeleteFather(this);
+        NotifyFathers(it->child);
+        if (document && IsUndoEnabled() && it->child->IsUndoEnabled())
+            SgDocumentLink::RecordChild(document, false, this, it->child, it->before, static_cast<int>(it->at));
+    }
+    // The entries go in one pass; the notices above may have moved entries,
+    // so the nodes are found again rather than their old places.
+    size_t kept = 0;
+    for (size_t i = 0; i < m_children.size(); ++i) {
+        const auto found = wanted.find(m_children[i]);
+        if (found != wanted.end() && found->second > 0) {
+            --found->second;
+            continue;
+        }
+        m_children[kept] = m_children[i];
+        m_entries[kept] = m_entries[i];
+        ++kept;
+    }
+    t_listSteps += m_children.size();
+    m_children.resize(kept);
+    m_entries.resize(kept);
+    g_listChanges.fetch_add(1, std::memory_order_relaxed);
+    NamesChanged();
+    for (const Gone &entry : gone) {
+        entry.child->LeaveDocumentIfDetached();
+        SgFieldMngr::Release(entry.child);
+    }
+    return static_cast<int>(gone.size());
 }
 
 int SgGroup::RemoveChild(SgNode *child)

@@ -84,6 +84,12 @@ class NODARA_API SgGroup : public SgNode {
 
     // 1 when the child was unlinked and released, 0 when it is not a child.
     virtual int DeleteChild(SgNode *child);
+    // Deletes the listed children (a node listed twice loses two entries) as
+    // DeleteChild on each, from the last entry to the first, would: each is
+    // recorded for undo on its own, naming the entry before it, so that the
+    // records undone put every child back in its place. One pass over the
+    // list whatever their number; the number of entries deleted.
+    int DeleteChildren(const std::vector<SgNode *> &children);
     // Unlinks the first entry of the child without releasing it; the caches
     // of this group and those above it are dropped. 1, or 0 when it is not a
     // child.
@@ -121,6 +127,10 @@ class NODARA_API SgGroup : public SgNode {
     // worked out from the lists (the nodes a scene holds) holds while it
     // stays the same.
     static uint64_t GetListChanges();
+    // The entries that searches of child lists looked at and that insertions
+    // and erasures moved on this thread so far: the work an edit did on the
+    // lists is the difference across it.
+    static uint64_t ListStepsOnThisThread();
     // Whether the node is in the own list. Every link puts the group among
     // the node's fathers, so a node whose fathers do not name it is known
     // not to be a child without a search of the list.

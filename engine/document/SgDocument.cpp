@@ -76,9 +76,10 @@ void SgDocument::LinkObjectModel()
         std::unique_ptr<SgFieldChange> owned(change);
         document->AddUndoInfo(new SgUndoInfo(field, std::move(owned)));
     };
-    calls.recordChild = [](SgDocument *document, bool added, SgNode *group, SgNode *child, SgNode *previous) {
+    calls.recordChild = [](SgDocument *document, bool added, SgNode *group, SgNode *child, SgNode *previous,
+                           int index) {
         document->AddUndoInfo(new SgUndoInfo(added ? SgUndoInfo::kChildAdded : SgUndoInfo::kChildDeleted, group,
-                                             child, previous));
+                                             child, previous, index));
     };
     calls.updateSceneManager = [](SgDocument *document, SgNode *node) { document->UpdateSceneManager(node); };
     calls.setUndoRecording = [](SgDocument *document, bool on) { document->SetUndoRecording(on); };
@@ -355,13 +356,39 @@ void SgDocument::ApplyRecord(SgUndoInfo &record, bool forward)
         record.Undo();
 }
 
+int SgDocument::ApplyRun(int from, int step, bool forward)
+{
+    SgUndoInfo &first = *m_undo[from];
+    SgGroup *group = first.GetKeyPoint() != 0 ? first.UnlinksFromPlainGroup(forward) : nullptr;
+    std::vector<SgNode *> children;
+    int end = from;
+    if (group) {
+        // A deletion of thousands of objects redone (or their adding undone)
+        // takes them out of the list in one pass, not one pass each.
+        for (; end >= 0 && end < static_cast<int>(m_undo.size()); end += step) {
+            const SgUndoInfo &record = *m_undo[end];
+            if (record.GetKeyPoint() != first.GetKeyPoint() || record.UnlinksFromPlainGroup(forward) != group)
+                break;
+            children.push_back(record.GetChild());
+        }
+    }
+    if (children.size() < 2) {
+        m_iUndoCursor = forward ? from : from - 1;
+        ApplyRecord(first, forward);
+        return 1;
+    }
+    const int count = static_cast<int>(children.size());
+    m_iUndoCursor = forward ? from + count - 1 : from - count;
+    SgUndoRecordingPause pause(this);
+    group->SgGroup::DeleteChildren(children);
+    return count;
+}
+
 void SgDocument::Undo()
 {
     while (m_iUndoCursor >= 0 && m_iUndoCursor < static_cast<int>(m_undo.size())) {
-        SgUndoInfo &record = *m_undo[m_iUndoCursor];
-        --m_iUndoCursor;
-        ApplyRecord(record, false);
-        const int keyPoint = record.GetKeyPoint();
+        const int keyPoint = m_undo[m_iUndoCursor]->GetKeyPoint();
+        ApplyRun(m_iUndoCursor, -1, false);
         if (keyPoint == 0 || m_iUndoCursor < 0 || m_undo[m_iUndoCursor]->GetKeyPoint() != keyPoint)
             break;
     }
@@ -371,13 +398,12 @@ void SgDocument::Redo()
 {
     if (!IsRedoStackNonEmpty())
         return;
-    SgUndoInfo &first = *m_undo[++m_iUndoCursor];
-    ApplyRecord(first, true);
-    const int keyPoint = first.GetKeyPoint();
+    const int keyPoint = m_undo[m_iUndoCursor + 1]->GetKeyPoint();
+    ApplyRun(m_iUndoCursor + 1, 1, true);
     if (keyPoint == 0)
         return;
     while (IsRedoStackNonEmpty() && m_undo[m_iUndoCursor + 1]->GetKeyPoint() == keyPoint)
-        ApplyRecord(*m_undo[++m_iUndoCursor], true);
+        ApplyRun(m_iUndoCursor + 1, 1, true);
 }
 
 bool SgDocument::IsUndoStackNonEmpty() const

@@ -380,6 +380,10 @@ private:
     void RecordInserted(SgSeparator &into, const std::vector<SgNode *> &before);
     // Applies one record with recording paused, so replay records nothing.
     void ApplyRecord(SgUndoInfo &record, bool forward);
+    // Undoes (or redoes) the record at `from` and the records next to it, in
+    // the direction `step`, that unlink children of the same group in one
+    // step; the number of records applied.
+    int ApplyRun(int from, int step, bool forward);
     // Drops the oldest steps past the undo levels.
     void TrimUndo();
 

@@ -44,11 +44,11 @@ SgUndoInfo::SgUndoInfo(SgField *field, std::unique_ptr<SgFieldChange> change)
         m_keepContainer = KeepIfCounted(m_pField->GetContainer());
 }
 
-SgUndoInfo::SgUndoInfo(int operation, SgNode *group, SgNode *child, SgNode *previousSibling)
+SgUndoInfo::SgUndoInfo(int operation, SgNode *group, SgNode *child, SgNode *previousSibling, int index)
     : m_type(kChildList), m_iOperation(operation), m_pGroup(group), m_pChild(child), m_pPrevious(previousSibling),
-      m_keepGroup(KeepIfCounted(group)), m_keepPrevious(KeepIfCounted(previousSibling))
+      m_iIndex(index), m_keepGroup(KeepIfCounted(group)), m_keepPrevious(KeepIfCounted(previousSibling))
 {
-    if (const SgGroup *list = AsGroup(group))
+    if (const SgGroup *list = AsGroup(group); list && index < 0)
         m_iIndex = previousSibling ? list->IndexOf(previousSibling) + 1 : 0;
 }
 
@@ -151,6 +151,14 @@ void SgUndoInfo::Redo()
         RelinkChild();
     else
         UnlinkChild();
+}
+
+SgGroup *SgUndoInfo::UnlinksFromPlainGroup(bool forward) const
+{
+    if (m_type != kChildList || !m_pChild || (m_iOperation == kChildAdded) == forward)
+        return nullptr;
+    // An object forgets its pointers to what it loses: its records go one by one.
+    return AsObject(m_pGroup) ? nullptr : AsGroup(m_pGroup);
 }
 
 // Both directions work on the very group that recorded the change, through the

@@ -20,6 +20,7 @@
 class SgField;
 class SgFieldChange;
 class SgFieldMngr;
+class SgGroup;
 class SgNode;
 
 class NODARA_API SgUndoInfo {
@@ -36,8 +37,9 @@ public:
     // array), which the change itself takes back and makes again.
     SgUndoInfo(SgField *field, std::unique_ptr<SgFieldChange> change);
     // Child-list record: operation, group, child, the sibling before the child
-    // (null at the front). Adds one reference to the child.
-    SgUndoInfo(int operation, SgNode *group, SgNode *child, SgNode *previousSibling);
+    // (null at the front), the child's index (-1: found from the sibling).
+    // Adds one reference to the child.
+    SgUndoInfo(int operation, SgNode *group, SgNode *child, SgNode *previousSibling, int index = -1);
     // Action record: a change of `subject` that is neither a field nor a
     // child list (a node's flag); `apply(false)` takes it back and
     // `apply(true)` makes it again. The subject is kept alive.
@@ -80,6 +82,10 @@ public:
     // after the sibling that preceded it. Replay records nothing.
     void Undo();
     void Redo();
+    // Whether undoing (or redoing, when `forward`) the record takes a child
+    // out of a plain group's list, and which group: such records of one group
+    // next to each other go together (SgGroup::DeleteChildren).
+    SgGroup *UnlinksFromPlainGroup(bool forward) const;
 
 private:
     void RelinkChild();

@@ -420,10 +420,31 @@ void SgSelectionHandler::Delete(SgPathList &paths)
     const SgPathList saved(paths);
     // However many objects go, they come back with one undo.
     SgKeyPoint keyPoint(saved.IsEmpty() ? nullptr : saved.GetAt(saved.GetFirst()).FindDocInPath());
+    // The objects of one plain group go together, in one pass over its list
+    // (thousands of objects taken one at a time moved the list's rest each
+    // time); an object's own list goes one at a time, as the object keeps
+    // pointers into it.
+    std::vector<std::pair<SgGroup *, std::vector<SgNode *>>> batches;
+    std::vector<SgRef<SgNode>> keep;
     for (POSITION pos = saved.GetFirst(); pos;) {
         SgPath path = saved.GetNext(pos);
-        Delete(path);
+        SgSeparator *object = path.IsEmpty() ? nullptr : path.GetObject(true);
+        const int at = object ? path.GetPosition(object) : -1;
+        SgNode *parent = at >= 1 ? path[at - 1] : nullptr;
+        if (!parent || !parent->IsGroup() || parent->IsObject()) {
+            Delete(path);
+            continue;
+        }
+        if (object->GetRefCount() > 0)
+            keep.emplace_back(object);
+        Deselect(path, true);
+        auto *group = static_cast<SgGroup *>(parent);
+        if (batches.empty() || batches.back().first != group)
+            batches.push_back({group, {}});
+        batches.back().second.push_back(object);
     }
+    for (const auto &[group, objects] : batches)
+        group->DeleteChildren(objects);
 }
 
 void SgSelectionHandler::Delete()

@@ -104,12 +104,16 @@ TEST_F(ManyObjectsTest, DeleteOfEveryObjectIsOneStepToUndoAndOneToRedo)
         const char *what;
         int command;
         bool objectsThere;
+        bool boundListSteps;
     };
+    // Taking thousands of objects out goes in one pass over the scene's
+    // list, not one pass each.
+    constexpr uint64_t kListStepsPerObject = 8;
     const Step steps[] = {
-        {"Delete", drevon::cmd::kDelete, false},
-        {"Undo", drevon::cmd::kUndo, true},
-        {"Redo", drevon::cmd::kRedo, false},
-        {"Undo again", drevon::cmd::kUndo, true},
+        {"Delete", drevon::cmd::kDelete, false, true},
+        {"Undo", drevon::cmd::kUndo, true, false},
+        {"Redo", drevon::cmd::kRedo, false, true},
+        {"Undo again", drevon::cmd::kUndo, true, false},
     };
     for (const int objects : {1000, 10000}) {
         const std::string file = SceneFileOfObjects(objects);
@@ -123,8 +127,12 @@ TEST_F(ManyObjectsTest, DeleteOfEveryObjectIsOneStepToUndoAndOneToRedo)
         ASSERT_TRUE(drevon::RunCommand(drevon::cmd::kSelectAll, *m_facade, window));
         for (const Step &step : steps) {
             SCOPED_TRACE(std::string(step.what) + " on " + std::to_string(objects) + " objects");
+            const uint64_t before = SgGroup::ListStepsOnThisThread();
             if (!drevon::RunCommand(step.command, *m_facade, window))
                 drevon::RunFacadeCommand(step.command, *m_facade);
+            const uint64_t listSteps = SgGroup::ListStepsOnThisThread() - before;
+            if (step.boundListSteps)
+                EXPECT_LE(listSteps, kListStepsPerObject * objects) << listSteps << " list entries looked at or moved";
             if (step.objectsThere) {
                 // Every object back in its place, and nothing left to undo:
                 // the whole Delete was one step.

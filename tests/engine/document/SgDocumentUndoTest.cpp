@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/nodes/object/SgObject.h"
 #include "engine/core/SgSeparator.h"
@@ -454,4 +455,54 @@ TEST_F(SgDocumentUndoTest, TheHistoryKeepsItsNewestStepsUpToTheLevels)
     for (int k = 0; k < 250; ++k)
         Move(k);
     EXPECT_EQ(m_document->GetUndoCount(), 252);
+}
+
+// Children taken out of one group together, in one pass over its list, come
+// back each in its place with one Undo and go again with one Redo, whichever
+// entries they were: the front, the back, neighbours, every other one.
+TEST_F(SgDocumentUndoTest, ChildrenDeletedTogetherComeBackInTheirPlaces)
+{
+    struct Case {
+        const char *what;
+        std::vector<int> deleted; // indices of the eight children; 8 is no child
+        int expected;             // entries deleted
+    };
+    const Case cases[] = {
+        {"every child", {0, 1, 2, 3, 4, 5, 6, 7}, 8},
+        {"the front and the back", {0, 7}, 2},
+        {"neighbours in the middle, listed backwards", {5, 4, 3}, 3},
+        {"every other one", {1, 3, 5, 7}, 4},
+        {"a node that is no child among them", {2, 8}, 1},
+    };
+    SgRef<SgNode> stranger = new SgSeparator;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto *group = new SgSeparator;
+        m_root->AddChild(group);
+        std::vector<SgNode *> nodes;
+        for (int i = 0; i < 8; ++i) {
+            nodes.push_back(new SgSeparator);
+            group->AddChild(nodes.back());
+        }
+        nodes.push_back(stranger.get());
+        m_document->ResetUndo();
+        const std::vector<SgNode *> before = group->GetChildList();
+        std::vector<SgNode *> listed;
+        for (int index : c.deleted)
+            listed.push_back(nodes[static_cast<size_t>(index)]);
+        {
+            SgKeyPoint step(m_document.get());
+            EXPECT_EQ(group->DeleteChildren(listed), c.expected);
+        }
+        const std::vector<SgNode *> after = group->GetChildList();
+        EXPECT_EQ(after.size(), before.size() - static_cast<size_t>(c.expected));
+        m_document->Undo();
+        EXPECT_TRUE(group->GetChildList() == before) << "the children are not back in their places";
+        EXPECT_FALSE(m_document->IsUndoStackNonEmpty()) << "the deletion was more than one step";
+        m_document->Redo();
+        EXPECT_TRUE(group->GetChildList() == after) << "Redo left other children than the deletion";
+        m_document->Undo();
+        EXPECT_TRUE(group->GetChildList() == before);
+        m_root->DeleteChild(group);
+    }
 }
