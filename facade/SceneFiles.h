@@ -36,6 +36,9 @@ public:
     // "Save changes to NAME?" (Yes saves, No drops them). False when the
     // user cancels or the save failed, and the scene must stay.
     bool MayReplaceScene();
+    // The same before the window closes ("Save changes to NAME before
+    // closing?"). A save that fails says so once, and the window stays.
+    bool MayClose();
 
     // A path or an "http://" address; a failed download of a server-side
     // model script ("get_url.php?g=G&s=S") falls back to Models/ModelG_S.kvrx
@@ -80,6 +83,8 @@ public:
     bool ExportSelection(const char *path, const char *format);
 
 private:
+    // "Save changes to NAME" and `questionEnd`; Yes saves, No drops the changes.
+    bool OfferToSave(const char *questionEnd);
     SgDocument *Document() const;
     // Asks for a file and opens it; a cancelled request opens nothing.
     void OpenChosenFile(const char *title, const char *extension, const char *filter, bool deleteScene);

@@ -450,6 +450,41 @@ TEST_F(FilesTest, SaveNeverReplacesAReadOnlyFile)
     ::chmod(scene.c_str(), 0644);
 }
 
+TEST_F(FilesTest, ClosingSavesOnlyWhereItMayAndSaysOnceWhatFailed)
+{
+    const struct {
+        const char *name;
+        int answer;
+        bool readOnly, mayClose, saved;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"Cancel", Notifier::Cancel, false, false, false, {"Save changes to closing.kvrx before closing?"}},
+        {"No", Notifier::No, false, true, false, {"Save changes to closing.kvrx before closing?"}},
+        {"Yes", Notifier::Yes, false, true, true, {"Save changes to closing.kvrx before closing?"}},
+        // Yes to Save As, then no file chosen: the window stays.
+        {"Yes over a read-only file", Notifier::Yes, true, false, false,
+         {"Save changes to closing.kvrx before closing?", "closing.kvrx is read-only: Save As?"}},
+    };
+    const std::string scene = (m_folder / "closing.kvrx").string();
+    for (const auto &c : cases) {
+        ::chmod(scene.c_str(), 0644);
+        WriteAll(scene, SceneWithBall());
+        ASSERT_EQ(m_facade->GetFiles().OpenFile(scene.c_str(), true), SgDocumentFiles::kReadDone) << c.name;
+        if (c.readOnly)
+            ASSERT_EQ(::chmod(scene.c_str(), 0444), 0);
+        auto *edited = new SgObject(true, true);
+        edited->SetName("Edited");
+        m_facade->GetRoot()->AddChild(edited);
+        AnsweringNotifier notifier(c.answer);
+        ScriptedChooser chooser;
+        EXPECT_EQ(m_facade->GetFiles().MayClose(), c.mayClose) << c.name;
+        EXPECT_EQ(notifier.Messages(), c.messages) << c.name;
+        EXPECT_EQ(ReadAll(scene).find("Edited") != std::string::npos, c.saved) << c.name;
+        EXPECT_EQ(m_facade->GetFiles().IsModified(), !c.saved) << c.name;
+    }
+    ::chmod(scene.c_str(), 0644);
+}
+
 TEST_F(FilesTest, InsertingASceneIsOneUndoStepThatMarksTheSceneChanged)
 {
     const std::string part = (m_folder / "part.kvrx").string();

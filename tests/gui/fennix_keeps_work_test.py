@@ -21,6 +21,10 @@ Cases:
   save-read-only      Ctrl+S on a read-only file and on a file of another
                       user: the window asks "... is read-only: Save As?",
                       one message only; No leaves the file byte for byte.
+  close-read-only     an edit in a read-only file, Ctrl+Q, Yes to saving:
+                      the window asks "... is read-only: Save As?" and
+                      nothing more; No keeps the window open, the scene
+                      as edited and the file byte for byte.
   strip-local-frame   a box turned about z, clicked (the default Local
                       frame): X = 1.5 typed into the number strip puts the
                       box at x = 1.5, not 1.5 along its turned axis.
@@ -312,6 +316,49 @@ def case_save_read_only(fennix, data, work):
         finally:
             s.close()
     return "Ctrl+S asked before %s and left each file as it was" % ", ".join(results)
+
+
+def case_close_read_only(fennix, data, work):
+    scene = os.path.join(work, "close_read_only.kvrx")
+    if os.path.exists(scene):
+        os.chmod(scene, 0o644)
+        os.remove(scene)
+    shutil.copyfile(os.path.join(data, "sample_scene.kvrx"), scene)
+    os.chmod(scene, 0o444)
+    with open(scene, "rb") as f:
+        original = f.read()
+    s = Session(fennix, scene)
+    try:
+        s.key("ctrl+a")
+        s.key("Delete")
+        edited = until(lambda: (lambda t: t if 'NodeName\t"box"' not in t else None)(s.text()), "the delete")
+        s.key("ctrl+q")
+        question = s.dialog("^fennix$", 20)
+        if question is None:
+            fail("closing with unsaved changes did not ask whether to save")
+        s.key("Return", window=question)
+        read_only = s.dialog("^Save$", 20)
+        if read_only is None:
+            fail("saving at the close did not say the file is read-only (windows now: %r)"
+                 % s.windows("^(Save|fennix|Error)$"))
+        s.key("alt+n", window=read_only)
+        if not s.gone(read_only, "^Save$"):
+            fail("No did not take the question away")
+        # A further message would open before the window serves the channel
+        # again: once the text is read, none may be shown.
+        if s.text() != edited:
+            fail("the failed save at the close changed the scene")
+        if s.windows("^(Save|fennix|Error)$"):
+            fail("a failed save at the close said more than one message")
+        if s.program.poll() is not None:
+            fail("the window closed although its changes were not written")
+        with open(scene, "rb") as f:
+            if f.read() != original:
+                fail("the close replaced the read-only file")
+        return "the close asked once about the read-only file, stayed open and kept the edits"
+    finally:
+        s.close()
+        os.chmod(scene, 0o644)
 
 
 def translation_of(text, name):
@@ -756,6 +803,7 @@ CASES = {
     "open-asks": case_open_asks,
     "creation-lets-go": case_creation_lets_go,
     "save-read-only": case_save_read_only,
+    "close-read-only": case_close_read_only,
     "strip-local-frame": case_strip_local_frame,
     "drag-moves-selection": case_drag_moves_selection,
     "drag-moves-many": case_drag_moves_many,
