@@ -93,8 +93,7 @@ SgDocument *SceneFiles::Document() const
 bool SceneFiles::IsModified() const
 {
     SgDocument *document = Document();
-    return document &&
-           (document->GetUndoCursor() != m_savedUndoCursor || document->GetUndoCount() != m_savedUndoCount);
+    return document && !document->IsAtUndoSavedPoint();
 }
 
 void SceneFiles::MarkSaved()
@@ -102,8 +101,7 @@ void SceneFiles::MarkSaved()
     SgDocument *document = Document();
     if (!document)
         return;
-    m_savedUndoCursor = document->GetUndoCursor();
-    m_savedUndoCount = document->GetUndoCount();
+    document->MarkUndoSavedPoint();
 }
 
 bool SceneFiles::MayReplaceScene()

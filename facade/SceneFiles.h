@@ -29,7 +29,7 @@ public:
     void SetUrlCache(bool on) { m_urlCache = on; }
     bool GetUrlCache() const { return m_urlCache; }
     // Whether the scene changed since it was last read or written (the undo
-    // list is elsewhere than it was then); MarkSaved says it is saved now.
+    // history is away from its saved point); MarkSaved says it is saved now.
     bool IsModified() const;
     void MarkSaved();
     // Before the scene is replaced: when it holds unsaved changes, asks
@@ -93,8 +93,6 @@ private:
     Workspace &m_workspace;
     Creation &m_creation;
     bool m_urlCache = false;
-    int m_savedUndoCursor = 0;
-    int m_savedUndoCount = 0;
 };
 
 } // namespace drevon

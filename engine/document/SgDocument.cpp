@@ -245,6 +245,10 @@ void SgDocument::AddUndoInfo(SgUndoInfo *info)
                     // as it stood then: it stays its own step in order.
                     if (!older.HoldsWholeValues() || !record->HoldsWholeValues())
                         break;
+                    // The scene at the newest record changes under it:
+                    // a save made there no longer matches.
+                    if (IsAtUndoSavedPoint())
+                        m_savedUndoSerial = ++m_undoSerialCounter;
                     older.TakeAfter(*record);
                     return;
                 }
@@ -253,6 +257,7 @@ void SgDocument::AddUndoInfo(SgUndoInfo *info)
     }
     const bool startsStep = m_undo.empty() || record->GetKeyPoint() == 0 ||
                             record->GetKeyPoint() != m_undo.back()->GetKeyPoint();
+    record->SetSerial(++m_undoSerialCounter);
     m_undo.push_back(std::move(record));
     m_iUndoCursor = static_cast<int>(m_undo.size()) - 1;
     // Once per step, not per record: a step of many records is counted once.
@@ -294,6 +299,7 @@ void SgDocument::TrimUndo()
         }
     if (cut <= 0)
         return;
+    m_undoBaseSerial = m_undo[cut - 1]->GetSerial();
     // Taken out of the list before they go, as DropRedo does.
     std::vector<std::unique_ptr<SgUndoInfo>> dropped(std::make_move_iterator(m_undo.begin()),
                                                      std::make_move_iterator(m_undo.begin() + cut));
@@ -414,6 +420,10 @@ void SgDocument::RevertToLastKeyPoint(int keyPoint)
 
 void SgDocument::ResetUndo()
 {
+    // Without records there is nothing to forget: a saved scene stays saved.
+    // Otherwise the scene cannot be told from the saved one any longer.
+    if (!m_undo.empty() || !IsAtUndoSavedPoint())
+        m_undoBaseSerial = ++m_undoSerialCounter;
     std::vector<std::unique_ptr<SgUndoInfo>> dropped = std::move(m_undo);
     m_undo.clear();
     m_iUndoCursor = -1;
@@ -422,6 +432,11 @@ void SgDocument::ResetUndo()
     SgUndoRecordingPause pause(this);
     while (!dropped.empty())
         dropped.pop_back();
+}
+
+std::uint64_t SgDocument::CurrentUndoSerial() const
+{
+    return IsUndoStackNonEmpty() ? m_undo[m_iUndoCursor]->GetSerial() : m_undoBaseSerial;
 }
 
 const SgUndoInfo *SgDocument::GetUndoInfo(int index) const

@@ -9,6 +9,7 @@
 // AddUndoInfo and UpdateSceneManager. A default-constructed document is bare
 // (no scene, no members) so that the object model's own tests can stand one up
 // without the rest of the engine; SgDocument::Create builds the full one.
+#include <cstdint>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -134,6 +135,13 @@ public:
     static constexpr int kDefaultUndoLevels = 100;
     void SetUndoLevels(int levels);
     int GetUndoLevels() const { return m_iUndoLevels; }
+    // The saved point: the place in the history where the scene is what
+    // was last read or written. Undo and redo back to it reach the saved
+    // scene again; a step dropped from the history (a new edit after an
+    // undo, the oldest steps of a bounded history) takes the way back with
+    // it, for good.
+    void MarkUndoSavedPoint() { m_savedUndoSerial = CurrentUndoSerial(); }
+    bool IsAtUndoSavedPoint() const { return m_savedUndoSerial == CurrentUndoSerial(); }
     int GetUndoCount() const { return static_cast<int>(m_undo.size()); }
     int GetUndoCursor() const { return m_iUndoCursor; }
     const SgUndoInfo *GetUndoInfo(int index) const;
@@ -387,6 +395,12 @@ private:
 
     std::vector<std::unique_ptr<SgUndoInfo>> m_undo;
     int m_iUndoCursor = -1;
+    // Serials of the records (SgUndoInfo::GetSerial); the base stands for
+    // the scene before the oldest record kept, 0 for a new document.
+    std::uint64_t CurrentUndoSerial() const;
+    std::uint64_t m_undoSerialCounter = 0;
+    std::uint64_t m_undoBaseSerial = 0;
+    std::uint64_t m_savedUndoSerial = 0;
     int m_iUndoLevels = kDefaultUndoLevels;
     int m_iKeyPointCounter = 0;
     // The key point open in each origin: its number and how deep it nests.

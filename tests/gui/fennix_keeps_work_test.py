@@ -25,6 +25,10 @@ Cases:
                       the window asks "... is read-only: Save As?" and
                       nothing more; No keeps the window open, the scene
                       as edited and the file byte for byte.
+  undo-to-saved       an edit, then Ctrl+Z: the title loses its "*" as the
+                      text is the file's again; Ctrl+Y gives it back, a
+                      second Ctrl+Z takes it away, and Ctrl+Q closes
+                      without asking.
   strip-local-frame   a box turned about z, clicked (the default Local
                       frame): X = 1.5 typed into the number strip puts the
                       box at x = 1.5, not 1.5 along its turned axis.
@@ -359,6 +363,39 @@ def case_close_read_only(fennix, data, work):
     finally:
         s.close()
         os.chmod(scene, 0o644)
+
+
+def case_undo_to_saved(fennix, data, work):
+    scene = os.path.join(work, "undo_to_saved.kvrx")
+    shutil.copyfile(os.path.join(data, "sample_scene.kvrx"), scene)
+    s = Session(fennix, scene)
+    try:
+        title = lambda: s.screen.run("xdotool", "getwindowname", s.id).decode().strip()  # noqa: E731
+        before = s.text()
+        s.key("ctrl+a")
+        s.key("Delete")
+        until(lambda: 'NodeName\t"box"' not in s.text(), "the delete")
+        until(lambda: "*" in title(), "the title to show the change", 20)
+        s.key("ctrl+z")
+        if until(lambda: (lambda t: t if 'NodeName\t"box"' in t else None)(s.text()), "the undo") != before:
+            fail("Ctrl+Z did not give the text of the file back")
+        if not wait_until(lambda: "*" not in title(), 20):
+            fail("back at the saved text the title still says changed: %r" % title())
+        s.key("ctrl+y")
+        until(lambda: 'NodeName\t"box"' not in s.text(), "the redo")
+        if not wait_until(lambda: "*" in title(), 20):
+            fail("a redo past the saved text left the title unmarked: %r" % title())
+        s.key("ctrl+z")
+        until(lambda: 'NodeName\t"box"' in s.text(), "the second undo")
+        until(lambda: "*" not in title(), "the title to lose its mark again", 20)
+        s.key("ctrl+q")
+        try:
+            s.program.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            fail("closing at the saved text asked%s" % (" to save" if s.windows("^fennix$") else " nothing but did not close"))
+        return "the title followed the saved point through undo and redo, and the close did not ask"
+    finally:
+        s.close()
 
 
 def translation_of(text, name):
@@ -804,6 +841,7 @@ CASES = {
     "creation-lets-go": case_creation_lets_go,
     "save-read-only": case_save_read_only,
     "close-read-only": case_close_read_only,
+    "undo-to-saved": case_undo_to_saved,
     "strip-local-frame": case_strip_local_frame,
     "drag-moves-selection": case_drag_moves_selection,
     "drag-moves-many": case_drag_moves_many,
