@@ -5,8 +5,12 @@
 #include "engine/core/SgDocumentLink.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 #include <new>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "engine/actions/SgFindAction.h"
 #include "engine/core/SgField.h"
@@ -309,6 +313,36 @@ void SgDocument::TrimUndo()
     dropped.clear();
 }
 
+
+// ---- Names ---------------------------------------------------------------------------
+
+int SgDocument::NextNameNumber(const std::string &prefix) const
+{
+    int highest = 0;
+    // A node shared under several groups is looked at once.
+    std::unordered_set<const SgNode *> seen;
+    std::vector<const SgNode *> pending;
+    if (m_root)
+        pending.push_back(m_root.get());
+    while (!pending.empty()) {
+        const SgNode *node = pending.back();
+        pending.pop_back();
+        if (!seen.insert(node).second)
+            continue;
+        const std::string_view name = node->GetName();
+        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) {
+            const std::string_view digits = name.substr(prefix.size());
+            int number = 0;
+            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+            if (error == std::errc() && end == digits.data() + digits.size() && digits.front() != '-')
+                highest = std::max(highest, number);
+        }
+        for (int i = node->GetNumChildren() - 1; i >= 0; --i)
+            if (const SgNode *child = node->GetChild(i))
+                pending.push_back(child);
+    }
+    return highest < std::numeric_limits<int>::max() ? highest + 1 : highest;
+}
 
 // ---- Undo and redo -----------------------------------------------------------------
 

@@ -178,9 +178,11 @@ public:
     int GetCurrentLayer() const { return m_iCurrentLayer; }
     void SetCurrentLayer(int layer) { m_iCurrentLayer = layer; }
     int GetLastAddedLayers() const { return m_iLastAddedLayers; }
-    // The number of the next curve drawn in this document (its default
-    // name is the class name and this number); counts from 1.
-    int TakeCurveNumber() { return m_iCurveCounter++; }
+    // The number a new object's default name carries after `prefix` (its
+    // class name): one past the highest that names a node of the scene so,
+    // 1 when none does. It follows what the scene holds, so that a creation
+    // dropped half way or undone leaves no gap and no name comes twice.
+    int NextNameNumber(const std::string &prefix) const;
     // The host's choice of engine for the Boolean nodes that join this
     // document without one of their own (SgBoolean asks when it joins); null
     // leaves them at their default. Another document has its own.
@@ -428,7 +430,6 @@ private:
     int m_iCurrentLayer = 0;
     int m_iPivotMode = 0;
     int m_iLastAddedLayers = 0;
-    int m_iCurveCounter = 1;
     ShapeActionIdFn m_pfnShapeActionId = nullptr;
     void *m_pShapeActionIdData = nullptr;
     bool m_bValidateSolids = true;
