@@ -37,6 +37,8 @@ SgObject *FindSelected(const SgPath &path)
 }
 
 const SgNamedClass kSelectionMoveTool(SgNamedClass::kNode, "SgMoveTool");
+const SgNamedClass kSelectionTrackballTool(SgNamedClass::kNode, "SgTrackballTool");
+const SgNamedClass kSelectionScaleTool(SgNamedClass::kNode, "SgScaleTool");
 
 const SgNamedClass kSelectionConstraintTool(SgNamedClass::kNode, "SgConstraintTool");
 const SgNamedClass kParametricObject(SgNamedClass::kNode, "SgParametricObject");
@@ -121,6 +123,14 @@ SgSelectionHandler::ChangeBatch::~ChangeBatch()
 int SgSelectionHandler::MoveToolClassID()
 {
     return kSelectionMoveTool.ClassID();
+}
+
+int SgSelectionHandler::StandInToolClassID() const
+{
+    const int chosen = m_iSelectionValue;
+    if (chosen != 0 && (chosen == kSelectionTrackballTool.ClassID() || chosen == kSelectionScaleTool.ClassID()))
+        return chosen;
+    return MoveToolClassID();
 }
 
 void SgSelectionHandler::SetPickFilterCB(PathCB cb)
@@ -516,7 +526,7 @@ void SgSelectionHandler::ShowStandIn(SgGroup *parent)
     SgPath path;
     path.Append(parent);
     path.Append(m_pStandIn.get());
-    TransformTool(path, MoveToolClassID(), m_iTransformToolFrame);
+    TransformTool(path, StandInToolClassID(), m_iTransformToolFrame);
 }
 
 void SgSelectionHandler::HideStandIn()
@@ -546,7 +556,9 @@ std::vector<SgSelectionHandler::Carried> SgSelectionHandler::FindCarried(const S
         const Transform3 toWorld = SgGetTransformAction::PathMatrix(path);
         if (toWorld.IsSingular())
             continue;
-        carried.push_back({SgRef<SgTransform>(transform), transform->m_translation.Get(true), toWorld.Inverse()});
+        carried.push_back({SgRef<SgTransform>(transform), transform->m_translation.Get(true), toWorld.Inverse(),
+                           toWorld, transform->GetPivot(), transform->m_rotation.Get(true),
+                           transform->m_scaleFactor.Get(true), transform->m_scaleOrientation.Get(true)});
     }
     return carried;
 }
@@ -555,6 +567,44 @@ void SgSelectionHandler::Carry(const std::vector<Carried> &carried, const Vec3 &
 {
     for (const Carried &object : carried)
         object.transform->m_translation.Set(object.start + object.fromWorld.TransformVector(worldDistance));
+}
+
+void SgSelectionHandler::Carry(const std::vector<Carried> &carried, const Transform3 &worldChange, CarriedChange what)
+{
+    for (const Carried &object : carried) {
+        // The change as the object's parent frame sees it.
+        const Transform3 change = object.fromWorld * worldChange * object.toWorld;
+        // The matrix turns and scales about the pivot: moving the pivot
+        // where the change takes it leaves only the turn or scale about it.
+        object.transform->m_translation.Set(object.start + (change.TransformPoint(object.pivot) - object.pivot));
+        const Rotation &so = object.startOrientation;
+        if (what == CarriedChange::kTurn) {
+            // R(so) R(r') = T R(so) R(r): the scale orientation stays.
+            const Rotation turn = change.GetRotation();
+            object.transform->m_rotation.Set(so.Inverse() * (turn * (so * object.startRotation)));
+            continue;
+        }
+        // The scale acts along the object's own axes, as its parent sees them.
+        const Rotation axes = so * object.startRotation;
+        const Vec3 unit[3] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
+        Vec3 scale = object.startScale;
+        for (int i = 0; i < 3; ++i)
+            scale[i] *= change.TransformVector(axes.Rotate(unit[i])).Length();
+        object.transform->m_scaleFactor.Set(scale);
+    }
+}
+
+void SgSelectionHandler::PutBack(const std::vector<Carried> &carried)
+{
+    for (const Carried &object : carried) {
+        SgTransform &transform = *object.transform;
+        if (!(transform.m_translation.Get(true) == object.start))
+            transform.m_translation.Set(object.start);
+        if (!(transform.m_rotation.Get(true) == object.startRotation))
+            transform.m_rotation.Set(object.startRotation);
+        if (!(transform.m_scaleFactor.Get(true) == object.startScale))
+            transform.m_scaleFactor.Set(object.startScale);
+    }
 }
 
 bool SgSelectionHandler::MoveStandIn(const Vec3 &translation)

@@ -263,12 +263,29 @@ class NODARA_API SgSelectionHandler : public SgEventHandler, public SgSelectionH
         SgRef<SgTransform> transform;
         Vec3 start;
         Transform3 fromWorld;
+        // What a turn or a scale of the whole selection starts from: the
+        // parent's frame in the world, the object's pivot there, and its
+        // turn, scale and scale orientation.
+        Transform3 toWorld;
+        Vec3 pivot;
+        Rotation startRotation;
+        Vec3 startScale;
+        Rotation startOrientation;
     };
     // The selected objects a move of `moved` (a transform of one of them or
     // the stand-in's) carries along: all the others.
     std::vector<Carried> FindCarried(const SgTransform *moved);
     // Each carried object goes the same distance in the world from where it started.
     static void Carry(const std::vector<Carried> &carried, const Vec3 &worldDistance);
+    // Each carried object undergoes `worldChange` (a turn or a scale about a
+    // point, in the world) from where it started: its pivot goes where the
+    // change takes it, and with kTurn its rotation turns by the change's,
+    // with kScale its scale grows by what the change makes of its own axes
+    // (exact for a uniform scale or an object whose axes are the change's).
+    enum class CarriedChange { kTurn, kScale };
+    static void Carry(const std::vector<Carried> &carried, const Transform3 &worldChange, CarriedChange what);
+    // Puts every carried object back as it started.
+    static void PutBack(const std::vector<Carried> &carried);
     // The stand-in put at `translation` (in its parent's frame) takes every
     // selected object along by the same distance, as a drag of its arrows
     // does (the number strip's typed place). False without a stand-in.
@@ -287,6 +304,9 @@ private:
     // The selection callback's default int: the move tool's class id, once
     // that class is registered.
     static int MoveToolClassID();
+    // The tool the stand-in shows: the selection's own when it is one that
+    // carries the whole selection (move, turn or scale), else the move tool.
+    int StandInToolClassID() const;
     void RunMember(MemberCB cb, SgPath &path, int a, int b);
     // Holds the nodes of the selected paths alive (see the header comment).
     void KeepSelectedAlive();
