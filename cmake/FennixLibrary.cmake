@@ -3,6 +3,15 @@
 # package keeps them in an export set of their own.
 set(FENNIX_ENGINE_LIBRARIES PlatformGLEntry Platform PlatformMedia Brannic Nodara Solvane)
 
+# A library's face is exactly its map where optimised GCC code calls it: the
+# faces are then counted (symbols.ChosenFacesShowNoMoreThanIsUsed). Other
+# builds widen a face by what their compilers call out of line (OUT_OF_LINE).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT FENNIX_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(FENNIX_FACES_EXACT ON)
+else()
+  set(FENNIX_FACES_EXACT OFF)
+endif()
+
 # One shared library per deliverable, its sources found below the given folders
 # so that adding a class is adding its .h/.cpp pair.
 # EXCLUDE names folders below DIRS that make libraries of their own.
@@ -15,8 +24,13 @@ set(FENNIX_ENGINE_LIBRARIES PlatformGLEntry Platform PlatformMedia Brannic Nodar
 # programs may call: the shared library exports that alone. Its sources are
 # then compiled once into <name>Internal, an object library that the
 # library's own tests and benchmarks link whole to reach every class.
+# OUT_OF_LINE names patterns the face adds where the compiler may call the
+# inline members of the library's explicitly instantiated class templates
+# out of line instead of inlining them (FENNIX_FACES_EXACT is off: no
+# optimisation, the sanitizers, or a compiler other than GCC): the callers
+# then need the library's copies, which an optimised GCC build inlines.
 function(fennix_library name)
-  cmake_parse_arguments(ARG "EXPORTED_ONLY;INLINES_VISIBLE" "FACE" "DIRS;LINK;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "EXPORTED_ONLY;INLINES_VISIBLE" "FACE" "DIRS;LINK;EXCLUDE;OUT_OF_LINE" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
@@ -37,13 +51,21 @@ function(fennix_library name)
     target_link_libraries(${compiled} PUBLIC ${ARG_LINK})
     add_library(${name} SHARED $<TARGET_OBJECTS:${compiled}>)
     set(face ${ARG_FACE})
+    set(added)
     if(FENNIX_SANITIZE)
       # The undefined-behaviour sanitizer checks the dynamic type of objects
       # that other libraries point at, by their classes' type information:
       # in those builds every class's leaves the library too.
+      list(APPEND added "typeinfo?for?*")
+    endif()
+    if(NOT FENNIX_FACES_EXACT)
+      list(APPEND added ${ARG_OUT_OF_LINE})
+    endif()
+    if(added)
       file(READ ${ARG_FACE} text)
-      string(REPLACE "extern \"C++\" {" "extern \"C++\" {\n      typeinfo?for?*;" text "${text}")
-      set(face ${CMAKE_CURRENT_BINARY_DIR}/${name}Face.sanitize.map)
+      list(JOIN added ";\n      " lines)
+      string(REPLACE "extern \"C++\" {" "extern \"C++\" {\n      ${lines};" text "${text}")
+      set(face ${CMAKE_CURRENT_BINARY_DIR}/${name}Face.build.map)
       file(WRITE ${face} "${text}")
     endif()
     set_target_properties(${name} PROPERTIES LINK_DEPENDS ${face})
@@ -65,6 +87,16 @@ function(fennix_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
   fennix_link_defined(${name})
   fennix_install_library(${name} DIRS ${ARG_DIRS} EXCLUDE ${ARG_EXCLUDE})
+endfunction()
+
+# Links a library made by fennix_library, and with a chosen face its Internal
+# part too: the tests that link that part in the library's place need what
+# its sources call (fennix_library_link(Nodara PRIVATE PkgConfig::MSPACK)).
+function(fennix_library_link name)
+  target_link_libraries(${name} ${ARGN})
+  if(TARGET ${name}Internal)
+    target_link_libraries(${name}Internal ${ARGN})
+  endif()
 endfunction()
 
 # What `cmake --install` puts in place for a library: the library itself in

@@ -1,7 +1,8 @@
 #pragma once
-// What the Pallico library shows other libraries, programs and tests. The
-// library is compiled with hidden visibility, and PALLICO_API on a declaration
-// makes it visible. scripts/apply-export-macros puts the macro on every
-// class and function its headers declare at namespace scope, used outside
-// or not: the exported face is every header, not a chosen list.
+// The Pallico library is compiled with hidden visibility, and PALLICO_API on a
+// declaration makes it visible to the link (scripts/apply-export-macros puts
+// the macro on every class and function its headers declare at namespace
+// scope). What the shared library then exports is narrower: only the
+// declarations its face names (dialogs/PallicoFace.map); the dialogs' tests
+// link PallicoInternal and reach the rest.
 #define PALLICO_API __attribute__((visibility("default")))

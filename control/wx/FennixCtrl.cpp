@@ -485,6 +485,10 @@ void FennixCtrl::OnCommand(wxCommandEvent &event)
         event.Skip();
         return;
     }
+    // The command marks the views; the loop draws them once it is done
+    // (Select All or Undo on a scene of many objects would otherwise draw it
+    // within the command, and a second time for the tree pane's redraw).
+    const SgPlatformWindow::PaintsDeferred paintAfterCommand;
     const drevon::CommandReport report = drevon::RunCommandReported(CommandOf(event.GetId()), *m_pFacade, *this);
     if (!report.ran && !report.refused) {
         event.Skip();

@@ -111,6 +111,15 @@ void SgAction::InitState()
 }
 
 uint64_t SgAction::s_outermostApplies = 0;
+
+namespace {
+thread_local uint64_t t_visitsOnThread = 0;
+} // namespace
+
+uint64_t SgAction::VisitsOnThisThread()
+{
+    return t_visitsOnThread;
+}
 int SgAction::s_applyNesting = 0;
 
 namespace {
@@ -196,6 +205,8 @@ bool SgAction::Apply(SgNode *node)
         failed = true;
         m_error = message ? message : "";
     }
+    if (pathCount == 0)
+        t_visitsOnThread += m_visits;
     if (failed) {
         Unwind(depth, pathCount);
         if (m_error.empty())

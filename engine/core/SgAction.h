@@ -134,6 +134,9 @@ public:
     static constexpr uint64_t kTraversalVisitsPerNode = 16;
     // The node visits of the last (or current) pass.
     uint64_t GetVisitCount() const { return m_visits; }
+    // The node visits of every pass that ended on this thread so far: the
+    // work an operation did over the scene is the difference across it.
+    static uint64_t VisitsOnThisThread();
 
     bool HasFailed() const { return !m_error.empty(); }
     // The text of the failure that ended the last Apply, empty when it succeeded.

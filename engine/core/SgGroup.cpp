@@ -49,6 +49,16 @@ int SgGroup::IndexOf(const SgNode *child) const
     return -1;
 }
 
+bool SgGroup::Holds(const SgNode *child) const
+{
+    if (!child)
+        return false;
+    const std::vector<SgNode *> &fathers = child->GetFatherList();
+    if (std::find(fathers.begin(), fathers.end(), this) == fathers.end())
+        return false;
+    return IndexOf(child) >= 0;
+}
+
 int SgGroup::IndexAt(const Position &position) const
 {
     if (position.m_group != this)
@@ -65,12 +75,14 @@ void SgGroup::InsertEntry(size_t at, SgNode *child)
 {
     m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(at), child);
     m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(at), m_nextEntry++);
+    NamesChanged();
 }
 
 void SgGroup::EraseEntry(size_t at)
 {
     m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(at));
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(at));
+    NamesChanged();
 }
 
 SgGroup::Position SgGroup::GetPosition(const SgNode *child) const

@@ -117,6 +117,10 @@ class NODARA_API SgGroup : public SgNode {
     const std::vector<SgNode *> &GetChildList() const { return m_children; }
     // Index of the child's first entry, -1 when it is not a child.
     int IndexOf(const SgNode *child) const;
+    // Whether the node is in the own list. Every link puts the group among
+    // the node's fathers, so a node whose fathers do not name it is known
+    // not to be a child without a search of the list.
+    bool Holds(const SgNode *child) const;
 
     // The list itself, through positions. First and last are none for an
     // empty list. GetNext and GetPrev give the child at the position and move

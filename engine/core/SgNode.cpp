@@ -103,6 +103,26 @@ std::atomic<int> g_traversalsRunning{0};
 
 thread_local int SgNode::s_viewPlacementChange = 0;
 
+namespace {
+std::atomic<uint64_t> g_namesEpoch{1};
+} // namespace
+
+void SgNode::SetName(const char *name)
+{
+    m_name = name ? name : "";
+    NamesChanged();
+}
+
+uint64_t SgNode::GetNamesEpoch()
+{
+    return g_namesEpoch.load(std::memory_order_relaxed);
+}
+
+void SgNode::NamesChanged()
+{
+    g_namesEpoch.fetch_add(1, std::memory_order_relaxed);
+}
+
 void SgNode::BeginTraversal()
 {
     g_traversalPeriod.fetch_add(1, std::memory_order_relaxed);

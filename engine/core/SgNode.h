@@ -109,7 +109,12 @@ class NODARA_API SgNode : public SgFieldMngr {
     bool IsBuiltinMacro() const { return m_bBuiltin; }
 
     const std::string &GetName() const { return m_name; }
-    void SetName(const char *name) { m_name = name ? name : ""; }
+    void SetName(const char *name);
+    // Moves on with every rename of any node and every child linked into or
+    // unlinked from any group: what a search by name found holds while it
+    // stays the same.
+    static uint64_t GetNamesEpoch();
+    static void NamesChanged();
     SgDocument *GetDocument() const { return m_pDocument; }
 
     // Where a scene file gave this node: "file:line", empty for a node made

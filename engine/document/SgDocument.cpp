@@ -485,10 +485,31 @@ SgNode *SgDocument::FindNode(const char *name, SgNode *start)
     SgNode *from = start ? start : m_root.get();
     if (!name || !from)
         return nullptr;
+    NameLookups &known = m_nameLookups;
+    const bool fromRoot = from == m_root.get();
+    if (fromRoot && (known.root != from || known.epoch != SgNode::GetNamesEpoch())) {
+        known.found.clear();
+        known.root = from;
+        known.epoch = SgNode::GetNamesEpoch();
+    }
+    if (fromRoot) {
+        const auto it = known.found.find(std::string_view(name));
+        if (it != known.found.end())
+            return it->second;
+    }
+    const uint64_t epoch = SgNode::GetNamesEpoch();
     MatchName match(name);
     SgFindAction find(&match);
     find.Apply(from);
-    return find.m_Found.empty() ? nullptr : find.m_Found.front();
+    SgNode *found = find.m_Found.empty() ? nullptr : find.m_Found.front();
+    // A search that itself changed the graph (a shape building its parts)
+    // may not find the same again.
+    if (fromRoot && epoch == SgNode::GetNamesEpoch() && known.epoch == epoch && !find.HasFailed()) {
+        if (known.found.size() >= NameLookups::kMaxNames)
+            known.found.clear();
+        known.found.emplace(name, found);
+    }
+    return found;
 }
 
 SgField *SgDocument::FindField(SgGroup *group, const char *nodeName, const char *fieldName)

@@ -11,9 +11,11 @@
 // without the rest of the engine; SgDocument::Create builds the full one.
 #include <cstdint>
 #include <iosfwd>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -394,6 +396,16 @@ private:
     std::unique_ptr<SgStorageManager> m_pStorage;
     std::vector<SgObject *> m_objectList;
     SgRef<SgSeparator> m_root;
+    // What searches by name from the root found (null for none), while no
+    // node anywhere was renamed, linked or unlinked: a script naming its
+    // node in every request pays for one search of the scene, not one each.
+    struct NameLookups {
+        static constexpr size_t kMaxNames = 4096;
+        const SgNode *root = nullptr;
+        uint64_t epoch = 0;
+        std::map<std::string, SgNode *, std::less<>> found;
+    };
+    NameLookups m_nameLookups;
 
     std::vector<std::unique_ptr<SgUndoInfo>> m_undo;
     int m_iUndoCursor = -1;

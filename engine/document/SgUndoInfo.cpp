@@ -159,7 +159,9 @@ void SgUndoInfo::Redo()
 void SgUndoInfo::RelinkChild()
 {
     SgGroup *group = AsGroup(m_pGroup);
-    if (!group || !m_pChild || group->IndexOf(m_pChild) >= 0)
+    // Undoing the deletion of thousands of children asks this of each: the
+    // fathers answer it, not a search of the list.
+    if (!group || !m_pChild || group->Holds(m_pChild))
         return;
     SgUndoRecordingPause pause(group->GetDocument());
     const std::vector<SgNode *> &children = group->GetChildList();

@@ -40,6 +40,10 @@ void SgGLWindow::ResizeViewer()
 void SgGLWindow::Invalidate()
 {
     m_bBackBuffer = false;
+    // The picture is about to change: refining the one shown is wasted (the
+    // paint to come sets the refinement going again), and while edits stream
+    // it would draw the scene several times between two of them.
+    KillTimer();
     if (m_pWindow)
         m_pWindow->Invalidate();
 }

@@ -70,7 +70,6 @@ public:
         : m_control(control), m_server(m_control), m_handler(*this), m_stdinHandler(*this)
     {
         m_modal.Register();
-        m_turn.Bind(wxEVT_TIMER, [this](wxTimerEvent &) { Serve(); });
         // What a script asks to be shown (the about box) opens from the
         // window's own loop once the reply is out, never on the channel's stack.
         m_control.SetDeferrer([](std::function<void()> work) { wxTheApp->CallAfter(std::move(work)); });
@@ -78,7 +77,6 @@ public:
     ~Channel()
     {
         m_timer.Stop();
-        m_turn.Stop();
         delete m_stdinSource;
         m_stdio.reset();
         DropSources();
@@ -155,13 +153,16 @@ public:
             }
         });
         if (did) {
-            // More may wait: the next round comes once the loop has drawn,
-            // taken keys and signals (a socket that stays readable would
-            // come first every time). A short timer, not the loop's idle
-            // call: a stream of idle calls kept the canvas from being drawn
-            // while a client kept sending.
+            // More may wait: the next round comes once the loop has taken
+            // keys, signals and timers (a socket that stays readable would
+            // come first every time). The loop's idle call comes after them
+            // and at once when nothing else waits: a timer of even a
+            // millisecond costs a client that waits for each reply that
+            // millisecond a request. The canvas is drawn meanwhile by the
+            // paint pacer's timer (SgPaintPacer), which the toolkit's own
+            // redraw under such a stream was not.
             Pause();
-            m_turn.StartOnce(kTurnGapMs);
+            ServeWhenIdle();
             return;
         }
         Watch();
@@ -197,6 +198,18 @@ private:
         DropSources();
         delete m_stdinSource;
         m_stdinSource = nullptr;
+    }
+    void ServeWhenIdle()
+    {
+        if (m_idleAsked)
+            return;
+        m_idleAsked = true;
+        wxTheApp->CallAfter([alive = std::weak_ptr<Channel *>(m_self)] {
+            if (const auto self = alive.lock()) {
+                (*self)->m_idleAsked = false;
+                (*self)->Serve();
+            }
+        });
     }
     void StartTimer()
     {
@@ -247,9 +260,10 @@ private:
     bool m_busy = false;
     bool m_stopWanted = false;
     wxTimer m_timer;
-    // Between two rounds of a busy channel.
-    static constexpr int kTurnGapMs = 1;
-    wxTimer m_turn;
+    // Between two rounds of a busy channel: the idle call asked for (at
+    // most one at a time) finds the channel only while it lives.
+    bool m_idleAsked = false;
+    std::shared_ptr<Channel *> m_self = std::make_shared<Channel *>(this);
 };
 
 void FdHandler::OnReadWaiting()

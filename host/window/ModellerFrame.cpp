@@ -342,6 +342,10 @@ void ModellerFrame::SetCanvasSize(int width, int height)
 
 void ModellerFrame::OnCommand(wxCommandEvent &event)
 {
+    // The command marks the views; the loop draws them once it is done
+    // (Select All or Undo on a scene of many objects would otherwise draw it
+    // within the command, and a second time for the tree pane's redraw).
+    const SgPlatformWindow::PaintsDeferred paintAfterCommand;
     const drevon::CommandReport report =
         drevon::RunCommandReported(FennixCtrl::CommandOf(event.GetId()), *m_facade, *this);
     if (!report.ran && !report.refused) {

@@ -41,6 +41,14 @@ bool SgHeadlessWindow::NextTimerDue(std::int64_t &due) const
     return true;
 }
 
+void SgHeadlessWindow::InvalidateLater()
+{
+    if (m_bPaced)
+        InvalidatePaced();
+    else
+        InvalidateNow();
+}
+
 int SgHeadlessWindow::RunTimers()
 {
     const std::int64_t now = GetClock().Milliseconds();

@@ -28,6 +28,10 @@ public:
     SgRect GetClientRect() const override { return {0, 0, m_width, m_height}; }
     SgRect GetPaintClipBox() const override { return m_clipBox; }
     void InvalidateNow() override { Expose(GetClientRect()); }
+    // Without a loop a deferred paint is done at once, unless the test asks
+    // for the paced paints of a window with a loop: then RunTimers paints.
+    void InvalidateLater() override;
+    void SetPacedPaints(bool on) { m_bPaced = on; }
     // The offscreen swap copies; a test can make it behave like a flip.
     bool BackBufferKeptBySwap() const override { return m_bBackKept; }
     void SetBackBufferKeptBySwap(bool kept) { m_bBackKept = kept; }
@@ -79,4 +83,5 @@ private:
     bool m_bFocus = false;
     bool m_bDestroyed = false;
     bool m_bBackKept = true;
+    bool m_bPaced = false;
 };

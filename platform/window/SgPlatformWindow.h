@@ -9,6 +9,7 @@
 // engine object listening to it only borrows it.
 #include <cstdint>
 #include "platform/PlatformExport.h"
+#include "platform/window/SgPaintPacer.h"
 
 class GLContext;
 
@@ -75,6 +76,11 @@ public:
     static bool ArePaintsDeferred();
     // InvalidateNow, or InvalidateLater while paints are deferred.
     void Invalidate();
+    // Marks the whole window and leaves the paint to the window's pacer
+    // (SgPaintPacer), which paints on one of the window's own timers once
+    // the marks pause, or once per frame interval while they keep coming.
+    void InvalidatePaced();
+    const SgPaintPacer &GetPaintPacer() const { return m_pacer; }
     // After the last swap the back buffer still holds the picture that the
     // swap showed. Window systems that flip buffers (or cannot tell) leave
     // it undefined: a later paint must render rather than swap it again.
@@ -101,12 +107,15 @@ public:
     virtual void DestroyWindow() = 0;
 
     // Hands a message to the listener as if the window system had sent it.
-    int Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)
-    {
-        return m_pListener ? m_pListener->OnWindowMessage(this, message, wParam, lParam) : 0;
-    }
+    // The pacer's own timer ticks stay here; every paint tells the pacer.
+    int Send(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
 
 private:
+    std::uintptr_t PaceTimerId() const { return reinterpret_cast<std::uintptr_t>(&m_pacer); }
+    void OnPaceTimer();
+
     Listener *m_pListener = nullptr;
     const void *m_pContextKey = nullptr;
+    SgPaintPacer m_pacer;
+    bool m_bPaceTimer = false;
 };

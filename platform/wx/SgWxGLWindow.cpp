@@ -322,8 +322,11 @@ void SgWxGLWindow::InvalidateNow()
 
 void SgWxGLWindow::InvalidateLater()
 {
+    // The pacer's timer paints at once (InvalidateNow) when it is due: a
+    // paint left to the toolkit's own redraw would come only once no socket
+    // or timer of the loop wants a turn, never while a script keeps sending.
     if (!m_bDestroyed)
-        Refresh(false);
+        InvalidatePaced();
 }
 
 bool SgWxGLWindow::BackBufferKeptBySwap() const

@@ -11,7 +11,10 @@
 
 #include "control/FennixChannel.h"
 #include "control/FennixSocketServer.h"
+#include "engine/core/SgAction.h"
+#include "engine/core/SgGroup.h"
 #include "engine/core/SgHandleTable.h"
+#include "engine/document/SgDocument.h"
 #include "platform/Notifier.h"
 #include "platform/SgDiagHandler.h"
 #include "facade/SceneAccess.h"
@@ -703,6 +706,70 @@ std::string SceneOfSpheres(int count)
 }
 
 } // namespace
+
+// What a script's edits and reads of one named node cost the engine, in
+// node visits per request, on scenes of 1,000 and 10,000 objects: the same,
+// and a handful, once the name was looked up the first time.
+TEST_F(ControlTest, ScriptedEditsOfANamedNodeVisitNoMoreOfALargerScene)
+{
+    ASSERT_NO_FATAL_FAILURE(Create());
+    // As the window's canvas: the edits' paints wait for the loop's timers,
+    // which this test leaves alone.
+    m_window->SetPacedPaints(true);
+    std::vector<std::string> out;
+    FennixChannel channel(m_control, [&](const std::string &line) { out.push_back(line); });
+    std::vector<uint64_t> perRequest;
+    for (const int objects : {1000, 10000}) {
+        const std::string load = Json({{"id", 1}, {"method", "file"}, {"params", {SceneOfSpheres(objects)}}}).dump() + "\n";
+        channel.Feed(load.data(), load.size());
+        const std::string last = "s" + std::to_string(objects - 1);
+        auto request = [&](int id, const char *method, std::vector<std::string> params) {
+            return Json({{"id", id}, {"method", method}, {"params", params}}).dump() + "\n";
+        };
+        const std::string first = request(0, "SetFieldVal", {last, "radius", "0.2"});
+        channel.Feed(first.data(), first.size());
+        constexpr int kRequests = 20;
+        std::string lines;
+        for (int i = 0; i < kRequests; i += 2) {
+            lines += request(i, "SetFieldVal", {last, "radius", i % 4 ? "0.5" : "0.4"});
+            lines += request(i + 1, "GetFieldValue", {last, "radius"});
+        }
+        out.clear();
+        const uint64_t before = SgAction::VisitsOnThisThread();
+        channel.Feed(lines.data(), lines.size());
+        perRequest.push_back((SgAction::VisitsOnThisThread() - before) / kRequests);
+        ASSERT_EQ(out.size(), static_cast<size_t>(kRequests)) << objects << " objects";
+        EXPECT_EQ(Json::parse(out.back())["result"], "0.5") << out.back();
+    }
+    EXPECT_EQ(perRequest[0], perRequest[1]) << "visits per request grew with the scene";
+    EXPECT_LE(perRequest[1], 16u) << "a request searched the scene";
+}
+
+// A search by name that was answered before stays right after the scene
+// changes under it: a rename, a node of that name put before it, the node
+// gone.
+TEST_F(ControlTest, ANameLookedUpBeforeFollowsRenamesAndMoves)
+{
+    ASSERT_NO_FATAL_FAILURE(Create());
+    FennixChannel channel(m_control, [](const std::string &) {});
+    const std::string load = Json({{"id", 1}, {"method", "file"}, {"params", {SceneOfSpheres(3)}}}).dump() + "\n";
+    channel.Feed(load.data(), load.size());
+    SgDocument *document = m_control.GetFacade()->GetDocument();
+    SgNode *s2 = document->FindNode("s2");
+    ASSERT_NE(s2, nullptr);
+    EXPECT_EQ(document->FindNode("renamed"), nullptr);
+    s2->SetName("renamed");
+    EXPECT_EQ(document->FindNode("s2"), nullptr) << "a renamed node was still found by its old name";
+    EXPECT_EQ(document->FindNode("renamed"), s2) << "a miss was kept past the rename that made the name";
+    SgNode *s0 = document->FindNode("s0");
+    ASSERT_NE(s0, nullptr);
+    s0->SetName("renamed");
+    EXPECT_EQ(document->FindNode("renamed"), s0) << "the first node of a name in the scene is no longer the answer";
+    auto *father = dynamic_cast<SgGroup *>(s0->GetFirstFather());
+    ASSERT_NE(father, nullptr);
+    father->DeleteChild(s0);
+    EXPECT_EQ(document->FindNode("renamed"), s2) << "a node that left the scene was still found";
+}
 
 TEST_F(ControlTest, ScriptedEditsOnlyMarkTheViewWhateverTheSceneSize)
 {

@@ -4,7 +4,7 @@ client that keeps sending leaves room for the other clients, the window and
 signals.
 
 - A client streams lines without pause (SetAppParam "n" to the line's
-  number, and SetFieldVal moving the box), reading its replies in a thread
+  number, and SetFieldVal changing the sun's intensity), reading its replies in a thread
   of its own. A second client's GetAppParam is answered while the stream
   still goes on (it reads a line number below what was sent), the streamer
   hears replies before its last line is sent, and the canvas is drawn again
@@ -55,8 +55,11 @@ class Streamer:
         if number % 2 == 0:
             request = {"id": number, "method": "SetAppParam", "params": ["n", number]}
         else:
-            x = -3 + (number % 400) / 100.0
-            request = {"id": number, "method": "SetFieldVal", "params": ["box", "translation", "(%g,0,0)" % x]}
+            # The sun's light, which the whole box shows: the box object has
+            # no translation field of its own, and an edit refused changes
+            # nothing on the canvas.
+            intensity = 0.3 + (number % 400) / 600.0
+            request = {"id": number, "method": "SetFieldVal", "params": ["sun", "intensity", "%g" % intensity]}
         return (json.dumps(request) + "\n").encode()
 
     def write(self):
@@ -112,7 +115,7 @@ def stream_beside_another(fennix, scene, env, screen):
              % (answered, sent_then, streamer.failure))
     if heard_at >= STREAM_LINES:
         fail("the streamer's first reply came only after its last line")
-    # The window draws the moving box while the stream goes on.
+    # The window draws the changing light while the stream goes on.
     if not wait_until(lambda: share_changed(before, canvas_of(screen, window)) > 0.001, seconds=120):
         fail("the canvas was not drawn again during the stream")
     if streamer.sent >= STREAM_LINES:

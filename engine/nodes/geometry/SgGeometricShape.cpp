@@ -52,6 +52,8 @@ void SgGeometricShape::SetSeparator(SgSeparator *separator)
         m_pSeparator->DeleteFather(this);
     m_pSeparator = next;
     m_pSeparator->AddFather(this);
+    // Searches by name go through the held separator as through a child.
+    NamesChanged();
 }
 
 SgGroup *SgGeometricShape::GetHeldGroup() const

@@ -538,6 +538,42 @@ TEST_F(SgGroupUndoTest, DeleteRecordKeepsTheChildAliveAndNamesItsPredecessor)
     EXPECT_TRUE(destroyed) << "dropping the record should free the child";
 }
 
+// Whether a node is in a group's list, as the list says, whatever its
+// fathers still name: a child taken out with RemoveChild keeps the group
+// among them.
+TEST_F(SgGroupUndoTest, HoldsFollowsTheListNotTheFathers)
+{
+    SgRef<SgGroup> other = new SgGroup;
+    SgNode *a = m_group->GetChild(0);
+    SgNode *b = m_group->GetChild(1);
+    other->AddChild(b);
+    EXPECT_TRUE(m_group->Holds(a));
+    EXPECT_TRUE(m_group->Holds(b)) << "a child of two groups";
+    EXPECT_TRUE(other->Holds(b));
+    EXPECT_FALSE(other->Holds(a));
+    EXPECT_FALSE(m_group->Holds(nullptr));
+    SgRef<SgNode> keep = a;
+    ASSERT_EQ(m_group->RemoveChild(a), 1);
+    EXPECT_FALSE(m_group->Holds(a)) << "a child taken out with RemoveChild";
+    ASSERT_EQ(m_group->DeleteChild(b), 1);
+    EXPECT_FALSE(m_group->Holds(b));
+    EXPECT_TRUE(other->Holds(b));
+}
+
+// Deleting many children one by one and undoing it all puts each back in
+// its place (undo asks for each whether it is back already).
+TEST_F(SgGroupUndoTest, UndoingTheDeletionOfManyChildrenKeepsTheirOrder)
+{
+    m_document.SetUndoRecording(false);
+    for (int i = 0; i < 200; ++i)
+        m_group->AddChild(Named(new TestShape, ("n" + std::to_string(i)).c_str()));
+    m_document.SetUndoRecording(true);
+    const std::string before = Names(*m_group);
+    while (m_group->GetOwnChildCount() > 1)
+        m_group->DeleteChild(m_group->GetChild(m_group->GetOwnChildCount() % 2 ? 1 : 0));
+    UndoAllAndRedo(before, Names(*m_group));
+}
+
 TEST_F(SgGroupUndoTest, NothingIsRecordedWhenTheChildDisablesUndo)
 {
     auto *child = new TestShape;

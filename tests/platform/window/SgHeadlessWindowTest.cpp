@@ -115,3 +115,104 @@ TEST(SgWindowMessagesTest, PointsAndWheelDeltasKeepTheirSigns)
 }
 
 } // namespace
+
+namespace {
+
+// Draws for `cost` milliseconds of the virtual clock on every paint.
+class CostlyPainter : public SgPlatformWindow::Listener {
+public:
+    CostlyPainter(SgVirtualClock &clock, int cost) : m_clock(clock), m_cost(cost) {}
+    int OnWindowMessage(SgPlatformWindow *, unsigned message, std::uintptr_t, std::intptr_t) override
+    {
+        if (message == SgWM::kPaint) {
+            ++paints;
+            m_clock.Advance(m_cost);
+        }
+        return 1;
+    }
+    int paints = 0;
+
+private:
+    SgVirtualClock &m_clock;
+    int m_cost;
+};
+
+} // namespace
+
+// Edits that mark a paced window one after another: no paint while a burst
+// goes on, one once it pauses, and while marks never pause, at most one per
+// frame interval, so that however long a picture takes, drawing keeps to
+// its share of the stream's time.
+TEST_F(HeadlessWindowTest, PacedPaintsWaitForAPauseOrTheFrameInterval)
+{
+    struct Case {
+        const char *what;
+        int marks;
+        int gapMs;
+        int paintCost;
+        int fewestPaints;
+        int mostPaints;
+    };
+    const Case cases[] = {
+        {"a short burst", 50, 1, 5, 0, 0},
+        {"a stream of cheap pictures", 1000, 1, 5, 9, 11},
+        {"a stream of dear pictures", 3000, 1, 400, 1, 3},
+        {"edits with pauses between", 10, 40, 5, 10, 10},
+    };
+    for (const Case &c : cases) {
+        SgVirtualClock clock(0, 0);
+        SgClock *previous = SetClock(&clock);
+        CostlyPainter painter(clock, c.paintCost);
+        SgHeadlessWindow window(32, 24);
+        window.SetListener(&painter);
+        window.SetPacedPaints(true);
+        const std::int64_t start = clock.Milliseconds();
+        for (int i = 0; i < c.marks; ++i) {
+            {
+                SgPlatformWindow::PaintsDeferred edit;
+                window.Invalidate();
+            }
+            clock.Advance(c.gapMs);
+            window.RunTimers();
+        }
+        const int during = painter.paints;
+        EXPECT_GE(during, c.fewestPaints) << c.what;
+        EXPECT_LE(during, c.mostPaints) << c.what;
+        const std::int64_t streamed = clock.Milliseconds() - start;
+        EXPECT_LE(during * c.paintCost, streamed / 3 + c.paintCost) << c.what << ": drawing took over its share";
+        // Once the marks stop, the last of them is shown, and nothing more.
+        for (int waited = 0; waited < 2000 && window.GetPaintPacer().IsPending(); waited += 10) {
+            clock.Advance(10);
+            window.RunTimers();
+        }
+        EXPECT_FALSE(window.GetPaintPacer().IsPending()) << c.what << ": the last edit was never shown";
+        const int after = painter.paints;
+        EXPECT_LE(after - during, 1) << c.what;
+        clock.Advance(5000);
+        window.RunTimers();
+        EXPECT_EQ(painter.paints, after) << c.what << ": painted with nothing marked";
+        window.SetListener(nullptr);
+        SetClock(previous);
+    }
+}
+
+// A paint that comes for any other reason (an expose, a paint asked for at
+// once) shows what was marked: the paced one is not drawn again after it.
+TEST_F(HeadlessWindowTest, AnyPaintShowsThePacedMarks)
+{
+    CostlyPainter painter(m_clock, 1);
+    SgHeadlessWindow window(32, 24);
+    window.SetListener(&painter);
+    window.SetPacedPaints(true);
+    {
+        SgPlatformWindow::PaintsDeferred edit;
+        window.Invalidate();
+    }
+    EXPECT_EQ(painter.paints, 0) << "a deferred mark painted at once";
+    window.Invalidate();
+    EXPECT_EQ(painter.paints, 1) << "a paint asked for outside a deferral waited";
+    m_clock.Advance(1000);
+    window.RunTimers();
+    EXPECT_EQ(painter.paints, 1) << "the marks shown by the paint were painted again";
+    window.SetListener(nullptr);
+}

@@ -1,0 +1,97 @@
+// Select All, Delete and Undo on scenes of 1,000 and 10,000 objects: Undo
+// takes the whole Delete back in one step, and the work each does over the
+// scene, in node visits, grows with the objects it touches, not faster.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/core/SgAction.h"
+#include "engine/core/SgSeparator.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "facade/CommandRecord.h"
+#include "facade/SceneFiles.h"
+#include "tests/facade/FacadeTestSupport.h"
+
+using namespace facadetest;
+
+namespace {
+
+struct NoWindow : drevon::CommandWindow {
+    void Print() override {}
+    void Exit() override {}
+    void ShowToolbar(drevon::Toolbar, bool) override {}
+    bool IsToolbarShown(drevon::Toolbar) const override { return true; }
+    void About() override {}
+};
+
+std::string SceneFileOfObjects(int count)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("fennix-many-objects-" + std::to_string(count) + "-" +
+                                                   std::to_string(::getpid()) + ".kvrx");
+    std::ofstream out(path);
+    out << "#VRML V1.0 ascii 102\nSeparator {\nNodeName\t\"ROOT\"\n";
+    for (int i = 0; i < count; ++i)
+        out << "Object {\nNodeName\t\"o" << i << "\"\nTransform {\n\ttranslation (" << i % 100 << "," << i / 100
+            << ",0)\n}\nSphere {\n\tradius 0.3\n}\n}\n";
+    out << "}\n";
+    return path.string();
+}
+
+class ManyObjectsTest : public FacadeTest {};
+
+} // namespace
+
+TEST_F(ManyObjectsTest, SelectAllDeleteAndUndoDoWorkInProportionToTheObjects)
+{
+    AddViewer();
+    // As the window's canvas: the commands' paints wait for the loop.
+    m_window->SetPacedPaints(true);
+    struct Step {
+        const char *what;
+        int command;
+    };
+    const Step steps[] = {
+        {"Select All", drevon::cmd::kSelectAll},
+        {"Delete", drevon::cmd::kDelete},
+        {"Undo", drevon::cmd::kUndo},
+    };
+    // A few passes over each object's handful of nodes.
+    constexpr uint64_t kVisitsPerObject = 32;
+    std::vector<double> perObject;
+    for (const int objects : {1000, 10000}) {
+        const std::string file = SceneFileOfObjects(objects);
+        ASSERT_EQ(m_facade->GetFiles().OpenFile(file.c_str(), true), SgDocumentFiles::kReadDone);
+        std::filesystem::remove(file);
+        Document()->ResetUndo();
+        const int children = m_facade->GetRoot()->GetNumChildren();
+        ASSERT_GE(children, objects);
+        NoWindow window;
+        for (const Step &step : steps) {
+            SCOPED_TRACE(std::string(step.what) + " on " + std::to_string(objects) + " objects");
+            const uint64_t before = SgAction::VisitsOnThisThread();
+            // What a menu entry, key or button of the command runs.
+            if (!drevon::RunCommand(step.command, *m_facade, window))
+                drevon::RunFacadeCommand(step.command, *m_facade);
+            const uint64_t visits = SgAction::VisitsOnThisThread() - before;
+            EXPECT_LE(visits, kVisitsPerObject * objects) << visits << " node visits";
+            perObject.push_back(static_cast<double>(visits) / objects);
+            if (step.command == drevon::cmd::kSelectAll) {
+                EXPECT_EQ(Selection()->GetSelCount(), objects);
+            } else if (step.command == drevon::cmd::kDelete) {
+                EXPECT_LE(m_facade->GetRoot()->GetNumChildren(), children - objects + 1) << "objects left";
+            }
+        }
+        // One step of Undo brings every object back.
+        EXPECT_EQ(m_facade->GetRoot()->GetNumChildren(), children);
+    }
+    // Ten times the objects, about ten times the work: per object, the same
+    // within a visit or two.
+    const size_t count = std::size(steps);
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_NEAR(perObject[count + i], perObject[i], 2.0) << steps[i].what << ": work per object grew with the scene";
+}
