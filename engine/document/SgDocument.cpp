@@ -473,6 +473,16 @@ std::uint64_t SgDocument::CurrentUndoSerial() const
     return IsUndoStackNonEmpty() ? m_undo[m_iUndoCursor]->GetSerial() : m_undoBaseSerial;
 }
 
+void SgDocument::MarkUndoSavedPoint()
+{
+    m_savedUndoSerial = CurrentUndoSerial();
+}
+
+bool SgDocument::IsAtUndoSavedPoint() const
+{
+    return m_savedUndoSerial == CurrentUndoSerial();
+}
+
 const SgUndoInfo *SgDocument::GetUndoInfo(int index) const
 {
     return index >= 0 && index < static_cast<int>(m_undo.size()) ? m_undo[index].get() : nullptr;

@@ -142,8 +142,8 @@ public:
     // scene again; a step dropped from the history (a new edit after an
     // undo, the oldest steps of a bounded history) takes the way back with
     // it, for good.
-    void MarkUndoSavedPoint() { m_savedUndoSerial = CurrentUndoSerial(); }
-    bool IsAtUndoSavedPoint() const { return m_savedUndoSerial == CurrentUndoSerial(); }
+    void MarkUndoSavedPoint();
+    bool IsAtUndoSavedPoint() const;
     int GetUndoCount() const { return static_cast<int>(m_undo.size()); }
     int GetUndoCursor() const { return m_iUndoCursor; }
     const SgUndoInfo *GetUndoInfo(int index) const;
