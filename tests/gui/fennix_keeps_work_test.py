@@ -51,6 +51,9 @@ Cases:
   phase-delta-refused Edit > Text Along a Path: "abc" in Phase is refused
                       with a message and the scene keeps its text; Delta
                       1e308 is clamped, and Play keeps the phase a number.
+  message-by-click    Edit > Text Along a Path, "abc" in Phase, a click
+                      into Delta: the refusal's message box is drawn while
+                      the click is under way, and its OK takes it away.
   movie-utf8-name     Window > Movie, File ".../ü.mpg", Create: the movie is
                       written under that name, and no Movie.avi anywhere.
   new-scene-title     Ctrl+N on a scene just opened: the scene empties and
@@ -689,26 +692,33 @@ def type_into(s, window, x, y, text):
     s.screen.run("xdotool", "key", "Tab")
 
 
+def text_along_a_path(s):
+    """Edit > Text Along a Path: the dialog, its geometry, the settled scene
+    text, and the row and (left, right) runs of its Phase and Delta boxes."""
+    s.screen.choose(s.id, "alt+e", "h")
+    dialog = s.dialog("^Text Along a Path$")
+    if dialog is None:
+        fail("Edit > Text Along a Path opened no dialog")
+    g = s.screen.geometry(dialog)
+    until(lambda: (lambda t: t if "Words that follow" in t else None)(s.text()), "the text object")
+    # The dialog may place and centre its text in more than one turn.
+    placed = settled_text(s)
+
+    def edits():
+        image = window_shot(s, dialog)
+        for y in range(g[3] // 2, g[3] * 3 // 4):
+            runs = white_runs(image, y, g[2])
+            if len(runs) == 2:
+                return y, runs
+        return None
+    row, (phase, delta) = until(edits, "the Phase and Delta boxes")
+    return dialog, g, placed, row, phase, delta
+
+
 def case_phase_delta_refused(fennix, data, work):
     s = Session(fennix, os.path.join(data, "yellow_box_alone.kvrx"))
     try:
-        s.screen.choose(s.id, "alt+e", "h")
-        dialog = s.dialog("^Text Along a Path$")
-        if dialog is None:
-            fail("Edit > Text Along a Path opened no dialog")
-        g = s.screen.geometry(dialog)
-        placed = until(lambda: (lambda t: t if "Words that follow" in t else None)(s.text()), "the text object")
-        # The dialog may place and centre its text in more than one turn.
-        placed = settled_text(s)
-
-        def edits():
-            image = window_shot(s, dialog)
-            for y in range(g[3] // 2, g[3] * 3 // 4):
-                runs = white_runs(image, y, g[2])
-                if len(runs) == 2:
-                    return y, runs
-            return None
-        row, (phase, delta) = until(edits, "the Phase and Delta boxes")
+        dialog, g, placed, row, phase, delta = text_along_a_path(s)
         type_into(s, dialog, g[0] + (phase[0] + phase[1]) // 2, g[1] + row, "abc")
         message = s.dialog("^Number$", 20)
         if message is None:
@@ -736,6 +746,31 @@ def case_phase_delta_refused(fennix, data, work):
         if "inf" in text or "nan" in text or any(abs(float(v)) > 12 for v in phases):
             fail("playing with Delta 1e308 wrote a phase of %s" % phases)
         return "\"abc\" was refused, and Delta 1e308 played with phases %s" % phases
+    finally:
+        s.close()
+
+
+def case_message_by_click(fennix, data, work):
+    s = Session(fennix, os.path.join(data, "yellow_box_alone.kvrx"))
+    try:
+        dialog, g, placed, row, phase, delta = text_along_a_path(s)
+        s.screen.run("xdotool", "mousemove", str(g[0] + (phase[0] + phase[1]) // 2), str(g[1] + row), "click", "1")
+        s.screen.run("xdotool", "key", "ctrl+a")
+        s.screen.run("xdotool", "type", "--", "abc")
+        # A click into Delta takes the focus from Phase: the refusal comes
+        # while the button is pressed. The box must draw itself (`dialog`
+        # waits for its labels), not stay one flat colour.
+        s.screen.run("xdotool", "mousemove", str(g[0] + (delta[0] + delta[1]) // 2), str(g[1] + row), "click", "1")
+        message = s.dialog("^Number$", 20)
+        if message is None:
+            fail("a click away from Phase holding \"abc\" said nothing")
+        mg = s.screen.geometry(message)
+        s.screen.run("xdotool", "mousemove", str(mg[0] + mg[2] - 45), str(mg[1] + mg[3] - 22), "click", "1")
+        if not s.gone(message, "^Number$"):
+            fail("the message's OK button did not take it away")
+        if s.text() != placed:
+            fail("a refused Phase changed the scene")
+        return "the message a click brought up was drawn, and its OK took it away"
     finally:
         s.close()
 
@@ -849,6 +884,7 @@ CASES = {
     "insert-undone": case_insert_undone,
     "layers-escape": case_layers_escape,
     "phase-delta-refused": case_phase_delta_refused,
+    "message-by-click": case_message_by_click,
     "movie-utf8-name": case_movie_utf8_name,
     "new-scene-title": case_new_scene_title,
     "select-no-transform": case_select_no_transform,
