@@ -620,11 +620,30 @@ bool SgSelectionHandler::MoveStandIn(const Vec3 &translation)
     return true;
 }
 
-void SgSelectionHandler::CentreStandIn()
+bool SgSelectionHandler::ChangeStandIn(const std::function<void(SgTransform &)> &change, CarriedChange what)
 {
-    SgNode *parent = m_pStandIn->GetFirstFather();
+    SgObject *standIn = GetStandIn();
+    SgNode *father = standIn ? standIn->GetFirstFather() : nullptr;
+    if (!father)
+        return false;
+    SgTransform *transform = standIn->GetTransform(true);
+    SgPath path;
+    path.Append(father);
+    path.Append(standIn);
+    const Transform3 toWorld = SgGetTransformAction::PathMatrix(path);
+    const Transform3 start = toWorld * transform->GetMatrix();
+    const std::vector<Carried> carried = start.IsSingular() ? std::vector<Carried>() : FindCarried(transform);
+    change(*transform);
+    if (!carried.empty())
+        Carry(carried, toWorld * transform->GetMatrix() * start.Inverse(), what);
+    return true;
+}
+
+bool SgSelectionHandler::MeasureStandInSelection(Range<Vec3f> &box)
+{
+    SgNode *parent = m_pStandIn ? m_pStandIn->GetFirstFather() : nullptr;
     if (!parent)
-        return;
+        return false;
     std::unordered_set<const SgNode *> chosen;
     for (POSITION pos = m_SelectedPaths.GetFirst(); pos;) {
         if (SgObject *object = FindSelected(m_SelectedPaths.GetNext(pos)))
@@ -635,8 +654,16 @@ void SgSelectionHandler::CentreStandIn()
     measure.SetChosenObjects(&chosen);
     measure.Apply(parent);
     if (!measure.HasBox())
+        return false;
+    box = measure.m_Box;
+    return true;
+}
+
+void SgSelectionHandler::CentreStandIn()
+{
+    Range<Vec3f> box;
+    if (!MeasureStandInSelection(box))
         return;
-    const Range<Vec3f> &box = measure.m_Box;
     const Vec3f &lo = box.GetMin();
     const Vec3f &hi = box.GetMax();
     const Vec3 centre((double(lo[0]) + hi[0]) * 0.5, (double(lo[1]) + hi[1]) * 0.5, (double(lo[2]) + hi[2]) * 0.5);

@@ -17,7 +17,9 @@
 #include "engine/actions/SgSelectionHandlerInterface.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSubscribers.h"
+#include "utilities/math/Range.h"
 #include "utilities/math/Transform3.h"
+#include "utilities/math/Vec3f.h"
 #include "utilities/math/Vec3.h"
 #include "engine/handlers/SgEventHandler.h"
 #include "engine/core/NodaraExport.h"
@@ -290,6 +292,14 @@ class NODARA_API SgSelectionHandler : public SgEventHandler, public SgSelectionH
     // selected object along by the same distance, as a drag of its arrows
     // does (the number strip's typed place). False without a stand-in.
     bool MoveStandIn(const Vec3 &translation);
+    // `change` applied to the stand-in's transform is passed on to every
+    // selected object as a turn or a scale about the selection's centre
+    // (the number strip's typed turn or scale). False without a stand-in.
+    bool ChangeStandIn(const std::function<void(SgTransform &)> &change, CarriedChange what);
+    // The selected objects' box in the stand-in's parent frame (the
+    // extents a scale of the stand-in weighs a drag against); false
+    // without a stand-in or without a box.
+    bool MeasureStandInSelection(Range<Vec3f> &box);
 
     // ---- What navigation asks of the handler ---------------------------------------------
     PathFixup GetPathFixup() const override { return m_fixup; }

@@ -607,6 +607,19 @@ bool SgTransformTool::BeginCarry()
         return false;
     m_carryStartInverse = start.Inverse();
     m_carried = selection->FindCarried(transform);
+    // The stand-in holds nothing of its own: the selection's box is the
+    // extent its scale arms weigh a drag against, in its own frame.
+    Range<Vec3f> box;
+    if (!m_carried.empty() && m_bStartInvertible && selection->MeasureStandInSelection(box)) {
+        Range<Vec3f> local = Range<Vec3f>::Empty();
+        for (int c = 0; c < 8; ++c) {
+            const Vec3 p((c & 1) ? box.GetMax().x : box.GetMin().x, (c & 2) ? box.GetMax().y : box.GetMin().y,
+                         (c & 4) ? box.GetMax().z : box.GetMin().z);
+            const Vec3 q = m_startInverse.TransformPoint(p);
+            local.Extend(Vec3f(static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z)));
+        }
+        m_objectBox = local;
+    }
     return !m_carried.empty();
 }
 

@@ -670,23 +670,26 @@ TEST_F(MoveToolTest, PastTheBoundOneStandInAtTheSelectionsCentreMovesEverySelect
 
 
 // The stand-in takes the tool the selection uses: a quarter turn of its Z
-// ring turns every selected object about the selection's centre, a drag of
-// its square across z scales them all from there along x and y, each in one
+// ring turns every selected object about the selection's centre; a drag of
+// its square across z scales them all from there along x and y, and a drag
+// of its X arm by the selection's width doubles them along x; each in one
 // undo step.
 TEST_F(MoveToolTest, PastTheBoundTheStandInTurnsAndScalesEverySelectedObjectAboutTheSelectionsCentre)
 {
     const std::vector<SgObject *> objects = AddRowPastTheBound(m_h, m_object);
     const int count = static_cast<int>(objects.size());
     const Vec3 centre(0.85, 0.5, 0);
-    enum Gesture { kQuarterTurnOfTheZRing, kZPlaneSquare160Right };
+    enum Gesture { kQuarterTurnOfTheZRing, kZPlaneSquare160Right, kXArmByTheSelectionsWidth };
     const struct {
         const char *name;
         int toolClass;
         Gesture gesture;
         const char *verb;
+        Vec3 scale;
     } cases[] = {
-        {"trackball", SgTrackballTool::ClassID(), kQuarterTurnOfTheZRing, "Turned"},
-        {"scale", SgScaleTool::ClassID(), kZPlaneSquare160Right, "Scaled"},
+        {"trackball", SgTrackballTool::ClassID(), kQuarterTurnOfTheZRing, "Turned", {1, 1, 1}},
+        {"scale square", SgScaleTool::ClassID(), kZPlaneSquare160Right, "Scaled", {2, 2, 1}},
+        {"scale arm", SgScaleTool::ClassID(), kXArmByTheSelectionsWidth, "Scaled", {2, 1, 1}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -719,6 +722,16 @@ TEST_F(MoveToolTest, PastTheBoundTheStandInTurnsAndScalesEverySelectedObjectAbou
             for (int step = 1; step <= 6; ++step)
                 m_h.Move(onRing(q + std::numbers::pi / 2 * step / 6));
             m_h.Up(Button::Left, onRing(3 * q));
+        } else if (c.gesture == kXArmByTheSelectionsWidth) {
+            // The selection's box is 2.2 wide: the arm's tip dragged that far doubles it.
+            const Vec3 tip = centre + Vec3(tool->GizmoScale()[0], 0, 0);
+            const Vec2i from = m_h.Project(tip);
+            const Vec2i to = m_h.Project(tip + Vec3(2.2, 0, 0));
+            m_h.Down(Button::Left, from);
+            ASSERT_EQ(tool->GetCurrentHandle(), 0) << "the press missed the stand-in's X arm";
+            for (int step = 1; step <= 4; ++step)
+                m_h.Move({from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4});
+            m_h.Up(Button::Left, to);
         } else {
             const Vec2i from = m_h.Project(centre);
             m_h.Down(Button::Left, from);
@@ -739,11 +752,13 @@ TEST_F(MoveToolTest, PastTheBoundTheStandInTurnsAndScalesEverySelectedObjectAbou
                 const Vec3 x = transform->m_rotation.Get(true).Rotate(Vec3(1, 0, 0));
                 EXPECT_NEAR(x[1], 1.0, 0.03) << "object " << i << " was not turned";
             } else {
-                EXPECT_NEAR(at[0], centre[0] + 2 * offset[0], 1e-6) << "object " << i;
+                // Pixels give the arm's drag: its factor is near, not exact.
+                const double tolerance = c.gesture == kXArmByTheSelectionsWidth ? 0.04 : 1e-6;
+                EXPECT_NEAR(at[0], centre[0] + c.scale[0] * offset[0], tolerance * 2) << "object " << i;
                 EXPECT_NEAR(at[1], centre[1], 1e-6) << "object " << i;
                 const Vec3 scale = transform->m_scaleFactor.Get(true);
                 for (int axis = 0; axis < 3; ++axis)
-                    EXPECT_NEAR(scale[axis], axis < 2 ? 2.0 : 1.0, 1e-6) << "object " << i << " axis " << axis;
+                    EXPECT_NEAR(scale[axis], c.scale[axis], tolerance) << "object " << i << " axis " << axis;
             }
         }
         EXPECT_EQ(told, std::vector<std::string>{std::string(c.verb) + " " + std::to_string(count) + " objects"});
