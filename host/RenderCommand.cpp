@@ -53,6 +53,18 @@ struct DocumentDeleter {
     void operator()(SgDocument *document) const { SgDocument::Destroy(document); }
 };
 
+// The drawn document and its viewer, once the picture is written. The
+// process ends right after: taking a scene of tens of thousands of objects
+// apart node by node is work nobody waits for, on memory the system takes
+// back at once. They stay reachable from here, so a leak checker sees
+// nothing lost (`used`: a holder nobody reads would otherwise be optimised
+// away, and the scene left unreachable).
+struct KeptUntilExit {
+    SgDocument *document = nullptr;
+    SgViewer *viewer = nullptr;
+};
+[[gnu::used]] KeptUntilExit g_keptUntilExit;
+
 bool ParseSide(const std::string &text, int &value)
 {
     if (text.empty() || text.size() > 6)
@@ -175,6 +187,7 @@ int RunRenderCommand(const char *inPath, const char *outPath, int width, int hei
     const int drawnPasses = shadows ? 1 : viewer->GetPassCount();
     std::printf("wrote %s (%d x %d, %d %s%s)\n", outPath, width, height, drawnPasses, drawnPasses == 1 ? "pass" : "passes",
                 shadows ? ", shadows" : "");
+    g_keptUntilExit = {document.release(), viewer.release()};
     return 0;
 }
 
