@@ -86,7 +86,7 @@ function(fennix_library name)
   endif()
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
   fennix_link_defined(${name})
-  fennix_install_library(${name} DIRS ${ARG_DIRS} EXCLUDE ${ARG_EXCLUDE})
+  fennix_install_library(${name} DIRS ${ARG_DIRS})
 endfunction()
 
 # Links a library made by fennix_library, and with a chosen face its Internal
@@ -100,10 +100,13 @@ function(fennix_library_link name)
 endfunction()
 
 # What `cmake --install` puts in place for a library: the library itself in
-# one of the package's export sets (find_package(Fennix) gives Fennix::<name>) and
-# the headers of its folders, under include/fennix with their paths.
+# one of the package's export sets (find_package(Fennix) gives Fennix::<name>)
+# and the headers a user of its face needs, under include/fennix with their
+# paths. Those are listed in <name>.headers in the library's first folder,
+# which scripts/face-headers writes from the face and the example hosts'
+# includes (structure.InstalledHeadersFollowTheFaces keeps it current).
 function(fennix_install_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS" ${ARGN})
   # The major version names the interface: a host built against 1.x loads
   # libX.so.1, and a later 1.y replaces it in place.
   set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN" VERSION ${PROJECT_VERSION}
@@ -116,15 +119,13 @@ function(fennix_install_library name)
   install(TARGETS ${name} EXPORT ${export_set}
           LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/fennix
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}/fennix)
-  set(excluded)
-  foreach(dir IN LISTS ARG_EXCLUDE)
-    file(RELATIVE_PATH below ${PROJECT_SOURCE_DIR}/${ARG_DIRS} ${PROJECT_SOURCE_DIR}/${dir})
-    list(APPEND excluded PATTERN "${below}" EXCLUDE)
-  endforeach()
-  foreach(dir IN LISTS ARG_DIRS)
-    get_filename_component(parent ${dir} DIRECTORY)
-    install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/fennix/${parent}
-            FILES_MATCHING PATTERN "*.h" ${excluded})
+  list(GET ARG_DIRS 0 first)
+  set(listed ${PROJECT_SOURCE_DIR}/${first}/${name}.headers)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${listed})
+  file(STRINGS ${listed} headers REGEX "^[^#]")
+  foreach(header IN LISTS headers)
+    get_filename_component(folder ${header} DIRECTORY)
+    install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/fennix/${folder})
   endforeach()
 endfunction()
 

@@ -1,6 +1,6 @@
 # The installed package: `cmake --install BUILD --prefix PREFIX` puts the
 # libraries and the program's modules in PREFIX/lib/fennix, the programs in
-# PREFIX/bin, the headers in PREFIX/include/fennix, this package's files in
+# PREFIX/bin, the headers of the faces in PREFIX/include/fennix, this package's files in
 # PREFIX/lib/cmake/Fennix and a pkg-config file for the engine part in
 # PREFIX/lib/pkgconfig, and nothing outside PREFIX. A headless host
 #   find_package(Fennix REQUIRED COMPONENTS Engine)

@@ -4,11 +4,12 @@ client that keeps sending leaves room for the other clients, the window and
 signals.
 
 - A client streams lines without pause (SetAppParam "n" to the line's
-  number, and SetFieldVal changing the sun's intensity), reading its replies in a thread
-  of its own. A second client's GetAppParam is answered while the stream
-  still goes on (it reads a line number below what was sent), the streamer
-  hears replies before its last line is sent, and the canvas is drawn again
-  meanwhile.
+  number, and SetFieldVal dimming the light), reading its replies in a
+  thread of its own. A second client's GetAppParam is answered while the
+  stream still goes on (it reads a line number below what was sent), the
+  streamer hears replies before its last line is sent, none of its lines is
+  refused, and the canvas shows the dimmed light before the stream's last
+  line is sent.
 - SIGTERM in the middle of such a stream ends the program with status 0 and
   removes the socket's folder.
 - SIGTERM while the user's File > Open dialog is up, after a script's
@@ -32,18 +33,31 @@ from fennix_window_test import (  # noqa: E402
     Screen, canvas_box, crop, fail, share_changed, shown_windows, start_xvfb, wait_until)
 
 # Far more lines than the window answers while the test looks: the stream
-# is still going when the other client and the canvas are checked. They are
-# made before the stream starts, so that it never pauses for them.
+# is still going when the other client and the canvas are checked. The lines
+# are made before the stream starts, so that it never pauses for them, and
+# sent STREAM_ROUNDS times over: the window answers 300,000 of them within
+# about a second when nothing else runs.
 STREAM_LINES = 300000
+STREAM_ROUNDS = 10
+STREAM_TOTAL = STREAM_LINES * STREAM_ROUNDS
+# The light the sample scene starts with shines at 0.8; every edit of the
+# stream sets it to 0.4 or less, which darkens the boxes' tops (1.5% of the
+# canvas). The start-up frame's smoothing passes, still drawn after the first
+# screenshot now and then, change a few edge pixels (0.16% at most): only a
+# frame drawn after an edit changes this many.
+DIMMED_SHARE = 0.007
 
 
 class Streamer:
-    """Sends numbered lines until told to stop, and counts its replies."""
+    """Sends numbered lines until told to stop, and counts its replies: the
+    results, and the refusals apart (with the first one's text)."""
 
     def __init__(self, path):
         self.client = Client(path)
         self.sent = 0
         self.replies = 0
+        self.refusals = 0
+        self.first_refusal = None
         self.stop = False
         self.failure = None
         self.writer = threading.Thread(target=self.write, daemon=True)
@@ -55,18 +69,18 @@ class Streamer:
         if number % 2 == 0:
             request = {"id": number, "method": "SetAppParam", "params": ["n", number]}
         else:
-            # The sun's light, which the whole box shows: the box object has
-            # no translation field of its own, and an edit refused changes
+            # The sun's light, which the boxes show: the box object has no
+            # translation field of its own, and an edit refused changes
             # nothing on the canvas.
-            intensity = 0.3 + (number % 400) / 600.0
-            request = {"id": number, "method": "SetFieldVal", "params": ["sun", "intensity", "%g" % intensity]}
+            dim = (1 + (number // 2) % 4) / 10.0
+            request = {"id": number, "method": "SetFieldVal", "params": ["sun", "intensity", "%g" % dim]}
         return (json.dumps(request) + "\n").encode()
 
     def write(self):
         batch = 256
         chunks = [b"".join(self.line(first + k) for k in range(batch)) for first in range(0, STREAM_LINES, batch)]
         try:
-            for chunk in chunks:
+            for chunk in chunks * STREAM_ROUNDS:
                 if self.stop:
                     return
                 self.client.sock.sendall(chunk)
@@ -86,8 +100,20 @@ class Streamer:
                 lines = (partial + data).split(b"\n")
                 partial = lines.pop()
                 self.replies += sum(1 for line in lines if line.startswith(b'{"id":'))
+                refused = [line for line in lines if line.startswith(b'{"error":')]
+                if refused and self.first_refusal is None:
+                    self.first_refusal = refused[0].decode(errors="replace")
+                self.refusals += len(refused)
         except OSError:
             return
+
+    def answered(self):
+        return self.replies + self.refusals
+
+    def expect_no_refusal(self):
+        # A refused edit changes nothing on the canvas.
+        if self.refusals:
+            fail("%d lines of the stream were refused, the first: %s" % (self.refusals, self.first_refusal))
 
     def finish(self):
         self.stop = True
@@ -110,22 +136,32 @@ def stream_beside_another(fennix, scene, env, screen):
     heard_at = streamer.sent
     answered = other.call("GetAppParam", "n")
     sent_then = streamer.sent
-    if not isinstance(answered, int) or sent_then >= STREAM_LINES or streamer.failure:
+    if not isinstance(answered, int) or sent_then >= STREAM_TOTAL or streamer.failure:
         fail("the other client was answered %r only after the stream's %d lines (%s)"
              % (answered, sent_then, streamer.failure))
-    if heard_at >= STREAM_LINES:
+    if heard_at >= STREAM_TOTAL:
         fail("the streamer's first reply came only after its last line")
-    # The window draws the changing light while the stream goes on.
-    if not wait_until(lambda: share_changed(before, canvas_of(screen, window)) > 0.001, seconds=120):
-        fail("the canvas was not drawn again during the stream")
-    if streamer.sent >= STREAM_LINES:
-        fail("the stream ended before the canvas was drawn again")
+    streamer.expect_no_refusal()
+
+    def dimmed_or_done():
+        # What was sent is read after the picture: a dimmed picture while the
+        # last line is not even sent was drawn during the stream.
+        dimmed = share_changed(before, canvas_of(screen, window)) > DIMMED_SHARE
+        if streamer.sent >= STREAM_TOTAL:
+            return "the whole stream was sent first (the light then %s)" % ("dimmed" if dimmed else "as it was")
+        return "drawn" if dimmed else None
+    drawn = wait_until(dimmed_or_done, seconds=120)
+    dimmed_at = streamer.sent
+    if drawn != "drawn":
+        fail("the canvas was not drawn again during the stream: %s"
+             % (drawn or "the light still as it was, %d lines answered" % streamer.answered()))
+    streamer.expect_no_refusal()
     program.send_signal(signal.SIGTERM)
     ended(program, "SIGTERM during a stream")
     streamer.finish()
     if os.path.exists(os.path.dirname(path)):
         fail("the socket's folder outlived SIGTERM during a stream")
-    return answered, sent_then
+    return answered, sent_then, dimmed_at
 
 
 def signal_during_open_dialog(fennix, scene, env, screen, runtime, message_box):
@@ -166,13 +202,13 @@ def main():
     runtime = tempfile.mkdtemp(prefix="fennix-fair-")
     env = dict(screen.env, LIBGL_ALWAYS_SOFTWARE="1", GDK_BACKEND="x11", NO_AT_BRIDGE="1", XDG_RUNTIME_DIR=runtime)
     try:
-        answered, sent = stream_beside_another(fennix, scene, env, screen)
+        answered, sent, dimmed_at = stream_beside_another(fennix, scene, env, screen)
         signal_during_open_dialog(fennix, scene, env, screen, runtime, message_box=False)
         signal_during_open_dialog(fennix, scene, env, screen, runtime, message_box=True)
         print("PASS: a streaming client beside another (answered at line %d of %d sent), the canvas drawn "
-              "meanwhile, SIGTERM during the stream, during File > Open and with a message box up ending "
-              "with status 0"
-              % (answered, sent))
+              "with the stream's edits by line %d of %d, SIGTERM during the stream, during File > Open and "
+              "with a message box up ending with status 0"
+              % (answered, sent, dimmed_at, STREAM_TOTAL))
     finally:
         server.terminate()
         server.wait()

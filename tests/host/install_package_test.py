@@ -3,10 +3,11 @@
 
   install_package_test.py BUILD_DIR SOURCE_DIR WORK_DIR [embed|headless]
 
-embed (the default): `cmake --install` into a temporary prefix, then the
-embedding example is configured with find_package(Fennix) and built against
-that prefix alone, and every library the program needs is found where the
-package put it.
+embed (the default): `cmake --install` into a temporary prefix, which holds
+exactly the headers the libraries' lists name (<Library>.headers) and every
+project header they include; then the embedding example is configured with
+find_package(Fennix) and built against that prefix alone, and every library
+the program needs is found where the package put it.
 
 headless: the same install, which must write nothing outside the prefix
 (its home folders are pointed into the test's folder and must stay empty),
@@ -17,7 +18,9 @@ toolkit's development files (wx-config and wx's CMake package hidden), once
 with find_package(Fennix COMPONENTS Engine), once with find_package(Fennix)
 alone, and once through pkg-config.
 """
+import glob
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -48,6 +51,38 @@ def expect_files(prefix, names):
             fail("the package lacks %s" % name)
 
 
+def listed_headers(source):
+    """The headers that the libraries' lists name, from the project's root."""
+    names = set()
+    for listing in glob.glob(os.path.join(source, "*", "*.headers")) + \
+            glob.glob(os.path.join(source, "*", "*", "*.headers")):
+        with open(listing) as f:
+            names.update(line.strip() for line in f if line.strip() and not line.startswith("#"))
+    return names
+
+
+def check_installed_headers(prefix, source):
+    """The prefix has the listed headers and no other, and each one's
+    project includes are installed beside it."""
+    root = os.path.join(prefix, "include", "fennix")
+    installed = {os.path.relpath(os.path.join(folder, name), root)
+                 for folder, _, names in os.walk(root) for name in names}
+    listed = listed_headers(source)
+    if installed != listed:
+        fail("installed headers differ from the lists: %d not listed (%s), %d listed but missing (%s)"
+             % (len(installed - listed), sorted(installed - listed)[:5], len(listed - installed),
+                sorted(listed - installed)[:5]))
+    for header in sorted(installed):
+        with open(os.path.join(root, header), errors="replace") as f:
+            for target in re.findall(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', f.read(), re.M):
+                beside = os.path.normpath(os.path.join(os.path.dirname(header), target))
+                in_source = any(os.path.isfile(os.path.join(source, t)) for t in (beside, target))
+                in_prefix = any(os.path.isfile(os.path.join(root, t)) for t in (beside, target))
+                if in_source and not in_prefix:
+                    fail("the installed %s includes %s, which is not installed" % (header, target))
+    return len(installed)
+
+
 def reached_into_trees(output, source, build):
     """The first compile or link line that names the project's own trees."""
     for line in output.splitlines():
@@ -67,6 +102,7 @@ def embed(build, source, work):
     install(build, prefix)
     expect_files(prefix, ("include/fennix/control/wx/FennixCtrl.h", "include/fennix/engine/core/SgNode.h",
                           "lib/cmake/Fennix/FennixConfig.cmake", "lib/fennix/libNodara.so"))
+    headers = check_installed_headers(prefix, source)
     # Only the package: nothing of the source tree or the build tree is on
     # the include or library path of the host's build.
     run(["cmake", "-S", os.path.join(source, "examples", "embed"), "-B", host_build, "-G", "Ninja",
@@ -77,7 +113,7 @@ def embed(build, source, work):
     missing = missing_libraries(os.path.join(host_build, "embed_fennix"))
     if missing:
         fail("libraries not found:\n" + "\n".join(missing))
-    print("PASS: embed_fennix built against %s" % prefix)
+    print("PASS: embed_fennix built against %s (%d headers installed, as listed)" % (prefix, headers))
 
 
 def without_toolkit_env(work):
