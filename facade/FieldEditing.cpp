@@ -219,19 +219,29 @@ void FieldEditing::TakeNumbers()
         if (transform) {
             auto *node = static_cast<SgTransform *>(container);
             SgField *field = first.field;
+            // The selection's stand-in takes every selected object along.
+            SgSelectionHandler *selection = document ? document->GetSelectionHandler() : nullptr;
+            SgObject *standIn = selection ? selection->GetStandIn() : nullptr;
+            const bool onStandIn = standIn && standIn->GetTransform(true) == node;
+            using Change = SgSelectionHandler::CarriedChange;
             if (IsRotationField(field)) {
                 auto *rotation = static_cast<SgFRotation *>(field);
                 const double angle = m_absolute ? number(3) : number(3) + rotation->Get(true).GetAngle();
-                rotation->Set(Rotation(Vec3(number(0), number(1), number(2)), angle));
+                const Rotation turned(Vec3(number(0), number(1), number(2)), angle);
+                if (!(onStandIn && selection->ChangeStandIn(
+                                       [&](SgTransform &own) { own.m_rotation.Set(turned); }, Change::kTurn)))
+                    rotation->Set(turned);
             } else if (NameIs(field, "translation") || NameIs(field, "scaleFactor")) {
                 auto *vector = static_cast<SgFVec3 *>(field);
                 const Vec3 entered(number(0), number(1), number(2));
                 const bool translation = NameIs(field, "translation");
-                // The selection's stand-in takes every selected object along.
-                SgSelectionHandler *selection = document ? document->GetSelectionHandler() : nullptr;
-                SgObject *standIn = selection ? selection->GetStandIn() : nullptr;
                 auto place = [&](const Vec3 &value) {
-                    if (!(translation && standIn && standIn->GetTransform(true) == node && selection->MoveStandIn(value)))
+                    const bool carried =
+                        onStandIn && (translation ? selection->MoveStandIn(value)
+                                                  : selection->ChangeStandIn(
+                                                        [&](SgTransform &own) { own.m_scaleFactor.Set(value); },
+                                                        Change::kScale));
+                    if (!carried)
                         vector->Set(value);
                 };
                 if (translation && m_worldPoint && m_shown.size() >= 3) {
@@ -247,7 +257,7 @@ void FieldEditing::TakeNumbers()
                 } else {
                     // An offset is given in the transform's own frame.
                     const Vec3 moved = node->GetMatrix().TransformVector(entered);
-                    vector->Set(vector->Get(true) + moved);
+                    place(vector->Get(true) + moved);
                     const double zero[3] = {0.0, 0.0, 0.0};
                     editor->SetVector(zero, 3, m_position);
                 }

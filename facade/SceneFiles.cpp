@@ -3,6 +3,7 @@
 #include "facade/SceneFiles.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -92,8 +93,7 @@ SgDocument *SceneFiles::Document() const
 bool SceneFiles::IsModified() const
 {
     SgDocument *document = Document();
-    return document &&
-           (document->GetUndoCursor() != m_savedUndoCursor || document->GetUndoCount() != m_savedUndoCount);
+    return document && !document->IsAtUndoSavedPoint();
 }
 
 void SceneFiles::MarkSaved()
@@ -101,17 +101,26 @@ void SceneFiles::MarkSaved()
     SgDocument *document = Document();
     if (!document)
         return;
-    m_savedUndoCursor = document->GetUndoCursor();
-    m_savedUndoCount = document->GetUndoCount();
+    document->MarkUndoSavedPoint();
 }
 
 bool SceneFiles::MayReplaceScene()
 {
+    return OfferToSave("?");
+}
+
+bool SceneFiles::MayClose()
+{
+    return OfferToSave(" before closing?");
+}
+
+bool SceneFiles::OfferToSave(const char *questionEnd)
+{
     SgDocument *document = Document();
     if (!document || !IsModified())
         return true;
-    const int answer = GetNotifier().Message("Save changes to " + ShownName(document->GetFileName()) + "?", "fennix",
-                                             Notifier::Buttons::YesNoCancel, Notifier::Icon::Question);
+    const int answer = GetNotifier().Message("Save changes to " + ShownName(document->GetFileName()) + questionEnd,
+                                             "fennix", Notifier::Buttons::YesNoCancel, Notifier::Icon::Question);
     if (answer == Notifier::No)
         return true;
     return answer == Notifier::Yes && OnSaveFile(kSave);
@@ -344,8 +353,9 @@ bool SceneFiles::OnSaveFile(int mode)
     if (name.empty())
         name = "Untitled";
     const std::string extension = LowerExtension(name);
-    // Scene text written into a ".wrl" name would no longer be what the
-    // name says: such a document is saved as a new "kvrx" file.
+    // Scene text written into a ".wrl" (or any other foreign) name would no
+    // longer be what the name says: such a document is saved as a new
+    // "kvrx" file.
     // A read-only file is the user's to keep: the save goes elsewhere only
     // when asked to (writing through the folder would replace it anyway).
     if (mode == kSave && name != "Untitled" && SgDocumentFiles::IsReadOnlyFile(name)) {
@@ -355,14 +365,15 @@ bool SceneFiles::OnSaveFile(int mode)
         mode = kSaveAs;
     }
     // The document tells what failed in a save: nothing is said twice.
-    if (mode == kSave && name != "Untitled" && extension != "wrl") {
+    const bool ownFormat = extension == "kvrx";
+    if (mode == kSave && name != "Untitled" && ownFormat) {
         if (!document->Save(name.c_str(), "kvrx"))
             return false;
         MarkSaved();
         return true;
     }
-    if (extension == "wrl")
-        name = name.substr(0, name.size() - 3) + "kvrx";
+    if (!ownFormat && name != "Untitled")
+        name = std::filesystem::path(name).replace_extension(".kvrx").string();
     request.title = "Save As";
     request.defaultExtension = "kvrx";
     request.initialName = name;

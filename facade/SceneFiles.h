@@ -29,13 +29,16 @@ public:
     void SetUrlCache(bool on) { m_urlCache = on; }
     bool GetUrlCache() const { return m_urlCache; }
     // Whether the scene changed since it was last read or written (the undo
-    // list is elsewhere than it was then); MarkSaved says it is saved now.
+    // history is away from its saved point); MarkSaved says it is saved now.
     bool IsModified() const;
     void MarkSaved();
     // Before the scene is replaced: when it holds unsaved changes, asks
     // "Save changes to NAME?" (Yes saves, No drops them). False when the
     // user cancels or the save failed, and the scene must stay.
     bool MayReplaceScene();
+    // The same before the window closes ("Save changes to NAME before
+    // closing?"). A save that fails says so once, and the window stays.
+    bool MayClose();
 
     // A path or an "http://" address; a failed download of a server-side
     // model script ("get_url.php?g=G&s=S") falls back to Models/ModelG_S.kvrx
@@ -80,6 +83,8 @@ public:
     bool ExportSelection(const char *path, const char *format);
 
 private:
+    // "Save changes to NAME" and `questionEnd`; Yes saves, No drops the changes.
+    bool OfferToSave(const char *questionEnd);
     SgDocument *Document() const;
     // Asks for a file and opens it; a cancelled request opens nothing.
     void OpenChosenFile(const char *title, const char *extension, const char *filter, bool deleteScene);
@@ -88,8 +93,6 @@ private:
     Workspace &m_workspace;
     Creation &m_creation;
     bool m_urlCache = false;
-    int m_savedUndoCursor = 0;
-    int m_savedUndoCount = 0;
 };
 
 } // namespace drevon

@@ -5,8 +5,12 @@
 #include "engine/core/SgDocumentLink.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 #include <new>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "engine/actions/SgFindAction.h"
 #include "engine/core/SgField.h"
@@ -246,6 +250,10 @@ void SgDocument::AddUndoInfo(SgUndoInfo *info)
                     // as it stood then: it stays its own step in order.
                     if (!older.HoldsWholeValues() || !record->HoldsWholeValues())
                         break;
+                    // The scene at the newest record changes under it:
+                    // a save made there no longer matches.
+                    if (IsAtUndoSavedPoint())
+                        m_savedUndoSerial = ++m_undoSerialCounter;
                     older.TakeAfter(*record);
                     return;
                 }
@@ -254,6 +262,7 @@ void SgDocument::AddUndoInfo(SgUndoInfo *info)
     }
     const bool startsStep = m_undo.empty() || record->GetKeyPoint() == 0 ||
                             record->GetKeyPoint() != m_undo.back()->GetKeyPoint();
+    record->SetSerial(++m_undoSerialCounter);
     m_undo.push_back(std::move(record));
     m_iUndoCursor = static_cast<int>(m_undo.size()) - 1;
     // Once per step, not per record: a step of many records is counted once.
@@ -295,6 +304,7 @@ void SgDocument::TrimUndo()
         }
     if (cut <= 0)
         return;
+    m_undoBaseSerial = m_undo[cut - 1]->GetSerial();
     // Taken out of the list before they go, as DropRedo does.
     std::vector<std::unique_ptr<SgUndoInfo>> dropped(std::make_move_iterator(m_undo.begin()),
                                                      std::make_move_iterator(m_undo.begin() + cut));
@@ -304,6 +314,36 @@ void SgDocument::TrimUndo()
     dropped.clear();
 }
 
+
+// ---- Names ---------------------------------------------------------------------------
+
+int SgDocument::NextNameNumber(const std::string &prefix) const
+{
+    int highest = 0;
+    // A node shared under several groups is looked at once.
+    std::unordered_set<const SgNode *> seen;
+    std::vector<const SgNode *> pending;
+    if (m_root)
+        pending.push_back(m_root.get());
+    while (!pending.empty()) {
+        const SgNode *node = pending.back();
+        pending.pop_back();
+        if (!seen.insert(node).second)
+            continue;
+        const std::string_view name = node->GetName();
+        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) {
+            const std::string_view digits = name.substr(prefix.size());
+            int number = 0;
+            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+            if (error == std::errc() && end == digits.data() + digits.size() && digits.front() != '-')
+                highest = std::max(highest, number);
+        }
+        for (int i = node->GetNumChildren() - 1; i >= 0; --i)
+            if (const SgNode *child = node->GetChild(i))
+                pending.push_back(child);
+    }
+    return highest < std::numeric_limits<int>::max() ? highest + 1 : highest;
+}
 
 // ---- Undo and redo -----------------------------------------------------------------
 
@@ -440,6 +480,10 @@ void SgDocument::RevertToLastKeyPoint(int keyPoint)
 
 void SgDocument::ResetUndo()
 {
+    // Without records there is nothing to forget: a saved scene stays saved.
+    // Otherwise the scene cannot be told from the saved one any longer.
+    if (!m_undo.empty() || !IsAtUndoSavedPoint())
+        m_undoBaseSerial = ++m_undoSerialCounter;
     std::vector<std::unique_ptr<SgUndoInfo>> dropped = std::move(m_undo);
     m_undo.clear();
     m_iUndoCursor = -1;
@@ -448,6 +492,21 @@ void SgDocument::ResetUndo()
     SgUndoRecordingPause pause(this);
     while (!dropped.empty())
         dropped.pop_back();
+}
+
+std::uint64_t SgDocument::CurrentUndoSerial() const
+{
+    return IsUndoStackNonEmpty() ? m_undo[m_iUndoCursor]->GetSerial() : m_undoBaseSerial;
+}
+
+void SgDocument::MarkUndoSavedPoint()
+{
+    m_savedUndoSerial = CurrentUndoSerial();
+}
+
+bool SgDocument::IsAtUndoSavedPoint() const
+{
+    return m_savedUndoSerial == CurrentUndoSerial();
 }
 
 const SgUndoInfo *SgDocument::GetUndoInfo(int index) const

@@ -9,6 +9,7 @@
 // AddUndoInfo and UpdateSceneManager. A default-constructed document is bare
 // (no scene, no members) so that the object model's own tests can stand one up
 // without the rest of the engine; SgDocument::Create builds the full one.
+#include <cstdint>
 #include <iosfwd>
 #include <cstdint>
 #include <map>
@@ -136,6 +137,13 @@ public:
     static constexpr int kDefaultUndoLevels = 100;
     void SetUndoLevels(int levels);
     int GetUndoLevels() const { return m_iUndoLevels; }
+    // The saved point: the place in the history where the scene is what
+    // was last read or written. Undo and redo back to it reach the saved
+    // scene again; a step dropped from the history (a new edit after an
+    // undo, the oldest steps of a bounded history) takes the way back with
+    // it, for good.
+    void MarkUndoSavedPoint();
+    bool IsAtUndoSavedPoint() const;
     int GetUndoCount() const { return static_cast<int>(m_undo.size()); }
     int GetUndoCursor() const { return m_iUndoCursor; }
     const SgUndoInfo *GetUndoInfo(int index) const;
@@ -172,9 +180,11 @@ public:
     int GetCurrentLayer() const { return m_iCurrentLayer; }
     void SetCurrentLayer(int layer) { m_iCurrentLayer = layer; }
     int GetLastAddedLayers() const { return m_iLastAddedLayers; }
-    // The number of the next curve drawn in this document (its default
-    // name is the class name and this number); counts from 1.
-    int TakeCurveNumber() { return m_iCurveCounter++; }
+    // The number a new object's default name carries after `prefix` (its
+    // class name): one past the highest that names a node of the scene so,
+    // 1 when none does. It follows what the scene holds, so that a creation
+    // dropped half way or undone leaves no gap and no name comes twice.
+    int NextNameNumber(const std::string &prefix) const;
     // The host's choice of engine for the Boolean nodes that join this
     // document without one of their own (SgBoolean asks when it joins); null
     // leaves them at their default. Another document has its own.
@@ -403,6 +413,12 @@ private:
 
     std::vector<std::unique_ptr<SgUndoInfo>> m_undo;
     int m_iUndoCursor = -1;
+    // Serials of the records (SgUndoInfo::GetSerial); the base stands for
+    // the scene before the oldest record kept, 0 for a new document.
+    std::uint64_t CurrentUndoSerial() const;
+    std::uint64_t m_undoSerialCounter = 0;
+    std::uint64_t m_undoBaseSerial = 0;
+    std::uint64_t m_savedUndoSerial = 0;
     int m_iUndoLevels = kDefaultUndoLevels;
     int m_iKeyPointCounter = 0;
     // The key point open in each origin: its number and how deep it nests.
@@ -430,7 +446,6 @@ private:
     int m_iCurrentLayer = 0;
     int m_iPivotMode = 0;
     int m_iLastAddedLayers = 0;
-    int m_iCurveCounter = 1;
     ShapeActionIdFn m_pfnShapeActionId = nullptr;
     void *m_pShapeActionIdData = nullptr;
     bool m_bValidateSolids = true;

@@ -11,6 +11,7 @@
 // cannot be kept alive this way; the record then names it without a
 // reference, as before.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -76,6 +77,10 @@ public:
     // Who made the change (SgDocument::GetUndoOrigin then).
     int GetOrigin() const { return m_iOrigin; }
     void SetOrigin(int origin) { m_iOrigin = origin; }
+    // The number the document gave the record when it was added: unique in
+    // the document's life, so that a record gone and a new one never match.
+    std::uint64_t GetSerial() const { return m_serial; }
+    void SetSerial(std::uint64_t serial) { m_serial = serial; }
 
     // Field records set the field from the before (undo) or after (redo)
     // value; child-list records take the child out of its group or put it back
@@ -117,4 +122,5 @@ private:
 
     int m_iKeyPoint = 0;
     int m_iOrigin = 0;
+    std::uint64_t m_serial = 0;
 };

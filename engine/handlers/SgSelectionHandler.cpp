@@ -37,6 +37,8 @@ SgObject *FindSelected(const SgPath &path)
 }
 
 const SgNamedClass kSelectionMoveTool(SgNamedClass::kNode, "SgMoveTool");
+const SgNamedClass kSelectionTrackballTool(SgNamedClass::kNode, "SgTrackballTool");
+const SgNamedClass kSelectionScaleTool(SgNamedClass::kNode, "SgScaleTool");
 
 const SgNamedClass kSelectionConstraintTool(SgNamedClass::kNode, "SgConstraintTool");
 const SgNamedClass kParametricObject(SgNamedClass::kNode, "SgParametricObject");
@@ -121,6 +123,14 @@ SgSelectionHandler::ChangeBatch::~ChangeBatch()
 int SgSelectionHandler::MoveToolClassID()
 {
     return kSelectionMoveTool.ClassID();
+}
+
+int SgSelectionHandler::StandInToolClassID() const
+{
+    const int chosen = m_iSelectionValue;
+    if (chosen != 0 && (chosen == kSelectionTrackballTool.ClassID() || chosen == kSelectionScaleTool.ClassID()))
+        return chosen;
+    return MoveToolClassID();
 }
 
 void SgSelectionHandler::SetPickFilterCB(PathCB cb)
@@ -537,7 +547,7 @@ void SgSelectionHandler::ShowStandIn(SgGroup *parent)
     SgPath path;
     path.Append(parent);
     path.Append(m_pStandIn.get());
-    TransformTool(path, MoveToolClassID(), m_iTransformToolFrame);
+    TransformTool(path, StandInToolClassID(), m_iTransformToolFrame);
 }
 
 void SgSelectionHandler::HideStandIn()
@@ -567,7 +577,9 @@ std::vector<SgSelectionHandler::Carried> SgSelectionHandler::FindCarried(const S
         const Transform3 toWorld = SgGetTransformAction::PathMatrix(path);
         if (toWorld.IsSingular())
             continue;
-        carried.push_back({SgRef<SgTransform>(transform), transform->m_translation.Get(true), toWorld.Inverse()});
+        carried.push_back({SgRef<SgTransform>(transform), transform->m_translation.Get(true), toWorld.Inverse(),
+                           toWorld, transform->GetPivot(), transform->m_rotation.Get(true),
+                           transform->m_scaleFactor.Get(true), transform->m_scaleOrientation.Get(true)});
     }
     return carried;
 }
@@ -576,6 +588,44 @@ void SgSelectionHandler::Carry(const std::vector<Carried> &carried, const Vec3 &
 {
     for (const Carried &object : carried)
         object.transform->m_translation.Set(object.start + object.fromWorld.TransformVector(worldDistance));
+}
+
+void SgSelectionHandler::Carry(const std::vector<Carried> &carried, const Transform3 &worldChange, CarriedChange what)
+{
+    for (const Carried &object : carried) {
+        // The change as the object's parent frame sees it.
+        const Transform3 change = object.fromWorld * worldChange * object.toWorld;
+        // The matrix turns and scales about the pivot: moving the pivot
+        // where the change takes it leaves only the turn or scale about it.
+        object.transform->m_translation.Set(object.start + (change.TransformPoint(object.pivot) - object.pivot));
+        const Rotation &so = object.startOrientation;
+        if (what == CarriedChange::kTurn) {
+            // R(so) R(r') = T R(so) R(r): the scale orientation stays.
+            const Rotation turn = change.GetRotation();
+            object.transform->m_rotation.Set(so.Inverse() * (turn * (so * object.startRotation)));
+            continue;
+        }
+        // The scale acts along the object's own axes, as its parent sees them.
+        const Rotation axes = so * object.startRotation;
+        const Vec3 unit[3] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
+        Vec3 scale = object.startScale;
+        for (int i = 0; i < 3; ++i)
+            scale[i] *= change.TransformVector(axes.Rotate(unit[i])).Length();
+        object.transform->m_scaleFactor.Set(scale);
+    }
+}
+
+void SgSelectionHandler::PutBack(const std::vector<Carried> &carried)
+{
+    for (const Carried &object : carried) {
+        SgTransform &transform = *object.transform;
+        if (!(transform.m_translation.Get(true) == object.start))
+            transform.m_translation.Set(object.start);
+        if (!(transform.m_rotation.Get(true) == object.startRotation))
+            transform.m_rotation.Set(object.startRotation);
+        if (!(transform.m_scaleFactor.Get(true) == object.startScale))
+            transform.m_scaleFactor.Set(object.startScale);
+    }
 }
 
 bool SgSelectionHandler::MoveStandIn(const Vec3 &translation)
@@ -591,11 +641,30 @@ bool SgSelectionHandler::MoveStandIn(const Vec3 &translation)
     return true;
 }
 
-void SgSelectionHandler::CentreStandIn()
+bool SgSelectionHandler::ChangeStandIn(const std::function<void(SgTransform &)> &change, CarriedChange what)
 {
-    SgNode *parent = m_pStandIn->GetFirstFather();
+    SgObject *standIn = GetStandIn();
+    SgNode *father = standIn ? standIn->GetFirstFather() : nullptr;
+    if (!father)
+        return false;
+    SgTransform *transform = standIn->GetTransform(true);
+    SgPath path;
+    path.Append(father);
+    path.Append(standIn);
+    const Transform3 toWorld = SgGetTransformAction::PathMatrix(path);
+    const Transform3 start = toWorld * transform->GetMatrix();
+    const std::vector<Carried> carried = start.IsSingular() ? std::vector<Carried>() : FindCarried(transform);
+    change(*transform);
+    if (!carried.empty())
+        Carry(carried, toWorld * transform->GetMatrix() * start.Inverse(), what);
+    return true;
+}
+
+bool SgSelectionHandler::MeasureStandInSelection(Range<Vec3f> &box)
+{
+    SgNode *parent = m_pStandIn ? m_pStandIn->GetFirstFather() : nullptr;
     if (!parent)
-        return;
+        return false;
     std::unordered_set<const SgNode *> chosen;
     for (POSITION pos = m_SelectedPaths.GetFirst(); pos;) {
         if (SgObject *object = FindSelected(m_SelectedPaths.GetNext(pos)))
@@ -606,8 +675,16 @@ void SgSelectionHandler::CentreStandIn()
     measure.SetChosenObjects(&chosen);
     measure.Apply(parent);
     if (!measure.HasBox())
+        return false;
+    box = measure.m_Box;
+    return true;
+}
+
+void SgSelectionHandler::CentreStandIn()
+{
+    Range<Vec3f> box;
+    if (!MeasureStandInSelection(box))
         return;
-    const Range<Vec3f> &box = measure.m_Box;
     const Vec3f &lo = box.GetMin();
     const Vec3f &hi = box.GetMax();
     const Vec3 centre((double(lo[0]) + hi[0]) * 0.5, (double(lo[1]) + hi[1]) * 0.5, (double(lo[2]) + hi[2]) * 0.5);

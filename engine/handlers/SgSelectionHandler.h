@@ -17,7 +17,9 @@
 #include "engine/actions/SgSelectionHandlerInterface.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSubscribers.h"
+#include "utilities/math/Range.h"
 #include "utilities/math/Transform3.h"
+#include "utilities/math/Vec3f.h"
 #include "utilities/math/Vec3.h"
 #include "engine/handlers/SgEventHandler.h"
 #include "engine/core/NodaraExport.h"
@@ -263,16 +265,41 @@ class NODARA_API SgSelectionHandler : public SgEventHandler, public SgSelectionH
         SgRef<SgTransform> transform;
         Vec3 start;
         Transform3 fromWorld;
+        // What a turn or a scale of the whole selection starts from: the
+        // parent's frame in the world, the object's pivot there, and its
+        // turn, scale and scale orientation.
+        Transform3 toWorld;
+        Vec3 pivot;
+        Rotation startRotation;
+        Vec3 startScale;
+        Rotation startOrientation;
     };
     // The selected objects a move of `moved` (a transform of one of them or
     // the stand-in's) carries along: all the others.
     std::vector<Carried> FindCarried(const SgTransform *moved);
     // Each carried object goes the same distance in the world from where it started.
     static void Carry(const std::vector<Carried> &carried, const Vec3 &worldDistance);
+    // Each carried object undergoes `worldChange` (a turn or a scale about a
+    // point, in the world) from where it started: its pivot goes where the
+    // change takes it, and with kTurn its rotation turns by the change's,
+    // with kScale its scale grows by what the change makes of its own axes
+    // (exact for a uniform scale or an object whose axes are the change's).
+    enum class CarriedChange { kTurn, kScale };
+    static void Carry(const std::vector<Carried> &carried, const Transform3 &worldChange, CarriedChange what);
+    // Puts every carried object back as it started.
+    static void PutBack(const std::vector<Carried> &carried);
     // The stand-in put at `translation` (in its parent's frame) takes every
     // selected object along by the same distance, as a drag of its arrows
     // does (the number strip's typed place). False without a stand-in.
     bool MoveStandIn(const Vec3 &translation);
+    // `change` applied to the stand-in's transform is passed on to every
+    // selected object as a turn or a scale about the selection's centre
+    // (the number strip's typed turn or scale). False without a stand-in.
+    bool ChangeStandIn(const std::function<void(SgTransform &)> &change, CarriedChange what);
+    // The selected objects' box in the stand-in's parent frame (the
+    // extents a scale of the stand-in weighs a drag against); false
+    // without a stand-in or without a box.
+    bool MeasureStandInSelection(Range<Vec3f> &box);
 
     // ---- What navigation asks of the handler ---------------------------------------------
     PathFixup GetPathFixup() const override { return m_fixup; }
@@ -287,6 +314,9 @@ private:
     // The selection callback's default int: the move tool's class id, once
     // that class is registered.
     static int MoveToolClassID();
+    // The tool the stand-in shows: the selection's own when it is one that
+    // carries the whole selection (move, turn or scale), else the move tool.
+    int StandInToolClassID() const;
     void RunMember(MemberCB cb, SgPath &path, int a, int b);
     // Holds the nodes of the selected paths alive (see the header comment).
     void KeepSelectedAlive();

@@ -153,7 +153,10 @@ void SgCreateCylinderTool::CreateObjectGroup()
     }
     if (m_pShape) {
         char name[256];
-        std::snprintf(name, sizeof name, "%s%d", m_pShape->GetClassName(), s_objectCounter++);
+        SgDocument *document = GetDocumentHack();
+        const int number =
+            document ? document->NextNameNumber(m_pShape->GetClassName()) : s_objectCounter++;
+        std::snprintf(name, sizeof name, "%s%d", m_pShape->GetClassName(), number);
         object->SetName(name);
         if (m_pShape->IsDerivedFrom(SgGenPolyLine::ClassID())) {
             material->m_diffuseColor.SetValue(0, Color(0.0, 0.5, 0.2, 1.0));

@@ -72,7 +72,7 @@ void SgCreatePolyLineTool::CreateObjectGroup()
         static_cast<SgBSpline *>(curve)->m_curveType.Set(kCubicCurveType);
     char name[256];
     SgDocument *document = GetDocument() ? GetDocument() : GetDocumentHack();
-    const int number = document ? document->TakeCurveNumber() : m_iOwnCurveCounter++;
+    const int number = document ? document->NextNameNumber(curve->GetClassName()) : m_iOwnCurveCounter++;
     std::snprintf(name, sizeof name, "%s%d", curve->GetClassName(), number);
     object->SetName(name);
     // Nothing of the drawing reaches the undo list point by point.
@@ -275,8 +275,13 @@ void SgCreatePolyLineTool::Finish(SgHandleEventAction *action)
         if (holder && holder->ReplaceChild(m_pPolyline.get(), curve)) {
             const std::string name = m_pEditSeparator->GetName();
             const std::string drawn = m_pPolyline->GetClassName();
+            SgDocument *document = GetDocument() ? GetDocument() : GetDocumentHack();
+            // Numbered among the curves of its final kind.
             if (name.rfind(drawn, 0) == 0)
-                m_pEditSeparator->SetName((curve->GetClassName() + name.substr(drawn.size())).c_str());
+                m_pEditSeparator->SetName(
+                    (curve->GetClassName() + (document ? std::to_string(document->NextNameNumber(curve->GetClassName()))
+                                                       : name.substr(drawn.size())))
+                        .c_str());
         }
     }
     SgRubberTool::Finish(action);

@@ -585,6 +585,62 @@ void SgTransformTool::StartDragFrom(SgHandleEventAction *action, const Vec3 *pic
     if (!picked || !SgToolLink::WorldToObject(action, *picked, m_ObjectPath, m_originParent))
         m_originParent = m_startTranslation;
     m_originLocal = ToLocal(m_originParent);
+    BeginCarry();
+}
+
+bool SgTransformTool::BeginCarry()
+{
+    m_carried.clear();
+    const int type = GetToolType();
+    if (type != 1 && type != 2)
+        return false;
+    SgNode *object = m_ObjectPath.IsEmpty() ? nullptr : m_ObjectPath.GetNodes().back();
+    SgDocument *document = object ? object->GetDocument() : nullptr;
+    SgSelectionHandler *selection = document ? document->GetSelectionHandler() : nullptr;
+    SgTransform *transform = GetTransform();
+    if (!selection || !transform || !object || selection->GetStandIn() != object)
+        return false;
+    m_carryToWorld = SgGetTransformAction::PathMatrix(m_ObjectPath);
+    const Transform3 start = m_carryToWorld * transform->GetMatrix();
+    // A stand-in scaled to nothing has no change to pass on.
+    if (start.IsSingular())
+        return false;
+    m_carryStartInverse = start.Inverse();
+    m_carried = selection->FindCarried(transform);
+    // The stand-in holds nothing of its own: the selection's box is the
+    // extent its scale arms weigh a drag against, in its own frame.
+    Range<Vec3f> box;
+    if (!m_carried.empty() && m_bStartInvertible && selection->MeasureStandInSelection(box)) {
+        Range<Vec3f> local = Range<Vec3f>::Empty();
+        for (int c = 0; c < 8; ++c) {
+            const Vec3 p((c & 1) ? box.GetMax().x : box.GetMin().x, (c & 2) ? box.GetMax().y : box.GetMin().y,
+                         (c & 4) ? box.GetMax().z : box.GetMin().z);
+            const Vec3 q = m_startInverse.TransformPoint(p);
+            local.Extend(Vec3f(static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z)));
+        }
+        m_objectBox = local;
+    }
+    return !m_carried.empty();
+}
+
+void SgTransformTool::CarrySelection()
+{
+    SgTransform *transform = GetTransform();
+    if (m_carried.empty() || !transform)
+        return;
+    // What the stand-in underwent since the start, in the world.
+    const Transform3 change = m_carryToWorld * transform->GetMatrix() * m_carryStartInverse;
+    SgSelectionHandler::Carry(m_carried, change,
+                              GetToolType() == 1 ? SgSelectionHandler::CarriedChange::kTurn
+                                                 : SgSelectionHandler::CarriedChange::kScale);
+}
+
+int SgTransformTool::EditedObjectCount() const
+{
+    if (m_carried.empty())
+        return 1;
+    const SgNode *object = m_ObjectPath.IsEmpty() ? nullptr : m_ObjectPath.GetNodes().back();
+    return static_cast<int>(m_carried.size()) + (object && !object->IsTemporary() ? 1 : 0);
 }
 
 bool SgTransformTool::StartDragAndDrop()
@@ -614,6 +670,7 @@ int SgTransformTool::OnMouseMove(SgHandleEventAction *action)
             return 1;
         }
         DragStep(action, event->m_x, event->m_y);
+        CarrySelection();
         UpdateFrame(action);
         PlacePivotMarker();
         NotifyChange(ReportDocument(action), GetMode());
@@ -652,8 +709,10 @@ int SgTransformTool::OnLButtonUp(SgHandleEventAction *action)
                                                       std::abs(event->m_y - m_iStartY) < kMinDrag));
     // A click moves nothing: no step at the release, and what a jitter of
     // the press moved goes back, so the text and the saved state stay.
-    if (event && ObjectInScene() && !click)
+    if (event && ObjectInScene() && !click) {
         DragStep(action, event->m_x, event->m_y);
+        CarrySelection();
+    }
     SgDocument *document = m_pKeyPointDocument;
     const int keyPoint = m_iKeyPoint;
     m_bDragAndDrop = false;
@@ -665,6 +724,7 @@ int SgTransformTool::OnLButtonUp(SgHandleEventAction *action)
     NotifyChange(ReportDocument(action), GetMode());
     if (!click && KeyPointRecorded(document, keyPoint))
         document->NotifyEditDone(DoneText());
+    m_carried.clear();
     SgToolLink::Redraw(SgToolLink::Viewer(action), true);
     return click ? 0 : 1;
 }
@@ -679,6 +739,7 @@ int SgTransformTool::OnKeyDown(SgHandleEventAction *action)
     m_bDragAndDrop = false;
     EndDrag(action);
     RevertDrag(document, keyPoint);
+    m_carried.clear();
     PlacePivotMarker();
     NotifyChange(ReportDocument(action), GetMode());
     SgToolLink::Redraw(SgToolLink::Viewer(action), true);
@@ -706,6 +767,7 @@ void SgTransformTool::RevertDrag(SgDocument *document, int keyPoint)
     SgTransform *transform = GetTransform();
     if (!transform || !ObjectInScene())
         return;
+    SgSelectionHandler::PutBack(m_carried);
     // Without undo recording the snapshot of the press puts it back; values
     // that did not change are not set again.
     if (!(transform->m_translation.Get(true) == m_startTranslation))
@@ -924,7 +986,18 @@ int SgTrackballTool::OnKeyDown(SgHandleEventAction *action)
     else
         return 0;
     const Rotation turned = transform->m_rotation.Get(true) * Rotation(Vec3(0, 0, 1), step);
+    // On the stand-in the step turns the whole selection, as one undo step.
+    SgDocument *document = BeginCarry() ? m_ObjectPath.GetLastElement()->GetDocument() : nullptr;
+    const bool ownStep = document && document->IsUndoRecording() && !document->IsInKeyPoint();
+    if (ownStep)
+        document->StartKeyPoint();
     transform->m_rotation.Set(turned);
+    CarrySelection();
+    if (ownStep) {
+        document->EndKeyPoint();
+        document->NotifyEditDone(DoneText());
+    }
+    m_carried.clear();
     SgToolLink::Redraw(SgToolLink::Viewer(action), true);
     return 1;
 }

@@ -181,7 +181,16 @@ protected:
     // box", "Turned box", "Moved 40 objects".
     std::string DoneText() const;
     // The objects a drag changes: the tool's own and those it carries along.
-    virtual int EditedObjectCount() const { return 1; }
+    virtual int EditedObjectCount() const;
+    // On the selection's stand-in, a turn or a scale takes every selected
+    // object along about the selection's centre: BeginCarry finds them (and
+    // says whether there are any) as the change starts, CarrySelection
+    // gives each the change the stand-in has undergone since.
+    bool BeginCarry();
+    void CarrySelection();
+    std::vector<SgSelectionHandler::Carried> m_carried;
+    Transform3 m_carryToWorld;
+    Transform3 m_carryStartInverse;
     // Whether the tool's centre handle carries the object onto what lies
     // under the cursor (the move tool's does).
     virtual bool CanDragAndDrop() const { return false; }

@@ -92,44 +92,14 @@ void MarkSaved()
 }
 
 // Asks whether changes should be written before the window closes. False
-// when the user cancels the closing (or the file could not be written).
+// when the user cancels the closing (or the file could not be written). The
+// facade's save asks before a read-only file, writes scene text only under
+// this system's own extension and says once what failed.
 bool OfferToSave()
 {
     if (s_savePath || !HasUnsavedChanges())
         return true;
-    // The document's own name once a Save As gave it one; a failed Save As
-    // leaves it as it was.
-    const std::string current = s_document ? s_document->GetFileName() : std::string();
-    const std::string known = current.empty() ? std::string(s_scenePath) : current;
-    const std::string name = std::filesystem::path(known).filename().string();
-    const int answer = GetNotifier().Message("Save changes to " + name + " before closing?", "fennix",
-                                             Notifier::Buttons::YesNoCancel, Notifier::Icon::Question);
-    if (answer == Notifier::No)
-        return true;
-    if (answer != Notifier::Yes)
-        return false;
-    // Scene text goes only into a scene file of this system's own format;
-    // any other name asks where to write.
-    std::string target = known;
-    if (std::filesystem::path(target).extension() != ".kvrx") {
-        FileRequest request;
-        request.title = "Save Scene As";
-        request.initialName = std::filesystem::path(target).replace_extension(".kvrx").filename().string();
-        request.defaultExtension = "kvrx";
-        request.filter = "Scene (*.kvrx)|*.kvrx||";
-        request.save = true;
-        const std::optional<std::string> chosen = ChooseFile(request);
-        if (!chosen)
-            return false;
-        target = *chosen;
-    }
-    if (s_document->Save(target.c_str(), "kvrx") != 1) {
-        GetNotifier().Message(target + " could not be written.", "fennix", Notifier::Buttons::Ok,
-                              Notifier::Icon::Error);
-        return false;
-    }
-    MarkSaved();
-    return true;
+    return s_facade->GetFiles().MayClose();
 }
 
 // Writes the scene to the --save-on-close file while the window and its

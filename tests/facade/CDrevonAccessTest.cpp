@@ -1,5 +1,6 @@
 // Fields, nodes and layers as a host reaches them: by name and in text.
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,62 @@ TEST_F(AccessTest, TheStripMovesTheWholeSelectionThroughItsStandIn)
     EXPECT_FALSE(Document()->IsUndoStackNonEmpty()) << "more than one undo step";
     for (size_t i = 0; i < balls.size(); ++i)
         EXPECT_EQ(balls[i]->GetTransform()->m_translation.Get(true), Vec3(i, 1, 0)) << "ball " << i;
+}
+
+TEST_F(AccessTest, TheStripTurnsAndScalesTheWholeSelectionThroughItsStandIn)
+{
+    // Balls at x = 0 .. 19, y = 1: their centre is (9.5, 1, 0). A quarter
+    // turn about z typed for the stand-in turns the row upright about it; a
+    // scale of 2 along x doubles the row's length and each ball's width.
+    const struct {
+        const char *name;
+        const char *field;
+        double typed[4];
+    } cases[] = {
+        {"rotation", "rotation", {0, 0, 1, std::numbers::pi / 2}},
+        // The strip takes a scale as an offset to the one shown.
+        {"scaleFactor", "scaleFactor", {1, 0, 0, 0}},
+    };
+    std::vector<SgObject *> balls;
+    for (int i = 0; i < SgSelectionHandler::kMaxSelectionTools + 4; ++i) {
+        balls.push_back(AddBall("Ball"));
+        balls.back()->GetTransform()->m_translation.Set(Vec3(i, 1, 0));
+    }
+    const Vec3 centre(9.5, 1, 0);
+    SgSelectionHandler *selection = Document()->GetSelectionHandler();
+    selection->SelectAll(m_facade->GetRoot());
+    SgObject *standIn = selection->GetStandIn();
+    ASSERT_NE(standIn, nullptr);
+    const char *names[] = {"X", "Y", "Z", "Angle"};
+    m_facade->GetFieldEditing().CreateEditor(4, names);
+    for (const auto &c : cases) {
+        SgField *field = standIn->GetTransform(true)->GetFieldAddressByName(c.field);
+        const double shown[4] = {0, 0, 1, 0};
+        Document()->ReportFieldEdit(shown, 3, SgDocument::kEditFieldValue, 1, &field, 0, 0);
+        m_facade->GetFieldEditing().SetVector(c.typed, 4, 0);
+        Document()->ResetUndo();
+        m_facade->GetFieldEditing().TakeNumbers();
+        for (size_t i = 0; i < balls.size(); ++i) {
+            SgTransform *transform = balls[i]->GetTransform();
+            const Vec3 now = transform->m_translation.Get(true);
+            const double offset = i - centre.x;
+            if (std::string(c.field) == "rotation") {
+                EXPECT_NEAR(now.x, centre.x, 1e-9) << c.name << " ball " << i;
+                EXPECT_NEAR(now.y, centre.y + offset, 1e-9) << c.name << " ball " << i;
+                EXPECT_NEAR(transform->m_rotation.Get(true).Rotate(Vec3(1, 0, 0)).y, 1.0, 1e-9) << c.name;
+            } else {
+                EXPECT_NEAR(now.x, centre.x + 2 * offset, 1e-9) << c.name << " ball " << i;
+                EXPECT_NEAR(now.y, centre.y, 1e-9) << c.name << " ball " << i;
+                EXPECT_NEAR(transform->m_scaleFactor.Get(true).x, 2.0, 1e-9) << c.name;
+            }
+        }
+        Document()->Undo();
+        EXPECT_FALSE(Document()->IsUndoStackNonEmpty()) << c.name << ": more than one undo step";
+        for (size_t i = 0; i < balls.size(); ++i) {
+            EXPECT_EQ(balls[i]->GetTransform()->m_translation.Get(true), Vec3(i, 1, 0)) << c.name << " ball " << i;
+            EXPECT_EQ(balls[i]->GetTransform()->m_scaleFactor.Get(true), Vec3(1, 1, 1)) << c.name << " ball " << i;
+        }
+    }
 }
 
 TEST_F(AccessTest, AViewOfTheEditorHearsOfEachChangeTheFacadeMakes)

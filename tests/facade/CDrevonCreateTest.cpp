@@ -1,6 +1,7 @@
 // The facade's creation commands: primitives and curves made with mouse
 // messages sent to the viewer's window, undone step by step; the grid, the
 // camera object, particles and the generic node calls.
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -175,6 +176,57 @@ INSTANTIATE_TEST_SUITE_P(Buttons, CurveTest,
                          [](const ::testing::TestParamInfo<Curve> &info) {
                              return std::to_string(info.param.button);
                          });
+
+// A new object's number follows the objects of its kind the scene holds:
+// a creation dropped half way or undone leaves no gap, and a name the scene
+// already holds (read from a file) is never given twice.
+TEST_F(CreateTest, NewObjectsAreNumberedAfterWhatTheSceneHolds)
+{
+    const struct {
+        int button;
+        const char *prefix;
+        int stages;  // clicks after the first; a curve ends with a double click
+        bool curve;
+    } kinds[] = {{7, "SgCircle", 1, false}, {2, "SgBox", 2, false}, {12, "SgPolyLine", 1, true}};
+    const auto names = [this]() {
+        std::set<std::string> out;
+        for (SgObject *object : RootObjects())
+            out.insert(object->GetName());
+        return out;
+    };
+    for (const auto &k : kinds) {
+        m_facade->GetCreation().ClearScene();
+        const auto draw = [&](int x) {
+            Click(x, 50);
+            for (int stage = 1; stage <= k.stages; ++stage) {
+                Send(SgWM::kMouseMove, 0, x + 12 * stage, 50 - 9 * stage);
+                Click(x + 12 * stage, 50 - 9 * stage);
+            }
+            if (k.curve) {
+                Send(SgWM::kMouseMove, 0, x + 30, 20);
+                DoubleClick(x + 30, 20);
+            }
+        };
+        const std::string first = std::string(k.prefix) + "1";
+        const std::string second = std::string(k.prefix) + "2";
+        m_facade->GetCreation().OnCreateTool(k.button);
+        Click(70, 50);
+        ASSERT_TRUE(m_facade->GetCreation().DropCreationUnderWay()) << k.prefix << ": no creation was under way";
+        draw(70);
+        EXPECT_EQ(names(), std::set<std::string>{first}) << k.prefix << " after a dropped creation";
+        draw(40);
+        m_facade->GetSelectionEditing().Undo(false);
+        m_facade->GetCreation().OnCreateTool(k.button);
+        draw(40);
+        EXPECT_EQ(names(), (std::set<std::string>{first, second})) << k.prefix << " after an undone creation";
+        // A name the scene holds already, as a file read in would bring it.
+        Document()->FindNode(first.c_str())->SetName((std::string(k.prefix) + "7").c_str());
+        draw(100);
+        EXPECT_EQ(names(), (std::set<std::string>{second, std::string(k.prefix) + "7", std::string(k.prefix) + "8"}))
+            << k.prefix << " after a name the scene holds";
+        m_facade->GetCreation().DeleteActiveTool();
+    }
+}
 
 // A creation command is its record, its descriptor and the node: each shape
 // record's tool makes its own descriptor's class through its stages, and the

@@ -361,6 +361,59 @@ TEST_F(FilesTest, SavingAndOpeningLeaveTheSceneUnmodified)
     EXPECT_FALSE(m_facade->GetFiles().IsModified());
 }
 
+TEST_F(FilesTest, TheSavedStepInTheUndoHistoryIsTheUnmodifiedScene)
+{
+    enum Action { kAdd, kUndo, kRedo, kSave, kKeepTwoSteps };
+    const struct {
+        const char *name;
+        std::vector<Action> actions;
+        bool modified;
+    } cases[] = {
+        {"an edit", {kAdd}, true},
+        {"an edit undone", {kAdd, kUndo}, false},
+        {"an edit undone and redone", {kAdd, kUndo, kRedo}, true},
+        {"two edits, both undone", {kAdd, kAdd, kUndo, kUndo}, false},
+        {"an edit saved", {kAdd, kSave}, false},
+        {"an edit saved, then undone", {kAdd, kSave, kUndo}, true},
+        {"an edit saved, undone, redone", {kAdd, kSave, kUndo, kRedo}, false},
+        // The saved step was dropped with the redo part: no undo reaches it.
+        {"an edit saved, undone, another edit", {kAdd, kSave, kUndo, kAdd}, true},
+        {"an edit saved, undone, another edit undone", {kAdd, kSave, kUndo, kAdd, kUndo}, true},
+        {"an edit undone, another edit undone", {kAdd, kUndo, kAdd, kUndo}, false},
+        // The oldest steps go from a bounded history, and with them the way back.
+        {"three edits in a history of two, all undone", {kKeepTwoSteps, kAdd, kAdd, kAdd, kUndo, kUndo, kUndo}, true},
+        {"two edits in a history of two, both undone", {kKeepTwoSteps, kAdd, kAdd, kUndo, kUndo}, false},
+    };
+    const std::string scene = (m_folder / "steps.kvrx").string();
+    for (const auto &c : cases) {
+        WriteAll(scene, SceneWithBall());
+        Document()->SetUndoLevels(SgDocument::kDefaultUndoLevels);
+        ASSERT_EQ(m_facade->GetFiles().OpenFile(scene.c_str(), true), SgDocumentFiles::kReadDone) << c.name;
+        ASSERT_FALSE(m_facade->GetFiles().IsModified()) << c.name;
+        for (const Action action : c.actions) {
+            switch (action) {
+            case kAdd:
+                m_facade->GetRoot()->AddChild(new SgObject(true, true));
+                break;
+            case kUndo:
+                m_facade->GetSelectionEditing().Edit(drevon::SelectionEditing::kUndo);
+                break;
+            case kRedo:
+                m_facade->GetSelectionEditing().Edit(drevon::SelectionEditing::kRedo);
+                break;
+            case kSave:
+                ASSERT_TRUE(m_facade->GetFiles().OnSaveFile(drevon::SceneFiles::kSave)) << c.name;
+                break;
+            case kKeepTwoSteps:
+                Document()->SetUndoLevels(2);
+                break;
+            }
+        }
+        EXPECT_EQ(m_facade->GetFiles().IsModified(), c.modified) << c.name;
+    }
+    Document()->SetUndoLevels(SgDocument::kDefaultUndoLevels);
+}
+
 namespace {
 
 // Answers every question with the one answer it is given, keeping the texts.
@@ -446,6 +499,42 @@ TEST_F(FilesTest, SaveNeverReplacesAReadOnlyFile)
         EXPECT_EQ(notifier.Messages()[1], "Cannot write " + scene + ": it is read-only");
         EXPECT_EQ(ReadAll(scene), SceneWithBall());
         EXPECT_TRUE(m_facade->GetFiles().IsModified());
+    }
+    ::chmod(scene.c_str(), 0644);
+}
+
+TEST_F(FilesTest, ClosingSavesOnlyWhereItMayAndSaysOnceWhatFailed)
+{
+    const struct {
+        const char *name;
+        int answer;
+        bool readOnly, mayClose, saved;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"Cancel", Notifier::Cancel, false, false, false, {"Save changes to closing.kvrx before closing?"}},
+        {"No", Notifier::No, false, true, false, {"Save changes to closing.kvrx before closing?"}},
+        {"Yes", Notifier::Yes, false, true, true, {"Save changes to closing.kvrx before closing?"}},
+        // Yes to Save As, then no file chosen: the window stays.
+        {"Yes over a read-only file", Notifier::Yes, true, false, false,
+         {"Save changes to closing.kvrx before closing?", "closing.kvrx is read-only: Save As?"}},
+    };
+    const std::string scene = (m_folder / "closing.kvrx").string();
+    for (const auto &c : cases) {
+        ::chmod(scene.c_str(), 0644);
+        WriteAll(scene, SceneWithBall());
+        ASSERT_EQ(m_facade->GetFiles().OpenFile(scene.c_str(), true), SgDocumentFiles::kReadDone) << c.name;
+        if (c.readOnly) {
+            ASSERT_EQ(::chmod(scene.c_str(), 0444), 0);
+        }
+        auto *edited = new SgObject(true, true);
+        edited->SetName("Edited");
+        m_facade->GetRoot()->AddChild(edited);
+        AnsweringNotifier notifier(c.answer);
+        ScriptedChooser chooser;
+        EXPECT_EQ(m_facade->GetFiles().MayClose(), c.mayClose) << c.name;
+        EXPECT_EQ(notifier.Messages(), c.messages) << c.name;
+        EXPECT_EQ(ReadAll(scene).find("Edited") != std::string::npos, c.saved) << c.name;
+        EXPECT_EQ(m_facade->GetFiles().IsModified(), !c.saved) << c.name;
     }
     ::chmod(scene.c_str(), 0644);
 }

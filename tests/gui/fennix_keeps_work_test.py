@@ -21,6 +21,14 @@ Cases:
   save-read-only      Ctrl+S on a read-only file and on a file of another
                       user: the window asks "... is read-only: Save As?",
                       one message only; No leaves the file byte for byte.
+  close-read-only     an edit in a read-only file, Ctrl+Q, Yes to saving:
+                      the window asks "... is read-only: Save As?" and
+                      nothing more; No keeps the window open, the scene
+                      as edited and the file byte for byte.
+  undo-to-saved       an edit, then Ctrl+Z: the title loses its "*" as the
+                      text is the file's again; Ctrl+Y gives it back, a
+                      second Ctrl+Z takes it away, and Ctrl+Q closes
+                      without asking.
   strip-local-frame   a box turned about z, clicked (the default Local
                       frame): X = 1.5 typed into the number strip puts the
                       box at x = 1.5, not 1.5 along its turned axis.
@@ -43,6 +51,9 @@ Cases:
   phase-delta-refused Edit > Text Along a Path: "abc" in Phase is refused
                       with a message and the scene keeps its text; Delta
                       1e308 is clamped, and Play keeps the phase a number.
+  message-by-click    Edit > Text Along a Path, "abc" in Phase, a click
+                      into Delta: the refusal's message box is drawn while
+                      the click is under way, and its OK takes it away.
   movie-utf8-name     Window > Movie, File ".../ü.mpg", Create: the movie is
                       written under that name, and no Movie.avi anywhere.
   new-scene-title     Ctrl+N on a scene just opened: the scene empties and
@@ -312,6 +323,82 @@ def case_save_read_only(fennix, data, work):
         finally:
             s.close()
     return "Ctrl+S asked before %s and left each file as it was" % ", ".join(results)
+
+
+def case_close_read_only(fennix, data, work):
+    scene = os.path.join(work, "close_read_only.kvrx")
+    if os.path.exists(scene):
+        os.chmod(scene, 0o644)
+        os.remove(scene)
+    shutil.copyfile(os.path.join(data, "sample_scene.kvrx"), scene)
+    os.chmod(scene, 0o444)
+    with open(scene, "rb") as f:
+        original = f.read()
+    s = Session(fennix, scene)
+    try:
+        s.key("ctrl+a")
+        s.key("Delete")
+        edited = until(lambda: (lambda t: t if 'NodeName\t"box"' not in t else None)(s.text()), "the delete")
+        s.key("ctrl+q")
+        question = s.dialog("^fennix$", 20)
+        if question is None:
+            fail("closing with unsaved changes did not ask whether to save")
+        s.key("Return", window=question)
+        read_only = s.dialog("^Save$", 20)
+        if read_only is None:
+            fail("saving at the close did not say the file is read-only (windows now: %r)"
+                 % s.windows("^(Save|fennix|Error)$"))
+        s.key("alt+n", window=read_only)
+        if not s.gone(read_only, "^Save$"):
+            fail("No did not take the question away")
+        # A further message would open before the window serves the channel
+        # again: once the text is read, none may be shown.
+        if s.text() != edited:
+            fail("the failed save at the close changed the scene")
+        if s.windows("^(Save|fennix|Error)$"):
+            fail("a failed save at the close said more than one message")
+        if s.program.poll() is not None:
+            fail("the window closed although its changes were not written")
+        with open(scene, "rb") as f:
+            if f.read() != original:
+                fail("the close replaced the read-only file")
+        return "the close asked once about the read-only file, stayed open and kept the edits"
+    finally:
+        s.close()
+        os.chmod(scene, 0o644)
+
+
+def case_undo_to_saved(fennix, data, work):
+    scene = os.path.join(work, "undo_to_saved.kvrx")
+    shutil.copyfile(os.path.join(data, "sample_scene.kvrx"), scene)
+    s = Session(fennix, scene)
+    try:
+        title = lambda: s.screen.run("xdotool", "getwindowname", s.id).decode().strip()  # noqa: E731
+        before = s.text()
+        s.key("ctrl+a")
+        s.key("Delete")
+        until(lambda: 'NodeName\t"box"' not in s.text(), "the delete")
+        until(lambda: "*" in title(), "the title to show the change", 20)
+        s.key("ctrl+z")
+        if until(lambda: (lambda t: t if 'NodeName\t"box"' in t else None)(s.text()), "the undo") != before:
+            fail("Ctrl+Z did not give the text of the file back")
+        if not wait_until(lambda: "*" not in title(), 20):
+            fail("back at the saved text the title still says changed: %r" % title())
+        s.key("ctrl+y")
+        until(lambda: 'NodeName\t"box"' not in s.text(), "the redo")
+        if not wait_until(lambda: "*" in title(), 20):
+            fail("a redo past the saved text left the title unmarked: %r" % title())
+        s.key("ctrl+z")
+        until(lambda: 'NodeName\t"box"' in s.text(), "the second undo")
+        until(lambda: "*" not in title(), "the title to lose its mark again", 20)
+        s.key("ctrl+q")
+        try:
+            s.program.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            fail("closing at the saved text asked%s" % (" to save" if s.windows("^fennix$") else " nothing but did not close"))
+        return "the title followed the saved point through undo and redo, and the close did not ask"
+    finally:
+        s.close()
 
 
 def translation_of(text, name):
@@ -605,26 +692,33 @@ def type_into(s, window, x, y, text):
     s.screen.run("xdotool", "key", "Tab")
 
 
+def text_along_a_path(s):
+    """Edit > Text Along a Path: the dialog, its geometry, the settled scene
+    text, and the row and (left, right) runs of its Phase and Delta boxes."""
+    s.screen.choose(s.id, "alt+e", "h")
+    dialog = s.dialog("^Text Along a Path$")
+    if dialog is None:
+        fail("Edit > Text Along a Path opened no dialog")
+    g = s.screen.geometry(dialog)
+    until(lambda: (lambda t: t if "Words that follow" in t else None)(s.text()), "the text object")
+    # The dialog may place and centre its text in more than one turn.
+    placed = settled_text(s)
+
+    def edits():
+        image = window_shot(s, dialog)
+        for y in range(g[3] // 2, g[3] * 3 // 4):
+            runs = white_runs(image, y, g[2])
+            if len(runs) == 2:
+                return y, runs
+        return None
+    row, (phase, delta) = until(edits, "the Phase and Delta boxes")
+    return dialog, g, placed, row, phase, delta
+
+
 def case_phase_delta_refused(fennix, data, work):
     s = Session(fennix, os.path.join(data, "yellow_box_alone.kvrx"))
     try:
-        s.screen.choose(s.id, "alt+e", "h")
-        dialog = s.dialog("^Text Along a Path$")
-        if dialog is None:
-            fail("Edit > Text Along a Path opened no dialog")
-        g = s.screen.geometry(dialog)
-        placed = until(lambda: (lambda t: t if "Words that follow" in t else None)(s.text()), "the text object")
-        # The dialog may place and centre its text in more than one turn.
-        placed = settled_text(s)
-
-        def edits():
-            image = window_shot(s, dialog)
-            for y in range(g[3] // 2, g[3] * 3 // 4):
-                runs = white_runs(image, y, g[2])
-                if len(runs) == 2:
-                    return y, runs
-            return None
-        row, (phase, delta) = until(edits, "the Phase and Delta boxes")
+        dialog, g, placed, row, phase, delta = text_along_a_path(s)
         type_into(s, dialog, g[0] + (phase[0] + phase[1]) // 2, g[1] + row, "abc")
         message = s.dialog("^Number$", 20)
         if message is None:
@@ -652,6 +746,31 @@ def case_phase_delta_refused(fennix, data, work):
         if "inf" in text or "nan" in text or any(abs(float(v)) > 12 for v in phases):
             fail("playing with Delta 1e308 wrote a phase of %s" % phases)
         return "\"abc\" was refused, and Delta 1e308 played with phases %s" % phases
+    finally:
+        s.close()
+
+
+def case_message_by_click(fennix, data, work):
+    s = Session(fennix, os.path.join(data, "yellow_box_alone.kvrx"))
+    try:
+        dialog, g, placed, row, phase, delta = text_along_a_path(s)
+        s.screen.run("xdotool", "mousemove", str(g[0] + (phase[0] + phase[1]) // 2), str(g[1] + row), "click", "1")
+        s.screen.run("xdotool", "key", "ctrl+a")
+        s.screen.run("xdotool", "type", "--", "abc")
+        # A click into Delta takes the focus from Phase: the refusal comes
+        # while the button is pressed. The box must draw itself (`dialog`
+        # waits for its labels), not stay one flat colour.
+        s.screen.run("xdotool", "mousemove", str(g[0] + (delta[0] + delta[1]) // 2), str(g[1] + row), "click", "1")
+        message = s.dialog("^Number$", 20)
+        if message is None:
+            fail("a click away from Phase holding \"abc\" said nothing")
+        mg = s.screen.geometry(message)
+        s.screen.run("xdotool", "mousemove", str(mg[0] + mg[2] - 45), str(mg[1] + mg[3] - 22), "click", "1")
+        if not s.gone(message, "^Number$"):
+            fail("the message's OK button did not take it away")
+        if s.text() != placed:
+            fail("a refused Phase changed the scene")
+        return "the message a click brought up was drawn, and its OK took it away"
     finally:
         s.close()
 
@@ -756,6 +875,8 @@ CASES = {
     "open-asks": case_open_asks,
     "creation-lets-go": case_creation_lets_go,
     "save-read-only": case_save_read_only,
+    "close-read-only": case_close_read_only,
+    "undo-to-saved": case_undo_to_saved,
     "strip-local-frame": case_strip_local_frame,
     "drag-moves-selection": case_drag_moves_selection,
     "drag-moves-many": case_drag_moves_many,
@@ -763,6 +884,7 @@ CASES = {
     "insert-undone": case_insert_undone,
     "layers-escape": case_layers_escape,
     "phase-delta-refused": case_phase_delta_refused,
+    "message-by-click": case_message_by_click,
     "movie-utf8-name": case_movie_utf8_name,
     "new-scene-title": case_new_scene_title,
     "select-no-transform": case_select_no_transform,

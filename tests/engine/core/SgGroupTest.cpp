@@ -555,6 +555,9 @@ TEST_F(SgGroupUndoTest, HoldsFollowsTheListNotTheFathers)
     SgRef<SgNode> keep = a;
     ASSERT_EQ(m_group->RemoveChild(a), 1);
     EXPECT_FALSE(m_group->Holds(a)) << "a child taken out with RemoveChild";
+    // Rebalance by hand what RemoveChild deliberately left alone.
+    a->DeleteFather(m_group);
+    SgFieldMngr::Release(a);
     ASSERT_EQ(m_group->DeleteChild(b), 1);
     EXPECT_FALSE(m_group->Holds(b));
     EXPECT_TRUE(other->Holds(b));

@@ -2,6 +2,7 @@
 // per row of the facade's creation table (click, drag, click ...), the
 // cylinder's numbers, the start and finish callbacks, undo of a creation,
 // and a discarded empty creation.
+#include <map>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -223,7 +224,7 @@ SgObject *AddSquareCurve(SgDocument *document)
 
 TEST_F(CreationTableTest, EveryRowCreatesItsShapeFromItsClicks)
 {
-    int made = 0;
+    std::map<std::string, int> made;
     for (const CreationRow &row : kCreationTable) {
         SCOPED_TRACE(row.name);
         const bool prism = row.codes.front() == 1;
@@ -241,8 +242,9 @@ TEST_F(CreationTableTest, EveryRowCreatesItsShapeFromItsClicks)
         ASSERT_NE(object, nullptr);
         SgNode *shape = tool->GetShape();
         ASSERT_NE(shape, nullptr);
-        ++made;
-        EXPECT_EQ(object->GetName(), std::string(shape->GetClassName()) + std::to_string(made));
+        // Numbered among the objects of its class the scene holds.
+        const int number = ++made[shape->GetClassName()];
+        EXPECT_EQ(object->GetName(), std::string(shape->GetClassName()) + std::to_string(number));
         Vec2i at = a;
         for (size_t stage = prism ? 1 : 0; stage < row.codes.size(); ++stage) {
             ASSERT_TRUE(tool->IsStarted()) << "stage " << stage;

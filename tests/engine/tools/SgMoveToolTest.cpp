@@ -4,6 +4,7 @@
 // and a drag whose object is deleted under it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <sstream>
@@ -573,19 +574,33 @@ bool HasManipulator(SgObject *object)
     return object->FindFirstNode(SgManipulator::ClassID(), {}, nullptr, true) != nullptr;
 }
 
-TEST_F(MoveToolTest, PastTheBoundOneStandInAtTheSelectionsCentreMovesEverySelectedObjectInOneUndoStep)
+// A row of cubes at y = 0.5 from x = 0 (the fixture's, of size 0.5) to
+// x = 1.9 (of size 0.1), more than the selection gives manipulators of their
+// own: their box runs from x = -0.25 to 1.95, its centre is (0.85, 0.5, 0).
+std::vector<SgObject *> AddRowPastTheBound(WindowHarness &h, SgObject *first)
 {
-    // A row of cubes at y = 0.5 from x = 0 (the fixture's, of size 0.5) to
-    // x = 1.9 (of size 0.1): their box runs from x = -0.25 to 1.95, its
-    // centre is (0.85, 0.5, 0).
-    std::vector<SgObject *> objects{m_object};
-    m_object->GetTransform(true)->m_translation.Set(Vec3(0, 0.5, 0));
+    std::vector<SgObject *> objects{first};
+    first->GetTransform(true)->m_translation.Set(Vec3(0, 0.5, 0));
     const int count = SgSelectionHandler::kMaxSelectionTools + 4;
     while (static_cast<int>(objects.size()) < count) {
-        SgObject *cube = m_h.AddCube(kRed, 0.1);
+        SgObject *cube = h.AddCube(kRed, 0.1);
         cube->GetTransform(true)->m_translation.Set(Vec3(0.1 * objects.size(), 0.5, 0));
         objects.push_back(cube);
     }
+    return objects;
+}
+
+// The tool a manipulator under `object` works with, or null.
+SgTransformTool *ToolUnder(SgObject *object)
+{
+    auto *manipulator = static_cast<SgManipulator *>(object->FindFirstNode(SgManipulator::ClassID(), {}, nullptr, true));
+    return manipulator ? static_cast<SgTransformTool *>(static_cast<SgNode *>(manipulator->GetTool())) : nullptr;
+}
+
+TEST_F(MoveToolTest, PastTheBoundOneStandInAtTheSelectionsCentreMovesEverySelectedObjectInOneUndoStep)
+{
+    const std::vector<SgObject *> objects = AddRowPastTheBound(m_h, m_object);
+    const int count = static_cast<int>(objects.size());
     std::ostringstream written;
     m_h.Document()->SaveStream(nullptr, &written, "kvrx");
     Handler()->SelectAll(m_h.Document()->GetRoot());
@@ -651,6 +666,108 @@ TEST_F(MoveToolTest, PastTheBoundOneStandInAtTheSelectionsCentreMovesEverySelect
     EXPECT_EQ(standIn->GetFirstFather(), nullptr) << "the stand-in stayed in the scene";
     for (size_t i = 4; i < objects.size(); ++i)
         EXPECT_TRUE(HasManipulator(objects[i])) << "object " << i << " got no manipulator back";
+}
+
+
+// The stand-in takes the tool the selection uses: a quarter turn of its Z
+// ring turns every selected object about the selection's centre; a drag of
+// its square across z scales them all from there along x and y, and a drag
+// of its X arm by the selection's width doubles them along x; each in one
+// undo step.
+TEST_F(MoveToolTest, PastTheBoundTheStandInTurnsAndScalesEverySelectedObjectAboutTheSelectionsCentre)
+{
+    const std::vector<SgObject *> objects = AddRowPastTheBound(m_h, m_object);
+    const int count = static_cast<int>(objects.size());
+    const Vec3 centre(0.85, 0.5, 0);
+    enum Gesture { kQuarterTurnOfTheZRing, kZPlaneSquare160Right, kXArmByTheSelectionsWidth };
+    const struct {
+        const char *name;
+        int toolClass;
+        Gesture gesture;
+        const char *verb;
+        Vec3 scale;
+    } cases[] = {
+        {"trackball", SgTrackballTool::ClassID(), kQuarterTurnOfTheZRing, "Turned", {1, 1, 1}},
+        {"scale square", SgScaleTool::ClassID(), kZPlaneSquare160Right, "Scaled", {2, 2, 1}},
+        {"scale arm", SgScaleTool::ClassID(), kXArmByTheSelectionsWidth, "Scaled", {2, 1, 1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Handler()->AddSelectionCB(&SgSelectionHandler::TransformTool, c.toolClass);
+        Handler()->DeselectAll();
+        Handler()->SelectAll(m_h.Document()->GetRoot());
+        m_h.Paint();
+        ASSERT_EQ(Handler()->GetSelCount(), count);
+        SgObject *standIn = Handler()->GetStandIn();
+        ASSERT_NE(standIn, nullptr);
+        SgTransformTool *tool = ToolUnder(standIn);
+        ASSERT_TRUE(tool && tool->IsDerivedFrom(c.toolClass)) << "the stand-in does not use the chosen tool";
+        std::ostringstream written;
+        m_h.Document()->SaveStream(nullptr, &written, "kvrx");
+        m_h.Document()->ResetUndo();
+        std::vector<std::string> told;
+        SgDocumentSubscription token = m_h.Document()->Subscribe(
+            SgDocumentEventKind::kEditDone, [&](const SgDocumentEvent &event) { told.push_back(event.text); });
+        std::vector<Vec3> before;
+        for (SgObject *object : objects)
+            before.push_back(object->GetTransform(true)->m_translation.Get(true));
+
+        if (c.gesture == kQuarterTurnOfTheZRing) {
+            // From 45 degrees, where no other ring crosses the Z ring, to 135.
+            const double r = SgTrackballTool::kRingRadius * tool->GizmoScale()[0];
+            const double q = std::numbers::pi / 4;
+            const auto onRing = [&](double a) { return m_h.Project(centre + Vec3(r * std::cos(a), r * std::sin(a), 0)); };
+            m_h.Down(Button::Left, onRing(q));
+            ASSERT_EQ(tool->GetCurrentHandle(), 2) << "the press missed the stand-in's Z ring";
+            for (int step = 1; step <= 6; ++step)
+                m_h.Move(onRing(q + std::numbers::pi / 2 * step / 6));
+            m_h.Up(Button::Left, onRing(3 * q));
+        } else if (c.gesture == kXArmByTheSelectionsWidth) {
+            // The selection's box is 2.2 wide: the arm's tip dragged that far doubles it.
+            const Vec3 tip = centre + Vec3(tool->GizmoScale()[0], 0, 0);
+            const Vec2i from = m_h.Project(tip);
+            const Vec2i to = m_h.Project(tip + Vec3(2.2, 0, 0));
+            m_h.Down(Button::Left, from);
+            ASSERT_EQ(tool->GetCurrentHandle(), 0) << "the press missed the stand-in's X arm";
+            for (int step = 1; step <= 4; ++step)
+                m_h.Move({from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4});
+            m_h.Up(Button::Left, to);
+        } else {
+            const Vec2i from = m_h.Project(centre);
+            m_h.Down(Button::Left, from);
+            ASSERT_EQ(tool->GetCurrentHandle(), SgTransformTool::kPlaneX + 2) << "the press missed the square across z";
+            for (int step = 1; step <= 4; ++step)
+                m_h.Move({from.x + 40 * step, from.y});
+            m_h.Up(Button::Left, {from.x + 160, from.y});
+        }
+        for (size_t i = 0; i < objects.size(); ++i) {
+            SgTransform *transform = objects[i]->GetTransform(true);
+            const Vec3 offset = before[i] - centre;
+            const Vec3 at = transform->m_translation.Get(true);
+            if (c.gesture == kQuarterTurnOfTheZRing) {
+                // (dx, 0) about the centre goes to (0, dx); the x axis to y.
+                const double tolerance = 0.03 * std::max(0.1, std::abs(offset[0]));
+                EXPECT_NEAR(at[0], centre[0], tolerance) << "object " << i;
+                EXPECT_NEAR(at[1], centre[1] + offset[0], tolerance) << "object " << i;
+                const Vec3 x = transform->m_rotation.Get(true).Rotate(Vec3(1, 0, 0));
+                EXPECT_NEAR(x[1], 1.0, 0.03) << "object " << i << " was not turned";
+            } else {
+                // Pixels give the arm's drag: its factor is near, not exact.
+                const double tolerance = c.gesture == kXArmByTheSelectionsWidth ? 0.04 : 1e-6;
+                EXPECT_NEAR(at[0], centre[0] + c.scale[0] * offset[0], tolerance * 2) << "object " << i;
+                EXPECT_NEAR(at[1], centre[1], 1e-6) << "object " << i;
+                const Vec3 scale = transform->m_scaleFactor.Get(true);
+                for (int axis = 0; axis < 3; ++axis)
+                    EXPECT_NEAR(scale[axis], c.scale[axis], tolerance) << "object " << i << " axis " << axis;
+            }
+        }
+        EXPECT_EQ(told, std::vector<std::string>{std::string(c.verb) + " " + std::to_string(count) + " objects"});
+        m_h.Document()->Undo();
+        EXPECT_FALSE(m_h.Document()->IsUndoStackNonEmpty()) << "the drag took more than one undo step";
+        std::ostringstream undone;
+        m_h.Document()->SaveStream(nullptr, &undone, "kvrx");
+        EXPECT_EQ(undone.str(), written.str()) << "one undo did not give the scene text back";
+    }
 }
 
 } // namespace
