@@ -416,6 +416,39 @@ int SgGroup::DeleteChildren(const std::vector<SgNode *> &children)
     return static_cast<int>(gone.size());
 }
 
+bool SgGroup::InsertChildrenAt(const std::vector<std::pair<size_t, SgNode *>> &placed)
+{
+    const size_t total = m_children.size() + placed.size();
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const auto &[at, child] = placed[i];
+        if (!child || at >= total || (i > 0 && at <= placed[i - 1].first) || WouldMakeCycle(child))
+            return false;
+    }
+    std::vector<SgNode *> children;
+    std::vector<uint64_t> entries;
+    children.reserve(total);
+    entries.reserve(total);
+    size_t kept = 0;
+    for (const auto &[at, child] : placed) {
+        for (; children.size() < at; ++kept) {
+            children.push_back(m_children[kept]);
+            entries.push_back(m_entries[kept]);
+        }
+        children.push_back(child);
+        entries.push_back(m_nextEntry++);
+    }
+    children.insert(children.end(), m_children.begin() + static_cast<std::ptrdiff_t>(kept), m_children.end());
+    entries.insert(entries.end(), m_entries.begin() + static_cast<std::ptrdiff_t>(kept), m_entries.end());
+    t_listSteps += total;
+    m_children = std::move(children);
+    m_entries = std::move(entries);
+    g_listChanges.fetch_add(1, std::memory_order_relaxed);
+    NamesChanged();
+    for (const auto &[at, child] : placed)
+        Adopt(child, at > 0 ? m_children[at - 1] : nullptr, false);
+    return true;
+}
+
 int SgGroup::RemoveChild(SgNode *child)
 {
     const int at = IndexOf(child);

@@ -4,6 +4,7 @@
 // fathers list (one entry per list entry), the change notices above and beside
 // the child, and the document's undo records consistent.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/core/SgNode.h"
@@ -90,6 +91,12 @@ class NODARA_API SgGroup : public SgNode {
     // records undone put every child back in its place. One pass over the
     // list whatever their number; the number of entries deleted.
     int DeleteChildren(const std::vector<SgNode *> &children);
+    // Puts each child at its index in the list that results, as inserting
+    // them one at a time in the order given would: the indices rise strictly
+    // and none lies past the end. One pass over the list whatever their
+    // number, recording nothing. False, with nothing changed, when the
+    // indices do not fit or a child would make a cycle.
+    bool InsertChildrenAt(const std::vector<std::pair<size_t, SgNode *>> &placed);
     // Unlinks the first entry of the child without releasing it; the caches
     // of this group and those above it are dropped. 1, or 0 when it is not a
     // child.

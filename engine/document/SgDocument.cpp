@@ -10,6 +10,7 @@
 #include <new>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/actions/SgFindAction.h"
@@ -396,32 +397,88 @@ void SgDocument::ApplyRecord(SgUndoInfo &record, bool forward)
         record.Undo();
 }
 
+namespace {
+
+// Where each child of a run of records that put children back goes, when
+// putting them all back in one pass gives the list that relinking them one at
+// a time would: each follows the sibling it followed, found where a search
+// for that sibling would find it first. Empty when it would not (a sibling
+// gone or moved since), and the records then go one by one.
+std::vector<std::pair<size_t, SgNode *>> PlacesOfRelinked(const SgGroup &group,
+                                                          const std::vector<const SgUndoInfo *> &run)
+{
+    const std::vector<SgNode *> &kept = group.GetChildList();
+    std::unordered_map<const SgNode *, size_t> firstKept;
+    for (size_t i = 0; i < kept.size(); ++i)
+        firstKept.emplace(kept[i], i);
+    std::unordered_set<const SgNode *> returning;
+    std::vector<std::pair<size_t, SgNode *>> placed;
+    for (const SgUndoInfo *record : run) {
+        SgNode *child = record->GetChild();
+        SgNode *previous = record->GetPreviousSibling();
+        const int index = record->GetIndex();
+        if (index < 0 || group.Holds(child) || !returning.insert(child).second ||
+            (!placed.empty() && static_cast<size_t>(index) <= placed.back().first))
+            return {};
+        const size_t at = static_cast<size_t>(index);
+        bool follows = false;
+        if (!previous)
+            follows = at == 0;
+        else if (!placed.empty() && placed.back().first + 1 == at)
+            follows = placed.back().second == previous;
+        else if (const auto found = firstKept.find(previous); found != firstKept.end())
+            follows = at > placed.size() && found->second == at - 1 - placed.size();
+        if (!follows)
+            return {};
+        placed.emplace_back(at, child);
+    }
+    return placed;
+}
+
+} // namespace
+
 int SgDocument::ApplyRun(int from, int step, bool forward)
 {
     SgUndoInfo &first = *m_undo[from];
-    SgGroup *group = first.GetKeyPoint() != 0 ? first.UnlinksFromPlainGroup(forward) : nullptr;
-    std::vector<SgNode *> children;
-    int end = from;
+    const bool links = first.LinksIntoPlainGroup(forward) != nullptr;
+    const auto groupOf = [&](const SgUndoInfo &record) {
+        return links ? record.LinksIntoPlainGroup(forward) : record.UnlinksFromPlainGroup(forward);
+    };
+    SgGroup *group = first.GetKeyPoint() != 0 ? groupOf(first) : nullptr;
+    std::vector<const SgUndoInfo *> run;
     if (group) {
-        // A deletion of thousands of objects redone (or their adding undone)
-        // takes them out of the list in one pass, not one pass each.
-        for (; end >= 0 && end < static_cast<int>(m_undo.size()); end += step) {
+        // A deletion of thousands of objects undone or redone (or their
+        // adding) changes the list in one pass, not one pass each.
+        for (int end = from; end >= 0 && end < static_cast<int>(m_undo.size()); end += step) {
             const SgUndoInfo &record = *m_undo[end];
-            if (record.GetKeyPoint() != first.GetKeyPoint() || record.UnlinksFromPlainGroup(forward) != group)
+            if (record.GetKeyPoint() != first.GetKeyPoint() || groupOf(record) != group)
                 break;
-            children.push_back(record.GetChild());
+            run.push_back(&record);
         }
     }
-    if (children.size() < 2) {
-        m_iUndoCursor = forward ? from : from - 1;
-        ApplyRecord(first, forward);
-        return 1;
+    if (run.size() >= 2 && ApplyRunToGroup(*group, run, links)) {
+        const int count = static_cast<int>(run.size());
+        m_iUndoCursor = forward ? from + count - 1 : from - count;
+        return count;
     }
-    const int count = static_cast<int>(children.size());
-    m_iUndoCursor = forward ? from + count - 1 : from - count;
+    m_iUndoCursor = forward ? from : from - 1;
+    ApplyRecord(first, forward);
+    return 1;
+}
+
+bool SgDocument::ApplyRunToGroup(SgGroup &group, const std::vector<const SgUndoInfo *> &run, bool links)
+{
     SgUndoRecordingPause pause(this);
-    group->SgGroup::DeleteChildren(children);
-    return count;
+    if (links) {
+        const std::vector<std::pair<size_t, SgNode *>> placed = PlacesOfRelinked(group, run);
+        return !placed.empty() && group.SgGroup::InsertChildrenAt(placed);
+    }
+    std::vector<SgNode *> children;
+    children.reserve(run.size());
+    for (const SgUndoInfo *record : run)
+        children.push_back(record->GetChild());
+    group.SgGroup::DeleteChildren(children);
+    return true;
 }
 
 void SgDocument::Undo()

@@ -391,9 +391,12 @@ private:
     // Applies one record with recording paused, so replay records nothing.
     void ApplyRecord(SgUndoInfo &record, bool forward);
     // Undoes (or redoes) the record at `from` and the records next to it, in
-    // the direction `step`, that unlink children of the same group in one
-    // step; the number of records applied.
+    // the direction `step`, that unlink (or link) children of the same group
+    // in one step; the number of records applied.
     int ApplyRun(int from, int step, bool forward);
+    // Applies such a run to the group at once; false, with nothing changed,
+    // when that would not give what applying the records one by one would.
+    bool ApplyRunToGroup(SgGroup &group, const std::vector<const SgUndoInfo *> &run, bool links);
     // Drops the oldest steps past the undo levels.
     void TrimUndo();
 

@@ -155,7 +155,17 @@ void SgUndoInfo::Redo()
 
 SgGroup *SgUndoInfo::UnlinksFromPlainGroup(bool forward) const
 {
-    if (m_type != kChildList || !m_pChild || (m_iOperation == kChildAdded) == forward)
+    return PlainGroupChanged(forward, false);
+}
+
+SgGroup *SgUndoInfo::LinksIntoPlainGroup(bool forward) const
+{
+    return PlainGroupChanged(forward, true);
+}
+
+SgGroup *SgUndoInfo::PlainGroupChanged(bool forward, bool links) const
+{
+    if (m_type != kChildList || !m_pChild || ((m_iOperation == kChildAdded) == forward) != links)
         return nullptr;
     // An object forgets its pointers to what it loses: its records go one by one.
     return AsObject(m_pGroup) ? nullptr : AsGroup(m_pGroup);

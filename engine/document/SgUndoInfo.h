@@ -91,8 +91,14 @@ public:
     // out of a plain group's list, and which group: such records of one group
     // next to each other go together (SgGroup::DeleteChildren).
     SgGroup *UnlinksFromPlainGroup(bool forward) const;
+    // The same for records that put a child back into a plain group's list
+    // (SgGroup::InsertChildrenAt).
+    SgGroup *LinksIntoPlainGroup(bool forward) const;
+    // The child's index when the change was made.
+    int GetIndex() const { return m_iIndex; }
 
 private:
+    SgGroup *PlainGroupChanged(bool forward, bool links) const;
     void RelinkChild();
     void UnlinkChild();
     void Free(void *&buffer);

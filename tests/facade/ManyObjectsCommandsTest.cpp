@@ -104,16 +104,15 @@ TEST_F(ManyObjectsTest, DeleteOfEveryObjectIsOneStepToUndoAndOneToRedo)
         const char *what;
         int command;
         bool objectsThere;
-        bool boundListSteps;
     };
-    // Taking thousands of objects out goes in one pass over the scene's
-    // list, not one pass each.
+    // Taking thousands of objects out, and putting them back, goes in one
+    // pass over the scene's list, not one pass each.
     constexpr uint64_t kListStepsPerObject = 8;
     const Step steps[] = {
-        {"Delete", drevon::cmd::kDelete, false, true},
-        {"Undo", drevon::cmd::kUndo, true, false},
-        {"Redo", drevon::cmd::kRedo, false, true},
-        {"Undo again", drevon::cmd::kUndo, true, false},
+        {"Delete", drevon::cmd::kDelete, false},
+        {"Undo", drevon::cmd::kUndo, true},
+        {"Redo", drevon::cmd::kRedo, false},
+        {"Undo again", drevon::cmd::kUndo, true},
     };
     for (const int objects : {1000, 10000}) {
         const std::string file = SceneFileOfObjects(objects);
@@ -131,8 +130,7 @@ TEST_F(ManyObjectsTest, DeleteOfEveryObjectIsOneStepToUndoAndOneToRedo)
             if (!drevon::RunCommand(step.command, *m_facade, window))
                 drevon::RunFacadeCommand(step.command, *m_facade);
             const uint64_t listSteps = SgGroup::ListStepsOnThisThread() - before;
-            if (step.boundListSteps)
-                EXPECT_LE(listSteps, kListStepsPerObject * objects) << listSteps << " list entries looked at or moved";
+            EXPECT_LE(listSteps, kListStepsPerObject * objects) << listSteps << " list entries looked at or moved";
             if (step.objectsThere) {
                 // Every object back in its place, and nothing left to undo:
                 // the whole Delete was one step.

@@ -506,3 +506,55 @@ TEST_F(SgDocumentUndoTest, ChildrenDeletedTogetherComeBackInTheirPlaces)
         m_root->DeleteChild(group);
     }
 }
+
+// Children deleted together come back as putting them back one at a time
+// would, also when the list changed since without a record: each after the
+// entry it followed where that entry still is, else at its old index.
+TEST_F(SgDocumentUndoTest, ChildrenDeletedTogetherComeBackAfterUnrecordedChanges)
+{
+    struct Case {
+        const char *what;
+        void (*change)(SgSeparator &group, const std::vector<SgNode *> &nodes);
+        std::vector<int> expected; // the children of a b c d e, by letter index
+    };
+    // The list is a b c d e; b and c are deleted together, then it changes.
+    const Case cases[] = {
+        {"nothing changed", [](SgSeparator &, const std::vector<SgNode *> &) {}, {0, 1, 2, 3, 4}},
+        {"an entry after them gone", [](SgSeparator &group, const std::vector<SgNode *> &nodes) {
+             group.DeleteChild(nodes[4]);
+         }, {0, 1, 2, 3}},
+        {"the entry before them gone", [](SgSeparator &group, const std::vector<SgNode *> &nodes) {
+             group.DeleteChild(nodes[0]);
+         }, {3, 1, 2, 4}},
+        {"the entry before them moved to the back", [](SgSeparator &group, const std::vector<SgNode *> &nodes) {
+             SgRef<SgNode> keep = nodes[0];
+             group.DeleteChild(nodes[0]);
+             group.AddChild(nodes[0]);
+         }, {3, 4, 0, 1, 2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto *group = new SgSeparator;
+        m_root->AddChild(group);
+        std::vector<SgNode *> nodes;
+        for (int i = 0; i < 5; ++i) {
+            nodes.push_back(new SgSeparator);
+            group->AddChild(nodes.back());
+        }
+        m_document->ResetUndo();
+        {
+            SgKeyPoint step(m_document.get());
+            ASSERT_EQ(group->DeleteChildren({nodes[1], nodes[2]}), 2);
+        }
+        {
+            SgUndoRecordingPause pause(m_document.get());
+            c.change(*group, nodes);
+        }
+        m_document->Undo();
+        std::vector<SgNode *> expected;
+        for (int index : c.expected)
+            expected.push_back(nodes[static_cast<size_t>(index)]);
+        EXPECT_TRUE(group->GetChildList() == expected) << "the children are not where one at a time puts them";
+        m_root->DeleteChild(group);
+    }
+}
