@@ -124,6 +124,22 @@ void SelectClientUnit(int unit)
     glClientActiveTexture(GL_TEXTURE0 + unit);
 }
 
+// After a batch's draw: the arrays it used are left off for whatever draws
+// next, the texture units' where the batch had coordinates for them.
+template <class HasUnit>
+void LeaveArraysOff(int units, HasUnit hasUnit)
+{
+    for (int unit = 0; unit < units; ++unit) {
+        if (!hasUnit(unit))
+            continue;
+        SelectClientUnit(unit);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    SelectClientUnit(0);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_EDGE_FLAG_ARRAY);
+}
+
 // GLU calls its data callbacks with untyped pointers; these trampolines give
 // it exactly the types it calls with.
 void GLAPIENTRY BeginTrampoline(GLenum type, void *array)
@@ -562,15 +578,7 @@ void GLVertexArray::applyGL(const Batch &batch, QuadsAs quads) const
         drawPieces(GL_QUADS, 0, batch.quads);
 
     glPopClientAttrib();
-    for (int unit = 0; unit < units; ++unit) {
-        if (!batch.texCoords[unit])
-            continue;
-        SelectClientUnit(unit);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-    SelectClientUnit(0);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_EDGE_FLAG_ARRAY);
+    LeaveArraysOff(units, [&](int unit) { return batch.texCoords[unit] != nullptr; });
 }
 
 GLVertexArray::IndexedBatch GLVertexArray::indexed(const Batch &batch)
@@ -645,15 +653,7 @@ void GLVertexArray::applyGL(const IndexedBatch &batch) const
                             batch.triangles.data() + at);
     }
     glPopClientAttrib();
-    for (int unit = 0; unit < MAX_UNITS; ++unit) {
-        if (batch.texCoords[unit].empty())
-            continue;
-        SelectClientUnit(unit);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-    SelectClientUnit(0);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_EDGE_FLAG_ARRAY);
+    LeaveArraysOff(MAX_UNITS, [&](int unit) { return !batch.texCoords[unit].empty(); });
 }
 
 void GLVertexArray::flushBefore(int corners) const

@@ -145,67 +145,44 @@ TEST_F(CommandStatusTest, ARefusalReachesTheStatusInsteadOfABox)
     EXPECT_TRUE(m_notifier.texts.empty()) << m_notifier.texts.front();
 }
 
-TEST_F(CommandStatusTest, DeleteAndPasteSayWhatTheyDid)
+// Commands that change the scene say what they did, not just "done": what
+// went or came, and what a command made or added to.
+TEST_F(CommandStatusTest, CommandsThatChangeTheSceneSayWhat)
 {
     SgSeparator *root = m_facade->GetRoot();
-    root->GetChild(root->GetNumChildren() - 2)->SetName("ball");
+    SgNode *ball = root->GetChild(root->GetNumChildren() - 2);
+    ball->SetName("ball");
     auto selectBall = [&] {
         m_facade->GetSelectionEditing().ChangeSelection(1);
         SgPath path(*root);
-        path.Append(root->GetChild(root->GetNumChildren() - 2));
+        path.Append(ball);
         m_facade->GetDocument()->GetSelectionHandler()->Select(path, 0);
     };
     auto selectAll = [&] { m_facade->GetSelectionEditing().ChangeSelection(0); };
     struct Case {
         std::function<void()> select;
+        bool copyFirst;
         int command;
         const char *said;
     };
     const Case cases[] = {
-        {selectBall, kDelete, "Delete: ball deleted"},
-        {selectAll, kDelete, "Delete: 2 objects deleted"},
-        {selectBall, kPaste, "Paste: ball pasted"},
-        {selectAll, kPaste, "Paste: 2 objects pasted"},
-        {selectAll, kPasteLinked, "Paste Linked: 2 objects pasted"},
-    };
-    for (const Case &c : cases) {
-        c.select();
-        ASSERT_TRUE(RunCommand(kCopy, *m_facade, m_window));
-        const CommandReport report = RunCommandReported(c.command, *m_facade, m_window);
-        EXPECT_TRUE(report.changed) << c.said;
-        EXPECT_EQ(report.text, c.said);
-        m_facade->GetSelectionEditing().Undo(false);
-    }
-}
-
-// Commands that make objects or add to one say what, not just "done".
-TEST_F(CommandStatusTest, CommandsThatMakeOrAddSayWhat)
-{
-    SgSeparator *root = m_facade->GetRoot();
-    root->GetChild(root->GetNumChildren() - 2)->SetName("ball");
-    auto selectBall = [&] {
-        m_facade->GetSelectionEditing().ChangeSelection(1);
-        SgPath path(*root);
-        path.Append(root->GetChild(root->GetNumChildren() - 2));
-        m_facade->GetDocument()->GetSelectionHandler()->Select(path, 0);
-    };
-    auto selectAll = [&] { m_facade->GetSelectionEditing().ChangeSelection(0); };
-    struct Case {
-        std::function<void()> select;
-        int command;
-        const char *said;
-    };
-    const Case cases[] = {
-        {selectBall, kAddSmooth, "Add Smooth: added to ball"},
-        {selectBall, kAddTwist, "Add Twist: added to ball"},
-        {selectAll, kParticleEmitter, "Particle Emitter: 1 object made"},
+        {selectBall, false, kDelete, "Delete: ball deleted"},
+        {selectAll, false, kDelete, "Delete: 2 objects deleted"},
+        {selectBall, true, kPaste, "Paste: ball pasted"},
+        {selectAll, true, kPaste, "Paste: 2 objects pasted"},
+        {selectAll, true, kPasteLinked, "Paste Linked: 2 objects pasted"},
+        {selectBall, false, kAddSmooth, "Add Smooth: added to ball"},
+        {selectBall, false, kAddTwist, "Add Twist: added to ball"},
+        {selectAll, false, kParticleEmitter, "Particle Emitter: 1 object made"},
         // The camera's body, the point it follows and its target.
-        {selectAll, kCameraObject, "Camera Object: 3 objects made"},
-        {selectAll, kScatter, "Scatter: Scatter made"},
-        {selectBall, kCreateBone, "Create Bone: Bone made"},
+        {selectAll, false, kCameraObject, "Camera Object: 3 objects made"},
+        {selectAll, false, kScatter, "Scatter: Scatter made"},
+        {selectBall, false, kCreateBone, "Create Bone: Bone made"},
     };
     for (const Case &c : cases) {
         c.select();
+        if (c.copyFirst)
+            ASSERT_TRUE(RunCommand(kCopy, *m_facade, m_window));
         const CommandReport report = RunCommandReported(c.command, *m_facade, m_window);
         EXPECT_TRUE(report.changed) << c.said;
         EXPECT_EQ(report.text, c.said);
