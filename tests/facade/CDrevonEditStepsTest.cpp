@@ -119,13 +119,7 @@ TEST_F(EditStepsTest, PasteLinkedShowsTheSourceWithoutTouchingIt)
     SelectNamed("box");
     m_facade->GetSelectionEditing().OnEdit(103);
     ASSERT_TRUE(drevon::IsCommandEnabled(drevon::cmd::kPasteLinked, *m_facade));
-    struct NoWindow : drevon::CommandWindow {
-        void Print() override {}
-        void Exit() override {}
-        void ShowToolbar(drevon::Toolbar, bool) override {}
-        bool IsToolbarShown(drevon::Toolbar) const override { return true; }
-        void About() override {}
-    } window;
+    NoCommandWindow window;
     ASSERT_TRUE(drevon::RunCommand(drevon::cmd::kPasteLinked, *m_facade, window));
 
     ASSERT_EQ(m_facade->GetRoot()->GetNumChildren(), children + 1) << "one instance should be pasted";

@@ -18,6 +18,7 @@
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/viewer/SgViewer.h"
 #include "facade/CDrevon.h"
+#include "facade/CommandRecord.h"
 #include "facade/HostEvents.h"
 #include "platform/Notifier.h"
 #include "platform/SgClock.h"
@@ -27,6 +28,16 @@
 #include "solids/Solvane.h"
 
 namespace facadetest {
+
+// A host window for running command records that has nothing to show: the
+// commands' own effects on the scene are what the tests look at.
+struct NoCommandWindow : drevon::CommandWindow {
+    void Print() override {}
+    void Exit() override {}
+    void ShowToolbar(drevon::Toolbar, bool) override {}
+    bool IsToolbarShown(drevon::Toolbar) const override { return true; }
+    void About() override {}
+};
 
 // Answers file requests from a script, one answer per request, and keeps the
 // requests; an empty script answers "cancel".

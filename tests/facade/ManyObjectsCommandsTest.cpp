@@ -20,14 +20,6 @@ using namespace facadetest;
 
 namespace {
 
-struct NoWindow : drevon::CommandWindow {
-    void Print() override {}
-    void Exit() override {}
-    void ShowToolbar(drevon::Toolbar, bool) override {}
-    bool IsToolbarShown(drevon::Toolbar) const override { return true; }
-    void About() override {}
-};
-
 std::string SceneFileOfObjects(int count)
 {
     const std::filesystem::path path =
@@ -70,7 +62,7 @@ TEST_F(ManyObjectsTest, SelectAllDeleteAndUndoDoWorkInProportionToTheObjects)
         Document()->ResetUndo();
         const int children = m_facade->GetRoot()->GetNumChildren();
         ASSERT_GE(children, objects);
-        NoWindow window;
+        NoCommandWindow window;
         for (const Step &step : steps) {
             SCOPED_TRACE(std::string(step.what) + " on " + std::to_string(objects) + " objects");
             const uint64_t before = SgAction::VisitsOnThisThread();
@@ -122,7 +114,7 @@ TEST_F(ManyObjectsTest, DeleteOfEveryObjectIsOneStepToUndoAndOneToRedo)
         document->ResetUndo();
         SgSeparator *root = m_facade->GetRoot();
         const std::vector<SgNode *> scene = root->GetChildList();
-        NoWindow window;
+        NoCommandWindow window;
         ASSERT_TRUE(drevon::RunCommand(drevon::cmd::kSelectAll, *m_facade, window));
         for (const Step &step : steps) {
             SCOPED_TRACE(std::string(step.what) + " on " + std::to_string(objects) + " objects");

@@ -451,15 +451,7 @@ def case_drag_moves_selection(fennix, data, work):
         arrows = until(lambda: [(x, y) for x, y, p in pixels(s.screen, s.box)
                                 if is_red(p) and mx + 6 < x < right_box and abs(y - my) < 40] or None,
                        "the middle box's X arrow")
-        # The arrow's tip, its thickest part.
-        tip = [(x, y) for x, y in arrows if x >= max(x for x, _ in arrows) - 12]
-        ax = sum(x for x, _ in tip) // len(tip)
-        ay = sum(y for _, y in tip) // len(tip)
-        s.screen.run("xdotool", "mousemove", str(s.box[0] + ax), str(s.box[1] + ay), "mousedown", "1")
-        for step in range(1, 7):
-            s.move(ax + 10 * step, ay)
-            time.sleep(0.05)
-        s.screen.run("xdotool", "mouseup", "1")
+        drag_by_tip(s, arrows, 60)
         moved = until(lambda: (lambda t: t if translation_of(t, "middle")[0] > 0.05 else None)(s.text()),
                       "the drag to move the middle box")
         shifts = [translation_of(moved, name)[0] - start for name, start in (("left", -4), ("middle", 0), ("right", 4))]
@@ -502,14 +494,7 @@ def case_drag_moves_many(fennix, data, work):
         if outside:
             fail("after Select All X arrows show on the boxes (%d red pixels from x = %d), not one between the "
                  "blocks at the selection's centre" % (len(outside), min(outside)))
-        tip = [(x, y) for x, y in arrows if x >= max(x for x, _ in arrows) - 12]
-        ax = sum(x for x, _ in tip) // len(tip)
-        ay = sum(y for _, y in tip) // len(tip)
-        s.screen.run("xdotool", "mousemove", str(s.box[0] + ax), str(s.box[1] + ay), "mousedown", "1")
-        for step in range(1, 7):
-            s.move(ax + 5 * step, ay)
-            time.sleep(0.05)
-        s.screen.run("xdotool", "mouseup", "1")
+        drag_by_tip(s, arrows, 30)
         moved = until(lambda: (lambda t: t if translation_of(t, "box0")[0] > starts[0] + 0.05 else None)(s.text()),
                       "the drag to move the boxes")
         shifts = [translation_of(moved, name)[0] - start for name, start in zip(names, starts)]
@@ -538,10 +523,9 @@ def object_blocks(text, name):
     return blocks
 
 
-def drag_x_arrow(s, cx, cy, length):
-    """A drag on the X arrow right of (cx, cy), by its tip; the arrow shows."""
-    arrows = until(lambda: [(x, y) for x, y, p in pixels(s.screen, s.box)
-                            if is_red(p) and x > cx + 6 and abs(y - cy) < 40] or None, "the X arrow")
+def drag_by_tip(s, arrows, length):
+    """A drag `length` pixels to the right from the tip (the thickest part) of
+    the arrow drawn by these canvas pixels."""
     tip = [(x, y) for x, y in arrows if x >= max(x for x, _ in arrows) - 12]
     ax = sum(x for x, _ in tip) // len(tip)
     ay = sum(y for _, y in tip) // len(tip)
@@ -550,6 +534,13 @@ def drag_x_arrow(s, cx, cy, length):
         s.move(ax + length * step // 6, ay)
         time.sleep(0.05)
     s.screen.run("xdotool", "mouseup", "1")
+
+
+def drag_x_arrow(s, cx, cy, length):
+    """A drag on the X arrow right of (cx, cy), by its tip; the arrow shows."""
+    arrows = until(lambda: [(x, y) for x, y, p in pixels(s.screen, s.box)
+                            if is_red(p) and x > cx + 6 and abs(y - cy) < 40] or None, "the X arrow")
+    drag_by_tip(s, arrows, length)
 
 
 def case_copy_snapshot(fennix, data, work):
