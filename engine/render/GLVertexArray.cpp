@@ -630,6 +630,22 @@ void GLVertexArray::applyGL(const IndexedBatch &batch) const
 {
     if (batch.triangles.empty())
         return;
+    drawIndexed(batch, batch.triangles.data(), batch.triangles.size(), 0, static_cast<GLuint>(batch.points.size() - 1));
+}
+
+void GLVertexArray::applyGL(const IndexedBatch &batch, const GLCoverage &view) const
+{
+    GLuint lowest = 0;
+    GLuint highest = 0;
+    view.Keep(batch.points.data(), batch.points.size(), batch.triangles.data(), batch.triangles.size(), m_window, m_kept,
+              lowest, highest);
+    if (!m_kept.empty())
+        drawIndexed(batch, m_kept.data(), m_kept.size(), lowest, highest);
+}
+
+void GLVertexArray::drawIndexed(const IndexedBatch &batch, const GLuint *triangles, std::size_t corners, GLuint lowest,
+                                GLuint highest) const
+{
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
@@ -644,13 +660,11 @@ void GLVertexArray::applyGL(const IndexedBatch &batch) const
         glTexCoordPointer(2, GL_FLOAT, 0, Floats(batch.texCoords[unit].data()));
     }
     SelectClientUnit(0);
-    const int count = static_cast<int>(batch.triangles.size());
-    const GLuint last = static_cast<GLuint>(batch.points.size() - 1);
+    const int count = static_cast<int>(corners);
     for (int at = 0; at < count; at += DRAW_PIECE) {
-        const int corners = std::min(DRAW_PIECE, count - at);
-        flushBefore(corners);
-        glDrawRangeElements(GL_TRIANGLES, 0, last, static_cast<GLsizei>(corners), GL_UNSIGNED_INT,
-                            batch.triangles.data() + at);
+        const int piece = std::min(DRAW_PIECE, count - at);
+        flushBefore(piece);
+        glDrawRangeElements(GL_TRIANGLES, lowest, highest, static_cast<GLsizei>(piece), GL_UNSIGNED_INT, triangles + at);
     }
     glPopClientAttrib();
     LeaveArraysOff(MAX_UNITS, [&](int unit) { return !batch.texCoords[unit].empty(); });

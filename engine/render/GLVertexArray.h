@@ -13,6 +13,7 @@
 #include <deque>
 #include <vector>
 
+#include "engine/render/GLCoverage.h"
 #include "engine/render/GLVertex1.h"
 #include "utilities/math/Transform3.h"
 #include "utilities/math/Vec2f.h"
@@ -175,6 +176,10 @@ public:
     static IndexedBatch indexed(const Batch &batch);
     // Draws an indexed batch, flushed between pieces as a batch is.
     void applyGL(const IndexedBatch &batch) const;
+    // Draws those of its triangles that may colour a pixel under the view:
+    // the same pixels as the whole batch, with the triangles that fall
+    // between pixel centres left out.
+    void applyGL(const IndexedBatch &batch, const GLCoverage &view) const;
     // Calls a display list that draws `corners` batched corners, with a
     // flush before it where a batch of that many would have one.
     void callList(GLuint list, int corners) const;
@@ -227,6 +232,10 @@ private:
     // Counts `corners` about to be handed to GL, flushing first when GL
     // would otherwise hold more than FLUSH_CORNERS.
     void flushBefore(int corners) const;
+    // Draws the index triples `triangles` of an indexed batch, which use
+    // only its vertices from `lowest` to `highest`.
+    void drawIndexed(const IndexedBatch &batch, const GLuint *triangles, std::size_t corners, GLuint lowest,
+                     GLuint highest) const;
 
     bool usesClientCoords(int unit) const;
     void ensureRoom(int vertices);
@@ -284,6 +293,10 @@ private:
     int m_numTexArrays = 0;
     // Batched corners handed to GL since this array last flushed it.
     mutable int m_unflushed = 0;
+    // The triangles of the last indexed draw that may colour a pixel, and
+    // where its points landed.
+    mutable std::vector<GLuint> m_kept;
+    mutable std::vector<GLCoverage::WindowPoint> m_window;
     int m_capacity = 0;
     int m_lostPrimitives = 0;
     int m_growthCount = 0;

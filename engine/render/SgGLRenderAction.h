@@ -135,6 +135,12 @@ class NODARA_API SgGLRenderAction : public SgAction {
     // called while it compiles are noted in it.
     SgGLRenderCache *GetCompilingCache() const { return m_pCompilingCache; }
     void SetCompilingCache(SgGLRenderCache *cache) { m_pCompilingCache = cache; }
+    // Counts the draws that fit this view only (a mesh small on screen
+    // drawn without the triangles that fall between pixel centres): a
+    // separator whose subtree made one is drawn directly again rather than
+    // compiled, since its list would hold every triangle for every view.
+    void NoteDrawForThisView() { ++m_nDrawsForThisView; }
+    int GetDrawsForThisView() const { return m_nDrawsForThisView; }
 
     // The select buffer the last selection pass filled (shared by every
     // render action) and its complete hit records. When the records did not
@@ -258,6 +264,7 @@ private:
     bool m_bCacheDisabled = false;
     int m_nCompiling = 0;
     SgGLRenderCache *m_pCompilingCache = nullptr;
+    int m_nDrawsForThisView = 0;
     int m_nMaterialsSent = 0;
     int m_nAttribDepth = 0;
     int m_nMaxAttribDepth = 16;

@@ -45,6 +45,8 @@ public:
         m_bSeen = true;
         SetValid(true);
     }
+    // Drawn for one view only: met again, it is drawn directly again.
+    void ForgetSeen() { m_bSeen = false; }
 
     // A list calls the lists of the separators below it by their ids. Each
     // compiled list is numbered; a list notes the numbers of the lists it

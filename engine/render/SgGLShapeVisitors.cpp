@@ -14,6 +14,7 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_set>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/render/GLCoverage.h"
 #include "engine/render/SgGLBuildCacheAction.h"
 #include "engine/render/SgGLMaterialBundle.h"
 #include "engine/render/SgGLParticleVisitors.h"
@@ -386,6 +388,14 @@ public:
         Keep(m_normals, held.normals, held);
         m_batch.points = m_points.data();
         m_batch.normals = m_normals.data();
+        if (!m_points.empty()) {
+            m_low = m_high = m_points.front();
+            for (const Vec3f &p : m_points)
+                for (int axis = 0; axis < 3; ++axis) {
+                    m_low[axis] = std::min(m_low[axis], p[axis]);
+                    m_high[axis] = std::max(m_high[axis], p[axis]);
+                }
+        }
         for (int unit = 0; unit < held.units && unit < GLVertexArray::MAX_UNITS; ++unit) {
             if (!held.texCoords[unit])
                 continue;
@@ -405,7 +415,16 @@ public:
     {
         glShadeModel(GL_SMOOTH);
         const GLVertexArray &array = *render.GetVertexArray();
-        if (!Compile(render)) {
+        // The list is made even when this draw does not call it: the lists
+        // compiled around later draws of the mesh call it (a list is called
+        // again under other views, so only a draw for this view may leave
+        // out what this view cannot show).
+        const bool listed = Compile(render);
+        if (!render.IsCompiling() && DrawWhatTheViewCanShow(array)) {
+            render.NoteDrawForThisView();
+            return;
+        }
+        if (!listed) {
             if (m_indexed.triangles.empty() && m_batch.quads + m_batch.triangles > 0)
                 m_indexed = GLVertexArray::indexed(m_batch);
             array.applyGL(m_indexed);
@@ -438,7 +457,35 @@ public:
         return true;
     }
 
+    // The current view's mapping when the mesh is small on screen for its
+    // triangles (most of them fall between pixel centres); nothing
+    // otherwise.
+    std::optional<GLCoverage> SmallInTheView() const
+    {
+        const std::size_t triangles =
+            static_cast<std::size_t>(m_batch.triangles / 3) + static_cast<std::size_t>(m_batch.quads / 4) * 2;
+        if (m_points.empty() || triangles == 0)
+            return std::nullopt;
+        std::optional<GLCoverage> view = GLCoverage::Current();
+        if (!view || !view->Frame(m_low, m_high, triangles))
+            return std::nullopt;
+        return view;
+    }
+
 private:
+    // Draws the triangles that can colour a pixel when the mesh is small
+    // on screen; false, drawing nothing, otherwise.
+    bool DrawWhatTheViewCanShow(const GLVertexArray &array)
+    {
+        const std::optional<GLCoverage> view = SmallInTheView();
+        if (!view)
+            return false;
+        if (m_indexed.triangles.empty())
+            m_indexed = GLVertexArray::indexed(m_batch);
+        array.applyGL(m_indexed, *view);
+        return true;
+    }
+
     template <class T>
     static void Keep(std::vector<T> &kept, const T *from, const GLVertexArray::Batch &held)
     {
@@ -466,6 +513,9 @@ private:
     std::vector<Vec3f> m_points;
     std::vector<Vec3f> m_normals;
     std::vector<Vec2f> m_coords[GLVertexArray::MAX_UNITS];
+    // The box of the points.
+    Vec3f m_low;
+    Vec3f m_high;
 };
 
 std::unique_ptr<SgFaceSet::DrawData> FaceBatch::Record(const SgFaceSet &mesh) const
@@ -593,8 +643,14 @@ void DrawFaceSet(SgAction *action, SgGLRenderAction *render, SgFaceSet *faceSet,
     if (bad)
         NoteBadFaces(faceSet);
     else if (!deformed && !faceSet->GetPointCache())
-        if (std::unique_ptr<SgFaceSet::DrawData> recorded = batch.Record(*faceSet))
+        if (std::unique_ptr<SgFaceSet::DrawData> recorded = batch.Record(*faceSet)) {
+            // Drawn whole this time, but small enough on screen that the
+            // draws that follow in this view leave triangles out: no list
+            // around it either.
+            if (render && !render->IsCompiling() && static_cast<RecordedBatch &>(*recorded).SmallInTheView())
+                render->NoteDrawForThisView();
             faceSet->SetDrawData(std::move(recorded));
+        }
 }
 
 void DrawIndexedFaceSet(SgAction *action, SgGLRenderAction *render, SgIndexedFaceSet *mesh, bool nameFaces)
@@ -808,14 +864,21 @@ void SgGLShapeVisitors::VisitSeparator(SgAction *action, SgNode *node)
         // Seen for the first time, or changed since: drawn directly. The
         // list is compiled when the separator is met again unchanged, so
         // that a new scene's first frame costs no more than drawing it, and
-        // parts that change from frame to frame never pay for lists.
+        // parts that change from frame to frame never pay for lists; nor do
+        // parts drawn for this view only, whose lists would draw more.
         cache = SgGLBuildCacheAction::GetRenderCache(separator, true, slot);
         if (cache) {
             if (cache->GetListID() != 0)
                 cache->DestroyCache(); // compiled before the change
             cache->MarkSeen();
         }
+        const int forThisView = render->GetDrawsForThisView();
         render->DrawSeparatorDirect(separator);
+        // Looked up again: the drawing may have changed the subtree and
+        // let its caches go.
+        if (render->GetDrawsForThisView() != forThisView)
+            if (SgGLRenderCache *drawn = SgGLBuildCacheAction::GetRenderCache(separator, false, slot))
+                drawn->ForgetSeen();
         return;
     } else {
         SgGLBuildCacheAction build(render);

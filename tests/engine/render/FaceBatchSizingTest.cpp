@@ -7,6 +7,8 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -179,69 +181,127 @@ TEST_P(FaceBatchSizingTest, ALargeMeshReachesTheDriverInFlushedPieces)
     EXPECT_TRUE(Near(At(0, 0), rendertest::kBackground)) << "the grid stays inside its square";
 }
 
-// A scene of many equal small objects draws one shared mesh again and again,
-// each time from the batch its first draw recorded, and hands the driver a
-// flush's worth at a time rather than one object's: every flush makes the
-// rasteriser's threads take their work and wait.
-TEST_F(RenderFrameFixture, ManyEqualObjectsDrawOneRecordedBatchWithFewFlushes)
-{
-    auto *material = new SgMaterial;
-    const Color yellow(1, 1, 0, 1);
-    material->m_diffuseColor.SetVals(1, &yellow);
-    m_scene->AddChild(material);
-    constexpr int kSide = 8;
-    std::vector<SgSphere *> spheres;
-    for (int i = 0; i < kSide * kSide; ++i) {
-        auto *place = new SgSeparator;
-        auto *move = new SgTransform;
-        move->m_translation.Set(Vec3(-1.75 + 0.5 * (i % kSide), -1.75 + 0.5 * (i / kSide), 0));
-        auto *sphere = new SgSphere;
-        sphere->m_radius.Set(0.2);
-        place->AddChild(move);
-        place->AddChild(sphere);
-        m_scene->AddChild(place);
-        spheres.push_back(sphere);
+// A grid of equal spheres, each an object of its own under a yellow material.
+class EqualSpheresTest : public RenderFrameFixture {
+protected:
+    static constexpr int kSide = 8;
+    static constexpr int kCount = kSide * kSide;
+
+    void SetUp() override
+    {
+        RenderFrameFixture::SetUp();
+        auto *material = new SgMaterial;
+        const Color yellow(1, 1, 0, 1);
+        material->m_diffuseColor.SetVals(1, &yellow);
+        m_scene->AddChild(material);
+        for (int i = 0; i < kCount; ++i) {
+            auto *place = new SgSeparator;
+            auto *move = new SgTransform;
+            move->m_translation.Set(Vec3(-1.75 + 0.5 * (i % kSide), -1.75 + 0.5 * (i / kSide), 0));
+            auto *sphere = new SgSphere;
+            sphere->m_radius.Set(0.15);
+            place->AddChild(move);
+            place->AddChild(sphere);
+            m_scene->AddChild(place);
+            m_spheres.push_back(sphere);
+        }
     }
+
+    std::vector<unsigned char> Picture()
+    {
+        glFinish();
+        std::vector<unsigned char> pixels(static_cast<size_t>(kSize) * kSize * 4);
+        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+    int Shown()
+    {
+        int drawn = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                drawn += Near(At(x, y), rendertest::kBackground) ? 0 : 1;
+        return drawn;
+    }
+    // Every sphere shares the first one's mesh, and its first draw
+    // recorded the mesh's batch.
+    void ExpectOneRecordedMesh()
+    {
+        auto *mesh = dynamic_cast<SgFaceSet *>(m_spheres.front()->GetResultCache());
+        ASSERT_NE(mesh, nullptr);
+        for (SgSphere *sphere : m_spheres)
+            ASSERT_EQ(sphere->GetResultCache(), mesh) << "equal spheres share one mesh";
+        EXPECT_NE(mesh->GetDrawData(), nullptr) << "the first draw recorded the mesh's batch";
+    }
+
+    std::vector<SgSphere *> m_spheres;
+};
+
+// Seen from close by, every sphere spans more pixels than it has triangles
+// and replays the whole recorded mesh: the driver reads each of its distinct
+// vertices once per sphere (a point of the mesh with a normal per face
+// around it counts once for each), not once for every face that meets it,
+// and is handed a flush's worth at a time rather than one object's (every
+// flush makes the rasteriser's threads take their work and wait).
+TEST_F(EqualSpheresTest, SeenCloseEachReplaysTheWholeRecordedMeshWithFewFlushes)
+{
+    // Half a sphere's spacing across the view: each sphere about 80 pixels.
+    m_camera->m_heightAngle.Set(2.0 * std::atan(0.25 / 5.0) * 180.0 / std::numbers::pi);
     SgGLRenderAction action(&m_viewport);
     action.SetCacheDisabled(true);
     DriverDrawLog log;
     ASSERT_TRUE(log.Watching()) << "the offscreen library's draws cannot be watched";
     ASSERT_TRUE(Render(action));
-
-    auto *mesh = dynamic_cast<SgFaceSet *>(spheres.front()->GetResultCache());
-    ASSERT_NE(mesh, nullptr);
-    for (SgSphere *sphere : spheres)
-        ASSERT_EQ(sphere->GetResultCache(), mesh) << "equal spheres share one mesh";
-    EXPECT_NE(mesh->GetDrawData(), nullptr) << "the first draw recorded the mesh's batch";
+    ExpectOneRecordedMesh();
     // Every sphere drew all of its triangles, recorded or not; the first
     // sent each of its corners, the later ones each distinct vertex once.
-    const int perSphere = log.Triangles() / kSide / kSide;
-    EXPECT_EQ(log.Triangles(), perSphere * kSide * kSide);
+    const int perSphere = log.Triangles() / kCount;
+    EXPECT_EQ(log.Triangles(), perSphere * kCount);
     EXPECT_GT(perSphere, 900);
-    EXPECT_GE(log.Vertices(), 2 * log.Triangles() / kSide / kSide) << "the first sphere sends every corner";
+    EXPECT_GE(log.Vertices(), 2 * perSphere) << "the first sphere sends every corner";
     EXPECT_LE(log.MostUnflushed(), GLVertexArray::FLUSH_CORNERS);
     EXPECT_LE(log.Flushes(), log.Corners() / (GLVertexArray::FLUSH_CORNERS / 2) + 1)
         << "the objects were flushed one by one";
-    int drawn = 0;
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x)
-            drawn += Near(At(x, y), rendertest::kBackground) ? 0 : 1;
-    EXPECT_GT(drawn, kSide * kSide) << "the spheres show";
-    EXPECT_LT(drawn, kSize * kSize / 2) << "with the background between them";
+    EXPECT_GT(Shown(), 0) << "the spheres show";
 
-    // Drawn again, every sphere replays the recorded mesh: the driver reads
-    // each of its distinct vertices once per sphere (a point of the mesh
-    // with a normal per face around it counts once for each), not once
-    // for every face that meets it.
     const int trianglesBefore = log.Triangles();
     const int verticesBefore = log.Vertices();
     ASSERT_TRUE(Render(action));
-    const int count = kSide * kSide;
-    EXPECT_EQ(log.Triangles() - trianglesBefore, perSphere * count);
-    const int vertices = (log.Vertices() - verticesBefore) / count;
-    EXPECT_EQ(log.Vertices() - verticesBefore, vertices * count);
+    EXPECT_EQ(log.Triangles() - trianglesBefore, perSphere * kCount);
+    const int vertices = (log.Vertices() - verticesBefore) / kCount;
+    EXPECT_EQ(log.Vertices() - verticesBefore, vertices * kCount);
     EXPECT_GE(vertices, perSphere / 2) << "a closed mesh has at least half as many vertices as triangles";
     EXPECT_LT(vertices, perSphere * 3 / 5) << "corners that faces share reach the driver once";
+}
+
+// Seen from afar, each sphere is a few pixels across and two thousand
+// triangles, most of which fall between pixel centres: the later spheres
+// hand the driver only the triangles that can colour a pixel, and the
+// picture is the same as when the first sphere's faces drew all of theirs.
+TEST_F(EqualSpheresTest, SeenFromAfarEachDrawsOnlyTheTrianglesThatCanColourAPixel)
+{
+    SgGLRenderAction action(&m_viewport);
+    action.SetCacheDisabled(true);
+    DriverDrawLog log;
+    ASSERT_TRUE(log.Watching()) << "the offscreen library's draws cannot be watched";
+    ASSERT_TRUE(Render(action));
+    ExpectOneRecordedMesh();
+    const std::vector<unsigned char> first = Picture();
+    const int drawn = Shown();
+    EXPECT_GT(drawn, kCount) << "the spheres show";
+    EXPECT_LT(drawn, kSize * kSize / 2) << "with the background between them";
+
+    const int whole = log.Triangles();
+    ASSERT_TRUE(Render(action));
+    const int replayed = log.Triangles() - whole;
+    EXPECT_TRUE(Picture() == first) << "the same pixels as the first frame";
+    // Against the spheres seen close by, drawn whole.
+    m_camera->m_heightAngle.Set(2.0 * std::atan(0.25 / 5.0) * 180.0 / std::numbers::pi);
+    const int before = log.Triangles();
+    ASSERT_TRUE(Render(action));
+    const int mesh = (log.Triangles() - before) / kCount;
+    EXPECT_GT(mesh, 900);
+    EXPECT_GT(replayed, 0);
+    EXPECT_LT(replayed, kCount * mesh / 4) << "a sphere's mesh is " << mesh << " triangles";
 }
 
 // A replayed mesh reaches the rasteriser as the same triangles in the same

@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "engine/nodes/object/SgObject.h"
@@ -211,7 +213,9 @@ TEST_F(DisplayListTest, AChildUnlinkedFromACompiledSeparatorIsNoLongerDrawn)
 }
 
 // A grid of equal spheres, each an object of its own under a yellow
-// material: the spheres share one mesh.
+// material: the spheres share one mesh. Coarse spheres, a few pixels
+// across, that span more pixels than they have triangles: their objects
+// are drawn whole and get lists.
 class EqualObjectsListTest : public RenderFrameFixture {
 protected:
     static constexpr int kSide = 6;
@@ -229,7 +233,8 @@ protected:
             auto *move = new SgTransform;
             move->m_translation.Set(Vec3(-1.5 + 0.6 * (i % kSide), -1.5 + 0.6 * (i / kSide), 0));
             auto *sphere = new SgSphere;
-            sphere->m_radius.Set(0.2);
+            sphere->m_radius.Set(m_radius);
+            sphere->m_segments.Set(m_segments);
             place->AddChild(move);
             place->AddChild(sphere);
             m_scene->AddChild(place);
@@ -258,6 +263,8 @@ protected:
 
     std::vector<SgSeparator *> m_places;
     std::vector<SgSphere *> m_spheres;
+    int m_segments = 4;
+    double m_radius = 0.2;
 };
 
 // The lists of many objects that show one shared mesh hold its corners
@@ -270,7 +277,7 @@ TEST_F(EqualObjectsListTest, ListsOfEqualObjectsHoldTheSharedMeshOnce)
     ASSERT_TRUE(Render());
     EXPECT_EQ(log.ListsCompiled(), 1) << "a new scene's first frame compiles the shared mesh's list alone";
     const int meshCorners = log.Corners() - log.ListCorners();
-    EXPECT_GT(meshCorners, 1000) << "the first sphere is drawn from its faces";
+    EXPECT_GT(meshCorners, 0) << "the first sphere is drawn from its faces";
     const int listCorners = log.ListCorners();
     EXPECT_GE(listCorners, meshCorners) << "the mesh's list holds the mesh";
     EXPECT_LT(listCorners, 2 * meshCorners) << "once, and every other sphere calls it";
@@ -321,4 +328,50 @@ TEST_F(EqualObjectsListTest, ObjectListsFollowTheSharedMeshAndLeaveItWhenTheirSp
     EXPECT_LT(changed, kSize * kSize / kObjects) << "and nothing else changed";
     ASSERT_TRUE(Render());
     EXPECT_EQ(Differing(Picture(), grown), 0);
+}
+
+// Spheres of the default tessellation, a few pixels across: their objects
+// draw only the triangles that can colour a pixel in this view, so they get
+// no lists, which would draw every triangle in every later view. Seen from
+// close by, the same objects are drawn whole and get their lists.
+class SmallObjectsListTest : public EqualObjectsListTest {
+protected:
+    void SetUp() override
+    {
+        m_segments = 32;
+        m_radius = 0.1;
+        EqualObjectsListTest::SetUp();
+    }
+};
+
+TEST_F(SmallObjectsListTest, ObjectsSmallOnScreenGetNoListsUntilTheyAreSeenClose)
+{
+    DriverDrawLog log;
+    ASSERT_TRUE(log.Watching()) << "the offscreen library's draws cannot be watched";
+    ASSERT_TRUE(Render());
+    const std::vector<Pixel> drawn = Picture();
+    std::vector<int> kept;
+    for (int frame = 0; frame < 3; ++frame) {
+        const int before = log.Triangles();
+        ASSERT_TRUE(Render());
+        kept.push_back(log.Triangles() - before);
+        for (SgSeparator *place : m_places)
+            ASSERT_EQ(ListOf(place), 0u) << "frame " << frame << ": an object drawn for this view has no list";
+        EXPECT_EQ(ListOf(m_scene.get()), 0u) << "nor has the separator around them";
+        EXPECT_EQ(Differing(Picture(), drawn), 0) << "frame " << frame;
+    }
+
+    int mesh = 0;
+    for (unsigned short corners : static_cast<SgFaceSet *>(m_spheres.front()->GetResultCache())->m_sizes.GetValues())
+        mesh += corners - 2;
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_LT(kept[static_cast<size_t>(frame)], kObjects * mesh / 4)
+            << "frame " << frame << ": each of " << kObjects << " spheres of " << mesh << " triangles";
+
+    // A sphere across the view: each sphere spans thousands of pixels.
+    m_camera->m_heightAngle.Set(2.0 * std::atan(0.1 / 5.0) * 180.0 / std::numbers::pi);
+    ASSERT_TRUE(Render());
+    ASSERT_TRUE(Render());
+    for (SgSeparator *place : m_places)
+        ASSERT_NE(ListOf(place), 0u) << "an object drawn whole gets its list";
 }

@@ -1,0 +1,290 @@
+// Leaving out the triangles that fall between pixel centres: which are left
+// out for a given mapping, when none may be, and that GL draws the same
+// pixels and depths from what is kept as from the whole mesh.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <vector>
+
+#include "engine/render/GLCoverage.h"
+#include "engine/render/GLVertexArray.h"
+#include "platform/gl/OffscreenGLContext.h"
+#include "tests/engine/render/DriverDrawLog.h"
+
+namespace {
+
+constexpr int kWidth = 10;
+constexpr int kHeight = 10;
+constexpr GLfloat kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+// glOrtho(0, 10, 0, 10, -1, 1): a point's x and y are its window position.
+constexpr GLfloat kWindowOrtho[16] = {2.0f / kWidth, 0, 0, 0, 0, 2.0f / kHeight, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
+constexpr GLint kViewport[4] = {0, 0, kWidth, kHeight};
+// Enough triangles for any box of the window to be worth framing.
+constexpr std::size_t kMany = 1000000;
+
+struct TriangleCase {
+    const char *name;
+    Vec3f corners[3];
+    bool kept;
+};
+void PrintTo(const TriangleCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class TriangleCoverageTest : public ::testing::TestWithParam<TriangleCase> {};
+
+// Pixel centres lie at half pixels: (1.5, 1.5), (2.5, 1.5) and so on.
+TEST_P(TriangleCoverageTest, IsLeftOutOnlyWhenNoPixelCentreIsWithinItsReach)
+{
+    const TriangleCase &c = GetParam();
+    GLCoverage view(kIdentity, kWindowOrtho, kViewport);
+    Vec3f low = c.corners[0], high = c.corners[0];
+    for (const Vec3f &p : c.corners)
+        for (int axis = 0; axis < 3; ++axis) {
+            low[axis] = std::min(low[axis], p[axis]);
+            high[axis] = std::max(high[axis], p[axis]);
+        }
+    ASSERT_TRUE(view.Frame(low, high, kMany));
+    const GLuint triangle[3] = {0, 1, 2};
+    std::vector<GLCoverage::WindowPoint> window;
+    std::vector<GLuint> kept;
+    GLuint lowest = 0, highest = 0;
+    view.Keep(c.corners, 3, triangle, 3, window, kept, lowest, highest);
+    EXPECT_EQ(kept.size(), c.kept ? 3u : 0u);
+    if (c.kept) {
+        EXPECT_EQ(lowest, 0u);
+        EXPECT_EQ(highest, 2u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triangles, TriangleCoverageTest,
+    ::testing::Values(
+        TriangleCase{"BetweenFourCentres", {{1.6f, 1.6f, 0}, {2.4f, 1.6f, 0}, {2.0f, 2.4f, 0}}, false},
+        TriangleCase{"AroundACentre", {{1.2f, 1.2f, 0}, {1.8f, 1.2f, 0}, {1.5f, 1.8f, 0}}, true},
+        TriangleCase{"CornerOnACentre", {{1.5f, 1.5f, 0}, {1.9f, 1.6f, 0}, {1.7f, 1.9f, 0}}, true},
+        TriangleCase{"NearerACentreThanRoundingCanTell", {{1.52f, 1.55f, 0}, {2.4f, 1.6f, 0}, {2.0f, 2.4f, 0}}, true},
+        // Its rectangle holds a centre the triangle itself misses: kept, since
+        // only the rectangle is looked at.
+        TriangleCase{"RectangleHoldsACentreTheTriangleMisses", {{1.0f, 1.0f, 0}, {1.6f, 1.0f, 0}, {1.0f, 1.6f, 0}}, true},
+        TriangleCase{"LongSliverBetweenTwoRows", {{0.0f, 1.3f, 0}, {9.0f, 1.3f, 0}, {9.0f, 1.4f, 0}}, false},
+        TriangleCase{"LongSliverBetweenTwoColumns", {{1.6f, 0.0f, 0}, {1.7f, 0.0f, 0}, {1.65f, 9.0f, 0}}, false},
+        TriangleCase{"LongSliverAcrossARow", {{0.0f, 1.45f, 0}, {9.0f, 1.45f, 0}, {9.0f, 1.56f, 0}}, true},
+        TriangleCase{"PointOnACentre", {{2.5f, 2.5f, 0}, {2.5f, 2.5f, 0}, {2.5f, 2.5f, 0}}, true},
+        TriangleCase{"PointBetweenCentres", {{2.7f, 2.7f, 0}, {2.7f, 2.7f, 0}, {2.7f, 2.7f, 0}}, false},
+        TriangleCase{"OutsideTheViewportBetweenCentres", {{-3.4f, 12.6f, 0}, {-3.3f, 12.6f, 0}, {-3.35f, 12.7f, 0}}, false}),
+    [](const ::testing::TestParamInfo<TriangleCase> &info) { return info.param.name; });
+
+// A perspective projection with the eye at the origin looking down -z.
+void Frustum(GLfloat out[16], double nearDistance, double farDistance)
+{
+    const double n = nearDistance, f = farDistance;
+    const GLfloat m[16] = {GLfloat(n), 0, 0, 0, 0, GLfloat(n), 0, 0, 0, 0, GLfloat(-(f + n) / (f - n)), -1,
+                           0, 0, GLfloat(-2 * f * n / (f - n)), 0};
+    std::copy(m, m + 16, out);
+}
+
+// Where leaving out cannot be sure, or cannot pay, nothing is framed and
+// every triangle is kept.
+TEST(GLCoverageFrameTest, NothingIsLeftOutWhereItCannotBeSureOrPay)
+{
+    const GLuint triangle[3] = {0, 1, 2};
+    std::vector<GLCoverage::WindowPoint> window;
+    std::vector<GLuint> kept;
+    GLuint lowest = 0, highest = 0;
+    const Vec3f between[3] = {{1.6f, 1.6f, 0}, {2.4f, 1.6f, 0}, {2.0f, 2.4f, 0}};
+
+    GLCoverage flat(kIdentity, kWindowOrtho, kViewport);
+    EXPECT_FALSE(flat.Frame({1.6f, 1.6f, 0}, {2.4f, 2.4f, 0}, 0)) << "a box of more pixels than triangles";
+    flat.Keep(between, 3, triangle, 3, window, kept, lowest, highest);
+    EXPECT_EQ(kept.size(), 3u) << "with no box framed every triangle is kept";
+
+    GLfloat perspective[16];
+    Frustum(perspective, 1.0, 100.0);
+    GLCoverage deep(kIdentity, perspective, kViewport);
+    EXPECT_FALSE(deep.Frame({-0.1f, -0.1f, -5.0f}, {0.1f, 0.1f, 0.5f}, kMany)) << "a box reaching behind the eye";
+    EXPECT_TRUE(deep.Frame({-0.01f, -0.01f, -5.1f}, {0.01f, 0.01f, -5.0f}, kMany)) << "a small box in front";
+
+    // Far from the origin and moved back to it: the matrices' terms are
+    // large and cancel, and single precision can no longer place a corner
+    // within the margin.
+    const GLfloat back[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1e6f, -1e6f, 0, 1};
+    GLCoverage cancelling(back, kWindowOrtho, kViewport);
+    EXPECT_FALSE(cancelling.Frame({1e6f + 1.0f, 1e6f + 1.0f, 0}, {1e6f + 3.0f, 1e6f + 3.0f, 0}, kMany));
+}
+
+// A unit sphere of rings and meridians, as an indexed batch: a few pixels
+// across, most of its triangles fall between pixel centres.
+GLVertexArray::IndexedBatch Sphere(int segments)
+{
+    GLVertexArray::IndexedBatch sphere;
+    const double pi = std::numbers::pi;
+    for (int ring = 0; ring <= segments; ++ring)
+        for (int side = 0; side < segments; ++side) {
+            const double up = pi * ring / segments, around = 2 * pi * side / segments;
+            const Vec3f normal{float(std::sin(up) * std::cos(around)), float(std::cos(up)),
+                               float(std::sin(up) * std::sin(around))};
+            sphere.points.push_back(normal);
+            sphere.normals.push_back(normal);
+        }
+    const auto at = [segments](int ring, int side) { return GLuint(ring * segments + side % segments); };
+    for (int ring = 0; ring < segments; ++ring)
+        for (int side = 0; side < segments; ++side)
+            sphere.triangles.insert(sphere.triangles.end(), {at(ring, side), at(ring + 1, side), at(ring + 1, side + 1),
+                                                             at(ring, side), at(ring + 1, side + 1), at(ring, side + 1)});
+    return sphere;
+}
+
+struct ViewCase {
+    const char *name;
+    bool perspective;
+    // A sub-pixel shift of the picture, as an anti-aliasing pass makes.
+    double jitterX;
+    double jitterY;
+    GLint viewport[4];
+};
+void PrintTo(const ViewCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CoverageDrawTest : public ::testing::TestWithParam<ViewCase> {
+protected:
+    static constexpr int kSize = 96;
+
+    void SetUp() override { ASSERT_TRUE(m_context.MakeCurrent()); }
+
+    // Colours and depths of the whole picture.
+    std::vector<unsigned char> Picture()
+    {
+        glFinish();
+        std::vector<unsigned char> picture(static_cast<size_t>(kSize) * kSize * 8);
+        glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+        glReadPixels(0, 0, kSize, kSize, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, picture.data() + picture.size() / 2);
+        return picture;
+    }
+
+    OffscreenGLContext m_context{kSize, kSize};
+};
+
+// Spheres at random places, some across the near plane, the edges of the
+// view or one another, lit from both sides as the renderer lights them:
+// drawn with their uncovering triangles left out, the colour and depth of
+// every pixel are those of the whole meshes drawn.
+TEST_P(CoverageDrawTest, KeptTrianglesDrawTheSamePixelsAsTheWholeMesh)
+{
+    const ViewCase &c = GetParam();
+    const GLVertexArray::IndexedBatch sphere = Sphere(24);
+    std::mt19937 places(7);
+    std::uniform_real_distribution<float> across(-12.0f, 12.0f), deep(-40.0f, -0.5f), size(0.05f, 0.6f);
+    struct Place {
+        float x, y, z, radius;
+    };
+    std::vector<Place> spheres(300);
+    for (Place &p : spheres)
+        p = {across(places), across(places), c.perspective ? deep(places) : -5.0f, size(places)};
+
+    glViewport(c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // The jitter moves the picture by a fraction of a pixel of the viewport.
+    glTranslated(2.0 * c.jitterX / c.viewport[2], 2.0 * c.jitterY / c.viewport[3], 0.0);
+    if (c.perspective)
+        glFrustum(-0.5, 0.5, -0.5, 0.5, 1.0, 60.0);
+    else
+        glOrtho(-13.0, 13.0, -13.0, 13.0, 1.0, 60.0);
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+    glEnable(GL_NORMALIZE);
+    glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
+
+    GLVertexArray array(0);
+    rendertest::DriverDrawLog log;
+    ASSERT_TRUE(log.Watching()) << "the offscreen library's draws cannot be watched";
+    int framed = 0;
+    const auto draw = [&](bool leaveOut) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        for (const Place &p : spheres) {
+            glLoadIdentity();
+            glTranslatef(p.x, p.y, p.z);
+            glScalef(p.radius, p.radius, p.radius);
+            std::optional<GLCoverage> view = leaveOut ? GLCoverage::Current() : std::nullopt;
+            if (view && view->Frame({-1, -1, -1}, {1, 1, 1}, sphere.triangles.size() / 3)) {
+                ++framed;
+                array.applyGL(sphere, *view);
+            } else {
+                array.applyGL(sphere);
+            }
+        }
+        return Picture();
+    };
+    const std::vector<unsigned char> whole = draw(false);
+    const int wholeTriangles = log.Triangles();
+    const std::vector<unsigned char> kept = draw(true);
+    const int keptTriangles = log.Triangles() - wholeTriangles;
+
+    int differing = 0;
+    for (size_t i = 0; i < whole.size(); ++i)
+        differing += whole[i] != kept[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "bytes of colour and depth that differ";
+    EXPECT_GT(framed, static_cast<int>(spheres.size()) / 2) << "most spheres are small on screen";
+    EXPECT_LT(keptTriangles, wholeTriangles / 3) << "of " << wholeTriangles;
+    int shown = 0;
+    for (size_t i = 0; i < whole.size() / 2; i += 4)
+        shown += whole[i] != 51 ? 1 : 0;
+    EXPECT_GT(shown, 200) << "the spheres show";
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, CoverageDrawTest,
+                         ::testing::Values(ViewCase{"Perspective", true, 0.0, 0.0, {0, 0, 96, 96}},
+                                           ViewCase{"Orthographic", false, 0.0, 0.0, {0, 0, 96, 96}},
+                                           ViewCase{"JitteredPerspective", true, 0.37, -0.29, {0, 0, 96, 96}},
+                                           ViewCase{"OffsetViewport", true, 0.0, 0.0, {11, 7, 80, 70}}),
+                         [](const ::testing::TestParamInfo<ViewCase> &info) { return info.param.name; });
+
+// Draws whose pixels GL makes otherwise, or that GL keeps for other views,
+// get no mapping: everything is drawn.
+TEST(GLCoverageCurrentTest, NoMappingWhereLeavingOutCouldChangeWhatGLDoes)
+{
+    OffscreenGLContext context(16, 16);
+    ASSERT_TRUE(context.MakeCurrent());
+    EXPECT_TRUE(GLCoverage::Current().has_value()) << "a plain draw";
+
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    EXPECT_FALSE(GLCoverage::Current().has_value()) << "polygons drawn as lines";
+    glPolygonMode(GL_BACK, GL_FILL);
+    EXPECT_FALSE(GLCoverage::Current().has_value()) << "front faces drawn as lines";
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+
+    glEnable(GL_POLYGON_SMOOTH);
+    EXPECT_FALSE(GLCoverage::Current().has_value()) << "smoothed polygons";
+    glDisable(GL_POLYGON_SMOOTH);
+
+    const GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    const bool whileCompiling = GLCoverage::Current().has_value();
+    glEndList();
+    glDeleteLists(list, 1);
+    EXPECT_FALSE(whileCompiling) << "a display list being compiled";
+
+    GLuint names[4];
+    glSelectBuffer(4, names);
+    glRenderMode(GL_SELECT);
+    const bool whileSelecting = GLCoverage::Current().has_value();
+    glRenderMode(GL_RENDER);
+    EXPECT_FALSE(whileSelecting) << "selection";
+    EXPECT_TRUE(GLCoverage::Current().has_value()) << "a plain draw again";
+}
+
+} // namespace
