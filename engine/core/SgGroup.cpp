@@ -250,8 +250,9 @@ bool SgGroup::CanAdopt(SgNode *child, const char *operation) const
     return true;
 }
 
-void SgGroup::Adopt(SgNode *child, SgNode *sibling, bool recordForGroup)
+void SgGroup::Adopt(SgNode *child, size_t at, bool recordForGroup)
 {
+    SgNode *sibling = at > 0 ? m_children[at - 1] : nullptr;
     child->AddRef();
     child->AddFather(this);
     NotifyFathers(child);
@@ -262,7 +263,7 @@ void SgGroup::Adopt(SgNode *child, SgNode *sibling, bool recordForGroup)
     if (!document)
         return;
     if (recordForGroup && child->IsUndoEnabled())
-        SgDocumentLink::RecordChild(document, true, this, child, sibling);
+        SgDocumentLink::RecordChild(document, true, this, child, sibling, static_cast<int>(at));
     SgDocumentLink::UpdateSceneManager(document, child);
 }
 
@@ -270,9 +271,9 @@ bool SgGroup::AddChild(SgNode *child)
 {
     if (!CanAdopt(child, "AddChild"))
         return false;
-    SgNode *before = m_children.empty() ? nullptr : m_children.back();
-    InsertEntry(m_children.size(), child);
-    Adopt(child, before, IsUndoEnabled());
+    const size_t at = m_children.size();
+    InsertEntry(at, child);
+    Adopt(child, at, IsUndoEnabled());
     return true;
 }
 
@@ -285,7 +286,7 @@ bool SgGroup::AddChildAfter(SgNode *child, SgNode *sibling)
     InsertEntry(index, child);
     // The record names the node the child now follows, so that a redo puts
     // it back there (an absent sibling appends, after the last child).
-    Adopt(child, index > 0 ? m_children[index - 1] : nullptr, IsUndoEnabled());
+    Adopt(child, index, IsUndoEnabled());
     return true;
 }
 
@@ -295,10 +296,9 @@ bool SgGroup::AddChildBefore(SgNode *child, SgNode *sibling)
         return false;
     const int at = std::max(IndexOf(sibling), 0);
     InsertEntry(static_cast<size_t>(at), child);
-    SgNode *before = at > 0 ? m_children[at - 1] : nullptr;
     // Inserting in front records whenever the child's document records,
     // whatever this group's own undo flag says.
-    Adopt(child, before, true);
+    Adopt(child, static_cast<size_t>(at), true);
     return true;
 }
 
@@ -335,7 +335,14 @@ bool SgGroup::ReplaceChild(SgNode *oldChild, SgNode *newChild)
 
 int SgGroup::DeleteChild(SgNode *child)
 {
-    const int at = IndexOf(child);
+    return DeleteChildAt(child, -1);
+}
+
+int SgGroup::DeleteChildAt(SgNode *child, int index)
+{
+    const bool there = index >= 0 && static_cast<size_t>(index) < m_children.size() && child &&
+                       m_children[static_cast<size_t>(index)] == child;
+    const int at = there ? index : IndexOf(child);
     if (at < 0)
         return 0;
     SgDocument *document = GetDocument();
@@ -348,7 +355,7 @@ int SgGroup::DeleteChild(SgNode *child)
 
     if (document && IsUndoEnabled() && child->IsUndoEnabled()) {
         // The record's own reference keeps the child alive for a later undo.
-        SgDocumentLink::RecordChild(document, false, this, child, before);
+        SgDocumentLink::RecordChild(document, false, this, child, before, at);
     }
     child->LeaveDocumentIfDetached();
     SgFieldMngr::Release(child);
@@ -445,7 +452,7 @@ bool SgGroup::InsertChildrenAt(const std::vector<std::pair<size_t, SgNode *>> &p
     g_listChanges.fetch_add(1, std::memory_order_relaxed);
     NamesChanged();
     for (const auto &[at, child] : placed)
-        Adopt(child, at > 0 ? m_children[at - 1] : nullptr, false);
+        Adopt(child, at, false);
     return true;
 }
 

@@ -85,6 +85,9 @@ class NODARA_API SgGroup : public SgNode {
 
     // 1 when the child was unlinked and released, 0 when it is not a child.
     virtual int DeleteChild(SgNode *child);
+    // The same for the child's entry at `index` when it stands there, else
+    // for its first entry: a node held twice loses the entry meant.
+    int DeleteChildAt(SgNode *child, int index);
     // Deletes the listed children (a node listed twice loses two entries) as
     // DeleteChild on each, from the last entry to the first, would: each is
     // recorded for undo on its own, naming the entry before it, so that the
@@ -210,7 +213,9 @@ private:
     void EraseEntry(size_t at);
     // Links a child whose entry is already in the list and records its undo;
     // the record names `sibling` as the node before it.
-    void Adopt(SgNode *child, SgNode *sibling, bool recordForGroup);
+    // Links the child just put at entry `at`; a record names the entry
+    // before it and the index.
+    void Adopt(SgNode *child, size_t at, bool recordForGroup);
     // A notice goes down through a work list, not the C++ stack (SgGroup.cpp).
     struct SonsNotice;
     static std::vector<SonsNotice> &SonsNotices();

@@ -475,8 +475,12 @@ bool SgDocument::ApplyRunToGroup(SgGroup &group, const std::vector<const SgUndoI
     }
     std::vector<SgNode *> children;
     children.reserve(run.size());
-    for (const SgUndoInfo *record : run)
+    for (const SgUndoInfo *record : run) {
+        // Deleting together takes a node's first entries.
+        if (!record->ChildHeldOnce())
+            return false;
         children.push_back(record->GetChild());
+    }
     group.SgGroup::DeleteChildren(children);
     return true;
 }

@@ -1,5 +1,8 @@
 #include "engine/document/SgUndoInfo.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/SgField.h"
 #include "engine/core/SgFieldChange.h"
 #include "engine/core/SgGroup.h"
@@ -28,6 +31,16 @@ SgObject *AsObject(SgNode *node)
 {
     return node && node->IsDerivedFrom(SgObject::ClassID()) ? static_cast<SgObject *>(node) : nullptr;
 }
+
+// The entries the group holds of the child, as the child's fathers count
+// them (a group holding a node twice is its father twice).
+int EntriesOf(const SgNode *group, const SgNode *child)
+{
+    if (!group || !child)
+        return 0;
+    const std::vector<SgNode *> &fathers = child->GetFatherList();
+    return static_cast<int>(std::count(fathers.begin(), fathers.end(), group));
+}
 } // namespace
 
 SgUndoInfo::SgUndoInfo(Type, SgField *field, void *before, void *after, ReleaseFn release)
@@ -50,6 +63,8 @@ SgUndoInfo::SgUndoInfo(int operation, SgNode *group, SgNode *child, SgNode *prev
 {
     if (const SgGroup *list = AsGroup(group); list && index < 0)
         m_iIndex = previousSibling ? list->IndexOf(previousSibling) + 1 : 0;
+    // Recorded once the change is made: an added child's entry is counted.
+    m_iEntriesWhileOut = EntriesOf(group, child) - (operation == kChildAdded ? 1 : 0);
 }
 
 SgUndoInfo::SgUndoInfo(SgFieldMngr *subject, ApplyFn apply)
@@ -153,6 +168,11 @@ void SgUndoInfo::Redo()
         UnlinkChild();
 }
 
+bool SgUndoInfo::ChildHeldOnce() const
+{
+    return EntriesOf(m_pGroup, m_pChild.get()) <= 1;
+}
+
 SgGroup *SgUndoInfo::UnlinksFromPlainGroup(bool forward) const
 {
     return PlainGroupChanged(forward, false);
@@ -177,13 +197,22 @@ SgGroup *SgUndoInfo::PlainGroupChanged(bool forward, bool links) const
 void SgUndoInfo::RelinkChild()
 {
     SgGroup *group = AsGroup(m_pGroup);
+    // Back already (an unrecorded change put it there): not twice. A node
+    // the group holds in other entries too still comes back to this one.
     // Undoing the deletion of thousands of children asks this of each: the
     // fathers answer it, not a search of the list.
-    if (!group || !m_pChild || group->Holds(m_pChild))
+    if (!group || !m_pChild || EntriesOf(group, m_pChild) > m_iEntriesWhileOut)
         return;
     SgUndoRecordingPause pause(group->GetDocument());
     const std::vector<SgNode *> &children = group->GetChildList();
-    if (m_pPrevious && group->IndexOf(m_pPrevious) >= 0)
+    // Its old place when the entry it followed still stands just before it
+    // (where that entry's node is held more than once, only the index
+    // tells which).
+    const bool placeKept = m_pPrevious && m_iIndex > 0 && static_cast<size_t>(m_iIndex) <= children.size() &&
+                           children[static_cast<size_t>(m_iIndex) - 1] == m_pPrevious;
+    if (placeKept && group->SgGroup::InsertChildrenAt({{static_cast<size_t>(m_iIndex), m_pChild.get()}})) {
+        // Back in its place.
+    } else if (m_pPrevious && group->IndexOf(m_pPrevious) >= 0)
         group->SgGroup::AddChildAfter(m_pChild, m_pPrevious);
     else if (m_pPrevious && m_iIndex >= static_cast<int>(children.size()))
         group->SgGroup::AddChildAfter(m_pChild, nullptr);
@@ -205,8 +234,17 @@ void SgUndoInfo::UnlinkChild()
         return;
     SgUndoRecordingPause pause(group->GetDocument());
     // An object forgets its pointers to a property node it loses.
-    if (SgObject *object = AsObject(m_pGroup))
+    if (SgObject *object = AsObject(m_pGroup)) {
         object->DeletePropertyNode(m_pChild);
-    else
-        group->SgGroup::DeleteChild(m_pChild);
+        return;
+    }
+    // The entry the change made or took: after the sibling it followed, or
+    // at its index; a node held twice keeps its other entry.
+    const int after = m_pPrevious ? group->IndexOf(m_pPrevious) : -1;
+    const std::vector<SgNode *> &children = group->GetChildList();
+    const int at = after >= 0 && static_cast<size_t>(after) + 1 < children.size() &&
+                           children[static_cast<size_t>(after) + 1] == m_pChild.get()
+                       ? after + 1
+                       : m_iIndex;
+    group->SgGroup::DeleteChildAt(m_pChild, at);
 }

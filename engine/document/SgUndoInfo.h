@@ -96,6 +96,9 @@ public:
     SgGroup *LinksIntoPlainGroup(bool forward) const;
     // The child's index when the change was made.
     int GetIndex() const { return m_iIndex; }
+    // Whether the group holds the child in one entry at most now: with more,
+    // only the record itself knows which entry is its own.
+    bool ChildHeldOnce() const;
 
 private:
     SgGroup *PlainGroupChanged(bool forward, bool links) const;
@@ -120,6 +123,9 @@ private:
     // sibling before it has left the group since (a creation tool that stood
     // last while the object was added).
     int m_iIndex = -1;
+    // The entries of the child the group holds while this change's entry is
+    // out of it: a node held twice has one left.
+    int m_iEntriesWhileOut = 0;
     SgRef<SgNode> m_keepGroup;
     SgRef<SgNode> m_keepPrevious;
 

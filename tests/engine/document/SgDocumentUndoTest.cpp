@@ -558,3 +558,61 @@ TEST_F(SgDocumentUndoTest, ChildrenDeletedTogetherComeBackAfterUnrecordedChanges
         m_root->DeleteChild(group);
     }
 }
+
+// A node a group holds twice (the same node linked in two places) comes
+// back to every entry it was taken from, in its place, and goes from the
+// entry it came to: the other entry never stands in for it.
+TEST_F(SgDocumentUndoTest, ANodeHeldTwiceComesBackToEachOfItsPlaces)
+{
+    struct Case {
+        const char *what;
+        // Letters of the list a x b x: what the step does to it.
+        void (*step)(SgSeparator &group, SgNode *x, SgNode *c);
+        std::vector<int> after; // by letter: 0 a, 1 x, 2 b, 3 c
+    };
+    const Case cases[] = {
+        {"both entries deleted together", [](SgSeparator &group, SgNode *x, SgNode *) {
+             EXPECT_EQ(group.DeleteChildren({x, x}), 2);
+         }, {0, 2}},
+        {"one entry deleted", [](SgSeparator &group, SgNode *x, SgNode *) { EXPECT_EQ(group.DeleteChild(x), 1); },
+         {0, 2, 1}},
+        {"both deleted one at a time", [](SgSeparator &group, SgNode *x, SgNode *) {
+             EXPECT_EQ(group.DeleteChild(x), 1);
+             EXPECT_EQ(group.DeleteChild(x), 1);
+         }, {0, 2}},
+        {"a third entry added at the back", [](SgSeparator &group, SgNode *x, SgNode *) {
+             EXPECT_TRUE(group.AddChild(x));
+         }, {0, 1, 2, 1, 1}},
+        {"a third entry added between them", [](SgSeparator &group, SgNode *x, SgNode *c) {
+             EXPECT_TRUE(group.AddChild(c));
+             EXPECT_TRUE(group.AddChildBefore(x, c));
+         }, {0, 1, 2, 1, 1, 3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto *group = new SgSeparator;
+        m_root->AddChild(group);
+        SgRef<SgNode> a = new SgSeparator, x = new SgSeparator, b = new SgSeparator, extra = new SgSeparator;
+        for (SgNode *child : {a.get(), x.get(), b.get(), x.get()})
+            group->AddChild(child);
+        const SgNode *letters[] = {a.get(), x.get(), b.get(), extra.get()};
+        std::vector<SgNode *> expected;
+        for (int letter : c.after)
+            expected.push_back(const_cast<SgNode *>(letters[letter]));
+        m_document->ResetUndo();
+        const std::vector<SgNode *> before = group->GetChildList();
+        {
+            SgKeyPoint step(m_document.get());
+            c.step(*group, x.get(), extra.get());
+        }
+        ASSERT_TRUE(group->GetChildList() == expected) << "the step itself";
+        m_document->Undo();
+        EXPECT_TRUE(group->GetChildList() == before)
+            << "after Undo: " << group->GetChildList().size() << " entries, " << before.size() << " before";
+        m_document->Redo();
+        EXPECT_TRUE(group->GetChildList() == expected) << "after Redo: " << group->GetChildList().size() << " entries";
+        m_document->Undo();
+        EXPECT_TRUE(group->GetChildList() == before) << "after the second Undo";
+        m_root->DeleteChild(group);
+    }
+}
