@@ -79,11 +79,15 @@ void BM_TurnStepOf30kSpheres(benchmark::State &state)
     for (int i = 0; i < 3; ++i)
         h.Paint();
     int x = 320;
+    const int framesBefore = h.RenderCount();
     for (auto _ : state) {
         h.Drag(Button::Left, {x, 240}, {x + 2, 240});
         h.Paint();
         x = x > 400 ? 320 : x + 2;
     }
+    // A step may draw more than one frame (the drag's and the paint's).
+    state.counters["frames_per_step"] =
+        benchmark::Counter(double(h.RenderCount() - framesBefore) / double(state.iterations()));
 }
 void BM_PanStepOf200kTriangles(benchmark::State &state) { ViewStep(state, Button::Middle); }
 

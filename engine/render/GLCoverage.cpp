@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -76,6 +77,16 @@ std::optional<GLCoverage> GLCoverage::Current()
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
     glGetIntegerv(GL_VIEWPORT, viewport);
     return GLCoverage(modelview, projection, viewport);
+}
+
+bool GLCoverage::RasterisesInSoftware(const char *renderer)
+{
+    if (!renderer)
+        return false;
+    for (const char *name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "SwiftShader"})
+        if (std::strstr(renderer, name))
+            return true;
+    return false;
 }
 
 bool GLCoverage::ToWindow(const Vec3f &point, double &x, double &y) const

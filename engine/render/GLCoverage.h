@@ -30,6 +30,13 @@ public:
     // in part).
     static std::optional<GLCoverage> Current();
 
+    // Whether the renderer GL names rasterises on the processor, where
+    // setting up triangles that colour nothing costs what drawing costs. A
+    // graphics card sets them up for next to nothing, and draws whole
+    // meshes from the display lists it keeps better than a frame that
+    // leaves triangles out first.
+    static bool RasterisesInSoftware(const char *renderer);
+
     // Whether leaving out triangles pays for a mesh of `triangles` within
     // the box, and is sure: every corner of the box lies in front of the
     // eye, and the triangles outnumber the pixels the box spans (most of

@@ -643,6 +643,14 @@ void GLVertexArray::applyGL(const IndexedBatch &batch, const GLCoverage &view) c
         drawIndexed(batch, m_kept.data(), m_kept.size(), lowest, highest);
 }
 
+bool GLVertexArray::rasterisesInSoftware() const
+{
+    if (m_softwareRasteriser < 0)
+        m_softwareRasteriser =
+            GLCoverage::RasterisesInSoftware(reinterpret_cast<const char *>(glGetString(GL_RENDERER))) ? 1 : 0;
+    return m_softwareRasteriser == 1;
+}
+
 void GLVertexArray::drawIndexed(const IndexedBatch &batch, const GLuint *triangles, std::size_t corners, GLuint lowest,
                                 GLuint highest) const
 {

@@ -180,6 +180,9 @@ public:
     // the same pixels as the whole batch, with the triangles that fall
     // between pixel centres left out.
     void applyGL(const IndexedBatch &batch, const GLCoverage &view) const;
+    // Whether the current context rasterises on the processor (asked of GL
+    // once per array).
+    bool rasterisesInSoftware() const;
     // Calls a display list that draws `corners` batched corners, with a
     // flush before it where a batch of that many would have one.
     void callList(GLuint list, int corners) const;
@@ -297,6 +300,8 @@ private:
     // where its points landed.
     mutable std::vector<GLuint> m_kept;
     mutable std::vector<GLCoverage::WindowPoint> m_window;
+    // Unknown (-1), no (0) or yes (1).
+    mutable int m_softwareRasteriser = -1;
     int m_capacity = 0;
     int m_lostPrimitives = 0;
     int m_growthCount = 0;

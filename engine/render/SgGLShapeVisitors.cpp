@@ -458,10 +458,12 @@ public:
     }
 
     // The current view's mapping when the mesh is small on screen for its
-    // triangles (most of them fall between pixel centres); nothing
-    // otherwise.
-    std::optional<GLCoverage> SmallInTheView() const
+    // triangles (most of them fall between pixel centres) and the context
+    // rasterises on the processor; nothing otherwise.
+    std::optional<GLCoverage> SmallInTheView(const GLVertexArray &array) const
     {
+        if (!array.rasterisesInSoftware())
+            return std::nullopt;
         const std::size_t triangles =
             static_cast<std::size_t>(m_batch.triangles / 3) + static_cast<std::size_t>(m_batch.quads / 4) * 2;
         if (m_points.empty() || triangles == 0)
@@ -477,7 +479,7 @@ private:
     // on screen; false, drawing nothing, otherwise.
     bool DrawWhatTheViewCanShow(const GLVertexArray &array)
     {
-        const std::optional<GLCoverage> view = SmallInTheView();
+        const std::optional<GLCoverage> view = SmallInTheView(array);
         if (!view)
             return false;
         if (m_indexed.triangles.empty())
@@ -647,7 +649,8 @@ void DrawFaceSet(SgAction *action, SgGLRenderAction *render, SgFaceSet *faceSet,
             // Drawn whole this time, but small enough on screen that the
             // draws that follow in this view leave triangles out: no list
             // around it either.
-            if (render && !render->IsCompiling() && static_cast<RecordedBatch &>(*recorded).SmallInTheView())
+            if (render && !render->IsCompiling() &&
+                static_cast<RecordedBatch &>(*recorded).SmallInTheView(*render->GetVertexArray()))
                 render->NoteDrawForThisView();
             faceSet->SetDrawData(std::move(recorded));
         }

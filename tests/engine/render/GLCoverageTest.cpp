@@ -253,6 +253,30 @@ INSTANTIATE_TEST_SUITE_P(Views, CoverageDrawTest,
                                            ViewCase{"OffsetViewport", true, 0.0, 0.0, {11, 7, 80, 70}}),
                          [](const ::testing::TestParamInfo<ViewCase> &info) { return info.param.name; });
 
+// Renderers that rasterise on the processor leave triangles out; a
+// graphics card's draws whole meshes from its lists.
+TEST(GLCoverageRendererTest, OnlyRasterisersOnTheProcessorLeaveTrianglesOut)
+{
+    struct Case {
+        const char *renderer;
+        bool software;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa X11 swrast", true},
+        {"Software Rasterizer", true},
+        {"Google SwiftShader", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-9-amd64)", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GLCoverage::RasterisesInSoftware(c.renderer), c.software) << (c.renderer ? c.renderer : "(none)");
+}
+
 // Draws whose pixels GL makes otherwise, or that GL keeps for other views,
 // get no mapping: everything is drawn.
 TEST(GLCoverageCurrentTest, NoMappingWhereLeavingOutCouldChangeWhatGLDoes)
