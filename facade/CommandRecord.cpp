@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <unordered_map>
 
 #include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSeparator.h"
@@ -1359,11 +1360,16 @@ const CommandRecord *GetCommands(int &count)
 
 const CommandRecord *FindCommand(int id)
 {
-    const CommandRecord *found = nullptr;
-    for (const CommandRecord &record : kCommandRecords)
-        if (record.id == id)
-            found = &record;
-    return found;
+    // Every toolbar button and menu item asks for its record each time the
+    // window goes idle. Of two records of one id the later one counts.
+    static const std::unordered_map<int, const CommandRecord *> kById = [] {
+        std::unordered_map<int, const CommandRecord *> byId;
+        for (const CommandRecord &record : kCommandRecords)
+            byId[record.id] = &record;
+        return byId;
+    }();
+    const auto found = kById.find(id);
+    return found == kById.end() ? nullptr : found->second;
 }
 
 bool RunCommand(int id, CDrevon &facade, CommandWindow &window)

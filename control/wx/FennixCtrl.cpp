@@ -222,6 +222,26 @@ int FennixCtrl::CommandOf(int item)
     return item + kItemOffset;
 }
 
+std::pair<int, int> FennixCtrl::ItemRange()
+{
+    int count = 0;
+    const CommandRecord *commands = drevon::GetCommands(count);
+    int first = ItemOf(commands[0].id), last = first;
+    for (int i = 1; i < count; ++i) {
+        first = std::min(first, ItemOf(commands[i].id));
+        last = std::max(last, ItemOf(commands[i].id));
+    }
+    return {first, last};
+}
+
+const CommandRecord *FennixCtrl::CommandAt(int item, bool menusOnly)
+{
+    const CommandRecord *entry = drevon::FindCommand(CommandOf(item));
+    if (!entry || (!entry->menu && (menusOnly || entry->toolbar == drevon::kNoToolbar)))
+        return nullptr;  // another control's item, or reached by its key or script only
+    return entry;
+}
+
 wxBitmap FennixCtrl::IconOf(const CommandRecord &entry)
 {
     if (entry.glyph == Glyph::Art) {
@@ -357,14 +377,12 @@ void FennixCtrl::BuildFrame(std::int32_t toolBarConfig)
     BuildTreePane();
     m_panes.Start(toolBarConfig);
     m_building = false;
-    int count = 0;
-    const CommandRecord *commands = drevon::GetCommands(count);
-    for (int i = 0; i < count; ++i) {
-        if (!commands[i].menu && commands[i].toolbar == drevon::kNoToolbar)
-            continue;  // reached by its button, key or script only
-        Bind(wxEVT_TOOL, &FennixCtrl::OnCommand, this, ItemOf(commands[i].id));
-        Bind(wxEVT_UPDATE_UI, &FennixCtrl::OnUpdate, this, ItemOf(commands[i].id));
-    }
+    // One binding for the whole range of the commands' items: the toolkit
+    // looks through its bindings one by one for every event, and every
+    // button asks for its state each time the window goes idle.
+    const auto [firstItem, lastItem] = ItemRange();
+    Bind(wxEVT_TOOL, &FennixCtrl::OnCommand, this, firstItem, lastItem);
+    Bind(wxEVT_UPDATE_UI, &FennixCtrl::OnUpdate, this, firstItem, lastItem);
     m_manager->Bind(wxEVT_AUI_PANE_CLOSE, &FennixCtrl::OnPaneClose, this);
     // The sizes read from the settings were laid out against the parent's
     // whole area; the host's own layout comes later, with the size events.
@@ -481,7 +499,7 @@ wxToolBar *FennixCtrl::GetToolbar(int index) const
 
 void FennixCtrl::OnCommand(wxCommandEvent &event)
 {
-    if (!m_pFacade) {
+    if (!m_pFacade || !CommandAt(event.GetId(), false)) {
         event.Skip();
         return;
     }
@@ -500,14 +518,18 @@ void FennixCtrl::OnCommand(wxCommandEvent &event)
 
 void FennixCtrl::OnUpdate(wxUpdateUIEvent &event)
 {
+    const CommandRecord *entry = CommandAt(event.GetId(), false);
+    if (!entry) {
+        event.Skip();
+        return;
+    }
     if (!m_pFacade) {
         event.Enable(false);
         return;
     }
     const int id = CommandOf(event.GetId());
     event.Enable(drevon::IsCommandEnabled(id, *m_pFacade));
-    const CommandRecord *entry = drevon::FindCommand(id);
-    if (entry && entry->check)
+    if (entry->check)
         event.Check(drevon::IsCommandChecked(id, *m_pFacade, *this));
 }
 

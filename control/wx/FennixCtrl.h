@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <wx/panel.h>
 #include <wx/timer.h>
@@ -113,6 +114,11 @@ public:
     // items moved down, and back.
     static int ItemOf(int command);
     static int CommandOf(int item);
+    // The least and greatest item of all commands.
+    static std::pair<int, int> ItemRange();
+    // The command of an item in that range that a menu (or, unless
+    // `menusOnly`, a toolbar) shows; null for any other item.
+    static const drevon::CommandRecord *CommandAt(int item, bool menusOnly);
     // A command's picture, as its toolbar button and menu item show it.
     static wxBitmap IconOf(const drevon::CommandRecord &entry);
 

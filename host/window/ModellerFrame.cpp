@@ -91,14 +91,11 @@ ModellerFrame::ModellerFrame(const wxString &title, drevon::CDrevon *facade)
     m_sizer->Add(m_ctrl, 1, wxEXPAND);
     ArrangeToolbars(FromDIP(kMinimumWidth));
     BuildFieldEditor();
-    int count = 0;
-    const CommandRecord *commands = drevon::GetCommands(count);
-    for (int i = 0; i < count; ++i) {
-        if (!commands[i].menu)
-            continue;  // reached by its button, key or script only
-        Bind(wxEVT_MENU, &ModellerFrame::OnCommand, this, ItemOf(commands[i].id));
-        Bind(wxEVT_UPDATE_UI, &ModellerFrame::OnUpdate, this, ItemOf(commands[i].id));
-    }
+    // One binding for the range of the commands' items (the control's
+    // reason: every menu item asks for its state when the window is idle).
+    const auto [firstItem, lastItem] = FennixCtrl::ItemRange();
+    Bind(wxEVT_MENU, &ModellerFrame::OnCommand, this, firstItem, lastItem);
+    Bind(wxEVT_UPDATE_UI, &ModellerFrame::OnUpdate, this, firstItem, lastItem);
     // A key a menu runs is not run a second time by the facade's shortcuts.
     m_facade->GetShortcuts().SetMenuKeys(drevon::MenuKeys());
 }
@@ -342,6 +339,10 @@ void ModellerFrame::SetCanvasSize(int width, int height)
 
 void ModellerFrame::OnCommand(wxCommandEvent &event)
 {
+    if (!FennixCtrl::CommandAt(event.GetId(), true)) {
+        event.Skip();
+        return;
+    }
     // The command marks the views; the loop draws them once it is done
     // (Select All or Undo on a scene of many objects would otherwise draw it
     // within the command, and a second time for the tree pane's redraw).
@@ -385,10 +386,14 @@ void ModellerFrame::ShowWorkProgress(const SgProgressReport &report)
 
 void ModellerFrame::OnUpdate(wxUpdateUIEvent &event)
 {
+    const CommandRecord *entry = FennixCtrl::CommandAt(event.GetId(), true);
+    if (!entry) {
+        event.Skip();
+        return;
+    }
     const int id = FennixCtrl::CommandOf(event.GetId());
     event.Enable(drevon::IsCommandEnabled(id, *m_facade));
-    const CommandRecord *entry = drevon::FindCommand(id);
-    if (entry && entry->check)
+    if (entry->check)
         event.Check(drevon::IsCommandChecked(id, *m_facade, *this));
 }
 
