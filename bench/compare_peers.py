@@ -18,7 +18,9 @@ Rows (each a whole process, from start to exit):
             SoDB::readAll into an OSMesa context of its own process, viewAll,
             one SoGLRenderAction frame: both processes hold their software
             rasteriser); memory per object is the growth of peak memory from
-            1,000 to 30,000 spheres over the 29,000 added
+            1,000 to 30,000 spheres over the 29,000 added; and a steady frame
+            of the 30,000 (the frames after the first, see
+            compare_steady_spheres)
 
 and two measured inside one process: fib 25 and (tak 18 12 6) (bench_lisp
 beside byte-compiled CLISP), and a steady frame of the picture row's scene
@@ -287,6 +289,32 @@ def compare_spheres(fennix, work, pairs, core):
     line = f"spheres  memory per object: ours {(peaks[30000][0] - peaks[1000][0]) * 1024 / added:.1f} KB"
     if peaks[30000][1] is not None:
         line += f" | Coin {(peaks[30000][1] - peaks[1000][1]) * 1024 / added:.1f} KB"
+    print(line, flush=True)
+    compare_steady_spheres(fennix, coin, env, os.path.join(work, "spheres_30000.wrl"), work, pairs, core)
+
+
+# Frames after the first, of the 30,000 spheres: each side draws the scene
+# once and then STEADY_FRAMES more times, and a frame is the difference over
+# those frames. Ours are anti-aliasing passes (the whole scene again, moved
+# by a fraction of a pixel); the peer's turn the scene a little each time
+# (its render caches hold, as when a view is turned).
+STEADY_FRAMES = 8
+
+
+def compare_steady_spheres(fennix, coin, env, scene, work, pairs, core):
+    ours_one = [fennix, "--render", scene, "--out", os.path.join(work, "spheres.bmp")]
+    ours_more = ours_one + ["--aa", str(STEADY_FRAMES + 1)]
+    peer_one = coin and [coin, scene, os.path.join(work, "spheres.ppm"), "640", "480", "1"]
+    peer_more = coin and [coin, scene, os.path.join(work, "spheres.ppm"), "640", "480", str(STEADY_FRAMES + 1)]
+    ours, peer = [], []
+    for _ in range(pairs):
+        ours.append((run_once(ours_more, core, env)[0] - run_once(ours_one, core, env)[0]) / STEADY_FRAMES)
+        if coin:
+            peer.append((run_once(peer_more, core, env)[0] - run_once(peer_one, core, env)[0]) / STEADY_FRAMES)
+    line = f"sph30k steady frame: ours {statistics.median(ours):.3f} s ({min(ours):.3f}..{max(ours):.3f})"
+    if peer:
+        line += (f" | Coin {statistics.median(peer):.3f} s ({min(peer):.3f}..{max(peer):.3f})"
+                 f" | peer/ours time {statistics.median(peer) / statistics.median(ours):4.2f}x")
     print(line, flush=True)
 
 

@@ -2,6 +2,9 @@
 // sees all of it and a headlight in front, and draws one picture into an
 // OSMesa context of its own process, so that the peer holds its software
 // rasteriser as fennix --render does. Writes the picture as a binary PPM.
+// With a frame count after the size it draws that many frames, the scene
+// turned a little about the vertical before each one after the first: the
+// frames after the first are the steady frames of a view being turned.
 // Built by bench/compare_peers.py, never by the project's build; OSMesa is
 // linked first so that the GL calls the peer library makes reach it.
 #include <GL/osmesa.h>
@@ -12,6 +15,7 @@
 #include <Inventor/actions/SoGLRenderAction.h>
 #include <Inventor/nodes/SoDirectionalLight.h>
 #include <Inventor/nodes/SoPerspectiveCamera.h>
+#include <Inventor/nodes/SoRotationXYZ.h>
 #include <Inventor/nodes/SoSeparator.h>
 
 #include <cstdio>
@@ -20,7 +24,10 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 5)
+    if (argc != 5 && argc != 6)
+        return 2;
+    const int frames = argc == 6 ? std::atoi(argv[5]) : 1;
+    if (frames < 1)
         return 2;
     const int width = std::atoi(argv[3]);
     const int height = std::atoi(argv[4]);
@@ -42,14 +49,20 @@ int main(int argc, char **argv)
     auto *camera = new SoPerspectiveCamera;
     root->addChild(camera);
     root->addChild(new SoDirectionalLight);
+    auto *turn = new SoRotationXYZ;
+    turn->axis = SoRotationXYZ::Y;
+    root->addChild(turn);
     root->addChild(scene);
     const SbViewportRegion region{short(width), short(height)};
     camera->viewAll(root, region);
     SoGLRenderAction render(region);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    render.apply(root);
-    glFinish();
+    for (int frame = 0; frame < frames; ++frame) {
+        turn->angle = 0.01f * float(frame);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        render.apply(root);
+        glFinish();
+    }
     std::FILE *out = std::fopen(argv[2], "wb");
     if (!out)
         return 1;
