@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -190,21 +191,7 @@ protected:
     void SetUp() override
     {
         RenderFrameFixture::SetUp();
-        auto *material = new SgMaterial;
-        const Color yellow(1, 1, 0, 1);
-        material->m_diffuseColor.SetVals(1, &yellow);
-        m_scene->AddChild(material);
-        for (int i = 0; i < kCount; ++i) {
-            auto *place = new SgSeparator;
-            auto *move = new SgTransform;
-            move->m_translation.Set(Vec3(-1.75 + 0.5 * (i % kSide), -1.75 + 0.5 * (i / kSide), 0));
-            auto *sphere = new SgSphere;
-            sphere->m_radius.Set(0.15);
-            place->AddChild(move);
-            place->AddChild(sphere);
-            m_scene->AddChild(place);
-            m_spheres.push_back(sphere);
-        }
+        m_spheres = AddSphereGrid(kSide, 0.5, 0.15, 32).spheres;
     }
 
     std::vector<unsigned char> Picture()
@@ -222,10 +209,16 @@ protected:
                 drawn += Near(At(x, y), rendertest::kBackground) ? 0 : 1;
         return drawn;
     }
-    // Every sphere shares the first one's mesh, and its first draw
-    // recorded the mesh's batch.
-    void ExpectOneRecordedMesh()
+    // The first frame, drawn without lists and watched by the log: every
+    // sphere shares the first one's mesh, and its first draw recorded the
+    // mesh's batch.
+    void FirstFrame()
     {
+        m_action.emplace(&m_viewport);
+        m_action->SetCacheDisabled(true);
+        m_log.emplace();
+        ASSERT_TRUE(m_log->Watching()) << "the offscreen library's draws cannot be watched";
+        ASSERT_TRUE(Render(*m_action));
         auto *mesh = dynamic_cast<SgFaceSet *>(m_spheres.front()->GetResultCache());
         ASSERT_NE(mesh, nullptr);
         for (SgSphere *sphere : m_spheres)
@@ -233,6 +226,9 @@ protected:
         EXPECT_NE(mesh->GetDrawData(), nullptr) << "the first draw recorded the mesh's batch";
     }
 
+    // Made once the fixture's context and view are set up.
+    std::optional<SgGLRenderAction> m_action;
+    std::optional<DriverDrawLog> m_log;
     std::vector<SgSphere *> m_spheres;
 };
 
@@ -246,29 +242,24 @@ TEST_F(EqualSpheresTest, SeenCloseEachReplaysTheWholeRecordedMeshWithFewFlushes)
 {
     // Half a sphere's spacing across the view: each sphere about 80 pixels.
     m_camera->m_heightAngle.Set(2.0 * std::atan(0.25 / 5.0) * 180.0 / std::numbers::pi);
-    SgGLRenderAction action(&m_viewport);
-    action.SetCacheDisabled(true);
-    DriverDrawLog log;
-    ASSERT_TRUE(log.Watching()) << "the offscreen library's draws cannot be watched";
-    ASSERT_TRUE(Render(action));
-    ExpectOneRecordedMesh();
+    FirstFrame();
     // Every sphere drew all of its triangles, recorded or not; the first
     // sent each of its corners, the later ones each distinct vertex once.
-    const int perSphere = log.Triangles() / kCount;
-    EXPECT_EQ(log.Triangles(), perSphere * kCount);
+    const int perSphere = m_log->Triangles() / kCount;
+    EXPECT_EQ(m_log->Triangles(), perSphere * kCount);
     EXPECT_GT(perSphere, 900);
-    EXPECT_GE(log.Vertices(), 2 * perSphere) << "the first sphere sends every corner";
-    EXPECT_LE(log.MostUnflushed(), GLVertexArray::FLUSH_CORNERS);
-    EXPECT_LE(log.Flushes(), log.Corners() / (GLVertexArray::FLUSH_CORNERS / 2) + 1)
+    EXPECT_GE(m_log->Vertices(), 2 * perSphere) << "the first sphere sends every corner";
+    EXPECT_LE(m_log->MostUnflushed(), GLVertexArray::FLUSH_CORNERS);
+    EXPECT_LE(m_log->Flushes(), m_log->Corners() / (GLVertexArray::FLUSH_CORNERS / 2) + 1)
         << "the objects were flushed one by one";
     EXPECT_GT(Shown(), 0) << "the spheres show";
 
-    const int trianglesBefore = log.Triangles();
-    const int verticesBefore = log.Vertices();
-    ASSERT_TRUE(Render(action));
-    EXPECT_EQ(log.Triangles() - trianglesBefore, perSphere * kCount);
-    const int vertices = (log.Vertices() - verticesBefore) / kCount;
-    EXPECT_EQ(log.Vertices() - verticesBefore, vertices * kCount);
+    const int trianglesBefore = m_log->Triangles();
+    const int verticesBefore = m_log->Vertices();
+    ASSERT_TRUE(Render(*m_action));
+    EXPECT_EQ(m_log->Triangles() - trianglesBefore, perSphere * kCount);
+    const int vertices = (m_log->Vertices() - verticesBefore) / kCount;
+    EXPECT_EQ(m_log->Vertices() - verticesBefore, vertices * kCount);
     EXPECT_GE(vertices, perSphere / 2) << "a closed mesh has at least half as many vertices as triangles";
     EXPECT_LT(vertices, perSphere * 3 / 5) << "corners that faces share reach the driver once";
 }
@@ -279,26 +270,21 @@ TEST_F(EqualSpheresTest, SeenCloseEachReplaysTheWholeRecordedMeshWithFewFlushes)
 // picture is the same as when the first sphere's faces drew all of theirs.
 TEST_F(EqualSpheresTest, SeenFromAfarEachDrawsOnlyTheTrianglesThatCanColourAPixel)
 {
-    SgGLRenderAction action(&m_viewport);
-    action.SetCacheDisabled(true);
-    DriverDrawLog log;
-    ASSERT_TRUE(log.Watching()) << "the offscreen library's draws cannot be watched";
-    ASSERT_TRUE(Render(action));
-    ExpectOneRecordedMesh();
+    FirstFrame();
     const std::vector<unsigned char> first = Picture();
     const int drawn = Shown();
     EXPECT_GT(drawn, kCount) << "the spheres show";
     EXPECT_LT(drawn, kSize * kSize / 2) << "with the background between them";
 
-    const int whole = log.Triangles();
-    ASSERT_TRUE(Render(action));
-    const int replayed = log.Triangles() - whole;
+    const int whole = m_log->Triangles();
+    ASSERT_TRUE(Render(*m_action));
+    const int replayed = m_log->Triangles() - whole;
     EXPECT_TRUE(Picture() == first) << "the same pixels as the first frame";
     // Against the spheres seen close by, drawn whole.
     m_camera->m_heightAngle.Set(2.0 * std::atan(0.25 / 5.0) * 180.0 / std::numbers::pi);
-    const int before = log.Triangles();
-    ASSERT_TRUE(Render(action));
-    const int mesh = (log.Triangles() - before) / kCount;
+    const int before = m_log->Triangles();
+    ASSERT_TRUE(Render(*m_action));
+    const int mesh = (m_log->Triangles() - before) / kCount;
     EXPECT_GT(mesh, 900);
     EXPECT_GT(replayed, 0);
     EXPECT_LT(replayed, kCount * mesh / 4) << "a sphere's mesh is " << mesh << " triangles";

@@ -16,6 +16,7 @@
 #include "engine/render/SgGLRenderAction.h"
 #include "engine/render/SgViewport.h"
 #include "engine/nodes/geometry/SgCube.h"
+#include "engine/nodes/geometry/SgSphere.h"
 #include "engine/nodes/properties/SgBackground.h"
 #include "engine/nodes/properties/SgCamera.h"
 #include "engine/nodes/properties/SgMaterial.h"
@@ -94,6 +95,37 @@ protected:
         cube->m_depth.Set(size);
         separator->AddChild(cube);
         return separator;
+    }
+
+    // A yellow material and a side x side grid of equal spheres in the
+    // plane z = 0, centred on the origin and `spacing` apart, each in a
+    // separator of its own with its translation: the spheres share a mesh.
+    struct SphereGrid {
+        std::vector<SgSeparator *> places;
+        std::vector<SgSphere *> spheres;
+    };
+    SphereGrid AddSphereGrid(int side, double spacing, double radius, int segments)
+    {
+        auto *material = new SgMaterial;
+        const Color yellow(1, 1, 0, 1);
+        material->m_diffuseColor.SetVals(1, &yellow);
+        m_scene->AddChild(material);
+        SphereGrid grid;
+        const double first = -0.5 * (side - 1) * spacing;
+        for (int i = 0; i < side * side; ++i) {
+            auto *place = new SgSeparator;
+            auto *move = new SgTransform;
+            move->m_translation.Set(Vec3(first + spacing * (i % side), first + spacing * (i / side), 0));
+            auto *sphere = new SgSphere;
+            sphere->m_radius.Set(radius);
+            sphere->m_segments.Set(segments);
+            place->AddChild(move);
+            place->AddChild(sphere);
+            m_scene->AddChild(place);
+            grid.places.push_back(place);
+            grid.spheres.push_back(sphere);
+        }
+        return grid;
     }
 
     OffscreenGLContext m_context{kSize, kSize};

@@ -224,23 +224,9 @@ protected:
     void SetUp() override
     {
         RenderFrameFixture::SetUp();
-        auto *material = new SgMaterial;
-        const Color yellow(1, 1, 0, 1);
-        material->m_diffuseColor.SetVals(1, &yellow);
-        m_scene->AddChild(material);
-        for (int i = 0; i < kObjects; ++i) {
-            auto *place = new SgSeparator;
-            auto *move = new SgTransform;
-            move->m_translation.Set(Vec3(-1.5 + 0.6 * (i % kSide), -1.5 + 0.6 * (i / kSide), 0));
-            auto *sphere = new SgSphere;
-            sphere->m_radius.Set(m_radius);
-            sphere->m_segments.Set(m_segments);
-            place->AddChild(move);
-            place->AddChild(sphere);
-            m_scene->AddChild(place);
-            m_places.push_back(place);
-            m_spheres.push_back(sphere);
-        }
+        const SphereGrid grid = AddSphereGrid(kSide, 0.6, m_radius, m_segments);
+        m_places = grid.places;
+        m_spheres = grid.spheres;
     }
 
     std::vector<Pixel> Picture()
