@@ -64,6 +64,10 @@ std::optional<GLCoverage> GLCoverage::Current()
         return std::nullopt;
     if (glIsEnabled(GL_POLYGON_SMOOTH))
         return std::nullopt;
+    // A vertex program of someone else's would place the corners itself.
+    glGetIntegerv(GL_CURRENT_PROGRAM, &value);
+    if (value != 0)
+        return std::nullopt;
     if (glIsEnabled(GL_MULTISAMPLE)) {
         GLint sampleBuffers = 0;
         glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);

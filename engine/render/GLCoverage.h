@@ -27,7 +27,7 @@ public:
     // called again under other views), selection or feedback (they report
     // primitives, not pixels), polygons drawn as lines or points, smoothed
     // polygons or multisampling (they colour pixels a triangle covers only
-    // in part).
+    // in part), a shader program (it places the corners itself).
     static std::optional<GLCoverage> Current();
 
     // Whether the renderer GL names rasterises on the processor, where

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <cmath>
 #include <numbers>
@@ -15,6 +16,7 @@
 #include "engine/render/GLCoverage.h"
 #include "engine/render/GLVertexArray.h"
 #include "platform/gl/OffscreenGLContext.h"
+#include "platform/glentry/GLEntryPoints.h"
 #include "tests/engine/render/DriverDrawLog.h"
 
 namespace {
@@ -301,6 +303,33 @@ TEST(GLCoverageCurrentTest, NoMappingWhereLeavingOutCouldChangeWhatGLDoes)
     glEndList();
     glDeleteLists(list, 1);
     EXPECT_FALSE(whileCompiling) << "a display list being compiled";
+
+    {
+        // The shader functions by name: other sources of this test program
+        // see GL's header without their declarations.
+        const auto gl = [](const char *name) { return GLEntry::Target(name); };
+        const auto createShader = reinterpret_cast<PFNGLCREATESHADERPROC>(gl("glCreateShader"));
+        const auto shaderSource = reinterpret_cast<PFNGLSHADERSOURCEPROC>(gl("glShaderSource"));
+        const auto compileShader = reinterpret_cast<PFNGLCOMPILESHADERPROC>(gl("glCompileShader"));
+        const auto createProgram = reinterpret_cast<PFNGLCREATEPROGRAMPROC>(gl("glCreateProgram"));
+        const auto attachShader = reinterpret_cast<PFNGLATTACHSHADERPROC>(gl("glAttachShader"));
+        const auto linkProgram = reinterpret_cast<PFNGLLINKPROGRAMPROC>(gl("glLinkProgram"));
+        const auto programStatus = reinterpret_cast<PFNGLGETPROGRAMIVPROC>(gl("glGetProgramiv"));
+        const auto useProgram = reinterpret_cast<PFNGLUSEPROGRAMPROC>(gl("glUseProgram"));
+        const GLuint shader = createShader(GL_VERTEX_SHADER);
+        const char *source = "void main() { gl_Position = ftransform(); }";
+        shaderSource(shader, 1, &source, nullptr);
+        compileShader(shader);
+        const GLuint program = createProgram();
+        attachShader(program, shader);
+        linkProgram(program);
+        GLint linked = 0;
+        programStatus(program, GL_LINK_STATUS, &linked);
+        ASSERT_TRUE(linked) << "a vertex shader of the simplest kind";
+        useProgram(program);
+        EXPECT_FALSE(GLCoverage::Current().has_value()) << "a shader program";
+        useProgram(0);
+    }
 
     GLuint names[4];
     glSelectBuffer(4, names);
