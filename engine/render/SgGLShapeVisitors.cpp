@@ -415,16 +415,17 @@ public:
     {
         glShadeModel(GL_SMOOTH);
         const GLVertexArray &array = *render.GetVertexArray();
-        // The list is made even when this draw does not call it: the lists
-        // compiled around later draws of the mesh call it (a list is called
-        // again under other views, so only a draw for this view may leave
-        // out what this view cannot show).
-        const bool listed = Compile(render);
+        // A list compiled now is called again under other views: only a
+        // draw for this view may leave out what this view cannot show. The
+        // mesh's own list waits for a draw of the whole mesh: no list is
+        // compiled around a draw for this view (the separators above it
+        // are drawn directly again), and a mesh small wherever it shows
+        // never holds one.
         if (!render.IsCompiling() && DrawWhatTheViewCanShow(array)) {
             render.NoteDrawForThisView();
             return;
         }
-        if (!listed) {
+        if (!Compile(render)) {
             if (m_indexed.triangles.empty() && m_batch.quads + m_batch.triangles > 0)
                 m_indexed = GLVertexArray::indexed(m_batch);
             array.applyGL(m_indexed);
