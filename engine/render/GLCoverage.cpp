@@ -93,11 +93,11 @@ bool GLCoverage::RasterisesInSoftware(const char *renderer)
     return false;
 }
 
-bool GLCoverage::ToWindow(const Vec3f &point, double &x, double &y) const
+bool GLCoverage::ToWindow(const Vec3f &point, double &x, double &y, double &w) const
 {
     const double *m = m_toClip;
     const double px = point.x, py = point.y, pz = point.z;
-    const double w = m[3] * px + m[7] * py + m[11] * pz + m[15];
+    w = m[3] * px + m[7] * py + m[11] * pz + m[15];
     if (!(w > 0.0))
         return false;
     const double cx = m[0] * px + m[4] * py + m[8] * pz + m[12];
@@ -118,15 +118,14 @@ bool GLCoverage::Frame(const Vec3f &low, const Vec3f &high, std::size_t triangle
     double leastW = std::numeric_limits<double>::max();
     for (int corner = 0; corner < 8; ++corner) {
         const Vec3f point{(corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y, (corner & 4) ? high.z : low.z};
-        double x = 0.0, y = 0.0;
-        if (!ToWindow(point, x, y))
+        double x = 0.0, y = 0.0, w = 0.0;
+        if (!ToWindow(point, x, y, w))
             return false;
         minX = std::min(minX, x);
         maxX = std::max(maxX, x);
         minY = std::min(minY, y);
         maxY = std::max(maxY, y);
-        const double *m = m_toClip;
-        leastW = std::min(leastW, m[3] * point.x + m[7] * point.y + m[11] * point.z + m[15]);
+        leastW = std::min(leastW, w);
     }
     if (!((maxX - minX) * (maxY - minY) < double(triangles)))
         return false;
@@ -143,9 +142,12 @@ bool GLCoverage::Frame(const Vec3f &low, const Vec3f &high, std::size_t triangle
     const double termsY = a[1] * ax + a[5] * ay + a[9] * az + a[13];
     const double halfWidth = 0.5 * m_viewport[2];
     const double halfHeight = 0.5 * m_viewport[3];
-    // The normalised window position's magnitude over the box.
-    const double farX = std::max(std::fabs(minX - m_viewport[0] + 0.5), std::fabs(maxX - m_viewport[0] + 0.5)) / halfWidth;
-    const double farY = std::max(std::fabs(minY - m_viewport[1] + 0.5), std::fabs(maxY - m_viewport[1] + 0.5)) / halfHeight;
+    // The normalised device position's magnitude over the box: its
+    // distance from the viewport's centre in half viewports.
+    const double centreX = m_viewport[0] + halfWidth - 0.5;
+    const double centreY = m_viewport[1] + halfHeight - 0.5;
+    const double farX = std::max(std::fabs(minX - centreX), std::fabs(maxX - centreX)) / halfWidth;
+    const double farY = std::max(std::fabs(minY - centreY), std::fabs(maxY - centreY)) / halfHeight;
     // A point off by dx in clip x and dw in w lands off by about
     // (dx + |x / w| dw) / w in the normalised window.
     m_reachX = kMargin + kRelativeMargin * (halfWidth * (termsX + farX * termsW) / leastW +
@@ -163,22 +165,11 @@ void GLCoverage::Keep(const Vec3f *points, std::size_t count, const GLuint *tria
     constexpr WindowPoint kEverywhere{std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
                                       std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
     window.resize(count);
-    const double *m = m_toClip;
-    const double halfWidth = 0.5 * m_viewport[2];
-    const double halfHeight = 0.5 * m_viewport[3];
-    const double originX = m_viewport[0] + halfWidth - 0.5;
-    const double originY = m_viewport[1] + halfHeight - 0.5;
     for (std::size_t i = 0; i < count; ++i) {
-        const double px = points[i].x, py = points[i].y, pz = points[i].z;
-        const double w = m[3] * px + m[7] * py + m[11] * pz + m[15];
-        const double cx = m[0] * px + m[4] * py + m[8] * pz + m[12];
-        const double cy = m[1] * px + m[5] * py + m[9] * pz + m[13];
-        const double inverse = 1.0 / w;
-        const double x = originX + cx * inverse * halfWidth;
-        const double y = originY + cy * inverse * halfHeight;
-        // Within the framed box every point maps; this only guards a
-        // point outside it.
-        if (!m_framed || !(w > 0.0 && std::fabs(x) < kFarthest && std::fabs(y) < kFarthest)) {
+        double x = 0.0, y = 0.0, w = 0.0;
+        // Within the framed box every point maps; this only guards a point
+        // outside it.
+        if (!m_framed || !ToWindow(points[i], x, y, w)) {
             window[i] = kEverywhere;
             continue;
         }

@@ -65,10 +65,10 @@ public:
               std::vector<WindowPoint> &window, std::vector<GLuint> &kept, GLuint &lowest, GLuint &highest) const;
 
 private:
-    // The window position of a point with pixel centres on whole numbers;
-    // false when it has none (at or behind the eye, too far out, or not
-    // finite).
-    bool ToWindow(const Vec3f &point, double &x, double &y) const;
+    // The window position of a point with pixel centres on whole numbers,
+    // and its clip w; false when it has none (at or behind the eye, too far
+    // out, or not finite).
+    bool ToWindow(const Vec3f &point, double &x, double &y, double &w) const;
 
     // Object to clip coordinates, column by column, and the sums of the
     // magnitudes of the terms that make each entry.
