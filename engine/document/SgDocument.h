@@ -11,7 +11,6 @@
 // without the rest of the engine; SgDocument::Create builds the full one.
 #include <cstdint>
 #include <iosfwd>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
