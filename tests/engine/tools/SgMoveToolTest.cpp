@@ -770,6 +770,61 @@ TEST_F(MoveToolTest, PastTheBoundTheStandInTurnsAndScalesEverySelectedObjectAbou
     }
 }
 
+
+// Without undo recording, Escape mid-drag puts the press's snapshot back: on
+// the stand-in that is every object it carries, whichever tool it shows.
+TEST_F(MoveToolTest, PastTheBoundEscapeWithoutUndoRecordingPutsEveryCarriedObjectBack)
+{
+    const std::vector<SgObject *> objects = AddRowPastTheBound(m_h, m_object);
+    const double ring = SgTrackballTool::kRingRadius * std::sqrt(0.5);
+    const struct {
+        const char *name;
+        int toolClass;
+        int handle;
+        // Where the press lands, in the gizmo's frame about the centre.
+        Vec3 press;
+    } cases[] = {
+        {"move arrow", SgMoveTool::ClassID(), 0, {0.55, 0, 0}},
+        {"trackball ring", SgTrackballTool::ClassID(), 2, {ring, ring, 0}},
+        {"scale square", SgScaleTool::ClassID(), SgTransformTool::kPlaneX + 2, {0, 0, 0}},
+    };
+    m_h.Document()->SetUndoRecording(false);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Handler()->AddSelectionCB(&SgSelectionHandler::TransformTool, c.toolClass);
+        Handler()->DeselectAll();
+        Handler()->SelectAll(m_h.Document()->GetRoot());
+        m_h.Paint();
+        SgObject *standIn = Handler()->GetStandIn();
+        ASSERT_NE(standIn, nullptr);
+        SgTransformTool *tool = ToolUnder(standIn);
+        ASSERT_TRUE(tool && tool->IsDerivedFrom(c.toolClass));
+        const Vec3 centre = standIn->GetTransform(true)->m_translation.Get(true);
+        std::vector<Transform3> before;
+        for (SgObject *object : objects)
+            before.push_back(object->GetTransform(true)->GetMatrix());
+        const Vec3 g = tool->GizmoScale();
+        const Vec2i from = m_h.Project(centre + Vec3(c.press[0] * g[0], c.press[1] * g[1], c.press[2] * g[2]));
+        m_h.Down(Button::Left, from);
+        ASSERT_EQ(tool->GetCurrentHandle(), c.handle) << "the press missed the handle";
+        for (int step = 1; step <= 4; ++step)
+            m_h.Move({from.x + 10 * step, from.y});
+        const auto countMoved = [&] {
+            int moved = 0;
+            for (size_t i = 0; i < objects.size(); ++i)
+                moved += objects[i]->GetTransform(true)->GetMatrix().GetMatrix() == before[i].GetMatrix() ? 0 : 1;
+            return moved;
+        };
+        ASSERT_EQ(countMoved(), static_cast<int>(objects.size())) << "the drag did not take the whole selection";
+        EXPECT_NE(m_h.KeyDown(SgTransformTool::kEscapeKey), 0) << "the drag did not take Escape";
+        m_h.KeyUp(SgTransformTool::kEscapeKey);
+        m_h.Up(Button::Left, {from.x + 40, from.y});
+        EXPECT_EQ(countMoved(), 0) << "objects were left where the drag had taken them";
+        const Vec3 at = standIn->GetTransform(true)->m_translation.Get(true);
+        EXPECT_TRUE(at == centre) << "the stand-in stayed behind";
+    }
+}
+
 } // namespace
 
 namespace {
