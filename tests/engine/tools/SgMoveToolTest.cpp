@@ -825,6 +825,55 @@ TEST_F(MoveToolTest, PastTheBoundEscapeWithoutUndoRecordingPutsEveryCarriedObjec
     }
 }
 
+// The stand-in's place follows from the selection: when an undo or a redo
+// moves the objects after the selection changed, the stand-in comes to the
+// centre of what is selected now, not to where it stood before the step.
+TEST_F(MoveToolTest, PastTheBoundUndoAndRedoLeaveTheStandInAtTheCentreOfTheSelectionAsItIsNow)
+{
+    const std::vector<SgObject *> objects = AddRowPastTheBound(m_h, m_object);
+    Handler()->SelectAll(m_h.Document()->GetRoot());
+    m_h.Paint();
+    SgObject *standIn = Handler()->GetStandIn();
+    ASSERT_NE(standIn, nullptr);
+    SgTransformTool *tool = ToolUnder(standIn);
+    ASSERT_NE(tool, nullptr);
+    const auto standInAt = [&] { return standIn->GetTransform(true)->m_translation.Get(true); };
+    const Vec3 centre(0.85, 0.5, 0);
+    m_h.Document()->ResetUndo();
+    const Vec2i from = m_h.Project(centre + Vec3(0.55 * tool->GizmoScale()[0], 0, 0));
+    m_h.Down(Button::Left, from);
+    ASSERT_EQ(tool->GetCurrentHandle(), 0) << "the press missed the stand-in's X arrow";
+    m_h.Move({from.x + 25, from.y});
+    m_h.Up(Button::Left, {from.x + 50, from.y});
+    const double d = objects[0]->GetTransform(true)->m_translation.Get(true)[0];
+    ASSERT_GT(d, 0.1) << "the drag moved nothing";
+    m_h.Paint();
+
+    // A Ctrl-click on the last cube (x = 1.9, size 0.1) leaves a box from
+    // -0.25 to 1.85: its centre is 0.8.
+    const Vec2i last = m_h.Project(Vec3(1.9 + d, 0.5, 0.05));
+    m_h.Down(Button::Left, last, SgEvent::kCtrlBit);
+    m_h.Up(Button::Left, last, SgEvent::kCtrlBit);
+    ASSERT_EQ(Handler()->GetSelCount(), static_cast<int>(objects.size()) - 1) << "the Ctrl-click missed the last cube";
+    ASSERT_EQ(Handler()->GetStandIn(), standIn);
+    EXPECT_NEAR(standInAt()[0], 0.8 + d, 1e-6);
+
+    const struct {
+        const char *step;
+        double x;
+    } steps[] = {{"undo", 0.8}, {"redo", 0.8 + d}, {"undo again", 0.8}};
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        if (std::string(s.step) == "redo")
+            m_h.Document()->Redo();
+        else
+            m_h.Document()->Undo();
+        EXPECT_NEAR(standInAt()[0], s.x, 1e-6) << "the stand-in is not at the selection's centre";
+        EXPECT_NEAR(standInAt()[1], centre[1], 1e-6);
+    }
+    EXPECT_FALSE(m_h.Document()->IsUndoStackNonEmpty()) << "re-centring the stand-in recorded an undo step";
+}
+
 } // namespace
 
 namespace {
