@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
 #include "engine/handlers/SgManipulator.h"
@@ -590,6 +591,14 @@ std::vector<SgObject *> AddRowPastTheBound(WindowHarness &h, SgObject *first)
     return objects;
 }
 
+// A Ctrl-click on the point: it toggles the object there in or out of the selection.
+void CtrlClick(WindowHarness &h, const Vec3 &point)
+{
+    const Vec2i at = h.Project(point);
+    h.Down(Button::Left, at, SgEvent::kCtrlBit);
+    h.Up(Button::Left, at, SgEvent::kCtrlBit);
+}
+
 // The tool a manipulator under `object` works with, or null.
 SgTransformTool *ToolUnder(SgObject *object)
 {
@@ -851,9 +860,7 @@ TEST_F(MoveToolTest, PastTheBoundUndoAndRedoLeaveTheStandInAtTheCentreOfTheSelec
 
     // A Ctrl-click on the last cube (x = 1.9, size 0.1) leaves a box from
     // -0.25 to 1.85: its centre is 0.8.
-    const Vec2i last = m_h.Project(Vec3(1.9 + d, 0.5, 0.05));
-    m_h.Down(Button::Left, last, SgEvent::kCtrlBit);
-    m_h.Up(Button::Left, last, SgEvent::kCtrlBit);
+    CtrlClick(m_h, Vec3(1.9 + d, 0.5, 0.05));
     ASSERT_EQ(Handler()->GetSelCount(), static_cast<int>(objects.size()) - 1) << "the Ctrl-click missed the last cube";
     ASSERT_EQ(Handler()->GetStandIn(), standIn);
     EXPECT_NEAR(standInAt()[0], 0.8 + d, 1e-6);
@@ -872,6 +879,34 @@ TEST_F(MoveToolTest, PastTheBoundUndoAndRedoLeaveTheStandInAtTheCentreOfTheSelec
         EXPECT_NEAR(standInAt()[1], centre[1], 1e-6);
     }
     EXPECT_FALSE(m_h.Document()->IsUndoStackNonEmpty()) << "re-centring the stand-in recorded an undo step";
+}
+
+// A dialog's Cancel takes back what the dialog moved; the stand-in then
+// stands at the centre of what is selected now, as after an undo.
+TEST_F(MoveToolTest, PastTheBoundADialogsTakeBackLeavesTheStandInAtTheCentreOfTheSelectionAsItIsNow)
+{
+    const std::vector<SgObject *> objects = AddRowPastTheBound(m_h, m_object);
+    Handler()->SelectAll(m_h.Document()->GetRoot());
+    m_h.Paint();
+    SgObject *standIn = Handler()->GetStandIn();
+    ASSERT_NE(standIn, nullptr);
+    SgDocument *document = m_h.Document();
+    const int dialog = document->NewUndoOrigin();
+    {
+        SgUndoOriginScope scope(document, dialog);
+        SgKeyPoint step(document);
+        for (SgObject *object : objects) {
+            SgTransform *transform = object->GetTransform(true);
+            transform->m_translation.Set(transform->m_translation.Get(true) + Vec3(1, 0, 0));
+        }
+    }
+    m_h.Paint();
+    CtrlClick(m_h, Vec3(2.9, 0.5, 0.05));
+    ASSERT_EQ(Handler()->GetSelCount(), static_cast<int>(objects.size()) - 1) << "the Ctrl-click missed the last cube";
+    document->TakeBackOrigin(dialog);
+    EXPECT_DOUBLE_EQ(objects[0]->GetTransform(true)->m_translation.Get(true)[0], 0.0) << "the take-back moved nothing";
+    EXPECT_NEAR(standIn->GetTransform(true)->m_translation.Get(true)[0], 0.8, 1e-6)
+        << "the stand-in is not at the selection's centre";
 }
 
 } // namespace
