@@ -71,9 +71,11 @@ def case_texture_undo(fennix, data, work):
         # behind once the message has gone.
         m.screen.run("xdotool", "mousemove", str(g[0] + g[2] - 45), str(g[1] + g[3] - 22), "click", "1")
         until(lambda: message not in m.windows("^Texture$"), "the message to go")
+        # Looked for once the window has answered a request after the message
+        # went: a second message would have opened by then.
+        read = text_where(m, texture_block, "the dialog to read the box again")
         if len(m.windows("^Texture$")) > 0:
             fail("more than one message about the texture")
-        read = text_where(m, texture_block, "the dialog to read the box again")
         if texture_block(read) != texture_block(placed):
             fail("the edit that found its texture gone was made:\n%s\nnot\n%s"
                  % (texture_block(read), texture_block(placed)))
