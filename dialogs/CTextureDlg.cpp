@@ -452,6 +452,15 @@ void CTextureDlg::InitTextureSelection(int unit)
         }
         first = false;
     }
+    // The bundle's nodes are the objects'; held here too, a node a
+    // main-window undo took and its next edit forgot stays what the dialog
+    // compares and reads, never another node made where it lay.
+    m_unitNodes.clear();
+    for (const TextureBundle::Unit &u : m_bundle.units)
+        for (SgNode *node : {static_cast<SgNode *>(u.unit), static_cast<SgNode *>(u.function),
+                             static_cast<SgNode *>(u.transform), static_cast<SgNode *>(u.texture)})
+            if (node)
+                m_unitNodes.emplace_back(node);
     UpdateDialog(unit < 0 ? 0 : unit);
 }
 

@@ -253,6 +253,8 @@ private:
     int m_iThumbWidth = 64;
     std::vector<SgRef<SgObject>> m_objects;
     TextureBundle m_bundle;
+    // References to the bundle's nodes while the dialog shows them.
+    std::vector<SgRef<SgNode>> m_unitNodes;
     int m_nUnits = 0;
     int m_iUnit = 0;
     bool m_bApply = false;

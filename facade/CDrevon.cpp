@@ -292,16 +292,6 @@ SgViewer *CDrevon::CreateWinViewer(const char *name, int width, int height)
     return m_families->viewing.CreateWinViewer(name, width, height);
 }
 
-SgSelectionHandler *CDrevon::Selection() const
-{
-    return m_workspace.Selection();
-}
-
-SgViewport *CDrevon::CurrentViewport() const
-{
-    return m_workspace.CurrentViewport();
-}
-
 void CDrevon::RedrawCurrent(bool whole)
 {
     m_workspace.RedrawCurrent(whole);

@@ -71,8 +71,6 @@ public:
     const std::string &GetWorkingDir() const { return m_workingDir; }
     // 10 gives the stored string (empty), any other value "".
     std::string GetString(int which) const { return which == 10 ? m_string : std::string(); }
-    // The current document's selection handler, or null.
-    SgSelectionHandler *Selection() const;
 
     // ---- Viewers -------------------------------------------------------------------------------
     // A viewer on the host's window; it becomes the current viewer, grey.
@@ -87,8 +85,6 @@ public:
     // The first viewer; null with a message when there is none.
     SgViewer *GetDefaultViewer();
     SgViewer *GetCurrentViewer() const;
-    // The first viewport of the current viewer, or null.
-    SgViewport *CurrentViewport() const;
     // Draws the current view again (`whole`: the viewer's full redraw).
     void RedrawCurrent(bool whole);
     void Redraw() { RedrawCurrent(true); }

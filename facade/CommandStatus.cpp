@@ -137,13 +137,17 @@ CommandReport RunCommandReported(int id, CDrevon &facade, CommandWindow &window)
     std::vector<std::string> told;
     {
         const UndoMark before = UndoMark::Of(facade.GetDocument());
-        const std::vector<const SgNode *> objectsBefore = TopObjects(facade);
+        // Only a command that changes the scene says what it made: the
+        // others (views, selection) take no look at the scene's objects.
+        const bool saysWhatItMade = record && record->undoStep;
+        const std::vector<const SgNode *> objectsBefore =
+            saysWhatItMade ? TopObjects(facade) : std::vector<const SgNode *>();
         StatusTextCapture capture;
         facade.TakeDoneText();
         report.ran = RunCommand(id, facade, window);
         report.changed = !(UndoMark::Of(facade.GetDocument()) == before);
         told = capture.Texts();
-        if (report.changed && record && record->undoStep && facade.PeekDoneText().empty())
+        if (report.changed && saysWhatItMade && facade.PeekDoneText().empty())
             facade.SetDoneText(WhatWasMade(objectsBefore, TopObjects(facade)));
     }
     if (!told.empty()) {

@@ -367,7 +367,9 @@ int SgGroup::DeleteChildren(const std::vector<SgNode *> &children)
     // The entries wanted per node, and where they stand: the first ones.
     std::unordered_map<const SgNode *, int> wanted;
     for (SgNode *child : children) {
-        const std::vector<SgNode *> &fathers = child ? child->GetFatherList() : std::vector<SgNode *>();
+        if (!child)
+            continue;
+        const std::vector<SgNode *> &fathers = child->GetFatherList();
         if (std::find(fathers.begin(), fathers.end(), this) != fathers.end())
             ++wanted[child];
     }

@@ -487,12 +487,15 @@ bool SgDocument::ApplyRunToGroup(SgGroup &group, const std::vector<const SgUndoI
 
 void SgDocument::Undo()
 {
-    while (m_iUndoCursor >= 0 && m_iUndoCursor < static_cast<int>(m_undo.size())) {
+    if (!IsUndoStackNonEmpty())
+        return;
+    while (IsUndoStackNonEmpty()) {
         const int keyPoint = m_undo[m_iUndoCursor]->GetKeyPoint();
         ApplyRun(m_iUndoCursor, -1, false);
         if (keyPoint == 0 || m_iUndoCursor < 0 || m_undo[m_iUndoCursor]->GetKeyPoint() != keyPoint)
             break;
     }
+    AfterReplay();
 }
 
 void SgDocument::Redo()
@@ -501,10 +504,15 @@ void SgDocument::Redo()
         return;
     const int keyPoint = m_undo[m_iUndoCursor + 1]->GetKeyPoint();
     ApplyRun(m_iUndoCursor + 1, 1, true);
-    if (keyPoint == 0)
-        return;
-    while (IsRedoStackNonEmpty() && m_undo[m_iUndoCursor + 1]->GetKeyPoint() == keyPoint)
+    while (keyPoint != 0 && IsRedoStackNonEmpty() && m_undo[m_iUndoCursor + 1]->GetKeyPoint() == keyPoint)
         ApplyRun(m_iUndoCursor + 1, 1, true);
+    AfterReplay();
+}
+
+void SgDocument::AfterReplay()
+{
+    if (m_selectionHandler)
+        m_selectionHandler->RecentreStandIn();
 }
 
 bool SgDocument::IsUndoStackNonEmpty() const

@@ -11,7 +11,6 @@
 // without the rest of the engine; SgDocument::Create builds the full one.
 #include <cstdint>
 #include <iosfwd>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -390,6 +389,9 @@ private:
     void RecordInserted(SgSeparator &into, const std::vector<SgNode *> &before);
     // Applies one record with recording paused, so replay records nothing.
     void ApplyRecord(SgUndoInfo &record, bool forward);
+    // Brings what follows from the scene, and is not recorded with it, up to
+    // date once records were replayed: the place of the selection's stand-in.
+    void AfterReplay();
     // Undoes (or redoes) the record at `from` and the records next to it, in
     // the direction `step`, that unlink (or link) children of the same group
     // in one step; the number of records applied.

@@ -158,6 +158,7 @@ int SgDocument::TakeBackOrigin(int origin, int keyPoint)
     std::vector<char> drop(count, 0);
     std::vector<UndoOriginTouch> later;
     int kept = 0;
+    bool replayed = false;
     for (int i = count - 1; i >= 0; --i) {
         SgUndoInfo &record = *m_undo[i];
         const UndoOriginTouch touch = UndoOriginTouchOf(record);
@@ -177,6 +178,7 @@ int SgDocument::TakeBackOrigin(int origin, int keyPoint)
             continue;
         }
         ApplyRecord(record, false);
+        replayed = true;
         drop[i] = 1;
     }
     // Out of the list first, as DropRedo does, then freed with recording off.
@@ -199,6 +201,8 @@ int SgDocument::TakeBackOrigin(int origin, int keyPoint)
         dropped.clear();
     }
     TrimUndo();
+    if (replayed)
+        AfterReplay();
     return kept;
 }
 

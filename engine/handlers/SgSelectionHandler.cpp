@@ -680,6 +680,12 @@ bool SgSelectionHandler::MeasureStandInSelection(Range<Vec3f> &box)
     return true;
 }
 
+void SgSelectionHandler::RecentreStandIn()
+{
+    if (m_bStandInShown)
+        CentreStandIn();
+}
+
 void SgSelectionHandler::CentreStandIn()
 {
     Range<Vec3f> box;

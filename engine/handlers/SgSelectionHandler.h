@@ -300,6 +300,11 @@ class NODARA_API SgSelectionHandler : public SgEventHandler, public SgSelectionH
     // extents a scale of the stand-in weighs a drag against); false
     // without a stand-in or without a box.
     bool MeasureStandInSelection(Range<Vec3f> &box);
+    // Puts a shown stand-in back at the selection's centre, unrecorded. Its
+    // place follows from the selected objects, which an undo or a redo moves
+    // without the selection changing: undoing its own recorded place would
+    // take it to the centre of a selection that may since have changed.
+    void RecentreStandIn();
 
     // ---- What navigation asks of the handler ---------------------------------------------
     PathFixup GetPathFixup() const override { return m_fixup; }

@@ -626,7 +626,9 @@ bool SgTransformTool::BeginCarry()
 void SgTransformTool::CarrySelection()
 {
     SgTransform *transform = GetTransform();
-    if (m_carried.empty() || !transform)
+    // A move carries its companions by distance in its own step.
+    const int type = GetToolType();
+    if (m_carried.empty() || !transform || (type != 1 && type != 2))
         return;
     // What the stand-in underwent since the start, in the world.
     const Transform3 change = m_carryToWorld * transform->GetMatrix() * m_carryStartInverse;
@@ -807,30 +809,24 @@ void SgMoveTool::CreateHandles()
 
 void SgMoveTool::FindCompanions()
 {
-    m_companions.clear();
+    m_carried.clear();
     SgDocument *document = m_ObjectPath.IsEmpty() ? nullptr : m_ObjectPath.GetLastElement()->GetDocument();
     SgSelectionHandler *selection = document ? document->GetSelectionHandler() : nullptr;
     if (!selection || selection->GetSelCount() < 2)
         return;
-    m_toWorld = SgGetTransformAction::PathMatrix(m_ObjectPath);
-    m_companions = selection->FindCarried(GetTransform());
-}
-
-int SgMoveTool::EditedObjectCount() const
-{
-    const SgNode *object = m_ObjectPath.IsEmpty() ? nullptr : m_ObjectPath.GetNodes().back();
-    return static_cast<int>(m_companions.size()) + (object && !object->IsTemporary() ? 1 : 0);
+    m_carryToWorld = SgGetTransformAction::PathMatrix(m_ObjectPath);
+    m_carried = selection->FindCarried(GetTransform());
 }
 
 void SgMoveTool::MoveCompanions(const Vec3 &moved)
 {
-    SgSelectionHandler::Carry(m_companions, m_toWorld.TransformVector(moved - m_startTranslation));
+    SgSelectionHandler::Carry(m_carried, m_carryToWorld.TransformVector(moved - m_startTranslation));
 }
 
 void SgMoveTool::BeginDrag(SgHandleEventAction *action, int x, int y)
 {
     m_bHaveStart = false;
-    m_companions.clear();
+    m_carried.clear();
     if (!GetTransform() || !m_bStartInvertible)
         return;
     // A drag that moves the object moves the whole selection with it.

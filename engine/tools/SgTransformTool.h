@@ -181,14 +181,17 @@ protected:
     // box", "Turned box", "Moved 40 objects".
     std::string DoneText() const;
     // The objects a drag changes: the tool's own and those it carries along.
-    virtual int EditedObjectCount() const;
+    int EditedObjectCount() const;
     // On the selection's stand-in, a turn or a scale takes every selected
     // object along about the selection's centre: BeginCarry finds them (and
     // says whether there are any) as the change starts, CarrySelection
-    // gives each the change the stand-in has undergone since.
+    // gives each the change the stand-in has undergone since. A move fills
+    // the same list with its companions, so that putting a drag back puts
+    // back whatever it carried.
     bool BeginCarry();
     void CarrySelection();
     std::vector<SgSelectionHandler::Carried> m_carried;
+    // The frame the tool's transform works in, in the world.
     Transform3 m_carryToWorld;
     Transform3 m_carryStartInverse;
     // Whether the tool's centre handle carries the object onto what lies
@@ -259,8 +262,6 @@ protected:
     // place in the world.
     void NotifyChange(SgDocument *document, int mode) override;
     int GetToolType() const override { return 0; }
-    // The selection's stand-in is no object of the scene: only what it carries counts.
-    int EditedObjectCount() const override;
 
     Vec3 m_axis;
     double m_dStartParameter = 0.0;
@@ -271,8 +272,6 @@ private:
     // distance in the world.
     void FindCompanions();
     void MoveCompanions(const Vec3 &moved);
-    std::vector<SgSelectionHandler::Carried> m_companions;
-    Transform3 m_toWorld;
 };
 
 // Turns the object with rings about its three axes; comma and period turn

@@ -24,6 +24,7 @@
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgTField.h"
+#include "engine/nodes/properties/SgTransform.h"
 #include "engine/document/SgDocument.h"
 #include "platform/Notifier.h"
 #include "platform/SgDiagHandler.h"
@@ -608,6 +609,48 @@ TEST_F(TextureSelection, ObjectsTakenAwayUnderTheDialogAreSaid)
     dialog.OnRotation(45);
     EXPECT_NE(capture.GetText().find("gone"), std::string::npos) << capture.GetText();
     EXPECT_EQ(transform->m_rotation.Get(true), rotation) << "written into a transform that went";
+}
+
+// The texture the dialog placed, undone in the main window and then
+// forgotten by the next main-window edit (which drops what Redo held): the
+// dialog's next edit says so and does not take a new node of the object,
+// made where the forgotten one lay, for its own.
+TEST_F(TextureSelection, ATextureUndoneAndForgottenIsSaidAndNoNewNodeIsTakenForIt)
+{
+    CTextureDlg dialog(&document);
+    {
+        CCadDlg::Acting acting(dialog);
+        dialog.SetPathList(document.GetSelectionHandler()->GetPathList());
+        dialog.InitTextureSelection(0);
+        dialog.OnRotation(10);
+    }
+    ASSERT_NE(dialog.GetUnit(0).transform, nullptr);
+    document.Undo();  // the main window's Ctrl+Z: the dialog's texture goes
+    ASSERT_EQ(CountOf<SgTexture2Transform>(objects[0]), 0);
+    {
+        // A new main-window edit: the undone steps can no longer be redone.
+        SgKeyPoint step(&document);
+        objects[1]->GetTransform(true)->m_translation.Set(Vec3(1, 2, 3));
+    }
+    // New transforms, as the main window might place: one may lie where the
+    // forgotten one did.
+    std::vector<SgTexture2Transform *> placed;
+    for (int i = 0; i < 4; ++i) {
+        placed.push_back(new SgTexture2Transform);
+        objects[0]->AddPropertyNode(placed.back(), false);
+    }
+    SgDiagCapture capture;
+    {
+        CCadDlg::Acting acting(dialog);
+        dialog.OnRotation(45);
+    }
+    EXPECT_NE(capture.GetText().find("gone"), std::string::npos) << capture.GetText();
+    for (SgTexture2Transform *transform : placed)
+        EXPECT_NE(transform->m_rotation.Get(true), 45 * 0.017453292519943295) << "written into a node the dialog did not make";
+    {
+        CCadDlg::Acting acting(dialog);
+        dialog.OnCancel();
+    }
 }
 
 // The main window's Ctrl+Z takes back the texture the open dialog placed, or

@@ -346,7 +346,9 @@ TEST_F(ModellingTest, ASolidFromCirclesStandsWhereTheFirstCircleIs)
         ASSERT_TRUE(hasBox) << "what was made has no size";
         const Vec3f mid = (box.GetMin() + box.GetMax()) * 0.5f;
         EXPECT_NEAR(mid.x, 3.0, 0.6) << "the solid is not where the circle is";
-        EXPECT_NEAR(mid.y, 2.0, 1.1) << "the solid is not where the circle is";
+        // Two circles: the second (the path) is taken in the first one's
+        // frame, so only the first circle's place is pinned here.
+        EXPECT_NEAR(mid.y, 2.0, c.circles == 1 ? 0.6 : 1.1) << "the solid is not where the circle is";
         EXPECT_NEAR(mid.z, 1.0, 0.6) << "the solid is not where the circle is";
     }
 }

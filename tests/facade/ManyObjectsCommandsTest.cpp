@@ -34,7 +34,26 @@ std::string SceneFileOfObjects(int count)
     return path.string();
 }
 
-class ManyObjectsTest : public FacadeTest {};
+class ManyObjectsTest : public FacadeTest {
+protected:
+    // A scene of `count` objects opened as the window opens a file, with
+    // nothing to undo.
+    void OpenObjects(int count)
+    {
+        const std::string file = SceneFileOfObjects(count);
+        ASSERT_EQ(m_facade->GetFiles().OpenFile(file.c_str(), true), SgDocumentFiles::kReadDone);
+        std::filesystem::remove(file);
+        Document()->ResetUndo();
+    }
+    // What a menu entry, key or button of the command runs. Without a
+    // window no button is set up: a command of the facade's buttons runs as
+    // the control's dispatch runs it.
+    void RunAsTheWindowDoes(int command, NoCommandWindow &window)
+    {
+        if (!drevon::RunCommand(command, *m_facade, window))
+            drevon::RunFacadeCommand(command, *m_facade);
+    }
+};
 
 } // namespace
 
@@ -56,19 +75,14 @@ TEST_F(ManyObjectsTest, SelectAllDeleteAndUndoDoWorkInProportionToTheObjects)
     constexpr uint64_t kVisitsPerObject = 32;
     std::vector<double> perObject;
     for (const int objects : {1000, 10000}) {
-        const std::string file = SceneFileOfObjects(objects);
-        ASSERT_EQ(m_facade->GetFiles().OpenFile(file.c_str(), true), SgDocumentFiles::kReadDone);
-        std::filesystem::remove(file);
-        Document()->ResetUndo();
+        OpenObjects(objects);
         const int children = m_facade->GetRoot()->GetNumChildren();
         ASSERT_GE(children, objects);
         NoCommandWindow window;
         for (const Step &step : steps) {
             SCOPED_TRACE(std::string(step.what) + " on " + std::to_string(objects) + " objects");
             const uint64_t before = SgAction::VisitsOnThisThread();
-            // What a menu entry, key or button of the command runs.
-            if (!drevon::RunCommand(step.command, *m_facade, window))
-                drevon::RunFacadeCommand(step.command, *m_facade);
+            RunAsTheWindowDoes(step.command, window);
             const uint64_t visits = SgAction::VisitsOnThisThread() - before;
             EXPECT_LE(visits, kVisitsPerObject * objects) << visits << " node visits";
             perObject.push_back(static_cast<double>(visits) / objects);
@@ -107,11 +121,8 @@ TEST_F(ManyObjectsTest, DeleteOfEveryObjectIsOneStepToUndoAndOneToRedo)
         {"Undo again", drevon::cmd::kUndo, true},
     };
     for (const int objects : {1000, 10000}) {
-        const std::string file = SceneFileOfObjects(objects);
-        ASSERT_EQ(m_facade->GetFiles().OpenFile(file.c_str(), true), SgDocumentFiles::kReadDone);
-        std::filesystem::remove(file);
+        OpenObjects(objects);
         SgDocument *document = Document();
-        document->ResetUndo();
         SgSeparator *root = m_facade->GetRoot();
         const std::vector<SgNode *> scene = root->GetChildList();
         NoCommandWindow window;
@@ -119,8 +130,7 @@ TEST_F(ManyObjectsTest, DeleteOfEveryObjectIsOneStepToUndoAndOneToRedo)
         for (const Step &step : steps) {
             SCOPED_TRACE(std::string(step.what) + " on " + std::to_string(objects) + " objects");
             const uint64_t before = SgGroup::ListStepsOnThisThread();
-            if (!drevon::RunCommand(step.command, *m_facade, window))
-                drevon::RunFacadeCommand(step.command, *m_facade);
+            RunAsTheWindowDoes(step.command, window);
             const uint64_t listSteps = SgGroup::ListStepsOnThisThread() - before;
             EXPECT_LE(listSteps, kListStepsPerObject * objects) << listSteps << " list entries looked at or moved";
             if (step.objectsThere) {

@@ -99,8 +99,12 @@ class Streamer:
                     return
                 lines = (partial + data).split(b"\n")
                 partial = lines.pop()
-                self.replies += sum(1 for line in lines if line.startswith(b'{"id":'))
-                refused = [line for line in lines if line.startswith(b'{"error":')]
+                # Answers carry the request's "id" (events do not), and one
+                # that refuses an "error" as well, wherever the channel
+                # writes them among the answer's members.
+                answers = [line for line in lines if b'"id":' in line]
+                refused = [line for line in answers if b'"error":' in line]
+                self.replies += len(answers) - len(refused)
                 if refused and self.first_refusal is None:
                     self.first_refusal = refused[0].decode(errors="replace")
                 self.refusals += len(refused)

@@ -21,8 +21,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_keeps_work_test import Session, until  # noqa: E402
-from fennix_select_drag_test import extent, is_yellow  # noqa: E402
-from fennix_window_test import crop, fail, wait_for_focus  # noqa: E402
+from fennix_field_editor_test import yellow_centre  # noqa: E402
+from fennix_window_test import fail, wait_for_focus  # noqa: E402
 
 
 def text_where(s, test, what):
@@ -49,11 +49,8 @@ def case_texture_undo(fennix, data, work):
     m = Session(fennix, scene)
     try:
         opening = m.text()
-        picture = crop(m.screen.shot(), m.box)
-        box = extent([(x * 4, y * 4) for y, row in enumerate(picture) for x, p in enumerate(row) if is_yellow(p)])
-        if box is None:
-            fail("the window does not show the yellow box")
-        m.screen.run("xdotool", "mousemove", str(m.box[0] + int(box[4])), str(m.box[1] + int(box[5])), "click", "1")
+        x, y = yellow_centre(m.screen, m.box)
+        m.click(int(x), int(y))
         # X events come in order: the menu opens after the click selected.
         m.screen.choose(m.id, "alt+e", "x")
         dialog = dialog_named(m, "^Texture Dialog$")
@@ -66,14 +63,13 @@ def case_texture_undo(fennix, data, work):
         wait_for_focus(m.screen, dialog)
         m.screen.type_keys(dialog, "alt+h")
         message = dialog_named(m, "^Texture$")
-        g = m.screen.geometry(message)
-        # Its OK button, by the mouse: a key would also reach the dialog
-        # behind once the message has gone.
-        m.screen.run("xdotool", "mousemove", str(g[0] + g[2] - 45), str(g[1] + g[3] - 22), "click", "1")
-        until(lambda: message not in m.windows("^Texture$"), "the message to go")
+        if not m.press_ok(message, "^Texture$"):
+            fail("the message about the texture did not go")
+        # Looked for once the window has answered a request after the message
+        # went: a second message would have opened by then.
+        read = text_where(m, texture_block, "the dialog to read the box again")
         if len(m.windows("^Texture$")) > 0:
             fail("more than one message about the texture")
-        read = text_where(m, texture_block, "the dialog to read the box again")
         if texture_block(read) != texture_block(placed):
             fail("the edit that found its texture gone was made:\n%s\nnot\n%s"
                  % (texture_block(read), texture_block(placed)))

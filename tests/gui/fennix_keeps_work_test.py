@@ -130,6 +130,14 @@ class Session:
     def gone(self, window, name):
         return wait_until(lambda: window not in self.windows(name), 30, 0.2)
 
+    def press_ok(self, message, name):
+        """Clicks a message box's OK button and waits until the box named
+        `name` has gone; false when it stays. By the mouse: a key would also
+        reach the dialog behind once the message has gone."""
+        g = self.screen.geometry(message)
+        self.screen.run("xdotool", "mousemove", str(g[0] + g[2] - 45), str(g[1] + g[3] - 22), "click", "1")
+        return self.gone(message, name)
+
     def close(self):
         if self.program.poll() is None:
             self.program.kill()
@@ -714,11 +722,7 @@ def case_phase_delta_refused(fennix, data, work):
         message = s.dialog("^Number$", 20)
         if message is None:
             fail("Phase took \"abc\" without a word")
-        # Its OK button, by the mouse: a key would also reach the dialog
-        # behind once the message has gone.
-        mg = s.screen.geometry(message)
-        s.screen.run("xdotool", "mousemove", str(mg[0] + mg[2] - 45), str(mg[1] + mg[3] - 22), "click", "1")
-        if not s.gone(message, "^Number$"):
+        if not s.press_ok(message, "^Number$"):
             fail("the message about Phase did not go")
         after = s.text()
         if after != placed:
@@ -755,9 +759,7 @@ def case_message_by_click(fennix, data, work):
         message = s.dialog("^Number$", 20)
         if message is None:
             fail("a click away from Phase holding \"abc\" said nothing")
-        mg = s.screen.geometry(message)
-        s.screen.run("xdotool", "mousemove", str(mg[0] + mg[2] - 45), str(mg[1] + mg[3] - 22), "click", "1")
-        if not s.gone(message, "^Number$"):
+        if not s.press_ok(message, "^Number$"):
             fail("the message's OK button did not take it away")
         if s.text() != placed:
             fail("a refused Phase changed the scene")

@@ -56,6 +56,20 @@ protected:
         return names;
     }
 
+    // A new group under the root holding `count` new separators (into
+    // `nodes`), with nothing to undo.
+    SgSeparator *GroupOf(int count, std::vector<SgNode *> &nodes)
+    {
+        auto *group = new SgSeparator;
+        m_root->AddChild(group);
+        for (int i = 0; i < count; ++i) {
+            nodes.push_back(new SgSeparator);
+            group->AddChild(nodes.back());
+        }
+        m_document->ResetUndo();
+        return group;
+    }
+
     std::unique_ptr<SgDocument> m_document;
     SgSeparator *m_root = nullptr;
     SgObject *m_object = nullptr;
@@ -477,15 +491,9 @@ TEST_F(SgDocumentUndoTest, ChildrenDeletedTogetherComeBackInTheirPlaces)
     SgRef<SgNode> stranger = new SgSeparator;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        auto *group = new SgSeparator;
-        m_root->AddChild(group);
         std::vector<SgNode *> nodes;
-        for (int i = 0; i < 8; ++i) {
-            nodes.push_back(new SgSeparator);
-            group->AddChild(nodes.back());
-        }
+        SgSeparator *group = GroupOf(8, nodes);
         nodes.push_back(stranger.get());
-        m_document->ResetUndo();
         const std::vector<SgNode *> before = group->GetChildList();
         std::vector<SgNode *> listed;
         for (int index : c.deleted)
@@ -534,14 +542,8 @@ TEST_F(SgDocumentUndoTest, ChildrenDeletedTogetherComeBackAfterUnrecordedChanges
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        auto *group = new SgSeparator;
-        m_root->AddChild(group);
         std::vector<SgNode *> nodes;
-        for (int i = 0; i < 5; ++i) {
-            nodes.push_back(new SgSeparator);
-            group->AddChild(nodes.back());
-        }
-        m_document->ResetUndo();
+        SgSeparator *group = GroupOf(5, nodes);
         {
             SgKeyPoint step(m_document.get());
             ASSERT_EQ(group->DeleteChildren({nodes[1], nodes[2]}), 2);

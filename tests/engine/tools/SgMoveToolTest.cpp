@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
 #include "engine/handlers/SgManipulator.h"
@@ -590,6 +591,14 @@ std::vector<SgObject *> AddRowPastTheBound(WindowHarness &h, SgObject *first)
     return objects;
 }
 
+// A Ctrl-click on the point: it toggles the object there in or out of the selection.
+void CtrlClick(WindowHarness &h, const Vec3 &point)
+{
+    const Vec2i at = h.Project(point);
+    h.Down(Button::Left, at, SgEvent::kCtrlBit);
+    h.Up(Button::Left, at, SgEvent::kCtrlBit);
+}
+
 // The tool a manipulator under `object` works with, or null.
 SgTransformTool *ToolUnder(SgObject *object)
 {
@@ -768,6 +777,136 @@ TEST_F(MoveToolTest, PastTheBoundTheStandInTurnsAndScalesEverySelectedObjectAbou
         m_h.Document()->SaveStream(nullptr, &undone, "kvrx");
         EXPECT_EQ(undone.str(), written.str()) << "one undo did not give the scene text back";
     }
+}
+
+
+// Without undo recording, Escape mid-drag puts the press's snapshot back: on
+// the stand-in that is every object it carries, whichever tool it shows.
+TEST_F(MoveToolTest, PastTheBoundEscapeWithoutUndoRecordingPutsEveryCarriedObjectBack)
+{
+    const std::vector<SgObject *> objects = AddRowPastTheBound(m_h, m_object);
+    const double ring = SgTrackballTool::kRingRadius * std::sqrt(0.5);
+    const struct {
+        const char *name;
+        int toolClass;
+        int handle;
+        // Where the press lands, in the gizmo's frame about the centre.
+        Vec3 press;
+    } cases[] = {
+        {"move arrow", SgMoveTool::ClassID(), 0, {0.55, 0, 0}},
+        {"trackball ring", SgTrackballTool::ClassID(), 2, {ring, ring, 0}},
+        {"scale square", SgScaleTool::ClassID(), SgTransformTool::kPlaneX + 2, {0, 0, 0}},
+    };
+    m_h.Document()->SetUndoRecording(false);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Handler()->AddSelectionCB(&SgSelectionHandler::TransformTool, c.toolClass);
+        Handler()->DeselectAll();
+        Handler()->SelectAll(m_h.Document()->GetRoot());
+        m_h.Paint();
+        SgObject *standIn = Handler()->GetStandIn();
+        ASSERT_NE(standIn, nullptr);
+        SgTransformTool *tool = ToolUnder(standIn);
+        ASSERT_TRUE(tool && tool->IsDerivedFrom(c.toolClass));
+        const Vec3 centre = standIn->GetTransform(true)->m_translation.Get(true);
+        std::vector<Transform3> before;
+        for (SgObject *object : objects)
+            before.push_back(object->GetTransform(true)->GetMatrix());
+        const Vec3 g = tool->GizmoScale();
+        const Vec2i from = m_h.Project(centre + Vec3(c.press[0] * g[0], c.press[1] * g[1], c.press[2] * g[2]));
+        m_h.Down(Button::Left, from);
+        ASSERT_EQ(tool->GetCurrentHandle(), c.handle) << "the press missed the handle";
+        for (int step = 1; step <= 4; ++step)
+            m_h.Move({from.x + 10 * step, from.y});
+        const auto countMoved = [&] {
+            int moved = 0;
+            for (size_t i = 0; i < objects.size(); ++i)
+                moved += objects[i]->GetTransform(true)->GetMatrix().GetMatrix() == before[i].GetMatrix() ? 0 : 1;
+            return moved;
+        };
+        ASSERT_EQ(countMoved(), static_cast<int>(objects.size())) << "the drag did not take the whole selection";
+        EXPECT_NE(m_h.KeyDown(SgTransformTool::kEscapeKey), 0) << "the drag did not take Escape";
+        m_h.KeyUp(SgTransformTool::kEscapeKey);
+        m_h.Up(Button::Left, {from.x + 40, from.y});
+        EXPECT_EQ(countMoved(), 0) << "objects were left where the drag had taken them";
+        const Vec3 at = standIn->GetTransform(true)->m_translation.Get(true);
+        EXPECT_TRUE(at == centre) << "the stand-in stayed behind";
+    }
+}
+
+// The stand-in's place follows from the selection: when an undo or a redo
+// moves the objects after the selection changed, the stand-in comes to the
+// centre of what is selected now, not to where it stood before the step.
+TEST_F(MoveToolTest, PastTheBoundUndoAndRedoLeaveTheStandInAtTheCentreOfTheSelectionAsItIsNow)
+{
+    const std::vector<SgObject *> objects = AddRowPastTheBound(m_h, m_object);
+    Handler()->SelectAll(m_h.Document()->GetRoot());
+    m_h.Paint();
+    SgObject *standIn = Handler()->GetStandIn();
+    ASSERT_NE(standIn, nullptr);
+    SgTransformTool *tool = ToolUnder(standIn);
+    ASSERT_NE(tool, nullptr);
+    const auto standInAt = [&] { return standIn->GetTransform(true)->m_translation.Get(true); };
+    const Vec3 centre(0.85, 0.5, 0);
+    m_h.Document()->ResetUndo();
+    const Vec2i from = m_h.Project(centre + Vec3(0.55 * tool->GizmoScale()[0], 0, 0));
+    m_h.Down(Button::Left, from);
+    ASSERT_EQ(tool->GetCurrentHandle(), 0) << "the press missed the stand-in's X arrow";
+    m_h.Move({from.x + 25, from.y});
+    m_h.Up(Button::Left, {from.x + 50, from.y});
+    const double d = objects[0]->GetTransform(true)->m_translation.Get(true)[0];
+    ASSERT_GT(d, 0.1) << "the drag moved nothing";
+    m_h.Paint();
+
+    // A Ctrl-click on the last cube (x = 1.9, size 0.1) leaves a box from
+    // -0.25 to 1.85: its centre is 0.8.
+    CtrlClick(m_h, Vec3(1.9 + d, 0.5, 0.05));
+    ASSERT_EQ(Handler()->GetSelCount(), static_cast<int>(objects.size()) - 1) << "the Ctrl-click missed the last cube";
+    ASSERT_EQ(Handler()->GetStandIn(), standIn);
+    EXPECT_NEAR(standInAt()[0], 0.8 + d, 1e-6);
+
+    const struct {
+        const char *step;
+        double x;
+    } steps[] = {{"undo", 0.8}, {"redo", 0.8 + d}, {"undo again", 0.8}};
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        if (std::string(s.step) == "redo")
+            m_h.Document()->Redo();
+        else
+            m_h.Document()->Undo();
+        EXPECT_NEAR(standInAt()[0], s.x, 1e-6) << "the stand-in is not at the selection's centre";
+        EXPECT_NEAR(standInAt()[1], centre[1], 1e-6);
+    }
+    EXPECT_FALSE(m_h.Document()->IsUndoStackNonEmpty()) << "re-centring the stand-in recorded an undo step";
+}
+
+// A dialog's Cancel takes back what the dialog moved; the stand-in then
+// stands at the centre of what is selected now, as after an undo.
+TEST_F(MoveToolTest, PastTheBoundADialogsTakeBackLeavesTheStandInAtTheCentreOfTheSelectionAsItIsNow)
+{
+    const std::vector<SgObject *> objects = AddRowPastTheBound(m_h, m_object);
+    Handler()->SelectAll(m_h.Document()->GetRoot());
+    m_h.Paint();
+    SgObject *standIn = Handler()->GetStandIn();
+    ASSERT_NE(standIn, nullptr);
+    SgDocument *document = m_h.Document();
+    const int dialog = document->NewUndoOrigin();
+    {
+        SgUndoOriginScope scope(document, dialog);
+        SgKeyPoint step(document);
+        for (SgObject *object : objects) {
+            SgTransform *transform = object->GetTransform(true);
+            transform->m_translation.Set(transform->m_translation.Get(true) + Vec3(1, 0, 0));
+        }
+    }
+    m_h.Paint();
+    CtrlClick(m_h, Vec3(2.9, 0.5, 0.05));
+    ASSERT_EQ(Handler()->GetSelCount(), static_cast<int>(objects.size()) - 1) << "the Ctrl-click missed the last cube";
+    document->TakeBackOrigin(dialog);
+    EXPECT_DOUBLE_EQ(objects[0]->GetTransform(true)->m_translation.Get(true)[0], 0.0) << "the take-back moved nothing";
+    EXPECT_NEAR(standIn->GetTransform(true)->m_translation.Get(true)[0], 0.8, 1e-6)
+        << "the stand-in is not at the selection's centre";
 }
 
 } // namespace
