@@ -44,6 +44,22 @@ protected:
     }
 
     SgSelectionHandler *Handler() { return m_h.Document()->GetSelectionHandler(); }
+    // Every object of the scene selected and drawn; the stand-in that
+    // carries them when there are more than the bound (null otherwise).
+    SgObject *SelectAllAndDraw()
+    {
+        Handler()->SelectAll(m_h.Document()->GetRoot());
+        m_h.Paint();
+        return Handler()->GetStandIn();
+    }
+    // The same afresh, with the selection's manipulators those of the tool
+    // class.
+    SgObject *SelectAllWithTool(int toolClass)
+    {
+        Handler()->AddSelectionCB(&SgSelectionHandler::TransformTool, toolClass);
+        Handler()->DeselectAll();
+        return SelectAllAndDraw();
+    }
     void Click(Vec2i at)
     {
         m_h.Down(Button::Left, at);
@@ -247,13 +263,32 @@ TEST_F(MoveToolTest, ADragReportsItsFieldAtThePressAfterEveryStepAndOnceAtTheRel
     m_h.Document()->SetFieldEditCallback(nullptr);
 }
 
+// The texts the document's edit-done events told, while it stands.
+struct ToldEdits {
+    explicit ToldEdits(SgDocument *document)
+        : token(document->Subscribe(SgDocumentEventKind::kEditDone,
+                                    [this](const SgDocumentEvent &event) { texts.push_back(event.text); }))
+    {
+    }
+    std::vector<std::string> texts;
+    SgDocumentSubscription token;
+};
+
+// Where each object stands now.
+std::vector<Vec3> TranslationsOf(const std::vector<SgObject *> &objects)
+{
+    std::vector<Vec3> translations;
+    for (SgObject *object : objects)
+        translations.push_back(object->GetTransform(true)->m_translation.Get(true));
+    return translations;
+}
+
 // The status line hears what a drag did once it ends, and nothing of a
 // click or a drag taken back with Escape.
 TEST_F(MoveToolTest, ADragThatChangedTheObjectSaysWhatItDid)
 {
-    std::vector<std::string> told;
-    SgDocumentSubscription token = m_h.Document()->Subscribe(
-        SgDocumentEventKind::kEditDone, [&](const SgDocumentEvent &event) { told.push_back(event.text); });
+    ToldEdits edits(m_h.Document());
+    std::vector<std::string> &told = edits.texts;
     m_object->SetName("cube");
     for (const ReportedDrag &c : kReportedDrags) {
         SCOPED_TRACE(c.toolClass);
@@ -622,9 +657,7 @@ TEST_F(MoveToolTest, PastTheBoundOneStandInAtTheSelectionsCentreMovesEverySelect
     const Vec3 centre = standIn->GetTransform(true)->m_translation.Get(true);
     EXPECT_NEAR(centre[0], 0.85, 1e-6);
     EXPECT_NEAR(centre[1], 0.5, 1e-6);
-    auto *manipulator = static_cast<SgManipulator *>(standIn->FindFirstNode(SgManipulator::ClassID(), {}, nullptr, true));
-    ASSERT_NE(manipulator, nullptr);
-    auto *tool = static_cast<SgTransformTool *>(static_cast<SgNode *>(manipulator->GetTool()));
+    SgTransformTool *tool = ToolUnder(standIn);
     ASSERT_TRUE(tool && tool->IsDerivedFrom(SgMoveTool::ClassID()));
     Handler()->SelectAll(m_h.Document()->GetRoot());
     EXPECT_EQ(Handler()->GetSelCount(), count) << "Select All took the stand-in too";
@@ -634,12 +667,9 @@ TEST_F(MoveToolTest, PastTheBoundOneStandInAtTheSelectionsCentreMovesEverySelect
 
     // A drag on the stand-in's X arrow, 50 pixels to the right.
     m_h.Document()->ResetUndo();
-    std::vector<std::string> told;
-    SgDocumentSubscription token = m_h.Document()->Subscribe(
-        SgDocumentEventKind::kEditDone, [&](const SgDocumentEvent &event) { told.push_back(event.text); });
-    std::vector<Vec3> before;
-    for (SgObject *object : objects)
-        before.push_back(object->GetTransform(true)->m_translation.Get(true));
+    ToldEdits edits(m_h.Document());
+    const std::vector<std::string> &told = edits.texts;
+    const std::vector<Vec3> before = TranslationsOf(objects);
     const Vec3 g = tool->GizmoScale();
     const Vec2i from = m_h.Project(centre + Vec3(0.55 * g[0], 0, 0));
     m_h.Down(Button::Left, from);
@@ -702,24 +732,17 @@ TEST_F(MoveToolTest, PastTheBoundTheStandInTurnsAndScalesEverySelectedObjectAbou
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Handler()->AddSelectionCB(&SgSelectionHandler::TransformTool, c.toolClass);
-        Handler()->DeselectAll();
-        Handler()->SelectAll(m_h.Document()->GetRoot());
-        m_h.Paint();
+        SgObject *standIn = SelectAllWithTool(c.toolClass);
         ASSERT_EQ(Handler()->GetSelCount(), count);
-        SgObject *standIn = Handler()->GetStandIn();
         ASSERT_NE(standIn, nullptr);
         SgTransformTool *tool = ToolUnder(standIn);
         ASSERT_TRUE(tool && tool->IsDerivedFrom(c.toolClass)) << "the stand-in does not use the chosen tool";
         std::ostringstream written;
         m_h.Document()->SaveStream(nullptr, &written, "kvrx");
         m_h.Document()->ResetUndo();
-        std::vector<std::string> told;
-        SgDocumentSubscription token = m_h.Document()->Subscribe(
-            SgDocumentEventKind::kEditDone, [&](const SgDocumentEvent &event) { told.push_back(event.text); });
-        std::vector<Vec3> before;
-        for (SgObject *object : objects)
-            before.push_back(object->GetTransform(true)->m_translation.Get(true));
+        ToldEdits edits(m_h.Document());
+        const std::vector<std::string> &told = edits.texts;
+        const std::vector<Vec3> before = TranslationsOf(objects);
 
         if (c.gesture == kQuarterTurnOfTheZRing) {
             // From 45 degrees, where no other ring crosses the Z ring, to 135.
@@ -800,11 +823,7 @@ TEST_F(MoveToolTest, PastTheBoundEscapeWithoutUndoRecordingPutsEveryCarriedObjec
     m_h.Document()->SetUndoRecording(false);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Handler()->AddSelectionCB(&SgSelectionHandler::TransformTool, c.toolClass);
-        Handler()->DeselectAll();
-        Handler()->SelectAll(m_h.Document()->GetRoot());
-        m_h.Paint();
-        SgObject *standIn = Handler()->GetStandIn();
+        SgObject *standIn = SelectAllWithTool(c.toolClass);
         ASSERT_NE(standIn, nullptr);
         SgTransformTool *tool = ToolUnder(standIn);
         ASSERT_TRUE(tool && tool->IsDerivedFrom(c.toolClass));
@@ -840,9 +859,7 @@ TEST_F(MoveToolTest, PastTheBoundEscapeWithoutUndoRecordingPutsEveryCarriedObjec
 TEST_F(MoveToolTest, PastTheBoundUndoAndRedoLeaveTheStandInAtTheCentreOfTheSelectionAsItIsNow)
 {
     const std::vector<SgObject *> objects = AddRowPastTheBound(m_h, m_object);
-    Handler()->SelectAll(m_h.Document()->GetRoot());
-    m_h.Paint();
-    SgObject *standIn = Handler()->GetStandIn();
+    SgObject *standIn = SelectAllAndDraw();
     ASSERT_NE(standIn, nullptr);
     SgTransformTool *tool = ToolUnder(standIn);
     ASSERT_NE(tool, nullptr);
@@ -886,9 +903,7 @@ TEST_F(MoveToolTest, PastTheBoundUndoAndRedoLeaveTheStandInAtTheCentreOfTheSelec
 TEST_F(MoveToolTest, PastTheBoundADialogsTakeBackLeavesTheStandInAtTheCentreOfTheSelectionAsItIsNow)
 {
     const std::vector<SgObject *> objects = AddRowPastTheBound(m_h, m_object);
-    Handler()->SelectAll(m_h.Document()->GetRoot());
-    m_h.Paint();
-    SgObject *standIn = Handler()->GetStandIn();
+    SgObject *standIn = SelectAllAndDraw();
     ASSERT_NE(standIn, nullptr);
     SgDocument *document = m_h.Document();
     const int dialog = document->NewUndoOrigin();
