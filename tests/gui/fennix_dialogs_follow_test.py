@@ -20,7 +20,7 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fennix_keeps_work_test import Session, until  # noqa: E402
+from fennix_keeps_work_test import Session, run_case, until  # noqa: E402
 from fennix_field_editor_test import yellow_centre  # noqa: E402
 from fennix_window_test import fail, wait_for_focus  # noqa: E402
 
@@ -99,11 +99,5 @@ CASES = {
 }
 
 
-def main():
-    case, fennix, data, work = sys.argv[1:5]
-    os.makedirs(work, exist_ok=True)
-    print("PASS: " + CASES[case](fennix, data, work))
-
-
 if __name__ == "__main__":
-    main()
+    run_case(CASES)

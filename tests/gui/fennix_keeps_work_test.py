@@ -884,11 +884,13 @@ CASES = {
 }
 
 
-def main():
+def run_case(cases):
+    """Runs the case the command line names (CASE FENNIX DATA WORK) of
+    `cases` and says PASS with what it saw."""
     case, fennix, data, work = sys.argv[1:5]
     os.makedirs(work, exist_ok=True)
-    print("PASS: " + CASES[case](fennix, data, work))
+    print("PASS: " + cases[case](fennix, data, work))
 
 
 if __name__ == "__main__":
-    main()
+    run_case(CASES)
