@@ -292,15 +292,21 @@ def case_creation_lets_go(fennix, data, work):
         s.close()
 
 
+def fresh_sample(data, scene):
+    """The sample scene copied to `scene`, over a read-only copy an earlier
+    run may have left there."""
+    if os.path.exists(scene):
+        os.chmod(scene, 0o644)
+        os.remove(scene)
+    shutil.copyfile(os.path.join(data, "sample_scene.kvrx"), scene)
+
+
 def case_save_read_only(fennix, data, work):
     results = []
     for name, prepare in (("read_only.kvrx", lambda p: os.chmod(p, 0o444)),
                           ("of_another_user.kvrx", lambda p: (os.chmod(p, 0o644), os.chown(p, 65534, 65534)))):
         scene = os.path.join(work, name)
-        if os.path.exists(scene):
-            os.chmod(scene, 0o644)
-            os.remove(scene)
-        shutil.copyfile(os.path.join(data, "sample_scene.kvrx"), scene)
+        fresh_sample(data, scene)
         if name == "of_another_user.kvrx" and os.geteuid() != 0:
             continue  # only root can give a file to another user
         prepare(scene)
@@ -335,10 +341,7 @@ def case_save_read_only(fennix, data, work):
 
 def case_close_read_only(fennix, data, work):
     scene = os.path.join(work, "close_read_only.kvrx")
-    if os.path.exists(scene):
-        os.chmod(scene, 0o644)
-        os.remove(scene)
-    shutil.copyfile(os.path.join(data, "sample_scene.kvrx"), scene)
+    fresh_sample(data, scene)
     os.chmod(scene, 0o444)
     with open(scene, "rb") as f:
         original = f.read()
