@@ -331,6 +331,25 @@ void SgAction::PopState()
     m_pState->Pop();
 }
 
+void SgAction::TraverseScaled(SgNode *mesh, SgNode *owner, const Vec3 &scale)
+{
+    const int depth = m_pState->GetDepth();
+    PushState();
+    try {
+        Mat4 stretch;
+        stretch.Set(0, 0, scale.x);
+        stretch.Set(1, 1, scale.y);
+        stretch.Set(2, 2, scale.z);
+        TransformElement::Set(m_pState, owner, stretch);
+        Traverse(mesh);
+    } catch (...) {
+        while (m_pState->GetDepth() > depth)
+            PopState();
+        throw;
+    }
+    PopState();
+}
+
 int SgAction::GetPathCode()
 {
     if (m_TargetPath.IsEmpty())

@@ -151,6 +151,14 @@ class NODARA_API SgFaceSet : public SgShape {
     // (0, 0, 1) for an index that names no face.
     Vec3 GetNormal(int face, Vec3 &normal) override;
 
+    // The vertices whose texture coordinates a build took from their place
+    // in the plane of its profile (a sweep's caps) rather than from
+    // fractions along the sweep: a mesh of unit size copied to a shape's
+    // size scales those coordinates with the points. A record of the build
+    // only: copies and edits do not carry it.
+    void MarkPlanarCoordinate(int vertex) { m_planarCoords.push_back(vertex); }
+    const std::vector<int> &GetPlanarCoordinates() const { return m_planarCoords; }
+
     // Positions the path wrapper computed for the vertices; not owned.
     void SetWrappedPoints(Vec3 *points) { m_pWrappedPoints = points; }
     Vec3 *GetWrappedPoints() const { return m_pWrappedPoints; }
@@ -210,6 +218,7 @@ private:
     // The representative of each vertex when the records were made.
     std::vector<int> m_recordOf;
     std::vector<int> m_dupTable;
+    std::vector<int> m_planarCoords;
     // The mesh changed since the last evaluation, which made vertex normals
     // when m_bLastWithVertexNormals is set.
     bool m_bNormalsStale = false;

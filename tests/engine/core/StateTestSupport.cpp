@@ -33,6 +33,7 @@ void StateTestAction::InitClass()
     EnableElement<AlphaBlendElement>(s_aiEnabledElements, s_iEnabledCount);
     EnableElement<DrawOverElement>(s_aiEnabledElements, s_iEnabledCount);
     EnableElement<CountedElement>(s_aiEnabledElements, s_iEnabledCount);
+    EnableElement<TextureEnableElement>(s_aiEnabledElements, s_iEnabledCount);
 }
 
 void NoElementsAction::InitClass()
