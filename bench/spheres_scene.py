@@ -2,7 +2,7 @@
 """A VRML 1.0 scene of N spheres (or other primitives) at random places in a
 100-unit cube.
 
-  spheres_scene.py COUNT OUT.wrl [--seed S] [--radius R] [--red] [--distinct] [--mixed]
+  spheres_scene.py COUNT OUT.wrl [--seed S] [--radius R] [--red] [--distinct] [--mixed] [--tori]
 
 Each sphere is an object of its own (a separator holding its translation and
 the sphere), as a modeller's scene of many small parts is; the seed makes the
@@ -10,7 +10,9 @@ same file every time. With --red the scene starts with a red material, which
 bench/window_start.py looks for on the screen. With --distinct every sphere
 has a radius of its own (between R/2 and 3R/2, six decimals); with --mixed
 the objects are cubes, cones, cylinders and spheres in turn at random, each
-of sizes of its own.
+of sizes of its own. With --tori the objects are tori (this system's own
+node) whose tubes are each of a thickness of their own: no two have one
+shape, so none share a mesh whatever their size.
 """
 import argparse
 import random
@@ -28,7 +30,7 @@ def primitive(kind, sizes, radius):
     return f"Cylinder {{ radius {sizes():.6f} height {2 * sizes():.6f} }}"
 
 
-def write_spheres(path, count, seed=1, radius=0.3, side=100.0, red=False, distinct=False, mixed=False):
+def write_spheres(path, count, seed=1, radius=0.3, side=100.0, red=False, distinct=False, mixed=False, tori=False):
     places = random.Random(seed)
     # Sizes come from a stream of their own, so the places stay those of
     # the scene of equal spheres.
@@ -41,7 +43,9 @@ def write_spheres(path, count, seed=1, radius=0.3, side=100.0, red=False, distin
             out.write("  Material { diffuseColor 1 0 0 }\n")
         for _ in range(count):
             x, y, z = (places.uniform(-side / 2, side / 2) for _ in range(3))
-            if mixed:
+            if tori:
+                node = f"Torus {{ radius1 {radius:g} radius2 {radius * (0.1 + 0.4 * sizes.random()):.6f} }}"
+            elif mixed:
                 node = primitive(sizes.choice(kinds), draw, radius)
             elif distinct:
                 node = primitive("Sphere", draw, radius)
@@ -60,9 +64,10 @@ def main():
     parser.add_argument("--red", action="store_true")
     parser.add_argument("--distinct", action="store_true")
     parser.add_argument("--mixed", action="store_true")
+    parser.add_argument("--tori", action="store_true")
     args = parser.parse_args()
     write_spheres(args.out, args.count, args.seed, args.radius, red=args.red, distinct=args.distinct,
-                  mixed=args.mixed)
+                  mixed=args.mixed, tori=args.tori)
     return 0
 
 

@@ -121,6 +121,13 @@ class NODARA_API SgFaceSet : public SgShape {
     void EvaluateFaceNormals(bool vertexNormals);
     // Vertex normals come with EvaluateFaceNormals(true).
     void EvaluateVertexNormals() {}
+    // Lets go of the normals and the duplicate table made last; the
+    // getters make them again, as the last evaluation did, when asked. For
+    // a mesh that is drawn from its draw data.
+    void ReleaseDerivedNormals();
+    // Gives back the room the arrays grew beyond what they hold, once a
+    // build has filled them.
+    void ShrinkArrays();
     bool HasFaceNormals() const { return !m_faceNormals.empty(); }
     bool HasVertexNormals() const { return !m_vertexRecords.empty(); }
     // The getters first evaluate again (as the last evaluation did) when the

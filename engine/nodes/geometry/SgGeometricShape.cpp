@@ -327,8 +327,11 @@ bool SgGeometricShape::BuildResult(SgAction *action, SgShape *result, const Buil
     auto *faceSet = dynamic_cast<SgFaceSet *>(result);
     try {
         if (faceSet) {
-            SgFaceSet::BuildScope quiet(*faceSet);
-            build(result, action);
+            {
+                SgFaceSet::BuildScope quiet(*faceSet);
+                build(result, action);
+            }
+            faceSet->ShrinkArrays();
         } else {
             build(result, action);
         }
