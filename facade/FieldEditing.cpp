@@ -3,6 +3,7 @@
 // or as offsets to the current ones).
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -14,10 +15,12 @@
 #include "engine/actions/SgGetTransformAction.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/document/SgDocument.h"
+#include "engine/handlers/SgManipulator.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/tools/SgEditSubObjectTool.h"
 #include "engine/tools/SgToolFields.h"
+#include "engine/tools/SgTransformTool.h"
 #include "facade/Workspace.h"
 #include "facade/Creation.h"
 #include "facade/FieldEditing.h"
@@ -108,6 +111,15 @@ Transform3 PathToWorld(SgDocument *document, SgTransform *node)
     return Transform3();
 }
 
+bool IsManipulatorNode(SgNode *node)
+{
+    return node->IsDerivedFrom(SgManipulator::ClassID());
+}
+
+// A field's container lies in an object (its transform, its shape, a part
+// of that) this many levels down at most.
+constexpr int kMaxOwnerDepth = 64;
+
 } // namespace
 
 FieldEditing::FieldEditing(Workspace &workspace, Creation &creation) : m_workspace(workspace), m_creation(creation) {}
@@ -122,9 +134,20 @@ void FieldEditing::ForgetFields()
 void FieldEditing::ListenTo(SgDocument *document)
 {
     m_fieldEdited.Reset();
+    m_selectionChanged.Reset();
+    m_sceneChanged.Reset();
+    m_toolFinished.Reset();
     m_editedFields.clear();
-    if (document)
-        m_fieldEdited = document->Subscribe(SgDocumentEventKind::kFieldEdited, &FieldEditing::OnFieldEdited, this);
+    if (!document)
+        return;
+    m_fieldEdited = document->Subscribe(SgDocumentEventKind::kFieldEdited, &FieldEditing::OnFieldEdited, this);
+    m_selectionChanged =
+        document->Subscribe(SgDocumentEventKind::kSelectionChanged, &FieldEditing::OnSelectionChanged, this);
+    m_sceneChanged = document->Subscribe(SgDocumentEventKind::kSceneChanged, &FieldEditing::OnSceneChanged, this);
+    // A creation dropped (or ended) leaves numbers of an object that is not
+    // selected, or not there at all.
+    m_toolFinished = document->Subscribe(SgDocumentEventKind::kToolFinished, &FieldEditing::OnSelectionChanged, this);
+    FollowSelection();
 }
 
 SgVectorFieldModel *FieldEditing::CreateEditor(int count, const char *const *names)
@@ -135,6 +158,8 @@ SgVectorFieldModel *FieldEditing::CreateEditor(int count, const char *const *nam
     m_rowNames.clear();
     for (int i = 0; i < count; ++i)
         m_rowNames.emplace_back(names && names[i] ? names[i] : "");
+    // What is selected already shows; with nothing, the editor takes nothing.
+    FollowSelection();
     return m_editor.get();
 }
 
@@ -159,6 +184,101 @@ void FieldEditing::OnFieldEdited(const SgDocumentEvent &event, void *context)
     self->m_worldPoint = edit->mode == 0 && edit->values;
 }
 
+void FieldEditing::OnSelectionChanged(const SgDocumentEvent &, void *context)
+{
+    static_cast<FieldEditing *>(context)->FollowSelection();
+}
+
+void FieldEditing::OnSceneChanged(const SgDocumentEvent &event, void *context)
+{
+    auto *self = static_cast<FieldEditing *>(context);
+    if (!self->m_editor || self->m_taking)
+        return;
+    // A scene read or emptied whole; or the node under edit changed by
+    // someone else (a script, a dialog): the numbers shown are stale.
+    const bool edited = !self->m_editedFields.empty() &&
+                        static_cast<SgFieldMngr *>(event.node) == self->m_editedFields.front().container.get();
+    if (!event.node || edited)
+        self->FollowSelection();
+}
+
+void FieldEditing::FollowSelection()
+{
+    if (!m_editor || m_taking)
+        return;
+    const bool ofSelection = EditsTheSelection();
+    if (!ofSelection)
+        m_editedFields.clear();
+    if (ReportSelectionAgain())
+        return;
+    // Numbers of the selection that no manipulator reports (a shape's
+    // parameters) stay as they are.
+    if (!ofSelection)
+        ShowNothing();
+}
+
+bool FieldEditing::EditsTheSelection() const
+{
+    SgDocument *document = m_workspace.GetDocument();
+    SgSelectionHandler *selection = document ? document->GetSelectionHandler() : nullptr;
+    if (!selection || m_editedFields.empty())
+        return false;
+    auto *node = dynamic_cast<SgNode *>(m_editedFields.front().container.get());
+    const SgObject *standIn = selection->GetStandIn();
+    // The object the field belongs to is the first one above it.
+    for (int depth = 0; node && depth < kMaxOwnerDepth; ++depth) {
+        if (const SgObject *object = AsSgObject(node))
+            return object == standIn || object->isSelected();
+        node = node->GetFirstFather();
+    }
+    return false;
+}
+
+bool FieldEditing::ReportSelectionAgain()
+{
+    SgDocument *document = m_workspace.GetDocument();
+    SgSelectionHandler *selection = document ? document->GetSelectionHandler() : nullptr;
+    if (!selection || selection->GetSelCount() == 0)
+        return false;
+    // A large selection is edited through its stand-in; a smaller one shows
+    // the numbers of the object selected last, as its manipulator did when
+    // it came.
+    SgObject *object = selection->GetStandIn();
+    if (!object) {
+        SgPathList &paths = selection->GetPathList();
+        for (POSITION at = paths.GetFirst(); at;) {
+            SgPath path = paths.GetNext(at);
+            if (SgObject *selected = AsSgObject(path.GetObject(true)))
+                object = selected;
+        }
+    }
+    auto *manipulator = object ? static_cast<SgManipulator *>(object->FindFirstNodeCond(&IsManipulatorNode)) : nullptr;
+    auto *tool = manipulator ? dynamic_cast<SgTransformTool *>(manipulator->GetTool()) : nullptr;
+    if (!tool)
+        return false;
+    tool->ReportEditedValue();
+    return !m_editedFields.empty();
+}
+
+std::vector<double> FieldEditing::EditorRows() const
+{
+    std::vector<double> rows(static_cast<size_t>(m_editor->GetRowCount()), 0.0);
+    m_editor->GetVector(rows.data());
+    return rows;
+}
+
+void FieldEditing::ShowNothing()
+{
+    m_editedFields.clear();
+    m_shown.clear();
+    m_rowsShown.clear();
+    m_worldPoint = false;
+    if (!m_editor->IsEnabled())
+        return;
+    m_editor->ShowNothing();
+    m_changed.Notify();
+}
+
 void FieldEditing::ShowFields(const double *values, int count, int position, int fieldCount, SgField *const *fields,
                               int index, bool absolute)
 {
@@ -178,7 +298,9 @@ void FieldEditing::ShowFields(const double *values, int count, int position, int
         count = static_cast<int>(numbers.size());
     }
     editor->SetVector(numbers.data(), count, position);
+    editor->SetEnabled(true);
     m_shown = numbers;
+    m_rowsShown = EditorRows();
     m_worldPoint = false;
     m_editedFields.clear();
     // One number per field: each row is named by its field ("Height" while
@@ -210,10 +332,22 @@ void FieldEditing::TakeNumbers()
     editor->GetVector(numbers.data());
     auto number = [&numbers](int at) { return at >= 0 && at < static_cast<int>(numbers.size()) ? numbers[at] : 0.0; };
 
+    // Enter on numbers as they stand changes nothing, and records no step.
+    if (numbers == m_rowsShown) {
+        m_changed.Notify();
+        return;
+    }
     const EditedField &first = m_editedFields.front();
     SgFieldMngr *container = first.container.get();
     const bool transform = container && container->IsDerivedFrom(SgTransform::ClassID());
     SgDocument *document = m_workspace.GetDocument();
+    // Until the step is closed: what it changes is the editor's own doing.
+    struct Taking {
+        bool &flag;
+        bool was;
+        explicit Taking(bool &f) : flag(f), was(f) { flag = true; }
+        ~Taking() { flag = was; }
+    } taking(m_taking);
     {
         SgKeyPoint keyPoint(document);
         if (transform) {
@@ -274,6 +408,8 @@ void FieldEditing::TakeNumbers()
             }
         }
     }
+    // What the rows hold now stands as shown: taking them again is no change.
+    m_rowsShown = EditorRows();
     // Sub-objects under edit follow their moved gizmo.
     SgSelectionHandler *selection = document ? document->GetSelectionHandler() : nullptr;
     if (selection && selection->m_bSubObject) {

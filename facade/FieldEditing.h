@@ -4,6 +4,11 @@
 // and written back when the user changes them, as new values or as offsets
 // to the current ones. It owns the editor's numbers and the fields under
 // edit; a host's view shows the numbers and hears when they change.
+//
+// The numbers are always those of what is selected: when the selection
+// changes (a click, an undo or redo, a delete, a scene opened or emptied)
+// or a tool ends, the selection's manipulator tells its value again, and
+// with nothing to edit the editor shows no numbers and takes none.
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,6 +60,20 @@ public:
 
 private:
     static void OnFieldEdited(const SgDocumentEvent &event, void *self);
+    static void OnSelectionChanged(const SgDocumentEvent &event, void *self);
+    static void OnSceneChanged(const SgDocumentEvent &event, void *self);
+    // After a change of what is selected: the selection's numbers, or none.
+    void FollowSelection();
+    // Whether the fields under edit belong to a selected object (or to the
+    // stand-in of a large selection).
+    bool EditsTheSelection() const;
+    // Asks the manipulator of the selection to report its value; false when
+    // it has none that reports.
+    bool ReportSelectionAgain();
+    // No fields under edit: the editor shows empty rows and takes nothing.
+    void ShowNothing();
+    // Every row's number as the editor holds it.
+    std::vector<double> EditorRows() const;
 
     // The field under edit: up to five fields with their value indices.
     struct EditedField {
@@ -76,8 +95,17 @@ private:
     // (where a tool in the object's own frame shows its pivot).
     std::vector<double> m_shown;
     bool m_worldPoint = false;
+    // Every row as last shown or taken: the same numbers taken again are
+    // no change.
+    std::vector<double> m_rowsShown;
+    // Set while the editor's numbers are written: the scene changes that
+    // makes are the editor's own.
+    bool m_taking = false;
     HostListeners<void()> m_changed;
     SgDocumentSubscription m_fieldEdited;
+    SgDocumentSubscription m_selectionChanged;
+    SgDocumentSubscription m_sceneChanged;
+    SgDocumentSubscription m_toolFinished;
 };
 
 } // namespace drevon
