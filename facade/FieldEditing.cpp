@@ -1,6 +1,5 @@
 // The field-editing family: the numbers a tool changes, shown as it changes
-// them, and the user's numbers written back into the fields (as new values,
-// or as offsets to the current ones).
+// them, and the user's numbers written back into the fields as their values.
 #include <strings.h>
 
 #include <algorithm>
@@ -177,10 +176,9 @@ void FieldEditing::OnFieldEdited(const SgDocumentEvent &event, void *context)
     const SgFieldEdit *edit = event.edit;
     if (!edit || !self->m_editor)
         return;
-    // A tool in the world frame (mode 200) edits with new values; the
-    // others edit in their own frames, by offsets.
-    self->ShowFields(edit->values, edit->valueCount, 0, edit->fieldCount, edit->fields, edit->index,
-                     edit->mode == 200);
+    // The numbers are the field's values; a tool in the object's own frame
+    // (mode 0) shows where the pivot stands in the world instead.
+    self->ShowFields(edit->values, edit->valueCount, 0, edit->fieldCount, edit->fields, edit->index);
     self->m_worldPoint = edit->mode == 0 && edit->values;
 }
 
@@ -280,7 +278,7 @@ void FieldEditing::ShowNothing()
 }
 
 void FieldEditing::ShowFields(const double *values, int count, int position, int fieldCount, SgField *const *fields,
-                              int index, bool absolute)
+                              int index)
 {
     SgVectorFieldModel *editor = m_editor.get();
     if (!editor || count < 0 || position < 0)
@@ -319,7 +317,6 @@ void FieldEditing::ShowFields(const double *values, int count, int position, int
         edited.index = index;
         m_editedFields.push_back(edited);
     }
-    m_absolute = absolute;
     m_changed.Notify();
 }
 
@@ -359,9 +356,10 @@ void FieldEditing::TakeNumbers()
             const bool onStandIn = standIn && standIn->GetTransform(true) == node;
             using Change = SgSelectionHandler::CarriedChange;
             if (IsRotationField(field)) {
+                // The strip shows the field's axis and angle, in whatever
+                // frame the tool turns: the angle typed is the angle.
                 auto *rotation = static_cast<SgFRotation *>(field);
-                const double angle = m_absolute ? number(3) : number(3) + rotation->Get(true).GetAngle();
-                const Rotation turned(Vec3(number(0), number(1), number(2)), angle);
+                const Rotation turned(Vec3(number(0), number(1), number(2)), number(3));
                 if (!(onStandIn && selection->ChangeStandIn(
                                        [&](SgTransform &own) { own.m_rotation.Set(turned); }, Change::kTurn)))
                     rotation->Set(turned);
@@ -385,15 +383,11 @@ void FieldEditing::TakeNumbers()
                     const Transform3 toObject = PathToWorld(document, node).Inverse();
                     place(vector->Get(true) + toObject.TransformVector(entered - shown));
                     m_shown.assign({entered.x, entered.y, entered.z});
-                } else if (m_absolute || translation) {
-                    // Shown as the field's own value, taken as one.
-                    place(entered);
                 } else {
-                    // An offset is given in the transform's own frame.
-                    const Vec3 moved = node->GetMatrix().TransformVector(entered);
-                    place(vector->Get(true) + moved);
-                    const double zero[3] = {0.0, 0.0, 0.0};
-                    editor->SetVector(zero, 3, m_position);
+                    // Shown as the field's own value, taken as one: an
+                    // offset carried through the object's turn would make
+                    // of a scale of 2 typed over 1 something else again.
+                    place(entered);
                 }
             }
         } else {

@@ -1,9 +1,9 @@
 #pragma once
 // The field-editing commands of the facade: the numbers of the field a tool
 // edits, shown while it edits (tools report each step through the document)
-// and written back when the user changes them, as new values or as offsets
-// to the current ones. It owns the editor's numbers and the fields under
-// edit; a host's view shows the numbers and hears when they change.
+// and written back when the user changes them, as the values the fields
+// take. It owns the editor's numbers and the fields under edit; a host's
+// view shows the numbers and hears when they change.
 //
 // The numbers are always those of what is selected: when the selection
 // changes (a click, an undo or redo, a delete, a scene opened or emptied)
@@ -46,11 +46,10 @@ public:
     // Shows numbers from `first` on.
     void SetVector(const double *values, int count, int first);
     // Shows the fields' numbers (values null: read from the fields) from
-    // `position` on and records the fields as the ones under edit. With
-    // `absolute` the editor's numbers are new values, else offsets.
-    void ShowFields(const double *values, int count, int position, int fieldCount, SgField *const *fields, int index,
-                    bool absolute);
-    // Writes the editor's numbers into the fields under edit: one undo step.
+    // `position` on and records the fields as the ones under edit.
+    void ShowFields(const double *values, int count, int position, int fieldCount, SgField *const *fields, int index);
+    // Writes the editor's numbers into the fields under edit, each the value
+    // its field takes: one undo step.
     void TakeNumbers();
 
     [[nodiscard]] HostSubscription SubscribeChanged(std::function<void()> listener)
@@ -90,7 +89,6 @@ private:
     std::vector<std::string> m_rowNames;
     std::vector<EditedField> m_editedFields;
     int m_position = 0;
-    bool m_absolute = false;
     // The numbers as last shown, and whether they were a point in the world
     // (where a tool in the object's own frame shows its pivot).
     std::vector<double> m_shown;

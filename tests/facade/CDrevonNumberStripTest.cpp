@@ -3,6 +3,7 @@
 // selection's numbers or nothing, and a number typed is taken as the value
 // it names, every digit of the others kept.
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "facade/CommandRecord.h"
+#include "facade/Creation.h"
 #include "facade/FieldEditing.h"
 #include "facade/SceneFiles.h"
 #include "facade/SelectionEditing.h"
@@ -193,6 +195,50 @@ TEST_F(NumberStripTest, ANumberTypedKeepsEveryDigitOfTheOthers)
     EXPECT_EQ(Place("box"), Vec3(start.x, start.y, 1.0));
     Type(0, "-2.718281828459");
     EXPECT_EQ(Place("box"), Vec3(-2.718281828459, start.y, 1.0));
+}
+
+} // namespace
+
+namespace {
+
+// Whatever manipulator shows them, the strip's numbers are the field's
+// values, and a number typed is the value the field takes: the box turned
+// by 30 degrees, Angle = 45 turns it to 45, not to 30 + 45; its scale of 1,
+// X = 2 makes it 2, not 1 plus 2 carried through its turn.
+TEST_F(NumberStripTest, ANumberTypedForATurnOrAScaleIsTheValueItTakes)
+{
+    using drevon::Creation;
+    struct Case {
+        const char *what;
+        Creation::Manipulator manipulator;
+        const char *shown;
+        int row;
+        const char *typed;
+        std::function<void(SgTransform &)> check;
+    };
+    const Case cases[] = {
+        {"trackball", Creation::kTrackball, "0.000 1.000 0.000 30.000", 3, "45",
+         [](SgTransform &t) {
+             EXPECT_NEAR(t.m_rotation.Get(true).GetAngle(), std::numbers::pi / 4, 1e-12);
+             EXPECT_NEAR(t.m_rotation.Get(true).GetAxis().y, 1.0, 1e-12);
+         }},
+        {"scale", Creation::kScale, "1.000 1.000 1.000", 0, "2",
+         [](SgTransform &t) { EXPECT_EQ(t.m_scaleFactor.Get(true), Vec3(2, 1, 1)); }},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(m_facade->GetFiles().OpenFile(FENNIX_TEST_DATA "/sample_scene.kvrx", true),
+                  SgDocumentFiles::kReadDone);
+        m_facade->GetCreation().AddSelectionManip(c.manipulator);
+        Select("box");
+        EXPECT_EQ(Shown(), c.shown) << c.what;
+        Type(c.row, c.typed);
+        SCOPED_TRACE(c.what);
+        c.check(*Named("box")->GetTransform());
+        // The same number taken again changes nothing more.
+        const std::string text = Text();
+        Type(c.row, c.typed);
+        EXPECT_EQ(Text(), text) << c.what << ": the number taken a second time changed the scene";
+    }
 }
 
 } // namespace
