@@ -8,11 +8,11 @@ through the scripting channel before and after each step.
 
 Cases:
   undo-stale-offset   a box at x = -3 clicked, X = 2 typed, Ctrl+Z (the box
-                      back at -3 and no longer selected): the strip looks as
-                      it did with nothing selected, and X = 5 typed then
+                      back at -3 and no longer selected): the strip shows no
+                      numbers and takes no typing, and X = 5 typed then
                       changes nothing; clicked again, X = 5 puts the box at 5.
-  delete-empties      a box clicked, then Delete: the strip looks as it did
-                      with nothing selected.
+  delete-empties      a box clicked, then Delete: the strip shows no numbers
+                      and takes no typing.
   many-digits         a box at (-3.14159265, 0.27182818, 0): Z = 1 typed
                       moves it to (-3.14159265, 0.27182818, 1); Enter on X as
                       it stands changes nothing.
@@ -107,12 +107,23 @@ class Strip:
                     return edits
         return None
 
-    def look(self, image=None):
-        """The pixels of the three edits (a picture taken now, or `image`)."""
-        image = image or self.s.screen.shot()
+    def look(self):
+        """(dark, white): how many pixels of the three edits are dark (the
+        digits of numbers shown) and how many white (an edit that takes
+        typing); an empty, greyed strip has neither."""
+        image = self.s.screen.shot()
         x0, y0 = self.window[0], self.window[1]
-        return [image.pixel(x0 + x + dx, y0 + y + dy)[:3] for x, y, w, h in self.edits
-                for dy in range(0, h, 2) for dx in range(0, w, 2)]
+        pixels = [image.pixel(x0 + x + dx, y0 + y + dy)[:3] for x, y, w, h in self.edits
+                  for dy in range(2, h - 2) for dx in range(2, w - 2)]
+        return sum(1 for p in pixels if max(p) < 110), sum(1 for p in pixels if is_white(p))
+
+    def shows_numbers(self):
+        dark, white = self.look()
+        return dark > 20 and white > 100
+
+    def shows_nothing(self):
+        dark, white = self.look()
+        return dark <= 2 and white <= 20
 
     def type(self, row, text):
         """A click into the row's edit, its text replaced by `text` (None:
@@ -127,11 +138,6 @@ class Strip:
         self.s.screen.run("xdotool", "key", "Return")
 
 
-def same_look(a, b):
-    """Two pictures of the edits agree but for a few pixels (a cursor)."""
-    return sum(1 for p, q in zip(a, b) if max(abs(p[i] - q[i]) for i in range(3)) > 40) <= len(a) // 200 + 2
-
-
 def click_box(s):
     window = s.screen.geometry(s.id)
     cx, cy = yellow_centre(s.screen, window)
@@ -139,33 +145,30 @@ def click_box(s):
 
 
 def select_box(s):
-    """A click on the box: the strip, and how it looked before the click,
-    with nothing selected."""
-    unselected = s.screen.shot()
+    """A click on the box: the strip, once it shows the box's numbers."""
     click_box(s)
     strip = Strip(s)
-    nothing = strip.look(unselected)
-    if same_look(strip.look(), nothing):
-        fail("the strip looks the same with the box selected as with nothing selected")
-    return strip, nothing
+    until(strip.shows_numbers, "the strip to show the box's numbers")
+    return strip
 
 
 def case_undo_stale_offset(fennix, data, work):
     s = Session(fennix, scene_file(work, "undo_stale.kvrx", [("box", "-3,0,0")]))
     try:
-        strip, nothing = select_box(s)
+        strip = select_box(s)
         strip.type(0, "2")
         until(lambda: translation_text(s.text(), "box") == "2,0,0", "X = 2 to move the box")
         s.key("ctrl+z")
         undone = until(lambda: (lambda t: t if translation_text(t, "box") == "-3,0,0" else None)(s.text()),
                        "Ctrl+Z to put the box back")
-        if not wait_until(lambda: same_look(strip.look(), nothing), 20):
-            fail("after Ctrl+Z nothing is selected, but the strip does not look as with nothing selected")
+        if not wait_until(strip.shows_nothing, 20):
+            fail("after Ctrl+Z nothing is selected, but the strip still shows numbers to edit (%d dark, %d white "
+                 "pixels)" % strip.look())
         strip.type(0, "5")
         # The click that selects the box again comes after the keys: once
         # the strip shows its numbers, the keys have been handled.
         click_box(s)
-        until(lambda: not same_look(strip.look(), nothing), "the strip to show the box's numbers again")
+        until(strip.shows_numbers, "the strip to show the box's numbers again")
         after = s.text()
         if after != undone:
             fail("X = 5 typed with nothing selected changed the scene: the box is at (%s)"
@@ -181,11 +184,12 @@ def case_undo_stale_offset(fennix, data, work):
 def case_delete_empties(fennix, data, work):
     s = Session(fennix, scene_file(work, "delete_empties.kvrx", [("box", "1,0,0")]))
     try:
-        strip, nothing = select_box(s)
+        strip = select_box(s)
         s.key("Delete")
         until(lambda: 'NodeName\t"box"' not in s.text(), "Delete to remove the box")
-        if not wait_until(lambda: same_look(strip.look(), nothing), 20):
-            fail("after Delete the strip does not look as with nothing selected (it keeps the box's numbers)")
+        if not wait_until(strip.shows_nothing, 20):
+            fail("after Delete the strip still shows numbers to edit (%d dark, %d white pixels): the deleted box's"
+                 % strip.look())
         return "after Delete the strip showed nothing, as before the click"
     finally:
         s.close()

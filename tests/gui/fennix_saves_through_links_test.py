@@ -23,12 +23,12 @@ Cases:
 """
 import os
 import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fennix_window_test import Screen, canvas_box, fail, settle, start_xvfb  # noqa: E402
+from fennix_window_test import fail  # noqa: E402
 from fennix_keeps_work_test import Session, run_case, until  # noqa: E402
+from fennix_window_faults_test import Window  # noqa: E402
 
 
 def fresh_folder(work, name):
@@ -141,31 +141,6 @@ def case_ctrl_s_read_only_link(fennix, data, work):
         os.chmod(target, 0o644)
 
 
-def close_with_ctrl_q(fennix, scene, out):
-    server, display = start_xvfb()
-    screen = Screen(display)
-    env = dict(screen.env, LIBGL_ALWAYS_SOFTWARE="1", GDK_BACKEND="x11", NO_AT_BRIDGE="1")
-    program = subprocess.Popen([fennix, scene, "--save-on-close", out], env=env, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE)
-    try:
-        window = screen.drawn_window(os.path.basename(scene), program)
-        settle(screen, canvas_box(screen.geometry(window)))
-        screen.type_keys(window, "ctrl+q")
-        try:
-            program.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            fail("--save-on-close %s: Ctrl+Q did not end the program" % out)
-        if program.returncode != 0:
-            fail("--save-on-close %s: status %d: %s" % (out, program.returncode,
-                                                         program.stderr.read().decode(errors="replace")[-300:]))
-    finally:
-        if program.poll() is None:
-            program.kill()
-            program.wait()
-        server.kill()
-        server.wait()
-
-
 def case_save_on_close_links(fennix, data, work):
     folder = fresh_folder(work, "save_on_close")
     os.makedirs(os.path.join(folder, "real"))
@@ -183,7 +158,12 @@ def case_save_on_close_links(fennix, data, work):
                 os.symlink(os.path.relpath(target, folder), out)
             else:
                 os.link(target, out)
-            close_with_ctrl_q(fennix, scene, out)
+            w = Window(fennix, scene, "--save-on-close", out)
+            try:
+                w.key("ctrl+q")
+                w.wait_exit(30)
+            finally:
+                w.close()
             if not right(read(target)):
                 fail("--save-on-close through a %s (%s) left %s with %r" % (shape, extension, target, read(target)[:40]))
             if shape == "symlink" and not os.path.islink(out):
