@@ -129,7 +129,11 @@ void DrawScene(GLenum, void *data)
 
 void DrawObject(void *data)
 {
-    Traverse(*static_cast<Frame *>(data));
+    auto *frame = static_cast<Frame *>(data);
+    const bool saved = frame->render->IsCacheDisabled();
+    frame->render->SetCacheDisabled(true);
+    Traverse(*frame);
+    frame->render->SetCacheDisabled(saved);
 }
 
 // Held in the drawn root's caches: any change below the root clears it, and

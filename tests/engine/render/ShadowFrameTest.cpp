@@ -353,6 +353,26 @@ TEST_F(ShadowFrameTest, SilhouettesAreKeptWhileTheSceneIsUnchanged)
     EXPECT_EQ(frame(), 0);
 }
 
+// Shadows switched on after plain frames of a large mesh: the capture draws
+// the scene into feedback, where the display lists the plain frames compiled
+// are not called (the GL crashed replaying such a list there); the mesh's
+// shadow falls as in a first frame with shadows.
+TEST_F(ShadowFrameTest, ShadowsAfterPlainFramesOfALargeMeshCaptureIt)
+{
+    auto *sphere = new SgSphere;
+    sphere->m_radius.Set(1.5);
+    sphere->m_segments.Set(200);
+    m_scene->AddChild(sphere);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Render());
+    SgDiagCapture capture;
+    SgGLRenderAction action(&m_viewport);
+    ASSERT_TRUE(action.RenderShadowed(m_view.get())) << capture.GetText();
+    EXPECT_EQ(m_viewport.GetShadowCache().LastCaptureCount(), 2);
+    EXPECT_LT(Brightness(At(51, 15)) + 60, Brightness(At(13, 51)))
+        << "shadowed " << Text(At(51, 15)) << ", lit " << Text(At(13, 51));
+}
+
 // The pass that adds the further light compiles display lists of its own
 // (the ordinary ones turn blending off for opaque materials): while they are
 // made and replayed the picture stays the one drawn without lists, and a
