@@ -208,7 +208,7 @@ const char *operand_defect(const GmGeom &g)
 std::string coordinate_problem(double value)
 {
     if (!std::isfinite(value))
-        return "not finite (" + FormatNumber(value) + ")";
+        return "is not finite (" + FormatNumber(value) + ")";
     if (std::abs(value) > std::numeric_limits<float>::max())
         return "no float holds (" + FormatNumber(value) + ")";
     return std::string();

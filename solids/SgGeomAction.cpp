@@ -543,7 +543,7 @@ void SgGeomAction::EvaluateOperands(SgNode *node)
             // a result drawn without it.
             const std::string misplaced = coordinate_problem(*s);
             if (!misplaced.empty())
-                throw GmOperationFailed(OperandTitle(c, operand) + " has a coordinate that is " + misplaced);
+                throw GmOperationFailed(OperandTitle(c, operand) + " has a coordinate that " + misplaced);
             if (const char *defect = operand_defect(*s)) {
                 const bool emptying = combined.AddVoid();
                 voids.push_back({OperandTitle(c, operand), defect});
