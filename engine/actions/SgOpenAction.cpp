@@ -24,6 +24,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgSwitch.h"
 #include "engine/core/SgTField.h"
+#include "utilities/math/NumberText.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
 #include "engine/core/SgShape.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
@@ -980,8 +981,10 @@ void SgOpenAction::ReadFieldValue(Vrml1InStream &stream, SgFieldMngr *container,
                                           static_cast<SgNode *>(container)->IsGeometricShape())))
         size = nullptr;
     const double sizeBefore = size ? size->Get(true) : 0.0;
+    const long long valueLine = stream.GetLine();
     bool ok = false;
     SgSceneText::BadElementScope badElements;
+    NonFiniteNumberScope nonFinite;
     try {
         ok = Vrml1Format::ReadFieldValue(in, field, true);
     } catch (const SgError &) {
@@ -995,6 +998,14 @@ void SgOpenAction::ReadFieldValue(Vrml1InStream &stream, SgFieldMngr *container,
                       "Warning");
         return;
     }
+    // Kept as read: the writer gives such values these words, and a file
+    // read and saved holds what it held; but nothing is drawn or exported
+    // from them, and the user is told where they stand.
+    if (ok && nonFinite.GetCount() > 0)
+        stream.ReportAtLine(std::string("The field ") + fieldName + " of " + container->GetClassName() +
+                                " holds a number that is not finite (" + FormatNumber(nonFinite.GetFirst()) +
+                                "); it is kept as read",
+                            "Warning", valueLine, false);
     if (ok && badElements.GetCount() > 0)
         stream.Report(std::string("Bad value ") + Vrml1InStream::Echo(badElements.GetFirst()) + " in the field " +
                           fieldName + " of " + container->GetClassName() + ": " +
