@@ -166,8 +166,11 @@ bool SetNumber(SgField *field, int value)
 }
 
 // Classes a file may name but never create: they act on the user's input
-// and belong to the viewers, not to the scene.
-const char *const kRefusedClasses[] = {"SgEventHandler", "SgTool", "SgManipulator", "SgViewer"};
+// and belong to the viewers, not to the scene; or they are the editor's
+// machinery that the writer leaves out (a coordinate cross, a gizmo's
+// handles), so that what a file put inside them would be lost on a save.
+const char *const kRefusedClasses[] = {"SgEventHandler", "SgTool", "SgManipulator", "SgViewer", "SgAxis",
+                                       "SgGizmoGroup"};
 
 // The particle effect this system writes as "Rotation", the keyword of the
 // standard's rotation too.
@@ -396,7 +399,9 @@ SgFieldMngr *SgOpenAction::CreateFromWord(Vrml1InStream &stream, std::string wor
     if (!classId)
         return ReadUnknownKeyword(stream, keyword, nested, parametric);
     if (IsRefusedClass(classId)) {
-        stream.Report("A " + Vrml1InStream::Echo(keyword) + " is no scene node and is not read from a file (the block is skipped)",
+        const bool vowel = std::strchr("AEIOUaeiou", keyword[0]) != nullptr;
+        stream.Report(std::string(vowel ? "An " : "A ") + Vrml1InStream::Echo(keyword) +
+                          " is no scene node and is not read from a file (the block is skipped)",
                       "Warning");
         if (!stream.SkipBracketed())
             stream.Fail("The file ends inside the " + Vrml1InStream::Echo(keyword) + " block");

@@ -1018,6 +1018,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"BadNumber", " Material { shininess abc }", "Bad value", 3},
         FaultCase{"BadArrayElement", " Coordinate3 { point [ 1 2 3, x y z ] }", "Bad value", 3},
         FaultCase{"ToolIsRefused", " ReaderTestTool { }", "cannot be made", 3},
+        // The editor's machinery, which the writer never writes: the shapes
+        // inside would be read and then lost on the next save without a word.
+        FaultCase{"AxisIsNoSceneNode", " Axis { Cube { } }", "is no scene node", 3},
+        FaultCase{"GizmoGroupIsNoSceneNode", " GizmoGroup {\n Sphere { } }", "is no scene node", 3},
         FaultCase{"ParametricBlockWithAnUnknownWord",
                   " ParametricModel { Object { } PMParamList { } Bogus }", "Unknown word Bogus", 3},
         // A node held by a node inside it would never be freed: the
