@@ -11,6 +11,7 @@
 
 #include "engine/render/RtsOutline.h"
 #include "platform/SgDiagnostics.h"
+#include "platform/gl/GLContext.h"
 #include "utilities/math/Vec3.h"
 
 namespace {
@@ -23,12 +24,69 @@ size_t g_maxFeedback = kMaxFeedback;
 // The half angle a capture is clamped to (164 degrees of view).
 constexpr double kMaxHalfAngle = 82.0 * M_PI / 180.0;
 
+std::uint64_t CurrentContextSerial()
+{
+    const GLContext *current = GLContext::GetCurrent();
+    return current ? current->GetSerial() : 0;
+}
+
+// A texture of the context it was made in, let go there; one of another
+// context (a print's, say) is left to that context, which frees it with
+// itself.
+class ContextTexture {
+public:
+    ContextTexture() = default;
+    ContextTexture(ContextTexture &&other) noexcept { *this = std::move(other); }
+    ContextTexture &operator=(ContextTexture &&other) noexcept
+    {
+        if (this != &other) {
+            Release();
+            std::swap(m_name, other.m_name);
+            std::swap(m_context, other.m_context);
+        }
+        return *this;
+    }
+    ~ContextTexture() { Release(); }
+
+    bool InCurrentContext() const { return m_name != 0 && m_context == CurrentContextSerial(); }
+    // A new texture of the current context, bound.
+    void Make()
+    {
+        Release();
+        glGenTextures(1, &m_name);
+        m_context = CurrentContextSerial();
+        glBindTexture(GL_TEXTURE_2D, m_name);
+    }
+    GLuint Name() const { return m_name; }
+
+private:
+    void Release()
+    {
+        if (m_name != 0 && m_context == CurrentContextSerial())
+            glDeleteTextures(1, &m_name);
+        m_name = 0;
+        m_context = 0;
+    }
+
+    GLuint m_name = 0;
+    std::uint64_t m_context = 0;
+};
+
+// The volume of one silhouette as vertex arrays: the corners where it
+// begins, then the same corners where it ends.
+struct VolumeArrays {
+    std::vector<GLfloat> points;
+    std::vector<GLuint> quads;
+    std::vector<GLuint> endCap;
+};
+
 // What a capture keeps of a caster's outline: a closed volume from where
 // the outline's rays leave the caster's sphere to where they end. The
 // corners are the points where the rays begin; each side is a pair of
 // corners (the outline's covered side on the left as the light sees it)
 // and the cap triangles are counter-clockwise as the light sees them, so
-// every face of the volume turns outwards.
+// every face of the volume turns outwards. An outline that gave way to a
+// raster keeps the raster instead, which is projected from the light.
 struct Silhouette {
     std::vector<GLfloat> corners;   // x, y, z per corner
     std::vector<GLuint> sides;      // corner pairs
@@ -45,8 +103,19 @@ struct Silhouette {
     Vec3 axis;
     double startDistance = 0;
     double endDistance = 0;
+    // The raster (0 or 255 a pixel, RtsOutline::Raster's rows), the
+    // window's directions across and up, and the tangent of its half angle.
+    std::vector<GLubyte> coverage;
+    Vec3 sideways;
+    Vec3 upwards;
+    double spread = 0;
+    ContextTexture texture;
+    // The volume's arrays, kept while its end stays where they were made.
+    VolumeArrays volume;
+    double volumeEnd = -1;
 
-    bool IsEmpty() const { return sides.empty(); }
+    bool IsProjected() const { return !coverage.empty(); }
+    bool IsEmpty() const { return sides.empty() && coverage.empty(); }
 };
 
 } // namespace
@@ -69,6 +138,8 @@ struct RtsScene {
     int captures = 0;
     // A callback's pass over the scene stopped: the frame ends there.
     bool aborted = false;
+    // Draws every surface that may lie in a volume (rtsSetSceneReceivers).
+    void (*drawReceivers)(void *) = nullptr;
     // Every surface that receives shadows lies in this box (rtsSetSceneReach).
     bool hasReach = false;
     Vec3 reachMin;
@@ -291,6 +362,15 @@ bool Capture(RtsScene &scene, RtsLight &light, RtsObject &object, Silhouette &ou
     out.axis = axis;
     out.startDistance = startDistance;
     out.endDistance = std::max(startDistance * 50.0, startDistance + 1000.0);
+    if (outline.IsTraced()) {
+        out.coverage = outline.TakeRaster();
+        for (GLubyte &pixel : out.coverage)
+            pixel = pixel ? 255 : 0;
+        out.sideways = sideways;
+        out.upwards = upwards;
+        out.spread = spread;
+        return true;
+    }
     const std::vector<RtsOutline::Corner> &corners = outline.Corners();
     out.corners.reserve(3 * corners.size());
     for (const RtsOutline::Corner &c : corners) {
@@ -331,17 +411,15 @@ double EndAlong(const RtsScene &scene, const Silhouette &silhouette)
     return std::max(farthest * 1.01 + 0.01, silhouette.startDistance * 1.01);
 }
 
-// The volume of one silhouette as vertex arrays: the corners where it
-// begins, then the same corners where it ends.
-struct VolumeArrays {
-    std::vector<GLfloat> points;
-    std::vector<GLuint> quads;
-    std::vector<GLuint> endCap;
-};
-
-void BuildVolume(const RtsScene &scene, const Silhouette &silhouette, VolumeArrays &volume)
+// The silhouette's volume arrays for the scene's reach: made again only
+// when the end moved.
+void BuildVolume(const RtsScene &scene, Silhouette &silhouette)
 {
     const double along = EndAlong(scene, silhouette);
+    if (along == silhouette.volumeEnd)
+        return;
+    silhouette.volumeEnd = along;
+    VolumeArrays &volume = silhouette.volume;
     const double scale = along / silhouette.startDistance;
     const size_t count = silhouette.corners.size() / 3;
     const GLuint offset = GLuint(count);
@@ -373,8 +451,9 @@ void BuildVolume(const RtsScene &scene, const Silhouette &silhouette, VolumeArra
                                                    silhouette.cap[t] + offset});
 }
 
-void DrawVolume(const Silhouette &silhouette, const VolumeArrays &volume)
+void DrawVolume(const Silhouette &silhouette)
 {
+    const VolumeArrays &volume = silhouette.volume;
     glVertexPointer(3, GL_FLOAT, 0, volume.points.data());
     glDrawElements(GL_QUADS, GLsizei(volume.quads.size()), GL_UNSIGNED_INT, volume.quads.data());
     glDrawElements(GL_TRIANGLES, GLsizei(silhouette.cap.size()), GL_UNSIGNED_INT, silhouette.cap.data());
@@ -418,16 +497,138 @@ void ComputeBits(RtsScene &scene)
     }
 }
 
+// Draws what the light's shadows fall on: the receivers when the scene
+// names them, else the whole scene; false when the scene's pass stopped.
+bool DrawReceivers(RtsScene &scene, GLenum light)
+{
+    if (scene.drawReceivers) {
+        scene.drawReceivers(scene.data);
+        return true;
+    }
+    scene.drawScene(light, scene.data);
+    return !scene.aborted;
+}
+
+// A plane a x + b y + c z + d through the world, as GL takes it.
+struct PlaneOf {
+    GLdouble v[4];
+    PlaneOf(const Vec3 &normal, const Vec3 &through)
+        : v{normal.x, normal.y, normal.z, -Dot(normal, through)}
+    {
+    }
+};
+
+// Adds one in the stencil where a receiver seen lies inside a projected
+// silhouette's volume: between its start and end, on a ray from the light
+// through a covered pixel of its raster. The raster is looked up by texture
+// coordinates made from the receivers' places (s and t across and up the
+// window, q along the axis), and the pixels it leaves uncovered fail the
+// alpha test. Must be called with the eye's view as the modelview, as the
+// volumes are drawn.
+bool MarkProjected(RtsScene &scene, Silhouette &silhouette)
+{
+    const int size = RtsOutline::kTraceResolution;
+    if (silhouette.coverage.size() != size_t(size) * size)
+        return true;
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_TRANSFORM_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT |
+                 GL_POLYGON_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glActiveTexture(GL_TEXTURE0);
+    if (!silhouette.texture.InCurrentContext()) {
+        silhouette.texture.Make();
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        // Interpolated, the half-covered line runs smoothly between the
+        // pixels instead of along their steps; the border (uncovered) stands
+        // for all that lies beyond the window.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, size, size, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
+                     silhouette.coverage.data());
+    } else {
+        glBindTexture(GL_TEXTURE_2D, silhouette.texture.Name());
+    }
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    // A window place (x, y) of the capture is (1 + x / (along spread)) / 2
+    // across it: s / q and t / q of these planes.
+    const Vec3 &from = silhouette.from, &axis = silhouette.axis;
+    const double spread = silhouette.spread;
+    const PlaneOf sPlane(silhouette.sideways + axis * spread, from);
+    const PlaneOf tPlane(silhouette.upwards + axis * spread, from);
+    const PlaneOf qPlane(axis * (2 * spread), from);
+    const struct {
+        GLenum coordinate;
+        GLenum enable;
+        const PlaneOf &plane;
+    } gens[] = {{GL_S, GL_TEXTURE_GEN_S, sPlane}, {GL_T, GL_TEXTURE_GEN_T, tPlane}, {GL_Q, GL_TEXTURE_GEN_Q, qPlane}};
+    for (const auto &gen : gens) {
+        glTexGeni(gen.coordinate, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+        glTexGendv(gen.coordinate, GL_EYE_PLANE, gen.plane.v);
+        glEnable(gen.enable);
+    }
+    glDisable(GL_TEXTURE_GEN_R);
+    const PlaneOf start(axis, from + axis * silhouette.startDistance);
+    const PlaneOf end(axis * -1.0, from + axis * EndAlong(scene, silhouette));
+    glClipPlane(GL_CLIP_PLANE0, start.v);
+    glClipPlane(GL_CLIP_PLANE1, end.v);
+    glEnable(GL_CLIP_PLANE0);
+    glEnable(GL_CLIP_PLANE1);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.5f);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+    // The receivers seen are those the first pass left in the depth buffer;
+    // drawn a little nearer, they pass where they are seen whatever the
+    // rounding of a pass with other state.
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -2.0f);
+    glStencilFunc(GL_ALWAYS, 0, ~0u);
+    glStencilOp(GL_KEEP, GL_KEEP, scene.increment);
+    const bool drawn = DrawReceivers(scene, 0);
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopClientAttrib();
+    glPopAttrib();
+    return drawn;
+}
+
 // Counts in the stencil, for every pixel, how many of the light's casting
 // objects' volumes hold the surface seen there: each face of a volume in
 // front of the surface adds one where it faces the eye and takes one away
 // where it faces away. A volume's faces all turn outwards, so an eye
 // outside every volume finds the number of volumes around the surface,
 // never a negative one; the faces turned to the eye are counted first, so
-// that counts that cannot wrap do not stop at zero on the way. Returns
-// whether any volume was drawn.
-bool MarkVolumes(RtsScene &scene, RtsLight &light)
+// that counts that cannot wrap do not stop at zero on the way. A projected
+// silhouette adds its one by drawing the receivers (MarkProjected). Returns
+// whether any volume was drawn, and false in `going` when the scene's pass
+// stopped.
+bool MarkVolumes(RtsScene &scene, RtsLight &light, bool &going)
 {
+    bool drawn = false;
+    going = true;
+    glPushAttrib(GL_STENCIL_BUFFER_BIT);
+    glStencilMask(scene.counterBits);
+    for (size_t index = 0; index < light.objects.size() && going; ++index) {
+        Silhouette &silhouette = light.silhouettes[index];
+        if (light.objects[index]->state == 1 && silhouette.IsProjected()) {
+            going = MarkProjected(scene, silhouette);
+            ++scene.volumes;
+            drawn = true;
+        }
+    }
     glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT | GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glDisableClientState(GL_NORMAL_ARRAY);
@@ -445,26 +646,24 @@ bool MarkVolumes(RtsScene &scene, RtsLight &light)
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
     glStencilFunc(GL_ALWAYS, 0, ~0u);
-    glStencilMask(scene.counterBits);
-    bool drawn = false;
-    VolumeArrays volume;
-    for (size_t index = 0; index < light.objects.size(); ++index) {
+    for (size_t index = 0; index < light.objects.size() && going; ++index) {
         if (light.objects[index]->state != 1)
             continue;
-        const Silhouette &silhouette = light.silhouettes[index];
-        if (silhouette.IsEmpty())
+        Silhouette &silhouette = light.silhouettes[index];
+        if (silhouette.IsEmpty() || silhouette.IsProjected())
             continue;
-        BuildVolume(scene, silhouette, volume);
+        BuildVolume(scene, silhouette);
         glCullFace(GL_BACK);
         glStencilOp(GL_KEEP, GL_KEEP, scene.increment);
-        DrawVolume(silhouette, volume);
+        DrawVolume(silhouette);
         glCullFace(GL_FRONT);
         glStencilOp(GL_KEEP, GL_KEEP, scene.decrement);
-        DrawVolume(silhouette, volume);
+        DrawVolume(silhouette);
         ++scene.volumes;
         drawn = true;
     }
     glPopClientAttrib();
+    glPopAttrib();
     glPopAttrib();
     return drawn;
 }
@@ -628,6 +827,12 @@ void rtsSetSceneEye(RtsScene *scene, const float eye[3])
         std::copy(eye, eye + 3, scene->eye);
 }
 
+void rtsSetSceneReceivers(RtsScene *scene, void (*drawReceivers)(void *data))
+{
+    if (scene)
+        scene->drawReceivers = drawReceivers;
+}
+
 void rtsSetSceneReach(RtsScene *scene, const float boxMin[3], const float boxMax[3])
 {
     if (!scene)
@@ -715,6 +920,10 @@ bool rtsRenderScene(RtsScene *scene, bool shadows)
     // Another context may draw the scene next time (a print): its stencil
     // depth is read again.
     scene->computeBits = true;
+    // With receivers named, the scene is drawn once lit by every light, and
+    // the passes that follow draw only them; else the first pass has the
+    // first shadowed light alone, and each further one is added in a pass.
+    const bool receivers = scene->drawReceivers != nullptr;
     std::vector<RtsLight *> shadowed;
     for (RtsLight *light : scene->lights) {
         if (!light)
@@ -722,7 +931,7 @@ bool rtsRenderScene(RtsScene *scene, bool shadows)
         if (light->state == kRtsLightOff) {
             glDisable(light->glLight);
         } else if (light->state == kRtsLightShadowed && shadows && HasCasters(*light)) {
-            if (shadowed.empty())
+            if (shadowed.empty() || receivers)
                 glEnable(light->glLight);
             else
                 glDisable(light->glLight);
@@ -770,6 +979,8 @@ bool rtsRenderScene(RtsScene *scene, bool shadows)
     ComputeBits(*scene);
     if (scene->counterBits == 0) {
         // Without stencil bits the lit picture stands; the later lights join it.
+        if (receivers)
+            return true;
         for (size_t l = 1; l < shadowed.size(); ++l)
             glEnable(shadowed[l]->glLight);
         if (shadowed.size() > 1)
@@ -777,21 +988,31 @@ bool rtsRenderScene(RtsScene *scene, bool shadows)
         return true;
     }
 
+    glDepthMask(GL_FALSE);
+    if (receivers && shadowed.size() > 1) {
+        // The receivers again with the first light alone: the further
+        // lights come back where their volumes leave them.
+        for (size_t l = 1; l < shadowed.size(); ++l)
+            glDisable(shadowed[l]->glLight);
+        glDepthFunc(GL_EQUAL);
+        DrawReceivers(*scene, 0);
+        glDepthFunc(GL_LEQUAL);
+    }
+
     // The first light: the pixels inside its volumes are drawn again
     // without it.
     const unsigned counter = scene->counterBits;
     RtsLight &first = *shadowed[0];
     glEnable(GL_STENCIL_TEST);
-    glDepthMask(GL_FALSE);
     glStencilMask(~0u);
     glClear(GL_STENCIL_BUFFER_BIT);
     bool drawn = true;
-    if (MarkVolumes(*scene, first)) {
+    if (MarkVolumes(*scene, first, drawn) && drawn) {
         glDisable(first.glLight);
         glDepthFunc(GL_EQUAL);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
         glStencilFunc(GL_NOTEQUAL, 0, counter);
-        drawn = DrawScene(*scene, first.glLight);
+        drawn = DrawReceivers(*scene, first.glLight);
         glStencilMask(~0u);
         glClear(GL_STENCIL_BUFFER_BIT);
         glDepthFunc(GL_LEQUAL);
@@ -813,12 +1034,14 @@ bool rtsRenderScene(RtsScene *scene, bool shadows)
                     glDisable(other->glLight);
             glStencilMask(~0u);
             glClear(GL_STENCIL_BUFFER_BIT);
-            MarkVolumes(*scene, light);
+            MarkVolumes(*scene, light, drawn);
+            if (!drawn)
+                break;
             glEnable(light.glLight);
             glDepthFunc(GL_EQUAL);
             glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
             glStencilFunc(GL_EQUAL, 0, counter);
-            drawn = DrawScene(*scene, 0);
+            drawn = DrawReceivers(*scene, 0);
             glStencilMask(~0u);
             glClear(GL_STENCIL_BUFFER_BIT);
             glDepthFunc(GL_LEQUAL);

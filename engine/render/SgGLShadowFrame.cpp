@@ -115,15 +115,24 @@ void DrawBackdrop(const Backdrop &b)
     glPopAttrib();
 }
 
+// The backdrop, the only surface the scene's shadows fall on: the volumes
+// begin behind the sphere around the whole scene. Drawn in the eye's view
+// that the scene's pass set up and left (as the volumes are).
+void DrawReceivers(void *data)
+{
+    glMatrixMode(GL_MODELVIEW);
+    const GLfloat grey[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, grey);
+    DrawBackdrop(static_cast<Frame *>(data)->backdrop);
+}
+
 void DrawScene(GLenum, void *data)
 {
     auto *frame = static_cast<Frame *>(data);
     frame->viewport->UpdateModelProjViewMatrix();
     glMatrixMode(GL_MODELVIEW);
     PlaceLights();
-    const GLfloat grey[4] = {0.8f, 0.8f, 0.8f, 1.0f};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, grey);
-    DrawBackdrop(frame->backdrop);
+    DrawReceivers(data);
     Traverse(*frame);
 }
 
@@ -158,6 +167,7 @@ SgShadowCache::SgShadowCache()
     m_scene = rtsCreateScene(origin, ~0u, &DrawScene, nullptr);
     m_lights[0] = rtsCreateLight(GL_LIGHT0, kLight0Position, kLightRadius);
     m_lights[1] = rtsCreateLight(GL_LIGHT1, kLight1Position, kLightRadius);
+    rtsSetSceneReceivers(m_scene, &DrawReceivers);
     m_object = rtsCreateObject(origin, kDefaultObjectRadius, &DrawObject, nullptr, kFeedbackCapacity);
     bool linked = IsReady();
     for (RtsLight *light : m_lights)

@@ -70,6 +70,35 @@ void DrawSquare(void *data)
     glEnd();
 }
 
+// The same square as 400 small ones apart: an outline too long for a volume,
+// which is projected from the light as a raster instead.
+void DrawScatteredSquare(void *data)
+{
+    const float *c = static_cast<const float *>(data);
+    glBegin(GL_QUADS);
+    glNormal3f(0, 0, 1);
+    for (int i = 0; i < 400; ++i) {
+        const float x = c[0] - 1 + 0.1f * float(i % 20), y = c[1] - 1 + 0.1f * float(i / 20);
+        glVertex3f(x, y, 0);
+        glVertex3f(x + 0.09f, y, 0);
+        glVertex3f(x + 0.09f, y + 0.09f, 0);
+        glVertex3f(x, y + 0.09f, 0);
+    }
+    glEnd();
+}
+
+// The floor alone, as the scene's receivers; counts the scene's own draws.
+int g_sceneDraws = 0;
+void DrawFloorCounted(GLenum light, void *data)
+{
+    ++g_sceneDraws;
+    DrawFloor(light, data);
+}
+void DrawFloorAsReceiver(void *data)
+{
+    DrawFloor(0, data);
+}
+
 // A cleared frame with depth testing and the two shadow lights dimmed, so
 // that one light's share of a pixel can be told from both.
 void StartFrameWithTwoDimLights()
@@ -274,7 +303,10 @@ TEST_F(ShadowFrameTest, FurtherLightIsAddedOnceWhateverTheNumberOfObjects)
 
 // The volumes end just beyond the scene's reach: a floor inside the reach is
 // shadowed as with volumes that run far away, and one outside it (a reach
-// that wrongly leaves it out) gets no shadow, which shows where they end.
+// that wrongly leaves it out) gets no shadow, which shows where they end. So
+// does a caster projected as a raster, whether the receivers are named (the
+// scene is then drawn once, and only they again) or the whole scene takes
+// their place.
 TEST_F(ShadowFrameTest, VolumesEndJustBeyondTheReachOfTheScene)
 {
     const float centre[3] = {-5, -5, 0};
@@ -283,39 +315,63 @@ TEST_F(ShadowFrameTest, VolumesEndJustBeyondTheReachOfTheScene)
     const float position1[3] = {1, 0, 40};
     const float floorMin[3] = {-10, -10, -7.5f}, floorMax[3] = {10, 10, 1};
     const float aboveMin[3] = {-10, -10, -3}, aboveMax[3] = {10, 10, 1};
-    struct Case {
+    struct Reach {
         const char *what;
         const float *min;
         const float *max;
         bool shadowed;
-    } cases[] = {
+    } reaches[] = {
         {"no reach", nullptr, nullptr, true},
         {"a reach that holds the floor", floorMin, floorMax, true},
         {"a reach that ends above the floor", aboveMin, aboveMax, false},
     };
+    struct Caster {
+        const char *what;
+        void (*draw)(void *);
+        bool receivers;
+    } casters[] = {
+        {"a square", &DrawSquare, false},
+        {"a scatter of squares", &DrawScatteredSquare, false},
+        {"a scatter of squares over named receivers", &DrawScatteredSquare, true},
+        {"a square over named receivers", &DrawSquare, true},
+    };
     const int shadowPixel = int((-5.0 * 47.0 / 40.0 + 10.0) * kSize / 20.0);
-    for (const Case &c : cases) {
+    int openFloor = -1;
+    for (const Caster &caster : casters)
+    for (const Reach &c : reaches) {
+        const std::string what = std::string(caster.what) + ", " + c.what;
         SgDiagCapture capture;
         StartFrameWithTwoDimLights();
-        RtsScene *scene = rtsCreateScene(eye, ~0u, &DrawFloor, nullptr);
+        RtsScene *scene = rtsCreateScene(eye, ~0u, &DrawFloorCounted, nullptr);
         RtsLight *light0 = rtsCreateLight(GL_LIGHT0, position0, 500.0f);
         RtsLight *light1 = rtsCreateLight(GL_LIGHT1, position1, 500.0f);
-        RtsObject *object = rtsCreateObject(centre, 1.5f, &DrawSquare, const_cast<float *>(centre), 100);
+        RtsObject *object = rtsCreateObject(centre, 1.5f, caster.draw, const_cast<float *>(centre), 100);
         ASSERT_TRUE(rtsAddLightToScene(scene, light0) && rtsAddLightToScene(scene, light1));
         ASSERT_TRUE(rtsAddObjectToLight(light0, object) && rtsAddObjectToLight(light1, object));
         rtsSetSceneReach(scene, c.min, c.max);
+        if (caster.receivers)
+            rtsSetSceneReceivers(scene, &DrawFloorAsReceiver);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         const GLfloat p0[4] = {0, 0, 40, 1}, p1[4] = {1, 0, 40, 1};
         glLightfv(GL_LIGHT0, GL_POSITION, p0);
         glLightfv(GL_LIGHT1, GL_POSITION, p1);
-        EXPECT_TRUE(rtsRenderScene(scene, true)) << c.what << ": " << capture.GetText();
+        g_sceneDraws = 0;
+        EXPECT_TRUE(rtsRenderScene(scene, true)) << what << ": " << capture.GetText();
+        if (caster.receivers) {
+            EXPECT_EQ(g_sceneDraws, 1) << what << ": the passes after the first draw the receivers alone";
+        }
+        EXPECT_EQ(rtsVolumeCount(scene), 2) << what;
         const int open = Brightness(At(kSize / 2, kSize / 2));
         const int under = Brightness(At(shadowPixel, shadowPixel));
         if (c.shadowed)
-            EXPECT_LT(under + 100, open) << c.what;
+            EXPECT_LT(under + 100, open) << what;
         else
-            EXPECT_NEAR(under, open, 9) << c.what;
+            EXPECT_NEAR(under, open, 9) << what;
+        // Lit by both lights, the open floor is as bright whoever draws it.
+        if (openFloor < 0)
+            openFloor = open;
+        EXPECT_NEAR(open, openFloor, 9) << what;
         rtsFreeObject(object);
         rtsFreeLight(light0);
         rtsFreeLight(light1);
@@ -323,6 +379,28 @@ TEST_F(ShadowFrameTest, VolumesEndJustBeyondTheReachOfTheScene)
         for (GLenum light : {GL_LIGHT0, GL_LIGHT1})
             glDisable(light);
     }
+}
+
+// A steady shadow frame walks the scene no more often than a plain frame,
+// the measuring of its box and the finding of the eye's place: the shadows
+// fall on the backdrop alone, so the passes that take a light away or add
+// the other draw only the backdrop. (They drew the whole scene, twice more
+// than a plain frame.)
+TEST_F(ShadowFrameTest, ASteadyShadowFrameWalksTheSceneOnceMoreThanAPlainFrame)
+{
+    m_scene->AddChild(ColouredCube(Color(0.8f, 0.8f, 0.8f, 1)));
+    auto passes = [&](bool shadows) {
+        const uint64_t before = SgAction::OutermostApplyCount();
+        SgGLRenderAction action(&m_viewport);
+        EXPECT_TRUE(shadows ? action.RenderShadowed(m_view.get()) : Render(action));
+        return SgAction::OutermostApplyCount() - before;
+    };
+    passes(true);  // captures the silhouettes
+    const uint64_t plain = passes(false);
+    const uint64_t shadowed = passes(true);
+    EXPECT_EQ(m_viewport.GetShadowCache().LastCaptureCount(), 0);
+    EXPECT_LE(shadowed, plain + 2) << "passes of a plain frame: " << plain;
+    EXPECT_LT(Brightness(At(51, 15)) + 60, Brightness(At(13, 51))) << "the shadow is still drawn";
 }
 
 // The silhouettes of a scene that did not change are kept from frame to
