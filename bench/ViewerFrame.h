@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -59,15 +60,32 @@ struct ViewerFrame {
         return nullptr;
     }
 
-    // One frame, in milliseconds of wall time until GL finished it.
-    double Frame(bool shadows)
+    // What one frame took until GL finished it, in milliseconds: of wall
+    // time, and of the process's processor time (the GL's drawing threads
+    // included), which a machine others load leaves as it is.
+    struct Times {
+        double wall = 0;
+        double cpu = 0;
+    };
+    Times Measure(bool shadows)
     {
         context->MakeCurrent();
         viewer->SetShadowed(shadows);
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ProcessMilliseconds();
         viewer->Render(false);
         glFinish();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        Times t;
+        t.cpu = ProcessMilliseconds() - cpuStart;
+        t.wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        return t;
+    }
+    double Frame(bool shadows) { return Measure(shadows).wall; }
+    static double ProcessMilliseconds()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
     }
     // Moves the first object of the scene.
     void Move(int step)

@@ -4,7 +4,9 @@
 // 4,096 sphere instances, single spheres of 100, 200 and 400 segments, and
 // real VRML files from the tests' data. The scene is unchanged from frame to
 // frame, so the outlines are captured once; the first shadow frame (which
-// captures them) is reported apart.
+// captures them) is reported apart. Times are of the wall and of the
+// process's processor (the GL's drawing threads included); pin the bench to
+// one processor so that the two tell the same story on a quiet machine.
 //
 //   taskset -c 2 build/bin/bench_shadow_scenes --benchmark_filter=Soup
 #include <benchmark/benchmark.h>
@@ -137,17 +139,23 @@ void BM_ShadowAgainstPlain(benchmark::State &state)
     ViewerFrame scene(ScenePath(file, index));
     scene.Frame(false);
     scene.Frame(false);
-    const double first = scene.Frame(true);
-    double plain = 0, shadowed = 0;
+    const ViewerFrame::Times first = scene.Measure(true);
+    ViewerFrame::Times plain, shadowed;
     for (auto _ : state) {
-        plain += scene.Frame(false);
-        shadowed += scene.Frame(true);
+        const ViewerFrame::Times p = scene.Measure(false), s = scene.Measure(true);
+        plain.wall += p.wall;
+        plain.cpu += p.cpu;
+        shadowed.wall += s.wall;
+        shadowed.cpu += s.cpu;
     }
     const double n = double(state.iterations());
-    state.counters["plain_ms"] = plain / n;
-    state.counters["shadow_ms"] = shadowed / n;
-    state.counters["first_shadow_ms"] = first;
-    state.counters["ratio"] = shadowed / std::max(plain, 1e-9);
+    state.counters["plain_ms"] = plain.wall / n;
+    state.counters["shadow_ms"] = shadowed.wall / n;
+    state.counters["plain_cpu_ms"] = plain.cpu / n;
+    state.counters["shadow_cpu_ms"] = shadowed.cpu / n;
+    state.counters["first_shadow_cpu_ms"] = first.cpu;
+    state.counters["ratio"] = shadowed.wall / std::max(plain.wall, 1e-9);
+    state.counters["cpu_ratio"] = shadowed.cpu / std::max(plain.cpu, 1e-9);
     state.SetLabel(file.label);
 }
 BENCHMARK(BM_ShadowAgainstPlain)

@@ -109,6 +109,11 @@ struct Silhouette {
     Vec3 sideways;
     Vec3 upwards;
     double spread = 0;
+    // The part of the window its covered pixels lie in (with a pixel's
+    // margin), as fractions of its side across and up: a projection needs
+    // to look the raster up there only.
+    double across[2] = {0, 1};
+    double up[2] = {0, 1};
     ContextTexture texture;
     // The volume's arrays, kept while its end stays where they were made.
     VolumeArrays volume;
@@ -286,6 +291,39 @@ int CaptureFeedback(RtsScene &scene, RtsObject &object, std::unique_ptr<GLfloat[
     }
 }
 
+// Keeps a traced outline's raster as the texture takes it (0 or 255 a
+// pixel) and the part of the window its covered pixels lie in; a raster
+// that covers nothing is no outline at all.
+void KeepRaster(std::vector<uint8_t> raster, Silhouette &out)
+{
+    const int size = RtsOutline::kTraceResolution;
+    if (raster.size() != size_t(size) * size)
+        return;
+    int low[2] = {size, size}, high[2] = {-1, -1};
+    for (int row = 0; row < size; ++row) {
+        const uint8_t *line = raster.data() + size_t(row) * size;
+        for (int column = 0; column < size; ++column) {
+            if (!line[column])
+                continue;
+            low[0] = std::min(low[0], column);
+            high[0] = std::max(high[0], column);
+            low[1] = std::min(low[1], row);
+            high[1] = std::max(high[1], row);
+        }
+    }
+    if (high[0] < 0)
+        return;
+    for (uint8_t &pixel : raster)
+        pixel = pixel ? 255 : 0;
+    out.coverage = std::move(raster);
+    // A pixel's margin all round: the lookup of a pixel next to a covered
+    // one must still be made.
+    out.across[0] = std::max(0.0, double(low[0] - 1) / size);
+    out.across[1] = std::min(1.0, double(high[0] + 2) / size);
+    out.up[0] = std::max(0.0, double(low[1] - 1) / size);
+    out.up[1] = std::min(1.0, double(high[1] + 2) / size);
+}
+
 bool Capture(RtsScene &scene, RtsLight &light, RtsObject &object, Silhouette &out)
 {
     out = Silhouette();
@@ -363,9 +401,7 @@ bool Capture(RtsScene &scene, RtsLight &light, RtsObject &object, Silhouette &ou
     out.startDistance = startDistance;
     out.endDistance = std::max(startDistance * 50.0, startDistance + 1000.0);
     if (outline.IsTraced()) {
-        out.coverage = outline.TakeRaster();
-        for (GLubyte &pixel : out.coverage)
-            pixel = pixel ? 255 : 0;
+        KeepRaster(outline.TakeRaster(), out);
         out.sideways = sideways;
         out.upwards = upwards;
         out.spread = spread;
@@ -518,91 +554,178 @@ struct PlaneOf {
     }
 };
 
+// Which part of the receivers a projection draws: inside its volume's
+// slab (from the volume's start to its end along the axis), or short of
+// the start, or past the end.
+enum class Slab { Inside, Short, Past };
+
+// The projection of a silhouette's raster from its light. While it lives,
+// texture unit 0 holds the raster and takes its coordinates from the places
+// drawn (s and t across and up the capture's window, q along the axis), and
+// clip planes keep the part of the slab asked for; the state it changes goes
+// back when it ends. Made with the eye's view as the modelview (as the
+// volumes are drawn), since the planes are given in the world.
+class Projection {
+public:
+    Projection(const RtsScene &scene, Silhouette &silhouette) : m_scene(scene), m_silhouette(silhouette)
+    {
+        glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_TRANSFORM_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT |
+                     GL_POLYGON_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT | GL_STENCIL_BUFFER_BIT);
+        glMatrixMode(GL_TEXTURE);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        // The receivers seen are those the first pass left in the depth
+        // buffer; drawn a little nearer, they pass where they are seen
+        // whatever the rounding of a pass with other state.
+        glDepthMask(GL_FALSE);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -2.0f);
+    }
+    Projection(const Projection &) = delete;
+    Projection &operator=(const Projection &) = delete;
+    ~Projection()
+    {
+        glMatrixMode(GL_TEXTURE);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopAttrib();
+    }
+
+    // Looks the raster up: fragments where it covers (or, with `covered`
+    // false, where it does not) pass the alpha test.
+    void UseRaster(bool covered)
+    {
+        Silhouette &silhouette = m_silhouette;
+        const int size = RtsOutline::kTraceResolution;
+        glActiveTexture(GL_TEXTURE0);
+        if (!silhouette.texture.InCurrentContext()) {
+            silhouette.texture.Make();
+            glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+            glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+            // A pixel of the raster is about a pixel of the view where the
+            // shadow falls (it covers the caster's sphere): the nearest
+            // pixel is looked up, which costs half an interpolation. The
+            // border (uncovered) stands for all that lies beyond the window.
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, size, size, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
+                         silhouette.coverage.data());
+            glPopClientAttrib();
+        } else {
+            glBindTexture(GL_TEXTURE_2D, silhouette.texture.Name());
+        }
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        // A window place (x, y) of the capture is (1 + x / (along spread)) / 2
+        // across it: s / q and t / q of these planes.
+        const Vec3 &from = silhouette.from, &axis = silhouette.axis;
+        const double spread = silhouette.spread;
+        const PlaneOf sPlane(silhouette.sideways + axis * spread, from);
+        const PlaneOf tPlane(silhouette.upwards + axis * spread, from);
+        const PlaneOf qPlane(axis * (2 * spread), from);
+        const struct {
+            GLenum coordinate;
+            GLenum enable;
+            const PlaneOf &plane;
+        } gens[] = {{GL_S, GL_TEXTURE_GEN_S, sPlane}, {GL_T, GL_TEXTURE_GEN_T, tPlane}, {GL_Q, GL_TEXTURE_GEN_Q, qPlane}};
+        for (const auto &gen : gens) {
+            glTexGeni(gen.coordinate, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+            glTexGendv(gen.coordinate, GL_EYE_PLANE, gen.plane.v);
+            glEnable(gen.enable);
+        }
+        glDisable(GL_TEXTURE_GEN_R);
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(covered ? GL_GREATER : GL_LEQUAL, 0.5f);
+    }
+
+    // Inside the slab, the part of the capture's window the covered pixels
+    // lie in clips too, where there are planes enough: what lies outside it
+    // would only be looked up to be left.
+    void ClipTo(Slab slab)
+    {
+        const Vec3 &from = m_silhouette.from, &axis = m_silhouette.axis;
+        const Vec3 start = from + axis * m_silhouette.startDistance;
+        const Vec3 end = from + axis * EndAlong(m_scene, m_silhouette);
+        glDisable(GL_CLIP_PLANE1);
+        if (slab == Slab::Inside) {
+            const PlaneOf afterStart(axis, start), beforeEnd(axis * -1.0, end);
+            glClipPlane(GL_CLIP_PLANE0, afterStart.v);
+            glClipPlane(GL_CLIP_PLANE1, beforeEnd.v);
+            glEnable(GL_CLIP_PLANE1);
+            GLint planes = 0;
+            glGetIntegerv(GL_MAX_CLIP_PLANES, &planes);
+            if (planes >= 6) {
+                // Across the window at fraction f: sideways . d = (2 f - 1)
+                // spread (axis . d); likewise up it.
+                const double spread = m_silhouette.spread;
+                const auto side = [&](const Vec3 &direction, double fraction, double sign) {
+                    return PlaneOf((direction - axis * ((2 * fraction - 1) * spread)) * sign, from);
+                };
+                const PlaneOf window[4] = {side(m_silhouette.sideways, m_silhouette.across[0], 1),
+                                           side(m_silhouette.sideways, m_silhouette.across[1], -1),
+                                           side(m_silhouette.upwards, m_silhouette.up[0], 1),
+                                           side(m_silhouette.upwards, m_silhouette.up[1], -1)};
+                for (int k = 0; k < 4; ++k) {
+                    glClipPlane(GL_CLIP_PLANE2 + GLenum(k), window[k].v);
+                    glEnable(GL_CLIP_PLANE2 + GLenum(k));
+                }
+            }
+        } else if (slab == Slab::Short) {
+            const PlaneOf beforeStart(axis * -1.0, start);
+            glClipPlane(GL_CLIP_PLANE0, beforeStart.v);
+        } else {
+            const PlaneOf afterEnd(axis, end);
+            glClipPlane(GL_CLIP_PLANE0, afterEnd.v);
+        }
+        glEnable(GL_CLIP_PLANE0);
+    }
+
+private:
+    const RtsScene &m_scene;
+    Silhouette &m_silhouette;
+};
+
 // Adds one in the stencil where a receiver seen lies inside a projected
-// silhouette's volume: between its start and end, on a ray from the light
-// through a covered pixel of its raster. The raster is looked up by texture
-// coordinates made from the receivers' places (s and t across and up the
-// window, q along the axis), and the pixels it leaves uncovered fail the
-// alpha test. Must be called with the eye's view as the modelview, as the
-// volumes are drawn.
+// silhouette's volume: inside its slab, on a ray from the light through a
+// covered pixel of its raster.
 bool MarkProjected(RtsScene &scene, Silhouette &silhouette)
 {
-    const int size = RtsOutline::kTraceResolution;
-    if (silhouette.coverage.size() != size_t(size) * size)
+    if (silhouette.coverage.size() != size_t(RtsOutline::kTraceResolution) * RtsOutline::kTraceResolution)
         return true;
-    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_TRANSFORM_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT |
-                 GL_POLYGON_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glActiveTexture(GL_TEXTURE0);
-    if (!silhouette.texture.InCurrentContext()) {
-        silhouette.texture.Make();
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-        // Interpolated, the half-covered line runs smoothly between the
-        // pixels instead of along their steps; the border (uncovered) stands
-        // for all that lies beyond the window.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, size, size, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
-                     silhouette.coverage.data());
-    } else {
-        glBindTexture(GL_TEXTURE_2D, silhouette.texture.Name());
-    }
-    glMatrixMode(GL_TEXTURE);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    // A window place (x, y) of the capture is (1 + x / (along spread)) / 2
-    // across it: s / q and t / q of these planes.
-    const Vec3 &from = silhouette.from, &axis = silhouette.axis;
-    const double spread = silhouette.spread;
-    const PlaneOf sPlane(silhouette.sideways + axis * spread, from);
-    const PlaneOf tPlane(silhouette.upwards + axis * spread, from);
-    const PlaneOf qPlane(axis * (2 * spread), from);
-    const struct {
-        GLenum coordinate;
-        GLenum enable;
-        const PlaneOf &plane;
-    } gens[] = {{GL_S, GL_TEXTURE_GEN_S, sPlane}, {GL_T, GL_TEXTURE_GEN_T, tPlane}, {GL_Q, GL_TEXTURE_GEN_Q, qPlane}};
-    for (const auto &gen : gens) {
-        glTexGeni(gen.coordinate, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
-        glTexGendv(gen.coordinate, GL_EYE_PLANE, gen.plane.v);
-        glEnable(gen.enable);
-    }
-    glDisable(GL_TEXTURE_GEN_R);
-    const PlaneOf start(axis, from + axis * silhouette.startDistance);
-    const PlaneOf end(axis * -1.0, from + axis * EndAlong(scene, silhouette));
-    glClipPlane(GL_CLIP_PLANE0, start.v);
-    glClipPlane(GL_CLIP_PLANE1, end.v);
-    glEnable(GL_CLIP_PLANE0);
-    glEnable(GL_CLIP_PLANE1);
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0.5f);
+    Projection projection(scene, silhouette);
+    projection.UseRaster(true);
+    projection.ClipTo(Slab::Inside);
     glDisable(GL_LIGHTING);
     glDisable(GL_BLEND);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glDepthMask(GL_FALSE);
-    // The receivers seen are those the first pass left in the depth buffer;
-    // drawn a little nearer, they pass where they are seen whatever the
-    // rounding of a pass with other state.
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(-1.0f, -2.0f);
     glStencilFunc(GL_ALWAYS, 0, ~0u);
     glStencilOp(GL_KEEP, GL_KEEP, scene.increment);
-    const bool drawn = DrawReceivers(scene, 0);
-    glMatrixMode(GL_TEXTURE);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopClientAttrib();
-    glPopAttrib();
-    return drawn;
+    return DrawReceivers(scene, 0);
+}
+
+// Draws the receivers seen, as the lights now enabled light them, where a
+// projected silhouette's volume holds them (`inside`) or where it does not:
+// without the stencil, the raster's alpha test and the clip planes decide.
+void DrawReceiversByProjection(RtsScene &scene, Silhouette &silhouette, bool inside)
+{
+    if (!inside) {
+        for (Slab slab : {Slab::Short, Slab::Past}) {
+            Projection outside(scene, silhouette);
+            outside.ClipTo(slab);
+            DrawReceivers(scene, 0);
+        }
+    }
+    Projection projection(scene, silhouette);
+    projection.UseRaster(inside);
+    projection.ClipTo(Slab::Inside);
+    DrawReceivers(scene, 0);
 }
 
 // Counts in the stencil, for every pixel, how many of the light's casting
@@ -910,109 +1033,156 @@ unsigned rtsUsableStencilBits(const RtsScene *scene)
     return scene ? scene->usableBits : 0;
 }
 
-bool rtsRenderScene(RtsScene *scene, bool shadows)
+namespace {
+
+// The silhouettes of the shadowed lights' objects: captured again where a
+// light or an object changed, else kept. The first capture that fails ends
+// the capturing, so that a frame tells one failure; false then.
+bool CaptureSilhouettes(RtsScene &scene, const std::vector<RtsLight *> &shadowed)
 {
-    if (!scene || !scene->drawScene)
-        return false;
-    scene->volumes = 0;
-    scene->captures = 0;
-    scene->aborted = false;
-    // Another context may draw the scene next time (a print): its stencil
-    // depth is read again.
-    scene->computeBits = true;
-    // With receivers named, the scene is drawn once lit by every light, and
-    // the passes that follow draw only them; else the first pass has the
-    // first shadowed light alone, and each further one is added in a pass.
-    const bool receivers = scene->drawReceivers != nullptr;
-    std::vector<RtsLight *> shadowed;
-    for (RtsLight *light : scene->lights) {
-        if (!light)
-            continue;
-        if (light->state == kRtsLightOff) {
-            glDisable(light->glLight);
-        } else if (light->state == kRtsLightShadowed && shadows && HasCasters(*light)) {
-            if (shadowed.empty() || receivers)
-                glEnable(light->glLight);
-            else
-                glDisable(light->glLight);
-            shadowed.push_back(light);
-        }
-    }
-    // Silhouettes captured before stand while their light and object keep
-    // their versions; the first capture that fails ends the capturing, so
-    // that a frame tells one failure.
-    bool ok = true;
     for (RtsLight *light : shadowed) {
-        for (size_t i = 0; i < light->objects.size() && ok; ++i) {
+        for (size_t i = 0; i < light->objects.size(); ++i) {
             RtsObject &object = *light->objects[i];
             Silhouette &silhouette = light->silhouettes[i];
             if (object.state != 1)
                 continue;
             if (silhouette.lightVersion != light->version || silhouette.objectVersion != object.version) {
-                silhouette.failed = !Capture(*scene, *light, object, silhouette);
+                silhouette.failed = !Capture(scene, *light, object, silhouette);
                 silhouette.lightVersion = light->version;
                 silhouette.objectVersion = object.version;
             }
-            ok = !silhouette.failed;
+            if (silhouette.failed)
+                return false;
         }
-        if (!ok)
-            break;
     }
-    if (scene->aborted) {
-        // What was captured is no outline of the whole object.
-        for (RtsLight *light : shadowed)
-            for (Silhouette &silhouette : light->silhouettes)
-                silhouette = Silhouette();
+    return true;
+}
+
+// The light's one casting silhouette when it is projected: its shadow can
+// be drawn by the projection alone, without the stencil.
+Silhouette *SoleProjection(RtsLight &light)
+{
+    Silhouette *sole = nullptr;
+    for (size_t i = 0; i < light.objects.size(); ++i) {
+        if (light.objects[i]->state != 1 || light.silhouettes[i].IsEmpty())
+            continue;
+        if (sole || !light.silhouettes[i].IsProjected())
+            return nullptr;
+        sole = &light.silhouettes[i];
+    }
+    return sole;
+}
+
+// Draws, with the lights now enabled, the receivers seen where the light's
+// volumes hold them (`inside`) or where none does; by the stencil unless
+// one projected silhouette is all the light casts. False when the scene's
+// pass stopped.
+bool DrawReceiversInShadow(RtsScene &scene, RtsLight &light, bool inside)
+{
+    // Where a raster covers, the projection draws straight away: it looks
+    // the raster up only in the part of the window it covers. Where it does
+    // not, it would have to look it up everywhere, and the stencil marked
+    // by that part draws the rest more cheaply.
+    Silhouette *sole = SoleProjection(light);
+    ComputeBits(scene);
+    if (sole && (inside || scene.counterBits == 0)) {
+        ++scene.volumes;
+        DrawReceiversByProjection(scene, *sole, inside);
+        return true;
+    }
+    if (scene.counterBits == 0) {
+        // Without stencil bits the receivers stay lit.
+        return inside || DrawReceivers(scene, 0);
+    }
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(~0u);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    bool going = true;
+    const bool marked = MarkVolumes(scene, light, going);
+    if (going && (marked || !inside)) {
+        glDepthFunc(GL_EQUAL);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        glStencilFunc(inside ? GL_NOTEQUAL : GL_EQUAL, 0, scene.counterBits);
+        going = DrawReceivers(scene, 0);
+        glDepthFunc(GL_LEQUAL);
+    }
+    glDisable(GL_STENCIL_TEST);
+    return going;
+}
+
+// With receivers named: the scene lit by every light, the receivers by the
+// first alone; the first is taken away where its shadows fall, and each
+// further one added where none of its shadows does.
+bool ShadeReceivers(RtsScene &scene, const std::vector<RtsLight *> &shadowed)
+{
+    if (!DrawScene(scene, 0))
         return false;
+    for (size_t l = 1; l < shadowed.size(); ++l)
+        glDisable(shadowed[l]->glLight);
+    DrawReceivers(scene, 0);
+    if (shadowed.empty())
+        return true;
+    glDepthMask(GL_FALSE);
+    RtsLight &first = *shadowed[0];
+    glDisable(first.glLight);
+    bool drawn = DrawReceiversInShadow(scene, first, true);
+    if (drawn && shadowed.size() > 1) {
+        GLfloat savedAmbient[4];
+        glGetFloatv(GL_LIGHT_MODEL_AMBIENT, savedAmbient);
+        const GLfloat none[4] = {0, 0, 0, 0};
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+        for (RtsLight *light : scene.lights)
+            if (light)
+                glDisable(light->glLight);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        for (size_t l = 1; l < shadowed.size() && drawn; ++l) {
+            glEnable(shadowed[l]->glLight);
+            drawn = DrawReceiversInShadow(scene, *shadowed[l], false);
+            glDisable(shadowed[l]->glLight);
+        }
+        glDisable(GL_BLEND);
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, savedAmbient);
     }
-    if (!ok) {
-        // Without every outline the shadows would be wrong: lit, no shadows.
-        for (RtsLight *light : shadowed)
-            glEnable(light->glLight);
-        shadowed.clear();
-    }
-    glEnable(GL_LIGHTING);
-    if (!DrawScene(*scene, 0))
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
+    return drawn;
+}
+
+// Without receivers named, every pass draws the whole scene: the first light
+// alone, then again without it where its volumes hold the surface seen, and
+// each further light added where none of its volumes does.
+bool ShadeEveryPass(RtsScene &scene, const std::vector<RtsLight *> &shadowed)
+{
+    if (!DrawScene(scene, 0))
         return false;
     if (shadowed.empty())
-        return ok;
-    ComputeBits(*scene);
-    if (scene->counterBits == 0) {
+        return true;
+    ComputeBits(scene);
+    if (scene.counterBits == 0) {
         // Without stencil bits the lit picture stands; the later lights join it.
-        if (receivers)
-            return true;
         for (size_t l = 1; l < shadowed.size(); ++l)
             glEnable(shadowed[l]->glLight);
         if (shadowed.size() > 1)
-            return DrawScene(*scene, 0);
+            return DrawScene(scene, 0);
         return true;
-    }
-
-    glDepthMask(GL_FALSE);
-    if (receivers && shadowed.size() > 1) {
-        // The receivers again with the first light alone: the further
-        // lights come back where their volumes leave them.
-        for (size_t l = 1; l < shadowed.size(); ++l)
-            glDisable(shadowed[l]->glLight);
-        glDepthFunc(GL_EQUAL);
-        DrawReceivers(*scene, 0);
-        glDepthFunc(GL_LEQUAL);
     }
 
     // The first light: the pixels inside its volumes are drawn again
     // without it.
-    const unsigned counter = scene->counterBits;
+    const unsigned counter = scene.counterBits;
     RtsLight &first = *shadowed[0];
     glEnable(GL_STENCIL_TEST);
+    glDepthMask(GL_FALSE);
     glStencilMask(~0u);
     glClear(GL_STENCIL_BUFFER_BIT);
     bool drawn = true;
-    if (MarkVolumes(*scene, first, drawn) && drawn) {
+    if (MarkVolumes(scene, first, drawn) && drawn) {
         glDisable(first.glLight);
         glDepthFunc(GL_EQUAL);
         glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
         glStencilFunc(GL_NOTEQUAL, 0, counter);
-        drawn = DrawReceivers(*scene, first.glLight);
+        drawn = DrawScene(scene, first.glLight);
         glStencilMask(~0u);
         glClear(GL_STENCIL_BUFFER_BIT);
         glDepthFunc(GL_LEQUAL);
@@ -1029,19 +1199,19 @@ bool rtsRenderScene(RtsScene *scene, bool shadows)
         glBlendFunc(GL_ONE, GL_ONE);
         for (size_t l = 1; l < shadowed.size() && drawn; ++l) {
             RtsLight &light = *shadowed[l];
-            for (RtsLight *other : scene->lights)
+            for (RtsLight *other : scene.lights)
                 if (other)
                     glDisable(other->glLight);
             glStencilMask(~0u);
             glClear(GL_STENCIL_BUFFER_BIT);
-            MarkVolumes(*scene, light, drawn);
+            MarkVolumes(scene, light, drawn);
             if (!drawn)
                 break;
             glEnable(light.glLight);
             glDepthFunc(GL_EQUAL);
             glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
             glStencilFunc(GL_EQUAL, 0, counter);
-            drawn = DrawReceivers(*scene, 0);
+            drawn = DrawScene(scene, 0);
             glStencilMask(~0u);
             glClear(GL_STENCIL_BUFFER_BIT);
             glDepthFunc(GL_LEQUAL);
@@ -1049,12 +1219,60 @@ bool rtsRenderScene(RtsScene *scene, bool shadows)
         }
         glDisable(GL_BLEND);
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, savedAmbient);
-        for (RtsLight *light : scene->lights)
-            if (light && light->state != kRtsLightOff)
-                glEnable(light->glLight);
     }
     glDisable(GL_STENCIL_TEST);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LEQUAL);
     return drawn;
+}
+
+} // namespace
+
+bool rtsRenderScene(RtsScene *scene, bool shadows)
+{
+    if (!scene || !scene->drawScene)
+        return false;
+    scene->volumes = 0;
+    scene->captures = 0;
+    scene->aborted = false;
+    // Another context may draw the scene next time (a print): its stencil
+    // depth is read again.
+    scene->computeBits = true;
+    // With receivers named the scene is drawn with every light; else the
+    // first pass has the first shadowed light alone.
+    const bool receivers = scene->drawReceivers != nullptr;
+    std::vector<RtsLight *> shadowed;
+    for (RtsLight *light : scene->lights) {
+        if (!light)
+            continue;
+        if (light->state == kRtsLightOff) {
+            glDisable(light->glLight);
+        } else if (light->state == kRtsLightShadowed && shadows && HasCasters(*light)) {
+            if (shadowed.empty() || receivers)
+                glEnable(light->glLight);
+            else
+                glDisable(light->glLight);
+            shadowed.push_back(light);
+        }
+    }
+    const bool ok = CaptureSilhouettes(*scene, shadowed);
+    if (scene->aborted) {
+        // What was captured is no outline of the whole object.
+        for (RtsLight *light : shadowed)
+            for (Silhouette &silhouette : light->silhouettes)
+                silhouette = Silhouette();
+        return false;
+    }
+    if (!ok) {
+        // Without every outline the shadows would be wrong: lit, no shadows.
+        for (RtsLight *light : shadowed)
+            glEnable(light->glLight);
+        shadowed.clear();
+    }
+    glEnable(GL_LIGHTING);
+    const bool drawn = receivers ? ShadeReceivers(*scene, shadowed) : ShadeEveryPass(*scene, shadowed);
+    for (RtsLight *light : scene->lights)
+        if (light && light->state != kRtsLightOff)
+            glEnable(light->glLight);
+    return ok && drawn;
 }

@@ -55,11 +55,13 @@ NODARA_API void rtsSetSceneData(RtsScene *scene, void *data);
 // just beyond it rather than far away, which spares the stencil passes the
 // pixels behind the receivers. Null for either corner: no box (the default).
 NODARA_API void rtsSetSceneReach(RtsScene *scene, const float boxMin[3], const float boxMax[3]);
-// Every surface that may lie inside a volume is drawn by this callback too
-// (the frame's backdrop, where the objects' volumes begin behind their
-// spheres): the scene is then drawn once, lit by every light, and the
-// passes that take a light away or add a further one draw only the
-// receivers. Null (the default): every pass draws the whole scene.
+// Every surface that may lie inside a volume is drawn by this callback, and
+// not by the scene's (the frame's backdrop, where the objects' volumes begin
+// behind their spheres): the scene is then drawn once, lit by every light,
+// and only the receivers again for the shadows. A light whose one casting
+// silhouette is projected darkens them through the projection alone, without
+// the stencil; the receivers must leave texture unit 0 and the clip planes
+// to the library. Null (the default): every pass draws the whole scene.
 NODARA_API void rtsSetSceneReceivers(RtsScene *scene, void (*drawReceivers)(void *data));
 NODARA_API void rtsSetObjectData(RtsObject *object, void *data);
 NODARA_API void rtsPlaceObject(RtsObject *object, const float centre[3], float radius);

@@ -126,13 +126,14 @@ void DrawReceivers(void *data)
     DrawBackdrop(static_cast<Frame *>(data)->backdrop);
 }
 
+// The scene in the eye's view and the frame's lights; the backdrop is the
+// receivers' own.
 void DrawScene(GLenum, void *data)
 {
     auto *frame = static_cast<Frame *>(data);
     frame->viewport->UpdateModelProjViewMatrix();
     glMatrixMode(GL_MODELVIEW);
     PlaceLights();
-    DrawReceivers(data);
     Traverse(*frame);
 }
 
@@ -274,6 +275,7 @@ bool SgGLRenderAction::RenderShadowed(SgNode *root)
     SgShadowCache &cache = viewport->GetShadowCache();
     if (!cache.IsReady()) {
         DrawScene(0, &frame);
+        DrawReceivers(&frame);
     } else {
         rtsSetSceneEye(cache.m_scene, eye);
         frame.scene = cache.m_scene;

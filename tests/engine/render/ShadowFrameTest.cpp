@@ -38,15 +38,16 @@ void DrawNothing(void *) {}
 // A 20 x 20 floor at z = -7 seen from above (orthographic), lit by the
 // enabled lights; counts the draws that add a light (blending on).
 int g_additiveDraws = 0;
-void DrawFloor(GLenum, void *)
+void LookAtTheFloor()
 {
-    if (glIsEnabled(GL_BLEND))
-        ++g_additiveDraws;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(-10, 10, -10, 10, -100, 100);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+}
+void DrawFloorQuad()
+{
     const GLfloat white[4] = {0.8f, 0.8f, 0.8f, 1.0f};
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, white);
     glBegin(GL_QUADS);
@@ -56,6 +57,13 @@ void DrawFloor(GLenum, void *)
     glVertex3f(10, 10, -7);
     glVertex3f(-10, 10, -7);
     glEnd();
+}
+void DrawFloor(GLenum, void *)
+{
+    if (glIsEnabled(GL_BLEND))
+        ++g_additiveDraws;
+    LookAtTheFloor();
+    DrawFloorQuad();
 }
 // A 2 x 2 square around the point the data names, at z = 0.
 void DrawSquare(void *data)
@@ -87,16 +95,22 @@ void DrawScatteredSquare(void *data)
     glEnd();
 }
 
-// The floor alone, as the scene's receivers; counts the scene's own draws.
+// The floor as the scene, or as the receivers of a scene that only looks at
+// it; counting the scene's draws.
 int g_sceneDraws = 0;
 void DrawFloorCounted(GLenum light, void *data)
 {
     ++g_sceneDraws;
     DrawFloor(light, data);
 }
-void DrawFloorAsReceiver(void *data)
+void LookAtTheFloorCounted(GLenum, void *)
 {
-    DrawFloor(0, data);
+    ++g_sceneDraws;
+    LookAtTheFloor();
+}
+void DrawFloorAsReceiver(void *)
+{
+    DrawFloorQuad();
 }
 
 // A cleared frame with depth testing and the two shadow lights dimmed, so
@@ -342,7 +356,8 @@ TEST_F(ShadowFrameTest, VolumesEndJustBeyondTheReachOfTheScene)
         const std::string what = std::string(caster.what) + ", " + c.what;
         SgDiagCapture capture;
         StartFrameWithTwoDimLights();
-        RtsScene *scene = rtsCreateScene(eye, ~0u, &DrawFloorCounted, nullptr);
+        RtsScene *scene =
+            rtsCreateScene(eye, ~0u, caster.receivers ? &LookAtTheFloorCounted : &DrawFloorCounted, nullptr);
         RtsLight *light0 = rtsCreateLight(GL_LIGHT0, position0, 500.0f);
         RtsLight *light1 = rtsCreateLight(GL_LIGHT1, position1, 500.0f);
         RtsObject *object = rtsCreateObject(centre, 1.5f, caster.draw, const_cast<float *>(centre), 100);
