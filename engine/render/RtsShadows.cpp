@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "engine/render/GLExtensions.h"
 #include "engine/render/RtsOutline.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/gl/GLContext.h"
@@ -18,9 +19,14 @@ namespace {
 
 constexpr const char *kPackage = "libRTS";
 constexpr GLfloat kPassThroughMarker = 34567.0f;
-// The largest feedback buffer a capture grows to, in floats (64 MB).
-constexpr size_t kMaxFeedback = size_t(1) << 24;
+// The largest feedback buffer a capture grows to, in floats (16 MB, some
+// 400,000 triangles): an object that needs more is drawn into a raster
+// instead, where the GL can (each try at a larger buffer draws the whole
+// object again, and the edges of such an outline would only give way to a
+// raster in the end).
+constexpr size_t kMaxFeedback = size_t(1) << 22;
 size_t g_maxFeedback = kMaxFeedback;
+bool g_rasterCapture = true;
 // The half angle a capture is clamped to (164 degrees of view).
 constexpr double kMaxHalfAngle = 82.0 * M_PI / 180.0;
 
@@ -170,6 +176,9 @@ struct RtsObject {
     int feedbackCapacity = 0;
     // The buffer the last capture needed, where the next one starts.
     size_t feedbackNeeded = 0;
+    // The version a capture found too large for feedback: another light
+    // draws the unchanged object into its raster straight away.
+    unsigned rasterVersion = 0;
     int state = 1;
     unsigned version = 1;
     std::vector<RtsLight *> lights;
@@ -193,6 +202,13 @@ Vec3 CrossVec(const Vec3 &a, const Vec3 &b)
 }
 
 // ---- The outline from feedback polygons ------------------------------------------
+
+// Stencil bits that say, where two lights' shadows are drawn one after the
+// other, which light's shadow a pixel already lies in; the volumes count in
+// the bits below them.
+constexpr unsigned kFirstShadowFlag = 0x40;
+constexpr unsigned kSecondShadowFlag = 0x80;
+constexpr unsigned kShadowFlags = kFirstShadowFlag | kSecondShadowFlag;
 
 // Window coordinates beyond this are no corner of a clipped polygon.
 constexpr double kMaxWindowCoordinate = 1e6;
@@ -257,8 +273,9 @@ void AddFeedbackPolygons(const GLfloat *buffer, int used, RtsOutline &outline)
 // ---- Capture ---------------------------------------------------------------------
 
 // Draws the object into a feedback buffer that grows until it holds it all;
-// the number of floats used, or -1 when no buffer could (said), or -2 when
-// the scene's pass stopped (the frame ends).
+// the number of floats used, or -1 when no buffer could be had (said), -2
+// when the scene's pass stopped (the frame ends), or -3 when the object
+// needs more than the largest buffer.
 int CaptureFeedback(RtsScene &scene, RtsObject &object, std::unique_ptr<GLfloat[]> &buffer)
 {
     size_t capacity = std::max({size_t(std::max(object.feedbackCapacity, 64)), object.feedbackNeeded, size_t(64)});
@@ -283,12 +300,74 @@ int CaptureFeedback(RtsScene &scene, RtsObject &object, std::unique_ptr<GLfloat[
             return used;
         }
         if (capacity >= g_maxFeedback) {
-            SgDiagWarning(kPackage, "libRTS: captureLightView: out of memory");
-            return -1;
+            // The next capture goes straight to the largest buffer.
+            object.feedbackNeeded = capacity;
+            return -3;
         }
         // Each try draws the whole object again: few, large steps.
         capacity *= 4;
     }
+}
+
+// Draws the object, in the light's view that is set up, into a raster of
+// kTraceResolution pixels a side of a framebuffer object of its own: the
+// stencil takes a one wherever a fragment of the object falls, whatever its
+// colour or blending, and is read back row by row from the bottom. What a
+// capture too large for feedback falls back on. False when the GL offers no
+// framebuffer object, or when the scene's pass stopped.
+bool CaptureRaster(RtsScene &scene, RtsObject &object, std::vector<uint8_t> &raster)
+{
+    const GLExtensions &gl = GLExtensions::ForCurrentContext();
+    if (!g_rasterCapture || !gl.m_bFramebufferObject)
+        return false;
+    const int size = RtsOutline::kTraceResolution;
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &previous);
+    GLuint framebuffer = 0, buffers[2] = {0, 0};
+    gl.m_pfnGenFramebuffersEXT(1, &framebuffer);
+    gl.m_pfnGenRenderbuffersEXT(2, buffers);
+    gl.m_pfnBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+    const GLenum formats[2] = {GL_RGBA8, GL_DEPTH24_STENCIL8_EXT};
+    for (int k = 0; k < 2; ++k) {
+        gl.m_pfnBindRenderbufferEXT(GL_RENDERBUFFER_EXT, buffers[k]);
+        gl.m_pfnRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, formats[k], size, size);
+    }
+    gl.m_pfnFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, buffers[0]);
+    gl.m_pfnFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, buffers[1]);
+    gl.m_pfnFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, buffers[1]);
+    bool drawn = gl.m_pfnCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+    if (drawn) {
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glViewport(0, 0, size, size);
+        glDisable(GL_SCISSOR_TEST);
+        glStencilMask(~0u);
+        glClearStencil(0);
+        glClear(GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, 1, ~0u);
+        glStencilOp(GL_REPLACE, GL_REPLACE, GL_REPLACE);
+        if (object.drawObject)
+            object.drawObject(object.data);
+        drawn = !scene.aborted;
+        if (drawn) {
+            raster.assign(size_t(size) * size, 0);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+            glReadPixels(0, 0, size, size, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, raster.data());
+            // The border stays uncovered, as a traced raster's does.
+            for (int i = 0; i < size; ++i) {
+                raster[size_t(i)] = raster[size_t(size - 1) * size + size_t(i)] = 0;
+                raster[size_t(i) * size] = raster[size_t(i) * size + size_t(size - 1)] = 0;
+            }
+        }
+        glPopClientAttrib();
+        glPopAttrib();
+    }
+    gl.m_pfnBindFramebufferEXT(GL_FRAMEBUFFER_EXT, GLuint(previous));
+    gl.m_pfnDeleteRenderbuffersEXT(2, buffers);
+    gl.m_pfnDeleteFramebuffersEXT(1, &framebuffer);
+    return drawn;
 }
 
 // Keeps a traced outline's raster as the texture takes it (0 or 255 a
@@ -370,20 +449,29 @@ bool Capture(RtsScene &scene, RtsLight &light, RtsObject &object, Silhouette &ou
     gluLookAt(from.x, from.y, from.z, centre.x, centre.y, centre.z, up.x, up.y, up.z);
     glViewport(0, 0, side, side);
     std::unique_ptr<GLfloat[]> buffer;
-    const int used = CaptureFeedback(scene, object, buffer);
+    const bool large = object.rasterVersion == object.version && g_rasterCapture;
+    const int used = large ? -3 : CaptureFeedback(scene, object, buffer);
+    std::vector<uint8_t> raster;
+    const bool rastered = used == -3 && CaptureRaster(scene, object, raster);
+    if (rastered)
+        object.rasterVersion = object.version;
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
-    if (used < 0)
+    if (used == -3 && !rastered && !scene.aborted)
+        SgDiagWarning(kPackage, "libRTS: captureLightView: out of memory");
+    if (used < 0 && !rastered)
         return false;
 
     RtsOutline outline;
-    AddFeedbackPolygons(buffer.get(), used, outline);
-    buffer.reset();
-    // The fan's apex is the view's centre, on the axis.
-    outline.Finish(float(side) / 2, float(side) / 2, float(side));
+    if (!rastered) {
+        AddFeedbackPolygons(buffer.get(), used, outline);
+        buffer.reset();
+        // The fan's apex is the view's centre, on the axis.
+        outline.Finish(float(side) / 2, float(side) / 2, float(side));
+    }
 
     // Each outline corner becomes a ray from the light, in the frame that
     // gluLookAt made: its window place says how far it leans off the axis.
@@ -400,8 +488,8 @@ bool Capture(RtsScene &scene, RtsLight &light, RtsObject &object, Silhouette &ou
     out.axis = axis;
     out.startDistance = startDistance;
     out.endDistance = std::max(startDistance * 50.0, startDistance + 1000.0);
-    if (outline.IsTraced()) {
-        KeepRaster(outline.TakeRaster(), out);
+    if (rastered || outline.IsTraced()) {
+        KeepRaster(rastered ? std::move(raster) : outline.TakeRaster(), out);
         out.sideways = sideways;
         out.upwards = upwards;
         out.spread = spread;
@@ -1023,6 +1111,13 @@ size_t rtsSetFeedbackLimit(size_t floats)
     return previous;
 }
 
+bool rtsSetRasterCapture(bool allowed)
+{
+    const bool previous = g_rasterCapture;
+    g_rasterCapture = allowed;
+    return previous;
+}
+
 int rtsVolumeCount(const RtsScene *scene)
 {
     return scene ? scene->volumes : 0;
@@ -1110,13 +1205,207 @@ bool DrawReceiversInShadow(RtsScene &scene, RtsLight &light, bool inside)
     return going;
 }
 
+// A box of the view's pixels, x0 and y0 in it, x1 and y1 past it.
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Empty() const { return x0 >= x1 || y0 >= y1; }
+    PixelBox Meet(const PixelBox &o) const
+    {
+        return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+    }
+};
+
+// Where the silhouette's volume reaches, as points around it: its corners
+// where it begins and where it ends, or for a raster those of the part of
+// the window it covers.
+std::vector<Vec3> VolumeBounds(const RtsScene &scene, const Silhouette &silhouette)
+{
+    const double end = EndAlong(scene, silhouette);
+    std::vector<Vec3> points;
+    if (silhouette.IsProjected()) {
+        for (double across : silhouette.across)
+            for (double up : silhouette.up) {
+                const Vec3 ray = silhouette.axis + silhouette.sideways * ((2 * across - 1) * silhouette.spread) +
+                                 silhouette.upwards * ((2 * up - 1) * silhouette.spread);
+                points.push_back(silhouette.from + ray * silhouette.startDistance);
+                points.push_back(silhouette.from + ray * end);
+            }
+        return points;
+    }
+    const double scale = end / silhouette.startDistance;
+    for (size_t c = 0; c + 2 < silhouette.corners.size(); c += 3) {
+        const Vec3 start(silhouette.corners[c], silhouette.corners[c + 1], silhouette.corners[c + 2]);
+        points.push_back(start);
+        points.push_back(silhouette.from + (start - silhouette.from) * scale);
+    }
+    return points;
+}
+
+// The pixels the points fall on in the eye's view and projection as GL now
+// has them, with a pixel's margin, within the viewport; the whole viewport
+// when one lies behind the eye (its place there bounds nothing).
+PixelBox ViewBoxOf(const std::vector<Vec3> &points)
+{
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const PixelBox whole{viewport[0], viewport[1], viewport[0] + viewport[2], viewport[1] + viewport[3]};
+    GLdouble model[16], projection[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    double low[2] = {HUGE_VAL, HUGE_VAL}, high[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (const Vec3 &p : points) {
+        double eye[4], clip[4];
+        for (int r = 0; r < 4; ++r)
+            eye[r] = model[r] * p.x + model[4 + r] * p.y + model[8 + r] * p.z + model[12 + r];
+        for (int r = 0; r < 4; ++r)
+            clip[r] = projection[r] * eye[0] + projection[4 + r] * eye[1] + projection[8 + r] * eye[2] +
+                      projection[12 + r] * eye[3];
+        if (!(clip[3] > 1e-9))
+            return whole;
+        for (int k = 0; k < 2; ++k) {
+            const double window = viewport[k] + (clip[k] / clip[3] + 1) * 0.5 * viewport[2 + k];
+            low[k] = std::min(low[k], window);
+            high[k] = std::max(high[k], window);
+        }
+    }
+    if (points.empty())
+        return PixelBox{};
+    const auto pixel = [](double v) { return int(std::clamp(v, -1e6, 1e6)); };
+    const PixelBox box{pixel(std::floor(low[0])) - 1, pixel(std::floor(low[1])) - 1, pixel(std::ceil(high[0])) + 2,
+                       pixel(std::ceil(high[1])) + 2};
+    return box.Meet(whole);
+}
+
+// While it lives, drawing is kept to the box (within any scissor box in
+// force); what it changes goes back when it ends.
+class ScissorTo {
+public:
+    explicit ScissorTo(PixelBox box)
+    {
+        glPushAttrib(GL_SCISSOR_BIT);
+        if (glIsEnabled(GL_SCISSOR_TEST)) {
+            GLint current[4];
+            glGetIntegerv(GL_SCISSOR_BOX, current);
+            box = box.Meet({current[0], current[1], current[0] + current[2], current[1] + current[3]});
+        }
+        m_empty = box.Empty();
+        glScissor(box.x0, box.y0, std::max(0, box.x1 - box.x0), std::max(0, box.y1 - box.y0));
+        glEnable(GL_SCISSOR_TEST);
+    }
+    ScissorTo(const ScissorTo &) = delete;
+    ScissorTo &operator=(const ScissorTo &) = delete;
+    ~ScissorTo() { glPopAttrib(); }
+    bool Empty() const { return m_empty; }
+
+private:
+    bool m_empty = false;
+};
+
+// Where the light's shadows can fall in the view: the box around its casting
+// silhouettes' volumes.
+PixelBox ShadowBox(const RtsScene &scene, const RtsLight &light)
+{
+    std::vector<Vec3> points;
+    for (size_t i = 0; i < light.objects.size(); ++i) {
+        if (light.objects[i]->state != 1 || light.silhouettes[i].IsEmpty())
+            continue;
+        const std::vector<Vec3> bounds = VolumeBounds(scene, light.silhouettes[i]);
+        points.insert(points.end(), bounds.begin(), bounds.end());
+    }
+    return ViewBoxOf(points);
+}
+
+// Draws the receivers seen in the light's shadow, lit by the lights now
+// enabled, and sets `flag` in the stencil where it drew (the counter bits
+// left at zero). Drawn a little nearer, as the projection draws them, so
+// that no pixel the volumes counted is passed over and left counted.
+bool DrawShadowedAndFlag(RtsScene &scene, RtsLight &light, unsigned flag)
+{
+    const unsigned counter = scene.counterBits & ~kShadowFlags;
+    if (Silhouette *sole = SoleProjection(light)) {
+        ++scene.volumes;
+        Projection projection(scene, *sole);
+        projection.UseRaster(true);
+        projection.ClipTo(Slab::Inside);
+        glStencilFunc(GL_ALWAYS, flag, ~0u);
+        glStencilMask(flag);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        return DrawReceivers(scene, 0);
+    }
+    const unsigned saved = scene.counterBits;
+    scene.counterBits = counter;
+    bool going = true;
+    const bool marked = MarkVolumes(scene, light, going);
+    scene.counterBits = saved;
+    if (!going || !marked)
+        return going;
+    const ScissorTo shadows(ShadowBox(scene, light));
+    if (shadows.Empty())
+        return true;
+    glPushAttrib(GL_POLYGON_BIT | GL_DEPTH_BUFFER_BIT);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -2.0f);
+    // Where the count is not zero: the flag replaces it.
+    glStencilFunc(GL_NOTEQUAL, flag, counter);
+    glStencilMask(counter | flag);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    going = DrawReceivers(scene, 0);
+    glPopAttrib();
+    return going;
+}
+
+// Two shadowed lights and stencil to spare: the receivers lit by both, then
+// each light taken away where its shadows fall (flagging the pixels), and
+// where both fall, neither. No pass adds a light, and no pass draws more of
+// the receivers than the shadows cover but the first.
+bool ShadeTwoLights(RtsScene &scene, RtsLight &first, RtsLight &second)
+{
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(~0u);
+    glStencilFunc(GL_ALWAYS, 0, ~0u);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    DrawReceivers(scene, 0);
+    glDepthMask(GL_FALSE);
+    glDisable(first.glLight);
+    bool drawn = DrawShadowedAndFlag(scene, first, kFirstShadowFlag);
+    glEnable(first.glLight);
+    glDisable(second.glLight);
+    drawn = drawn && DrawShadowedAndFlag(scene, second, kSecondShadowFlag);
+    const ScissorTo both(ShadowBox(scene, first).Meet(ShadowBox(scene, second)));
+    if (drawn && !both.Empty()) {
+        glDisable(first.glLight);
+        glPushAttrib(GL_POLYGON_BIT | GL_DEPTH_BUFFER_BIT);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -2.0f);
+        glStencilFunc(GL_EQUAL, kShadowFlags, kShadowFlags);
+        glStencilMask(0);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        drawn = DrawReceivers(scene, 0);
+        glPopAttrib();
+    }
+    glDisable(GL_STENCIL_TEST);
+    glStencilMask(~0u);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LEQUAL);
+    return drawn;
+}
+
 // With receivers named: the scene lit by every light, the receivers by the
 // first alone; the first is taken away where its shadows fall, and each
-// further one added where none of its shadows does.
+// further one added where none of its shadows does. Two lights are taken
+// away one after the other where the stencil leaves room for it.
 bool ShadeReceivers(RtsScene &scene, const std::vector<RtsLight *> &shadowed)
 {
     if (!DrawScene(scene, 0))
         return false;
+    if (shadowed.size() == 2) {
+        ComputeBits(scene);
+        // The counter keeps at least one bit beside the two flags.
+        if ((scene.counterBits & kShadowFlags) == kShadowFlags && (scene.counterBits & ~kShadowFlags) != 0)
+            return ShadeTwoLights(scene, *shadowed[0], *shadowed[1]);
+    }
     for (size_t l = 1; l < shadowed.size(); ++l)
         glDisable(shadowed[l]->glLight);
     DrawReceivers(scene, 0);

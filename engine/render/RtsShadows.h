@@ -90,5 +90,8 @@ NODARA_API unsigned rtsUsableStencilBits(const RtsScene *scene);
 // The silhouettes the last rtsRenderScene captured (rather than kept).
 NODARA_API int rtsCaptureCount(const RtsScene *scene);
 // The largest feedback buffer a capture may grow to, in floats (0: the
-// default); returns the previous limit. For tests of a capture that fails.
+// default); returns the previous limit. An object that needs more is drawn
+// into a raster through a framebuffer object where the GL offers one (and
+// the raster is allowed), else its capture fails. For tests.
 NODARA_API size_t rtsSetFeedbackLimit(size_t floats);
+NODARA_API bool rtsSetRasterCapture(bool allowed);

@@ -25,7 +25,9 @@ constexpr GLfloat kLight1Diffuse[4] = {0.5f, 0.75f, 0.5f, 1.0f};
 constexpr float kLightRadius = 500.0f;
 // Used when the scene has no box to measure.
 constexpr float kDefaultObjectRadius = 15.0f;
-constexpr int kFeedbackCapacity = 10000;
+// The feedback buffer a first capture tries (4 MB, some 100,000 triangles):
+// each try that falls short draws the whole scene again.
+constexpr int kFeedbackCapacity = 1 << 20;
 // The backdrop: a floor at z = -7 and walls at x = -10 and 10, 20 units
 // deep, 14 high. A scene reaching past a side moves that side out to its box
 // and a little beyond, so that the backdrop never covers the scene.

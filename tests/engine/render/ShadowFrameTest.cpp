@@ -350,6 +350,14 @@ TEST_F(ShadowFrameTest, VolumesEndJustBeyondTheReachOfTheScene)
         {"a square over named receivers", &DrawSquare, true},
     };
     const int shadowPixel = int((-5.0 * 47.0 / 40.0 + 10.0) * kSize / 20.0);
+    // The floor with neither light: what a pixel in both shadows shows.
+    StartFrameWithTwoDimLights();
+    glDisable(GL_LIGHT0);
+    glDisable(GL_LIGHT1);
+    glEnable(GL_LIGHTING);
+    DrawFloor(0, nullptr);
+    const int unlit = Brightness(At(shadowPixel, shadowPixel));
+    glDisable(GL_LIGHTING);
     int openFloor = -1;
     for (const Caster &caster : casters)
     for (const Reach &c : reaches) {
@@ -379,8 +387,10 @@ TEST_F(ShadowFrameTest, VolumesEndJustBeyondTheReachOfTheScene)
         EXPECT_EQ(rtsVolumeCount(scene), 2) << what;
         const int open = Brightness(At(kSize / 2, kSize / 2));
         const int under = Brightness(At(shadowPixel, shadowPixel));
+        // Both lights stand almost in one place: under the square both
+        // shadows fall, and neither light is left there.
         if (c.shadowed)
-            EXPECT_LT(under + 100, open) << what;
+            EXPECT_NEAR(under, unlit, 9) << what;
         else
             EXPECT_NEAR(under, open, 9) << what;
         // Lit by both lights, the open floor is as bright whoever draws it.
@@ -494,13 +504,54 @@ TEST_F(ShadowFrameTest, ThePictureStandsWhileThePassListsAreCompiledAndReplayed)
     EXPECT_GT(changed.first[2], first.first[2] + 40) << "the top face turned blue: " << Text(changed.first);
 }
 
-// Shadows that cannot be made (a capture too large for its buffer) leave the
-// frame drawn lit, without shadows: the frame succeeds with one message, and
-// the next frame of the same scene does not tell it again.
+// A capture too large for the feedback buffer draws the scene into a raster
+// instead (the GL here offers framebuffer objects): the shadow falls as it
+// does from a capture that fits, without a word.
+TEST_F(ShadowFrameTest, ACaptureTooLargeForFeedbackIsDrawnIntoARaster)
+{
+    struct Case {
+        const char *what;
+        SgSeparator *(*make)();
+    } cases[] = {
+        {"a cube", [] { return ColouredCube(Color(0.8f, 0.8f, 0.8f, 1)); }},
+        {"a sphere", [] {
+             auto *place = new SgSeparator;
+             auto *sphere = new SgSphere;
+             sphere->m_radius.Set(1.5);
+             place->AddChild(sphere);
+             return place;
+         }},
+    };
+    for (const Case &c : cases) {
+        m_scene->Clear();
+        m_scene->AddChild(c.make());
+        SgDiagCapture capture;
+        auto frame = [&] {
+            SgGLRenderAction action(&m_viewport);
+            EXPECT_TRUE(action.RenderShadowed(m_view.get())) << capture.GetText();
+            return std::make_pair(Brightness(At(51, 15)), Brightness(At(13, 51)));
+        };
+        const auto fits = frame();
+        m_scene->AddChild(new SgSeparator);  // a change: captured again
+        const size_t previous = rtsSetFeedbackLimit(64);
+        const auto rastered = frame();
+        rtsSetFeedbackLimit(previous);
+        EXPECT_EQ(capture.Count("libRTS"), 0) << c.what << ": " << capture.GetText();
+        EXPECT_LT(rastered.first + 60, rastered.second) << c.what << ": the floor under it is in its shadow";
+        EXPECT_NEAR(rastered.first, fits.first, 12) << c.what << ": as dark as from a capture that fits";
+        EXPECT_NEAR(rastered.second, fits.second, 12) << c.what;
+    }
+}
+
+// Shadows that cannot be made (a capture too large for its buffer, and no
+// raster to draw it into) leave the frame drawn lit, without shadows: the
+// frame succeeds with one message, and the next frame of the same scene does
+// not tell it again.
 TEST_F(ShadowFrameTest, FailedCaptureDrawsTheSceneLitWithOneMessage)
 {
     m_scene->AddChild(ColouredCube(Color(0.9f, 0.8f, 0.1f, 1)));
     const size_t previous = rtsSetFeedbackLimit(64);
+    const bool rasters = rtsSetRasterCapture(false);
     SgDiagCapture capture;
     {
         SgGLRenderAction action(&m_viewport);
@@ -516,6 +567,7 @@ TEST_F(ShadowFrameTest, FailedCaptureDrawsTheSceneLitWithOneMessage)
     }
     EXPECT_EQ(capture.Count("libRTS"), 1) << "told once for an unchanged scene: " << capture.GetText();
     rtsSetFeedbackLimit(previous);
+    rtsSetRasterCapture(rasters);
 }
 
 // A ground wider than the backdrop has the walls moved out past its edges:
