@@ -8,7 +8,7 @@
 // process's processor (the GL's drawing threads included); pin the bench to
 // one processor so that the two tell the same story on a quiet machine.
 //
-//   taskset -c 2 build/bin/bench_shadow_scenes --benchmark_filter=Soup
+//   taskset -c 2 build/bin/bench_shadow_scenes --benchmark_filter=Plain/0/
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
