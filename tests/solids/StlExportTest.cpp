@@ -68,6 +68,25 @@ protected:
         return path;
     }
 
+    // Exports the node along a path from a root of its own, expecting the
+    // export to fail and to leave no file behind; the reason it gives.
+    std::string FailedExport(SgNode *node, const char *name, const std::string &what = std::string())
+    {
+        SgRef<SgSeparator> root(new SgSeparator);
+        root->AddChild(node);
+        SgPath at;
+        at.Append(root.get());
+        at.Append(node);
+        SgPathList paths;
+        paths.Add(at);
+        const std::string path = TempPath(name);
+        std::remove(path.c_str());
+        std::string error;
+        EXPECT_FALSE(SgExportStlAction::ExportPaths(path, paths, &error)) << what;
+        EXPECT_FALSE(std::ifstream(path).good()) << what << ": the failed export left its file";
+        return error;
+    }
+
     // A separator with a transform and the shape.
     static SgRef<SgSeparator> Placed(SgNode *shape, const Vec3 &translation, const Rotation &rotation = Rotation(),
                                      const Vec3 &scale = Vec3(1, 1, 1))
@@ -383,19 +402,8 @@ TEST_F(StlExport, AFailedBooleanFailsTheExportNamingIt)
     std::fclose(file);
     EXPECT_NE(stl.GetWriteError().find("drilled plate"), std::string::npos) << stl.GetWriteError();
 
-    SgRef<SgSeparator> root(new SgSeparator);
-    root->AddChild(boolean.get());
-    SgPath at;
-    at.Append(root.get());
-    at.Append(boolean.get());
-    SgPathList paths;
-    paths.Add(at);
-    const std::string viaPaths = TempPath("failed_boolean_paths");
-    std::remove(viaPaths.c_str());
-    std::string error;
-    EXPECT_FALSE(SgExportStlAction::ExportPaths(viaPaths, paths, &error));
+    const std::string error = FailedExport(boolean.get(), "failed_boolean_paths");
     EXPECT_NE(error.find("drilled plate"), std::string::npos) << error;
-    EXPECT_FALSE(std::ifstream(viaPaths).good()) << "the failed export left its file";
 }
 
 // A boolean result far from the origin, moved back by a transform above the
@@ -481,24 +489,13 @@ TEST_F(StlExport, CoordinatesNoFloatHoldsFailTheExportNamingTheObject)
         for (const auto &place : places) {
             SgRef<SgSeparator> object = Placed(shape.make(), place.translation, Rotation(), place.scale);
             object->SetName("far part");
-            SgRef<SgSeparator> root(new SgSeparator);
-            root->AddChild(object.get());
-            SgPath at;
-            at.Append(root.get());
-            at.Append(object.get());
-            SgPathList paths;
-            paths.Add(at);
-            const std::string path = TempPath("not_finite");
-            std::remove(path.c_str());
-            std::string error;
             std::ostringstream described;
             described << shape.what << " at " << place.translation.x << " " << place.translation.y << " "
                       << place.translation.z << " scaled " << place.scale.x;
             const std::string what = described.str();
-            EXPECT_FALSE(SgExportStlAction::ExportPaths(path, paths, &error)) << what;
+            const std::string error = FailedExport(object.get(), "not_finite", what);
             EXPECT_NE(error.find("far part"), std::string::npos) << what << ": " << error;
             EXPECT_NE(error.find(place.says), std::string::npos) << what << ": " << error;
-            EXPECT_FALSE(std::ifstream(path).good()) << what << ": the failed export left its file";
         }
     }
     // Just inside what a float holds, the export goes through.
@@ -513,17 +510,6 @@ TEST_F(StlExport, ARefusedRoofFailsTheExportNamingIt)
 {
     SgRef<SgSkeleton> roof(new SgSkeleton);
     roof->SetName("shed roof");
-    SgRef<SgSeparator> root(new SgSeparator);
-    root->AddChild(roof.get());
-    SgPath at;
-    at.Append(root.get());
-    at.Append(roof.get());
-    SgPathList paths;
-    paths.Add(at);
-    const std::string path = TempPath("refused_roof");
-    std::remove(path.c_str());
-    std::string error;
-    EXPECT_FALSE(SgExportStlAction::ExportPaths(path, paths, &error));
+    const std::string error = FailedExport(roof.get(), "refused_roof");
     EXPECT_NE(error.find("shed roof"), std::string::npos) << error;
-    EXPECT_FALSE(std::ifstream(path).good()) << "the failed export left its file";
 }
