@@ -6,46 +6,24 @@
 #include <chrono>
 #include <ctime>
 #include <cstdio>
-#include <memory>
 #include <string>
 
-#include "engine/SgNodara.h"
+#include "bench/OffscreenViewer.h"
 #include "engine/core/SgSeparator.h"
-#include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgTransform.h"
-#include "engine/render/SgTextureManager.h"
 #include "engine/render/SgViewport.h"
-#include "engine/viewer/SgViewer.h"
-#include "platform/gl/OffscreenGLContext.h"
 
-struct ViewerFrame {
-    static constexpr int kWidth = 640;
-    static constexpr int kHeight = 480;
-
+struct ViewerFrame : OffscreenViewer {
     explicit ViewerFrame(const std::string &path)
     {
-        SgNodara::Init();
-        context = std::make_unique<OffscreenGLContext>(kWidth, kHeight);
-        context->MakeCurrent();
-        document = SgDocument::Create();
-        document->SetTextureMngrFactory(&SgTextureManager::DocumentFactory);
-        viewer = document->CreateDefaultViewer(nullptr, nullptr);
-        viewer->SetSize(kWidth, kHeight);
         viewer->SetPassCount(1);
         SgSeparator *defaultView = viewer->GetViewport(0)->GetNodara();
         if (document->OpenFile(path.c_str(), true) != SgDocumentFiles::kReadDone)
             std::fprintf(stderr, "bench: %s not read\n", path.c_str());
         if (viewer->GetViewport(0)->GetNodara() == defaultView)
             viewer->GetViewport(0)->Focus(nullptr, 1.1);
-    }
-    ViewerFrame(const ViewerFrame &) = delete;
-    ViewerFrame &operator=(const ViewerFrame &) = delete;
-    ~ViewerFrame()
-    {
-        delete viewer;
-        SgDocument::Destroy(document);
     }
 
     // Searched when first moved: a graph of shared nodes may stand for more
@@ -96,8 +74,5 @@ struct ViewerFrame {
             moved->GetTransform(true)->m_translation.Set(Vec3(0.01 * (step % 50), 0, 0));
     }
 
-    std::unique_ptr<OffscreenGLContext> context;
-    SgDocument *document = nullptr;
-    SgViewer *viewer = nullptr;
     SgObject *moved = nullptr;
 };
