@@ -1,5 +1,6 @@
 #include "engine/render/RtsOutline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numeric>
