@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <memory>
 
-#include <sys/stat.h>
 
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgGizmoGroup.h"
@@ -30,6 +29,7 @@
 #include "engine/handlers/SgManipulator.h"
 #include "engine/nodes/geometry/SgExtrude.h"
 #include "engine/nodes/geometry/SgBoolean.h"
+#include "platform/SgReplacingFile.h"
 #include "solids/GmBoxBuilder.h"
 #include "solids/GmGeom.h"
 #include "solids/GmValidity.h"
@@ -328,14 +328,13 @@ void SgExportStlAction::VisitSkeleton(SgAction *action, SgNode *node)
 
 bool SgExportStlAction::ExportPaths(const std::string &path, const SgPathList &paths, std::string *error)
 {
-    // Only a file this export made is removed when it fails: never a file
-    // (or device) that was there before.
-    struct stat before;
-    const bool existed = ::stat(path.c_str(), &before) == 0;
-    std::FILE *file = std::fopen(path.c_str(), "wb");
+    // Written beside the file the name leads to and put in its place whole:
+    // a failed export leaves what was there (a link stays a link).
+    SgReplacingFile target(path);
+    std::FILE *file = target.IsOpen() ? std::fopen(target.GetTemporaryPath().c_str(), "wb") : nullptr;
     if (!file) {
         if (error)
-            *error = "cannot open " + path + ": " + std::strerror(errno);
+            *error = target.IsOpen() ? std::string(std::strerror(errno)) : target.GetError();
         return false;
     }
     SgExportStlAction stl;
@@ -356,11 +355,11 @@ bool SgExportStlAction::ExportPaths(const std::string &path, const SgPathList &p
         ok = false;
         stl.Fail(std::string("the STL file could not be closed: ") + std::strerror(errno));
     }
-    if (!ok) {
-        if (error)
-            *error = stl.HasWriteFailed() ? stl.GetWriteError() : "the export failed";
-        if (!existed)
-            std::remove(path.c_str());
+    if (ok && !target.Commit()) {
+        ok = false;
+        stl.Fail(target.GetError());
     }
+    if (!ok && error)
+        *error = stl.HasWriteFailed() ? stl.GetWriteError() : "the export failed";
     return ok;
 }
