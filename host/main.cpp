@@ -14,6 +14,7 @@
 #include "host/common/SceneFolder.h"
 #include "host/common/SceneOutput.h"
 #include "platform/SgProgress.h"
+#include "platform/SgReplacingFile.h"
 
 static const char kUsage[] =
     "usage: fennix [SCENE [--create sphere|box|cylinder] [--save-on-close OUT] [--listen [PATH]] [--stdio] "
@@ -163,7 +164,8 @@ int main(int argc, char **argv)
                 // Said before the window opens, not after the session's work is done.
                 std::string why;
                 SceneOutputKind kind;
-                if (!SceneOutputFor(options.savePath, kind, why) || !CanWriteInFolderOf(options.savePath, why)) {
+                if (!SceneOutputFor(options.savePath, kind, why) ||
+                    !SgReplacingFile::CanReplace(options.savePath, why)) {
                     std::fprintf(stderr, "fennix: --save-on-close %s: %s\n", options.savePath, why.c_str());
                     return 2;
                 }

@@ -106,6 +106,143 @@ def conversion_problems(fennix, box):
     return problems
 
 
+def as_nobody():
+    """For a run that must meet the write bits of folders as a user does:
+    where the tests run as root, the child gives up its privileges first."""
+    if os.geteuid() != 0:
+        return None
+
+    def drop():
+        os.setgid(65534)
+        os.setuid(65534)
+    return drop
+
+
+def files_below(folder):
+    """Every name below `folder`: a link as where it leads, a file as its bytes."""
+    found = {}
+    for place, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(place, name)
+            if os.path.islink(path):
+                found[os.path.relpath(path, folder)] = "link to " + os.readlink(path)
+            else:
+                with open(path, "rb") as f:
+                    found[os.path.relpath(path, folder)] = f.read()
+    return found
+
+
+def link_problems(fennix, box):
+    """--convert writes the file an output name leads to: through a link
+    (absolute, relative into another folder, a chain, one that dangles) the
+    file at its end changes and every link stays a link; a file of two
+    names (a hard link) stays one file that both names show. Where the file
+    at the end cannot be written (read-only, in a folder that may not be
+    written in, in a folder that does not exist) the command fails, says
+    why, and leaves every file as it was."""
+    problems = []
+    kinds = {".kvrx": lambda d: d.startswith(b"#VRML V1.0 ascii"),
+             ".stl": lambda d: len(d) == 84 + 50 * 12,
+             ".iv": lambda d: d.startswith(b"#Inventor V2.1 ascii")}
+    old = b"the old content\n"
+
+    def shapes(folder, ext):
+        """(what, name given, file at the end, links that must stay links,
+        other names of the file)"""
+        real = os.path.join(folder, "real")
+        os.makedirs(real)
+        for name in ("abs", "rel", "chain", "hard"):
+            with open(os.path.join(real, name + ext), "wb") as f:
+                f.write(old)
+        os.symlink(os.path.join(real, "abs" + ext), os.path.join(folder, "abs" + ext))
+        os.symlink("real/rel" + ext, os.path.join(folder, "rel" + ext))
+        os.symlink("chain" + ext, os.path.join(real, "middle" + ext))
+        os.symlink(os.path.join(real, "middle" + ext), os.path.join(folder, "chain" + ext))
+        os.symlink("real/made" + ext, os.path.join(folder, "dangling" + ext))
+        os.link(os.path.join(real, "hard" + ext), os.path.join(folder, "hard" + ext))
+        return [("an absolute link", "abs" + ext, "real/abs" + ext, ["abs" + ext], []),
+                ("a relative link", "rel" + ext, "real/rel" + ext, ["rel" + ext], []),
+                ("a chain of links", "chain" + ext, "real/chain" + ext, ["chain" + ext, "real/middle" + ext], []),
+                ("a dangling link", "dangling" + ext, "real/made" + ext, ["dangling" + ext], []),
+                ("a hard link", "hard" + ext, "hard" + ext, [], ["real/hard" + ext])]
+
+    for ext, right in kinds.items():
+        with tempfile.TemporaryDirectory() as folder:
+            for what, name, target, links, others in shapes(folder, ext):
+                result = run(fennix, ["--convert", box, name], folder)
+                label = "--convert to %s (%s)" % (name, what)
+                if result.returncode != 0:
+                    problems.append("%s: status %d: %s" % (label, result.returncode, result.stderr[-300:]))
+                    continue
+                try:
+                    with open(os.path.join(folder, target), "rb") as f:
+                        written = f.read()
+                except OSError as problem:
+                    written = str(problem).encode()
+                if not right(written):
+                    problems.append("%s: %s does not hold the output: %r" % (label, target, written[:60]))
+                for link in links:
+                    if not os.path.islink(os.path.join(folder, link)):
+                        problems.append("%s: the link %s was replaced by a file" % (label, link))
+                for other in others:
+                    if not os.path.samefile(os.path.join(folder, other), os.path.join(folder, target)):
+                        problems.append("%s: %s and %s are two files now" % (label, name, other))
+            strays = [n for n in os.listdir(folder) + os.listdir(os.path.join(folder, "real")) if "saving" in n]
+            if strays:
+                problems.append("--convert to %s left %s behind" % (ext, strays))
+
+    # (what, how to make it, the name given, words of the message, run unprivileged)
+    def read_only(folder):
+        with open(os.path.join(folder, "kept.kvrx"), "wb") as f:
+            f.write(old)
+        os.chmod(os.path.join(folder, "kept.kvrx"), 0o444)
+        os.symlink("kept.kvrx", os.path.join(folder, "out.kvrx"))
+
+    def locked_folder(folder):
+        locked = os.path.join(folder, "locked")
+        os.makedirs(locked)
+        with open(os.path.join(locked, "kept.kvrx"), "wb") as f:
+            f.write(old)
+        os.chmod(os.path.join(locked, "kept.kvrx"), 0o666)
+        os.chmod(locked, 0o555)
+        os.chmod(folder, 0o777)
+        os.symlink("locked/kept.kvrx", os.path.join(folder, "out.kvrx"))
+
+    def missing_folder(folder):
+        os.symlink("nowhere/kept.kvrx", os.path.join(folder, "out.kvrx"))
+
+    refusals = [("a link to a read-only file", read_only, "which is read-only", False),
+                ("a link into a folder that may not be written in", locked_folder, "may not be written in", True),
+                ("a link into a missing folder", missing_folder, "does not exist", False)]
+    for what, make, words, unprivileged in refusals:
+        for ext in (".kvrx", ".stl"):
+            with tempfile.TemporaryDirectory() as folder:
+                os.chmod(folder, 0o755)
+                make(folder)
+                name = "out" + ext
+                if os.path.islink(os.path.join(folder, "out.kvrx")) and ext != ".kvrx":
+                    os.rename(os.path.join(folder, "out.kvrx"), os.path.join(folder, name))
+                before = files_below(folder)
+                env = dict(os.environ, LIBGL_ALWAYS_SOFTWARE="1")
+                env.pop("DISPLAY", None)
+                result = subprocess.run([fennix, "--convert", box, name], cwd=folder, capture_output=True, text=True,
+                                        env=env, timeout=120, preexec_fn=as_nobody() if unprivileged else None)
+                after = files_below(folder)
+                label = "--convert to %s (%s)" % (name, what)
+                if result.returncode == 0:
+                    problems.append("%s: succeeded" % label)
+                if words not in result.stderr:
+                    problems.append("%s: the message does not say %r: %s" % (label, words, result.stderr[-300:]))
+                if after != before:
+                    problems.append("%s: the files changed: %r -> %r" % (
+                        label, {n: v for n, v in before.items() if after.get(n) != v},
+                        {n: v for n, v in after.items() if before.get(n) != v}))
+                for p, dirs, _ in os.walk(folder):
+                    for d in dirs:
+                        os.chmod(os.path.join(p, d), 0o755)
+    return problems
+
+
 def main():
     fennix, scene = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     failures = []
@@ -163,10 +300,11 @@ def main():
 
     failures.extend(help_problems(fennix))
     failures.extend(conversion_problems(fennix, os.path.join(os.path.dirname(scene), "yellow_box_alone.kvrx")))
+    failures.extend(link_problems(fennix, os.path.join(os.path.dirname(scene), "yellow_box_alone.kvrx")))
     if failures:
         print("FAIL:\n" + "\n".join(failures))
         return 1
-    print("PASS: %d cases" % (len(cases) + 3))
+    print("PASS: %d cases" % (len(cases) + 4))
     return 0
 
 
