@@ -348,6 +348,15 @@ void SgAction::TraverseScaled(SgNode *mesh, SgNode *owner, const Vec3 &scale)
         throw;
     }
     PopState();
+    // What the mesh read of the levels above counts as read at this one, as
+    // it would without the level the scale took: a later shape beside this
+    // one must not record it as a read of its own build.
+    const int count = GetEnabledElementCount();
+    for (int i = 0; i < count; ++i) {
+        SgElement *e = m_pState->GetElement(GetEnabledElement(i));
+        if (e && e->IsRead() && e->GetReadDepth() > depth)
+            e->MarkRead(depth);
+    }
 }
 
 int SgAction::GetPathCode()

@@ -125,11 +125,13 @@ bool IsUnitScale(const Vec3 &scale)
 }
 
 // Texturing reads coordinates from the mesh or projects its points: a unit
-// mesh's would not be the shape's own.
+// mesh's would not be the shape's own. Looked at without marking the element
+// read: a result that recorded it would carry a copy of it per object, and
+// a unit mesh found under a texture is built again at size anyway.
 bool TexturingOn(SgState *state)
 {
-    const int *on = TextureEnableElement::Get(state);
-    return on && *on != 0;
+    const auto *on = static_cast<const TextureEnableElement *>(state->GetElement(TextureEnableElement::ClassOffset()));
+    return on && on->GetData() != 0;
 }
 
 } // namespace

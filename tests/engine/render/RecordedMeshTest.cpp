@@ -1,11 +1,14 @@
 // A mesh drawn from the batch it recorded keeps no normals of its own: the
 // batch holds what drawing needs, and whoever asks the face set for normals
-// gets them made again.
+// gets them made again. A unit mesh drawn under its shape's scale leaves
+// nothing behind that the next shape's result would take for its own.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "engine/core/SgBooleanCache.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
+#include "engine/nodes/geometry/SgSphere.h"
 #include "tests/engine/render/RenderFrameFixture.h"
 
 using rendertest::Pixel;
@@ -47,4 +50,33 @@ TEST_F(RecordedMeshTest, AMeshDrawnFromItsBatchLetsGoOfItsNormalsUntilAsked)
     EXPECT_GT(mesh->GetVertexNormal(corner, mesh->m_surfID.GetValue(0)).Length(), 0.0f);
     ASSERT_TRUE(Render());
     EXPECT_TRUE(Picture() == drawn);
+}
+
+// Spheres of several radii side by side draw one unit mesh each under its
+// scale; what that drawing reads of the state is read at the shape's own
+// level, so each sphere's result records what its own build read and no
+// more: the first as much as the last (a result that recorded what its
+// neighbour's drawing read held a copy of every element read, kilobytes an
+// object).
+TEST_F(RecordedMeshTest, SpheresDrawnUnderTheirScalesRecordNoReadsOfTheirNeighbours)
+{
+    std::vector<SgSphere *> spheres;
+    for (double radius : {0.2, 0.35, 0.5, 0.65}) {
+        auto *sphere = new SgSphere;
+        sphere->m_radius.Set(radius);
+        sphere->m_segments.Set(9);
+        m_scene->AddChild(sphere);
+        spheres.push_back(sphere);
+    }
+    for (int frame = 0; frame < 2; ++frame) {
+        ASSERT_TRUE(Render());
+        const SgBooleanCache *first = spheres.front()->GetResultCacheObject();
+        ASSERT_NE(first, nullptr);
+        for (SgSphere *sphere : spheres) {
+            ASSERT_NE(sphere->GetResultScale(), Vec3(1.0, 1.0, 1.0));
+            ASSERT_NE(sphere->GetResultCacheObject(), nullptr);
+            EXPECT_EQ(sphere->GetResultCacheObject()->GetRecordedCount(), first->GetRecordedCount())
+                << "frame " << frame << ": the sphere of radius " << sphere->m_radius.Get();
+        }
+    }
 }
