@@ -1,13 +1,20 @@
 #!/usr/bin/env python3
 """The installed package is enough for a host program.
 
-  install_package_test.py BUILD_DIR SOURCE_DIR WORK_DIR [embed|headless]
+  install_package_test.py BUILD_DIR SOURCE_DIR WORK_DIR [embed|surface|headless]
 
 embed (the default): `cmake --install` into a temporary prefix, which holds
 exactly the headers the libraries' lists name (<Library>.headers) and every
 project header they include; then the embedding example is configured with
 find_package(Fennix) and built against that prefix alone, and every library
 the program needs is found where the package put it.
+
+surface: the same install; then every class the installed headers define
+and every function they declare is used by a generated program (see
+public_surface.py: each public and protected member called, each constructor
+forwarded to), and each C++ block of README.md is a program of its own; all
+are built against the prefix alone, and the build fails on the first member
+a host cannot link.
 
 headless: the same install, which must write nothing outside the prefix
 (its home folders are pointed into the test's folder and must stay empty),
@@ -18,6 +25,7 @@ toolkit's development files (wx-config and wx's CMake package hidden), once
 with find_package(Fennix COMPONENTS Engine), once with find_package(Fennix)
 alone, and once through pkg-config.
 """
+import concurrent.futures
 import glob
 import os
 import re
@@ -25,6 +33,9 @@ import shutil
 import stat
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import public_surface  # noqa: E402
 
 
 def fail(message):
@@ -51,14 +62,20 @@ def expect_files(prefix, names):
             fail("the package lacks %s" % name)
 
 
-def listed_headers(source):
-    """The headers that the libraries' lists name, from the project's root."""
-    names = set()
+def header_lists(source):
+    """{library: [headers]} of the libraries' lists, paths from the root."""
+    lists = {}
     for listing in glob.glob(os.path.join(source, "*", "*.headers")) + \
             glob.glob(os.path.join(source, "*", "*", "*.headers")):
         with open(listing) as f:
-            names.update(line.strip() for line in f if line.strip() and not line.startswith("#"))
-    return names
+            lists[os.path.basename(listing)[:-len(".headers")]] = \
+                [line.strip() for line in f if line.strip() and not line.startswith("#")]
+    return lists
+
+
+def listed_headers(source):
+    """The headers that the libraries' lists name, from the project's root."""
+    return {h for headers in header_lists(source).values() for h in headers}
 
 
 def check_installed_headers(prefix, source):
@@ -114,6 +131,98 @@ def embed(build, source, work):
     if missing:
         fail("libraries not found:\n" + "\n".join(missing))
     print("PASS: embed_fennix built against %s (%d headers installed, as listed)" % (prefix, headers))
+
+
+def clang():
+    for name in ("clang++-14", "clang++"):
+        if shutil.which(name):
+            return name
+    fail("no clang++ to read the installed headers with (scripts/install-deps installs clang-14)")
+
+
+def read_library(include, library, headers, flags, work):
+    """(library, records, functions) of one library's installed headers, as
+    clang reads them."""
+    unit = os.path.join(work, "read_%s.cpp" % library)
+    with open(unit, "w") as f:
+        f.write("".join('#include "%s"\n' % h for h in headers))
+    dump = subprocess.run([clang(), "-std=c++20", "-fsyntax-only", "-fno-color-diagnostics", "-I" + include]
+                          + flags + ["-Xclang", "-ast-dump", unit], capture_output=True, text=True, timeout=900)
+    if dump.returncode != 0:
+        fail("clang cannot read %s's installed headers:\n%s" % (library, dump.stderr[-3000:]))
+    paths = {os.path.join(include, h) for h in headers} | set(headers) | {"./" + h for h in headers}
+    records, functions = public_surface.parse(dump.stdout, paths)
+    return library, records, functions
+
+
+def readme_programs(source):
+    """The C++ blocks of README.md, each a host program of its own."""
+    with open(os.path.join(source, "README.md")) as f:
+        return re.findall(r"^```cpp\n(.*?)^```", f.read(), re.S | re.M)
+
+
+PROBE_PROJECT = """cmake_minimum_required(VERSION 3.25)
+project(fennix_surface_probe LANGUAGES CXX)
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+find_package(Fennix 1.0 REQUIRED COMPONENTS Host)
+add_executable(surface_probe main.cpp %s)
+# The probe's code is generated: its warnings would say nothing of the headers.
+# Unoptimised, so that every address it takes stays a reference to link.
+target_compile_options(surface_probe PRIVATE -w -O0)
+target_link_libraries(surface_probe PRIVATE %s)
+%s
+"""
+
+
+def surface(build, source, work):
+    prefix = os.path.join(work, "prefix")
+    probe = os.path.join(work, "probe")
+    shutil.rmtree(probe, ignore_errors=True)
+    os.makedirs(probe)
+    install(build, prefix)
+    include = os.path.join(prefix, "include", "fennix")
+    lists = {library: [h for h in headers if h.endswith(".h")] for library, headers in header_lists(source).items()}
+    lists = {library: headers for library, headers in lists.items() if headers}
+    flags = run(["wx-config", "--cxxflags"]).stdout.split()
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        read = list(pool.map(lambda item: read_library(include, item[0], item[1], flags, probe), sorted(lists.items())))
+    units, counts = [], {}
+    for library, records, functions in read:
+        unit = "probe_%s.cpp" % library
+        with open(os.path.join(probe, unit), "w") as f:
+            f.write(public_surface.probe_source(lists[library], records, functions, library))
+        units.append(unit)
+        counts[library] = (len(records), len(functions))
+    with open(os.path.join(probe, "main.cpp"), "w") as f:
+        f.write("int main() { return 0; }\n")
+    programs = []
+    for k, text in enumerate(readme_programs(source)):
+        name = "readme_%d" % (k + 1)
+        with open(os.path.join(probe, name + ".cpp"), "w") as f:
+            f.write(text)
+        target = "Fennix::Host" if re.search(r"#\s*include\s*[<\"](wx/|control/wx/)", text) else "Fennix::Engine"
+        programs.append("add_executable(%s %s.cpp)\ntarget_link_libraries(%s PRIVATE %s)" % (name, name, name, target))
+    libraries = " ".join("Fennix::" + library for library in sorted(header_lists(source)))
+    with open(os.path.join(probe, "CMakeLists.txt"), "w") as f:
+        f.write(PROBE_PROJECT % (" ".join(units), libraries, "\n".join(programs)))
+    host_build = os.path.join(work, "probe-build")
+    shutil.rmtree(host_build, ignore_errors=True)
+    run(["cmake", "-S", probe, "-B", host_build, "-G", "Ninja", "-DCMAKE_PREFIX_PATH=" + prefix])
+    built = subprocess.run(["cmake", "--build", host_build, "--verbose", "-j", "4", "--", "-k", "0"],
+                           capture_output=True, text=True, timeout=1800)
+    unlinked = sorted(set(re.findall(r"undefined reference to `([^']*)'", built.stdout + built.stderr)))
+    if built.returncode != 0:
+        errors = [line for line in (built.stdout + built.stderr).splitlines() if "error:" in line][:20]
+        fail("%d public members do not link against the package:\n  %s\n%s"
+             % (len(unlinked), "\n  ".join(unlinked[:200]), "\n".join(errors)))
+    line = reached_into_trees(built.stdout, source, build)
+    if line:
+        fail("the probe's build reached into the project's trees:\n" + line)
+    run([os.path.join(host_build, "surface_probe")])
+    summary = ", ".join("%s %d classes %d functions" % (library, *counts[library]) for library in sorted(counts))
+    print("PASS: every public member of the installed classes links (%s); %d README programs built"
+          % (summary, len(programs)))
 
 
 def without_toolkit_env(work):
@@ -205,7 +314,7 @@ def main():
     build, source, work = (os.path.abspath(a) for a in sys.argv[1:4])
     mode = sys.argv[4] if len(sys.argv) > 4 else "embed"
     os.makedirs(work, exist_ok=True)
-    {"embed": embed, "headless": headless}[mode](build, source, work)
+    {"embed": embed, "surface": surface, "headless": headless}[mode](build, source, work)
     return 0
 
 
