@@ -138,11 +138,42 @@ function(fennix_install_library name)
   list(GET ARG_DIRS 0 first)
   set(listed ${PROJECT_SOURCE_DIR}/${first}/${name}.headers)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${listed})
-  file(STRINGS ${listed} headers REGEX "^[^#]")
+  fennix_listed_headers(${listed} headers)
   foreach(header IN LISTS headers)
     get_filename_component(folder ${header} DIRECTORY)
     install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/fennix/${folder})
   endforeach()
+endfunction()
+
+# The headers a <name>.headers list names, as paths from the project's root:
+# those matched by its patterns ("engine/nodes/**/Sg*.h": a name with `*` at
+# any depth below the folder before `**`), but its exceptions ("!path"), and
+# those it names one by one (scripts/faces.py reads the lists alike).
+function(fennix_listed_headers listed result)
+  file(STRINGS ${listed} entries REGEX "^[^#]")
+  set(matched)
+  set(excepted)
+  set(named)
+  foreach(entry IN LISTS entries)
+    if(entry MATCHES "^!(.*)$")
+      list(APPEND excepted ${CMAKE_MATCH_1})
+    elseif(entry MATCHES "^(.*)/\\*\\*/(.*)$")
+      file(GLOB_RECURSE found CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
+           ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1}/${CMAKE_MATCH_2})
+      list(APPEND matched ${found})
+    elseif(entry MATCHES "\\*")
+      file(GLOB found CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${entry})
+      list(APPEND matched ${found})
+    else()
+      list(APPEND named ${entry})
+    endif()
+  endforeach()
+  if(excepted)
+    list(REMOVE_ITEM matched ${excepted})
+  endif()
+  list(APPEND matched ${named})
+  list(REMOVE_DUPLICATES matched)
+  set(${result} ${matched} PARENT_SCOPE)
 endfunction()
 
 # One GoogleTest program per test folder tree, registered test by test with CTest.

@@ -13,6 +13,7 @@ a header defines, with the namespaces and classes around them, and the
 namespace-scope declarations carrying an export macro. Member signatures
 are not read: a class is public whole.
 """
+import glob
 import os
 import re
 
@@ -425,3 +426,33 @@ def linker_map(declared, comment, added=()):
         lines += ["    %s;" % p for p in operator_patterns(namespace, code, params & public)]
     lines += ["  local:", "    *;", "};", ""]
     return "\n".join(lines)
+
+
+# ---- The lists -------------------------------------------------------------
+
+def list_entries(path):
+    """The lines of a <Library>.headers list: header paths from the project's
+    root, patterns (a `*` in a name, `dir/**/` for any depth below dir) and
+    exceptions to the patterns (`!path`)."""
+    if not os.path.exists(path):
+        return []
+    with open(path) as stream:
+        return [line.strip() for line in stream if line.strip() and not line.startswith("#")]
+
+
+def is_pattern(entry):
+    return entry.startswith("!") or "*" in entry
+
+
+def expand(root, entries):
+    """The headers that ENTRIES name: what the patterns match but the
+    exceptions, and the paths named one by one."""
+    matched, excepted = set(), {e[1:] for e in entries if e.startswith("!")}
+    for entry in entries:
+        if "*" in entry and not entry.startswith("!"):
+            matched.update(os.path.relpath(p, root) for p in glob.glob(os.path.join(root, entry), recursive=True))
+    return sorted((matched - excepted) | {e for e in entries if not is_pattern(e)})
+
+
+def listed_headers(root, path):
+    return expand(root, list_entries(path))

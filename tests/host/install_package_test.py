@@ -34,7 +34,9 @@ import stat
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "..", "scripts")]
+import faces  # noqa: E402
 import public_surface  # noqa: E402
 
 
@@ -67,9 +69,7 @@ def header_lists(source):
     lists = {}
     for listing in glob.glob(os.path.join(source, "*", "*.headers")) + \
             glob.glob(os.path.join(source, "*", "*", "*.headers")):
-        with open(listing) as f:
-            lists[os.path.basename(listing)[:-len(".headers")]] = \
-                [line.strip() for line in f if line.strip() and not line.startswith("#")]
+        lists[os.path.basename(listing)[:-len(".headers")]] = faces.listed_headers(source, listing)
     return lists
 
 
