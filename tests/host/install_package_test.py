@@ -140,19 +140,65 @@ def clang():
     fail("no clang++ to read the installed headers with (scripts/install-deps installs clang-14)")
 
 
-def read_library(include, library, headers, flags, work):
-    """(library, records, functions) of one library's installed headers, as
-    clang reads them."""
-    unit = os.path.join(work, "read_%s.cpp" % library)
+def read_headers(include, headers, flags, unit):
+    """(records, functions) that HEADERS define and declare, as clang reads
+    them, each with its header as listed; or the reason clang could not."""
     with open(unit, "w") as f:
         f.write("".join('#include "%s"\n' % h for h in headers))
     dump = subprocess.run([clang(), "-std=c++20", "-fsyntax-only", "-fno-color-diagnostics", "-I" + include]
                           + flags + ["-Xclang", "-ast-dump", unit], capture_output=True, text=True, timeout=900)
     if dump.returncode != 0:
-        fail("clang cannot read %s's installed headers:\n%s" % (library, dump.stderr[-3000:]))
-    paths = {os.path.join(include, h) for h in headers} | set(headers) | {"./" + h for h in headers}
-    records, functions = public_surface.parse(dump.stdout, paths)
-    return library, records, functions
+        return dump.stderr[-3000:]
+    named = {}
+    for h in headers:
+        for spelled in (os.path.join(include, h), "./" + h, h):
+            named[spelled] = h
+    records, functions = public_surface.parse(dump.stdout, set(named))
+    for found in records + functions:
+        found.header = named[found.header]
+    return records, functions
+
+
+def reading_groups(lists, count):
+    """The libraries split into COUNT groups of about as many headers, each
+    read by one run of clang (which then reads the standard library and the
+    toolkit once for all of them)."""
+    groups = [[] for _ in range(count)]
+    for library in sorted(lists, key=lambda name: -len(lists[name])):
+        min(groups, key=lambda group: sum(len(lists[name]) for name in group)).append(library)
+    return [group for group in groups if group]
+
+
+def read_surface(include, lists, work):
+    """{library: (records, functions)} of the installed headers, read by four
+    runs of clang side by side."""
+    flags = run(["wx-config", "--cxxflags"]).stdout.split()
+    owner = {h: library for library, headers in lists.items() for h in headers}
+    groups = reading_groups(lists, 4)
+    found = {library: ([], []) for library in lists}
+    with concurrent.futures.ProcessPoolExecutor(max_workers=len(groups)) as pool:
+        read = pool.map(read_headers, [include] * len(groups), [[h for l in g for h in lists[l]] for g in groups],
+                        [flags] * len(groups), [os.path.join(work, "read_%d.cpp" % k) for k in range(len(groups))])
+        for result in read:
+            if isinstance(result, str):
+                fail("clang cannot read the installed headers:\n" + result)
+            for record in result[0]:
+                found[owner[record.header]][0].append(record)
+            for function in result[1]:
+                found[owner[function.header]][1].append(function)
+    return found
+
+
+# Classes per generated unit: the units of the engine compile side by side.
+CLASSES_PER_UNIT = 60
+
+
+def probe_units(library, headers, records, functions):
+    """{file name: text} of the probe of one library."""
+    chunks = [records[k:k + CLASSES_PER_UNIT] for k in range(0, len(records), CLASSES_PER_UNIT)] or [[]]
+    return {"probe_%s_%d.cpp" % (library, n): public_surface.probe_source(
+                headers, chunk, functions if n == 0 else [], "%s_%d" % (library, n))
+            for n, chunk in enumerate(chunks)}
 
 
 def readme_programs(source):
@@ -175,25 +221,15 @@ target_link_libraries(surface_probe PRIVATE %s)
 """
 
 
-def surface(build, source, work):
-    prefix = os.path.join(work, "prefix")
-    probe = os.path.join(work, "probe")
-    shutil.rmtree(probe, ignore_errors=True)
-    os.makedirs(probe)
-    install(build, prefix)
-    include = os.path.join(prefix, "include", "fennix")
-    lists = {library: [h for h in headers if h.endswith(".h")] for library, headers in header_lists(source).items()}
-    lists = {library: headers for library, headers in lists.items() if headers}
-    flags = run(["wx-config", "--cxxflags"]).stdout.split()
-    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-        read = list(pool.map(lambda item: read_library(include, item[0], item[1], flags, probe), sorted(lists.items())))
-    units, counts = [], {}
-    for library, records, functions in read:
-        unit = "probe_%s.cpp" % library
-        with open(os.path.join(probe, unit), "w") as f:
-            f.write(public_surface.probe_source(lists[library], records, functions, library))
-        units.append(unit)
-        counts[library] = (len(records), len(functions))
+def write_probe_project(probe, source, lists, found):
+    """Writes the probe's units, README's programs and their project; the
+    number of README programs."""
+    units = []
+    for library, (records, functions) in sorted(found.items()):
+        for unit, text in probe_units(library, lists[library], records, functions).items():
+            with open(os.path.join(probe, unit), "w") as f:
+                f.write(text)
+            units.append(unit)
     with open(os.path.join(probe, "main.cpp"), "w") as f:
         f.write("int main() { return 0; }\n")
     programs = []
@@ -206,13 +242,24 @@ def surface(build, source, work):
     libraries = " ".join("Fennix::" + library for library in sorted(header_lists(source)))
     with open(os.path.join(probe, "CMakeLists.txt"), "w") as f:
         f.write(PROBE_PROJECT % (" ".join(units), libraries, "\n".join(programs)))
-    host_build = os.path.join(work, "probe-build")
-    shutil.rmtree(host_build, ignore_errors=True)
+    return len(programs)
+
+
+def surface(build, source, work):
+    prefix, probe, host_build = (os.path.join(work, name) for name in ("prefix", "probe", "probe-build"))
+    for folder in (probe, host_build):
+        shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(probe)
+    install(build, prefix)
+    lists = {library: [h for h in headers if h.endswith(".h")] for library, headers in header_lists(source).items()}
+    lists = {library: headers for library, headers in lists.items() if headers}
+    found = read_surface(os.path.join(prefix, "include", "fennix"), lists, probe)
+    programs = write_probe_project(probe, source, lists, found)
     run(["cmake", "-S", probe, "-B", host_build, "-G", "Ninja", "-DCMAKE_PREFIX_PATH=" + prefix])
     built = subprocess.run(["cmake", "--build", host_build, "--verbose", "-j", "4", "--", "-k", "0"],
                            capture_output=True, text=True, timeout=1800)
-    unlinked = sorted(set(re.findall(r"undefined reference to `([^']*)'", built.stdout + built.stderr)))
     if built.returncode != 0:
+        unlinked = sorted(set(re.findall(r"undefined reference to `([^']*)'", built.stdout + built.stderr)))
         errors = [line for line in (built.stdout + built.stderr).splitlines() if "error:" in line][:20]
         fail("%d public members do not link against the package:\n  %s\n%s"
              % (len(unlinked), "\n  ".join(unlinked[:200]), "\n".join(errors)))
@@ -220,9 +267,10 @@ def surface(build, source, work):
     if line:
         fail("the probe's build reached into the project's trees:\n" + line)
     run([os.path.join(host_build, "surface_probe")])
-    summary = ", ".join("%s %d classes %d functions" % (library, *counts[library]) for library in sorted(counts))
+    summary = ", ".join("%s %d classes %d functions" % (library, len(records), len(functions))
+                        for library, (records, functions) in sorted(found.items()))
     print("PASS: every public member of the installed classes links (%s); %d README programs built"
-          % (summary, len(programs)))
+          % (summary, programs))
 
 
 def without_toolkit_env(work):

@@ -27,6 +27,7 @@ NODE = re.compile(r"^(?P<prefix>[| `-]*)(?P<kind>[A-Za-z]+)(?: 0x[0-9a-f]+)?(?P<
 LOCATION = re.compile(r"(?:Spelling=)?([^\s<>,]+?):\d+")
 PRE_WORDS = {"implicit", "used", "referenced", "invalid", "constexpr", "consteval", "inline", "static"}
 RECORD_KINDS = ("CXXRecordDecl", "ClassTemplateSpecializationDecl")
+NAMESPACE_KINDS = ("namespace", "linkage")
 METHOD_KINDS = ("CXXMethodDecl", "CXXConstructorDecl", "CXXDestructorDecl", "CXXConversionDecl")
 
 
@@ -42,17 +43,32 @@ class Member:
 
 
 class Record:
-    def __init__(self, names, spelled, key, header):
-        self.names, self.spelled, self.key, self.header = names, spelled, key, header
-        self.members, self.final = [], False
-        self.hidden, self.default_constructor, self.namespace = False, False, []
+    """A class an installed header defines: its name as a host spells it
+    (template arguments and all), its namespace and its members."""
+
+    def __init__(self, spelled, namespace, header):
+        self.spelled, self.namespace, self.header = spelled, namespace, header
+        self.names = spelled.split("::")
+        self.members, self.final, self.default_constructor, self.polymorphic = [], False, False, False
+        self.template_arguments = None
 
 
 class Function:
-    def __init__(self, names, type_, flags, header, variable=False):
-        self.names, self.type, self.flags, self.header, self.variable = names, type_, flags, header, variable
+    def __init__(self, names, type_, flags, header, namespace, variable):
+        self.names, self.type, self.flags, self.header = names, type_, flags, header
+        self.namespace, self.variable = namespace, variable
         self.params = []
-        self.namespace = []
+
+
+class Scope:
+    """An open node of the dump: KIND is namespace, linkage, record, member
+    (a function's parameters follow), data (a class's definition data), or
+    skip (nothing below it is read)."""
+
+    def __init__(self, depth, kind, name="", item=None, access=None, public=True):
+        self.depth, self.kind, self.name, self.item, self.access = depth, kind, name, item, access
+        # Whether a host can name what is declared below it.
+        self.public = public
 
 
 def split_node(rest):
@@ -90,18 +106,18 @@ def quoted_types(text):
 
 
 def declared(tail):
-    """(name, written type, canonical type, flags) of a declaration's words."""
+    """(name, type as a host spells it, flags) of a declaration's words."""
     words = tail.split(" ")
+    flags = set()
     while words and words[0] in PRE_WORDS:
-        words = words[1:]
+        flags.add(words.pop(0))
     tail = " ".join(words)
     quote = tail.find("'")
     if quote < 0:
-        return tail.strip(), "", "", set()
-    name = tail[:quote].strip()
+        return tail.strip(), "", flags
     types = quoted_types(tail[quote:])
     after = re.sub(r"'[^']*'(?::'[^']*')?", "", tail[quote:])
-    return name, types[0][0], types[0][1], set(after.split())
+    return tail[:quote].strip(), types[0][1], flags | set(after.split())
 
 
 def template_arguments(lines):
@@ -125,120 +141,133 @@ def template_arguments(lines):
     return spelled
 
 
+class DumpReader:
+    """Reads clang's -ast-dump text line by line, keeping the open nodes and
+    the file the last location named."""
+
+    def __init__(self, headers):
+        self.headers = headers
+        self.records, self.functions = [], []
+        self.stack, self.file = [], ""
+
+    def read(self, text):
+        for line in text.splitlines():
+            body = line.lstrip("| `-")
+            depth = (len(line) - len(body)) // 2
+            while self.stack and self.stack[-1].depth >= depth:
+                self.stack.pop()
+            skipped = bool(self.stack) and self.stack[-1].kind == "skip"
+            if skipped and "/" not in line:
+                # Inside what is not read (function bodies, templates, the
+                # standard library), only a line naming a file matters.
+                continue
+            node = NODE.match(line)
+            if not node:
+                continue
+            locations, tail = split_node(node.group("rest"))
+            # A node's file is that of its own location, the last one shown;
+            # its range may start in a macro's header (the export macro).
+            for path in location_paths(locations):
+                self.file = path or self.file
+            if not skipped:
+                self.node(depth, node.group("kind"), tail, line)
+        spelled = {}
+        for record in self.records:
+            if record.template_arguments is not None:
+                args = template_arguments(record.template_arguments)
+                record.spelled = None if args is None else "%s<%s>" % (record.spelled, ", ".join(args))
+            if record.spelled:
+                spelled.setdefault(record.spelled, record)
+        return list(spelled.values()), self.functions
+
+    def node(self, depth, kind, tail, line):
+        parent = self.stack[-1] if self.stack else None
+        parent_kind = parent.kind if parent else "namespace"
+        if kind == "TranslationUnitDecl":
+            return
+        if parent_kind == "record" and depth == parent.depth + 1:
+            self.record_child(parent, depth, kind, tail, line)
+        elif parent_kind == "member" and kind == "ParmVarDecl":
+            types = quoted_types(tail)
+            if types:
+                parent.item.params.append(types[0][1])
+        elif parent_kind == "member" and kind in ("Overrides", "OverrideAttr"):
+            parent.item.flags.add("virtual")
+        elif parent_kind == "data" and kind == "DefaultConstructor":
+            self.stack[-2].item.default_constructor = "exists" in tail.split()
+        elif parent_kind in NAMESPACE_KINDS and kind == "NamespaceDecl":
+            name = tail.split(" ")[0] if tail.split(" ")[0] not in ("", "inline") else ""
+            self.stack.append(Scope(depth, "namespace" if name else "skip", name))
+        elif parent_kind in NAMESPACE_KINDS and kind == "LinkageSpecDecl":
+            self.stack.append(Scope(depth, "linkage"))
+        elif parent_kind in NAMESPACE_KINDS and kind in RECORD_KINDS:
+            self.record(depth, kind, tail, None)
+        elif parent_kind in NAMESPACE_KINDS and kind in ("FunctionDecl", "VarDecl"):
+            self.function(depth, kind, tail)
+        else:
+            self.stack.append(Scope(depth, "skip"))
+
+    def names(self):
+        return [s.name for s in self.stack if s.name]
+
+    def namespace(self):
+        return [s.name for s in self.stack if s.kind == "namespace"]
+
+    def record(self, depth, kind, tail, outer):
+        """Opens a class; OUTER is the scope of the class it is nested in."""
+        words = tail.split()
+        keys = [w for w in words if w in ("class", "struct", "union")]
+        if "definition" not in words or "implicit" in words or not keys or keys[0] == "union":
+            self.stack.append(Scope(depth, "skip"))
+            return
+        at = words.index(keys[0]) + 1
+        name = words[at] if at < len(words) and words[at] != "definition" else ""
+        public = bool(name) and (outer is None or (outer.public and outer.access == "public"))
+        record = Record("::".join(self.names() + [name]), self.namespace(), self.file)
+        if kind == "ClassTemplateSpecializationDecl":
+            record.template_arguments = []
+        self.stack.append(Scope(depth, "record", name, record, "public" if keys[0] == "struct" else "private",
+                                public))
+        if public and self.file in self.headers:
+            self.records.append(record)
+
+    def record_child(self, scope, depth, kind, tail, line):
+        record = scope.item
+        if kind == "TemplateArgument" and record.template_arguments is not None:
+            record.template_arguments.append(line[line.index("TemplateArgument"):].strip())
+        elif kind == "AccessSpecDecl":
+            scope.access = tail.split()[-1]
+        elif kind == "FinalAttr":
+            record.final = True
+        elif kind == "DefinitionData":
+            record.polymorphic = "polymorphic" in tail.split()
+            self.stack.append(Scope(depth, "data"))
+        elif kind in RECORD_KINDS:
+            self.record(depth, kind, tail, scope)
+        elif kind in METHOD_KINDS:
+            name, canonical, flags = declared(tail)
+            member = Member(kind, name, scope.access, canonical, flags)
+            record.members.append(member)
+            self.stack.append(Scope(depth, "member", item=member))
+        elif kind == "VarDecl":
+            name, canonical, flags = declared(tail)
+            if "static" in flags:
+                record.members.append(Member(kind, name, scope.access, canonical, flags))
+        else:
+            self.stack.append(Scope(depth, "skip"))
+
+    def function(self, depth, kind, tail):
+        name, canonical, flags = declared(tail)
+        function = Function(self.names() + [name], canonical, flags, self.file, self.namespace(), kind == "VarDecl")
+        if self.file in self.headers and (kind == "FunctionDecl" or "extern" in flags):
+            self.functions.append(function)
+        self.stack.append(Scope(depth, "member", item=function))
+
+
 def parse(text, headers):
     """The records and namespace-scope functions that HEADERS (paths as the
     dump names them) define, from clang's -ast-dump TEXT."""
-    current_file = ""
-    records, functions, seen = [], [], set()
-    # The open scopes: (depth, kind, name, record or None, access).
-    stack = []
-    pending_args = None
-    for line in text.splitlines():
-        body = line.lstrip("| `-")
-        depth = (len(line) - len(body)) // 2
-        while stack and stack[-1][0] >= depth:
-            stack.pop()
-        skipped = stack and stack[-1][1] in ("hidden", "other")
-        if skipped and "/" not in line:
-            # Inside what is not read (function bodies, templates, the
-            # standard library), only a line naming a file matters.
-            continue
-        node = NODE.match(line)
-        if not node:
-            continue
-        kind, rest = node.group("kind"), node.group("rest")
-        locations, tail = split_node(rest)
-        # A node's file is that of its own location, the last one shown;
-        # its range may start in a macro's header (the export macro).
-        for path in location_paths(locations):
-            current_file = path or current_file
-        node_file = current_file
-        if skipped:
-            continue
-        parent = stack[-1] if stack else None
-        scope_names = [s[2] for s in stack if s[2]]
-        namespace = [s[2] for s in stack if s[1] == "namespace"]
-        hidden = any(s[1] == "hidden" for s in stack)
-        record = parent[3] if parent and parent[1] == "record" else None
-
-        if pending_args is not None and record is pending_args[0] and kind == "TemplateArgument":
-            pending_args[1].append((kind + " " + line[line.index("TemplateArgument") + 17:]).strip())
-            continue
-        if kind == "TranslationUnitDecl":
-            continue
-        if kind == "NamespaceDecl":
-            name = tail.split(" ")[0] if tail and tail.split(" ")[0] not in ("inline",) else ""
-            stack.append((depth, "namespace" if name else "hidden", name, None, None))
-        elif kind == "LinkageSpecDecl":
-            stack.append((depth, "linkage", "", None, None))
-        elif kind in ("ClassTemplateDecl", "FunctionTemplateDecl", "ClassTemplatePartialSpecializationDecl",
-                      "TypeAliasTemplateDecl", "VarTemplateDecl"):
-            stack.append((depth, "hidden", "", None, None))
-        elif kind in RECORD_KINDS:
-            words = tail.split()
-            if "definition" not in words or "implicit" in words:
-                stack.append((depth, "hidden", "", None, None))
-                continue
-            keys = [w for w in words if w in ("class", "struct", "union")]
-            name = words[words.index(keys[0]) + 1] if keys and words.index(keys[0]) + 1 < len(words) else ""
-            if name == "definition":
-                name = ""
-            access = "public" if keys and keys[0] in ("struct", "union") else "private"
-            outer_hidden = hidden or not name or (record is not None and (record.hidden or parent[4] != "public"))
-            new = Record(scope_names + [name], None, line.split()[1] if len(line.split()) > 1 else line, node_file)
-            new.hidden = outer_hidden or (keys and keys[0] == "union")
-            new.spelled = "::".join(scope_names + [name])
-            new.namespace = namespace
-            key = re.search(r"0x[0-9a-f]+", line)
-            new.key = key.group(0) if key else line
-            if kind == "ClassTemplateSpecializationDecl":
-                pending_args = (new, [])
-                new.template_lines = pending_args[1]
-            if not new.hidden and node_file in headers and new.key not in seen:
-                seen.add(new.key)
-                records.append(new)
-            stack.append((depth, "record", name, new, access))
-        elif record is not None and depth == parent[0] + 1:
-            if kind == "AccessSpecDecl":
-                stack[-1] = (parent[0], parent[1], parent[2], parent[3], tail.split()[-1])
-            elif kind == "FinalAttr":
-                record.final = True
-            elif kind in METHOD_KINDS:
-                name, written, canonical, flags = declared(tail)
-                member = Member(kind, name, parent[4], canonical or written, flags | set(tail.split()))
-                record.members.append(member)
-                stack.append((depth, "member", "", member, None))
-            elif kind == "VarDecl":
-                name, written, canonical, flags = declared(tail)
-                words = set(tail.split())
-                if "static" in words or "static" in flags:
-                    record.members.append(Member("VarDecl", name, parent[4], canonical, flags | words))
-        elif kind == "ParmVarDecl" and parent and parent[1] == "member" and depth == parent[0] + 1:
-            types = quoted_types(tail)
-            if types:
-                parent[3].params.append(types[0][1])
-        elif kind in ("FunctionDecl", "VarDecl") and not hidden and not record and \
-                (parent is None or parent[1] in ("namespace", "linkage")) and node_file in headers:
-            name, written, canonical, flags = declared(tail)
-            words = set(tail.split()) | flags
-            function = Function(scope_names + [name], canonical, words, node_file, kind == "VarDecl")
-            function.namespace = namespace
-            if kind == "FunctionDecl" or "extern" in words:
-                functions.append(function)
-            stack.append((depth, "member", "", function, None))
-        elif kind in ("Overrides", "OverrideAttr") and parent and parent[1] == "member":
-            parent[3].flags.add("virtual")
-            stack.append((depth, "other", "", None, None))
-        elif kind == "DefaultConstructor" and len(stack) > 1 and stack[-2][1] == "record":
-            stack[-2][3].default_constructor = "exists" in rest.split()
-        else:
-            stack.append((depth, "other", "", None, None))
-    for record in records:
-        lines = getattr(record, "template_lines", None)
-        if lines is not None:
-            args = template_arguments(lines)
-            record.spelled = None if args is None else "%s<%s>" % (record.spelled, ", ".join(args))
-    return [r for r in records if r.spelled], functions
+    return DumpReader(headers).read(text)
 
 
 def type_id(spelled):
@@ -319,6 +348,11 @@ class Probe:
             target = "std::move(*self)." if "&&" in qualifiers else "self->"
             self.function(k, self_type + (", " + decl if decl else ""),
                           "(void)%s%s::%s(%s);" % (target, self.base, member.name, passed))
+        elif member.name in ("operator new", "operator delete", "operator new[]", "operator delete[]"):
+            # Whether an allocation function's type says noexcept differs
+            # between compilers: it is called instead.
+            decl, passed = arguments(member.params)
+            self.function(k, decl, "(void)%s(%s);" % (self.named(member), passed))
         elif static:
             self.function(k, "", "%s *p = &%s; (void)p;" % (type_id(member.type), self.named(member)))
         else:
@@ -343,8 +377,8 @@ class Probe:
                 self.variable(k, member)
             else:
                 self.method(k, member)
-        if not record.final and not has_constructors(record) and record.default_constructor \
-                and destructor_reachable(record):
+        if not record.final and record.polymorphic and not has_constructors(record) \
+                and record.default_constructor and destructor_reachable(record):
             # The implicit constructor brings the vtable, the destructor and
             # the type information of an interface.
             self.inside.append("    %s();" % self.name)
