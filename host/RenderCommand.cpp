@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -144,12 +145,16 @@ int RunRenderCommand(const char *inPath, const char *outPath, int width, int hei
     const std::string partial = std::string(outPath) + ".partial";
     bool drawn = false;
     bool outOfMemory = false;
+    // A picture the disk did not take (full, or over the file size limit)
+    // is a failed write, told as one: the scene itself was drawn.
+    int writeError = 0;
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         if (!out) {
             std::fprintf(stderr, "fennix: %s could not be written: %s\n", outPath, std::strerror(errno));
             return 1;
         }
+        errno = 0;
         try {
             drawn = PictureFormatOf(outPath) == PictureFormat::Png ? BmpUtils::SavePng(viewer.get(), width, height, out)
                                                                    : BmpUtils::SaveBmp(viewer.get(), width, height, out);
@@ -158,8 +163,20 @@ int RunRenderCommand(const char *inPath, const char *outPath, int width, int hei
             drawn = false;
             outOfMemory = true;
         }
-        out.close();
-        drawn = drawn && out.good();
+        bool written = out.good();
+        if (written) {
+            out.close();
+            written = out.good();
+        }
+        if (!written && !outOfMemory && viewer->GetPrintError().empty())
+            writeError = errno != 0 ? errno : EIO;
+        drawn = drawn && written;
+    }
+    if (writeError != 0) {
+        std::error_code error;
+        std::filesystem::remove(partial, error);
+        std::fprintf(stderr, "fennix: %s could not be written: %s\n", outPath, std::strerror(writeError));
+        return 1;
     }
     std::error_code error;
     // A part the scene names but cannot show fails the command, as a shape
@@ -200,7 +217,14 @@ int RunRenderCommandLine(int argc, char **argv)
     int passes = 1;
     bool allowRemote = false;
     bool shadows = false;
+    std::set<std::string> given;
     for (int i = 0; i < argc; ++i) {
+        // Each option once: which of two sizes counts is no guess to make.
+        if (argv[i][0] == '-' && !given.insert(argv[i]).second) {
+            std::fprintf(stderr, "fennix: %s is given twice\n", argv[i]);
+            std::fprintf(stderr, "%s", kRenderUsage);
+            return 2;
+        }
         if (std::strcmp(argv[i], "--allow-remote") == 0) {
             allowRemote = true;
         } else if (std::strcmp(argv[i], "--shadows") == 0) {
