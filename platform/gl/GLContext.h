@@ -74,6 +74,11 @@ public:
     // may be made at the same address). Contexts bound to one toolkit
     // context share its space, and its serial.
     std::uint64_t GetSerial() const { return m_serial; }
+    // The window that drew last through this context (an identity, never
+    // dereferenced): windows sharing a context share its images, so a
+    // window's kept frame is its own only while no other drew since.
+    const void *GetLastDrawer() const { return m_lastDrawer; }
+    void SetLastDrawer(const void *drawer) { m_lastDrawer = drawer; }
 
     // A new space's serial, live until Retire.
     static std::uint64_t NewSerial();
@@ -105,6 +110,7 @@ private:
     static thread_local GLContext *s_current;
     std::uint64_t m_serial;
     std::uint64_t m_ownSerial;
+    const void *m_lastDrawer = nullptr;
 };
 
 // Sets the process's heap up for drawing large frames (see GLContext.cpp);
