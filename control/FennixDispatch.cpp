@@ -1057,26 +1057,29 @@ DispResult CheckReady(const DispEntry &entry, const FennixControl &control)
 
 std::string DescribeJson()
 {
+    // What methods and events share: the types, and the words of the docs.
+    auto typeNames = [](const std::vector<DispType> &types) {
+        nlohmann::ordered_json names = nlohmann::ordered_json::array();
+        for (DispType t : types)
+            names.push_back(DispTypeName(t));
+        return names;
+    };
+    auto addWords = [](nlohmann::ordered_json &entry, const DispDoc *doc) {
+        if (!doc)
+            return;
+        entry["about"] = doc->about;
+        nlohmann::ordered_json names = nlohmann::ordered_json::array();
+        for (const auto &[word, meaning] : doc->params)
+            names.push_back({{"name", word}, {"meaning", meaning}});
+        entry["parameters"] = names;
+        if (!doc->result.empty())
+            entry["returns"] = doc->result;
+    };
     nlohmann::ordered_json methods = nlohmann::ordered_json::array();
     for (const DispEntry &e : DispatchTable()) {
-        nlohmann::ordered_json m;
-        m["dispid"] = e.dispid;
-        m["name"] = e.name;
-        m["kind"] = e.property ? "property" : "method";
-        nlohmann::ordered_json params = nlohmann::ordered_json::array();
-        for (DispType t : e.params)
-            params.push_back(DispTypeName(t));
-        m["params"] = params;
-        m["result"] = DispTypeName(e.result);
-        if (const DispDoc *doc = FindDoc(e.name)) {
-            m["about"] = doc->about;
-            nlohmann::ordered_json names = nlohmann::ordered_json::array();
-            for (const auto &[name, meaning] : doc->params)
-                names.push_back({{"name", name}, {"meaning", meaning}});
-            m["parameters"] = names;
-            if (!doc->result.empty())
-                m["returns"] = doc->result;
-        }
+        nlohmann::ordered_json m = {{"dispid", e.dispid}, {"name", e.name}, {"kind", e.property ? "property" : "method"},
+                                    {"params", typeNames(e.params)}, {"result", DispTypeName(e.result)}};
+        addWords(m, FindDoc(e.name));
         if (e.view == DispView::Needed)
             m["view"] = true;
         if (e.codes.names) {
@@ -1087,20 +1090,8 @@ std::string DescribeJson()
     }
     nlohmann::ordered_json events = nlohmann::ordered_json::array();
     for (const EventEntry &e : EventTable()) {
-        nlohmann::ordered_json ev;
-        ev["dispid"] = e.dispid;
-        ev["name"] = e.name;
-        nlohmann::ordered_json params = nlohmann::ordered_json::array();
-        for (DispType t : e.params)
-            params.push_back(DispTypeName(t));
-        ev["params"] = params;
-        if (const DispDoc *doc = FindEventDoc(e.name)) {
-            ev["about"] = doc->about;
-            nlohmann::ordered_json names = nlohmann::ordered_json::array();
-            for (const auto &[name, meaning] : doc->params)
-                names.push_back({{"name", name}, {"meaning", meaning}});
-            ev["parameters"] = names;
-        }
+        nlohmann::ordered_json ev = {{"dispid", e.dispid}, {"name", e.name}, {"params", typeNames(e.params)}};
+        addWords(ev, FindEventDoc(e.name));
         events.push_back(ev);
     }
     // What an error reply's code means, whichever method gave it.

@@ -145,6 +145,31 @@ bool Says(const DispResult &r, const char *words)
     return r.message.find(words) != std::string::npos;
 }
 
+class RefusalsTest : public ControlTest {
+protected:
+    // On an empty scene with a view (nothing selected, nothing copied,
+    // nothing to undo, a chooser that answers "cancel"), the call of each
+    // row that has one is refused (with `code`, or any code for 0), its
+    // message says the row's words, and the scene is as it was.
+    void ExpectEachRefused(std::optional<DispArgs> Row::*call, const char *Row::*words, int code)
+    {
+        Create();
+        SgDiagCapture quiet;
+        const std::string scene = m_control.Call("SaveToString", {}).value.text;
+        for (const Row &row : kRows) {
+            if (!(row.*call))
+                continue;
+            const DispResult r = m_control.Call(row.method, *(row.*call));
+            EXPECT_FALSE(r.ok) << row.method << " answered ok for a call that could not act";
+            if (code != 0) {
+                EXPECT_EQ(r.code, code) << row.method << ": " << r.message;
+            }
+            EXPECT_TRUE(Says(r, row.*words)) << row.method << ": \"" << r.message << "\" does not say \"" << row.*words << "\"";
+            EXPECT_EQ(m_control.Call("SaveToString", {}).value.text, scene) << row.method << " changed the scene";
+        }
+    }
+};
+
 } // namespace
 
 TEST(FennixRefusals, EveryMethodOfTheTableHasARow)
@@ -158,29 +183,16 @@ TEST(FennixRefusals, EveryMethodOfTheTableHasARow)
         EXPECT_TRUE(rows.count(entry.name)) << entry.name << " has no row: say how it answers when it cannot act";
 }
 
-// On an empty scene with a view: nothing selected, nothing copied, nothing
-// to undo, a chooser that answers "cancel". A call that cannot act says
-// what it needs and leaves the scene as it was.
-TEST_F(ControlTest, ACallWhosePreconditionsFailIsRefusedWithWhatItNeeds)
+// A call that cannot act says what it needs and leaves the scene as it was.
+TEST_F(RefusalsTest, ACallWhosePreconditionsFailIsRefusedWithWhatItNeeds)
 {
-    Create();
-    SgDiagCapture quiet;
-    const std::string scene = m_control.Call("SaveToString", {}).value.text;
-    for (const Row &row : kRows) {
-        if (!row.unmet)
-            continue;
-        const DispResult r = m_control.Call(row.method, *row.unmet);
-        EXPECT_FALSE(r.ok) << row.method << " answered ok for a call that could not act";
-        EXPECT_TRUE(Says(r, row.needs)) << row.method << ": \"" << r.message << "\" does not say \"" << row.needs << "\"";
-        EXPECT_NE(r.code, 0) << row.method;
-        EXPECT_EQ(m_control.Call("SaveToString", {}).value.text, scene) << row.method << " changed the scene";
-    }
+    ExpectEachRefused(&Row::unmet, &Row::needs, 0);
 }
 
 // As `fennix --stdio` has it: no view. Every method that works in one is
 // refused, naming what is missing; every other one answers as it would
 // with a view (whatever its answer, never for want of a view).
-TEST_F(ControlTest, WithoutAViewEveryViewMethodIsRefused)
+TEST_F(RefusalsTest, WithoutAViewEveryViewMethodIsRefused)
 {
     ASSERT_TRUE(m_control.Create(nullptr));
     ASSERT_EQ(m_control.GetFacade()->GetCurrentViewer(), nullptr);
@@ -212,20 +224,9 @@ TEST_F(ControlTest, WithoutAViewEveryViewMethodIsRefused)
 
 // A number outside a method's codes is the caller's mistake, as a wrong
 // type is: refused before anything runs, naming the codes that would do.
-TEST_F(ControlTest, ACodeThatNamesNothingIsRefusedNamingTheValidOnes)
+TEST_F(RefusalsTest, ACodeThatNamesNothingIsRefusedNamingTheValidOnes)
 {
-    Create();
-    SgDiagCapture quiet;
-    const std::string scene = m_control.Call("SaveToString", {}).value.text;
-    for (const Row &row : kRows) {
-        if (!row.badCode)
-            continue;
-        const DispResult r = m_control.Call(row.method, *row.badCode);
-        EXPECT_FALSE(r.ok) << row.method << " took a code that names nothing";
-        EXPECT_EQ(r.code, kErrParams) << row.method << ": " << r.message;
-        EXPECT_TRUE(Says(r, row.valid)) << row.method << ": \"" << r.message << "\" does not list \"" << row.valid << "\"";
-        EXPECT_EQ(m_control.Call("SaveToString", {}).value.text, scene) << row.method << " changed the scene";
-    }
+    ExpectEachRefused(&Row::badCode, &Row::valid, kErrParams);
     // The names a method takes instead are refused the same way.
     const DispResult sideways = m_control.Call("ChangeView", {S("sideways")});
     EXPECT_EQ(sideways.code, kErrParams);
