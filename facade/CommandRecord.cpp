@@ -1455,6 +1455,15 @@ bool IsCommandEnabled(int id, CDrevon &facade)
     return !IsWindowCommand(id) && facade.GetButtons().ApplyUpdate(id);
 }
 
+bool IsRecordEnabled(const CommandRecord &record, CDrevon &facade)
+{
+    if (!record.apply)
+        return false;
+    if (record.enabled && !record.enabled(facade))
+        return false;
+    return !record.update || record.update(facade, record.button);
+}
+
 bool IsCommandChecked(int id, CDrevon &facade, const CommandWindow &window)
 {
     const CommandRecord *record = FindCommand(id);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 
 #include "engine/SgNodara.h"
@@ -192,7 +193,14 @@ int RunRenderCommandLine(int argc, char **argv)
     int passes = 1;
     bool allowRemote = false;
     bool shadows = false;
+    std::set<std::string> given;
     for (int i = 0; i < argc; ++i) {
+        // Each option once: which of two sizes counts is no guess to make.
+        if (argv[i][0] == '-' && !given.insert(argv[i]).second) {
+            std::fprintf(stderr, "fennix: %s is given twice\n", argv[i]);
+            std::fprintf(stderr, "%s", kRenderUsage);
+            return 2;
+        }
         if (std::strcmp(argv[i], "--allow-remote") == 0) {
             allowRemote = true;
         } else if (std::strcmp(argv[i], "--shadows") == 0) {
