@@ -201,10 +201,12 @@ def probe_units(library, headers, records, functions):
             for n, chunk in enumerate(chunks)}
 
 
-def readme_programs(source):
-    """The C++ blocks of README.md, each a host program of its own."""
-    with open(os.path.join(source, "README.md")) as f:
-        return re.findall(r"^```cpp\n(.*?)^```", f.read(), re.S | re.M)
+def readme_programs(source, folder):
+    """{file: the target it links} of the C++ blocks of README.md, written
+    into FOLDER by scripts/readme-blocks: a wx application links the host's
+    target, a program with main() the engine's."""
+    run([sys.executable, os.path.join(source, "scripts", "readme-blocks"), os.path.join(source, "README.md"), folder])
+    return {"embed.cpp": "Fennix::Host", "headless.cpp": "Fennix::Engine"}
 
 
 PROBE_PROJECT = """cmake_minimum_required(VERSION 3.25)
@@ -233,12 +235,9 @@ def write_probe_project(probe, source, lists, found):
     with open(os.path.join(probe, "main.cpp"), "w") as f:
         f.write("int main() { return 0; }\n")
     programs = []
-    for k, text in enumerate(readme_programs(source)):
-        name = "readme_%d" % (k + 1)
-        with open(os.path.join(probe, name + ".cpp"), "w") as f:
-            f.write(text)
-        target = "Fennix::Host" if re.search(r"#\s*include\s*[<\"](wx/|control/wx/)", text) else "Fennix::Engine"
-        programs.append("add_executable(%s %s.cpp)\ntarget_link_libraries(%s PRIVATE %s)" % (name, name, name, target))
+    for unit, target in sorted(readme_programs(source, probe).items()):
+        name = "readme_" + unit[:-len(".cpp")]
+        programs.append("add_executable(%s %s)\ntarget_link_libraries(%s PRIVATE %s)" % (name, unit, name, target))
     libraries = " ".join("Fennix::" + library for library in sorted(header_lists(source)))
     with open(os.path.join(probe, "CMakeLists.txt"), "w") as f:
         f.write(PROBE_PROJECT % (" ".join(units), libraries, "\n".join(programs)))
@@ -347,6 +346,23 @@ def headless(build, source, work):
         if "wx" in output.replace("headless_fennix", ""):
             fail("the headless host's build names the toolkit:\n" + output[-2000:])
         check_headless_run(os.path.join(host_build, "headless_fennix"), source, work, name, bare)
+
+    # A host that links Fennix::Host where wx is missing hears what it lacks
+    # when it is configured, not "target not found" when it is generated.
+    wanting = os.path.join(work, "wants-host")
+    os.makedirs(wanting, exist_ok=True)
+    with open(os.path.join(wanting, "CMakeLists.txt"), "w") as f:
+        f.write("cmake_minimum_required(VERSION 3.25)\nproject(wants_host LANGUAGES CXX)\n"
+                "find_package(Fennix 1.0 REQUIRED)\nadd_executable(wants_host main.cpp)\n"
+                "target_link_libraries(wants_host PRIVATE Fennix::Host)\n")
+    with open(os.path.join(wanting, "main.cpp"), "w") as f:
+        f.write("int main() { return 0; }\n")
+    refused = subprocess.run(["cmake", "-S", wanting, "-B", os.path.join(work, "wants-host-build"), "-G", "Ninja",
+                              "-DCMAKE_PREFIX_PATH=" + prefix] + HIDE_WX, env=bare, capture_output=True, text=True,
+                             timeout=300)
+    said = refused.stdout + refused.stderr
+    if refused.returncode == 0 or "needs the wx development files" not in said or "was not found" in said:
+        fail("linking Fennix::Host without wx did not name wx (status %d):\n%s" % (refused.returncode, said[-2000:]))
 
     # pkg-config alone, without CMake.
     pc_env = dict(bare, PKG_CONFIG_PATH=os.path.join(prefix, "lib", "pkgconfig"))
