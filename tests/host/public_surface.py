@@ -1,22 +1,27 @@
 """Reads the classes and functions of installed headers and writes a program
-that calls every one of them.
+that uses every one of them where a host would link it.
 
 The headers are read by the compiler itself (clang's AST dump), so macros
-expand and overloads carry their exact parameter types. For every class an
-installed header defines, the program derives a probe class that
+expand and overloads carry their exact types. For every class an installed
+header defines, the program derives a probe class that
 
-  - calls each public and protected member function that is not pure or
-    deleted, qualified with the class (`self->SgDocument::Undo()`), so that
-    a virtual function is called directly and its symbol must link;
-  - forwards to each public and protected constructor, which with the
-    probe's vtable also needs the class's destructor, type information and
-    the virtual functions the probe does not override;
+  - calls each public and protected virtual function, qualified with the
+    class (`self->SgViewer::Render()`), so that the call binds to the
+    function's own symbol rather than through the vtable, and takes the
+    address of every other member function with its exact type (overloads
+    and all), which needs its symbol just as well;
+  - forwards to each public and protected constructor (an interface without
+    one gets its implicit constructor), which with the probe's vtable also
+    needs the class's destructor, type information and the virtual
+    functions the probe does not override;
   - takes the address of each static data member that is not inline;
 
-(a final class gets free functions instead), and calls every function and
-takes the address of every variable the headers declare at namespace scope.
-None of it runs: the functions are defined out of line, so the compiler
-emits them and the linker must resolve each call against the libraries.
+(a final class gets free functions instead), and takes the address of
+every function and variable the headers declare at namespace scope. None
+of it runs: the functions are defined out of line and compiled without
+optimisation, so the compiler emits every reference and the linker must
+resolve each one against the libraries. Pure and deleted functions, member
+templates and class templates but their explicit instances are left out.
 
   parse(ast_text, headers)  -> [Record], [Function]
   probe_source(includes, records, functions, tag) -> C++ text
