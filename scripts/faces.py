@@ -24,14 +24,6 @@ EXPORT_MACRO = re.compile(r"^[A-Z][A-Z0-9]*_API$")
 MACRO_CALL = re.compile(r"^[A-Z][A-Z0-9_]*[A-Z0-9]$")
 TOKEN = re.compile(r"%s|::|\S" % IDENT)
 CLASS_KEYS = ("class", "struct", "union")
-# The Itanium ABI's codes of the operators a header may declare at
-# namespace scope.
-OPERATOR_CODES = {
-    "<<": "ls", ">>": "rs", "==": "eq", "!=": "ne", "<": "lt", ">": "gt", "<=": "le", ">=": "ge",
-    "<=>": "ss", "+": "pl", "-": "mi", "*": "ml", "/": "dv", "%": "rm", "&": "an", "|": "or",
-    "^": "eo", "!": "nt", "~": "co", "&&": "aa", "||": "oo", "+=": "pL", "-=": "mI", "*=": "mL",
-    "/=": "dV",
-}
 
 
 def strip_code(text):
@@ -125,7 +117,7 @@ class Declared:
     def __init__(self):
         self.classes = {}
         self.functions, self.variables = set(), set()
-        # (namespace, operator code, classes named by its parameters)
+        # (namespace, operator as spelled, the words of its parameters)
         self.operators = set()
 
     def update(self, other):
@@ -172,16 +164,15 @@ def class_head(tokens):
 
 
 def operator_declaration(tokens, at):
-    """(code, classes named by its parameters) of an operator declared at
-    TOKENS[AT] ('operator')."""
+    """(operator as spelled, the words of its parameters) of an operator
+    declared at TOKENS[AT] ('operator')."""
     k = at + 1
     spelled = []
     while k < len(tokens) and not (tokens[k] == "(" and spelled):
         spelled.append(tokens[k])
         k += 1
-    code = OPERATOR_CODES.get("".join(spelled))
     params = set(t for t in tokens[k:] if IDENT_ONLY.match(t))
-    return (code, frozenset(params)) if code else None
+    return ("".join(spelled), frozenset(params)) if spelled else None
 
 
 def declaration(tokens):
@@ -366,66 +357,14 @@ class Surface:
         if whole:
             return False
         if components[-1].startswith("operator"):
+            # A namespace-scope operator is its classes': it belongs when
+            # one of the surface's classes is among its parameters.
             spelled = components[-1][len("operator"):].strip()
             words = set(re.findall(IDENT, parameters))
-            return any(OPERATOR_CODES.get(spelled) == code and tuple(components[:-1]) == namespace
+            return any(op == spelled and tuple(components[:-1]) == namespace
                        and words & params & {c[-1] for c in self.classes}
-                       for namespace, code, params in self.operators)
+                       for namespace, op, params in self.operators)
         return tuple(components) in self.free
-
-
-# ---- The linker map of a surface -------------------------------------------
-
-def nested(names):
-    return "".join("%d%s" % (len(n), n) for n in names)
-
-
-def class_patterns(names, template):
-    """Mangled-name patterns of everything a class brings: its members
-    (constant, reference-qualified), its vtable, type information and VTT,
-    construction vtables and thunks."""
-    inner = nested(names)
-    # A class of the global namespace is mangled without N...E where it
-    # stands alone; a template's arguments follow its name.
-    alone = (inner if len(names) == 1 else "N" + inner) + ("I*" if template else "" if len(names) == 1 else "E")
-    patterns = ["_ZN%s%s*" % (qualifier, inner) for qualifier in ("", "K", "R", "O", "KR", "KO")]
-    patterns += ["_ZT[VIST]%s" % alone, "_ZTC%s*" % alone.rstrip("*"),
-                 "_ZT[hv]*_N%s*" % inner, "_ZT[hv]*_NK%s*" % inner]
-    return patterns
-
-
-def free_pattern(names, function):
-    if len(names) == 1:
-        return "_Z%s*" % nested(names) if function else names[0]
-    return "_ZN%sE%s" % (nested(names), "*" if function else "")
-
-
-def operator_patterns(namespace, code, classes):
-    prefix = "_ZN%s%s" % (nested(namespace), code) if namespace else "_Z" + code
-    return ["%s*%s*" % (prefix, nested([c])) for c in sorted(classes)]
-
-
-def linker_map(declared, comment, added=()):
-    """The text of a version script that exports what DECLARED names and
-    nothing else; ADDED are further patterns (a build's widening)."""
-    lines = ["/* %s */" % comment, "{", "  global:"]
-    lines += ["    %s;" % pattern for pattern in added]
-    for names, template in sorted(declared.classes.items()):
-        patterns = class_patterns(names, template)
-        # The members of a nested class are its outer class's.
-        if any(names[:k] in declared.classes for k in range(1, len(names))):
-            patterns = [p for p in patterns if p.startswith(("_ZT[VIST]", "_ZTC"))]
-        lines.append("    /* %s */" % "::".join(names))
-        lines += ["    %s;" % p for p in patterns]
-    for names in sorted(declared.functions):
-        lines.append("    %s;" % free_pattern(names, True))
-    for names in sorted(declared.variables):
-        lines.append("    %s;" % free_pattern(names, False))
-    public = {n[-1] for n in declared.classes}
-    for namespace, code, params in sorted(declared.operators, key=lambda o: (o[0], o[1], sorted(o[2]))):
-        lines += ["    %s;" % p for p in operator_patterns(namespace, code, params & public)]
-    lines += ["  local:", "    *;", "};", ""]
-    return "\n".join(lines)
 
 
 # ---- The lists -------------------------------------------------------------
