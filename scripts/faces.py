@@ -16,6 +16,7 @@ are not read: a class is public whole.
 import glob
 import os
 import re
+import subprocess
 
 IDENT = r"[A-Za-z_]\w*"
 IDENT_ONLY = re.compile(IDENT + "$")
@@ -365,6 +366,36 @@ class Surface:
                        and words & params & {c[-1] for c in self.classes}
                        for namespace, op, params in self.operators)
         return tuple(components) in self.free
+
+
+# ---- Symbol tables ---------------------------------------------------------
+
+LINKER_SYMBOLS = {"__bss_start", "_edata", "_end", "_init", "_fini"}
+
+
+def symbol_table(paths, dynamic):
+    """[(name, binding, visibility, type)] of the symbols that PATHS (objects
+    or libraries; with DYNAMIC their dynamic tables) define and bind outside
+    themselves."""
+    if not paths:
+        return []
+    out = subprocess.run(["readelf", "-W", "--dyn-syms" if dynamic else "--syms"] + list(paths),
+                         capture_output=True, text=True, check=True).stdout
+    table = []
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) >= 8 and parts[0][:-1].isdigit() and parts[6] != "UND" and parts[4] != "LOCAL":
+            name = parts[7].split("@")[0]
+            if name not in LINKER_SYMBOLS and parts[3] not in ("FILE", "SECTION"):
+                table.append((name, parts[4], parts[5], parts[3]))
+    return table
+
+
+def demangled(names):
+    """{symbol: its demangled name}."""
+    names = sorted(names)
+    out = subprocess.run(["c++filt"], input="\n".join(names), capture_output=True, text=True, check=True)
+    return dict(zip(names, out.stdout.splitlines()))
 
 
 # ---- The lists -------------------------------------------------------------
