@@ -469,6 +469,9 @@ private:
     CloseDialogFn m_pfnCloseDialog = nullptr;
     void *m_pCloseDialogOwner = nullptr;
     std::string m_cabinetPath;
+    // The file a Save is writing now: the names of parts relative to the
+    // file that named them are written relative to it.
+    std::string m_savingTo;
     unsigned char m_bCachedDownload = 1;
     bool m_bAllowRemoteContent = false;
     static constexpr int kToolNotifySlots = 8;

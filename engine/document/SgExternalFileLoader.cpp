@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/actions/SgBoundingBoxAction.h"
 #include "engine/core/SgNode.h"
 #include "engine/document/SgDocument.h"
 #include "engine/nodes/geometry/SgExternalFile.h"
@@ -81,18 +82,26 @@ std::string Fetch(SgDocument &document, const std::string &name)
 
 namespace {
 
+// Where a relative name of a scene file points: beside that file, never in
+// the folder the program runs in (where an unrelated file of the same name
+// may lie). Empty for a name that is not relative, or without a scene file.
+std::string BesideSceneFile(const std::string &name, const std::string &sceneFile)
+{
+    if (name.empty() || sceneFile.empty() || !std::filesystem::path(name).is_relative())
+        return {};
+    return (std::filesystem::path(sceneFile).parent_path() / name).string();
+}
+
 // The file a name stands for: the download of an address, or a relative
 // name beside the scene file; empty when there is none.
 std::string FindLocal(SgDocument &document, const std::string &name, const std::string &sceneFile)
 {
     if (SgExternalFile::IsRemoteName(name))
         return Fetch(document, name);
-    if (!name.empty() && !sceneFile.empty() && std::filesystem::path(name).is_relative()) {
-        const std::filesystem::path beside = std::filesystem::path(sceneFile).parent_path() / name;
-        std::error_code error;
-        if (std::filesystem::is_regular_file(beside, error))
-            return beside.string();
-    }
+    const std::string beside = BesideSceneFile(name, sceneFile);
+    std::error_code error;
+    if (!beside.empty() && std::filesystem::is_regular_file(beside, error))
+        return beside;
     return {};
 }
 
@@ -103,11 +112,20 @@ void ReadInline(SgDocument &document, SgWWWInline &node, const std::string &scen
     const std::string name = node.m_name.Get(true);
     if (name.empty())
         return;
+    const bool remote = SgExternalFile::IsRemoteName(name);
+    if (remote && !document.IsRemoteContentAllowed()) {
+        node.SetLoadProblem("not downloaded");
+        SgDiagWarning("Inline", "%s is not read: remote content is off", name.c_str());
+        return;
+    }
     std::string local = FindLocal(document, name, sceneFile);
-    if (local.empty() && !SgExternalFile::IsRemoteName(name))
-        local = name;
+    if (local.empty() && !remote) {
+        const std::string beside = BesideSceneFile(name, sceneFile);
+        local = beside.empty() ? name : beside;
+    }
     std::error_code error;
     if (local.empty()) {
+        // The download said why.
         node.SetLoadProblem("not downloaded");
         return;
     }
@@ -148,9 +166,12 @@ int SgExternalFileLoader::Prepare(SgDocument &document, SgNode *root, const std:
     int given = 0;
     for (SgExternalFile *node : nodes) {
         const std::string name = node->m_filename.Get(true);
-        const std::string local = FindLocal(document, name, sceneFile);
+        const std::string found = FindLocal(document, name, sceneFile);
+        given += found.empty() ? 0 : 1;
+        // A relative name that is not beside the scene file is missing, even
+        // where the program's own folder holds a file of that name.
+        const std::string local = found.empty() ? BesideSceneFile(name, sceneFile) : found;
         node->SetLocalFile(local);
-        given += local.empty() ? 0 : 1;
         // One message for each file that will show nothing; a failed download
         // has told its own.
         if (SgExternalFile::IsRemoteName(name))
@@ -166,7 +187,7 @@ int SgExternalFileLoader::Prepare(SgDocument &document, SgNode *root, const std:
     return given;
 }
 
-std::vector<std::string> SgExternalFileLoader::UnreadableParts(SgNode *root)
+std::vector<std::string> SgExternalFileLoader::UnreadInlines(SgNode *root)
 {
     std::vector<std::string> problems;
     if (!root)
@@ -177,6 +198,31 @@ std::vector<std::string> SgExternalFileLoader::UnreadableParts(SgNode *root)
         if (!node->GetLoadProblem().empty())
             problems.push_back(node->m_name.Get(true) + ": " + node->GetLoadProblem());
     }
+    return problems;
+}
+
+int SgExternalFileLoader::ImportParts(SgNode *root)
+{
+    std::vector<SgExternalFile *> nodes;
+    if (root)
+        Collect(root, nodes);
+    int imported = 0;
+    for (SgExternalFile *node : nodes) {
+        if (node->GetResultCache())
+            continue;
+        // The import reads no state from above: the part alone is enough.
+        SgBoundingBoxAction action;
+        action.Apply(node);
+        ++imported;
+    }
+    return imported;
+}
+
+std::vector<std::string> SgExternalFileLoader::UnreadableParts(SgNode *root)
+{
+    std::vector<std::string> problems;
+    if (!root)
+        return problems;
     std::vector<SgExternalFile *> nodes;
     Collect(root, nodes);
     for (SgExternalFile *node : nodes) {

@@ -14,7 +14,8 @@ void FindTexturesBesideScene(SgDocument *document, const char *scenePath);
 // itself is not made.
 bool CanWriteInFolderOf(const char *path, std::string &why);
 
-// Says on standard error, one line each, which parts (external files,
-// inlined files) the scene read into the document names but cannot show;
-// true when there is one.
+// Says on standard error, one line each, which external files the scene
+// read into the document names but cannot show, after importing those not
+// imported yet; true when there is one. An inlined file that could not be
+// read had its message when the scene was read and fails nothing.
 bool ReportUnreadableParts(SgDocument &document, const char *scenePath);
