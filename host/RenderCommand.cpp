@@ -136,7 +136,9 @@ int RunRenderCommand(const char *inPath, const char *outPath, int width, int hei
         std::fprintf(stderr, "fennix: %s %s\n", inPath, SgDocumentFiles::Describe(read));
         return 1;
     }
-    if (viewer->GetViewport(0)->GetNodara() == defaultView)
+    // A file without a view of its own is seen through its first camera, as
+    // a viewer opening it shows it; without one, framed whole.
+    if (viewer->GetViewport(0)->GetNodara() == defaultView && !viewer->GetViewport(0)->ViewFromSceneCamera())
         viewer->GetViewport(0)->Focus(nullptr, kFrameFactor);
 
     // Written beside the target and moved over it once complete: a failed
