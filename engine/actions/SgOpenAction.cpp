@@ -1551,29 +1551,12 @@ void SgOpenAction::SetStandardDefaults(SgFieldMngr *container, const std::string
     });
 }
 
-void SgOpenAction::ReadStandardField(Vrml1InStream &stream, SgFieldMngr *container,
-                                     const Vrml1Format::StandardField &standard)
+bool SgOpenAction::ReadLaidOutField(Vrml1InStream &stream, SgFieldMngr *container,
+                                    const Vrml1Format::StandardField &standard, SgField *field, bool &ok)
 {
     using Kind = Vrml1Format::StandardFieldKind;
-    const std::string what = std::string("the value of ") + standard.word;
-    if (IsTruncated(stream, what))
-        return;
-    SgField *field = standard.fieldName ? container->GetFieldAddressByName(standard.fieldName) : nullptr;
-    bool ok = false;
+    ok = false;
     switch (standard.kind) {
-    case Kind::Unused:
-        stream.SkipFieldValue();
-        return;
-    case Kind::Rename:
-        if (!field)
-            break;
-        if (dynamic_cast<SgFNodePtr *>(field))
-            ReadNodePointer(stream, container, field, standard.fieldName);
-        else if (stream.PeekNonBlank() == '=')
-            ReadConnection(stream, container, field, standard.fieldName);
-        else
-            ReadFieldValue(stream, container, field, standard.fieldName, standard.symbols);
-        return;
     case Kind::TextStrings: {
         std::vector<std::string> lines;
         std::istream &in = *stream.m_pStream;
@@ -1611,7 +1594,7 @@ void SgOpenAction::ReadStandardField(Vrml1InStream &stream, SgFieldMngr *contain
         if (AtClose(stream) || !stream.ReadWord(word))
             break;
         if (!standard.symbols || !ReadSymbolValue(stream, word, *standard.symbols, value))
-            return; // the symbol's message said it
+            return false; // the symbol's message said it
         ok = true;
         if (stream.m_pAsciiText)
             stream.m_pAsciiText->justification = value;
@@ -1652,10 +1635,47 @@ void SgOpenAction::ReadStandardField(Vrml1InStream &stream, SgFieldMngr *contain
             stream.Report(std::string("Bad value for the field ") + standard.word + " of " +
                               container->GetClassName() + "; it keeps its value",
                           "Warning");
-            return;
+            return false;
         }
         break;
     }
+    default:
+        break;
+    }
+    return true;
+}
+
+void SgOpenAction::ReadStandardField(Vrml1InStream &stream, SgFieldMngr *container,
+                                     const Vrml1Format::StandardField &standard)
+{
+    using Kind = Vrml1Format::StandardFieldKind;
+    const std::string what = std::string("the value of ") + standard.word;
+    if (IsTruncated(stream, what))
+        return;
+    SgField *field = standard.fieldName ? container->GetFieldAddressByName(standard.fieldName) : nullptr;
+    bool ok = false;
+    switch (standard.kind) {
+    case Kind::Unused:
+        stream.SkipFieldValue();
+        return;
+    case Kind::Rename:
+        if (!field)
+            break;
+        if (dynamic_cast<SgFNodePtr *>(field))
+            ReadNodePointer(stream, container, field, standard.fieldName);
+        else if (stream.PeekNonBlank() == '=')
+            ReadConnection(stream, container, field, standard.fieldName);
+        else
+            ReadFieldValue(stream, container, field, standard.fieldName, standard.symbols);
+        return;
+    case Kind::TextStrings:
+    case Kind::TextSpacing:
+    case Kind::TextJustification:
+    case Kind::TextWidths:
+    case Kind::InlineImage:
+        if (!ReadLaidOutField(stream, container, standard, field, ok))
+            return; // said already
+        break;
     case Kind::Radians:
     case Kind::Thousandths: {
         double value = 0.0;

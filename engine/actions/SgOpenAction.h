@@ -109,6 +109,11 @@ private:
                                            bool parametric);
     // The block of an unknown node whose "isA" names a standard node this
     // system reads, read as that node; null (taking nothing) otherwise.
+    // The standard fields the reader lays out itself (the text node's and the
+    // inline image): `ok` tells whether the value was good. False when a
+    // message said what was wrong already.
+    static bool ReadLaidOutField(Vrml1InStream &stream, SgFieldMngr *container,
+                                 const Vrml1Format::StandardField &standard, SgField *field, bool &ok);
     // The value of a field a block declares and no class field takes.
     static void SkipDeclaredValue(Vrml1InStream &stream);
     static SgFieldMngr *ReadExtension(Vrml1InStream &stream, const std::string &keyword, bool nested);
