@@ -35,7 +35,10 @@
 #include "engine/nodes/geometry/SgIndexedLineSet.h"
 #include "engine/nodes/geometry/SgText.h"
 #include "engine/nodes/properties/SgCamera.h"
+#include "engine/nodes/geometry/SgCone.h"
+#include "engine/nodes/geometry/SgCylinder.h"
 #include "engine/nodes/properties/SgMaterial.h"
+#include "engine/nodes/properties/SgMaterialBinding.h"
 #include "engine/core/SgModifier.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "platform/SgError.h"
@@ -795,12 +798,31 @@ SgFieldMngr *SgOpenAction::CreateAndRead(Vrml1InStream &stream, int classId, con
     ValidateFaces(stream, node);
     if (stream.m_bForeign)
         DefaultEmptyLists(created);
-    // Line sets are kept and written back, but this system draws no lines
-    // of them: the file says so once.
-    if (node && node->GetClassID() == SgIndexedLineSet::ClassID() &&
-        stream.m_keptNotDrawn.insert(keyword).second)
-        stream.Report("The " + Vrml1InStream::Echo(keyword) + " nodes of this file are kept but not drawn", "Warning");
+    NoteKeptNotDrawn(stream, node, keyword);
     return pending.release();
+}
+
+void SgOpenAction::NoteKeptNotDrawn(Vrml1InStream &stream, SgNode *node, const std::string &keyword)
+{
+    if (!node)
+        return;
+    // Line sets are kept and written back, but this system draws no lines
+    // of them; cones and cylinders take one colour whatever binding is in
+    // force. The file says so once for each.
+    std::string what;
+    if (node->GetClassID() == SgIndexedLineSet::ClassID()) {
+        what = "The " + Vrml1InStream::Echo(keyword) + " nodes of this file are kept but not drawn";
+    } else if (node->GetClassID() == SgCone::ClassID() || node->GetClassID() == SgCylinder::ClassID()) {
+        auto *binding = static_cast<SgMaterialBinding *>(stream.InEffect(SgMaterialBinding::ClassID()));
+        const int value = binding ? binding->m_binding.Get(true) : SgMaterialBinding::DEFAULT;
+        if (value == SgMaterialBinding::DEFAULT || value == SgMaterialBinding::OVERALL)
+            return;
+        const char *word = Vrml1Format::SymbolWord(Vrml1Format::kBindings, value);
+        what = std::string("MaterialBinding ") + (word ? word : "") +
+               " is kept, but cones and cylinders are drawn in their first colour";
+    }
+    if (!what.empty() && stream.m_keptNotDrawn.insert(what).second)
+        stream.Report(what, "Warning");
 }
 
 void SgOpenAction::DefaultEmptyLists(SgFieldMngr *container)

@@ -8,40 +8,9 @@
 #include "engine/nodes/properties/SgFont.h"
 #include "engine/nodes/properties/SgTransform.h"
 
-namespace {
-
-// The last font node among the children, or in a plain group among them
-// (whose state reaches past it); a separator keeps its own.
-SgFont *LastFont(const SgGroup &group, int depth = 0)
-{
-    const std::vector<SgNode *> &children = group.GetChildList();
-    if (depth > Vrml1InStream::kMaxNesting)
-        return nullptr;
-    for (auto at = children.rbegin(); at != children.rend(); ++at) {
-        SgNode *child = *at;
-        if (!child)
-            continue;
-        if (auto *font = dynamic_cast<SgFont *>(child))
-            return font;
-        if (child->GetClassID() == SgGroup::ClassID())
-            if (SgFont *font = LastFont(*static_cast<SgGroup *>(child), depth + 1))
-                return font;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 SgFont *Vrml1AsciiText::FontInEffect(const Vrml1InStream &stream)
 {
-    for (auto at = stream.m_openBlocks.rbegin(); at != stream.m_openBlocks.rend(); ++at) {
-        const auto *group = dynamic_cast<const SgGroup *>(*at);
-        if (!group)
-            continue;
-        if (SgFont *font = LastFont(*group))
-            return font;
-    }
-    return nullptr;
+    return static_cast<SgFont *>(stream.InEffect(SgFont::ClassID()));
 }
 
 SgNode *Vrml1AsciiText::Build(SgText *read, const SgFont *font) const

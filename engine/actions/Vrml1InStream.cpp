@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/SgFieldMngr.h"
+#include "engine/core/SgGroup.h"
 #include "engine/core/SgSceneText.h"
 #include "platform/Notifier.h"
 #include "platform/SgDiagnostics.h"
@@ -720,4 +721,38 @@ std::vector<std::string> Vrml1InStream::PeekIsA()
         break;
     }
     return names;
+}
+
+namespace {
+
+SgNode *LastOfClass(const SgGroup &group, int classId, int depth)
+{
+    if (depth > Vrml1InStream::kMaxNesting)
+        return nullptr;
+    const std::vector<SgNode *> &children = group.GetChildList();
+    for (auto at = children.rbegin(); at != children.rend(); ++at) {
+        SgNode *child = *at;
+        if (!child)
+            continue;
+        if (child->IsDerivedFrom(classId))
+            return child;
+        if (child->GetClassID() == SgGroup::ClassID())
+            if (SgNode *found = LastOfClass(*static_cast<SgGroup *>(child), classId, depth + 1))
+                return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+SgNode *Vrml1InStream::InEffect(int classId) const
+{
+    for (auto at = m_openBlocks.rbegin(); at != m_openBlocks.rend(); ++at) {
+        const auto *group = dynamic_cast<const SgGroup *>(*at);
+        if (!group)
+            continue;
+        if (SgNode *found = LastOfClass(*group, classId, 0))
+            return found;
+    }
+    return nullptr;
 }

@@ -27,6 +27,7 @@ class SgFieldMngr;
 class SgWorkProgress;
 class Vrml1AsciiText;
 class SgGroup;
+class SgNode;
 
 // Reads the caller's buffer in large blocks and counts the line ends of each
 // block it leaves behind, so the current line is known without a pass from
@@ -132,6 +133,11 @@ public:
     // (not owned; null outside such a block).
     Vrml1AsciiText *m_pAsciiText = nullptr;
     bool IsOpenBlock(const SgFieldMngr *container) const;
+    // The property node of the class (or derived) in effect where the next
+    // node read goes: the last one read before it in a block still open
+    // around it, or in a plain group among those blocks' children (whose
+    // state reaches past it); a separator keeps its own. Null when none.
+    SgNode *InEffect(int classId) const;
 
     // Records (or replaces) a name; takes a reference to the container.
     void RecordName(const std::string &name, SgFieldMngr *container);

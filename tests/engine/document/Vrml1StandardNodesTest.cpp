@@ -560,17 +560,35 @@ TEST_F(Vrml1StandardNodesTest, TextIsLaidOutAsTheStandardSays)
     }
 }
 
-// What is kept but never drawn is said once per file.
-TEST_F(Vrml1StandardNodesTest, LineSetsAreKeptAndSaidOnceNotToBeDrawn)
+// What is kept but never drawn is said once per file; what is drawn is not.
+TEST_F(Vrml1StandardNodesTest, WhatIsKeptButNotDrawnIsSaidOncePerFile)
 {
-    const Read r = ReadText(kForeign + "Separator {\n Coordinate3 { point [ 0 0 0, 1 0 0 ] }\n"
-                                       " IndexedLineSet { coordIndex [ 0, 1, -1 ] }\n"
-                                       " IndexedLineSet { coordIndex [ 1, 0, -1 ] }\n}\n");
-    ASSERT_TRUE(r.ok) << r.report;
-    ASSERT_EQ(r.messages.size(), 1u) << r.report;
-    EXPECT_NE(r.messages[0].text.find("kept but not drawn"), std::string::npos) << r.report;
+    struct Case {
+        const char *text;
+        const char *said; // null: nothing
+    };
+    const Case cases[] = {
+        {" Coordinate3 { point [ 0 0 0, 1 0 0 ] }\n IndexedLineSet { coordIndex [ 0, 1, -1 ] }\n"
+         " IndexedLineSet { coordIndex [ 1, 0, -1 ] }\n",
+         "IndexedLineSet nodes of this file are kept but not drawn"},
+        {" MaterialBinding { value PER_PART }\n Cone { }\n Cylinder { }\n Separator { Cone { } }\n",
+         "MaterialBinding PER_PART is kept, but cones and cylinders are drawn in their first colour"},
+        {" MaterialBinding { value PER_VERTEX }\n Cube { }\n Sphere { }\n", nullptr},
+        {" MaterialBinding { value OVERALL }\n Cone { }\n", nullptr},
+        {" Separator { MaterialBinding { value PER_FACE } }\n Cone { }\n", nullptr},
+        {" Group { MaterialBinding { value PER_FACE } }\n Cone { }\n", "MaterialBinding PER_FACE is kept"},
+    };
+    for (const Case &c : cases) {
+        const Read r = ReadText(kForeign + "Separator {\n" + c.text + "}\n");
+        ASSERT_TRUE(r.ok) << r.report;
+        ASSERT_EQ(r.messages.size(), c.said ? 1u : 0u) << c.text << r.report;
+        if (c.said) {
+            EXPECT_NE(r.messages[0].text.find(c.said), std::string::npos) << r.report;
+        }
+    }
+    const Read r = ReadText(kForeign + "IndexedLineSet { coordIndex [ 0, 1, -1 ] }\n");
     const std::string text = WriteScene(r.root.get());
-    EXPECT_NE(text.find("IndexedLineSet"), std::string::npos) << text;
+    EXPECT_NE(text.find("IndexedLineSet"), std::string::npos) << "kept: " << text;
 }
 
 // An inline image is written back as the standard writes it, and read again

@@ -189,6 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
                   " MaterialBinding { value PER_FACE }\n" +
                       Squares(2),
                   {{Column(-0.5), 32, kRed}, {Column(0.5), 32, kGreen}}},
+        DrawnCase{"AnEmptyDiffuseListDrawsTheDefaultGrey",
+                  " Material { diffuseColor [ ] }\n MaterialBinding { value PER_VERTEX }\n" + kSquare +
+                      " IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] }\n",
+                  {{32, 32, {204, 204, 204}}}},
         DrawnCase{"AShortColourListIsTakenRoundAgain",
                   " Material { diffuseColor [ 1 0 0, 0 1 0 ] }\n MaterialBinding { value PER_FACE }\n" + Squares(3),
                   {{Column(-1), 32, kRed}, {Column(0), 32, kGreen}, {Column(1), 32, kRed}}},
