@@ -14,38 +14,29 @@ before they are compared: the figure is the intersection over the union of
 the two grids. Files the peer cannot read or draw are listed apart.
 
 Prints one line per file, then the count at IoU >= 0.7 and the worst five.
+bench/vrml1_samples/ holds small files written from the standard's node
+list (text, bindings, normals, inline images, extensions, cameras, parts):
+  compare_silhouettes.py build bench/vrml1_samples tests/data
 """
 import argparse
 import collections
 import os
-import struct
 import subprocess
 import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "lib"))
+from bmp import read_bmp  # noqa: E402
 from compare_peers import build_peer  # noqa: E402
 
 GRID = 64
 
 
-def read_bmp(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    offset = struct.unpack_from("<I", data, 10)[0]
-    width, height = struct.unpack_from("<ii", data, 18)
-    step = struct.unpack_from("<H", data, 28)[0] // 8
-    row = (width * step + 3) // 4 * 4
-    bottom_up = height > 0
-    height = abs(height)
-    pixels = []
-    for y in range(height):
-        line = (height - 1 - y) if bottom_up else y
-        base = offset + line * row
-        pixels.append([(data[base + x * step + 2], data[base + x * step + 1], data[base + x * step])
-                       for x in range(width)])
-    return pixels
+def read_fennix(path):
+    width, height, pixel = read_bmp(path)
+    return [[pixel(x, y) for x in range(width)] for y in range(height)]
 
 
 def read_ppm(path):
@@ -137,7 +128,7 @@ def main():
             scores.append((0.0, name, "fennix exit %d" % mine.returncode))
             print(f"{name:40s} IoU 0.00 (fennix exit {mine.returncode}: {mine.stderr.strip()[:80]})")
             continue
-        value = iou(fitted(silhouette(read_bmp(ours))), fitted(silhouette(read_ppm(theirs))))
+        value = iou(fitted(silhouette(read_fennix(ours))), fitted(silhouette(read_ppm(theirs))))
         warnings = len([line for line in mine.stderr.splitlines() if line.strip()])
         scores.append((value, name, f"{warnings} messages"))
         print(f"{name:40s} IoU {value:.2f} ({warnings} messages)")

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
+#include <unordered_map>
 #include <utility>
 #include <cmath>
 #include <limits>
@@ -593,9 +594,12 @@ namespace {
 
 // The transform the children of a group leave in force after it: those of
 // its transforms and of the plain groups among its children (whose state
-// reaches past them too); what a separator or a chosen child holds stays there.
-Transform3 NetTransform(SgGroup &group, int depth = 0)
+// reaches past them too); what a separator or a chosen child holds stays
+// there. Each group is worked out once, however often it is shared.
+Transform3 NetTransform(SgGroup &group, std::unordered_map<const SgGroup *, Transform3> &known, int depth = 0)
 {
+    if (auto found = known.find(&group); found != known.end())
+        return found->second;
     Transform3 net;
     if (depth > Vrml1InStream::kMaxNesting)
         return net;
@@ -605,8 +609,9 @@ Transform3 NetTransform(SgGroup &group, int depth = 0)
         if (child->GetClassID() == SgTransform::ClassID())
             net = net * static_cast<SgTransform *>(child)->GetMatrix();
         else if (child->GetClassID() == SgGroup::ClassID())
-            net = net * NetTransform(*static_cast<SgGroup *>(child), depth + 1);
+            net = net * NetTransform(*static_cast<SgGroup *>(child), known, depth + 1);
     }
+    known.emplace(&group, net);
     return net;
 }
 
@@ -614,7 +619,8 @@ Transform3 NetTransform(SgGroup &group, int depth = 0)
 
 void SgOpenAction::UndoTransformsAtEnd(Vrml1InStream &stream, SgGroup &group)
 {
-    const Transform3 net = NetTransform(group);
+    std::unordered_map<const SgGroup *, Transform3> known;
+    const Transform3 net = NetTransform(group, known);
     if (net == Transform3())
         return;
     if (net.IsSingular()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <unordered_set>
 
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/SgGroup.h"
@@ -725,9 +726,11 @@ std::vector<std::string> Vrml1InStream::PeekIsA()
 
 namespace {
 
-SgNode *LastOfClass(const SgGroup &group, int classId, int depth)
+// A group shared by several others is looked into once: files that share
+// their groups level by level hold more paths than could be walked.
+SgNode *LastOfClass(const SgGroup &group, int classId, std::unordered_set<const SgNode *> &seen, int depth)
 {
-    if (depth > Vrml1InStream::kMaxNesting)
+    if (depth > Vrml1InStream::kMaxNesting || !seen.insert(&group).second)
         return nullptr;
     const std::vector<SgNode *> &children = group.GetChildList();
     for (auto at = children.rbegin(); at != children.rend(); ++at) {
@@ -737,7 +740,7 @@ SgNode *LastOfClass(const SgGroup &group, int classId, int depth)
         if (child->IsDerivedFrom(classId))
             return child;
         if (child->GetClassID() == SgGroup::ClassID())
-            if (SgNode *found = LastOfClass(*static_cast<SgGroup *>(child), classId, depth + 1))
+            if (SgNode *found = LastOfClass(*static_cast<SgGroup *>(child), classId, seen, depth + 1))
                 return found;
     }
     return nullptr;
@@ -751,7 +754,8 @@ SgNode *Vrml1InStream::InEffect(int classId) const
         const auto *group = dynamic_cast<const SgGroup *>(*at);
         if (!group)
             continue;
-        if (SgNode *found = LastOfClass(*group, classId, 0))
+        std::unordered_set<const SgNode *> seen;
+        if (SgNode *found = LastOfClass(*group, classId, seen, 0))
             return found;
     }
     return nullptr;

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <numbers>
+#include <unordered_set>
 
 #include "engine/actions/PickedPointQuery.h"
 #include "engine/actions/SgBoundingBoxAction.h"
@@ -487,10 +488,12 @@ Range<Vec3f> SgViewport::Project3dBoxToWin(const Range<Vec3f> &box)
 
 namespace {
 
-// The first camera a traversal of the scene meets, with the path to it.
-SgCamera *FirstSceneCamera(SgNode *node, SgPath &path, int depth = 0)
+// The first camera a traversal of the scene meets, with the path to it. A
+// node shared by several groups is looked into once: a scene that shares
+// its parts level by level holds more paths than could ever be walked.
+SgCamera *FirstSceneCamera(SgNode *node, SgPath &path, std::unordered_set<SgNode *> &seen, int depth = 0)
 {
-    if (!node || depth > 256)
+    if (!node || depth > 256 || !seen.insert(node).second)
         return nullptr;
     path.Append(node);
     if (node->IsDerivedFrom(SgCamera::ClassID()))
@@ -506,7 +509,7 @@ SgCamera *FirstSceneCamera(SgNode *node, SgPath &path, int depth = 0)
             last = chosen >= 0 && chosen < node->GetNumChildren() ? chosen : -2;
         }
         for (int i = first; i <= last && i >= 0; ++i)
-            if (SgCamera *camera = FirstSceneCamera(node->GetChild(i), path, depth + 1))
+            if (SgCamera *camera = FirstSceneCamera(node->GetChild(i), path, seen, depth + 1))
                 return camera;
     }
     path.DeleteLast();
@@ -521,7 +524,8 @@ bool SgViewport::ViewFromSceneCamera()
         return false;
     SgNode *shown = m_pNodara->GetChild(m_pNodara->GetNumChildren() - 1);
     SgPath path;
-    SgCamera *camera = FirstSceneCamera(shown, path);
+    std::unordered_set<SgNode *> seen;
+    SgCamera *camera = FirstSceneCamera(shown, path, seen);
     if (!camera || camera == m_pCamera)
         return false;
     // The camera's own place and turn, under the transforms above it.

@@ -630,6 +630,33 @@ TEST_F(Vrml1StandardNodesTest, AnInlineImageIsWrittenBackAsAnImage)
     }
 }
 
+// A file that shares its groups level by level holds more paths than any
+// walk can take: what the reader looks up around a node (the transforms a
+// transform separator undoes, the font a text finds in effect) looks into
+// each shared group once. Each level doubles the paths; 48 levels finish at
+// once or never.
+TEST_F(Vrml1StandardNodesTest, SharedGroupsAreLookedIntoOnce)
+{
+    std::string text = kForeign + "TransformSeparator {\n DEF G0 Group { Translation { translation 1 0 0 } }\n";
+    for (int level = 1; level <= 48; ++level)
+        text += " DEF G" + std::to_string(level) + " Group { USE G" + std::to_string(level - 1) + " USE G" +
+                std::to_string(level - 1) + " }\n";
+    text += " AsciiText { string [ \"a\", \"b\" ] }\n}\nCube { }\n";
+    const Read r = ReadText(text);
+    ASSERT_TRUE(r.ok) << r.report;
+    EXPECT_TRUE(r.messages.empty()) << r.report;
+    // The group's last children: the text's lines and the transform that
+    // undoes the translations, 2^k of them in level k (no walk of the
+    // scene here either).
+    ASSERT_EQ(r.root->GetChildsCount(), 2);
+    SgNode *group = r.root->GetChild(0);
+    ASSERT_EQ(group->GetNumChildren(), 49 + 2);
+    EXPECT_EQ(group->GetChild(49)->GetNumChildren(), 3) << "the standard size's font and two lines";
+    auto *undo = dynamic_cast<SgTransform *>(group->GetChild(50));
+    ASSERT_NE(undo, nullptr);
+    EXPECT_NEAR(undo->GetMatrix().GetTranslation().x, 1.0 - std::ldexp(1.0, 49), 1.0);
+}
+
 // --- Names ---------------------------------------------------------------------
 
 TEST_F(Vrml1StandardNodesTest, ADefNameThatIsNoIdStaysTheNodesNameAfterASave)
