@@ -118,9 +118,13 @@ def main():
         theirs = os.path.join(work, name + ".ppm")
         mine = subprocess.run([fennix, "--render", path, "--out", ours, "--size", f"{args.size}x{args.size}"],
                               capture_output=True, text=True, env=env, timeout=300)
-        peer_run = subprocess.run([peer, path, theirs, str(args.size), str(args.size)], capture_output=True,
-                                  env=env, timeout=300)
-        if peer_run.returncode != 0 or not os.path.exists(theirs):
+        try:
+            peer_run = subprocess.run([peer, path, theirs, str(args.size), str(args.size)], capture_output=True,
+                                      env=env, timeout=60)
+            peer_failed = peer_run.returncode != 0
+        except subprocess.TimeoutExpired:
+            peer_failed = True  # a scene that shares its parts level by level: the peer never ends
+        if peer_failed or not os.path.exists(theirs):
             unread.append((name, mine.returncode))
             print(f"{name:40s} peer cannot read it; fennix exit {mine.returncode}")
             continue

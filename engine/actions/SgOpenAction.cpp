@@ -478,6 +478,10 @@ int SgOpenAction::ClassIdOfKeyword(const std::string &keyword, const Vrml1Format
 SgFieldMngr *SgOpenAction::ReadUnknownKeyword(Vrml1InStream &stream, const std::string &keyword, bool nested,
                                               bool parametric)
 {
+    // Where the word stands, and whether anything follows it on its line,
+    // before blanks and line ends after it are passed.
+    const long long line = stream.GetLine();
+    const bool valueOnItsLine = stream.PeekOnLine() != '\n';
     if (!parametric)
         if (SgFieldMngr *extension = ReadExtension(stream, keyword, nested))
             return extension;
@@ -496,7 +500,6 @@ SgFieldMngr *SgOpenAction::ReadUnknownKeyword(Vrml1InStream &stream, const std::
     }
     // Inside a block of an unknown node its own fields are no news.
     const bool quiet = stream.m_unknownDepth > 0;
-    const long long line = stream.GetLine();
     // Files of other programs often open a block on the line after its
     // keyword: whatever blanks and comments come first, a "{" makes a block.
     if (stream.PeekNonBlank() == '{' && !parametric)
@@ -513,9 +516,10 @@ SgFieldMngr *SgOpenAction::ReadUnknownKeyword(Vrml1InStream &stream, const std::
             stream.Fail("The file ends inside the " + Vrml1InStream::Echo(keyword) + " block");
         return nullptr;
     }
-    // A field word right before a node holds that node as its value: it
-    // belongs to the field, not to the scene (a light there would light it).
-    if (!stream.SkipNodeValue())
+    // A field word with a node after it on its line holds that node as its
+    // value: it belongs to the field, not to the scene (a light there would
+    // light it). A word alone on its line is no field of a node after it.
+    if (!valueOnItsLine || !stream.SkipNodeValue())
         stream.SkipFieldValue();
     return nullptr;
 }
@@ -572,12 +576,15 @@ SgFieldMngr *SgOpenAction::CreateOfKind(Vrml1InStream &stream, KeywordKind kind,
     }
     case KeywordKind::AsciiText: {
         Vrml1AsciiText layout;
-        SgFont *font = Vrml1AsciiText::FontInEffect(stream);
         Vrml1AsciiText *outer = std::exchange(stream.m_pAsciiText, &layout);
         SgFieldMngr *result = CreateAndRead(stream, classId, keyword);
         stream.m_pAsciiText = outer;
         auto *text = dynamic_cast<SgText *>(result);
-        return text ? layout.Build(text, font) : result;
+        // The font is looked for only where the standard's strings need it:
+        // this system's own text nodes are many in some scenes.
+        if (!text || !layout.stringsGiven)
+            return result;
+        return layout.Build(text, Vrml1AsciiText::FontInEffect(stream));
     }
     case KeywordKind::TransformSeparator: {
         SgFieldMngr *result = CreateAndRead(stream, classId, keyword);
@@ -818,7 +825,8 @@ void SgOpenAction::NoteKeptNotDrawn(Vrml1InStream &stream, SgNode *node, const s
     std::string what;
     if (node->GetClassID() == SgIndexedLineSet::ClassID()) {
         what = "The " + Vrml1InStream::Echo(keyword) + " nodes of this file are kept but not drawn";
-    } else if (node->GetClassID() == SgCone::ClassID() || node->GetClassID() == SgCylinder::ClassID()) {
+    } else if (stream.m_bForeign &&
+               (node->GetClassID() == SgCone::ClassID() || node->GetClassID() == SgCylinder::ClassID())) {
         auto *binding = static_cast<SgMaterialBinding *>(stream.InEffect(SgMaterialBinding::ClassID()));
         const int value = binding ? binding->m_binding.Get(true) : SgMaterialBinding::DEFAULT;
         if (value == SgMaterialBinding::DEFAULT || value == SgMaterialBinding::OVERALL)

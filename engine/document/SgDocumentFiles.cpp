@@ -886,6 +886,8 @@ int SgDocument::ReadSceneUnrecorded(std::istream &stream, const char *name, bool
         result = read.HasChangedScene() ? kIncomplete : kNothingRead;
     }
     m_layerMap.clear();
+    if (replace && (result == kReadDone || result == kIncomplete))
+        m_bForeignFile = in.m_bForeign;
     if (result == kReadDone || result == kIncomplete) {
         // External files are found (and fetched) now, never while drawing.
         SgExternalFileLoader::Prepare(*this, into, name ? name : "");

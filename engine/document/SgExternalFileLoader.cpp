@@ -87,7 +87,8 @@ namespace {
 // may lie). Empty for a name that is not relative, or without a scene file.
 std::string BesideSceneFile(const std::string &name, const std::string &sceneFile)
 {
-    if (name.empty() || sceneFile.empty() || !std::filesystem::path(name).is_relative())
+    if (name.empty() || sceneFile.empty() || SgExternalFile::IsRemoteName(name) ||
+        !std::filesystem::path(name).is_relative())
         return {};
     return (std::filesystem::path(sceneFile).parent_path() / name).string();
 }
@@ -166,17 +167,14 @@ int SgExternalFileLoader::Prepare(SgDocument &document, SgNode *root, const std:
     int given = 0;
     for (SgExternalFile *node : nodes) {
         const std::string name = node->m_filename.Get(true);
-        const std::string found = FindLocal(document, name, sceneFile);
-        given += found.empty() ? 0 : 1;
-        // A relative name that is not beside the scene file is missing, even
-        // where the program's own folder holds a file of that name.
-        const std::string local = found.empty() ? BesideSceneFile(name, sceneFile) : found;
+        const std::string local = FindLocal(document, name, sceneFile);
         node->SetLocalFile(local);
+        given += local.empty() ? 0 : 1;
         // One message for each file that will show nothing; a failed download
         // has told its own.
         if (SgExternalFile::IsRemoteName(name))
             continue;
-        const std::string read = local.empty() ? name : local;
+        const std::string read = node->ResolveLocal();
         std::error_code error;
         if (read.empty() || !std::filesystem::is_regular_file(read, error))
             SgDiagWarning("ExternalFile", "%s: file not found", name.c_str());
@@ -230,9 +228,7 @@ std::vector<std::string> SgExternalFileLoader::UnreadableParts(SgNode *root)
         // What an import found, or, for a part no traversal has imported
         // yet, what would keep it from being read.
         std::string why = node->GetImportProblem();
-        const std::string local = node->GetLocalFile().empty() && !SgExternalFile::IsRemoteName(name)
-                                      ? name
-                                      : node->GetLocalFile();
+        const std::string local = node->ResolveLocal();
         std::error_code error;
         if (why.empty() && local.empty())
             why = "not downloaded";
