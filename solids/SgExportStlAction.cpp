@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 
 #include <sys/stat.h>
@@ -31,6 +32,7 @@
 #include "engine/nodes/geometry/SgBoolean.h"
 #include "solids/GmBoxBuilder.h"
 #include "solids/GmGeom.h"
+#include "solids/GmValidity.h"
 #include "solids/SgGeomAction.h"
 #include "solids/SgSolvane.h"
 #include "solids/render/GmDraw.h"
@@ -58,7 +60,7 @@ void PutFloat(unsigned char *at, float f)
     PutU32(at, bits);
 }
 
-Vec3 TransformPoint(const Mat4 &m, const Vec3f &p)
+Vec3 TransformPoint(const Mat4 &m, const Vec3 &p)
 {
     return Vec3(m.Get(0, 0) * p.x + m.Get(0, 1) * p.y + m.Get(0, 2) * p.z + m.Get(0, 3),
                 m.Get(1, 0) * p.x + m.Get(1, 1) * p.y + m.Get(1, 2) * p.z + m.Get(1, 3),
@@ -66,14 +68,15 @@ Vec3 TransformPoint(const Mat4 &m, const Vec3f &p)
 }
 
 // The innermost named node on the action's way down (the node itself
-// included), by which the user knows the object.
+// included, a document's root not: its name is no object's), by which the
+// user knows the object; else the kind of shape.
 std::string ObjectName(SgAction *action)
 {
     const std::vector<SgNode *> &path = action->GetCurrentPath().GetNodes();
     for (auto it = path.rbegin(); it != path.rend(); ++it)
-        if (*it && !(*it)->GetName().empty())
+        if (*it && !(*it)->IsRoot() && !(*it)->GetName().empty())
             return "\"" + (*it)->GetName() + "\"";
-    return "an unnamed object";
+    return path.empty() || !path.back() ? "an unnamed object" : std::string("an unnamed ") + path.back()->GetClassName();
 }
 
 double LinearDeterminant(const Mat4 &m)
@@ -197,15 +200,48 @@ void SgExportStlAction::WriteGeom(GmGeom &geom)
 {
     if (!m_pFile || HasWriteFailed())
         return;
-    GmTriangles triangles = GmCollectTriangles(geom);
+    // The triangles come in float: far from the origin its steps are
+    // coarse, so a solid that stands farther out than its size is gathered
+    // about its own centre and put back in double, with the transform, and
+    // rounded once (a boolean's result far out and moved back by a transform
+    // above the boolean stands as exactly as a plain shape).
+    Vec3 centre(0, 0, 0);
+    std::unique_ptr<GmGeom> moved;
+    GmGeom *source = &geom;
+    const GmBox &box = geom.get_bbox();
+    if (!box.empty()) {
+        const Vec3 middle = (box.min + box.max) * 0.5;
+        const double size = (box.max - box.min).Length();
+        const double reach = std::max({std::abs(middle.x), std::abs(middle.y), std::abs(middle.z)});
+        if (std::isfinite(reach) && std::isfinite(size) && reach > size) {
+            moved.reset(new GmGeom(geom));
+            const Vec3 back = -middle;
+            moved->transform(Mat3::Identity(), &back);
+            source = moved.get();
+            centre = middle;
+        }
+    }
+    GmTriangles triangles = GmCollectTriangles(*source);
+    moved.reset();
     Mat4 m = GetActionTransform(this);
     m.Set(3, 3, 1.0);
     const bool mirrored = LinearDeterminant(m) < 0.0;
     unsigned char record[kRecordSize];
     for (int k = 0; k < triangles.count(); ++k) {
         Vec3 v[3];
-        for (int i = 0; i < 3; ++i)
-            v[i] = TransformPoint(m, triangles.points[static_cast<size_t>(3 * k + i)]);
+        for (int i = 0; i < 3; ++i) {
+            const Vec3f &p = triangles.points[static_cast<size_t>(3 * k + i)];
+            v[i] = TransformPoint(m, Vec3(p.x + centre.x, p.y + centre.y, p.z + centre.z));
+            // An STL file holds floats: a point no float holds would be
+            // written as infinity, or as no number at all.
+            for (double coordinate : {v[i].x, v[i].y, v[i].z}) {
+                const std::string problem = coordinate_problem(coordinate);
+                if (!problem.empty()) {
+                    Fail(ObjectName(this) + " has a coordinate that " + problem + " where it is placed");
+                    return;
+                }
+            }
+        }
         if (mirrored)
             std::swap(v[1], v[2]);
         Vec3 n = (v[1] - v[0]).Cross(v[2] - v[0]);
