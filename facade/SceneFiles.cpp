@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -27,6 +26,7 @@
 #include "platform/SgClock.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgProgress.h"
+#include "platform/SgReplacingFile.h"
 #include "platform/UrlDownloader.h"
 #include "platform/window/SgPlatformWindow.h"
 #include "solids/SgExportStlAction.h"
@@ -201,25 +201,28 @@ int SceneFiles::OpenFile(const char *name, bool deleteScene, SgNode *root)
     return result;
 }
 
-void SceneFiles::OpenChosenFile(const char *title, const char *extension, const char *filter, bool deleteScene)
+std::optional<int> SceneFiles::OpenChosenFile(const char *title, const char *extension, const char *filter,
+                                               bool deleteScene)
 {
     if (m_creation.GetActiveTool())
         m_creation.DeleteActiveTool();
     // A scene read in place of this one cannot be undone: its changes are
     // offered for saving first.
     if (deleteScene && !MayReplaceScene())
-        return;
+        return std::nullopt;
     FileRequest request;
     request.title = title;
     request.defaultExtension = extension;
     request.filter = filter;
-    if (const std::optional<std::string> path = ChooseFile(request))
-        OpenFile(path->c_str(), deleteScene, nullptr);
+    const std::optional<std::string> path = ChooseFile(request);
+    if (!path)
+        return std::nullopt;
+    return OpenFile(path->c_str(), deleteScene, nullptr);
 }
 
-void SceneFiles::OnOpenFile(bool deleteScene)
+std::optional<int> SceneFiles::OnOpenFile(bool deleteScene)
 {
-    OpenChosenFile("Open", "kvrx", kOpenFilter, deleteScene);
+    return OpenChosenFile("Open", "kvrx", kOpenFilter, deleteScene);
 }
 
 void SceneFiles::OnFile(int button)
@@ -366,6 +369,16 @@ bool SceneFiles::OnSaveFile(int mode)
     }
     // The document tells what failed in a save: nothing is said twice.
     const bool ownFormat = extension == "kvrx";
+    // Nor is a file the save cannot write where the name leads (a folder
+    // that may not be written in, a link into a missing folder) tried: the
+    // user hears why and may choose another name.
+    std::string why;
+    if (mode == kSave && name != "Untitled" && ownFormat && !SgReplacingFile::CanReplace(name, why)) {
+        if (GetNotifier().Message(ShownName(name) + " cannot be written (" + why + "): Save As?", "Save",
+                                  Notifier::Buttons::YesNo, Notifier::Icon::Question) != Notifier::Yes)
+            return false;
+        mode = kSaveAs;
+    }
     if (mode == kSave && name != "Untitled" && ownFormat) {
         if (!document->Save(name.c_str(), "kvrx"))
             return false;
@@ -389,13 +402,18 @@ bool SceneFiles::OnSaveFile(int mode)
     }
     if (kind == "bmp") {
         SgViewer *viewer = m_workspace.GetCurrentViewer();
-        std::ofstream picture(chosen, std::ios::binary);
         const SgRect client = viewer && viewer->GetWindow()
                                   ? static_cast<SgPlatformWindow *>(viewer->GetWindow())->GetClientRect()
                                   : SgRect{};
-        if (!viewer || !picture || client.IsEmpty() ||
-            !BmpUtils::SaveBmp(viewer, client.Width(), client.Height(), picture)) {
-            SgDiagTellUser(SgDiagLevel::Error, kPackage, "Cannot write the picture " + chosen, "Save");
+        SgReplacingFile picture(chosen);
+        if (!viewer || client.IsEmpty() || !picture.IsOpen() ||
+            !picture.WriteStream([&](std::ostream &out) {
+                return BmpUtils::SaveBmp(viewer, client.Width(), client.Height(), out);
+            }) ||
+            !picture.Commit()) {
+            const std::string why = picture.GetError();
+            SgDiagTellUser(SgDiagLevel::Error, kPackage,
+                           "Cannot write the picture " + chosen + (why.empty() ? "" : ": " + why), "Save");
             return false;
         }
         return true;
@@ -411,7 +429,7 @@ bool SceneFiles::OnSaveFile(int mode)
 
 std::string SceneFiles::ModelInfo(int what, SgNode *root)
 {
-    if (what != 1)
+    if (what != kTextureFiles)
         return std::string();
     SgNode *start = root ? root : m_workspace.GetRoot();
     if (!start)

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <memory>
 
-#include <sys/stat.h>
 
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgGizmoGroup.h"
@@ -30,6 +29,7 @@
 #include "engine/handlers/SgManipulator.h"
 #include "engine/nodes/geometry/SgExtrude.h"
 #include "engine/nodes/geometry/SgBoolean.h"
+#include "platform/SgReplacingFile.h"
 #include "solids/GmBoxBuilder.h"
 #include "solids/GmGeom.h"
 #include "solids/GmValidity.h"
@@ -143,6 +143,13 @@ bool SgExportStlAction::Fail(const std::string &why)
     return false;
 }
 
+bool SgExportStlAction::FailWrite()
+{
+    // Writes are buffered: a full disk or the file size limit ("File too
+    // large") shows at whichever write or flush meets it.
+    return Fail(std::string("the STL file could not be written: ") + std::strerror(errno));
+}
+
 bool SgExportStlAction::WriteHead()
 {
     if (m_headAt >= 0)
@@ -152,7 +159,7 @@ bool SgExportStlAction::WriteHead()
         return Fail(std::string("the STL file cannot be positioned: ") + std::strerror(errno));
     unsigned char head[kHeadSize + 4] = {};
     if (std::fwrite(head, 1, sizeof head, m_pFile) != sizeof head)
-        return Fail("short write of the STL head");
+        return FailWrite();
     return true;
 }
 
@@ -160,12 +167,16 @@ bool SgExportStlAction::UpdateCount()
 {
     if (m_headAt < 0 || HasWriteFailed())
         return false;
+    // What is buffered goes to the file first, so that a write the disk
+    // refuses is told as one, not as the seek that flushed it.
+    if (std::fflush(m_pFile) != 0)
+        return FailWrite();
     unsigned char count[4];
     PutU32(count, m_nRecords);
     if (std::fseek(m_pFile, m_headAt + kHeadSize, SEEK_SET) != 0)
         return Fail(std::string("the STL file cannot be positioned: ") + std::strerror(errno));
     if (std::fwrite(count, 1, 4, m_pFile) != 4)
-        return Fail("short write of the STL triangle count");
+        return FailWrite();
     if (std::fseek(m_pFile, 0, SEEK_END) != 0)
         return Fail(std::string("the STL file cannot be positioned: ") + std::strerror(errno));
     return true;
@@ -257,7 +268,7 @@ void SgExportStlAction::WriteGeom(GmGeom &geom)
             PutFloat(record + 20 + 12 * i, float(v[i].z));
         }
         if (std::fwrite(record, 1, sizeof record, m_pFile) != sizeof record) {
-            Fail("short write of an STL record");
+            FailWrite();
             return;
         }
         ++m_nRecords;
@@ -328,14 +339,13 @@ void SgExportStlAction::VisitSkeleton(SgAction *action, SgNode *node)
 
 bool SgExportStlAction::ExportPaths(const std::string &path, const SgPathList &paths, std::string *error)
 {
-    // Only a file this export made is removed when it fails: never a file
-    // (or device) that was there before.
-    struct stat before;
-    const bool existed = ::stat(path.c_str(), &before) == 0;
-    std::FILE *file = std::fopen(path.c_str(), "wb");
+    // Written beside the file the name leads to and put in its place whole:
+    // a failed export leaves what was there (a link stays a link).
+    SgReplacingFile target(path);
+    std::FILE *file = target.IsOpen() ? std::fopen(target.GetTemporaryPath().c_str(), "wb") : nullptr;
     if (!file) {
         if (error)
-            *error = "cannot open " + path + ": " + std::strerror(errno);
+            *error = target.IsOpen() ? std::string(std::strerror(errno)) : target.GetError();
         return false;
     }
     SgExportStlAction stl;
@@ -356,11 +366,11 @@ bool SgExportStlAction::ExportPaths(const std::string &path, const SgPathList &p
         ok = false;
         stl.Fail(std::string("the STL file could not be closed: ") + std::strerror(errno));
     }
-    if (!ok) {
-        if (error)
-            *error = stl.HasWriteFailed() ? stl.GetWriteError() : "the export failed";
-        if (!existed)
-            std::remove(path.c_str());
+    if (ok && !target.Commit()) {
+        ok = false;
+        stl.Fail(target.GetError());
     }
+    if (!ok && error)
+        *error = stl.HasWriteFailed() ? stl.GetWriteError() : "the export failed";
     return ok;
 }

@@ -121,9 +121,10 @@ std::string Line(long long line)
     return " at line " + std::to_string(line);
 }
 
-const char *ClassNameOf(SgFieldMngr *container)
+// A node as the file names it: the keyword of its block ("Sphere"), not its class.
+std::string KeywordOf(SgFieldMngr *container)
 {
-    return container ? container->GetClassName() : "nothing";
+    return container ? Vrml1Format::KeywordForContainer(container) : std::string("nothing");
 }
 
 int ClassIdOf(const char *name)
@@ -1396,7 +1397,7 @@ void SgOpenAction::ReadNodeID(Vrml1InStream &stream, SgNode *node)
 void SgOpenAction::ShowIllegalToken(Vrml1InStream &stream, const std::string &word, SgFieldMngr *container)
 {
     // The message carries the line; the word is its subject.
-    stream.Report("Illegal token: " + Vrml1InStream::Echo(word) + " in " + ClassNameOf(container), "Warning...");
+    stream.Report("Illegal token: " + Vrml1InStream::Echo(word) + " in " + KeywordOf(container), "Warning");
 }
 
 // --- Words of the second dialect ------------------------------------------------------
