@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <numbers>
 
-#include "engine/core/SgDocumentLink.h"
-#include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
 #include "engine/handlers/SgToolLink.h"
@@ -288,7 +286,7 @@ void SgCreatePolyLineTool::Finish(SgHandleEventAction *action)
     m_bAppend = true;
     if (m_pPolyline)
         m_pPolyline->EnableUndo();
-    RecordCreation(action);
+    RecordCreation(ToolDocument(action), m_pCreated);
     // The owner hears of the end of every creation; a dropped one (a polygon
     // of too few points) ends with no object.
     if (SgDocument *document = ToolDocument(action))
@@ -308,25 +306,3 @@ void SgCreatePolyLineTool::NotifyStart(SgHandleEventAction *action)
     if (SgDocument *document = ToolDocument(action))
         document->NotifyTool(0, 0, m_pCreated);
 }
-
-void SgCreatePolyLineTool::RecordCreation(SgHandleEventAction *action)
-{
-    SgObject *object = m_pCreated;
-    SgDocument *document = SgToolLink::Document(SgToolLink::Viewer(action));
-    if (!document)
-        document = GetDocumentHack();
-    if (!object || !document || !document->IsUndoRecording())
-        return;
-    for (SgNode *node : m_ObjectPath.GetNodes()) {
-        if (!node->IsGroup())
-            continue;
-        auto *group = static_cast<SgGroup *>(node);
-        const int position = group->IndexOf(object);
-        if (position < 0)
-            continue;
-        SgKeyPoint keyPoint(document);
-        SgDocumentLink::RecordChild(document, true, group, object, position > 0 ? group->GetChild(position - 1) : nullptr);
-        return;
-    }
-}
-

@@ -59,7 +59,6 @@ protected:
     ~SgCreatePolyLineTool() override;
     // The point under the cursor: a snap point when snapping finds one.
     Vec3 PointUnderCursor(SgHandleEventAction *action);
-    void RecordCreation(SgHandleEventAction *action);
     void NotifyStart(SgHandleEventAction *action);
     SgDocument *ToolDocument(SgHandleEventAction *action);
     // The object under way leaves the scene; the creation then ends with no

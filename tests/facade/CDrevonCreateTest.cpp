@@ -228,6 +228,69 @@ TEST_F(CreateTest, NewObjectsAreNumberedAfterWhatTheSceneHolds)
     }
 }
 
+// Objects made by several tools, with tools changed and stray creations
+// dropped between them, come back where each was made: after undoing every
+// step and redoing every step the scene text is the one before the undos.
+TEST_F(CreateTest, UndoAllThenRedoAllGivesTheSameSceneText)
+{
+    enum class Step { Circle, Box, Polyline, StrayThenEscape, StrayThenOtherTool, PolylineTool, CircleTool, BoxTool };
+    const auto circle = [this](int x) {
+        Click(x, 50);
+        Send(SgWM::kMouseMove, 0, x + 12, 41);
+        Click(x + 12, 41);
+    };
+    const auto run = [&](Step step, int x) {
+        switch (step) {
+        case Step::CircleTool: m_facade->GetCreation().OnCreateTool(7); break;
+        case Step::BoxTool: m_facade->GetCreation().OnCreateTool(2); break;
+        case Step::PolylineTool: m_facade->GetCreation().OnCreatePolyline(12); break;
+        case Step::Circle: circle(x); break;
+        case Step::Box:
+            circle(x);
+            Send(SgWM::kMouseMove, 0, x + 24, 32);
+            Click(x + 24, 32);
+            break;
+        case Step::Polyline:
+            Click(x, 60);
+            Send(SgWM::kMouseMove, 0, x + 20, 60);
+            Click(x + 20, 60);
+            Send(SgWM::kMouseMove, 0, x + 20, 30);
+            DoubleClick(x + 20, 30);
+            break;
+        case Step::StrayThenEscape:
+            Click(x, 100);
+            m_window->Send(SgWM::kKeyDown, SgVK::kEscape, 0);
+            m_window->Send(SgWM::kKeyUp, SgVK::kEscape, 0);
+            break;
+        case Step::StrayThenOtherTool:
+            Click(x, 100);
+            m_facade->GetCreation().OnCreateTool(7);
+            break;
+        }
+    };
+    const struct {
+        Step step;
+        int x;
+    } session[] = {
+        {Step::CircleTool, 0},   {Step::Circle, 20},          {Step::StrayThenEscape, 90}, {Step::Circle, 40},
+        {Step::PolylineTool, 0}, {Step::Polyline, 30},        {Step::BoxTool, 0},          {Step::Box, 60},
+        {Step::Box, 100},        {Step::StrayThenOtherTool, 120}, {Step::Circle, 80},      {Step::PolylineTool, 0},
+        {Step::Polyline, 90},    {Step::CircleTool, 0},       {Step::Circle, 110},
+    };
+    for (const auto &s : session)
+        run(s.step, s.x);
+    m_facade->GetCreation().DeleteActiveTool();
+    const std::string made = m_facade->GetFiles().SaveToStringFix();
+    ASSERT_EQ(RootObjects().size(), 8u) << made;
+    int steps = 0;
+    for (; Document()->IsUndoStackNonEmpty() && steps < 100; ++steps)
+        m_facade->GetSelectionEditing().Undo(false);
+    ASSERT_EQ(RootObjects().size(), 0u);
+    while (Document()->IsRedoStackNonEmpty())
+        m_facade->GetSelectionEditing().Undo(true);
+    EXPECT_EQ(m_facade->GetFiles().SaveToStringFix(), made) << "after " << steps << " undos and as many redos";
+}
+
 // A creation command is its record, its descriptor and the node: each shape
 // record's tool makes its own descriptor's class through its stages, and the
 // button the record names shows it running, so no second table may disagree.
