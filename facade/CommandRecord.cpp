@@ -350,6 +350,17 @@ bool RunToggleFullScreen(CDrevon &facade, CommandWindow &)
     facade.GetViewing().ToggleFullScreen();
     return true;
 }
+// Escape is what a user presses to cancel, so it only ever lets go: of an
+// armed tool first (back to selecting, as Q), then of full screen. It opens
+// nothing; full screen has B.
+bool RunEscapeKey(CDrevon &facade, CommandWindow &)
+{
+    if (facade.GetCreation().GetActiveTool())
+        facade.GetCreation().OnSelect();
+    else if (facade.GetViewing().IsFullScreen())
+        facade.GetViewing().ToggleFullScreen();
+    return true;
+}
 template <Creation::Manipulator Kind>
 bool RunManipulator(CDrevon &facade, CommandWindow &)
 {
@@ -1330,7 +1341,8 @@ const CommandRecord kCommandRecords[] = {
     {.id = cmd::kUnofferedCommand,
      .button = kUnofferedDialog},
     // Viewer keys alone.
-    {.id = cmd::kToggleFullScreen, .run = &RunToggleFullScreen, .keys = {SgVK::kEscape, 'B'}},
+    {.id = cmd::kToggleFullScreen, .run = &RunToggleFullScreen, .keys = {'B'}},
+    {.id = cmd::kEscapeKey, .run = &RunEscapeKey, .keys = {SgVK::kEscape}},
     {.id = cmd::kKeyTrackball, .run = &RunManipulator<Creation::kTrackball>, .keys = {'E'}},
     {.id = cmd::kKeyScale, .run = &RunManipulator<Creation::kScale>, .keys = {'R'}},
     {.id = cmd::kKeyMoveArrows, .run = &RunManipulator<Creation::kMoveArrows>, .keys = {'W'}},

@@ -195,7 +195,9 @@ inline constexpr int kStraightenUp = 33059;
 inline constexpr int kOverrideColour = 33060;
 inline constexpr int kCustomSpline = 33061;
 inline constexpr int kPasteLinked = 33062;
-inline constexpr int kLastWindowCommand = kPasteLinked;
+// Escape in the view: lets go of what is under way or armed.
+inline constexpr int kEscapeKey = 33063;
+inline constexpr int kLastWindowCommand = kEscapeKey;
 } // namespace cmd
 
 // Button indices: the entries of the facade's button table that hosts know by
