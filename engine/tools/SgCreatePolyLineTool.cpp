@@ -270,17 +270,8 @@ void SgCreatePolyLineTool::Finish(SgHandleEventAction *action)
     if (SgNode *curve = FinalCurve(m_iNodeClass, m_pPolyline.get())) {
         SgAdopt<SgNode> guard(curve);
         SgSeparator *holder = m_pEditSeparator ? m_pEditSeparator->GetGroupHolder(false) : nullptr;
-        if (holder && holder->ReplaceChild(m_pPolyline.get(), curve)) {
-            const std::string name = m_pEditSeparator->GetName();
-            const std::string drawn = m_pPolyline->GetClassName();
-            SgDocument *document = GetDocument() ? GetDocument() : GetDocumentHack();
-            // Numbered among the curves of its final kind.
-            if (name.rfind(drawn, 0) == 0)
-                m_pEditSeparator->SetName(
-                    (curve->GetClassName() + (document ? std::to_string(document->NextNameNumber(curve->GetClassName()))
-                                                       : name.substr(drawn.size())))
-                        .c_str());
-        }
+        if (holder && holder->ReplaceChild(m_pPolyline.get(), curve))
+            NameAfterFinalCurve(*curve);
     }
     SgRubberTool::Finish(action);
     m_bAppend = true;
@@ -293,6 +284,22 @@ void SgCreatePolyLineTool::Finish(SgHandleEventAction *action)
         document->NotifyTool(1, 0, m_pCreated);
     m_pPolyline.reset();
     m_pObject.reset();
+}
+
+void SgCreatePolyLineTool::NameAfterFinalCurve(const SgNode &curve)
+{
+    if (!m_pEditSeparator || !m_pPolyline)
+        return;
+    const std::string name = m_pEditSeparator->GetName();
+    const std::string drawn = m_pPolyline->GetClassName();
+    // A name the user gave is kept.
+    if (name.rfind(drawn, 0) != 0)
+        return;
+    SgDocument *document = GetDocument() ? GetDocument() : GetDocumentHack();
+    // Numbered among the curves of its final kind.
+    m_pEditSeparator->SetName((curve.GetClassName() + (document ? std::to_string(document->NextNameNumber(curve.GetClassName()))
+                                                                : name.substr(drawn.size())))
+                                  .c_str());
 }
 
 SgDocument *SgCreatePolyLineTool::ToolDocument(SgHandleEventAction *action)

@@ -187,7 +187,8 @@ TEST_F(CreateTest, NewObjectsAreNumberedAfterWhatTheSceneHolds)
         const char *prefix;
         int stages;  // clicks after the first; a curve ends with a double click
         bool curve;
-    } kinds[] = {{7, "SgCircle", 1, false}, {2, "SgBox", 2, false}, {12, "SgPolyLine", 1, true}};
+    } kinds[] = {{7, "SgCircle", 1, false}, {2, "SgBox", 2, false}, {12, "SgPolyLine", 1, true},
+                 {13, "SgPolygon", 1, true}};
     const auto names = [this]() {
         std::set<std::string> out;
         for (SgObject *object : RootObjects())
