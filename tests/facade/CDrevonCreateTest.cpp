@@ -15,6 +15,7 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgCamera.h"
 #include "engine/nodes/properties/SgMaterial.h"
+#include "engine/nodes/properties/SgTransform.h"
 #include "engine/tools/SgCreateCylinderTool.h"
 #include "engine/tools/SgCreatePolyLineTool.h"
 #include "engine/tools/SgEditPolyLineTool.h"
@@ -165,6 +166,12 @@ TEST_P(CurveTest, IsDrawnWithTheMouseAndUndone)
         EXPECT_GT((b - a).Length(), 0.1) << c.className << ": the clicks gave one point";
         EXPECT_NEAR(a.z, b.z, 1e-9) << c.className;
     }
+    // The pivot is where the points are: on the ground plane, not above it
+    // by the padding a box of one point gets.
+    const SgTransform *transform = after.back()->GetTransform(false);
+    ASSERT_NE(transform, nullptr);
+    EXPECT_EQ(transform->m_translation.Get(true).z, 0.0) << c.className;
+    EXPECT_EQ(transform->m_center.Get(true).z, 0.0) << c.className;
     EXPECT_EQ(Count(m_facade->GetRoot(), SgFieldMngr::GetClassIDFromName(c.className)), 1) << c.className;
     m_facade->GetSelectionEditing().Undo(false);
     EXPECT_EQ(RootObjects().size(), before) << c.className;
