@@ -19,9 +19,11 @@
 #include "engine/tools/SgCreateCylinderTool.h"
 #include "engine/tools/SgCreatePolyLineTool.h"
 #include "engine/tools/SgEditPolyLineTool.h"
+#include "platform/controls/SgVectorFieldModel.h"
 #include "platform/window/SgWindowMessages.h"
 #include "facade/ButtonTable.h"
 #include "facade/CommandRecord.h"
+#include "facade/FieldEditing.h"
 #include "facade/Creation.h"
 #include "facade/SceneAccess.h"
 #include "facade/SelectionEditing.h"
@@ -297,6 +299,35 @@ TEST_F(CreateTest, UndoAllThenRedoAllGivesTheSameSceneText)
     while (Document()->IsRedoStackNonEmpty())
         m_facade->GetSelectionEditing().Undo(true);
     EXPECT_EQ(m_facade->GetFiles().SaveToStringFix(), made) << "after " << steps << " undos and as many redos";
+}
+
+// The strip names a field's row in words, spelt as the menus spell them:
+// the N-gon's "filetRadius" is its "Fillet radius" (Create > Fillet Polyline).
+TEST_F(CreateTest, TheStripNamesFieldsInTheMenusWords)
+{
+    const struct {
+        const char *className;
+        const char *field;
+        const char *label;
+    } cases[] = {
+        {"SgNGon", "filetRadius", "Fillet radius"},
+        {"SgNGon", "completeFiletSides", "Complete fillet sides"},
+        {"SgCone", "bottomRadius", "Bottom radius"},
+        {"SgNGon", "radius", "Radius"},
+    };
+    const char *const names[] = {"X", "Y", "Z", "Angle"};
+    drevon::FieldEditing &editing = m_facade->GetFieldEditing();
+    SgVectorFieldModel *editor = editing.CreateEditor(4, names);
+    ASSERT_NE(editor, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        SgRef<SgFieldMngr> node(SgFieldMngr::Create(SgFieldMngr::GetClassIDFromName(c.className)));
+        ASSERT_TRUE(node);
+        SgField *fields[] = {node->GetFieldAddressByName(c.field)};
+        ASSERT_NE(fields[0], nullptr);
+        editing.ShowFields(nullptr, 0, 0, 1, fields, 0, true);
+        EXPECT_EQ(editor->GetRow(0)->name, c.label);
+    }
 }
 
 // A creation command is its record, its descriptor and the node: each shape
