@@ -213,13 +213,19 @@ void SceneFiles::OpenChosenFile(const char *title, const char *extension, const 
     request.title = title;
     request.defaultExtension = extension;
     request.filter = filter;
-    if (const std::optional<std::string> path = ChooseFile(request))
-        OpenFile(path->c_str(), deleteScene, nullptr);
+    const std::optional<std::string> path = ChooseFile(request);
+    if (!path || !IsRead(OpenFile(path->c_str(), deleteScene, nullptr)) || deleteScene)
+        return;
+    // What an insertion leaves out is said where the command says it is done.
+    if (const int lights = Document() ? Document()->GetLightsLeftOut() : 0; lights > 0)
+        m_workspace.SetDoneText("inserted without its " +
+                                (lights == 1 ? std::string("light") : std::to_string(lights) + " lights") +
+                                " (lights at a file's top level would light the whole scene)");
 }
 
 void SceneFiles::OnOpenFile(bool deleteScene)
 {
-    OpenChosenFile("Open", "kvrx", kOpenFilter, deleteScene);
+    OpenChosenFile(deleteScene ? "Open" : "Insert Scene", "kvrx", kOpenFilter, deleteScene);
 }
 
 void SceneFiles::OnFile(int button)

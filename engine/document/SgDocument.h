@@ -187,6 +187,10 @@ public:
     // no new object joins a layer the table no longer has.
     void ChangeCurrentLayer(int layer);
     int GetLastAddedLayers() const { return m_iLastAddedLayers; }
+    // The lights at the top level of the file the last read inserted (one
+    // that did not replace the scene), which it left out: they would light
+    // the whole scene, as the file's materials and hints would colour it.
+    int GetLightsLeftOut() const { return m_iLightsLeftOut; }
     // The number a new object's default name carries after `prefix` (its
     // class name): one past the highest that names a node of the scene so,
     // 1 when none does. It follows what the scene holds, so that a creation
@@ -459,6 +463,7 @@ private:
     int m_iCurrentLayer = 0;
     int m_iPivotMode = 0;
     int m_iLastAddedLayers = 0;
+    int m_iLightsLeftOut = 0;
     ShapeActionIdFn m_pfnShapeActionId = nullptr;
     void *m_pShapeActionIdData = nullptr;
     bool m_bValidateSolids = true;

@@ -43,9 +43,11 @@ Cases:
                       objects", and one Ctrl+Z gives the text back.
   copy-snapshot       a click on the box, Ctrl+C, a drag of its X arrow,
                       Ctrl+V: the pasted box is the box as it was copied.
-  insert-undone       File > Insert Scene on a scene just opened: the title
-                      gains its "*", one Ctrl+Z gives the text back, and
-                      after a second insertion Ctrl+Q asks to save.
+  insert-undone       File > Insert Scene (its chooser so named) on a scene
+                      just opened: the status line says the file's light
+                      was left out, the title gains its "*", one Ctrl+Z
+                      gives the text back, and after a second insertion
+                      Ctrl+Q asks to save.
   layers-escape       Window > Layers, a click on Layer0's eye (the layer
                       is hidden), Escape: the scene text is as before.
   phase-delta-refused Edit > Text Along a Path: "abc" in Phase is refused
@@ -597,8 +599,11 @@ def case_insert_undone(fennix, data, work):
         before = s.text()
         title = lambda: s.screen.run("xdotool", "getwindowname", s.id).decode().strip()  # noqa: E731
         s.screen.choose(s.id, "alt+f", "i")
-        choose_file(s, "^Open$", part)
+        choose_file(s, "^Insert Scene$", part)
         until(lambda: 'NodeName\t"ring"' in s.text(), "the inserted scene")
+        # The sample's sun stands at its top level: it is left out, and said so.
+        status_heard(s, "Insert Scene: inserted without its light (lights at a file's top level would light the "
+                        "whole scene)")
         if not wait_until(lambda: "*" in title(), 20):
             fail("the insertion left the title without its mark of a change: %r" % title())
         s.key("ctrl+z")
@@ -607,7 +612,7 @@ def case_insert_undone(fennix, data, work):
         if undone != before:
             fail("one Ctrl+Z after the insertion did not give the scene text back")
         s.screen.choose(s.id, "alt+f", "i")
-        choose_file(s, "^Open$", part)
+        choose_file(s, "^Insert Scene$", part)
         until(lambda: 'NodeName\t"ring"' in s.text(), "the second insertion")
         s.key("ctrl+q")
         question = s.dialog("^fennix$", 20)
