@@ -52,7 +52,8 @@ Cases:
                       is hidden), Escape: the scene text is as before.
   phase-delta-refused Edit > Text Along a Path: "abc" in Phase is refused
                       with a message and the scene keeps its text; Delta
-                      1e308 is clamped, and Play keeps the phase a number.
+                      1e308 is clamped with a message naming the range, and
+                      Play keeps the phase a number.
   message-by-click    Edit > Text Along a Path, "abc" in Phase, a click
                       into Delta: the refusal's message box is drawn while
                       the click is under way, and its OK takes it away.
@@ -739,6 +740,12 @@ def case_phase_delta_refused(fennix, data, work):
                 list(difflib.unified_diff(placed.splitlines(), after.splitlines(), lineterm="", n=1))[:20]))
 
         type_into(s, dialog, g[0] + (delta[0] + delta[1]) // 2, g[1] + row, "1e308")
+        # Clamped to the range's end, and said as Phase says a refusal.
+        message = s.dialog("^Number$", 20)
+        if message is None:
+            fail("Delta took 1e308 as its largest value without a word")
+        if not s.press_ok(message, "^Number$"):
+            fail("the message about Delta did not go")
         # Play stands below the Delta box and its arrows.
         play = (g[0] + delta[0] + 72, g[1] + row + 37)
         s.screen.run("xdotool", "mousemove", str(play[0]), str(play[1]), "click", "1")
