@@ -253,6 +253,30 @@ TEST_F(KeysTest, DeleteDeletesTheSelectionUnlessAMenuRunsIt)
     EXPECT_TRUE(BallExists()) << "one undo brings it back";
 }
 
+// The host's menus run their keys in the window that has the menus; in a
+// window without them (the full-screen view) the shortcuts still run them.
+TEST_F(KeysTest, MenuKeysAreLeftToTheMenusOnlyInTheWindowWithTheMenus)
+{
+    m_facade->GetShortcuts().SetMenuKeys({'Q', 46}, m_window.get());
+    m_facade->GetSelectionEditing().ChangeSelection(0);
+    Press(46);
+    EXPECT_TRUE(BallExists()) << "the menu's Delete runs it, not the shortcut as well";
+    m_facade->GetCreation().OnCreateTool(7);
+    Press('Q');
+    EXPECT_NE(m_facade->GetCreation().GetActiveTool(), nullptr) << "Q ran in the window whose menu runs it";
+
+    SgViewer *full = m_facade->GetViewing().OpenFullScreen("FullScreen", 200, 500);
+    ASSERT_NE(full, nullptr);
+    auto *window = static_cast<SgPlatformWindow *>(full->GetWindow());
+    SgKeyState::SetDown('Q', true);
+    window->Send(SgWM::kKeyDown, 'Q', 0);
+    SgKeyState::SetDown('Q', false);
+    window->Send(SgWM::kKeyUp, 'Q', 0);
+    EXPECT_EQ(m_facade->GetCreation().GetActiveTool(), nullptr) << "Q in the full-screen view did nothing";
+    m_facade->GetShortcuts().SetMenuKeys({}, nullptr);
+    m_facade->DeleteViewer(full);
+}
+
 TEST_F(KeysTest, QEndsTheRunningToolAndArrowsWalkTheTree)
 {
     m_facade->GetCreation().OnCreateTool(1);
