@@ -33,15 +33,12 @@ class ReadThreeAction : public SgAction {
 };
 SG_ACTION_SOURCE(ReadThreeAction, "ReadThreeAction")
 
-void ReadThreeAction::InitClass()
+void ReadThreeAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitNode);
-    BuildVisitorsMap_(s_iClassID);
-    EnableElement<DrawStyleElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<TransformElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<DiffuseColorElement>(s_aiEnabledElements, s_iEnabledCount);
+    tables.Visit(SgNode::ClassID(), VisitNode);
+    tables.Enable<DrawStyleElement>();
+    tables.Enable<TransformElement>();
+    tables.Enable<DiffuseColorElement>();
 }
 
 constexpr int kGroups = 1000;

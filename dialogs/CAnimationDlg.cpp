@@ -13,8 +13,6 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgTransform.h"
 
-double CAnimationDlg::s_currentTime = 0.0;
-
 CAnimationDlg::CAnimationDlg(SgDocument *document, void *parent) : CCadDlg(document, kDialogId, parent) {}
 
 void CAnimationDlg::OnInitDialog()
@@ -24,10 +22,28 @@ void CAnimationDlg::OnInitDialog()
     NotifyChanged();
 }
 
+SgAnimationMngr *CAnimationDlg::Manager() const
+{
+    SgDocument *document = GetDocument();
+    return document ? document->GetAnimationMngr() : nullptr;
+}
+
+double CAnimationDlg::GetCurrentTime() const
+{
+    const SgAnimationMngr *manager = Manager();
+    return manager ? manager->GetCurrentTime() : 0.0;
+}
+
+void CAnimationDlg::SetCurrentTime(double t)
+{
+    if (SgAnimationMngr *manager = Manager())
+        manager->SetCurrentTime(t);
+}
+
 void CAnimationDlg::DoPlay(double t)
 {
     SgDocument *document = GetDocument();
-    SgAnimationMngr *manager = document ? document->GetAnimationMngr() : nullptr;
+    SgAnimationMngr *manager = Manager();
     if (!manager)
         return;
     manager->Play(t);
@@ -39,10 +55,8 @@ void CAnimationDlg::OnFrameSlider(int position)
 {
     m_frameSlider = std::clamp(position, 0, kFrameMax);
     m_frameNumber = m_frameSlider;
-    if (!m_playing) {
-        s_currentTime = m_frameSlider;
-        DoPlay(s_currentTime);
-    }
+    if (!m_playing)
+        DoPlay(m_frameSlider);
     NotifyChanged();
 }
 
@@ -50,10 +64,8 @@ void CAnimationDlg::OnFrameEdit(int frame)
 {
     m_frameNumber = frame;
     m_frameSlider = std::clamp(frame, 0, kFrameMax);
-    if (!m_playing) {
-        s_currentTime = frame;
-        DoPlay(s_currentTime);
-    }
+    if (!m_playing)
+        DoPlay(frame);
     NotifyChanged();
 }
 
@@ -73,7 +85,6 @@ void CAnimationDlg::SetResolution(double resolution)
 
 void CAnimationDlg::MoveTo(double t)
 {
-    s_currentTime = t;
     const int frame = static_cast<int>(std::clamp(std::trunc(t), -1e9, 1e9));
     m_frameSlider = std::clamp(frame, 0, kFrameMax);
     m_frameNumber = frame;
@@ -83,24 +94,19 @@ void CAnimationDlg::MoveTo(double t)
 
 void CAnimationDlg::OnPrevKey()
 {
-    SgDocument *document = GetDocument();
-    SgAnimationMngr *manager = document ? document->GetAnimationMngr() : nullptr;
-    if (manager)
-        MoveTo(manager->GetPrevFrameTime(s_currentTime));
+    if (SgAnimationMngr *manager = Manager())
+        MoveTo(manager->GetPrevFrameTime(manager->GetCurrentTime()));
 }
 
 void CAnimationDlg::OnNextKey()
 {
-    SgDocument *document = GetDocument();
-    SgAnimationMngr *manager = document ? document->GetAnimationMngr() : nullptr;
-    if (manager)
-        MoveTo(manager->GetNextFrameTime(s_currentTime));
+    if (SgAnimationMngr *manager = Manager())
+        MoveTo(manager->GetNextFrameTime(manager->GetCurrentTime()));
 }
 
 void CAnimationDlg::OnRecord()
 {
-    SgDocument *document = GetDocument();
-    SgAnimationMngr *manager = document ? document->GetAnimationMngr() : nullptr;
+    SgAnimationMngr *manager = Manager();
     if (manager && !m_playing)
         manager->Record(m_frameSlider);
     NotifyChanged();
@@ -114,13 +120,14 @@ void CAnimationDlg::OnPlayPause()
 
 void CAnimationDlg::OnTimer()
 {
-    SgDocument *document = GetDocument();
-    SgAnimationMngr *manager = document ? document->GetAnimationMngr() : nullptr;
-    s_currentTime += m_resolution;
-    if (manager && s_currentTime > manager->GetLastFrameTime())
-        s_currentTime = manager->GetFirstFrameTime();
-    DoPlay(s_currentTime);
-    const int frame = static_cast<int>(std::clamp(std::trunc(s_currentTime + 0.5), -1e9, 1e9));
+    SgAnimationMngr *manager = Manager();
+    if (!manager)
+        return;
+    double t = manager->GetCurrentTime() + m_resolution;
+    if (t > manager->GetLastFrameTime())
+        t = manager->GetFirstFrameTime();
+    DoPlay(t);
+    const int frame = static_cast<int>(std::clamp(std::trunc(t + 0.5), -1e9, 1e9));
     m_frameSlider = std::clamp(frame, 0, kFrameMax);
     m_frameNumber = frame;
     NotifyChanged();

@@ -12,6 +12,8 @@
 #include "dialogs/CCadDlg.h"
 #include "dialogs/PallicoExport.h"
 
+class SgAnimationMngr;
+
 class PALLICO_API CAnimationDlg : public CCadDlg {
 public:
     static constexpr unsigned kDialogId = 2023;
@@ -45,12 +47,13 @@ public:
     int GetResolutionSlider() const { return m_resolutionSlider; }
     int GetAutoStep() const { return m_autoStep; }
     bool IsPlaying() const { return m_playing; }
-    // The time last played, shared by every animation dialog.
-    static double GetCurrentTime() { return s_currentTime; }
-    static void SetCurrentTime(double t) { s_currentTime = t; }
+    // The time last played on this dialog's document (0 without one).
+    double GetCurrentTime() const;
+    void SetCurrentTime(double t);
 
 
 private:
+    SgAnimationMngr *Manager() const;
     void DoPlay(double t);
     void MoveTo(double t);
 
@@ -60,5 +63,4 @@ private:
     int m_resolutionSlider = 50;
     int m_autoStep = 10;
     bool m_playing = false;
-    static double s_currentTime;
 };

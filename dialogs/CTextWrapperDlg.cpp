@@ -21,8 +21,6 @@
 #include "engine/viewer/SgViewer.h"
 #include "solids/modifiers/SgPathModifier.h"
 
-int CTextWrapperDlg::s_iProfile = 0;
-int CTextWrapperDlg::s_iLastProfile = -1;
 
 namespace {
 
@@ -81,12 +79,6 @@ CTextWrapperDlg::CTextWrapperDlg(SgDocument *document, void *parent) : CCadDlg(d
 CTextWrapperDlg::~CTextWrapperDlg()
 {
     StopPlaying();
-}
-
-void CTextWrapperDlg::ResetProfiles()
-{
-    s_iProfile = 0;
-    s_iLastProfile = -1;
 }
 
 void CTextWrapperDlg::OnInitDialog()
@@ -181,13 +173,13 @@ void CTextWrapperDlg::UpdateWrapperFunctions()
         m_pPathFunc->SetPhase(m_dPhase);
         path = m_pPathFunc;
     }
-    if (s_iProfile != s_iLastProfile) {
-        s_iLastProfile = s_iProfile;
+    if (m_profile != m_lastProfile) {
+        m_lastProfile = m_profile;
         if (auto *profile = dynamic_cast<SgPolyLine *>(m_textNode->GetProfile())) {
             const bool undo = profile->IsUndoEnabled();
             profile->DisableUndo();
             profile->m_coordinates.SetCount(0);
-            for (const ProfilePoint &p : kProfiles[s_iProfile])
+            for (const ProfilePoint &p : kProfiles[m_profile])
                 profile->m_coordinates.AddVal(Vec3(p.x, p.y, 0.0));
             if (undo)
                 profile->EnableUndo();
@@ -235,7 +227,7 @@ void CTextWrapperDlg::OnProfile()
 {
     if (!StillPlaced())
         return;
-    s_iProfile = (s_iProfile + 1) % kProfileCount;
+    m_profile = (m_profile + 1) % kProfileCount;
     UpdateWrapperFunctions();
     RedrawViewers();
 }

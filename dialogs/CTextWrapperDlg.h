@@ -84,8 +84,7 @@ public:
     SgObject *GetTextObject() const { return m_object.get(); }
     SgBText *GetTextNode() const { return m_textNode.get(); }
     SgPathModifier *GetModifier() const { return m_modifier.get(); }
-    static int GetProfileIndex() { return s_iProfile; }
-    static void ResetProfiles();
+    int GetProfileIndex() const { return m_profile; }
 
     void OnOK() override;
     void OnCancel() override;
@@ -112,6 +111,7 @@ private:
     bool m_bUndoBefore = true;
     bool m_bPlaced = false;
 
-    static int s_iProfile;
-    static int s_iLastProfile;
+    // The profile chosen, and the one the text node holds (-1: none yet).
+    int m_profile = 0;
+    int m_lastProfile = -1;
 };

@@ -38,8 +38,7 @@
 #include "platform/window/SgWindowMessages.h"
 #include "facade/DxVec32Color.h"
 #include "facade/FieldEditing.h"
-#include "solids/SgExternalScene.h"
-#include "engine/document/SgStlReader.h"
+#include "solids/Solvane.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/window/SgPlatformWindow.h"
 #include "platform/controls/SgVectorFieldModel.h"
@@ -101,12 +100,12 @@ struct CDrevon::Families {
 
 CDrevon::CDrevon() : m_families(std::make_unique<Families>(*this, m_workspace))
 {
+    // The importers of external parts are the libraries' own (the engine's
+    // STL reader, the solid library's scene text), registered once at their
+    // start-up: a facade made later must not take away one a host
+    // registered meanwhile.
+    solvane::Solvane::Init();
     RegisterFacadeClasses();
-    // The scene reader first: a part of no known extension is tried as
-    // scene text.
-    SgExternalFile::ClearFormats();
-    SgExternalFile::AddFormat("kvrx", &solvane::ImportScenePart);
-    SgExternalFile::AddFormat("stl", &SgStlReader::ImportPart);
 }
 
 ButtonTable &CDrevon::GetButtons() { return m_families->buttons; }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/SgNodara.h"
 #include "engine/engines/lisp/Lisp.h"
 
 namespace {
@@ -77,7 +78,9 @@ private:
 
 int RunLispCommand(const char *file)
 {
-    LispInit();
+    // The interpreter as formulas have it: with the scene's functions and the
+    // start-up macros, so that what works in a formula can be tried here.
+    SgNodara::Init();
     LispStream *stream = file ? LispOpenStream(file, 1) : LispOpenDescriptorStream(0, false);
     if (!stream) {
         std::fprintf(stderr, "fennix: cannot open %s: %s\n", Name(file), std::strerror(errno));
@@ -149,7 +152,8 @@ int RunLispCommandLine(int argc, char **argv)
             return 2;
         }
     }
-    LispInit();
+    // The start-up macros are made before the limits take hold.
+    SgNodara::Init();
     LispSetStepLimit(steps);
     LispSetHeapLimit(static_cast<size_t>(heap));
     return RunLispCommand(file);

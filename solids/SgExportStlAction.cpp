@@ -84,46 +84,40 @@ double LinearDeterminant(const Mat4 &m)
 }
 }  // namespace
 
-void SgExportStlAction::InitClass()
+void SgExportStlAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    VisitorFn *table = s_pfnMethodsMap;
-    SetVisitor(table, SgNode::ClassID(), VisitNothing);
-    SetVisitor(table, SgManipulator::ClassID(), VisitNothing);
-    SetVisitor(table, SgGroup::ClassID(), VisitDefault);
-    SetVisitor(table, SgTransform::ClassID(), VisitDefault);
+    tables.Visit(SgNode::ClassID(), VisitNothing);
+    tables.Visit(SgManipulator::ClassID(), VisitNothing);
+    tables.Visit(SgGroup::ClassID(), VisitDefault);
+    tables.Visit(SgTransform::ClassID(), VisitDefault);
     // The property nodes a shape reads its points and build settings from.
-    SetVisitor(table, SgCoordinate3::ClassID(), VisitDefault);
-    SetVisitor(table, SgShapeHints::ClassID(), VisitDefault);
-    SetVisitor(table, SgFont::ClassID(), VisitDefault);
-    SetVisitor(table, SgFormat::ClassID(), VisitDefault);
-    SetVisitorByName(table, "SgElevation", VisitDefault);
+    tables.Visit(SgCoordinate3::ClassID(), VisitDefault);
+    tables.Visit(SgShapeHints::ClassID(), VisitDefault);
+    tables.Visit(SgFont::ClassID(), VisitDefault);
+    tables.Visit(SgFormat::ClassID(), VisitDefault);
+    tables.VisitByName("SgElevation", VisitDefault);
     // A gizmo's modifier applies; its handles are not part of the object.
-    SetVisitor(table, SgGizmoGroup::ClassID(), SgGeomAction::VisitGizmoGroup);
+    tables.Visit(SgGizmoGroup::ClassID(), SgGeomAction::VisitGizmoGroup);
     // Modifiers join the stack, so that the shapes are written modified.
-    SetVisitor(table, SgModifier::ClassID(), VisitDefault);
-    SetVisitor(table, SgGeometricShape::ClassID(), VisitDefault);
-    SetVisitor(table, SgExtrude::ClassID(), VisitDefault);
-    SetVisitor(table, SgSkeleton::ClassID(), VisitSkeleton);
-    SetVisitor(table, SgBoolean::ClassID(), VisitBoolean);
-    SetVisitor(table, SgSolvane::ClassID(), VisitSolvane);
-    SetVisitor(table, SgFaceSet::ClassID(), VisitFaceSet);
-    SetVisitor(table, SgIndexedFaceSet::ClassID(), VisitIndexedFaceSet);
-    SetVisitor(table, SgCube::ClassID(), VisitCube);
-    BuildVisitorsMap_(s_iClassID);
+    tables.Visit(SgModifier::ClassID(), VisitDefault);
+    tables.Visit(SgGeometricShape::ClassID(), VisitDefault);
+    tables.Visit(SgExtrude::ClassID(), VisitDefault);
+    tables.Visit(SgSkeleton::ClassID(), VisitSkeleton);
+    tables.Visit(SgBoolean::ClassID(), VisitBoolean);
+    tables.Visit(SgSolvane::ClassID(), VisitSolvane);
+    tables.Visit(SgFaceSet::ClassID(), VisitFaceSet);
+    tables.Visit(SgIndexedFaceSet::ClassID(), VisitIndexedFaceSet);
+    tables.Visit(SgCube::ClassID(), VisitCube);
 
-    int *list = s_aiEnabledElements;
-    int &count = s_iEnabledCount;
-    EnableElement<DiffuseColorElement>(list, count);
-    EnableElement<SpecularColorElement>(list, count);
-    EnableElement<ShininessElement>(list, count);
-    EnableElement<EmissionColorElement>(list, count);
-    EnableElement<AmbientColorElement>(list, count);
-    EnableElement<TextureEnableElement>(list, count);
-    EnableShapeBuildElements(list, count);
-    EnableElement<AlphaBlendElement>(list, count);
-    EnableElement<DrawOverElement>(list, count);
+    tables.Enable<DiffuseColorElement>();
+    tables.Enable<SpecularColorElement>();
+    tables.Enable<ShininessElement>();
+    tables.Enable<EmissionColorElement>();
+    tables.Enable<AmbientColorElement>();
+    tables.Enable<TextureEnableElement>();
+    tables.EnableShapeBuildElements();
+    tables.Enable<AlphaBlendElement>();
+    tables.Enable<DrawOverElement>();
 }
 
 SgExportStlAction::SgExportStlAction()

@@ -123,34 +123,28 @@ const SgModifierStack &EmptyStack()
 }
 }  // namespace
 
-void SgGeomAction::InitClass()
+void SgGeomAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    VisitorFn *table = s_pfnMethodsMap;
-    SetVisitor(table, SgNode::ClassID(), VisitNothing);
-    SetVisitor(table, SgSeparator::ClassID(), VisitDefault);
-    SetVisitor(table, SgGroup::ClassID(), VisitDefault);
-    SetVisitor(table, SgTransform::ClassID(), VisitDefault);
-    SetVisitor(table, SgGeometricShape::ClassID(), VisitDefault);
-    SetVisitor(table, SgShapeHints::ClassID(), VisitDefault);
-    SetVisitor(table, SgCoordinate3::ClassID(), VisitDefault);
-    SetVisitor(table, SgFont::ClassID(), VisitDefault);
-    SetVisitor(table, SgFormat::ClassID(), VisitDefault);
-    SetVisitor(table, SgModifier::ClassID(), VisitDefault);
-    SetVisitorByName(table, "SgElevation", VisitDefault);
-    SetVisitor(table, SgGizmoGroup::ClassID(), VisitGizmoGroup);
-    SetVisitor(table, SgScatter::ClassID(), VisitScatter);
-    SetVisitor(table, SgBoolean::ClassID(), VisitBoolean);
-    SetVisitor(table, SgSolvane::ClassID(), VisitSolvane);
-    SetVisitor(table, SgCube::ClassID(), VisitCube);
-    SetVisitor(table, SgFaceSet::ClassID(), VisitFaceSet);
-    SetVisitor(table, SgIndexedFaceSet::ClassID(), VisitIndexedFaceSet);
-    BuildVisitorsMap_(s_iClassID);
+    tables.Visit(SgNode::ClassID(), VisitNothing);
+    tables.Visit(SgSeparator::ClassID(), VisitDefault);
+    tables.Visit(SgGroup::ClassID(), VisitDefault);
+    tables.Visit(SgTransform::ClassID(), VisitDefault);
+    tables.Visit(SgGeometricShape::ClassID(), VisitDefault);
+    tables.Visit(SgShapeHints::ClassID(), VisitDefault);
+    tables.Visit(SgCoordinate3::ClassID(), VisitDefault);
+    tables.Visit(SgFont::ClassID(), VisitDefault);
+    tables.Visit(SgFormat::ClassID(), VisitDefault);
+    tables.Visit(SgModifier::ClassID(), VisitDefault);
+    tables.VisitByName("SgElevation", VisitDefault);
+    tables.Visit(SgGizmoGroup::ClassID(), VisitGizmoGroup);
+    tables.Visit(SgScatter::ClassID(), VisitScatter);
+    tables.Visit(SgBoolean::ClassID(), VisitBoolean);
+    tables.Visit(SgSolvane::ClassID(), VisitSolvane);
+    tables.Visit(SgCube::ClassID(), VisitCube);
+    tables.Visit(SgFaceSet::ClassID(), VisitFaceSet);
+    tables.Visit(SgIndexedFaceSet::ClassID(), VisitIndexedFaceSet);
 
-    int *list = s_aiEnabledElements;
-    int &count = s_iEnabledCount;
-    EnableShapeBuildElements(list, count);
+    tables.EnableShapeBuildElements();
 }
 
 SgGeomAction::SgGeomAction()

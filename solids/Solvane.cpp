@@ -45,8 +45,10 @@ void Solvane::Init()
 
     // Hooks the engine calls into.
     SgModifierClasses::InstallHooks();
-    // External parts written as scene text read through the STL export.
+    // External parts written as scene text read through the STL export; a
+    // part of no known extension is tried as scene text.
     SgExternalFile::AddFormat("kvrx", &ImportScenePart);
+    SgExternalFile::SetFallbackFormat("kvrx");
 }
 
 bool Solvane::IsInitialized()

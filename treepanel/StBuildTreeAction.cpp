@@ -9,16 +9,13 @@
 
 SG_ACTION_SOURCE(StBuildTreeAction, "StBuildTreeAction")
 
-void StBuildTreeAction::InitClass()
+void StBuildTreeAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
     // Groups, shapes and parametric objects build their contents on
     // expansion like every node; only a group that stands for its object
     // (below) differs.
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitNode);
-    SetVisitor(s_pfnMethodsMap, SgGroup::ClassID(), VisitGroup);
-    BuildVisitorsMap_(s_iClassID);
+    tables.Visit(SgNode::ClassID(), VisitNode);
+    tables.Visit(SgGroup::ClassID(), VisitGroup);
 }
 
 void StBuildTreeAction::VisitNode(SgAction *action, SgNode *node)

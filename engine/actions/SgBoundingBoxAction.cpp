@@ -96,51 +96,45 @@ bool MeasureModified(SgAction *action, SgShape *shape)
 
 } // namespace
 
-void SgBoundingBoxAction::InitClass()
+void SgBoundingBoxAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    VisitorFn *table = s_pfnMethodsMap;
-    SetVisitor(table, SgNode::ClassID(), VisitNothing);
-    SetVisitor(table, SgGroup::ClassID(), VisitDefault);
-    SetVisitor(table, SgDrawStyle::ClassID(), VisitDefault);
-    SetVisitor(table, SgCoordinate3::ClassID(), VisitDefault);
-    SetVisitor(table, SgExtrude::ClassID(), VisitDefault);
-    SetVisitor(table, SgFont::ClassID(), VisitDefault);
-    SetVisitor(table, SgFormat::ClassID(), VisitDefault);
-    SetVisitor(table, SgLayers::ClassID(), VisitDefault);
-    SetVisitor(table, SgShapeHints::ClassID(), VisitDefault);
-    SetVisitor(table, SgGeometricShape::ClassID(), VisitDefault);
-    SetVisitor(table, SgModifier::ClassID(), VisitDefault);
+    tables.Visit(SgNode::ClassID(), VisitNothing);
+    tables.Visit(SgGroup::ClassID(), VisitDefault);
+    tables.Visit(SgDrawStyle::ClassID(), VisitDefault);
+    tables.Visit(SgCoordinate3::ClassID(), VisitDefault);
+    tables.Visit(SgExtrude::ClassID(), VisitDefault);
+    tables.Visit(SgFont::ClassID(), VisitDefault);
+    tables.Visit(SgFormat::ClassID(), VisitDefault);
+    tables.Visit(SgLayers::ClassID(), VisitDefault);
+    tables.Visit(SgShapeHints::ClassID(), VisitDefault);
+    tables.Visit(SgGeometricShape::ClassID(), VisitDefault);
+    tables.Visit(SgModifier::ClassID(), VisitDefault);
 
-    SetVisitor(table, SgShape::ClassID(), VisitShape);
-    SetVisitor(table, SgTransform::ClassID(), VisitTransform);
-    SetVisitor(table, SgSeparator::ClassID(), VisitSeparator);
-    SetVisitor(table, SgCube::ClassID(), VisitCube);
-    SetVisitor(table, SgCylinder::ClassID(), VisitCylinder);
-    SetVisitor(table, SgCone::ClassID(), VisitCone);
-    SetVisitor(table, SgSphere::ClassID(), VisitSphere);
-    SetVisitor(table, SgTorus::ClassID(), VisitTorus);
-    SetVisitor(table, SgTorusKnot::ClassID(), VisitTorusKnot);
-    SetVisitor(table, SgCircle::ClassID(), VisitCircle);
-    SetVisitor(table, SgGenPolyLine::ClassID(), VisitGenPolyLine);
+    tables.Visit(SgShape::ClassID(), VisitShape);
+    tables.Visit(SgTransform::ClassID(), VisitTransform);
+    tables.Visit(SgSeparator::ClassID(), VisitSeparator);
+    tables.Visit(SgCube::ClassID(), VisitCube);
+    tables.Visit(SgCylinder::ClassID(), VisitCylinder);
+    tables.Visit(SgCone::ClassID(), VisitCone);
+    tables.Visit(SgSphere::ClassID(), VisitSphere);
+    tables.Visit(SgTorus::ClassID(), VisitTorus);
+    tables.Visit(SgTorusKnot::ClassID(), VisitTorusKnot);
+    tables.Visit(SgCircle::ClassID(), VisitCircle);
+    tables.Visit(SgGenPolyLine::ClassID(), VisitGenPolyLine);
     // A helix rises along z: the flat circle box would cut it off.
-    SetVisitor(table, SgHelix::ClassID(), VisitGenPolyLine);
-    SetVisitor(table, SgPolyLine::ClassID(), VisitPolyLine);
-    SetVisitor(table, SgPointSet::ClassID(), VisitPointSet);
-    SetVisitor(table, SgIndexedFaceSet::ClassID(), VisitIndexedFaceSet);
-    SetVisitor(table, SgFaceSet::ClassID(), VisitFaceSet);
+    tables.Visit(SgHelix::ClassID(), VisitGenPolyLine);
+    tables.Visit(SgPolyLine::ClassID(), VisitPolyLine);
+    tables.Visit(SgPointSet::ClassID(), VisitPointSet);
+    tables.Visit(SgIndexedFaceSet::ClassID(), VisitIndexedFaceSet);
+    tables.Visit(SgFaceSet::ClassID(), VisitFaceSet);
     // Manipulators, axes and tools hung into objects are drawn at a size
     // that follows the view: they are no part of the object's extent. (A
     // modifier's gizmo group is: it is the box the modifier deforms within.)
     for (const char *name : {"SgManipulator", "SgAxis", "SgEventHandler"})
-        SetVisitorByName(table, name, VisitNothing);
-    BuildVisitorsMap_(s_iClassID);
+        tables.VisitByName(name, VisitNothing);
 
-    int *list = s_aiEnabledElements;
-    int &count = s_iEnabledCount;
-    EnableShapeBuildElements(list, count);
-    EnableElement<LayerFlagsElement>(list, count);
+    tables.EnableShapeBuildElements();
+    tables.Enable<LayerFlagsElement>();
 
     s_iCacheSlot = SgCacheContainer::NewCacheSlot();
 }

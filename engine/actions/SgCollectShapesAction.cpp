@@ -23,38 +23,35 @@
 
 SG_ACTION_SOURCE(SgCollectShapesAction, "SgCollectShapesAction")
 
-void SgCollectShapesAction::InitClass()
+void SgCollectShapesAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitNothing);
-    SetVisitor(s_pfnMethodsMap, SgGroup::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgSeparator::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgGizmoGroup::ClassID(), VisitGizmoGroup);
-    SetVisitor(s_pfnMethodsMap, SgTransform::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgCoordinate3::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgFont::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgFormat::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgModifier::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgGeometricShape::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgFaceSet::ClassID(), VisitFaceSet);
-    SetVisitor(s_pfnMethodsMap, SgGenPolyLine::ClassID(), VisitPolyLine);
-    SetVisitor(s_pfnMethodsMap, SgPointSet::ClassID(), VisitPointSet);
-    SetVisitor(s_pfnMethodsMap, SgEmitter::ClassID(), VisitEmitter);
-    BuildVisitorsMap_(s_iClassID);
+    tables.Visit(SgNode::ClassID(), VisitNothing);
+    tables.Visit(SgGroup::ClassID(), VisitDefault);
+    tables.Visit(SgSeparator::ClassID(), VisitDefault);
+    tables.Visit(SgGizmoGroup::ClassID(), VisitGizmoGroup);
+    tables.Visit(SgTransform::ClassID(), VisitDefault);
+    tables.Visit(SgCoordinate3::ClassID(), VisitDefault);
+    tables.Visit(SgFont::ClassID(), VisitDefault);
+    tables.Visit(SgFormat::ClassID(), VisitDefault);
+    tables.Visit(SgModifier::ClassID(), VisitDefault);
+    tables.Visit(SgGeometricShape::ClassID(), VisitDefault);
+    tables.Visit(SgFaceSet::ClassID(), VisitFaceSet);
+    tables.Visit(SgGenPolyLine::ClassID(), VisitPolyLine);
+    tables.Visit(SgPointSet::ClassID(), VisitPointSet);
+    tables.Visit(SgEmitter::ClassID(), VisitEmitter);
 
-    EnableElement<TransformElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<ModifierStackElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<PointElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<NormalElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<CreaseAngleElement>(s_aiEnabledElements, s_iEnabledCount);
+    tables.Enable<TransformElement>();
+    tables.Enable<ModifierStackElement>();
+    tables.Enable<PointElement>();
+    tables.Enable<NormalElement>();
+    tables.Enable<CreaseAngleElement>();
     // Text shapes build their outlines from the font and number format.
-    EnableElement<FontNameElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<FontCharsetElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<FontStyleElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<FontSizeElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<NumberFormatElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<NumberFactorElement>(s_aiEnabledElements, s_iEnabledCount);
+    tables.Enable<FontNameElement>();
+    tables.Enable<FontCharsetElement>();
+    tables.Enable<FontStyleElement>();
+    tables.Enable<FontSizeElement>();
+    tables.Enable<NumberFormatElement>();
+    tables.Enable<NumberFactorElement>();
     // The scatter node (a lower layer) places copies at what this pass collects.
     SgScatter::SetCollectFunction(&CollectForScatter);
 }

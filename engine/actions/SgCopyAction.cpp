@@ -30,14 +30,11 @@ bool IsManipulator(const SgNode *node)
 
 } // namespace
 
-void SgCopyAction::InitClass()
+void SgCopyAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitNode);
-    SetVisitor(s_pfnMethodsMap, SgGroup::ClassID(), VisitGroup);
-    SetVisitor(s_pfnMethodsMap, SgGeometricShape::ClassID(), VisitGeometricShape);
-    BuildVisitorsMap_(s_iClassID);
+    tables.Visit(SgNode::ClassID(), VisitNode);
+    tables.Visit(SgGroup::ClassID(), VisitGroup);
+    tables.Visit(SgGeometricShape::ClassID(), VisitGeometricShape);
 }
 
 bool SgCopyAction::Apply(SgNode *node)

@@ -40,14 +40,11 @@ SgNode *FindNodeByName::Lookup(const char *name, SgNode *root)
     return find.m_Found.empty() ? nullptr : find.m_Found.front();
 }
 
-void SgFindAction::InitClass()
+void SgFindAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitNode);
-    SetVisitor(s_pfnMethodsMap, SgGroup::ClassID(), VisitGroup);
-    SetVisitor(s_pfnMethodsMap, SgGeometricShape::ClassID(), VisitGeometricShape);
-    BuildVisitorsMap_(s_iClassID);
+    tables.Visit(SgNode::ClassID(), VisitNode);
+    tables.Visit(SgGroup::ClassID(), VisitGroup);
+    tables.Visit(SgGeometricShape::ClassID(), VisitGeometricShape);
 }
 
 bool SgFindAction::Apply(SgNode *node)

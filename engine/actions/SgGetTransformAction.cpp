@@ -12,15 +12,12 @@
 
 SG_ACTION_SOURCE(SgGetTransformAction, "SgGetTransformAction")
 
-void SgGetTransformAction::InitClass()
+void SgGetTransformAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitNode);
-    SetVisitor(s_pfnMethodsMap, SgGroup::ClassID(), VisitNode);
-    SetVisitor(s_pfnMethodsMap, SgTransform::ClassID(), VisitDefault);
-    BuildVisitorsMap_(s_iClassID);
-    EnableElement<TransformElement>(s_aiEnabledElements, s_iEnabledCount);
+    tables.Visit(SgNode::ClassID(), VisitNode);
+    tables.Visit(SgGroup::ClassID(), VisitNode);
+    tables.Visit(SgTransform::ClassID(), VisitDefault);
+    tables.Enable<TransformElement>();
 }
 
 SgGetTransformAction::SgGetTransformAction(SgNode *target) : m_pTarget(target)

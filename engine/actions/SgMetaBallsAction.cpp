@@ -156,42 +156,36 @@ void SurfaceSeeds(const MetaBallShape &primitive, const Mat4 &model, const Vec3 
 
 } // namespace
 
-void SgMetaBallsAction::InitClass()
+void SgMetaBallsAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    VisitorFn *table = s_pfnMethodsMap;
-    SetVisitor(table, SgNode::ClassID(), VisitNothing);
-    SetVisitor(table, SgSeparator::ClassID(), VisitDefault);
-    SetVisitor(table, SgGroup::ClassID(), VisitDefault);
-    SetVisitor(table, SgCoordinate3::ClassID(), VisitDefault);
-    SetVisitor(table, SgTransform::ClassID(), VisitDefault);
-    SetVisitor(table, SgGeometricShape::ClassID(), VisitDefault);
-    SetVisitor(table, SgBoolean::ClassID(), VisitBoolean);
-    SetVisitor(table, SgSphere::ClassID(), VisitSphere);
-    SetVisitor(table, SgTorus::ClassID(), VisitTorus);
-    SetVisitor(table, SgBox::ClassID(), VisitBox);
-    SetVisitor(table, SgCube::ClassID(), VisitCube);
-    SetVisitor(table, SgCylinder::ClassID(), VisitCylinder);
-    SetVisitor(table, SgCone::ClassID(), VisitCylinder);
-    SetVisitor(table, SgExtrude::ClassID(), VisitExtrude);
-    SetVisitor(table, SgTorusKnot::ClassID(), VisitExtrude);
-    SetVisitor(table, SgFaceSet::ClassID(), VisitFaceSet);
-    SetVisitor(table, SgPointSet::ClassID(), VisitPointSet);
-    BuildVisitorsMap_(s_iClassID);
+    tables.Visit(SgNode::ClassID(), VisitNothing);
+    tables.Visit(SgSeparator::ClassID(), VisitDefault);
+    tables.Visit(SgGroup::ClassID(), VisitDefault);
+    tables.Visit(SgCoordinate3::ClassID(), VisitDefault);
+    tables.Visit(SgTransform::ClassID(), VisitDefault);
+    tables.Visit(SgGeometricShape::ClassID(), VisitDefault);
+    tables.Visit(SgBoolean::ClassID(), VisitBoolean);
+    tables.Visit(SgSphere::ClassID(), VisitSphere);
+    tables.Visit(SgTorus::ClassID(), VisitTorus);
+    tables.Visit(SgBox::ClassID(), VisitBox);
+    tables.Visit(SgCube::ClassID(), VisitCube);
+    tables.Visit(SgCylinder::ClassID(), VisitCylinder);
+    tables.Visit(SgCone::ClassID(), VisitCylinder);
+    tables.Visit(SgExtrude::ClassID(), VisitExtrude);
+    tables.Visit(SgTorusKnot::ClassID(), VisitExtrude);
+    tables.Visit(SgFaceSet::ClassID(), VisitFaceSet);
+    tables.Visit(SgPointSet::ClassID(), VisitPointSet);
 
-    int *list = s_aiEnabledElements;
-    int &count = s_iEnabledCount;
-    EnableElement<TransformElement>(list, count);
-    EnableElement<PointElement>(list, count);
-    EnableElement<ModifierStackElement>(list, count);
-    EnableElement<CreaseAngleElement>(list, count);
-    EnableElement<DrawStyleElement>(list, count);
-    EnableElement<SmoothTypeElement>(list, count);
-    EnableElement<ShapeTypeElement>(list, count);
-    EnableElement<FontNameElement>(list, count);
-    EnableElement<FontSizeElement>(list, count);
-    EnableElement<FontStyleElement>(list, count);
+    tables.Enable<TransformElement>();
+    tables.Enable<PointElement>();
+    tables.Enable<ModifierStackElement>();
+    tables.Enable<CreaseAngleElement>();
+    tables.Enable<DrawStyleElement>();
+    tables.Enable<SmoothTypeElement>();
+    tables.Enable<ShapeTypeElement>();
+    tables.Enable<FontNameElement>();
+    tables.Enable<FontSizeElement>();
+    tables.Enable<FontStyleElement>();
 
     // The metaball engine is this library's own: it joins the Boolean
     // node's table here, whatever other libraries the program has.

@@ -207,20 +207,17 @@ int CameraClassID()
 
 } // namespace
 
-void SgSaveAction::InitClass()
+void SgSaveAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitGeneric);
-    SetVisitor(s_pfnMethodsMap, SgGizmoGroup::ClassID(), VisitGizmoGroup);
-    SetVisitor(s_pfnMethodsMap, SgGrid::ClassID(), VisitGeneric);
-    SetVisitorByName(s_pfnMethodsMap, "SgParametricModel", VisitParametric);
-    SetVisitorByName(s_pfnMethodsMap, "SgParametricObject", VisitParametric);
+    tables.Visit(SgNode::ClassID(), VisitGeneric);
+    tables.Visit(SgGizmoGroup::ClassID(), VisitGizmoGroup);
+    tables.Visit(SgGrid::ClassID(), VisitGeneric);
+    tables.VisitByName("SgParametricModel", VisitParametric);
+    tables.VisitByName("SgParametricObject", VisitParametric);
     if (const int camera = CameraClassID())
-        SetVisitor(s_pfnMethodsMap, camera, VisitCamera);
+        tables.Visit(camera, VisitCamera);
     for (const char *name : kUnwrittenClasses)
-        SetVisitorByName(s_pfnMethodsMap, name, VisitNothing);
-    BuildVisitorsMap_(s_iClassID);
+        tables.VisitByName(name, VisitNothing);
 }
 
 SgSaveAction::SgSaveAction(bool skipRoots) : m_bSkipRoots(skipRoots) {}

@@ -32,32 +32,29 @@ constexpr long long kThreadedIndexes = 20000;
 
 } // namespace
 
-void SgScanAction::InitClass()
+void SgScanAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitNothing);
-    SetVisitor(s_pfnMethodsMap, SgGroup::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgSeparator::ClassID(), VisitSeparator);
-    SetVisitor(s_pfnMethodsMap, SgTransform::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgLight::ClassID(), VisitLight);
-    SetVisitor(s_pfnMethodsMap, SgBillboard::ClassID(), VisitBillboard);
-    SetVisitor(s_pfnMethodsMap, SgMaterial::ClassID(), VisitMaterial);
-    SetVisitor(s_pfnMethodsMap, SgTransformSensor::ClassID(), VisitTransformSensor);
-    SetVisitor(s_pfnMethodsMap, SgDynamicEffect::ClassID(), VisitDynamicEffect);
-    SetVisitor(s_pfnMethodsMap, SgBoolean::ClassID(), VisitShapeSeparator);
-    SetVisitor(s_pfnMethodsMap, SgScatter::ClassID(), VisitNothing);
+    tables.Visit(SgNode::ClassID(), VisitNothing);
+    tables.Visit(SgGroup::ClassID(), VisitDefault);
+    tables.Visit(SgSeparator::ClassID(), VisitSeparator);
+    tables.Visit(SgTransform::ClassID(), VisitDefault);
+    tables.Visit(SgLight::ClassID(), VisitLight);
+    tables.Visit(SgBillboard::ClassID(), VisitBillboard);
+    tables.Visit(SgMaterial::ClassID(), VisitMaterial);
+    tables.Visit(SgTransformSensor::ClassID(), VisitTransformSensor);
+    tables.Visit(SgDynamicEffect::ClassID(), VisitDynamicEffect);
+    tables.Visit(SgBoolean::ClassID(), VisitShapeSeparator);
+    tables.Visit(SgScatter::ClassID(), VisitNothing);
     // What the vertex normals depend on.
-    SetVisitor(s_pfnMethodsMap, SgCoordinate3::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgShapeHints::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgIndexedFaceSet::ClassID(), VisitIndexedFaceSet);
-    SetVisitor(s_pfnMethodsMap, SgModifier::ClassID(), VisitModifier);
-    SetVisitorByName(s_pfnMethodsMap, "SgParametricObject", VisitParametricObject);
-    BuildVisitorsMap_(s_iClassID);
+    tables.Visit(SgCoordinate3::ClassID(), VisitDefault);
+    tables.Visit(SgShapeHints::ClassID(), VisitDefault);
+    tables.Visit(SgIndexedFaceSet::ClassID(), VisitIndexedFaceSet);
+    tables.Visit(SgModifier::ClassID(), VisitModifier);
+    tables.VisitByName("SgParametricObject", VisitParametricObject);
 
-    EnableElement<TransformElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<PointElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<CreaseAngleElement>(s_aiEnabledElements, s_iEnabledCount);
+    tables.Enable<TransformElement>();
+    tables.Enable<PointElement>();
+    tables.Enable<CreaseAngleElement>();
 }
 
 bool SgScanAction::Apply(SgNode *node)

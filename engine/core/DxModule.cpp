@@ -141,23 +141,11 @@ DxOutBase::~DxOutBase()
 static std::string PortTypeName(int type)
 {
     switch (type) {
-    case SgFieldInt: return "int";
-    case SgFieldFloat: return "float";
-    case SgFieldUShort: return "unsigned short";
-    case SgFieldDouble: return "double";
-    case SgFieldVec2: return "Vec2";
-    case SgFieldVec3: return "Vec3";
-    case SgFieldVec4: return "Vec4";
-    case SgFieldVec2f: return "Vec2f";
-    case SgFieldColor: return "Color";
-    case SgFieldRotation: return "Rotation";
-    case SgFieldImage: return "image";
-    case SgFieldString: return "string";
-    case SgFieldVec3f: return "Vec3f";
-    case SgFieldNodePtr: return "node pointer";
-    case SgFieldR1FuncRef: return "R1 function";
-    case SgFieldR2FuncRef: return "R2 function";
-    case SgFieldR3FuncRef: return "R3 function";
+#define SG_FIELD_KIND_TEXT(T, Id, Name, Number, Text, Unit) \
+    case Id:                                               \
+        return Text;
+        SG_FIELD_KINDS(SG_FIELD_KIND_TEXT)
+#undef SG_FIELD_KIND_TEXT
     default: return "value type " + std::to_string(type);
     }
 }

@@ -28,23 +28,9 @@ struct DxPortType;
         static constexpr int id = ID;                                                                              \
     };
 
-DX_PORT_TYPE(int, SgFieldInt)
-DX_PORT_TYPE(float, SgFieldFloat)
-DX_PORT_TYPE(unsigned short, SgFieldUShort)
-DX_PORT_TYPE(double, SgFieldDouble)
-DX_PORT_TYPE(Vec2, SgFieldVec2)
-DX_PORT_TYPE(Vec3, SgFieldVec3)
-DX_PORT_TYPE(Vec4, SgFieldVec4)
-DX_PORT_TYPE(Vec2f, SgFieldVec2f)
-DX_PORT_TYPE(Color, SgFieldColor)
-DX_PORT_TYPE(Rotation, SgFieldRotation)
-DX_PORT_TYPE(Image2, SgFieldImage)
-DX_PORT_TYPE(std::string, SgFieldString)
-DX_PORT_TYPE(Vec3f, SgFieldVec3f)
-DX_PORT_TYPE(NodePtr, SgFieldNodePtr)
-DX_PORT_TYPE(CountPtr<R1Func>, SgFieldR1FuncRef)
-DX_PORT_TYPE(CountPtr<R2Func>, SgFieldR2FuncRef)
-DX_PORT_TYPE(R3Func *, SgFieldR3FuncRef)
+#define DX_FIELD_PORT_TYPE(T, Id, Name, Number, Text, Unit) DX_PORT_TYPE(T, Id)
+SG_FIELD_KINDS(DX_FIELD_PORT_TYPE)
+#undef DX_FIELD_PORT_TYPE
 
 // Ids above every field type id, for values that only engines carry.
 constexpr int kDxFirstEnginePortType = 1000;

@@ -97,23 +97,9 @@ void FieldModuleBase::EvaluateArray(DxInBase *input, DxOutBase *output, int elem
     output->Validate();
 }
 
-template class FieldModule<int, SgFieldInt>;
-template class FieldModule<float, SgFieldFloat>;
-template class FieldModule<unsigned short, SgFieldUShort>;
-template class FieldModule<double, SgFieldDouble>;
-template class FieldModule<Vec2, SgFieldVec2>;
-template class FieldModule<Vec3, SgFieldVec3>;
-template class FieldModule<Vec4, SgFieldVec4>;
-template class FieldModule<Vec2f, SgFieldVec2f>;
-template class FieldModule<Color, SgFieldColor>;
-template class FieldModule<Rotation, SgFieldRotation>;
-template class FieldModule<Image2, SgFieldImage>;
-template class FieldModule<std::string, SgFieldString>;
-template class FieldModule<Vec3f, SgFieldVec3f>;
-template class FieldModule<NodePtr, SgFieldNodePtr>;
-template class FieldModule<CountPtr<R1Func>, SgFieldR1FuncRef>;
-template class FieldModule<CountPtr<R2Func>, SgFieldR2FuncRef>;
-template class FieldModule<R3Func *, SgFieldR3FuncRef>;
+#define SG_FIELD_MODULE_INSTANCE(T, Id, Name, Number, Text, Unit) template class FieldModule<T, Id>;
+SG_FIELD_KINDS(SG_FIELD_MODULE_INSTANCE)
+#undef SG_FIELD_MODULE_INSTANCE
 
 namespace {
 template <class T, int N>
@@ -126,21 +112,7 @@ void RegisterSingle()
 
 void RegisterFieldModules()
 {
-    RegisterSingle<int, SgFieldInt>();
-    RegisterSingle<float, SgFieldFloat>();
-    RegisterSingle<unsigned short, SgFieldUShort>();
-    RegisterSingle<double, SgFieldDouble>();
-    RegisterSingle<Vec2, SgFieldVec2>();
-    RegisterSingle<Vec3, SgFieldVec3>();
-    RegisterSingle<Vec4, SgFieldVec4>();
-    RegisterSingle<Vec2f, SgFieldVec2f>();
-    RegisterSingle<Color, SgFieldColor>();
-    RegisterSingle<Rotation, SgFieldRotation>();
-    RegisterSingle<Image2, SgFieldImage>();
-    RegisterSingle<std::string, SgFieldString>();
-    RegisterSingle<Vec3f, SgFieldVec3f>();
-    RegisterSingle<NodePtr, SgFieldNodePtr>();
-    RegisterSingle<CountPtr<R1Func>, SgFieldR1FuncRef>();
-    RegisterSingle<CountPtr<R2Func>, SgFieldR2FuncRef>();
-    RegisterSingle<R3Func *, SgFieldR3FuncRef>();
+#define SG_FIELD_MODULE_FACTORY(T, Id, Name, Number, Text, Unit) RegisterSingle<T, Id>();
+    SG_FIELD_KINDS(SG_FIELD_MODULE_FACTORY)
+#undef SG_FIELD_MODULE_FACTORY
 }

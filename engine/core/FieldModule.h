@@ -58,20 +58,6 @@ private:
 // Supplies the field modules of single-value and array fields; idempotent.
 NODARA_API void RegisterFieldModules();
 
-extern template class NODARA_API FieldModule<int, SgFieldInt>;
-extern template class NODARA_API FieldModule<float, SgFieldFloat>;
-extern template class NODARA_API FieldModule<unsigned short, SgFieldUShort>;
-extern template class NODARA_API FieldModule<double, SgFieldDouble>;
-extern template class NODARA_API FieldModule<Vec2, SgFieldVec2>;
-extern template class NODARA_API FieldModule<Vec3, SgFieldVec3>;
-extern template class NODARA_API FieldModule<Vec4, SgFieldVec4>;
-extern template class NODARA_API FieldModule<Vec2f, SgFieldVec2f>;
-extern template class NODARA_API FieldModule<Color, SgFieldColor>;
-extern template class NODARA_API FieldModule<Rotation, SgFieldRotation>;
-extern template class NODARA_API FieldModule<Image2, SgFieldImage>;
-extern template class NODARA_API FieldModule<std::string, SgFieldString>;
-extern template class NODARA_API FieldModule<Vec3f, SgFieldVec3f>;
-extern template class NODARA_API FieldModule<NodePtr, SgFieldNodePtr>;
-extern template class NODARA_API FieldModule<CountPtr<R1Func>, SgFieldR1FuncRef>;
-extern template class NODARA_API FieldModule<CountPtr<R2Func>, SgFieldR2FuncRef>;
-extern template class NODARA_API FieldModule<R3Func *, SgFieldR3FuncRef>;
+#define SG_FIELD_MODULE_CLASS(T, Id, Name, Number, Text, Unit) extern template class NODARA_API FieldModule<T, Id>;
+SG_FIELD_KINDS(SG_FIELD_MODULE_CLASS)
+#undef SG_FIELD_MODULE_CLASS

@@ -11,15 +11,15 @@
 //       ...
 //   };
 //   SG_ACTION_SOURCE(SgFooAction, "SgFooAction")      // in SgFooAction.cpp
-//   void SgFooAction::InitClass()
+//   void SgFooAction::InitTables(ClassTables &tables)
 //   {
-//       if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-//           return;
-//       SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitNothing);
-//       SetVisitor(s_pfnMethodsMap, SgGroup::ClassID(), VisitDefault);
-//       BuildVisitorsMap_(s_iClassID);
-//       EnableElement<TransformElement>(s_aiEnabledElements, s_iEnabledCount);
+//       tables.Visit(SgNode::ClassID(), VisitNothing);
+//       tables.Visit(SgGroup::ClassID(), VisitDefault);
+//       tables.Enable<TransformElement>();
 //   }
+//
+// SgFooAction::InitClass() (made by SG_ACTION_SOURCE) registers the class
+// once, runs InitTables on its tables and completes the visitor table.
 //
 // An action class that enables elements calls InitState() in its constructor:
 // the base constructor runs before the class's enabled-element list is visible.
@@ -211,6 +211,38 @@ protected:
     // action's class; constructors of classes that enable elements call it.
     void InitState();
 
+public:
+    // What an action class's InitTables fills once, when the class is
+    // registered: its visitor table and the elements its state holds.
+    class ClassTables {
+    public:
+        ClassTables(VisitorFn *visitors, int *elements, int &count)
+            : m_visitors(visitors), m_elements(elements), m_count(count)
+        {
+        }
+        // The visitor of a node class, and of its descendants that name
+        // none of their own.
+        void Visit(int nodeClassId, VisitorFn visitor) { SetVisitor(m_visitors, nodeClassId, visitor); }
+        // The same for a class known here only by its name (SetVisitorByName).
+        bool VisitByName(const char *nodeClassName, VisitorFn visitor)
+        {
+            return SetVisitorByName(m_visitors, nodeClassName, visitor);
+        }
+        template <class Element>
+        void Enable()
+        {
+            EnableElement<Element>(m_elements, m_count);
+        }
+        void EnableShapeBuildElements() { SgAction::EnableShapeBuildElements(m_elements, m_count); }
+
+    private:
+        VisitorFn *m_visitors;
+        int *m_elements;
+        int &m_count;
+    };
+
+protected:
+
     static int EnabledAt(const int *list, int count, int i)
     {
         return i >= 0 && i < count && i < kMaxEnabledElements ? list[i] : -1;
@@ -291,6 +323,7 @@ protected:                                                                      
     static int s_iEnabledCount;                                                         \
                                                                                         \
 private:                                                                                \
+    static void InitTables(SgAction::ClassTables &tables);                              \
     static int s_iClassID;                                                              \
     static const char *const s_lpszClassName;                                           \
                                                                                         \
@@ -302,4 +335,12 @@ public:
     SgAction::VisitorFn Class::s_pfnMethodsMap[SgAction::kVisitorTableSize] = {};       \
     int Class::s_aiEnabledElements[SgAction::kMaxEnabledElements] = {};                 \
     int Class::s_iEnabledCount = 0;                                                     \
-    SgAction *Class::Creator() { return new (std::nothrow) Class; }
+    SgAction *Class::Creator() { return new (std::nothrow) Class; }                     \
+    void Class::InitClass()                                                             \
+    {                                                                                   \
+        if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap)) \
+            return;                                                                     \
+        SgAction::ClassTables tables(s_pfnMethodsMap, s_aiEnabledElements, s_iEnabledCount); \
+        InitTables(tables);                                                             \
+        BuildVisitorsMap_(s_iClassID);                                                  \
+    }

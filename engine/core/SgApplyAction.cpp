@@ -5,17 +5,14 @@
 
 SG_ACTION_SOURCE(SgApplyAction, "SgApplyAction")
 
-void SgApplyAction::InitClass()
+void SgApplyAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitNode);
-    SetVisitor(s_pfnMethodsMap, SgGroup::ClassID(), VisitGroup);
+    tables.Visit(SgNode::ClassID(), VisitNode);
+    tables.Visit(SgGroup::ClassID(), VisitGroup);
     // Procedural shapes are registered by the geometry library when it is
     // part of the build; without them the entry has nothing to cover.
     if (const int shapeId = SgFieldMngr::GetClassIDFromName("SgGeometricShape"))
-        SetVisitor(s_pfnMethodsMap, shapeId, VisitGeometricShape);
-    BuildVisitorsMap_(s_iClassID);
+        tables.Visit(shapeId, VisitGeometricShape);
 }
 
 void SgApplyAction::VisitNode(SgAction *action, SgNode *node)

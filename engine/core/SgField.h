@@ -10,6 +10,7 @@
 #include "engine/core/SgClassFamily.h"
 #include "engine/core/SgClassMacros.h"
 #include "engine/core/NodaraExport.h"
+#include "engine/core/SgFieldKinds.h"
 
 class DxInBase;
 class DxModule;
@@ -18,25 +19,9 @@ class SgFieldChange;
 class SgFieldMngr;
 
 // Field type ids: what a field holds, independent of class ids.
-enum SgFieldTypeId {
-    SgFieldInt = 1,
-    SgFieldFloat = 2,
-    SgFieldUShort = 3,
-    SgFieldDouble = 4,
-    SgFieldVec2 = 6,
-    SgFieldVec3 = 7,
-    SgFieldVec4 = 8,
-    SgFieldVec2f = 9,
-    SgFieldColor = 10,
-    SgFieldRotation = 11,
-    SgFieldImage = 12,
-    SgFieldString = 13,
-    SgFieldVec3f = 14,
-    SgFieldNodePtr = 20,
-    SgFieldR1FuncRef = 30,
-    SgFieldR2FuncRef = 31,
-    SgFieldR3FuncRef = 32,
-};
+#define SG_FIELD_TYPE_ID(T, Id, Name, Number, Text, Unit) Id = Number,
+enum SgFieldTypeId { SG_FIELD_KINDS(SG_FIELD_TYPE_ID) };
+#undef SG_FIELD_TYPE_ID
 
 class SgNode;
 

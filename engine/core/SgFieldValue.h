@@ -37,23 +37,9 @@ template <int N> struct TypeNames;
         static constexpr const char *single = Single;                                   \
         static constexpr const char *array = Array;                                     \
     };
-SG_FIELD_TYPE_NAMES(SgFieldInt, "SgFInt", "SgVFInt")
-SG_FIELD_TYPE_NAMES(SgFieldFloat, "SgFFloat", "SgVFFloat")
-SG_FIELD_TYPE_NAMES(SgFieldUShort, "SgFUShort", "SgVFUShort")
-SG_FIELD_TYPE_NAMES(SgFieldDouble, "SgFDouble", "SgVFDouble")
-SG_FIELD_TYPE_NAMES(SgFieldVec2, "SgFVec2", "SgVFVec2")
-SG_FIELD_TYPE_NAMES(SgFieldVec3, "SgFVec3", "SgVFVec3")
-SG_FIELD_TYPE_NAMES(SgFieldVec4, "SgFVec4", "SgVFVec4")
-SG_FIELD_TYPE_NAMES(SgFieldVec2f, "SgFVec2f", "SgVFVec2f")
-SG_FIELD_TYPE_NAMES(SgFieldColor, "SgFColor", "SgVFColor")
-SG_FIELD_TYPE_NAMES(SgFieldRotation, "SgFRotation", "SgVFRotation")
-SG_FIELD_TYPE_NAMES(SgFieldImage, "SgFImage", "SgVFImage")
-SG_FIELD_TYPE_NAMES(SgFieldString, "SgFStr", "SgVFStr")
-SG_FIELD_TYPE_NAMES(SgFieldVec3f, "SgFVec3f", "SgVFVec3f")
-SG_FIELD_TYPE_NAMES(SgFieldNodePtr, "SgFNodePtr", "SgVFNodePtr")
-SG_FIELD_TYPE_NAMES(SgFieldR1FuncRef, "SgFR1FuncRef", "SgVFR1FuncRef")
-SG_FIELD_TYPE_NAMES(SgFieldR2FuncRef, "SgFR2FuncRef", "SgVFR2FuncRef")
-SG_FIELD_TYPE_NAMES(SgFieldR3FuncRef, "SgFR3FuncRef", "SgVFR3FuncRef")
+#define SG_FIELD_KIND_NAMES(T, Id, Name, Number, Text, Unit) SG_FIELD_TYPE_NAMES(Id, "SgF" #Name, "SgVF" #Name)
+SG_FIELD_KINDS(SG_FIELD_KIND_NAMES)
+#undef SG_FIELD_KIND_NAMES
 #undef SG_FIELD_TYPE_NAMES
 
 // A field's value before anything is stored: zero numbers and vectors, the

@@ -165,38 +165,8 @@ private:
     static int s_iClassID;
 };
 
-using SgFInt = SgTField<int, SgFieldInt>;
-using SgFFloat = SgTField<float, SgFieldFloat>;
-using SgFUShort = SgTField<unsigned short, SgFieldUShort>;
-using SgFDouble = SgTField<double, SgFieldDouble>;
-using SgFVec2 = SgTField<Vec2, SgFieldVec2>;
-using SgFVec3 = SgTField<Vec3, SgFieldVec3>;
-using SgFVec4 = SgTField<Vec4, SgFieldVec4>;
-using SgFVec2f = SgTField<Vec2f, SgFieldVec2f>;
-using SgFColor = SgTField<Color, SgFieldColor>;
-using SgFRotation = SgTField<Rotation, SgFieldRotation>;
-using SgFImage = SgTField<Image2, SgFieldImage>;
-using SgFStr = SgTField<std::string, SgFieldString>;
-using SgFVec3f = SgTField<Vec3f, SgFieldVec3f>;
-using SgFNodePtr = SgTField<NodePtr, SgFieldNodePtr>;
-using SgFR1FuncRef = SgTField<CountPtr<R1Func>, SgFieldR1FuncRef>;
-using SgFR2FuncRef = SgTField<CountPtr<R2Func>, SgFieldR2FuncRef>;
-using SgFR3FuncRef = SgTField<R3Func *, SgFieldR3FuncRef>;
-
-extern template class NODARA_API SgTField<int, SgFieldInt>;
-extern template class NODARA_API SgTField<float, SgFieldFloat>;
-extern template class NODARA_API SgTField<unsigned short, SgFieldUShort>;
-extern template class NODARA_API SgTField<double, SgFieldDouble>;
-extern template class NODARA_API SgTField<Vec2, SgFieldVec2>;
-extern template class NODARA_API SgTField<Vec3, SgFieldVec3>;
-extern template class NODARA_API SgTField<Vec4, SgFieldVec4>;
-extern template class NODARA_API SgTField<Vec2f, SgFieldVec2f>;
-extern template class NODARA_API SgTField<Color, SgFieldColor>;
-extern template class NODARA_API SgTField<Rotation, SgFieldRotation>;
-extern template class NODARA_API SgTField<Image2, SgFieldImage>;
-extern template class NODARA_API SgTField<std::string, SgFieldString>;
-extern template class NODARA_API SgTField<Vec3f, SgFieldVec3f>;
-extern template class NODARA_API SgTField<NodePtr, SgFieldNodePtr>;
-extern template class NODARA_API SgTField<CountPtr<R1Func>, SgFieldR1FuncRef>;
-extern template class NODARA_API SgTField<CountPtr<R2Func>, SgFieldR2FuncRef>;
-extern template class NODARA_API SgTField<R3Func *, SgFieldR3FuncRef>;
+#define SG_FIELD_SINGLE_CLASS(T, Id, Name, Number, Text, Unit) \
+    using SgF##Name = SgTField<T, Id>;                        \
+    extern template class NODARA_API SgTField<T, Id>;
+SG_FIELD_KINDS(SG_FIELD_SINGLE_CLASS)
+#undef SG_FIELD_SINGLE_CLASS

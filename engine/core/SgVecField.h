@@ -800,38 +800,8 @@ private:
     static int s_iClassID;
 };
 
-using SgVFInt = SgVecField<int, SgFieldInt>;
-using SgVFFloat = SgVecField<float, SgFieldFloat>;
-using SgVFUShort = SgVecField<unsigned short, SgFieldUShort>;
-using SgVFDouble = SgVecField<double, SgFieldDouble>;
-using SgVFVec2 = SgVecField<Vec2, SgFieldVec2>;
-using SgVFVec3 = SgVecField<Vec3, SgFieldVec3>;
-using SgVFVec4 = SgVecField<Vec4, SgFieldVec4>;
-using SgVFVec2f = SgVecField<Vec2f, SgFieldVec2f>;
-using SgVFColor = SgVecField<Color, SgFieldColor>;
-using SgVFRotation = SgVecField<Rotation, SgFieldRotation>;
-using SgVFImage = SgVecField<Image2, SgFieldImage>;
-using SgVFStr = SgVecField<std::string, SgFieldString>;
-using SgVFVec3f = SgVecField<Vec3f, SgFieldVec3f>;
-using SgVFNodePtr = SgVecField<NodePtr, SgFieldNodePtr>;
-using SgVFR1FuncRef = SgVecField<CountPtr<R1Func>, SgFieldR1FuncRef>;
-using SgVFR2FuncRef = SgVecField<CountPtr<R2Func>, SgFieldR2FuncRef>;
-using SgVFR3FuncRef = SgVecField<R3Func *, SgFieldR3FuncRef>;
-
-extern template class NODARA_API SgVecField<int, SgFieldInt>;
-extern template class NODARA_API SgVecField<float, SgFieldFloat>;
-extern template class NODARA_API SgVecField<unsigned short, SgFieldUShort>;
-extern template class NODARA_API SgVecField<double, SgFieldDouble>;
-extern template class NODARA_API SgVecField<Vec2, SgFieldVec2>;
-extern template class NODARA_API SgVecField<Vec3, SgFieldVec3>;
-extern template class NODARA_API SgVecField<Vec4, SgFieldVec4>;
-extern template class NODARA_API SgVecField<Vec2f, SgFieldVec2f>;
-extern template class NODARA_API SgVecField<Color, SgFieldColor>;
-extern template class NODARA_API SgVecField<Rotation, SgFieldRotation>;
-extern template class NODARA_API SgVecField<Image2, SgFieldImage>;
-extern template class NODARA_API SgVecField<std::string, SgFieldString>;
-extern template class NODARA_API SgVecField<Vec3f, SgFieldVec3f>;
-extern template class NODARA_API SgVecField<NodePtr, SgFieldNodePtr>;
-extern template class NODARA_API SgVecField<CountPtr<R1Func>, SgFieldR1FuncRef>;
-extern template class NODARA_API SgVecField<CountPtr<R2Func>, SgFieldR2FuncRef>;
-extern template class NODARA_API SgVecField<R3Func *, SgFieldR3FuncRef>;
+#define SG_FIELD_LIST_CLASS(T, Id, Name, Number, Text, Unit) \
+    using SgVF##Name = SgVecField<T, Id>;                   \
+    extern template class NODARA_API SgVecField<T, Id>;
+SG_FIELD_KINDS(SG_FIELD_LIST_CLASS)
+#undef SG_FIELD_LIST_CLASS

@@ -3,7 +3,6 @@
 // that none of them dominates a build.
 #include "engine/core/SgVecField.h"
 
-template class SgVecField<Vec2f, SgFieldVec2f>;
-template class SgVecField<Vec3f, SgFieldVec3f>;
-template class SgVecField<Color, SgFieldColor>;
-template class SgVecField<Rotation, SgFieldRotation>;
+#define SG_FIELD_LIST_INSTANCE_FLOATVECTORS(T, Id, Name, Number, Text, Unit) SG_FIELD_IN_UNIT(FloatVectors, Unit, template class SgVecField<T, Id>;)
+SG_FIELD_KINDS(SG_FIELD_LIST_INSTANCE_FLOATVECTORS)
+#undef SG_FIELD_LIST_INSTANCE_FLOATVECTORS

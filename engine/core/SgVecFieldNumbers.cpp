@@ -3,7 +3,6 @@
 // that none of them dominates a build.
 #include "engine/core/SgVecField.h"
 
-template class SgVecField<int, SgFieldInt>;
-template class SgVecField<float, SgFieldFloat>;
-template class SgVecField<unsigned short, SgFieldUShort>;
-template class SgVecField<double, SgFieldDouble>;
+#define SG_FIELD_LIST_INSTANCE_NUMBERS(T, Id, Name, Number, Text, Unit) SG_FIELD_IN_UNIT(Numbers, Unit, template class SgVecField<T, Id>;)
+SG_FIELD_KINDS(SG_FIELD_LIST_INSTANCE_NUMBERS)
+#undef SG_FIELD_LIST_INSTANCE_NUMBERS

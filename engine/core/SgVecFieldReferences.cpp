@@ -3,7 +3,6 @@
 // that none of them dominates a build.
 #include "engine/core/SgVecField.h"
 
-template class SgVecField<NodePtr, SgFieldNodePtr>;
-template class SgVecField<CountPtr<R1Func>, SgFieldR1FuncRef>;
-template class SgVecField<CountPtr<R2Func>, SgFieldR2FuncRef>;
-template class SgVecField<R3Func *, SgFieldR3FuncRef>;
+#define SG_FIELD_LIST_INSTANCE_REFERENCES(T, Id, Name, Number, Text, Unit) SG_FIELD_IN_UNIT(References, Unit, template class SgVecField<T, Id>;)
+SG_FIELD_KINDS(SG_FIELD_LIST_INSTANCE_REFERENCES)
+#undef SG_FIELD_LIST_INSTANCE_REFERENCES

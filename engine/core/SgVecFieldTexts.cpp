@@ -3,5 +3,6 @@
 // that none of them dominates a build.
 #include "engine/core/SgVecField.h"
 
-template class SgVecField<std::string, SgFieldString>;
-template class SgVecField<Image2, SgFieldImage>;
+#define SG_FIELD_LIST_INSTANCE_TEXTS(T, Id, Name, Number, Text, Unit) SG_FIELD_IN_UNIT(Texts, Unit, template class SgVecField<T, Id>;)
+SG_FIELD_KINDS(SG_FIELD_LIST_INSTANCE_TEXTS)
+#undef SG_FIELD_LIST_INSTANCE_TEXTS

@@ -3,6 +3,6 @@
 // that none of them dominates a build.
 #include "engine/core/SgVecField.h"
 
-template class SgVecField<Vec2, SgFieldVec2>;
-template class SgVecField<Vec3, SgFieldVec3>;
-template class SgVecField<Vec4, SgFieldVec4>;
+#define SG_FIELD_LIST_INSTANCE_VECTORS(T, Id, Name, Number, Text, Unit) SG_FIELD_IN_UNIT(Vectors, Unit, template class SgVecField<T, Id>;)
+SG_FIELD_KINDS(SG_FIELD_LIST_INSTANCE_VECTORS)
+#undef SG_FIELD_LIST_INSTANCE_VECTORS

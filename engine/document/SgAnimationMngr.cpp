@@ -31,6 +31,7 @@ SgAnimationMngr::~SgAnimationMngr()
 
 void SgAnimationMngr::Play(double t)
 {
+    m_currentTime = t;
     SgUndoRecordingPause pause(GetDocumentHack());
     m_scenario.Play(t);
 }

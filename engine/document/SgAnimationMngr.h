@@ -22,8 +22,13 @@ class NODARA_API SgAnimationMngr : public SgTool {
     SgAnimationMngr();
 
     // Plays the scenario at `t` with the document's undo recording off, so
-    // that playback leaves no undo records.
+    // that playback leaves no undo records; `t` becomes the current time.
     void Play(double t);
+    // The time last played or moved to: every animation dialog on this
+    // document starts its next step from it, and a dialog on another
+    // document never sees it.
+    double GetCurrentTime() const { return m_currentTime; }
+    void SetCurrentTime(double t) { m_currentTime = t; }
     // Records the object of every selected path (or, during sub-object
     // editing, of the edited path) at `t`.
     void Record(double t);
@@ -53,4 +58,5 @@ protected:
 
 private:
     CScenario m_scenario;
+    double m_currentTime = 0.0;
 };

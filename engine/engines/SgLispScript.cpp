@@ -116,7 +116,8 @@ namespace {
 
 // How many complete expressions the text holds, -1 when it does not read:
 // a formula with a syntax error must say so rather than quietly give NIL.
-int FormsInText(const char *text)
+// firstEnd: where the first one's text ends.
+int FormsInText(const char *text, size_t *firstEnd)
 {
     LispStream *stream = LispOpenStream(text, 0);
     if (!stream)
@@ -132,7 +133,8 @@ int FormsInText(const char *text)
             ok = false;
             break;
         }
-        ++count;
+        if (++count == 1)
+            *firstEnd = LispStreamOffset(stream);
     }
     LispCloseStream(stream);
     return ok ? count : -1;
@@ -146,7 +148,8 @@ value_t LispCompileFormula(const LispContextRef &context, const std::string &par
     // Compiling has a budget of its own: a scene whose formulas used up the
     // pass's budget must still compile them for the next pass.
     LispFormulaScope scope(context, kLispOwnBudget);
-    const int forms = FormsInText(body.c_str());
+    size_t firstEnd = body.size();
+    const int forms = FormsInText(body.c_str(), &firstEnd);
     if (forms <= 0) {
         EngineReport("%s: the formula does not read: %s", who, body.c_str());
         return value_t::Error();
@@ -154,7 +157,8 @@ value_t LispCompileFormula(const LispContextRef &context, const std::string &par
     if (forms > 1)
         EngineReport("%s: only the first of the formula's %d expressions is used (wrap them in progn): %s", who,
                      forms, body.c_str());
-    const std::string text = "(lambda " + parameters + body + " )";
+    // A lambda runs every body form it is given: it gets the first alone.
+    const std::string text = "(lambda " + parameters + body.substr(0, firstEnd) + " )";
     value_t form = LispReadFromString(text.c_str());
     value_t compiled = form.IsNil() ? value_t::Error() : LispEvalTopLevel(form);
     if (compiled.IsError() || compiled.IsNil()) {

@@ -32,39 +32,33 @@ SgGLBuildCacheAction *Self(SgAction *action)
 
 } // namespace
 
-void SgGLBuildCacheAction::InitClass()
+void SgGLBuildCacheAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    VisitorFn *table = s_pfnMethodsMap;
-    SetVisitor(table, SgNode::ClassID(), VisitNode);
-    SetVisitor(table, SgModifier::ClassID(), VisitModifier);
-    SetVisitor(table, SgGroup::ClassID(), VisitGroup);
-    SetVisitor(table, SgSeparator::ClassID(), VisitSeparator);
-    SetVisitor(table, SgObject::ClassID(), VisitObject);
-    SetVisitor(table, SgGeometricShape::ClassID(), VisitGeometricShape);
-    SetVisitor(table, SgFaceSet::ClassID(), SgGLShapeVisitors::CompileRecordedBatch);
-    SetVisitor(table, SgTexture2D::ClassID(), VisitTexture);
-    SetVisitor(table, SgParametricModel::ClassID(), VisitOwnAction);
-    SetVisitor(table, SgParametricObject::ClassID(), VisitOwnAction);
-    SetVisitor(table, SgScatter::ClassID(), VisitOwnAction);
-    SetVisitor(table, SgExternalFile::ClassID(), VisitOwnAction);
-    SetVisitor(table, SgExtrude::ClassID(), VisitNothing);
-    BuildVisitorsMap_(s_iClassID);
+    tables.Visit(SgNode::ClassID(), VisitNode);
+    tables.Visit(SgModifier::ClassID(), VisitModifier);
+    tables.Visit(SgGroup::ClassID(), VisitGroup);
+    tables.Visit(SgSeparator::ClassID(), VisitSeparator);
+    tables.Visit(SgObject::ClassID(), VisitObject);
+    tables.Visit(SgGeometricShape::ClassID(), VisitGeometricShape);
+    tables.Visit(SgFaceSet::ClassID(), SgGLShapeVisitors::CompileRecordedBatch);
+    tables.Visit(SgTexture2D::ClassID(), VisitTexture);
+    tables.Visit(SgParametricModel::ClassID(), VisitOwnAction);
+    tables.Visit(SgParametricObject::ClassID(), VisitOwnAction);
+    tables.Visit(SgScatter::ClassID(), VisitOwnAction);
+    tables.Visit(SgExternalFile::ClassID(), VisitOwnAction);
+    tables.Visit(SgExtrude::ClassID(), VisitNothing);
 
-    int *list = s_aiEnabledElements;
-    int &count = s_iEnabledCount;
-    EnableElement<DiffuseColorElement>(list, count);
-    EnableElement<SpecularColorElement>(list, count);
-    EnableElement<AmbientColorElement>(list, count);
-    EnableElement<EmissionColorElement>(list, count);
-    EnableElement<ShininessElement>(list, count);
-    EnableElement<AmbientElement>(list, count);
-    EnableElement<TransformElement>(list, count);
-    EnableElement<ModifierStackElement>(list, count);
-    EnableElement<TextureCoordsElement>(list, count);
-    EnableElement<TextureEnableElement>(list, count);
-    EnableElement<ImageElement>(list, count);
+    tables.Enable<DiffuseColorElement>();
+    tables.Enable<SpecularColorElement>();
+    tables.Enable<AmbientColorElement>();
+    tables.Enable<EmissionColorElement>();
+    tables.Enable<ShininessElement>();
+    tables.Enable<AmbientElement>();
+    tables.Enable<TransformElement>();
+    tables.Enable<ModifierStackElement>();
+    tables.Enable<TextureCoordsElement>();
+    tables.Enable<TextureEnableElement>();
+    tables.Enable<ImageElement>();
 }
 
 SgGLBuildCacheAction::SgGLBuildCacheAction(SgGLRenderAction *parent) : m_pParent(parent)

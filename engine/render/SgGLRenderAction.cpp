@@ -95,59 +95,54 @@ JitterTable TableFor(int samples)
 
 } // namespace
 
-void SgGLRenderAction::InitClass()
+void SgGLRenderAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
     InitShapeVisitors();
     InitPropertyVisitors();
-    BuildVisitorsMap_(s_iClassID);
 
-    int *list = s_aiEnabledElements;
-    int &count = s_iEnabledCount;
-    EnableElement<DiffuseColorElement>(list, count);
-    EnableElement<SpecularColorElement>(list, count);
-    EnableElement<AmbientColorElement>(list, count);
-    EnableElement<EmissionColorElement>(list, count);
-    EnableElement<ShininessElement>(list, count);
-    EnableElement<AmbientElement>(list, count);
-    EnableElement<PointElement>(list, count);
-    EnableElement<TexPoint2Element>(list, count);
-    EnableElement<NormalElement>(list, count);
-    EnableElement<ImageElement>(list, count);
-    EnableElement<TransformElement>(list, count);
-    EnableElement<ModifierStackElement>(list, count);
-    EnableElement<DrawStyleElement>(list, count);
-    EnableElement<LinePaternElement>(list, count);
-    EnableElement<PointSizeElement>(list, count);
-    EnableElement<LineWidthElement>(list, count);
-    EnableElement<MaterialBindingElement>(list, count);
-    EnableElement<NormalBindingElement>(list, count);
-    EnableElement<TextureModelElement>(list, count);
-    EnableElement<TextureWrapSElement>(list, count);
-    EnableElement<TextureWrapTElement>(list, count);
-    EnableElement<TextureSampleElement>(list, count);
-    EnableElement<TextureEnableElement>(list, count);
-    EnableElement<TextureFuncTypeElement>(list, count);
-    EnableElement<TextureCenterElement>(list, count);
-    EnableElement<TextureUnitElement>(list, count);
-    EnableElement<TextureFuncTransformElement>(list, count);
-    EnableElement<TextureCoordsElement>(list, count);
-    EnableElement<AlphaBlendElement>(list, count);
-    EnableElement<DrawOverElement>(list, count);
-    EnableElement<OrderingElement>(list, count);
-    EnableElement<ShapeTypeElement>(list, count);
-    EnableElement<FaceTypeElement>(list, count);
-    EnableElement<CreaseAngleElement>(list, count);
-    EnableElement<SmoothTypeElement>(list, count);
-    EnableElement<FontNameElement>(list, count);
-    EnableElement<FontCharsetElement>(list, count);
-    EnableElement<FontStyleElement>(list, count);
-    EnableElement<FontSizeElement>(list, count);
-    EnableElement<LayerFlagsElement>(list, count);
-    EnableElement<CharAnimControlElement>(list, count);
-    EnableElement<SkinModeElement>(list, count);
-    EnableElement<WrapOnElement>(list, count);
+    tables.Enable<DiffuseColorElement>();
+    tables.Enable<SpecularColorElement>();
+    tables.Enable<AmbientColorElement>();
+    tables.Enable<EmissionColorElement>();
+    tables.Enable<ShininessElement>();
+    tables.Enable<AmbientElement>();
+    tables.Enable<PointElement>();
+    tables.Enable<TexPoint2Element>();
+    tables.Enable<NormalElement>();
+    tables.Enable<ImageElement>();
+    tables.Enable<TransformElement>();
+    tables.Enable<ModifierStackElement>();
+    tables.Enable<DrawStyleElement>();
+    tables.Enable<LinePaternElement>();
+    tables.Enable<PointSizeElement>();
+    tables.Enable<LineWidthElement>();
+    tables.Enable<MaterialBindingElement>();
+    tables.Enable<NormalBindingElement>();
+    tables.Enable<TextureModelElement>();
+    tables.Enable<TextureWrapSElement>();
+    tables.Enable<TextureWrapTElement>();
+    tables.Enable<TextureSampleElement>();
+    tables.Enable<TextureEnableElement>();
+    tables.Enable<TextureFuncTypeElement>();
+    tables.Enable<TextureCenterElement>();
+    tables.Enable<TextureUnitElement>();
+    tables.Enable<TextureFuncTransformElement>();
+    tables.Enable<TextureCoordsElement>();
+    tables.Enable<AlphaBlendElement>();
+    tables.Enable<DrawOverElement>();
+    tables.Enable<OrderingElement>();
+    tables.Enable<ShapeTypeElement>();
+    tables.Enable<FaceTypeElement>();
+    tables.Enable<CreaseAngleElement>();
+    tables.Enable<SmoothTypeElement>();
+    tables.Enable<FontNameElement>();
+    tables.Enable<FontCharsetElement>();
+    tables.Enable<FontStyleElement>();
+    tables.Enable<FontSizeElement>();
+    tables.Enable<LayerFlagsElement>();
+    tables.Enable<CharAnimControlElement>();
+    tables.Enable<SkinModeElement>();
+    tables.Enable<WrapOnElement>();
 
     s_iCacheSlot = SgCacheContainer::NewCacheSlot();
     s_iShadowMarkSlot = SgCacheContainer::NewCacheSlot();

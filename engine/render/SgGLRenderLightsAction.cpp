@@ -37,23 +37,20 @@ void LightPosition(GLenum light, const Vec3 &v, float w)
 
 } // namespace
 
-void SgGLRenderLightsAction::InitClass()
+void SgGLRenderLightsAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitNothing);
-    SetVisitor(s_pfnMethodsMap, SgTransform::ClassID(), SgGLPropertyVisitors::VisitTransform);
-    SetVisitor(s_pfnMethodsMap, SgGroup::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgSeparator::ClassID(), VisitSeparator);
-    SetVisitor(s_pfnMethodsMap, SgCamera::ClassID(), VisitCamera);
-    SetVisitor(s_pfnMethodsMap, SgDirLight::ClassID(), VisitDirLight);
-    SetVisitor(s_pfnMethodsMap, SgPointLight::ClassID(), VisitPointLight);
-    SetVisitor(s_pfnMethodsMap, SgSpotLight::ClassID(), VisitSpotLight);
+    tables.Visit(SgNode::ClassID(), VisitNothing);
+    tables.Visit(SgTransform::ClassID(), SgGLPropertyVisitors::VisitTransform);
+    tables.Visit(SgGroup::ClassID(), VisitDefault);
+    tables.Visit(SgSeparator::ClassID(), VisitSeparator);
+    tables.Visit(SgCamera::ClassID(), VisitCamera);
+    tables.Visit(SgDirLight::ClassID(), VisitDirLight);
+    tables.Visit(SgPointLight::ClassID(), VisitPointLight);
+    tables.Visit(SgSpotLight::ClassID(), VisitSpotLight);
     if (const int effect = SgDynamicEffect::ClassID())
-        SetVisitor(s_pfnMethodsMap, effect, VisitDynamicEffect);
-    BuildVisitorsMap_(s_iClassID);
+        tables.Visit(effect, VisitDynamicEffect);
 
-    EnableElement<TransformElement>(s_aiEnabledElements, s_iEnabledCount);
+    tables.Enable<TransformElement>();
 
     SgGLRenderAction::SetLightsPass(&RunLightsPass);
 }

@@ -117,27 +117,24 @@ SgBillboard *FindBillboard(SgNode *node)
 
 } // namespace
 
-void SgRayPickAction::InitClass()
+void SgRayPickAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitNothing);
-    SetVisitor(s_pfnMethodsMap, SgShape::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgFaceSet::ClassID(), VisitFaceSet);
-    SetVisitor(s_pfnMethodsMap, SgIndexedFaceSet::ClassID(), VisitIndexedFaceSet);
-    SetVisitor(s_pfnMethodsMap, SgCube::ClassID(), VisitCube);
-    SetVisitor(s_pfnMethodsMap, SgGroup::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgSeparator::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgTransform::ClassID(), VisitDefault);
+    tables.Visit(SgNode::ClassID(), VisitNothing);
+    tables.Visit(SgShape::ClassID(), VisitDefault);
+    tables.Visit(SgFaceSet::ClassID(), VisitFaceSet);
+    tables.Visit(SgIndexedFaceSet::ClassID(), VisitIndexedFaceSet);
+    tables.Visit(SgCube::ClassID(), VisitCube);
+    tables.Visit(SgGroup::ClassID(), VisitDefault);
+    tables.Visit(SgSeparator::ClassID(), VisitDefault);
+    tables.Visit(SgTransform::ClassID(), VisitDefault);
     // Indexed face sets take their points from the coordinates in force.
-    SetVisitor(s_pfnMethodsMap, SgCoordinate3::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgExtrude::ClassID(), VisitDefault);
+    tables.Visit(SgCoordinate3::ClassID(), VisitDefault);
+    tables.Visit(SgExtrude::ClassID(), VisitDefault);
     // Modifiers join the stack, so that what is picked is what is drawn.
-    SetVisitor(s_pfnMethodsMap, SgModifier::ClassID(), VisitDefault);
-    BuildVisitorsMap_(s_iClassID);
-    EnableElement<TransformElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<ModifierStackElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<PointElement>(s_aiEnabledElements, s_iEnabledCount);
+    tables.Visit(SgModifier::ClassID(), VisitDefault);
+    tables.Enable<TransformElement>();
+    tables.Enable<ModifierStackElement>();
+    tables.Enable<PointElement>();
 }
 
 SgRayPickAction::SgRayPickAction(SgViewport *viewport) : m_pViewport(viewport)

@@ -60,17 +60,14 @@ double ColumnLength(const Mat4 &m, int column)
 
 } // namespace
 
-void SgWinAlignedRenderAction::InitClass()
+void SgWinAlignedRenderAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitNothing);
-    SetVisitor(s_pfnMethodsMap, SgGroup::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgTransform::ClassID(), VisitTransform);
-    SetVisitor(s_pfnMethodsMap, SgSeparator::ClassID(), VisitSeparator);
-    SetVisitor(s_pfnMethodsMap, SgBillboard::ClassID(), VisitBillboard);
-    BuildVisitorsMap_(s_iClassID);
-    EnableElement<TransformElement>(s_aiEnabledElements, s_iEnabledCount);
+    tables.Visit(SgNode::ClassID(), VisitNothing);
+    tables.Visit(SgGroup::ClassID(), VisitDefault);
+    tables.Visit(SgTransform::ClassID(), VisitTransform);
+    tables.Visit(SgSeparator::ClassID(), VisitSeparator);
+    tables.Visit(SgBillboard::ClassID(), VisitBillboard);
+    tables.Enable<TransformElement>();
 }
 
 SgWinAlignedRenderAction::SgWinAlignedRenderAction(SgViewport *viewport) : m_pViewport(viewport)

@@ -220,7 +220,7 @@ int SgCreateCylinderTool::OnLButtonDown(SgHandleEventAction *)
 
 int SgCreateCylinderTool::OnLButtonUp(SgHandleEventAction *action)
 {
-    s_moveCounter = 0;
+    m_moveCounter = 0;
     SgDocument *document = ToolDocument(action);
     if (m_iStarted == 0) {
         if (!m_pHandler && m_iKind == 0)
@@ -315,7 +315,7 @@ int SgCreateCylinderTool::OnMouseMove(SgHandleEventAction *action)
     if (m_iStarted == 0)
         return 0;
     SgEvent *event = action ? action->GetEvent() : nullptr;
-    if (++s_moveCounter == 1 && event) {
+    if (++m_moveCounter == 1 && event) {
         m_iCursorX = event->m_x;
         m_iCursorY = event->m_y;
     }
@@ -555,4 +555,3 @@ void SgCreateCylinderTool::Discard()
 }
 
 int SgCreateCylinderTool::s_objectCounter = 1;
-int SgCreateCylinderTool::s_moveCounter = 0;

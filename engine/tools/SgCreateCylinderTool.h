@@ -101,6 +101,9 @@ private:
     // The handler's key point is open on this document until the creation ends.
     SgDocument *m_pKeyPointDocument = nullptr;
 
+    // Moves since the last release: the first one of a stage gives the
+    // cursor's place.
+    int m_moveCounter = 0;
+
     static int s_objectCounter;
-    static int s_moveCounter;
 };

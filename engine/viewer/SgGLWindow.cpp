@@ -16,8 +16,21 @@ SgGLWindow::~SgGLWindow()
     KillTimer();
     if (m_pWindow->GetListener() == this)
         m_pWindow->SetListener(nullptr);
-    if (s_pPrevWin == m_pWindow)
-        s_pPrevWin = nullptr;
+    ForgetDrawer(m_pWindow);
+}
+
+void SgGLWindow::SetLastRendered(SgPlatformWindow *window)
+{
+    if (GLContext *context = window ? window->GetGLContext() : nullptr)
+        context->SetLastDrawer(window);
+}
+
+void SgGLWindow::ForgetDrawer(SgPlatformWindow *window)
+{
+    // A window made later at the same address must not pass for this one.
+    GLContext *context = window->GetGLContext();
+    if (context && context->GetLastDrawer() == window)
+        context->SetLastDrawer(nullptr);
 }
 
 int SgGLWindow::InitWindow(SgPlatformWindow *window)
@@ -86,7 +99,8 @@ void SgGLWindow::SwapBuffers()
 
 bool SgGLWindow::isNewWin()
 {
-    return m_pWindow != s_pPrevWin;
+    GLContext *context = m_pWindow ? m_pWindow->GetGLContext() : nullptr;
+    return !context || context->GetLastDrawer() != m_pWindow;
 }
 
 bool SgGLWindow::MakeCurrent()
@@ -188,7 +202,7 @@ int SgGLWindow::HandlePaint()
     m_pViewer->HandleMessage(SgWM::kPaint, 0, 0);
     ++m_nRenders;
     m_bBackBuffer = true;
-    s_pPrevWin = m_pWindow;
+    SetLastRendered(m_pWindow);
     SwapBuffers();
     return 1;
 }
@@ -217,12 +231,9 @@ int SgGLWindow::HandleDestroy()
     }
     if (GLContext *context = window->GetGLContext(); context && context->IsCurrent())
         context->ReleaseCurrent();
-    if (s_pPrevWin == window)
-        s_pPrevWin = nullptr;
+    ForgetDrawer(window);
     m_pWindow = nullptr;
     // Deletes this object too.
     delete viewer;
     return 1;
 }
-
-SgPlatformWindow *SgGLWindow::s_pPrevWin = nullptr;

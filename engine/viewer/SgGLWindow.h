@@ -64,8 +64,8 @@ public:
     // Set while the Alt key is down in this window: it has the focus, so a
     // window of another viewer or another control never sees it set.
     bool IsAltDown() const { return m_bAlt; }
-    // The window last rendered into.
-    static void SetLastRendered(SgPlatformWindow *window) { s_pPrevWin = window; }
+    // Marks `window` as the last to draw through its GL context.
+    static void SetLastRendered(SgPlatformWindow *window);
 
 private:
     int HandlePaint();
@@ -73,6 +73,7 @@ private:
     // Messages the viewer turns into events: the Alt flag rides on the key bits.
     int HandleInput(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     void ResizeViewer();
+    static void ForgetDrawer(SgPlatformWindow *window);
 
     SgViewer *m_pViewer = nullptr;
     SgPlatformWindow *m_pWindow = nullptr;
@@ -80,8 +81,4 @@ private:
     int m_nRenders = 0;
     int m_nSwaps = 0;
     bool m_bAlt = false;
-
-    // The GL context is current per thread, not per window: this remembers
-    // whose it is, for every window of the thread.
-    static SgPlatformWindow *s_pPrevWin;
 };

@@ -43,25 +43,22 @@ void ForgetHandler(SgEventHandler *handler)
 }
 } // namespace
 
-void SgHandleEventAction::InitClass()
+void SgHandleEventAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitNothing);
-    SetVisitor(s_pfnMethodsMap, SgGroup::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgSeparator::ClassID(), VisitSeparator);
-    SetVisitor(s_pfnMethodsMap, SgObject::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgFormat::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgFont::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgShapeHints::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgBehavior::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgGeometricShape::ClassID(), VisitGeometricShape);
-    SetVisitor(s_pfnMethodsMap, SgEventHandler::ClassID(), VisitHandler);
-    BuildVisitorsMap_(s_iClassID);
-    EnableElement<TransformElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<PostponedHandlerElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<PostponedHandler1Element>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<SelcctionBehaviorElement>(s_aiEnabledElements, s_iEnabledCount);
+    tables.Visit(SgNode::ClassID(), VisitNothing);
+    tables.Visit(SgGroup::ClassID(), VisitDefault);
+    tables.Visit(SgSeparator::ClassID(), VisitSeparator);
+    tables.Visit(SgObject::ClassID(), VisitDefault);
+    tables.Visit(SgFormat::ClassID(), VisitDefault);
+    tables.Visit(SgFont::ClassID(), VisitDefault);
+    tables.Visit(SgShapeHints::ClassID(), VisitDefault);
+    tables.Visit(SgBehavior::ClassID(), VisitDefault);
+    tables.Visit(SgGeometricShape::ClassID(), VisitGeometricShape);
+    tables.Visit(SgEventHandler::ClassID(), VisitHandler);
+    tables.Enable<TransformElement>();
+    tables.Enable<PostponedHandlerElement>();
+    tables.Enable<PostponedHandler1Element>();
+    tables.Enable<SelcctionBehaviorElement>();
     // The handlers read the window message of the event this action carries.
     SgEventHandler::SetMessageReader(&ReadMessage);
     SgEventHandler::SetGoneHook(&ForgetHandler);

@@ -163,9 +163,10 @@ void WriteLispSection(const char *title, const char *intro, const std::vector<Li
             std::printf("| `%s` | | (no description) | | |\n", CellText(name).c_str());
             continue;
         }
+        const std::string gives = entry->result ? CodeCell(entry->result)
+                                  : "(" + std::string(entry->where ? entry->where : "depends on where it runs") + ")";
         std::printf("| `%s` | %s | %s | %s | %s |\n", CellText(name).c_str(), CodeCell(entry->usage).c_str(),
-                    entry->meaning, CodeCell(entry->example).c_str(),
-                    entry->result ? CodeCell(entry->result).c_str() : "(depends on where it runs)");
+                    entry->meaning, CodeCell(entry->example).c_str(), gives.c_str());
     }
     std::printf("\n");
 }
@@ -206,9 +207,12 @@ int WriteLisp()
     std::printf("# LISP: special forms, built-ins and the scene's functions\n\n");
     std::printf("Generated from the interpreter's tables by `fennix_reference lisp`; do not edit.\n");
     std::printf("Every name the interpreter knows, grouped by what it works on; names are read in any case.\n");
-    std::printf("Every example can be typed into `fennix --lisp` (those that need a scene, in a\n");
-    std::printf("formula), and gives what the last column shows as the interpreter prints it.\n");
-    std::printf("Formulas read from a scene file run without file access, `load` or `quit`.\n\n");
+    std::printf("Every example can be typed into `fennix --lisp`, which knows every name below, and\n");
+    std::printf("gives what the last column shows as the interpreter prints it; those marked \"(%s)\"\n", kLispInFormula);
+    std::printf("need the `node` or `self` that only a formula of a scene has.\n");
+    std::printf("Formulas read from a scene file run without file access, `load` or `quit`.\n");
+    std::printf("An error in any part of a form or call that is evaluated (`(car 1)`) ends the form there: its\n");
+    std::printf("value is ERROR, and nothing after the part runs.\n\n");
     WriteLispSection("Special forms", "Their arguments are not evaluated before the form sees them.", forms);
     WriteLispSection("Built-in functions", "Their arguments are evaluated first, left to right.", builtins);
     WriteLispSection("The scene's functions",

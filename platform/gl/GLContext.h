@@ -72,6 +72,11 @@ public:
     // made in a context are kept under it, since a later context may be
     // made at the same address.
     std::uint64_t GetSerial() const { return m_serial; }
+    // The window that drew last through this context (an identity, never
+    // dereferenced): windows sharing a context share its images, so a
+    // window's kept frame is its own only while no other drew since.
+    const void *GetLastDrawer() const { return m_lastDrawer; }
+    void SetLastDrawer(const void *drawer) { m_lastDrawer = drawer; }
 
 protected:
     GLContext();
@@ -89,6 +94,7 @@ private:
     std::unique_ptr<Attachment> m_attachment;
     static thread_local GLContext *s_current;
     std::uint64_t m_serial;
+    const void *m_lastDrawer = nullptr;
 };
 
 // Sets the process's heap up for drawing large frames (see GLContext.cpp);

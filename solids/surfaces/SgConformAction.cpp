@@ -13,27 +13,21 @@
 
 SG_ACTION_SOURCE(SgConformAction, "SgConformAction")
 
-void SgConformAction::InitClass()
+void SgConformAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    VisitorFn *table = s_pfnMethodsMap;
-    SetVisitor(table, SgNode::ClassID(), VisitNothing);
-    SetVisitor(table, SgShape::ClassID(), VisitShape);
-    SetVisitor(table, SgPointSet::ClassID(), VisitPointSet);
-    SetVisitor(table, SgConform::ClassID(), VisitConform);
-    SetVisitor(table, SgGroup::ClassID(), VisitDefault);
-    SetVisitor(table, SgSeparator::ClassID(), VisitDefault);
-    SetVisitor(table, SgTransform::ClassID(), VisitDefault);
-    SetVisitor(table, SgShapeHints::ClassID(), VisitDefault);
-    SetVisitor(table, SgCoordinate3::ClassID(), VisitDefault);
-    SetVisitor(table, SgFont::ClassID(), VisitDefault);
-    SetVisitor(table, SgFormat::ClassID(), VisitDefault);
-    BuildVisitorsMap_(s_iClassID);
+    tables.Visit(SgNode::ClassID(), VisitNothing);
+    tables.Visit(SgShape::ClassID(), VisitShape);
+    tables.Visit(SgPointSet::ClassID(), VisitPointSet);
+    tables.Visit(SgConform::ClassID(), VisitConform);
+    tables.Visit(SgGroup::ClassID(), VisitDefault);
+    tables.Visit(SgSeparator::ClassID(), VisitDefault);
+    tables.Visit(SgTransform::ClassID(), VisitDefault);
+    tables.Visit(SgShapeHints::ClassID(), VisitDefault);
+    tables.Visit(SgCoordinate3::ClassID(), VisitDefault);
+    tables.Visit(SgFont::ClassID(), VisitDefault);
+    tables.Visit(SgFormat::ClassID(), VisitDefault);
 
-    int *list = s_aiEnabledElements;
-    int &count = s_iEnabledCount;
-    EnableShapeBuildElements(list, count);
+    tables.EnableShapeBuildElements();
 }
 
 SgConformAction::SgConformAction()

@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "control/FennixControl.h"
+#include "dialogs/CAnimationDlg.h"
 #include "engine/SgNodara.h"
+#include "engine/document/SgAnimationMngr.h"
+#include "engine/document/SgDocument.h"
+#include "engine/nodes/geometry/SgExternalFile.h"
 #include "engine/tools/SgCreateCylinderTool.h"
 #include "facade/CDrevon.h"
 #include "facade/Creation.h"
@@ -103,6 +107,41 @@ TEST_F(TwoControlsTest, TheGizmoScaleOfOneControlIsItsOwn)
     first.RescaleManipulator(200);
     EXPECT_FLOAT_EQ(first.RescaleManipulator(0), 2.0f);
     EXPECT_FLOAT_EQ(second.RescaleManipulator(0), 1.0f) << "the second control's gizmos grew with the first's";
+}
+
+TEST_F(TwoControlsTest, EachDocumentsAnimationRunsFromItsOwnTime)
+{
+    CAnimationDlg first(m_first.control.GetFacade()->GetDocument());
+    CAnimationDlg second(m_second.control.GetFacade()->GetDocument());
+    first.OnInitDialog();
+    second.OnInitDialog();
+    second.OnResolutionSlider(CAnimationDlg::kResolutionMax);  // one frame a tick
+    second.OnFrameEdit(6);
+    // The first document's user moves its animation far on...
+    first.OnFrameEdit(70);
+    // ... and the second one's next tick goes on from where it stood.
+    second.OnPlayPause();
+    second.OnTimer();
+    EXPECT_EQ(second.GetFrameNumber(), 7) << "the second document's playback jumped to the first one's time";
+    EXPECT_EQ(first.GetFrameNumber(), 70);
+    EXPECT_DOUBLE_EQ(m_first.control.GetFacade()->GetDocument()->GetAnimationMngr()->GetCurrentTime(), 70.0);
+}
+
+SgNode *ImportNothing(const char *, SgDocument *, double) { return nullptr; }
+
+TEST_F(TwoControlsTest, AnotherControlLeavesTheImportersAHostRegistered)
+{
+    ASSERT_TRUE(SgExternalFile::AddFormat("xyz", &ImportNothing));
+    const int count = SgExternalFile::GetFormatCount();
+    const int xyz = SgExternalFile::ChooseFormat("part.xyz", "");
+    const int scene = SgExternalFile::ChooseFormat("part.kvrx", "");
+    EmbeddedControl third;
+    third.Create();
+    EXPECT_EQ(SgExternalFile::GetFormatCount(), count) << "a new control changed the importer table";
+    EXPECT_EQ(SgExternalFile::ChooseFormat("part.xyz", ""), xyz) << "the host's importer went with a new control";
+    EXPECT_EQ(SgExternalFile::ChooseFormat("part.unknown", ""), scene)
+        << "a part of no known extension is no longer read as scene text";
+    third.Destroy();
 }
 
 } // namespace

@@ -26,7 +26,6 @@ protected:
         solvane::Solvane::Init();
         return SgDocument::Create();
     }
-    void SetUp() override { CTextWrapperDlg::ResetProfiles(); }
 
     SgPolyLine *Profile(CTextWrapperDlg &dialog)
     {
@@ -94,8 +93,27 @@ TEST_F(CTextWrapperDlgTest, ThreeProfilePressesReturnToTheFirstProfile)
         ASSERT_NE(Profile(dialog), nullptr);
         EXPECT_EQ(Profile(dialog)->m_coordinates.GetCount(), count);
     }
-    EXPECT_EQ(CTextWrapperDlg::GetProfileIndex(), 0);
+    EXPECT_EQ(dialog.GetProfileIndex(), 0);
     EXPECT_EQ(Profile(dialog)->m_coordinates[0], Vec3(0, -0.2, 0));
+}
+
+TEST_F(CTextWrapperDlgTest, EachDialogKeepsItsOwnProfile)
+{
+    // Two dialogs, each placing its own text (two documents, or one after
+    // another): a profile pressed in one leaves the other's text alone.
+    CTextWrapperDlg first(&document);
+    first.OnInitDialog();
+    first.OnProfile();
+    ASSERT_EQ(first.GetProfileIndex(), 1);
+    CTextWrapperDlg second(&document);
+    second.OnInitDialog();
+    EXPECT_EQ(second.GetProfileIndex(), 0) << "a new dialog starts from another dialog's profile";
+    second.OnProfile();
+    ASSERT_NE(Profile(second), nullptr);
+    EXPECT_EQ(Profile(second)->m_coordinates.GetCount(), 3) << "the second dialog's first press skipped a profile";
+    EXPECT_EQ(Profile(first)->m_coordinates.GetCount(), 3);
+    first.OnCancel();
+    second.OnCancel();
 }
 
 TEST_F(CTextWrapperDlgTest, PlaybackAdvancesByDeltaWrapsAbove12AndStopsUndo)
@@ -156,7 +174,7 @@ TEST_F(CTextWrapperDlgTest, TheTextTakenAwayUnderTheDialogIsSaid)
             dialog.OnInitDialog();
         }
         const SgRef<SgObject> placed(dialog.GetTextObject());
-        const int profile = CTextWrapperDlg::GetProfileIndex();
+        const int profile = dialog.GetProfileIndex();
         const double phase = dialog.GetModifier()->m_phase.Get(true);
         document.GetRoot()->DeleteChild(placed.get());  // as an undo of its placing
         SgDiagCapture capture;
@@ -167,7 +185,7 @@ TEST_F(CTextWrapperDlgTest, TheTextTakenAwayUnderTheDialogIsSaid)
         EXPECT_NE(capture.GetText().find("gone"), std::string::npos) << capture.GetText();
         EXPECT_EQ(dialog.GetModifier()->m_pathFunc.Get(false), nullptr) << "a path given to a text that went";
         EXPECT_EQ(dialog.GetModifier()->m_phase.Get(true), phase);
-        EXPECT_EQ(CTextWrapperDlg::GetProfileIndex(), profile);
+        EXPECT_EQ(dialog.GetProfileIndex(), profile);
         EXPECT_EQ(dialog.GetTextNode()->m_text.Get(true), dialog.GetText());
         EXPECT_NE(dialog.GetText(), "gone away");
         EXPECT_FALSE(dialog.IsPlaying()) << "still playing a text that went";

@@ -608,20 +608,20 @@ TEST_F(EditingDialogsTest, AnimationResolutionAndWrapPastTheLastKey)
     const double last = manager->GetLastFrameTime();
     const double first = manager->GetFirstFrameTime();
     ASSERT_GT(last, first);
-    CAnimationDlg::SetCurrentTime(last - 0.5);
+    dialog.SetCurrentTime(last - 0.5);
     dialog.OnPlayPause();
     ASSERT_TRUE(dialog.IsPlaying());
     dialog.OnTimer();
-    EXPECT_DOUBLE_EQ(CAnimationDlg::GetCurrentTime(), first);
+    EXPECT_DOUBLE_EQ(dialog.GetCurrentTime(), first);
     // Record while playing records nothing; the frame slider does not play.
     dialog.OnFrameSlider(40);
-    EXPECT_DOUBLE_EQ(CAnimationDlg::GetCurrentTime(), first);
+    EXPECT_DOUBLE_EQ(dialog.GetCurrentTime(), first);
     dialog.OnPlayPause();
     dialog.OnFrameSlider(40);
-    EXPECT_DOUBLE_EQ(CAnimationDlg::GetCurrentTime(), 40.0);
+    EXPECT_DOUBLE_EQ(dialog.GetCurrentTime(), 40.0);
     EXPECT_EQ(dialog.GetFrameNumber(), 40);
     dialog.OnNextKey();
-    EXPECT_DOUBLE_EQ(CAnimationDlg::GetCurrentTime(), last);
+    EXPECT_DOUBLE_EQ(dialog.GetCurrentTime(), last);
     EXPECT_EQ(dialog.GetFrameSlider(), static_cast<int>(last));
 }
 

@@ -22,11 +22,16 @@ using drevon::CDrevon;
 static_assert(!std::is_copy_constructible_v<CDrevon>);
 static_assert(!std::is_copy_assignable_v<CDrevon>);
 
-TEST_F(FacadeTest, ConstructorRegistersTheSceneAndStlReaders)
+TEST_F(FacadeTest, TheSceneAndStlReadersAreRegisteredAndAnUnknownPartIsReadAsSceneText)
 {
     EXPECT_EQ(SgExternalFile::GetFormatCount(), 2);
-    EXPECT_EQ(SgExternalFile::ChooseFormat("part.kvrx", ""), 0);
-    EXPECT_EQ(SgExternalFile::ChooseFormat("part.stl", ""), 1);
+    const int scene = SgExternalFile::ChooseFormat("part.kvrx", "");
+    const int stl = SgExternalFile::ChooseFormat("part.STL", "");
+    EXPECT_GE(scene, 0);
+    EXPECT_GE(stl, 0);
+    EXPECT_NE(scene, stl);
+    EXPECT_EQ(SgExternalFile::ChooseFormat("part.wrl", ""), scene);
+    EXPECT_EQ(SgExternalFile::ChooseFormat("part", ""), scene);
 }
 
 TEST_F(FacadeTest, ANewViewerIsTheCurrentOneAndGrey)

@@ -98,13 +98,29 @@ value_t BuiltinLoad(value_t *args, int)
     value_t result;
     value_t expression;
     LispGuard guard(result, expression);
-    // A syntax error ends the load, keeping what was evaluated so far.
-    while (!s.m_abort && LispReadExpression(stream, &expression) == LispReadStatus::Ok) {
-        if (!LispGlobalValue(LispLoadVerboseIndex()).IsNil()) {
-            LispWrite("\n");
-            LispWrite(LispPrintToString(expression));
+    // An expression that fails to read or to run ends the load, keeping what
+    // was evaluated before it; the load fails, naming where it stopped.
+    for (;;) {
+        if (s.m_abort)
+            return result;
+        const LispReadStatus status = LispReadExpression(stream, &expression);
+        if (status == LispReadStatus::End)
+            break;
+        if (status == LispReadStatus::Ok) {
+            if (!LispGlobalValue(LispLoadVerboseIndex()).IsNil()) {
+                LispWrite("\n");
+                LispWrite(LispPrintToString(expression));
+            }
+            result = LispEval(expression);
         }
-        result = LispEval(expression);
+        if (status == LispReadStatus::Failed || result.IsError()) {
+            LispPrintf("\nLISP ERROR: LOAD stopped at %s:%d.", name, LispExpressionLine(stream));
+            return value_t::Error();
+        }
+    }
+    if (LispStreamError(stream) != 0 || LispStreamNulLine(stream) != 0) {
+        LispPrintf("\nLISP ERROR: LOAD could not read all of %s.", name);
+        return value_t::Error();
     }
     return result;
 }

@@ -512,6 +512,14 @@ public:
     }
 
 private:
+    // Whether an if form has pieces after its ELSE (its handler refuses them).
+    static bool AfterElse(value_t forms)
+    {
+        for (int piece = 0; piece < 3 && forms.IsCons(); ++piece)
+            forms = forms.Cell()->cdr;
+        return !forms.IsNil();
+    }
+
     // Read without a call, an allocation or a collection.
     static bool IsPlainRead(const Code *code)
     {
@@ -556,7 +564,7 @@ private:
             code.inLine = handler == LispFormAnd ? InLine::And : handler == LispFormOr ? InLine::Or : InLine::Progn;
             for (value_t x = forms; x.IsCons(); x = x.Cell()->cdr)
                 code.parts.push_back(Compile(x.Cell()->car, nesting));
-        } else if (handler == LispFormIf && forms.IsCons()) {
+        } else if (handler == LispFormIf && forms.IsCons() && !AfterElse(forms)) {
             code.inLine = InLine::If;
             value_t branches = forms.Cell()->cdr;
             value_t otherwise = branches.IsCons() ? branches.Cell()->cdr : value_t::Nil();
@@ -564,6 +572,7 @@ private:
             code.parts.push_back(Compile(branches.IsCons() ? branches.Cell()->car : value_t::Nil(), nesting));
             code.parts.push_back(Compile(otherwise.IsCons() ? otherwise.Cell()->car : value_t::Nil(), nesting));
         } else if (handler == LispFormSetq && forms.IsCons() && forms.Cell()->cdr.IsCons() &&
+                   forms.Cell()->cdr.Cell()->cdr.IsNil() &&
                    (forms.Cell()->car.tag == LispSymbol || forms.Cell()->car.tag == LispStackVar)) {
             code.inLine = InLine::Setq;
             code.variable = forms.Cell()->car;
@@ -1028,7 +1037,7 @@ value_t RunInLine(const Code *code, value_t forms)
             if (!LispStep())
                 return value_t::Error();
             result = RunCode(part);
-            if (code->inLine == InLine::And ? result.IsNil()
+            if (code->inLine == InLine::And ? result.IsNil() || result.IsError()
                 : code->inLine == InLine::Or ? !result.IsNil()
                                               : result.IsError())
                 return result;
@@ -1243,11 +1252,12 @@ value_t LispCompile(value_t x, int depth, std::vector<int> &references)
         return x;
     if (IsSymbol(head, s.m_lambdaIndex)) {
         value_t params = LispPieceOf(x, 1);
-        value_t body = params.IsError() ? params : LispPieceOf(x, 2);
+        value_t body = params.IsError() ? params : LispBodyOf(x.Cell()->cdr.Cell()->cdr);
         if (params.IsError() || body.IsError()) {
             LispPrintf("\nIllegal lambda expretion");
             return value_t::Error();
         }
+        LispGuard bodyGuard(body);
         return LispMakeLambda(params, body, depth, &references);
     }
     if (IsSymbol(head, s.m_letIndex))
@@ -1274,7 +1284,7 @@ value_t LispCompileLet(value_t args, int depth, std::vector<int> &references)
 {
     LispState &s = Lisp();
     value_t bindings = LispPieceOf(args, 0);
-    value_t body = bindings.IsError() ? bindings : LispPieceOf(args, 1);
+    value_t body = bindings.IsError() ? bindings : LispBodyOf(args.Cell()->cdr);
     if (body.IsError())
         return body;
     value_t variables;
@@ -1454,6 +1464,15 @@ value_t LispMacroExpand(value_t x)
             return x;
     }
     return x;
+}
+
+value_t LispBodyOf(value_t forms)
+{
+    if (!forms.IsCons())
+        return LispCarOf(forms);
+    if (forms.Cell()->cdr.IsNil())
+        return forms.Cell()->car;
+    return LispMakeCons(value_t::Symbol(Lisp().m_prognIndex), forms);
 }
 
 value_t LispPieceOf(value_t list, int n)

@@ -1,6 +1,8 @@
 #pragma once
 // Text to values: character streams over strings and files, the tokenizer
 // and the reader with its list, dot and quote syntax.
+#include <cstddef>
+
 #include "engine/engines/lisp/LispValue.h"
 #include "engine/core/NodaraExport.h"
 
@@ -33,6 +35,9 @@ NODARA_API int LispExpressionLine(const LispStream *stream);
 // read as ended at one rather than at the end of its data, the line (from 1)
 // of that byte; otherwise 0.
 NODARA_API int LispStreamNulLine(const LispStream *stream);
+// How many characters of a string stream's text were taken so far: where
+// the text of what was read ends.
+NODARA_API size_t LispStreamOffset(const LispStream *stream);
 NODARA_API int LispCloseStream(LispStream *stream);
 NODARA_API int LispStreamGet(LispStream *stream);
 NODARA_API int LispStreamPeek(LispStream *stream);

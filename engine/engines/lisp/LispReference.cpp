@@ -8,30 +8,31 @@
 namespace {
 
 // Examples are written so that a reader can type them into `fennix --lisp`
-// and see the result shown; the test of this table evaluates every one that
-// has a result.
+// and see the result shown; the tests of this table evaluate every one that
+// has a result there, and every one marked kLispInFormula in a formula.
 const LispReferenceEntry kEntries[] = {
     // Special forms: their arguments are not evaluated before the call.
     {"quot", "'X or (quot X)", "X itself, unevaluated; the reader turns 'X into a quot form.", "'(a b)", "(A B)"},
     {"and", "(and FORM...)", "Evaluates left to right; NIL at the first NIL, otherwise the last value.", "(and 1 2 3)", "3"},
     {"or", "(or FORM...)", "The first value that is not NIL; NIL when there is none.", "(or nil 2 3)", "2"},
-    {"cond", "(cond (TEST FORM)...)", "The FORM of the first clause whose TEST is not NIL (one form per clause); NIL when none.",
-     "(cond ((> 1 2) 'a) ((< 1 2) 'b))", "B"},
-    {"case", "(case KEY (KEYS FORM)...)", "The FORM of the first clause whose key, or one of whose keys, equals KEY; OTHERWISE matches any key.",
+    {"cond", "(cond (TEST FORM...)...)", "Runs the forms of the first clause whose TEST is not NIL; the last one's value (NIL when the clause has none, or when no clause holds).",
+     "(cond ((> 1 2) 'a) ((< 1 2) 'b 'c))", "C"},
+    {"case", "(case KEY (KEYS FORM...)...)", "Runs the forms of the first clause whose key, or one of whose keys, equals KEY (OTHERWISE matches any key); the last one's value, NIL when none matches.",
      "(case 2 (1 'one) ((2 3) 'few) (otherwise 'many))", "FEW"},
     {"prog1", "(prog1 FORM...)", "Evaluates every form in order; the first one's value.", "(prog1 1 2 3)", "1"},
     {"progn", "(progn FORM...)", "Evaluates every form in order; the last one's value.", "(progn 1 2 3)", "3"},
-    {"let", "(let ((VAR INIT) VAR...) BODY)", "Binds local variables (NIL without INIT) around one body form; the inits are evaluated last first.",
-     "(let ((a 1) (b 2)) (+ a b))", "3"},
-    {"if", "(if TEST THEN [ELSE])", "THEN when TEST is not NIL, otherwise ELSE (NIL when absent).", "(if (> 2 1) 'yes 'no)", "YES"},
+    {"let", "(let ((VAR INIT) VAR...) BODY...)", "Binds local variables (NIL without INIT) around the body forms, which run in order; the last one's value. The inits are evaluated last first.",
+     "(let ((a 1) (b 2)) (setq a 10) (+ a b))", "12"},
+    {"if", "(if TEST THEN [ELSE])", "THEN when TEST is not NIL, otherwise ELSE (NIL when absent); a form after ELSE is refused.", "(if (> 2 1) 'yes 'no)", "YES"},
     {"while", "(while TEST BODY...)", "Repeats the body while TEST is not NIL (at most 30 body forms); the last body value.",
      "(progn (setq i 0) (while (< i 3) (setq i (+ i 1))))", "3"},
-    {"setq", "(setq VAR FORM)", "Stores FORM's value in the variable (global, or the local of that name) and returns it.",
+    {"setq", "(setq VAR FORM)", "Stores FORM's value in the variable (global, or the local of that name) and returns it; one variable a form.",
      "(setq x 5)", "5"},
-    {"lambda", "(lambda (PARAM...) BODY)", "An anonymous function of one body form; apply or mapcar calls it.", "(apply (lambda (x) (* x x)) 4)", "16"},
-    {"defun", "(defun NAME (PARAM...) BODY)", "Defines a function of one body form under NAME.",
+    {"lambda", "(lambda (PARAM...) BODY...)", "An anonymous function whose body forms run in order, the last one's value its value; apply or mapcar calls it.",
+     "(apply (lambda (x) (setq x (+ x 1)) (* x x)) 3)", "16"},
+    {"defun", "(defun NAME (PARAM...) BODY...)", "Defines a function under NAME; its body forms run in order, the last one's value its value.",
      "(progn (defun sq (x) (* x x)) (sq 5))", "25"},
-    {"defmacro", "(defmacro NAME (PARAM...) BODY)", "Defines a macro: BODY builds the form that stands for the call.",
+    {"defmacro", "(defmacro NAME (PARAM...) BODY...)", "Defines a macro: its body forms run in order, and the last one's value is the form that stands for the call.",
      "(progn (defmacro twice (f) (list 'progn f f)) (macroexpand '(twice (print 1))))", "(PROGN (PRINT 1) (PRINT 1))"},
 
     // Lists and symbols.
@@ -81,7 +82,8 @@ const LispReferenceEntry kEntries[] = {
     {"sinh", "(sinh X)", "The hyperbolic sine.", "(sinh 0)", "0.000000"},
     {"cosh", "(cosh X)", "The hyperbolic cosine.", "(cosh 0)", "1.000000"},
     {"tanh", "(tanh X)", "The hyperbolic tangent.", "(tanh 0)", "0.000000"},
-    {"atan", "(atan X [Y])", "The arc tangent of X; with two arguments the angle of the point (Y, X).", "(atan 1)", "0.785398"},
+    {"atan", "(atan X [Y])", "The arc tangent of X; with two arguments the angle of the point (X, Y) from the x axis, -pi to pi: atan2 of Y and X.",
+     "(list (atan 1) (atan 0 1) (atan -1 0))", "(0.785398 1.570796 3.141593)"},
     {"acos", "(acos X)", "The arc cosine, in radians.", "(acos 1)", "0.000000"},
     {"asin", "(asin X)", "The arc sine, in radians.", "(asin 0)", "0.000000"},
 
@@ -98,7 +100,8 @@ const LispReferenceEntry kEntries[] = {
      "(map '+ '(1 2) '(10 20))", "(11 22)"},
     {"eval", "(eval X)", "The value of X evaluated once more.", "(eval '(+ 1 2))", "3"},
     {"apply", "(apply FUNCTION ARG...)", "FUNCTION (a lambda, or a quoted name) called with the arguments.", "(apply '+ 1 2)", "3"},
-    {"macroexpand", "(macroexpand FORM)", "FORM with every macro call expanded.", "(macroexpand '(vec3 1 2 3))", nullptr},
+    {"macroexpand", "(macroexpand FORM)", "FORM with every macro call expanded.", "(macroexpand '(vec3 1 2 3))",
+     "(LET ((A (MAKE-ARRAY 3))) (PROGN (ASET A 0 1) (ASET A 1 2) (ASET A 2 3) A))"},
 
     // Arrays.
     {"make-array", "(make-array N)", "A new array of N elements, each NIL.", "(len (make-array 4))", "4"},
@@ -109,17 +112,19 @@ const LispReferenceEntry kEntries[] = {
     {"print", "(print X)", "Writes X's printed form on the output, without a line break; X.", "(print 42)", "42"},
     {"prints", "(prints X)", "X's printed form as a new string.", "(prints '(a 1))", "\"(A 1)\""},
     {"print_struct", "(print_struct X)", "Writes X indented, one element of a nested list per line; X.", "(print_struct 'a)", "A"},
-    {"load", "(load FILE)", "Reads and evaluates every expression of the file (not in a scene's formulas).", "(load \"shapes.lsp\")", nullptr},
+    {"load", "(load FILE)", "Reads and evaluates the file's expressions in order, the last one's value; the first that fails to read or to run ends the load with ERROR, naming its line (not in a scene's formulas).",
+     "(load \"shapes.lsp\")", nullptr, "with the file it names"},
     {"open", "(open FILE)", "FILE opened for reading as a stream; NIL when it cannot be (not in a scene's formulas).",
-     "(setq in (open \"data.lsp\"))", nullptr},
-    {"close", "(close STREAM)", "Closes a stream that open gave; T.", "(close in)", nullptr},
-    {"read", "(read STREAM)", "The next expression of the stream; NIL at its end.", "(read in)", nullptr},
+     "(setq in (open \"data.lsp\"))", nullptr, "with the file it names"},
+    {"close", "(close STREAM)", "Closes a stream that open gave; T.", "(close in)", nullptr, "after open"},
+    {"read", "(read STREAM)", "The next expression of the stream; NIL at its end.", "(read in)", nullptr, "after open"},
     {"file-remove", "(file-remove FILE)", "Deletes the file; T, or NIL with a message (not in a scene's formulas).",
-     "(file-remove \"old.lsp\")", nullptr},
+     "(file-remove \"old.lsp\")", nullptr, "with the file it names"},
     {"gc", "(gc)", "Collects unused cells now; T when the collector's counts agree.", "(gc)", "T"},
     {"btrace", "(btrace [X])", "Writes the interpreter's value stack, top first; NIL, or X when given.", "(btrace 1)", "1"},
-    {"quit", "(quit)", "Ends fennix --lisp (in the host's formulas it does nothing).", "(quit)", nullptr},
-    {"cpu-time", "(cpu-time [X])", "Processor seconds since the previous call; with an argument it also prints them.", "(cpu-time)", nullptr},
+    {"quit", "(quit)", "Ends fennix --lisp (in the host's formulas it does nothing).", "(quit)", nullptr, "ends the program"},
+    {"cpu-time", "(cpu-time [X])", "Processor seconds since the previous call; with an argument it also prints them.", "(cpu-time)",
+     nullptr, "differs from run to run"},
 
     // Argument selectors: a formula engine passes one of its inputs through.
     {"arg0", "(arg0 A0 ...)", "Its argument number 0 (the first).", "(arg0 'a 'b 'c)", "A"},
@@ -139,16 +144,18 @@ const LispReferenceEntry kEntries[] = {
     // The scene: what formulas read and write. In a formula `node` is the
     // node the formula belongs to, and a script engine is `self`.
     {"getfield", "(getfield NODE FIELD)", "The value of the node's field named FIELD (any case): a number, a list of a vector's components, or the field's text read as an expression.",
-     "(getfield node \"radius\")", nullptr},
+     "(getfield node \"radius\")", nullptr, kLispInFormula},
     {"setfield", "(setfield NODE FIELD VALUE)", "Sets the node's field named FIELD to VALUE; T, or NIL when the field does not take it.",
-     "(setfield node \"radius\" 2.5)", nullptr},
+     "(setfield node \"radius\" 2.5)", nullptr, kLispInFormula},
     {"setout", "(setout SCRIPT OUTPUT VALUE)", "Sets an output of a script engine: 'outv0 to 'outv2 take a vector, 'outs a text; T.",
-     "(setout self 'outv0 (vec3 1 0 0))", nullptr},
+     "(setout self 'outv0 (vec3 1 0 0))", nullptr, kLispInFormula},
     {"vec3", "(vec3 X Y Z)", "A three-element array, the form vector fields take.", "(aref (vec3 1 2 3) 2)", "3"},
     {"param", "(param NAME)", "The field of the formula's node named by the string NAME: (getfield node NAME).",
-     "(param \"height\")", nullptr},
-    {"par", "(par NAME)", "The field of the formula's node named by the symbol NAME.", "(* 2 (par height))", nullptr},
-    {"setp", "(setp NAME VALUE)", "Sets the field of the formula's node named by the symbol NAME.", "(setp height 4)", nullptr},
+     "(param \"height\")", nullptr, kLispInFormula},
+    {"par", "(par NAME)", "The field of the formula's node named by the symbol NAME.", "(* 2 (par height))", nullptr,
+     kLispInFormula},
+    {"setp", "(setp NAME VALUE)", "Sets the field of the formula's node named by the symbol NAME.", "(setp height 4)", nullptr,
+     kLispInFormula},
 };
 
 } // namespace

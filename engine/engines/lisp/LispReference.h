@@ -16,10 +16,18 @@ struct LispReferenceEntry {
     const char *usage;    // the call's shape, "(if TEST THEN [ELSE])"
     const char *meaning;  // one line
     const char *example;  // an expression a reader can type
-    // What `example` gives, as the printer writes it; null where the example
-    // needs a scene (a formula's `node`) or the file system.
+    // What `example` gives, as `fennix --lisp` prints it; null where no one
+    // value can be shown, and then `where` says why.
     const char *result;
+    // Where the example runs when it has no result: kLispInFormula for one
+    // that needs a formula's `node` or `self`, else a few words (the files
+    // it names, what it does to the program).
+    const char *where = nullptr;
 };
+
+// The `where` of an example that runs only in a formula of a scene (compare
+// the text: each file has its own copy).
+constexpr const char *kLispInFormula = "in a formula";
 
 // Special forms, built-ins (the interpreter's and the scene's) and macros,
 // grouped by what they work on: the page lists them in this order.

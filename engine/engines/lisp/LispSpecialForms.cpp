@@ -27,6 +27,7 @@ value_t Quot(value_t args)
 // Every loop below takes a step per pass (a cyclic list of forms must end)
 // and keeps the cell it walks guarded (a form may cut the list it stands in).
 
+// An ERROR is no true value: it ends the form as NIL does, and is its value.
 value_t And(value_t args)
 {
     value_t result;
@@ -38,7 +39,7 @@ value_t And(value_t args)
         if (!LispStep())
             return value_t::Error();
         result = LispEval(x.Cell()->car);
-        if (result.IsNil())
+        if (result.IsNil() || result.IsError())
             return result;
     }
     return result;
@@ -60,6 +61,10 @@ value_t Or(value_t args)
     return value_t::Nil();
 }
 
+value_t Progn(value_t args);
+
+// A clause's forms after its test run as a progn: all of them, the last
+// one's value.
 value_t Cond(value_t args)
 {
     value_t x = args;
@@ -73,8 +78,11 @@ value_t Cond(value_t args)
             return clause;
         if (!clause.IsCons())
             return LispCarOf(clause);
-        if (!LispEval(clause.Cell()->car).IsNil())
-            return LispEval(LispSecondOrNil(clause));
+        const value_t test = LispEval(clause.Cell()->car);
+        if (test.IsError())
+            return test;
+        if (!test.IsNil())
+            return Progn(clause.Cell()->cdr);
     }
     return value_t::Nil();
 }
@@ -88,6 +96,8 @@ value_t Case(value_t args)
     value_t clauses = Rest(args);
     LispGuard clausesGuard(clauses);
     key = LispEval(key);
+    if (key.IsError())
+        return key;
     LispGuard guard(key);
     for (value_t x = clauses; x.IsCons(); x = x.Cell()->cdr) {
         if (!LispStep())
@@ -109,7 +119,7 @@ value_t Case(value_t args)
             match = LispEq(keys, key) || (keys.tag == LispSymbol && keys.u.i == LispOtherwiseIndex());
         }
         if (match)
-            return LispEval(LispSecondOrNil(clause));
+            return Progn(clause.Cell()->cdr);
     }
     return value_t::Nil();
 }
@@ -167,6 +177,11 @@ value_t If(value_t args)
         LispPrintf("\nIllegal IF special form.");
         return value_t::Error();
     }
+    // One ELSE form: a second one is refused before anything runs.
+    if (!Rest(Rest(Rest(args))).IsNil()) {
+        LispPrintf("\nIllegal IF special form: forms after ELSE.");
+        return value_t::Error();
+    }
     value_t test;
     {
         // The test may cut the branches from the form.
@@ -220,6 +235,11 @@ value_t Setq(value_t args)
 {
     value_t variable = LispPieceOf(args, 0);
     value_t expression = variable.IsError() ? variable : LispPieceOf(args, 1);
+    // One pair per form: a second pair is refused before the first is set.
+    if (!expression.IsError() && !Rest(Rest(args)).IsNil()) {
+        LispPrintf("\nIllegal SETQ special form: one variable and one form.");
+        return value_t::Error();
+    }
     value_t value = LispEval(expression);
     if (value.IsError())
         return value;
@@ -245,7 +265,7 @@ value_t Setq(value_t args)
 value_t Lambda(value_t args)
 {
     value_t params = LispPieceOf(args, 0);
-    value_t body = params.IsError() ? params : LispPieceOf(args, 1);
+    value_t body = params.IsError() ? params : LispBodyOf(Rest(args));
     // The body's macros may run collections: both pieces stay guarded.
     LispGuard guard(params, body);
     if (!body.IsError())
@@ -273,7 +293,7 @@ bool MayDefine(int index)
     return false;
 }
 
-// defun and defmacro: (name params body) becomes a function or macro record.
+// defun and defmacro: (name params body...) becomes a function or macro record.
 value_t Define(value_t args, uint32_t kind, const char *illegal)
 {
     value_t name = LispPieceOf(args, 0);
@@ -284,7 +304,7 @@ value_t Define(value_t args, uint32_t kind, const char *illegal)
     if (!MayDefine(name.u.i))
         return value_t::Error();
     value_t params = LispPieceOf(args, 1);
-    value_t body = params.IsError() ? params : LispPieceOf(args, 2);
+    value_t body = params.IsError() ? params : LispBodyOf(Rest(Rest(args)));
     // The body's macros may run collections: both pieces stay guarded.
     LispGuard guard(params, body);
     if (kind == LispFunction && !body.IsError())
@@ -376,4 +396,5 @@ void LispRegisterSpecialForms()
     LispRegisterSpecialForm("defmacro", Defmacro);
     LispRegisterSpecialForm(kLispSandboxedFormName, Sandboxed);
     Lisp().m_sandboxedIndex = LispIntern(kLispSandboxedFormName);
+    Lisp().m_prognIndex = LispIntern("progn");
 }

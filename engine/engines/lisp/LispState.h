@@ -266,6 +266,7 @@ struct NODARA_API LispState {
     int m_otherwiseIndex = 0;
     int m_loadVerboseIndex = 0;
     int m_sandboxedIndex = -1;
+    int m_prognIndex = -1;
 
     int m_depth = 0;
     uintptr_t m_stackBase = 0;
@@ -468,6 +469,10 @@ NODARA_API value_t LispCdrOf(value_t v);
 NODARA_API value_t LispPieceOf(value_t list, int n);
 // The element after the first, NIL when absent (no message).
 NODARA_API value_t LispSecondOrNil(value_t v);
+// The body forms of a lambda, a let or a definition as one form: the form
+// itself when there is one, a new (progn forms...) when there are more; with
+// none, the car error of a form too short. The caller guards what it gets.
+NODARA_API value_t LispBodyOf(value_t forms);
 NODARA_API bool LispEq(value_t a, value_t b);
 // Compiles (let bindings body) into a direct call of a compiled lambda.
 NODARA_API value_t LispCompileLet(value_t args, int depth, std::vector<int> &references);

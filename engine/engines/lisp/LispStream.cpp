@@ -131,6 +131,11 @@ int LispStreamNulLine(const LispStream *stream)
     return stream->m_line;
 }
 
+size_t LispStreamOffset(const LispStream *stream)
+{
+    return stream && stream->m_kind == LispStream::StringKind ? stream->m_position : 0;
+}
+
 void LispReleaseStreamResources(LispStream *stream)
 {
     if (stream->m_descriptor >= 0 && stream->m_ownsDescriptor)

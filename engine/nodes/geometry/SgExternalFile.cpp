@@ -17,6 +17,7 @@ struct FormatTable {
     std::array<std::string, SgExternalFile::kMaxFormats> keys;
     std::array<SgExternalFile::Importer, SgExternalFile::kMaxFormats> importers{};
     int count = 0;
+    std::string fallback;
 };
 
 FormatTable &Formats()
@@ -80,12 +81,20 @@ int SgExternalFile::ChooseFormat(const std::string &filename, const std::string 
         return -1;
     const std::string extension = LowerExtension(filename);
     int chosen = -1;
+    int fallback = 0;
     for (int i = 0; i < table.count; ++i) {
         const std::string &key = table.keys[size_t(i)];
         if (key == type || key == extension)
             chosen = i;
+        if (key == table.fallback)
+            fallback = i;
     }
-    return chosen < 0 ? 0 : chosen;
+    return chosen < 0 ? fallback : chosen;
+}
+
+void SgExternalFile::SetFallbackFormat(const char *key)
+{
+    Formats().fallback = key ? key : "";
 }
 
 std::string SgExternalFile::FormatOf(const std::string &filename, const std::string &type)

@@ -37,9 +37,13 @@ class NODARA_API SgExternalFile : public SgGeometricShape {
     static int GetFormatCount();
     // Empties the table (for tests and for a host that starts again).
     static void ClearFormats();
+    // The key whose importer reads a file that no key names (while it is
+    // registered); without one the first entry does. Libraries register in
+    // the order they start, so the order of the table cannot say it.
+    static void SetFallbackFormat(const char *key);
     // The table index of the importer a file name and type choose: the last
     // entry whose key equals the type or the name's lower-case extension,
-    // else the first entry; -1 when the table is empty.
+    // else the fallback entry; -1 when the table is empty.
     static int ChooseFormat(const std::string &filename, const std::string &type);
     // The format a file names: its type when given, else its lower-case
     // extension.

@@ -14,14 +14,11 @@ SG_CLASS_SOURCE(LateProbe, DerivedProbe, SgFieldMngr, "LateProbe")
 SG_CLASS_SOURCE(TestObject, SgSeparator, SgFieldMngr, "TestObject")
 SG_CLASS_SOURCE(ShapeLeaf, LeafNode, SgFieldMngr, "ShapeLeaf")
 
-void LoggingAction::InitClass()
+void LoggingAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitLogged);
-    BuildVisitorsMap_(s_iClassID);
-    EnableElement<DrawStyleElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<TransformElement>(s_aiEnabledElements, s_iEnabledCount);
+    tables.Visit(SgNode::ClassID(), VisitLogged);
+    tables.Enable<DrawStyleElement>();
+    tables.Enable<TransformElement>();
 }
 
 void LoggingAction::VisitLogged(SgAction *action, SgNode *node)

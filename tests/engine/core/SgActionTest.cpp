@@ -38,13 +38,10 @@ class KindAction : public SgAction {
 };
 SG_ACTION_SOURCE(KindAction, "KindAction")
 
-void KindAction::InitClass()
+void KindAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitAnyNode);
-    SetVisitor(s_pfnMethodsMap, BaseProbe::ClassID(), VisitBase);
-    BuildVisitorsMap_(s_iClassID);
+    tables.Visit(SgNode::ClassID(), VisitAnyNode);
+    tables.Visit(BaseProbe::ClassID(), VisitBase);
 }
 
 // A node whose own DoAction counts the calls the default visitor makes.

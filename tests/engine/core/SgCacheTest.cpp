@@ -27,16 +27,13 @@ class CacheTestAction : public SgAction {
     CacheTestAction() { InitState(); }
 };
 SG_ACTION_SOURCE(CacheTestAction, "CacheTestAction")
-void CacheTestAction::InitClass()
+void CacheTestAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitDefault);
-    BuildVisitorsMap_(s_iClassID);
-    EnableElement<DrawStyleElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<DiffuseColorElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<TransformElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<LineWidthElement>(s_aiEnabledElements, s_iEnabledCount);
+    tables.Visit(SgNode::ClassID(), VisitDefault);
+    tables.Enable<DrawStyleElement>();
+    tables.Enable<DiffuseColorElement>();
+    tables.Enable<TransformElement>();
+    tables.Enable<LineWidthElement>();
 }
 
 // Enables no element at all.
@@ -44,12 +41,9 @@ class BareTestAction : public SgAction {
     SG_ACTION_HEADER(BareTestAction)
 };
 SG_ACTION_SOURCE(BareTestAction, "BareTestAction")
-void BareTestAction::InitClass()
+void BareTestAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitDefault);
-    BuildVisitorsMap_(s_iClassID);
+    tables.Visit(SgNode::ClassID(), VisitDefault);
 }
 
 // A result shape that counts the live ones.

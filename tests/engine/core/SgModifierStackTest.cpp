@@ -90,14 +90,11 @@ class StackTestAction : public SgAction {
     StackTestAction() { InitState(); }
 };
 SG_ACTION_SOURCE(StackTestAction, "StackTestAction")
-void StackTestAction::InitClass()
+void StackTestAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitDefault);
-    BuildVisitorsMap_(s_iClassID);
-    EnableElement<TransformElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<ModifierStackElement>(s_aiEnabledElements, s_iEnabledCount);
+    tables.Visit(SgNode::ClassID(), VisitDefault);
+    tables.Enable<TransformElement>();
+    tables.Enable<ModifierStackElement>();
 }
 SG_CLASS_SOURCE(StackTestModifier, SgModifier, SgFieldMngr, "StackTestModifier")
 

@@ -15,32 +15,26 @@ SG_ACTION_SOURCE(StateTestAction, "StateTestAction")
 SG_ACTION_SOURCE(NoElementsAction, "NoElementsAction")
 SG_CLASS_SOURCE(StateTestNode, SgNode, SgFieldMngr, "StateTestNode")
 
-void StateTestAction::InitClass()
+void StateTestAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitDefault);
-    BuildVisitorsMap_(s_iClassID);
-    EnableElement<TransformElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<DrawStyleElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<CreaseAngleElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<TextureCenterElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<DiffuseColorElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<FontNameElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<ModifierStackElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<TextureCoordsElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<TextureFuncTransformElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<AlphaBlendElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<DrawOverElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<CountedElement>(s_aiEnabledElements, s_iEnabledCount);
+    tables.Visit(SgNode::ClassID(), VisitDefault);
+    tables.Enable<TransformElement>();
+    tables.Enable<DrawStyleElement>();
+    tables.Enable<CreaseAngleElement>();
+    tables.Enable<TextureCenterElement>();
+    tables.Enable<DiffuseColorElement>();
+    tables.Enable<FontNameElement>();
+    tables.Enable<ModifierStackElement>();
+    tables.Enable<TextureCoordsElement>();
+    tables.Enable<TextureFuncTransformElement>();
+    tables.Enable<AlphaBlendElement>();
+    tables.Enable<DrawOverElement>();
+    tables.Enable<CountedElement>();
 }
 
-void NoElementsAction::InitClass()
+void NoElementsAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitDefault);
-    BuildVisitorsMap_(s_iClassID);
+    tables.Visit(SgNode::ClassID(), VisitDefault);
 }
 
 void InitStateTestClasses()

@@ -222,6 +222,27 @@ TEST(SgFormulaBoundsTest, AFormulaThatGivesNilOrHasMoreFormsSaysSoOnce)
     }
 }
 
+TEST(SgFormulaBoundsTest, AFormulaOfSeveralExpressionsGivesTheFirstOnesValue)
+{
+    SgDiagCapture diagnostics;
+    SgRef<SgParametricModel> model = BoxModel("(* w 2) (* w 3)", 1.5);
+    EXPECT_EQ(CubeOf(model.get())->m_width.Get(true), 3.0) << diagnostics.GetText();
+}
+
+// The reason reaches the diagnostics with the formula, and the field keeps
+// its value: an error is no value.
+TEST(SgFormulaBoundsTest, AnErringPartFailsTheWholeFormula)
+{
+    for (const char *formula : {"(cond ((car w) 9) (t 8))", "(and (car w) 9)", "(case (car w) (otherwise 9))"}) {
+        SgDiagCapture diagnostics;
+        SgRef<SgParametricModel> model = BoxModel(formula, 1.5);
+        EXPECT_EQ(CubeOf(model.get())->m_width.Get(true), 1.0) << formula;
+        EXPECT_TRUE(diagnostics.Contains("Cannot calculate CAR of an atom.")) << formula << "\n" << diagnostics.GetText();
+        EXPECT_TRUE(diagnostics.Contains(std::string("the formula failed: ") + formula))
+            << formula << "\n" << diagnostics.GetText();
+    }
+}
+
 TEST(SgFormulaBoundsTest, CollectionsInFormulasPrintNoStatistics)
 {
     std::string printed;

@@ -224,7 +224,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, SgParametricHostileTest,
                                            HostileFormula{"DeepRecursion", "(progn (defun f (n) (+ 1 (f n))) (f 1))"},
                                            HostileFormula{"SyntaxError", "(* w 2"},
                                            HostileFormula{"NotANumber", "\"wide\""},
-                                           HostileFormula{"UnknownField", "(param \"nosuch\")"}),
+                                           HostileFormula{"UnknownField", "(param \"nosuch\")"},
+                                           // An erring test or key is no true value.
+                                           HostileFormula{"ErringCondTest", "(cond ((car 1) 9) (t 8))"},
+                                           HostileFormula{"ErringAndPart", "(and (no-such-function) 9)"},
+                                           HostileFormula{"ErringCaseKey", "(case (car w) (otherwise 9))"}),
                          [](const ::testing::TestParamInfo<HostileFormula> &info) { return info.param.name; });
 
 TEST_F(SgParametricTest, ModelsAndScriptsGoInAnyOrder)

@@ -149,7 +149,7 @@ TEST(SgGLWindowTest, WhereASwapLeavesTheBackBufferUndefinedEveryExposeRenders)
     EXPECT_TRUE(IsRed(h.At(32, 32)));
 }
 
-TEST(SgGLWindowTest, ExposeAfterAnotherWindowWasRenderedIntoRendersAgain)
+TEST(SgGLWindowTest, ExposeAfterAnotherWindowDrewThroughTheSameContextRendersAgain)
 {
     WindowHarness first(64, 64);
     WindowHarness second(64, 64);
@@ -158,8 +158,15 @@ TEST(SgGLWindowTest, ExposeAfterAnotherWindowWasRenderedIntoRendersAgain)
     second.Paint();
     ASSERT_TRUE(first.BackBuffer());
     const int renders = first.RenderCount();
+    // The second window has a context of its own: its frame leaves the
+    // first one's kept picture alone.
     first.Expose(0, 0, 8, 8);
-    EXPECT_EQ(first.RenderCount(), renders + 1) << "the context last drew into the other window";
+    EXPECT_EQ(first.RenderCount(), renders) << "another context's frame made this window draw again";
+    // Windows sharing one context share its images: once another window
+    // drew through this context, the kept frame is not this window's.
+    first.Window().GetGLContext()->SetLastDrawer(&second.Window());
+    first.Expose(0, 0, 8, 8);
+    EXPECT_EQ(first.RenderCount(), renders + 1) << "the context last drew for the other window";
     EXPECT_TRUE(IsRed(first.At(32, 32)));
     first.Expose(0, 0, 8, 8);
     EXPECT_EQ(first.RenderCount(), renders + 1) << "now it is the window last rendered into: a swap does";

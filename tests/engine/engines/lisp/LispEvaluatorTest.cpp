@@ -33,8 +33,8 @@ TEST_F(LispTest, SpecialFormsEvaluateAsTheDialectDefines)
         {"", "(if)", "ERROR", "\nIllegal IF special form."},
         {"", "(if (car nil) 1 2)", "ERROR", "\nCannot calculate CAR of an atom."},
         {"", "(cond ((eq 1 2) 3))", "NIL", ""},
-        {"", "(cond ((eq 1 1) 3 4))", "3", ""},
-        {"", "(cond ((car nil) 1))", "1", "\nCannot calculate CAR of an atom."},
+        {"", "(cond ((eq 1 1) 3 4))", "4", ""},
+        {"", "(cond ((car nil) 1))", "ERROR", "\nCannot calculate CAR of an atom."},
         {"", "never-set", "NIL", ""},
         {"", "t", "T", ""},
         {"", "(and)", "NIL", ""},
@@ -108,8 +108,8 @@ TEST_F(LispTest, TopLevelEvaluationLeavesTheStacksEmpty)
     EXPECT_EQ(Run("(f 1 2)"), "ERROR");
     EXPECT_EQ(LispArgStackDepth(), 0u);
     EXPECT_EQ(LispValueStackDepth(), 0u);
-    // cond takes an ERROR for true and goes on.
-    EXPECT_EQ(Run("(cond ((car nil) (list 1 2)))"), "(1 2)");
+    // An erring test ends the cond there.
+    EXPECT_EQ(Run("(cond ((car nil) (list 1 2)))"), "ERROR");
     EXPECT_EQ(LispArgStackDepth(), 0u);
 }
 
@@ -152,12 +152,17 @@ TEST_F(LispTest, ArithmeticKeepsIntegersExact)
 
 TEST_F(LispTest, StartupHooksRunOnEveryStart)
 {
-    // Hooks stay registered for the process, so counts are taken relative.
+    // Hooks stay registered for the process, so counts are taken relative;
+    // the name it defines goes with the test, so that no later test (the
+    // reference's, which lists every name) meets it.
     static int s_runs = 0;
+    static bool s_defines = false;
     const int before = s_runs;
+    s_defines = true;
     LispAddStartupHook([] {
         ++s_runs;
-        LispRegisterFunction("hooked-twice", [](value_t *args, int) { return value_t::Int(2 * args[0].u.i); }, 1);
+        if (s_defines)
+            LispRegisterFunction("hooked-twice", [](value_t *args, int) { return value_t::Int(2 * args[0].u.i); }, 1);
     });
     EXPECT_EQ(s_runs, before + 1) << "a hook added after start-up runs at once";
     EXPECT_EQ(Run("(hooked-twice 21)"), "42");
@@ -165,6 +170,8 @@ TEST_F(LispTest, StartupHooksRunOnEveryStart)
     LispReset();
     EXPECT_GT(s_runs, beforeReset) << "a reset runs the hooks again";
     EXPECT_EQ(Run("(hooked-twice 4)"), "8");
+    s_defines = false;
+    LispReset();
 }
 
 } // namespace

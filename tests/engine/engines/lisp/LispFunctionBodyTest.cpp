@@ -57,7 +57,7 @@ TEST_F(LispTest, FunctionBodiesFollowWhatTheirNamesMeanAtEachCall)
         {"(defun f () (setq))", "(f)", "ERROR", "\nCannot calculate CAR of an atom."},
         {"(defun f () (setq 5 1))", "(f)", "ERROR", "\narg No 1 to SETQ is not a variable."},
         {"(defun f () (setq t 1))", "(f)", "ERROR", "*"},
-        {"(defun f () (and (car nil) 3))", "(f)", "3", "\nCannot calculate CAR of an atom."},
+        {"(defun f () (and (car nil) 3))", "(f)", "ERROR", "\nCannot calculate CAR of an atom."},
         {"(defun f () (or (car nil) 3))", "(f)", "ERROR", "\nCannot calculate CAR of an atom."},
         {"(defun f () (quot a b))", "(f)", "(A B)", ""},
         {"(defun f () '(1 2))", "(f)", "(1 2)", ""},
@@ -93,7 +93,7 @@ TEST_F(LispTest, FunctionBodiesChargeTheStepsOfTheirForms)
         {"(defun f (a b) (and a (or b (progn 1 2 3))))", "(list (f nil 1) (f 1 nil) (f 1 2))", 21},
         {"(defun f (n) (let ((a n)) (while (< 0 a) (setq a (- a 1)))))", "(f 50)", 205},
         {"(defun f (x) (cond ((eq x 1) (if x 'one)) (t (case x ((2 3) 'few) (otherwise 'many)))))",
-         "(list (f 1) (f 2) (f 9))", 27},
+         "(list (f 1) (f 2) (f 9))", 32},
         {"(defun adder (n) (lambda (x) (+ x n)))", "(apply (adder 5) 1)", 4},
     };
     for (const Row &row : rows) {

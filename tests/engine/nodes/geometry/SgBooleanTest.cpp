@@ -50,15 +50,12 @@ class BooleanTestEngine : public SgAction {
 SG_ACTION_SOURCE(BooleanTestEngine, "BooleanTestEngine")
 int BooleanTestEngine::s_runs = 0;
 
-void BooleanTestEngine::InitClass()
+void BooleanTestEngine::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitNothing);
-    SetVisitor(s_pfnMethodsMap, SgBoolean::ClassID(), VisitBoolean);
-    BuildVisitorsMap_(s_iClassID);
-    EnableElement<TransformElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<ModifierStackElement>(s_aiEnabledElements, s_iEnabledCount);
+    tables.Visit(SgNode::ClassID(), VisitNothing);
+    tables.Visit(SgBoolean::ClassID(), VisitBoolean);
+    tables.Enable<TransformElement>();
+    tables.Enable<ModifierStackElement>();
 }
 
 class BooleanNodeTest : public ::testing::Test {

@@ -155,16 +155,13 @@ class MeshRecordingAction : public SgAction {
     std::vector<bool> m_stackDisabled;
 };
 SG_ACTION_SOURCE(MeshRecordingAction, "MeshRecordingAction")
-void MeshRecordingAction::InitClass()
+void MeshRecordingAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitDefault);
-    SetVisitor(s_pfnMethodsMap, SgFaceSet::ClassID(), VisitMesh);
-    BuildVisitorsMap_(s_iClassID);
-    EnableElement<TransformElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<ModifierStackElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<CreaseAngleElement>(s_aiEnabledElements, s_iEnabledCount);
+    tables.Visit(SgNode::ClassID(), VisitDefault);
+    tables.Visit(SgFaceSet::ClassID(), VisitMesh);
+    tables.Enable<TransformElement>();
+    tables.Enable<ModifierStackElement>();
+    tables.Enable<CreaseAngleElement>();
 }
 
 } // namespace

@@ -33,13 +33,10 @@ class CoordinateStateAction : public SgAction {
     CoordinateStateAction() { InitState(); }
 };
 SG_ACTION_SOURCE(CoordinateStateAction, "CoordinateStateAction")
-void CoordinateStateAction::InitClass()
+void CoordinateStateAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitDefault);
-    BuildVisitorsMap_(s_iClassID);
-    EnableElement<PointElement>(s_aiEnabledElements, s_iEnabledCount);
+    tables.Visit(SgNode::ClassID(), VisitDefault);
+    tables.Enable<PointElement>();
 }
 
 SgRef<SgCoordinate3> MakeCoordinates(std::vector<Vec3> points)

@@ -10,15 +10,12 @@
 SG_ACTION_SOURCE(PlacementTestAction, "PlacementTestAction")
 SG_CLASS_SOURCE(PlacementProbe, SgNode, SgFieldMngr, "PlacementProbe")
 
-void PlacementTestAction::InitClass()
+void PlacementTestAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitDefault);
-    BuildVisitorsMap_(s_iClassID);
-    EnableElement<TransformElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<PointElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<NormalElement>(s_aiEnabledElements, s_iEnabledCount);
+    tables.Visit(SgNode::ClassID(), VisitDefault);
+    tables.Enable<TransformElement>();
+    tables.Enable<PointElement>();
+    tables.Enable<NormalElement>();
 }
 
 void PlacementProbe::DoAction(SgAction *action)

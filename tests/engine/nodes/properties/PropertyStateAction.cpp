@@ -8,46 +8,43 @@
 
 SG_ACTION_SOURCE(PropertyStateAction, "PropertyStateAction")
 
-void PropertyStateAction::InitClass()
+void PropertyStateAction::InitTables(ClassTables &tables)
 {
-    if (!RegisterActionClass(s_iClassID, s_lpszClassName, &Creator, s_pfnMethodsMap))
-        return;
-    SetVisitor(s_pfnMethodsMap, SgNode::ClassID(), VisitDefault);
-    BuildVisitorsMap_(s_iClassID);
-    EnableElement<DiffuseColorElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<SpecularColorElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<AmbientColorElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<EmissionColorElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<ShininessElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<AmbientElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<MaterialBindingElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<DrawStyleElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<LinePaternElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<PointSizeElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<LineWidthElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<ShapeTypeElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<OrderingElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<FaceTypeElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<CreaseAngleElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<SmoothTypeElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<ImageElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<TextureWrapSElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<TextureWrapTElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<TextureModelElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<TextureSampleElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<TextureEnableElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<TextureUnitElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<TexPoint2Element>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<TextureCoordsElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<TextureFuncTypeElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<TextureFuncTransformElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<FontNameElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<FontSizeElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<FontStyleElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<FontCharsetElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<NumberFormatElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<NumberFactorElement>(s_aiEnabledElements, s_iEnabledCount);
-    EnableElement<LayerFlagsElement>(s_aiEnabledElements, s_iEnabledCount);
+    tables.Visit(SgNode::ClassID(), VisitDefault);
+    tables.Enable<DiffuseColorElement>();
+    tables.Enable<SpecularColorElement>();
+    tables.Enable<AmbientColorElement>();
+    tables.Enable<EmissionColorElement>();
+    tables.Enable<ShininessElement>();
+    tables.Enable<AmbientElement>();
+    tables.Enable<MaterialBindingElement>();
+    tables.Enable<DrawStyleElement>();
+    tables.Enable<LinePaternElement>();
+    tables.Enable<PointSizeElement>();
+    tables.Enable<LineWidthElement>();
+    tables.Enable<ShapeTypeElement>();
+    tables.Enable<OrderingElement>();
+    tables.Enable<FaceTypeElement>();
+    tables.Enable<CreaseAngleElement>();
+    tables.Enable<SmoothTypeElement>();
+    tables.Enable<ImageElement>();
+    tables.Enable<TextureWrapSElement>();
+    tables.Enable<TextureWrapTElement>();
+    tables.Enable<TextureModelElement>();
+    tables.Enable<TextureSampleElement>();
+    tables.Enable<TextureEnableElement>();
+    tables.Enable<TextureUnitElement>();
+    tables.Enable<TexPoint2Element>();
+    tables.Enable<TextureCoordsElement>();
+    tables.Enable<TextureFuncTypeElement>();
+    tables.Enable<TextureFuncTransformElement>();
+    tables.Enable<FontNameElement>();
+    tables.Enable<FontSizeElement>();
+    tables.Enable<FontStyleElement>();
+    tables.Enable<FontCharsetElement>();
+    tables.Enable<NumberFormatElement>();
+    tables.Enable<NumberFactorElement>();
+    tables.Enable<LayerFlagsElement>();
 }
 
 void InitPropertyTestClasses()
