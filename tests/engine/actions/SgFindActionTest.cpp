@@ -197,8 +197,9 @@ TEST(SgFindActionSharing, ASearchForTheFirstMatchLooksBelowASharedNodeOnce)
         SgFindAction find(&match);
         EXPECT_TRUE(find.Apply(root)) << find.GetError();
         ASSERT_EQ(find.m_Found.size(), c.found ? 1u : 0u);
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(find.m_Found[0]->GetName(), c.found);
+        }
         EXPECT_LE(find.GetVisitCount(), 100u);
     }
 }

@@ -181,8 +181,9 @@ TEST_F(CommandStatusTest, CommandsThatChangeTheSceneSayWhat)
     };
     for (const Case &c : cases) {
         c.select();
-        if (c.copyFirst)
+        if (c.copyFirst) {
             ASSERT_TRUE(RunCommand(kCopy, *m_facade, m_window));
+        }
         const CommandReport report = RunCommandReported(c.command, *m_facade, m_window);
         EXPECT_TRUE(report.changed) << c.said;
         EXPECT_EQ(report.text, c.said);
