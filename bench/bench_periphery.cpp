@@ -42,6 +42,7 @@
 #include "engine/render/SgViewport.h"
 #include "engine/viewer/SgViewer.h"
 #include "platform/gl/OffscreenGLContext.h"
+#include "bench/ViewerFrame.h"
 
 namespace {
 
@@ -160,11 +161,6 @@ void BM_ShadowFrame(benchmark::State &state)
 }
 BENCHMARK(BM_ShadowFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A whole viewer frame at 640 x 480, with and without shadows, on a scene
-// read from a file the way the host reads it.
-constexpr int kFrameWidth = 640;
-constexpr int kFrameHeight = 480;
-
 std::string SpheresSceneText()
 {
     // 25 spheres of radius 0.8 on a 5 x 5 grid 2 units apart.
@@ -177,73 +173,18 @@ std::string SpheresSceneText()
     return text.str();
 }
 
-struct FrameScene {
-    explicit FrameScene(const std::string &path)
-    {
-        SgNodara::Init();
-        context = std::make_unique<OffscreenGLContext>(kFrameWidth, kFrameHeight);
-        context->MakeCurrent();
-        document = SgDocument::Create();
-        document->SetTextureMngrFactory(&SgTextureManager::DocumentFactory);
-        viewer = document->CreateDefaultViewer(nullptr, nullptr);
-        viewer->SetSize(kFrameWidth, kFrameHeight);
-        viewer->SetPassCount(1);
-        SgSeparator *defaultView = viewer->GetViewport(0)->GetNodara();
-        if (document->OpenFile(path.c_str(), true) != SgDocumentFiles::kReadDone)
-            std::fprintf(stderr, "bench_periphery: %s not read\n", path.c_str());
-        if (viewer->GetViewport(0)->GetNodara() == defaultView)
-            viewer->GetViewport(0)->Focus(nullptr, 1.1);
-        // The object moved in the moving runs: the first object of the scene.
-        moved = FirstObject(document->GetRoot());
-    }
-    static SgObject *FirstObject(SgNode *node)
-    {
-        if (node->IsObject())
-            return static_cast<SgObject *>(node);
-        for (int i = 0; i < node->GetNumChildren(); ++i)
-            if (SgObject *object = FirstObject(node->GetChild(i)))
-                return object;
-        return nullptr;
-    }
-    ~FrameScene()
-    {
-        delete viewer;
-        SgDocument::Destroy(document);
-    }
-
-    double Frame(bool shadows)
-    {
-        context->MakeCurrent();
-        viewer->SetShadowed(shadows);
-        const auto start = std::chrono::steady_clock::now();
-        viewer->Render(false);
-        glFinish();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    }
-    void Move(int step)
-    {
-        if (moved)
-            moved->GetTransform(true)->m_translation.Set(Vec3(0.01 * (step % 50), 0, 0));
-    }
-
-    std::unique_ptr<OffscreenGLContext> context;
-    SgDocument *document = nullptr;
-    SgViewer *viewer = nullptr;
-    SgObject *moved = nullptr;
-};
-
-FrameScene &SampleFrameScene()
+ViewerFrame &SampleViewerFrame()
 {
-    static FrameScene scene(std::string(FENNIX_SOURCE_DIR) + "/tests/data/sample_scene.kvrx");
+    static ViewerFrame scene(std::string(FENNIX_SOURCE_DIR) + "/tests/data/sample_scene.kvrx");
     return scene;
 }
 
-FrameScene &SpheresFrameScene()
+ViewerFrame &SpheresViewerFrame()
 {
-    static FrameScene *scene = [] {
+    static ViewerFrame *scene = [] {
         const std::string path = "/tmp/bench_periphery_spheres.kvrx";
         std::ofstream(path) << SpheresSceneText();
-        return new FrameScene(path);
+        return new ViewerFrame(path);
     }();
     return *scene;
 }
@@ -252,7 +193,7 @@ FrameScene &SpheresFrameScene()
 // Each iteration draws a plain frame and a shadow frame of the same scene.
 void BM_ShadowFrameRatio(benchmark::State &state)
 {
-    FrameScene &scene = state.range(0) == 0 ? SampleFrameScene() : SpheresFrameScene();
+    ViewerFrame &scene = state.range(0) == 0 ? SampleViewerFrame() : SpheresViewerFrame();
     const bool moving = state.range(1) != 0;
     scene.Frame(false);
     scene.Frame(true);

@@ -36,11 +36,10 @@
 #include "engine/nodes/properties/SgCoordinate3.h"
 #include "engine/nodes/properties/SgMaterial.h"
 #include "platform/gl/OffscreenGLContext.h"
+#include "bench/OffscreenViewer.h"
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
 // 10 x 10 patches of 25 x 20 quads: 100,000 triangles.
 constexpr int kPatchesPerSide = 10;
 constexpr int kQuadsX = 25;
@@ -82,16 +81,9 @@ SgObject *Patch(int px, int py)
 }
 
 // The document, its viewer and the context they draw into, made once.
-struct Scene {
+struct Scene : OffscreenViewer {
     Scene()
     {
-        SgNodara::Init();
-        context = std::make_unique<OffscreenGLContext>(kWidth, kHeight);
-        context->MakeCurrent();
-        document = SgDocument::Create();
-        document->SetTextureMngrFactory(&SgTextureManager::DocumentFactory);
-        viewer = document->CreateDefaultViewer(nullptr, nullptr);
-        viewer->SetSize(kWidth, kHeight);
         for (int py = 0; py < kPatchesPerSide; ++py) {
             for (int px = 0; px < kPatchesPerSide; ++px) {
                 SgObject *patch = Patch(px, py);
@@ -123,9 +115,6 @@ struct Scene {
         }
     }
 
-    std::unique_ptr<OffscreenGLContext> context;
-    SgDocument *document = nullptr;
-    SgViewer *viewer = nullptr;
     std::vector<SgObject *> patches;
 };
 
@@ -209,22 +198,7 @@ void BM_RenderUncachedFrame(benchmark::State &state)
 BENCHMARK(BM_RenderUncachedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A document of its own with its viewer and the context they draw into.
-struct OwnViewer {
-    OwnViewer()
-    {
-        SgNodara::Init();
-        context = std::make_unique<OffscreenGLContext>(kWidth, kHeight);
-        context->MakeCurrent();
-        document = SgDocument::Create();
-        document->SetTextureMngrFactory(&SgTextureManager::DocumentFactory);
-        viewer = document->CreateDefaultViewer(nullptr, nullptr);
-        viewer->SetSize(kWidth, kHeight);
-    }
-
-    std::unique_ptr<OffscreenGLContext> context;
-    SgDocument *document = nullptr;
-    SgViewer *viewer = nullptr;
-};
+using OwnViewer = OffscreenViewer;
 
 // A cube with a 1024 x 1024 texture filling much of the view, in a viewer
 // of its own.

@@ -6,6 +6,8 @@
 // as triangles per second.
 #include <benchmark/benchmark.h>
 
+#include "bench/OffscreenViewer.h"
+
 #include <GL/gl.h>
 
 #include <memory>
@@ -27,8 +29,6 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
 // 250 x 200 quads, each two triangles: 100,000 triangles.
 constexpr int kQuadsX = 250;
 constexpr int kQuadsY = 200;
@@ -60,16 +60,10 @@ SgFaceSet *Sheet()
     return fs;
 }
 
-struct Scene {
+struct Scene : OffscreenViewer {
     Scene()
     {
         solvane::Solvane::Init();
-        context = std::make_unique<OffscreenGLContext>(kWidth, kHeight);
-        context->MakeCurrent();
-        document = SgDocument::Create();
-        document->SetTextureMngrFactory(&SgTextureManager::DocumentFactory);
-        viewer = document->CreateDefaultViewer(nullptr, nullptr);
-        viewer->SetSize(kWidth, kHeight);
         sheet = Sheet();
         sheet->AddRef();
         object = new SgObject(true, true);
@@ -100,9 +94,6 @@ struct Scene {
         glFinish();
     }
 
-    std::unique_ptr<OffscreenGLContext> context;
-    SgDocument *document = nullptr;
-    SgViewer *viewer = nullptr;
     SgObject *object = nullptr;
     SgFaceSet *sheet = nullptr;
     SgShape *shown = nullptr;

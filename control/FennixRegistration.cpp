@@ -2,8 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
+
+#include "platform/SgReplacingFile.h"
 
 namespace fennix {
 
@@ -18,22 +19,8 @@ bool WriteFile(const std::string &path, const std::string &text)
     fs::create_directories(fs::path(path).parent_path(), error);
     if (error)
         return false;
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) {
-            fs::remove(temporary, error);
-            return false;
-        }
-    }
-    fs::rename(temporary, path, error);
-    if (error) {
-        fs::remove(temporary, error);
-        return false;
-    }
-    return true;
+    SgReplacingFile file(path);
+    return file.IsOpen() && file.Write(text) && file.Commit();
 }
 
 // True when the file is gone (or never was).

@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <unordered_map>
@@ -42,6 +41,7 @@
 #include "facade/CommandOperation.h"
 #include "platform/Notifier.h"
 #include "platform/SgDiagnostics.h"
+#include "platform/SgReplacingFile.h"
 #include "platform/window/SgPlatformWindow.h"
 #include "platform/window/SgWindowMessages.h"
 
@@ -276,9 +276,16 @@ bool RunSaveAsBmp(CDrevon &facade, CommandWindow &)
     const std::optional<std::string> path = ChooseFile(request);
     if (!path)
         return true;
-    std::ofstream out(*path, std::ios::binary);
-    if (!out || !facade.GetFiles().CreateThumbnail(client.Width(), client.Height(), out) || !out.flush())
-        SgDiagTellUser(SgDiagLevel::Error, "Drevon", "Cannot write the picture " + *path, "Save As BMP");
+    SgReplacingFile picture(*path);
+    if (!picture.IsOpen() ||
+        !picture.WriteStream([&](std::ostream &out) {
+            return facade.GetFiles().CreateThumbnail(client.Width(), client.Height(), out);
+        }) ||
+        !picture.Commit()) {
+        const std::string why = picture.GetError();
+        SgDiagTellUser(SgDiagLevel::Error, "Drevon",
+                       "Cannot write the picture " + *path + (why.empty() ? "" : ": " + why), "Save As BMP");
+    }
     return true;
 }
 bool RunSnapToSurface(CDrevon &facade, CommandWindow &)
@@ -1471,6 +1478,15 @@ bool IsCommandEnabled(int id, CDrevon &facade)
     if (record && record->enabled && !record->enabled(facade))
         return false;
     return !IsWindowCommand(id) && facade.GetButtons().ApplyUpdate(id);
+}
+
+bool IsRecordEnabled(const CommandRecord &record, CDrevon &facade)
+{
+    if (!record.apply)
+        return false;
+    if (record.enabled && !record.enabled(facade))
+        return false;
+    return !record.update || record.update(facade, record.button);
 }
 
 bool IsCommandChecked(int id, CDrevon &facade, const CommandWindow &window)

@@ -473,6 +473,9 @@ DREVON_API const CommandRecord *FindCreationButton(int button);
 DREVON_API void RunFacadeRecord(const CommandRecord &record, CDrevon &facade);
 // Whether the command can run now.
 DREVON_API bool IsCommandEnabled(int id, CDrevon &facade);
+// Whether the record's own predicates let it run now (its `enabled` and its
+// `update` on its button), as RunFacadeRecord runs it.
+DREVON_API bool IsRecordEnabled(const CommandRecord &record, CDrevon &facade);
 // The on/off state a check entry shows.
 DREVON_API bool IsCommandChecked(int id, CDrevon &facade, const CommandWindow &window);
 

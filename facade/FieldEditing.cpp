@@ -1,8 +1,8 @@
 // The field-editing family: the numbers a tool changes, shown as it changes
-// them, and the user's numbers written back into the fields (as new values,
-// or as offsets to the current ones).
+// them, and the user's numbers written back into the fields as their values.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -15,10 +15,12 @@
 #include "engine/actions/SgGetTransformAction.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/document/SgDocument.h"
+#include "engine/handlers/SgManipulator.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/tools/SgEditSubObjectTool.h"
 #include "engine/tools/SgToolFields.h"
+#include "engine/tools/SgTransformTool.h"
 #include "facade/Workspace.h"
 #include "facade/Creation.h"
 #include "facade/FieldEditing.h"
@@ -121,6 +123,15 @@ Transform3 PathToWorld(SgDocument *document, SgTransform *node)
     return Transform3();
 }
 
+bool IsManipulatorNode(SgNode *node)
+{
+    return node->IsDerivedFrom(SgManipulator::ClassID());
+}
+
+// A field's container lies in an object (its transform, its shape, a part
+// of that) this many levels down at most.
+constexpr int kMaxOwnerDepth = 64;
+
 } // namespace
 
 FieldEditing::FieldEditing(Workspace &workspace, Creation &creation) : m_workspace(workspace), m_creation(creation) {}
@@ -135,9 +146,20 @@ void FieldEditing::ForgetFields()
 void FieldEditing::ListenTo(SgDocument *document)
 {
     m_fieldEdited.Reset();
+    m_selectionChanged.Reset();
+    m_sceneChanged.Reset();
+    m_toolFinished.Reset();
     m_editedFields.clear();
-    if (document)
-        m_fieldEdited = document->Subscribe(SgDocumentEventKind::kFieldEdited, &FieldEditing::OnFieldEdited, this);
+    if (!document)
+        return;
+    m_fieldEdited = document->Subscribe(SgDocumentEventKind::kFieldEdited, &FieldEditing::OnFieldEdited, this);
+    m_selectionChanged =
+        document->Subscribe(SgDocumentEventKind::kSelectionChanged, &FieldEditing::OnSelectionChanged, this);
+    m_sceneChanged = document->Subscribe(SgDocumentEventKind::kSceneChanged, &FieldEditing::OnSceneChanged, this);
+    // A creation dropped (or ended) leaves numbers of an object that is not
+    // selected, or not there at all.
+    m_toolFinished = document->Subscribe(SgDocumentEventKind::kToolFinished, &FieldEditing::OnSelectionChanged, this);
+    FollowSelection();
 }
 
 SgVectorFieldModel *FieldEditing::CreateEditor(int count, const char *const *names)
@@ -148,6 +170,8 @@ SgVectorFieldModel *FieldEditing::CreateEditor(int count, const char *const *nam
     m_rowNames.clear();
     for (int i = 0; i < count; ++i)
         m_rowNames.emplace_back(names && names[i] ? names[i] : "");
+    // What is selected already shows; with nothing, the editor takes nothing.
+    FollowSelection();
     return m_editor.get();
 }
 
@@ -165,15 +189,109 @@ void FieldEditing::OnFieldEdited(const SgDocumentEvent &event, void *context)
     const SgFieldEdit *edit = event.edit;
     if (!edit || !self->m_editor)
         return;
-    // A tool in the world frame (mode 200) edits with new values; the
-    // others edit in their own frames, by offsets.
-    self->ShowFields(edit->values, edit->valueCount, 0, edit->fieldCount, edit->fields, edit->index,
-                     edit->mode == 200);
+    // The numbers are the field's values; a tool in the object's own frame
+    // (mode 0) shows where the pivot stands in the world instead.
+    self->ShowFields(edit->values, edit->valueCount, 0, edit->fieldCount, edit->fields, edit->index);
     self->m_worldPoint = edit->mode == 0 && edit->values;
 }
 
+void FieldEditing::OnSelectionChanged(const SgDocumentEvent &, void *context)
+{
+    static_cast<FieldEditing *>(context)->FollowSelection();
+}
+
+void FieldEditing::OnSceneChanged(const SgDocumentEvent &event, void *context)
+{
+    auto *self = static_cast<FieldEditing *>(context);
+    if (!self->m_editor || self->m_taking)
+        return;
+    // A scene read or emptied whole; or the node under edit changed by
+    // someone else (a script, a dialog): the numbers shown are stale.
+    const bool edited = !self->m_editedFields.empty() &&
+                        static_cast<SgFieldMngr *>(event.node) == self->m_editedFields.front().container.get();
+    if (!event.node || edited)
+        self->FollowSelection();
+}
+
+void FieldEditing::FollowSelection()
+{
+    if (!m_editor || m_taking)
+        return;
+    const bool ofSelection = EditsTheSelection();
+    if (!ofSelection)
+        m_editedFields.clear();
+    if (ReportSelectionAgain())
+        return;
+    // Numbers of the selection that no manipulator reports (a shape's
+    // parameters) stay as they are.
+    if (!ofSelection)
+        ShowNothing();
+}
+
+bool FieldEditing::EditsTheSelection() const
+{
+    SgDocument *document = m_workspace.GetDocument();
+    SgSelectionHandler *selection = document ? document->GetSelectionHandler() : nullptr;
+    if (!selection || m_editedFields.empty())
+        return false;
+    auto *node = dynamic_cast<SgNode *>(m_editedFields.front().container.get());
+    const SgObject *standIn = selection->GetStandIn();
+    // The object the field belongs to is the first one above it.
+    for (int depth = 0; node && depth < kMaxOwnerDepth; ++depth) {
+        if (const SgObject *object = AsSgObject(node))
+            return object == standIn || object->isSelected();
+        node = node->GetFirstFather();
+    }
+    return false;
+}
+
+bool FieldEditing::ReportSelectionAgain()
+{
+    SgDocument *document = m_workspace.GetDocument();
+    SgSelectionHandler *selection = document ? document->GetSelectionHandler() : nullptr;
+    if (!selection || selection->GetSelCount() == 0)
+        return false;
+    // A large selection is edited through its stand-in; a smaller one shows
+    // the numbers of the object selected last, as its manipulator did when
+    // it came.
+    SgObject *object = selection->GetStandIn();
+    if (!object) {
+        SgPathList &paths = selection->GetPathList();
+        for (POSITION at = paths.GetFirst(); at;) {
+            SgPath path = paths.GetNext(at);
+            if (SgObject *selected = AsSgObject(path.GetObject(true)))
+                object = selected;
+        }
+    }
+    auto *manipulator = object ? static_cast<SgManipulator *>(object->FindFirstNodeCond(&IsManipulatorNode)) : nullptr;
+    auto *tool = manipulator ? dynamic_cast<SgTransformTool *>(manipulator->GetTool()) : nullptr;
+    if (!tool)
+        return false;
+    tool->ReportEditedValue();
+    return !m_editedFields.empty();
+}
+
+std::vector<double> FieldEditing::EditorRows() const
+{
+    std::vector<double> rows(static_cast<size_t>(m_editor->GetRowCount()), 0.0);
+    m_editor->GetVector(rows.data());
+    return rows;
+}
+
+void FieldEditing::ShowNothing()
+{
+    m_editedFields.clear();
+    m_shown.clear();
+    m_rowsShown.clear();
+    m_worldPoint = false;
+    if (!m_editor->IsEnabled())
+        return;
+    m_editor->ShowNothing();
+    m_changed.Notify();
+}
+
 void FieldEditing::ShowFields(const double *values, int count, int position, int fieldCount, SgField *const *fields,
-                              int index, bool absolute)
+                              int index)
 {
     SgVectorFieldModel *editor = m_editor.get();
     if (!editor || count < 0 || position < 0)
@@ -191,7 +309,9 @@ void FieldEditing::ShowFields(const double *values, int count, int position, int
         count = static_cast<int>(numbers.size());
     }
     editor->SetVector(numbers.data(), count, position);
+    editor->SetEnabled(true);
     m_shown = numbers;
+    m_rowsShown = EditorRows();
     m_worldPoint = false;
     m_editedFields.clear();
     // One number per field: each row is named by its field ("Height" while
@@ -210,7 +330,6 @@ void FieldEditing::ShowFields(const double *values, int count, int position, int
         edited.index = index;
         m_editedFields.push_back(edited);
     }
-    m_absolute = absolute;
     m_changed.Notify();
 }
 
@@ -223,10 +342,22 @@ void FieldEditing::TakeNumbers()
     editor->GetVector(numbers.data());
     auto number = [&numbers](int at) { return at >= 0 && at < static_cast<int>(numbers.size()) ? numbers[at] : 0.0; };
 
+    // Enter on numbers as they stand changes nothing, and records no step.
+    if (numbers == m_rowsShown) {
+        m_changed.Notify();
+        return;
+    }
     const EditedField &first = m_editedFields.front();
     SgFieldMngr *container = first.container.get();
     const bool transform = container && container->IsDerivedFrom(SgTransform::ClassID());
     SgDocument *document = m_workspace.GetDocument();
+    // Until the step is closed: what it changes is the editor's own doing.
+    struct Taking {
+        bool &flag;
+        bool was;
+        explicit Taking(bool &f) : flag(f), was(f) { flag = true; }
+        ~Taking() { flag = was; }
+    } taking(m_taking);
     {
         SgKeyPoint keyPoint(document);
         if (transform) {
@@ -238,9 +369,10 @@ void FieldEditing::TakeNumbers()
             const bool onStandIn = standIn && standIn->GetTransform(true) == node;
             using Change = SgSelectionHandler::CarriedChange;
             if (IsRotationField(field)) {
+                // The strip shows the field's axis and angle, in whatever
+                // frame the tool turns: the angle typed is the angle.
                 auto *rotation = static_cast<SgFRotation *>(field);
-                const double angle = m_absolute ? number(3) : number(3) + rotation->Get(true).GetAngle();
-                const Rotation turned(Vec3(number(0), number(1), number(2)), angle);
+                const Rotation turned(Vec3(number(0), number(1), number(2)), number(3));
                 if (!(onStandIn && selection->ChangeStandIn(
                                        [&](SgTransform &own) { own.m_rotation.Set(turned); }, Change::kTurn)))
                     rotation->Set(turned);
@@ -264,15 +396,11 @@ void FieldEditing::TakeNumbers()
                     const Transform3 toObject = PathToWorld(document, node).Inverse();
                     place(vector->Get(true) + toObject.TransformVector(entered - shown));
                     m_shown.assign({entered.x, entered.y, entered.z});
-                } else if (m_absolute || translation) {
-                    // Shown as the field's own value, taken as one.
-                    place(entered);
                 } else {
-                    // An offset is given in the transform's own frame.
-                    const Vec3 moved = node->GetMatrix().TransformVector(entered);
-                    place(vector->Get(true) + moved);
-                    const double zero[3] = {0.0, 0.0, 0.0};
-                    editor->SetVector(zero, 3, m_position);
+                    // Shown as the field's own value, taken as one: an
+                    // offset carried through the object's turn would make
+                    // of a scale of 2 typed over 1 something else again.
+                    place(entered);
                 }
             }
         } else {
@@ -287,6 +415,8 @@ void FieldEditing::TakeNumbers()
             }
         }
     }
+    // What the rows hold now stands as shown: taking them again is no change.
+    m_rowsShown = EditorRows();
     // Sub-objects under edit follow their moved gizmo.
     SgSelectionHandler *selection = document ? document->GetSelectionHandler() : nullptr;
     if (selection && selection->m_bSubObject) {

@@ -1,9 +1,14 @@
 #pragma once
 // The field-editing commands of the facade: the numbers of the field a tool
 // edits, shown while it edits (tools report each step through the document)
-// and written back when the user changes them, as new values or as offsets
-// to the current ones. It owns the editor's numbers and the fields under
-// edit; a host's view shows the numbers and hears when they change.
+// and written back when the user changes them, as the values the fields
+// take. It owns the editor's numbers and the fields under edit; a host's
+// view shows the numbers and hears when they change.
+//
+// The numbers are always those of what is selected: when the selection
+// changes (a click, an undo or redo, a delete, a scene opened or emptied)
+// or a tool ends, the selection's manipulator tells its value again, and
+// with nothing to edit the editor shows no numbers and takes none.
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,11 +46,10 @@ public:
     // Shows numbers from `first` on.
     void SetVector(const double *values, int count, int first);
     // Shows the fields' numbers (values null: read from the fields) from
-    // `position` on and records the fields as the ones under edit. With
-    // `absolute` the editor's numbers are new values, else offsets.
-    void ShowFields(const double *values, int count, int position, int fieldCount, SgField *const *fields, int index,
-                    bool absolute);
-    // Writes the editor's numbers into the fields under edit: one undo step.
+    // `position` on and records the fields as the ones under edit.
+    void ShowFields(const double *values, int count, int position, int fieldCount, SgField *const *fields, int index);
+    // Writes the editor's numbers into the fields under edit, each the value
+    // its field takes: one undo step.
     void TakeNumbers();
 
     [[nodiscard]] HostSubscription SubscribeChanged(std::function<void()> listener)
@@ -55,6 +59,20 @@ public:
 
 private:
     static void OnFieldEdited(const SgDocumentEvent &event, void *self);
+    static void OnSelectionChanged(const SgDocumentEvent &event, void *self);
+    static void OnSceneChanged(const SgDocumentEvent &event, void *self);
+    // After a change of what is selected: the selection's numbers, or none.
+    void FollowSelection();
+    // Whether the fields under edit belong to a selected object (or to the
+    // stand-in of a large selection).
+    bool EditsTheSelection() const;
+    // Asks the manipulator of the selection to report its value; false when
+    // it has none that reports.
+    bool ReportSelectionAgain();
+    // No fields under edit: the editor shows empty rows and takes nothing.
+    void ShowNothing();
+    // Every row's number as the editor holds it.
+    std::vector<double> EditorRows() const;
 
     // The field under edit: up to five fields with their value indices.
     struct EditedField {
@@ -71,13 +89,21 @@ private:
     std::vector<std::string> m_rowNames;
     std::vector<EditedField> m_editedFields;
     int m_position = 0;
-    bool m_absolute = false;
     // The numbers as last shown, and whether they were a point in the world
     // (where a tool in the object's own frame shows its pivot).
     std::vector<double> m_shown;
     bool m_worldPoint = false;
+    // Every row as last shown or taken: the same numbers taken again are
+    // no change.
+    std::vector<double> m_rowsShown;
+    // Set while the editor's numbers are written: the scene changes that
+    // makes are the editor's own.
+    bool m_taking = false;
     HostListeners<void()> m_changed;
     SgDocumentSubscription m_fieldEdited;
+    SgDocumentSubscription m_selectionChanged;
+    SgDocumentSubscription m_sceneChanged;
+    SgDocumentSubscription m_toolFinished;
 };
 
 } // namespace drevon

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -27,6 +26,7 @@
 #include "platform/SgClock.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgProgress.h"
+#include "platform/SgReplacingFile.h"
 #include "platform/UrlDownloader.h"
 #include "platform/window/SgPlatformWindow.h"
 #include "solids/SgExportStlAction.h"
@@ -201,31 +201,34 @@ int SceneFiles::OpenFile(const char *name, bool deleteScene, SgNode *root)
     return result;
 }
 
-void SceneFiles::OpenChosenFile(const char *title, const char *extension, const char *filter, bool deleteScene)
+std::optional<int> SceneFiles::OpenChosenFile(const char *title, const char *extension, const char *filter,
+                                               bool deleteScene)
 {
     if (m_creation.GetActiveTool())
         m_creation.DeleteActiveTool();
     // A scene read in place of this one cannot be undone: its changes are
     // offered for saving first.
     if (deleteScene && !MayReplaceScene())
-        return;
+        return std::nullopt;
     FileRequest request;
     request.title = title;
     request.defaultExtension = extension;
     request.filter = filter;
     const std::optional<std::string> path = ChooseFile(request);
-    if (!path || !IsRead(OpenFile(path->c_str(), deleteScene, nullptr)) || deleteScene)
-        return;
+    if (!path)
+        return std::nullopt;
+    const int result = OpenFile(path->c_str(), deleteScene, nullptr);
     // What an insertion leaves out is said where the command says it is done.
-    if (const int lights = Document() ? Document()->GetLightsLeftOut() : 0; lights > 0)
+    if (const int lights = Document() ? Document()->GetLightsLeftOut() : 0; !deleteScene && IsRead(result) && lights > 0)
         m_workspace.SetDoneText("inserted without its " +
                                 (lights == 1 ? std::string("light") : std::to_string(lights) + " lights") +
                                 " (lights at a file's top level would light the whole scene)");
+    return result;
 }
 
-void SceneFiles::OnOpenFile(bool deleteScene)
+std::optional<int> SceneFiles::OnOpenFile(bool deleteScene)
 {
-    OpenChosenFile(deleteScene ? "Open" : "Insert Scene", "kvrx", kOpenFilter, deleteScene);
+    return OpenChosenFile(deleteScene ? "Open" : "Insert Scene", "kvrx", kOpenFilter, deleteScene);
 }
 
 void SceneFiles::OnFile(int button)
@@ -372,6 +375,16 @@ bool SceneFiles::OnSaveFile(int mode)
     }
     // The document tells what failed in a save: nothing is said twice.
     const bool ownFormat = extension == "kvrx";
+    // Nor is a file the save cannot write where the name leads (a folder
+    // that may not be written in, a link into a missing folder) tried: the
+    // user hears why and may choose another name.
+    std::string why;
+    if (mode == kSave && name != "Untitled" && ownFormat && !SgReplacingFile::CanReplace(name, why)) {
+        if (GetNotifier().Message(ShownName(name) + " cannot be written (" + why + "): Save As?", "Save",
+                                  Notifier::Buttons::YesNo, Notifier::Icon::Question) != Notifier::Yes)
+            return false;
+        mode = kSaveAs;
+    }
     if (mode == kSave && name != "Untitled" && ownFormat) {
         if (!document->Save(name.c_str(), "kvrx"))
             return false;
@@ -395,13 +408,18 @@ bool SceneFiles::OnSaveFile(int mode)
     }
     if (kind == "bmp") {
         SgViewer *viewer = m_workspace.GetCurrentViewer();
-        std::ofstream picture(chosen, std::ios::binary);
         const SgRect client = viewer && viewer->GetWindow()
                                   ? static_cast<SgPlatformWindow *>(viewer->GetWindow())->GetClientRect()
                                   : SgRect{};
-        if (!viewer || !picture || client.IsEmpty() ||
-            !BmpUtils::SaveBmp(viewer, client.Width(), client.Height(), picture)) {
-            SgDiagTellUser(SgDiagLevel::Error, kPackage, "Cannot write the picture " + chosen, "Save");
+        SgReplacingFile picture(chosen);
+        if (!viewer || client.IsEmpty() || !picture.IsOpen() ||
+            !picture.WriteStream([&](std::ostream &out) {
+                return BmpUtils::SaveBmp(viewer, client.Width(), client.Height(), out);
+            }) ||
+            !picture.Commit()) {
+            const std::string why = picture.GetError();
+            SgDiagTellUser(SgDiagLevel::Error, kPackage,
+                           "Cannot write the picture " + chosen + (why.empty() ? "" : ": " + why), "Save");
             return false;
         }
         return true;
@@ -417,7 +435,7 @@ bool SceneFiles::OnSaveFile(int mode)
 
 std::string SceneFiles::ModelInfo(int what, SgNode *root)
 {
-    if (what != 1)
+    if (what != kTextureFiles)
         return std::string();
     SgNode *start = root ? root : m_workspace.GetRoot();
     if (!start)

@@ -4,15 +4,12 @@
 #include "host/common/SceneOutput.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
-#include <system_error>
 
 #include "engine/SgNodara.h"
 #include "solids/Solvane.h"
@@ -23,6 +20,7 @@
 #include "engine/viewer/SgViewer.h"
 #include "engine/render/SgViewport.h"
 #include "platform/gl/GLContext.h"
+#include "platform/SgReplacingFile.h"
 
 namespace {
 
@@ -139,17 +137,16 @@ int RunRenderCommand(const char *inPath, const char *outPath, int width, int hei
     if (viewer->GetViewport(0)->GetNodara() == defaultView)
         viewer->GetViewport(0)->Focus(nullptr, kFrameFactor);
 
-    // Written beside the target and moved over it once complete: a failed
-    // render never leaves half a picture.
-    const std::string partial = std::string(outPath) + ".partial";
+    // Written beside the file the name leads to and put in its place once
+    // complete: a failed render never leaves half a picture.
+    SgReplacingFile picture(outPath);
+    if (!picture.IsOpen()) {
+        std::fprintf(stderr, "fennix: %s could not be written: %s\n", outPath, picture.GetError().c_str());
+        return 1;
+    }
     bool drawn = false;
     bool outOfMemory = false;
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            std::fprintf(stderr, "fennix: %s could not be written: %s\n", outPath, std::strerror(errno));
-            return 1;
-        }
+    picture.WriteStream([&](std::ostream &out) {
         try {
             drawn = PictureFormatOf(outPath) == PictureFormat::Png ? BmpUtils::SavePng(viewer.get(), width, height, out)
                                                                    : BmpUtils::SaveBmp(viewer.get(), width, height, out);
@@ -158,30 +155,26 @@ int RunRenderCommand(const char *inPath, const char *outPath, int width, int hei
             drawn = false;
             outOfMemory = true;
         }
-        out.close();
-        drawn = drawn && out.good();
+        return drawn;
+    });
+    if (!picture.GetError().empty()) {
+        std::fprintf(stderr, "fennix: %s could not be written: %s\n", outPath, picture.GetError().c_str());
+        return 1;
     }
-    std::error_code error;
     // A part the scene names but cannot show fails the command, as a shape
     // that cannot be built does: the picture would lack it. The frame has
     // imported every part it draws, so their imports tell.
-    if (drawn && ReportUnreadableParts(*document, inPath)) {
-        std::filesystem::remove(partial, error);
+    if (drawn && ReportUnreadableParts(*document, inPath))
         return 1;
-    }
     if (!drawn) {
-        std::filesystem::remove(partial, error);
         const std::string why = outOfMemory ? std::string("not enough memory for a picture of that size")
                                             : viewer->GetPrintError();
         std::fprintf(stderr, "fennix: the scene could not be drawn into %s%s%s\n", outPath,
                      why.empty() ? "" : ": ", why.c_str());
         return 1;
     }
-    std::filesystem::rename(partial, outPath, error);
-    if (error) {
-        const std::string why = error.message();
-        std::filesystem::remove(partial, error);
-        std::fprintf(stderr, "fennix: %s could not be written: %s\n", outPath, why.c_str());
+    if (!picture.Commit()) {
+        std::fprintf(stderr, "fennix: %s could not be written: %s\n", outPath, picture.GetError().c_str());
         return 1;
     }
     const int drawnPasses = shadows ? 1 : viewer->GetPassCount();
@@ -200,7 +193,14 @@ int RunRenderCommandLine(int argc, char **argv)
     int passes = 1;
     bool allowRemote = false;
     bool shadows = false;
+    std::set<std::string> given;
     for (int i = 0; i < argc; ++i) {
+        // Each option once: which of two sizes counts is no guess to make.
+        if (argv[i][0] == '-' && !given.insert(argv[i]).second) {
+            std::fprintf(stderr, "fennix: %s is given twice\n", argv[i]);
+            std::fprintf(stderr, "%s", kRenderUsage);
+            return 2;
+        }
         if (std::strcmp(argv[i], "--allow-remote") == 0) {
             allowRemote = true;
         } else if (std::strcmp(argv[i], "--shadows") == 0) {
@@ -238,7 +238,7 @@ int RunRenderCommandLine(int argc, char **argv)
     }
     // Said before the scene is read and drawn, which may take long.
     std::string why;
-    if (!CanWriteInFolderOf(out, why)) {
+    if (!SgReplacingFile::CanReplace(out, why)) {
         std::fprintf(stderr, "fennix: --out %s: %s\n", out, why.c_str());
         return 1;
     }

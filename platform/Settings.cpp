@@ -1,17 +1,15 @@
 #include "platform/Settings.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
+#include "platform/SgReplacingFile.h"
 
 namespace fs = std::filesystem;
 
@@ -63,23 +61,6 @@ bool Fail(const fs::path &file, const std::string &what)
 {
     SgDiagError("Settings", "Settings: cannot write %s: %s", file.c_str(), what.c_str());
     return false;
-}
-
-bool WriteAll(int fd, const std::string &text)
-{
-    const char *data = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 } // namespace
@@ -143,21 +124,13 @@ bool Settings::Set(const std::string &key, const std::string &value)
     if (!stored)
         text << key << '=' << value << '\n';
 
-    std::string temporary = (file.parent_path() / (std::string(kFileName) + ".XXXXXX")).string();
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return Fail(file, std::strerror(errno));
-    bool written = WriteAll(fd, text.str()) && ::fsync(fd) == 0;
-    int savedErrno = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        savedErrno = errno;
-    }
-    if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) {
-        if (written)
-            savedErrno = errno;
-        ::unlink(temporary.c_str());
-        return Fail(file, std::strerror(savedErrno));
-    }
+    // Whole or not at all, into the file the name leads to (a settings file
+    // kept elsewhere and linked in stays where it is); private to its user
+    // when it is made.
+    SgReplacingFile::Options options;
+    options.newFileMode = 0600;
+    SgReplacingFile replacement(file.string(), options);
+    if (!replacement.IsOpen() || !replacement.Write(text.str()) || !replacement.Commit())
+        return Fail(file, replacement.GetError());
     return true;
 }

@@ -4,12 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <system_error>
 
 #include <zlib.h>
+
+#include "platform/SgReplacingFile.h"
 
 namespace {
 
@@ -137,23 +136,10 @@ bool SgPdfPrinter::EndJob()
     pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R /Info " +
            std::to_string(offsets.size()) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
 
-    const std::string partial = m_path + ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(pdf.data(), std::streamsize(pdf.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
-            m_error = "cannot write " + m_path;
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(partial, m_path, error);
-    if (error) {
-        std::filesystem::remove(partial, error);
-        m_error = "cannot write " + m_path;
+    // The file the name leads to gets the whole document or keeps its own.
+    SgReplacingFile file(m_path);
+    if (!file.IsOpen() || !file.Write(pdf) || !file.Commit()) {
+        m_error = "cannot write " + m_path + ": " + file.GetError();
         return false;
     }
     return true;

@@ -14,6 +14,8 @@
 
 #include <curl/curl.h>
 
+#include "platform/SgReplacingFile.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -383,28 +385,26 @@ UrlDownloader::Result UrlDownloader::Download(const std::string &url, const Opti
     if (!MakePrivateFolder(folder.parent_path(), reason) || !MakePrivateFolder(folder, reason))
         return Failure(url, reason);
 
-    std::string temporary = (folder / ".download-XXXXXX").string();
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
+    // The cache's own file, private to its user, in place only once the
+    // transfer is whole; one the user made read-only is still the cache's.
+    SgReplacingFile::Options cacheFile;
+    cacheFile.newFileMode = 0600;
+    cacheFile.refuseReadOnly = false;
+    SgReplacingFile cached(target.string(), cacheFile);
+    if (!cached.IsOpen())
+        return Failure(url, "cannot create a cache file: " + cached.GetError());
+    FILE *out = std::fopen(cached.GetTemporaryPath().c_str(), "wb");
+    if (out == nullptr)
         return Failure(url, std::string("cannot create a cache file: ") + std::strerror(errno));
-    FILE *out = ::fdopen(fd, "wb");
-    if (out == nullptr) {
-        reason = std::string("cannot create a cache file: ") + std::strerror(errno);
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return Failure(url, reason);
-    }
 
     const DownloadLibraryCalls *calls = DownloadLibrary(options.library, reason);
     if (calls == nullptr) {
         std::fclose(out);
-        ::unlink(temporary.c_str());
         return Failure(url, reason);
     }
     CURL *curl = calls->easyInit();
     if (curl == nullptr) {
         std::fclose(out);
-        ::unlink(temporary.c_str());
         return Failure(url, "cannot start a transfer");
     }
 
@@ -442,16 +442,14 @@ UrlDownloader::Result UrlDownloader::Download(const std::string &url, const Opti
     else if (status < 200 || status > 299)
         reason = "the server answered with status " + std::to_string(status);
 
-    bool closed = std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
-    closed = (std::fclose(out) == 0) && closed;
+    const bool flushed = std::fflush(out) == 0;
+    const bool closed = (std::fclose(out) == 0) && flushed;
     if (reason.empty() && !closed)
         reason = std::string("cannot write the cache file: ") + std::strerror(errno);
-    if (reason.empty() && ::rename(temporary.c_str(), target.c_str()) != 0)
-        reason = std::string("cannot store the cache file: ") + std::strerror(errno);
-    if (!reason.empty()) {
-        ::unlink(temporary.c_str());
+    if (reason.empty() && !cached.Commit())
+        reason = "cannot store the cache file: " + cached.GetError();
+    if (!reason.empty())
         return Failure(url, reason);
-    }
 
     Result result;
     result.ok = true;

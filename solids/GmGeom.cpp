@@ -277,11 +277,14 @@ size_t GmGeom::storedRecords() const
 
 namespace {
 // The grid cell of a coordinate; a point so far out that its cell number
-// passes 64 bits shares the last cell instead of overflowing.
+// passes 64 bits shares the last cell instead of overflowing, and a point
+// that is not a number shares the cell at the origin.
 int64_t GmGridIndex(double v)
 {
     constexpr double kLimit = 4.0e18;
     const double cell = std::floor(v);
+    if (std::isnan(cell))
+        return 0;
     return static_cast<int64_t>(std::clamp(cell, -kLimit, kLimit));
 }
 }  // namespace

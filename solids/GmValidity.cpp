@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <sstream>
 
 #include "solids/GmGeom.h"
 #include "solids/GmTopology.h"
+#include "utilities/math/NumberText.h"
 
 namespace solvane {
 
@@ -201,6 +203,27 @@ const char *operand_defect(const GmGeom &g)
         return "is flat";
     }
     return nullptr;
+}
+
+std::string coordinate_problem(double value)
+{
+    if (!std::isfinite(value))
+        return "is not finite (" + FormatNumber(value) + ")";
+    if (std::abs(value) > std::numeric_limits<float>::max())
+        return "no float holds (" + FormatNumber(value) + ")";
+    return std::string();
+}
+
+std::string coordinate_problem(const GmGeom &g)
+{
+    for (const GmNode *n : g.liveNodes()) {
+        for (double value : {n->position.x, n->position.y, n->position.z}) {
+            std::string problem = coordinate_problem(value);
+            if (!problem.empty())
+                return problem;
+        }
+    }
+    return std::string();
 }
 
 std::string summary(const GmValidityReport &r)

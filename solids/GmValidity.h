@@ -33,6 +33,13 @@ SOLVANE_API GmValidityReport check_validity(GmGeom &g);
 // answer does not depend on where they stand.
 SOLVANE_API const char *operand_defect(const GmGeom &g);
 
+// What is wrong with a coordinate that a solid is drawn and exported with
+// (in float), to follow "a coordinate that": "is not finite (nan)", "no
+// float holds (1e+39)"; empty when nothing is.
+SOLVANE_API std::string coordinate_problem(double value);
+// The same for the first live node of the geometry with such a coordinate.
+SOLVANE_API std::string coordinate_problem(const GmGeom &g);
+
 // The report's first problem and the number of the others: one line for a
 // user, where text() lists element ids for a developer.
 SOLVANE_API std::string summary(const GmValidityReport &r);

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 
-#include <sys/stat.h>
 
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgGizmoGroup.h"
@@ -29,8 +29,10 @@
 #include "engine/handlers/SgManipulator.h"
 #include "engine/nodes/geometry/SgExtrude.h"
 #include "engine/nodes/geometry/SgBoolean.h"
+#include "platform/SgReplacingFile.h"
 #include "solids/GmBoxBuilder.h"
 #include "solids/GmGeom.h"
+#include "solids/GmValidity.h"
 #include "solids/SgGeomAction.h"
 #include "solids/SgSolvane.h"
 #include "solids/render/GmDraw.h"
@@ -58,7 +60,7 @@ void PutFloat(unsigned char *at, float f)
     PutU32(at, bits);
 }
 
-Vec3 TransformPoint(const Mat4 &m, const Vec3f &p)
+Vec3 TransformPoint(const Mat4 &m, const Vec3 &p)
 {
     return Vec3(m.Get(0, 0) * p.x + m.Get(0, 1) * p.y + m.Get(0, 2) * p.z + m.Get(0, 3),
                 m.Get(1, 0) * p.x + m.Get(1, 1) * p.y + m.Get(1, 2) * p.z + m.Get(1, 3),
@@ -66,14 +68,15 @@ Vec3 TransformPoint(const Mat4 &m, const Vec3f &p)
 }
 
 // The innermost named node on the action's way down (the node itself
-// included), by which the user knows the object.
+// included, a document's root not: its name is no object's), by which the
+// user knows the object; else the kind of shape.
 std::string ObjectName(SgAction *action)
 {
     const std::vector<SgNode *> &path = action->GetCurrentPath().GetNodes();
     for (auto it = path.rbegin(); it != path.rend(); ++it)
-        if (*it && !(*it)->GetName().empty())
+        if (*it && !(*it)->IsRoot() && !(*it)->GetName().empty())
             return "\"" + (*it)->GetName() + "\"";
-    return "an unnamed object";
+    return path.empty() || !path.back() ? "an unnamed object" : std::string("an unnamed ") + path.back()->GetClassName();
 }
 
 double LinearDeterminant(const Mat4 &m)
@@ -140,6 +143,13 @@ bool SgExportStlAction::Fail(const std::string &why)
     return false;
 }
 
+bool SgExportStlAction::FailWrite()
+{
+    // Writes are buffered: a full disk or the file size limit ("File too
+    // large") shows at whichever write or flush meets it.
+    return Fail(std::string("the STL file could not be written: ") + std::strerror(errno));
+}
+
 bool SgExportStlAction::WriteHead()
 {
     if (m_headAt >= 0)
@@ -149,7 +159,7 @@ bool SgExportStlAction::WriteHead()
         return Fail(std::string("the STL file cannot be positioned: ") + std::strerror(errno));
     unsigned char head[kHeadSize + 4] = {};
     if (std::fwrite(head, 1, sizeof head, m_pFile) != sizeof head)
-        return Fail("short write of the STL head");
+        return FailWrite();
     return true;
 }
 
@@ -157,12 +167,16 @@ bool SgExportStlAction::UpdateCount()
 {
     if (m_headAt < 0 || HasWriteFailed())
         return false;
+    // What is buffered goes to the file first, so that a write the disk
+    // refuses is told as one, not as the seek that flushed it.
+    if (std::fflush(m_pFile) != 0)
+        return FailWrite();
     unsigned char count[4];
     PutU32(count, m_nRecords);
     if (std::fseek(m_pFile, m_headAt + kHeadSize, SEEK_SET) != 0)
         return Fail(std::string("the STL file cannot be positioned: ") + std::strerror(errno));
     if (std::fwrite(count, 1, 4, m_pFile) != 4)
-        return Fail("short write of the STL triangle count");
+        return FailWrite();
     if (std::fseek(m_pFile, 0, SEEK_END) != 0)
         return Fail(std::string("the STL file cannot be positioned: ") + std::strerror(errno));
     return true;
@@ -197,15 +211,48 @@ void SgExportStlAction::WriteGeom(GmGeom &geom)
 {
     if (!m_pFile || HasWriteFailed())
         return;
-    GmTriangles triangles = GmCollectTriangles(geom);
+    // The triangles come in float: far from the origin its steps are
+    // coarse, so a solid that stands farther out than its size is gathered
+    // about its own centre and put back in double, with the transform, and
+    // rounded once (a boolean's result far out and moved back by a transform
+    // above the boolean stands as exactly as a plain shape).
+    Vec3 centre(0, 0, 0);
+    std::unique_ptr<GmGeom> moved;
+    GmGeom *source = &geom;
+    const GmBox &box = geom.get_bbox();
+    if (!box.empty()) {
+        const Vec3 middle = (box.min + box.max) * 0.5;
+        const double size = (box.max - box.min).Length();
+        const double reach = std::max({std::abs(middle.x), std::abs(middle.y), std::abs(middle.z)});
+        if (std::isfinite(reach) && std::isfinite(size) && reach > size) {
+            moved.reset(new GmGeom(geom));
+            const Vec3 back = -middle;
+            moved->transform(Mat3::Identity(), &back);
+            source = moved.get();
+            centre = middle;
+        }
+    }
+    GmTriangles triangles = GmCollectTriangles(*source);
+    moved.reset();
     Mat4 m = GetActionTransform(this);
     m.Set(3, 3, 1.0);
     const bool mirrored = LinearDeterminant(m) < 0.0;
     unsigned char record[kRecordSize];
     for (int k = 0; k < triangles.count(); ++k) {
         Vec3 v[3];
-        for (int i = 0; i < 3; ++i)
-            v[i] = TransformPoint(m, triangles.points[static_cast<size_t>(3 * k + i)]);
+        for (int i = 0; i < 3; ++i) {
+            const Vec3f &p = triangles.points[static_cast<size_t>(3 * k + i)];
+            v[i] = TransformPoint(m, Vec3(p.x + centre.x, p.y + centre.y, p.z + centre.z));
+            // An STL file holds floats: a point no float holds would be
+            // written as infinity, or as no number at all.
+            for (double coordinate : {v[i].x, v[i].y, v[i].z}) {
+                const std::string problem = coordinate_problem(coordinate);
+                if (!problem.empty()) {
+                    Fail(ObjectName(this) + " has a coordinate that " + problem + " where it is placed");
+                    return;
+                }
+            }
+        }
         if (mirrored)
             std::swap(v[1], v[2]);
         Vec3 n = (v[1] - v[0]).Cross(v[2] - v[0]);
@@ -221,7 +268,7 @@ void SgExportStlAction::WriteGeom(GmGeom &geom)
             PutFloat(record + 20 + 12 * i, float(v[i].z));
         }
         if (std::fwrite(record, 1, sizeof record, m_pFile) != sizeof record) {
-            Fail("short write of an STL record");
+            FailWrite();
             return;
         }
         ++m_nRecords;
@@ -292,14 +339,13 @@ void SgExportStlAction::VisitSkeleton(SgAction *action, SgNode *node)
 
 bool SgExportStlAction::ExportPaths(const std::string &path, const SgPathList &paths, std::string *error)
 {
-    // Only a file this export made is removed when it fails: never a file
-    // (or device) that was there before.
-    struct stat before;
-    const bool existed = ::stat(path.c_str(), &before) == 0;
-    std::FILE *file = std::fopen(path.c_str(), "wb");
+    // Written beside the file the name leads to and put in its place whole:
+    // a failed export leaves what was there (a link stays a link).
+    SgReplacingFile target(path);
+    std::FILE *file = target.IsOpen() ? std::fopen(target.GetTemporaryPath().c_str(), "wb") : nullptr;
     if (!file) {
         if (error)
-            *error = "cannot open " + path + ": " + std::strerror(errno);
+            *error = target.IsOpen() ? std::string(std::strerror(errno)) : target.GetError();
         return false;
     }
     SgExportStlAction stl;
@@ -320,11 +366,11 @@ bool SgExportStlAction::ExportPaths(const std::string &path, const SgPathList &p
         ok = false;
         stl.Fail(std::string("the STL file could not be closed: ") + std::strerror(errno));
     }
-    if (!ok) {
-        if (error)
-            *error = stl.HasWriteFailed() ? stl.GetWriteError() : "the export failed";
-        if (!existed)
-            std::remove(path.c_str());
+    if (ok && !target.Commit()) {
+        ok = false;
+        stl.Fail(target.GetError());
     }
+    if (!ok && error)
+        *error = stl.HasWriteFailed() ? stl.GetWriteError() : "the export failed";
     return ok;
 }

@@ -34,6 +34,7 @@
 #include "platform/SgProgress.h"
 #include "solids/GmBoolean.h"
 #include "solids/GmBoxBuilder.h"
+#include "solids/GmError.h"
 #include "solids/GmGeom.h"
 #include "solids/GmValidity.h"
 #include "solids/GmBalancedUnion.h"
@@ -71,12 +72,14 @@ void TransformByState(SgAction *action, GmGeom &geom)
     if (identity)
         return;
     const Mat3 linear(rows);
-    if (linear.Determinant() != 0.0) {
+    const double determinant = linear.Determinant();
+    if (determinant != 0.0 && std::isfinite(determinant)) {
         geom.transform(linear, &t);
         return;
     }
-    // A scale of 0 squashes the solid flat: its points are placed where
-    // they are drawn, and a boolean then leaves it out as flat.
+    // A scale of 0 squashes the solid flat, and one that is not a number
+    // leaves no point anywhere: its points are placed where they are drawn,
+    // and a boolean then tells it as flat, or refuses it as not finite.
     for (GmNode *n : geom.liveNodes())
         geom.set_position(n, linear * n->position + t);
 }
@@ -321,14 +324,32 @@ namespace {
 // solids are held at a time (every operand only for subtract-from-last,
 // which needs the last). A union goes into a balanced tree instead, which
 // holds a solid per level.
+//
+// An operand that bounds no volume is left out of a union, a combination and
+// whatever is subtracted; an intersection with it, and a difference taken
+// from it, are empty.
 struct GeomBooleanOperands {
     explicit GeomBooleanOperands(int op) : operation(op) {}
 
     void Add(std::unique_ptr<GmGeom> solid)
     {
+        ++seen;
         operands.push_back(std::move(solid));
         if (operation != kSubtractFromLast)
             Drain();
+    }
+
+    // An operand that bounds no volume: true when it empties the result
+    // (the operands after it change nothing then). What it does to a
+    // subtraction from the last is known only when the last is.
+    bool AddVoid()
+    {
+        const bool first = seen++ == 0;
+        if (operation == kIntersection || (operation == kDifference && first))
+            emptied = true;
+        else if (operation == kSubtractFromLast)
+            operands.push_back(nullptr);
+        return emptied;
     }
 
     void Drain()
@@ -367,6 +388,14 @@ struct GeomBooleanOperands {
     // the last of them minus the union of the others.
     std::unique_ptr<GmGeom> Finish()
     {
+        if (operation == kSubtractFromLast) {
+            emptied = !operands.empty() && !operands.back();
+            operands.erase(std::remove(operands.begin(), operands.end(), nullptr), operands.end());
+        }
+        if (emptied) {
+            Clear();
+            return std::unique_ptr<GmGeom>(SgSolvane::NewGeom());
+        }
         if (operation == kSubtractFromLast && operands.size() >= 2) {
             std::unique_ptr<GmGeom> last = std::move(operands.back());
             operands.pop_back();
@@ -393,7 +422,25 @@ struct GeomBooleanOperands {
     std::vector<std::unique_ptr<GmGeom>> operands;
     std::unique_ptr<GmGeom> running;
     GmBalancedUnion unionTree;
+    // Operands that yielded a solid so far, with or without volume.
+    int seen = 0;
+    // An operand without volume left nothing of the result.
+    bool emptied = false;
 };
+
+// How the user knows a boolean: its class and its name.
+std::string BooleanName(SgNode *node)
+{
+    return std::string(node->GetClassName()) + (node->GetName().empty() ? "" : " ") + node->GetName();
+}
+
+// How the user knows an operand: its place among the boolean's children and
+// its name.
+std::string OperandTitle(int index, SgNode *operand)
+{
+    const std::string name = OperandName(operand);
+    return "operand " + std::to_string(index + 1) + (name.empty() ? "" : " ") + name;
+}
 
 } // namespace
 
@@ -462,30 +509,55 @@ void SgGeomAction::EvaluateOperands(SgNode *node)
         std::optional<SgWorkProgress> progress;
         if (!isOperand && n >= kProgressFromOperands)
             progress.emplace("Combining solids", uint64_t(n));
+        // Operands without volume are told once it is known what they do;
+        // for a subtraction from the last, when the last is known.
+        struct VoidOperand {
+            std::string title;
+            const char *defect;
+        };
+        std::vector<VoidOperand> voids;
+        const char *const emptiedWhat =
+            combined.operation == kIntersection ? "the intersection" : "the difference taken from it";
+        auto tell = [&](const VoidOperand &v, bool emptying) {
+            if (emptying)
+                SgDiagWarning("Solvane", "%s: %s %s (it bounds no volume), so %s is empty", BooleanName(node).c_str(),
+                              v.title.c_str(), v.defect, emptiedWhat);
+            else
+                SgDiagWarning("Solvane", "%s: %s %s (it bounds no volume) and is left out", BooleanName(node).c_str(),
+                              v.title.c_str(), v.defect);
+        };
         for (int c = 0; c < n; ++c) {
             if (progress)
                 progress->Step(uint64_t(c));
-            std::unique_ptr<GmGeom> s = MakeOperandSolid(children->GetChild(c));
+            SgNode *operand = children->GetChild(c);
+            std::unique_ptr<GmGeom> s = MakeOperandSolid(operand);
             if (!s)
                 continue;
-            // An operand that bounds no volume would spoil the others'
-            // result; it is left out, and the user told which.
+            // A point that is nowhere would be taken for a flat operand, and
+            // a result drawn without it.
+            const std::string misplaced = coordinate_problem(*s);
+            if (!misplaced.empty())
+                throw GmOperationFailed(OperandTitle(c, operand) + " has a coordinate that " + misplaced);
             if (const char *defect = operand_defect(*s)) {
-                const std::string name = OperandName(children->GetChild(c));
-                SgDiagWarning("Solvane", "%s%s%s: operand %d%s%s %s (it bounds no volume) and is left out",
-                              node->GetClassName(), node->GetName().empty() ? "" : " ", node->GetName().c_str(),
-                              c + 1, name.empty() ? "" : " ", name.c_str(), defect);
+                const bool emptying = combined.AddVoid();
+                voids.push_back({OperandTitle(c, operand), defect});
+                if (combined.operation != kSubtractFromLast)
+                    tell(voids.back(), emptying);
+                if (emptying)
+                    break;
                 continue;
             }
             combined.Add(std::move(s));
         }
         result = combined.Finish();
+        if (combined.operation == kSubtractFromLast)
+            for (size_t v = 0; v < voids.size(); ++v)
+                tell(voids[v], combined.emptied && v + 1 == voids.size());
     } catch (const std::exception &error) {
         combined.Clear();
         result.reset();
         SetResult(nullptr);
-        failure = std::string(node->GetClassName()) + (node->GetName().empty() ? "" : " ") + node->GetName() +
-                  ": the boolean could not be evaluated: " + error.what();
+        failure = BooleanName(node) + ": the boolean could not be evaluated: " + error.what();
         SgDiagError("Solvane", "%s", failure.c_str());
     }
     // Fewer than two operands: the one there is (or nothing) is the

@@ -24,6 +24,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgSwitch.h"
 #include "engine/core/SgTField.h"
+#include "utilities/math/NumberText.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
 #include "engine/core/SgShape.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
@@ -109,9 +110,10 @@ std::string Line(long long line)
     return " at line " + std::to_string(line);
 }
 
-const char *ClassNameOf(SgFieldMngr *container)
+// A node as the file names it: the keyword of its block ("Sphere"), not its class.
+std::string KeywordOf(SgFieldMngr *container)
 {
-    return container ? container->GetClassName() : "nothing";
+    return container ? Vrml1Format::KeywordForContainer(container) : std::string("nothing");
 }
 
 int ClassIdOf(const char *name)
@@ -165,8 +167,11 @@ bool SetNumber(SgField *field, int value)
 }
 
 // Classes a file may name but never create: they act on the user's input
-// and belong to the viewers, not to the scene.
-const char *const kRefusedClasses[] = {"SgEventHandler", "SgTool", "SgManipulator", "SgViewer"};
+// and belong to the viewers, not to the scene; or they are the editor's
+// machinery that the writer leaves out (a coordinate cross, a gizmo's
+// handles), so that what a file put inside them would be lost on a save.
+const char *const kRefusedClasses[] = {"SgEventHandler", "SgTool", "SgManipulator", "SgViewer", "SgAxis",
+                                       "SgGizmoGroup"};
 
 // The particle effect this system writes as "Rotation", the keyword of the
 // standard's rotation too.
@@ -395,7 +400,9 @@ SgFieldMngr *SgOpenAction::CreateFromWord(Vrml1InStream &stream, std::string wor
     if (!classId)
         return ReadUnknownKeyword(stream, keyword, nested, parametric);
     if (IsRefusedClass(classId)) {
-        stream.Report("A " + Vrml1InStream::Echo(keyword) + " is no scene node and is not read from a file (the block is skipped)",
+        const bool vowel = std::strchr("AEIOUaeiou", keyword[0]) != nullptr;
+        stream.Report(std::string(vowel ? "An " : "A ") + Vrml1InStream::Echo(keyword) +
+                          " is no scene node and is not read from a file (the block is skipped)",
                       "Warning");
         if (!stream.SkipBracketed())
             stream.Fail("The file ends inside the " + Vrml1InStream::Echo(keyword) + " block");
@@ -980,8 +987,10 @@ void SgOpenAction::ReadFieldValue(Vrml1InStream &stream, SgFieldMngr *container,
                                           static_cast<SgNode *>(container)->IsGeometricShape())))
         size = nullptr;
     const double sizeBefore = size ? size->Get(true) : 0.0;
+    const long long valueLine = stream.GetLine();
     bool ok = false;
     SgSceneText::BadElementScope badElements;
+    NonFiniteNumberScope nonFinite;
     try {
         ok = Vrml1Format::ReadFieldValue(in, field, true);
     } catch (const SgError &) {
@@ -995,6 +1004,14 @@ void SgOpenAction::ReadFieldValue(Vrml1InStream &stream, SgFieldMngr *container,
                       "Warning");
         return;
     }
+    // Kept as read: the writer gives such values these words, and a file
+    // read and saved holds what it held; but nothing is drawn or exported
+    // from them, and the user is told where they stand.
+    if (ok && nonFinite.GetCount() > 0)
+        stream.ReportAtLine(std::string("The field ") + fieldName + " of " + container->GetClassName() +
+                                " holds a number that is not finite (" + FormatNumber(nonFinite.GetFirst()) +
+                                "); it is kept as read",
+                            "Warning", valueLine, false);
     if (ok && badElements.GetCount() > 0)
         stream.Report(std::string("Bad value ") + Vrml1InStream::Echo(badElements.GetFirst()) + " in the field " +
                           fieldName + " of " + container->GetClassName() + ": " +
@@ -1188,7 +1205,7 @@ void SgOpenAction::ReadNodeID(Vrml1InStream &stream, SgNode *node)
 void SgOpenAction::ShowIllegalToken(Vrml1InStream &stream, const std::string &word, SgFieldMngr *container)
 {
     // The message carries the line; the word is its subject.
-    stream.Report("Illegal token: " + Vrml1InStream::Echo(word) + " in " + ClassNameOf(container), "Warning...");
+    stream.Report("Illegal token: " + Vrml1InStream::Echo(word) + " in " + KeywordOf(container), "Warning");
 }
 
 // --- Words of the second dialect ------------------------------------------------------

@@ -49,8 +49,8 @@ public:
     // The longest first line taken for a header; a longer one is no header.
     static constexpr size_t kMaxHeaderLine = 64 * 1024;
 
-    // Whether a file may create the class: a scene node, no tool, handler or
-    // viewer.
+    // Whether a file may create the class: a scene node, no tool, handler,
+    // viewer or piece of the editor's machinery (coordinate cross, gizmo).
     static bool IsReadableClass(int classId);
 
     // One container with everything below it, or null. The container comes
@@ -160,7 +160,8 @@ private:
     // object as a property node when `asProperty`, else as a child.
     static void AddToCurrent(Vrml1InStream &stream, SgFieldMngr *container, const char *word, bool asProperty);
     static void ReadScenario(Vrml1InStream &stream);
-    // A class that a file may not create (tools, handlers, viewers).
+    // A class that a file may not create (tools, handlers, viewers, the
+    // editor's coordinate crosses and gizmos).
     static bool IsRefusedClass(int classId);
     // Frees a container that nothing holds.
     static void Discard(SgFieldMngr *container);

@@ -625,6 +625,9 @@ SgField *SgDocument::FindField(SgGroup *group, const char *nodeName, const char 
 
 void SgDocument::ClearScene(bool keepLayers)
 {
+    // Nothing that goes stays selected: the selection's tools, and whoever
+    // shows its numbers, let go of it first.
+    DeselectAll();
     if (m_root) {
         const std::vector<SgNode *> children = m_root->GetChildList();
         for (SgNode *child : children) {

@@ -9,10 +9,6 @@
 // off, the result says so.
 #include "engine/document/SgDocumentFiles.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -55,6 +51,7 @@
 #include "platform/SgDiagnostics.h"
 #include "platform/SgClock.h"
 #include "platform/SgProgress.h"
+#include "platform/SgReplacingFile.h"
 #include "platform/UrlDownloader.h"
 #include "engine/document/SgExternalFileLoader.h"
 
@@ -583,93 +580,26 @@ int SniffContainer(std::istream &stream, const char *name)
     return kReadDone;
 }
 
-// The whole text goes to a new file beside the old one, which it replaces
-// only once it is complete: a save that fails leaves the old file as it was.
-// Hands what a stream is given straight on to a file, a block at a time, so
-// that saving a scene never holds the whole text in memory.
-class FileWriteBuffer : public std::streambuf {
-public:
-    explicit FileWriteBuffer(int fd) : m_fd(fd), m_block(kBlock) { setp(m_block.data(), m_block.data() + kBlock); }
-    // 0 when every byte reached the file, else the errno of the failed write.
-    int GetError() const { return m_error; }
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (!Flush())
-            return traits_type::eof();
-        if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            *pptr() = traits_type::to_char_type(c);
-            pbump(1);
-        }
-        return traits_type::not_eof(c);
-    }
-    int sync() override { return Flush() ? 0 : -1; }
-
-private:
-    static constexpr size_t kBlock = 64 * 1024;
-
-    bool Flush()
-    {
-        const char *next = pbase();
-        while (m_error == 0 && next < pptr()) {
-            const ssize_t put = ::write(m_fd, next, static_cast<size_t>(pptr() - next));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                m_error = put < 0 ? errno : EIO;
-            else
-                next += put;
-        }
-        setp(m_block.data(), m_block.data() + kBlock);
-        return m_error == 0;
-    }
-
-    int m_fd;
-    std::vector<char> m_block;
-    int m_error = 0;
-};
-
-// Writes a new file beside `path` through `write` and puts it in place of
-// the old one only when everything was written: a failed save leaves the
-// old file as it was.
+// Writes the file `path` leads to through `write`, a block at a time (a
+// scene's text is never held whole), in place of the old one only when
+// everything was written: a failed save leaves the old file as it was, and a
+// save through a link leaves the link.
 bool WriteFileReplacing(const std::string &path, const std::function<bool(std::ostream &)> &write)
 {
-    if (SgDocumentFiles::IsReadOnlyFile(path)) {
-        ShowError("Cannot write " + path + ": it is read-only");
+    SgReplacingFile file(path);
+    if (!file.IsOpen()) {
+        ShowError("Cannot write " + path + ": " + file.GetError());
         return false;
     }
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = path + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        ShowError("Cannot write " + path + ": " + std::strerror(errno));
-        return false;
-    }
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0)
-        ::fchmod(fd, existing.st_mode & 07777);
-    FileWriteBuffer buffer(fd);
-    std::ostream out(&buffer);
-    const bool written = write(out) && out.flush().good();
-    const int error = buffer.GetError();
-    const bool closed = ::close(fd) == 0;
-    if (!written) {
+    if (!file.WriteStream(write)) {
         // The writer has told what went wrong with the scene itself; a
         // failure of the file is said here.
-        if (error != 0)
-            ShowError("Cannot write " + path + ": " + std::strerror(error));
-        ::unlink(temporary.c_str());
+        if (!file.GetError().empty())
+            ShowError("Cannot write " + path + ": " + file.GetError());
         return false;
     }
-    if (!closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ShowError("Cannot write " + path + ": " + std::strerror(errno));
-        ::unlink(temporary.c_str());
+    if (!file.Commit()) {
+        ShowError("Cannot write " + path + ": " + file.GetError());
         return false;
     }
     return true;
@@ -704,17 +634,7 @@ const char *SgDocumentFiles::Describe(int result)
 
 bool SgDocumentFiles::IsReadOnlyFile(const std::string &path)
 {
-    struct stat status {};
-    if (path.empty() || ::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-        return false;
-    if (::access(path.c_str(), W_OK) != 0)
-        return true;
-    mode_t bit = S_IWOTH;
-    if (status.st_uid == ::geteuid())
-        bit = S_IWUSR;
-    else if (status.st_gid == ::getegid())
-        bit = S_IWGRP;
-    return (status.st_mode & bit) == 0;
+    return SgReplacingFile::IsReadOnly(path);
 }
 
 std::string SgDocumentFiles::BypassCache(const std::string &url, int64_t count)

@@ -47,6 +47,15 @@ void GLExtensions::FetchEntryPoints(ProcLookup lookup)
     Fetch(m_pfnBindBufferARB, lookup, "glBindBufferARB");
     Fetch(m_pfnBufferDataARB, lookup, "glBufferDataARB");
     Fetch(m_pfnGenBuffersARB, lookup, "glGenBuffersARB");
+    Fetch(m_pfnGenFramebuffersEXT, lookup, "glGenFramebuffersEXT");
+    Fetch(m_pfnBindFramebufferEXT, lookup, "glBindFramebufferEXT");
+    Fetch(m_pfnDeleteFramebuffersEXT, lookup, "glDeleteFramebuffersEXT");
+    Fetch(m_pfnCheckFramebufferStatusEXT, lookup, "glCheckFramebufferStatusEXT");
+    Fetch(m_pfnFramebufferRenderbufferEXT, lookup, "glFramebufferRenderbufferEXT");
+    Fetch(m_pfnGenRenderbuffersEXT, lookup, "glGenRenderbuffersEXT");
+    Fetch(m_pfnBindRenderbufferEXT, lookup, "glBindRenderbufferEXT");
+    Fetch(m_pfnDeleteRenderbuffersEXT, lookup, "glDeleteRenderbuffersEXT");
+    Fetch(m_pfnRenderbufferStorageEXT, lookup, "glRenderbufferStorageEXT");
 }
 
 bool GLExtensions::LoadFrom(const char *extensions, int unitCount, ProcLookup lookup)
@@ -70,6 +79,11 @@ bool GLExtensions::LoadFrom(const char *extensions, int unitCount, ProcLookup lo
     m_bDepthTexture = Lists(extensions, "GL_ARB_depth_texture");
     m_bShadow = Lists(extensions, "GL_ARB_shadow ");
     FetchEntryPoints(lookup);
+    m_bFramebufferObject = Lists(extensions, "GL_EXT_framebuffer_object") &&
+                           Lists(extensions, "GL_EXT_packed_depth_stencil") && m_pfnGenFramebuffersEXT &&
+                           m_pfnBindFramebufferEXT && m_pfnDeleteFramebuffersEXT && m_pfnCheckFramebufferStatusEXT &&
+                           m_pfnFramebufferRenderbufferEXT && m_pfnGenRenderbuffersEXT && m_pfnBindRenderbufferEXT &&
+                           m_pfnDeleteRenderbuffersEXT && m_pfnRenderbufferStorageEXT;
     return true;
 }
 

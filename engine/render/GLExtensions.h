@@ -31,6 +31,9 @@ public:
     bool m_bBlendFuncSeparate = false;
     bool m_bDepthTexture = false;
     bool m_bShadow = false;
+    // Framebuffer objects with a packed depth and stencil buffer: drawing
+    // into an image of one's own, as the shadows' capture of a large scene.
+    bool m_bFramebufferObject = false;
 
     PFNGLBLENDEQUATIONEXTPROC m_pfnBlendEquationEXT = nullptr;
     PFNGLBLENDCOLOREXTPROC m_pfnBlendColorEXT = nullptr;
@@ -48,6 +51,15 @@ public:
     PFNGLBINDBUFFERARBPROC m_pfnBindBufferARB = nullptr;
     PFNGLBUFFERDATAARBPROC m_pfnBufferDataARB = nullptr;
     PFNGLGENBUFFERSARBPROC m_pfnGenBuffersARB = nullptr;
+    PFNGLGENFRAMEBUFFERSEXTPROC m_pfnGenFramebuffersEXT = nullptr;
+    PFNGLBINDFRAMEBUFFEREXTPROC m_pfnBindFramebufferEXT = nullptr;
+    PFNGLDELETEFRAMEBUFFERSEXTPROC m_pfnDeleteFramebuffersEXT = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC m_pfnCheckFramebufferStatusEXT = nullptr;
+    PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC m_pfnFramebufferRenderbufferEXT = nullptr;
+    PFNGLGENRENDERBUFFERSEXTPROC m_pfnGenRenderbuffersEXT = nullptr;
+    PFNGLBINDRENDERBUFFEREXTPROC m_pfnBindRenderbufferEXT = nullptr;
+    PFNGLDELETERENDERBUFFERSEXTPROC m_pfnDeleteRenderbuffersEXT = nullptr;
+    PFNGLRENDERBUFFERSTORAGEEXTPROC m_pfnRenderbufferStorageEXT = nullptr;
 
     // Sets the flags from an extension list (plain substring searches) and
     // fetches the entry points through `lookup`; `unitCount` is the

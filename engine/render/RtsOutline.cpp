@@ -1,5 +1,6 @@
 #include "engine/render/RtsOutline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -87,12 +88,15 @@ private:
 
 namespace {
 
-// A chain longer than this many times the window's side is traced from a
-// raster of its polygons instead: the volume's sides cost pixels in
-// proportion to the chain's length, and a scatter of polygons that cover
-// one another leaves every one of its edges. Meshes stay far below it (a
-// sphere's silhouette is about three times the side).
-constexpr double kTracedChainLength = 32;
+// A chain longer than this many times the window's side gives way to a
+// raster of its polygons: the volume's sides cost pixels in proportion to
+// the chain's length, and a scatter of polygons that cover one another
+// leaves every one of its edges. A mesh's silhouette stays well below it (a
+// sphere's runs about twice the side).
+constexpr double kTracedChainLength = 8;
+// Nor may the fan cover the window more than this many times over: a chain
+// of many loops apart from the apex is drawn many times over by its fan.
+constexpr double kTracedFanCover = 1;
 
 uint32_t Bits(float value)
 {
@@ -202,8 +206,8 @@ void RtsOutline::Finish(float apexX, float apexY, float extent)
         fanArea += edge.count * std::abs(Cross(apex, a, b)) / 2;
         length += edge.count * std::hypot(double(b.x) - a.x, double(b.y) - a.y);
     }
-    if (extent > 0 && length > kTracedChainLength * extent) {
-        Trace(apex, extent);
+    if (extent > 0 && (length > kTracedChainLength * extent || fanArea > kTracedFanCover * extent * extent)) {
+        Trace(extent);
         return;
     }
     // The polygons close the chain only as it was before halving.
@@ -247,7 +251,7 @@ void RtsOutline::AddFan(const Corner &apex)
         m_cap.insert(m_cap.end(), {centre, m_sides[s], m_sides[s + 1]});
 }
 
-void RtsOutline::Trace(const Corner &apex, float extent)
+void RtsOutline::Trace(float extent)
 {
     // Every pixel of the raster that a polygon touches at all is covered:
     // a polygon thinner than a pixel still casts its (slightly wider) shadow.
@@ -290,49 +294,18 @@ void RtsOutline::Trace(const Corner &apex, float extent)
                 mark(row, x0, x1);
         }
     }
-    std::vector<uint32_t>().swap(m_triangles);
-    m_corners.clear();
-    m_sides.clear();
-
-    // The union's boundary, the covered side on the left: runs of pixel
-    // edges along rows and columns, each run one edge.
-    auto at = [&](int x, int y) { return x >= 0 && y >= 0 && x < size && y < size && covered[size_t(y) * size + x]; };
-    auto corner = [&](int x, int y) { return CornerIndex(float(x / scale), float(y / scale)); };
-    auto addRun = [&](int x0, int y0, int x1, int y1) { m_sides.insert(m_sides.end(), {corner(x0, y0), corner(x1, y1)}); };
-    for (int line = 0; line <= size; ++line) {
-        // Along the row line y = line: +x where the pixel above is covered
-        // and the one below is not, -x the other way round.
-        int start = 0, kind = 0;
-        for (int x = 0; x <= size; ++x) {
-            const int here = x < size ? int(at(x, line)) - int(at(x, line - 1)) : 0;
-            if (here == kind)
-                continue;
-            if (kind > 0)
-                addRun(start, line, x, line);
-            else if (kind < 0)
-                addRun(x, line, start, line);
-            start = x;
-            kind = here;
-        }
-        // Along the column line x = line: +y where the pixel to the left is
-        // covered and the one to the right is not.
-        start = 0;
-        kind = 0;
-        for (int y = 0; y <= size; ++y) {
-            const int here = y < size ? int(at(line - 1, y)) - int(at(line, y)) : 0;
-            if (here == kind)
-                continue;
-            if (kind > 0)
-                addRun(line, start, line, y);
-            else if (kind < 0)
-                addRun(line, y, line, start);
-            start = y;
-            kind = here;
-        }
+    // The border stays uncovered: whoever reads the raster beyond the
+    // window reads its border there.
+    for (int i = 0; i < size; ++i) {
+        covered[size_t(i)] = covered[size_t(size - 1) * size + size_t(i)] = 0;
+        covered[size_t(i) * size] = covered[size_t(i) * size + size_t(size - 1)] = 0;
     }
-    m_cornerTable.reset(new Table(0));
+    std::vector<uint32_t>().swap(m_triangles);
+    std::vector<Corner>().swap(m_corners);
+    m_sides.clear();
+    m_cap.clear();
+    m_raster.swap(covered);
     m_traced = true;
-    AddFan(apex);
 }
 
 int RtsOutline::WindingAt(double x, double y) const

@@ -11,6 +11,12 @@
 // the shadow volume: either a fan from one apex over the chain's edges, or
 // the polygons themselves, whichever covers less area.
 //
+// Polygons whose chain would be long (a soup of triangles, many objects apart)
+// are instead drawn into a raster of their union, which the shadow library
+// projects onto the surfaces that receive shadows: that costs what drawing
+// those surfaces costs, where a volume's sides and caps cost pixels in
+// proportion to the chain's length.
+//
 // No GL here: the shadow library feeds it the feedback polygons.
 #include <cstddef>
 #include <cstdint>
@@ -40,9 +46,10 @@ public:
     // Ends the adding: drops the cancelled edges, divides the rest by their
     // common multiplicity, and builds the cap, a fan from (apexX, apexY) when
     // that covers no more than the polygons do. `extent` is the side of the
-    // square window the polygons lie in: a chain many times longer than it
-    // is replaced by the outline of the polygons' union traced on a raster
-    // of kTraceResolution pixels a side (0: never).
+    // square window the polygons lie in: a chain many times longer than it,
+    // or whose fan would cover the window many times over, gives way to a
+    // raster of the polygons' union of kTraceResolution pixels a side, and
+    // the outline has no edges (0: never).
     void Finish(float apexX, float apexY, float extent = 0);
 
     static constexpr int kTraceResolution = 1024;
@@ -56,8 +63,13 @@ public:
     // How many triangles were added, and whether the cap is the apex fan.
     size_t TriangleCount() const { return m_triangleCount; }
     bool CapIsFan() const { return m_capIsFan; }
-    // Whether the outline was traced on the raster.
+    // Whether the outline gave way to the raster.
     bool IsTraced() const { return m_traced; }
+    // The raster of a traced outline, row by row from the window's bottom:
+    // 1 where a polygon touches the pixel at all, 0 elsewhere, and 0 all
+    // round its border (so that what lies beyond the window is uncovered).
+    const std::vector<uint8_t> &Raster() const { return m_raster; }
+    std::vector<uint8_t> TakeRaster() { return std::move(m_raster); }
 
     // The winding number of the chain about a point (tests and checks).
     int WindingAt(double x, double y) const;
@@ -69,13 +81,14 @@ private:
     void AddEdge(uint32_t from, uint32_t to);
     // The cap as a fan from the apex over the sides.
     void AddFan(const Corner &apex);
-    // The chain of the union of the triangles, traced on a raster.
-    void Trace(const Corner &apex, float extent);
+    // The union of the triangles drawn into the raster.
+    void Trace(float extent);
 
     std::vector<Corner> m_corners;
     std::vector<uint32_t> m_triangles;
     std::vector<uint32_t> m_sides;
     std::vector<uint32_t> m_cap;
+    std::vector<uint8_t> m_raster;
     std::unique_ptr<Table> m_cornerTable;
     std::unique_ptr<Table> m_edgeTable;
     double m_triangleArea = 0;

@@ -7,7 +7,9 @@
 // closed volume whose faces all turn outwards; the stencil counts, for each
 // pixel, the volumes around the surface seen there (faces toward the eye add
 // one, faces away take one), and the scene is drawn again where the count is
-// not zero without that light.
+// not zero without that light. An outline that gives way to a raster (a
+// scatter of many polygons) marks its volume by projecting the raster from
+// the light onto the surfaces drawn, instead of drawing the volume.
 //
 // The volume starts behind the object's bounding sphere as seen from the
 // light, so an object never shadows itself; receivers inside the sphere's
@@ -53,6 +55,14 @@ NODARA_API void rtsSetSceneData(RtsScene *scene, void *data);
 // just beyond it rather than far away, which spares the stencil passes the
 // pixels behind the receivers. Null for either corner: no box (the default).
 NODARA_API void rtsSetSceneReach(RtsScene *scene, const float boxMin[3], const float boxMax[3]);
+// Every surface that may lie inside a volume is drawn by this callback, and
+// not by the scene's (the frame's backdrop, where the objects' volumes begin
+// behind their spheres): the scene is then drawn once, lit by every light,
+// and only the receivers again for the shadows. A light whose one casting
+// silhouette is projected darkens them through the projection alone, without
+// the stencil; the receivers must leave texture unit 0 and the clip planes
+// to the library. Null (the default): every pass draws the whole scene.
+NODARA_API void rtsSetSceneReceivers(RtsScene *scene, void (*drawReceivers)(void *data));
 NODARA_API void rtsSetObjectData(RtsObject *object, void *data);
 NODARA_API void rtsPlaceObject(RtsObject *object, const float centre[3], float radius);
 NODARA_API void rtsTouchObject(RtsObject *object);
@@ -80,5 +90,8 @@ NODARA_API unsigned rtsUsableStencilBits(const RtsScene *scene);
 // The silhouettes the last rtsRenderScene captured (rather than kept).
 NODARA_API int rtsCaptureCount(const RtsScene *scene);
 // The largest feedback buffer a capture may grow to, in floats (0: the
-// default); returns the previous limit. For tests of a capture that fails.
+// default); returns the previous limit. An object that needs more is drawn
+// into a raster through a framebuffer object where the GL offers one (and
+// the raster is allowed), else its capture fails. For tests.
 NODARA_API size_t rtsSetFeedbackLimit(size_t floats);
+NODARA_API bool rtsSetRasterCapture(bool allowed);

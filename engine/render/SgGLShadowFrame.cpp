@@ -25,7 +25,9 @@ constexpr GLfloat kLight1Diffuse[4] = {0.5f, 0.75f, 0.5f, 1.0f};
 constexpr float kLightRadius = 500.0f;
 // Used when the scene has no box to measure.
 constexpr float kDefaultObjectRadius = 15.0f;
-constexpr int kFeedbackCapacity = 10000;
+// The feedback buffer a first capture tries (4 MB, some 100,000 triangles):
+// each try that falls short draws the whole scene again.
+constexpr int kFeedbackCapacity = 1 << 20;
 // The backdrop: a floor at z = -7 and walls at x = -10 and 10, 20 units
 // deep, 14 high. A scene reaching past a side moves that side out to its box
 // and a little beyond, so that the backdrop never covers the scene.
@@ -115,21 +117,35 @@ void DrawBackdrop(const Backdrop &b)
     glPopAttrib();
 }
 
+// The backdrop, the only surface the scene's shadows fall on: the volumes
+// begin behind the sphere around the whole scene. Drawn in the eye's view
+// that the scene's pass set up and left (as the volumes are).
+void DrawReceivers(void *data)
+{
+    glMatrixMode(GL_MODELVIEW);
+    const GLfloat grey[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, grey);
+    DrawBackdrop(static_cast<Frame *>(data)->backdrop);
+}
+
+// The scene in the eye's view and the frame's lights; the backdrop is the
+// receivers' own.
 void DrawScene(GLenum, void *data)
 {
     auto *frame = static_cast<Frame *>(data);
     frame->viewport->UpdateModelProjViewMatrix();
     glMatrixMode(GL_MODELVIEW);
     PlaceLights();
-    const GLfloat grey[4] = {0.8f, 0.8f, 0.8f, 1.0f};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, grey);
-    DrawBackdrop(frame->backdrop);
     Traverse(*frame);
 }
 
 void DrawObject(void *data)
 {
-    Traverse(*static_cast<Frame *>(data));
+    auto *frame = static_cast<Frame *>(data);
+    const bool saved = frame->render->IsCacheDisabled();
+    frame->render->SetCacheDisabled(true);
+    Traverse(*frame);
+    frame->render->SetCacheDisabled(saved);
 }
 
 // Held in the drawn root's caches: any change below the root clears it, and
@@ -154,6 +170,7 @@ SgShadowCache::SgShadowCache()
     m_scene = rtsCreateScene(origin, ~0u, &DrawScene, nullptr);
     m_lights[0] = rtsCreateLight(GL_LIGHT0, kLight0Position, kLightRadius);
     m_lights[1] = rtsCreateLight(GL_LIGHT1, kLight1Position, kLightRadius);
+    rtsSetSceneReceivers(m_scene, &DrawReceivers);
     m_object = rtsCreateObject(origin, kDefaultObjectRadius, &DrawObject, nullptr, kFeedbackCapacity);
     bool linked = IsReady();
     for (RtsLight *light : m_lights)
@@ -260,6 +277,7 @@ bool SgGLRenderAction::RenderShadowed(SgNode *root)
     SgShadowCache &cache = viewport->GetShadowCache();
     if (!cache.IsReady()) {
         DrawScene(0, &frame);
+        DrawReceivers(&frame);
     } else {
         rtsSetSceneEye(cache.m_scene, eye);
         frame.scene = cache.m_scene;

@@ -162,6 +162,11 @@ void SgTransformTool::CreateObjectGroup()
 
 void SgTransformTool::CreateHandles() {}
 
+void SgTransformTool::ReportEditedValue()
+{
+    NotifyChange(ReportDocument(nullptr), GetMode());
+}
+
 void SgTransformTool::PlacePivotMarker()
 {
     SgTransform *transform = GetTransform();

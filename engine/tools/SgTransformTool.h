@@ -87,6 +87,10 @@ class NODARA_API SgTransformTool : public SgRubberTool {
     // button comes up. False when the tool is not armed or has no centre.
     bool StartDragAndDrop() override;
     unsigned GetHandleMask() const { return m_uHandleMask; }
+    // Tells the document the value the tool edits again, as at its start:
+    // a host whose numbers went stale (the selection changed under them)
+    // asks for them.
+    void ReportEditedValue();
     // The box of the object's content in its own frame (before its
     // transform), measured when the gizmo was built.
     const Range<Vec3f> &GetObjectBox() const { return m_objectBox; }

@@ -9,11 +9,6 @@ class SgDocument;
 // file, as its external files are, wherever the program was started.
 void FindTexturesBesideScene(SgDocument *document, const char *scenePath);
 
-// Whether a file can be made at `path`: its folder exists, is a folder and
-// may be written in. `why` says what stands in the way otherwise. The file
-// itself is not made.
-bool CanWriteInFolderOf(const char *path, std::string &why);
-
 // Says on standard error, one line each, which parts (external files,
 // inlined files) the scene read into the document names but cannot show;
 // true when there is one.

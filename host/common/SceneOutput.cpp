@@ -13,13 +13,11 @@
 #include <system_error>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "engine/core/SgPath.h"
 #include "engine/core/SgPathList.h"
 #include "engine/document/SgDocument.h"
 #include "engine/core/SgSeparator.h"
+#include "platform/SgReplacingFile.h"
 #include "solids/SgExportStlAction.h"
 
 const char kSceneOutputFormats[] = ".kvrx or .wrl (scene text), .iv (Open Inventor text), .stl (binary STL)";
@@ -33,40 +31,6 @@ std::string LowerExtension(const std::string &path)
 }
 
 namespace {
-
-// A file of our own beside `path`, so that the finished output replaces the
-// target in one rename and a failure never leaves half a file under its name.
-struct SiblingFile {
-    std::string path;
-    explicit SiblingFile(const std::string &target)
-    {
-        std::filesystem::path folder = std::filesystem::path(target).parent_path();
-        std::string pattern = ((folder.empty() ? std::filesystem::path(".") : folder) / ".fennix-out-XXXXXX").string();
-        const int descriptor = ::mkstemp(pattern.data());
-        if (descriptor >= 0) {
-            // A private temporary file's mode would carry over to the output.
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::fchmod(descriptor, 0666 & ~mask);
-            ::close(descriptor);
-            path = pattern;
-        }
-    }
-    ~SiblingFile()
-    {
-        if (!path.empty())
-            std::remove(path.c_str());
-    }
-    bool Commit(const std::string &target, std::string &why)
-    {
-        if (std::rename(path.c_str(), target.c_str()) != 0) {
-            why = std::string("cannot replace ") + target + ": " + std::strerror(errno);
-            return false;
-        }
-        path.clear();
-        return true;
-    }
-};
 
 bool ExportTriangles(SgDocument &document, const std::string &path, std::string &why)
 {
@@ -160,8 +124,9 @@ bool SceneOutputFor(const std::string &path, SceneOutputKind &kind, std::string 
     else if (extension == ".stl")
         kind = SceneOutputKind::BinaryStl;
     else {
-        why = (extension.empty() ? std::string("no extension") : "the extension " + extension) +
-              " names no format fennix writes; use " + kSceneOutputFormats;
+        why = (extension.empty() ? std::string("the name has no extension to tell the format by")
+                                 : "the extension " + extension + " names no format fennix writes") +
+              "; use " + kSceneOutputFormats;
         return false;
     }
     return true;
@@ -177,22 +142,24 @@ bool WriteSceneOutput(SgDocument &document, const std::string &path, SceneOutput
         why = "could not be written";
         return false;
     }
-    SiblingFile stl(path);
-    if (stl.path.empty()) {
-        why = std::string("no file can be made beside it: ") + std::strerror(errno);
-        return false;
-    }
-    if (!ExportTriangles(document, stl.path, why))
-        return false;
+    // The export replaces what the name leads to only once it is whole.
     if (kind == SceneOutputKind::BinaryStl)
-        return stl.Commit(path, why);
-    std::vector<Triangle> triangles;
-    if (!ReadTriangles(stl.path, triangles, why))
-        return false;
-    SiblingFile inventor(path);
-    if (inventor.path.empty()) {
-        why = std::string("no file can be made beside it: ") + std::strerror(errno);
+        return ExportTriangles(document, path, why);
+    // The Inventor text is made from the triangles, exported beside it first.
+    SgReplacingFile triangles(path);
+    SgReplacingFile inventor(path);
+    if (!triangles.IsOpen() || !inventor.IsOpen()) {
+        why = triangles.IsOpen() ? inventor.GetError() : triangles.GetError();
         return false;
     }
-    return WriteInventor(triangles, inventor.path, why) && inventor.Commit(path, why);
+    std::vector<Triangle> read;
+    if (!ExportTriangles(document, triangles.GetTemporaryPath(), why) ||
+        !ReadTriangles(triangles.GetTemporaryPath(), read, why) ||
+        !WriteInventor(read, inventor.GetTemporaryPath(), why))
+        return false;
+    if (!inventor.Commit()) {
+        why = inventor.GetError();
+        return false;
+    }
+    return true;
 }

@@ -241,6 +241,19 @@ void ModellerFrame::BuildFieldEditor()
             edit->SetFocus();
             event.Skip();
         });
+        // Enter takes the number and gives the keys back to the view, so
+        // that the next shortcut (Ctrl+A, Delete) acts on the scene; once
+        // the edit has taken the number, which it does on the same key.
+        edit->Bind(wxEVT_KEY_UP, [this, edit](wxKeyEvent &event) {
+            const int key = event.GetKeyCode();
+            if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER)
+                CallAfter([this, edit] {
+                    if (wxWindow *canvas = m_ctrl ? m_ctrl->GetCanvas() : nullptr)
+                        canvas->SetFocus();
+                    edit->SetCanFocus(false);
+                });
+            event.Skip();
+        });
     }
     for (int i = 0; CNumSpinCtrl *spin = m_fieldEditor->GetNumSpin(i); ++i)
         spin->SetCanFocus(false);

@@ -116,6 +116,10 @@ void SgNumSpinModel::GetRangeAndDelta(double &minimum, double &maximum, double &
 
 double SgNumSpinModel::GetPos() const
 {
+    // The text rounds the value to its decimals; untouched, it stands for
+    // the value whole.
+    if (m_text == m_shownText)
+        return m_lastGood;
     double shown = 0.0;
     return ReadNumber(m_text, shown) ? shown / m_unitFactor : m_lastGood;
 }
@@ -126,6 +130,12 @@ void SgNumSpinModel::SetPos(double value)
         m_lastGood = value;
     SetValueForBuddy(m_lastGood);
     SetIntPos(m_lastGood);
+}
+
+void SgNumSpinModel::ShowBlank()
+{
+    m_text.clear();
+    m_shownText.clear();
 }
 
 bool SgNumSpinModel::ReadNumber(const std::string &text, double &shown) const
@@ -177,6 +187,10 @@ std::string SgNumSpinModel::RangeMessage() const
 
 SgNumSpinModel::Taken SgNumSpinModel::Take()
 {
+    if (m_text == m_shownText) {
+        m_bRefused = false;
+        return Taken::kKept;
+    }
     double shown = 0.0;
     m_bRefused = !ReadNumber(m_text, shown);
     if (m_bRefused) {
@@ -246,6 +260,10 @@ void SgNumSpinModel::Step(int clicks)
         value = m_wrap ? m_maximum : m_minimum;
     else if (clicks > 0 && value - m_maximum > tolerance)
         value = m_wrap ? m_minimum : m_maximum;
+    else if (std::fabs(value - m_minimum) <= tolerance)
+        value = m_minimum;  // within rounding of an end is the end
+    else if (std::fabs(value - m_maximum) <= tolerance)
+        value = m_maximum;
     SetPos(value);
     if (m_after)
         m_after(this);
@@ -273,6 +291,7 @@ void SgNumSpinModel::SetValueForBuddy(double value)
 {
     const double shown = value * m_unitFactor;
     m_text = m_format.empty() ? FormatValue(shown) : Printed(m_format.c_str(), shown);
+    m_shownText = m_text;
 }
 
 void SgNumSpinModel::SetIntPos(double value)

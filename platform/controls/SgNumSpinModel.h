@@ -36,10 +36,14 @@ public:
     int GetIntPos() const { return m_intPos; }
 
     // The value the text shows, divided by the unit factor; for a text that
-    // is no number, the last value taken.
+    // is no number, the last value taken. While the text is the one SetPos
+    // (or Take) made, the value itself, with the digits the text leaves out.
     double GetPos() const;
     // Shows `value` in the text and places the spin position.
     void SetPos(double value);
+    // An empty text standing for no number; the value stays, and taking the
+    // text as it stands keeps it without a word.
+    void ShowBlank();
 
     // -1: "%g" with no fixed number of decimals. More than kMaxDecimals
     // (digits a double does not hold) are cut to it.
@@ -77,7 +81,9 @@ public:
     // is clamped to the nearer end, and the text shows the clamped value. A
     // text that is no number is refused: the text shows the last good value
     // again and the refusal callback runs with a message naming the range
-    // (without a callback the message goes to the notifier).
+    // (without a callback the message goes to the notifier). The text as it
+    // was shown is no typing: the value stays, every digit and beyond the
+    // range as it may be.
     enum class Taken { kKept, kClamped, kRefused };
     Taken Take();
     bool WasRefused() const { return m_bRefused; }
@@ -121,4 +127,7 @@ private:
     bool m_wrap = false;
     char m_separator = '.';
     std::string m_text;
+    // The text as this model last wrote it: while m_text is still that, the
+    // user typed nothing and the value is m_lastGood.
+    std::string m_shownText;
 };

@@ -77,6 +77,13 @@ void SgVectorFieldModel::SetVector(const double *values, int count, int first)
     }
 }
 
+void SgVectorFieldModel::ShowNothing()
+{
+    for (Row &row : m_rows)
+        row.spin.ShowBlank();
+    m_enabled = false;
+}
+
 int SgVectorFieldModel::GetVector(double *values) const
 {
     if (values)

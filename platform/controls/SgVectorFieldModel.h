@@ -61,6 +61,13 @@ public:
     // Renames a row's label (null: empty); the labels' room follows the names.
     void SetParamName(int index, const char *name);
 
+    // A strip with nothing to edit takes no numbers: its view greys it out.
+    void SetEnabled(bool enabled) { m_enabled = enabled; }
+    bool IsEnabled() const { return m_enabled; }
+    // Nothing to edit: every row's text empty (taken as it stands, it
+    // changes nothing and is no mistake), and the strip disabled.
+    void ShowNothing();
+
     // The user took a number in a row (Enter, focus lost, an arrow click;
     // a refused text too, the row keeping its value): every listener hears
     // the row, each while its token lives. SetVector is no such notice.
@@ -78,6 +85,7 @@ private:
     void Layout();
 
     std::vector<Row> m_rows;
+    bool m_enabled = true;
     void *m_fields[kFieldSlots] = {};
     SgSubscribers<int> m_taken;
 };

@@ -6,14 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdarg>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "platform/SgDiagnostics.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/SgReplacingFile.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -110,7 +108,8 @@ struct SgMovieWriter::State {
     const FormatInfo *info = nullptr;
     Settings settings;
     std::string target;
-    std::string temporary;
+    // The file the libraries write, put in place of the target at the end.
+    std::unique_ptr<SgReplacingFile> file;
     bool fileOpen = false;
     bool headerWritten = false;
 
@@ -143,12 +142,8 @@ struct SgMovieWriter::State {
     std::int64_t audioPts = 0;
     bool musicEnded = false;
 
-    ~State()
-    {
-        Close();
-        if (!temporary.empty())
-            std::remove(temporary.c_str());
-    }
+    // The libraries let go of the file before it goes.
+    ~State() { Close(); }
 
     void Close()
     {
@@ -519,19 +514,14 @@ bool SgMovieWriter::Open(const std::string &path, const Settings &settings)
     s.settings.quality = std::clamp(settings.quality, 0, 100);
     s.target = path;
 
-    // A private file beside the target, so the final rename stays on one
-    // file system and nobody else can open the name in between.
-    std::string pattern = path + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0)
-        return Fail("Cannot create the movie file " + path + ": " + std::strerror(errno));
-    fchmod(fd, 0644);
-    close(fd);
-    s.temporary = name.data();
+    // Written beside the file the name leads to, which it replaces only
+    // when the movie is finished.
+    s.file = std::make_unique<SgReplacingFile>(path);
+    if (!s.file->IsOpen())
+        return Fail("Cannot create the movie file " + path + ": " + s.file->GetError());
+    const std::string temporary = s.file->GetTemporaryPath();
 
-    int result = avformat_alloc_output_context2(&s.output, nullptr, info->muxer, s.temporary.c_str());
+    int result = avformat_alloc_output_context2(&s.output, nullptr, info->muxer, temporary.c_str());
     if (result < 0 || !s.output)
         return Fail(std::string("The libraries cannot write ") + info->name + " files");
 
@@ -540,7 +530,7 @@ bool SgMovieWriter::Open(const std::string &path, const Settings &settings)
     if (!settings.musicFile.empty() && info->audio[0] && !OpenMusic())
         return false;
 
-    if ((result = avio_open(&s.output->pb, s.temporary.c_str(), AVIO_FLAG_WRITE)) < 0)
+    if ((result = avio_open(&s.output->pb, temporary.c_str(), AVIO_FLAG_WRITE)) < 0)
         return Fail("Cannot write the movie file " + path + ": " + AvError(result));
     s.fileOpen = true;
     AVDictionary *muxing = nullptr;
@@ -618,9 +608,8 @@ bool SgMovieWriter::Finish()
     s.fileOpen = false;
     if (result < 0)
         return Fail("Cannot finish the movie file: " + AvError(result));
-    if (std::rename(s.temporary.c_str(), s.target.c_str()) != 0)
-        return Fail("Cannot name the movie file " + s.target + ": " + std::strerror(errno));
-    s.temporary.clear();
+    if (!s.file->Commit())
+        return Fail("Cannot name the movie file " + s.target + ": " + s.file->GetError());
     m_state.reset();
     return true;
 }

@@ -35,6 +35,8 @@ public:
     }
 };
 
+class SgHeadlessWindow;
+
 class PLATFORM_API SgHeadlessWindowFactory : public SgWindowFactory {
 public:
     // Full screen is this size.
@@ -45,12 +47,18 @@ public:
     ~SgHeadlessWindowFactory() override;
     SgPlatformWindow *CreateTopLevelWindow(const std::string &title, int width, int height,
                                            bool fullScreen) override;
-    int GetWindowCount() const { return static_cast<int>(m_windows.size()); }
-    const std::string &GetTitle(int index) const { return m_titles.at(index); }
+    // What the offscreen GL library draws into, a side at most.
+    bool GetLargestSize(int &width, int &height) const override;
+    // The windows made and not destroyed.
+    int GetWindowCount() const;
 
 private:
-    std::vector<std::unique_ptr<SgPlatformWindow>> m_windows;
-    std::vector<std::string> m_titles;
+    // A window is freed once destroyed (its viewer went with it), at the
+    // next call here, never from inside its own DestroyWindow: a view a
+    // script opens and closes for hours keeps nothing.
+    void FreeDestroyed();
+
+    std::vector<std::unique_ptr<SgHeadlessWindow>> m_windows;
 };
 
 // The factory in use: a headless one until someone installs another.

@@ -295,12 +295,18 @@ void VectorFieldUI::PlaceRows()
 
 void VectorFieldUI::ShowRows()
 {
+    // The model's texts as they stand: setting each value again from its
+    // text would round it to the decimals shown.
+    const bool enabled = m_pModel->IsEnabled();
     for (int i = 0; i < m_pModel->GetRowCount(); ++i) {
         const bool shown = m_pModel->GetRow(i)->shown;
         m_labels[i]->Show(shown);
         m_edits[i]->Show(shown);
         m_spins[i]->Show(shown);
-        m_spins[i]->SetPos(m_spins[i]->Model().GetPos());
+        m_labels[i]->Enable(enabled);
+        m_edits[i]->Enable(enabled);
+        m_spins[i]->Enable(enabled);
+        m_spins[i]->ShowText();
         if (shown)
             m_edits[i]->Update();
     }

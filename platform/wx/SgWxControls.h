@@ -67,12 +67,14 @@ public:
 
     // The typed text taken (Enter, focus lost).
     void Commit();
+    // The buddy shows the model's text as it stands (after the model was
+    // changed from outside).
+    void ShowText();
 
 private:
     friend class CNumEdit;
     void OnSpin(wxSpinEvent &event);
     void TakeText();
-    void ShowText();
 
     SgNumSpinModel m_ownModel;
     SgNumSpinModel *m_pModel = &m_ownModel;

@@ -324,8 +324,7 @@ TEST_F(AccessTest, TheStripTurnsAndScalesTheWholeSelectionThroughItsStandIn)
         double typed[4];
     } cases[] = {
         {"rotation", "rotation", {0, 0, 1, std::numbers::pi / 2}},
-        // The strip takes a scale as an offset to the one shown.
-        {"scaleFactor", "scaleFactor", {1, 0, 0, 0}},
+        {"scaleFactor", "scaleFactor", {2, 1, 1, 0}},
     };
     std::vector<SgObject *> balls;
     for (int i = 0; i < SgSelectionHandler::kMaxSelectionTools + 4; ++i) {
@@ -430,7 +429,7 @@ TEST_F(AccessTest, NumbersOfOtherNodesAreWrittenInTheirOwnTypeAndNamedInTheEdito
     SgField *fields[2] = {sphere->GetFieldAddressByName("radius"), sphere->GetFieldAddressByName("complexity")};
     const char *names[] = {"X", "Y", "Z", "Angle", "P4", "P5"};
     SgVectorFieldModel *editor = m_facade->GetFieldEditing().CreateEditor(6, names);
-    m_facade->GetFieldEditing().ShowFields(nullptr, 0, 4, 2, fields, 0, true);
+    m_facade->GetFieldEditing().ShowFields(nullptr, 0, 4, 2, fields, 0);
     EXPECT_EQ(Row(editor, 4), 1.0);
     EXPECT_EQ(editor->GetRow(4)->name, "Radius");
     EXPECT_EQ(editor->GetRow(5)->name, "Complexity");

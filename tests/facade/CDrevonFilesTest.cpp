@@ -6,6 +6,8 @@
 #include <regex>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/actions/SgFindAction.h"
 #include "engine/core/SgSeparator.h"
@@ -501,6 +503,92 @@ TEST_F(FilesTest, SaveNeverReplacesAReadOnlyFile)
         EXPECT_TRUE(m_facade->GetFiles().IsModified());
     }
     ::chmod(scene.c_str(), 0644);
+}
+
+// Ctrl+S writes the file the scene's name leads to: through a relative
+// link into another folder, a chain of links, and under one of a file's two
+// names; each link stays a link and the two names stay one file.
+TEST_F(FilesTest, SaveWritesTheFileTheScenesNameLeadsTo)
+{
+    namespace fs = std::filesystem;
+    const struct {
+        const char *what;
+        const char *opened;
+        const char *target;
+        std::vector<const char *> links;
+        const char *otherName;
+    } cases[] = {
+        {"a relative link into another folder", "links/scene.kvrx", "real/scene.kvrx", {"links/scene.kvrx"}, nullptr},
+        {"a chain of links", "links/chain.kvrx", "real/scene.kvrx", {"links/chain.kvrx", "links/scene.kvrx"}, nullptr},
+        {"one of two names", "links/alias.kvrx", "real/scene.kvrx", {}, "links/alias.kvrx"},
+    };
+    for (const auto &c : cases) {
+        fs::remove_all(m_folder / "real");
+        fs::remove_all(m_folder / "links");
+        fs::create_directories(m_folder / "real");
+        fs::create_directories(m_folder / "links");
+        const std::string target = (m_folder / c.target).string();
+        WriteAll(target, SceneWithBall());
+        fs::create_symlink("../real/scene.kvrx", m_folder / "links/scene.kvrx");
+        fs::create_symlink("scene.kvrx", m_folder / "links/chain.kvrx");
+        fs::create_hard_link(target, m_folder / "links/alias.kvrx");
+        const std::string opened = (m_folder / c.opened).string();
+        ASSERT_EQ(m_facade->GetFiles().OpenFile(opened.c_str(), true), SgDocumentFiles::kReadDone) << c.what;
+        auto *edited = new SgObject(true, true);
+        edited->SetName("Edited");
+        m_facade->GetRoot()->AddChild(edited);
+        AnsweringNotifier notifier(Notifier::No);
+        ScriptedChooser chooser;
+        EXPECT_TRUE(m_facade->GetFiles().OnSaveFile(drevon::SceneFiles::kSave)) << c.what;
+        EXPECT_TRUE(notifier.Messages().empty()) << c.what << ": " << notifier.Messages().front();
+        EXPECT_TRUE(chooser.Requests().empty()) << c.what;
+        EXPECT_NE(ReadAll(target).find("Edited"), std::string::npos) << c.what << ": the file at the end is unchanged";
+        for (const char *link : c.links)
+            EXPECT_TRUE(fs::is_symlink(m_folder / link)) << c.what << ": " << link << " was replaced by a file";
+        EXPECT_TRUE(fs::equivalent(m_folder / "links/alias.kvrx", target)) << c.what << ": the two names were split";
+        EXPECT_EQ(m_facade->GetCurrentFile(), opened) << c.what << ": the scene is still known by its name";
+        EXPECT_FALSE(m_facade->GetFiles().IsModified()) << c.what;
+        EXPECT_EQ(m_folder.Entries("real"), std::vector<std::string>{"scene.kvrx"}) << c.what;
+    }
+}
+
+// A scene whose name leads into a folder the user may not write in: Ctrl+S
+// says so and offers Save As; No leaves every file as it was.
+TEST_F(FilesTest, SaveIntoAFolderThatMayNotBeWrittenInOffersSaveAs)
+{
+    namespace fs = std::filesystem;
+    const fs::path locked = m_folder / "locked";
+    fs::create_directories(locked);
+    const std::string target = (locked / "scene.kvrx").string();
+    WriteAll(target, SceneWithBall());
+    ::chmod(target.c_str(), 0666);
+    const std::string link = (m_folder / "scene.kvrx").string();
+    fs::create_symlink("locked/scene.kvrx", link);
+    ::chmod(locked.c_str(), 0555);
+    ::chmod(m_folder.Path().c_str(), 0755);
+    ASSERT_EQ(m_facade->GetFiles().OpenFile(link.c_str(), true), SgDocumentFiles::kReadDone);
+    m_facade->GetRoot()->AddChild(new SgObject(true, true));
+    // The folder's write bits hold back a user, not a privileged process:
+    // the save runs as the user nobody where the tests run privileged.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        AnsweringNotifier notifier(Notifier::No);
+        ScriptedChooser chooser;
+        const bool saved = m_facade->GetFiles().OnSaveFile(drevon::SceneFiles::kSave);
+        const std::vector<std::string> expected{"scene.kvrx cannot be written (it is a link to " + target +
+                                                ", whose folder " + locked.string() +
+                                                " may not be written in): Save As?"};
+        ::_exit(!saved && notifier.Messages() == expected && chooser.Requests().empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "Ctrl+S did not offer Save As once with the reason (status " << status << ")";
+    EXPECT_EQ(ReadAll(target), SceneWithBall());
+    EXPECT_TRUE(fs::is_symlink(link));
+    ::chmod(locked.c_str(), 0755);
 }
 
 TEST_F(FilesTest, ClosingSavesOnlyWhereItMayAndSaysOnceWhatFailed)

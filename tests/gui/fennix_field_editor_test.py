@@ -15,7 +15,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fennix_window_test import CANVAS_HEIGHT, crop, fail, share_changed, start_fennix  # noqa: E402
+from fennix_window_test import CANVAS_HEIGHT, crop, fail, share_changed, start_fennix, wait_until  # noqa: E402
 from fennix_select_drag_test import extent, is_red, is_yellow, pixels, settle  # noqa: E402
 
 
@@ -83,13 +83,15 @@ def main():
         window = screen.drawn_window(os.path.basename(args.scene), program)
         box = screen.geometry(window)
         settle(screen, box)
-        edit = find_first_edit(screen, box)
-        if edit is None:
-            fail("no number editor shows below the toolbars")
         cx, cy = yellow_centre(screen, box)
 
+        # With nothing selected the strip has no numbers to edit; the click
+        # on the box gives it the box's.
         screen.run("xdotool", "mousemove", str(box[0] + int(cx)), str(box[1] + int(cy)), "click", "1")
         settle(screen, box)
+        edit = wait_until(lambda: find_first_edit(screen, box), 20)
+        if edit is None:
+            fail("no number editor shows below the toolbars once the box is selected")
         red = extent([(x, y) for x, y, p in pixels(screen, box) if is_red(p) and x > cx + 4])
         if red is None:
             fail("a click on the box shows no X arrow")

@@ -425,12 +425,13 @@ def case_strip_local_frame(fennix, data, work):
     s = Session(fennix, os.path.join(data, "turned_yellow_box.kvrx"))
     try:
         window_box = s.screen.geometry(s.id)
-        edit = find_first_edit(s.screen, window_box)
-        if edit is None:
-            fail("no number strip shows below the toolbars")
         cx, cy = yellow_centre(s.screen, window_box)
         before = s.text()
         s.screen.run("xdotool", "mousemove", str(window_box[0] + int(cx)), str(window_box[1] + int(cy)), "click", "1")
+        # The strip has numbers to edit once the box is selected.
+        edit = wait_until(lambda: find_first_edit(s.screen, window_box), 20)
+        if edit is None:
+            fail("no number strip shows below the toolbars once the box is selected")
         ex, ey = window_box[0] + edit[0] + edit[2] // 2, window_box[1] + edit[1] + edit[3] // 2
         # The keys follow the click in the window's queue.
         s.screen.run("xdotool", "mousemove", str(ex), str(ey), "click", "1")

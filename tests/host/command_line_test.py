@@ -10,6 +10,7 @@ a case that wrongly opens a window fails instead of waiting.
 """
 import os
 import re
+import resource
 import struct
 import subprocess
 import sys
@@ -17,12 +18,19 @@ import tempfile
 import zlib
 
 
-def run(fennix, args, folder, stdin_text=""):
+def run(fennix, args, folder, stdin_text="", file_size_limit=None):
+    """With a file size limit, a write past it fails with "File too large"
+    (the signal that would end the program is ignored, as a shell script
+    under `ulimit -f` that traps it has it)."""
     env = dict(os.environ, LIBGL_ALWAYS_SOFTWARE="1")
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
+    limit = None
+    if file_size_limit is not None:
+        def limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
     return subprocess.run([fennix] + args, cwd=folder, input=stdin_text, capture_output=True, text=True,
-                          env=env, timeout=120)
+                          env=env, timeout=120, preexec_fn=limit, restore_signals=file_size_limit is None)
 
 
 def png_size(path):
@@ -106,6 +114,143 @@ def conversion_problems(fennix, box):
     return problems
 
 
+def as_nobody():
+    """For a run that must meet the write bits of folders as a user does:
+    where the tests run as root, the child gives up its privileges first."""
+    if os.geteuid() != 0:
+        return None
+
+    def drop():
+        os.setgid(65534)
+        os.setuid(65534)
+    return drop
+
+
+def files_below(folder):
+    """Every name below `folder`: a link as where it leads, a file as its bytes."""
+    found = {}
+    for place, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(place, name)
+            if os.path.islink(path):
+                found[os.path.relpath(path, folder)] = "link to " + os.readlink(path)
+            else:
+                with open(path, "rb") as f:
+                    found[os.path.relpath(path, folder)] = f.read()
+    return found
+
+
+def link_problems(fennix, box):
+    """--convert writes the file an output name leads to: through a link
+    (absolute, relative into another folder, a chain, one that dangles) the
+    file at its end changes and every link stays a link; a file of two
+    names (a hard link) stays one file that both names show. Where the file
+    at the end cannot be written (read-only, in a folder that may not be
+    written in, in a folder that does not exist) the command fails, says
+    why, and leaves every file as it was."""
+    problems = []
+    kinds = {".kvrx": lambda d: d.startswith(b"#VRML V1.0 ascii"),
+             ".stl": lambda d: len(d) == 84 + 50 * 12,
+             ".iv": lambda d: d.startswith(b"#Inventor V2.1 ascii")}
+    old = b"the old content\n"
+
+    def shapes(folder, ext):
+        """(what, name given, file at the end, links that must stay links,
+        other names of the file)"""
+        real = os.path.join(folder, "real")
+        os.makedirs(real)
+        for name in ("abs", "rel", "chain", "hard"):
+            with open(os.path.join(real, name + ext), "wb") as f:
+                f.write(old)
+        os.symlink(os.path.join(real, "abs" + ext), os.path.join(folder, "abs" + ext))
+        os.symlink("real/rel" + ext, os.path.join(folder, "rel" + ext))
+        os.symlink("chain" + ext, os.path.join(real, "middle" + ext))
+        os.symlink(os.path.join(real, "middle" + ext), os.path.join(folder, "chain" + ext))
+        os.symlink("real/made" + ext, os.path.join(folder, "dangling" + ext))
+        os.link(os.path.join(real, "hard" + ext), os.path.join(folder, "hard" + ext))
+        return [("an absolute link", "abs" + ext, "real/abs" + ext, ["abs" + ext], []),
+                ("a relative link", "rel" + ext, "real/rel" + ext, ["rel" + ext], []),
+                ("a chain of links", "chain" + ext, "real/chain" + ext, ["chain" + ext, "real/middle" + ext], []),
+                ("a dangling link", "dangling" + ext, "real/made" + ext, ["dangling" + ext], []),
+                ("a hard link", "hard" + ext, "hard" + ext, [], ["real/hard" + ext])]
+
+    for ext, right in kinds.items():
+        with tempfile.TemporaryDirectory() as folder:
+            for what, name, target, links, others in shapes(folder, ext):
+                result = run(fennix, ["--convert", box, name], folder)
+                label = "--convert to %s (%s)" % (name, what)
+                if result.returncode != 0:
+                    problems.append("%s: status %d: %s" % (label, result.returncode, result.stderr[-300:]))
+                    continue
+                try:
+                    with open(os.path.join(folder, target), "rb") as f:
+                        written = f.read()
+                except OSError as problem:
+                    written = str(problem).encode()
+                if not right(written):
+                    problems.append("%s: %s does not hold the output: %r" % (label, target, written[:60]))
+                for link in links:
+                    if not os.path.islink(os.path.join(folder, link)):
+                        problems.append("%s: the link %s was replaced by a file" % (label, link))
+                for other in others:
+                    if not os.path.samefile(os.path.join(folder, other), os.path.join(folder, target)):
+                        problems.append("%s: %s and %s are two files now" % (label, name, other))
+            strays = [n for n in os.listdir(folder) + os.listdir(os.path.join(folder, "real")) if "saving" in n]
+            if strays:
+                problems.append("--convert to %s left %s behind" % (ext, strays))
+
+    # (what, how to make it, the name given, words of the message, run unprivileged)
+    def read_only(folder):
+        with open(os.path.join(folder, "kept.kvrx"), "wb") as f:
+            f.write(old)
+        os.chmod(os.path.join(folder, "kept.kvrx"), 0o444)
+        os.symlink("kept.kvrx", os.path.join(folder, "out.kvrx"))
+
+    def locked_folder(folder):
+        locked = os.path.join(folder, "locked")
+        os.makedirs(locked)
+        with open(os.path.join(locked, "kept.kvrx"), "wb") as f:
+            f.write(old)
+        os.chmod(os.path.join(locked, "kept.kvrx"), 0o666)
+        os.chmod(locked, 0o555)
+        os.chmod(folder, 0o777)
+        os.symlink("locked/kept.kvrx", os.path.join(folder, "out.kvrx"))
+
+    def missing_folder(folder):
+        os.symlink("nowhere/kept.kvrx", os.path.join(folder, "out.kvrx"))
+
+    refusals = [("a link to a read-only file", read_only, "which is read-only", False),
+                ("a link into a folder that may not be written in", locked_folder, "may not be written in", True),
+                ("a link into a missing folder", missing_folder, "does not exist", False)]
+    for what, make, words, unprivileged in refusals:
+        for ext in (".kvrx", ".stl"):
+            with tempfile.TemporaryDirectory() as folder:
+                os.chmod(folder, 0o755)
+                make(folder)
+                name = "out" + ext
+                if os.path.islink(os.path.join(folder, "out.kvrx")) and ext != ".kvrx":
+                    os.rename(os.path.join(folder, "out.kvrx"), os.path.join(folder, name))
+                before = files_below(folder)
+                env = dict(os.environ, LIBGL_ALWAYS_SOFTWARE="1")
+                env.pop("DISPLAY", None)
+                result = subprocess.run([fennix, "--convert", box, name], cwd=folder, capture_output=True, text=True,
+                                        env=env, timeout=120, preexec_fn=as_nobody() if unprivileged else None)
+                after = files_below(folder)
+                label = "--convert to %s (%s)" % (name, what)
+                if result.returncode == 0:
+                    problems.append("%s: succeeded" % label)
+                if words not in result.stderr:
+                    problems.append("%s: the message does not say %r: %s" % (label, words, result.stderr[-300:]))
+                if after != before:
+                    problems.append("%s: the files changed: %r -> %r" % (
+                        label, {n: v for n, v in before.items() if after.get(n) != v},
+                        {n: v for n, v in after.items() if before.get(n) != v}))
+                for p, dirs, _ in os.walk(folder):
+                    for d in dirs:
+                        os.chmod(os.path.join(p, d), 0o755)
+    return problems
+
+
 def main():
     fennix, scene = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     failures = []
@@ -141,8 +286,35 @@ def main():
         ("a picture into a missing folder says why", ["--render", scene, "--out", "nodir/x.png"], 1, None,
          "the folder nodir does not exist"),
         ("the version", ["--version"], 0, "fennix 1.", None),
+        ("an option after --stdio is named", ["--stdio", "--bogus"], 2, None, "unknown option --bogus"),
+        ("a second stdio scene is named", ["--stdio", scene, "other.kvrx"], 2, None, "other.kvrx is a second"),
+        ("--steps takes digits", ["--lisp", "--steps", "abc"], 2, None,
+         '--steps takes a whole number of steps (digits only), not "abc"'),
+        ("--heap takes digits", ["--lisp", "--heap", "1e9"], 2, None,
+         '--heap takes a whole number of bytes (digits only), not "1e9"'),
+        ("--steps without its number", ["--lisp", "--steps"], 2, None, "--steps needs a whole number of steps"),
+        ("a second LISP file is named", ["--lisp", "a.lsp", "b.lsp"], 2, None, "b.lsp is a second"),
+        ("an unknown LISP option is named", ["--lisp", "--fast"], 2, None, "unknown option --fast"),
+        ("a LISP option twice", ["--lisp", "--steps", "5", "--steps", "6"], 2, None, "--steps is given twice"),
+        ("the render command's help", ["--render", "--help"], 0, "usage: fennix --render IN --out", None),
+        ("the render help lists its options", ["--render", "--help"], 0, "  --size WxH", None),
+        ("the convert command's help", ["--convert", "--help"], 0, "usage: fennix --convert IN OUT", None),
+        ("the convert help lists the formats", ["--convert", "-h"], 0, ".stl (binary STL)", None),
+        ("the LISP command's help", ["--lisp", "--help"], 0, "  --heap BYTES", None),
+        ("the stdio command's help", ["--stdio", "--help"], 0, "usage: fennix --stdio [SCENE]", None),
+        ("a size given twice is refused", ["--render", scene, "--out", "x.png", "--size", "8x8", "--size", "9x9"], 2,
+         None, "--size is given twice"),
+        ("a picture named twice is refused", ["--render", scene, "--out", "x.png", "--out", "y.png"], 2, None,
+         "--out is given twice"),
+        ("a window option given twice is refused", [scene, "--shadows", "--shadows"], 2, None,
+         "--shadows is given twice"),
+        ("a conversion to a name without an extension says so", ["--convert", scene, "out"], 2, None,
+         "the name has no extension to tell the format by; use .kvrx"),
+        ("a conversion without its output says so", ["--convert", scene], 2, None, "takes two files, IN and OUT"),
+        ("an option of a conversion is named", ["--convert", scene, "--fast"], 2, None, "unknown option --fast"),
     ]
-    refusals = ("a picture of another", "a conversion to", "a save target of another", "a picture into")
+    refusals = ("a picture of another", "a conversion to", "a save target of another", "a picture into",
+                "a size given twice", "a picture named twice")
     for name, args, status, out, err in cases:
         with tempfile.TemporaryDirectory() as folder:
             result = run(fennix, args, folder)
@@ -161,12 +333,40 @@ def main():
         except (OSError, ValueError, zlib.error) as problem:
             failures.append("render to PNG: %s" % problem)
 
+    # What the disk does not take is told as a failed write: a picture or
+    # an STL file past the file size limit, and nothing is left behind.
+    limited = [
+        ("a picture past the file size limit", ["--render", scene, "--out", "x.png", "--size", "320x240"],
+         "x.png could not be written: File too large"),
+        ("an STL file past the file size limit", ["--convert", scene, "x.stl"],
+         "the STL file could not be written: File too large"),
+    ]
+    for name, args, err in limited:
+        with tempfile.TemporaryDirectory() as folder:
+            result = run(fennix, args, folder, file_size_limit=1000)
+            expect(name, result, 1, None, err)
+            for wrong in ("could not be drawn", "cannot be positioned"):
+                if wrong in result.stderr:
+                    failures.append("%s: says %r: %s" % (name, wrong, result.stderr[-300:]))
+            if os.listdir(folder):
+                failures.append("%s: left %s behind" % (name, os.listdir(folder)))
+
+    # A reader's warning says "Warning:" and names the node as the file wrote it.
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "odd.kvrx"), "w") as f:
+            f.write("#VRML V1.0 ascii\nSeparator {\n  Sphere { bogus 7 }\n}\n")
+        result = run(fennix, ["--convert", "odd.kvrx", "out.kvrx"], folder)
+        expect("a reader's warning names the keyword", result, 0, None, "Warning: odd.kvrx:3: Illegal token: bogus in Sphere")
+        if "Warning...:" in result.stderr or "SgSphere" in result.stderr:
+            failures.append("a reader's warning: %s" % result.stderr[-300:])
+
     failures.extend(help_problems(fennix))
     failures.extend(conversion_problems(fennix, os.path.join(os.path.dirname(scene), "yellow_box_alone.kvrx")))
+    failures.extend(link_problems(fennix, os.path.join(os.path.dirname(scene), "yellow_box_alone.kvrx")))
     if failures:
         print("FAIL:\n" + "\n".join(failures))
         return 1
-    print("PASS: %d cases" % (len(cases) + 3))
+    print("PASS: %d cases" % (len(cases) + len(limited) + 4))
     return 0
 
 

@@ -191,6 +191,23 @@ def headless(build, source, work):
             fail("the headless host's build names the toolkit:\n" + output[-2000:])
         check_headless_run(os.path.join(host_build, "headless_fennix"), source, work, name, bare)
 
+    # A host that links Fennix::Host where wx is missing hears what it lacks
+    # when it is configured, not "target not found" when it is generated.
+    wanting = os.path.join(work, "wants-host")
+    os.makedirs(wanting, exist_ok=True)
+    with open(os.path.join(wanting, "CMakeLists.txt"), "w") as f:
+        f.write("cmake_minimum_required(VERSION 3.25)\nproject(wants_host LANGUAGES CXX)\n"
+                "find_package(Fennix 1.0 REQUIRED)\nadd_executable(wants_host main.cpp)\n"
+                "target_link_libraries(wants_host PRIVATE Fennix::Host)\n")
+    with open(os.path.join(wanting, "main.cpp"), "w") as f:
+        f.write("int main() { return 0; }\n")
+    refused = subprocess.run(["cmake", "-S", wanting, "-B", os.path.join(work, "wants-host-build"), "-G", "Ninja",
+                              "-DCMAKE_PREFIX_PATH=" + prefix] + HIDE_WX, env=bare, capture_output=True, text=True,
+                             timeout=300)
+    said = refused.stdout + refused.stderr
+    if refused.returncode == 0 or "needs the wx development files" not in said or "was not found" in said:
+        fail("linking Fennix::Host without wx did not name wx (status %d):\n%s" % (refused.returncode, said[-2000:]))
+
     # pkg-config alone, without CMake.
     pc_env = dict(bare, PKG_CONFIG_PATH=os.path.join(prefix, "lib", "pkgconfig"))
     flags = run(["pkg-config", "--cflags", "--libs", "fennix-engine"], env=pc_env).stdout.split()

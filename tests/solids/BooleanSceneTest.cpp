@@ -172,15 +172,34 @@ TEST_F(BooleanScene, ANestedBooleanHandsOutACopy)
     EXPECT_NEAR(innerSolid->volume(), 1.875, 1e-9) << "the inner result was moved or consumed";
 }
 
-// A flat, zero-size or open operand bounds no volume: it is left out of
-// the boolean with one message naming it, and the others are combined as
-// if it were not there.
-TEST_F(BooleanScene, ADegenerateOperandIsSkippedWithOneMessageNamingIt)
+// An operand that bounds no volume (flat, of zero size, open) is left out
+// of a union and of whatever is subtracted, with one message
+// naming it; an intersection with it, and a difference taken from it, are
+// empty (with one message saying so), never the other operands as if it were
+// not there. An operand with a coordinate that is not finite, or that no
+// float holds, fails the boolean as such: it is not called flat.
+TEST_F(BooleanScene, ADegenerateOperandCountsByItsRoleInTheOperation)
 {
-    auto flat = [] {
+    auto scaled = [](const Vec3 &scale, const char *name) {
+        return [scale, name] {
+            SgSeparator *sep = CubeAt(kB);
+            static_cast<SgTransform *>(sep->GetChild(0))->m_scaleFactor.Set(scale);
+            sep->SetName(name);
+            return static_cast<SgNode *>(sep);
+        };
+    };
+    auto moved = [](const Vec3 &place, const char *name) {
+        return [place, name] {
+            SgSeparator *sep = CubeAt(place);
+            sep->SetName(name);
+            return static_cast<SgNode *>(sep);
+        };
+    };
+    auto thin = [] {
         SgSeparator *sep = CubeAt(kB);
-        static_cast<SgTransform *>(sep->GetChild(0))->m_scaleFactor.Set(Vec3(1, 1, 0));
-        sep->SetName("flat lid");
+        auto *cube = static_cast<SgCube *>(sep->GetChild(1));
+        cube->m_width.Set(0.0);
+        cube->SetName("no width");
         return static_cast<SgNode *>(sep);
     };
     auto sheet = [] {
@@ -196,28 +215,81 @@ TEST_F(BooleanScene, ADegenerateOperandIsSkippedWithOneMessageNamingIt)
         open->AddChild(mesh);
         return static_cast<SgNode *>(open);
     };
-    auto thin = [] {
-        SgSeparator *sep = CubeAt(kB);
-        auto *cube = static_cast<SgCube *>(sep->GetChild(1));
-        cube->m_width.Set(0.0);
-        cube->SetName("no width");
-        return static_cast<SgNode *>(sep);
-    };
-    struct Case {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    struct Kind {
         const char *name;
         std::function<SgNode *()> make;
-        int operation;
-    } cases[] = {
-        {"flat lid", flat, 0},   {"open sheet", sheet, 0}, {"no width", thin, 0},
-        {"flat lid", flat, 2},   {"open sheet", sheet, 1}, {"no width", thin, 2},
+        bool finite;
+    } kinds[] = {
+        {"flat lid", scaled(Vec3(1, 1, 0), "flat lid"), true},
+        {"no size", scaled(Vec3(0, 0, 0), "no size"), true},
+        {"no width", thin, true},
+        {"open sheet", sheet, true},
+        {"nowhere", moved(Vec3(nan, 0, 0), "nowhere"), false},
+        {"at infinity", moved(Vec3(0, inf, 0), "at infinity"), false},
+        {"at minus infinity", moved(Vec3(0, 0, -inf), "at minus infinity"), false},
+        {"past the floats", moved(Vec3(1e308, 0, 0), "past the floats"), false},
+        {"just past the floats", moved(Vec3(1e39, 0, 0), "just past the floats"), false},
     };
+    // The operands A and B with the degenerate one first, between or last.
+    // What is left of A and B without it: their union, intersection, A - B
+    // and B - A.
+    const double kept[] = {1.875, 0.125, 0.875, 0.875};
+    const char *const operations[] = {"union", "intersection", "difference", "subtract from the last"};
+    for (const Kind &kind : kinds) {
+        for (int operation = 0; operation < 4; ++operation) {
+            for (int place = 0; place < 3; ++place) {
+                std::vector<SgNode *> operands{CubeAt(kA), CubeAt(kB)};
+                operands.insert(operands.begin() + place, kind.make());
+                SgRef<SgBoolean> node = Boolean(operation, operands);
+                node->SetName("part");
+                const std::string what = std::string(operations[operation]) + " with \"" + kind.name +
+                                         "\" as operand " + std::to_string(place + 1);
+                // Whether the operand bounds what the result is taken from.
+                const bool empties = operation == 1 || (operation == 2 && place == 0) || (operation == 3 && place == 2);
+                SgDiagCapture capture;
+                const double volume = Volume(node.get());
+                auto *result = static_cast<SgSolvane *>(node->GetResultCache());
+                ASSERT_NE(result, nullptr) << what;
+                EXPECT_EQ(capture.Count("Solvane"), 1) << what << ": " << capture.GetText();
+                EXPECT_TRUE(capture.Contains(std::string("\"") + kind.name + "\"")) << what << ": " << capture.GetText();
+                EXPECT_TRUE(capture.Contains("part")) << what << ": " << capture.GetText();
+                EXPECT_FALSE(capture.Contains("edge ")) << "internal edge ids shown: " << capture.GetText();
+                if (!kind.finite) {
+                    EXPECT_EQ(volume, -1.0) << what;
+                    EXPECT_TRUE(result->HasFailed()) << what << ": a result was made of the other operands";
+                    EXPECT_TRUE(capture.Contains("not finite") || capture.Contains("no float holds"))
+                        << what << ": " << capture.GetText();
+                    EXPECT_FALSE(capture.Contains("flat")) << what << ": " << capture.GetText();
+                } else if (empties) {
+                    EXPECT_EQ(volume, -1.0) << what << ": the other operands were combined without it";
+                    EXPECT_FALSE(result->HasFailed()) << what << ": an empty result is no failure";
+                    EXPECT_TRUE(capture.Contains("is empty")) << what << ": " << capture.GetText();
+                } else {
+                    EXPECT_NEAR(volume, kept[operation], 1e-9) << what;
+                    EXPECT_TRUE(capture.Contains("left out")) << what << ": " << capture.GetText();
+                }
+            }
+        }
+    }
+}
+
+// A boolean whose result is empty (two operands apart, intersected) stands
+// in an outer one as an operand with no volume, never as no operand.
+TEST_F(BooleanScene, AnEmptyNestedResultCountsAsAnOperandWithNoVolume)
+{
+    struct Case {
+        int outer;
+        double volume;
+    } cases[] = {{0, 1.0}, {1, -1.0}, {2, -1.0}, {3, 1.0}};
     for (const Case &c : cases) {
-        SgRef<SgBoolean> node = Boolean(c.operation, {CubeAt(kA), c.make()});
+        SgRef<SgBoolean> inner = Boolean(1, {CubeAt(kA), CubeAt(Vec3(5, 5, 5))});
+        inner->SetName("nothing in common");
+        // The empty inner result first: taken from in a difference, a
+        // thing subtracted from the last.
+        SgRef<SgBoolean> outer = Boolean(c.outer, {inner.get(), CubeAt(kB)});
         SgDiagCapture capture;
-        EXPECT_NEAR(Volume(node.get()), 1.0, 1e-9) << c.name << " made the boolean disappear";
-        EXPECT_EQ(capture.Count("Solvane"), 1) << capture.GetText();
-        EXPECT_TRUE(capture.Contains(c.name)) << capture.GetText();
-        EXPECT_FALSE(capture.Contains("edge ")) << "internal edge ids shown: " << capture.GetText();
+        EXPECT_NEAR(Volume(outer.get()), c.volume, 1e-9) << "outer operation " << c.outer << ": " << capture.GetText();
     }
 }
 

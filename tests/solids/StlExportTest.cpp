@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -65,6 +66,25 @@ protected:
         EXPECT_TRUE(stl.Finish()) << stl.GetWriteError();
         std::fclose(file);
         return path;
+    }
+
+    // Exports the node along a path from a root of its own, expecting the
+    // export to fail and to leave no file behind; the reason it gives.
+    std::string FailedExport(SgNode *node, const char *name, const std::string &what = std::string())
+    {
+        SgRef<SgSeparator> root(new SgSeparator);
+        root->AddChild(node);
+        SgPath at;
+        at.Append(root.get());
+        at.Append(node);
+        SgPathList paths;
+        paths.Add(at);
+        const std::string path = TempPath(name);
+        std::remove(path.c_str());
+        std::string error;
+        EXPECT_FALSE(SgExportStlAction::ExportPaths(path, paths, &error)) << what;
+        EXPECT_FALSE(std::ifstream(path).good()) << what << ": the failed export left its file";
+        return error;
     }
 
     // A separator with a transform and the shape.
@@ -382,19 +402,106 @@ TEST_F(StlExport, AFailedBooleanFailsTheExportNamingIt)
     std::fclose(file);
     EXPECT_NE(stl.GetWriteError().find("drilled plate"), std::string::npos) << stl.GetWriteError();
 
-    SgRef<SgSeparator> root(new SgSeparator);
-    root->AddChild(boolean.get());
-    SgPath at;
-    at.Append(root.get());
-    at.Append(boolean.get());
-    SgPathList paths;
-    paths.Add(at);
-    const std::string viaPaths = TempPath("failed_boolean_paths");
-    std::remove(viaPaths.c_str());
-    std::string error;
-    EXPECT_FALSE(SgExportStlAction::ExportPaths(viaPaths, paths, &error));
+    const std::string error = FailedExport(boolean.get(), "failed_boolean_paths");
     EXPECT_NE(error.find("drilled plate"), std::string::npos) << error;
-    EXPECT_FALSE(std::ifstream(viaPaths).good()) << "the failed export left its file";
+}
+
+// A boolean result far from the origin, moved back by a transform above the
+// boolean, is written where it stands: the result's points are moved in
+// double and rounded to float once, as a plain cube's are. (Rounded to float
+// first, a cube at 1e7 + 0.3 came out at [-1, 1].)
+TEST_F(StlExport, ABooleanResultFarFromTheOriginKeepsItsPlaceWhenMovedBack)
+{
+    struct Case {
+        double offset;
+        bool twoOperands;  // a union of two overlapping cubes, else one cube
+    };
+    const Case cases[] = {{1e5, false}, {1e6, false}, {1e7, false}, {3e7, false},
+                          {1e5, true},  {1e6, true},  {1e7, true}};
+    for (const Case &c : cases) {
+        SgRef<SgBoolean> boolean(new SgBoolean(SgBoolean::kUnion));
+        boolean->GetSeparator()->AddChild(CubeOperand(Vec3(c.offset + 0.3, 0, 0)));
+        if (c.twoOperands)
+            boolean->GetSeparator()->AddChild(CubeOperand(Vec3(c.offset + 0.8, 0.5, 0)));
+        SgRef<SgSeparator> root = Placed(boolean.get(), Vec3(-c.offset, 0, 0));
+        const std::string path = Export("far_boolean", {root.get()});
+        StlFile stl = ReadStl(path);
+        ASSERT_GT(stl.count, 0u) << c.offset;
+        Vec3 lo(1e30, 1e30, 1e30), hi(-1e30, -1e30, -1e30);
+        for (const auto &r : stl.records)
+            for (const Vec3 &v : r.v)
+                for (int axis = 0; axis < 3; ++axis) {
+                    lo[axis] = std::min(lo[axis], v[axis]);
+                    hi[axis] = std::max(hi[axis], v[axis]);
+                }
+        const double wantHigh = c.twoOperands ? 1.8 : 1.3;
+        EXPECT_NEAR(lo.x, -0.7, 1e-5) << "offset " << c.offset << (c.twoOperands ? ", two cubes" : "");
+        EXPECT_NEAR(hi.x, wantHigh, 1e-5) << "offset " << c.offset << (c.twoOperands ? ", two cubes" : "");
+        EXPECT_NEAR(stl.Volume(), c.twoOperands ? 8.0 + 8.0 - 1.5 * 1.5 * 2.0 : 8.0, 1e-3) << c.offset;
+        EXPECT_TRUE(stltest::AdmeshClean(path)) << c.offset;
+    }
+}
+
+// A point that is not finite once transformed, or that no float holds, is
+// no place in an STL file: the export fails naming the object and the
+// coordinate, and leaves no file behind, whatever shape holds the point.
+TEST_F(StlExport, CoordinatesNoFloatHoldsFailTheExportNamingTheObject)
+{
+    const double inf = HUGE_VAL, nan = std::nan("");
+    auto cube = [] { return static_cast<SgNode *>(new SgCube); };
+    auto solid = [] { return static_cast<SgNode *>(new SgSolvane(makeBox(2, 2, 2))); };
+    auto mesh = [] {
+        auto *points = new SgSeparator;
+        auto *coords = new SgCoordinate3;
+        const Vec3 p[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        coords->m_point.SetVals(4, p);
+        points->AddChild(coords);
+        auto *faces = new SgIndexedFaceSet;
+        const int index[] = {0, 2, 1, -1, 0, 1, 3, -1, 1, 2, 3, -1, 2, 0, 3, -1};
+        faces->m_coordIndex.SetVals(16, index);
+        points->AddChild(faces);
+        return static_cast<SgNode *>(points);
+    };
+    auto boolean = [] {
+        auto *b = new SgBoolean(SgBoolean::kUnion);
+        b->GetSeparator()->AddChild(CubeOperand(Vec3(0, 0, 0)));
+        b->GetSeparator()->AddChild(CubeOperand(Vec3(1, 0, 0)));
+        return static_cast<SgNode *>(b);
+    };
+    const struct {
+        const char *what;
+        std::function<SgNode *()> make;
+    } shapes[] = {{"cube", cube}, {"solid", solid}, {"indexed face set", mesh}, {"boolean", boolean}};
+    const struct {
+        Vec3 translation;
+        Vec3 scale;
+        const char *says;
+    } places[] = {
+        {Vec3(1e39, 0, 0), Vec3(1, 1, 1), "no float holds"},
+        {Vec3(0, -1e39, 0), Vec3(1, 1, 1), "no float holds"},
+        {Vec3(nan, 0, 0), Vec3(1, 1, 1), "not finite"},
+        {Vec3(0, 0, inf), Vec3(1, 1, 1), "not finite"},
+        {Vec3(-inf, 0, 0), Vec3(1, 1, 1), "not finite"},
+        {Vec3(0, 0, 0), Vec3(1e39, 1, 1), "no float holds"},
+        {Vec3(3.5e38, 0, 0), Vec3(1, 1, 1), "no float holds"},
+    };
+    for (const auto &shape : shapes) {
+        for (const auto &place : places) {
+            SgRef<SgSeparator> object = Placed(shape.make(), place.translation, Rotation(), place.scale);
+            object->SetName("far part");
+            std::ostringstream described;
+            described << shape.what << " at " << place.translation.x << " " << place.translation.y << " "
+                      << place.translation.z << " scaled " << place.scale.x;
+            const std::string what = described.str();
+            const std::string error = FailedExport(object.get(), "not_finite", what);
+            EXPECT_NE(error.find("far part"), std::string::npos) << what << ": " << error;
+            EXPECT_NE(error.find(place.says), std::string::npos) << what << ": " << error;
+        }
+    }
+    // Just inside what a float holds, the export goes through.
+    SgRef<SgSeparator> near = Placed(new SgCube, Vec3(1e38, 0, 0));
+    const std::string path = Export("largest", {near.get()});
+    EXPECT_EQ(ReadStl(path).count, 12u);
 }
 
 // A roof that cannot be built is as much a failure as a Boolean that cannot:
@@ -403,17 +510,6 @@ TEST_F(StlExport, ARefusedRoofFailsTheExportNamingIt)
 {
     SgRef<SgSkeleton> roof(new SgSkeleton);
     roof->SetName("shed roof");
-    SgRef<SgSeparator> root(new SgSeparator);
-    root->AddChild(roof.get());
-    SgPath at;
-    at.Append(root.get());
-    at.Append(roof.get());
-    SgPathList paths;
-    paths.Add(at);
-    const std::string path = TempPath("refused_roof");
-    std::remove(path.c_str());
-    std::string error;
-    EXPECT_FALSE(SgExportStlAction::ExportPaths(path, paths, &error));
+    const std::string error = FailedExport(roof.get(), "refused_roof");
     EXPECT_NE(error.find("shed roof"), std::string::npos) << error;
-    EXPECT_FALSE(std::ifstream(path).good()) << "the failed export left its file";
 }

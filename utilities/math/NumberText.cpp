@@ -472,6 +472,9 @@ std::ios_base::iostate ConvertFloat(const char *first, const char *last, F &valu
         return std::ios_base::goodbit;
     }
     value = result;
+    if (!std::isfinite(result)) {
+        NonFiniteNumberScope::Note(double(result));
+    }
     return std::ios_base::goodbit;
 }
 
@@ -909,6 +912,31 @@ void WriteTuple(std::ostream &os, const double *values, int count) { WriteTupleO
 void WriteTuple(std::ostream &os, const float *values, int count) { WriteTupleOf(os, values, count); }
 
 void WriteTuple(std::ostream &os, const int *values, int count) { WriteTupleOf(os, values, count); }
+
+namespace {
+thread_local NonFiniteNumberScope *t_nonFinite = nullptr;
+} // namespace
+
+NonFiniteNumberScope::NonFiniteNumberScope() : m_previous(t_nonFinite)
+{
+    t_nonFinite = this;
+}
+
+NonFiniteNumberScope::~NonFiniteNumberScope()
+{
+    t_nonFinite = m_previous;
+}
+
+void NonFiniteNumberScope::Note(double value)
+{
+    NonFiniteNumberScope *scope = t_nonFinite;
+    if (!scope) {
+        return;
+    }
+    if (scope->m_count++ == 0) {
+        scope->m_first = value;
+    }
+}
 
 namespace NumberTextDetail {
 

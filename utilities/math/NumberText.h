@@ -76,6 +76,30 @@ BRANNIC_API int ReadTuple(std::istream &is, double *values, int count, bool last
 BRANNIC_API int ReadTuple(std::istream &is, float *values, int count, bool lastOptional = false);
 BRANNIC_API int ReadTuple(std::istream &is, int *values, int count, bool lastOptional = false);
 
+// While a scope lives on this thread, the readers above count the numbers
+// they take as "inf" or "nan": a reader that keeps such values (a file holds
+// on a save what it held) can still say where they stand. Scopes nest; the
+// innermost counts.
+class BRANNIC_API NonFiniteNumberScope {
+public:
+    NonFiniteNumberScope();
+    ~NonFiniteNumberScope();
+    NonFiniteNumberScope(const NonFiniteNumberScope &) = delete;
+    NonFiniteNumberScope &operator=(const NonFiniteNumberScope &) = delete;
+
+    int GetCount() const { return m_count; }
+    // The first of them.
+    double GetFirst() const { return m_first; }
+
+    // What the readers call for each such number.
+    static void Note(double value);
+
+private:
+    NonFiniteNumberScope *m_previous;
+    int m_count = 0;
+    double m_first = 0;
+};
+
 // The same texts into a caller's buffer, for writers that gather many
 // numbers before handing them to a stream. FormatInteger needs
 // NUMBER_TEXT_SIZE characters of room, FormatTuple count + 1 times that.

@@ -36,8 +36,9 @@
 namespace {
 
 // Reads a whole scene into a fresh "ROOT" separator; fails the test when the
-// reader refuses it or has anything to say.
-SgRef<SgSeparator> ReadScene(const std::string &text)
+// reader refuses it or has anything to say but the `told` warnings that a
+// number is not finite.
+SgRef<SgSeparator> ReadScene(const std::string &text, size_t told = 0)
 {
     std::istringstream in(text);
     Vrml1InStream stream(in, "scene.kvrx");
@@ -45,7 +46,9 @@ SgRef<SgSeparator> ReadScene(const std::string &text)
     SgRef<SgSeparator> root(new SgSeparator);
     root->SetName("ROOT");
     EXPECT_TRUE(SgOpenAction::ReadScene(stream, *root)) << stream.FormatMessages();
-    EXPECT_TRUE(stream.GetMessages().empty()) << stream.FormatMessages() << "\nin\n" << text;
+    EXPECT_EQ(stream.GetMessages().size(), told) << stream.FormatMessages() << "\nin\n" << text;
+    for (const Vrml1InStream::Message &message : stream.GetMessages())
+        EXPECT_NE(message.text.find("not finite"), std::string::npos) << message.text;
     return root;
 }
 
@@ -72,10 +75,10 @@ protected:
     void SetUp() override { InitTestClasses(); }
 
     // Written, read and written again: the second text must be the first.
-    static SgRef<SgSeparator> RoundTrip(SgNode *root, std::string *firstText = nullptr)
+    static SgRef<SgSeparator> RoundTrip(SgNode *root, std::string *firstText = nullptr, size_t told = 0)
     {
         const std::string first = WriteScene(root);
-        SgRef<SgSeparator> read = ReadScene(first);
+        SgRef<SgSeparator> read = ReadScene(first, told);
         const std::string second = WriteScene(read);
         EXPECT_EQ(second, first) << "the second pass wrote other text";
         if (firstText)
@@ -282,7 +285,8 @@ TEST_F(SceneRoundTripTest, NumbersReadBackExactly)
 }
 
 // The writer gives infinities and NaN as words; they read back in place, and
-// the finite numbers around them in the same vector or list stay what they were.
+// the finite numbers around them in the same vector or list stay what they
+// were. The reader tells each field that holds one.
 TEST_F(SceneRoundTripTest, NonFiniteNumbersReadBackBesideTheirFiniteNeighbours)
 {
     const double inf = std::numeric_limits<double>::infinity();
@@ -294,7 +298,7 @@ TEST_F(SceneRoundTripTest, NonFiniteNumbersReadBackBesideTheirFiniteNeighbours)
     const Vec3 list[] = {Vec3(0.25, nan, 4), Vec3(-inf, 5, 6)};
     points->m_point.SetVals(2, list);
     std::string text;
-    SgRef<SgSeparator> read = RoundTrip(SceneOf({transform, points}), &text);
+    SgRef<SgSeparator> read = RoundTrip(SceneOf({transform, points}), &text, 3);
     EXPECT_NE(text.find("(1.5,inf,-3.25)"), std::string::npos) << text;
     EXPECT_NE(text.find("(nan,2,-inf)"), std::string::npos) << text;
 
@@ -320,7 +324,7 @@ TEST_F(SceneRoundTripTest, NonFiniteNumbersReadBackBesideTheirFiniteNeighbours)
 
     // Numbers without brackets, as a hand-written file gives them.
     SgRef<SgSeparator> plain =
-        ReadScene("#VRML V1.0 ascii 102\nTransform {\n\ttranslation 1.5 -inf nan\n}\n");
+        ReadScene("#VRML V1.0 ascii 102\nTransform {\n\ttranslation 1.5 -inf nan\n}\n", 1);
     auto *plainTransform = dynamic_cast<SgTransform *>(plain->GetChild(0));
     ASSERT_NE(plainTransform, nullptr);
     const Vec3 u = plainTransform->m_translation.Get(true);

@@ -12,6 +12,8 @@
 #include "tests/engine/EngineTestClasses.h"
 #include "engine/actions/SgBoundingBoxAction.h"
 #include "engine/actions/SgOpenAction.h"
+#include "engine/actions/Vrml1Stream.h"
+#include "engine/actions/SgSaveAction.h"
 #include "engine/actions/Vrml1Format.h"
 #include "engine/actions/Vrml1InStream.h"
 #include "engine/core/DxInput.h"
@@ -544,6 +546,48 @@ TEST_F(SgOpenActionTest, ShapeSizesNoFloatHoldsAreRefused)
     EXPECT_EQ(As<SgCube>(big.Child(0))->m_width.Get(true), 4294967296.0);
 }
 
+// A number that is not finite (the words the writer gives such values)
+// reads back where it stood, so that a file read and saved holds what it
+// held; the reader says which field holds it and on which line its value
+// begins, once a field, however many such numbers the value has.
+TEST_F(SgOpenActionTest, NonFiniteFieldValuesAreKeptAndToldWithFieldAndLine)
+{
+    struct Case {
+        const char *text;  // from line 3
+        const char *field;
+        int line;
+        const char *first;
+    } cases[] = {
+        {"Transform {\n translation nan 0 0\n}", "translation", 4, "nan"},
+        {"Transform {\n scaleFactor (1,inf,-inf) }", "scaleFactor", 4, "inf"},
+        {"Transform { rotation 0 0 1 -inf }", "rotation", 3, "-inf"},
+        {"Coordinate3 { point [\n 0 0 0,\n 1 nan 0,\n 2 2 inf ] }", "point", 3, "nan"},
+        {"Material {\n\n shininess [ 0.5, inf ] }", "shininess", 5, "inf"},
+        {"Material { alphaRef nan }", "alphaRef", 3, "nan"},
+    };
+    for (const Case &c : cases) {
+        const std::string text = kV1 + "Separator {\n" + c.text + "\n}\n";
+        const ReadResult r = ReadText(text);
+        ASSERT_TRUE(r.ok) << r.report;
+        ASSERT_EQ(r.messages.size(), 1u) << c.text << "\n" << r.report;
+        const std::string &said = r.messages[0].text;
+        EXPECT_NE(said.find(c.field), std::string::npos) << said;
+        EXPECT_NE(said.find("not finite"), std::string::npos) << said;
+        EXPECT_NE(said.find(std::string("(") + c.first + ")"), std::string::npos) << said;
+        EXPECT_EQ(r.messages[0].line, c.line) << c.text << ": " << said;
+
+        // Kept as read: saved again, the value is written as the file gave it.
+        std::ostringstream saved;
+        Vrml1Stream stream(saved);
+        SgSaveAction save;
+        save.SetStream(&stream);
+        EXPECT_TRUE(save.Apply(r.Child(0))) << save.GetError();
+        EXPECT_NE(saved.str().find(c.first), std::string::npos) << c.text << " saved as\n" << saved.str();
+    }
+    const ReadResult finite = ReadText(kV1 + "Transform { translation 1e300 -1e-300 0 }\n");
+    EXPECT_TRUE(finite.messages.empty()) << finite.report;
+}
+
 TEST_F(SgOpenActionTest, CameraKeywordsSetPerspectiveAndNodeIdIsThePersistentId)
 {
     const ReadResult r = ReadText(kV1 + "\nPerspectiveCamera\t{\nNodeID 4_9\nNodeName\t\"cam\"\n"
@@ -974,6 +1018,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"BadNumber", " Material { shininess abc }", "Bad value", 3},
         FaultCase{"BadArrayElement", " Coordinate3 { point [ 1 2 3, x y z ] }", "Bad value", 3},
         FaultCase{"ToolIsRefused", " ReaderTestTool { }", "cannot be made", 3},
+        // The editor's machinery, which the writer never writes: the shapes
+        // inside would be read and then lost on the next save without a word.
+        FaultCase{"AxisIsNoSceneNode", " Axis { Cube { } }", "is no scene node", 3},
+        FaultCase{"GizmoGroupIsNoSceneNode", " GizmoGroup {\n Sphere { } }", "is no scene node", 3},
         FaultCase{"ParametricBlockWithAnUnknownWord",
                   " ParametricModel { Object { } PMParamList { } Bogus }", "Unknown word Bogus", 3},
         // A node held by a node inside it would never be freed: the
@@ -1133,6 +1181,11 @@ TEST_F(SgOpenActionTest, EachProblemGivesOneMessageWithItsLine)
         {"unknown field in a group", kV1 + "Separator {\n foo 1 2 3\n Material { }\n}\n", "test.kvrx:3: "},
         {"unknown field on the block's line", kV1 + "\nSeparator { foo 1 2 3 }\n", "test.kvrx:3: "},
         {"unknown field in a node", kV1 + "Sphere {\n\n bogus 7 8\n}\n", "test.kvrx:4: Illegal token: bogus"},
+        // The node as the file wrote it, under a plain caption.
+        {"a node named by its keyword", kV1 + "Sphere {\n\n bogus 7 8\n}\n",
+         "Warning: test.kvrx:4: Illegal token: bogus in Sphere"},
+        {"a property named by its keyword", kV1 + "Material {\n glow 1\n}\n",
+         "Warning: test.kvrx:3: Illegal token: glow in Material"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

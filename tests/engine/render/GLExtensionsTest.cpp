@@ -63,6 +63,35 @@ TEST_F(GLExtensionsTest, ShadowNeedsTheWholeWordNotAPrefix)
     EXPECT_FALSE(m_ext.m_bShadow);
 }
 
+// Framebuffer objects count only with a packed depth and stencil buffer and
+// every entry point they need; the offscreen context offers them (the
+// shadows' capture of a large scene draws into one).
+TEST_F(GLExtensionsTest, FramebufferObjectsNeedPackedDepthStencilAndTheirEntryPoints)
+{
+    struct Case {
+        const char *list;
+        bool offered;
+    } cases[] = {
+        {"GL_ARB_multitexture GL_EXT_framebuffer_object GL_EXT_packed_depth_stencil", true},
+        {"GL_ARB_multitexture GL_EXT_framebuffer_object", false},
+        {"GL_ARB_multitexture GL_EXT_packed_depth_stencil", false},
+        {"GL_EXT_framebuffer_object GL_EXT_packed_depth_stencil", false},
+    };
+    for (const Case &c : cases) {
+        m_ext.LoadFrom(c.list, 2, &FakeLookup);
+        EXPECT_EQ(m_ext.m_bFramebufferObject, c.offered) << c.list;
+    }
+    m_ext.LoadFrom(cases[0].list, 2, [](const char *name) -> void (*)() {
+        return std::strcmp(name, "glRenderbufferStorageEXT") == 0 ? nullptr : FakeLookup(name);
+    });
+    EXPECT_FALSE(m_ext.m_bFramebufferObject) << "an entry point is missing";
+
+    OffscreenGLContext context(16, 16);
+    ASSERT_TRUE(context.MakeCurrent());
+    EXPECT_TRUE(GLExtensions::ForCurrentContext().m_bFramebufferObject);
+    context.ReleaseCurrent();
+}
+
 TEST_F(GLExtensionsTest, MultitextureBringsUnitsAndEntryPoints)
 {
     struct Case {

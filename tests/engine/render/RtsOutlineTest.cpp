@@ -172,9 +172,10 @@ TEST(RtsOutlineTest, CapCoversTheLesserArea)
 
 // Polygons that cover one another by the thousand leave every edge in the
 // chain, and a volume's sides cost pixels in proportion to its length: such
-// an outline is traced from a raster of the union instead, with a pixel's
-// tolerance, and closed by its fan.
-TEST(RtsOutlineTest, ScatterOfOverlappingPolygonsIsTracedAsItsUnion)
+// an outline gives way to a raster of the union, which covers every pixel a
+// polygon touches (a sliver narrower than a pixel too) and leaves its border
+// uncovered.
+TEST(RtsOutlineTest, ScatterOfOverlappingPolygonsGivesWayToARasterOfTheirUnion)
 {
     const float extent = 4096;
     RtsOutline outline;
@@ -194,21 +195,50 @@ TEST(RtsOutlineTest, ScatterOfOverlappingPolygonsIsTracedAsItsUnion)
     }
     const Polygon sliver = {300, 300, 900, 300.5f, 300, 301};
     outline.AddPolygon(sliver.data(), 3);
+    // One that runs out of the window over its corner.
+    const Polygon beyond = {4000, 4000, 5000, 4000, 4000, 5000};
+    outline.AddPolygon(beyond.data(), 3);
     outline.Finish(2048, 2048, extent);
     ASSERT_TRUE(outline.IsTraced());
-    EXPECT_LT(outline.Sides().size() / 2, 4000u) << "far fewer sides than the triangles' 12000 edges";
+    EXPECT_TRUE(outline.Sides().empty());
+    EXPECT_TRUE(outline.Cap().empty());
+    const int size = RtsOutline::kTraceResolution;
+    const std::vector<uint8_t> &raster = outline.Raster();
+    ASSERT_EQ(raster.size(), size_t(size) * size);
+    auto coveredAt = [&](float x, float y) {
+        const int column = int(x / extent * size), row = int(y / extent * size);
+        return raster[size_t(row) * size + size_t(column)] != 0;
+    };
     const Probe probes[] = {
-        // Off the raster's lines, which the fan's edges run along.
         {2050.3f, 2047.1f, 1}, {2948.3f, 2049.7f, 1}, {2049.1f, 1047.3f, 1}, // inside the disc
         {3548.3f, 2050.1f, 0}, {101.3f, 3999.1f, 0},                         // outside everything
         {600.3f, 300.4f, 1},                                                 // the sliver
+        {4010.f, 4010.f, 1},                                                 // the corner's triangle
+        {4094.f, 4050.f, 0},                                                 // ... but not the border
     };
-    for (const Probe &p : probes) {
-        const int winding = outline.WindingAt(p.x, p.y);
-        EXPECT_EQ(winding != 0, p.covered != 0) << "at (" << p.x << ", " << p.y << ")";
-        EXPECT_GE(winding, 0);
-        EXPECT_EQ(CapWindingAt(outline, p.x, p.y), winding) << "the fan closes the traced chain";
+    for (const Probe &p : probes)
+        EXPECT_EQ(coveredAt(p.x, p.y), p.covered != 0) << "at (" << p.x << ", " << p.y << ")";
+    for (int i = 0; i < size; ++i) {
+        ASSERT_EQ(raster[size_t(i)] | raster[size_t(size - 1) * size + size_t(i)], 0) << "border row, column " << i;
+        ASSERT_EQ(raster[size_t(i) * size] | raster[size_t(i) * size + size_t(size - 1)], 0) << "border column, row " << i;
     }
+
+    // Thin strips around the apex, far from it, whose chain is not long
+    // (six and a half times the window's side): their fan would still cover
+    // the window more than once over.
+    RtsOutline strips;
+    for (int i = 0; i < 50; ++i) {
+        const double angle = 2 * M_PI * i / 50, along = 260.0 / 1640;
+        auto at = [&](double radius, double turn) {
+            return std::make_pair(float(2048 + radius * std::cos(angle + turn)),
+                                  float(2048 + radius * std::sin(angle + turn)));
+        };
+        const auto a = at(1640, 0), b = at(1640, along), c = at(1644, along), d = at(1644, 0);
+        const Polygon strip = {a.first, a.second, b.first, b.second, c.first, c.second, d.first, d.second};
+        strips.AddPolygon(strip.data(), 4);
+    }
+    strips.Finish(2048, 2048, extent);
+    EXPECT_TRUE(strips.IsTraced());
 
     // A mesh's outline is short and stays exact.
     const RtsOutline ring = Outline(Ring(64, 1000, 1500, false), 2048, 2048);

@@ -38,15 +38,16 @@ void DrawNothing(void *) {}
 // A 20 x 20 floor at z = -7 seen from above (orthographic), lit by the
 // enabled lights; counts the draws that add a light (blending on).
 int g_additiveDraws = 0;
-void DrawFloor(GLenum, void *)
+void LookAtTheFloor()
 {
-    if (glIsEnabled(GL_BLEND))
-        ++g_additiveDraws;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(-10, 10, -10, 10, -100, 100);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+}
+void DrawFloorQuad()
+{
     const GLfloat white[4] = {0.8f, 0.8f, 0.8f, 1.0f};
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, white);
     glBegin(GL_QUADS);
@@ -56,6 +57,13 @@ void DrawFloor(GLenum, void *)
     glVertex3f(10, 10, -7);
     glVertex3f(-10, 10, -7);
     glEnd();
+}
+void DrawFloor(GLenum, void *)
+{
+    if (glIsEnabled(GL_BLEND))
+        ++g_additiveDraws;
+    LookAtTheFloor();
+    DrawFloorQuad();
 }
 // A 2 x 2 square around the point the data names, at z = 0.
 void DrawSquare(void *data)
@@ -68,6 +76,41 @@ void DrawSquare(void *data)
     glVertex3f(c[0] + 1, c[1] + 1, 0);
     glVertex3f(c[0] - 1, c[1] + 1, 0);
     glEnd();
+}
+
+// The same square as 400 small ones apart: an outline too long for a volume,
+// which is projected from the light as a raster instead.
+void DrawScatteredSquare(void *data)
+{
+    const float *c = static_cast<const float *>(data);
+    glBegin(GL_QUADS);
+    glNormal3f(0, 0, 1);
+    for (int i = 0; i < 400; ++i) {
+        const float x = c[0] - 1 + 0.1f * float(i % 20), y = c[1] - 1 + 0.1f * float(i / 20);
+        glVertex3f(x, y, 0);
+        glVertex3f(x + 0.09f, y, 0);
+        glVertex3f(x + 0.09f, y + 0.09f, 0);
+        glVertex3f(x, y + 0.09f, 0);
+    }
+    glEnd();
+}
+
+// The floor as the scene, or as the receivers of a scene that only looks at
+// it; counting the scene's draws.
+int g_sceneDraws = 0;
+void DrawFloorCounted(GLenum light, void *data)
+{
+    ++g_sceneDraws;
+    DrawFloor(light, data);
+}
+void LookAtTheFloorCounted(GLenum, void *)
+{
+    ++g_sceneDraws;
+    LookAtTheFloor();
+}
+void DrawFloorAsReceiver(void *)
+{
+    DrawFloorQuad();
 }
 
 // A cleared frame with depth testing and the two shadow lights dimmed, so
@@ -274,7 +317,10 @@ TEST_F(ShadowFrameTest, FurtherLightIsAddedOnceWhateverTheNumberOfObjects)
 
 // The volumes end just beyond the scene's reach: a floor inside the reach is
 // shadowed as with volumes that run far away, and one outside it (a reach
-// that wrongly leaves it out) gets no shadow, which shows where they end.
+// that wrongly leaves it out) gets no shadow, which shows where they end. So
+// does a caster projected as a raster, whether the receivers are named (the
+// scene is then drawn once, and only they again) or the whole scene takes
+// their place.
 TEST_F(ShadowFrameTest, VolumesEndJustBeyondTheReachOfTheScene)
 {
     const float centre[3] = {-5, -5, 0};
@@ -283,39 +329,74 @@ TEST_F(ShadowFrameTest, VolumesEndJustBeyondTheReachOfTheScene)
     const float position1[3] = {1, 0, 40};
     const float floorMin[3] = {-10, -10, -7.5f}, floorMax[3] = {10, 10, 1};
     const float aboveMin[3] = {-10, -10, -3}, aboveMax[3] = {10, 10, 1};
-    struct Case {
+    struct Reach {
         const char *what;
         const float *min;
         const float *max;
         bool shadowed;
-    } cases[] = {
+    } reaches[] = {
         {"no reach", nullptr, nullptr, true},
         {"a reach that holds the floor", floorMin, floorMax, true},
         {"a reach that ends above the floor", aboveMin, aboveMax, false},
     };
+    struct Caster {
+        const char *what;
+        void (*draw)(void *);
+        bool receivers;
+    } casters[] = {
+        {"a square", &DrawSquare, false},
+        {"a scatter of squares", &DrawScatteredSquare, false},
+        {"a scatter of squares over named receivers", &DrawScatteredSquare, true},
+        {"a square over named receivers", &DrawSquare, true},
+    };
     const int shadowPixel = int((-5.0 * 47.0 / 40.0 + 10.0) * kSize / 20.0);
-    for (const Case &c : cases) {
+    // The floor with neither light: what a pixel in both shadows shows.
+    StartFrameWithTwoDimLights();
+    glDisable(GL_LIGHT0);
+    glDisable(GL_LIGHT1);
+    glEnable(GL_LIGHTING);
+    DrawFloor(0, nullptr);
+    const int unlit = Brightness(At(shadowPixel, shadowPixel));
+    glDisable(GL_LIGHTING);
+    int openFloor = -1;
+    for (const Caster &caster : casters)
+    for (const Reach &c : reaches) {
+        const std::string what = std::string(caster.what) + ", " + c.what;
         SgDiagCapture capture;
         StartFrameWithTwoDimLights();
-        RtsScene *scene = rtsCreateScene(eye, ~0u, &DrawFloor, nullptr);
+        RtsScene *scene =
+            rtsCreateScene(eye, ~0u, caster.receivers ? &LookAtTheFloorCounted : &DrawFloorCounted, nullptr);
         RtsLight *light0 = rtsCreateLight(GL_LIGHT0, position0, 500.0f);
         RtsLight *light1 = rtsCreateLight(GL_LIGHT1, position1, 500.0f);
-        RtsObject *object = rtsCreateObject(centre, 1.5f, &DrawSquare, const_cast<float *>(centre), 100);
+        RtsObject *object = rtsCreateObject(centre, 1.5f, caster.draw, const_cast<float *>(centre), 100);
         ASSERT_TRUE(rtsAddLightToScene(scene, light0) && rtsAddLightToScene(scene, light1));
         ASSERT_TRUE(rtsAddObjectToLight(light0, object) && rtsAddObjectToLight(light1, object));
         rtsSetSceneReach(scene, c.min, c.max);
+        if (caster.receivers)
+            rtsSetSceneReceivers(scene, &DrawFloorAsReceiver);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         const GLfloat p0[4] = {0, 0, 40, 1}, p1[4] = {1, 0, 40, 1};
         glLightfv(GL_LIGHT0, GL_POSITION, p0);
         glLightfv(GL_LIGHT1, GL_POSITION, p1);
-        EXPECT_TRUE(rtsRenderScene(scene, true)) << c.what << ": " << capture.GetText();
+        g_sceneDraws = 0;
+        EXPECT_TRUE(rtsRenderScene(scene, true)) << what << ": " << capture.GetText();
+        if (caster.receivers) {
+            EXPECT_EQ(g_sceneDraws, 1) << what << ": the passes after the first draw the receivers alone";
+        }
+        EXPECT_EQ(rtsVolumeCount(scene), 2) << what;
         const int open = Brightness(At(kSize / 2, kSize / 2));
         const int under = Brightness(At(shadowPixel, shadowPixel));
+        // Both lights stand almost in one place: under the square both
+        // shadows fall, and neither light is left there.
         if (c.shadowed)
-            EXPECT_LT(under + 100, open) << c.what;
+            EXPECT_NEAR(under, unlit, 9) << what;
         else
-            EXPECT_NEAR(under, open, 9) << c.what;
+            EXPECT_NEAR(under, open, 9) << what;
+        // Lit by both lights, the open floor is as bright whoever draws it.
+        if (openFloor < 0)
+            openFloor = open;
+        EXPECT_NEAR(open, openFloor, 9) << what;
         rtsFreeObject(object);
         rtsFreeLight(light0);
         rtsFreeLight(light1);
@@ -323,6 +404,28 @@ TEST_F(ShadowFrameTest, VolumesEndJustBeyondTheReachOfTheScene)
         for (GLenum light : {GL_LIGHT0, GL_LIGHT1})
             glDisable(light);
     }
+}
+
+// A steady shadow frame walks the scene no more often than a plain frame,
+// the measuring of its box and the finding of the eye's place: the shadows
+// fall on the backdrop alone, so the passes that take a light away or add
+// the other draw only the backdrop. (They drew the whole scene, twice more
+// than a plain frame.)
+TEST_F(ShadowFrameTest, ASteadyShadowFrameWalksTheSceneOnceMoreThanAPlainFrame)
+{
+    m_scene->AddChild(ColouredCube(Color(0.8f, 0.8f, 0.8f, 1)));
+    auto passes = [&](bool shadows) {
+        const uint64_t before = SgAction::OutermostApplyCount();
+        SgGLRenderAction action(&m_viewport);
+        EXPECT_TRUE(shadows ? action.RenderShadowed(m_view.get()) : Render(action));
+        return SgAction::OutermostApplyCount() - before;
+    };
+    passes(true);  // captures the silhouettes
+    const uint64_t plain = passes(false);
+    const uint64_t shadowed = passes(true);
+    EXPECT_EQ(m_viewport.GetShadowCache().LastCaptureCount(), 0);
+    EXPECT_LE(shadowed, plain + 2) << "passes of a plain frame: " << plain;
+    EXPECT_LT(Brightness(At(51, 15)) + 60, Brightness(At(13, 51))) << "the shadow is still drawn";
 }
 
 // The silhouettes of a scene that did not change are kept from frame to
@@ -353,6 +456,26 @@ TEST_F(ShadowFrameTest, SilhouettesAreKeptWhileTheSceneIsUnchanged)
     EXPECT_EQ(frame(), 0);
 }
 
+// Shadows switched on after plain frames of a large mesh: the capture draws
+// the scene into feedback, where the display lists the plain frames compiled
+// are not called (the GL crashed replaying such a list there); the mesh's
+// shadow falls as in a first frame with shadows.
+TEST_F(ShadowFrameTest, ShadowsAfterPlainFramesOfALargeMeshCaptureIt)
+{
+    auto *sphere = new SgSphere;
+    sphere->m_radius.Set(1.5);
+    sphere->m_segments.Set(200);
+    m_scene->AddChild(sphere);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Render());
+    SgDiagCapture capture;
+    SgGLRenderAction action(&m_viewport);
+    ASSERT_TRUE(action.RenderShadowed(m_view.get())) << capture.GetText();
+    EXPECT_EQ(m_viewport.GetShadowCache().LastCaptureCount(), 2);
+    EXPECT_LT(Brightness(At(51, 15)) + 60, Brightness(At(13, 51)))
+        << "shadowed " << Text(At(51, 15)) << ", lit " << Text(At(13, 51));
+}
+
 // The pass that adds the further light compiles display lists of its own
 // (the ordinary ones turn blending off for opaque materials): while they are
 // made and replayed the picture stays the one drawn without lists, and a
@@ -381,13 +504,54 @@ TEST_F(ShadowFrameTest, ThePictureStandsWhileThePassListsAreCompiledAndReplayed)
     EXPECT_GT(changed.first[2], first.first[2] + 40) << "the top face turned blue: " << Text(changed.first);
 }
 
-// Shadows that cannot be made (a capture too large for its buffer) leave the
-// frame drawn lit, without shadows: the frame succeeds with one message, and
-// the next frame of the same scene does not tell it again.
+// A capture too large for the feedback buffer draws the scene into a raster
+// instead (the GL here offers framebuffer objects): the shadow falls as it
+// does from a capture that fits, without a word.
+TEST_F(ShadowFrameTest, ACaptureTooLargeForFeedbackIsDrawnIntoARaster)
+{
+    struct Case {
+        const char *what;
+        SgSeparator *(*make)();
+    } cases[] = {
+        {"a cube", [] { return ColouredCube(Color(0.8f, 0.8f, 0.8f, 1)); }},
+        {"a sphere", [] {
+             auto *place = new SgSeparator;
+             auto *sphere = new SgSphere;
+             sphere->m_radius.Set(1.5);
+             place->AddChild(sphere);
+             return place;
+         }},
+    };
+    for (const Case &c : cases) {
+        m_scene->Clear();
+        m_scene->AddChild(c.make());
+        SgDiagCapture capture;
+        auto frame = [&] {
+            SgGLRenderAction action(&m_viewport);
+            EXPECT_TRUE(action.RenderShadowed(m_view.get())) << capture.GetText();
+            return std::make_pair(Brightness(At(51, 15)), Brightness(At(13, 51)));
+        };
+        const auto fits = frame();
+        m_scene->AddChild(new SgSeparator);  // a change: captured again
+        const size_t previous = rtsSetFeedbackLimit(64);
+        const auto rastered = frame();
+        rtsSetFeedbackLimit(previous);
+        EXPECT_EQ(capture.Count("libRTS"), 0) << c.what << ": " << capture.GetText();
+        EXPECT_LT(rastered.first + 60, rastered.second) << c.what << ": the floor under it is in its shadow";
+        EXPECT_NEAR(rastered.first, fits.first, 12) << c.what << ": as dark as from a capture that fits";
+        EXPECT_NEAR(rastered.second, fits.second, 12) << c.what;
+    }
+}
+
+// Shadows that cannot be made (a capture too large for its buffer, and no
+// raster to draw it into) leave the frame drawn lit, without shadows: the
+// frame succeeds with one message, and the next frame of the same scene does
+// not tell it again.
 TEST_F(ShadowFrameTest, FailedCaptureDrawsTheSceneLitWithOneMessage)
 {
     m_scene->AddChild(ColouredCube(Color(0.9f, 0.8f, 0.1f, 1)));
     const size_t previous = rtsSetFeedbackLimit(64);
+    const bool rasters = rtsSetRasterCapture(false);
     SgDiagCapture capture;
     {
         SgGLRenderAction action(&m_viewport);
@@ -403,6 +567,7 @@ TEST_F(ShadowFrameTest, FailedCaptureDrawsTheSceneLitWithOneMessage)
     }
     EXPECT_EQ(capture.Count("libRTS"), 1) << "told once for an unchanged scene: " << capture.GetText();
     rtsSetFeedbackLimit(previous);
+    rtsSetRasterCapture(rasters);
 }
 
 // A ground wider than the backdrop has the walls moved out past its edges:

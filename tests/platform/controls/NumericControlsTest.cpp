@@ -428,3 +428,45 @@ TEST(SgNumSpinModelTest, AClampedTextIsToldWithTheRangeAndWhatWasTaken)
         EXPECT_EQ(told, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
     }
 }
+
+// The strip shows three decimals of numbers it keeps whole: a row the user
+// did not type in, or took without a change, gives back every digit it was
+// given, however far outside the arrows' range; a row typed in gives what
+// was typed.
+TEST(SgVectorFieldModelTest, ARowNotTypedInKeepsEveryDigitOfItsValue)
+{
+    const char *names[] = {"X", "Y", "Z", "Angle"};
+    struct Case {
+        const char *what;
+        int row;
+        const char *typed;  // null: Enter on the text as shown
+        double expected[4];
+    };
+    const double given[4] = {-3.14159265, 0.27182818, 5000.123456789, 0.123456789};
+    const Case cases[] = {
+        {"Z typed", 2, "1", {-3.14159265, 0.27182818, 1.0, 0.123456789}},
+        {"Enter on X unchanged", 0, nullptr, {-3.14159265, 0.27182818, 5000.123456789, 0.123456789}},
+        {"X typed as it is shown", 0, "-3.142", {-3.14159265, 0.27182818, 5000.123456789, 0.123456789}},
+        {"Enter on a number beyond the arrows' range", 2, nullptr,
+         {-3.14159265, 0.27182818, 5000.123456789, 0.123456789}},
+        {"Enter on the angle unchanged", 3, nullptr, {-3.14159265, 0.27182818, 5000.123456789, 0.123456789}},
+        {"X typed with more digits than shown", 0, "2.718281828",
+         {2.718281828, 0.27182818, 5000.123456789, 0.123456789}},
+    };
+    for (const Case &c : cases) {
+        SgVectorFieldModel panel(4, names);
+        panel.SetVector(given, 4, 0);
+        SgNumSpinModel *spin = panel.GetNumSpin(c.row);
+        if (c.typed)
+            spin->SetText(c.typed);
+        spin->Step(0);
+        double back[4] = {};
+        panel.GetVector(back);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(back[i], c.expected[i]) << c.what << ", row " << i;
+        // Showing the numbers again (the view does after each change) keeps them.
+        panel.GetNumSpin(0)->SetPos(panel.GetNumSpin(0)->GetPos());
+        panel.GetVector(back);
+        EXPECT_EQ(back[0], c.expected[0]) << c.what << ", shown again";
+    }
+}

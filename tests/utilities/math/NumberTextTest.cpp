@@ -286,6 +286,62 @@ TEST(NumberText, NonFiniteValuesReadBack)
     EXPECT_FALSE(ReadNumber(word, integer)) << "integers have no infinity";
 }
 
+// A scope counts the non-finite numbers its thread reads, by any of the
+// readers, and only those; an inner scope counts for itself.
+TEST(NumberText, ANonFiniteScopeCountsTheWordsReadWhileItLives)
+{
+    struct Case {
+        const char *text;
+        int count;
+        const char *first;  // the first one's text, "" for none
+    } cases[] = {
+        {"1 2.5 -3e4 1e308", 0, ""},
+        {"inf", 1, "inf"},
+        {"1 -inf nan 4", 2, "-inf"},
+        {"1e39", 0, ""},  // too large for a float: a failed read, not a value
+    };
+    for (const Case &c : cases) {
+        for (int form = 0; form < 3; ++form) {
+            NonFiniteNumberScope scope;
+            std::istringstream text(c.text);
+            if (form == 0) {
+                double value = 0;
+                while (ReadNumber(text, value)) {
+                }
+            } else if (form == 1) {
+                float value = 0;
+                while (ReadNumber(text, value)) {
+                }
+            } else {
+                const std::string all = c.text;
+                const char *p = all.data();
+                const char *end = all.data() + all.size() + 1;  // past the terminator: every number ends
+                double value = 0;
+                while (p < end - 1 && ScanNumber(p, end, value)) {
+                }
+            }
+            EXPECT_EQ(scope.GetCount(), c.count) << c.text << " read by form " << form;
+            if (c.count > 0) {
+                EXPECT_EQ(FormatNumber(scope.GetFirst()), c.first) << c.text << " read by form " << form;
+            }
+        }
+    }
+    std::istringstream tuples("(1,nan,2) (inf,1,1)");
+    NonFiniteNumberScope outer;
+    double three[3];
+    ReadTuple(tuples, three, 3);
+    {
+        NonFiniteNumberScope inner;
+        ReadTuple(tuples, three, 3);
+        EXPECT_EQ(inner.GetCount(), 1);
+    }
+    EXPECT_EQ(outer.GetCount(), 1) << "the inner scope's number counted outside it";
+    double value = 0;
+    std::istringstream after("nan");
+    ReadNumber(after, value);
+    EXPECT_EQ(outer.GetCount(), 2);
+}
+
 // The reader must leave value, state and position exactly as the stream's
 // own extraction does, since field readers rely on both.
 class ReadNumberMatchesExtraction : public ::testing::TestWithParam<const char *> {

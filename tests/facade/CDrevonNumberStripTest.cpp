@@ -1,0 +1,244 @@
+// The number strip edits what is selected: after every change of what that
+// is (undo, redo, open, new, delete, a click elsewhere) it shows the
+// selection's numbers or nothing, and a number typed is taken as the value
+// it names, every digit of the others kept.
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "engine/core/SgPath.h"
+#include "engine/core/SgSeparator.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/nodes/object/SgObject.h"
+#include "engine/nodes/properties/SgTransform.h"
+#include "facade/CommandRecord.h"
+#include "facade/Creation.h"
+#include "facade/FieldEditing.h"
+#include "facade/SceneFiles.h"
+#include "facade/SelectionEditing.h"
+#include "platform/controls/SgVectorFieldModel.h"
+#include "tests/facade/FacadeTestSupport.h"
+
+using namespace facadetest;
+
+namespace {
+
+class NumberStripTest : public FacadeTest {
+public:
+    void SetUp() override
+    {
+        FacadeTest::SetUp();
+        static const char *const kNames[] = {"X", "Y", "Z", "Angle", "Value", "Value"};
+        m_editor = m_facade->GetFieldEditing().CreateEditor(6, kNames);
+        ASSERT_EQ(m_facade->GetFiles().OpenFile(FENNIX_TEST_DATA "/sample_scene.kvrx", true),
+                  SgDocumentFiles::kReadDone);
+        Document()->ResetUndo();
+    }
+
+    std::string Text() { return m_facade->GetFiles().SaveToStringFix(); }
+    SgObject *Named(const char *name) { return AsSgObject(Document()->FindNode(name)); }
+    Vec3 Place(const char *name) { return Named(name)->GetTransform()->m_translation.Get(true); }
+
+    void Select(const char *name, int flag = 1)
+    {
+        SgPath path(*m_facade->GetRoot());
+        path.Append(Named(name));
+        Selection()->Select(path, flag);
+    }
+
+    // What a person does: a number typed into a row, then Enter (the
+    // window's view hands the taken number on to the facade).
+    void Type(int row, const char *text)
+    {
+        SgNumSpinModel *spin = m_editor->GetNumSpin(row);
+        if (text)
+            spin->SetText(text);
+        spin->Step(0);
+        m_facade->GetFieldEditing().TakeNumbers();
+    }
+
+    // The shown rows' texts, or "off" for a strip that takes nothing.
+    std::string Shown() const
+    {
+        if (!m_editor->IsEnabled())
+            return "off";
+        std::string shown;
+        for (int i = 0; i < m_editor->GetRowCount(); ++i)
+            if (m_editor->GetRow(i)->shown)
+                shown += (shown.empty() ? "" : " ") + m_editor->GetNumSpin(i)->GetText();
+        return shown;
+    }
+
+protected:
+    SgVectorFieldModel *m_editor = nullptr;
+    NoCommandWindow m_window;
+};
+
+// Click the box (X -3), X = 2, Ctrl+Z (the box back at -3 and no longer
+// selected), X = 5: nothing may move, least of all the box by 5 - 2.
+TEST_F(NumberStripTest, AfterUndoANumberTypedMovesNothingUnselected)
+{
+    Select("box");
+    EXPECT_EQ(Shown(), "-3.000 0.000 0.000");
+    Type(0, "2");
+    EXPECT_EQ(Place("box"), Vec3(2, 0, 0));
+    m_facade->GetSelectionEditing().Undo(false);
+    ASSERT_EQ(Place("box"), Vec3(-3, 0, 0));
+    ASSERT_EQ(Selection()->GetSelCount(), 0);
+    EXPECT_EQ(Shown(), "off") << "the strip still shows the numbers of an object no longer selected";
+    const std::string undone = Text();
+    Type(0, "5");
+    EXPECT_EQ(Text(), undone) << "a number typed after the undo changed the scene";
+    // Selected again, the box goes exactly where the number says.
+    Select("box");
+    EXPECT_EQ(Shown(), "-3.000 0.000 0.000");
+    Type(0, "5");
+    EXPECT_EQ(Place("box"), Vec3(5, 0, 0));
+}
+
+struct FollowCase {
+    const char *what;
+    // Selects and edits before the change.
+    std::function<void(NumberStripTest &)> before;
+    std::function<void(NumberStripTest &, drevon::CDrevon &, drevon::CommandWindow &)> change;
+    // What the strip shows after it, and the object X = 7 moves then (null:
+    // none; the scene text stays).
+    const char *shown;
+    const char *moved;
+};
+
+TEST_F(NumberStripTest, AfterEachChangeOfTheSelectionTheStripShowsItOrNothing)
+{
+    using F = drevon::CDrevon;
+    using W = drevon::CommandWindow;
+    using T = NumberStripTest;
+    const FollowCase cases[] = {
+        {"undo", [](T &t) {
+             t.Select("box");
+             t.Type(0, "2");
+         },
+         [](T &, F &f, W &) { f.GetSelectionEditing().Undo(false); }, "off", nullptr},
+        {"redo", [](T &t) {
+             t.Select("box");
+             t.Type(0, "2");
+         },
+         [](T &t, F &f, W &) {
+             f.GetSelectionEditing().Undo(false);
+             t.Select("box");
+             f.GetSelectionEditing().Undo(true);
+         },
+         "off", nullptr},
+        {"delete", [](T &t) { t.Select("box"); },
+         [](T &, F &f, W &) { f.GetSelectionEditing().Edit(drevon::SelectionEditing::kDelete); }, "off", nullptr},
+        {"open", [](T &t) { t.Select("box"); },
+         [](T &, F &f, W &) { f.GetFiles().OpenFile(FENNIX_TEST_DATA "/sample_scene.kvrx", true); }, "off", nullptr},
+        {"new scene", [](T &t) { t.Select("box"); },
+         [](T &, F &f, W &w) { drevon::RunCommand(drevon::cmd::kNewScene, f, w); }, "off", nullptr},
+        {"a click on empty space", [](T &t) { t.Select("box"); },
+         [](T &, F &f, W &) { f.GetDocument()->GetSelectionHandler()->Select(SgPath(), 1); }, "off", nullptr},
+        {"a click on another object", [](T &t) { t.Select("box"); },
+         [](T &t, F &, W &) { t.Select("twin box"); }, "3.000 0.000 0.000", "twin box"},
+        {"the later of two taken out of the selection",
+         [](T &t) {
+             t.Select("box");
+             t.Select("twin box", 0);
+         },
+         [](T &t, F &f, W &) {
+             SgPath twin(*f.GetRoot());
+             twin.Append(t.Named("twin box"));
+             f.GetDocument()->GetSelectionHandler()->Deselect(twin, true);
+         },
+         "-3.000 0.000 0.000", "box"},
+    };
+    for (const FollowCase &c : cases) {
+        ASSERT_EQ(m_facade->GetFiles().OpenFile(FENNIX_TEST_DATA "/sample_scene.kvrx", true),
+                  SgDocumentFiles::kReadDone);
+        Document()->ResetUndo();
+        c.before(*this);
+        c.change(*this, *m_facade, m_window);
+        EXPECT_EQ(Shown(), c.shown) << c.what;
+        const std::string text = Text();
+        const Vec3 start = c.moved && Named(c.moved) ? Place(c.moved) : Vec3();
+        Type(0, "7");
+        if (!c.moved) {
+            EXPECT_EQ(Text(), text) << c.what << ": X = 7 changed the scene";
+            continue;
+        }
+        ASSERT_NE(Named(c.moved), nullptr) << c.what;
+        EXPECT_EQ(Place(c.moved), Vec3(7, start.y, start.z)) << c.what;
+        for (const char *other : {"box", "twin box"})
+            if (std::string(other) != c.moved && Named(other)) {
+                EXPECT_NE(Place(other).x, 7.0) << c.what << ": " << other << " moved too";
+            }
+    }
+}
+
+// A box at (-3.14159265, 0.27182818, 0): Z = 1 moves it to exactly
+// (-3.14159265, 0.27182818, 1), not to the three decimals the strip shows;
+// Enter on a row as it stands changes nothing and makes no undo step.
+TEST_F(NumberStripTest, ANumberTypedKeepsEveryDigitOfTheOthers)
+{
+    const Vec3 start(-3.14159265, 0.27182818, 0);
+    Named("box")->GetTransform()->m_translation.Set(start);
+    Document()->ResetUndo();
+    Select("box");
+    EXPECT_EQ(Shown(), "-3.142 0.272 0.000");
+    Document()->ResetUndo();
+    const std::string text = Text();
+    for (int row = 0; row < 3; ++row) {
+        Type(row, nullptr);
+        EXPECT_EQ(Text(), text) << "Enter on row " << row << " as it stands";
+        EXPECT_FALSE(Document()->IsUndoStackNonEmpty()) << "Enter on row " << row << " made an undo step";
+    }
+    Type(2, "1");
+    EXPECT_EQ(Place("box"), Vec3(start.x, start.y, 1.0));
+    Type(0, "-2.718281828459");
+    EXPECT_EQ(Place("box"), Vec3(-2.718281828459, start.y, 1.0));
+}
+
+} // namespace
+
+namespace {
+
+// Whatever manipulator shows them, the strip's numbers are the field's
+// values, and a number typed is the value the field takes: the box turned
+// by 30 degrees, Angle = 45 turns it to 45, not to 30 + 45; its scale of 1,
+// X = 2 makes it 2, not 1 plus 2 carried through its turn.
+TEST_F(NumberStripTest, ANumberTypedForATurnOrAScaleIsTheValueItTakes)
+{
+    using drevon::Creation;
+    struct Case {
+        const char *what;
+        Creation::Manipulator manipulator;
+        const char *shown;
+        int row;
+        const char *typed;
+        std::function<void(SgTransform &)> check;
+    };
+    const Case cases[] = {
+        {"trackball", Creation::kTrackball, "0.000 1.000 0.000 30.000", 3, "45",
+         [](SgTransform &t) {
+             EXPECT_NEAR(t.m_rotation.Get(true).GetAngle(), std::numbers::pi / 4, 1e-12);
+             EXPECT_NEAR(t.m_rotation.Get(true).GetAxis().y, 1.0, 1e-12);
+         }},
+        {"scale", Creation::kScale, "1.000 1.000 1.000", 0, "2",
+         [](SgTransform &t) { EXPECT_EQ(t.m_scaleFactor.Get(true), Vec3(2, 1, 1)); }},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(m_facade->GetFiles().OpenFile(FENNIX_TEST_DATA "/sample_scene.kvrx", true),
+                  SgDocumentFiles::kReadDone);
+        m_facade->GetCreation().AddSelectionManip(c.manipulator);
+        Select("box");
+        EXPECT_EQ(Shown(), c.shown) << c.what;
+        Type(c.row, c.typed);
+        SCOPED_TRACE(c.what);
+        c.check(*Named("box")->GetTransform());
+        // The same number taken again changes nothing more.
+        const std::string text = Text();
+        Type(c.row, c.typed);
+        EXPECT_EQ(Text(), text) << c.what << ": the number taken a second time changed the scene";
+    }
+}
+
+} // namespace

@@ -1,0 +1,297 @@
+#!/usr/bin/env python3
+"""fennix SCENE --listen under a virtual X server of this test's own, driven
+by real X keys and clicks: the strip of numbers below the toolbars edits what
+is selected, and the toolbars follow the document. The scene text is read
+through the scripting channel before and after each step.
+
+  fennix_number_strip_test.py CASE FENNIX DATA_DIR WORK_DIR
+
+Cases:
+  undo-stale-offset   a box at x = -3 clicked, X = 2 typed, Ctrl+Z (the box
+                      back at -3 and no longer selected): the strip shows no
+                      numbers and takes no typing, and X = 5 typed then
+                      changes nothing; clicked again, X = 5 puts the box at 5.
+  delete-empties      a box clicked, then Delete: the strip shows no numbers
+                      and takes no typing.
+  many-digits         a box at (-3.14159265, 0.27182818, 0): Z = 1 typed
+                      moves it to (-3.14159265, 0.27182818, 1); Enter on X as
+                      it stands changes nothing.
+  enter-gives-view-focus
+                      a number typed and Enter: the view has the keys again,
+                      so Ctrl+A selects every object (and Delete removes
+                      them), not the text of the edit.
+  redo-after-open     an edit undone (Redo possible), then File > Open of
+                      another scene: the toolbar's Redo button shows disabled
+                      as it did before the edit.
+"""
+import os
+import re
+import shutil
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from fennix_window_test import fail, wait_until  # noqa: E402
+from fennix_keeps_work_test import Session, choose_file, run_case, until  # noqa: E402
+from fennix_field_editor_test import is_white, yellow_centre  # noqa: E402
+
+BOX_AT = """#VRML V1.0 ascii 102
+Separator {
+NodeName	"ROOT"
+%s}
+"""
+BOX = """Object {
+NodeName	"%s"
+Transform {
+	translation (%s)
+}
+Material {
+	diffuseColor [(0.9,0.8,0.1,1)]
+}
+Separator {
+Cube {
+	width 2
+	height 2
+	depth 2
+}
+}
+}
+"""
+
+
+def scene_file(work, name, boxes):
+    """A scene of yellow boxes [(name, "x,y,z")] written into the work folder."""
+    path = os.path.join(work, name)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(BOX_AT % "".join(BOX % box for box in boxes))
+    return path
+
+
+def translation_text(text, name):
+    at = text.find('NodeName\t"%s"' % name)
+    found = re.search(r"translation \(([^)]*)\)", text[at:]) if at >= 0 else None
+    return found.group(1) if found else None
+
+
+class Strip:
+    """The strip's edits, found once something is selected (with nothing
+    to edit they may not be drawn as edits at all)."""
+
+    def __init__(self, s):
+        self.s = s
+        self.window = s.screen.geometry(s.id)
+        self.edits = until(self.find, "the strip's number edits after the click")
+
+    def find(self):
+        """The three number edits: the long runs of white on one row above
+        the canvas, left to right, each with its height."""
+        image = self.s.screen.shot()
+        x0, y0, width, _ = self.window
+        for y in range(0, self.s.box[1] - y0):
+            runs, start = [], None
+            for x in range(width + 1):
+                white = x < width and is_white(image.pixel(x0 + x, y0 + y))
+                if white and start is None:
+                    start = x
+                elif not white and start is not None:
+                    if x - start >= 60:
+                        runs.append((start, x - start))
+                    start = None
+            if len(runs) >= 3:
+                edits = []
+                for left, run in runs[:3]:
+                    bottom = y
+                    while is_white(image.pixel(x0 + left + run - 3, y0 + bottom + 1)):
+                        bottom += 1
+                    edits.append((left, y + 1, run, bottom - y - 1))
+                if all(e[3] >= 8 for e in edits):
+                    return edits
+        return None
+
+    def look(self):
+        """(dark, white): how many pixels of the three edits are dark (the
+        digits of numbers shown) and how many white (an edit that takes
+        typing); an empty, greyed strip has neither."""
+        image = self.s.screen.shot()
+        x0, y0 = self.window[0], self.window[1]
+        pixels = [image.pixel(x0 + x + dx, y0 + y + dy)[:3] for x, y, w, h in self.edits
+                  for dy in range(2, h - 2) for dx in range(2, w - 2)]
+        return sum(1 for p in pixels if max(p) < 110), sum(1 for p in pixels if is_white(p))
+
+    def shows_numbers(self):
+        dark, white = self.look()
+        return dark > 20 and white > 100
+
+    def shows_nothing(self):
+        dark, white = self.look()
+        return dark <= 2 and white <= 20
+
+    def type(self, row, text):
+        """A click into the row's edit, its text replaced by `text` (None:
+        left as it is), then Enter."""
+        x, y, w, h = self.edits[row]
+        self.s.screen.run("xdotool", "mousemove", str(self.window[0] + x + w // 2), str(self.window[1] + y + h // 2),
+                          "click", "1")
+        keys = ["End"] + (["BackSpace"] * 24 if text is not None else [])
+        self.s.screen.run("xdotool", "key", *keys)
+        if text:
+            self.s.screen.run("xdotool", "type", "--", text)
+        self.s.screen.run("xdotool", "key", "Return")
+
+
+def click_box(s):
+    window = s.screen.geometry(s.id)
+    cx, cy = yellow_centre(s.screen, window)
+    s.screen.run("xdotool", "mousemove", str(window[0] + int(cx)), str(window[1] + int(cy)), "click", "1")
+
+
+def select_box(s):
+    """A click on the box: the strip, once it shows the box's numbers."""
+    click_box(s)
+    strip = Strip(s)
+    until(strip.shows_numbers, "the strip to show the box's numbers")
+    return strip
+
+
+def case_undo_stale_offset(fennix, data, work):
+    s = Session(fennix, scene_file(work, "undo_stale.kvrx", [("box", "-3,0,0")]))
+    try:
+        strip = select_box(s)
+        strip.type(0, "2")
+        until(lambda: translation_text(s.text(), "box") == "2,0,0", "X = 2 to move the box")
+        s.key("ctrl+z")
+        undone = until(lambda: (lambda t: t if translation_text(t, "box") == "-3,0,0" else None)(s.text()),
+                       "Ctrl+Z to put the box back")
+        if not wait_until(strip.shows_nothing, 20):
+            fail("after Ctrl+Z nothing is selected, but the strip still shows numbers to edit (%d dark, %d white "
+                 "pixels)" % strip.look())
+        strip.type(0, "5")
+        # The click that selects the box again comes after the keys: once
+        # the strip shows its numbers, the keys have been handled.
+        click_box(s)
+        until(strip.shows_numbers, "the strip to show the box's numbers again")
+        after = s.text()
+        if after != undone:
+            fail("X = 5 typed with nothing selected changed the scene: the box is at (%s)"
+                 % translation_text(after, "box"))
+        strip.type(0, "5")
+        until(lambda: translation_text(s.text(), "box") == "5,0,0", "X = 5 to put the box at x = 5, it is at (%s)"
+              % translation_text(s.text(), "box"))
+        return "after Ctrl+Z the strip showed nothing and took nothing; selected again, X = 5 put the box at 5"
+    finally:
+        s.close()
+
+
+def case_delete_empties(fennix, data, work):
+    s = Session(fennix, scene_file(work, "delete_empties.kvrx", [("box", "1,0,0")]))
+    try:
+        strip = select_box(s)
+        s.key("Delete")
+        until(lambda: 'NodeName\t"box"' not in s.text(), "Delete to remove the box")
+        if not wait_until(strip.shows_nothing, 20):
+            fail("after Delete the strip still shows numbers to edit (%d dark, %d white pixels): the deleted box's"
+                 % strip.look())
+        return "after Delete the strip showed nothing, as before the click"
+    finally:
+        s.close()
+
+
+def case_many_digits(fennix, data, work):
+    s = Session(fennix, scene_file(work, "many_digits.kvrx", [("box", "-3.14159265,0.27182818,0")]))
+    try:
+        click_box(s)
+        strip = Strip(s)
+        strip.type(2, "1")
+        moved = until(lambda: (lambda t: t if translation_text(t, "box") != "-3.14159265,0.27182818,0" else None)(
+            s.text()), "Z = 1 to move the box")
+        if translation_text(moved, "box") != "-3.14159265,0.27182818,1":
+            fail("Z = 1 moved the box to (%s), not (-3.14159265,0.27182818,1)" % translation_text(moved, "box"))
+        strip.type(0, None)
+        # The keys are handled in order: the delete that follows shows the
+        # Enter has been taken.
+        s.key("Delete")
+        until(lambda: 'NodeName\t"box"' not in s.text(), "Delete after the Enter")
+        s.key("ctrl+z")
+        after = until(lambda: (lambda t: t if 'NodeName\t"box"' in t else None)(s.text()), "the undo of the delete")
+        if after != moved:
+            fail("Enter on X as it stood moved the box to (%s)" % translation_text(after, "box"))
+        return "Z = 1 kept every digit of X and Y; Enter on X as it stood changed nothing"
+    finally:
+        s.close()
+
+
+def case_enter_gives_view_focus(fennix, data, work):
+    scene = scene_file(work, "focus_back.kvrx", [("left", "-4,0,0"), ("middle", "0,0,0"), ("right", "4,0,0")])
+    s = Session(fennix, scene)
+    try:
+        click_box(s)
+        strip = Strip(s)
+        strip.type(0, "0.5")
+        until(lambda: translation_text(s.text(), "middle") == "0.5,0,0", "X = 0.5 to move the middle box")
+        s.screen.run("xdotool", "key", "ctrl+a", "Delete")
+        names = ("left", "middle", "right")
+        if not wait_until(lambda: (lambda t: all('NodeName\t"%s"' % n not in t for n in names))(s.text()), 20):
+            fail("Ctrl+A after Enter in the strip did not select every object (Delete left %s)"
+                 % [n for n in names if 'NodeName\t"%s"' % n in s.text()])
+        return "after Enter the view had the keys: Ctrl+A and Delete removed all three boxes"
+    finally:
+        s.close()
+
+
+def toolbar_look(s, image):
+    """The toolbars' rows: from the window's top to the canvas."""
+    window = s.screen.geometry(s.id)
+    return [[image.pixel(window[0] + x, window[1] + y)[:3] for x in range(window[2])]
+            for y in range(s.box[1] - window[1])]
+
+
+def case_redo_after_open(fennix, data, work):
+    scene = os.path.join(work, "redo_open.kvrx")
+    other = os.path.join(work, "redo_other.kvrx")
+    shutil.copyfile(os.path.join(data, "sample_scene.kvrx"), scene)
+    shutil.copyfile(os.path.join(data, "yellow_box_alone.kvrx"), other)
+    s = Session(fennix, scene)
+    try:
+        before = toolbar_look(s, s.screen.shot())
+        s.key("ctrl+a")
+        s.key("Delete")
+        until(lambda: 'NodeName\t"box"' not in s.text(), "the delete")
+        s.key("ctrl+z")
+        until(lambda: 'NodeName\t"box"' in s.text(), "the undo")
+
+        # Redo comes alive on the toolbar: the pixels that changed in the
+        # first toolbar row are its button's (the strip lies rows below).
+        def redo_pixels():
+            now = toolbar_look(s, s.screen.shot())
+            changed = [(x, y) for y, (a, b) in enumerate(zip(before, now)) for x, (p, q) in enumerate(zip(a, b))
+                       if max(abs(p[i] - q[i]) for i in range(3)) > 40]
+            top = min((y for _, y in changed), default=0)
+            changed = [(x, y) for x, y in changed if y < top + 30]
+            return (changed, now) if len(changed) > 10 else None
+        changed, enabled = until(redo_pixels, "the toolbar's Redo button to show enabled after Ctrl+Z")
+
+        def looks(picture):
+            now = toolbar_look(s, s.screen.shot())
+            return sum(1 for x, y in changed if max(abs(now[y][x][i] - picture[y][x][i]) for i in range(3)) > 40)
+
+        s.key("ctrl+o")
+        choose_file(s, "^Open$", other)
+        until(lambda: "(0.9,0.8,0.1,1)" in s.text(), "the other scene to open")
+        if not wait_until(lambda: looks(before) <= len(changed) // 10, 20):
+            fail("after File > Open the toolbar's Redo button still looks enabled (%d of its %d pixels as enabled)"
+                 % (len(changed) - looks(enabled), len(changed)))
+        return "after File > Open the toolbar's Redo button showed disabled again (%d pixels)" % len(changed)
+    finally:
+        s.close()
+
+
+CASES = {
+    "undo-stale-offset": case_undo_stale_offset,
+    "delete-empties": case_delete_empties,
+    "many-digits": case_many_digits,
+    "enter-gives-view-focus": case_enter_gives_view_focus,
+    "redo-after-open": case_redo_after_open,
+}
+
+
+if __name__ == "__main__":
+    run_case(CASES)
