@@ -325,7 +325,7 @@ TEST_F(CreateTest, TheStripNamesFieldsInTheMenusWords)
         ASSERT_TRUE(node);
         SgField *fields[] = {node->GetFieldAddressByName(c.field)};
         ASSERT_NE(fields[0], nullptr);
-        editing.ShowFields(nullptr, 0, 0, 1, fields, 0, true);
+        editing.ShowFields(nullptr, 0, 0, 1, fields, 0);
         EXPECT_EQ(editor->GetRow(0)->name, c.label);
     }
 }
