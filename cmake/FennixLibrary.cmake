@@ -157,13 +157,22 @@ function(fennix_test name)
   # Each build tree gets a temporary folder of its own: test files named by
   # the test alone would meet those of a second build tested at the same time.
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tmp)
-  # LABELS: one label for every test of the program.
-  if(ARG_LABELS)
-    set(labels LABELS ${ARG_LABELS})
-  endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1"
-                                  ENVIRONMENT_MODIFICATION "TMPDIR=set:${CMAKE_BINARY_DIR}/tmp" ${labels})
+  # LABELS: one label for every test of the program. The program lists its
+  # suites after each build, and CTest reads that list (one test a suite).
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  set(cases_file ${CMAKE_CURRENT_BINARY_DIR}/${name}.cases)
+  add_custom_command(TARGET ${name} POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${name}> -D CTEST_FILE=${ctest_file}
+                             -D CASES_FILE=${cases_file} -D TEST_TMPDIR=${CMAKE_BINARY_DIR}/tmp
+                             "-D LABELS=${ARG_LABELS}" -P ${PROJECT_SOURCE_DIR}/cmake/FennixTestSuites.cmake
+                     BYPRODUCTS ${ctest_file} ${cases_file}
+                     VERBATIM)
+  # Until the program is built, one test says so.
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include_file}
+       "if(EXISTS [==[${ctest_file}]==])\n  include([==[${ctest_file}]==])\nelse()\n"
+       "  add_test([==[${name}.NotBuilt]==] [==[${name}-was-not-built]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # The largest targets compile their sources in batches of eight when

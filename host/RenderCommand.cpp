@@ -134,8 +134,12 @@ int RunRenderCommand(const char *inPath, const char *outPath, int width, int hei
         std::fprintf(stderr, "fennix: %s %s\n", inPath, SgDocumentFiles::Describe(read));
         return 1;
     }
-    if (viewer->GetViewport(0)->GetNodara() == defaultView)
-        viewer->GetViewport(0)->Focus(nullptr, kFrameFactor);
+    // Another program's file is seen through its first camera, as a viewer
+    // opening it shows it; this system's files without a saved view, and
+    // files without a camera, are framed whole.
+    SgViewport *viewport = viewer->GetViewport(0);
+    if (viewport->GetNodara() == defaultView && (!document->IsForeignFile() || !viewport->ViewFromSceneCamera()))
+        viewport->Focus(nullptr, kFrameFactor);
 
     // Written beside the file the name leads to and put in its place once
     // complete: a failed render never leaves half a picture.

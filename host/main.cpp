@@ -76,6 +76,9 @@ static std::string HelpText()
            kSceneOutputFormats +
            "\n"
            "  --render --out FILE: .png, .bmp\n"
+           "  A written .wrl is this system's own dialect of VRML 1.0 (header \"#VRML V1.0 ascii 102\", NodeName\n"
+           "  lines, angles in degrees, Cube height and depth on this system's axes): it reads back here, but other\n"
+           "  VRML readers may refuse it or show it otherwise. Use .iv or .stl for other programs.\n"
            "\n" +
            kExitStatus +
            "\n"

@@ -272,6 +272,9 @@ public:
     int SaveSelection(SgSelectionHandler *handler, const char *path);
 
     const std::string &GetFileName() const { return m_fileName; }
+    // Whether the scene file read last (replacing the scene) was written by
+    // another program: its header named no format version of this system.
+    bool IsForeignFile() const { return m_bForeignFile; }
     void SetFileName(const std::string &name) { m_fileName = name; }
     // 1: downloads may come from the cache; 0: every download bypasses it.
     unsigned char GetCachedDownload() const { return m_bCachedDownload; }
@@ -482,6 +485,10 @@ private:
     CloseDialogFn m_pfnCloseDialog = nullptr;
     void *m_pCloseDialogOwner = nullptr;
     std::string m_cabinetPath;
+    // The file a Save is writing now: the names of parts relative to the
+    // file that named them are written relative to it.
+    std::string m_savingTo;
+    bool m_bForeignFile = false;
     unsigned char m_bCachedDownload = 1;
     bool m_bAllowRemoteContent = false;
     static constexpr int kToolNotifySlots = 8;

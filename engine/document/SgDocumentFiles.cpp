@@ -812,6 +812,8 @@ int SgDocument::ReadSceneUnrecorded(std::istream &stream, const char *name, bool
         result = read.HasChangedScene() ? kIncomplete : kNothingRead;
     }
     m_layerMap.clear();
+    if (replace && (result == kReadDone || result == kIncomplete))
+        m_bForeignFile = in.m_bForeign;
     if (result == kReadDone || result == kIncomplete) {
         m_iLightsLeftOut = read.LightsLeftOut();
         // External files are found (and fetched) now, never while drawing.
@@ -889,7 +891,11 @@ int SgDocument::Save(const char *path, const char *kind)
         ShowError(std::string("Cannot save to an address: ") + path);
         return 0;
     }
-    return WriteFileReplacing(path, [&](std::ostream &out) { return SaveStream(nullptr, &out, kind) != 0; }) ? 1 : 0;
+    m_savingTo = path;
+    const bool written =
+        WriteFileReplacing(path, [&](std::ostream &out) { return SaveStream(nullptr, &out, kind) != 0; });
+    m_savingTo.clear();
+    return written ? 1 : 0;
 }
 
 int SgDocument::SaveStream(SgNode *root, std::ostream *stream, const char *kind)
@@ -905,6 +911,7 @@ int SgDocument::SaveStream(SgNode *root, std::ostream *stream, const char *kind)
         sceneAction = std::make_unique<SgSaveAction>(false);
         SgSaveAction &action = *sceneAction;
         action.SetStream(&out);
+        action.SetTargetFile(m_savingTo, m_fileName);
         action.WriteHeader(Vrml1Format::kWriterVersion);
         // The view section follows in the same text: what its trees share
         // with the scene is named there.
