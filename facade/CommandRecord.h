@@ -195,7 +195,10 @@ inline constexpr int kStraightenUp = 33059;
 inline constexpr int kOverrideColour = 33060;
 inline constexpr int kCustomSpline = 33061;
 inline constexpr int kPasteLinked = 33062;
-inline constexpr int kLastWindowCommand = kPasteLinked;
+// Escape in the view: lets go of what is under way or armed.
+inline constexpr int kEscapeKey = 33063;
+inline constexpr int kCut = 33064;
+inline constexpr int kLastWindowCommand = kCut;
 } // namespace cmd
 
 // Button indices: the entries of the facade's button table that hosts know by
@@ -401,6 +404,8 @@ struct DREVON_API CommandRecord {
     Glyph glyph = Glyph::Text;
     const char *art = "";           // the art id for Glyph::Art, the text for drawn glyphs
     const char *accelerator = nullptr;  // "Ctrl+Z", "Delete", or null
+    // A second key of the menu item, not shown in its label ("Ctrl+Shift+Z").
+    const char *extraAccelerator = nullptr;
     Toolbar toolbar = kNoToolbar;
     bool check = false;             // the menu item shows an on/off state
     // A facade command: its entry in the facade's button table.

@@ -217,12 +217,18 @@ std::optional<int> SceneFiles::OpenChosenFile(const char *title, const char *ext
     const std::optional<std::string> path = ChooseFile(request);
     if (!path)
         return std::nullopt;
-    return OpenFile(path->c_str(), deleteScene, nullptr);
+    const int result = OpenFile(path->c_str(), deleteScene, nullptr);
+    // What an insertion leaves out is said where the command says it is done.
+    if (const int lights = Document() ? Document()->GetLightsLeftOut() : 0; !deleteScene && IsRead(result) && lights > 0)
+        m_workspace.SetDoneText("inserted without its " +
+                                (lights == 1 ? std::string("light") : std::to_string(lights) + " lights") +
+                                " (lights at a file's top level would light the whole scene)");
+    return result;
 }
 
 std::optional<int> SceneFiles::OnOpenFile(bool deleteScene)
 {
-    return OpenChosenFile("Open", "kvrx", kOpenFilter, deleteScene);
+    return OpenChosenFile(deleteScene ? "Open" : "Insert Scene", "kvrx", kOpenFilter, deleteScene);
 }
 
 void SceneFiles::OnFile(int button)

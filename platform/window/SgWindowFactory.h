@@ -13,11 +13,17 @@ class SgPlatformWindow;
 class PLATFORM_API SgWindowFactory {
 public:
     virtual ~SgWindowFactory() = default;
-    // A shown window of the size (or the whole screen with `fullScreen`);
-    // null when none can be made. The factory owns it until it is
-    // destroyed through DestroyWindow or the factory goes.
+    // A window of the size (or the whole screen with `fullScreen`), laid
+    // out at that size but not shown yet: what draws into it (a viewer and
+    // its scene) is put in place first, so that its first picture is the
+    // right one; ShowTopLevelWindow then shows it. Null when none can be
+    // made. The factory owns it until it is destroyed through DestroyWindow
+    // or the factory goes.
     virtual SgPlatformWindow *CreateTopLevelWindow(const std::string &title, int width, int height,
                                                    bool fullScreen) = 0;
+    // Shows a window of CreateTopLevelWindow over the others, with the
+    // keyboard. Windows without a screen have nothing to show.
+    virtual void ShowTopLevelWindow(SgPlatformWindow *window) { (void)window; }
     // The largest client size a window of CreateTopLevelWindow may have (the
     // screen's, within what GL draws into), so that callers refuse a bigger
     // one before any window opens; false when the factory sets no bound.

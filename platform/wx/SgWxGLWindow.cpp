@@ -374,20 +374,36 @@ void SgWxGLWindow::OnTimerTick(std::uintptr_t id)
 
 void SgWxGLWindow::SetCapture()
 {
+    m_bCaptured = true;
+    // Between presses the pointer stays free: a tool that holds the capture
+    // from one click to the next (a curve drawn point by point) must not
+    // take the clicks that go to the menus and toolbars.
+    if (m_heldButtons != 0)
+        GrabPointer();
+}
+
+void SgWxGLWindow::ReleaseCapture()
+{
+    m_bCaptured = false;
+    UngrabPointer();
+}
+
+bool SgWxGLWindow::HasCapture() const
+{
+    return m_bCaptured;
+}
+
+void SgWxGLWindow::GrabPointer()
+{
     // The toolkit refuses a second capture by the same window.
     if (!wxGLCanvas::HasCapture())
         CaptureMouse();
 }
 
-void SgWxGLWindow::ReleaseCapture()
+void SgWxGLWindow::UngrabPointer()
 {
     if (wxGLCanvas::HasCapture())
         ReleaseMouse();
-}
-
-bool SgWxGLWindow::HasCapture() const
-{
-    return wxGLCanvas::HasCapture();
 }
 
 void SgWxGLWindow::ClientToScreen(int &x, int &y) const
@@ -475,9 +491,19 @@ void SgWxGLWindow::OnMouse(wxMouseEvent &event)
             delta = 0;
         wParam = SgWM::MakeWheelParam(delta, static_cast<unsigned>(wParam));
     }
-    if (message == SgWM::kLButtonDown || message == SgWM::kRButtonDown || message == SgWM::kMButtonDown)
+    const bool press = message == SgWM::kLButtonDown || message == SgWM::kRButtonDown ||
+                       message == SgWM::kMButtonDown;
+    if (press) {
         wxGLCanvas::SetFocus();
-    if (Send(message, wParam, SgWM::MakePoint(event.GetX(), event.GetY())) == 0)
+        // A press while a tool holds the capture: the drag it begins keeps
+        // the pointer until its release, wherever the pointer goes.
+        if (m_bCaptured)
+            GrabPointer();
+    }
+    const int handled = Send(message, wParam, SgWM::MakePoint(event.GetX(), event.GetY()));
+    if (!m_bDestroyed && m_heldButtons == 0)
+        UngrabPointer();
+    if (handled == 0)
         event.Skip();
 }
 
@@ -535,7 +561,7 @@ void SgWxGLWindow::EndInteraction()
 {
     if (m_bDestroyed)
         return;
-    if (wxGLCanvas::HasCapture()) {
+    if (m_bCaptured || wxGLCanvas::HasCapture()) {
         // Escape first: a creation between its clicks or a rubber band is
         // dropped rather than finished.
         SgKeyState::SetDown(SgVK::kEscape, true);
