@@ -9,11 +9,9 @@
 // "as-before" keeps every undo step and lets no handle go, for comparison.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 #include "control/FennixChannel.h"
 #include "control/FennixControl.h"
@@ -21,19 +19,7 @@
 #include "engine/document/SgDocument.h"
 #include "facade/CDrevon.h"
 #include "solids/Solvane.h"
-
-namespace {
-
-double ResidentMegabytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-} // namespace
+#include "bench/ProcessMemory.h"
 
 int main(int argc, char **argv)
 {

@@ -3,9 +3,11 @@
 # package keeps them in an export set of their own.
 set(FENNIX_ENGINE_LIBRARIES PlatformGLEntry Platform PlatformMedia Brannic Nodara Solvane)
 
-# A library's face is exactly its map where optimised GCC code calls it: the
-# faces are then counted (symbols.ChosenFacesShowNoMoreThanIsUsed). Other
-# builds widen a face by what their compilers call out of line (OUT_OF_LINE).
+# A library's face is what its installed headers declare (<name>.headers
+# beside its first folder): the linker map that fennix_face writes exports
+# that and nothing else where optimised GCC code calls it, and the built
+# faces are checked (symbols.FacesAreTheInstalledHeaders). Other builds widen
+# a face by what their compilers call out of line (OUT_OF_LINE).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT FENNIX_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
   set(FENNIX_FACES_EXACT ON)
 else()
@@ -20,17 +22,18 @@ endif()
 # scripts/apply-export-macros). Inline functions are hidden in the libraries,
 # since each user carries its own copy of them anyway; INLINES_VISIBLE keeps
 # them in a library's table.
-# FACE names a linker version script that lists what other libraries and
-# programs may call: the shared library exports that alone. Its sources are
-# then compiled once into <name>Internal, an object library that the
-# library's own tests and benchmarks link whole to reach every class.
+# FACE links the shared library with a version script that exports what its
+# installed headers declare (fennix_face): every class of them whole, and
+# their namespace-scope functions and variables. Its sources are then
+# compiled once into <name>Internal, an object library that the library's
+# own tests and benchmarks link whole to reach the internal classes too.
 # OUT_OF_LINE names patterns the face adds where the compiler may call the
 # inline members of the library's explicitly instantiated class templates
 # out of line instead of inlining them (FENNIX_FACES_EXACT is off: no
 # optimisation, the sanitizers, or a compiler other than GCC): the callers
 # then need the library's copies, which an optimised GCC build inlines.
 function(fennix_library name)
-  cmake_parse_arguments(ARG "EXPORTED_ONLY;INLINES_VISIBLE" "FACE" "DIRS;LINK;EXCLUDE;OUT_OF_LINE" ${ARGN})
+  cmake_parse_arguments(ARG "EXPORTED_ONLY;INLINES_VISIBLE;FACE" "" "DIRS;LINK;EXCLUDE;OUT_OF_LINE" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
@@ -50,7 +53,6 @@ function(fennix_library name)
     target_include_directories(${compiled} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
     target_link_libraries(${compiled} PUBLIC ${ARG_LINK})
     add_library(${name} SHARED $<TARGET_OBJECTS:${compiled}>)
-    set(face ${ARG_FACE})
     set(added)
     if(FENNIX_SANITIZE)
       # The undefined-behaviour sanitizer checks the dynamic type of objects
@@ -61,15 +63,7 @@ function(fennix_library name)
     if(NOT FENNIX_FACES_EXACT)
       list(APPEND added ${ARG_OUT_OF_LINE})
     endif()
-    if(added)
-      file(READ ${ARG_FACE} text)
-      list(JOIN added ";\n      " lines)
-      string(REPLACE "extern \"C++\" {" "extern \"C++\" {\n      ${lines};" text "${text}")
-      set(face ${CMAKE_CURRENT_BINARY_DIR}/${name}Face.build.map)
-      file(WRITE ${face} "${text}")
-    endif()
-    set_target_properties(${name} PROPERTIES LINK_DEPENDS ${face})
-    target_link_options(${name} PRIVATE "LINKER:--version-script=${face}")
+    fennix_face(${name} DIRS ${ARG_DIRS} OBJECTS ${compiled} ADD ${added})
   else()
     add_library(${name} SHARED ${sources})
   endif()
@@ -89,6 +83,28 @@ function(fennix_library name)
   fennix_install_library(${name} DIRS ${ARG_DIRS})
 endfunction()
 
+# Links the shared library NAME with the version script that
+# scripts/face-headers writes before each link from the symbols of the
+# OBJECTS target's objects and the library's installed headers
+# (<name>.headers in the first of DIRS); ADD names further patterns.
+function(fennix_face name)
+  cmake_parse_arguments(ARG "" "OBJECTS" "DIRS;ADD" ${ARGN})
+  list(GET ARG_DIRS 0 first)
+  set(listed ${PROJECT_SOURCE_DIR}/${first}/${name}.headers)
+  set(face ${CMAKE_CURRENT_BINARY_DIR}/${name}Face.map)
+  set(added)
+  foreach(pattern IN LISTS ARG_ADD)
+    list(APPEND added --add ${pattern})
+  endforeach()
+  add_custom_command(TARGET ${name} PRE_LINK
+                     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/face-headers --map ${listed} ${face}
+                             ${added} $<TARGET_OBJECTS:${ARG_OBJECTS}>
+                     COMMAND_EXPAND_LISTS VERBATIM)
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${listed} ${PROJECT_SOURCE_DIR}/scripts/face-headers
+                                                           ${PROJECT_SOURCE_DIR}/scripts/faces.py)
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${face}")
+endfunction()
+
 # Links a library made by fennix_library, and with a chosen face its Internal
 # part too: the tests that link that part in the library's place need what
 # its sources call (fennix_library_link(Nodara PRIVATE PkgConfig::MSPACK)).
@@ -102,9 +118,9 @@ endfunction()
 # What `cmake --install` puts in place for a library: the library itself in
 # one of the package's export sets (find_package(Fennix) gives Fennix::<name>)
 # and the headers a user of its face needs, under include/fennix with their
-# paths. Those are listed in <name>.headers in the library's first folder,
-# which scripts/face-headers writes from the face and the example hosts'
-# includes (structure.InstalledHeadersFollowTheFaces keeps it current).
+# paths. Those are listed in <name>.headers in the library's first folder:
+# its public headers, whose declarations its face exports (fennix_face;
+# structure.InstalledHeadersAreComplete keeps each list closed).
 function(fennix_install_library name)
   cmake_parse_arguments(ARG "" "" "DIRS" ${ARGN})
   # The major version names the interface: a host built against 1.x loads
@@ -122,11 +138,42 @@ function(fennix_install_library name)
   list(GET ARG_DIRS 0 first)
   set(listed ${PROJECT_SOURCE_DIR}/${first}/${name}.headers)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${listed})
-  file(STRINGS ${listed} headers REGEX "^[^#]")
+  fennix_listed_headers(${listed} headers)
   foreach(header IN LISTS headers)
     get_filename_component(folder ${header} DIRECTORY)
     install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/fennix/${folder})
   endforeach()
+endfunction()
+
+# The headers a <name>.headers list names, as paths from the project's root:
+# those matched by its patterns ("engine/nodes/**/Sg*.h": a name with `*` at
+# any depth below the folder before `**`), but its exceptions ("!path"), and
+# those it names one by one (scripts/faces.py reads the lists alike).
+function(fennix_listed_headers listed result)
+  file(STRINGS ${listed} entries REGEX "^[^#]")
+  set(matched)
+  set(excepted)
+  set(named)
+  foreach(entry IN LISTS entries)
+    if(entry MATCHES "^!(.*)$")
+      list(APPEND excepted ${CMAKE_MATCH_1})
+    elseif(entry MATCHES "^(.*)/\\*\\*/(.*)$")
+      file(GLOB_RECURSE found CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
+           ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1}/${CMAKE_MATCH_2})
+      list(APPEND matched ${found})
+    elseif(entry MATCHES "\\*")
+      file(GLOB found CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${entry})
+      list(APPEND matched ${found})
+    else()
+      list(APPEND named ${entry})
+    endif()
+  endforeach()
+  if(excepted)
+    list(REMOVE_ITEM matched ${excepted})
+  endif()
+  list(APPEND matched ${named})
+  list(REMOVE_DUPLICATES matched)
+  set(${result} ${matched} PARENT_SCOPE)
 endfunction()
 
 # One GoogleTest program per test folder tree, registered test by test with CTest.
@@ -157,13 +204,22 @@ function(fennix_test name)
   # Each build tree gets a temporary folder of its own: test files named by
   # the test alone would meet those of a second build tested at the same time.
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tmp)
-  # LABELS: one label for every test of the program.
-  if(ARG_LABELS)
-    set(labels LABELS ${ARG_LABELS})
-  endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "LIBGL_ALWAYS_SOFTWARE=1"
-                                  ENVIRONMENT_MODIFICATION "TMPDIR=set:${CMAKE_BINARY_DIR}/tmp" ${labels})
+  # LABELS: one label for every test of the program. The program lists its
+  # suites after each build, and CTest reads that list (one test a suite).
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  set(cases_file ${CMAKE_CURRENT_BINARY_DIR}/${name}.cases)
+  add_custom_command(TARGET ${name} POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${name}> -D CTEST_FILE=${ctest_file}
+                             -D CASES_FILE=${cases_file} -D TEST_TMPDIR=${CMAKE_BINARY_DIR}/tmp
+                             "-D LABELS=${ARG_LABELS}" -P ${PROJECT_SOURCE_DIR}/cmake/FennixTestSuites.cmake
+                     BYPRODUCTS ${ctest_file} ${cases_file}
+                     VERBATIM)
+  # Until the program is built, one test says so.
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include_file}
+       "if(EXISTS [==[${ctest_file}]==])\n  include([==[${ctest_file}]==])\nelse()\n"
+       "  add_test([==[${name}.NotBuilt]==] [==[${name}-was-not-built]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # The largest targets compile their sources in batches of eight when

@@ -8,7 +8,9 @@
 # builds without the toolkit's development files (examples/headless); a wx
 # host links Fennix::Host (examples/embed). The tests
 # install.ExampleBuildsAgainstThePackage and
-# install.HeadlessHostBuildsWithoutTheToolkit build both against a fresh install.
+# install.HeadlessHostBuildsWithoutTheToolkit build both against a fresh install,
+# and install.EveryPublicMemberLinksAgainstThePackage a program that calls every
+# public member of the installed classes.
 include(CMakePackageConfigHelpers)
 set(FENNIX_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Fennix)
 install(EXPORT FennixEngineTargets NAMESPACE Fennix:: DESTINATION ${FENNIX_PACKAGE_DIR})

@@ -100,12 +100,37 @@ private:
 // Far enough into an over-long line to find an id a client put first.
 constexpr std::size_t kIdWindow = 4096;
 
-std::string TooLongLine(const std::string &line)
+// The id a line that is read no further starts with, or null.
+Json LeadingIdOf(const std::string &line)
 {
     LeadingId found;
     const std::string start = line.substr(0, kIdWindow);
     Json::sax_parse(start, &found, nlohmann::detail::input_format_t::json, false);
-    return ErrorLine(found.id, kErrTooLong, "request line longer than 1 MB");
+    return found.id;
+}
+
+std::string TooLongLine(const std::string &line)
+{
+    return ErrorLine(LeadingIdOf(line), kErrTooLong, "request line longer than 1 MB");
+}
+
+// The reply to a line the parser refused, with the id it starts with: JSON
+// in form but holding a number no double holds (1e400) is a parameter
+// mistake the parser names; anything else is no JSON.
+std::string UnreadableLine(const std::string &line)
+{
+    const Json id = LeadingIdOf(line);
+    try {
+        [[maybe_unused]] const Json whole = Json::parse(line);
+    } catch (const Json::out_of_range &e) {
+        // "[json.exception.out_of_range.406] number overflow parsing '1e400'"
+        std::string what = e.what();
+        if (const std::size_t end = what.find("] "); end != std::string::npos)
+            what.erase(0, end + 2);
+        return ErrorLine(id, kErrParams, "a number of the request is beyond the range of a double (" + what + ")");
+    } catch (const Json::exception &) {
+    }
+    return ErrorLine(id, kErrParse, "the line is no JSON");
 }
 
 // While a script's request runs, nobody is asked anything and no box waits
@@ -291,7 +316,7 @@ std::string FennixChannel::Handle(const std::string &line)
         return TooLongLine(line);
     Json request = Json::parse(line, nullptr, false);
     if (request.is_discarded())
-        return ErrorLine(nullptr, kErrParse, "the line is no JSON");
+        return UnreadableLine(line);
     if (!request.is_object())
         return ErrorLine(nullptr, kErrRequest, "a request is a JSON object");
     Json id = nullptr;
@@ -344,7 +369,7 @@ std::string FennixChannel::Handle(const std::string &line)
         // What the user would have been told says why, before the method's
         // own word (once).
         std::string message = result.message;
-        if (!refusals.empty())
+        if (!refusals.empty() && message.find(refusals) == std::string::npos)
             message = refusals.find(message) != std::string::npos ? refusals : refusals + "\n" + message;
         return ErrorLine(id, result.code, message);
     }

@@ -162,6 +162,8 @@ DispResult FennixControl::Call(const DispEntry &entry, const DispArgs &args)
     DispResult checked = CheckArgs(entry, args, converted);
     if (!checked.ok)
         return checked;
+    if (DispResult ready = CheckReady(entry, *this); !ready.ok)
+        return ready;
     // Exceptions stop here: a caller hears a failure, never an unwinding.
     try {
         return entry.handler(*this, converted);
@@ -184,13 +186,20 @@ void FennixControl::Fire(const char *name, DispArgs params)
     m_events.Notify(e);
 }
 
-void FennixControl::FireStartSession(const std::string &text)
+void FennixControl::FireStartSession()
 {
     if (m_sessionStarted || !m_pFacade)
         return;
     m_sessionStarted = true;
-    m_sessionText = text;
-    Fire("StartSession", {DispValue::Str(text)});
+    m_sessionText = SessionText();
+    Fire("StartSession", {DispValue::Str(m_sessionText)});
+}
+
+std::string FennixControl::SessionText() const
+{
+    const SgDocument *document = m_pFacade ? m_pFacade->GetDocument() : nullptr;
+    const int views = document ? document->GetViewerCount() : 0;
+    return "views=" + std::to_string(views) + " scene=" + (m_pFacade ? m_pFacade->GetCurrentFile() : std::string());
 }
 
 std::vector<std::string> FennixControl::DefaultTextureFolders()
@@ -410,6 +419,9 @@ bool FennixControl::EnableViewerEvent()
 
 SgHandleTable::ViewerHandle FennixControl::HoldViewer(SgViewer *viewer)
 {
+    // The handles of views whose windows closed name nothing any more: a
+    // script that opens and closes views for hours holds only the open ones.
+    std::erase_if(m_heldViewers, [](SgHandleTable::ViewerHandle held) { return !SgHandleTable::LookupViewer(held); });
     const SgHandleTable::ViewerHandle handle = SgHandleTable::HoldViewer(viewer);
     if (handle != SgHandleTable::kNoViewer)
         m_heldViewers.insert(handle);

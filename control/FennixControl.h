@@ -98,8 +98,14 @@ public:
     // ---- events -----------------------------------------------------------------
     FennixEventList &Events() { return m_events; }
     void Fire(const char *name, DispArgs params);
-    // Fires StartSession once per window; later calls do nothing.
-    void FireStartSession(const std::string &text);
+    // Fires StartSession once per window with SessionText; later calls do
+    // nothing.
+    void FireStartSession();
+    // What StartSession tells a script of the session it joins: how many
+    // views it has (0: the methods that need one are refused until
+    // CreateViewer opens one) and the scene's file, last since a name may
+    // hold spaces ("" while untitled): "views=1 scene=/home/ann/box.kvrx".
+    std::string SessionText() const;
     bool IsSessionStarted() const { return m_sessionStarted; }
     // The text StartSession carried (for clients that come later).
     const std::string &GetSessionText() const { return m_sessionText; }
@@ -154,9 +160,9 @@ public:
     // False (and error set) for a handle ContainerOf refuses.
     bool Release(const DispValue &handle, DispResult &error);
     int GetHeldCount() const { return static_cast<int>(m_held.size()); }
-    // A viewer's checked 32-bit handle, held until the control goes (the
-    // viewer itself lives as long as its window); kNoViewer for null or
-    // when no viewer slot is left.
+    // A viewer's checked 32-bit handle, held until the control goes or the
+    // viewer's window closes (the viewer lives as long as its window);
+    // kNoViewer for null or when no viewer slot is left.
     SgHandleTable::ViewerHandle HoldViewer(SgViewer *viewer);
     int GetHeldViewerCount() const { return static_cast<int>(m_heldViewers.size()); }
 

@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +19,7 @@
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "engine/nodes/object/SgObject.h"
+#include "engine/viewer/BmpUtils.h"
 #include "facade/CDrevon.h"
 #include "facade/Annotations.h"
 #include "facade/Creation.h"
@@ -29,6 +32,7 @@
 #include "facade/Viewing.h"
 #include "facade/CommandOperation.h"
 #include "facade/CommandRecord.h"
+#include "facade/CommandStatus.h"
 #include "platform/Notifier.h"
 #include "platform/window/SgWindowFactory.h"
 
@@ -59,6 +63,11 @@ using R = DispResult;
 
 constexpr const char *kAboutText = "Fennix 3D control\nAn embeddable modeller for scenes in .kvrx files.";
 
+// OpenDialog's codes of the panes: 20 the scene tree, 21 to 23 the toolbars,
+// 24 every pane.
+constexpr int kFirstPaneCode = 20;
+constexpr int kAllPanesCode = 24;
+
 R NoWindow()
 {
     return R::Error(kErrNoWindow, "the control has no window yet");
@@ -87,16 +96,27 @@ R OpenDialogFor(drevon::CDrevon &f, int dialog, const char *name, const char *me
     return R::Error(kErrFailed, which + " did not open");
 }
 
-R RunRecord(C &c, int id)
+// Runs a record as a script's call: one whose preconditions fail, or that
+// changed nothing it should have changed, is refused with what it needs
+// ("BooleanOperation: select two or more objects first"), never answered ok.
+R RunRecordAs(C &c, const drevon::CommandRecord &record, const char *method)
 {
     FACADE
-    const drevon::CommandRecord *record = drevon::FindCommand(id);
     // (95 is also the button that ends a tool.)
-    const int button = record ? record->button : 0;
-    if (button >= drevon::kColorDialog && button < drevon::kCustomDialog)
-        return OpenDialogFor(*f, button, nullptr, record->script ? record->script : record->label);
-    drevon::RunFacadeCommand(id, *f);
+    if (record.button >= drevon::kColorDialog && record.button < drevon::kCustomDialog)
+        return OpenDialogFor(*f, record.button, nullptr, method);
+    const drevon::CommandReport report = drevon::RunScriptRecord(record, *f, method);
+    if (report.refused)
+        return R::Error(kErrFailed, report.text);
     return R::Ok();
+}
+
+R RunRecord(C &c, int id, const char *method = nullptr)
+{
+    const drevon::CommandRecord *record = drevon::FindCommand(id);
+    if (!record)
+        return R::Error(kErrFailed, std::string(method ? method : "the method") + " runs no command here");
+    return RunRecordAs(c, *record, method ? method : record->script ? record->script : record->label);
 }
 
 bool Convert(const DispValue &v, DispType type, DispValue &out, std::string &why);
@@ -108,48 +128,109 @@ R RunCommandRow(C &c, const A &)
     return RunRecord(c, Id);
 }
 template <int Id>
-DispEntry CommandRow(int dispid)
+DispEntry CommandRow(int dispid, DispView view = DispView::NotNeeded)
 {
-    return {dispid, drevon::FindCommand(Id)->script, false, {}, T::Empty, &RunCommandRow<Id>};
+    return {dispid, drevon::FindCommand(Id)->script, false, {}, T::Empty, &RunCommandRow<Id>, view};
+}
+
+// The record of `script` a host's number chooses: the button of one of its
+// records or, where the family numbers its choices from 0 (`places`), the
+// place of one in the run of their buttons (BooleanOperation(0) is the
+// first Boolean's button); null when the number names none.
+const drevon::CommandRecord *RecordOfCode(const char *script, std::int64_t code, bool places)
+{
+    if (code < INT32_MIN || code > INT32_MAX)
+        return nullptr;
+    if (const drevon::CommandRecord *record = drevon::FindButtonCommand(static_cast<int>(code), script))
+        return record;
+    if (!places || code < 0)
+        return nullptr;
+    int count = 0;
+    const drevon::CommandRecord *records = drevon::GetCommands(count);
+    int first = INT32_MAX;
+    for (int k = 0; k < count; ++k)
+        if (records[k].script && std::strcmp(records[k].script, script) == 0 && records[k].button != drevon::kNoButton)
+            first = std::min(first, records[k].button);
+    if (first == INT32_MAX || code >= first)
+        return nullptr;
+    return drevon::FindButtonCommand(first + static_cast<int>(code), script);
+}
+
+// Whether a number names one of the records of Id's script method.
+template <int Id, bool Places>
+bool NamesRecord(std::int64_t code)
+{
+    return RecordOfCode(drevon::FindCommand(Id)->script, code, Places) != nullptr;
 }
 
 // A method that runs one of several commands (the records of its script
-// form) chooses by the number hosts use, a button of a record or what the
-// family's numbered form takes (`Numbered`), or, where the records name their
-// arguments, by that name: BooleanOperation("difference").
-template <int Id, auto Numbered, DispType Number>
+// form) chooses by the number hosts use (RecordOfCode), or, where the
+// records name their arguments, by that name: BooleanOperation("difference").
+// A number the table's codes let through that no record of the method runs
+// goes to what the family's numbered form takes (`Numbered`).
+template <int Id, auto Numbered, DispType Number, bool Places>
 R RunChosenRecord(C &c, const A &a)
 {
     FACADE
     const char *script = drevon::FindCommand(Id)->script;
     if (a[0].kind == DispValue::Kind::String) {
         const drevon::CommandRecord *record = drevon::FindNamedCommand(script, a[0].text);
-        if (!record) {
-            std::string names;
-            for (const std::string &name : drevon::ScriptArguments(script))
-                names += (names.empty() ? "" : ", ") + ("\"" + name + "\"");
-            return R::Error(kErrParams, std::string(script) + ": \"" + a[0].text + "\" names nothing (" + names + ")");
-        }
-        drevon::RunFacadeRecord(*record, *f);
-        return R::Ok();
+        if (!record)
+            return NamesNothing(*FindEntry(script), "\"" + a[0].text + "\"");
+        return RunRecordAs(c, *record, script);
     }
     DispValue number;
     std::string why;
     if (!Convert(a[0], Number, number, why))
         return R::Error(kErrParams, std::string(script) + ": parameter 1 " + why);
-    const int button = static_cast<int>(number.integer);
-    if (const drevon::CommandRecord *record = drevon::FindButtonCommand(button, script))
-        drevon::RunFacadeRecord(*record, *f);
-    else
-        Numbered(*f, button);
+    if (const drevon::CommandRecord *record = RecordOfCode(script, number.integer, Places))
+        return RunRecordAs(c, *record, script);
+    Numbered(*f, static_cast<int>(number.integer));
     return R::Ok();
 }
-template <int Id, auto Numbered, DispType Number>
-DispEntry ChoiceRow(int dispid)
+template <int Id, auto Numbered, DispType Number, bool Places>
+DispEntry ChoiceRow(int dispid, DispView view, bool (*names)(std::int64_t) = &NamesRecord<Id, Places>)
 {
     const char *script = drevon::FindCommand(Id)->script;
     const DispType param = drevon::ScriptArguments(script).empty() ? Number : T::Variant;
-    return {dispid, script, false, {param}, T::Empty, &RunChosenRecord<Id, Numbered, Number>};
+    return {dispid, script, false, {param}, T::Empty, &RunChosenRecord<Id, Numbered, Number, Places>, view, {0, names}};
+}
+
+// The codes a method takes that are not records' buttons.
+template <std::int64_t First, std::int64_t Last>
+bool InRange(std::int64_t code)
+{
+    return code >= First && code <= Last;
+}
+template <std::int64_t... Codes>
+bool OneOf(std::int64_t code)
+{
+    return ((code == Codes) || ...);
+}
+bool AtLeastZero(std::int64_t code)
+{
+    return code >= 0;
+}
+// A creation command that draws a curve: CreatePolyline starts any of them.
+bool NamesCurve(std::int64_t code)
+{
+    if (code < INT32_MIN || code > INT32_MAX)
+        return false;
+    const drevon::CommandRecord *record = drevon::FindCreationButton(static_cast<int>(code));
+    return record && record->creates && record->creates->tool != drevon::CreationDescriptor::Tool::Shape;
+}
+bool NamesDialog(std::int64_t code)
+{
+    return (code >= kFirstPaneCode && code <= kAllPanesCode) ||
+           (code >= drevon::kColorDialog && code <= drevon::kCustomDialog);
+}
+
+// A real as a message shows it: 3, 2.5, 1e+300.
+std::string FormatNumber(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.17g", value);
+    return text;
 }
 
 int I(const A &a, std::size_t k)
@@ -249,7 +330,8 @@ R FileProp(C &c, const A &a)
             document->SetFileName("");
         c.Properties().fileName.clear();
     }
-    return R::Ok();
+    // A text that is no scene left the open one as it was: the caller hears so.
+    return OpenedOrWhy(read, "file", kInlineSceneName);
 }
 
 R TexturePathProp(C &c, const A &a)
@@ -305,7 +387,12 @@ R LoadFile(C &c, const A &a)
         if (R refused = OpenedOrWhy(f->GetFiles().OpenFile(S(a, 0).c_str(), deleteScene, root), "LoadFile", S(a, 0)); !refused.ok)
             return refused;
     } else {
-        f->GetFiles().OnOpenFile(deleteScene);
+        // The chooser a script meets always answers "cancel": nothing was read.
+        const std::optional<int> read = f->GetFiles().OnOpenFile(deleteScene);
+        if (!read)
+            return R::Error(kErrFailed, "LoadFile: no file was chosen (a script's file chooser answers cancel: name the file)");
+        if (R refused = OpenedOrWhy(*read, "LoadFile", "the chosen file"); !refused.ok)
+            return refused;
     }
     if (deleteScene)
         c.Properties().fileName = f->GetCurrentFile();
@@ -316,20 +403,20 @@ R OpenDialog(C &c, const A &a)
 {
     FACADE
     const int dialog = I(a, 0);
-    if (dialog >= 20 && dialog <= 23) {
-        // The tree pane is slot 3, the toolbars 0-2; a window without panes has nothing to show.
-        f->GetHostEvents().ShowDockable(dialog == 20 ? 3 : dialog - 21, -1);
-        return R::Ok();
-    }
-    if (dialog == 24) {
-        f->GetHostEvents().ShowAllDocable(-1);
+    if (dialog >= kFirstPaneCode && dialog <= kAllPanesCode) {
+        // The tree pane is slot 3, the toolbars 0-2; a window without panes
+        // has nothing to show, and the script hears so.
+        const bool shown = dialog == kAllPanesCode ? f->GetHostEvents().ShowAllDocable(-1)
+                                                   : f->GetHostEvents().ShowDockable(dialog == 20 ? 3 : dialog - 21, -1);
+        if (!shown)
+            return R::Error(kErrFailed, "OpenDialog: " + std::to_string(dialog) + " shows a pane, and this window has none");
         return R::Ok();
     }
     if (dialog == drevon::kUnofferedDialog)
         return R::Error(kErrFailed, "The scene configuration dialog is not part of this system");
     if (dialog >= drevon::kColorDialog && dialog <= drevon::kCustomDialog)
         return OpenDialogFor(*f, dialog, dialog == drevon::kCustomDialog ? S(a, 1).c_str() : nullptr, "OpenDialog");
-    return R::Ok();  // other codes name nothing and do nothing
+    return R::Error(kErrParams, "OpenDialog: " + std::to_string(dialog) + " names no dialog");
 }
 
 R ActivateViewTool(C &c, const A &a)
@@ -340,8 +427,20 @@ R ActivateViewTool(C &c, const A &a)
     case 2: f->GetViewing().OnZoom(); break;
     case 3: f->GetViewing().OnPan(); break;
     case 4: f->GetViewing().OnFlyThrough(); break;
-    default: break;
+    default: return R::Error(kErrParams, "ActivateViewTool: " + std::to_string(I(a, 0)) + " names no tool");
     }
+    return R::Ok();
+}
+
+// The size is the caller's to fix: said before a view is asked for or any
+// picture drawn.
+R PictureSize(const A &a)
+{
+    const int largest = BmpUtils::MaxSide();
+    if (I(a, 0) < 1 || I(a, 1) < 1 || I(a, 0) > largest || I(a, 1) > largest)
+        return R::Error(kErrParams, "GetThumbnail: " + std::to_string(I(a, 0)) + " x " + std::to_string(I(a, 1)) +
+                                        " is no size for a picture: each side 1 to " + std::to_string(largest) +
+                                        " pixels");
     return R::Ok();
 }
 
@@ -350,7 +449,8 @@ R GetThumbnail(C &c, const A &a)
     FACADE
     std::ostringstream out;
     if (!f->GetFiles().CreateThumbnail(I(a, 0), I(a, 1), out))
-        return R::Error(kErrFailed, "no thumbnail could be made");
+        return R::Error(kErrFailed, "GetThumbnail: the view could not be drawn at " + std::to_string(I(a, 0)) +
+                                        " x " + std::to_string(I(a, 1)));
     return R::Ok(DispValue::Str(Base64Encode(out.str())));
 }
 
@@ -358,8 +458,6 @@ R MaterialDialog(C &c, const A &a)
 {
     FACADE
     const int which = I(a, 0);
-    if (which != 0 && which != 1)
-        return R::Ok();  // other values name nothing and do nothing
     return OpenDialogFor(*f, which == 0 ? drevon::kColorDialog : drevon::kTextureDialog, nullptr, "MaterialDialog");
 }
 
@@ -478,8 +576,10 @@ R FindNode(C &c, const A &a)
     const double container = a[0].real;
     if (container >= 0 && container < 10) {
         const int root = static_cast<int>(container);
-        if (root > static_cast<int>(drevon::SceneAccess::NodeRoot::SelectionWalk))
-            return R::Ok(DispValue::Int(0));
+        if (root > static_cast<int>(drevon::SceneAccess::NodeRoot::SelectionWalk) || root != container)
+            return R::Error(kErrParams, "FindNode: " + FormatNumber(container) +
+                                            " names no root (0 the scene, 1 the first selected node, 2 the next "
+                                            "selected node; 3 to 9 are reserved) and is no handle");
         SgNode *found = f->GetSceneAccess().FindNode(S(a, 1).c_str(), static_cast<drevon::SceneAccess::NodeRoot>(root));
         return R::Ok(HandleResult(c, found));
     }
@@ -641,6 +741,14 @@ R CreateViewer(C &c, const A &a)
     return R::Ok(DispValue::Int(handle));
 }
 
+R SaveToUrl(C &c, const A &a)
+{
+    FACADE
+    if (!f->GetFiles().SaveToUrl(S(a, 0).c_str(), S(a, 1).c_str()))
+        return R::Error(kErrFailed, "SaveToUrl: saving to an address is not supported: " + S(a, 0));
+    return R::Ok(DispValue::Int(1));
+}
+
 R AboutBox(C &c, const A &)
 {
     FACADE
@@ -651,6 +759,8 @@ R AboutBox(C &c, const A &)
 
 std::vector<DispEntry> MakeTable()
 {
+    constexpr DispView kView = DispView::Needed;
+    constexpr DispView kNoView = DispView::NotNeeded;
     // clang-format off
     return {
         {1, "FileName", true, {T::Bstr}, T::Bstr, &FileNameProp},
@@ -662,78 +772,78 @@ std::vector<DispEntry> MakeTable()
         {7, "ClientFrame", true, {T::I2}, T::I2, &ClientFrameProp},
         {8, "ToolBarConfig", true, {T::I4}, T::I4, &ToolBarConfigProp},
         {9, "CacheLoadedUrl", true, {T::I2}, T::I2, &CacheLoadedUrlProp},
-        {10, "RotateSceneTool", false, {}, T::Empty, [](C &c, const A &) -> R { FACADE f->GetViewing().OnRotateScene(1); return R::Ok(); }},
-        CommandRow<drevon::cmd::kFlyView>(11),
-        {12, "SelectionHandlebox", false, {T::I4}, T::Empty, [](C &c, const A &a) -> R { FACADE f->GetCreation().AddSelectionManip(I(a, 0)); return R::Ok(); }},
-        ChoiceRow<drevon::cmd::kUnion, &drevon::Operation<&drevon::Modelling::BooleanOperation>, T::I4>(13),
+        {10, "RotateSceneTool", false, {}, T::Empty, [](C &c, const A &) -> R { FACADE f->GetViewing().OnRotateScene(1); return R::Ok(); }, kView},
+        CommandRow<drevon::cmd::kFlyView>(11, kView),
+        {12, "SelectionHandlebox", false, {T::I4}, T::Empty, [](C &c, const A &a) -> R { FACADE f->GetCreation().AddSelectionManip(I(a, 0)); return R::Ok(); }, kView, {0, &InRange<0, 7>}},
+        ChoiceRow<drevon::cmd::kUnion, &drevon::Operation<&drevon::Modelling::BooleanOperation>, T::I4, true>(13, kNoView),
         CommandRow<drevon::cmd::kDelete>(14),
-        ChoiceRow<drevon::cmd::kPolyline, &drevon::Operation<&drevon::Creation::OnCreatePolyline>, T::I2>(15),
-        CommandRow<drevon::cmd::kEditCurve>(16),
+        ChoiceRow<drevon::cmd::kPolyline, &drevon::Operation<&drevon::Creation::OnCreatePolyline>, T::I2, false>(15, kView, &NamesCurve),
+        CommandRow<drevon::cmd::kEditCurve>(16, kView),
         CommandRow<drevon::cmd::kExtrudeOrRevolve>(17),
         CommandRow<drevon::cmd::kCopy>(18),
         CommandRow<drevon::cmd::kPaste>(19),
         {20, "LoadFile", false, {T::Bstr, T::Bool, T::R8}, T::Empty, &LoadFile},
         {21, "OpenTree", false, {}, T::Empty, [](C &, const A &) -> R { return R::Ok(); }},
-        {22, "Redraw", false, {}, T::Empty, [](C &c, const A &) -> R { FACADE f->Redraw(); return R::Ok(); }},
-        ChoiceRow<drevon::cmd::kSphere, &drevon::Operation<&drevon::Creation::OnCreateTool>, T::I4>(23),
-        {24, "OnExtrude", false, {}, T::Empty, [](C &c, const A &) -> R { return RunRecord(c, drevon::cmd::kExtrudeOrRevolve); }},
-        {25, "GroupSelection", false, {T::Bool}, T::Empty, [](C &c, const A &a) -> R { return RunRecord(c, a[0].boolean ? drevon::cmd::kGroup : drevon::cmd::kUngroup); }},
-        {26, "Undo", false, {T::Bool}, T::Empty, [](C &c, const A &a) -> R { return RunRecord(c, a[0].boolean ? drevon::cmd::kRedo : drevon::cmd::kUndo); }},
-        CommandRow<drevon::cmd::kSelectByFence>(27),
+        {22, "Redraw", false, {}, T::Empty, [](C &c, const A &) -> R { FACADE f->Redraw(); return R::Ok(); }, kView},
+        ChoiceRow<drevon::cmd::kSphere, &drevon::Operation<&drevon::Creation::OnCreateTool>, T::I4, false>(23, kView),
+        {24, "OnExtrude", false, {}, T::Empty, [](C &c, const A &) -> R { return RunRecord(c, drevon::cmd::kExtrudeOrRevolve, "OnExtrude"); }},
+        {25, "GroupSelection", false, {T::Bool}, T::Empty, [](C &c, const A &a) -> R { return RunRecord(c, a[0].boolean ? drevon::cmd::kGroup : drevon::cmd::kUngroup, "GroupSelection"); }},
+        {26, "Undo", false, {T::Bool}, T::Empty, [](C &c, const A &a) -> R { return RunRecord(c, a[0].boolean ? drevon::cmd::kRedo : drevon::cmd::kUndo, "Undo"); }},
+        CommandRow<drevon::cmd::kSelectByFence>(27, kView),
         CommandRow<drevon::cmd::kScatter>(28),
-        {29, "TogleStyle", false, {T::I4}, T::Empty, [](C &c, const A &a) -> R { FACADE f->GetViewing().ToggleStyle(I(a, 0)); return R::Ok(); }},
+        {29, "TogleStyle", false, {T::I4}, T::Empty, [](C &c, const A &a) -> R { FACADE f->GetViewing().ToggleStyle(I(a, 0)); return R::Ok(); }, kView, {0, &AtLeastZero}},
         {30, "Save", false, {T::I2}, T::Empty, [](C &c, const A &a) -> R {
              FACADE
              if (!f->GetFiles().OnSaveFile(I(a, 0)))
                  return R::Error(kErrFailed, "The scene was not saved");
              return R::Ok();
-         }},
-        CommandRow<drevon::cmd::kGrid>(31),
-        CommandRow<drevon::cmd::kPlay>(32),
-        ChoiceRow<drevon::cmd::kNextSibling, &drevon::Operation<&drevon::SelectionEditing::Navigate>, T::I2>(33),
+         }, kNoView, {0, &InRange<0, 2>}},
+        CommandRow<drevon::cmd::kGrid>(31, kView),
+        CommandRow<drevon::cmd::kPlay>(32, kView),
+        ChoiceRow<drevon::cmd::kNextSibling, &drevon::Operation<&drevon::SelectionEditing::Navigate>, T::I2, true>(33, kNoView),
         {34, "SetFieldVal", false, {T::Bstr, T::Bstr, T::Bstr}, T::Empty, &SetFieldVal},
         {35, "GetFieldValue", false, {T::Bstr, T::Bstr}, T::Bstr, [](C &c, const A &a) -> R { FACADE return R::Ok(DispValue::Str(f->GetSceneAccess().GetFieldValue(S(a, 0).c_str(), S(a, 1).c_str()))); }},
         CommandRow<drevon::cmd::kWrapAlongCurve>(36),
         {37, "EnableEvent", false, {T::I2}, T::Empty, &EnableEvent},
         CommandRow<drevon::cmd::kSceneTree>(38),
         {39, "CreateViewer", false, {T::Bstr, T::I2, T::I2}, T::I4, &CreateViewer},
-        ChoiceRow<drevon::cmd::kViewBottom, &drevon::Operation<&drevon::Viewing::ChangeView>, T::I2>(40),
-        {41, "CameraMode", false, {T::I2}, T::Empty, [](C &c, const A &a) -> R { FACADE f->GetViewing().ViewPerspective(I(a, 0)); return R::Ok(); }},
-        CommandRow<drevon::cmd::kZoomView>(42),
+        ChoiceRow<drevon::cmd::kViewBottom, &drevon::Operation<&drevon::Viewing::ChangeView>, T::I2, true>(40, kView),
+        {41, "CameraMode", false, {T::I2}, T::Empty, [](C &c, const A &a) -> R { FACADE f->GetViewing().ViewPerspective(I(a, 0)); return R::Ok(); }, kView, {0, &OneOf<-1, 0, 1, drevon::button::kPerspective>}},
+        CommandRow<drevon::cmd::kZoomView>(42, kView),
         {43, "AnimationOp", false, {T::I2}, T::Empty, [](C &, const A &) -> R { return R::Ok(); }},
-        {44, "OpenDialog", false, {T::I2, T::Bstr}, T::Empty, &OpenDialog},
-        {45, "ActivateViewTool", false, {T::I2}, T::Empty, &ActivateViewTool},
+        {44, "OpenDialog", false, {T::I2, T::Bstr}, T::Empty, &OpenDialog, kNoView, {0, &NamesDialog}},
+        {45, "ActivateViewTool", false, {T::I2}, T::Empty, &ActivateViewTool, kView, {0, &InRange<1, 4>}},
         {46, "GetStateInt", false, {T::I2}, T::I4, [](C &, const A &) -> R { return R::Ok(DispValue::Int(0)); }},
-        {47, "TestFunc", false, {T::I4, T::Bstr}, T::Bstr, &TestFunc},
+        {47, "TestFunc", false, {T::I4, T::Bstr}, T::Bstr, &TestFunc, kView, {0, &OneOf<drevon::Annotations::kMeasureTape, drevon::Annotations::kSecondMeasureTape>}},
         {48, "SetHtmlDocument", false, {T::Unknown}, T::Empty, [](C &, const A &) -> R { return R::Ok(); }},
         {49, "SaveToString", false, {}, T::Bstr, [](C &c, const A &) -> R { FACADE return R::Ok(DispValue::Str(f->GetFiles().SaveToStringFix())); }},
         CommandRow<drevon::cmd::kTexture>(50),
-        {51, "GetThumbnail", false, {T::I2, T::I2}, T::Bstr, &GetThumbnail},
-        {52, "Select", false, {T::I2}, T::Empty, [](C &c, const A &) -> R { FACADE f->GetCreation().OnSelect(); return R::Ok(); }},
-        {53, "MaterialDialog", false, {T::I2}, T::Empty, &MaterialDialog},
-        {54, "UndoOp", false, {T::I2}, T::Empty, [](C &c, const A &a) -> R { FACADE f->GetSelectionEditing().UndoOp(I(a, 0)); return R::Ok(); }},
+        {51, "GetThumbnail", false, {T::I2, T::I2}, T::Bstr, &GetThumbnail, kView, {}, &PictureSize},
+        {52, "Select", false, {T::I2}, T::Empty, [](C &c, const A &) -> R { FACADE f->GetCreation().OnSelect(); return R::Ok(); }, kView},
+        {53, "MaterialDialog", false, {T::I2}, T::Empty, &MaterialDialog, kNoView, {0, &InRange<0, 1>}},
+        {54, "UndoOp", false, {T::I2}, T::Empty, [](C &c, const A &a) -> R { FACADE f->GetSelectionEditing().UndoOp(I(a, 0)); return R::Ok(); }, kNoView, {0, &InRange<drevon::SelectionEditing::kStartKeyPoint, drevon::SelectionEditing::kResetUndo>}},
         {55, "CreateNode", false, {T::Bstr}, T::R8, &CreateNode},
-        {56, "InsertNode", false, {T::R8, T::R8, T::I2, T::R8}, T::I4, &InsertNode},
+        {56, "InsertNode", false, {T::R8, T::R8, T::I2, T::R8}, T::I4, &InsertNode, kNoView, {2, &InRange<0, 1>}},
         {57, "SetVal", false, {T::Variant, T::Bstr, T::Bstr}, T::I2, &SetVal},
         {58, "SetAppParam", false, {T::Bstr, T::Variant}, T::Empty, &SetAppParam},
         {59, "GetAppParam", false, {T::Bstr}, T::Variant, [](C &c, const A &a) -> R { return R::Ok(c.GetAppParam(S(a, 0))); }},
         {60, "FindNode", false, {T::R8, T::Bstr}, T::R8, &FindNode},
         {61, "RemoveChild", false, {T::R8, T::R8}, T::I2, &RemoveChild},
-        {62, "SaveToUrl", false, {T::Bstr, T::Bstr}, T::I4, [](C &c, const A &a) -> R { FACADE return R::Ok(DispValue::Int(f->GetFiles().SaveToUrl(S(a, 0).c_str(), S(a, 1).c_str()))); }},
+        {62, "SaveToUrl", false, {T::Bstr, T::Bstr}, T::I4, &SaveToUrl},
         {-552, "AboutBox", false, {}, T::Bstr, &AboutBox},
         {63, "SetCurrentLayer", false, {T::I4}, T::Empty, &SetCurrentLayer},
         {64, "GetCurrentLayer", false, {}, T::I4, [](C &c, const A &) -> R { FACADE return R::Ok(DispValue::Int(f->GetSceneAccess().GetLayerValue(-1, drevon::SceneAccess::kLayerCurrent, nullptr))); }},
         {65, "AddLayer", false, {T::Bstr, T::I4}, T::I4, &AddLayer},
         {66, "SetLayerMode", false, {T::I4, T::I4}, T::Empty, &SetLayerMode},
-        {67, "Refresh", false, {T::I4}, T::Empty, [](C &c, const A &a) -> R { FACADE f->Refresh(I(a, 0)); return R::Ok(); }},
-        {68, "ModifyView", false, {T::I4, T::R8, T::R8}, T::Empty, [](C &c, const A &a) -> R { FACADE f->GetViewing().ModifyView(I(a, 0), a[1].real, a[2].real); return R::Ok(); }},
+        {67, "Refresh", false, {T::I4}, T::Empty, [](C &c, const A &a) -> R { FACADE f->Refresh(I(a, 0)); return R::Ok(); }, kView},
+        {68, "ModifyView", false, {T::I4, T::R8, T::R8}, T::Empty, [](C &c, const A &a) -> R { FACADE f->GetViewing().ModifyView(I(a, 0), a[1].real, a[2].real); return R::Ok(); }, kView, {0, &OneOf<drevon::Viewing::kMoveForward, drevon::Viewing::kMoveRight, drevon::Viewing::kTurnScene, drevon::Viewing::kMoveRightAndUp>}},
         {69, "PlugTo", false, {T::I8, T::Bstr, T::I8, T::Bstr}, T::Empty, &PlugTo},
         {70, "GetVal", false, {T::Variant, T::Bstr}, T::Bstr, &GetVal},
         {71, "AddRef", false, {T::I8}, T::Empty, &AddRef},
         {72, "GetToolState", false, {T::I4}, T::I4, &GetToolState},
         {73, "IsNull", false, {T::Variant}, T::I4, &IsNull},
         {74, "AttachToGroup", false, {T::I8, T::I8, T::I2}, T::I4, &AttachToGroup},
-        {75, "ModelInfo", false, {T::Variant, T::Variant}, T::Variant, &ModelInfo},
+        {75, "ModelInfo", false, {T::Variant, T::Variant}, T::Variant, &ModelInfo, kNoView, {0, &OneOf<drevon::SceneFiles::kTextureFiles>}},
     };
     // clang-format on
 }
@@ -872,52 +982,127 @@ DispResult CheckArgs(const DispEntry &entry, const DispArgs &args, DispArgs &con
                                                      " " + why);
         converted.push_back(std::move(out));
     }
+    if (entry.check) {
+        if (DispResult checked = entry.check(converted); !checked.ok)
+            return checked;
+    }
+    // A number that names nothing is the caller's mistake, as a wrong type
+    // is: refused before anything runs, with what would have named something.
+    const DispCodes &codes = entry.codes;
+    if (codes.names && codes.param >= 0 && static_cast<std::size_t>(codes.param) < converted.size()) {
+        const DispValue &given = converted[codes.param];
+        DispValue code;
+        std::string why;
+        if (Convert(given, DispType::I8, code, why) && !codes.names(code.integer))
+            return NamesNothing(entry, std::to_string(code.integer));
+        // The names a script may give instead are checked as the codes are.
+        if (given.kind == DispValue::Kind::String && !drevon::FindNamedCommand(entry.name, given.text))
+            return NamesNothing(entry, "\"" + given.text + "\"");
+    }
+    return DispResult::Ok();
+}
+
+DispResult NamesNothing(const DispEntry &entry, const std::string &given)
+{
+    // Which parameter, where the code is not the first.
+    const std::string which = entry.codes.param > 0 ? "parameter " + std::to_string(entry.codes.param + 1) + ": " : "";
+    return DispResult::Error(kErrParams, std::string(entry.name) + ": " + which + given + " names nothing (" +
+                                             DescribeCodes(entry) + ")");
+}
+
+std::string DescribeCodes(const DispEntry &entry)
+{
+    // Every code lies in this window (the largest is a button below 256);
+    // a run that reaches its end goes on past it.
+    constexpr std::int64_t kLowest = -1;
+    constexpr std::int64_t kHighest = 1024;
+    std::string text;
+    auto add = [&text](const std::string &part) { text += (text.empty() ? "" : ", ") + part; };
+    if (entry.codes.names) {
+        for (std::int64_t code = kLowest; code <= kHighest; ++code) {
+            if (!entry.codes.names(code))
+                continue;
+            std::int64_t last = code;
+            while (last < kHighest && entry.codes.names(last + 1))
+                ++last;
+            if (last == kHighest)
+                add(std::to_string(code) + " or more");
+            else if (last == code)
+                add(std::to_string(code));
+            else if (last == code + 1)
+                add(std::to_string(code) + ", " + std::to_string(last));
+            else
+                add(std::to_string(code) + " to " + std::to_string(last));
+            code = last;
+        }
+    }
+    for (const std::string &name : drevon::ScriptArguments(entry.name))
+        add("\"" + name + "\"");
+    return text;
+}
+
+DispResult CheckReady(const DispEntry &entry, const FennixControl &control)
+{
+    if (entry.view != DispView::Needed)
+        return DispResult::Ok();
+    const drevon::CDrevon *f = control.GetFacade();
+    if (!f)
+        return NoWindow();
+    if (!f->GetCurrentViewer())
+        return DispResult::Error(kErrNotAvailable, std::string(entry.name) +
+                                                       ": there is no view here (this control has none; "
+                                                       "CreateViewer opens one)");
     return DispResult::Ok();
 }
 
 std::string DescribeJson()
 {
+    // What methods and events share: the types, and the words of the docs.
+    auto typeNames = [](const std::vector<DispType> &types) {
+        nlohmann::ordered_json names = nlohmann::ordered_json::array();
+        for (DispType t : types)
+            names.push_back(DispTypeName(t));
+        return names;
+    };
+    auto addWords = [](nlohmann::ordered_json &entry, const DispDoc *doc) {
+        if (!doc)
+            return;
+        entry["about"] = doc->about;
+        nlohmann::ordered_json names = nlohmann::ordered_json::array();
+        for (const auto &[word, meaning] : doc->params)
+            names.push_back({{"name", word}, {"meaning", meaning}});
+        entry["parameters"] = names;
+        if (!doc->result.empty())
+            entry["returns"] = doc->result;
+    };
     nlohmann::ordered_json methods = nlohmann::ordered_json::array();
     for (const DispEntry &e : DispatchTable()) {
-        nlohmann::ordered_json m;
-        m["dispid"] = e.dispid;
-        m["name"] = e.name;
-        m["kind"] = e.property ? "property" : "method";
-        nlohmann::ordered_json params = nlohmann::ordered_json::array();
-        for (DispType t : e.params)
-            params.push_back(DispTypeName(t));
-        m["params"] = params;
-        m["result"] = DispTypeName(e.result);
-        if (const DispDoc *doc = FindDoc(e.name)) {
-            m["about"] = doc->about;
-            nlohmann::ordered_json names = nlohmann::ordered_json::array();
-            for (const auto &[name, meaning] : doc->params)
-                names.push_back({{"name", name}, {"meaning", meaning}});
-            m["parameters"] = names;
-            if (!doc->result.empty())
-                m["returns"] = doc->result;
+        nlohmann::ordered_json m = {{"dispid", e.dispid}, {"name", e.name}, {"kind", e.property ? "property" : "method"},
+                                    {"params", typeNames(e.params)}, {"result", DispTypeName(e.result)}};
+        addWords(m, FindDoc(e.name));
+        if (e.view == DispView::Needed)
+            m["view"] = true;
+        if (e.codes.names) {
+            m["codes"] = DescribeCodes(e);
+            m["codeParameter"] = e.codes.param + 1;
         }
         methods.push_back(m);
     }
     nlohmann::ordered_json events = nlohmann::ordered_json::array();
     for (const EventEntry &e : EventTable()) {
-        nlohmann::ordered_json ev;
-        ev["dispid"] = e.dispid;
-        ev["name"] = e.name;
-        nlohmann::ordered_json params = nlohmann::ordered_json::array();
-        for (DispType t : e.params)
-            params.push_back(DispTypeName(t));
-        ev["params"] = params;
+        nlohmann::ordered_json ev = {{"dispid", e.dispid}, {"name", e.name}, {"params", typeNames(e.params)}};
+        addWords(ev, FindEventDoc(e.name));
         events.push_back(ev);
     }
     // What an error reply's code means, whichever method gave it.
     const std::pair<int, const char *> errors[] = {
         {kErrParse, "the request line is no JSON"},
         {kErrRequest, "the JSON is no request (an object with a \"method\" text)"},
-        {kErrUnknownMethod, "no method of that name or id"},
-        {kErrParams, "wrong count or type of parameters, a number out of its type's range, a text with a NUL"},
+        {kErrUnknownMethod, "no method of that name"},
+        {kErrParams, "wrong count or type of parameters, a number out of its type's range, a code that names "
+                     "nothing (the message lists the codes), a text with a NUL"},
         {kErrTooLong, "the request line is longer than 1 MB"},
-        {kErrNotAvailable, "the method is not available here"},
+        {kErrNotAvailable, "the method is not available here: it works in a view, and there is none"},
         {kErrNoWindow, "called before the control's window exists"},
         {kErrBadHandle, "a handle that is stale, made up, not a whole number, or another control's"},
         {kErrFailed, "the operation was refused or failed; the message says why"},

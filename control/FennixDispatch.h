@@ -5,6 +5,7 @@
 // all read this one table. Calls are checked here before a handler runs:
 // an unknown name or id, a wrong count or type of parameters, a number out
 // of its type's range gives an error result, never a crash.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,19 @@ class FennixControl;
 
 using DispHandler = DispResult (*)(FennixControl &control, const DispArgs &args);
 
+// The numbers a parameter that takes a code may be: `names` says whether a
+// number names something, and a call with any other number is refused
+// before its handler runs, listing the ones that do.
+struct FENNIX_API DispCodes {
+    int param = -1;  // the parameter's index; -1: no parameter takes a code
+    bool (*names)(std::int64_t code) = nullptr;
+};
+
+// Whether a method works in a view (the current viewer): without one it is
+// refused before its handler runs, as `fennix --stdio` has none until a
+// script opens one with CreateViewer.
+enum class DispView : bool { NotNeeded, Needed };
+
 struct FENNIX_API DispEntry {
     int dispid;
     const char *name;
@@ -25,6 +39,11 @@ struct FENNIX_API DispEntry {
     std::vector<DispType> params;  // a property: its one type
     DispType result;               // a property: its type
     DispHandler handler;
+    DispView view = DispView::NotNeeded;
+    DispCodes codes = {};
+    // What the arguments must be beyond their types (a picture's size),
+    // checked with them, before the view is asked for; null for nothing.
+    DispResult (*check)(const DispArgs &args) = nullptr;
 };
 
 struct FENNIX_API EventEntry {
@@ -43,8 +62,22 @@ FENNIX_API const EventEntry *FindEvent(const std::string &name);
 
 // Checks the arguments against the entry and converts each to its declared
 // type (an integral real for an integer type, an integer for a real, 0 and 1
-// for a boolean); the error result names the first bad argument.
+// for a boolean); the error result names the first bad argument, and a code
+// that names nothing with the codes that do.
 FENNIX_API DispResult CheckArgs(const DispEntry &entry, const DispArgs &args, DispArgs &converted);
+
+// What an entry's code parameter takes, as a reader takes it in: its codes
+// ("0 to 3, 109 to 112", "7 or more") and the names a script may give
+// instead ("\"union\", \"difference\""); "" for an entry that takes no code.
+FENNIX_API std::string DescribeCodes(const DispEntry &entry);
+// The refusal of a code or name (`given` as the caller wrote it) that names
+// nothing, listing what would have.
+FENNIX_API DispResult NamesNothing(const DispEntry &entry, const std::string &given);
+
+// Whether the control can run the entry now: an entry that works in a view
+// is refused without a window (kErrNoWindow) and without a current viewer
+// (kErrNotAvailable), naming what is missing.
+FENNIX_API DispResult CheckReady(const DispEntry &entry, const FennixControl &control);
 
 // The table as JSON text (methods and events with their ids and types).
 FENNIX_API std::string DescribeJson();

@@ -18,4 +18,7 @@ struct FENNIX_API DispDoc {
 // The entry's words; null for a name the table does not hold.
 FENNIX_API const DispDoc *FindDoc(const std::string &name);
 
+// An event's words: when it comes and what each parameter carries (no result).
+FENNIX_API const DispDoc *FindEventDoc(const std::string &name);
+
 } // namespace fennix

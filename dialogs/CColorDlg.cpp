@@ -102,6 +102,11 @@ void CColorDlg::SyncMaterial(bool disconnect)
         if (object->FindPropertyNode(SgMaterial::ClassID()) != m_material.get())
             object->AddPropertyNode(m_material.get(), true);
     }
+    ReadMaterial();
+}
+
+void CColorDlg::ReadMaterial()
+{
     if (!m_material)
         return;
     SgMaterial &material = *m_material;
@@ -131,8 +136,13 @@ bool CColorDlg::MaterialStillShown() const
 void CColorDlg::UpdateSelection()
 {
     if (m_material && !MaterialStillShown()) {
-        // Nothing is written into a material no longer shown.
+        // Nothing is written into a material no longer shown, and the
+        // controls go back to what it holds: a box and its slider that
+        // showed the refused value would disagree with each other and
+        // with the scene.
         TellGone("The object or material this dialog edited is gone", "Color", false);
+        ReadMaterial();
+        NotifyChanged();
         return;
     }
     if (m_material) {

@@ -91,6 +91,8 @@ public:
 
 private:
     void SyncMaterial(bool disconnect);
+    // The dialog's values from the edited material.
+    void ReadMaterial();
     // Whether an object the dialog edits is still in the scene with the
     // dialog's material (an undo in the main window can take either away).
     bool MaterialStillShown() const;

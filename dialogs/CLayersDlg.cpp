@@ -372,9 +372,12 @@ void CLayersDlg::OnAddLayer()
         return;
     CLayer layer;
     layer.name = "Layer" + std::to_string(document->GetLayerCount());
-    const int index = document->AddLayer(layer);
-    if (index >= 0)
-        document->SetCurrentLayer(index);
+    {
+        SgKeyPoint keyPoint(document);
+        const int index = document->AddLayer(layer);
+        if (index >= 0)
+            document->ChangeCurrentLayer(index);
+    }
     OnAddToLayer();
 }
 

@@ -77,6 +77,12 @@ bool CanPaste(CDrevon &facade)
 {
     return facade.GetSelectionEditing().UpdateClonePaste(0);
 }
+bool RunCut(CDrevon &facade, CommandWindow &)
+{
+    facade.GetSelectionEditing().Edit(SelectionEditing::kCopy);
+    facade.GetSelectionEditing().Edit(SelectionEditing::kDelete);
+    return true;
+}
 bool RunPasteLinked(CDrevon &facade, CommandWindow &)
 {
     facade.GetSelectionEditing().OnPasteLinked();
@@ -357,6 +363,17 @@ bool RunToggleFullScreen(CDrevon &facade, CommandWindow &)
     facade.GetViewing().ToggleFullScreen();
     return true;
 }
+// Escape is what a user presses to cancel, so it only ever lets go: of an
+// armed tool first (back to selecting, as Q), then of full screen. It opens
+// nothing; full screen has B.
+bool RunEscapeKey(CDrevon &facade, CommandWindow &)
+{
+    if (facade.GetCreation().GetActiveTool())
+        facade.GetCreation().OnSelect();
+    else if (facade.GetViewing().IsFullScreen())
+        facade.GetViewing().ToggleFullScreen();
+    return true;
+}
 template <Creation::Manipulator Kind>
 bool RunManipulator(CDrevon &facade, CommandWindow &)
 {
@@ -507,10 +524,17 @@ const CommandRecord kCommandRecords[] = {
      .needs = "there is nothing to undo"},
     {.id = cmd::kRedo,
      .menu = "Edit", .label = "&Redo", .tooltip = "Redo the change undone last",
-     .glyph = Glyph::Art, .art = "wxART_REDO", .accelerator = "Ctrl+Y", .toolbar = kMainToolbar,
+     .glyph = Glyph::Art, .art = "wxART_REDO", .accelerator = "Ctrl+Y", .extraAccelerator = "Ctrl+Shift+Z",
+     .toolbar = kMainToolbar,
      .button = button::kRedo, .apply = Operation<&SelectionEditing::Edit, SelectionEditing::kRedo>, .update = Predicate<&SelectionEditing::CanUndo, true>,
      .script = "Undo",
      .needs = "there is nothing to redo"},
+    {.id = cmd::kCut,
+     .menu = "Edit", .label = "Cu&t", .tooltip = "Copy the selected objects and delete them",
+     .glyph = Glyph::Art, .art = "wxART_CUT", .accelerator = "Ctrl+X",
+     .run = &RunCut, .enabled = &HasSelection,
+     .undoStep = true,
+     .needs = "select an object first"},
     {.id = cmd::kCopy,
      .menu = "Edit", .label = "&Copy", .tooltip = "Copy the selected objects",
      .glyph = Glyph::Art, .art = "wxART_COPY", .accelerator = "Ctrl+C", .toolbar = kMainToolbar,
@@ -555,7 +579,7 @@ const CommandRecord kCommandRecords[] = {
      .undoStep = true, .script = "GroupSelection",
      .needs = "select a group first"},
     {.id = cmd::kTransformTarget,
-     .menu = "Edit", .label = "Transform &Target", .tooltip = "Switch what a drag moves: the object or its pivot",
+     .menu = "Edit", .label = "Transf&orm Target", .tooltip = "Switch what a drag moves: the object or its pivot",
      .glyph = Glyph::Pivot, .toolbar = kToolsToolbar,
      .button = button::kTransformTarget, .states = 3, .stateKind = StateKind::Image, .apply = Operation<&Creation::TogleTransformToolMode>,
      .enabled = &HasSelection,
@@ -975,7 +999,7 @@ const CommandRecord kCommandRecords[] = {
     // Selection
     {.id = cmd::kSelect,
      .menu = "Selection", .label = "&Select", .tooltip = "Select with the mouse",
-     .glyph = Glyph::Arrow, .toolbar = kToolsToolbar,
+     .glyph = Glyph::Arrow, .accelerator = "Q", .toolbar = kToolsToolbar,
      .button = button::kSelect, .apply = Operation<&Creation::UseSelect>,
      .script = "Select"},
     {.id = cmd::kSelectByFence,
@@ -985,19 +1009,19 @@ const CommandRecord kCommandRecords[] = {
      .script = "SelectByFence"},
     {.id = cmd::kMoveTool,
      .menu = "Selection", .label = "&Move", .tooltip = "Move the selection with arrows",
-     .glyph = Glyph::Move, .toolbar = kToolsToolbar, .check = true,
+     .glyph = Glyph::Move, .accelerator = "W", .toolbar = kToolsToolbar, .check = true,
      .button = button::kMoveTool, .stateKind = StateKind::Check, .apply = Operation<&Creation::UseManipulator, Creation::kMoveArrows>},
     {.id = cmd::kRotateTool,
      .menu = "Selection", .label = "&Rotate", .tooltip = "Turn the selection with a trackball",
-     .glyph = Glyph::Rotate, .toolbar = kToolsToolbar, .check = true,
+     .glyph = Glyph::Rotate, .accelerator = "E", .toolbar = kToolsToolbar, .check = true,
      .button = button::kRotateTool, .stateKind = StateKind::Check, .apply = Operation<&Creation::UseManipulator, Creation::kTrackball>},
     {.id = cmd::kScaleTool,
      .menu = "Selection", .label = "S&cale", .tooltip = "Scale the selection",
-     .glyph = Glyph::Scale, .toolbar = kToolsToolbar, .check = true,
+     .glyph = Glyph::Scale, .accelerator = "R", .toolbar = kToolsToolbar, .check = true,
      .button = button::kScaleTool, .stateKind = StateKind::Check, .apply = Operation<&Creation::UseManipulator, Creation::kScale>},
     {.id = cmd::kHandleBox,
      .menu = "Selection", .label = "&Handle Box", .tooltip = "Move and scale the selection with a handle box",
-     .glyph = Glyph::Text, .art = "H", .check = true,
+     .glyph = Glyph::Text, .art = "H", .accelerator = "F5", .check = true,
      .button = button::kHandleBox, .stateKind = StateKind::Check, .apply = Operation<&Creation::UseManipulator, Creation::kHandleBox>,
      .script = "SelectionHandlebox"},
     {.id = cmd::kBoundingBox,
@@ -1337,7 +1361,8 @@ const CommandRecord kCommandRecords[] = {
     {.id = cmd::kUnofferedCommand,
      .button = kUnofferedDialog},
     // Viewer keys alone.
-    {.id = cmd::kToggleFullScreen, .run = &RunToggleFullScreen, .keys = {SgVK::kEscape, 'B'}},
+    {.id = cmd::kToggleFullScreen, .run = &RunToggleFullScreen, .keys = {'B'}},
+    {.id = cmd::kEscapeKey, .run = &RunEscapeKey, .keys = {SgVK::kEscape}},
     {.id = cmd::kKeyTrackball, .run = &RunManipulator<Creation::kTrackball>, .keys = {'E'}},
     {.id = cmd::kKeyScale, .run = &RunManipulator<Creation::kScale>, .keys = {'R'}},
     {.id = cmd::kKeyMoveArrows, .run = &RunManipulator<Creation::kMoveArrows>, .keys = {'W'}},
@@ -1453,6 +1478,15 @@ bool IsCommandEnabled(int id, CDrevon &facade)
     if (record && record->enabled && !record->enabled(facade))
         return false;
     return !IsWindowCommand(id) && facade.GetButtons().ApplyUpdate(id);
+}
+
+bool IsRecordEnabled(const CommandRecord &record, CDrevon &facade)
+{
+    if (!record.apply)
+        return false;
+    if (record.enabled && !record.enabled(facade))
+        return false;
+    return !record.update || record.update(facade, record.button);
 }
 
 bool IsCommandChecked(int id, CDrevon &facade, const CommandWindow &window)

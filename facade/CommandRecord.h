@@ -195,7 +195,10 @@ inline constexpr int kStraightenUp = 33059;
 inline constexpr int kOverrideColour = 33060;
 inline constexpr int kCustomSpline = 33061;
 inline constexpr int kPasteLinked = 33062;
-inline constexpr int kLastWindowCommand = kPasteLinked;
+// Escape in the view: lets go of what is under way or armed.
+inline constexpr int kEscapeKey = 33063;
+inline constexpr int kCut = 33064;
+inline constexpr int kLastWindowCommand = kCut;
 } // namespace cmd
 
 // Button indices: the entries of the facade's button table that hosts know by
@@ -401,6 +404,8 @@ struct DREVON_API CommandRecord {
     Glyph glyph = Glyph::Text;
     const char *art = "";           // the art id for Glyph::Art, the text for drawn glyphs
     const char *accelerator = nullptr;  // "Ctrl+Z", "Delete", or null
+    // A second key of the menu item, not shown in its label ("Ctrl+Shift+Z").
+    const char *extraAccelerator = nullptr;
     Toolbar toolbar = kNoToolbar;
     bool check = false;             // the menu item shows an on/off state
     // A facade command: its entry in the facade's button table.
@@ -468,6 +473,9 @@ DREVON_API const CommandRecord *FindCreationButton(int button);
 DREVON_API void RunFacadeRecord(const CommandRecord &record, CDrevon &facade);
 // Whether the command can run now.
 DREVON_API bool IsCommandEnabled(int id, CDrevon &facade);
+// Whether the record's own predicates let it run now (its `enabled` and its
+// `update` on its button), as RunFacadeRecord runs it.
+DREVON_API bool IsRecordEnabled(const CommandRecord &record, CDrevon &facade);
 // The on/off state a check entry shows.
 DREVON_API bool IsCommandChecked(int id, CDrevon &facade, const CommandWindow &window);
 

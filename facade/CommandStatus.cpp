@@ -38,12 +38,14 @@ struct UndoMark {
     bool operator==(const UndoMark &) const = default;
 };
 
-// Keeps the user texts reported on this thread while it stands. Info and
-// warning texts stop here (the status line shows them); errors and the
-// developers' diagnostics go on to the handler that was in place.
+// Keeps the user texts reported on this thread while it stands. For the
+// status line, info and warning texts stop here (it shows them); errors and
+// the developers' diagnostics go on to the handler that was in place. For a
+// script, every text goes on as well.
 class StatusTextCapture {
 public:
-    StatusTextCapture() : m_thread(std::this_thread::get_id())
+    enum class Keep { ForStatusLine, AndPassOn };
+    explicit StatusTextCapture(Keep keep = Keep::ForStatusLine) : m_thread(std::this_thread::get_id()), m_keep(keep)
     {
         m_previous = SgDiagSetHandler([this](const SgDiagnostic &diagnostic) { Take(diagnostic); });
     }
@@ -52,14 +54,19 @@ public:
     StatusTextCapture &operator=(const StatusTextCapture &) = delete;
 
     const std::vector<std::string> &Texts() const { return m_texts; }
+    // The warnings and errors among them.
+    const std::vector<std::string> &Refusals() const { return m_refusals; }
 
 private:
     void Take(const SgDiagnostic &diagnostic)
     {
         const bool mine = std::this_thread::get_id() == m_thread && diagnostic.forUser;
-        if (mine)
+        if (mine) {
             m_texts.push_back(diagnostic.text);
-        if (mine && diagnostic.level != SgDiagLevel::Error)
+            if (diagnostic.level != SgDiagLevel::Info)
+                m_refusals.push_back(diagnostic.text);
+        }
+        if (mine && diagnostic.level != SgDiagLevel::Error && m_keep == Keep::ForStatusLine)
             return;
         if (m_previous)
             m_previous(diagnostic);
@@ -68,8 +75,10 @@ private:
     }
 
     std::thread::id m_thread;
+    Keep m_keep;
     SgDiagHandler m_previous;
     std::vector<std::string> m_texts;
+    std::vector<std::string> m_refusals;
 };
 
 std::string Sentence(const std::string &label, const std::string &text)
@@ -104,6 +113,40 @@ std::string WhatWasMade(const std::vector<const SgNode *> &before, const std::ve
 }
 
 } // namespace
+
+CommandReport RunScriptRecord(const CommandRecord &record, CDrevon &facade, const std::string &name)
+{
+    const std::string needs = record.needs ? record.needs : "it cannot act now";
+    CommandReport report;
+    if (!IsRecordEnabled(record, facade)) {
+        report.refused = true;
+        report.text = Sentence(name, needs);
+        return report;
+    }
+    SgDocument *document = facade.GetDocument();
+    // With the recording paused an edit takes no step: the undo list then
+    // cannot tell whether the command did anything.
+    const bool stepsTell = record.undoStep && document && document->IsUndoRecording();
+    std::vector<std::string> refusals;
+    {
+        const UndoMark before = UndoMark::Of(document);
+        StatusTextCapture capture(StatusTextCapture::Keep::AndPassOn);
+        RunFacadeRecord(record, facade);
+        report.ran = true;
+        report.changed = !(UndoMark::Of(facade.GetDocument()) == before);
+        refusals = capture.Refusals();
+    }
+    if (!refusals.empty() && !report.changed) {
+        report.refused = true;
+        report.text = Sentence(name, refusals.back());
+    } else if (stepsTell && !report.changed) {
+        report.refused = true;
+        report.text = Sentence(name, needs);
+    } else {
+        report.text = Sentence(name, "done");
+    }
+    return report;
+}
 
 std::string WhatObjects(const std::vector<const SgNode *> &objects)
 {

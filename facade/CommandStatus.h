@@ -29,6 +29,15 @@ struct DREVON_API CommandReport {
 // what it needs.
 DREVON_API CommandReport RunCommandReported(int id, CDrevon &facade, CommandWindow &window);
 
+// Runs a facade record as a script's call does (RunFacadeRecord) when its
+// predicates let it, and says what came of it under `name` (the script
+// method's name): refused with what it needs when it may not run, when it
+// told of a warning or an error and changed nothing, or when, as a command
+// that changes the scene, it took no undo step while the document records
+// them. The texts it tells go on to the handler in place (a script's
+// channel hears them).
+DREVON_API CommandReport RunScriptRecord(const CommandRecord &record, CDrevon &facade, const std::string &name);
+
 // The menu label as a sentence's first word: "Save &As..." gives "Save As".
 DREVON_API std::string PlainLabel(const char *label);
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/core/SgField.h"
 #include "engine/core/SgKeyPoint.h"
@@ -30,18 +31,30 @@ namespace drevon {
 namespace {
 
 // A field's name as a row's label: "bottomRadius" shows "Bottom radius".
+// The scene text keeps the older spelling of a word in field names
+// ("filetRadius"); a label spells it as the menus do.
 std::string FieldEditRowLabel(const char *name)
 {
-    std::string label;
+    static constexpr struct {
+        const char *stored;
+        const char *shown;
+    } kSpellings[] = {{"filet", "fillet"}};
+    std::vector<std::string> words;
     for (const char *c = name ? name : ""; *c; ++c) {
         const bool upper = *c >= 'A' && *c <= 'Z';
-        if (label.empty())
-            label += upper || *c < 'a' || *c > 'z' ? *c : static_cast<char>(*c - 'a' + 'A');
-        else if (upper)
-            label += std::string(" ") + static_cast<char>(*c - 'A' + 'a');
-        else
-            label += *c;
+        if (words.empty() || upper)
+            words.emplace_back();
+        words.back() += upper ? static_cast<char>(*c - 'A' + 'a') : *c;
     }
+    std::string label;
+    for (std::string &word : words) {
+        for (const auto &spelling : kSpellings)
+            if (word == spelling.stored)
+                word = spelling.shown;
+        label += (label.empty() ? "" : " ") + word;
+    }
+    if (!label.empty() && label[0] >= 'a' && label[0] <= 'z')
+        label[0] = static_cast<char>(label[0] - 'a' + 'A');
     return label;
 }
 

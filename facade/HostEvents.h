@@ -80,7 +80,14 @@ public:
     {
         return m_dockable.Subscribe(std::move(listener));
     }
-    void ShowAllDocable(int how) { m_dockable.Notify(how); }
+    // False when no host with panes listens.
+    bool ShowAllDocable(int how)
+    {
+        if (m_dockable.IsEmpty())
+            return false;
+        m_dockable.Notify(how);
+        return true;
+    }
     // One pane (slots 0-2 the toolbars, 3 the scene tree; show -1 toggles,
     // 0 hides, else shows); false when no host with panes listens.
     [[nodiscard]] HostSubscription SubscribeDockableSlot(std::function<void(int slot, int show)> listener)

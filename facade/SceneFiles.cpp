@@ -201,25 +201,34 @@ int SceneFiles::OpenFile(const char *name, bool deleteScene, SgNode *root)
     return result;
 }
 
-void SceneFiles::OpenChosenFile(const char *title, const char *extension, const char *filter, bool deleteScene)
+std::optional<int> SceneFiles::OpenChosenFile(const char *title, const char *extension, const char *filter,
+                                               bool deleteScene)
 {
     if (m_creation.GetActiveTool())
         m_creation.DeleteActiveTool();
     // A scene read in place of this one cannot be undone: its changes are
     // offered for saving first.
     if (deleteScene && !MayReplaceScene())
-        return;
+        return std::nullopt;
     FileRequest request;
     request.title = title;
     request.defaultExtension = extension;
     request.filter = filter;
-    if (const std::optional<std::string> path = ChooseFile(request))
-        OpenFile(path->c_str(), deleteScene, nullptr);
+    const std::optional<std::string> path = ChooseFile(request);
+    if (!path)
+        return std::nullopt;
+    const int result = OpenFile(path->c_str(), deleteScene, nullptr);
+    // What an insertion leaves out is said where the command says it is done.
+    if (const int lights = Document() ? Document()->GetLightsLeftOut() : 0; !deleteScene && IsRead(result) && lights > 0)
+        m_workspace.SetDoneText("inserted without its " +
+                                (lights == 1 ? std::string("light") : std::to_string(lights) + " lights") +
+                                " (lights at a file's top level would light the whole scene)");
+    return result;
 }
 
-void SceneFiles::OnOpenFile(bool deleteScene)
+std::optional<int> SceneFiles::OnOpenFile(bool deleteScene)
 {
-    OpenChosenFile("Open", "kvrx", kOpenFilter, deleteScene);
+    return OpenChosenFile(deleteScene ? "Open" : "Insert Scene", "kvrx", kOpenFilter, deleteScene);
 }
 
 void SceneFiles::OnFile(int button)
@@ -426,7 +435,7 @@ bool SceneFiles::OnSaveFile(int mode)
 
 std::string SceneFiles::ModelInfo(int what, SgNode *root)
 {
-    if (what != 1)
+    if (what != kTextureFiles)
         return std::string();
     SgNode *start = root ? root : m_workspace.GetRoot();
     if (!start)

@@ -5,6 +5,7 @@
 // URL-cache flag and the undo position of the last save.
 #include <cstddef>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include "facade/DrevonExport.h"
 
@@ -49,7 +50,10 @@ public:
     std::string RequestAddress(const std::string &url) const;
     // The fallback address of a model script, or "" when the address is none.
     static std::string FallbackAddress(const std::string &url);
-    void OnOpenFile(bool deleteScene);
+    // Asks for a scene file and opens it: the reader's result, or none when
+    // no file was chosen (or the changes of the scene it would replace were
+    // kept).
+    std::optional<int> OnOpenFile(bool deleteScene);
     // A host's file button (Save, Save As, Open, Insert Scene); any other
     // number does nothing.
     void OnFile(int button);
@@ -73,8 +77,10 @@ public:
     // the user did not give or a failed write answers false.
     bool OnSaveFile(int mode);
     void OnLoadLayout();
-    // 1: the texture files below the root (null: the scene's), each ended
-    // by ";"; other values "".
+    // What ModelInfo reports on.
+    enum ModelInfoKind : int { kTextureFiles = 1 };
+    // kTextureFiles: the texture files below the root (null: the scene's),
+    // each ended by ";"; other values "".
     std::string ModelInfo(int what, SgNode *root);
     // A BMP of the default viewer's picture at that size; false (with a
     // message) without a viewer or when it cannot be drawn.
@@ -86,8 +92,9 @@ private:
     // "Save changes to NAME" and `questionEnd`; Yes saves, No drops the changes.
     bool OfferToSave(const char *questionEnd);
     SgDocument *Document() const;
-    // Asks for a file and opens it; a cancelled request opens nothing.
-    void OpenChosenFile(const char *title, const char *extension, const char *filter, bool deleteScene);
+    // Asks for a file and opens it (the reader's result); a cancelled
+    // request opens nothing.
+    std::optional<int> OpenChosenFile(const char *title, const char *extension, const char *filter, bool deleteScene);
     bool DownloadTo(const std::string &url, bool withProgress, std::string &file, bool &failed);
 
     Workspace &m_workspace;

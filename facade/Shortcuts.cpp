@@ -74,7 +74,10 @@ bool Shortcuts::RunShortcut(int key, SgHandleEventAction *action)
 {
     if (key < kFirstKey || key > kLastKey)
         return false;
-    if (std::find(m_menuKeys.begin(), m_menuKeys.end(), key) != m_menuKeys.end())
+    SgViewer *viewer = action ? action->GetViewer() : nullptr;
+    const bool inMenuWindow =
+        !m_pMenuWindow || (viewer && static_cast<const SgPlatformWindow *>(viewer->GetWindow()) == m_pMenuWindow);
+    if (inMenuWindow && std::find(m_menuKeys.begin(), m_menuKeys.end(), key) != m_menuKeys.end())
         return false;
     // The action goes with the key, so that Esc can close the full-screen
     // window it came from.

@@ -8,6 +8,7 @@
 #include "facade/DrevonExport.h"
 
 class SgHandleEventAction;
+class SgPlatformWindow;
 
 namespace drevon {
 
@@ -32,8 +33,15 @@ public:
     // (may be null) is the one that brought the key.
     bool RunShortcut(int virtualKey, SgHandleEventAction *action);
     // Keys whose presses the host's menus run themselves (Delete in the
-    // modeller): the shortcut leaves them, so that they run once.
-    void SetMenuKeys(std::vector<int> keys) { m_menuKeys = std::move(keys); }
+    // modeller) when they are pressed in `window`, the view of the window
+    // with the menus (null: in every window): there the shortcut leaves
+    // them, so that they run once; a window without the menus (the
+    // full-screen view) still has them as shortcuts.
+    void SetMenuKeys(std::vector<int> keys, const SgPlatformWindow *window = nullptr)
+    {
+        m_menuKeys = std::move(keys);
+        m_pMenuWindow = window;
+    }
     // The event action of the key being handled, while it is (else null).
     SgHandleEventAction *GetKeyAction() const { return m_pKeyAction; }
 
@@ -43,6 +51,7 @@ private:
     HostEvents &m_hostEvents;
     Creation &m_creation;
     std::vector<int> m_menuKeys;
+    const SgPlatformWindow *m_pMenuWindow = nullptr;
     SgHandleEventAction *m_pKeyAction = nullptr;
 };
 

@@ -95,7 +95,9 @@ SgViewer *Viewing::CreateWinViewer(const char *name, int width, int height)
         SgDiagTellUser(SgDiagLevel::Error, kPackage, "No window could be opened for the view", "Error");
         return nullptr;
     }
-    return CreateViewer(window);
+    SgViewer *viewer = CreateViewer(window);
+    GetWindowFactory().ShowTopLevelWindow(window);
+    return viewer;
 }
 
 // ---- Full screen ----------------------------------------------------------------------------------------
@@ -143,6 +145,8 @@ SgViewer *Viewing::OpenFullScreen(const char *name, int width, int height)
         m_pFullScreenPrevious = previous;
         m_pFullScreenViewer = viewer;
     }
+    // Shown once it shows the view: its first picture is the view's.
+    GetWindowFactory().ShowTopLevelWindow(window);
     return viewer;
 }
 

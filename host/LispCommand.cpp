@@ -135,21 +135,46 @@ int RunLispCommand(const char *file)
     return status;
 }
 
+namespace {
+
+constexpr char kLispUsage[] = "usage: fennix --lisp [--steps N] [--heap BYTES] [FILE]\n";
+
+// A mistake on the command line: what was wrong, then the usage line.
+int LispUsage(const std::string &what)
+{
+    std::fprintf(stderr, "fennix: %s\n%s", what.c_str(), kLispUsage);
+    return 2;
+}
+
+} // namespace
+
 int RunLispCommandLine(int argc, char **argv)
 {
     const char *file = nullptr;
     uint64_t steps = kLispNoStepLimit;
     uint64_t heap = kLispDefaultHeapLimit;
+    bool stepsGiven = false;
+    bool heapGiven = false;
     for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--steps") == 0 && i + 1 < argc && ParseCount(argv[i + 1], steps)) {
+        const bool isSteps = std::strcmp(argv[i], "--steps") == 0;
+        if (isSteps || std::strcmp(argv[i], "--heap") == 0) {
+            const char *unit = isSteps ? "steps" : "bytes";
+            bool &given = isSteps ? stepsGiven : heapGiven;
+            if (given)
+                return LispUsage(std::string(argv[i]) + " is given twice");
+            if (i + 1 >= argc)
+                return LispUsage(std::string(argv[i]) + " needs a whole number of " + unit);
+            if (!ParseCount(argv[i + 1], isSteps ? steps : heap))
+                return LispUsage(std::string(argv[i]) + " takes a whole number of " + unit + " (digits only), not \"" +
+                                 argv[i + 1] + "\"");
+            given = true;
             ++i;
-        } else if (std::strcmp(argv[i], "--heap") == 0 && i + 1 < argc && ParseCount(argv[i + 1], heap)) {
-            ++i;
-        } else if (!file && argv[i][0] != '-') {
-            file = argv[i];
+        } else if (argv[i][0] == '-') {
+            return LispUsage(std::string("unknown option ") + argv[i]);
+        } else if (file) {
+            return LispUsage(std::string("--lisp reads one file; ") + argv[i] + " is a second (after " + file + ")");
         } else {
-            std::fprintf(stderr, "usage: fennix --lisp [--steps N] [--heap BYTES] [FILE]\n");
-            return 2;
+            file = argv[i];
         }
     }
     // The start-up macros are made before the limits take hold.

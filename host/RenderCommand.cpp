@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 
 #include "engine/SgNodara.h"
@@ -133,8 +134,12 @@ int RunRenderCommand(const char *inPath, const char *outPath, int width, int hei
         std::fprintf(stderr, "fennix: %s %s\n", inPath, SgDocumentFiles::Describe(read));
         return 1;
     }
-    if (viewer->GetViewport(0)->GetNodara() == defaultView)
-        viewer->GetViewport(0)->Focus(nullptr, kFrameFactor);
+    // Another program's file is seen through its first camera, as a viewer
+    // opening it shows it; this system's files without a saved view, and
+    // files without a camera, are framed whole.
+    SgViewport *viewport = viewer->GetViewport(0);
+    if (viewport->GetNodara() == defaultView && (!document->IsForeignFile() || !viewport->ViewFromSceneCamera()))
+        viewport->Focus(nullptr, kFrameFactor);
 
     // Written beside the file the name leads to and put in its place once
     // complete: a failed render never leaves half a picture.
@@ -192,7 +197,14 @@ int RunRenderCommandLine(int argc, char **argv)
     int passes = 1;
     bool allowRemote = false;
     bool shadows = false;
+    std::set<std::string> given;
     for (int i = 0; i < argc; ++i) {
+        // Each option once: which of two sizes counts is no guess to make.
+        if (argv[i][0] == '-' && !given.insert(argv[i]).second) {
+            std::fprintf(stderr, "fennix: %s is given twice\n", argv[i]);
+            std::fprintf(stderr, "%s", kRenderUsage);
+            return 2;
+        }
         if (std::strcmp(argv[i], "--allow-remote") == 0) {
             allowRemote = true;
         } else if (std::strcmp(argv[i], "--shadows") == 0) {

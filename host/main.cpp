@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "engine/SgNodara.h"
@@ -22,56 +23,125 @@ static const char kUsage[] =
     "[--shadows] [--allow-remote] | --lisp [--steps N] [--heap BYTES] [FILE] | --describe | --stdio [SCENE] | "
     "--register | --unregister | --help | --version]\n";
 
-// One line per option, what it does and what it takes; the formats each
-// output is written in; the environment that changes what the program does.
-static const char kHelp[] =
-    "usage: fennix [SCENE [WINDOW OPTIONS]] | fennix COMMAND ...\n"
-    "\n"
-    "Commands:\n"
-    "  (none)                       start the engine and report how many classes each family registered\n"
-    "  SCENE                        open the scene file (.kvrx, .wrl) in the modeller's window\n"
-    "  --convert IN OUT             read the scene IN and write it in the format OUT's extension names\n"
-    "  --render IN --out FILE       draw the scene IN offscreen and save the picture\n"
-    "  --lisp [FILE]                evaluate LISP expressions from FILE (or standard input), one value a line\n"
-    "  --stdio [SCENE]              answer scripting requests (JSON lines) on standard input, without a window\n"
-    "  --describe                   print the scripting methods, properties and events as JSON\n"
-    "  --register                   install the desktop entry and the .kvrx file type for this user\n"
-    "  --unregister                 remove them again\n"
-    "  --help, -h                   print this text\n"
-    "  --version                    print the version\n"
-    "\n"
-    "Window options (after SCENE):\n"
+// The option lines of the commands that take options; the whole help and
+// each command's own (`fennix --render --help`) print the same lines.
+static const char kWindowOptions[] =
     "  --save-on-close OUT          write the scene to OUT when the window closes\n"
     "  --create sphere|box|cylinder start that creation tool\n"
     "  --listen [PATH]              also answer scripts on a Unix socket (its path is printed first)\n"
     "  --stdio                      also answer scripts on standard input and output\n"
     "  --shadows                    draw the shadow frame\n"
-    "  --allow-remote               let the scene fetch the external files it names by address\n"
-    "\n"
-    "Render options (after --render IN):\n"
+    "  --allow-remote               let the scene fetch the external files it names by address\n";
+static const char kRenderOptions[] =
     "  --out FILE                   the picture to write (required)\n"
     "  --size WxH                   its size in pixels (640x480 unless given)\n"
     "  --aa N                       N accumulated anti-aliasing passes, 1 to 16\n"
     "  --shadows                    draw the shadow frame instead (one pass)\n"
-    "  --allow-remote               fetch the external files the scene names by address\n"
-    "\n"
-    "LISP options (after --lisp):\n"
+    "  --allow-remote               fetch the external files the scene names by address\n";
+static const char kLispOptions[] =
     "  --steps N                    stop an expression after N evaluation steps (no limit unless given)\n"
-    "  --heap BYTES                 cap the interpreter's heap (1 GiB unless given)\n"
-    "\n"
-    "Output formats, by the name's extension (any case):\n"
-    "  --convert OUT, --save-on-close OUT: %s\n"
-    "  --render --out FILE: .png, .bmp\n"
-    "\n"
-    "Exit status: 0 done, 1 failed (the message says why), 2 a mistake on the command line.\n"
-    "\n"
-    "Environment:\n"
-    "  DISPLAY                      the X display the window opens on (the headless commands need none)\n"
-    "  LIBGL_ALWAYS_SOFTWARE=1      draw with Mesa's software renderer, as the tests do\n"
-    "  XDG_CONFIG_HOME              settings in $XDG_CONFIG_HOME/3RUruver/settings.ini (default ~/.config)\n"
-    "  XDG_DATA_HOME                where --register installs (default ~/.local/share)\n"
-    "  XDG_RUNTIME_DIR              where --listen makes its private socket folder (default the temporary folder)\n"
-    "  TMPDIR                       the temporary folder\n";
+    "  --heap BYTES                 cap the interpreter's heap (1 GiB unless given)\n";
+static const char kExitStatus[] = "Exit status: 0 done, 1 failed (the message says why), 2 a mistake on the command line.\n";
+
+// One line per option, what it does and what it takes; the formats each
+// output is written in; the environment that changes what the program does.
+static std::string HelpText()
+{
+    return std::string("usage: fennix [SCENE [WINDOW OPTIONS]] | fennix COMMAND ...\n"
+                       "\n"
+                       "Commands:\n"
+                       "  (none)                       start the engine and report how many classes each family registered\n"
+                       "  SCENE                        open the scene file (.kvrx, .wrl) in the modeller's window\n"
+                       "  --convert IN OUT             read the scene IN and write it in the format OUT's extension names\n"
+                       "  --render IN --out FILE       draw the scene IN offscreen and save the picture\n"
+                       "  --lisp [FILE]                evaluate LISP expressions from FILE (or standard input), one value a line\n"
+                       "  --stdio [SCENE]              answer scripting requests (JSON lines) on standard input, without a window\n"
+                       "  --describe                   print the scripting methods, properties and events as JSON\n"
+                       "  --register                   install the desktop entry and the .kvrx file type for this user\n"
+                       "  --unregister                 remove them again\n"
+                       "  --help, -h                   print this text (after a command: that command's help)\n"
+                       "  --version                    print the version\n"
+                       "\n"
+                       "Window options (after SCENE):\n") +
+           kWindowOptions +
+           "\n"
+           "Render options (after --render IN):\n" +
+           kRenderOptions +
+           "\n"
+           "LISP options (after --lisp):\n" +
+           kLispOptions +
+           "\n"
+           "Output formats, by the name's extension (any case):\n"
+           "  --convert OUT, --save-on-close OUT: " +
+           kSceneOutputFormats +
+           "\n"
+           "  --render --out FILE: .png, .bmp\n"
+           "  A written .wrl is this system's own dialect of VRML 1.0 (header \"#VRML V1.0 ascii 102\", NodeName\n"
+           "  lines, angles in degrees, Cube height and depth on this system's axes): it reads back here, but other\n"
+           "  VRML readers may refuse it or show it otherwise. Use .iv or .stl for other programs.\n"
+           "\n" +
+           kExitStatus +
+           "\n"
+           "Environment:\n"
+           "  DISPLAY                      the X display the window opens on (the headless commands need none)\n"
+           "  LIBGL_ALWAYS_SOFTWARE=1      draw with Mesa's software renderer, as the tests do\n"
+           "  XDG_CONFIG_HOME              settings in $XDG_CONFIG_HOME/3RUruver/settings.ini (default ~/.config)\n"
+           "  XDG_DATA_HOME                where --register installs (default ~/.local/share)\n"
+           "  XDG_RUNTIME_DIR              where --listen makes its private socket folder (default the temporary folder)\n"
+           "  TMPDIR                       the temporary folder\n";
+}
+
+// What `fennix COMMAND --help` prints: the command's usage, what it does and
+// its options; "" for a word that is no command.
+static std::string CommandHelp(const char *command)
+{
+    static const struct {
+        const char *names[2];
+        const char *usage;
+        const char *about;
+        const char *options;  // null: none
+    } kCommands[] = {
+        {{"--convert"}, "fennix --convert IN OUT",
+         "Reads the scene IN (a file, an http or https address, or a cabinet holding one) and writes it in the\n"
+         "format OUT's extension names (any case): ",
+         nullptr},
+        {{"--render"}, "fennix --render IN --out FILE.bmp|FILE.png [--size WxH] [--aa N] [--shadows] [--allow-remote]",
+         "Draws the scene IN offscreen and saves the picture, as .png or .bmp by FILE's extension.", kRenderOptions},
+        {{"--lisp"}, "fennix --lisp [--steps N] [--heap BYTES] [FILE]",
+         "Evaluates the LISP expressions of FILE (or of standard input), printing each value on a line.",
+         kLispOptions},
+        {{"--stdio"}, "fennix --stdio [SCENE]",
+         "Answers scripting requests (JSON lines) on standard input and output without a window, on SCENE or\n"
+         "an empty scene, until input ends; methods that need a view are refused until CreateViewer opens\n"
+         "one. `fennix --describe` lists the methods.",
+         nullptr},
+        {{"--describe"}, "fennix --describe",
+         "Prints the scripting methods, properties, events and error codes as JSON.", nullptr},
+        {{"--register", "--unregister"}, "fennix --register | --unregister",
+         "Installs (or removes) the desktop entry and the .kvrx file type for this user under $XDG_DATA_HOME\n"
+         "(default ~/.local/share).",
+         nullptr},
+    };
+    const std::string name = command;
+    for (const auto &c : kCommands) {
+        if (name != c.names[0] && (!c.names[1] || name != c.names[1]))
+            continue;
+        std::string text = std::string("usage: ") + c.usage + "\n\n" + c.about;
+        // The conversion's sentence ends with the formats it writes.
+        if (name == "--convert")
+            text += std::string(kSceneOutputFormats) + ".";
+        text += "\n\n";
+        if (c.options)
+            text += std::string("Options:\n") + c.options + "\n";
+        return text + kExitStatus;
+    }
+    return std::string();
+}
+
+static bool IsHelp(const char *argument)
+{
+    return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
+}
 
 // A mistake on the command line names the argument that was not understood
 // before the usage line, so that a long line need not be read to find it.
@@ -79,6 +149,14 @@ static int Usage(const char *bad)
 {
     if (bad)
         std::fprintf(stderr, "fennix: %s %s\n", bad[0] == '-' ? "unknown option" : "unexpected argument", bad);
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+// An option given twice: which one counts is no guess fennix makes.
+static int GivenTwice(const char *option)
+{
+    std::fprintf(stderr, "fennix: %s is given twice\n", option);
     std::fputs(kUsage, stderr);
     return 2;
 }
@@ -122,19 +200,37 @@ int main(int argc, char **argv)
 {
     if (argc == 1)
         return RunStartupReport();
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf(kHelp, kSceneOutputFormats);
+    if (argc == 2 && IsHelp(argv[1])) {
+        std::fputs(HelpText().c_str(), stdout);
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("fennix %s\n", FENNIX_VERSION);
         return 0;
     }
+    // `fennix --render --help`: the command's own help, wherever the word
+    // stands among its arguments.
+    if (const std::string help = CommandHelp(argv[1]); !help.empty()) {
+        for (int i = 2; i < argc; ++i)
+            if (IsHelp(argv[i])) {
+                std::fputs(help.c_str(), stdout);
+                return 0;
+            }
+    }
     SgSubscription progress;
     if (argv[1][0] == '-')
         progress = SubscribeHeadlessProgress();
-    if (std::strcmp(argv[1], "--convert") == 0 && argc == 4)
+    if (std::strcmp(argv[1], "--convert") == 0) {
+        for (int i = 2; i < argc; ++i)
+            if (argv[i][0] == '-')
+                return Usage(argv[i]);
+        if (argc != 4) {
+            std::fprintf(stderr, "fennix: --convert takes two files, IN and OUT\n");
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
         return RunConvertCommand(argv[2], argv[3]);
+    }
     if (std::strcmp(argv[1], "--render") == 0)
         return RunRenderCommandLine(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "--describe") == 0 && argc == 2)
@@ -143,16 +239,32 @@ int main(int argc, char **argv)
         return RunRegisterCommand(true);
     if (std::strcmp(argv[1], "--unregister") == 0 && argc == 2)
         return RunRegisterCommand(false);
-    if (std::strcmp(argv[1], "--stdio") == 0 && argc <= 3)
-        return RunStdioCommand(argc == 3 ? argv[2] : nullptr);
+    if (std::strcmp(argv[1], "--stdio") == 0) {
+        const char *scene = nullptr;
+        for (int i = 2; i < argc; ++i) {
+            // A scene is a file name; an option here is none fennix knows.
+            if (argv[i][0] == '-')
+                return Usage(argv[i]);
+            if (scene) {
+                std::fprintf(stderr, "fennix: --stdio takes one scene; %s is a second\n", argv[i]);
+                std::fputs(kUsage, stderr);
+                return 2;
+            }
+            scene = argv[i];
+        }
+        return RunStdioCommand(scene);
+    }
     if (std::strcmp(argv[1], "--lisp") == 0)
         return RunLispCommandLine(argc - 2, argv + 2);
     if (argc == 2 && argv[1][0] != '-')
         return RunWindowCommand(argc, argv, argv[1], WindowOptions());
     if (argv[1][0] != '-') {
-        // SCENE followed by window options.
+        // SCENE followed by window options, each at most once.
         WindowOptions options;
+        std::set<std::string> given;
         for (int i = 2; i < argc; ++i) {
+            if (argv[i][0] == '-' && !given.insert(argv[i]).second)
+                return GivenTwice(argv[i]);
             if (std::strcmp(argv[i], "--allow-remote") == 0)
                 options.allowRemote = true;
             else if (std::strcmp(argv[i], "--shadows") == 0)
@@ -183,8 +295,7 @@ int main(int argc, char **argv)
         return RunWindowCommand(1, argv, argv[1], options);
     }
     // A command known by name but given the wrong arguments says which.
-    static const char *const kCommands[] = {"--convert", "--describe", "--register", "--unregister", "--stdio",
-                                            "--help", "--version"};
+    static const char *const kCommands[] = {"--describe", "--register", "--unregister", "--help", "--version"};
     for (const char *command : kCommands) {
         if (std::strcmp(argv[1], command) == 0) {
             std::fprintf(stderr, "fennix: wrong arguments for %s\n", command);

@@ -143,6 +143,13 @@ bool SgExportStlAction::Fail(const std::string &why)
     return false;
 }
 
+bool SgExportStlAction::FailWrite()
+{
+    // Writes are buffered: a full disk or the file size limit ("File too
+    // large") shows at whichever write or flush meets it.
+    return Fail(std::string("the STL file could not be written: ") + std::strerror(errno));
+}
+
 bool SgExportStlAction::WriteHead()
 {
     if (m_headAt >= 0)
@@ -152,7 +159,7 @@ bool SgExportStlAction::WriteHead()
         return Fail(std::string("the STL file cannot be positioned: ") + std::strerror(errno));
     unsigned char head[kHeadSize + 4] = {};
     if (std::fwrite(head, 1, sizeof head, m_pFile) != sizeof head)
-        return Fail("short write of the STL head");
+        return FailWrite();
     return true;
 }
 
@@ -160,12 +167,16 @@ bool SgExportStlAction::UpdateCount()
 {
     if (m_headAt < 0 || HasWriteFailed())
         return false;
+    // What is buffered goes to the file first, so that a write the disk
+    // refuses is told as one, not as the seek that flushed it.
+    if (std::fflush(m_pFile) != 0)
+        return FailWrite();
     unsigned char count[4];
     PutU32(count, m_nRecords);
     if (std::fseek(m_pFile, m_headAt + kHeadSize, SEEK_SET) != 0)
         return Fail(std::string("the STL file cannot be positioned: ") + std::strerror(errno));
     if (std::fwrite(count, 1, 4, m_pFile) != 4)
-        return Fail("short write of the STL triangle count");
+        return FailWrite();
     if (std::fseek(m_pFile, 0, SEEK_END) != 0)
         return Fail(std::string("the STL file cannot be positioned: ") + std::strerror(errno));
     return true;
@@ -257,7 +268,7 @@ void SgExportStlAction::WriteGeom(GmGeom &geom)
             PutFloat(record + 20 + 12 * i, float(v[i].z));
         }
         if (std::fwrite(record, 1, sizeof record, m_pFile) != sizeof record) {
-            Fail("short write of an STL record");
+            FailWrite();
             return;
         }
         ++m_nRecords;

@@ -73,6 +73,8 @@ class SOLVANE_API SgExportStlAction : public SgAction {
 
 private:
     bool Fail(const std::string &why);
+    // Fail with why the system refused a write.
+    bool FailWrite();
     bool WriteHead();
     bool UpdateCount();
 

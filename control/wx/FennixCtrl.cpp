@@ -279,12 +279,7 @@ FennixCtrl::FennixCtrl(wxWindow *parent, const fennix::FennixProperties &propert
     if (IsSceneTreeShown())
         ShowSceneTree(true);
     // The session starts once, from the loop, when the first frame is due.
-    m_startTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent &event) {
-        char text[64];
-        std::snprintf(text, sizeof(text), "uMsg=%x idEvent=%x", static_cast<unsigned>(wxEVT_TIMER),
-                      static_cast<unsigned>(event.GetId()));
-        m_control.FireStartSession(text);
-    });
+    m_startTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent &) { m_control.FireStartSession(); });
     m_startTimer.StartOnce(kStartMilliseconds);
 }
 

@@ -2,7 +2,7 @@
 // The PallicoWx library is compiled with hidden visibility, and PALLICOWX_API
 // on a declaration makes it visible to the link (scripts/apply-export-macros
 // puts the macro on every class and function its headers declare at namespace
-// scope). What the shared library then exports is narrower: only the
-// declarations its face names (dialogs/wx/PallicoWxFace.map), what the windows
-// above call.
+// scope). What the shared library exports is what its installed headers
+// (dialogs/wx/PallicoWx.headers) declare, each class whole; the rest stays
+// inside it.
 #define PALLICOWX_API __attribute__((visibility("default")))

@@ -594,6 +594,9 @@ bool SgObject::ContentBox(Range<Vec3f> &box)
     // Transforms off the measured branch (the object's own) stay out: the
     // box is in the frame "center" is given in.
     action.m_bLocalToTarget = true;
+    // What is there, without the padding a drawn box gets: the pivot of a
+    // curve on the ground plane stays on it.
+    action.m_bTrueExtent = true;
     SgPath path(*this);
     if (m_pInnerGroup) {
         path.Append(m_pInnerGroup);

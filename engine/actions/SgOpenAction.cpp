@@ -1,9 +1,12 @@
 #include "engine/actions/SgOpenAction.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
+#include <unordered_map>
 #include <utility>
 #include <cmath>
 #include <limits>
@@ -12,9 +15,11 @@
 #include <vector>
 
 #include "engine/actions/SgCopyAction.h"
+#include "engine/actions/Vrml1AsciiText.h"
 #include "engine/actions/Vrml1Format.h"
 #include "engine/actions/Vrml1InStream.h"
 #include "engine/core/DxInput.h"
+#include "engine/core/Image2.h"
 #include "engine/core/DxOutput.h"
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/SgSceneText.h"
@@ -29,7 +34,13 @@
 #include "engine/core/SgShape.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
+#include "engine/nodes/geometry/SgIndexedLineSet.h"
+#include "engine/nodes/geometry/SgText.h"
 #include "engine/nodes/properties/SgCamera.h"
+#include "engine/nodes/geometry/SgCone.h"
+#include "engine/nodes/geometry/SgCylinder.h"
+#include "engine/nodes/properties/SgMaterial.h"
+#include "engine/nodes/properties/SgMaterialBinding.h"
 #include "engine/core/SgModifier.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "platform/SgError.h"
@@ -110,9 +121,10 @@ std::string Line(long long line)
     return " at line " + std::to_string(line);
 }
 
-const char *ClassNameOf(SgFieldMngr *container)
+// A node as the file names it: the keyword of its block ("Sphere"), not its class.
+std::string KeywordOf(SgFieldMngr *container)
 {
-    return container ? container->GetClassName() : "nothing";
+    return container ? Vrml1Format::KeywordForContainer(container) : std::string("nothing");
 }
 
 int ClassIdOf(const char *name)
@@ -473,17 +485,28 @@ int SgOpenAction::ClassIdOfKeyword(const std::string &keyword, const Vrml1Format
 SgFieldMngr *SgOpenAction::ReadUnknownKeyword(Vrml1InStream &stream, const std::string &keyword, bool nested,
                                               bool parametric)
 {
+    // Where the word stands, and whether anything follows it on its line,
+    // before blanks and line ends after it are passed.
+    const long long line = stream.GetLine();
+    const bool valueOnItsLine = stream.PeekOnLine() != '\n';
+    if (!parametric)
+        if (SgFieldMngr *extension = ReadExtension(stream, keyword, nested))
+            return extension;
+    if (stream.HasFailed())
+        return nullptr;
     stream.m_szWord = keyword;
     if (!nested) {
         // The document's sections, and blocks the caller reports itself.
         if (IsDocumentSection(keyword) || parametric || stream.PeekNonBlank() != '{')
             return nullptr;
+        SgFieldMngr *read = ReadUnknownBlock(stream, keyword);
+        // The block's own field words passed through here on the way: none
+        // of them is left for the caller to take as the next node's kind.
         stream.m_szWord.clear();
-        return ReadUnknownBlock(stream, keyword);
+        return read;
     }
     // Inside a block of an unknown node its own fields are no news.
     const bool quiet = stream.m_unknownDepth > 0;
-    const long long line = stream.GetLine();
     // Files of other programs often open a block on the line after its
     // keyword: whatever blanks and comments come first, a "{" makes a block.
     if (stream.PeekNonBlank() == '{' && !parametric)
@@ -500,7 +523,42 @@ SgFieldMngr *SgOpenAction::ReadUnknownKeyword(Vrml1InStream &stream, const std::
             stream.Fail("The file ends inside the " + Vrml1InStream::Echo(keyword) + " block");
         return nullptr;
     }
+    // A field word with a node after it on its line holds that node as its
+    // value: it belongs to the field, not to the scene (a light there would
+    // light it). A word alone on its line is no field of a node after it.
+    if (!valueOnItsLine || !stream.SkipNodeValue())
+        stream.SkipFieldValue();
+    return nullptr;
+}
+
+void SgOpenAction::SkipDeclaredValue(Vrml1InStream &stream)
+{
+    // A node, a block or list, or a plain value: whatever the field holds.
+    if (stream.SkipNodeValue())
+        return;
+    const int next = stream.PeekNonBlank();
+    if (next == '{' || next == '[') {
+        if (!stream.SkipBracketed())
+            stream.Fail("The file ends inside the value of a declared field");
+        return;
+    }
     stream.SkipFieldValue();
+}
+
+SgFieldMngr *SgOpenAction::ReadExtension(Vrml1InStream &stream, const std::string &keyword, bool nested)
+{
+    // An extension says which standard nodes it stands for ("isA"): the
+    // first of them that this system reads is what the block is read as.
+    for (const std::string &base : stream.PeekIsA()) {
+        if (base == keyword || !ClassIdOfKeyword(base, Vrml1Format::FindKeyword(base)))
+            continue;
+        const long long line = stream.GetLine();
+        if (stream.m_unknownKinds.insert(keyword).second)
+            stream.ReportAtLine("Unknown node type: " + Vrml1InStream::Echo(keyword) + " (read as the " +
+                                    Vrml1InStream::Echo(base) + " it extends)",
+                                "Warning", line, false);
+        return CreateFromWord(stream, base, nested);
+    }
     return nullptr;
 }
 
@@ -523,9 +581,81 @@ SgFieldMngr *SgOpenAction::CreateOfKind(Vrml1InStream &stream, KeywordKind kind,
         }
         return result;
     }
+    case KeywordKind::AsciiText: {
+        Vrml1AsciiText layout;
+        Vrml1AsciiText *outer = std::exchange(stream.m_pAsciiText, &layout);
+        SgFieldMngr *result = CreateAndRead(stream, classId, keyword);
+        stream.m_pAsciiText = outer;
+        auto *text = dynamic_cast<SgText *>(result);
+        // The font is looked for only where the standard's strings need it:
+        // this system's own text nodes are many in some scenes.
+        if (!text || !layout.stringsGiven)
+            return result;
+        return layout.Build(text, Vrml1AsciiText::FontInEffect(stream));
+    }
+    case KeywordKind::TransformSeparator: {
+        SgFieldMngr *result = CreateAndRead(stream, classId, keyword);
+        if (auto *group = dynamic_cast<SgGroup *>(result))
+            UndoTransformsAtEnd(stream, *group);
+        return result;
+    }
     default:
         return CreateAndRead(stream, classId, keyword);
     }
+}
+
+namespace {
+
+// The transform the children of a group leave in force after it: those of
+// its transforms and of the plain groups among its children (whose state
+// reaches past them too); what a separator or a chosen child holds stays
+// there. Each group is worked out once, however often it is shared.
+Transform3 NetTransform(SgGroup &group, std::unordered_map<const SgGroup *, Transform3> &known, int depth = 0)
+{
+    if (auto found = known.find(&group); found != known.end())
+        return found->second;
+    Transform3 net;
+    if (depth > Vrml1InStream::kMaxNesting)
+        return net;
+    for (SgNode *child : group.GetChildList()) {
+        if (!child)
+            continue;
+        if (child->GetClassID() == SgTransform::ClassID())
+            net = net * static_cast<SgTransform *>(child)->GetMatrix();
+        else if (child->GetClassID() == SgGroup::ClassID())
+            net = net * NetTransform(*static_cast<SgGroup *>(child), known, depth + 1);
+    }
+    known.emplace(&group, net);
+    return net;
+}
+
+} // namespace
+
+void SgOpenAction::UndoTransformsAtEnd(Vrml1InStream &stream, SgGroup &group)
+{
+    std::unordered_map<const SgGroup *, Transform3> known;
+    const Transform3 net = NetTransform(group, known);
+    if (net == Transform3())
+        return;
+    if (net.IsSingular()) {
+        stream.Report("A TransformSeparator flattens its shapes to nothing; what follows it is read as though "
+                      "it were a Separator",
+                      "Warning");
+        // Nothing undoes a transform that flattens: the transform stays
+        // inside, and so does everything else.
+        auto *separator = new SgSeparator;
+        SgRef<SgSeparator> held(separator);
+        for (SgNode *child : std::vector<SgNode *>(group.GetChildList()))
+            separator->AddChild(child);
+        group.Clear();
+        group.AddChild(separator);
+        return;
+    }
+    auto *undo = new SgTransform;
+    SgRef<SgTransform> held(undo);
+    undo->MakeGeneral(true);
+    undo->SetMatrix(net.Inverse());
+    group.AddChild(undo);
 }
 
 void SgOpenAction::FinishRead(Vrml1InStream &stream, KeywordKind kind, SgFieldMngr *result)
@@ -590,7 +720,7 @@ SgFieldMngr *SgOpenAction::ReadUnknownBlock(Vrml1InStream &stream, const std::st
             continue;
         }
         if (word == "isA" || declared.count(word)) {
-            stream.SkipFieldValue();
+            SkipDeclaredValue(stream);
             continue;
         }
         SgFieldMngr *child = CreateFromWord(stream, word, true);
@@ -686,7 +816,55 @@ SgFieldMngr *SgOpenAction::CreateAndRead(Vrml1InStream &stream, int classId, con
     if (!ReadBlock(stream, created, keyword))
         return nullptr;
     ValidateFaces(stream, node);
+    if (stream.m_bForeign)
+        DefaultEmptyLists(created);
+    NoteKeptNotDrawn(stream, node, keyword);
     return pending.release();
+}
+
+void SgOpenAction::NoteKeptNotDrawn(Vrml1InStream &stream, SgNode *node, const std::string &keyword)
+{
+    if (!node)
+        return;
+    // Line sets are kept and written back, but this system draws no lines
+    // of them; cones and cylinders take one colour whatever binding is in
+    // force. The file says so once for each.
+    std::string what;
+    if (node->GetClassID() == SgIndexedLineSet::ClassID()) {
+        what = "The " + Vrml1InStream::Echo(keyword) + " nodes of this file are kept but not drawn";
+    } else if (stream.m_bForeign &&
+               (node->GetClassID() == SgCone::ClassID() || node->GetClassID() == SgCylinder::ClassID())) {
+        auto *binding = static_cast<SgMaterialBinding *>(stream.InEffect(SgMaterialBinding::ClassID()));
+        const int value = binding ? binding->m_binding.Get(true) : SgMaterialBinding::DEFAULT;
+        if (value == SgMaterialBinding::DEFAULT || value == SgMaterialBinding::OVERALL)
+            return;
+        const char *word = Vrml1Format::SymbolWord(Vrml1Format::kBindings, value);
+        what = std::string("MaterialBinding ") + (word ? word : "") +
+               " is kept, but cones and cylinders are drawn in their first colour";
+    }
+    if (!what.empty() && stream.m_keptNotDrawn.insert(what).second)
+        stream.Report(what, "Warning");
+}
+
+void SgOpenAction::DefaultEmptyLists(SgFieldMngr *container)
+{
+    // The standard takes a material list that a file leaves empty for the
+    // field's default: a shape bound per face or vertex to such a material
+    // is drawn with that default, never dropped.
+    if (!dynamic_cast<SgMaterial *>(container))
+        return;
+    SgRef<SgFieldMngr> fresh(SgFieldMngr::Create(container->GetClassID()));
+    if (!fresh)
+        return;
+    for (int i = 0; i < container->GetFieldsCount(); ++i) {
+        SgField *field = container->GetFieldAddress(i);
+        SgField *standard = fresh->GetFieldAddress(i);
+        if (!field || !standard || !field->IsVector() || field->GetCount() > 0 || standard->GetCount() == 0)
+            continue;
+        std::stringstream text;
+        standard->WriteToStream(text, 0, standard->GetCount() - 1);
+        field->ReadFromStream(text, true);
+    }
 }
 
 void SgOpenAction::ValidateFaces(Vrml1InStream &stream, SgNode *node)
@@ -801,6 +979,9 @@ bool SgOpenAction::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, cons
     std::vector<char> open;
     std::string word;
     int separatorBlocks = 0;
+    // The fields the block declares for itself: the standard lets any node
+    // describe its fields, and those the class has no field for are passed.
+    std::set<std::string> declared;
     for (;;) {
         if (stream.HasFailed())
             return false;
@@ -859,9 +1040,21 @@ bool SgOpenAction::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, cons
                 ReadStandardField(stream, container, *standard);
                 continue;
             }
+            if (word == "fields" && stream.PeekNonBlank() == '[') {
+                ReadFieldDeclarations(stream, declared);
+                continue;
+            }
+            if (word == "isA") {
+                stream.SkipFieldValue();
+                continue;
+            }
         }
         if (ReadField(stream, container, word, nullptr))
             continue;
+        if (declared.count(word)) {
+            SkipDeclaredValue(stream);
+            continue;
+        }
         if (const Redirect *redirect = Vrml1Format::FindRedirect(word, stream.m_nDialect)) {
             ApplyRedirect(stream, *redirect, node, word);
             continue;
@@ -1204,7 +1397,7 @@ void SgOpenAction::ReadNodeID(Vrml1InStream &stream, SgNode *node)
 void SgOpenAction::ShowIllegalToken(Vrml1InStream &stream, const std::string &word, SgFieldMngr *container)
 {
     // The message carries the line; the word is its subject.
-    stream.Report("Illegal token: " + Vrml1InStream::Echo(word) + " in " + ClassNameOf(container), "Warning...");
+    stream.Report("Illegal token: " + Vrml1InStream::Echo(word) + " in " + KeywordOf(container), "Warning");
 }
 
 // --- Words of the second dialect ------------------------------------------------------
@@ -1411,6 +1604,100 @@ void SgOpenAction::SetStandardDefaults(SgFieldMngr *container, const std::string
     });
 }
 
+bool SgOpenAction::ReadLaidOutField(Vrml1InStream &stream, SgFieldMngr *container,
+                                    const Vrml1Format::StandardField &standard, SgField *field, bool &ok)
+{
+    using Kind = Vrml1Format::StandardFieldKind;
+    ok = false;
+    switch (standard.kind) {
+    case Kind::TextStrings: {
+        std::vector<std::string> lines;
+        std::istream &in = *stream.m_pStream;
+        in.clear();
+        ok = field && !AtClose(stream) && Vrml1Format::ReadTextList(in, lines);
+        in.clear();
+        if (ok && stream.m_pAsciiText) {
+            stream.m_pAsciiText->strings = lines;
+            stream.m_pAsciiText->stringsGiven = true;
+        }
+        if (ok)
+            ok = SetText(field, lines.empty() ? std::string() : lines.front());
+        break;
+    }
+    case Kind::InlineImage: {
+        auto *target = dynamic_cast<SgFImage *>(field);
+        Image2 image;
+        ok = target && ReadInlineImage(stream, image);
+        // A file name given as well names the texture; the pixels are the
+        // standard's stand-in for it.
+        if (ok && target->Get(true).GetPath().empty())
+            target->SetValuePtr(&image, -1, true, false);
+        break;
+    }
+    case Kind::TextSpacing: {
+        double value = 0.0;
+        ok = ReadNumberWord(stream, value);
+        if (ok && stream.m_pAsciiText)
+            stream.m_pAsciiText->spacing = value;
+        break;
+    }
+    case Kind::TextJustification: {
+        std::string word;
+        int value = 0;
+        if (AtClose(stream) || !stream.ReadWord(word))
+            break;
+        if (!standard.symbols || !ReadSymbolValue(stream, word, *standard.symbols, value))
+            return false; // the symbol's message said it
+        ok = true;
+        if (stream.m_pAsciiText)
+            stream.m_pAsciiText->justification = value;
+        break;
+    }
+    case Kind::TextWidths: {
+        // One number, or a bracketed list of them.
+        std::vector<double> widths;
+        const bool list = stream.PeekNonBlank() == SgSceneText::kListOpen;
+        if (list)
+            stream.Get();
+        ok = true;
+        for (;;) {
+            const int c = stream.PeekNonBlank();
+            if (list && c == SgSceneText::kListClose) {
+                stream.Get();
+                break;
+            }
+            if (list && c == SgSceneText::kListSeparator) {
+                stream.Get();
+                continue;
+            }
+            double value = 0.0;
+            if (!ReadNumberWord(stream, value)) {
+                ok = false;
+                break;
+            }
+            widths.push_back(value);
+            if (!list)
+                break;
+        }
+        if (ok && stream.m_pAsciiText)
+            stream.m_pAsciiText->widths = widths;
+        if (!ok && list) {
+            // The list broke off inside: its rest runs to the closing bracket.
+            for (int c = stream.Get(); c != EOF && c != SgSceneText::kListClose; c = stream.Get()) {
+            }
+            stream.Report(std::string("Bad value for the field ") + standard.word + " of " +
+                              container->GetClassName() + "; it keeps its value",
+                          "Warning");
+            return false;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
 void SgOpenAction::ReadStandardField(Vrml1InStream &stream, SgFieldMngr *container,
                                      const Vrml1Format::StandardField &standard)
 {
@@ -1434,20 +1721,14 @@ void SgOpenAction::ReadStandardField(Vrml1InStream &stream, SgFieldMngr *contain
         else
             ReadFieldValue(stream, container, field, standard.fieldName, standard.symbols);
         return;
-    case Kind::JoinedLines: {
-        std::vector<std::string> lines;
-        std::istream &in = *stream.m_pStream;
-        in.clear();
-        ok = field && !AtClose(stream) && Vrml1Format::ReadTextList(in, lines);
-        in.clear();
-        if (ok) {
-            std::string text;
-            for (size_t i = 0; i < lines.size(); ++i)
-                text += (i ? "\n" : "") + lines[i];
-            ok = SetText(field, text);
-        }
+    case Kind::TextStrings:
+    case Kind::TextSpacing:
+    case Kind::TextJustification:
+    case Kind::TextWidths:
+    case Kind::InlineImage:
+        if (!ReadLaidOutField(stream, container, standard, field, ok))
+            return; // said already
         break;
-    }
     case Kind::Radians:
     case Kind::Thousandths: {
         double value = 0.0;
@@ -1547,4 +1828,49 @@ SgFieldMngr *SgOpenAction::StandAlongY(SgFieldMngr *shape)
     upright->AddChild(turn);
     upright->AddChild(static_cast<SgNode *>(shape));
     return upright;
+}
+
+bool SgOpenAction::ReadInlineImage(Vrml1InStream &stream, Image2 &image)
+{
+    double size[3] = {};
+    for (double &value : size)
+        if (!ReadNumberWord(stream, value) || value < 0 || value != std::floor(value))
+            return false;
+    const int width = static_cast<int>(std::min(size[0], 1e9));
+    const int height = static_cast<int>(std::min(size[1], 1e9));
+    const int components = static_cast<int>(size[2]);
+    if (width == 0 || height == 0 || components == 0) {
+        image = Image2();
+        return true; // the standard's way to say "no image"
+    }
+    if (components > 4 || static_cast<long long>(width) * height > kMaxInlinePixels)
+        return false;
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    auto *data = static_cast<unsigned char *>(std::malloc(pixels * static_cast<size_t>(components)));
+    if (!data)
+        return false;
+    Image2 read(width, height, components, Image2::UNSIGNED_BYTE, data, "");
+    // Rows bottom first, as the textures hold them; three and four
+    // components as the image readers leave them (blue, green, red, alpha).
+    for (size_t i = 0; i < pixels; ++i) {
+        double value = 0.0;
+        if (!ReadNumberWord(stream, value) || value < 0 || value > 4294967295.0)
+            return false;
+        const auto word = static_cast<uint32_t>(value);
+        unsigned char bytes[4];
+        for (int k = 0; k < components; ++k)
+            bytes[k] = static_cast<unsigned char>(word >> (8 * (components - 1 - k)));
+        unsigned char *out = data + i * static_cast<size_t>(components);
+        if (components >= 3) {
+            out[0] = bytes[2];
+            out[1] = bytes[1];
+            out[2] = bytes[0];
+            if (components == 4)
+                out[3] = bytes[3];
+        } else {
+            std::copy(bytes, bytes + components, out);
+        }
+    }
+    image = read;
+    return true;
 }

@@ -22,6 +22,7 @@
 class SgFieldMngr;
 class SgField;
 class SgGroup;
+class Image2;
 class SgNode;
 class SgObject;
 class Vrml1InStream;
@@ -106,8 +107,21 @@ private:
     static int ClassIdOfKeyword(const std::string &keyword, const Vrml1Format::Keyword *special);
     static SgFieldMngr *ReadUnknownKeyword(Vrml1InStream &stream, const std::string &keyword, bool nested,
                                            bool parametric);
+    // The block of an unknown node whose "isA" names a standard node this
+    // system reads, read as that node; null (taking nothing) otherwise.
+    // The standard fields the reader lays out itself (the text node's and the
+    // inline image): `ok` tells whether the value was good. False when a
+    // message said what was wrong already.
+    static bool ReadLaidOutField(Vrml1InStream &stream, SgFieldMngr *container,
+                                 const Vrml1Format::StandardField &standard, SgField *field, bool &ok);
+    // The value of a field a block declares and no class field takes.
+    static void SkipDeclaredValue(Vrml1InStream &stream);
+    static SgFieldMngr *ReadExtension(Vrml1InStream &stream, const std::string &keyword, bool nested);
     static SgFieldMngr *CreateOfKind(Vrml1InStream &stream, Vrml1Format::KeywordKind kind, int classId,
                                      const std::string &keyword);
+    // Ends a transform separator's group with the inverse of the transforms
+    // its children leave in force.
+    static void UndoTransformsAtEnd(Vrml1InStream &stream, SgGroup &group);
     static void FinishRead(Vrml1InStream &stream, Vrml1Format::KeywordKind kind, SgFieldMngr *result);
     static SgFieldMngr *CreateAndRead(Vrml1InStream &stream, int classId, const std::string &keyword);
     // The block of a node of an unknown kind, from its "{": a separator with
@@ -123,6 +137,16 @@ private:
     // The standard's defaults where the class's differ, before the block of a
     // file of another program is read.
     static void SetStandardDefaults(SgFieldMngr *container, const std::string &keyword);
+    // Says once per file what it holds that is kept but not drawn.
+    static void NoteKeptNotDrawn(Vrml1InStream &stream, SgNode *node, const std::string &keyword);
+    // Gives each list of a standard material that the file left empty its
+    // default value.
+    static void DefaultEmptyLists(SgFieldMngr *container);
+    // The standard's inline image: width, height, components (1 to 4) and a
+    // number per pixel. False when the text is no such image.
+    static bool ReadInlineImage(Vrml1InStream &stream, Image2 &image);
+    // The most pixels an inline image may hold.
+    static constexpr long long kMaxInlinePixels = 16LL * 1024 * 1024;
     // The cone or cylinder of a file of another program, in a separator that
     // turns it to stand along y as the standard has it.
     static SgFieldMngr *StandAlongY(SgFieldMngr *shape);

@@ -1,7 +1,9 @@
 #include "engine/actions/SgSaveAction.h"
 #include "engine/core/SgModifier.h"
 
+#include <filesystem>
 #include <ostream>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -18,9 +20,12 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgTField.h"
 #include "engine/core/SgVecField.h"
+#include "engine/nodes/geometry/SgExternalFile.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
+#include "engine/nodes/groups/SgWWWInline.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
 #include "engine/nodes/properties/SgCamera.h"
+#include "engine/nodes/properties/SgTexture2D.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "utilities/math/NumberText.h"
 #include "engine/nodes/helpers/SgGrid.h"
@@ -651,6 +656,24 @@ void SgSaveAction::WriteFieldLine(SgFieldMngr *container, SgField *field, const 
         return;
     if (skipDefault && fresh && field->Compare(field, fresh))
         return;
+    if (auto *image = dynamic_cast<SgFImage *>(field);
+        image && container->IsDerivedFrom(SgTexture2D::ClassID()) && Vrml1Format::IsInlineImage(image->Get(true))) {
+        // Pixels that came without a file are written as the standard's
+        // inline image, which every reader of the format takes.
+        out << "\timage ";
+        Vrml1Format::WriteInlineImage(out.getStream(), image->Get(true));
+        out << '\n';
+        return;
+    }
+    if (!m_targetFile.empty() && Vrml1Format::IsQuotedField(field) && !field->IsVector()) {
+        const std::string name = RebasedPartName(container, field);
+        if (!name.empty()) {
+            out << prefix;
+            Vrml1Format::WriteQuoted(out.getStream(), name);
+            out << '\n';
+            return;
+        }
+    }
     out << prefix;
     const char *word = nullptr;
     if (auto *number = dynamic_cast<SgFInt *>(field); number && written.symbols)
@@ -708,4 +731,38 @@ bool SgSaveAction::WriteConnection(DxOutBase *output, const std::string &prefix)
     }
     *m_pStream << " . " << sourceName;
     return true;
+}
+
+std::string SgSaveAction::RebasedPartName(SgFieldMngr *container, SgField *field) const
+{
+    namespace fs = std::filesystem;
+    SgNode *node = container->IsNode() ? static_cast<SgNode *>(container) : nullptr;
+    std::string name;
+    if (auto *inlined = dynamic_cast<SgWWWInline *>(node); inlined && field == &inlined->m_name)
+        name = inlined->m_name.Get(true);
+    else if (auto *part = dynamic_cast<SgExternalFile *>(node); part && field == &part->m_filename)
+        name = part->m_filename.Get(true);
+    if (name.empty() || SgExternalFile::IsRemoteName(name))
+        return {};
+    // Files written on another system name their folders with backslashes;
+    // a drive letter is a foreign absolute path, left to the lookup rules.
+    std::string slashed = name;
+    for (char &c : slashed)
+        if (c == '\\')
+            c = '/';
+    const fs::path relative(slashed);
+    if (relative.is_absolute() || (slashed.size() > 1 && slashed[1] == ':'))
+        return {};
+    const std::string naming = node->GetReadFile();
+    const std::string base = naming.empty() || naming == "<scene>" ? m_sceneFile : naming;
+    if (base.empty())
+        return {};
+    std::error_code error;
+    const fs::path from = fs::absolute(base, error).parent_path().lexically_normal();
+    const fs::path to = fs::absolute(m_targetFile, error).parent_path().lexically_normal();
+    if (error || from == to)
+        return {};
+    const fs::path target = (from / relative).lexically_normal();
+    const fs::path rebased = target.lexically_relative(to);
+    return rebased.empty() ? target.generic_string() : rebased.generic_string();
 }

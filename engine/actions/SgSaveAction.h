@@ -38,6 +38,17 @@ class NODARA_API SgSaveAction : public SgAction {
     void SetStream(Vrml1Stream *stream) { m_pStream = stream; }
     Vrml1Stream *GetStream() const { return m_pStream; }
 
+    // The file the text goes to, and the file of the scene written: the
+    // parts a scene names by a name relative to the file that named them
+    // (inlined files, external files) are written relative to the target's
+    // folder, so that the written file finds them from where it is. An empty
+    // target leaves every name as it stands.
+    void SetTargetFile(const std::string &target, const std::string &sceneFile)
+    {
+        m_targetFile = target;
+        m_sceneFile = sceneFile;
+    }
+
     // "#VRML V1.0 ascii " and the format version.
     void WriteHeader(int version);
 
@@ -129,6 +140,10 @@ private:
     // " = <source> . <name>" after the prefix; false (nothing written) when
     // the source cannot be named in the text, so the caller writes the value.
     bool WriteConnection(DxOutBase *output, const std::string &prefix);
+    // The name a part's field is written with: see SetTargetFile.
+    std::string RebasedPartName(SgFieldMngr *container, SgField *field) const;
+    std::string m_targetFile;
+    std::string m_sceneFile;
     // A container of the class in its constructed state, kept for the run.
     SgFieldMngr *FreshOfClass(int classId);
 

@@ -108,7 +108,7 @@ namespace {
 
 const Keyword kKeywords[] = {
     {"Object", false, "SgObject", KeywordKind::Object},
-    {"AsciiText", false, "SgText", KeywordKind::Plain},
+    {"AsciiText", false, "SgText", KeywordKind::AsciiText},
     {"Coordinate", true, "SgCoordinate3", KeywordKind::Plain},
     {"ParametricObject", false, "SgParametricObject", KeywordKind::ParametricObject},
     {"TextureCoordinate", true, "SgTextureCoordinate2", KeywordKind::Plain},
@@ -127,12 +127,13 @@ const Keyword kKeywords[] = {
     {"Grid", false, "SgGrid", KeywordKind::Plain},
     // The standard transforms of the first dialect are transforms of this
     // system that set one part of the matrix; a transform separator is a
-    // separator (what else it would let out of it, no file relies on).
+    // group that undoes its transforms at its end, so that everything else
+    // it sets (materials, coordinates) reaches the nodes after it.
     {"Translation", false, "SgTransform", KeywordKind::Plain},
     {"Scale", false, "SgTransform", KeywordKind::Plain},
     {"Rotation", false, "SgTransform", KeywordKind::Rotation},
     {"MatrixTransform", false, "SgTransform", KeywordKind::MatrixTransform},
-    {"TransformSeparator", false, "SgSeparator", KeywordKind::Plain},
+    {"TransformSeparator", false, "SgGroup", KeywordKind::TransformSeparator},
     {"FontStyle", false, "SgFont", KeywordKind::Plain},
 };
 
@@ -390,10 +391,10 @@ const StandardField kStandardFields[] = {
     // Older files of this system name the binding's field as the class does.
     {"MaterialBinding", "binding", "binding", &kBindings, SFK::Rename, false},
     {"Info", "string", "data", nullptr, SFK::Rename, false},
-    {"AsciiText", "string", "text", nullptr, SFK::JoinedLines, false},
-    {"AsciiText", "spacing", nullptr, nullptr, SFK::Unused, false},
-    {"AsciiText", "justification", nullptr, &kAsciiTextJustification, SFK::Unused, false},
-    {"AsciiText", "width", nullptr, nullptr, SFK::Unused, false},
+    {"AsciiText", "string", "text", nullptr, SFK::TextStrings, false},
+    {"AsciiText", "spacing", nullptr, nullptr, SFK::TextSpacing, false},
+    {"AsciiText", "justification", nullptr, &kAsciiTextJustification, SFK::TextJustification, false},
+    {"AsciiText", "width", nullptr, nullptr, SFK::TextWidths, false},
     {"FontStyle", "size", "size", nullptr, SFK::Thousandths, false},
     {"FontStyle", "family", "name", nullptr, SFK::FontFamily, false},
     {"FontStyle", "style", "style", &kFontStyle, SFK::BitMask, false},
@@ -402,8 +403,10 @@ const StandardField kStandardFields[] = {
     {"IndexedLineSet", "normalIndex", nullptr, nullptr, SFK::Unused, false},
     {"IndexedLineSet", "materialIndex", nullptr, nullptr, SFK::Unused, false},
     {"IndexedLineSet", "textureCoordIndex", nullptr, nullptr, SFK::Unused, false},
-    {"Texture2", "image", nullptr, nullptr, SFK::Unused, false},
+    {"Texture2", "image", "filename", nullptr, SFK::InlineImage, false},
     {"MatrixTransform", "matrix", nullptr, nullptr, SFK::Matrix, false},
+    // A hint to skip what is out of view: nothing to draw differently.
+    {"Separator", "renderCulling", nullptr, nullptr, SFK::Unused, false},
     {"DrawStyle", "linePattern", "linePatern", nullptr, SFK::Rename, false},
     // The standard measures these angles in radians, this system in degrees.
     {"PerspectiveCamera", "heightAngle", "heightAngle", nullptr, SFK::Radians, true},
@@ -612,6 +615,38 @@ void WriteQuotedList(std::ostream &out, const Texts &texts)
 bool ReadTextList(std::istream &in, std::vector<std::string> &texts)
 {
     return ReadQuotedList(in, texts);
+}
+
+bool IsInlineImage(const Image2 &image)
+{
+    return image.GetPath().empty() && image.GetData() && image.GetWidth() > 0 && image.GetHeight() > 0 &&
+           image.GetDepth() >= 1 && image.GetDepth() <= 4 && image.GetType() == Image2::UNSIGNED_BYTE;
+}
+
+void WriteInlineImage(std::ostream &out, const Image2 &image)
+{
+    const int components = image.GetDepth();
+    out << image.GetWidth() << ' ' << image.GetHeight() << ' ' << components;
+    const auto *data = static_cast<const unsigned char *>(image.GetData());
+    const size_t pixels = static_cast<size_t>(image.GetWidth()) * static_cast<size_t>(image.GetHeight());
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < pixels; ++i) {
+        const unsigned char *p = data + i * static_cast<size_t>(components);
+        // Held blue, green, red (and alpha) as the textures take them.
+        unsigned char bytes[4] = {p[0], 0, 0, 0};
+        if (components >= 3) {
+            bytes[0] = p[2];
+            bytes[1] = p[1];
+            bytes[2] = p[0];
+            if (components == 4)
+                bytes[3] = p[3];
+        } else if (components == 2) {
+            bytes[1] = p[1];
+        }
+        out << (i % 8 == 0 ? "\n\t\t" : " ") << "0x";
+        for (int k = 0; k < components; ++k)
+            out << kDigits[bytes[k] >> 4] << kDigits[bytes[k] & 15];
+    }
 }
 
 bool IsQuotedField(const SgField *field)

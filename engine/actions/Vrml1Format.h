@@ -13,6 +13,7 @@
 #include "engine/core/NodeID.h"
 #include "engine/core/NodaraExport.h"
 
+class Image2;
 class SgField;
 class SgFieldMngr;
 
@@ -62,6 +63,8 @@ enum class KeywordKind {
     Scenario,          // no node: the document's scenario reader takes over
     MatrixTransform,   // SgTransform holding the block's "matrix" as its general matrix
     Rotation,          // the standard rotation (an SgTransform) or this system's particle effect, by its block
+    TransformSeparator,// a group that ends with the inverse of the transforms its children set
+    AsciiText,         // SgText, or a separator of text nodes for several strings (Vrml1AsciiText)
 };
 
 struct NODARA_API Keyword {
@@ -146,13 +149,17 @@ NODARA_API const char *SymbolWord(const SymbolTable &table, int value);
 // node is read onto names or means the field otherwise.
 enum class StandardFieldKind {
     Rename,      // into the class field `fieldName`, in its text form or as a word of `symbols`
-    JoinedLines, // a list of texts into the text field `fieldName`, one line each
     Radians,     // an angle in radians into the degrees field `fieldName`
     FontFamily,  // SERIF, SANS or TYPEWRITER into the face-name field `fieldName`
     BitMask,     // a word of `symbols`, or several in ( A | B ), or-ed into `fieldName`
     Thousandths, // a length in units into the integer field `fieldName`, which counts thousandths
     Parts,       // SIDES, TOP, BOTTOM or ALL into the cap and side switches of a cone or cylinder
     Matrix,      // sixteen numbers, row by row with the translation last, into a transform's general matrix
+    TextStrings, // the standard text node's strings, spacing, justification (a word of `symbols`) and widths:
+    TextSpacing, // taken by the reader's text layout (Vrml1AsciiText), which builds the nodes once the
+    TextJustification, // block is read
+    TextWidths,
+    InlineImage, // width, height, components and the pixels (0xRRGGBB...) into the image field `fieldName`
     Unused,      // read past: nothing of the system takes it
 };
 
@@ -242,6 +249,13 @@ NODARA_API std::string Quoted(std::string_view text);
 NODARA_API bool ReadQuoted(std::istream &in, std::string &text);
 
 // --- Field values --------------------------------------------------------------
+
+// Whether an image value is the standard's inline image: pixels without the
+// name of a file they came from.
+NODARA_API bool IsInlineImage(const Image2 &image);
+// Writes such an image as the standard does: width, height, components, then
+// one number per pixel (0xRRGGBB for three components), rows bottom first.
+NODARA_API void WriteInlineImage(std::ostream &out, const Image2 &image);
 
 // Whether the field's value is written as quoted text (strings and image
 // paths, single or arrays): these go through the quoting rule above rather

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <unordered_set>
 
 #include "engine/core/SgFieldMngr.h"
+#include "engine/core/SgGroup.h"
 #include "engine/core/SgSceneText.h"
 #include "platform/Notifier.h"
 #include "platform/SgDiagnostics.h"
@@ -603,4 +605,158 @@ void Vrml1InStream::SkipFieldValue()
         m_buffer.sbumpc();
         ReadWord(word);
     }
+}
+
+bool Vrml1InStream::SkipNodeValue()
+{
+    bool block = false;
+    const std::string ahead = PeekWord(&block);
+    std::string word;
+    if (ahead == "NULL") {
+        ReadWord(word);
+        return true;
+    }
+    if (ahead == "USE") {
+        ReadWord(word);
+        ReadWord(word);
+        return true;
+    }
+    if (ahead == "DEF") {
+        ReadWord(word);
+        ReadWord(word);
+        PeekWord(&block);
+        if (!block)
+            return true;
+    } else if (ahead.empty() || !block) {
+        return false;
+    }
+    ReadWord(word);
+    if (!SkipBracketed())
+        Fail("The file ends inside the " + Echo(word) + " block");
+    return true;
+}
+
+std::vector<std::string> Vrml1InStream::PeekIsA()
+{
+    std::vector<std::string> names;
+    if (PeekNonBlank() != '{')
+        return names;
+    const std::string_view ahead = m_buffer.PeekAhead(Vrml1LineBuffer::kMaxPeek);
+    // The block's own words are those at depth 1; quoted texts and comments
+    // hold no words.
+    int depth = 0;
+    size_t i = 0;
+    auto skipBlanks = [&] {
+        while (i < ahead.size()) {
+            if (ahead[i] == SgSceneText::kComment) {
+                while (i < ahead.size() && ahead[i] != '\n')
+                    ++i;
+            } else if (IsBlank(static_cast<unsigned char>(ahead[i]))) {
+                ++i;
+            } else {
+                break;
+            }
+        }
+    };
+    auto skipQuoted = [&] {
+        for (++i; i < ahead.size() && ahead[i] != '"'; ++i)
+            if (ahead[i] == '\\')
+                ++i;
+        ++i;
+    };
+    auto readQuoted = [&](std::string &text) {
+        for (++i; i < ahead.size() && ahead[i] != '"'; ++i) {
+            if (ahead[i] == '\\' && i + 1 < ahead.size())
+                ++i;
+            text.push_back(ahead[i]);
+        }
+        ++i;
+    };
+    while (i < ahead.size()) {
+        skipBlanks();
+        if (i >= ahead.size())
+            break;
+        const char c = ahead[i];
+        if (c == '{' || c == '[') {
+            ++depth;
+            ++i;
+            continue;
+        }
+        if (c == '}' || c == ']') {
+            if (--depth <= 0)
+                break;
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            skipQuoted();
+            continue;
+        }
+        size_t end = i;
+        while (end < ahead.size() && !IsBlank(static_cast<unsigned char>(ahead[end])) &&
+               !IsBracket(static_cast<unsigned char>(ahead[end])) && ahead[end] != '"' &&
+               ahead[end] != SgSceneText::kComment)
+            ++end;
+        const std::string_view word = ahead.substr(i, end - i);
+        i = end > i ? end : i + 1;
+        if (depth != 1 || word != "isA")
+            continue;
+        skipBlanks();
+        const bool list = i < ahead.size() && ahead[i] == '[';
+        if (list)
+            ++i;
+        for (;;) {
+            skipBlanks();
+            if (i < ahead.size() && ahead[i] == ',') {
+                ++i;
+                continue;
+            }
+            if (i >= ahead.size() || ahead[i] != '"')
+                break;
+            std::string name;
+            readQuoted(name);
+            names.push_back(std::move(name));
+            if (!list)
+                break;
+        }
+        break;
+    }
+    return names;
+}
+
+namespace {
+
+// A group shared by several others is looked into once: files that share
+// their groups level by level hold more paths than could be walked.
+SgNode *LastOfClass(const SgGroup &group, int classId, std::unordered_set<const SgNode *> &seen, int depth)
+{
+    if (depth > Vrml1InStream::kMaxNesting || !seen.insert(&group).second)
+        return nullptr;
+    const std::vector<SgNode *> &children = group.GetChildList();
+    for (auto at = children.rbegin(); at != children.rend(); ++at) {
+        SgNode *child = *at;
+        if (!child)
+            continue;
+        if (child->IsDerivedFrom(classId))
+            return child;
+        if (child->GetClassID() == SgGroup::ClassID())
+            if (SgNode *found = LastOfClass(*static_cast<SgGroup *>(child), classId, seen, depth + 1))
+                return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+SgNode *Vrml1InStream::InEffect(int classId) const
+{
+    for (auto at = m_openBlocks.rbegin(); at != m_openBlocks.rend(); ++at) {
+        const auto *group = dynamic_cast<const SgGroup *>(*at);
+        if (!group)
+            continue;
+        std::unordered_set<const SgNode *> seen;
+        if (SgNode *found = LastOfClass(*group, classId, seen, 0))
+            return found;
+    }
+    return nullptr;
 }

@@ -25,7 +25,9 @@
 class SgDocument;
 class SgFieldMngr;
 class SgWorkProgress;
+class Vrml1AsciiText;
 class SgGroup;
+class SgNode;
 
 // Reads the caller's buffer in large blocks and counts the line ends of each
 // block it leaves behind, so the current line is known without a pass from
@@ -118,6 +120,8 @@ public:
     // Kinds of unknown nodes reported so far, and how many blocks of unknown
     // nodes are being read around the current position.
     std::set<std::string> m_unknownKinds;
+    // What the read kept that nothing of this system draws, said once each.
+    std::set<std::string> m_keptNotDrawn;
     int m_unknownDepth = 0;
 
     // Containers whose blocks are being read, outermost first. A name can
@@ -125,7 +129,15 @@ public:
     // field or a child given such a container would hold it from inside
     // itself, a loop of references that nothing frees.
     std::vector<const SgFieldMngr *> m_openBlocks;
+    // The standard text node whose block is being read: its fields go here
+    // (not owned; null outside such a block).
+    Vrml1AsciiText *m_pAsciiText = nullptr;
     bool IsOpenBlock(const SgFieldMngr *container) const;
+    // The property node of the class (or derived) in effect where the next
+    // node read goes: the last one read before it in a block still open
+    // around it, or in a plain group among those blocks' children (whose
+    // state reaches past it); a separator keeps its own. Null when none.
+    SgNode *InEffect(int classId) const;
 
     // Records (or replaces) a name; takes a reference to the container.
     void RecordName(const std::string &name, SgFieldMngr *container);
@@ -164,6 +176,14 @@ public:
     // node (one a "{" follows, "DEF", "USE") is no value and stays, so the
     // reader never takes the nodes after a field for its value.
     void SkipFieldValue();
+    // Skips a node written as a field's value ("NULL", "USE name", "DEF name
+    // Kind { ... }", "Kind { ... }"); false, taking nothing, when no node
+    // starts here.
+    bool SkipNodeValue();
+    // The first names of the "isA" list of the block that starts at the next
+    // "{" (the standard nodes an extension stands for), as far as the text
+    // ahead shows; empty when the block gives none.
+    std::vector<std::string> PeekIsA();
     // The text ahead without taking it: at least `count` characters (at most
     // Vrml1LineBuffer::kMaxPeek) unless the text ends first.
     std::string_view PeekAhead(size_t count);

@@ -127,6 +127,8 @@ class NODARA_API SgNode : public SgFieldMngr {
     // "file:line: " or nothing: the lead of such a message.
     std::string GetReadPlacePrefix() const;
     void SetReadPlace(const std::string &file, long long line);
+    // The file of the read place alone; empty for a node made otherwise.
+    std::string GetReadFile() const { return m_pReadFile ? *m_pReadFile : std::string(); }
 
     // Fathers.
     void AddFather(SgNode *father) { m_fathers.push_back(father); }

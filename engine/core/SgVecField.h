@@ -451,7 +451,7 @@ private:
     void ChangeElements(bool undo, bool quiet, int first, int count, Array &&values)
     {
         std::unique_ptr<ElementChange> change;
-        if (undo && !m_pSnapshot && UndoRecordingNode())
+        if (undo && !m_pSnapshot && UndoRecordingNode() && !SameElements(first, count, values))
             change = std::make_unique<ElementChange>(
                 first, Array(m_values.begin() + first, m_values.begin() + first + count), values);
         Replace(first, count, std::move(values));
@@ -478,12 +478,25 @@ private:
         return placed;
     }
 
+    // Whether `values` are the `count` elements at `first` as they stand: an
+    // edit that changes nothing is no step to undo.
+    bool SameElements(int first, int count, const Array &values) const
+    {
+        if (values.size() != static_cast<size_t>(count))
+            return false;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (!SgFieldValue::Equal(m_values[static_cast<size_t>(first) + i], values[i]))
+                return false;
+        return true;
+    }
+
     void RecordEdit()
     {
         std::unique_ptr<Array> before = std::move(m_pSnapshot);
         if (!before)
             return;
-        if (!UndoRecordingNode())
+        if (!UndoRecordingNode() ||
+            (before->size() == m_values.size() && SameElements(0, static_cast<int>(before->size()), *before)))
             return;
         auto after = std::make_unique<Array>(m_values);
         RecordUndo(before.release(), after.release(), &DeleteUI);

@@ -725,13 +725,24 @@ int SgDocument::AddLayer(const CLayer &layer)
     return index;
 }
 
+void SgDocument::ChangeCurrentLayer(int layer)
+{
+    const int before = m_iCurrentLayer;
+    m_iCurrentLayer = layer;
+    if (before == layer || !m_layers || !IsUndoRecording())
+        return;
+    AddUndoInfo(new SgUndoInfo(m_layers.get(), [this, before, layer](bool forward) {
+        m_iCurrentLayer = forward ? layer : before;
+    }));
+}
+
 void SgDocument::DeleteLayer(int index)
 {
     if (!m_layers || index < 0 || index >= m_layers->GetLayerCount())
         return;
-    if (m_iCurrentLayer >= index && m_iCurrentLayer > 0)
-        --m_iCurrentLayer;
     SgKeyPoint keyPoint(this);
+    if (m_iCurrentLayer >= index && m_iCurrentLayer > 0)
+        ChangeCurrentLayer(m_iCurrentLayer - 1);
     m_layers->DeleteLayer(index);
     if (!m_root)
         return;

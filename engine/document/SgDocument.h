@@ -168,6 +168,9 @@ public:
     // (after a read that replaced the scene).
     SgLayers *EnsureLayersNode();
     int AddLayer(const CLayer &layer);
+    // The current layer follows: it keeps naming the layer it named (or,
+    // when that one goes, the one before it), and Undo gives it back with
+    // the table.
     void DeleteLayer(int index);
     int GetLayerCount() const;
     // Out of range raises SgInvalidArgument.
@@ -177,8 +180,17 @@ public:
     void SetLayerFlags(int index, int flags);
     void SetLayerFlag(int layer, int bits, int on);
     int GetCurrentLayer() const { return m_iCurrentLayer; }
+    // Choosing the layer new objects join is no edit of the scene: no undo.
     void SetCurrentLayer(int layer) { m_iCurrentLayer = layer; }
+    // The current layer changed with an edit of the layer table (a layer
+    // added and made current): undone and redone with that edit, so that
+    // no new object joins a layer the table no longer has.
+    void ChangeCurrentLayer(int layer);
     int GetLastAddedLayers() const { return m_iLastAddedLayers; }
+    // The lights at the top level of the file the last read inserted (one
+    // that did not replace the scene), which it left out: they would light
+    // the whole scene, as the file's materials and hints would colour it.
+    int GetLightsLeftOut() const { return m_iLightsLeftOut; }
     // The number a new object's default name carries after `prefix` (its
     // class name): one past the highest that names a node of the scene so,
     // 1 when none does. It follows what the scene holds, so that a creation
@@ -260,6 +272,9 @@ public:
     int SaveSelection(SgSelectionHandler *handler, const char *path);
 
     const std::string &GetFileName() const { return m_fileName; }
+    // Whether the scene file read last (replacing the scene) was written by
+    // another program: its header named no format version of this system.
+    bool IsForeignFile() const { return m_bForeignFile; }
     void SetFileName(const std::string &name) { m_fileName = name; }
     // 1: downloads may come from the cache; 0: every download bypasses it.
     unsigned char GetCachedDownload() const { return m_bCachedDownload; }
@@ -451,6 +466,7 @@ private:
     int m_iCurrentLayer = 0;
     int m_iPivotMode = 0;
     int m_iLastAddedLayers = 0;
+    int m_iLightsLeftOut = 0;
     ShapeActionIdFn m_pfnShapeActionId = nullptr;
     void *m_pShapeActionIdData = nullptr;
     bool m_bValidateSolids = true;
@@ -469,6 +485,10 @@ private:
     CloseDialogFn m_pfnCloseDialog = nullptr;
     void *m_pCloseDialogOwner = nullptr;
     std::string m_cabinetPath;
+    // The file a Save is writing now: the names of parts relative to the
+    // file that named them are written relative to it.
+    std::string m_savingTo;
+    bool m_bForeignFile = false;
     unsigned char m_bCachedDownload = 1;
     bool m_bAllowRemoteContent = false;
     static constexpr int kToolNotifySlots = 8;

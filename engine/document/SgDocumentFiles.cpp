@@ -276,6 +276,8 @@ public:
     // Whether the scene has taken what was read (a failure then can no
     // longer leave it as it was).
     bool HasChangedScene() const { return m_bCommitted; }
+    // The lights of the file's top level an insertion left out.
+    int LightsLeftOut() const { return m_iLightsLeftOut; }
 
 private:
     // Persistent ids of the scene already there are made new, so that those
@@ -331,10 +333,12 @@ private:
             } else if (layers) {
                 m_readLayers.emplace_back(layers);
             } else if (!child->IsPropertyNode()) {
-                // The inserted file's own materials, hints and environment
-                // would change the look of the whole scene.
+                // The inserted file's own materials, hints, environment and
+                // lights would change the look of the whole scene.
                 m_pending.push_back(child);
                 m_bReceived = true;
+            } else if (child->IsLight()) {
+                ++m_iLightsLeftOut;
             }
         }
     }
@@ -545,6 +549,7 @@ private:
     std::vector<SgRef<SgLayers>> m_readLayers;
     bool m_bCommitted = false;
     bool m_bReceived = false;
+    int m_iLightsLeftOut = 0;
     bool m_bLayersTaken = false;
 };
 
@@ -799,6 +804,7 @@ int SgDocument::ReadSceneUnrecorded(std::istream &stream, const char *name, bool
         in.SetProgress(&*progress);
     SceneRead read(*this, in, replace, *into);
     int result = kNothingRead;
+    m_iLightsLeftOut = 0;
     try {
         result = read.Run();
     } catch (const std::exception &error) {
@@ -806,7 +812,10 @@ int SgDocument::ReadSceneUnrecorded(std::istream &stream, const char *name, bool
         result = read.HasChangedScene() ? kIncomplete : kNothingRead;
     }
     m_layerMap.clear();
+    if (replace && (result == kReadDone || result == kIncomplete))
+        m_bForeignFile = in.m_bForeign;
     if (result == kReadDone || result == kIncomplete) {
+        m_iLightsLeftOut = read.LightsLeftOut();
         // External files are found (and fetched) now, never while drawing.
         SgExternalFileLoader::Prepare(*this, into, name ? name : "");
         RedrawAllViewers(nullptr);
@@ -882,7 +891,11 @@ int SgDocument::Save(const char *path, const char *kind)
         ShowError(std::string("Cannot save to an address: ") + path);
         return 0;
     }
-    return WriteFileReplacing(path, [&](std::ostream &out) { return SaveStream(nullptr, &out, kind) != 0; }) ? 1 : 0;
+    m_savingTo = path;
+    const bool written =
+        WriteFileReplacing(path, [&](std::ostream &out) { return SaveStream(nullptr, &out, kind) != 0; });
+    m_savingTo.clear();
+    return written ? 1 : 0;
 }
 
 int SgDocument::SaveStream(SgNode *root, std::ostream *stream, const char *kind)
@@ -898,6 +911,7 @@ int SgDocument::SaveStream(SgNode *root, std::ostream *stream, const char *kind)
         sceneAction = std::make_unique<SgSaveAction>(false);
         SgSaveAction &action = *sceneAction;
         action.SetStream(&out);
+        action.SetTargetFile(m_savingTo, m_fileName);
         action.WriteHeader(Vrml1Format::kWriterVersion);
         // The view section follows in the same text: what its trees share
         // with the scene is named there.

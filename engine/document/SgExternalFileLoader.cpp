@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/actions/SgBoundingBoxAction.h"
 #include "engine/core/SgNode.h"
 #include "engine/document/SgDocument.h"
 #include "engine/nodes/geometry/SgExternalFile.h"
@@ -81,18 +82,27 @@ std::string Fetch(SgDocument &document, const std::string &name)
 
 namespace {
 
+// Where a relative name of a scene file points: beside that file, never in
+// the folder the program runs in (where an unrelated file of the same name
+// may lie). Empty for a name that is not relative, or without a scene file.
+std::string BesideSceneFile(const std::string &name, const std::string &sceneFile)
+{
+    if (name.empty() || sceneFile.empty() || SgExternalFile::IsRemoteName(name) ||
+        !std::filesystem::path(name).is_relative())
+        return {};
+    return (std::filesystem::path(sceneFile).parent_path() / name).string();
+}
+
 // The file a name stands for: the download of an address, or a relative
 // name beside the scene file; empty when there is none.
 std::string FindLocal(SgDocument &document, const std::string &name, const std::string &sceneFile)
 {
     if (SgExternalFile::IsRemoteName(name))
         return Fetch(document, name);
-    if (!name.empty() && !sceneFile.empty() && std::filesystem::path(name).is_relative()) {
-        const std::filesystem::path beside = std::filesystem::path(sceneFile).parent_path() / name;
-        std::error_code error;
-        if (std::filesystem::is_regular_file(beside, error))
-            return beside.string();
-    }
+    const std::string beside = BesideSceneFile(name, sceneFile);
+    std::error_code error;
+    if (!beside.empty() && std::filesystem::is_regular_file(beside, error))
+        return beside;
     return {};
 }
 
@@ -103,11 +113,20 @@ void ReadInline(SgDocument &document, SgWWWInline &node, const std::string &scen
     const std::string name = node.m_name.Get(true);
     if (name.empty())
         return;
+    const bool remote = SgExternalFile::IsRemoteName(name);
+    if (remote && !document.IsRemoteContentAllowed()) {
+        node.SetLoadProblem("not downloaded");
+        SgDiagWarning("Inline", "%s is not read: remote content is off", name.c_str());
+        return;
+    }
     std::string local = FindLocal(document, name, sceneFile);
-    if (local.empty() && !SgExternalFile::IsRemoteName(name))
-        local = name;
+    if (local.empty() && !remote) {
+        const std::string beside = BesideSceneFile(name, sceneFile);
+        local = beside.empty() ? name : beside;
+    }
     std::error_code error;
     if (local.empty()) {
+        // The download said why.
         node.SetLoadProblem("not downloaded");
         return;
     }
@@ -155,7 +174,7 @@ int SgExternalFileLoader::Prepare(SgDocument &document, SgNode *root, const std:
         // has told its own.
         if (SgExternalFile::IsRemoteName(name))
             continue;
-        const std::string read = local.empty() ? name : local;
+        const std::string read = node->ResolveLocal();
         std::error_code error;
         if (read.empty() || !std::filesystem::is_regular_file(read, error))
             SgDiagWarning("ExternalFile", "%s: file not found", name.c_str());
@@ -166,7 +185,7 @@ int SgExternalFileLoader::Prepare(SgDocument &document, SgNode *root, const std:
     return given;
 }
 
-std::vector<std::string> SgExternalFileLoader::UnreadableParts(SgNode *root)
+std::vector<std::string> SgExternalFileLoader::UnreadInlines(SgNode *root)
 {
     std::vector<std::string> problems;
     if (!root)
@@ -177,6 +196,31 @@ std::vector<std::string> SgExternalFileLoader::UnreadableParts(SgNode *root)
         if (!node->GetLoadProblem().empty())
             problems.push_back(node->m_name.Get(true) + ": " + node->GetLoadProblem());
     }
+    return problems;
+}
+
+int SgExternalFileLoader::ImportParts(SgNode *root)
+{
+    std::vector<SgExternalFile *> nodes;
+    if (root)
+        Collect(root, nodes);
+    int imported = 0;
+    for (SgExternalFile *node : nodes) {
+        if (node->GetResultCache())
+            continue;
+        // The import reads no state from above: the part alone is enough.
+        SgBoundingBoxAction action;
+        action.Apply(node);
+        ++imported;
+    }
+    return imported;
+}
+
+std::vector<std::string> SgExternalFileLoader::UnreadableParts(SgNode *root)
+{
+    std::vector<std::string> problems;
+    if (!root)
+        return problems;
     std::vector<SgExternalFile *> nodes;
     Collect(root, nodes);
     for (SgExternalFile *node : nodes) {
@@ -184,9 +228,7 @@ std::vector<std::string> SgExternalFileLoader::UnreadableParts(SgNode *root)
         // What an import found, or, for a part no traversal has imported
         // yet, what would keep it from being read.
         std::string why = node->GetImportProblem();
-        const std::string local = node->GetLocalFile().empty() && !SgExternalFile::IsRemoteName(name)
-                                      ? name
-                                      : node->GetLocalFile();
+        const std::string local = node->ResolveLocal();
         std::error_code error;
         if (why.empty() && local.empty())
             why = "not downloaded";

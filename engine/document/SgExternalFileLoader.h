@@ -22,12 +22,24 @@ NODARA_API int Prepare(SgDocument &document, SgNode *root, const std::string &sc
 // inlines itself) the inline stays empty, with a message.
 inline constexpr int kMaxInlineDepth = 16;
 
-// The parts below `root` that the scene names but cannot show, one line each
-// ("part.stl: file not found"): inlines whose file could not be read, and
-// external files whose last import gave nothing or that no import could
-// read (missing, not downloaded, of a format no importer reads). Nothing is
-// traversed or imported here: after a frame the parts drawn have told what
-// their import found. Empty when every part is there.
+// The external files below `root` that the scene names but cannot show, one
+// line each ("part.stl: file not found"): their geometry is the object, so
+// a command that writes or draws the scene fails for them. Those whose last
+// import gave nothing, or that no import could read (missing, not
+// downloaded, of a format no importer reads). Nothing is traversed or
+// imported here: ImportParts, or a frame, has the parts tell what their
+// import found. Empty when every part is there.
 NODARA_API std::vector<std::string> UnreadableParts(SgNode *root);
+
+// Imports every external file below `root` that has not been imported yet,
+// drawn or not, so that UnreadableParts tells about all of them; the number
+// imported now.
+NODARA_API int ImportParts(SgNode *root);
+
+// The inlines below `root` whose file could not be read, one line each
+// ("sub.wrl: file not found"). Each has had its one message when the scene
+// was read, and keeps its name as written: the scene is drawn and saved
+// without it, and no command fails for it.
+NODARA_API std::vector<std::string> UnreadInlines(SgNode *root);
 
 } // namespace SgExternalFileLoader

@@ -2,6 +2,7 @@
 
 #include "engine/nodes/object/SgObject.h"
 #include "engine/core/SgDocumentLink.h"
+#include "engine/core/SgKeyPoint.h"
 #include "engine/handlers/SgToolLink.h"
 #include "engine/nodes/properties/SgTransform.h"
 
@@ -22,6 +23,31 @@ void SgRubberTool::RestoreUndo()
     m_pUndoOffDocument = nullptr;
     if (document)
         SgDocumentLink::SetUndoRecording(document, true);
+}
+
+void SgRubberTool::RecordCreation(SgDocument *document, SgObject *object)
+{
+    if (!object || !SgDocumentLink::IsUndoRecording(document))
+        return;
+    SgGroup *holder = nullptr;
+    for (SgNode *node : m_ObjectPath.GetNodes())
+        if (node != object && node->IsGroup() && static_cast<SgGroup *>(node)->IndexOf(object) >= 0)
+            holder = static_cast<SgGroup *>(node);
+    if (!holder)
+        return;
+    const int position = holder->IndexOf(object);
+    // Redo puts the object back after the node it followed. Tools and
+    // objects still being drawn come and go between creations (another tool
+    // is chosen, a stray click is dropped), so the object follows the last
+    // node before it that stays; the tool it was made beside may be gone.
+    SgNode *previous = nullptr;
+    for (int i = position - 1; i >= 0 && !previous; --i) {
+        SgNode *node = holder->GetChild(i);
+        if (!node->IsDerivedFrom(SgEventHandler::ClassID()) && !node->IsTemporary())
+            previous = node;
+    }
+    SgKeyPoint keyPoint(document);
+    SgDocumentLink::RecordChild(document, true, holder, object, previous, position);
 }
 
 void SgRubberTool::Init(SgPath &path, SgTransform *)

@@ -64,6 +64,9 @@ protected:
     // A tool deleted while it runs gives back what Start took: the undo
     // recording it switched off and the mouse capture.
     ~SgRubberTool() override;
+    // Records the finished object, whole, as added to the group of the
+    // object path that holds it: one undo step. Nothing without recording.
+    void RecordCreation(SgDocument *document, SgObject *object);
     SgObject *m_pEditSeparator = nullptr;
     SgRef<SgSeparator> m_pTempSeparator;
     SgTransform *m_pTransform = nullptr;

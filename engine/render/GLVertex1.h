@@ -16,6 +16,8 @@ public:
 
     Vec3f point;
     Vec3f normal;
+    // RGBA, read only where the array takes colours per vertex.
+    unsigned char color[4] = {255, 255, 255, 255};
     Vec2f tex[UNITS];
     std::int32_t mode[UNITS] = {};
 };

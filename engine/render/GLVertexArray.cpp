@@ -491,6 +491,8 @@ void GLVertexArray::allocAgregationBuf(int n)
 void GLVertexArray::enableClient() const
 {
     glEnableClientState(GL_VERTEX_ARRAY);
+    if (tessColors())
+        glEnableClientState(GL_COLOR_ARRAY);
     if (m_useEdgeFlag)
         glEnableClientState(GL_EDGE_FLAG_ARRAY);
     if (m_perVertexNormals)
@@ -727,6 +729,7 @@ void GLVertexArray::begin(GLenum type, GLVertexArray *array)
     array->m_scratchPoints.clear();
     array->m_scratchNormals.clear();
     array->m_scratchEdgeFlags.clear();
+    array->m_scratchColors.clear();
     for (auto &coords : array->m_scratchTex)
         coords.clear();
 }
@@ -741,6 +744,8 @@ void GLVertexArray::vertex(GLVertex1 *v, GLVertexArray *array)
             array->m_scratchNormals.push_back(v->normal);
         if (array->m_useEdgeFlag)
             array->m_scratchEdgeFlags.push_back(array->m_tessEdgeFlag);
+        if (array->tessColors())
+            array->m_scratchColors.insert(array->m_scratchColors.end(), v->color, v->color + 4);
         for (int unit : array->m_explicitUnits)
             array->m_scratchTex[unit].push_back(v->tex[unit]);
     } catch (const std::bad_alloc &) {
@@ -778,6 +783,13 @@ void GLVertexArray::combine(GLdouble coords[3], GLVertex1 *vertices[4], GLfloat 
         for (int i = 0; i < used; ++i)
             if (vertices[i] != nullptr)
                 made.normal += vertices[i]->normal * weights[i];
+        for (int c = 0; c < 4; ++c) {
+            float blended = 0.0f;
+            for (int i = 0; i < used; ++i)
+                if (vertices[i] != nullptr)
+                    blended += float(vertices[i]->color[c]) * weights[i];
+            made.color[c] = static_cast<unsigned char>(std::clamp(blended + 0.5f, 0.0f, 255.0f));
+        }
         for (int unit = 0; unit < MAX_UNITS; ++unit) {
             const std::int32_t mode = vertices[0]->mode[unit];
             made.mode[unit] = mode;
@@ -818,6 +830,8 @@ void GLVertexArray::drawTessPrimitive()
     } else {
         glNormal3fv(Floats(&m_faceNormal));
     }
+    if (tessColors() && m_scratchColors.size() >= static_cast<std::size_t>(count) * 4)
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, m_scratchColors.data());
     for (int unit = 0; unit < m_numUnits; ++unit) {
         if (!usesClientCoords(unit))
             continue;
@@ -857,7 +871,9 @@ void GLVertexArray::copyTessTriangles()
         const int at = first + i;
         m_points[at] = m_scratchPoints[i];
         m_normals[at] = m_perVertexNormals && i < int(m_scratchNormals.size()) ? m_scratchNormals[i] : m_faceNormal;
-        std::memcpy(&m_colors[static_cast<std::size_t>(at) * 4], m_faceColor, 4);
+        const bool own = tessColors() && m_scratchColors.size() >= static_cast<std::size_t>(i + 1) * 4;
+        std::memcpy(&m_colors[static_cast<std::size_t>(at) * 4],
+                    own ? &m_scratchColors[static_cast<std::size_t>(i) * 4] : m_faceColor, 4);
         m_edgeFlags[at] = m_useEdgeFlag && i < int(m_scratchEdgeFlags.size()) ? m_scratchEdgeFlags[i] : GL_TRUE;
         for (int unit = 0; unit < std::min(m_numUnits, m_numTexArrays); ++unit)
             if (usesClientCoords(unit))

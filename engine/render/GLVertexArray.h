@@ -117,6 +117,10 @@ public:
     // Throws SgInvalidArgument for a unit outside 0..MAX_UNITS-1.
     TxUnit &getUnit(int unit);
     void setUseColor(bool on) { m_useColor = on; }
+    // Tessellated polygons take each vertex's own colour (GLVertex1::color,
+    // blended where edges cross) rather than the face colour; with
+    // setUseColor only.
+    void setPerVertexColors(bool on) { m_perVertexColors = on; }
     void setUseEdegFlag(bool on) { m_useEdgeFlag = on; }
     void setUseTexture(bool on) { m_useTexture = on; }
     // Normals per vertex, or the face normal for the whole polygon.
@@ -248,6 +252,7 @@ private:
                      GLuint highest) const;
 
     bool usesClientCoords(int unit) const;
+    bool tessColors() const { return m_useColor && m_perVertexColors; }
     void ensureRoom(int vertices);
     void growTo(int capacity);
     // A unit that takes coordinates from the arrays gets its buffer the
@@ -262,6 +267,7 @@ private:
     std::vector<Vec3f> m_scratchPoints;
     std::vector<Vec2f> m_scratchTex[MAX_UNITS];
     std::vector<GLboolean> m_scratchEdgeFlags;
+    std::vector<unsigned char> m_scratchColors; // 4 bytes a vertex
 
     // The batch: quads in [0, m_quadCount), triangles in [m_triStart, m_capacity).
     std::vector<Vec3f> m_points;
@@ -293,6 +299,7 @@ private:
     std::vector<int> m_explicitUnits;
 
     bool m_useColor = false;
+    bool m_perVertexColors = false;
     bool m_useTexture = false;
     bool m_useEdgeFlag = false;
     bool m_perVertexNormals = true;

@@ -126,12 +126,14 @@ bool IsUsableTexture(int name)
 
 // The pixel format of an image's component count; 0 for a count GL cannot
 // take. Three-component images come from the image readers, which store
-// blue, green, red.
+// blue, green, red; two components are a grey and its alpha.
 GLenum PixelFormat(int components)
 {
     switch (components) {
     case 1:
         return GL_RED;
+    case 2:
+        return GL_LUMINANCE_ALPHA;
     case 3:
         return GL_BGR;
     case 4:

@@ -15,9 +15,11 @@ std::unordered_map<std::uint64_t, const SgGLRenderCache *> &LiveLists()
 }
 
 // Lists whose cache let go of them while another context was current, by
-// the serial of the context they live in: each is deleted the next time its
-// context is current and a list is made there. A view drawn in turn with
-// another would otherwise leave one list per separator behind every frame.
+// the serial of the space they live in: each is deleted the next time a
+// context of that space is current and a list is made there. A view drawn
+// in turn with another would otherwise leave one list per separator behind
+// every frame. The lists of a space that went went with it: their numbers
+// are forgotten then, so a view opened and closed keeps nothing here.
 std::unordered_map<std::uint64_t, std::vector<GLuint>> &OrphanedLists()
 {
     static auto *orphans = new std::unordered_map<std::uint64_t, std::vector<GLuint>>;
@@ -32,6 +34,7 @@ std::uint64_t CurrentSerial()
 
 void DeleteOrphansOfCurrentContext()
 {
+    std::erase_if(OrphanedLists(), [](const auto &entry) { return !GLContext::IsLive(entry.first); });
     const auto found = OrphanedLists().find(CurrentSerial());
     if (found == OrphanedLists().end())
         return;
@@ -66,7 +69,7 @@ void SgGLRenderCache::LetGoOfList()
         return;
     if (InCurrentContext())
         glDeleteLists(m_nListID, 1);
-    else
+    else if (GLContext::IsLive(m_nContextSerial))
         OrphanedLists()[m_nContextSerial].push_back(m_nListID);
     m_nListID = 0;
     m_nContextSerial = 0;

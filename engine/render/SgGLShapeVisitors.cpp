@@ -51,6 +51,7 @@
 #include "engine/core/SgModifier.h"
 #include "engine/core/SgModifierStack.h"
 #include "engine/nodes/properties/SgNormal.h"
+#include "engine/nodes/properties/SgNormalBinding.h"
 #include "engine/nodes/properties/SgTextureCoordinate2.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
@@ -196,6 +197,8 @@ struct Corner {
     int point;
     int uv;
     Vec3f normal;
+    // RGBA when the batch takes colours per corner; null otherwise.
+    const unsigned char *color = nullptr;
 };
 
 // Whether the texture units in force take their coordinates from the face
@@ -217,12 +220,15 @@ class FaceBatch {
 public:
     // With `nameFaces` (a selection pass that pushed the shape's names)
     // every face loads its index as the part name and is drawn on its own.
-    FaceBatch(SgAction *action, SgGLRenderAction *render, const Vec2f *ownCoords, int ownCount, bool nameFaces)
+    // With `colors` every corner brings its own colour (Corner::color).
+    FaceBatch(SgAction *action, SgGLRenderAction *render, const Vec2f *ownCoords, int ownCount, bool nameFaces,
+              bool colors = false)
         : m_pRender(render),
           m_pOwnArray(render ? nullptr : std::make_unique<GLVertexArray>(4)),
           m_array(render ? *render->GetVertexArray() : *m_pOwnArray),
           m_pTess(FaceTessellator()),
-          m_bNameFaces(render && nameFaces)
+          m_bNameFaces(render && nameFaces),
+          m_bColors(colors)
     {
         if (!m_pTess)
             throw SgError("no tessellator");
@@ -241,7 +247,8 @@ public:
         m_iUnits = units;
         m_bCoordsFromTheMesh = CoordsFromTheMesh(sources, units);
         m_array.setPerVertexNormals(true);
-        m_array.setUseColor(false);
+        m_array.setUseColor(m_bColors);
+        m_array.setPerVertexColors(m_bColors);
         m_array.setUseTexture(true);
         m_array.setUseEdegFlag(!m_pRender || m_pRender->m_bEdgeFlags);
         m_array.registerTessCallbacks(m_pTess, m_pRender ? GLVertexArray::TessOutput::Draw
@@ -302,6 +309,8 @@ public:
                 m_array.addPoint(points[corners[k].point]);
                 m_array.addUVMap(corners[k].uv);
                 m_array.addNormal(corners[k].normal);
+                if (m_bColors)
+                    m_array.addColor(corners[k].color);
             }
             m_array.postEvaluateUVMap(n);
             return;
@@ -318,6 +327,8 @@ public:
             const Vec3 &p = points[corners[k].point];
             v.point = Vec3f(p);
             v.normal = corners[k].normal;
+            if (m_bColors && corners[k].color)
+                std::copy(corners[k].color, corners[k].color + 4, v.color);
             m_array.addUVMap(v, corners[k].uv);
             m_coords[static_cast<size_t>(k)] = {p.x, p.y, p.z};
         }
@@ -364,6 +375,7 @@ private:
     GLVertexArray &m_array;
     GLUtesselator *m_pTess;
     bool m_bNameFaces;
+    bool m_bColors;
     bool m_bCoordsFromTheMesh = false;
     int m_iUnits = 0;
     // Every face so far went into one batch that is still held.
@@ -636,6 +648,35 @@ void DrawFaceSet(SgAction *action, SgGLRenderAction *render, SgFaceSet *faceSet,
         }
 }
 
+// Where a binding of values to the corners of an indexed face set takes
+// each corner's value: `face` is the face's number, `corner` the corner's
+// number counted over the whole mesh, `position` its place in the
+// coordinate index, which `index` (material or normal index) parallels.
+// -1 when the binding names none.
+int BoundIndex(int binding, int face, int corner, int position, const std::vector<int> &index,
+               const std::vector<int> &coordIndex)
+{
+    auto at = [](const std::vector<int> &values, int i) {
+        return i >= 0 && static_cast<size_t>(i) < values.size() ? values[static_cast<size_t>(i)] : -1;
+    };
+    switch (binding) {
+    case SgMaterialBinding::OVERALL:
+        return 0;
+    case SgMaterialBinding::PER_PART:
+    case SgMaterialBinding::PER_FACE:
+        return face;
+    case SgMaterialBinding::PER_PART_INDEXED:
+    case SgMaterialBinding::PER_FACE_INDEXED:
+        return index.empty() ? face : at(index, face);
+    case SgMaterialBinding::PER_VERTEX:
+        return corner;
+    default:
+        // Indexed per vertex (the default of a face set): an index that
+        // is left empty takes the coordinate index.
+        return index.empty() ? at(coordIndex, position) : at(index, position);
+    }
+}
+
 void DrawIndexedFaceSet(SgAction *action, SgGLRenderAction *render, SgIndexedFaceSet *mesh, bool nameFaces)
 {
     SgState *state = action->GetState();
@@ -661,9 +702,51 @@ void DrawIndexedFaceSet(SgAction *action, SgGLRenderAction *render, SgIndexedFac
     }
     const std::vector<int> &uvIndex = mesh->m_textureCoordIndex.GetValues();
 
+    // The normals a normal node gives, bound by the normal binding; a corner
+    // they leave without one keeps the normal made for it.
+    const SgVecField<Vec3f, 14> *given = SgGLStateReads::Normals(action);
+    const int givenCount = given ? given->GetCount() : 0;
+    const int normalBinding = SgGLStateReads::NormalBinding(action);
+    const std::vector<int> &normalIndex = mesh->m_normalIndex.GetValues();
+
+    const int binding = SgGLStateReads::MaterialBinding(action);
+    const bool perFace = binding == SgMaterialBinding::PER_FACE || binding == SgMaterialBinding::PER_FACE_INDEXED ||
+                         binding == SgMaterialBinding::PER_PART || binding == SgMaterialBinding::PER_PART_INDEXED;
+    const bool perVertex = binding == SgMaterialBinding::PER_VERTEX || binding == SgMaterialBinding::PER_VERTEX_INDEXED;
+    const std::vector<int> &materialIndex = mesh->m_materialIndex.GetValues();
+
+    // Each corner's colour where the material binds per vertex: the diffuse
+    // colours taken round again when the list is shorter than the binding.
+    std::vector<unsigned char> colours;
+    const bool coloured = render && !nameFaces && perVertex;
+    if (coloured) {
+        const SgVecField<Color, 10> *diffuse = SgGLStateReads::DiffuseColors(action);
+        const int count = diffuse ? diffuse->GetCount() : 0;
+        colours.assign(coordIndex.size() * 4, 255);
+        int corner = 0;
+        for (int f = 0; f < normals->GetFaceCount(); ++f) {
+            const SgNormalGenerator::FaceRecord &face = normals->GetFace(f);
+            for (int k = 0; k < face.count; ++k, ++corner) {
+                const int position = face.firstIndex + k;
+                const int chosen = BoundIndex(binding, f, corner, position, materialIndex, coordIndex);
+                Color c(0.8f, 0.8f, 0.8f, 1.0f);
+                if (count > 0)
+                    c = diffuse->GetValues()[static_cast<size_t>(std::max(chosen, 0) % count)];
+                unsigned char *rgba = &colours[static_cast<size_t>(position) * 4];
+                const float parts[4] = {c.r, c.g, c.b, c.a};
+                for (int i = 0; i < 4; ++i)
+                    rgba[i] = static_cast<unsigned char>(std::clamp(parts[i], 0.0f, 1.0f) * 255.0f + 0.5f);
+            }
+        }
+    }
+    // The first corner of each face counted over the whole mesh.
+    std::vector<int> firstCorner(static_cast<size_t>(normals->GetFaceCount()) + 1, 0);
+    for (int f = 0; f < normals->GetFaceCount(); ++f)
+        firstCorner[static_cast<size_t>(f) + 1] = firstCorner[static_cast<size_t>(f)] + normals->GetFace(f).count;
+
     // Faces drawn in one batch: all of them, or those of one material.
     auto drawFaces = [&](const std::vector<int> *chosen) {
-        FaceBatch batch(action, render, ownCoords, ownCount, nameFaces);
+        FaceBatch batch(action, render, ownCoords, ownCount, nameFaces, coloured);
         std::vector<Corner> corners;
         const int faces = chosen ? static_cast<int>(chosen->size()) : normals->GetFaceCount();
         auto faceAt = [&](int i) { return chosen ? (*chosen)[static_cast<size_t>(i)] : i; };
@@ -681,37 +764,56 @@ void DrawIndexedFaceSet(SgAction *action, SgGLRenderAction *render, SgIndexedFac
             for (int k = 0; k < face.count; ++k) {
                 const int position = face.firstIndex + k;
                 const size_t at = static_cast<size_t>(position);
-                corners[static_cast<size_t>(k)].point = coordIndex[at];
-                corners[static_cast<size_t>(k)].uv = at < uvIndex.size() ? uvIndex[at] : coordIndex[at];
-                corners[static_cast<size_t>(k)].normal = Normalized(normals->GetVertexNormal(position));
+                Corner &corner = corners[static_cast<size_t>(k)];
+                corner.point = coordIndex[at];
+                corner.uv = at < uvIndex.size() ? uvIndex[at] : coordIndex[at];
+                corner.normal = Normalized(normals->GetVertexNormal(position));
+                if (givenCount > 0) {
+                    const int n = BoundIndex(normalBinding, f, firstCorner[static_cast<size_t>(f)] + k, position,
+                                             normalIndex, coordIndex);
+                    // A file's normals point out of the side its faces
+                    // run counter-clockwise about; this system's faces run
+                    // clockwise about theirs (and GL lights back faces by the
+                    // reverse): turned round, they light as the file means.
+                    if (n >= 0 && n < givenCount)
+                        corner.normal = Normalized(-given->GetValues()[static_cast<size_t>(n)]);
+                }
+                corner.color = coloured ? &colours[at * 4] : nullptr;
             }
             const int loopSize = face.count;
             batch.Face(f, 1, &loopSize, corners.data(), points, Normalized(face.normal));
         }
     };
-    const int binding = SgGLStateReads::MaterialBinding(action);
-    const bool perFace =
-        binding == SgMaterialBinding::PER_FACE || binding == SgMaterialBinding::PER_FACE_INDEXED;
-    if (!render || nameFaces || !perFace) {
+    if (coloured) {
+        // The corners' colours stand for the diffuse colour, lit as it is.
+        glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT | GL_ENABLE_BIT);
+        struct PopOnExit {
+            ~PopOnExit() { glPopAttrib(); }
+        } pop;
+        glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+        glEnable(GL_COLOR_MATERIAL);
+        drawFaces(nullptr);
+    } else if (!render || nameFaces || !perFace) {
         drawFaces(nullptr);
     } else {
         // A material per face: the faces of each material in one batch, the
         // material sent before it; "materialIndex" names each face's
         // material when the binding is indexed, else the face's own number.
-        const std::vector<int> &materialIndex = mesh->m_materialIndex.GetValues();
         std::map<int, std::vector<int>> byMaterial;
-        for (int f = 0; f < normals->GetFaceCount(); ++f) {
-            const bool indexed =
-                binding == SgMaterialBinding::PER_FACE_INDEXED && static_cast<size_t>(f) < materialIndex.size();
-            byMaterial[std::max(indexed ? materialIndex[static_cast<size_t>(f)] : f, 0)].push_back(f);
-        }
+        for (int f = 0; f < normals->GetFaceCount(); ++f)
+            byMaterial[std::max(BoundIndex(binding, f, 0, 0, materialIndex, coordIndex), 0)].push_back(f);
         SgGLMaterialBundle bundle(state);
+        const SgVecField<Color, 10> *diffuse = SgGLStateReads::DiffuseColors(action);
+        const int diffuseCount = diffuse ? diffuse->GetCount() : 0;
         glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT);
         struct PopOnExit {
             ~PopOnExit() { glPopAttrib(); }
         } pop;
         for (const auto &[material, faces] : byMaterial) {
-            bundle.Send(material);
+            // The material node sent the whole material; a face changes its
+            // diffuse colour alone (the first one too, as the count taken
+            // round), so a list the file left short costs no face.
+            bundle.Send(material == 0 && diffuseCount > 0 ? diffuseCount : material);
             drawFaces(&faces);
         }
     }
@@ -767,6 +869,7 @@ void SgGLRenderAction::InitShapeVisitors()
     // Nodes that only set state.
     SetVisitor(table, SgCoordinate3::ClassID(), VisitDefault);
     SetVisitor(table, SgNormal::ClassID(), VisitDefault);
+    SetVisitor(table, SgNormalBinding::ClassID(), VisitDefault);
     SetVisitor(table, SgFont::ClassID(), VisitDefault);
     SetVisitor(table, SgFormat::ClassID(), VisitDefault);
     SetVisitor(table, SgTextureCoordinate2::ClassID(), VisitDefault);

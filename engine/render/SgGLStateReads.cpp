@@ -12,6 +12,22 @@ int SgGLStateReads::MaterialBinding(SgAction *action)
     return binding ? *binding : 0;
 }
 
+int SgGLStateReads::NormalBinding(SgAction *action)
+{
+    const int *binding = NormalBindingElement::Get(action->GetState());
+    return binding ? *binding : 0;
+}
+
+const SgVecField<Vec3f, 14> *SgGLStateReads::Normals(SgAction *action)
+{
+    return NormalElement::Get(action->GetState());
+}
+
+const SgVecField<Color, 10> *SgGLStateReads::DiffuseColors(SgAction *action)
+{
+    return DiffuseColorElement::Get(action->GetState());
+}
+
 float SgGLStateReads::CreaseAngle(SgAction *action)
 {
     const float *angle = CreaseAngleElement::Get(action->GetState());

@@ -4,7 +4,9 @@
 // coordinate record of the same name, so no source can see both. The
 // visitors include the builder and reach the elements through these.
 #include "engine/core/SgVecField.h"
+#include "utilities/math/Color.h"
 #include "utilities/math/Vec2f.h"
+#include "utilities/math/Vec3f.h"
 #include "engine/core/NodaraExport.h"
 
 class SgAction;
@@ -26,6 +28,12 @@ public:
     };
 
     static int MaterialBinding(SgAction *action);
+    // The normal node's binding in force (0, the default, when none).
+    static int NormalBinding(SgAction *action);
+    // The normals a normal node put in force; null when none.
+    static const SgVecField<Vec3f, 14> *Normals(SgAction *action);
+    // The diffuse colours in force; null when none.
+    static const SgVecField<Color, 10> *DiffuseColors(SgAction *action);
     // Degrees; faces meeting at a smaller angle are smoothed together.
     static float CreaseAngle(SgAction *action);
     // The coordinates in force (a coordinate node met earlier); the class's

@@ -114,6 +114,9 @@ int CTextureObj::GetGLName() const
 void CTextureObj::SetGLName(int name)
 {
     const std::uint64_t serial = CurrentContextSerial();
+    // A name of a space that went (a view's context, closed) names nothing:
+    // a texture shown in views opened and closed keeps no entry for each.
+    std::erase_if(m_glNames, [](const auto &entry) { return entry.first != 0 && !GLContext::IsLive(entry.first); });
     for (auto &entry : m_glNames) {
         if (entry.first == serial) {
             entry.second = name;

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <numbers>
+#include <unordered_set>
 
 #include "engine/actions/PickedPointQuery.h"
 #include "engine/actions/SgBoundingBoxAction.h"
@@ -16,6 +17,7 @@
 #include "engine/render/SgRayPickAction.h"
 #include "engine/render/SgShadowCache.h"
 #include "engine/core/SgSeparator.h"
+#include "engine/core/SgSwitch.h"
 #include "engine/nodes/properties/SgBackground.h"
 #include "engine/nodes/properties/SgCamera.h"
 #include "engine/nodes/properties/SgDrawStyle.h"
@@ -482,4 +484,60 @@ Range<Vec3f> SgViewport::Project3dBoxToWin(const Range<Vec3f> &box)
     glPopMatrix();
     glMatrixMode(static_cast<GLenum>(mode));
     return Range<Vec3f>(lo, hi);
+}
+
+namespace {
+
+// The first camera a traversal of the scene meets, with the path to it. A
+// node shared by several groups is looked into once: a scene that shares
+// its parts level by level holds more paths than could ever be walked.
+SgCamera *FirstSceneCamera(SgNode *node, SgPath &path, std::unordered_set<SgNode *> &seen, int depth = 0)
+{
+    if (!node || depth > 256 || !seen.insert(node).second)
+        return nullptr;
+    path.Append(node);
+    if (node->IsDerivedFrom(SgCamera::ClassID()))
+        return static_cast<SgCamera *>(node);
+    // An object's camera is this system's camera object, shown in the
+    // scene; it is not where the file looks from.
+    if (!node->IsObject()) {
+        int first = 0;
+        int last = node->GetNumChildren() - 1;
+        if (node->IsDerivedFrom(SgSwitch::ClassID())) {
+            const int chosen = static_cast<SgSwitch *>(node)->m_whichChild.Get(true);
+            first = chosen;
+            last = chosen >= 0 && chosen < node->GetNumChildren() ? chosen : -2;
+        }
+        for (int i = first; i <= last && i >= 0; ++i)
+            if (SgCamera *camera = FirstSceneCamera(node->GetChild(i), path, seen, depth + 1))
+                return camera;
+    }
+    path.DeleteLast();
+    return nullptr;
+}
+
+} // namespace
+
+bool SgViewport::ViewFromSceneCamera()
+{
+    if (!m_pNodara || !m_pCamera || !m_pCameraTransform || m_pNodara->GetNumChildren() == 0)
+        return false;
+    SgNode *shown = m_pNodara->GetChild(m_pNodara->GetNumChildren() - 1);
+    SgPath path;
+    std::unordered_set<SgNode *> seen;
+    SgCamera *camera = FirstSceneCamera(shown, path, seen);
+    if (!camera || camera == m_pCamera)
+        return false;
+    // The camera's own place and turn, under the transforms above it.
+    const Transform3 above = SgGetTransformAction::PathMatrix(path);
+    const Vec3f position = camera->m_position.Get(true);
+    const Transform3 own(camera->m_orientation.Get(true), Vec3(position.x, position.y, position.z));
+    const Transform3 world = above * own;
+    m_pCameraTransform->m_translation.Set(world.GetTranslation());
+    m_pCameraTransform->m_rotation.Set(world.GetRotation());
+    m_pCamera->m_perspective.Set(camera->m_perspective.Get(true));
+    m_pCamera->m_heightAngle.Set(camera->m_heightAngle.Get(true));
+    m_pCamera->m_height.Set(camera->m_height.Get(true));
+    m_pCamera->m_targetDistance.Set(camera->m_targetDistance.Get(true));
+    return true;
 }

@@ -57,6 +57,12 @@ public:
     // Frames the paths (the whole scene when null or empty); the factor
     // enlarges the framed half size. An empty box changes nothing.
     void Focus(const SgPathList *paths, double factor);
+    // Looks through the first camera the shown scene holds (the first one a
+    // traversal meets: a switch's chosen child only, no object's camera),
+    // as a viewer opening a file of another program does: its place, turn,
+    // kind and angle or height. False, changing nothing, when the scene
+    // holds none.
+    bool ViewFromSceneCamera();
     // Angles in radians: spin about the vertical axis through the rotation
     // centre and tilt the camera; orbit a scene camera; or, with the variant,
     // stand the scene upright.

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <numbers>
 
-#include "engine/core/SgDocumentLink.h"
-#include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
 #include "engine/handlers/SgToolLink.h"
@@ -281,7 +279,7 @@ int SgCreateCylinderTool::OnLButtonUp(SgHandleEventAction *action)
         if (document) {
             document->NotifyTool(1, 0, created);
             if (!m_pHandler)
-                RecordCreation(document);
+                RecordCreation(document, m_pCreated);
         }
         return 1;
     }
@@ -554,25 +552,6 @@ void SgCreateCylinderTool::Discard()
     if (holder && holder->IsGroup())
         static_cast<SgGroup *>(holder)->DeleteChild(object);
     m_pObject.reset();
-}
-
-void SgCreateCylinderTool::RecordCreation(SgDocument *document)
-{
-    SgObject *object = m_pCreated;
-    if (!object || !document->IsUndoRecording())
-        return;
-    SgNode *holder = nullptr;
-    for (SgNode *node : m_ObjectPath.GetNodes()) {
-        if (node->IsGroup() && static_cast<SgGroup *>(node)->IndexOf(object) >= 0)
-            holder = node;
-    }
-    if (!holder)
-        return;
-    auto *group = static_cast<SgGroup *>(holder);
-    const int position = group->IndexOf(object);
-    SgNode *previous = position > 0 ? group->GetChild(position - 1) : nullptr;
-    SgKeyPoint keyPoint(document);
-    SgDocumentLink::RecordChild(document, true, group, object, previous);
 }
 
 int SgCreateCylinderTool::s_objectCounter = 1;

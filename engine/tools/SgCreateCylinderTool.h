@@ -86,8 +86,6 @@ private:
     bool Drop(SgHandleEventAction *action);
     // The created object leaves the scene and is released.
     void Discard();
-    // The finished creation as one undo step of the document.
-    void RecordCreation(SgDocument *document);
     SgDocument *ToolDocument(SgHandleEventAction *action);
 
     bool m_bOnCurve = false;

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <numbers>
 
-#include "engine/core/SgDocumentLink.h"
-#include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
 #include "engine/handlers/SgToolLink.h"
@@ -272,29 +270,36 @@ void SgCreatePolyLineTool::Finish(SgHandleEventAction *action)
     if (SgNode *curve = FinalCurve(m_iNodeClass, m_pPolyline.get())) {
         SgAdopt<SgNode> guard(curve);
         SgSeparator *holder = m_pEditSeparator ? m_pEditSeparator->GetGroupHolder(false) : nullptr;
-        if (holder && holder->ReplaceChild(m_pPolyline.get(), curve)) {
-            const std::string name = m_pEditSeparator->GetName();
-            const std::string drawn = m_pPolyline->GetClassName();
-            SgDocument *document = GetDocument() ? GetDocument() : GetDocumentHack();
-            // Numbered among the curves of its final kind.
-            if (name.rfind(drawn, 0) == 0)
-                m_pEditSeparator->SetName(
-                    (curve->GetClassName() + (document ? std::to_string(document->NextNameNumber(curve->GetClassName()))
-                                                       : name.substr(drawn.size())))
-                        .c_str());
-        }
+        if (holder && holder->ReplaceChild(m_pPolyline.get(), curve))
+            NameAfterFinalCurve(*curve);
     }
     SgRubberTool::Finish(action);
     m_bAppend = true;
     if (m_pPolyline)
         m_pPolyline->EnableUndo();
-    RecordCreation(action);
+    RecordCreation(ToolDocument(action), m_pCreated);
     // The owner hears of the end of every creation; a dropped one (a polygon
     // of too few points) ends with no object.
     if (SgDocument *document = ToolDocument(action))
         document->NotifyTool(1, 0, m_pCreated);
     m_pPolyline.reset();
     m_pObject.reset();
+}
+
+void SgCreatePolyLineTool::NameAfterFinalCurve(const SgNode &curve)
+{
+    if (!m_pEditSeparator || !m_pPolyline)
+        return;
+    const std::string name = m_pEditSeparator->GetName();
+    const std::string drawn = m_pPolyline->GetClassName();
+    // A name the user gave is kept.
+    if (name.rfind(drawn, 0) != 0)
+        return;
+    SgDocument *document = GetDocument() ? GetDocument() : GetDocumentHack();
+    // Numbered among the curves of its final kind.
+    m_pEditSeparator->SetName((curve.GetClassName() + (document ? std::to_string(document->NextNameNumber(curve.GetClassName()))
+                                                                : name.substr(drawn.size())))
+                                  .c_str());
 }
 
 SgDocument *SgCreatePolyLineTool::ToolDocument(SgHandleEventAction *action)
@@ -308,25 +313,3 @@ void SgCreatePolyLineTool::NotifyStart(SgHandleEventAction *action)
     if (SgDocument *document = ToolDocument(action))
         document->NotifyTool(0, 0, m_pCreated);
 }
-
-void SgCreatePolyLineTool::RecordCreation(SgHandleEventAction *action)
-{
-    SgObject *object = m_pCreated;
-    SgDocument *document = SgToolLink::Document(SgToolLink::Viewer(action));
-    if (!document)
-        document = GetDocumentHack();
-    if (!object || !document || !document->IsUndoRecording())
-        return;
-    for (SgNode *node : m_ObjectPath.GetNodes()) {
-        if (!node->IsGroup())
-            continue;
-        auto *group = static_cast<SgGroup *>(node);
-        const int position = group->IndexOf(object);
-        if (position < 0)
-            continue;
-        SgKeyPoint keyPoint(document);
-        SgDocumentLink::RecordChild(document, true, group, object, position > 0 ? group->GetChild(position - 1) : nullptr);
-        return;
-    }
-}
-

@@ -59,8 +59,11 @@ protected:
     ~SgCreatePolyLineTool() override;
     // The point under the cursor: a snap point when snapping finds one.
     Vec3 PointUnderCursor(SgHandleEventAction *action);
-    void RecordCreation(SgHandleEventAction *action);
     void NotifyStart(SgHandleEventAction *action);
+    // The object, named after the drawn curve's class, takes the name of the
+    // curve it ends with instead ("SgPolygon1" for a polygon drawn as a
+    // polyline).
+    void NameAfterFinalCurve(const SgNode &curve);
     SgDocument *ToolDocument(SgHandleEventAction *action);
     // The object under way leaves the scene; the creation then ends with no
     // object.

@@ -36,6 +36,7 @@ void SgCreatePolygonTool::Finish(SgHandleEventAction *action)
             hints->m_shapeType.Set(kPolygonShapeType);
             object->AddPropertyNode(hints, false);
             object->AddChild(polygon);
+            NameAfterFinalCurve(*polygon);
         }
     }
     // Fewer than three points make no polygon, and no empty object stays

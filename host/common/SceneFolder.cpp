@@ -25,6 +25,9 @@ void FindTexturesBesideScene(SgDocument *document, const char *scenePath)
 
 bool ReportUnreadableParts(SgDocument &document, const char *scenePath)
 {
+    // A part the command never drew has not been imported yet: it is now,
+    // so that a corrupt file fails every command alike.
+    SgExternalFileLoader::ImportParts(document.GetRoot());
     const std::vector<std::string> problems = SgExternalFileLoader::UnreadableParts(document.GetRoot());
     for (const std::string &problem : problems)
         std::fprintf(stderr, "fennix: %s: a part cannot be read: %s\n", scenePath, problem.c_str());

@@ -9,7 +9,8 @@ class SgDocument;
 // file, as its external files are, wherever the program was started.
 void FindTexturesBesideScene(SgDocument *document, const char *scenePath);
 
-// Says on standard error, one line each, which parts (external files,
-// inlined files) the scene read into the document names but cannot show;
-// true when there is one.
+// Says on standard error, one line each, which external files the scene
+// read into the document names but cannot show, after importing those not
+// imported yet; true when there is one. An inlined file that could not be
+// read had its message when the scene was read and fails nothing.
 bool ReportUnreadableParts(SgDocument &document, const char *scenePath);

@@ -124,8 +124,9 @@ bool SceneOutputFor(const std::string &path, SceneOutputKind &kind, std::string 
     else if (extension == ".stl")
         kind = SceneOutputKind::BinaryStl;
     else {
-        why = (extension.empty() ? std::string("no extension") : "the extension " + extension) +
-              " names no format fennix writes; use " + kSceneOutputFormats;
+        why = (extension.empty() ? std::string("the name has no extension to tell the format by")
+                                 : "the extension " + extension + " names no format fennix writes") +
+              "; use " + kSceneOutputFormats;
         return false;
     }
     return true;

@@ -50,9 +50,9 @@ extern "C" int FennixRunStdioCommand(const char *scenePath)
         std::fputc('\n', stdout);
         std::fflush(stdout);
     });
-    // The window's start-up timer (WM_TIMER, id 12) has no loop to run in
-    // here: the session starts once the scene is read.
-    control.FireStartSession("uMsg=113 idEvent=c");
+    // The window's start-up timer has no loop to run in here: the session
+    // starts once the scene is read.
+    control.FireStartSession();
     char buffer[65536];
     for (;;) {
         const ssize_t n = read(STDIN_FILENO, buffer, sizeof(buffer));

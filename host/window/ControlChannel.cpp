@@ -136,7 +136,7 @@ public:
         }
         Serve();
     }
-    void StartSession() { m_control.FireStartSession("uMsg=113 idEvent=c"); }
+    void StartSession() { m_control.FireStartSession(); }
 
     void Serve()
     {

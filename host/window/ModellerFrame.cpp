@@ -96,8 +96,9 @@ ModellerFrame::ModellerFrame(const wxString &title, drevon::CDrevon *facade)
     const auto [firstItem, lastItem] = FennixCtrl::ItemRange();
     Bind(wxEVT_MENU, &ModellerFrame::OnCommand, this, firstItem, lastItem);
     Bind(wxEVT_UPDATE_UI, &ModellerFrame::OnUpdate, this, firstItem, lastItem);
-    // A key a menu runs is not run a second time by the facade's shortcuts.
-    m_facade->GetShortcuts().SetMenuKeys(drevon::MenuKeys());
+    // A key a menu runs is not run a second time by the facade's shortcuts
+    // in this window's view.
+    m_facade->GetShortcuts().SetMenuKeys(drevon::MenuKeys(), static_cast<SgPlatformWindow *>(m_ctrl->GetCanvas()));
 }
 
 ModellerFrame::~ModellerFrame()
@@ -166,6 +167,11 @@ void ModellerFrame::BuildMenus()
             auto *item = new wxMenuItem(into, ItemOf(entry.id), MenuLabel(entry), wxString::FromUTF8(entry.tooltip),
                                         entry.check ? wxITEM_CHECK : wxITEM_NORMAL);
             into->Append(item);
+            wxAcceleratorEntry extra;
+            if (entry.extraAccelerator && extra.FromString(wxString::FromUTF8(entry.extraAccelerator))) {
+                extra.Set(extra.GetFlags(), extra.GetKeyCode(), ItemOf(entry.id));
+                item->AddExtraAccel(extra);
+            }
         }
         bar->Append(menu, "&" + wxString::FromUTF8(menus[m]));
     }

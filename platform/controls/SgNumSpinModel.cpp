@@ -12,6 +12,18 @@
 
 namespace {
 
+// The text without the blanks around it.
+std::string Trimmed(std::string text)
+{
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!text.empty() && blank(text.back()))
+        text.pop_back();
+    size_t first = 0;
+    while (first < text.size() && blank(text[first]))
+        ++first;
+    return text.substr(first);
+}
+
 // printf's text for one double, whatever its length.
 template <typename... Args>
 std::string Printed(const char *format, Args... args)
@@ -138,23 +150,14 @@ bool SgNumSpinModel::ReadNumber(const std::string &text, double &shown) const
         before = m_format.substr(0, percent);
         after = end < m_format.size() ? m_format.substr(end + 1) : std::string();
     }
-    auto isBlank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    auto trim = [&](std::string s) {
-        while (!s.empty() && isBlank(s.back()))
-            s.pop_back();
-        size_t first = 0;
-        while (first < s.size() && isBlank(s[first]))
-            ++first;
-        return s.substr(first);
-    };
-    std::string body = trim(text);
-    before = trim(before);
-    after = trim(after);
+    std::string body = Trimmed(text);
+    before = Trimmed(before);
+    after = Trimmed(after);
     if (!before.empty() && body.compare(0, before.size(), before) == 0)
-        body = trim(body.substr(before.size()));
+        body = Trimmed(body.substr(before.size()));
     if (!after.empty() && body.size() >= after.size() &&
         body.compare(body.size() - after.size(), after.size(), after) == 0)
-        body = trim(body.substr(0, body.size() - after.size()));
+        body = Trimmed(body.substr(0, body.size() - after.size()));
     if (body.empty())
         return false;
     // The decimal separator the texts are written with reads as a point.
@@ -205,7 +208,14 @@ SgNumSpinModel::Taken SgNumSpinModel::Take()
         value = std::clamp(value, m_minimum, m_maximum);
         taken = Taken::kClamped;
     }
+    const std::string typed = Trimmed(m_text);
     SetPos(value);
+    if (taken == Taken::kClamped && m_clamped) {
+        std::string range = RangeMessage();
+        if (!range.empty() && range.back() == '.')
+            range.pop_back();
+        m_clamped(this, range + ": " + typed + " was taken as " + m_text + ".");
+    }
     return taken;
 }
 

@@ -91,6 +91,10 @@ public:
     std::string RangeMessage() const;
     using Refused = std::function<void(SgNumSpinModel *, const std::string &message)>;
     void SetRefused(Refused refused) { m_refused = std::move(refused); }
+    // A typed number outside the range, taken as the nearer end: the
+    // callback (when set) hears the range and what was taken ("Please enter
+    // a number from -12 to 12: 1e308 was taken as 12.").
+    void SetClamped(Refused clamped) { m_clamped = std::move(clamped); }
     // Whether `text` is a number as this box shows it: blanks around it and
     // the format's own words before and after it are allowed, nothing else.
     bool ReadNumber(const std::string &text, double &shown) const;
@@ -108,6 +112,7 @@ private:
     Notify m_before;
     Notify m_after;
     Refused m_refused;
+    Refused m_clamped;
     double m_lastGood = 0.0;
     bool m_bRefused = false;
     double m_minimum = 0.0;

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <unordered_set>
 
 #include <GL/glx.h>
 
@@ -96,17 +98,59 @@ void PrepareHeapForDrawing()
     KeepRoomForAFrameInHugePages();
 }
 
+namespace {
+
+// The serials of the spaces of GL objects that exist: one per context that
+// holds its own and one per toolkit context that windows share.
+struct LiveSpaces {
+    std::mutex mutex;
+    std::unordered_set<std::uint64_t> serials;
+};
+
+LiveSpaces &Spaces()
+{
+    static auto *spaces = new LiveSpaces;
+    return *spaces;
+}
+
+} // namespace
+
+std::uint64_t GLContext::NewSerial()
+{
+    static std::atomic<std::uint64_t> s_next{1};
+    const std::uint64_t serial = s_next++;
+    LiveSpaces &spaces = Spaces();
+    std::lock_guard<std::mutex> lock(spaces.mutex);
+    spaces.serials.insert(serial);
+    return serial;
+}
+
+void GLContext::Retire(std::uint64_t serial)
+{
+    LiveSpaces &spaces = Spaces();
+    std::lock_guard<std::mutex> lock(spaces.mutex);
+    spaces.serials.erase(serial);
+}
+
+bool GLContext::IsLive(std::uint64_t serial)
+{
+    LiveSpaces &spaces = Spaces();
+    std::lock_guard<std::mutex> lock(spaces.mutex);
+    return spaces.serials.count(serial) != 0;
+}
+
 GLContext::GLContext()
 {
     PrepareHeapForDrawing();
-    static std::atomic<std::uint64_t> s_next{1};
-    m_serial = s_next++;
+    m_ownSerial = NewSerial();
+    m_serial = m_ownSerial;
 }
 
 GLContext::~GLContext()
 {
     if (s_current == this)
         s_current = nullptr;
+    Retire(m_ownSerial);
 }
 
 GLContext::Proc GetGLProcAddress(const char *name)

@@ -68,9 +68,11 @@ public:
     };
     Attachment *GetAttachment() const { return m_attachment.get(); }
     void SetAttachment(std::unique_ptr<Attachment> attachment) { m_attachment = std::move(attachment); }
-    // A number no other context of the process has had: GL object names
-    // made in a context are kept under it, since a later context may be
-    // made at the same address.
+    // The serial of the space the GL objects made while this context is
+    // current live in (display lists, textures): a number no other space of
+    // the process has had, so that names are kept under it (a later context
+    // may be made at the same address). Contexts bound to one toolkit
+    // context share its space, and its serial.
     std::uint64_t GetSerial() const { return m_serial; }
     // The window that drew last through this context (an identity, never
     // dereferenced): windows sharing a context share its images, so a
@@ -78,8 +80,21 @@ public:
     const void *GetLastDrawer() const { return m_lastDrawer; }
     void SetLastDrawer(const void *drawer) { m_lastDrawer = drawer; }
 
+    // A new space's serial, live until Retire.
+    static std::uint64_t NewSerial();
+    // The space's objects went with the GL context that held them: names
+    // kept under its serial name nothing any more.
+    static void Retire(std::uint64_t serial);
+    // Whether the space still holds its objects: what is kept under a
+    // retired serial is to be forgotten, never deleted.
+    static bool IsLive(std::uint64_t serial);
+
 protected:
+    // Makes a space of its own, which goes with the context.
     GLContext();
+    // The objects made from now on live in the space of `serial` (a toolkit
+    // context this one binds), not in the context's own.
+    void UseSpace(std::uint64_t serial) { m_serial = serial; }
     // Subclasses record what they bind and release.
     static void SetCurrent(GLContext *context) { s_current = context; }
     // Releases the context current on this thread when it is another one, so
@@ -94,6 +109,7 @@ private:
     std::unique_ptr<Attachment> m_attachment;
     static thread_local GLContext *s_current;
     std::uint64_t m_serial;
+    std::uint64_t m_ownSerial;
     const void *m_lastDrawer = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/SgError.h"
+#include "platform/gl/OffscreenGLContext.h"
 #include "platform/window/SgHeadlessWindow.h"
 
 namespace {
@@ -21,6 +22,8 @@ SgPlatformWindow *SgHeadlessWindowFactory::CreateTopLevelWindow(const std::strin
         width = kScreenWidth;
         height = kScreenHeight;
     }
+    (void)title;
+    FreeDestroyed();
     if (width <= 0 || height <= 0)
         return nullptr;
     try {
@@ -28,8 +31,24 @@ SgPlatformWindow *SgHeadlessWindowFactory::CreateTopLevelWindow(const std::strin
     } catch (const SgError &) {
         return nullptr;
     }
-    m_titles.push_back(title);
     return m_windows.back().get();
+}
+
+int SgHeadlessWindowFactory::GetWindowCount() const
+{
+    return static_cast<int>(std::count_if(m_windows.begin(), m_windows.end(),
+                                          [](const std::unique_ptr<SgHeadlessWindow> &w) { return !w->IsDestroyed(); }));
+}
+
+void SgHeadlessWindowFactory::FreeDestroyed()
+{
+    std::erase_if(m_windows, [](const std::unique_ptr<SgHeadlessWindow> &w) { return w->IsDestroyed(); });
+}
+
+bool SgHeadlessWindowFactory::GetLargestSize(int &width, int &height) const
+{
+    width = height = OffscreenGLContext::MaxSide();
+    return true;
 }
 
 SgWindowFactory &GetWindowFactory()

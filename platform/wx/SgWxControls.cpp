@@ -164,6 +164,9 @@ SgWxNumberBox::SgWxNumberBox(wxWindow *parent, wxWindowID id, double minimum, do
             Taken();
     });
     Model().SetRefused([this](SgNumSpinModel *, const std::string &message) { Refused(message); });
+    // A number outside the range is taken as the nearer end, and said as
+    // plainly as a refusal: the box alone would not tell why it changed.
+    Model().SetClamped([this](SgNumSpinModel *, const std::string &message) { Refused(message); });
 }
 
 void SgWxNumberBox::SetValue(double value)

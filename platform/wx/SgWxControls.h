@@ -86,7 +86,8 @@ private:
 // letters become 0). What the user takes (Enter, focus lost, an arrow click)
 // is sent as wxEVT_SPINCTRL (an integer box) or wxEVT_SPINCTRLDOUBLE with the
 // box's id; a refused text sends nothing, shows the notifier's message with
-// the box's range and gives the focus back to the edit.
+// the box's range and gives the focus back to the edit. A number outside the
+// range is sent as the nearer end, and the same message says so.
 //
 //   auto *red = new SgWxNumberBox(dialog, kIdRedEdit, 0, 255, 1, 0);
 //   red->Bind(wxEVT_SPINCTRL, ...);   // red->GetValue() is the number taken

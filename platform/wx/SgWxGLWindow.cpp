@@ -18,6 +18,8 @@ namespace {
 // One context for every canvas of the process, made with the first canvas
 // that draws and deleted with the last canvas.
 wxGLContext *s_sharedContext = nullptr;
+// The space of its GL objects: every canvas's lists and textures live there.
+std::uint64_t s_sharedSerial = 0;
 int s_canvasCount = 0;
 
 // The contexts of the other keys (a document that keeps one of its own):
@@ -25,6 +27,7 @@ int s_canvasCount = 0;
 // no canvas draws with that key any more.
 struct SgWxKeyedContext {
     wxGLContext *context = nullptr;
+    std::uint64_t serial = 0;
     int canvases = 0;
 };
 std::map<const void *, SgWxKeyedContext> s_keyedContexts;
@@ -35,6 +38,7 @@ void SgWxLeaveKeyedContext(const void *key)
     if (found == s_keyedContexts.end() || --found->second.canvases > 0)
         return;
     delete found->second.context;
+    GLContext::Retire(found->second.serial);
     s_keyedContexts.erase(found);
 }
 
@@ -132,9 +136,14 @@ public:
         if (!m_canvas.IsShownOnScreen())
             return false;
         ReleaseOtherCurrent();
-        wxGLContext *context = ContextOfKey(m_canvas.GetContextKey());
+        std::uint64_t space = 0;
+        wxGLContext *context = ContextOfKey(m_canvas.GetContextKey(), space);
         if (!context->IsOK() || !context->SetCurrent(m_canvas))
             return false;
+        // What is made now lives in the toolkit context every canvas of the
+        // key binds: a list one canvas compiled draws in the others, and
+        // goes when that context goes, not when this canvas does.
+        UseSpace(space);
         SetCurrent(this);
         return true;
     }
@@ -196,22 +205,29 @@ private:
         return age;
     }
 
-    // The toolkit context for the key, made on first use; the canvas counts
-    // among the users of a keyed one until it draws with another key.
-    wxGLContext *ContextOfKey(const void *key)
+    // The toolkit context for the key and the serial of its space, made on
+    // first use; the canvas counts among the users of a keyed one until it
+    // draws with another key.
+    wxGLContext *ContextOfKey(const void *key, std::uint64_t &space)
     {
         if (m_bKeyed && m_key != key) {
             SgWxLeaveKeyedContext(m_key);
             m_bKeyed = false;
         }
         if (!key) {
-            if (!s_sharedContext)
+            if (!s_sharedContext) {
                 s_sharedContext = new wxGLContext(&m_canvas);
+                s_sharedSerial = GLContext::NewSerial();
+            }
+            space = s_sharedSerial;
             return s_sharedContext;
         }
         SgWxKeyedContext &entry = s_keyedContexts[key];
-        if (!entry.context)
+        if (!entry.context) {
             entry.context = new wxGLContext(&m_canvas);
+            entry.serial = GLContext::NewSerial();
+        }
+        space = entry.serial;
         if (!m_bKeyed) {
             ++entry.canvases;
             m_bKeyed = true;
@@ -298,6 +314,8 @@ SgWxGLWindow::~SgWxGLWindow()
     if (--s_canvasCount == 0) {
         delete s_sharedContext;
         s_sharedContext = nullptr;
+        GLContext::Retire(s_sharedSerial);
+        s_sharedSerial = 0;
     }
 }
 
@@ -356,20 +374,36 @@ void SgWxGLWindow::OnTimerTick(std::uintptr_t id)
 
 void SgWxGLWindow::SetCapture()
 {
+    m_bCaptured = true;
+    // Between presses the pointer stays free: a tool that holds the capture
+    // from one click to the next (a curve drawn point by point) must not
+    // take the clicks that go to the menus and toolbars.
+    if (m_heldButtons != 0)
+        GrabPointer();
+}
+
+void SgWxGLWindow::ReleaseCapture()
+{
+    m_bCaptured = false;
+    UngrabPointer();
+}
+
+bool SgWxGLWindow::HasCapture() const
+{
+    return m_bCaptured;
+}
+
+void SgWxGLWindow::GrabPointer()
+{
     // The toolkit refuses a second capture by the same window.
     if (!wxGLCanvas::HasCapture())
         CaptureMouse();
 }
 
-void SgWxGLWindow::ReleaseCapture()
+void SgWxGLWindow::UngrabPointer()
 {
     if (wxGLCanvas::HasCapture())
         ReleaseMouse();
-}
-
-bool SgWxGLWindow::HasCapture() const
-{
-    return wxGLCanvas::HasCapture();
 }
 
 void SgWxGLWindow::ClientToScreen(int &x, int &y) const
@@ -457,9 +491,19 @@ void SgWxGLWindow::OnMouse(wxMouseEvent &event)
             delta = 0;
         wParam = SgWM::MakeWheelParam(delta, static_cast<unsigned>(wParam));
     }
-    if (message == SgWM::kLButtonDown || message == SgWM::kRButtonDown || message == SgWM::kMButtonDown)
+    const bool press = message == SgWM::kLButtonDown || message == SgWM::kRButtonDown ||
+                       message == SgWM::kMButtonDown;
+    if (press) {
         wxGLCanvas::SetFocus();
-    if (Send(message, wParam, SgWM::MakePoint(event.GetX(), event.GetY())) == 0)
+        // A press while a tool holds the capture: the drag it begins keeps
+        // the pointer until its release, wherever the pointer goes.
+        if (m_bCaptured)
+            GrabPointer();
+    }
+    const int handled = Send(message, wParam, SgWM::MakePoint(event.GetX(), event.GetY()));
+    if (!m_bDestroyed && m_heldButtons == 0)
+        UngrabPointer();
+    if (handled == 0)
         event.Skip();
 }
 
@@ -517,7 +561,7 @@ void SgWxGLWindow::EndInteraction()
 {
     if (m_bDestroyed)
         return;
-    if (wxGLCanvas::HasCapture()) {
+    if (m_bCaptured || wxGLCanvas::HasCapture()) {
         // Escape first: a creation between its clicks or a rubber band is
         // dropped rather than finished.
         SgKeyState::SetDown(SgVK::kEscape, true);

@@ -35,6 +35,9 @@ public:
     void SetTimer(std::uintptr_t id, int milliseconds) override;
     void KillTimer(std::uintptr_t id) override;
 
+    // The capture a tool holds lasts until it lets go, but the pointer is
+    // grabbed only while a button is down: between presses the menus,
+    // toolbars and other windows take their own clicks.
     void SetCapture() override;
     void ReleaseCapture() override;
     bool HasCapture() const override;
@@ -72,6 +75,8 @@ private:
     void OnWindowDestroy(wxWindowDestroyEvent &event);
     void OnTimerTick(std::uintptr_t id);
     void ReleaseHeldButtons(std::uintptr_t buttons = ~std::uintptr_t{0});
+    void GrabPointer();
+    void UngrabPointer();
 
     std::unique_ptr<Context> m_context;
     std::map<std::uintptr_t, std::unique_ptr<Timer>> m_timers;
@@ -79,6 +84,8 @@ private:
     SgRect m_clipBox;
     bool m_bAccumulation = false;
     bool m_bDestroyed = false;
+    // A tool holds the capture (SetCapture until ReleaseCapture).
+    bool m_bCaptured = false;
     // The buttons down and the position in the last mouse message.
     std::uintptr_t m_heldButtons = 0;
     std::intptr_t m_lastPoint = 0;

@@ -38,14 +38,30 @@ SgPlatformWindow *SgWxWindowFactory::CreateTopLevelWindow(const std::string &tit
     // Only the frame itself, not the canvas inside it, ends its entry.
     frame->Bind(wxEVT_DESTROY, &SgWxWindowFactory::OnFrameDestroyed, this, frame->GetId());
     if (fullScreen) {
-        frame->ShowFullScreen(true);
+        // The screen's size now, so that the first picture is drawn for it;
+        // the frame covers the screen when it is shown.
+        const int index = wxDisplay::GetFromWindow(m_pParent ? m_pParent : frame);
+        frame->SetSize(wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetGeometry());
+        m_fullScreenFrames.push_back(frame);
     } else {
         frame->SetClientSize(width, height);
-        frame->Show();
     }
+    frame->Layout();
+    return canvas;
+}
+
+void SgWxWindowFactory::ShowTopLevelWindow(SgPlatformWindow *window)
+{
+    auto *canvas = dynamic_cast<SgWxGLWindow *>(window);
+    auto *frame = canvas ? dynamic_cast<wxFrame *>(wxGetTopLevelParent(canvas)) : nullptr;
+    if (!frame || std::find(m_frames.begin(), m_frames.end(), frame) == m_frames.end())
+        return;
+    if (std::find(m_fullScreenFrames.begin(), m_fullScreenFrames.end(), frame) != m_fullScreenFrames.end())
+        frame->ShowFullScreen(true);
+    else
+        frame->Show();
     frame->Raise();
     canvas->SetFocus();
-    return canvas;
 }
 
 bool SgWxWindowFactory::GetLargestSize(int &width, int &height) const
@@ -67,8 +83,9 @@ void SgWxWindowFactory::OnFrameDestroyed(wxWindowDestroyEvent &event)
     // The event comes from the window's destructor, where the object is no
     // longer a frame to a dynamic cast: the addresses are compared.
     const wxObject *gone = event.GetEventObject();
-    m_frames.erase(std::remove_if(m_frames.begin(), m_frames.end(),
-                                  [gone](wxFrame *frame) { return static_cast<wxObject *>(frame) == gone; }),
-                   m_frames.end());
+    for (std::vector<wxFrame *> *frames : {&m_frames, &m_fullScreenFrames})
+        frames->erase(std::remove_if(frames->begin(), frames->end(),
+                                     [gone](wxFrame *frame) { return static_cast<wxObject *>(frame) == gone; }),
+                      frames->end());
     event.Skip();
 }

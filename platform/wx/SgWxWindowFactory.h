@@ -26,10 +26,13 @@ public:
     SgWxWindowFactory(const SgWxWindowFactory &) = delete;
     SgWxWindowFactory &operator=(const SgWxWindowFactory &) = delete;
 
-    // A shown frame whose canvas has that client size, or covers the screen
-    // with `fullScreen`; null when the display offers no GL visual.
+    // A frame, not shown yet, whose canvas has that client size, or the
+    // screen's with `fullScreen`; null when the display offers no GL visual.
     SgPlatformWindow *CreateTopLevelWindow(const std::string &title, int width, int height,
                                            bool fullScreen) override;
+    // Shows the canvas's frame (over the whole screen when it was made so)
+    // and gives the canvas the keyboard.
+    void ShowTopLevelWindow(SgPlatformWindow *window) override;
     // The screen the parent stands on (the first one without a parent),
     // within the largest surface GL draws into.
     bool GetLargestSize(int &width, int &height) const override;
@@ -40,4 +43,6 @@ private:
 
     wxWindow *m_pParent;
     std::vector<wxFrame *> m_frames;
+    // The frames that cover the screen once shown.
+    std::vector<wxFrame *> m_fullScreenFrames;
 };

@@ -87,9 +87,9 @@ TEST_F(ChannelTest, HostileLinesGetErrorsAndTheChannelGoesOn)
         {"wrong count", "{\"id\": 1, \"method\": \"ChangeView\", \"params\": []}", kErrParams},
         {"huge integer", "{\"id\": 1, \"method\": \"ChangeView\", \"params\": [99999999999999999999999]}", kErrParams},
         {"huge unsigned", "{\"id\": 1, \"method\": \"Refresh\", \"params\": [18446744073709551615]}", kErrParams},
-        {"huge real", "{\"id\": 1, \"method\": \"ModifyView\", \"params\": [0, 1e308, -1e308]}", 0},
-        {"number past a double", "{\"id\": 1, \"method\": \"ModifyView\", \"params\": [0, 1e999, 0]}", kErrParse},
-        {"stale handle", "{\"id\": 1, \"method\": \"ModelInfo\", \"params\": [0, " + stale + "]}", kErrBadHandle},
+        {"huge real", "{\"id\": 1, \"method\": \"ModifyView\", \"params\": [8, 1e308, -1e308]}", 0},
+        {"number past a double", "{\"id\": 1, \"method\": \"ModifyView\", \"params\": [8, 1e999, 0]}", kErrParams},
+        {"stale handle", "{\"id\": 1, \"method\": \"ModelInfo\", \"params\": [1, " + stale + "]}", kErrBadHandle},
         {"invalid UTF-8 in a name", "{\"id\": 1, \"method\": \"Cookies\", \"params\": [\"\xc3\x28\"]}", kErrParse},
     };
     for (const Case &c : cases) {
@@ -102,6 +102,33 @@ TEST_F(ChannelTest, HostileLinesGetErrorsAndTheChannelGoesOn)
             EXPECT_EQ(r[0]["error"]["code"], c.code) << c.what << ": " << r[0].dump();
         }
         ExpectAlive(c.what);
+    }
+}
+
+// A number past a double's range makes the line no JSON the parser takes:
+// a pipelining client still learns which request it was, when the line
+// starts with its id, and what was wrong.
+TEST_F(ChannelTest, ALineThatCannotBeReadKeepsTheIdItStartsWith)
+{
+    struct Case {
+        std::string line;
+        Json id;
+        int code;
+        const char *says;
+    } const cases[] = {
+        {"{\"id\": 7, \"method\": \"ChangeView\", \"params\": [1e400]}", 7, kErrParams, "1e400"},
+        {"{\"id\": \"tag\", \"method\": \"ModifyView\", \"params\": [8, -1e999, 0]}", "tag", kErrParams, "-1e999"},
+        {"{\"method\": \"ChangeView\", \"params\": [1e400], \"id\": 8}", nullptr, kErrParams, "1e400"},
+        {"{\"id\": 9, \"method\": \"ChangeView\", \"params\": [", 9, kErrParse, "no JSON"},
+        {"{\"id\": [1], \"method\": ", nullptr, kErrParse, "no JSON"},
+    };
+    for (const Case &c : cases) {
+        const auto r = Send(c.line + "\n");
+        ASSERT_EQ(r.size(), 1u) << c.line;
+        EXPECT_EQ(r[0]["id"], c.id) << r[0].dump();
+        EXPECT_EQ(r[0]["error"]["code"], c.code) << r[0].dump();
+        EXPECT_NE(r[0]["error"]["message"].get<std::string>().find(c.says), std::string::npos) << r[0].dump();
+        ExpectAlive(c.line);
     }
 }
 
@@ -158,9 +185,10 @@ TEST_F(ChannelTest, RequestsSplitAcrossReadsAndEventsAsLines)
     EXPECT_EQ(r[0]["id"], "a");
     EXPECT_EQ(r[1]["result"], 2.5);
     m_out.clear();
-    m_control.FireStartSession("uMsg=113 idEvent=c");
+    m_control.FireStartSession();
     ASSERT_EQ(m_out.size(), 1u);
-    EXPECT_EQ(Json::parse(m_out[0]), Json::parse("{\"event\": \"StartSession\", \"params\": [\"uMsg=113 idEvent=c\"]}"));
+    EXPECT_EQ(Json::parse(m_out[0]),
+              Json({{"event", "StartSession"}, {"params", Json::array({m_control.SessionText()})}}));
 }
 
 namespace {
@@ -264,9 +292,10 @@ TEST_F(SocketTest, ThePrivateSocketAnswersManyClientsAndGoesWithTheServer)
     }
     EXPECT_EQ(server.GetClientCount(), 100);
     // An event reaches every client.
-    m_control.FireStartSession("s");
+    m_control.FireStartSession();
+    const std::string started = Json({{"event", "StartSession"}, {"params", Json::array({m_control.SessionText()})}}).dump();
     for (int k = 0; k < 100; k += 33)
-        EXPECT_EQ(ReadLine(server, clients[k]), "{\"event\":\"StartSession\",\"params\":[\"s\"]}");
+        EXPECT_EQ(ReadLine(server, clients[k]), started);
     for (int fd : clients)
         close(fd);
     server.Poll(20);
@@ -346,10 +375,11 @@ TEST_F(SocketTest, AClientThatComesLateHearsThatTheSessionStarted)
     FennixSocketServer server(m_control);
     std::string error;
     ASSERT_TRUE(server.Listen("", error)) << error;
-    m_control.FireStartSession("uMsg=113 idEvent=c");
+    m_control.FireStartSession();
     const int late = Connect(server.GetPath());
     ASSERT_GE(late, 0);
-    EXPECT_EQ(ReadLine(server, late), "{\"event\":\"StartSession\",\"params\":[\"uMsg=113 idEvent=c\"]}");
+    EXPECT_EQ(ReadLine(server, late),
+              Json({{"event", "StartSession"}, {"params", Json::array({m_control.SessionText()})}}).dump());
     close(late);
 }
 
@@ -374,12 +404,12 @@ TEST_F(ControlTest, ARefusalIsTheScriptsErrorReplyAndNobodyIsAsked)
         std::string request;
         const char *said;  // null: an ordinary reply
     } const cases[] = {
-        {R"({"id": 1, "method": "Play", "params": []})", "Playing needs a view"},
+        {R"({"id": 1, "method": "Play", "params": []})", "Play: there is no view here"},
         {R"({"id": 2, "method": "OpenDialog", "params": [82, ""]})", "This dialog is not available"},
         {R"({"id": 3, "method": "OpenDialog", "params": [95, "x"]})", "This dialog is not available"},
         {R"({"id": 4, "method": "SaveToUrl", "params": ["http://example.invalid/a", ""]})", "not supported"},
         {R"({"id": 5, "method": "AboutBox", "params": []})", nullptr},
-        {R"({"id": 6, "method": "LoadFile", "params": ["", true, 0]})", nullptr},
+        {R"({"id": 6, "method": "LoadFile", "params": ["", true, 0]})", "LoadFile: no file was chosen"},
     };
     SgDiagCapture quiet;
     for (const Case &c : cases) {

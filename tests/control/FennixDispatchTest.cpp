@@ -31,7 +31,8 @@ using controltest::ControlTest;
 
 namespace {
 
-// Plausible arguments of each declared type, for calls that only must not crash.
+// Plausible arguments of each declared type, for calls that only must not
+// crash: a parameter that takes a code gets the first code that names something.
 DispArgs ArgsFor(const DispEntry &e)
 {
     DispArgs args;
@@ -43,6 +44,12 @@ DispArgs ArgsFor(const DispEntry &e)
         case DispType::Variant: args.push_back(DispValue::Int(0)); break;
         default: args.push_back(DispValue::Int(0)); break;
         }
+    }
+    if (e.codes.names) {
+        std::int64_t code = -1;
+        while (!e.codes.names(code))
+            ++code;
+        args[static_cast<std::size_t>(e.codes.param)] = DispValue::Int(code);
     }
     return args;
 }
@@ -143,7 +150,10 @@ TEST_F(ControlTest, EveryMethodBeforeTheWindowExistsAnswersWithoutTouchingAFacad
     for (const DispEntry &e : DispatchTable()) {
         const DispResult r = m_control.Call(e, ArgsFor(e));
         if (!r.ok) {
-            EXPECT_EQ(r.code, kErrNoWindow) << e.name << ": " << r.message;
+            // An argument the entry's own check refuses (a picture of no
+            // size) is refused before a facade is asked for too.
+            const bool argumentRefused = e.check && r.code == kErrParams;
+            EXPECT_TRUE(r.code == kErrNoWindow || argumentRefused) << e.name << ": " << r.message;
         }
     }
     EXPECT_EQ(m_control.GetFacade(), nullptr);
@@ -158,8 +168,9 @@ TEST_F(ControlTest, EveryMethodWithPlausibleArgumentsAnswersOnAWindow)
             continue;  // a network address; a timer that outlives the sweep
         const DispResult r = m_control.Call(e, ArgsFor(e));
         if (!r.ok) {
-            // A window of no size is refused as a parameter.
-            const bool sizeRefused = std::strcmp(e.name, "CreateViewer") == 0 && r.code == kErrParams;
+            // A window or a picture of no size is refused as a parameter.
+            const bool sizeRefused = (std::strcmp(e.name, "CreateViewer") == 0 || std::strcmp(e.name, "GetThumbnail") == 0) &&
+                                     r.code == kErrParams;
             EXPECT_TRUE(r.code == kErrFailed || r.code == kErrBadHandle || sizeRefused)
                 << e.name << ": " << r.message;
         }
@@ -205,13 +216,13 @@ TEST_F(ControlTest, AStaleHandleIsRefusedAfterItsNodeWent)
     Create();
     SgRef<SgObject> object(new SgObject);
     const auto handle = static_cast<std::int64_t>(m_control.HandleFor(object.get()));
-    EXPECT_TRUE(m_control.Call("ModelInfo", {DispValue::Int(0), DispValue::Int(handle)}).ok);
-    EXPECT_TRUE(m_control.Call("ModelInfo", {DispValue::Int(0), DispValue::Real(double(handle))}).ok)
+    EXPECT_TRUE(m_control.Call("ModelInfo", {DispValue::Int(1), DispValue::Int(handle)}).ok);
+    EXPECT_TRUE(m_control.Call("ModelInfo", {DispValue::Int(1), DispValue::Real(double(handle))}).ok)
         << "a handle carried in a double";
     DispResult released;
     ASSERT_TRUE(m_control.Release(DispValue::Int(handle), released)) << released.message;
     object.reset();
-    const DispResult r = m_control.Call("ModelInfo", {DispValue::Int(0), DispValue::Int(handle)});
+    const DispResult r = m_control.Call("ModelInfo", {DispValue::Int(1), DispValue::Int(handle)});
     EXPECT_EQ(r.code, kErrBadHandle);
     const DispResult a =
         m_control.Call("AttachToGroup", {DispValue::Int(handle), DispValue::Int(handle), DispValue::Int(0)});
@@ -224,7 +235,6 @@ TEST_F(ControlTest, EdgeCasesOfTheMethods)
     EXPECT_EQ(m_control.Call("GetToolState", {DispValue::Int(79)}).value, DispValue::Int(0));
     EXPECT_EQ(m_control.Call("GetToolState", {DispValue::Int(98)}).value, DispValue::Int(0));
     Create();
-    EXPECT_TRUE(m_control.Call("MaterialDialog", {DispValue::Int(7)}).ok) << "7 does nothing";
     struct IsNullCase {
         const char *what;
         DispValue value;
@@ -303,13 +313,34 @@ TEST_F(ControlTest, GetThumbnailIsABase64Bmp)
 
 TEST_F(ControlTest, StartSessionFiresOncePerWindow)
 {
-    m_control.FireStartSession("before");
+    m_control.FireStartSession();
     EXPECT_EQ(Count("StartSession"), 0) << "no window, no session";
     Create();
-    m_control.FireStartSession("uMsg=113 idEvent=c");
-    m_control.FireStartSession("again");
+    m_control.FireStartSession();
+    m_control.FireStartSession();
     ASSERT_EQ(Count("StartSession"), 1);
-    EXPECT_EQ(m_events.back().params[0], DispValue::Str("uMsg=113 idEvent=c"));
+    EXPECT_EQ(m_events.back().params[0], DispValue::Str("views=1 scene="));
+}
+
+// StartSession tells a script what it joins: whether it has a view to work
+// in, and the scene's file, whole however many spaces its name holds.
+TEST_F(ControlTest, StartSessionNamesTheViewsAndTheScene)
+{
+    const std::string scene = ::testing::TempDir() + "fennix session " + std::to_string(getpid()) + ".kvrx";
+    {
+        std::ofstream out(scene);
+        out << "#VRML V1.0 ascii\nSeparator { Cube { width 1 } }\n";
+    }
+    FennixControl headless;
+    headless.Properties().fileName = scene;
+    ASSERT_TRUE(headless.Create(nullptr));
+    std::vector<FennixEvent> heard;
+    auto token = headless.Events().Subscribe([&](const FennixEvent &e) { heard.push_back(e); });
+    headless.FireStartSession();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].params[0], DispValue::Str("views=0 scene=" + scene));
+    headless.Destroy();
+    std::remove(scene.c_str());
 }
 
 TEST_F(ControlTest, CreationToolsFireWithAHandleOfTheObject)
@@ -545,4 +576,22 @@ TEST(DispatchDocs, EveryEntryNamesAndExplainsEachParameter)
     EXPECT_EQ(described["methods"].size(), DispatchTable().size());
     EXPECT_EQ(described["methods"][0]["parameters"][0]["name"], "value");
     EXPECT_FALSE(described["errors"].empty());
+}
+
+TEST(DispatchDocs, EveryEventSaysWhenItComesAndWhatEachParameterCarries)
+{
+    const auto described = nlohmann::json::parse(DescribeJson());
+    ASSERT_EQ(described["events"].size(), EventTable().size());
+    for (const EventEntry &e : EventTable()) {
+        const DispDoc *doc = FindEventDoc(e.name);
+        ASSERT_NE(doc, nullptr) << e.name;
+        EXPECT_FALSE(doc->about.empty()) << e.name;
+        ASSERT_EQ(doc->params.size(), e.params.size()) << e.name;
+        for (const auto &[name, meaning] : doc->params)
+            EXPECT_TRUE(!name.empty() && !meaning.empty()) << e.name;
+    }
+    for (const auto &event : described["events"]) {
+        EXPECT_TRUE(event.contains("about")) << event.dump();
+        EXPECT_EQ(event["parameters"].size(), event["params"].size()) << event.dump();
+    }
 }

@@ -201,9 +201,9 @@ TEST_F(NodesTest, FindNodeByNameBelowANodeAndThroughTheSpecialRoots)
     EXPECT_EQ(Call("FindNode", {DispValue::Real(1), DispValue::Str("x")}).value, boxHandle.value);
     EXPECT_EQ(Call("FindNode", {DispValue::Real(2), DispValue::Str("")}).value, found.value);
     EXPECT_EQ(Call("FindNode", {DispValue::Real(2), DispValue::Str("")}).value, DispValue::Int(0));
+    // The reserved roots name nothing: refused, never a quiet "none found".
     for (int reserved = 3; reserved <= 9; ++reserved)
-        EXPECT_EQ(Call("FindNode", {DispValue::Real(reserved), DispValue::Str("ball")}).value, DispValue::Int(0))
-            << reserved;
+        EXPECT_EQ(Call("FindNode", {DispValue::Real(reserved), DispValue::Str("ball")}).code, kErrParams) << reserved;
 }
 
 TEST_F(NodesTest, StaleForgedAndWrongHandlesAreRefused)
@@ -289,11 +289,13 @@ TEST_F(NodesTest, ABooleanOnTwoSelectedObjectsIsOneUndoStep)
     ASSERT_TRUE(Call("Undo", {DispValue::Bool(true)}).ok);
     EXPECT_EQ(SceneText(), after) << "one Redo does it again";
 
-    // On one selected object it does nothing.
+    // On one selected object it does nothing, and says what it needs.
     Document()->ClearScene(false);
     Select({AddObject("alone", false)});
     const std::string single = SceneText();
-    ASSERT_TRUE(Call("BooleanOperation", {DispValue::Int(0)}).ok);
+    const DispResult alone = Call("BooleanOperation", {DispValue::Int(0)});
+    EXPECT_EQ(alone.code, kErrFailed);
+    EXPECT_NE(alone.message.find("select two or more objects first"), std::string::npos) << alone.message;
     EXPECT_EQ(SceneText(), single);
 }
 
@@ -348,8 +350,13 @@ TEST_F(NodesTest, AScriptNamesTheViewAndTheStepItsNumberRuns)
 {
     for (const char *name : {"bottom", "top", "left", "right", "back", "front"})
         EXPECT_TRUE(Call("ChangeView", {DispValue::Str(name)}).ok) << name;
-    for (const char *name : {"next sibling", "previous sibling", "first child", "parent"})
-        EXPECT_TRUE(Call("Navigate", {DispValue::Str(name)}).ok) << name;
+    // Nothing is selected: each step is taken as a name, and refused only
+    // for what it needs.
+    for (const char *name : {"next sibling", "previous sibling", "first child", "parent"}) {
+        const DispResult r = Call("Navigate", {DispValue::Str(name)});
+        EXPECT_EQ(r.code, kErrFailed) << name << ": " << r.message;
+        EXPECT_NE(r.message.find(" first"), std::string::npos) << name << ": " << r.message;
+    }
     EXPECT_EQ(Call("ChangeView", {DispValue::Str("sideways")}).code, kErrParams);
     EXPECT_EQ(Call("Navigate", {DispValue::Str("")}).code, kErrParams);
     EXPECT_TRUE(Call("ChangeView", {DispValue::Int(55)}).ok) << "the numbered form stays";
@@ -411,8 +418,8 @@ TEST_F(NodesTest, DialogMethodsOpenThroughTheFacadesTableAndToolStatesFollow)
     }
     EXPECT_EQ(factory.requests[95], "mine");
     const std::size_t asked = factory.requests.size();
-    EXPECT_TRUE(Call("MaterialDialog", {DispValue::Int(7)}).ok);
-    EXPECT_TRUE(Call("OpenDialog", {DispValue::Int(77), DispValue::Str("")}).ok);
+    EXPECT_EQ(Call("MaterialDialog", {DispValue::Int(7)}).code, kErrParams);
+    EXPECT_EQ(Call("OpenDialog", {DispValue::Int(77), DispValue::Str("")}).code, kErrParams);
     EXPECT_EQ(factory.requests.size(), asked) << "other values open nothing";
     // The scene configuration dialog lies outside the system: the script is
     // told so, never left with a silent null.

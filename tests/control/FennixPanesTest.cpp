@@ -250,8 +250,12 @@ TEST_F(PaneDispatchTest, OpenDialogTogglesOnePaneOrAllOfThemThroughTheFacade)
 {
     Create();
     drevon::CDrevon *facade = m_control.GetFacade();
-    // Without a window's panes the values do nothing and say nothing.
-    EXPECT_TRUE(m_control.Call("OpenDialog", {DispValue::Int(20), DispValue::Str("")}).ok);
+    // Without a window's panes the values do nothing, and the script hears so.
+    for (int value : {20, 24}) {
+        const DispResult none = m_control.Call("OpenDialog", {DispValue::Int(value), DispValue::Str("")});
+        EXPECT_EQ(none.code, kErrFailed) << value;
+        EXPECT_NE(none.message.find("this window has none"), std::string::npos) << none.message;
+    }
 
     FakePanes panes;
     DockPanes docks(panes);
@@ -267,10 +271,10 @@ TEST_F(PaneDispatchTest, OpenDialogTogglesOnePaneOrAllOfThemThroughTheFacade)
         EXPECT_TRUE(m_control.Call("OpenDialog", {DispValue::Int(value), DispValue::Str("")}).ok) << value;
         EXPECT_EQ(Shown(panes), shown) << value;
     }
-    // Other values leave the panes alone.
+    // Other values leave the panes alone, refused as codes that name nothing.
     const int changes = panes.changes;
-    EXPECT_TRUE(m_control.Call("OpenDialog", {DispValue::Int(19), DispValue::Str("")}).ok);
-    EXPECT_TRUE(m_control.Call("OpenDialog", {DispValue::Int(25), DispValue::Str("")}).ok);
+    EXPECT_EQ(m_control.Call("OpenDialog", {DispValue::Int(19), DispValue::Str("")}).code, kErrParams);
+    EXPECT_EQ(m_control.Call("OpenDialog", {DispValue::Int(25), DispValue::Str("")}).code, kErrParams);
     EXPECT_EQ(panes.changes, changes);
     slotToken.Reset();
     allToken.Reset();

@@ -310,3 +310,39 @@ TEST_F(ViewerEventsTest, FramesDrawnInTurnByTwoViewsHoldNoGrowingMemory)
     EXPECT_LT(after, held + 64 * 1024) << "held " << held << " bytes after 100 frames, " << after << " after "
                                        << kFrames << " more";
 }
+
+// A script opens views and closes them for hours: each closed view's window,
+// its lists in the contexts that drew it and its handle go with it, so
+// neither the heap nor the lists waiting for a context grow with the count.
+TEST_F(ViewerEventsTest, ViewsOpenedAndClosedKeepNothing)
+{
+    Create();
+    ASSERT_TRUE(m_control.Call("file", {DispValue::Str("#VRML V1.0 ascii\nSeparator {\nObject {\nNodeName \"box\"\n"
+                                                       "Transform {\n}\nSeparator {\nCube {\n}\n}\n}\n}\n")})
+                    .ok);
+    auto cycles = [&](int count) {
+        for (int k = 0; k < count; ++k) {
+            const DispResult opened = CreateViewer("passing view", 64, 48);
+            ASSERT_TRUE(opened.ok) << opened.message;
+            m_window->InvalidateNow();
+            ASSERT_TRUE(Call("Redraw", {}).ok);
+            m_factory.windows.back()->DestroyWindow();
+            ASSERT_EQ(SgHandleTable::LookupViewer(opened.value.integer), nullptr);
+        }
+    };
+    // The first cycles fill what drawing keeps (the heap's room, the main
+    // view's lists).
+    cycles(20);
+    const std::size_t held = mallinfo2().uordblks;
+    const std::size_t waiting = SgGLRenderCache::GetOrphanedListCount();
+    constexpr int kCycles = 100;
+    cycles(kCycles);
+    EXPECT_LE(SgGLRenderCache::GetOrphanedListCount(), waiting) << "the lists of closed views wait for ever";
+    EXPECT_LE(m_control.GetHeldViewerCount(), 1) << "the handles of closed views are held";
+    EXPECT_EQ(Document()->GetViewerCount(), 1);
+    // Each cycle kept 9 MB (the closed window with its GL surfaces) before;
+    // a kilobyte a cycle is the allocator's own slack at most.
+    const std::size_t after = mallinfo2().uordblks;
+    EXPECT_LT(after, held + kCycles * 1024) << "held " << held << " bytes after 20 views, " << after << " after "
+                                            << kCycles << " more";
+}

@@ -60,7 +60,7 @@ def main():
     program, scene = sys.argv[1], sys.argv[2]
     control = Control(program, scene)
     first = control.line()
-    check(first == {"event": "StartSession", "params": ["uMsg=113 idEvent=c"]}, "StartSession first: %r" % first)
+    check(first == {"event": "StartSession", "params": ["views=0 scene=" + scene]}, "StartSession first: %r" % first)
 
     check(control.call("FileName") == scene, "FileName names the scene")
     text = control.call("SaveToString")
@@ -80,10 +80,25 @@ def main():
         control.send_raw(raw)
         message = control.line()
         check("error" in message, "an error for %r" % raw[:40])
+        if raw.startswith(b'{"id": 2'):
+            check(message["id"] == 2, "a number past the double range keeps the line's id: %r" % message)
     check(control.call("GetStateInt", 0) == 0, "answers after the hostile lines")
 
-    control.call("Undo", False)
+    control.send_raw(b'{"id": 800, "method": "Undo", "params": [false]}\n')
+    check("there is nothing to undo" in control.reply(800).get("error", {}).get("message", ""),
+          "Undo of nothing is refused, saying why")
     check(control.call("SaveToString") == text, "Undo of nothing keeps the scene")
+
+    # Without a view the view methods are refused, and a view too large for
+    # the offscreen library is refused before one opens.
+    for request_id, method, params in ((801, "ChangeView", [1]), (802, "Redraw", []), (803, "OnCreateTool", [1])):
+        control.send_raw((json.dumps({"id": request_id, "method": method, "params": params}) + "\n").encode())
+        message = control.reply(request_id)
+        check(message.get("error", {}).get("code") == 1 and "no view" in message["error"]["message"],
+              "%s without a view: %r" % (method, message))
+    control.send_raw(b'{"id": 804, "method": "CreateViewer", "params": ["x", 32000, 32000]}\n')
+    check("larger than a view can be" in control.reply(804).get("error", {}).get("message", ""),
+          "a view of 32000 x 32000 is refused for its size")
 
     # Nodes by handle, fields by their scene text.
     made = control.call("CreateNode", "Sphere")

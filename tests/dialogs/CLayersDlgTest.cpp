@@ -335,3 +335,60 @@ TEST_F(CLayersDlgTest, CancelTakesBackWhatTheListChangedAndOkKeepsItAsOneStep)
         EXPECT_EQ(capture.GetText(), "") << c.name << ": nothing is to be said";
     }
 }
+
+// The current layer is part of what the layer table says: whatever takes a
+// change of the table back (Undo after OK, Cancel) or makes it again (Redo)
+// gives the current layer of that moment back, so that no new object joins
+// a layer the table no longer has.
+TEST_F(CLayersDlgTest, UndoRedoAndCancelOfLayerChangesGiveTheCurrentLayerBack)
+{
+    enum class Then { OkUndo, OkUndoRedo, Cancel };
+    const struct {
+        const char *name;
+        int extraLayers;   // added (and made current, the last one) before the dialog opens
+        bool deleteLayer1; // instead of Add Layer
+        Then then;
+        int layers;
+        int current;
+    } cases[] = {
+        {"Add Layer, OK, Undo", 0, false, Then::OkUndo, 1, 0},
+        {"Add Layer, OK, Undo, Redo", 0, false, Then::OkUndoRedo, 2, 1},
+        {"Add Layer, Cancel", 0, false, Then::Cancel, 1, 0},
+        // The row chosen for deleting is the current layer as it is deleted.
+        {"Del Layer, OK, Undo", 2, true, Then::OkUndo, 3, 1},
+        {"Del Layer, OK, Undo, Redo", 2, true, Then::OkUndoRedo, 2, 0},
+        {"Del Layer, Cancel", 2, true, Then::Cancel, 3, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        while (document.GetLayerCount() > 1)
+            document.DeleteLayer(document.GetLayerCount() - 1);
+        document.SetCurrentLayer(0);
+        for (int i = 1; i <= c.extraLayers; ++i)
+            document.SetCurrentLayer(document.AddLayer(CLayer{0, "Layer" + std::to_string(i)}));
+        document.ResetUndo();
+        dialog.OnRefresh();
+        dialog.Opened();
+        {
+            CCadDlg::Acting acting(dialog);
+            if (c.deleteLayer1) {
+                model.SelectItem(dialog.GetList().GetLayerItem(1));
+                ASSERT_EQ(document.GetCurrentLayer(), 1);
+                dialog.OnDelLayer();
+                ASSERT_EQ(document.GetCurrentLayer(), 0);
+            } else {
+                dialog.OnAddLayer();
+            }
+        }
+        if (c.then == Then::Cancel) {
+            dialog.OnCancel();
+        } else {
+            dialog.OnOK();
+            document.Undo();
+            if (c.then == Then::OkUndoRedo)
+                document.Redo();
+        }
+        EXPECT_EQ(document.GetLayerCount(), c.layers);
+        EXPECT_EQ(document.GetCurrentLayer(), c.current);
+    }
+}

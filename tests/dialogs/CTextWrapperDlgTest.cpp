@@ -1,15 +1,19 @@
 // The text-along-a-path dialog without a window: the text object it puts
 // into the scene, the modifier's functions, the profiles and the playback.
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
+#include "dialogs/CLightDlg.h"
 #include "dialogs/CTextWrapperDlg.h"
 #include "engine/SgNodara.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "engine/nodes/geometry/SgText.h"
 #include "engine/nodes/object/SgObject.h"
@@ -190,5 +194,54 @@ TEST_F(CTextWrapperDlgTest, TheTextTakenAwayUnderTheDialogIsSaid)
         EXPECT_NE(dialog.GetText(), "gone away");
         EXPECT_FALSE(dialog.IsPlaying()) << "still playing a text that went";
         dialog.OnCancel();
+    }
+}
+
+// The text object the dialog made is an object like any other: a light the
+// light dialog gives it is in the scene text after OK, and one Undo takes
+// it away again.
+TEST_F(CTextWrapperDlgTest, ALightGivenToThePlacedTextIsKept)
+{
+    const auto text = [this] {
+        std::ostringstream out;
+        document.SaveStream(nullptr, &out, "kvrx");
+        return out.str();
+    };
+    CTextWrapperDlg wrapper(&document);
+    {
+        CCadDlg::Acting acting(wrapper);
+        wrapper.OnInitDialog();
+    }
+    wrapper.Opened();
+    wrapper.OnOK();
+    const std::string placed = text();
+    document.GetSelectionHandler()->Select(wrapper.GetTextObject(), 0);
+    for (const int kind : {CLightDlg::kPoint, CLightDlg::kSpot, CLightDlg::kDirectional}) {
+        SCOPED_TRACE(kind);
+        CLightDlg light(&document);
+        {
+            CCadDlg::Acting acting(light);
+            light.OnInitDialog();
+        }
+        light.Opened();
+        {
+            CCadDlg::Acting acting(light);
+            light.OnLight(kind);
+            light.SetIntensity(40);
+        }
+        light.OnOK();
+        const std::string lit = text();
+        const std::string keyword = kind == CLightDlg::kPoint  ? "PointLight"
+                                    : kind == CLightDlg::kSpot ? "SpotLight"
+                                                               : "DirectionalLight";
+        const auto count = [&keyword](const std::string &t) {
+            int n = 0;
+            for (size_t at = t.find(keyword); at != std::string::npos; at = t.find(keyword, at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(count(lit), count(placed) + 1) << "OK kept no " << keyword;
+        document.Undo();
+        EXPECT_EQ(text(), placed) << "one Undo takes the light away";
     }
 }

@@ -100,3 +100,77 @@ TEST_F(DialogWindowEditsTest, CancelNeverUndoesAWindowEditOfWhatTheDialogChanged
     EXPECT_TRUE(capture.Contains("changes of the dialog stayed") || capture.Contains("change of the dialog stayed"))
         << capture.GetText();
 }
+
+// The window deletes the object the dialog edits; the dialog's next change
+// reaches nothing (and says so); the window's Undo brings the object back.
+// OK then keeps no step: the history and the saved state are as the window
+// left them. The refused change leaves the dialog showing the material's
+// values, each box agreeing with its slider.
+TEST_F(DialogWindowEditsTest, ADialogWhoseEditsReachedNothingKeepsNoStep)
+{
+    const struct {
+        const char *name;
+        std::function<void(CColorDlg &)> change;
+    } cases[] = {
+        {"red", [](CColorDlg &d) { d.SetRed(12); }},
+        {"transparent slider", [](CColorDlg &d) { d.SetTransparentSlider(40); }},
+        {"transparent box", [](CColorDlg &d) { d.SetTransparentEdit(0.37); }},
+        {"shininess slider", [](CColorDlg &d) { d.SetShininessSlider(3); }},
+        {"specular slider", [](CColorDlg &d) { d.SetSpecularSlider(90); }},
+        {"colour", [](CColorDlg &d) { d.SetColor(1, 2, 3); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SampleSceneDocument fresh;
+        fresh.Select({"box"});
+        // A first stay writes the material as the dialog holds it, and the
+        // scene is saved so: the second opening changes nothing.
+        {
+            CColorDlg first(&fresh.document);
+            CCadDlg::Acting acting(first);
+            first.OnInitDialog();
+            first.Opened();
+            first.OnOK();
+        }
+        fresh.document.MarkUndoSavedPoint();
+        auto dialog = std::make_unique<CColorDlg>(&fresh.document);
+        {
+            CCadDlg::Acting acting(*dialog);
+            dialog->OnInitDialog();
+        }
+        dialog->Opened();
+        ASSERT_TRUE(fresh.document.IsAtUndoSavedPoint()) << "the second opening changed the scene";
+        const int red = dialog->GetRed();
+        const double transparent = dialog->GetTransparentEdit();
+        const double shininess = dialog->GetShininessEdit();
+        const double specular = dialog->GetSpecularEdit();
+        const std::string opening = fresh.SceneText();
+        {
+            SgKeyPoint command(&fresh.document);
+            SgObject *box = fresh.Find("box");
+            fresh.document.GetSelectionHandler()->DeselectAll();
+            fresh.document.GetRoot()->DeleteChild(box);
+        }
+        SgDiagCapture capture;
+        {
+            CCadDlg::Acting acting(*dialog);
+            c.change(*dialog);
+        }
+        EXPECT_TRUE(capture.Contains("reach nothing")) << capture.GetText();
+        EXPECT_EQ(dialog->GetRed(), red);
+        EXPECT_EQ(dialog->GetTransparentEdit(), transparent);
+        EXPECT_EQ(dialog->GetTransparentSlider(), static_cast<int>(transparent * 100.0));
+        EXPECT_EQ(dialog->GetShininessEdit(), shininess);
+        EXPECT_EQ(dialog->GetSpecularEdit(), specular);
+        fresh.document.Undo();
+        ASSERT_EQ(fresh.SceneText(), opening) << "the window's Undo brings the box back";
+        const int cursor = fresh.document.GetUndoCursor();
+        const int count = fresh.document.GetUndoCount();
+        ASSERT_TRUE(fresh.document.IsAtUndoSavedPoint());
+        dialog->OnOK();
+        EXPECT_EQ(fresh.SceneText(), opening);
+        EXPECT_EQ(fresh.document.GetUndoCursor(), cursor) << "OK added a step";
+        EXPECT_EQ(fresh.document.GetUndoCount(), count);
+        EXPECT_TRUE(fresh.document.IsAtUndoSavedPoint()) << "OK marked the scene changed";
+    }
+}

@@ -15,12 +15,15 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgCamera.h"
 #include "engine/nodes/properties/SgMaterial.h"
+#include "engine/nodes/properties/SgTransform.h"
 #include "engine/tools/SgCreateCylinderTool.h"
 #include "engine/tools/SgCreatePolyLineTool.h"
 #include "engine/tools/SgEditPolyLineTool.h"
+#include "platform/controls/SgVectorFieldModel.h"
 #include "platform/window/SgWindowMessages.h"
 #include "facade/ButtonTable.h"
 #include "facade/CommandRecord.h"
+#include "facade/FieldEditing.h"
 #include "facade/Creation.h"
 #include "facade/SceneAccess.h"
 #include "facade/SelectionEditing.h"
@@ -165,6 +168,12 @@ TEST_P(CurveTest, IsDrawnWithTheMouseAndUndone)
         EXPECT_GT((b - a).Length(), 0.1) << c.className << ": the clicks gave one point";
         EXPECT_NEAR(a.z, b.z, 1e-9) << c.className;
     }
+    // The pivot is where the points are: on the ground plane, not above it
+    // by the padding a box of one point gets.
+    const SgTransform *transform = after.back()->GetTransform(false);
+    ASSERT_NE(transform, nullptr);
+    EXPECT_EQ(transform->m_translation.Get(true).z, 0.0) << c.className;
+    EXPECT_EQ(transform->m_center.Get(true).z, 0.0) << c.className;
     EXPECT_EQ(Count(m_facade->GetRoot(), SgFieldMngr::GetClassIDFromName(c.className)), 1) << c.className;
     m_facade->GetSelectionEditing().Undo(false);
     EXPECT_EQ(RootObjects().size(), before) << c.className;
@@ -187,7 +196,8 @@ TEST_F(CreateTest, NewObjectsAreNumberedAfterWhatTheSceneHolds)
         const char *prefix;
         int stages;  // clicks after the first; a curve ends with a double click
         bool curve;
-    } kinds[] = {{7, "SgCircle", 1, false}, {2, "SgBox", 2, false}, {12, "SgPolyLine", 1, true}};
+    } kinds[] = {{7, "SgCircle", 1, false}, {2, "SgBox", 2, false}, {12, "SgPolyLine", 1, true},
+                 {13, "SgPolygon", 1, true}};
     const auto names = [this]() {
         std::set<std::string> out;
         for (SgObject *object : RootObjects())
@@ -225,6 +235,98 @@ TEST_F(CreateTest, NewObjectsAreNumberedAfterWhatTheSceneHolds)
         EXPECT_EQ(names(), (std::set<std::string>{second, std::string(k.prefix) + "7", std::string(k.prefix) + "8"}))
             << k.prefix << " after a name the scene holds";
         m_facade->GetCreation().DeleteActiveTool();
+    }
+}
+
+// Objects made by several tools, with tools changed and stray creations
+// dropped between them, come back where each was made: after undoing every
+// step and redoing every step the scene text is the one before the undos.
+TEST_F(CreateTest, UndoAllThenRedoAllGivesTheSameSceneText)
+{
+    enum class Step { Circle, Box, Polyline, StrayThenEscape, StrayThenOtherTool, PolylineTool, CircleTool, BoxTool };
+    const auto circle = [this](int x) {
+        Click(x, 50);
+        Send(SgWM::kMouseMove, 0, x + 12, 41);
+        Click(x + 12, 41);
+    };
+    const auto run = [&](Step step, int x) {
+        switch (step) {
+        case Step::CircleTool: m_facade->GetCreation().OnCreateTool(7); break;
+        case Step::BoxTool: m_facade->GetCreation().OnCreateTool(2); break;
+        case Step::PolylineTool: m_facade->GetCreation().OnCreatePolyline(12); break;
+        case Step::Circle: circle(x); break;
+        case Step::Box:
+            circle(x);
+            Send(SgWM::kMouseMove, 0, x + 24, 32);
+            Click(x + 24, 32);
+            break;
+        case Step::Polyline:
+            Click(x, 60);
+            Send(SgWM::kMouseMove, 0, x + 20, 60);
+            Click(x + 20, 60);
+            Send(SgWM::kMouseMove, 0, x + 20, 30);
+            DoubleClick(x + 20, 30);
+            break;
+        case Step::StrayThenEscape:
+            Click(x, 100);
+            m_window->Send(SgWM::kKeyDown, SgVK::kEscape, 0);
+            m_window->Send(SgWM::kKeyUp, SgVK::kEscape, 0);
+            break;
+        case Step::StrayThenOtherTool:
+            Click(x, 100);
+            m_facade->GetCreation().OnCreateTool(7);
+            break;
+        }
+    };
+    const struct {
+        Step step;
+        int x;
+    } session[] = {
+        {Step::CircleTool, 0},   {Step::Circle, 20},          {Step::StrayThenEscape, 90}, {Step::Circle, 40},
+        {Step::PolylineTool, 0}, {Step::Polyline, 30},        {Step::BoxTool, 0},          {Step::Box, 60},
+        {Step::Box, 100},        {Step::StrayThenOtherTool, 120}, {Step::Circle, 80},      {Step::PolylineTool, 0},
+        {Step::Polyline, 90},    {Step::CircleTool, 0},       {Step::Circle, 110},
+    };
+    for (const auto &s : session)
+        run(s.step, s.x);
+    m_facade->GetCreation().DeleteActiveTool();
+    const std::string made = m_facade->GetFiles().SaveToStringFix();
+    ASSERT_EQ(RootObjects().size(), 8u) << made;
+    int steps = 0;
+    for (; Document()->IsUndoStackNonEmpty() && steps < 100; ++steps)
+        m_facade->GetSelectionEditing().Undo(false);
+    ASSERT_EQ(RootObjects().size(), 0u);
+    while (Document()->IsRedoStackNonEmpty())
+        m_facade->GetSelectionEditing().Undo(true);
+    EXPECT_EQ(m_facade->GetFiles().SaveToStringFix(), made) << "after " << steps << " undos and as many redos";
+}
+
+// The strip names a field's row in words, spelt as the menus spell them:
+// the N-gon's "filetRadius" is its "Fillet radius" (Create > Fillet Polyline).
+TEST_F(CreateTest, TheStripNamesFieldsInTheMenusWords)
+{
+    const struct {
+        const char *className;
+        const char *field;
+        const char *label;
+    } cases[] = {
+        {"SgNGon", "filetRadius", "Fillet radius"},
+        {"SgNGon", "completeFiletSides", "Complete fillet sides"},
+        {"SgCone", "bottomRadius", "Bottom radius"},
+        {"SgNGon", "radius", "Radius"},
+    };
+    const char *const names[] = {"X", "Y", "Z", "Angle"};
+    drevon::FieldEditing &editing = m_facade->GetFieldEditing();
+    SgVectorFieldModel *editor = editing.CreateEditor(4, names);
+    ASSERT_NE(editor, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        SgRef<SgFieldMngr> node(SgFieldMngr::Create(SgFieldMngr::GetClassIDFromName(c.className)));
+        ASSERT_TRUE(node);
+        SgField *fields[] = {node->GetFieldAddressByName(c.field)};
+        ASSERT_NE(fields[0], nullptr);
+        editing.ShowFields(nullptr, 0, 0, 1, fields, 0);
+        EXPECT_EQ(editor->GetRow(0)->name, c.label);
     }
 }
 

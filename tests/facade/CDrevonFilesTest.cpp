@@ -644,3 +644,45 @@ TEST_F(FilesTest, InsertingASceneIsOneUndoStepThatMarksTheSceneChanged)
     EXPECT_EQ(Objects().size(), before);
     EXPECT_EQ(Named("Ball"), nullptr);
 }
+
+// Insert Scene asks for its file under its own name, and says what of the
+// file it leaves out: the lights at the file's top level, which would light
+// the whole scene. Open asks as Open and has nothing to leave out.
+TEST_F(FilesTest, InsertSceneAsksUnderItsNameAndSaysWhichLightsItLeftOut)
+{
+    const std::string lit = (m_folder / "lit.kvrx").string();
+    std::string text = SceneWithBall();
+    const std::string root = "NodeName\t\"ROOT\"\n";
+    const size_t at = text.find(root);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.insert(at + root.size(), "DirectionalLight {\n}\nPointLight {\n}\n");
+    WriteAll(lit, text);
+    const std::string dark = (m_folder / "dark.kvrx").string();
+    WriteAll(dark, SceneWithBall());
+    const struct {
+        bool replace;
+        const std::string *path;
+        const char *title;
+        const char *said;
+    } cases[] = {
+        {false, &lit, "Insert Scene", "without its 2 lights"},
+        {false, &dark, "Insert Scene", ""},
+        {true, &lit, "Open", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(*c.path + (c.replace ? " opened" : " inserted"));
+        m_facade->GetFiles().MarkSaved();
+        ScriptedChooser chooser;
+        chooser.Answer(*c.path);
+        m_facade->TakeDoneText();
+        m_facade->GetFiles().OnOpenFile(c.replace);
+        ASSERT_EQ(chooser.Requests().size(), 1u);
+        EXPECT_EQ(chooser.Requests()[0].title, c.title);
+        ASSERT_NE(Named("Ball"), nullptr);
+        const std::string said = m_facade->TakeDoneText();
+        if (*c.said)
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        else
+            EXPECT_EQ(said.find("light"), std::string::npos) << said;
+    }
+}

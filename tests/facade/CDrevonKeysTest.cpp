@@ -89,22 +89,31 @@ protected:
     bool m_lastClose = false;
 };
 
-TEST_F(KeysTest, EscOpensFullScreenAndASecondEscLeavesItTheHandlerKeepingNeither)
+// Escape is the key a user presses to cancel: it never opens a window.
+// B opens full screen; B or Escape leaves it.
+TEST_F(KeysTest, BOpensFullScreenAndEscOrBLeavesItTheHandlerKeepingNeither)
 {
     const int viewers = Document()->GetViewerCount();
     EXPECT_EQ(Handle(SgWM::kKeyDown, 27), 0);
-    EXPECT_TRUE(m_facade->GetViewing().IsFullScreen());
-    EXPECT_EQ(Document()->GetViewerCount(), viewers + 1) << "a full-screen viewer opened";
-    EXPECT_FALSE(m_lastClose);
-    EXPECT_EQ(Handle(SgWM::kKeyDown, 27), 0);
-    EXPECT_FALSE(m_facade->GetViewing().IsFullScreen());
-    EXPECT_TRUE(m_lastClose) << "the full-screen window is asked to close";
+    EXPECT_FALSE(m_facade->GetViewing().IsFullScreen()) << "Esc opened full screen";
+    EXPECT_EQ(Document()->GetViewerCount(), viewers);
+    for (const int leave : {27, 66}) {
+        SCOPED_TRACE(leave);
+        EXPECT_EQ(Handle(SgWM::kKeyDown, 66), 0);
+        EXPECT_TRUE(m_facade->GetViewing().IsFullScreen());
+        EXPECT_EQ(Document()->GetViewerCount(), viewers + 1) << "a full-screen viewer opened";
+        EXPECT_FALSE(m_lastClose);
+        EXPECT_EQ(Handle(SgWM::kKeyDown, leave), 0);
+        EXPECT_FALSE(m_facade->GetViewing().IsFullScreen());
+        EXPECT_TRUE(m_lastClose) << "the full-screen window is asked to close";
+        m_facade->DeleteViewer(m_facade->GetCurrentViewer());
+    }
 }
 
-TEST_F(KeysTest, EscAfterTheFullScreenWindowClosedBehindTheMainViewOpensItAgain)
+TEST_F(KeysTest, BAfterTheFullScreenWindowClosedBehindTheMainViewOpensItAgain)
 {
     SgViewer *first = m_facade->GetCurrentViewer();
-    ASSERT_EQ(Handle(SgWM::kKeyDown, 27), 0);
+    ASSERT_EQ(Handle(SgWM::kKeyDown, 66), 0);
     SgViewer *full = m_facade->GetCurrentViewer();
     ASSERT_NE(full, first);
     // The user clicked the main view, then closed the full-screen window:
@@ -114,13 +123,16 @@ TEST_F(KeysTest, EscAfterTheFullScreenWindowClosedBehindTheMainViewOpensItAgain)
     EXPECT_FALSE(m_facade->GetViewing().IsFullScreen());
     EXPECT_EQ(Handle(SgWM::kKeyDown, 27), 0);
     EXPECT_FALSE(m_lastClose) << "Esc in the main view asked the main window to close";
-    EXPECT_TRUE(m_facade->GetViewing().IsFullScreen()) << "Esc goes to full screen again";
+    EXPECT_FALSE(m_facade->GetViewing().IsFullScreen());
+    EXPECT_EQ(Handle(SgWM::kKeyDown, 66), 0);
+    EXPECT_FALSE(m_lastClose) << "B in the main view asked the main window to close";
+    EXPECT_TRUE(m_facade->GetViewing().IsFullScreen()) << "B goes to full screen again";
 }
 
 TEST_F(KeysTest, EscInTheMainViewWhileFullScreenClosesTheFullScreenWindowNotTheMainOne)
 {
     SgViewer *first = m_facade->GetCurrentViewer();
-    Press(27);
+    Press(66);
     SgViewer *full = m_facade->GetCurrentViewer();
     ASSERT_NE(full, first);
     // The user went back to the main window with the full-screen one still open.
@@ -150,16 +162,48 @@ TEST_F(KeysTest, AskingForFullScreenAgainKeepsTheOneFullScreenView)
     EXPECT_EQ(m_facade->GetCurrentViewer(), first) << "closing full screen gives the main view back";
 }
 
-TEST_F(KeysTest, EscThroughTheWindowClosesTheFullScreenWindowAgain)
+TEST_F(KeysTest, BAndEscThroughTheWindowOpenAndCloseTheFullScreenWindow)
 {
-    Press(27);
+    Press(66);
     ASSERT_TRUE(m_facade->GetViewing().IsFullScreen());
-    Press(66);  // B does what Esc does
+    Press(66);
     EXPECT_FALSE(m_facade->GetViewing().IsFullScreen());
+    Press(27);
+    EXPECT_FALSE(m_facade->GetViewing().IsFullScreen()) << "Esc opened full screen";
     Press(66);
     EXPECT_TRUE(m_facade->GetViewing().IsFullScreen());
     Press(27);
     EXPECT_FALSE(m_facade->GetViewing().IsFullScreen());
+}
+
+// A tool armed and idle (nothing drawn yet) is let go of by Escape, as Q
+// would: the selection is back, and no full-screen window opens.
+TEST_F(KeysTest, EscLetsGoOfAnArmedToolInsteadOfGoingFullScreen)
+{
+    const struct {
+        const char *name;
+        void (*arm)(drevon::CDrevon &);
+    } tools[] = {
+        {"circle", [](drevon::CDrevon &f) { f.GetCreation().OnCreateTool(7); }},
+        {"N-gon", [](drevon::CDrevon &f) { f.GetCreation().OnCreateTool(5); }},
+        {"polyline", [](drevon::CDrevon &f) { f.GetCreation().OnCreatePolyline(12); }},
+        {"polygon", [](drevon::CDrevon &f) { f.GetCreation().OnCreatePolyline(13); }},
+        {"fence", [](drevon::CDrevon &f) { f.GetCreation().OnSelectByFence(); }},
+    };
+    const int viewers = Document()->GetViewerCount();
+    const int kind = m_facade->GetCreation().GetManipulatorKind();
+    for (const auto &tool : tools) {
+        SCOPED_TRACE(tool.name);
+        tool.arm(*m_facade);
+        ASSERT_NE(m_facade->GetCreation().GetActiveTool(), nullptr);
+        EXPECT_EQ(Press(27), 0);
+        EXPECT_EQ(m_facade->GetCreation().GetActiveTool(), nullptr) << "the tool stayed armed";
+        EXPECT_EQ(m_facade->GetCreation().GetCreationButton(), 0);
+        EXPECT_EQ(m_facade->GetCreation().GetManipulatorKind(), kind);
+        EXPECT_FALSE(m_facade->GetViewing().IsFullScreen());
+        EXPECT_EQ(Document()->GetViewerCount(), viewers);
+        EXPECT_TRUE(BallExists());
+    }
 }
 
 TEST_F(KeysTest, EachShortcutRunsItsCommand)
@@ -209,6 +253,30 @@ TEST_F(KeysTest, DeleteDeletesTheSelectionUnlessAMenuRunsIt)
     EXPECT_TRUE(BallExists()) << "one undo brings it back";
 }
 
+// The host's menus run their keys in the window that has the menus; in a
+// window without them (the full-screen view) the shortcuts still run them.
+TEST_F(KeysTest, MenuKeysAreLeftToTheMenusOnlyInTheWindowWithTheMenus)
+{
+    m_facade->GetShortcuts().SetMenuKeys({'Q', 46}, m_window.get());
+    m_facade->GetSelectionEditing().ChangeSelection(0);
+    Press(46);
+    EXPECT_TRUE(BallExists()) << "the menu's Delete runs it, not the shortcut as well";
+    m_facade->GetCreation().OnCreateTool(7);
+    Press('Q');
+    EXPECT_NE(m_facade->GetCreation().GetActiveTool(), nullptr) << "Q ran in the window whose menu runs it";
+
+    SgViewer *full = m_facade->GetViewing().OpenFullScreen("FullScreen", 200, 500);
+    ASSERT_NE(full, nullptr);
+    auto *window = static_cast<SgPlatformWindow *>(full->GetWindow());
+    SgKeyState::SetDown('Q', true);
+    window->Send(SgWM::kKeyDown, 'Q', 0);
+    SgKeyState::SetDown('Q', false);
+    window->Send(SgWM::kKeyUp, 'Q', 0);
+    EXPECT_EQ(m_facade->GetCreation().GetActiveTool(), nullptr) << "Q in the full-screen view did nothing";
+    m_facade->GetShortcuts().SetMenuKeys({}, nullptr);
+    m_facade->DeleteViewer(full);
+}
+
 TEST_F(KeysTest, QEndsTheRunningToolAndArrowsWalkTheTree)
 {
     m_facade->GetCreation().OnCreateTool(1);
@@ -242,17 +310,40 @@ TEST_F(KeysTest, ReleasesModifiedKeysAndOtherKeysDoNothing)
     EXPECT_FALSE(m_facade->GetViewing().IsFullScreen());
 }
 
+// Escape during a creation drops what is drawn and nothing more: the tool
+// stays armed for the next one, and no full-screen window opens.
 TEST_F(KeysTest, ACreationUnderWayKeepsEscToItself)
 {
-    m_facade->GetCreation().OnCreateTool(2);
-    m_window->Send(SgWM::kLButtonDown, SgWM::kLeftButtonBit, SgWM::MakePoint(50, 40));
-    m_window->Send(SgWM::kLButtonUp, 0, SgWM::MakePoint(50, 40));
-    auto *tool = dynamic_cast<SgCreateCylinderTool *>(m_facade->GetCreation().GetActiveTool());
-    ASSERT_NE(tool, nullptr);
-    ASSERT_GT(tool->GetStage(), 0);
-    Press(27);
-    EXPECT_FALSE(m_facade->GetViewing().IsFullScreen()) << "Esc dropped the creation instead";
-    EXPECT_EQ(tool->GetStage(), 0);
+    const struct {
+        const char *name;
+        void (*arm)(drevon::CDrevon &);
+        int clicks;
+    } tools[] = {
+        {"sphere", [](drevon::CDrevon &f) { f.GetCreation().OnCreateTool(1); }, 1},
+        {"N-gon", [](drevon::CDrevon &f) { f.GetCreation().OnCreateTool(5); }, 2},
+        {"polyline", [](drevon::CDrevon &f) { f.GetCreation().OnCreatePolyline(12); }, 2},
+    };
+    for (const auto &t : tools) {
+        SCOPED_TRACE(t.name);
+        t.arm(*m_facade);
+        SgEventHandler *tool = m_facade->GetCreation().GetActiveTool();
+        ASSERT_NE(tool, nullptr);
+        const int children = m_facade->GetRoot()->GetNumChildren();
+        for (int i = 0; i < t.clicks; ++i) {
+            m_window->Send(SgWM::kMouseMove, 0, SgWM::MakePoint(50 + 10 * i, 40));
+            m_window->Send(SgWM::kLButtonDown, SgWM::kLeftButtonBit, SgWM::MakePoint(50 + 10 * i, 40));
+            m_window->Send(SgWM::kLButtonUp, 0, SgWM::MakePoint(50 + 10 * i, 40));
+        }
+        m_window->Send(SgWM::kMouseMove, 0, SgWM::MakePoint(90, 60));
+        ASSERT_TRUE(static_cast<SgTool *>(tool)->IsStarted());
+        Press(27);
+        EXPECT_FALSE(m_facade->GetViewing().IsFullScreen()) << "Esc dropped the creation instead";
+        EXPECT_FALSE(static_cast<SgTool *>(tool)->IsStarted());
+        EXPECT_EQ(m_facade->GetRoot()->GetNumChildren(), children) << "the object under way stayed";
+        EXPECT_EQ(m_facade->GetCreation().GetActiveTool(), tool) << "one Esc let go of the tool as well";
+        Press(27);
+        EXPECT_EQ(m_facade->GetCreation().GetActiveTool(), nullptr) << "the second Esc kept the tool";
+    }
 }
 
 } // namespace

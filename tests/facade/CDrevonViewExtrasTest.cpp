@@ -85,6 +85,55 @@ TEST_F(FacadeTest, ClosingTheFullScreenWindowGivesTheViewBack)
     }
 }
 
+// A window for a view is shown only once a viewer draws the view into it,
+// at the size it shows: its first picture is the view, never what the
+// screen held before or a picture drawn for another size or scene.
+TEST_F(FacadeTest, AViewsWindowIsShownOnceItShowsTheView)
+{
+    struct Shown {
+        bool listened = false;
+        SgSeparator *tree = nullptr;
+        int width = 0;
+    };
+    struct ShowingFactory : SgWindowFactory {
+        SgPlatformWindow *CreateTopLevelWindow(const std::string &title, int width, int height, bool full) override
+        {
+            return headless.CreateTopLevelWindow(title, width, height, full);
+        }
+        void ShowTopLevelWindow(SgPlatformWindow *window) override
+        {
+            Shown seen;
+            seen.listened = window->GetListener() != nullptr;
+            for (int i = 0; i < document->GetViewerCount(); ++i)
+                if (document->GetViewer(i)->GetWindow() == window && document->GetViewer(i)->GetViewportCount() > 0) {
+                    seen.tree = document->GetViewer(i)->GetViewport(0)->GetNodara();
+                    seen.width = document->GetViewer(i)->GetWidth();
+                }
+            shown.push_back(seen);
+        }
+        SgHeadlessWindowFactory headless;
+        SgDocument *document = nullptr;
+        std::vector<Shown> shown;
+    } factory;
+    factory.document = Document();
+    SgViewer *first = AddViewer();
+    SetWindowFactory(&factory);
+    SgViewer *full = m_facade->CreateWinViewer("FullScreen", 200, 500);
+    SgViewer *second = m_facade->CreateWinViewer("Second view", 300, 200);
+    SetWindowFactory(nullptr);
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(factory.shown.size(), 2u) << "each window is shown once";
+    EXPECT_TRUE(factory.shown[0].listened) << "shown before a viewer listened to it";
+    EXPECT_EQ(factory.shown[0].tree, first->GetViewport(0)->GetNodara()) << "shown before it showed the view";
+    EXPECT_EQ(factory.shown[0].width, SgHeadlessWindowFactory::kScreenWidth);
+    EXPECT_TRUE(factory.shown[1].listened);
+    EXPECT_EQ(factory.shown[1].width, 300);
+    // The facade's viewers go before the factory's windows.
+    m_facade->DeleteViewer(second);
+    m_facade->DeleteViewer(full);
+}
+
 TEST_F(FacadeTest, FullScreenWithoutAWindowLeavesTheMainViewInUse)
 {
     struct NoWindows : SgWindowFactory {

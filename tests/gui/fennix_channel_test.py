@@ -189,7 +189,7 @@ def main():
             if not finished[-1]["params"][1]:
                 fail("CreateToolFinish without the object's handle: %r" % finished)
         handle = first.events[-1]["params"][1]
-        info = first.call("ModelInfo", 0, handle)
+        info = first.call("ModelInfo", 1, handle)
         after = first.call("SaveToString")
         if "Sphere" not in after or after == before:
             fail("SaveToString does not hold the new sphere")

@@ -8,7 +8,9 @@ input events.
   shortcut-keys  A click selects the yellow box and the wheel zooms out; the
                  plain key F frames the selection (the box grows on the
                  screen); Delete removes it,
-                 and one Ctrl+Z brings it back.
+                 and one Ctrl+Z brings it back. Clicked again, Ctrl+X cuts
+                 it, Ctrl+Z gives it back, Ctrl+Shift+Z takes it away again
+                 and Ctrl+V pastes it.
 
   fennix_creation_keys_test.py CASE FENNIX SCENE [--keep-shots DIR]
 """
@@ -128,8 +130,19 @@ def shortcut_keys(screen, window, canvas, shots):
         screen.shot().save_png(os.path.join(shots, "shortcut-undone.png"))
     if back is None:
         fail("one Ctrl+Z did not bring the deleted box back")
-    return "F framed the selection (box %d -> %d pixels wide); Delete removed it and one Ctrl+Z brought it back" % (
-        before[1] - before[0], framed[1] - framed[0])
+    # Cut takes the clicked box away, Ctrl+Z gives it back, Ctrl+Shift+Z
+    # (Redo's second key) takes it away again, and Ctrl+V pastes the cut box.
+    click(screen, canvas, int(back[4]), int(back[5]))
+    settle(screen, canvas)
+    for key, present in (("ctrl+x", False), ("ctrl+z", True), ("ctrl+shift+z", False), ("ctrl+v", True)):
+        looked = crop(screen.shot(), canvas)
+        screen.run("xdotool", "key", key)
+        settle(screen, canvas, changed_from=looked)
+        if (yellow_extent(screen, canvas) is not None) != present:
+            fail("%s %s the box" % (key, "did not bring back" if present else "did not take away"))
+    return ("F framed the selection (box %d -> %d pixels wide); Delete removed it and one Ctrl+Z brought it back; "
+            "Ctrl+X, Ctrl+Z, Ctrl+Shift+Z and Ctrl+V cut, restored, redid and pasted it" % (
+                before[1] - before[0], framed[1] - framed[0]))
 
 
 CASES = {"menu-creation": menu_creation, "shortcut-keys": shortcut_keys}

@@ -43,14 +43,17 @@ Cases:
                       objects", and one Ctrl+Z gives the text back.
   copy-snapshot       a click on the box, Ctrl+C, a drag of its X arrow,
                       Ctrl+V: the pasted box is the box as it was copied.
-  insert-undone       File > Insert Scene on a scene just opened: the title
-                      gains its "*", one Ctrl+Z gives the text back, and
-                      after a second insertion Ctrl+Q asks to save.
+  insert-undone       File > Insert Scene (its chooser so named) on a scene
+                      just opened: the status line says the file's light
+                      was left out, the title gains its "*", one Ctrl+Z
+                      gives the text back, and after a second insertion
+                      Ctrl+Q asks to save.
   layers-escape       Window > Layers, a click on Layer0's eye (the layer
                       is hidden), Escape: the scene text is as before.
   phase-delta-refused Edit > Text Along a Path: "abc" in Phase is refused
                       with a message and the scene keeps its text; Delta
-                      1e308 is clamped, and Play keeps the phase a number.
+                      1e308 is clamped with a message naming the range, and
+                      Play keeps the phase a number.
   message-by-click    Edit > Text Along a Path, "abc" in Phase, a click
                       into Delta: the refusal's message box is drawn while
                       the click is under way, and its OK takes it away.
@@ -598,8 +601,11 @@ def case_insert_undone(fennix, data, work):
         before = s.text()
         title = lambda: s.screen.run("xdotool", "getwindowname", s.id).decode().strip()  # noqa: E731
         s.screen.choose(s.id, "alt+f", "i")
-        choose_file(s, "^Open$", part)
+        choose_file(s, "^Insert Scene$", part)
         until(lambda: 'NodeName\t"ring"' in s.text(), "the inserted scene")
+        # The sample's sun stands at its top level: it is left out, and said so.
+        status_heard(s, "Insert Scene: inserted without its light (lights at a file's top level would light the "
+                        "whole scene)")
         if not wait_until(lambda: "*" in title(), 20):
             fail("the insertion left the title without its mark of a change: %r" % title())
         s.key("ctrl+z")
@@ -608,7 +614,7 @@ def case_insert_undone(fennix, data, work):
         if undone != before:
             fail("one Ctrl+Z after the insertion did not give the scene text back")
         s.screen.choose(s.id, "alt+f", "i")
-        choose_file(s, "^Open$", part)
+        choose_file(s, "^Insert Scene$", part)
         until(lambda: 'NodeName\t"ring"' in s.text(), "the second insertion")
         s.key("ctrl+q")
         question = s.dialog("^fennix$", 20)
@@ -735,6 +741,12 @@ def case_phase_delta_refused(fennix, data, work):
                 list(difflib.unified_diff(placed.splitlines(), after.splitlines(), lineterm="", n=1))[:20]))
 
         type_into(s, dialog, g[0] + (delta[0] + delta[1]) // 2, g[1] + row, "1e308")
+        # Clamped to the range's end, and said as Phase says a refusal.
+        message = s.dialog("^Number$", 20)
+        if message is None:
+            fail("Delta took 1e308 as its largest value without a word")
+        if not s.press_ok(message, "^Number$"):
+            fail("the message about Delta did not go")
         # Play stands below the Delta box and its arrows.
         play = (g[0] + delta[0] + 72, g[1] + row + 37)
         s.screen.run("xdotool", "mousemove", str(play[0]), str(play[1]), "click", "1")

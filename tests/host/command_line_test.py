@@ -10,6 +10,7 @@ a case that wrongly opens a window fails instead of waiting.
 """
 import os
 import re
+import resource
 import struct
 import subprocess
 import sys
@@ -17,12 +18,19 @@ import tempfile
 import zlib
 
 
-def run(fennix, args, folder, stdin_text=""):
+def run(fennix, args, folder, stdin_text="", file_size_limit=None):
+    """With a file size limit, a write past it fails with "File too large"
+    (the signal that would end the program is ignored, as a shell script
+    under `ulimit -f` that traps it has it)."""
     env = dict(os.environ, LIBGL_ALWAYS_SOFTWARE="1")
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
+    limit = None
+    if file_size_limit is not None:
+        def limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
     return subprocess.run([fennix] + args, cwd=folder, input=stdin_text, capture_output=True, text=True,
-                          env=env, timeout=120)
+                          env=env, timeout=120, preexec_fn=limit, restore_signals=file_size_limit is None)
 
 
 def png_size(path):
@@ -278,8 +286,35 @@ def main():
         ("a picture into a missing folder says why", ["--render", scene, "--out", "nodir/x.png"], 1, None,
          "the folder nodir does not exist"),
         ("the version", ["--version"], 0, "fennix 1.", None),
+        ("an option after --stdio is named", ["--stdio", "--bogus"], 2, None, "unknown option --bogus"),
+        ("a second stdio scene is named", ["--stdio", scene, "other.kvrx"], 2, None, "other.kvrx is a second"),
+        ("--steps takes digits", ["--lisp", "--steps", "abc"], 2, None,
+         '--steps takes a whole number of steps (digits only), not "abc"'),
+        ("--heap takes digits", ["--lisp", "--heap", "1e9"], 2, None,
+         '--heap takes a whole number of bytes (digits only), not "1e9"'),
+        ("--steps without its number", ["--lisp", "--steps"], 2, None, "--steps needs a whole number of steps"),
+        ("a second LISP file is named", ["--lisp", "a.lsp", "b.lsp"], 2, None, "b.lsp is a second"),
+        ("an unknown LISP option is named", ["--lisp", "--fast"], 2, None, "unknown option --fast"),
+        ("a LISP option twice", ["--lisp", "--steps", "5", "--steps", "6"], 2, None, "--steps is given twice"),
+        ("the render command's help", ["--render", "--help"], 0, "usage: fennix --render IN --out", None),
+        ("the render help lists its options", ["--render", "--help"], 0, "  --size WxH", None),
+        ("the convert command's help", ["--convert", "--help"], 0, "usage: fennix --convert IN OUT", None),
+        ("the convert help lists the formats", ["--convert", "-h"], 0, ".stl (binary STL)", None),
+        ("the LISP command's help", ["--lisp", "--help"], 0, "  --heap BYTES", None),
+        ("the stdio command's help", ["--stdio", "--help"], 0, "usage: fennix --stdio [SCENE]", None),
+        ("a size given twice is refused", ["--render", scene, "--out", "x.png", "--size", "8x8", "--size", "9x9"], 2,
+         None, "--size is given twice"),
+        ("a picture named twice is refused", ["--render", scene, "--out", "x.png", "--out", "y.png"], 2, None,
+         "--out is given twice"),
+        ("a window option given twice is refused", [scene, "--shadows", "--shadows"], 2, None,
+         "--shadows is given twice"),
+        ("a conversion to a name without an extension says so", ["--convert", scene, "out"], 2, None,
+         "the name has no extension to tell the format by; use .kvrx"),
+        ("a conversion without its output says so", ["--convert", scene], 2, None, "takes two files, IN and OUT"),
+        ("an option of a conversion is named", ["--convert", scene, "--fast"], 2, None, "unknown option --fast"),
     ]
-    refusals = ("a picture of another", "a conversion to", "a save target of another", "a picture into")
+    refusals = ("a picture of another", "a conversion to", "a save target of another", "a picture into",
+                "a size given twice", "a picture named twice")
     for name, args, status, out, err in cases:
         with tempfile.TemporaryDirectory() as folder:
             result = run(fennix, args, folder)
@@ -298,13 +333,40 @@ def main():
         except (OSError, ValueError, zlib.error) as problem:
             failures.append("render to PNG: %s" % problem)
 
+    # What the disk does not take is told as a failed write: a picture or
+    # an STL file past the file size limit, and nothing is left behind.
+    limited = [
+        ("a picture past the file size limit", ["--render", scene, "--out", "x.png", "--size", "320x240"],
+         "x.png could not be written: File too large"),
+        ("an STL file past the file size limit", ["--convert", scene, "x.stl"],
+         "the STL file could not be written: File too large"),
+    ]
+    for name, args, err in limited:
+        with tempfile.TemporaryDirectory() as folder:
+            result = run(fennix, args, folder, file_size_limit=1000)
+            expect(name, result, 1, None, err)
+            for wrong in ("could not be drawn", "cannot be positioned"):
+                if wrong in result.stderr:
+                    failures.append("%s: says %r: %s" % (name, wrong, result.stderr[-300:]))
+            if os.listdir(folder):
+                failures.append("%s: left %s behind" % (name, os.listdir(folder)))
+
+    # A reader's warning says "Warning:" and names the node as the file wrote it.
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "odd.kvrx"), "w") as f:
+            f.write("#VRML V1.0 ascii\nSeparator {\n  Sphere { bogus 7 }\n}\n")
+        result = run(fennix, ["--convert", "odd.kvrx", "out.kvrx"], folder)
+        expect("a reader's warning names the keyword", result, 0, None, "Warning: odd.kvrx:3: Illegal token: bogus in Sphere")
+        if "Warning...:" in result.stderr or "SgSphere" in result.stderr:
+            failures.append("a reader's warning: %s" % result.stderr[-300:])
+
     failures.extend(help_problems(fennix))
     failures.extend(conversion_problems(fennix, os.path.join(os.path.dirname(scene), "yellow_box_alone.kvrx")))
     failures.extend(link_problems(fennix, os.path.join(os.path.dirname(scene), "yellow_box_alone.kvrx")))
     if failures:
         print("FAIL:\n" + "\n".join(failures))
         return 1
-    print("PASS: %d cases" % (len(cases) + 4))
+    print("PASS: %d cases" % (len(cases) + len(limited) + 4))
     return 0
 
 

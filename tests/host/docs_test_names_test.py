@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""The tests the READMEs name exist: every `ctest -R PATTERN` and
-`--gtest_filter=PATTERN` they show selects at least one test, and every test
-they name in backquotes (`fennix.WindowTurnsTheSceneUnderXvfb`) is one.
+"""The tests the READMEs name exist: every `ctest -R PATTERN` they show
+selects at least one CTest test, every `--gtest_filter=PATTERN` at least one
+case of the GoogleTest programs (each program's build lists its cases in
+`<program>.cases`), and every test they name in backquotes
+(`fennix.WindowTurnsTheSceneUnderXvfb`) is one.
 
   docs_test_names_test.py BUILD_DIR README...
 """
@@ -28,10 +30,22 @@ def listed_tests(build):
         return subprocess.run(["ctest", "-N"], cwd=folder, capture_output=True, text=True, check=True).stdout
 
 
+def listed_cases(build):
+    """Every `Suite.Case` the GoogleTest programs of the build list."""
+    cases = []
+    for folder, _, files in os.walk(build):
+        for name in files:
+            if name.endswith(".cases"):
+                with open(os.path.join(folder, name)) as f:
+                    cases.extend(line.strip() for line in f if line.strip())
+    return cases
+
+
 def main():
     build, readmes = sys.argv[1], sys.argv[2:]
     listed = listed_tests(build)
     names = re.findall(r"Test\s+#\d+: (\S+)", listed)
+    cases = listed_cases(build)
     if len(names) < 100:
         print("FAIL: ctest -N listed only %d tests" % len(names))
         return 1
@@ -52,7 +66,7 @@ def main():
         for pattern in GTEST.findall(text):
             checked += 1
             pattern = pattern.strip("'")
-            if not any(fnmatch.fnmatchcase(name, pattern) for name in names):
+            if not any(fnmatch.fnmatchcase(case, pattern) for case in cases):
                 problems.append("%s: --gtest_filter=%s selects no test" % (readme, pattern))
     if problems:
         print("FAIL:\n" + "\n".join(problems))

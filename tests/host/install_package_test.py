@@ -1,13 +1,20 @@
 #!/usr/bin/env python3
 """The installed package is enough for a host program.
 
-  install_package_test.py BUILD_DIR SOURCE_DIR WORK_DIR [embed|headless]
+  install_package_test.py BUILD_DIR SOURCE_DIR WORK_DIR [embed|surface|headless]
 
 embed (the default): `cmake --install` into a temporary prefix, which holds
 exactly the headers the libraries' lists name (<Library>.headers) and every
 project header they include; then the embedding example is configured with
 find_package(Fennix) and built against that prefix alone, and every library
 the program needs is found where the package put it.
+
+surface: the same install; then every class the installed headers define
+and every function they declare is used by a generated program (see
+public_surface.py: each public and protected member called, each constructor
+forwarded to), and each C++ block of README.md is a program of its own; all
+are built against the prefix alone, and the build fails on the first member
+a host cannot link.
 
 headless: the same install, which must write nothing outside the prefix
 (its home folders are pointed into the test's folder and must stay empty),
@@ -18,6 +25,7 @@ toolkit's development files (wx-config and wx's CMake package hidden), once
 with find_package(Fennix COMPONENTS Engine), once with find_package(Fennix)
 alone, and once through pkg-config.
 """
+import concurrent.futures
 import glob
 import os
 import re
@@ -25,6 +33,11 @@ import shutil
 import stat
 import subprocess
 import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "..", "scripts")]
+import faces  # noqa: E402
+import public_surface  # noqa: E402
 
 
 def fail(message):
@@ -51,14 +64,18 @@ def expect_files(prefix, names):
             fail("the package lacks %s" % name)
 
 
-def listed_headers(source):
-    """The headers that the libraries' lists name, from the project's root."""
-    names = set()
+def header_lists(source):
+    """{library: [headers]} of the libraries' lists, paths from the root."""
+    lists = {}
     for listing in glob.glob(os.path.join(source, "*", "*.headers")) + \
             glob.glob(os.path.join(source, "*", "*", "*.headers")):
-        with open(listing) as f:
-            names.update(line.strip() for line in f if line.strip() and not line.startswith("#"))
-    return names
+        lists[os.path.basename(listing)[:-len(".headers")]] = faces.listed_headers(source, listing)
+    return lists
+
+
+def listed_headers(source):
+    """The headers that the libraries' lists name, from the project's root."""
+    return {h for headers in header_lists(source).values() for h in headers}
 
 
 def check_installed_headers(prefix, source):
@@ -114,6 +131,145 @@ def embed(build, source, work):
     if missing:
         fail("libraries not found:\n" + "\n".join(missing))
     print("PASS: embed_fennix built against %s (%d headers installed, as listed)" % (prefix, headers))
+
+
+def clang():
+    for name in ("clang++-14", "clang++"):
+        if shutil.which(name):
+            return name
+    fail("no clang++ to read the installed headers with (scripts/install-deps installs clang-14)")
+
+
+def read_headers(include, headers, flags, unit):
+    """(records, functions) that HEADERS define and declare, as clang reads
+    them, each with its header as listed; or the reason clang could not."""
+    with open(unit, "w") as f:
+        f.write("".join('#include "%s"\n' % h for h in headers))
+    dump = subprocess.run([clang(), "-std=c++20", "-fsyntax-only", "-fno-color-diagnostics", "-I" + include]
+                          + flags + ["-Xclang", "-ast-dump", unit], capture_output=True, text=True, timeout=900)
+    if dump.returncode != 0:
+        return dump.stderr[-3000:]
+    named = {}
+    for h in headers:
+        for spelled in (os.path.join(include, h), "./" + h, h):
+            named[spelled] = h
+    records, functions = public_surface.parse(dump.stdout, set(named))
+    for found in records + functions:
+        found.header = named[found.header]
+    return records, functions
+
+
+def reading_groups(lists, count):
+    """The libraries split into COUNT groups of about as many headers, each
+    read by one run of clang (which then reads the standard library and the
+    toolkit once for all of them)."""
+    groups = [[] for _ in range(count)]
+    for library in sorted(lists, key=lambda name: -len(lists[name])):
+        min(groups, key=lambda group: sum(len(lists[name]) for name in group)).append(library)
+    return [group for group in groups if group]
+
+
+def read_surface(include, lists, work):
+    """{library: (records, functions)} of the installed headers, read by four
+    runs of clang side by side."""
+    flags = run(["wx-config", "--cxxflags"]).stdout.split()
+    owner = {h: library for library, headers in lists.items() for h in headers}
+    groups = reading_groups(lists, 4)
+    found = {library: ([], []) for library in lists}
+    with concurrent.futures.ProcessPoolExecutor(max_workers=len(groups)) as pool:
+        read = pool.map(read_headers, [include] * len(groups), [[h for l in g for h in lists[l]] for g in groups],
+                        [flags] * len(groups), [os.path.join(work, "read_%d.cpp" % k) for k in range(len(groups))])
+        for result in read:
+            if isinstance(result, str):
+                fail("clang cannot read the installed headers:\n" + result)
+            for record in result[0]:
+                found[owner[record.header]][0].append(record)
+            for function in result[1]:
+                found[owner[function.header]][1].append(function)
+    return found
+
+
+# Classes per generated unit: the units of the engine compile side by side.
+CLASSES_PER_UNIT = 60
+
+
+def probe_units(library, headers, records, functions):
+    """{file name: text} of the probe of one library."""
+    chunks = [records[k:k + CLASSES_PER_UNIT] for k in range(0, len(records), CLASSES_PER_UNIT)] or [[]]
+    return {"probe_%s_%d.cpp" % (library, n): public_surface.probe_source(
+                headers, chunk, functions if n == 0 else [], "%s_%d" % (library, n))
+            for n, chunk in enumerate(chunks)}
+
+
+def readme_programs(source, folder):
+    """{file: the target it links} of the C++ blocks of README.md, written
+    into FOLDER by scripts/readme-blocks: a wx application links the host's
+    target, a program with main() the engine's."""
+    run([sys.executable, os.path.join(source, "scripts", "readme-blocks"), os.path.join(source, "README.md"), folder])
+    return {"embed.cpp": "Fennix::Host", "headless.cpp": "Fennix::Engine"}
+
+
+PROBE_PROJECT = """cmake_minimum_required(VERSION 3.25)
+project(fennix_surface_probe LANGUAGES CXX)
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+find_package(Fennix 1.0 REQUIRED COMPONENTS Host)
+add_executable(surface_probe main.cpp %s)
+# The probe's code is generated: its warnings would say nothing of the headers.
+# Unoptimised, so that every address it takes stays a reference to link.
+target_compile_options(surface_probe PRIVATE -w -O0)
+target_link_libraries(surface_probe PRIVATE %s)
+%s
+"""
+
+
+def write_probe_project(probe, source, lists, found):
+    """Writes the probe's units, README's programs and their project; the
+    number of README programs."""
+    units = []
+    for library, (records, functions) in sorted(found.items()):
+        for unit, text in probe_units(library, lists[library], records, functions).items():
+            with open(os.path.join(probe, unit), "w") as f:
+                f.write(text)
+            units.append(unit)
+    with open(os.path.join(probe, "main.cpp"), "w") as f:
+        f.write("int main() { return 0; }\n")
+    programs = []
+    for unit, target in sorted(readme_programs(source, probe).items()):
+        name = "readme_" + unit[:-len(".cpp")]
+        programs.append("add_executable(%s %s)\ntarget_link_libraries(%s PRIVATE %s)" % (name, unit, name, target))
+    libraries = " ".join("Fennix::" + library for library in sorted(header_lists(source)))
+    with open(os.path.join(probe, "CMakeLists.txt"), "w") as f:
+        f.write(PROBE_PROJECT % (" ".join(units), libraries, "\n".join(programs)))
+    return len(programs)
+
+
+def surface(build, source, work):
+    prefix, probe, host_build = (os.path.join(work, name) for name in ("prefix", "probe", "probe-build"))
+    for folder in (probe, host_build):
+        shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(probe)
+    install(build, prefix)
+    lists = {library: [h for h in headers if h.endswith(".h")] for library, headers in header_lists(source).items()}
+    lists = {library: headers for library, headers in lists.items() if headers}
+    found = read_surface(os.path.join(prefix, "include", "fennix"), lists, probe)
+    programs = write_probe_project(probe, source, lists, found)
+    run(["cmake", "-S", probe, "-B", host_build, "-G", "Ninja", "-DCMAKE_PREFIX_PATH=" + prefix])
+    built = subprocess.run(["cmake", "--build", host_build, "--verbose", "-j", "4", "--", "-k", "0"],
+                           capture_output=True, text=True, timeout=1800)
+    if built.returncode != 0:
+        unlinked = sorted(set(re.findall(r"undefined reference to `([^']*)'", built.stdout + built.stderr)))
+        errors = [line for line in (built.stdout + built.stderr).splitlines() if "error:" in line][:20]
+        fail("%d public members do not link against the package:\n  %s\n%s"
+             % (len(unlinked), "\n  ".join(unlinked[:200]), "\n".join(errors)))
+    line = reached_into_trees(built.stdout, source, build)
+    if line:
+        fail("the probe's build reached into the project's trees:\n" + line)
+    run([os.path.join(host_build, "surface_probe")])
+    summary = ", ".join("%s %d classes %d functions" % (library, len(records), len(functions))
+                        for library, (records, functions) in sorted(found.items()))
+    print("PASS: every public member of the installed classes links (%s); %d README programs built"
+          % (summary, programs))
 
 
 def without_toolkit_env(work):
@@ -191,6 +347,23 @@ def headless(build, source, work):
             fail("the headless host's build names the toolkit:\n" + output[-2000:])
         check_headless_run(os.path.join(host_build, "headless_fennix"), source, work, name, bare)
 
+    # A host that links Fennix::Host where wx is missing hears what it lacks
+    # when it is configured, not "target not found" when it is generated.
+    wanting = os.path.join(work, "wants-host")
+    os.makedirs(wanting, exist_ok=True)
+    with open(os.path.join(wanting, "CMakeLists.txt"), "w") as f:
+        f.write("cmake_minimum_required(VERSION 3.25)\nproject(wants_host LANGUAGES CXX)\n"
+                "find_package(Fennix 1.0 REQUIRED)\nadd_executable(wants_host main.cpp)\n"
+                "target_link_libraries(wants_host PRIVATE Fennix::Host)\n")
+    with open(os.path.join(wanting, "main.cpp"), "w") as f:
+        f.write("int main() { return 0; }\n")
+    refused = subprocess.run(["cmake", "-S", wanting, "-B", os.path.join(work, "wants-host-build"), "-G", "Ninja",
+                              "-DCMAKE_PREFIX_PATH=" + prefix] + HIDE_WX, env=bare, capture_output=True, text=True,
+                             timeout=300)
+    said = refused.stdout + refused.stderr
+    if refused.returncode == 0 or "needs the wx development files" not in said or "was not found" in said:
+        fail("linking Fennix::Host without wx did not name wx (status %d):\n%s" % (refused.returncode, said[-2000:]))
+
     # pkg-config alone, without CMake.
     pc_env = dict(bare, PKG_CONFIG_PATH=os.path.join(prefix, "lib", "pkgconfig"))
     flags = run(["pkg-config", "--cflags", "--libs", "fennix-engine"], env=pc_env).stdout.split()
@@ -205,7 +378,7 @@ def main():
     build, source, work = (os.path.abspath(a) for a in sys.argv[1:4])
     mode = sys.argv[4] if len(sys.argv) > 4 else "embed"
     os.makedirs(work, exist_ok=True)
-    {"embed": embed, "headless": headless}[mode](build, source, work)
+    {"embed": embed, "surface": surface, "headless": headless}[mode](build, source, work)
     return 0
 
 

@@ -21,6 +21,7 @@ Indented blocks are run too, line by line, when they are shell commands;
 every line that is not run is named in NOT_RUN below with the reason, so a
 new command in the README is either run here or given a reason.
 """
+import json
 import os
 import re
 import shlex
@@ -244,6 +245,37 @@ class Runner:
         self.ran += 1
 
 
+def check_error_replies(readme, build, work):
+    """Each error reply the README shows after its request is what the
+    control answers that request, word for word: sent to `fennix --stdio`."""
+    shown = []
+    for text in indented_blocks(readme):
+        lines = text.splitlines()
+        for request, reply in zip(lines, lines[1:]):
+            try:
+                asked, answered = json.loads(request), json.loads(reply)
+            except ValueError:
+                continue
+            if "method" in asked and "error" in answered and answered.get("id") == asked.get("id"):
+                shown.append((request, answered))
+    if not shown:
+        fail("the README shows no error reply to check")
+    result = subprocess.run([os.path.join(build, "bin", "fennix"), "--stdio"], cwd=work, timeout=120,
+                            input="".join(request + "\n" for request, _ in shown), capture_output=True, text=True,
+                            env=dict(os.environ, LIBGL_ALWAYS_SOFTWARE="1"))
+    replies = {}
+    for line in result.stdout.splitlines():
+        message = json.loads(line)
+        if "id" in message:
+            replies[json.dumps(message["id"])] = message
+    for request, answered in shown:
+        got = replies.get(json.dumps(answered["id"]))
+        if got != answered:
+            fail("the README shows %s answered with %s, but fennix answers %s" % (request, json.dumps(answered),
+                                                                                  json.dumps(got)))
+    return len(shown)
+
+
 def main():
     source, build = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     with open(os.path.join(source, "README.md")) as f:
@@ -271,6 +303,8 @@ def main():
         fail("the README's commands wrote into the checkout: %s" % sorted(after - before))
     if runner.ran == 0:
         fail("the README has no runnable block")
+    with tempfile.TemporaryDirectory(prefix="fennix-readme-replies-") as folder:
+        runner.ran += check_error_replies(readme, build, folder)
     # The C++ the README shows is the example that is built, word for word.
     examples = ""
     for folder, _, files in os.walk(os.path.join(source, "examples")):

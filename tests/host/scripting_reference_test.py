@@ -2,7 +2,8 @@
 """The scripting reference page says what each method means, as the control's
 dispatch table does: every method and property has its own section with its
 description, a row per parameter (name, type and meaning) and what its
-result means; every event and error code is listed. The table itself must
+result means; every event likewise (when it comes, what its parameters
+carry); every error code is listed. The table itself must
 carry those words for every method.
 
   scripting_reference_test.py FENNIX PAGE
@@ -75,9 +76,14 @@ def main():
     for verb in table.get("channel", []):
         if verb["name"] not in found:
             problems.append("the channel's verb %s: no section on the page" % verb["name"])
+    # An event is described as a method is: when it comes, and what each
+    # of its parameters carries.
     for event in table.get("events", []):
-        if not re.search(r"^\| %s \| %s \|" % (re.escape(event["name"]), event["dispid"]), page, flags=re.M):
-            problems.append("event %s: no row on the page" % event["name"])
+        section = found.get(event["name"])
+        if section is None:
+            problems.append("event %s: no section on the page" % event["name"])
+            continue
+        problems.extend("event " + problem for problem in method_problems(dict(event, kind="event"), section))
     for code in table.get("errors", []):
         if "| %s | %s |" % (code["code"], cell(code["meaning"])) not in page:
             problems.append("error code %s: no row on the page" % code["code"])

@@ -131,7 +131,12 @@ std::string SgExternalFile::ResolveLocal() const
     if (!m_localFile.empty())
         return m_localFile;
     const std::string name = m_filename.Get(true);
-    return IsRemoteName(name) ? std::string() : name;
+    if (IsRemoteName(name))
+        return {};
+    const std::string naming = GetReadFile();
+    if (!name.empty() && !naming.empty() && naming != "<scene>" && std::filesystem::path(name).is_relative())
+        return (std::filesystem::path(naming).parent_path() / name).string();
+    return name;
 }
 
 void SgExternalFile::DoAction(SgAction *action)

@@ -69,6 +69,12 @@ class NODARA_API SgExternalFile : public SgGeometricShape {
     // first one.
     const std::string &GetImportProblem() const { return m_importProblem; }
 
+    // The file the import reads: the local file the load found, else a
+    // relative name beside the file that named the node (never in the
+    // folder the program runs in), else the name as it stands; empty for an
+    // address that was not downloaded.
+    std::string ResolveLocal() const;
+
     SgFStr m_filename;
     SgFStr m_type;
 
@@ -76,9 +82,6 @@ protected:
     ~SgExternalFile() override = default;
 
 private:
-    // The file the import reads.
-    std::string ResolveLocal() const;
-
     std::string m_localFile;
     std::string m_importProblem;
 };

@@ -176,6 +176,30 @@ std::string SgBText::ReorderRightToLeft(const std::string &text, int charset)
     return out;
 }
 
+double SgBText::MeasureAdvance(const std::string &text, const std::string &face, int size, int style, int charset)
+{
+    if (text.empty())
+        return 0.0;
+    const bool defaultFace = face.empty() || face == FontNameElement::s_DefaultValue;
+    SgSysFont font(defaultFace ? "" : face.c_str(), size, (style & kBold) ? 700 : 400, (style & kItalic) != 0,
+                   charset);
+    const std::string ordered = ReorderRightToLeft(text, charset);
+    std::vector<unsigned> characters;
+    const bool utf8 = charset != kHebrew && DecodeUtf8(ordered, characters);
+    const size_t count = utf8 ? characters.size() : ordered.size();
+    std::vector<HoledPolygon> outlines;
+    // The outlines are made and dropped: the pen's way is what is measured,
+    // the same way drawing moves it.
+    for (size_t k = 0; k < count; ++k) {
+        outlines.assign(SgSysFont::kMaxBoundaries, HoledPolygon());
+        if (utf8)
+            font.CharacterOutline(characters[k], 1, outlines.data(), SgSysFont::kMaxBoundaries);
+        else
+            font.CharOutline(ordered[k], 1, outlines.data(), SgSysFont::kMaxBoundaries);
+    }
+    return font.GetPen().x;
+}
+
 void SgBText::DoExtrude(SgFaceSet *faceSet, SgAction *action)
 {
     if (!faceSet)

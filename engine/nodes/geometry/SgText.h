@@ -30,6 +30,11 @@ class NODARA_API SgBText : public SgExtrude {
     // Right-to-left reordering of Hebrew text (charset 177): whole string
     // reversed, embedded Latin runs turned back.
     static std::string ReorderRightToLeft(const std::string &text, int charset);
+    // How far the pen moves along x over the text in the font (the face as
+    // the font node names it, the size in thousandths of a unit, the style
+    // bits and character set): the width the text is aligned by.
+    static double MeasureAdvance(const std::string &text, const std::string &face, int size, int style,
+                                 int charset);
 
     SgFStr m_text;
     SgFInt m_sides;

@@ -306,8 +306,9 @@ private:
     // "scaleOrientation" keep their values (exactly so without shear). An
     // object without a transform gets one unless the matrix is the identity.
     void PlaceBy(const Transform3 &matrix);
-    // The box of the content in the object's own frame; false when there is
-    // nothing to measure.
+    // The box of the content in the object's own frame, as far as it
+    // reaches (a single point or a flat ring gets no padding); false when
+    // there is nothing to measure.
     bool ContentBox(Range<Vec3f> &box);
 
     static ShapeHolderFn s_pfnShapeHolder;

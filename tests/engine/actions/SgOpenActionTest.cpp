@@ -1181,6 +1181,11 @@ TEST_F(SgOpenActionTest, EachProblemGivesOneMessageWithItsLine)
         {"unknown field in a group", kV1 + "Separator {\n foo 1 2 3\n Material { }\n}\n", "test.kvrx:3: "},
         {"unknown field on the block's line", kV1 + "\nSeparator { foo 1 2 3 }\n", "test.kvrx:3: "},
         {"unknown field in a node", kV1 + "Sphere {\n\n bogus 7 8\n}\n", "test.kvrx:4: Illegal token: bogus"},
+        // The node as the file wrote it, under a plain caption.
+        {"a node named by its keyword", kV1 + "Sphere {\n\n bogus 7 8\n}\n",
+         "Warning: test.kvrx:4: Illegal token: bogus in Sphere"},
+        {"a property named by its keyword", kV1 + "Material {\n glow 1\n}\n",
+         "Warning: test.kvrx:3: Illegal token: glow in Material"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -410,6 +410,57 @@ TEST_F(SgVecFieldTest, EachEditIsOneRecordOneNoticeAndOneInvalidation)
     }
 }
 
+// An edit that leaves every element as it was is no change to undo: it makes
+// no record (a dialog that writes back what it read adds no step and leaves
+// the document unmodified), as a single-value field set to its value makes none.
+TEST_F(SgVecFieldTest, AnEditThatChangesNothingRecordsNothing)
+{
+    const int start[] = {0, 1, 2, 3, 4};
+    const struct {
+        const char *name;
+        std::function<void(SgVFInt &)> edit;
+    } cases[] = {
+        {"SetValue", [](SgVFInt &f) { f.SetValue(1, 1); }},
+        {"SetVals", [&](SgVFInt &f) { f.SetVals(5, start); }},
+        {"operator=", [&](SgVFInt &f) {
+             SgVFInt same;
+             same.SetVals(5, start);
+             f = same;
+         }},
+        {"SetValuePtr whole", [](SgVFInt &f) {
+             const std::vector<int> v{0, 1, 2, 3, 4};
+             f.SetValuePtr(&v, -1, true, false);
+         }},
+        {"SetValuePtr element", [](SgVFInt &f) {
+             const int v = 4;
+             f.SetValuePtr(&v, 4, true, false);
+         }},
+        {"edit bracket", [](SgVFInt &f) {
+             f.StartEdit();
+             f.SetValue(0, 9);
+             f.SetValue(0, 0);
+             f.EndEdit();
+         }},
+    };
+    for (const auto &c : cases) {
+        RecordedNode r;
+        r.node->m_indices.SetVals(5, start);
+        r.Forget();
+        c.edit(r.node->m_indices);
+        EXPECT_EQ(r.node->m_indices.GetValues(), (std::vector<int>{0, 1, 2, 3, 4})) << c.name;
+        EXPECT_EQ(r.doc.m_records.size(), 0u) << c.name << " recorded a change of nothing";
+    }
+    // Colours, as a material dialog writes them back.
+    RecordedNode r;
+    const Color grey(0.5, 0.5, 0.5, 1.0);
+    r.node->m_colors.SetValue(0, grey);
+    r.Forget();
+    r.node->m_colors.SetValue(0, grey);
+    EXPECT_EQ(r.doc.m_records.size(), 0u);
+    r.node->m_colors.SetValue(0, Color(0.5, 0.5, 0.5, 0.9));
+    EXPECT_EQ(r.doc.m_records.size(), 1u) << "a change of alpha alone is a change";
+}
+
 // An edit of a few elements of a long array is recorded as those elements:
 // undo and redo give back exactly the arrays before and after, and what the
 // record holds grows with the edit, not with the array.

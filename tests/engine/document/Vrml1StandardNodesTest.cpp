@@ -35,6 +35,7 @@
 #include "engine/nodes/properties/SgCamera.h"
 #include "engine/nodes/properties/SgFont.h"
 #include "engine/nodes/properties/SgInfo.h"
+#include "engine/nodes/properties/SgLight.h"
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/nodes/properties/SgMaterialBinding.h"
 #include "engine/nodes/properties/SgNormalBinding.h"
@@ -180,7 +181,10 @@ TEST_F(Vrml1StandardNodesTest, StandardFieldsAreReadOntoTheSystemsNodes)
 {
     const Read r = ReadData("vrml1_standard_fields.wrl");
     ASSERT_TRUE(r.ok) << r.report;
-    EXPECT_TRUE(r.messages.empty()) << r.report;
+    // The one message: the line set is kept but not drawn.
+    ASSERT_EQ(r.messages.size(), 1u) << r.report;
+    EXPECT_NE(r.messages[0].text.find("IndexedLineSet nodes of this file are kept but not drawn"), std::string::npos)
+        << r.report;
     SgNode *root = r.root.get();
 
     auto *info = Find<SgInfo>(root);
@@ -203,9 +207,10 @@ TEST_F(Vrml1StandardNodesTest, StandardFieldsAreReadOntoTheSystemsNodes)
     EXPECT_EQ(font->m_name.Get(true), "sans-serif");
     EXPECT_EQ(font->m_style.Get(true), SgFont::kBold | SgFont::kItalic);
 
+    // One text node per line.
     auto *text = Find<SgText>(root);
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->m_text.Get(true), "first line\nsecond line");
+    EXPECT_EQ(text->m_text.Get(true), "first line");
 
     auto *normals = Find<SgNormalBinding>(root);
     ASSERT_NE(normals, nullptr);
@@ -358,6 +363,300 @@ TEST_F(Vrml1StandardNodesTest, AWordAfterASkippedPartIsNeverReadAsANodeKind)
     }
 }
 
+// Real files put their blocks at the top level, outside every separator:
+// the reader keeps its place there as well, through a document as alone.
+TEST_F(Vrml1StandardNodesTest, TheTopLevelNeverLosesItsPlace)
+{
+    struct Case {
+        const char *name;
+        const char *text;
+        const char *unknownKind; // the one kind a message may name; null: none
+    };
+    const Case cases[] = {
+        {"NavigationInfo", "NavigationInfo { headlight FALSE type \"EXAMINE\" speed 2 }\n", "NavigationInfo"},
+        {"DefOfAnUnknownNode", "DEF X Foo { a 1 }\n", "Foo"},
+        {"UnknownNodeWithAUrl", "Viewpoint { url \"y\" position 0 0 1 }\n", "Viewpoint"},
+        {"UnknownBlockOnTheNextLine", "Gadget\n{\n speed 3\n}\n", "Gadget"},
+    };
+    for (const Case &c : cases) {
+        const std::string text = kForeign + c.text + "Material { shininess 0.5 }\n";
+        const Read r = ReadText(text);
+        ASSERT_TRUE(r.ok) << c.name << r.report;
+        for (const auto &message : r.messages)
+            EXPECT_NE(message.text.find(c.unknownKind), std::string::npos) << c.name << ": " << r.report;
+        EXPECT_LE(r.messages.size(), 1u) << c.name << ": " << r.report;
+        ASSERT_GE(r.root->GetChildsCount(), 1) << c.name;
+        auto *sentinel = dynamic_cast<SgMaterial *>(r.root->GetChild(r.root->GetChildsCount() - 1));
+        ASSERT_NE(sentinel, nullptr) << c.name << ": the node after the block is lost; " << r.report;
+
+        TempFolder folder;
+        WriteAll(folder / "top.wrl", text);
+        SgDiagCapture capture;
+        DocumentPtr document = NewDocument();
+        ASSERT_EQ(document->OpenFile((folder / "top.wrl").string().c_str(), true), SgDocumentFiles::kReadDone);
+        EXPECT_LE(capture.Count(), 1) << c.name << ": " << capture.GetText();
+        EXPECT_FALSE(capture.Contains("type: DEF")) << c.name << ": " << capture.GetText();
+        for (const char *field : {"headlight", "type", "speed", "url", "a ", "position"})
+            EXPECT_FALSE(capture.Contains(std::string("type: ") + field)) << c.name << ": " << capture.GetText();
+        EXPECT_NE(Find<SgMaterial>(document->GetRoot()), nullptr) << c.name;
+    }
+}
+
+// Words the standard allows on any node, and fields of its nodes that this
+// system gives no node of its own, are taken without a warning.
+TEST_F(Vrml1StandardNodesTest, StandardWordsOnStandardNodesAreNoNews)
+{
+    const char *cases[] = {
+        "Separator { renderCulling OFF Cube { } }\n",
+        "Separator { renderCulling AUTO Cube { } }\n",
+        "Cube { fields [ SFFloat width, SFFloat height, SFFloat depth ] width 2 }\n",
+        "Material { fields [ MFColor diffuseColor, SFFloat sheen ] diffuseColor 1 0 0 sheen 2 }\n",
+    };
+    for (const char *text : cases) {
+        const Read r = ReadText(kForeign + text);
+        ASSERT_TRUE(r.ok) << text << r.report;
+        EXPECT_TRUE(r.messages.empty()) << text << r.report;
+        EXPECT_EQ(r.root->GetChildsCount(), 1) << text;
+    }
+}
+
+// "isA" says which standard node an extension stands for: a reader that does
+// not know the extension reads it as that node.
+TEST_F(Vrml1StandardNodesTest, AnExtensionIsReadAsTheStandardNodeItSaysItIs)
+{
+    const Read r = ReadText(kForeign + "Separator {\n"
+                                       " RedMaterial {\n"
+                                       "  fields [ MFString isA, MFColor diffuseColor, SFFloat glow ]\n"
+                                       "  isA [ \"Material\" ]\n"
+                                       "  diffuseColor 1 0 0\n"
+                                       "  glow 3\n"
+                                       " }\n"
+                                       " Cube { }\n"
+                                       "}\n");
+    ASSERT_TRUE(r.ok) << r.report;
+    auto *material = Find<SgMaterial>(r.root.get());
+    ASSERT_NE(material, nullptr) << r.report;
+    ASSERT_EQ(material->m_diffuseColor.GetCount(), 1);
+    EXPECT_EQ(material->m_diffuseColor.GetValue(0, true), Color(1, 0, 0, 1));
+    ASSERT_LE(r.messages.size(), 1u) << r.report;
+    for (const auto &message : r.messages)
+        EXPECT_NE(message.text.find("RedMaterial"), std::string::npos) << r.report;
+}
+
+// A field of an unknown node whose value is a node holds that node: it is no
+// child of the scene (a light there would light everything).
+TEST_F(Vrml1StandardNodesTest, ANodeInAFieldOfAnUnknownNodeIsNoPartOfTheScene)
+{
+    const char *cases[] = {
+        "KambiNavigationInfo { headlightNode DirectionalLight { intensity 0.5 } }\n",
+        "KambiNavigationInfo { fields [ SFNode headlightNode ] headlightNode DirectionalLight { } }\n",
+        "KambiNavigationInfo { headlightNode DEF Lamp DirectionalLight { } }\n",
+        "Gadget { lamp DirectionalLight { } Cube { } }\n",
+    };
+    for (const char *text : cases) {
+        const Read r = ReadText(kForeign + "Separator {\n" + text + "}\n");
+        ASSERT_TRUE(r.ok) << text << r.report;
+        EXPECT_EQ(Find<SgDirLight>(r.root.get()), nullptr) << text << r.report;
+    }
+}
+
+// What a transform separator holds stays inside it but for the transform:
+// the material it sets colours the shapes after it.
+TEST_F(Vrml1StandardNodesTest, ATransformSeparatorLetsEverythingButTheTransformOut)
+{
+    const Read r = ReadText(kForeign + "Separator {\n"
+                                       " TransformSeparator {\n"
+                                       "  Translation { translation 10 0 0 }\n"
+                                       "  Rotation { rotation 0 0 1 1.5708 }\n"
+                                       "  Material { diffuseColor 1 0 0 }\n"
+                                       "  Cube { }\n"
+                                       " }\n"
+                                       " Cube { width 4 }\n"
+                                       "}\n");
+    ASSERT_TRUE(r.ok) << r.report;
+    EXPECT_TRUE(r.messages.empty()) << r.report;
+    // The second cube is at the origin, 4 wide; the first turned at x = 10.
+    EXPECT_TRUE(BoxNear(BoxOf(r.root.get()), {-2, -1, -1}, {11, 1, 1})) << WriteScene(r.root.get());
+    SgNode *top = r.root->GetChild(0);
+    ASSERT_EQ(top->GetNumChildren(), 2);
+    EXPECT_FALSE(top->GetChild(0)->IsSeparator()) << "the material must reach the second cube";
+    const std::string text = WriteScene(r.root.get());
+    const Read again = ReadText(text);
+    ASSERT_TRUE(again.ok) << again.report;
+    EXPECT_TRUE(BoxNear(BoxOf(again.root.get()), {-2, -1, -1}, {11, 1, 1})) << text;
+}
+
+// The standard's text node: one text node of this system per string, a
+// line apart by the spacing, aligned by the justification, stretched to a
+// width, and of the standard size where no font node in effect says
+// otherwise. The box of what is drawn shows each.
+TEST_F(Vrml1StandardNodesTest, TextIsLaidOutAsTheStandardSays)
+{
+    struct Case {
+        const char *name;
+        const char *text;
+        int lines;           // text nodes drawn
+        double lineHeight;   // the baselines' distance
+        int justification;   // 0 left, 1 centre, 2 right
+        double width;        // the widest line's width; 0: not checked
+    };
+    const Case cases[] = {
+        {"OneLineStandardSize", "AsciiText { string \"HI\" }", 1, 10, 0, 0},
+        {"ThreeLines", "AsciiText { string [ \"HI\", \"HI\", \"HI\" ] }", 3, 10, 0, 0},
+        {"SpacedLines", "AsciiText { string [ \"HI\", \"HI\" ] spacing 2 }", 2, 20, 0, 0},
+        {"Centred", "AsciiText { string [ \"HI\", \"HIHI\" ] justification CENTER }", 2, 10, 1, 0},
+        {"Right", "AsciiText { string [ \"HI\", \"HIHI\" ] justification RIGHT }", 2, 10, 2, 0},
+        {"FontStyleSize", "FontStyle { size 2 } AsciiText { string [ \"HI\", \"HI\" ] }", 2, 2, 0, 0},
+        {"FontStyleInAnOuterBlock", "FontStyle { size 3 } Separator { AsciiText { string [ \"HI\", \"HI\" ] } }", 2, 3,
+         0, 0},
+        {"Width", "AsciiText { string [ \"HI\", \"HI\" ] width [ 30, 0 ] }", 2, 10, 0, 30},
+    };
+    for (const Case &c : cases) {
+        const Read r = ReadText(kForeign + "Separator { " + c.text + " }\n");
+        ASSERT_TRUE(r.ok) << c.name << r.report;
+        EXPECT_TRUE(r.messages.empty()) << c.name << r.report;
+        std::vector<SgText *> texts;
+        std::vector<SgNode *> pending{r.root.get()};
+        while (!pending.empty()) {
+            SgNode *node = pending.back();
+            pending.pop_back();
+            if (auto *text = dynamic_cast<SgText *>(node)) {
+                texts.push_back(text);
+                EXPECT_EQ(text->m_text.Get(true).find('\n'), std::string::npos) << c.name;
+            }
+            for (int i = 0; i < node->GetNumChildren(); ++i)
+                pending.push_back(node->GetChild(i));
+        }
+        EXPECT_EQ(static_cast<int>(texts.size()), c.lines) << c.name << WriteScene(r.root.get());
+        const Range<Vec3f> box = BoxOf(r.root.get());
+        // Capitals stand about 0.73 of the size above their baseline.
+        const double size = c.lineHeight / (std::string(c.name) == "SpacedLines" ? 2.0 : 1.0);
+        EXPECT_NEAR(box.GetMax().y, 0.73 * size, 0.1 * size) << c.name << " " << BoxText(box);
+        EXPECT_NEAR(box.GetMin().y, -(c.lines - 1) * c.lineHeight, 0.05 * size) << c.name << " " << BoxText(box);
+        const double left = box.GetMin().x;
+        const double right = box.GetMax().x;
+        switch (c.justification) {
+        case 0:
+            EXPECT_GE(left, -0.01) << c.name << " " << BoxText(box);
+            break;
+        case 1:
+            EXPECT_NEAR(left, -right, 0.1 * size) << c.name << " " << BoxText(box);
+            break;
+        default:
+            EXPECT_LE(right, 0.01) << c.name << " " << BoxText(box);
+            break;
+        }
+        if (c.width > 0) {
+            EXPECT_NEAR(right - left, c.width, 0.1 * c.width) << c.name << " " << BoxText(box);
+        }
+        // Written as this system's nodes, read back the same.
+        const std::string text = WriteScene(r.root.get());
+        const Read again = ReadText(text);
+        ASSERT_TRUE(again.ok) << again.report;
+        EXPECT_TRUE(again.messages.empty()) << again.report;
+        EXPECT_TRUE(BoxNear(BoxOf(again.root.get()), Vec3(box.GetMin().x, box.GetMin().y, box.GetMin().z),
+                            Vec3(box.GetMax().x, box.GetMax().y, box.GetMax().z)))
+            << c.name << text;
+    }
+}
+
+// What is kept but never drawn is said once per file; what is drawn is not.
+TEST_F(Vrml1StandardNodesTest, WhatIsKeptButNotDrawnIsSaidOncePerFile)
+{
+    struct Case {
+        const char *text;
+        const char *said; // null: nothing
+    };
+    const Case cases[] = {
+        {" Coordinate3 { point [ 0 0 0, 1 0 0 ] }\n IndexedLineSet { coordIndex [ 0, 1, -1 ] }\n"
+         " IndexedLineSet { coordIndex [ 1, 0, -1 ] }\n",
+         "IndexedLineSet nodes of this file are kept but not drawn"},
+        {" MaterialBinding { value PER_PART }\n Cone { }\n Cylinder { }\n Separator { Cone { } }\n",
+         "MaterialBinding PER_PART is kept, but cones and cylinders are drawn in their first colour"},
+        {" MaterialBinding { value PER_VERTEX }\n Cube { }\n Sphere { }\n", nullptr},
+        {" MaterialBinding { value OVERALL }\n Cone { }\n", nullptr},
+        {" Separator { MaterialBinding { value PER_FACE } }\n Cone { }\n", nullptr},
+        {" Group { MaterialBinding { value PER_FACE } }\n Cone { }\n", "MaterialBinding PER_FACE is kept"},
+    };
+    for (const Case &c : cases) {
+        const Read r = ReadText(kForeign + "Separator {\n" + c.text + "}\n");
+        ASSERT_TRUE(r.ok) << r.report;
+        ASSERT_EQ(r.messages.size(), c.said ? 1u : 0u) << c.text << r.report;
+        if (c.said) {
+            EXPECT_NE(r.messages[0].text.find(c.said), std::string::npos) << r.report;
+        }
+    }
+    const Read r = ReadText(kForeign + "IndexedLineSet { coordIndex [ 0, 1, -1 ] }\n");
+    const std::string text = WriteScene(r.root.get());
+    EXPECT_NE(text.find("IndexedLineSet"), std::string::npos) << "kept: " << text;
+}
+
+// An inline image is written back as the standard writes it, and read again
+// to the same pixels.
+TEST_F(Vrml1StandardNodesTest, AnInlineImageIsWrittenBackAsAnImage)
+{
+    struct Case {
+        const char *image;
+        const char *written;
+    };
+    const Case cases[] = {
+        {"image 2 1 3 0xFF0000 0x00FF00", "image 2 1 3\n\t\t0xFF0000 0x00FF00"},
+        {"image 1 2 4 0xFF000080 0x0000FFFF", "image 1 2 4\n\t\t0xFF000080 0x0000FFFF"},
+        {"image 2 1 1 0xFF 0x10", "image 2 1 1\n\t\t0xFF 0x10"},
+        {"image 1 1 2 0xFF80", "image 1 1 2\n\t\t0xFF80"},
+        {"image 1 1 3 16711680", "image 1 1 3\n\t\t0xFF0000"},
+    };
+    for (const Case &c : cases) {
+        const Read r = ReadText(kForeign + "Texture2 { " + c.image + " }\n");
+        ASSERT_TRUE(r.ok) << r.report;
+        EXPECT_TRUE(r.messages.empty()) << c.image << r.report;
+        const std::string text = WriteScene(r.root.get());
+        EXPECT_NE(text.find(c.written), std::string::npos) << c.image << "\n" << text;
+        const Read again = ReadText(text);
+        ASSERT_TRUE(again.ok) << again.report;
+        EXPECT_TRUE(again.messages.empty()) << again.report;
+        const std::string twice = WriteScene(again.root.get());
+        EXPECT_NE(twice.find(c.written), std::string::npos) << c.image << "\n" << twice;
+    }
+    // What is no image keeps the field as it was, with one message.
+    for (const char *bad : {"image 2 2 3 0xFF0000", "image 1 1 5 0", "image -1 1 3 0", "image 1 1 3 zz"}) {
+        const Read r = ReadText(kForeign + "Separator { Texture2 { " + bad + " } Cube { } }\n");
+        ASSERT_TRUE(r.ok) << r.report;
+        EXPECT_EQ(r.messages.size(), 1u) << bad << r.report;
+        auto *texture = Find<SgTexture2D>(r.root.get());
+        ASSERT_NE(texture, nullptr) << bad;
+        EXPECT_EQ(texture->m_filename.Get(true).GetData(), nullptr) << bad;
+        EXPECT_NE(Find<SgCube>(r.root.get()), nullptr) << bad << r.report;
+    }
+}
+
+// A file that shares its groups level by level holds more paths than any
+// walk can take: what the reader looks up around a node (the transforms a
+// transform separator undoes, the font a text finds in effect) looks into
+// each shared group once. Each level doubles the paths; 48 levels finish at
+// once or never.
+TEST_F(Vrml1StandardNodesTest, SharedGroupsAreLookedIntoOnce)
+{
+    std::string text = kForeign + "TransformSeparator {\n DEF G0 Group { Translation { translation 1 0 0 } }\n";
+    for (int level = 1; level <= 48; ++level)
+        text += " DEF G" + std::to_string(level) + " Group { USE G" + std::to_string(level - 1) + " USE G" +
+                std::to_string(level - 1) + " }\n";
+    text += " AsciiText { string [ \"a\", \"b\" ] }\n}\nCube { }\n";
+    const Read r = ReadText(text);
+    ASSERT_TRUE(r.ok) << r.report;
+    EXPECT_TRUE(r.messages.empty()) << r.report;
+    // The group's last children: the text's lines and the transform that
+    // undoes the translations, 2^k of them in level k (no walk of the
+    // scene here either).
+    ASSERT_EQ(r.root->GetChildsCount(), 2);
+    SgNode *group = r.root->GetChild(0);
+    ASSERT_EQ(group->GetNumChildren(), 49 + 2);
+    EXPECT_EQ(group->GetChild(49)->GetNumChildren(), 3) << "the standard size's font and two lines";
+    auto *undo = dynamic_cast<SgTransform *>(group->GetChild(50));
+    ASSERT_NE(undo, nullptr);
+    EXPECT_NEAR(undo->GetMatrix().GetTranslation().x, 1.0 - std::ldexp(1.0, 49), 1.0);
+}
+
 // --- Names ---------------------------------------------------------------------
 
 TEST_F(Vrml1StandardNodesTest, ADefNameThatIsNoIdStaysTheNodesNameAfterASave)
@@ -403,10 +702,93 @@ TEST_F(Vrml1StandardNodesTest, InlinesAndPartsThatCannotBeReadAreNamedAndTheRest
             pending.push_back(node->GetChild(i));
     }
     EXPECT_EQ(cubes, 2);
-    const std::vector<std::string> problems = SgExternalFileLoader::UnreadableParts(document->GetRoot());
+    // Named, but no part whose loss fails a command: the inlines keep
+    // their names and the scene is drawn and saved without their content.
+    const std::vector<std::string> problems = SgExternalFileLoader::UnreadInlines(document->GetRoot());
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_EQ(problems[0], "missing.wrl: file not found");
     EXPECT_EQ(problems[1], "self.wrl: it inlines itself");
+    EXPECT_TRUE(SgExternalFileLoader::UnreadableParts(document->GetRoot()).empty());
+    const std::string text = WriteScene(document->GetRoot());
+    EXPECT_NE(text.find("name \"missing.wrl\""), std::string::npos) << text;
+}
+
+// A relative name is looked for beside the file that names it, never in the
+// folder the program runs in; an address is read only where remote content
+// is allowed, and said once otherwise.
+TEST_F(Vrml1StandardNodesTest, PartsAreLookedForBesideTheFileThatNamesThemOnly)
+{
+    TempFolder folder;
+    fs::create_directories(folder / "scene");
+    fs::create_directories(folder / "elsewhere");
+    const fs::path before = fs::current_path();
+    // A file of the part's name where the program runs: not the part.
+    WriteAll(folder / "elsewhere" / "part.wrl", kForeign + "Cube { }\n");
+    WriteAll(folder / "scene" / "main.wrl", kForeign + "Separator {\n WWWInline { name \"part.wrl\" }\n"
+                                                    " WWWInline { name \"http://example.invalid/far.wrl\" }\n"
+                                                    " ExternalFile { filename \"part.stl\" }\n}\n");
+    WriteAll(folder / "elsewhere" / "part.stl", ReadAll(DataFile("stl_part_cube.stl")));
+    fs::current_path(folder / "elsewhere");
+    SgDiagCapture capture;
+    DocumentPtr document = NewDocument();
+    const int read = document->OpenFile((folder / "scene" / "main.wrl").string().c_str(), true);
+    fs::current_path(before);
+    ASSERT_EQ(read, SgDocumentFiles::kReadDone) << capture.GetText();
+    EXPECT_EQ(Find<SgCube>(document->GetRoot()), nullptr) << "the inline read the file where the program runs";
+    EXPECT_EQ(SgExternalFileLoader::UnreadInlines(document->GetRoot()),
+              (std::vector<std::string>{"part.wrl: file not found", "http://example.invalid/far.wrl: not downloaded"}));
+    EXPECT_TRUE(capture.Contains("far.wrl is not read: remote content is off")) << capture.GetText();
+    SgExternalFileLoader::ImportParts(document->GetRoot());
+    EXPECT_EQ(SgExternalFileLoader::UnreadableParts(document->GetRoot()),
+              (std::vector<std::string>{"part.stl: file not found"}));
+}
+
+// Saved into another folder, the names of inlined files and external parts
+// are written relative to the new file, so that it finds them from there.
+TEST_F(Vrml1StandardNodesTest, RelativeNamesAreRebasedToTheSavedFilesFolder)
+{
+    TempFolder folder;
+    fs::create_directories(folder / "inl" / "sub");
+    fs::create_directories(folder / "out" / "deeper");
+    WriteAll(folder / "inl" / "sub" / "part.wrl", kForeign + "Translation { translation 0 7 0 } Cube { }\n");
+    WriteAll(folder / "inl" / "cube.stl", ReadAll(DataFile("stl_part_cube.stl")));
+    WriteAll(folder / "inl" / "main.wrl",
+             kForeign + "Separator {\n WWWInline { name \"sub/part.wrl\" }\n ExternalFile { filename \"cube.stl\" }\n"
+                        " WWWInline { name \"/absolute/stays.wrl\" }\n"
+                        " WWWInline { name \"http://example.invalid/stays.wrl\" }\n}\n");
+    SgExternalFile::ClearFormats();
+    SgExternalFile::AddFormat("stl", &SgStlReader::ImportPart);
+    struct Case {
+        fs::path target;
+        const char *inlineName;
+        const char *partName;
+    };
+    const Case cases[] = {
+        {folder / "out" / "main.kvrx", "../inl/sub/part.wrl", "../inl/cube.stl"},
+        {folder / "out" / "deeper" / "main.wrl", "../../inl/sub/part.wrl", "../../inl/cube.stl"},
+        {folder / "inl" / "copy.kvrx", "sub/part.wrl", "cube.stl"},
+        {folder / "inl" / "sub" / "copy.kvrx", "part.wrl", "../cube.stl"},
+    };
+    for (const Case &c : cases) {
+        SgDiagCapture capture;
+        DocumentPtr document = NewDocument();
+        ASSERT_EQ(document->OpenFile((folder / "inl" / "main.wrl").string().c_str(), true), SgDocumentFiles::kReadDone);
+        ASSERT_EQ(document->Save(c.target.string().c_str(), "kvrx"), 1) << c.target;
+        const std::string text = ReadAll(c.target);
+        EXPECT_NE(text.find(std::string("name \"") + c.inlineName + "\""), std::string::npos) << c.target << text;
+        EXPECT_NE(text.find(std::string("filename \"") + c.partName + "\""), std::string::npos) << c.target << text;
+        EXPECT_NE(text.find("name \"/absolute/stays.wrl\""), std::string::npos) << text;
+        EXPECT_NE(text.find("name \"http://example.invalid/stays.wrl\""), std::string::npos) << text;
+        // The written file opens from its own folder: both parts are there.
+        DocumentPtr again = NewDocument();
+        ASSERT_EQ(again->OpenFile(c.target.string().c_str(), true), SgDocumentFiles::kReadDone) << text;
+        const std::vector<std::string> inlines = SgExternalFileLoader::UnreadInlines(again->GetRoot());
+        EXPECT_EQ(inlines.size(), 2u) << "only the absolute and remote names stay unread; " << text;
+        SgExternalFileLoader::ImportParts(again->GetRoot());
+        EXPECT_TRUE(SgExternalFileLoader::UnreadableParts(again->GetRoot()).empty()) << text;
+        EXPECT_TRUE(BoxNear(BoxOf(again->GetRoot()), {-1, -1, -1}, {1, 8, 1})) << c.target << text;
+    }
+    SgExternalFile::ClearFormats();
 }
 
 TEST_F(Vrml1StandardNodesTest, StlPartsAreReadByTheEngineAndAMissingOneIsNamed)
@@ -438,14 +820,16 @@ TEST_F(Vrml1StandardNodesTest, StlPartsAreReadByTheEngineAndAMissingOneIsNamed)
 }
 
 // A file as a modelling program exports a room: every standard node and field
-// in it is read, and the one node of the program's own is reported alone.
+// in it is read; the one node of the program's own is reported, read as the
+// group it says it extends, and so are the line sets nothing draws.
 TEST_F(Vrml1StandardNodesTest, AnExportedRoomReadsWithOnlyItsOwnNodeReported)
 {
     SgDiagCapture capture;
     DocumentPtr document = NewDocument();
     ASSERT_EQ(document->OpenFile(DataFile("vrml1_workshop.wrl").c_str(), true), SgDocumentFiles::kReadDone);
-    ASSERT_EQ(capture.Count(), 1) << capture.GetText();
-    EXPECT_TRUE(capture.Contains("Unknown node type: Toolbox")) << capture.GetText();
+    ASSERT_EQ(capture.Count(), 2) << capture.GetText();
+    EXPECT_TRUE(capture.Contains("Unknown node type: Toolbox (read as the Group it extends)")) << capture.GetText();
+    EXPECT_TRUE(capture.Contains("IndexedLineSet nodes of this file are kept but not drawn")) << capture.GetText();
     EXPECT_TRUE(SgExternalFileLoader::UnreadableParts(document->GetRoot()).empty());
     auto *plane = Find<SgWWWInline>(document->GetRoot());
     ASSERT_NE(plane, nullptr);

@@ -173,6 +173,30 @@ TEST_F(DisplayListTest, ListsOfAContextThatIsNotCurrentAreNotCalled)
     ASSERT_TRUE(m_context.MakeCurrent());
 }
 
+// A view's context that went took its lists with it: a list compiled there
+// is forgotten, never kept waiting for a context that will not come back
+// (a script opening and closing views kept every one of them).
+TEST_F(DisplayListTest, ListsOfAContextThatWentAreForgotten)
+{
+    SgSeparator *cube = ColouredCube(Color(1, 0, 0));
+    m_scene->AddChild(cube);
+    const std::size_t waiting = SgGLRenderCache::GetOrphanedListCount();
+    for (int view = 0; view < 3; ++view) {
+        {
+            OffscreenGLContext passing(kSize, kSize);
+            ASSERT_TRUE(passing.MakeCurrent());
+            ASSERT_TRUE(Render());
+            ASSERT_TRUE(Render());
+            ASSERT_NE(ListOf(cube), 0u) << "view " << view;
+        }
+        ASSERT_TRUE(m_context.MakeCurrent());
+        ASSERT_TRUE(Render());
+        ASSERT_TRUE(Render());
+        EXPECT_TRUE(Near(Centre(), kRed)) << "view " << view;
+        EXPECT_LE(SgGLRenderCache::GetOrphanedListCount(), waiting) << "view " << view << ": its list waits on";
+    }
+}
+
 } // namespace
 
 TEST_F(DisplayListTest, ClearingASeparatorsCachesKeepsItInTheListsAboveIt)

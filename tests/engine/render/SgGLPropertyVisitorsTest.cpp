@@ -132,9 +132,12 @@ TEST_F(PropertyVisitorsTest, PropertyNodesSwitchTheirGLCapabilities)
         {"a texture of zero width does not texture", [] { return Make<SgTexture2D>([](SgTexture2D &t) {
              t.m_filename = MakeImage(0, 2, 4, kChecker);
          }); }, GL_TEXTURE_2D, false},
-        {"a two-component texture does not texture", [] { return Make<SgTexture2D>([](SgTexture2D &t) {
-             t.m_filename = MakeImage(2, 2, 2, kChecker);
+        {"a five-component texture does not texture", [] { return Make<SgTexture2D>([](SgTexture2D &t) {
+             t.m_filename = MakeImage(2, 2, 5, kChecker);
          }); }, GL_TEXTURE_2D, false},
+        {"a grey-and-alpha texture textures", [] { return Make<SgTexture2D>([](SgTexture2D &t) {
+             t.m_filename = MakeImage(2, 2, 2, kChecker);
+         }); }, GL_TEXTURE_2D, true},
         {"a texture with pixels textures", [] { return Make<SgTexture2D>([](SgTexture2D &t) {
              t.m_filename = MakeImage(2, 2, 4, kChecker);
          }); }, GL_TEXTURE_2D, true},

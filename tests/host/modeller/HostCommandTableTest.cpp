@@ -128,7 +128,11 @@ TEST_F(CommandTableTest, TheUsualCommandsHaveTheUsualKeys)
         int id;
         const char *key;
     } cases[] = {{32821, "Ctrl+Z"}, {32822, "Ctrl+Y"},  {32797, "Delete"}, {kSelectAll, "Ctrl+A"},
-                 {kShowAll, "Home"}, {32770, "Ctrl+O"}, {32783, "Ctrl+S"}, {kExit, "Ctrl+Q"}};
+                 {kShowAll, "Home"}, {32770, "Ctrl+O"}, {32783, "Ctrl+S"}, {kExit, "Ctrl+Q"},
+                 {kCut, "Ctrl+X"},
+                 // The view's keys for the manipulators show in the Selection menu.
+                 {cmd::kSelect, "Q"}, {cmd::kMoveTool, "W"}, {cmd::kRotateTool, "E"}, {cmd::kScaleTool, "R"},
+                 {cmd::kHandleBox, "F5"}};
     std::set<std::string> keys;
     int count = 0;
     const CommandRecord *commands = GetCommands(count);
@@ -142,6 +146,32 @@ TEST_F(CommandTableTest, TheUsualCommandsHaveTheUsualKeys)
         ASSERT_NE(entry->accelerator, nullptr) << entry->label;
         EXPECT_STREQ(entry->accelerator, c.key) << entry->label;
     }
+    // Redo answers the other usual key as well.
+    const CommandRecord *redo = FindCommand(32822);
+    ASSERT_NE(redo, nullptr);
+    ASSERT_NE(redo->extraAccelerator, nullptr);
+    EXPECT_STREQ(redo->extraAccelerator, "Ctrl+Shift+Z");
+    EXPECT_TRUE(keys.insert(redo->extraAccelerator).second) << "Ctrl+Shift+Z is used twice";
+}
+
+// Cut copies the selection and deletes it, as one step: Paste brings it back.
+TEST_F(CommandTableTest, CutCopiesAndDeletesTheSelectionInOneStep)
+{
+    SgSeparator *root = m_facade->GetRoot();
+    const int before = root->GetNumChildren();
+    EXPECT_FALSE(IsCommandEnabled(kCut, *m_facade)) << "nothing is selected";
+    m_facade->GetSelectionEditing().ChangeSelection(0);
+    ASSERT_GT(m_facade->GetDocument()->GetSelectionHandler()->GetSelCount(), 0);
+    const int selected = m_facade->GetDocument()->GetSelectionHandler()->GetSelCount();
+    ASSERT_TRUE(IsCommandEnabled(kCut, *m_facade));
+    ASSERT_TRUE(RunCommand(kCut, *m_facade, m_actions));
+    EXPECT_EQ(root->GetNumChildren(), before - selected);
+    RunCommand(32821, *m_facade, m_actions);
+    EXPECT_EQ(root->GetNumChildren(), before) << "one Undo did not give back what Cut took";
+    RunCommand(32822, *m_facade, m_actions);
+    EXPECT_EQ(root->GetNumChildren(), before - selected);
+    ASSERT_TRUE(RunCommand(kPaste, *m_facade, m_actions));
+    EXPECT_EQ(root->GetNumChildren(), before) << "the cut objects were not copied";
 }
 
 TEST_F(CommandTableTest, CheckStatesFollowTheActiveToolAndNavigation)

@@ -395,6 +395,40 @@ TEST(SgNumSpinModelTest, RefusalNamesTheRangeInTheShownUnitAndAcceptsTheFormatsW
     EXPECT_EQ(mm.GetText(), "4.5 mm");
 }
 
+// A typed number outside the range is clamped visibly, and a box that asks
+// hears it with the range and what was taken (the dialogs' number boxes say
+// it as they say a refusal); numbers within the range and arrow clicks
+// past an end are no such news.
+TEST(SgNumSpinModelTest, AClampedTextIsToldWithTheRangeAndWhatWasTaken)
+{
+    const struct {
+        const char *typed;   // null: an arrow click up
+        const char *message; // "" for none
+    } cases[] = {
+        {"1e308", "Please enter a number from -12 to 12: 1e308 was taken as 12."},
+        {"-300", "Please enter a number from -12 to 12: -300 was taken as -12."},
+        {" 5 ", ""},
+        {"abc", ""},
+        {nullptr, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "arrow");
+        SgNumSpinModel spin;
+        spin.SetRangeAndDelta(-12, 12, 1);
+        spin.SetPos(11.5);
+        spin.SetRefused([](SgNumSpinModel *, const std::string &) {});
+        std::vector<std::string> told;
+        spin.SetClamped([&](SgNumSpinModel *, const std::string &message) { told.push_back(message); });
+        if (c.typed) {
+            spin.SetText(c.typed);
+            spin.Step(0);
+        } else {
+            spin.Step(1);
+        }
+        EXPECT_EQ(told, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    }
+}
+
 // The strip shows three decimals of numbers it keeps whole: a row the user
 // did not type in, or took without a change, gives back every digit it was
 // given, however far outside the arrows' range; a row typed in gives what

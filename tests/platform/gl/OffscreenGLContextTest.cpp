@@ -170,6 +170,28 @@ TEST_F(OffscreenGLContextTest, ContextsKeepTheirOwnImages)
     EXPECT_TRUE(Near(Pixel(other.ReadFrontPixels(), SIZE, 10, 10), BLUE));
 }
 
+// GL objects are kept under the serial of the space they live in: each
+// context's own is live while the context is, and a space a toolkit context
+// shares among windows lives until it is retired.
+TEST(GLContextSpaces, AContextsSpaceGoesWithItAndASharedOneWhenRetired)
+{
+    std::uint64_t own = 0;
+    {
+        OffscreenGLContext context(8, 8);
+        own = context.GetSerial();
+        EXPECT_TRUE(GLContext::IsLive(own));
+        OffscreenGLContext other(8, 8);
+        EXPECT_NE(other.GetSerial(), own) << "two contexts share one space";
+    }
+    EXPECT_FALSE(GLContext::IsLive(own)) << "the space outlived its context";
+    const std::uint64_t shared = GLContext::NewSerial();
+    EXPECT_TRUE(GLContext::IsLive(shared));
+    EXPECT_NE(shared, own);
+    GLContext::Retire(shared);
+    EXPECT_FALSE(GLContext::IsLive(shared));
+    EXPECT_FALSE(GLContext::IsLive(0)) << "0 stands for no context";
+}
+
 TEST_F(OffscreenGLContextTest, ResizeAcceptsOnlyDrawableSizes)
 {
     EXPECT_FALSE(m_context.Resize(0, 10));

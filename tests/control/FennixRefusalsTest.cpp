@@ -1,0 +1,234 @@
+// Every method of the dispatch table answers true: a call that cannot do
+// what it asks (its preconditions unmet, no view to work in, a code that
+// names nothing) is an error reply that says why, never ok for nothing.
+// Each method has its row here, so a method added without saying how it
+// answers fails the sweep.
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "control/FennixDispatch.h"
+#include "platform/SgDiagHandler.h"
+#include "tests/control/ControlTestSupport.h"
+
+using namespace fennix;
+using controltest::ControlTest;
+
+namespace {
+
+DispValue N(std::int64_t v)
+{
+    return DispValue::Int(v);
+}
+DispValue S(const char *v)
+{
+    return DispValue::Str(v);
+}
+
+struct Row {
+    const char *method;
+    // A plausible call (no arguments when empty and the method takes none).
+    DispArgs args = {};
+    // It works in a view: without one it is refused.
+    bool view = false;
+    // A call that cannot act on an empty scene with a view, nothing selected,
+    // nothing copied and nothing to undo, and the words its refusal says.
+    std::optional<DispArgs> unmet = std::nullopt;
+    const char *needs = nullptr;
+    // A number outside the method's codes, and codes its refusal lists.
+    std::optional<DispArgs> badCode = std::nullopt;
+    const char *valid = nullptr;
+};
+
+// clang-format off
+const Row kRows[] = {
+    {.method = "FileName"},
+    {.method = "FileName", .unmet = DispArgs{S("/nonexistent/nothing.kvrx")}, .needs = "nothing.kvrx"},
+    {.method = "N1"},
+    {.method = "BGColor"},
+    {.method = "Cookies"},
+    {.method = "file"},
+    {.method = "file", .unmet = DispArgs{S("no scene at all")}, .needs = "file: (file property)"},
+    {.method = "texturePath"},
+    {.method = "ClientFrame"},
+    {.method = "ToolBarConfig"},
+    {.method = "CacheLoadedUrl"},
+    {.method = "RotateSceneTool", .view = true},
+    {.method = "FlyThroughTool", .view = true},
+    {.method = "SelectionHandlebox", .args = {N(0)}, .view = true, .badCode = DispArgs{N(8)}, .valid = "0 to 7"},
+    {.method = "BooleanOperation", .args = {N(109)}, .unmet = DispArgs{N(109)}, .needs = "BooleanOperation: select two or more objects first",
+     .badCode = DispArgs{N(5)}, .valid = "0 to 3, 109 to 112, \"union\""},
+    {.method = "BooleanOperation", .unmet = DispArgs{S("difference")}, .needs = "BooleanOperation: select two or more objects first"},
+    {.method = "BooleanOperation", .unmet = DispArgs{N(2)}, .needs = "BooleanOperation: select two or more objects first"},
+    {.method = "DeleteOperation", .unmet = DispArgs{}, .needs = "DeleteOperation: select an object first"},
+    {.method = "CreatePolyline", .args = {N(12)}, .view = true, .badCode = DispArgs{N(3)}, .valid = "12 to 14, 16 to 19"},
+    {.method = "EditPolyline", .view = true},
+    {.method = "Extrude", .unmet = DispArgs{}, .needs = "Extrude: select a profile curve first"},
+    {.method = "Clone", .unmet = DispArgs{}, .needs = "Clone: select an object first"},
+    {.method = "PasteClone", .unmet = DispArgs{}, .needs = "PasteClone: copy an object first"},
+    {.method = "LoadFile", .args = {S(""), DispValue::Bool(true), N(0)}, .unmet = DispArgs{S(""), DispValue::Bool(true), N(0)},
+     .needs = "LoadFile: no file was chosen"},
+    {.method = "LoadFile", .unmet = DispArgs{S(""), DispValue::Bool(false), N(0)}, .needs = "LoadFile: no file was chosen"},
+    {.method = "OpenTree"},
+    {.method = "Redraw", .view = true},
+    {.method = "OnCreateTool", .args = {N(1)}, .view = true, .badCode = DispArgs{N(99)}, .valid = "1 to 11, 13 to 15"},
+    {.method = "OnExtrude", .unmet = DispArgs{}, .needs = "OnExtrude: select a profile curve first"},
+    {.method = "GroupSelection", .args = {DispValue::Bool(true)}, .unmet = DispArgs{DispValue::Bool(true)},
+     .needs = "GroupSelection: select two or more objects first"},
+    {.method = "GroupSelection", .unmet = DispArgs{DispValue::Bool(false)}, .needs = "GroupSelection: select a group first"},
+    {.method = "Undo", .args = {DispValue::Bool(false)}, .unmet = DispArgs{DispValue::Bool(false)}, .needs = "Undo: there is nothing to undo"},
+    {.method = "Undo", .unmet = DispArgs{DispValue::Bool(true)}, .needs = "Undo: there is nothing to redo"},
+    {.method = "SelectByFence", .view = true},
+    {.method = "Scatter", .unmet = DispArgs{}, .needs = "Scatter: select the object to copy, then the object whose points it goes to"},
+    {.method = "TogleStyle", .args = {N(2)}, .view = true, .badCode = DispArgs{N(-5)}, .valid = "0 or more"},
+    {.method = "Save", .args = {N(0)}, .unmet = DispArgs{N(0)}, .needs = "not saved", .badCode = DispArgs{N(3)}, .valid = "0 to 2"},
+    {.method = "ToggleGrid", .view = true},
+    {.method = "Play", .view = true},
+    {.method = "Navigate", .args = {N(42)}, .unmet = DispArgs{S("parent")}, .needs = "Navigate: select an object inside a group first",
+     .badCode = DispArgs{N(7)}, .valid = "0 to 3, 42 to 45, \"next sibling\""},
+    {.method = "Navigate", .unmet = DispArgs{N(0)}, .needs = "Navigate: select an object first"},
+    {.method = "SetFieldVal", .args = {S("x"), S("y"), S("1")}, .unmet = DispArgs{S("nobody"), S("radius"), S("1")}, .needs = "no field radius"},
+    {.method = "GetFieldValue", .args = {S("x"), S("y")}},
+    {.method = "WrapAlongSpline", .unmet = DispArgs{}, .needs = "WrapAlongSpline: select an object, then the curve to lay it along"},
+    {.method = "EnableEvent", .args = {N(1)}},
+    {.method = "OnOpenTree", .unmet = DispArgs{}, .needs = "did not open"},
+    {.method = "CreateViewer", .args = {S("x"), N(64), N(48)}, .unmet = DispArgs{S("x"), N(32000), N(32000)},
+     .needs = "32000x32000 is larger than a view can be"},
+    {.method = "ChangeView", .args = {N(55)}, .view = true, .badCode = DispArgs{N(999)}, .valid = "0 to 5, 54 to 59, \"bottom\""},
+    {.method = "CameraMode", .args = {N(1)}, .view = true, .badCode = DispArgs{N(99)}, .valid = "-1 to 1, 72"},
+    {.method = "ZoomTool", .view = true},
+    {.method = "AnimationOp", .args = {N(0)}},
+    {.method = "OpenDialog", .args = {N(80), S("")}, .unmet = DispArgs{N(20), S("")}, .needs = "this window has none",
+     .badCode = DispArgs{N(50), S("")}, .valid = "20 to 24, 80 to 95"},
+    {.method = "ActivateViewTool", .args = {N(2)}, .view = true, .badCode = DispArgs{N(9)}, .valid = "1 to 4"},
+    {.method = "GetStateInt", .args = {N(0)}},
+    {.method = "TestFunc", .args = {N(10), S("")}, .view = true, .badCode = DispArgs{N(12), S("")}, .valid = "10, 11"},
+    {.method = "SetHtmlDocument", .args = {N(0)}},
+    {.method = "SaveToString"},
+    {.method = "TextureDialog", .unmet = DispArgs{}, .needs = "TextureDialog: dialog 81 works on the selection: select an object first"},
+    {.method = "GetThumbnail", .args = {N(64), N(48)}, .view = true, .unmet = DispArgs{N(32767), N(32767)},
+     .needs = "32767 x 32767 is no size for a picture"},
+    {.method = "GetThumbnail", .unmet = DispArgs{N(0), N(48)}, .needs = "0 x 48 is no size for a picture"},
+    {.method = "Select", .args = {N(0)}, .view = true},
+    {.method = "MaterialDialog", .args = {N(0)}, .badCode = DispArgs{N(4)}, .valid = "0, 1"},
+    {.method = "UndoOp", .args = {N(0)}, .badCode = DispArgs{N(5)}, .valid = "0 to 4"},
+    {.method = "CreateNode", .args = {S("Sphere")}},
+    {.method = "InsertNode", .args = {N(0), N(0), N(0), N(0)}, .badCode = DispArgs{N(0), N(0), N(2), N(0)}, .valid = "0, 1"},
+    {.method = "SetVal", .args = {N(0), S("x"), S("1")}},
+    {.method = "SetAppParam", .args = {S("a"), N(1)}},
+    {.method = "GetAppParam", .args = {S("a")}},
+    {.method = "FindNode", .args = {N(0), S("x")}, .badCode = DispArgs{N(5), S("x")}, .valid = "0 the scene"},
+    {.method = "RemoveChild", .args = {N(0), N(0)}},
+    {.method = "SaveToUrl", .args = {S("http://example.invalid/"), S("")}, .unmet = DispArgs{S("http://example.invalid/"), S("")},
+     .needs = "SaveToUrl: saving to an address is not supported"},
+    {.method = "AboutBox"},
+    {.method = "SetCurrentLayer", .args = {N(0)}, .unmet = DispArgs{N(99)}, .needs = "there is no layer 99"},
+    {.method = "GetCurrentLayer"},
+    {.method = "AddLayer", .args = {S("one"), N(0)}},
+    {.method = "SetLayerMode", .args = {N(0), N(1)}, .unmet = DispArgs{N(99), N(1)}, .needs = "there is no layer 99"},
+    {.method = "Refresh", .args = {N(1)}, .view = true},
+    {.method = "ModifyView", .args = {N(1), DispValue::Real(0), DispValue::Real(0)}, .view = true,
+     .badCode = DispArgs{N(3), DispValue::Real(0), DispValue::Real(0)}, .valid = "1, 2, 8, 16"},
+    {.method = "PlugTo", .args = {N(0), S("a"), N(0), S("b")}, .unmet = DispArgs{N(0), S("a"), N(0), S("b")}, .needs = "cannot drive"},
+    {.method = "GetVal", .args = {N(0), S("x")}},
+    {.method = "AddRef", .args = {N(0)}},
+    {.method = "GetToolState", .args = {N(80)}},
+    {.method = "IsNull", .args = {N(0)}},
+    {.method = "AttachToGroup", .args = {N(0), N(0), N(1)}},
+    {.method = "ModelInfo", .args = {N(1), N(0)}, .badCode = DispArgs{N(2), N(0)}, .valid = "1"},
+};
+// clang-format on
+
+bool Says(const DispResult &r, const char *words)
+{
+    return r.message.find(words) != std::string::npos;
+}
+
+class RefusalsTest : public ControlTest {
+protected:
+    // On an empty scene with a view (nothing selected, nothing copied,
+    // nothing to undo, a chooser that answers "cancel"), the call of each
+    // row that has one is refused (with `code`, or any code for 0), its
+    // message says the row's words, and the scene is as it was.
+    void ExpectEachRefused(std::optional<DispArgs> Row::*call, const char *Row::*words, int code)
+    {
+        Create();
+        SgDiagCapture quiet;
+        const std::string scene = m_control.Call("SaveToString", {}).value.text;
+        for (const Row &row : kRows) {
+            if (!(row.*call))
+                continue;
+            const DispResult r = m_control.Call(row.method, *(row.*call));
+            EXPECT_FALSE(r.ok) << row.method << " answered ok for a call that could not act";
+            if (code != 0) {
+                EXPECT_EQ(r.code, code) << row.method << ": " << r.message;
+            }
+            EXPECT_TRUE(Says(r, row.*words)) << row.method << ": \"" << r.message << "\" does not say \"" << row.*words << "\"";
+            EXPECT_EQ(m_control.Call("SaveToString", {}).value.text, scene) << row.method << " changed the scene";
+        }
+    }
+};
+
+} // namespace
+
+TEST(FennixRefusals, EveryMethodOfTheTableHasARow)
+{
+    std::set<std::string> rows;
+    for (const Row &row : kRows) {
+        rows.insert(row.method);
+        EXPECT_NE(FindEntry(row.method), nullptr) << row.method << " is no method of the table";
+    }
+    for (const DispEntry &entry : DispatchTable())
+        EXPECT_TRUE(rows.count(entry.name)) << entry.name << " has no row: say how it answers when it cannot act";
+}
+
+// A call that cannot act says what it needs and leaves the scene as it was.
+TEST_F(RefusalsTest, ACallWhosePreconditionsFailIsRefusedWithWhatItNeeds)
+{
+    ExpectEachRefused(&Row::unmet, &Row::needs, 0);
+}
+
+// As `fennix --stdio` has it: no view. Every method that works in one is
+// refused, naming what is missing; every other one answers as it would
+// with a view (whatever its answer, never for want of a view).
+TEST_F(RefusalsTest, WithoutAViewEveryViewMethodIsRefused)
+{
+    ASSERT_TRUE(m_control.Create(nullptr));
+    ASSERT_EQ(m_control.GetFacade()->GetCurrentViewer(), nullptr);
+    SgDiagCapture quiet;
+    std::set<std::string> swept;
+    for (const Row &row : kRows) {
+        // A view of its own would serve the rest: it is opened below.
+        if (!swept.insert(row.method).second || std::string(row.method) == "CreateViewer")
+            continue;
+        const DispResult r = m_control.Call(row.method, row.args);
+        if (row.view) {
+            EXPECT_FALSE(r.ok) << row.method << " answered ok without a view";
+            EXPECT_EQ(r.code, kErrNotAvailable) << row.method << ": " << r.message;
+            EXPECT_TRUE(Says(r, "no view")) << row.method << ": " << r.message;
+        } else {
+            EXPECT_NE(r.code, kErrNotAvailable) << row.method << " needs no view: " << r.message;
+        }
+    }
+    // A size no picture can have is the reason given, view or none.
+    const DispResult huge = m_control.Call("GetThumbnail", {N(32767), N(32767)});
+    EXPECT_EQ(huge.code, kErrParams);
+    EXPECT_TRUE(Says(huge, "32767 x 32767 is no size for a picture")) << huge.message;
+    // With a view of its own, a view method works.
+    const DispResult opened = m_control.Call("CreateViewer", {S("second"), N(64), N(48)});
+    ASSERT_TRUE(opened.ok) << opened.message;
+    EXPECT_TRUE(m_control.Call("ChangeView", {N(55)}).ok);
+    EXPECT_TRUE(m_control.Call("Redraw", {}).ok);
+}
+
+// A number outside a method's codes is the caller's mistake, as a wrong
+// type is: refused before anything runs, naming the codes that would do.
+TEST_F(RefusalsTest, ACodeThatNamesNothingIsRefusedNamingTheValidOnes)
+{
+    ExpectEachRefused(&Row::badCode, &Row::valid, kErrParams);
+    // The names a method takes instead are refused the same way.
+    const DispResult sideways = m_control.Call("ChangeView", {S("sideways")});
+    EXPECT_EQ(sideways.code, kErrParams);
+    EXPECT_TRUE(Says(sideways, "54 to 59")) << sideways.message;
+}
