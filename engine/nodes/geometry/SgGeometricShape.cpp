@@ -288,8 +288,11 @@ void SgGeometricShape::RunBuild(SgAction *action, MakeResultFn make, const Build
     SgState *state = action->GetState();
     ExtendStateContext(state);
     // A unit mesh built where nothing said whether a texture applies is
-    // built again at size once one does.
-    if (CompareResultCache(state) && (IsUnitScale(GetResultScale()) || !TexturingOn(state))) {
+    // built again at size once one does; a mesh built at size only because
+    // a texture applied goes back to the unit mesh once none does.
+    const bool texturing = TexturingOn(state);
+    const bool kept = IsUnitScale(GetResultScale()) ? !(m_bSizedForTexture && !texturing) : !texturing;
+    if (CompareResultCache(state) && kept) {
         TraverseShapeResult(action, this);
         return;
     }
@@ -299,7 +302,9 @@ void SgGeometricShape::RunBuild(SgAction *action, MakeResultFn make, const Build
     // key read whether it is built here or found.
     Vec3 scale(1.0, 1.0, 1.0);
     std::string key = UnitResultKey(action, scale);
-    const bool unit = !key.empty() && IsUsableScale(scale) && !TexturingOn(state);
+    const bool scalable = !key.empty() && IsUsableScale(scale);
+    const bool unit = scalable && !texturing;
+    m_bSizedForTexture = scalable && texturing;
     if (!unit) {
         key = ResultKey(action);
         scale = Vec3(1.0, 1.0, 1.0);

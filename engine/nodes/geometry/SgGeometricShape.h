@@ -166,6 +166,8 @@ private:
 
     bool m_bExploded = false;
     bool m_bUnitBuild = false;
+    // The result is at size only because a texture applied where it was built.
+    bool m_bSizedForTexture = false;
     int m_iActionID = 0;
     SgRef<SgSeparator> m_pSeparator;
     // The failure last reported for a build, until a build succeeds: a
