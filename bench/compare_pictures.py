@@ -27,6 +27,9 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, "..", "tests", "data")
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "lib"))
+
+from bmp import read_rows  # noqa: E402
 
 VARIANTS = {
     "default": [],
@@ -35,28 +38,6 @@ VARIANTS = {
     "aa": ["--aa", "4"],
     "shadows": ["--shadows"],
 }
-
-
-def read_bmp(path):
-    """(width, height, rows): rows top first, each width * 3 bytes r, g, b."""
-    with open(path, "rb") as f:
-        data = f.read()
-    offset = struct.unpack_from("<I", data, 10)[0]
-    width, height = struct.unpack_from("<ii", data, 18)
-    step = struct.unpack_from("<H", data, 28)[0] // 8
-    stride = (width * step + 3) // 4 * 4
-    bottom_up = height > 0
-    height = abs(height)
-    rows = []
-    for y in range(height):
-        r = height - 1 - y if bottom_up else y
-        raw = data[offset + r * stride: offset + r * stride + width * step]
-        row = bytearray(width * 3)
-        row[0::3] = raw[2::step]
-        row[1::3] = raw[1::step]
-        row[2::3] = raw[0::step]
-        rows.append(bytes(row))
-    return width, height, rows
 
 
 def write_bmp(path, width, height, rows):
@@ -141,7 +122,7 @@ def main():
                 print(f"{'same' if same else 'FAIL'}  {label}: base {'drew' if drawn[0][0] else 'refused'},"
                       f" new {'drew' if drawn[1][0] else 'refused'} {drawn[1][1] or drawn[0][1]}", flush=True)
                 continue
-            base, new = read_bmp(pictures[0]), read_bmp(pictures[1])
+            base, new = read_rows(pictures[0]), read_rows(pictures[1])
             pairs += 1
             if base[:2] != new[:2]:
                 failures += 1
