@@ -21,6 +21,10 @@ Rows (each a whole process, from start to exit):
             1,000 to 30,000 spheres over the 29,000 added; and a steady frame
             of the 30,000 (the frames after the first, see
             compare_steady_spheres)
+  distinct  the same first picture of 10,000 and 30,000 spheres of which
+            every one has a radius of its own, and of 30,000 cubes, cones,
+            cylinders and spheres of sizes of their own (spheres_scene.py
+            --distinct, --mixed)
 
 and two measured inside one process: fib 25 and (tak 18 12 6) (bench_lisp
 beside byte-compiled CLISP), and a steady frame of the picture row's scene
@@ -205,7 +209,7 @@ def main():
     parser.add_argument("--core", default=str(os.cpu_count() - 1),
                         help="the core (or taskset list, e.g. 6,7) every run is pinned to")
     parser.add_argument("--work")
-    parser.add_argument("--rows", default="convert,picture,steady,lisp,in-proc,spheres",
+    parser.add_argument("--rows", default="convert,picture,steady,lisp,in-proc,spheres,distinct",
                         help="the rows to measure, comma-separated (default: all)")
     args = parser.parse_args()
     rows = set(args.rows.split(","))
@@ -256,6 +260,8 @@ def main():
 
     if "spheres" in rows:
         compare_spheres(fennix, work, args.pairs, args.core)
+    if "distinct" in rows:
+        compare_distinct(fennix, work, args.pairs, args.core)
 
     clisp = shutil.which("clisp")
     if "lisp" in rows:
@@ -267,30 +273,54 @@ def main():
     return 0
 
 
-def compare_spheres(fennix, work, pairs, core):
-    from spheres_scene import write_spheres
+def osmesa_peer(work):
+    """The peer drawing into an OSMesa context of its own process, and the
+    environment both sides run in; the peer is None when not installed."""
     coin = None
     if os.path.exists("/usr/include/GL/osmesa.h"):
         coin = build_peer("coin_osmesa_render.cpp", os.path.join(work, "coin_osmesa_render"), "Coin",
                           "/usr/include/Inventor/SoDB.h", ["-lOSMesa"])
     env = dict(os.environ)
     env["LIBGL_ALWAYS_SOFTWARE"] = "1"
+    return coin, env
+
+
+def compare_first_picture(name, scene, fennix, coin, env, work, pairs, core):
+    return compare(name,
+                   {"command": [fennix, "--render", scene, "--out", os.path.join(work, "spheres.bmp")], "env": env},
+                   coin and {"name": "Coin", "env": env,
+                             "command": [coin, scene, os.path.join(work, "spheres.ppm"), "640", "480"]},
+                   pairs, core)
+
+
+def compare_spheres(fennix, work, pairs, core):
+    from spheres_scene import write_spheres
+    coin, env = osmesa_peer(work)
     peaks = {}
     for count in (1000, 10000, 30000):
         scene = os.path.join(work, f"spheres_{count}.wrl")
         if not os.path.exists(scene):
             write_spheres(scene, count)
-        peaks[count] = compare(f"sph{count // 1000}k",
-                {"command": [fennix, "--render", scene, "--out", os.path.join(work, "spheres.bmp")], "env": env},
-                coin and {"name": "Coin", "env": env,
-                          "command": [coin, scene, os.path.join(work, "spheres.ppm"), "640", "480"]},
-                pairs, core)
+        peaks[count] = compare_first_picture(f"sph{count // 1000}k", scene, fennix, coin, env, work, pairs, core)
     added = 30000 - 1000
     line = f"spheres  memory per object: ours {(peaks[30000][0] - peaks[1000][0]) * 1024 / added:.1f} KB"
     if peaks[30000][1] is not None:
         line += f" | Coin {(peaks[30000][1] - peaks[1000][1]) * 1024 / added:.1f} KB"
     print(line, flush=True)
     compare_steady_spheres(fennix, coin, env, os.path.join(work, "spheres_30000.wrl"), work, pairs, core)
+
+
+def compare_distinct(fennix, work, pairs, core):
+    from spheres_scene import write_spheres
+    coin, env = osmesa_peer(work)
+    rows = [("dist10k", "distinct_10000.wrl", 10000, {"distinct": True}),
+            ("dist30k", "distinct_30000.wrl", 30000, {"distinct": True}),
+            ("mixed30k", "mixed_30000.wrl", 30000, {"mixed": True})]
+    for name, file, count, kind in rows:
+        scene = os.path.join(work, file)
+        if not os.path.exists(scene):
+            write_spheres(scene, count, **kind)
+        compare_first_picture(name, scene, fennix, coin, env, work, pairs, core)
 
 
 # Frames after the first, of the 30,000 spheres: each side draws the scene

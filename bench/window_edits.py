@@ -22,7 +22,8 @@ GL, the toolkit on X11) and, over the scripting channel:
 With --objects N the script first writes a scene of N separate objects (each
 an `Object` block of its own transform and sphere, named s0, s1, ...), the
 scene a modeller holds after the user made N spheres, and opens that instead
-of SCENE (give SCENE as the file to write).
+of SCENE (give SCENE as the file to write); with --distinct every sphere has
+a radius of its own.
 """
 import argparse
 import os
@@ -38,16 +39,19 @@ import fennix_window_test as window  # noqa: E402
 from fennix_channel_test import Client  # noqa: E402
 
 
-def write_objects(path, count, seed=1, side=100.0):
+def write_objects(path, count, seed=1, side=100.0, distinct=False):
     places = random.Random(seed)
+    # Radii from a stream of their own: the places stay those of equal spheres.
+    sizes = random.Random(seed + 1)
     with open(path, "w") as out:
         out.write("#VRML V1.0 ascii 102\nSeparator {\nNodeName\t\"ROOT\"\n"
                   "DirectionalLight {\n\tdirection (-1,-2,-1.5)\n}\n")
         for index in range(count):
             x, y, z = (places.uniform(-side / 2, side / 2) for _ in range(3))
+            radius = "%.6f" % sizes.uniform(0.15, 0.45) if distinct else "0.3"
             out.write("Object {\nNodeName\t\"o%d\"\nTransform {\n\ttranslation (%.4f,%.4f,%.4f)\n}\n"
-                      "Material {\n\tdiffuseColor [(0.8,0.1,0.1,1)]\n}\nSphere {\nNodeName\t\"s%d\"\n\tradius 0.3\n}\n}\n"
-                      % (index, x, y, z, index))
+                      "Material {\n\tdiffuseColor [(0.8,0.1,0.1,1)]\n}\nSphere {\nNodeName\t\"s%d\"\n\tradius %s\n}\n}\n"
+                      % (index, x, y, z, index, radius))
         out.write("}\n")
 
 
@@ -101,13 +105,14 @@ def main():
     parser.add_argument("--values", default="0.7,0.8")
     parser.add_argument("--edits", type=int, default=2000)
     parser.add_argument("--objects", type=int)
+    parser.add_argument("--distinct", action="store_true", help="with --objects, every sphere a radius of its own")
     parser.add_argument("--keys", action="store_true", help="also time Select All, Delete and Undo")
     parser.add_argument("--tree", action="store_true",
                         help="show the scene-tree pane (Ctrl+T) before the keys, so they pay for keeping it")
     parser.add_argument("--watch", default="box", help="an object that Delete removes and Undo brings back")
     args = parser.parse_args()
     if args.objects:
-        write_objects(args.scene, args.objects)
+        write_objects(args.scene, args.objects, distinct=args.distinct)
         args.node, args.field, args.values = "s%d" % (args.objects - 1), "radius", "0.4,0.3"
         args.watch = "o%d" % (args.objects - 1)
     values = args.values.split(",")

@@ -507,6 +507,14 @@ void Modelling::ConvertToMesh(int)
         action.m_bShapeResult = true;
         action.Apply(shape);
         SgShape *result = action.GetShapeResult();
+        // A unit mesh that stands for a primitive of another size is taken
+        // at the primitive's size.
+        SgRef<SgShape> sized;
+        if (result && shape->IsGeometricShape() &&
+            static_cast<SgGeometricShape *>(shape)->GetResultCache() == result) {
+            sized = static_cast<SgGeometricShape *>(shape)->GetSizedResult();
+            result = sized.get();
+        }
         if (result && result->GetClassID() == SgFaceSet::ClassID()) {
             auto *faces = static_cast<SgFaceSet *>(result);
             const int count = faces->GetVertexCount();

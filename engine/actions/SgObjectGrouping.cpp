@@ -663,8 +663,13 @@ std::unique_ptr<CPolygon> ExtractPolygon(SgPickedPoint &hit)
     if (hit.m_Path.IsEmpty())
         return nullptr;
     SgNode *node = hit.m_Path.GetLastElement();
-    if (node && node->IsGeometricShape())
-        node = static_cast<SgGeometricShape *>(node)->GetResultCache();
+    // The face's corners in the shape's frame: a unit mesh that stands for
+    // the shape is taken at the shape's size.
+    SgRef<SgShape> sized;
+    if (node && node->IsGeometricShape()) {
+        sized = static_cast<SgGeometricShape *>(node)->GetSizedResult();
+        node = sized.get();
+    }
     if (!node || !node->IsShape())
         return nullptr;
     const int index = hit.m_Indices[0];

@@ -97,7 +97,11 @@ public:
     {
         stream.m_openBlocks.push_back(container);
     }
-    ~OpenBlockGuard() { m_stream.m_openBlocks.pop_back(); }
+    ~OpenBlockGuard()
+    {
+        m_stream.CloseBlock(m_stream.m_openBlocks.back());
+        m_stream.m_openBlocks.pop_back();
+    }
 
 private:
     Vrml1InStream &m_stream;

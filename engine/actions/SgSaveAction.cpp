@@ -432,9 +432,14 @@ void SgSaveAction::WriteNodeBlock(SgNode *node, bool mustName)
     }
     auto *shape = node->IsGeometricShape() ? dynamic_cast<SgGeometricShape *>(node) : nullptr;
     if (shape && m_nExportCaches > 0) {
-        // Exported for other programs: the built mesh stands for the shape.
+        // Exported for other programs: the built mesh stands for the shape,
+        // at the shape's size.
         if (SgShape *result = shape->GetResultCache()) {
-            Traverse(result);
+            const Vec3 scale = shape->GetResultScale();
+            SgRef<SgShape> &sized = m_sizedResults[{result, {scale.x, scale.y, scale.z}}];
+            if (!sized)
+                sized = shape->GetSizedResult();
+            Traverse(sized ? sized.get() : result);
             return;
         }
     }

@@ -6,13 +6,17 @@
 // keyed by the node itself, never by its persistent id, and the ids written
 // are unique within one write: two nodes that carry the same id get told
 // apart before they reach the text.
+#include <array>
+#include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <unordered_set>
 
 #include "engine/core/SgAction.h"
 #include "engine/core/NodeID.h"
 #include "engine/core/SgRef.h"
+#include "engine/core/SgShape.h"
 #include "engine/core/NodaraExport.h"
 
 class DxOutBase;
@@ -150,5 +154,9 @@ private:
     // them that has no name cannot be written and keeps its value instead.
     std::unordered_set<const SgFieldMngr *> m_inProgress;
     std::unordered_map<int, SgRef<SgFieldMngr>> m_fresh;
+    // The exported meshes of shapes whose result is a unit mesh under a
+    // scale: one per mesh and scale, held for the run, so that no mesh
+    // written is freed and its address taken by another before the run ends.
+    std::map<std::pair<const SgNode *, std::array<double, 3>>, SgRef<SgShape>> m_sizedResults;
     int m_nDepth = 0;
 };

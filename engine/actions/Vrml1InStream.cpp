@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
 #include <unordered_set>
 
 #include "engine/core/SgFieldMngr.h"
@@ -728,19 +729,21 @@ namespace {
 
 // A group shared by several others is looked into once: files that share
 // their groups level by level hold more paths than could be walked.
-SgNode *LastOfClass(const SgGroup &group, int classId, std::unordered_set<const SgNode *> &seen, int depth)
+SgNode *LastOfClass(const SgGroup &group, int classId, std::unordered_set<const SgNode *> &seen, int depth,
+                    size_t &looks)
 {
     if (depth > Vrml1InStream::kMaxNesting || !seen.insert(&group).second)
         return nullptr;
     const std::vector<SgNode *> &children = group.GetChildList();
     for (auto at = children.rbegin(); at != children.rend(); ++at) {
+        ++looks;
         SgNode *child = *at;
         if (!child)
             continue;
         if (child->IsDerivedFrom(classId))
             return child;
         if (child->GetClassID() == SgGroup::ClassID())
-            if (SgNode *found = LastOfClass(*static_cast<SgGroup *>(child), classId, seen, depth + 1))
+            if (SgNode *found = LastOfClass(*static_cast<SgGroup *>(child), classId, seen, depth + 1, looks))
                 return found;
     }
     return nullptr;
@@ -754,9 +757,42 @@ SgNode *Vrml1InStream::InEffect(int classId) const
         const auto *group = dynamic_cast<const SgGroup *>(*at);
         if (!group)
             continue;
+        // The children read before the last look were looked at then and
+        // have not changed since: only those after them are looked at. An
+        // open block among them was looked at as a block of its own first.
+        const std::vector<SgNode *> &children = group->GetChildList();
+        LookedAt &before = m_lookedAt[{group, classId}];
+        if (before.count > children.size() || (before.count > 0 && children[before.count - 1] != before.last))
+            before = LookedAt{};
         std::unordered_set<const SgNode *> seen;
-        if (SgNode *found = LastOfClass(*group, classId, seen, 0))
-            return found;
+        SgNode *found = nullptr;
+        for (size_t i = children.size(); i > before.count && !found; --i) {
+            SgNode *child = children[i - 1];
+            ++m_nInEffectLooks;
+            if (!child || IsOpenBlock(child))
+                continue;
+            if (child->IsDerivedFrom(classId))
+                found = child;
+            else if (child->GetClassID() == SgGroup::ClassID())
+                found = LastOfClass(*static_cast<SgGroup *>(child), classId, seen, 1, m_nInEffectLooks);
+        }
+        if (found)
+            before.found = found;
+        size_t closed = children.size();
+        while (closed > 0 && IsOpenBlock(children[closed - 1]))
+            --closed;
+        if (closed > before.count || found) {
+            before.count = closed;
+            before.last = closed > 0 ? children[closed - 1] : nullptr;
+        }
+        if (before.found)
+            return before.found;
     }
     return nullptr;
+}
+
+void Vrml1InStream::CloseBlock(const SgFieldMngr *container)
+{
+    m_lookedAt.erase(m_lookedAt.lower_bound({container, std::numeric_limits<int>::min()}),
+                     m_lookedAt.upper_bound({container, std::numeric_limits<int>::max()}));
 }

@@ -11,12 +11,14 @@
 // returned takes its own reference before the state ends.
 #include <functional>
 #include <istream>
+#include <map>
 #include <memory>
 #include <set>
 #include <streambuf>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/SgRef.h"
@@ -138,6 +140,10 @@ public:
     // around it, or in a plain group among those blocks' children (whose
     // state reaches past it); a separator keeps its own. Null when none.
     SgNode *InEffect(int classId) const;
+    // How many nodes InEffect looked at so far in this read: the work it did.
+    size_t NodesLookedAtInEffect() const { return m_nInEffectLooks; }
+    // A container's block ends: what InEffect kept of it goes.
+    void CloseBlock(const SgFieldMngr *container);
 
     // Records (or replaces) a name; takes a reference to the container.
     void RecordName(const std::string &name, SgFieldMngr *container);
@@ -238,4 +244,14 @@ private:
     bool m_bFailed = false;
     bool m_bNotifyUser = true;
     bool m_bLatin1Reported = false;
+    mutable size_t m_nInEffectLooks = 0;
+    // Per open block and class: how many of its children InEffect has looked
+    // at (the last of them, to tell that they are still those), and the last
+    // of the class among them. A later look starts after them.
+    struct LookedAt {
+        size_t count = 0;
+        const SgNode *last = nullptr;
+        SgNode *found = nullptr;
+    };
+    mutable std::map<std::pair<const SgFieldMngr *, int>, LookedAt> m_lookedAt;
 };

@@ -269,7 +269,11 @@ int FindSharpCorners(const Vec3 *points, int n, bool closed, double angleDegrees
     if (points == nullptr || corners == nullptr || n < 2) {
         return 0;
     }
-    const double limit = std::cos(angleDegrees * std::numbers::pi / 180.0);
+    // A turn must pass the angle by more than the rounding of the points
+    // can move it: a regular polygon turning by exactly the angle would
+    // otherwise get corners here and there, differing with its size.
+    constexpr double kRounding = 1e-12;
+    const double limit = std::cos(angleDegrees * std::numbers::pi / 180.0) - kRounding;
     // A closed line wraps round to vertex 0 last; an open one has no turn at its ends.
     const int first = 1;
     const int last = closed ? n : n - 2;

@@ -63,7 +63,7 @@ NODARA_API Vec3 ComputeFaceNormal(GenericPolyline &polyline, int loop);
 NODARA_API double ProjectedPolygonArea(const Vec3 *points, int n, int axis);
 
 // Indices of the vertices where the direction turns by more than
-// angleDegrees. A closed line tests vertices 1 .. n-1 and then 0, an open one
+// angleDegrees (by more than rounding: a turn of the angle itself is none). A closed line tests vertices 1 .. n-1 and then 0, an open one
 // 1 .. n-2. Returns how many were found; `corners` must hold n entries.
 NODARA_API int FindSharpCorners(const Vec3 *points, int n, bool closed, double angleDegrees, int *corners);
 NODARA_API int FindSharpCorners(const Vec3 *points, int n, bool closed, double angleDegrees, std::vector<int> &corners);

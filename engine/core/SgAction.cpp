@@ -331,6 +331,34 @@ void SgAction::PopState()
     m_pState->Pop();
 }
 
+void SgAction::TraverseScaled(SgNode *mesh, SgNode *owner, const Vec3 &scale)
+{
+    const int depth = m_pState->GetDepth();
+    PushState();
+    try {
+        Mat4 stretch;
+        stretch.Set(0, 0, scale.x);
+        stretch.Set(1, 1, scale.y);
+        stretch.Set(2, 2, scale.z);
+        TransformElement::Set(m_pState, owner, stretch);
+        Traverse(mesh);
+    } catch (...) {
+        while (m_pState->GetDepth() > depth)
+            PopState();
+        throw;
+    }
+    PopState();
+    // What the mesh read of the levels above counts as read at this one, as
+    // it would without the level the scale took: a later shape beside this
+    // one must not record it as a read of its own build.
+    const int count = GetEnabledElementCount();
+    for (int i = 0; i < count; ++i) {
+        SgElement *e = m_pState->GetElement(GetEnabledElement(i));
+        if (e && e->IsRead() && e->GetReadDepth() > depth)
+            e->MarkRead(depth);
+    }
+}
+
 int SgAction::GetPathCode()
 {
     if (m_TargetPath.IsEmpty())

@@ -33,6 +33,7 @@
 
 class SgElement;
 class SgState;
+struct Vec3;
 
 // The kinds of action nodes ask for (SgAction::GetKind).
 enum class SgActionKind : int {
@@ -116,6 +117,11 @@ public:
     static uint64_t OutermostApplyCount() { return s_outermostApplies; }
     virtual void PushState();
     virtual void PopState();
+    // Traverses a mesh of unit size that stands for `owner`, a shape
+    // `scale` times as large on each axis: what the traversal meets sees the
+    // state's transform scaled, so boxes, picks and exports find the shape
+    // at its size. Actions that draw scale their own matrix as well.
+    virtual void TraverseScaled(SgNode *mesh, SgNode *owner, const Vec3 &scale);
 
     // Where the current path stands against the target path; groups call it
     // with the child already appended to the current path.

@@ -3,6 +3,7 @@
 // the solid library's boolean result.
 #include "engine/core/SgCache.h"
 #include "engine/core/SgRef.h"
+#include "utilities/math/Vec3.h"
 #include "engine/core/NodaraExport.h"
 
 class SgShape;
@@ -18,8 +19,13 @@ public:
     SgShape *GetShape() const { return m_pShape; }
     // The cache holds a reference to the shape; a different shape stored in
     // its place is let go, so forgetting DestroyCache first leaks nothing.
-    void SetShape(SgShape *shape);
+    // `scale` is what the shape is drawn under: a mesh of unit size that
+    // stands for a shape of any size (1, 1, 1 for a shape at its own size).
+    void SetShape(SgShape *shape, const Vec3 &scale = Vec3(1.0, 1.0, 1.0));
+    const Vec3 &GetScale() const { return m_scale; }
+    bool IsScaled() const { return m_scale.x != 1.0 || m_scale.y != 1.0 || m_scale.z != 1.0; }
 
 private:
     SgRef<SgShape> m_pShape;
+    Vec3 m_scale{1.0, 1.0, 1.0};
 };

@@ -161,6 +161,20 @@ bool GLCoverage::Frame(const Vec3f &low, const Vec3f &high, std::size_t triangle
 void GLCoverage::Keep(const Vec3f *points, std::size_t count, const GLuint *triangles, std::size_t corners,
                       std::vector<WindowPoint> &window, std::vector<GLuint> &kept, GLuint &lowest, GLuint &highest) const
 {
+    KeepTriples(points, count, triangles, corners, window, kept, lowest, highest);
+}
+
+void GLCoverage::Keep(const Vec3f *points, std::size_t count, const GLushort *triangles, std::size_t corners,
+                      std::vector<WindowPoint> &window, std::vector<GLuint> &kept, GLuint &lowest, GLuint &highest) const
+{
+    KeepTriples(points, count, triangles, corners, window, kept, lowest, highest);
+}
+
+template <class Index>
+void GLCoverage::KeepTriples(const Vec3f *points, std::size_t count, const Index *triangles, std::size_t corners,
+                             std::vector<WindowPoint> &window, std::vector<GLuint> &kept, GLuint &lowest,
+                             GLuint &highest) const
+{
     // A corner without a window position reaches every pixel centre.
     constexpr WindowPoint kEverywhere{std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
                                       std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};

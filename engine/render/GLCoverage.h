@@ -63,12 +63,19 @@ public:
     // move it, and with no box framed every triangle is kept.
     void Keep(const Vec3f *points, std::size_t count, const GLuint *triangles, std::size_t corners,
               std::vector<WindowPoint> &window, std::vector<GLuint> &kept, GLuint &lowest, GLuint &highest) const;
+    // The same for 16-bit triples.
+    void Keep(const Vec3f *points, std::size_t count, const GLushort *triangles, std::size_t corners,
+              std::vector<WindowPoint> &window, std::vector<GLuint> &kept, GLuint &lowest, GLuint &highest) const;
 
 private:
     // The window position of a point with pixel centres on whole numbers,
     // and its clip w; false when it has none (at or behind the eye, too far
     // out, or not finite).
     bool ToWindow(const Vec3f &point, double &x, double &y, double &w) const;
+    template <class Index>
+    void KeepTriples(const Vec3f *points, std::size_t count, const Index *triangles, std::size_t corners,
+                     std::vector<WindowPoint> &window, std::vector<GLuint> &kept, GLuint &lowest,
+                     GLuint &highest) const;
 
     // Object to clip coordinates, column by column, and the sums of the
     // magnitudes of the terms that make each entry.

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string_view>
 #include <unordered_map>
@@ -583,7 +584,7 @@ void GLVertexArray::applyGL(const Batch &batch, QuadsAs quads) const
     LeaveArraysOff(units, [&](int unit) { return batch.texCoords[unit] != nullptr; });
 }
 
-GLVertexArray::IndexedBatch GLVertexArray::indexed(const Batch &batch)
+GLVertexArray::IndexedBatch GLVertexArray::indexed(const Batch &batch, bool compact)
 {
     IndexedBatch out;
     const int units = std::min(batch.units, MAX_UNITS);
@@ -625,24 +626,43 @@ GLVertexArray::IndexedBatch GLVertexArray::indexed(const Batch &batch)
         for (int k : {0, 1, 2, 0, 2, 3})
             triangles.push_back(quad[k]);
     }
+    if (!compact)
+        return out;
+    if (out.points.size() <= std::size_t(std::numeric_limits<GLushort>::max()) + 1) {
+        out.shortTriangles.assign(triangles.begin(), triangles.end());
+        std::vector<GLuint>().swap(triangles);
+    }
+    triangles.shrink_to_fit();
+    out.points.shrink_to_fit();
+    out.normals.shrink_to_fit();
+    for (std::vector<Vec2f> &coords : out.texCoords)
+        coords.shrink_to_fit();
     return out;
 }
 
 void GLVertexArray::applyGL(const IndexedBatch &batch) const
 {
-    if (batch.triangles.empty())
+    if (batch.indexCount() == 0 || batch.points.empty())
         return;
-    drawIndexed(batch, batch.triangles.data(), batch.triangles.size(), 0, static_cast<GLuint>(batch.points.size() - 1));
+    const GLuint highest = static_cast<GLuint>(batch.points.size() - 1);
+    if (!batch.shortTriangles.empty())
+        drawIndexed(batch, batch.shortTriangles.data(), GL_UNSIGNED_SHORT, batch.shortTriangles.size(), 0, highest);
+    else
+        drawIndexed(batch, batch.triangles.data(), GL_UNSIGNED_INT, batch.triangles.size(), 0, highest);
 }
 
 void GLVertexArray::applyGL(const IndexedBatch &batch, const GLCoverage &view) const
 {
     GLuint lowest = 0;
     GLuint highest = 0;
-    view.Keep(batch.points.data(), batch.points.size(), batch.triangles.data(), batch.triangles.size(), m_window, m_kept,
-              lowest, highest);
+    if (!batch.shortTriangles.empty())
+        view.Keep(batch.points.data(), batch.points.size(), batch.shortTriangles.data(), batch.shortTriangles.size(),
+                  m_window, m_kept, lowest, highest);
+    else
+        view.Keep(batch.points.data(), batch.points.size(), batch.triangles.data(), batch.triangles.size(), m_window,
+                  m_kept, lowest, highest);
     if (!m_kept.empty())
-        drawIndexed(batch, m_kept.data(), m_kept.size(), lowest, highest);
+        drawIndexed(batch, m_kept.data(), GL_UNSIGNED_INT, m_kept.size(), lowest, highest);
 }
 
 bool GLVertexArray::rasterisesInSoftware() const
@@ -653,9 +673,10 @@ bool GLVertexArray::rasterisesInSoftware() const
     return m_softwareRasteriser == 1;
 }
 
-void GLVertexArray::drawIndexed(const IndexedBatch &batch, const GLuint *triangles, std::size_t corners, GLuint lowest,
-                                GLuint highest) const
+void GLVertexArray::drawIndexed(const IndexedBatch &batch, const void *indices, GLenum type, std::size_t corners,
+                                GLuint lowest, GLuint highest) const
 {
+    const std::size_t width = type == GL_UNSIGNED_SHORT ? sizeof(GLushort) : sizeof(GLuint);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
@@ -674,7 +695,8 @@ void GLVertexArray::drawIndexed(const IndexedBatch &batch, const GLuint *triangl
     for (int at = 0; at < count; at += DRAW_PIECE) {
         const int piece = std::min(DRAW_PIECE, count - at);
         flushBefore(piece);
-        glDrawRangeElements(GL_TRIANGLES, lowest, highest, static_cast<GLsizei>(piece), GL_UNSIGNED_INT, triangles + at);
+        glDrawRangeElements(GL_TRIANGLES, lowest, highest, static_cast<GLsizei>(piece), type,
+                            static_cast<const char *>(indices) + static_cast<std::size_t>(at) * width);
     }
     glPopClientAttrib();
     LeaveArraysOff(MAX_UNITS, [&](int unit) { return !batch.texCoords[unit].empty(); });

@@ -175,9 +175,15 @@ public:
         std::vector<Vec3f> points;
         std::vector<Vec3f> normals;
         std::vector<Vec2f> texCoords[MAX_UNITS];
+        // The index triples, in one of the two (the other is empty):
+        // 16-bit where the corners fit them, for half the memory.
         std::vector<GLuint> triangles;
+        std::vector<GLushort> shortTriangles;
+        std::size_t indexCount() const { return triangles.size() + shortTriangles.size(); }
     };
-    static IndexedBatch indexed(const Batch &batch);
+    // With `compact`, a batch kept for long: 16-bit indices where they
+    // suffice, and no room beyond what the arrays hold.
+    static IndexedBatch indexed(const Batch &batch, bool compact = false);
     // Draws an indexed batch, flushed between pieces as a batch is.
     void applyGL(const IndexedBatch &batch) const;
     // Draws those of its triangles that may colour a pixel under the view:
@@ -239,9 +245,10 @@ private:
     // Counts `corners` about to be handed to GL, flushing first when GL
     // would otherwise hold more than FLUSH_CORNERS.
     void flushBefore(int corners) const;
-    // Draws the index triples `triangles` of an indexed batch, which use
-    // only its vertices from `lowest` to `highest`.
-    void drawIndexed(const IndexedBatch &batch, const GLuint *triangles, std::size_t corners, GLuint lowest,
+    // Draws `corners` indices (GL_UNSIGNED_INT or GL_UNSIGNED_SHORT) of an
+    // indexed batch as triangles, which use only its vertices from
+    // `lowest` to `highest`.
+    void drawIndexed(const IndexedBatch &batch, const void *indices, GLenum type, std::size_t corners, GLuint lowest,
                      GLuint highest) const;
 
     bool usesClientCoords(int unit) const;

@@ -179,6 +179,46 @@ void SgGLRenderAction::PopState()
     SgAction::PopState();
 }
 
+void SgGLRenderAction::TraverseScaled(SgNode *mesh, SgNode *owner, const Vec3 &scale)
+{
+    // The matrix and the normalising switch come back as they were, also
+    // inside a display list, where GL's state cannot be asked. Without room
+    // on the stacks the scale is taken back by its inverse and normalising
+    // stays on, which unit normals do not notice.
+    struct Scope {
+        SgGLRenderAction &render;
+        const Vec3 &scale;
+        bool pushed;
+        Scope(SgGLRenderAction &r, const Vec3 &s)
+            : render(r), scale(s),
+              pushed(r.m_nAttribDepth < r.m_nMaxAttribDepth && r.m_nMatrixDepth < r.m_nMaxMatrixDepth)
+        {
+            if (pushed) {
+                glPushMatrix();
+                glPushAttrib(GL_TRANSFORM_BIT);
+                ++render.m_nAttribDepth;
+                ++render.m_nMatrixDepth;
+            }
+            glScaled(scale.x, scale.y, scale.z);
+            glEnable(GL_NORMALIZE);
+        }
+        ~Scope()
+        {
+            if (pushed) {
+                glPopAttrib();
+                glPopMatrix();
+                --render.m_nAttribDepth;
+                --render.m_nMatrixDepth;
+            } else {
+                glScaled(1.0 / scale.x, 1.0 / scale.y, 1.0 / scale.z);
+            }
+        }
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+    } scope(*this, scale);
+    SgAction::TraverseScaled(mesh, owner, scale);
+}
+
 Vec2 SgGLRenderAction::JitterOffset(int samples, int pass)
 {
     const JitterTable table = TableFor(samples);

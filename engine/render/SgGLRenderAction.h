@@ -98,6 +98,9 @@ class NODARA_API SgGLRenderAction : public SgAction {
 
     void PushState() override;
     void PopState() override;
+    // Draws a unit mesh under the scale: GL's matrix takes it as the
+    // state's does, and lighting normalises the normals it stretches.
+    void TraverseScaled(SgNode *mesh, SgNode *owner, const Vec3 &scale) override;
 
     // The jitter offset of sample `pass` of an n-sample frame, in pixels
     // within [0, 1]; counts without a table of their own take the 16-sample

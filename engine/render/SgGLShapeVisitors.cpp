@@ -384,35 +384,24 @@ private:
     std::vector<std::array<GLdouble, 3>> m_coords;
 };
 
-// A face set's batch as the render action's array held it, quads and then
-// triangles: every object that shows the mesh draws it again from here,
-// through the same primitives in the same order.
+// A face set's batch as the render action's array held it, held once: each
+// distinct corner once in single precision and the triangles as 16-bit
+// indices where they suffice (GLVertexArray::indexed), the primitives in the
+// batch's order. Every object that shows the mesh draws it again from here,
+// or from the one display list compiled from it.
 class RecordedBatch : public SgFaceSet::DrawData {
 public:
     RecordedBatch(const SgFaceSet &mesh, int units, const GLVertexArray::Batch &held)
-        : SgFaceSet::DrawData(mesh), m_units(units)
+        : SgFaceSet::DrawData(mesh), m_units(units), m_corners(held.quads + held.triangles),
+          m_mesh(GLVertexArray::indexed(held, true))
     {
-        m_batch.units = held.units;
-        m_batch.quads = held.quads;
-        m_batch.triangles = held.triangles;
-        m_batch.triStart = held.quads;
-        Keep(m_points, held.points, held);
-        Keep(m_normals, held.normals, held);
-        m_batch.points = m_points.data();
-        m_batch.normals = m_normals.data();
-        if (!m_points.empty()) {
-            m_low = m_high = m_points.front();
-            for (const Vec3f &p : m_points)
+        if (!m_mesh.points.empty()) {
+            m_low = m_high = m_mesh.points.front();
+            for (const Vec3f &p : m_mesh.points)
                 for (int axis = 0; axis < 3; ++axis) {
                     m_low[axis] = std::min(m_low[axis], p[axis]);
                     m_high[axis] = std::max(m_high[axis], p[axis]);
                 }
-        }
-        for (int unit = 0; unit < held.units && unit < GLVertexArray::MAX_UNITS; ++unit) {
-            if (!held.texCoords[unit])
-                continue;
-            Keep(m_coords[unit], held.texCoords[unit], held);
-            m_batch.texCoords[unit] = m_coords[unit].data();
         }
     }
     // Whether a draw under `units` texture units of the mesh's own
@@ -438,16 +427,14 @@ public:
             return;
         }
         if (!Compile(render)) {
-            if (m_indexed.triangles.empty() && m_batch.quads + m_batch.triangles > 0)
-                m_indexed = GLVertexArray::indexed(m_batch);
-            array.applyGL(m_indexed);
+            array.applyGL(m_mesh);
             return;
         }
         // A list compiled around this call holds the call only: it must
         // not be called once the batch's list is gone.
         if (SgGLRenderCache *outer = render.GetCompilingCache())
             outer->NoteCall(m_list);
-        array.callList(m_list.GetListID(), m_batch.quads + m_batch.triangles);
+        array.callList(m_list.GetListID(), m_corners);
     }
     // Makes sure the current context has the batch's list; false when it
     // has none and none can be compiled now (a list being compiled around
@@ -465,7 +452,9 @@ public:
             return false;
         m_list.BeginCompiledList();
         glNewList(list, GL_COMPILE);
-        render.GetVertexArray()->applyGL(m_batch, GLVertexArray::QuadsAs::Triangles);
+        // The triangles a quad is drawn as, in the batch's order: the list
+        // draws the pixels the batch draws.
+        render.GetVertexArray()->applyGL(m_mesh);
         glEndList();
         return true;
     }
@@ -477,9 +466,8 @@ public:
     {
         if (!array.rasterisesInSoftware())
             return std::nullopt;
-        const std::size_t triangles =
-            static_cast<std::size_t>(m_batch.triangles / 3) + static_cast<std::size_t>(m_batch.quads / 4) * 2;
-        if (m_points.empty() || triangles == 0)
+        const std::size_t triangles = m_mesh.indexCount() / 3;
+        if (m_mesh.points.empty() || triangles == 0)
             return std::nullopt;
         std::optional<GLCoverage> view = GLCoverage::Current();
         if (!view || !view->Frame(m_low, m_high, triangles))
@@ -495,18 +483,8 @@ private:
         const std::optional<GLCoverage> view = SmallInTheView(array);
         if (!view)
             return false;
-        if (m_indexed.triangles.empty())
-            m_indexed = GLVertexArray::indexed(m_batch);
-        array.applyGL(m_indexed, *view);
+        array.applyGL(m_mesh, *view);
         return true;
-    }
-
-    template <class T>
-    static void Keep(std::vector<T> &kept, const T *from, const GLVertexArray::Batch &held)
-    {
-        kept.reserve(static_cast<size_t>(held.quads + held.triangles));
-        kept.assign(from, from + held.quads);
-        kept.insert(kept.end(), from + held.triStart, from + held.triStart + held.triangles);
     }
 
     // Whether some other code compiles a list now.
@@ -518,16 +496,14 @@ private:
     }
 
     int m_units;
-    GLVertexArray::Batch m_batch;
-    // The batch compiled in the context that drew it last; the lists that
+    // The batched corners the mesh was drawn with: a list call flushes
+    // before it where a draw of as many would.
+    int m_corners;
+    // The mesh, the one copy this side of GL.
+    GLVertexArray::IndexedBatch m_mesh;
+    // The mesh compiled in the context that drew it last; the lists that
     // call it note it, and are compiled again once it goes.
     SgGLRenderCache m_list;
-    // The batch with each distinct corner once, made at the first draw
-    // without a list.
-    GLVertexArray::IndexedBatch m_indexed;
-    std::vector<Vec3f> m_points;
-    std::vector<Vec3f> m_normals;
-    std::vector<Vec2f> m_coords[GLVertexArray::MAX_UNITS];
     // The box of the points.
     Vec3f m_low;
     Vec3f m_high;
@@ -666,6 +642,9 @@ void DrawFaceSet(SgAction *action, SgGLRenderAction *render, SgFaceSet *faceSet,
                 static_cast<RecordedBatch &>(*recorded).SmallInTheView(*render->GetVertexArray()))
                 render->NoteDrawForThisView();
             faceSet->SetDrawData(std::move(recorded));
+            // The batch draws the mesh from now on: the normals it was made
+            // from are made again only for whoever asks for them.
+            faceSet->ReleaseDerivedNormals();
         }
 }
 

@@ -220,6 +220,15 @@ void SgRayPickAction::HitFaces(SgNode *shape, const FaceWalk &walk)
             hit.m_Path.Append(shape);
     }
     hit.m_LocalPoint = a + (b - a) * best;
+    // A unit mesh walked for its shape under a scale: the point in the
+    // shape's own frame is the scaled one.
+    if (SgNode *owner = hit.m_Path.IsEmpty() ? nullptr : hit.m_Path.GetLastElement();
+        owner && owner != shape && owner->IsGeometricShape() &&
+        static_cast<SgGeometricShape *>(owner)->GetResultCache() == shape) {
+        const Vec3 scale = static_cast<SgGeometricShape *>(owner)->GetResultScale();
+        const Vec3 &p = hit.m_LocalPoint;
+        hit.m_LocalPoint = Vec3(p.x * scale.x, p.y * scale.y, p.z * scale.z);
+    }
     hit.SetPoint(m_NearPoint + (m_FarPoint - m_NearPoint) * best);
     hit.m_dDistance = best;
     hit.m_dDepthMax = best;

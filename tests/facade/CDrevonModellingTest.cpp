@@ -504,6 +504,35 @@ TEST_F(ModellingTest, ConvertToMeshAddsAFaceSetObjectAndLeavesTheSource)
     EXPECT_EQ(SceneText(), before);
 }
 
+// A primitive that a unit mesh under a scale draws converts to a mesh at
+// its own size, not the unit mesh's.
+TEST_F(ModellingTest, ConvertToMeshKeepsThePrimitivesSize)
+{
+    struct Case {
+        const char *what;
+        bool box;
+        Vec3 half;
+    };
+    const Case cases[] = {
+        {"box", true, Vec3(1, 1, 1)},
+        {"sphere", false, Vec3(0.8, 0.8, 0.8)},
+    };
+    for (const Case &c : cases) {
+        Document()->ClearScene(false);
+        SgObject *source = c.box ? AddBox() : AddSphere();
+        Select({source});
+        m_facade->GetModelling().ConvertToMesh(127);
+        ASSERT_EQ(Objects().size(), 2u) << c.what;
+        auto *mesh = dynamic_cast<SgFaceSet *>(Content(Objects()[1]));
+        ASSERT_NE(mesh, nullptr) << c.what;
+        const Range<Vec3f> box = mesh->BoundingBox();
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(box.GetMax()[axis], c.half[axis], 1e-5) << c.what << ", axis " << axis;
+            EXPECT_NEAR(box.GetMin()[axis], -c.half[axis], 1e-5) << c.what << ", axis " << axis;
+        }
+    }
+}
+
 // ---- Sub-objects ---------------------------------------------------------------------------------------
 
 TEST_F(ModellingTest, SubObjectButtonsPickTheirModesAndTheFacesButtonTwoWays)

@@ -21,6 +21,7 @@ int CrossSectionFunction::AppendVertex(SgFaceSet *faceSet, const Vec3 &p) const
         while (faceSet->m_texCoord.GetCount() < index)
             faceSet->m_texCoord.AddVal1(Vec2f());
         faceSet->m_texCoord.AddVal1(Vec2f(float(p.x), float(p.y)));
+        faceSet->MarkPlanarCoordinate(index);
     }
     return index;
 }

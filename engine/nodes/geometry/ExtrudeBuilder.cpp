@@ -721,6 +721,7 @@ void ExtrudeBuilder::Cap(const ProfileLoop &profile, const std::vector<int> &rin
         for (size_t j = 0; j < corners.size(); ++j) {
             corners[j] = DuplicateVertex(m_pFaceSet, ring[j]);
             mesh.m_texCoord.AddVal1(Vec2f(float(source[j].x), float(source[j].y)));
+            mesh.MarkPlanarCoordinate(corners[j]);
         }
     }
     const int count = int(corners.size());
@@ -759,6 +760,7 @@ void ExtrudeBuilder::BoundaryCaps()
                 index = DuplicateVertex(m_pFaceSet, index);
                 const Vec3 p = mesh.m_vertices.GetValue(index, false);
                 mesh.m_texCoord.AddVal1(Vec2f(float(p.x), float(p.y)));
+                mesh.MarkPlanarCoordinate(index);
             }
         }
         mesh.InsertFace(list.data(), loops * orientation, m_boundarySizes.data(), 0);

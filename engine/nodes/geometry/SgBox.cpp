@@ -1,6 +1,7 @@
 #include "engine/nodes/geometry/SgBox.h"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "engine/nodes/geometry/CrossSectionFunction.h"
@@ -24,9 +25,12 @@ SgBox::SgBox()
 void SgBox::DoExtrude(SgFaceSet *faceSet, SgAction *action)
 {
     // A size given negative names the same box; a box of no width or depth
-    // bounds nothing, and its flat faces would lie back to back.
-    const double hw = 0.5 * std::fabs(m_width.Get());
-    const double hd = 0.5 * std::fabs(m_depth.Get());
+    // bounds nothing, and its flat faces would lie back to back. The unit
+    // box is one wide: its depth keeps the ratio, which the texture's share
+    // of each side follows.
+    const double width = std::fabs(m_width.Get());
+    const double hw = IsUnitBuild() ? 0.5 : 0.5 * width;
+    const double hd = IsUnitBuild() ? 0.5 * std::fabs(m_depth.Get()) / width : 0.5 * std::fabs(m_depth.Get());
     if (!(hw > 0.0) || !(hd > 0.0))
         throw SgInvalidArgument("SgBox: a box of width or depth 0 has no faces");
     const int w = ClampedCount(this, "widthSegs", m_widthSegs.Get(), 1);
@@ -70,4 +74,21 @@ Range<Vec3f> SgBox::BoundingBox()
 std::string SgBox::ResultKey(SgAction *action)
 {
     return PrimitiveResultKey(action, SgPolygon::ClassID());
+}
+
+std::string SgBox::UnitResultKey(SgAction *action, Vec3 &scale)
+{
+    // Scaled alike across: the texture runs round the sides by length, so
+    // a box of another width-to-depth ratio is another mesh.
+    const double width = std::fabs(m_width.Get());
+    const double depth = std::fabs(m_depth.Get());
+    if (!(width > 0.0) || !(depth > 0.0))
+        return {};
+    scale = Vec3(width, width, GetSpineHeight());
+    std::string key = UnitPrimitiveKey(action, SgPolygon::ClassID(), {&m_width, &m_depth, &m_height}, false);
+    if (key.empty())
+        return key;
+    char ratio[40];
+    std::snprintf(ratio, sizeof ratio, "\nratio %a", depth / width);
+    return key + ratio;
 }

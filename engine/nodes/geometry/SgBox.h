@@ -24,4 +24,7 @@ protected:
     // Equal boxes share one mesh: it follows from the fields and the
     // crease angle in force.
     std::string ResultKey(SgAction *action) override;
+    // Boxes of any size share the mesh of their divisions and of their
+    // width-to-depth ratio, one wide and one high.
+    std::string UnitResultKey(SgAction *action, Vec3 &scale) override;
 };

@@ -25,3 +25,13 @@ void SgCone::DoExtrude(SgFaceSet *faceSet, SgAction *action)
     PrepareCircleProfile(m_bottomRadius.Get(), m_slices.Get());
     SgPrizm::DoExtrude(faceSet, action);
 }
+
+std::string SgCone::ResultKey(SgAction *action)
+{
+    return PrimitiveResultKey(action, SgCircle::ClassID(), {}, kScaleSlot);
+}
+
+std::string SgCone::UnitResultKey(SgAction *action, Vec3 &scale)
+{
+    return RoundUnitKey(action, m_bottomRadius, scale, kScaleSlot);
+}

@@ -19,4 +19,9 @@ class NODARA_API SgCone : public SgPrizm {
 
 protected:
     ~SgCone() override = default;
+    // Equal cones share one mesh, and cones of any size the unit cone's:
+    // it follows from the fields, the cone's own scale curve and the
+    // crease angle in force.
+    std::string ResultKey(SgAction *action) override;
+    std::string UnitResultKey(SgAction *action, Vec3 &scale) override;
 };

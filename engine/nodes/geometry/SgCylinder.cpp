@@ -23,3 +23,8 @@ std::string SgCylinder::ResultKey(SgAction *action)
 {
     return PrimitiveResultKey(action, SgCircle::ClassID());
 }
+
+std::string SgCylinder::UnitResultKey(SgAction *action, Vec3 &scale)
+{
+    return RoundUnitKey(action, m_radius, scale, -1);
+}

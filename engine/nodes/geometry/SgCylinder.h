@@ -21,4 +21,5 @@ protected:
     // Equal cylinders share one mesh: it follows from the fields and the
     // crease angle in force.
     std::string ResultKey(SgAction *action) override;
+    std::string UnitResultKey(SgAction *action, Vec3 &scale) override;
 };

@@ -1,6 +1,7 @@
 #include "engine/nodes/geometry/SgExtrude.h"
 
 #include <cstdio>
+#include <sstream>
 #include "engine/core/SgAction.h"
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgSeparator.h"
@@ -160,7 +161,8 @@ double SgExtrude::CreaseAngle(SgAction *action)
     return crease ? *crease : CreaseAngleElement::s_DefaultValue;
 }
 
-std::string SgExtrude::PrimitiveResultKey(SgAction *action, int profileClass)
+std::string SgExtrude::PrimitiveResultKey(SgAction *action, int profileClass,
+                                          std::initializer_list<const SgField *> sizes, int ownSlot, int madeSlot)
 {
     // A profile other than the primitive's own, or a curve in another slot,
     // would shape the mesh unseen by the fields.
@@ -168,14 +170,36 @@ std::string SgExtrude::PrimitiveResultKey(SgAction *action, int profileClass)
     if (!profile || profile->GetClassID() != profileClass)
         return {};
     for (int slot = kProfileSlot + 1; slot < kSlotCount; ++slot)
-        if (GetSlotNode(slot))
+        if (slot != ownSlot && slot != madeSlot && GetSlotNode(slot))
             return {};
-    std::string key = FieldsKey();
+    if (madeSlot > kProfileSlot && madeSlot < kSlotCount && GetSlotNode(madeSlot) &&
+        GetSlotNode(madeSlot)->GetClassID() != profileClass)
+        return {};
+    std::string key = FieldsKey(sizes);
     if (key.empty())
         return key;
+    if (ownSlot > kProfileSlot && ownSlot < kSlotCount) {
+        SgNode *own = GetSlotNode(ownSlot);
+        if (!own)
+            return {};
+        std::ostringstream curve;
+        curve << "\nslot " << ownSlot << ' ' << own->GetClassName();
+        if (!AppendFieldsText(*own, curve))
+            return {};
+        key += curve.str();
+    }
     char crease[40];
     std::snprintf(crease, sizeof crease, "\ncrease %a", CreaseAngle(action));
     return key + crease;
+}
+
+std::string SgExtrude::UnitPrimitiveKey(SgAction *action, int profileClass,
+                                        std::initializer_list<const SgField *> sizes, bool uniform, int ownSlot,
+                                        int madeSlot)
+{
+    if (!uniform && m_textureMapType.Get() == 2)
+        return {};
+    return PrimitiveResultKey(action, profileClass, sizes, ownSlot, madeSlot);
 }
 
 void SgExtrude::InstallCurve(SgGenPolyLine *curve, int slot)

@@ -117,9 +117,20 @@ protected:
     // Makes a curve that the node owns: no undo records, built in a slot.
     void InstallCurve(SgGenPolyLine *curve, int slot);
     // The shared-result key of a primitive that makes its own profile (of
-    // class `profileClass`) from its fields and has no other curve: its
-    // fields and the crease angle in force. Empty for any other make-up.
-    std::string PrimitiveResultKey(SgAction *action, int profileClass);
+    // class `profileClass`) from its fields and has no other curve but the
+    // one its constructor installed in `ownSlot` (-1: none), whose fields
+    // join the key, and the one of `madeSlot` (-1: none), which the build
+    // makes from the fields as it makes the profile: its fields (those in
+    // `sizes` left out), the own curve's fields and the crease angle in
+    // force. Empty for any other make-up.
+    std::string PrimitiveResultKey(SgAction *action, int profileClass,
+                                   std::initializer_list<const SgField *> sizes = {}, int ownSlot = -1,
+                                   int madeSlot = -1);
+    // The same for the unit mesh of a primitive whose sizes are `sizes`:
+    // empty too when "textureMapType" 2 stretches its coordinates by a
+    // ratio of its sizes that `uniform` false lets the scale change.
+    std::string UnitPrimitiveKey(SgAction *action, int profileClass, std::initializer_list<const SgField *> sizes,
+                                 bool uniform, int ownSlot = -1, int madeSlot = -1);
 
     ExtrudeParams m_params;
 

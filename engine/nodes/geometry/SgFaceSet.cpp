@@ -401,6 +401,29 @@ void SgFaceSet::EvaluateFaceNormals(bool vertexNormals)
     }
 }
 
+void SgFaceSet::ReleaseDerivedNormals()
+{
+    if (m_faceNormals.empty() && m_vertexRecords.empty() && m_dupTable.empty())
+        return;
+    std::vector<Vec3>().swap(m_faceNormals);
+    std::vector<VertexNormalRecord>().swap(m_vertexRecords);
+    std::vector<int>().swap(m_recordOf);
+    std::vector<int>().swap(m_dupTable);
+    m_bNormalsStale = true;
+}
+
+void SgFaceSet::ShrinkArrays()
+{
+    m_vertices.GetValueArray()->shrink_to_fit();
+    m_texCoord.GetValueArray()->shrink_to_fit();
+    m_indexes.GetValueArray()->shrink_to_fit();
+    m_sizes.GetValueArray()->shrink_to_fit();
+    m_loopCount.GetValueArray()->shrink_to_fit();
+    m_surfID.GetValueArray()->shrink_to_fit();
+    m_vertexDuplication.GetValueArray()->shrink_to_fit();
+    m_planarCoords.shrink_to_fit();
+}
+
 void SgFaceSet::RefreshNormals()
 {
     if (!m_bNormalsStale)

@@ -121,6 +121,13 @@ class NODARA_API SgFaceSet : public SgShape {
     void EvaluateFaceNormals(bool vertexNormals);
     // Vertex normals come with EvaluateFaceNormals(true).
     void EvaluateVertexNormals() {}
+    // Lets go of the normals and the duplicate table made last; the
+    // getters make them again, as the last evaluation did, when asked. For
+    // a mesh that is drawn from its draw data.
+    void ReleaseDerivedNormals();
+    // Gives back the room the arrays grew beyond what they hold, once a
+    // build has filled them.
+    void ShrinkArrays();
     bool HasFaceNormals() const { return !m_faceNormals.empty(); }
     bool HasVertexNormals() const { return !m_vertexRecords.empty(); }
     // The getters first evaluate again (as the last evaluation did) when the
@@ -150,6 +157,14 @@ class NODARA_API SgFaceSet : public SgShape {
     // The normal of the face (the drawn face index, as a pick names it);
     // (0, 0, 1) for an index that names no face.
     Vec3 GetNormal(int face, Vec3 &normal) override;
+
+    // The vertices whose texture coordinates a build took from their place
+    // in the plane of its profile (a sweep's caps) rather than from
+    // fractions along the sweep: a mesh of unit size copied to a shape's
+    // size scales those coordinates with the points. A record of the build
+    // only: copies and edits do not carry it.
+    void MarkPlanarCoordinate(int vertex) { m_planarCoords.push_back(vertex); }
+    const std::vector<int> &GetPlanarCoordinates() const { return m_planarCoords; }
 
     // Positions the path wrapper computed for the vertices; not owned.
     void SetWrappedPoints(Vec3 *points) { m_pWrappedPoints = points; }
@@ -210,6 +225,7 @@ private:
     // The representative of each vertex when the records were made.
     std::vector<int> m_recordOf;
     std::vector<int> m_dupTable;
+    std::vector<int> m_planarCoords;
     // The mesh changed since the last evaluation, which made vertex normals
     // when m_bLastWithVertexNormals is set.
     bool m_bNormalsStale = false;

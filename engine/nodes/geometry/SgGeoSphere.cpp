@@ -60,7 +60,7 @@ void SgGeoSphere::BuildMesh(SgFaceSet *faceSet)
         n = kMaxSegments;
     }
     // A radius given negative names its size, as for the other shapes.
-    const double radius = std::max(std::abs(m_radius.Get()), kMinRadius);
+    const double radius = IsUnitBuild() ? 1.0 : std::max(std::abs(m_radius.Get()), kMinRadius);
     const double step = 1.0 / n;
     const int smoothType = m_smoothType.Get();
 
@@ -132,4 +132,16 @@ void SgGeoSphere::BuildMesh(SgFaceSet *faceSet)
     vertices.EndEdit();
     for (const Triangle &t : triangles)
         faceSet->InsertFace3(t.a, t.b, t.c, t.surface);
+}
+
+std::string SgGeoSphere::ResultKey(SgAction *)
+{
+    return FieldsKey();
+}
+
+std::string SgGeoSphere::UnitResultKey(SgAction *, Vec3 &scale)
+{
+    const double r = std::max(std::abs(m_radius.Get()), kMinRadius);
+    scale = Vec3(r, r, r);
+    return FieldsKey({&m_radius});
 }

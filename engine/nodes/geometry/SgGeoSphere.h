@@ -30,4 +30,8 @@ class NODARA_API SgGeoSphere : public SgGeometricShape {
 
 protected:
     ~SgGeoSphere() override = default;
+    // Equal geodesic spheres share one mesh, and those of any radius the
+    // unit sphere's: the mesh follows from the fields alone.
+    std::string ResultKey(SgAction *action) override;
+    std::string UnitResultKey(SgAction *action, Vec3 &scale) override;
 };

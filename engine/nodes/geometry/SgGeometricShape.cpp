@@ -1,5 +1,6 @@
 #include "engine/nodes/geometry/SgGeometricShape.h"
 
+#include <algorithm>
 #include <exception>
 #include <sstream>
 #include <string>
@@ -80,7 +81,88 @@ SgShape *SgGeometricShape::GetResultCache() const
     return cache ? cache->GetShape() : nullptr;
 }
 
-void SgGeometricShape::SetResultCache(SgShape *result, SgAction *action)
+Vec3 SgGeometricShape::GetResultScale() const
+{
+    SgBooleanCache *cache = GetResultCacheObject();
+    return cache && cache->GetShape() ? cache->GetScale() : Vec3(1.0, 1.0, 1.0);
+}
+
+namespace {
+
+// A copy of a unit mesh with its points scaled: the shape at its size, for
+// whoever reads points rather than traversing under the scale.
+SgRef<SgShape> ScaledCopy(SgShape *unit, const Vec3 &scale)
+{
+    SgRef<SgNode> copy = unit->Copy();
+    auto *mesh = dynamic_cast<SgFaceSet *>(copy.get());
+    if (!mesh)
+        return nullptr;
+    std::vector<Vec3> points = mesh->m_vertices.GetValues();
+    for (Vec3 &p : points)
+        p = Vec3(p.x * scale.x, p.y * scale.y, p.z * scale.z);
+    if (!points.empty())
+        mesh->m_vertices.SetVals(static_cast<int>(points.size()), points.data());
+    // Coordinates taken from places in the profile's plane (the xy plane
+    // of every shape that has a unit mesh) grow with the places.
+    const auto *source = dynamic_cast<SgFaceSet *>(unit);
+    std::vector<Vec2f> coords = mesh->m_texCoord.GetValues();
+    bool moved = false;
+    for (int vertex : source ? source->GetPlanarCoordinates() : std::vector<int>()) {
+        if (vertex < 0 || vertex >= static_cast<int>(coords.size()))
+            continue;
+        Vec2f &uv = coords[static_cast<size_t>(vertex)];
+        uv = Vec2f(float(uv.x * scale.x), float(uv.y * scale.y));
+        moved = true;
+    }
+    if (moved)
+        mesh->m_texCoord.SetVals(static_cast<int>(coords.size()), coords.data());
+    return mesh;
+}
+
+bool IsUnitScale(const Vec3 &scale)
+{
+    return scale.x == 1.0 && scale.y == 1.0 && scale.z == 1.0;
+}
+
+// Texturing reads coordinates from the mesh or projects its points: a unit
+// mesh's would not be the shape's own. Looked at without marking the element
+// read: a result that recorded it would carry a copy of it per object, and
+// a unit mesh found under a texture is built again at size anyway.
+bool TexturingOn(SgState *state)
+{
+    const auto *on = static_cast<const TextureEnableElement *>(state->GetElement(TextureEnableElement::ClassOffset()));
+    return on && on->GetData() != 0;
+}
+
+} // namespace
+
+SgRef<SgShape> SgGeometricShape::GetSizedResult() const
+{
+    SgShape *result = GetResultCache();
+    if (!result)
+        return nullptr;
+    const Vec3 scale = GetResultScale();
+    if (IsUnitScale(scale))
+        return result;
+    return ScaledCopy(result, scale);
+}
+
+bool SgGeometricShape::IsUsableScale(const Vec3 &scale)
+{
+    // GL normalises normals that went through the inverse of the scale,
+    // squared on the way: single precision holds that for scales within
+    // these bounds however the view is scaled on top.
+    constexpr double kLeast = 1e-6;
+    constexpr double kMost = 1e6;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double s = scale[axis];
+        if (!(s >= kLeast && s <= kMost))
+            return false;
+    }
+    return true;
+}
+
+void SgGeometricShape::SetResultCache(SgShape *result, SgAction *action, const Vec3 &scale)
 {
     SgCache **slot = ResultSlot();
     if (!slot) {
@@ -98,7 +180,7 @@ void SgGeometricShape::SetResultCache(SgShape *result, SgAction *action)
     }
     // Takes the new result before it lets go of the old one, so storing the
     // same shape again keeps it.
-    cache->SetShape(result);
+    cache->SetShape(result, scale);
     if (action)
         cache->BuildCacheContext(action->GetState());
 }
@@ -176,9 +258,19 @@ void SgGeometricShape::AppendDocumentMembers(std::vector<SgNode *> &members)
 
 Range<Vec3f> SgGeometricShape::BoundingBox()
 {
-    if (SgShape *result = GetResultCache())
-        return result->BoundingBox();
-    return Range<Vec3f>::Empty();
+    SgShape *result = GetResultCache();
+    if (!result)
+        return Range<Vec3f>::Empty();
+    const Range<Vec3f> box = result->BoundingBox();
+    const Vec3 scale = GetResultScale();
+    if (IsUnitScale(scale))
+        return box;
+    const Vec3f s(float(scale.x), float(scale.y), float(scale.z));
+    const Vec3f &min = box.GetMin();
+    const Vec3f &max = box.GetMax();
+    const Vec3f low(min.x * s.x, min.y * s.y, min.z * s.z);
+    const Vec3f high(max.x * s.x, max.y * s.y, max.z * s.z);
+    return Range<Vec3f>(low, high);
 }
 
 void SgGeometricShape::SetExploded(bool exploded)
@@ -195,7 +287,12 @@ void SgGeometricShape::RunBuild(SgAction *action, MakeResultFn make, const Build
         return;
     SgState *state = action->GetState();
     ExtendStateContext(state);
-    if (CompareResultCache(state)) {
+    // A unit mesh built where nothing said whether a texture applies is
+    // built again at size once one does; a mesh built at size only because
+    // a texture applied goes back to the unit mesh once none does.
+    const bool texturing = TexturingOn(state);
+    const bool kept = IsUnitScale(GetResultScale()) ? !(m_bSizedForTexture && !texturing) : !texturing;
+    if (CompareResultCache(state) && kept) {
         TraverseShapeResult(action, this);
         return;
     }
@@ -203,19 +300,32 @@ void SgGeometricShape::RunBuild(SgAction *action, MakeResultFn make, const Build
     action->PushState();
     // Read inside the pushed state, so that the result depends on what the
     // key read whether it is built here or found.
-    const std::string key = ResultKey(action);
+    Vec3 scale(1.0, 1.0, 1.0);
+    std::string key = UnitResultKey(action, scale);
+    const bool scalable = !key.empty() && IsUsableScale(scale);
+    const bool unit = scalable && !texturing;
+    m_bSizedForTexture = scalable && texturing;
+    if (!unit) {
+        key = ResultKey(action);
+        scale = Vec3(1.0, 1.0, 1.0);
+    }
     SgRef<SgShape> result = key.empty() ? nullptr : SgSharedShapes::Find(key);
     if (!result) {
         result = make();
-        if (BuildResult(action, result.get(), build))
+        m_bUnitBuild = unit;
+        const bool built = BuildResult(action, result.get(), build);
+        m_bUnitBuild = false;
+        if (built) {
             SgSharedShapes::Add(key, result.get());
-        else
+        } else {
             result = make();
+            scale = Vec3(1.0, 1.0, 1.0);
+        }
     }
     // A build that failed half way may have left frames of its own.
     while (state->GetDepth() > depth)
         action->PopState();
-    SetResultCache(result.get(), action);
+    SetResultCache(result.get(), action, scale);
     TraverseShapeResult(action, this);
 }
 
@@ -224,8 +334,11 @@ bool SgGeometricShape::BuildResult(SgAction *action, SgShape *result, const Buil
     auto *faceSet = dynamic_cast<SgFaceSet *>(result);
     try {
         if (faceSet) {
-            SgFaceSet::BuildScope quiet(*faceSet);
-            build(result, action);
+            {
+                SgFaceSet::BuildScope quiet(*faceSet);
+                build(result, action);
+            }
+            faceSet->ShrinkArrays();
         } else {
             build(result, action);
         }
@@ -248,23 +361,34 @@ bool SgGeometricShape::BuildResult(SgAction *action, SgShape *result, const Buil
     }
 }
 
-std::string SgGeometricShape::FieldsKey()
+std::string SgGeometricShape::FieldsKey(std::initializer_list<const SgField *> sizes)
 {
-    if (NumNodeFields() > 0)
-        return {};
     std::ostringstream key;
     key << GetClassName();
-    const int count = GetFieldsCount();
+    if (!AppendFieldsText(*this, key, sizes))
+        return {};
+    return key.str();
+}
+
+bool SgGeometricShape::AppendFieldsText(SgFieldMngr &container, std::ostream &out,
+                                        std::initializer_list<const SgField *> sizes)
+{
+    if (container.NumNodeFields() > 0)
+        return false;
+    const int count = container.GetFieldsCount();
     for (int i = 0; i < count; ++i) {
-        SgField *field = GetFieldAddress(i);
+        SgField *field = container.GetFieldAddress(i);
         if (!field)
             continue;
         if (field->GetModuleSource() || field->GetModule())
-            return {};
-        key << '\n' << i << ' ';
-        field->WriteToStream(key);
+            return false;
+        out << '\n' << i << ' ';
+        if (std::find(sizes.begin(), sizes.end(), field) != sizes.end())
+            out << "unit";
+        else
+            field->WriteToStream(out);
     }
-    return key.str();
+    return true;
 }
 
 void SgGeometricShape::TraverseShapeResult(SgAction *action, SgGeometricShape *shape)
@@ -279,17 +403,27 @@ void SgGeometricShape::TraverseShapeResult(SgAction *action, SgGeometricShape *s
     SgRef<SgShape> result = shape->GetResultCache();
     if (!result)
         return;
-    if (stack.size() != 0 && result->IsShared()) {
+    const Vec3 scale = shape->GetResultScale();
+    const bool scaled = !IsUnitScale(scale);
+    if (stack.size() != 0 && (result->IsShared() || scaled)) {
         // A modifier hangs what it makes on the shape it is given: a shape
         // under one takes a copy of its own rather than touch the others'.
-        SgRef<SgNode> own = result->Copy();
+        // It deforms the shape at its size, so a unit mesh is scaled first.
+        SgRef<SgNode> own;
+        if (scaled)
+            own = ScaledCopy(result.get(), scale).get();
+        else
+            own = result->Copy();
         if (own && own->IsShape()) {
             result = static_cast<SgShape *>(own.get());
             shape->SetResultCache(result.get(), nullptr);
         }
     }
     if (stack.size() == 0) {
-        action->Traverse(result.get());
+        if (scaled)
+            action->TraverseScaled(result.get(), shape, scale);
+        else
+            action->Traverse(result.get());
         return;
     }
     SgShape *modified = stack.Process(action, result.get());
@@ -299,7 +433,16 @@ void SgGeometricShape::TraverseShapeResult(SgAction *action, SgGeometricShape *s
 
 Vec3 SgGeometricShape::GetNormal(int face, Vec3 &normal)
 {
-    if (SgShape *result = GetResultCache(); result && result != this)
-        return result->GetNormal(face, normal);
-    return SgShape::GetNormal(face, normal);
+    SgShape *result = GetResultCache();
+    if (!result || result == this)
+        return SgShape::GetNormal(face, normal);
+    result->GetNormal(face, normal);
+    const Vec3 scale = GetResultScale();
+    if (!IsUnitScale(scale)) {
+        // A normal keeps square to the surface: it scales by the inverse.
+        const Vec3 n(normal.x / scale.x, normal.y / scale.y, normal.z / scale.z);
+        const double length = n.Length();
+        normal = length > 0.0 ? n / length : normal;
+    }
+    return normal;
 }

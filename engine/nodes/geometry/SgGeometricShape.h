@@ -14,10 +14,13 @@
 //       DoBuildAction<SgFaceSet>(action, [this](SgFaceSet *mesh, SgAction *a) { DoExtrude(mesh, a); });
 //   }
 #include <functional>
+#include <initializer_list>
+#include <iosfwd>
 #include <string>
 
 #include "engine/core/SgRef.h"
 #include "engine/core/SgShape.h"
+#include "utilities/math/Vec3.h"
 #include "engine/core/NodaraExport.h"
 
 class SgAction;
@@ -78,11 +81,21 @@ class NODARA_API SgGeometricShape : public SgShape {
     SgGroup *GetHeldGroup() const override;
 
     // The result, owned by the cache: callers never delete it. Null without one.
+    // It may be a mesh of unit size that stands for the shape under
+    // GetResultScale(): whoever reads its points directly scales them, or
+    // asks for GetSizedResult().
     SgShape *GetResultCache() const;
+    // The scale per axis under which the result stands for the shape; (1, 1,
+    // 1) for a result made at the shape's own size, and without a result.
+    Vec3 GetResultScale() const;
+    // The result at the shape's size: the result itself when it was made at
+    // that size, else a copy of the unit mesh with its points scaled, which
+    // the caller holds. Null without a result.
+    SgRef<SgShape> GetSizedResult() const;
     // Replaces the result. With an action, records the state elements the
     // build read (those read deeper than the state's current depth); without
-    // one the previous record stays.
-    void SetResultCache(SgShape *result, SgAction *action);
+    // one the previous record stays. `scale` as GetResultScale.
+    void SetResultCache(SgShape *result, SgAction *action, const Vec3 &scale = Vec3(1.0, 1.0, 1.0));
     // Whether the result may be used in this state: always, without looking
     // at the state, when the action runs along a target path.
     bool CompareResultCache(SgState *state);
@@ -107,9 +120,27 @@ protected:
     // result follows from its field values and from what the key reads of
     // the action's state returns FieldsKey() and those readings.
     virtual std::string ResultKey(SgAction *) { return {}; }
+    // The key of the unit mesh that stands for the shape at any size, when
+    // the shape's mesh is that mesh scaled per axis (its kind and counts,
+    // not its sizes, decide it), and the scale; empty, the default, for a
+    // shape whose mesh follows its size in any other way. A shape that
+    // gives one builds that mesh while IsUnitBuild() holds: its sizes are
+    // then taken as those of the unit mesh.
+    virtual std::string UnitResultKey(SgAction *, Vec3 &) { return {}; }
+    bool IsUnitBuild() const { return m_bUnitBuild; }
+    // Whether `scale` may stand between a unit mesh and the shape: every
+    // axis finite and within a range that GL's single-precision matrices
+    // and normals carry without loss.
+    static bool IsUsableScale(const Vec3 &scale);
     // The class name and the text of every field; empty when a field is
     // driven by another node or holds nodes, whose changes the text misses.
-    std::string FieldsKey();
+    // The fields named in `sizes` are left out (a unit mesh's key).
+    std::string FieldsKey(std::initializer_list<const SgField *> sizes = {});
+    // Appends the text of every field of `container` but those in `sizes`;
+    // false, with `out` to be thrown away, when a field's text would miss
+    // its changes (as FieldsKey).
+    static bool AppendFieldsText(SgFieldMngr &container, std::ostream &out,
+                                 std::initializer_list<const SgField *> sizes = {});
     // The whole of a procedural DoAction: reuse the result or build a new
     // Result inside a pushed state, then TraverseShapeResult. A build that
     // throws leaves an empty Result and one "Geometry" error diagnostic
@@ -134,6 +165,9 @@ private:
     SgCache **ResultSlot() const;
 
     bool m_bExploded = false;
+    bool m_bUnitBuild = false;
+    // The result is at size only because a texture applied where it was built.
+    bool m_bSizedForTexture = false;
     int m_iActionID = 0;
     SgRef<SgSeparator> m_pSeparator;
     // The failure last reported for a build, until a build succeeds: a

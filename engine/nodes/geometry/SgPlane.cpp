@@ -42,8 +42,8 @@ SgPlane::SgPlane()
 
 void SgPlane::DoExtrude(SgFaceSet *faceSet, SgAction *action)
 {
-    const double h = AtLeast(m_height.Get(), kMinSize);
-    const double w = AtLeast(m_width.Get(), kMinSize);
+    const double h = IsUnitBuild() ? 1.0 : AtLeast(m_height.Get(), kMinSize);
+    const double w = IsUnitBuild() ? 1.0 : AtLeast(m_width.Get(), kMinSize);
     const int n = ClampedCount(this, "segments", m_segments.Get(), 1);
     const int m = ClampedCount(this, "widthSegs", m_widthSegs.Get(), 1);
 
@@ -58,4 +58,15 @@ void SgPlane::DoExtrude(SgFaceSet *faceSet, SgAction *action)
     SetPoints(dynamic_cast<SgPolyLine *>(GetSlotNode(kProfileSlot)), profile);
 
     SgExtrude::DoExtrude(faceSet, action);
+}
+
+std::string SgPlane::ResultKey(SgAction *action)
+{
+    return PrimitiveResultKey(action, SgPolyLine::ClassID(), {}, -1, kSpineSlot);
+}
+
+std::string SgPlane::UnitResultKey(SgAction *action, Vec3 &scale)
+{
+    scale = Vec3(AtLeast(m_width.Get(), kMinSize), AtLeast(m_height.Get(), kMinSize), 1.0);
+    return UnitPrimitiveKey(action, SgPolyLine::ClassID(), {&m_width, &m_height}, false, -1, kSpineSlot);
 }

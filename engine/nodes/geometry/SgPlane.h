@@ -21,4 +21,8 @@ class NODARA_API SgPlane : public SgExtrude {
 
 protected:
     ~SgPlane() override = default;
+    // Equal planes share one mesh, and planes of any size the unit plane's
+    // of their divisions.
+    std::string ResultKey(SgAction *action) override;
+    std::string UnitResultKey(SgAction *action, Vec3 &scale) override;
 };

@@ -41,6 +41,8 @@ SgPrizm::SgPrizm()
 
 double SgPrizm::GetSpineHeight() const
 {
+    if (IsUnitBuild())
+        return 1.0;
     const double h = std::fabs(m_height.Get());
     return h > kShortestHeight && std::isfinite(h) ? h : kMinHeight;
 }
@@ -78,10 +80,23 @@ void SgPrizm::PrepareCircleProfile(double radius, int slices)
     if (!circle)
         return;
     const int segments = ClampedCount(this, "slices", slices, 3);
+    if (IsUnitBuild())
+        radius = 1.0;
     if (circle->m_radius.Get() != radius)
         circle->m_radius.Set(radius);
     if (circle->m_segments.Get() != segments)
         circle->m_segments.Set(segments);
+}
+
+std::string SgPrizm::RoundUnitKey(SgAction *action, const SgFDouble &radius, Vec3 &scale, int ownSlot)
+{
+    // A circle of negative radius runs from the other side: the unit
+    // circle turned half round, which the scale would mirror instead.
+    const double r = radius.Get();
+    if (!(r > 0.0))
+        return {};
+    scale = Vec3(r, r, GetSpineHeight());
+    return UnitPrimitiveKey(action, SgCircle::ClassID(), {&radius, &m_height}, false, ownSlot);
 }
 
 void SgPrizm::SpineRange(float &low, float &high) const

@@ -21,7 +21,7 @@ class NODARA_API SgPrizm : public SgExtrude {
     void DoExtrude(SgFaceSet *faceSet, SgAction *action) override;
 
     // The height the spine gets: |"height"|, or kMinHeight for a height
-    // of zero (kShortestHeight or less).
+    // of zero (kShortestHeight or less); 1 while the unit mesh is built.
     double GetSpineHeight() const;
     // The z where the spine starts: 0 with "zeroBase", else minus half the
     // spine height.
@@ -33,9 +33,14 @@ class NODARA_API SgPrizm : public SgExtrude {
 
 protected:
     ~SgPrizm() override = default;
-    // Brings the profile circle (slot 0) to the given radius and slice
-    // count; a circle's field is written only when its value changes.
+    // Brings the profile circle (slot 0) to the given radius (1 while the
+    // unit mesh is built) and slice count; a circle's field is written only
+    // when its value changes.
     void PrepareCircleProfile(double radius, int slices);
+    // The key of the unit mesh of a round prism of that radius: a circle
+    // of radius 1 and a spine of height 1, scaled by (radius, radius,
+    // spine height). Empty for a radius that is not positive.
+    std::string RoundUnitKey(SgAction *action, const SgFDouble &radius, Vec3 &scale, int ownSlot);
     // The box of a round prism of that radius, from the fields alone.
     Range<Vec3f> RoundBox(double radius) const;
     // The z range the spine covers, as the low and high corner's z.

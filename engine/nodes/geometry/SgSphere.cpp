@@ -60,7 +60,7 @@ void SgSphere::DoExtrude(SgFaceSet *faceSet, SgAction *action)
 
     if (auto *arc = dynamic_cast<SgArc *>(GetSlotNode(kProfileSlot))) {
         // A radius given negative names the same sphere.
-        const double radius = std::fabs(m_radius.Get());
+        const double radius = IsUnitBuild() ? 1.0 : std::fabs(m_radius.Get());
         const double angle = std::acos(1.0 - 2.0 * h) * kRadiansToDegrees;
         if (arc->m_radius.Get() != radius)
             arc->m_radius.Set(radius);
@@ -86,4 +86,11 @@ void SgSphere::DoExtrude(SgFaceSet *faceSet, SgAction *action)
 std::string SgSphere::ResultKey(SgAction *action)
 {
     return PrimitiveResultKey(action, SgArc::ClassID());
+}
+
+std::string SgSphere::UnitResultKey(SgAction *action, Vec3 &scale)
+{
+    const double r = std::fabs(m_radius.Get());
+    scale = Vec3(r, r, r);
+    return UnitPrimitiveKey(action, SgArc::ClassID(), {&m_radius}, true);
 }

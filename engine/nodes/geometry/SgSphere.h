@@ -23,6 +23,7 @@ class NODARA_API SgSphere : public SgRevolve {
 protected:
     ~SgSphere() override = default;
     // Equal spheres share one mesh: it follows from the fields and the
-    // crease angle in force.
+    // crease angle in force. Spheres of any radius share the unit sphere's.
     std::string ResultKey(SgAction *action) override;
+    std::string UnitResultKey(SgAction *action, Vec3 &scale) override;
 };

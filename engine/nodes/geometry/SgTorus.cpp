@@ -1,5 +1,7 @@
 #include "engine/nodes/geometry/SgTorus.h"
 
+#include <cstdio>
+
 #include "engine/nodes/geometry/SgCircle.h"
 #include "platform/SgError.h"
 
@@ -34,7 +36,8 @@ SgTorus::SgTorus()
 
 void SgTorus::PrepareTube()
 {
-    SetCircle(dynamic_cast<SgCircle *>(GetSlotNode(kProfileSlot)), m_radius2.Get(),
+    const double tube = IsUnitBuild() ? m_radius2.Get() / m_radius1.Get() : m_radius2.Get();
+    SetCircle(dynamic_cast<SgCircle *>(GetSlotNode(kProfileSlot)), tube,
               ClampedCount(this, "sides", m_sides.Get(), 3));
 }
 
@@ -45,7 +48,29 @@ void SgTorus::DoExtrude(SgFaceSet *faceSet, SgAction *action)
     if (m_radius1.Get() == 0.0 || m_radius2.Get() == 0.0)
         throw SgInvalidArgument("SgTorus: a torus of radius 0 has no faces");
     PrepareTube();
-    SetCircle(dynamic_cast<SgCircle *>(GetSlotNode(kSpineSlot)), m_radius1.Get(),
+    SetCircle(dynamic_cast<SgCircle *>(GetSlotNode(kSpineSlot)), IsUnitBuild() ? 1.0 : m_radius1.Get(),
               ClampedCount(this, "segments", m_segments.Get(), 3));
     SgExtrude::DoExtrude(faceSet, action);
+}
+
+std::string SgTorus::ResultKey(SgAction *action)
+{
+    return PrimitiveResultKey(action, SgCircle::ClassID(), {}, -1, kSpineSlot);
+}
+
+std::string SgTorus::UnitResultKey(SgAction *action, Vec3 &scale)
+{
+    // Radii given negative turn the circles half round: left to the
+    // torus's own mesh.
+    const double ring = m_radius1.Get();
+    const double tube = m_radius2.Get();
+    if (!(ring > 0.0) || !(tube > 0.0))
+        return {};
+    scale = Vec3(ring, ring, ring);
+    std::string key = UnitPrimitiveKey(action, SgCircle::ClassID(), {&m_radius1, &m_radius2}, true, -1, kSpineSlot);
+    if (key.empty())
+        return key;
+    char ratio[40];
+    std::snprintf(ratio, sizeof ratio, "\nratio %a", tube / ring);
+    return key + ratio;
 }

@@ -17,6 +17,12 @@ class NODARA_API SgTorus : public SgExtrude {
 
 protected:
     ~SgTorus() override = default;
-    // Brings the tube circle (slot 0) to "radius2" and "sides".
+    // Brings the tube circle (slot 0) to "radius2" and "sides" (while the
+    // unit mesh is built, the ring of radius 1 and the tube of the radii's
+    // ratio).
     void PrepareTube();
+    // Equal tori share one mesh, and tori of one ratio of their radii the
+    // mesh of ring radius 1.
+    std::string ResultKey(SgAction *action) override;
+    std::string UnitResultKey(SgAction *action, Vec3 &scale) override;
 };

@@ -2,8 +2,11 @@
 // are written, quoting, camera blocks, connections, and what is never written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/engine/EngineTestClasses.h"
 #include "engine/actions/SgSaveAction.h"
@@ -18,6 +21,9 @@
 #include "engine/nodes/geometry/SgCircle.h"
 #include "engine/nodes/geometry/SgOffset.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
+#include "engine/nodes/geometry/SgSphere.h"
+#include "tests/engine/core/StateTestSupport.h"
+#include "tests/engine/nodes/geometry/ExtrusionTestSupport.h"
 #include "engine/nodes/properties/SgAxis.h"
 #include "engine/nodes/properties/SgCamera.h"
 #include "engine/nodes/properties/SgInfo.h"
@@ -409,6 +415,48 @@ TEST_F(SgSaveActionTest, ExportedShapeIsWrittenAsItsBuiltResult)
     ASSERT_TRUE(exporter.Apply(offset)) << exporter.GetError();
     EXPECT_EQ(text.str(), "PolyLine {\nNodeName\t\"built\"\n}\n");
     EXPECT_EQ(Write(offset), own) << "without the switch the result took the shape's place";
+}
+
+// A primitive that a unit mesh under a scale stands for is exported as its
+// mesh at its size.
+TEST_F(SgSaveActionTest, ExportedPrimitivesAreWrittenAtTheirSizes)
+{
+    SgRef<SgGroup> group(new SgGroup);
+    for (double radius : {2.0, 2.0, 0.5}) {
+        auto *sphere = new SgSphere;
+        sphere->m_radius.Set(radius);
+        sphere->m_segments.Set(6);
+        group->AddChild(sphere);
+    }
+    InitExtrusionTests();
+    StateTestAction build;
+    ASSERT_TRUE(build.Apply(group.get()));
+    auto *first = static_cast<SgSphere *>(group->GetChild(0));
+    ASSERT_EQ(first->GetResultCache(), static_cast<SgSphere *>(group->GetChild(2))->GetResultCache())
+        << "the spheres share the unit sphere";
+
+    std::ostringstream text;
+    Vrml1Stream stream(text);
+    SgSaveAction exporter;
+    exporter.SetStream(&stream);
+    exporter.m_nExportCaches = 1;
+    ASSERT_TRUE(exporter.Apply(group.get())) << exporter.GetError();
+    const std::string written = text.str();
+    EXPECT_EQ(CountOf(written, "FaceSet {"), 3u) << "a mesh a sphere: " << written.substr(0, 400);
+    // The farthest point written of each mesh is its sphere's radius.
+    std::vector<double> farthest;
+    const std::regex point("\\(([-0-9.e]+),([-0-9.e]+),([-0-9.e]+)\\)");
+    for (size_t at = written.find("vertices"); at != std::string::npos; at = written.find("vertices", at + 1)) {
+        const std::string list = written.substr(at, written.find(']', at) - at);
+        double most = 0.0;
+        for (std::sregex_iterator p(list.begin(), list.end(), point), end; p != end; ++p)
+            most = std::max(most, Vec3(std::stod((*p)[1]), std::stod((*p)[2]), std::stod((*p)[3])).Length());
+        farthest.push_back(most);
+    }
+    ASSERT_EQ(farthest.size(), 3u);
+    EXPECT_NEAR(farthest[0], 2.0, 1e-4);
+    EXPECT_NEAR(farthest[1], 2.0, 1e-4);
+    EXPECT_NEAR(farthest[2], 0.5, 1e-4);
 }
 
 // An engine has no name in the text: it is written whole after each " = "

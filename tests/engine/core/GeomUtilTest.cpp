@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <sstream>
 #include <vector>
 
@@ -200,6 +201,35 @@ TEST(GeomPolygon, ProjectedAreaIsSignedByOrientation)
     EXPECT_DOUBLE_EQ(ProjectedPolygonArea(reversed, 4, 2), -8.0);
     EXPECT_DOUBLE_EQ(ProjectedPolygonArea(square, 4, 0), 0.0) << "edge-on along x";
     EXPECT_EQ(ProjectedPolygonArea(square, 0, 2), 0.0);
+}
+
+// A regular polygon turns by the same angle at every corner: a turn of
+// exactly the limit is no corner at any of them, whatever the polygon's
+// size or where it starts (the rounding of its points must not decide),
+// and a turn a little past the limit is a corner at all of them.
+TEST(GeomPolygon, ATurnOfExactlyTheLimitIsNoCornerAnywhere)
+{
+    struct Case {
+        int sides;
+        double limit;  // the polygon's own turn, 360 / sides
+    };
+    const Case cases[] = {{12, 30.0}, {4, 90.0}, {6, 60.0}, {36, 10.0}};
+    for (const Case &c : cases) {
+        for (double radius : {0.8, 1.0, 0.37, 2.5, 1234.5}) {
+            for (double start : {0.0, 0.1, 1.0}) {
+                std::vector<Vec3> ring;
+                for (int k = 0; k < c.sides; ++k) {
+                    const double angle = start + 2.0 * std::numbers::pi * k / c.sides;
+                    ring.emplace_back(radius * std::cos(angle), radius * std::sin(angle), 0.0);
+                }
+                std::vector<int> corners;
+                EXPECT_EQ(FindSharpCorners(ring.data(), c.sides, true, c.limit, corners), 0)
+                    << c.sides << " sides of radius " << radius << " from " << start;
+                EXPECT_EQ(FindSharpCorners(ring.data(), c.sides, true, c.limit * (1.0 - 1e-6), corners), c.sides)
+                    << c.sides << " sides of radius " << radius << " from " << start << ", limit just below the turn";
+            }
+        }
+    }
 }
 
 TEST(GeomPolygon, SharpCornersInVisitingOrder)

@@ -30,6 +30,7 @@ void StateTestAction::InitTables(ClassTables &tables)
     tables.Enable<AlphaBlendElement>();
     tables.Enable<DrawOverElement>();
     tables.Enable<CountedElement>();
+    tables.Enable<TextureEnableElement>();
 }
 
 void NoElementsAction::InitTables(ClassTables &tables)

@@ -591,6 +591,53 @@ TEST_F(Vrml1StandardNodesTest, WhatIsKeptButNotDrawnIsSaidOncePerFile)
     EXPECT_NE(text.find("IndexedLineSet"), std::string::npos) << "kept: " << text;
 }
 
+// Finding the binding in force for each cone and cylinder looks at each
+// node of the blocks around it about once over the whole read, however many
+// siblings come before: a file of many objects under one separator reads in
+// time in step with its size. What is found is what is in force where each
+// shape stands, with bindings added after earlier shapes were read.
+TEST_F(Vrml1StandardNodesTest, TheBindingInForceIsFoundWithoutWalkingTheSiblingsAgain)
+{
+    struct Case {
+        const char *what;
+        int before;      // objects ahead of the bindings and shapes below
+        const char *text;
+        const char *said; // null: nothing
+    };
+    const Case cases[] = {
+        {"no binding", 3000, " Cone { }\n Cylinder { }\n", nullptr},
+        {"a binding after shapes read under none", 3000,
+         " Cone { }\n MaterialBinding { value PER_PART }\n Cylinder { }\n", "MaterialBinding PER_PART is kept"},
+        {"a binding overridden after shapes read", 3000,
+         " MaterialBinding { value OVERALL }\n Cone { }\n MaterialBinding { value PER_FACE }\n Cone { }\n",
+         "MaterialBinding PER_FACE is kept"},
+        {"a binding in a group read after shapes", 3000,
+         " Cone { }\n Group { MaterialBinding { value PER_VERTEX } }\n Cylinder { }\n",
+         "MaterialBinding PER_VERTEX is kept"},
+        {"a binding in a separator read after shapes", 3000,
+         " Cone { }\n Separator { MaterialBinding { value PER_VERTEX } }\n Cylinder { }\n", nullptr},
+    };
+    for (const Case &c : cases) {
+        // Each object a separator holding a cone or a cylinder: every shape
+        // asks for the binding in force.
+        std::string objects;
+        for (int i = 0; i < c.before; ++i)
+            objects += i % 2 ? " Separator { Cone { } }\n" : " Separator { Cylinder { } }\n";
+        std::istringstream in(kForeign + "Separator {\n" + objects + c.text + "}\n");
+        Vrml1InStream stream(in, "standard.wrl");
+        stream.SetNotifyUser(false);
+        SgRef<SgSeparator> root = new SgSeparator;
+        ASSERT_TRUE(SgOpenAction::ReadScene(stream, *root)) << c.what << stream.FormatMessages();
+        const std::vector<Vrml1InStream::Message> messages = stream.GetMessages();
+        ASSERT_EQ(messages.size(), c.said ? 1u : 0u) << c.what << stream.FormatMessages();
+        if (c.said) {
+            EXPECT_NE(messages[0].text.find(c.said), std::string::npos) << c.what << stream.FormatMessages();
+        }
+        // Each object is one node of the separator and one inside it.
+        EXPECT_LE(stream.NodesLookedAtInEffect(), 4u * static_cast<size_t>(c.before) + 100u) << c.what;
+    }
+}
+
 // An inline image is written back as the standard writes it, and read again
 // to the same pixels.
 TEST_F(Vrml1StandardNodesTest, AnInlineImageIsWrittenBackAsAnImage)

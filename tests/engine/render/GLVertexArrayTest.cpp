@@ -174,6 +174,79 @@ TEST_F(GLVertexArrayDrawTest, GrowingKeepsEveryPolygonAndDrawsThemAll)
     EXPECT_NEAR(areas.nearArea, COUNT * quadArea / 2, COUNT * quadArea * 0.01) << "triangles drawn";
 }
 
+// A batch kept for long holds each distinct corner once, its triangles as
+// 16-bit indices while the corners fit them (32-bit past that), and draws
+// exactly the pixels the batch draws with its quads as triangles.
+TEST_F(GLVertexArrayDrawTest, CompactIndexedBatchDrawsWhatTheBatchDraws)
+{
+    struct Case {
+        const char *what;
+        int side;        // cells along a side of the grid
+        bool shortIndices;
+    };
+    const Case cases[] = {
+        {"a few corners", 24, true},
+        {"more corners than 16 bits count", 300, false},
+    };
+    for (const Case &c : cases) {
+        GLVertexArray array(1);
+        array.init();
+        // A grid over the view, its cells quads and pairs of triangles in
+        // turn; the normals lean, so that a corner shared by two cells is
+        // one corner.
+        const auto point = [&](int i, int j) {
+            return Vec3(-0.9 + 1.8 * i / c.side, -0.9 + 1.8 * j / c.side, 0.01 * ((i * 7 + j * 3) % 11));
+        };
+        const auto normal = [&](int i, int j) { return Vec3(0.1 * (i % 3), 0.1 * (j % 2), 1); };
+        for (int j = 0; j < c.side; ++j) {
+            for (int i = 0; i < c.side; ++i) {
+                const int corners[4][2] = {{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}};
+                const auto add = [&](std::initializer_list<int> which) {
+                    ASSERT_TRUE(array.startPoly(static_cast<int>(which.size())));
+                    for (int k : which) {
+                        array.addPoint(point(corners[k][0], corners[k][1]));
+                        array.addNormal(normal(corners[k][0], corners[k][1]));
+                    }
+                };
+                if ((i + j) % 2 == 0) {
+                    add({0, 1, 2, 3});
+                } else {
+                    add({0, 1, 2});
+                    add({0, 2, 3});
+                }
+            }
+        }
+        const GLVertexArray::Batch batch = array.heldBatch();
+        const GLVertexArray::IndexedBatch compact = GLVertexArray::indexed(batch, true);
+        const std::size_t distinct = std::size_t(c.side + 1) * std::size_t(c.side + 1);
+        EXPECT_EQ(compact.points.size(), distinct) << c.what << ": each corner once";
+        EXPECT_EQ(compact.indexCount(), std::size_t(6) * c.side * c.side) << c.what;
+        EXPECT_EQ(!compact.shortTriangles.empty(), c.shortIndices) << c.what;
+        EXPECT_EQ(compact.triangles.empty(), c.shortIndices) << c.what;
+
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        glEnable(GL_DEPTH_TEST);
+        std::vector<std::vector<unsigned char>> pictures;
+        for (int draw = 0; draw < 2; ++draw) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            if (draw == 0)
+                array.applyGL(batch, GLVertexArray::QuadsAs::Triangles);
+            else
+                array.applyGL(compact);
+            m_context.SwapBuffers();
+            pictures.push_back(m_context.ReadFrontPixels());
+        }
+        glDisable(GL_LIGHTING);
+        glDisable(GL_DEPTH_TEST);
+        EXPECT_TRUE(pictures[0] == pictures[1]) << c.what << ": the compact batch draws other pixels";
+        int lit = 0;
+        for (std::size_t at = 0; at < pictures[1].size(); at += 4)
+            lit += pictures[1][at] > 0 ? 1 : 0;
+        EXPECT_GT(lit, SIZE * SIZE / 2) << c.what << ": the grid shows";
+    }
+}
+
 namespace {
 
 struct TessCase {

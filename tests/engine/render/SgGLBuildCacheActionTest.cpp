@@ -311,8 +311,9 @@ TEST_F(EqualObjectsListTest, ListsOfEqualObjectsHoldTheSharedMeshOnce)
 
 // The mesh's list goes with its recorded batch (a change of the shared mesh
 // drops it): the objects' lists that call it are compiled again rather than
-// called with a hole where the mesh was. An object whose sphere changes gets
-// its own mesh and shows it.
+// called with a hole where the mesh was. An object whose sphere changes
+// shape gets its own mesh and shows it; one whose sphere changes size keeps
+// drawing the shared mesh, larger.
 TEST_F(EqualObjectsListTest, ObjectListsFollowTheSharedMeshAndLeaveItWhenTheirSphereChanges)
 {
     ASSERT_TRUE(Render());
@@ -330,14 +331,25 @@ TEST_F(EqualObjectsListTest, ObjectListsFollowTheSharedMeshAndLeaveItWhenTheirSp
     m_spheres.back()->m_radius.Set(0.28);
     ASSERT_TRUE(Render());
     ASSERT_TRUE(Render());
-    EXPECT_NE(m_spheres.back()->GetResultCache(), mesh) << "the changed sphere has a mesh of its own";
-    EXPECT_EQ(m_spheres.front()->GetResultCache(), mesh) << "the others still share theirs";
+    EXPECT_EQ(m_spheres.back()->GetResultCache(), mesh) << "the larger sphere draws the shared mesh";
     const std::vector<Pixel> grown = Picture();
     const int changed = Differing(grown, drawn);
     EXPECT_GT(changed, 0) << "the larger sphere shows";
     EXPECT_LT(changed, kSize * kSize / kObjects) << "and nothing else changed";
     ASSERT_TRUE(Render());
     EXPECT_EQ(Differing(Picture(), grown), 0);
+
+    m_spheres.back()->m_segments.Set(m_segments + 3);
+    ASSERT_TRUE(Render());
+    ASSERT_TRUE(Render());
+    EXPECT_NE(m_spheres.back()->GetResultCache(), mesh) << "the reshaped sphere has a mesh of its own";
+    EXPECT_EQ(m_spheres.front()->GetResultCache(), mesh) << "the others still share theirs";
+    const std::vector<Pixel> reshaped = Picture();
+    const int moved = Differing(reshaped, grown);
+    EXPECT_GT(moved, 0) << "the reshaped sphere shows";
+    EXPECT_LT(moved, kSize * kSize / kObjects) << "and nothing else changed";
+    ASSERT_TRUE(Render());
+    EXPECT_EQ(Differing(Picture(), reshaped), 0);
 }
 
 // Spheres of the default tessellation, a few pixels across: their objects

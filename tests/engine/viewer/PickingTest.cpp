@@ -199,7 +199,9 @@ TEST_P(PickProceduralFaceTest, PickNamesTheFaceUnderThePointAndItsNormal)
     Render();
     auto *shape = FindShape(object);
     ASSERT_NE(shape, nullptr);
-    auto *mesh = dynamic_cast<SgFaceSet *>(shape->GetResultCache());
+    // The mesh at the shape's size: a unit mesh may stand for the shape.
+    SgRef<SgShape> sized = shape->GetSizedResult();
+    auto *mesh = dynamic_cast<SgFaceSet *>(sized.get());
     ASSERT_NE(mesh, nullptr);
     const Transform3 place = object->GetTransform(true)->GetMatrix();
 
@@ -225,6 +227,17 @@ TEST_P(PickProceduralFaceTest, PickNamesTheFaceUnderThePointAndItsNormal)
         EXPECT_GT(normal.z, 0.0) << "the picked face looks at the viewer";
         const Vec3 turned = place.TransformPoint(plane.normal) - place.TransformPoint(Vec3(0, 0, 0));
         EXPECT_NEAR((normal - turned.Normalized(0.0)).Length(), 0.0, 1e-6) << "the named face's normal";
+        // Picking by traversal gives the point in the shape's own frame,
+        // whatever mesh stands for the shape.
+        SgRayPickAction traversal(Viewport());
+        traversal.m_bTraversePick = true;
+        traversal.SetWindowPoint(x, kHeight - 1 - y);
+        ASSERT_TRUE(traversal.Apply(Viewport()->GetNodara()));
+        const SgPickedPoint walked = traversal.GetNearestPoint1(&all);
+        if (walked.m_Path.GetPosition(object) >= 0 && walked.GetIndex(0) == hit.GetIndex(0)) {
+            EXPECT_NEAR((walked.m_LocalPoint - plane.corner).Dot(plane.normal), 0.0, 0.05)
+                << "the point found by traversal lies in the plane of the named face at " << x << "," << y;
+        }
         ++picked;
     }
     EXPECT_GT(picked, 0);

@@ -43,6 +43,23 @@ SgFaceSet *BuildMesh(SgGeometricShape *shape)
 
 SgFaceSet *BuildMesh(SgGeometricShape *shape, const std::function<void(SgAction *)> &before)
 {
+    if (!BuildResult(shape, before))
+        return nullptr;
+    static std::vector<SgRef<SgShape>> kept;
+    SgRef<SgShape> sized = shape->GetSizedResult();
+    auto *mesh = dynamic_cast<SgFaceSet *>(sized.get());
+    if (mesh && mesh != shape->GetResultCache())
+        kept.push_back(sized);
+    return mesh;
+}
+
+SgFaceSet *BuildResult(SgGeometricShape *shape)
+{
+    return BuildResult(shape, nullptr);
+}
+
+SgFaceSet *BuildResult(SgGeometricShape *shape, const std::function<void(SgAction *)> &before)
+{
     InitExtrusionTests();
     SgRef<SgSeparator> root = new SgSeparator;
     if (before) {

@@ -29,9 +29,15 @@ SgRef<SgPolyLine> MakePolyLine(const std::vector<std::vector<Vec3>> &loops, bool
 std::vector<Vec3> Square(double h);
 
 // Traverses the node once (after `before`, when given, which may change
-// the state) and returns the shape's result as a face set.
+// the state) and returns the shape's mesh at its size as a face set: the
+// result itself, or a copy of the unit mesh that stands for it scaled to
+// its size (held until the test program ends).
 SgFaceSet *BuildMesh(SgGeometricShape *shape);
 SgFaceSet *BuildMesh(SgGeometricShape *shape, const std::function<void(SgAction *)> &before);
+// The same traversal; the result as the shape holds it, of unit size when
+// a unit mesh stands for the shape.
+SgFaceSet *BuildResult(SgGeometricShape *shape);
+SgFaceSet *BuildResult(SgGeometricShape *shape, const std::function<void(SgAction *)> &before);
 
 std::vector<MeshFace> ReadFaces(SgFaceSet &mesh);
 Vec3 Centroid(SgFaceSet &mesh, const MeshFace &face);
