@@ -19,7 +19,7 @@
 #include "engine/actions/Vrml1Format.h"
 #include "engine/actions/Vrml1InStream.h"
 #include "engine/core/DxInput.h"
-#include "engine/core/Image2.h"
+#include "utilities/image/Image2.h"
 #include "engine/core/DxOutput.h"
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/SgSceneText.h"
