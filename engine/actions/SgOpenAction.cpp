@@ -595,7 +595,11 @@ SgFieldMngr *SgOpenAction::CreateOfKind(Vrml1InStream &stream, KeywordKind kind,
         // this system's own text nodes are many in some scenes.
         if (!text || !layout.stringsGiven)
             return result;
-        return layout.Build(text, Vrml1AsciiText::FontInEffect(stream));
+        std::vector<std::string> refused;
+        SgNode *built = layout.Build(text, Vrml1AsciiText::FontInEffect(stream), refused);
+        for (const std::string &sentence : refused)
+            stream.Report(sentence, "Warning");
+        return built;
     }
     case KeywordKind::TransformSeparator: {
         SgFieldMngr *result = CreateAndRead(stream, classId, keyword);

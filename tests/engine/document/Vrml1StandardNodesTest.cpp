@@ -560,6 +560,62 @@ TEST_F(Vrml1StandardNodesTest, TextIsLaidOutAsTheStandardSays)
     }
 }
 
+// A spacing or width that would put a line, or stretch it, beyond any
+// finite place is refused with a message: the lines keep the standard
+// spacing or their natural width, every placement finite, and the text is
+// still read.
+TEST_F(Vrml1StandardNodesTest, TextPlacedBeyondTheFiniteIsRefused)
+{
+    struct Case {
+        const char *name;
+        const char *text;
+        const char *said;
+        int lines;
+    };
+    const Case cases[] = {
+        {"HugeSpacing", "AsciiText { string [ \"a\", \"b\", \"c\" ] spacing 1e308 }", "spacing", 3},
+        {"HugeSpacingOfOneLine", "AsciiText { string \"a\" spacing 1e308 justification CENTER }", nullptr, 1},
+        {"HugeNegativeSpacing", "AsciiText { string [ \"a\", \"b\" ] spacing -1e308 justification RIGHT }", "spacing",
+         2},
+        {"HugeSpacingUnderAHugeFont", "FontStyle { size 1e6 } AsciiText { string [ \"a\", \"b\" ] spacing 1e303 }",
+         "spacing", 2},
+        {"HugeWidthOfATinyLine",
+         "FontStyle { size 1 } AsciiText { string [ \"i\", \"i\" ] width [ 1e308, 2 ] justification CENTER }",
+         "width", 2},
+        {"HugeWidthOfEveryLine", "AsciiText { string [ \".\", \"..\" ] width [ 1e308, 1e308 ] justification RIGHT }",
+         nullptr, 2},
+    };
+    for (const Case &c : cases) {
+        const Read r = ReadText(kForeign + "Separator { " + c.text + " }\n");
+        ASSERT_TRUE(r.ok) << c.name << r.report;
+        int texts = 0;
+        std::vector<SgNode *> pending{r.root.get()};
+        while (!pending.empty()) {
+            SgNode *node = pending.back();
+            pending.pop_back();
+            texts += dynamic_cast<SgText *>(node) ? 1 : 0;
+            if (auto *place = dynamic_cast<SgTransform *>(node)) {
+                const Vec3 at = place->m_translation.Get(true);
+                const Vec3 stretch = place->m_scaleFactor.Get(true);
+                for (int axis = 0; axis < 3; ++axis) {
+                    EXPECT_TRUE(std::isfinite(at[axis])) << c.name << ": a line placed at " << at[axis];
+                    EXPECT_TRUE(std::isfinite(stretch[axis])) << c.name << ": a line stretched by " << stretch[axis];
+                }
+            }
+            for (int i = 0; i < node->GetNumChildren(); ++i)
+                pending.push_back(node->GetChild(i));
+        }
+        EXPECT_EQ(texts, c.lines) << c.name;
+        if (c.said) {
+            EXPECT_NE(r.report.find(c.said), std::string::npos) << c.name << ": nothing said of the " << c.said
+                                                                << "\n" << r.report;
+        }
+        // Written as this system's nodes, it reads back without a word.
+        const Read again = ReadText(WriteScene(r.root.get()));
+        EXPECT_TRUE(again.ok && again.messages.empty()) << c.name << again.report;
+    }
+}
+
 // What is kept but never drawn is said once per file; what is drawn is not.
 TEST_F(Vrml1StandardNodesTest, WhatIsKeptButNotDrawnIsSaidOncePerFile)
 {
