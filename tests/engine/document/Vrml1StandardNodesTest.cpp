@@ -4,8 +4,12 @@
 // parts, and the names such files give their nodes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +30,7 @@
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/geometry/SgCylinder.h"
 #include "engine/nodes/geometry/SgExternalFile.h"
+#include "engine/nodes/geometry/SgIndexedFaceSet.h"
 #include "engine/nodes/geometry/SgIndexedLineSet.h"
 #include "engine/nodes/geometry/SgText.h"
 #include "engine/nodes/groups/SgLOD.h"
@@ -33,6 +38,7 @@
 #include "engine/nodes/groups/SgWWWInline.h"
 #include "engine/nodes/particles/SgRotation.h"
 #include "engine/nodes/properties/SgCamera.h"
+#include "engine/nodes/properties/SgCoordinate3.h"
 #include "engine/nodes/properties/SgFont.h"
 #include "engine/nodes/properties/SgInfo.h"
 #include "engine/nodes/properties/SgLight.h"
@@ -920,6 +926,103 @@ TEST_F(Vrml1StandardNodesTest, StlPartsAreReadByTheEngineAndAMissingOneIsNamed)
         }
     }
     SgExternalFile::ClearFormats();
+}
+
+namespace {
+
+// A binary STL file of these triangles; `count` the number its head claims
+// (the triangles' own number unless given).
+std::string BinaryStl(const std::vector<std::array<Vec3f, 3>> &triangles, int count = -1)
+{
+    std::string bytes(80, '\0');
+    const uint32_t claimed = count < 0 ? static_cast<uint32_t>(triangles.size()) : static_cast<uint32_t>(count);
+    bytes.append(reinterpret_cast<const char *>(&claimed), 4);
+    for (const std::array<Vec3f, 3> &t : triangles) {
+        const float values[12] = {0, 0, 1, t[0].x, t[0].y, t[0].z, t[1].x, t[1].y, t[1].z, t[2].x, t[2].y, t[2].z};
+        bytes.append(reinterpret_cast<const char *>(values), sizeof values);
+        bytes.append(2, '\0');
+    }
+    return bytes;
+}
+
+std::string AsciiStl(const std::vector<std::string> &corners)
+{
+    std::string text = "solid part\n";
+    for (size_t i = 0; i + 2 < corners.size(); i += 3)
+        text += "facet normal 0 0 1\nouter loop\nvertex " + corners[i] + "\nvertex " + corners[i + 1] + "\nvertex " +
+                corners[i + 2] + "\nendloop\nendfacet\n";
+    return text + "endsolid part\n";
+}
+
+} // namespace
+
+// STL parts of every size the forms allow are read, one face per facet; a
+// facet with a corner that is not finite is left out and counted in a
+// message, a file of nothing else is refused, and the STL library says
+// nothing on the standard error of its own.
+TEST_F(Vrml1StandardNodesTest, StlPartsOfAnySizeAreReadAndFacetsNotFiniteLeftOut)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::array<Vec3f, 3> a{Vec3f(0, 0, 0), Vec3f(1, 0, 0), Vec3f(0, 1, 0)};
+    const std::array<Vec3f, 3> b{Vec3f(0, 0, 0), Vec3f(0, 1, 0), Vec3f(0, 0, 1)};
+    const std::array<Vec3f, 3> c{Vec3f(0, 0, 0), Vec3f(0, 0, 1), Vec3f(1, 0, 0)};
+    const std::array<Vec3f, 3> d{Vec3f(1, 0, 0), Vec3f(0, 0, 1), Vec3f(0, 1, 0)};
+    const std::array<Vec3f, 3> notANumber{Vec3f(nan, 0, 0), Vec3f(1, 0, 0), Vec3f(0, 1, 0)};
+    const std::array<Vec3f, 3> infinite{Vec3f(0, 0, 0), Vec3f(inf, 0, 0), Vec3f(0, 1, 0)};
+    struct Case {
+        const char *name;
+        std::string bytes;
+        int faces;         // -1: refused
+        const char *said;  // in a message; null: nothing said
+    };
+    const Case cases[] = {
+        {"binary, one facet", BinaryStl({a}), 1, nullptr},
+        {"binary, two facets", BinaryStl({a, b}), 2, nullptr},
+        {"binary, three facets", BinaryStl({a, b, c}), 3, nullptr},
+        {"binary, four facets", BinaryStl({a, b, c, d}), 4, nullptr},
+        {"binary, five facets, one not a number", BinaryStl({a, b, notANumber, c, d}), 4, "1 facet"},
+        {"binary, one facet of two infinite", BinaryStl({infinite, a}), 1, "1 facet"},
+        {"binary, nothing finite", BinaryStl({notANumber, infinite, notANumber, infinite}), -1, "finite"},
+        {"binary, no facets", BinaryStl({}), -1, "no facets"},
+        {"ascii, one facet", AsciiStl({"0 0 0", "1 0 0", "0 1 0"}), 1, nullptr},
+        {"ascii, two facets, one not a number", AsciiStl({"0 0 0", "1 0 0", "0 1 0", "0 0 0", "1 0 nan", "0 1 0"}), 1,
+         "1 facet"},
+        {"ascii, long, one too large for single precision",
+         AsciiStl({"0 0 0", "1 0 0", "0 1 0", "0 0 0", "0 1 0", "0 0 1", "0 0 0", "0 0 1", "1 0 0", "1e39 0 0", "0 0 1",
+                   "0 1 0"}),
+         3, "1 facet"},
+    };
+    TempFolder folder;
+    for (const Case &c : cases) {
+        const fs::path path = folder / "part.stl";
+        WriteAll(path, c.bytes);
+        SgDiagCapture capture;
+        ::testing::internal::CaptureStderr();
+        SgRef<SgNode> read(SgStlReader::ReadFile(path.string().c_str(), 0.0));
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed, "") << c.name;
+        std::string said;
+        for (const SgDiagnostic &diagnostic : capture.GetDiagnostics())
+            said += diagnostic.text + "\n";
+        if (c.faces < 0) {
+            EXPECT_EQ(read.get(), nullptr) << c.name;
+        } else {
+            auto *faces = dynamic_cast<SgIndexedFaceSet *>(read.get());
+            ASSERT_NE(faces, nullptr) << c.name << ": " << said;
+            const std::vector<int> &index = faces->m_coordIndex.GetValues();
+            EXPECT_EQ(std::count(index.begin(), index.end(), -1), c.faces) << c.name;
+            auto *coordinates = dynamic_cast<SgCoordinate3 *>(faces->m_coord.Get(true).get());
+            ASSERT_NE(coordinates, nullptr) << c.name;
+            for (const Vec3 &p : coordinates->m_point.GetValues())
+                EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << c.name;
+        }
+        if (c.said) {
+            EXPECT_NE(said.find(c.said), std::string::npos) << c.name << ": " << said;
+        } else {
+            EXPECT_EQ(said, "") << c.name;
+        }
+    }
 }
 
 // A file as a modelling program exports a room: every standard node and field
