@@ -230,6 +230,20 @@ bool ReadNumberWord(Vrml1InStream &stream, double &value)
     return end && end != first && *end == '\0' && std::isfinite(value);
 }
 
+// What is left of a value whose first words were taken: the numbers that
+// follow them (a matrix's), not the name of the field after it.
+void SkipNumbersLeft(Vrml1InStream &stream)
+{
+    for (;;) {
+        const std::string ahead = stream.PeekWord();
+        char *end = nullptr;
+        std::strtod(ahead.c_str(), &end);
+        std::string word;
+        if (ahead.empty() || end == ahead.c_str() || *end != '\0' || !stream.ReadWord(word))
+            return;
+    }
+}
+
 // The font families of the standard, as face names the font library knows.
 const char *FaceOfFamily(const std::string &family)
 {
@@ -1714,6 +1728,10 @@ void SgOpenAction::ReadStandardField(Vrml1InStream &stream, SgFieldMngr *contain
     if (IsTruncated(stream, what))
         return;
     SgField *field = standard.fieldName ? container->GetFieldAddressByName(standard.fieldName) : nullptr;
+    // Where the value starts: a read that fails after taking words of it
+    // leaves only the rest of the value to skip, not the next field.
+    stream.PeekNonBlank();
+    const long long start = stream.GetOffset();
     bool ok = false;
     switch (standard.kind) {
     case Kind::Unused:
@@ -1818,7 +1836,10 @@ void SgOpenAction::ReadStandardField(Vrml1InStream &stream, SgFieldMngr *contain
     stream.Report(std::string("Bad value for the field ") + standard.word + " of " + container->GetClassName() +
                       "; it keeps its value",
                   "Warning");
-    stream.SkipFieldValue();
+    if (stream.GetOffset() > start)
+        SkipNumbersLeft(stream);
+    else
+        stream.SkipFieldValue();
 }
 
 SgFieldMngr *SgOpenAction::StandAlongY(SgFieldMngr *shape)

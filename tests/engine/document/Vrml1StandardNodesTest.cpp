@@ -622,6 +622,44 @@ TEST_F(Vrml1StandardNodesTest, TextPlacedBeyondTheFiniteIsRefused)
     }
 }
 
+// A bad value of a field the reader converts is refused with its own
+// message and nothing more: the field after it is read as written, not
+// taken for the rest of the bad value.
+TEST_F(Vrml1StandardNodesTest, ABadValueTakesNoOtherFieldWithIt)
+{
+    struct Case {
+        const char *text;
+        const char *refused; // the field the message names
+        const char *face;    // the font's face afterwards; null: no font, "": its own
+        int size;            // its size in thousandths
+    };
+    const Case cases[] = {
+        {"FontStyle { size nan family TYPEWRITER }", "size", "monospace", 10000},
+        {"FontStyle { size 1e308 family SANS }", "size", "sans-serif", 10000},
+        {"FontStyle { family BOGUS size 2 }", "family", "", 2000},
+        {"FontStyle { family BOGUS family SERIF }", "family", "serif", 10000},
+        {"AsciiText { string [ \"a\", \"b\" ] spacing nan justification RIGHT }", "spacing", nullptr, 0},
+        {"ShapeHints { creaseAngle inf vertexOrdering CLOCKWISE } Cube { }", "creaseAngle", nullptr, 0},
+        {"PerspectiveCamera { heightAngle nan position 0 0 5 }", "heightAngle", nullptr, 0},
+        {"MatrixTransform { matrix 1 0 0 0 0 1 0 0 0 0 nan 0 0 0 0 1 } Cube { }", "matrix", nullptr, 0},
+        {"MatrixTransform { matrix 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 inf } Cube { }", "matrix", nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        const Read r = ReadText(kForeign + "Separator { " + c.text + " }\n");
+        ASSERT_TRUE(r.ok) << c.text << r.report;
+        EXPECT_EQ(r.messages.size(), 1u) << c.text << "\n" << r.report;
+        EXPECT_NE(r.report.find(std::string("field ") + c.refused + " of"), std::string::npos) << c.text << r.report;
+        if (c.face) {
+            auto *font = Find<SgFont>(r.root.get());
+            ASSERT_NE(font, nullptr) << c.text;
+            if (*c.face) {
+                EXPECT_EQ(font->m_name.Get(true), c.face) << c.text;
+            }
+            EXPECT_EQ(font->m_size.Get(true), c.size) << c.text;
+        }
+    }
+}
+
 // What is kept but never drawn is said once per file; what is drawn is not.
 TEST_F(Vrml1StandardNodesTest, WhatIsKeptButNotDrawnIsSaidOncePerFile)
 {
