@@ -1227,7 +1227,10 @@ void SgOpenAction::ReadFieldValue(Vrml1InStream &stream, SgFieldMngr *container,
                                 "); it is kept as read",
                             "Warning", valueLine, false);
     if (ok && badElements.GetCount() > 0)
-        stream.Report(std::string("Bad value ") + Vrml1InStream::Echo(badElements.GetFirst()) + " in the field " +
+        stream.Report(std::string("Bad value ") +
+                          (badElements.GetFirst().empty() ? std::string("(a number the field cannot hold)")
+                                                          : Vrml1InStream::Echo(badElements.GetFirst())) +
+                          " in the field " +
                           fieldName + " of " + container->GetClassName() + ": " +
                           std::to_string(badElements.GetCount()) + " elements left out, the others kept",
                       "Warning");
