@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -103,6 +104,40 @@ int NextTagBase(int &counter)
 }
 }  // namespace
 
+namespace {
+// A geometry of the nodes the faces use, in their order, and nothing else:
+// the points inside a merged cap (all but its rim) would otherwise stay in
+// the solid as nodes of no edge, to be moved, copied and kept by every
+// step that follows. `nodes` follows (a vertex of no node maps to null).
+// The tolerance and extent are the source's, so that the nodes found one
+// within it stay one.
+std::unique_ptr<GmGeom> KeepUsedNodes(GmGeom &source, std::vector<GmFaceLoops> &faces, std::vector<GmNode *> &nodes)
+{
+    std::vector<GmNode *> kept;
+    for (GmNode *n : source.liveNodes())
+        kept.resize(std::max<size_t>(kept.size(), size_t(n->id) + 1), nullptr);
+    for (const GmFaceLoops &f : faces)
+        for (const std::vector<GmNode *> &loop : f.loops)
+            for (GmNode *n : loop)
+                kept[n->id] = n;
+    auto target = std::make_unique<GmGeom>(source.extent(), source.tolerance());
+    for (GmNode *&n : kept) {
+        if (n) {
+            GmNode *copy = target->add_node(n->position, n->mark != 0, nullptr, false);
+            copy->attributes = n->attributes;
+            n = copy;
+        }
+    }
+    for (GmFaceLoops &f : faces)
+        for (std::vector<GmNode *> &loop : f.loops)
+            for (GmNode *&n : loop)
+                n = kept[n->id];
+    for (GmNode *&n : nodes)
+        n = n ? kept[n->id] : nullptr;
+    return target;
+}
+}  // namespace
+
 int SgSolvane::NextFaceSetTagBase()
 {
     return NextTagBase(s_faceSetTagBase);
@@ -194,8 +229,10 @@ GmGeom *SgSolvane::ConvertToGeom(SgFaceSet *faceSet, int t, bool mergeCoplanar)
         loopAt += loops;
         indexAt += total;
     }
-    if (mergeCoplanar)
+    if (mergeCoplanar) {
         merge_coplanar_faces(pending, g->tolerance());
+        g = KeepUsedNodes(*g, pending, nodes);
+    }
     for (GmFaceLoops &f : pending)
         g->add_face_loops(f.loops)->setGroup(f.tag);
     pending = {};
@@ -211,6 +248,8 @@ GmGeom *SgSolvane::ConvertToGeom(SgFaceSet *faceSet, int t, bool mergeCoplanar)
             if (a < 0 || b < 0 || a >= vertexCount || b >= vertexCount)
                 continue;
             GmNode *na = nodes[static_cast<size_t>(a)], *nb = nodes[static_cast<size_t>(b)];
+            if (!na || !nb)
+                continue;
             for (GmEdge *e : na->edges) {
                 if (!e->removed && e->other(na) == nb) {
                     smooth->set(e->attributes, 1);
@@ -221,7 +260,7 @@ GmGeom *SgSolvane::ConvertToGeom(SgFaceSet *faceSet, int t, bool mergeCoplanar)
             }
         }
         for (int v : faceSet->m_cornerVertices.GetValues())
-            if (v >= 0 && v < vertexCount)
+            if (v >= 0 && v < vertexCount && nodes[static_cast<size_t>(v)])
                 smooth->set(nodes[static_cast<size_t>(v)]->attributes, 2);
     }
     return g.release();

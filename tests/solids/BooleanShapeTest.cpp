@@ -16,6 +16,7 @@
 #include "engine/nodes/geometry/SgBoolean.h"
 #include "platform/SgDiagHandler.h"
 #include "solids/GmBoolean.h"
+#include "solids/GmElements.h"
 #include "solids/GmGeom.h"
 #include "solids/GmValidity.h"
 #include "solids/SgGeomAction.h"
@@ -190,6 +191,33 @@ TEST_F(BooleanShape, ArrangingCoplanarCapsGrowsWithTheCutsNotTheirSquare)
     }
 }
 
+
+// A finely capped cone or cylinder as an operand holds the nodes of its
+// outline and no more: the points of the rings inside a merged cap do not
+// stay behind as nodes of no edge, to be moved, copied and kept by every
+// step of the boolean (a cone of 400 slices and 400 rings kept 160,000 of
+// them, and five such cones in a union held a third of a gigabyte).
+TEST_F(BooleanShape, AFinelyCappedShapeKeepsOnlyTheNodesOfItsOutline)
+{
+    for (const char *kind : {"Cone", "Cylinder"}) {
+        for (int slices : {16, 64}) {
+            int unringed = 0;
+            for (int capSegments : {1, 2, 8, 50, 400}) {
+                const std::string shape = std::string(kind) + " { slices " + std::to_string(slices) +
+                                          " capSegments " + std::to_string(capSegments) + " }";
+                const std::unique_ptr<GmGeom> g = OperandOf(shape);
+                if (capSegments == 1)
+                    unringed = g->nodeCount();
+                EXPECT_EQ(g->nodeCount(), unringed) << shape;
+                EXPECT_LE(g->nodeCount(), 2 * slices + 2) << shape;
+                int unused = 0;
+                for (GmNode *n : g->liveNodes())
+                    unused += n->edges.empty();
+                EXPECT_EQ(unused, 0) << shape;
+            }
+        }
+    }
+}
 
 // A finely capped cone as an operand: each flat cap reaches the cut as one
 // face bounded by its outline, whatever the number of rings drawn inside
