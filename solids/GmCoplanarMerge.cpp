@@ -14,16 +14,20 @@ namespace solvane {
 namespace {
 
 struct Plane {
-    Vec3 normal;  // unit, or zero where the loop encloses no area
-    Vec3 at;      // the loop's mean corner
+    Vec3 normal;        // unit, or zero where the loop encloses no area
+    Vec3 at;            // the loop's mean corner
+    double area = 0.0;  // twice the loop's area
 };
+
+// The corner after corner i of a loop of n.
+size_t Next(size_t i, size_t n) { return i + 1 == n ? 0 : i + 1; }
 
 // Newell's sum: twice the area vector of the loop, whatever its shape.
 Vec3 AreaVector(const std::vector<GmNode *> &loop)
 {
     Vec3 n{0, 0, 0};
     for (size_t i = 0; i < loop.size(); ++i) {
-        const Vec3 &p = loop[i]->position, &q = loop[(i + 1) % loop.size()]->position;
+        const Vec3 &p = loop[i]->position, &q = loop[Next(i, loop.size())]->position;
         n += Vec3((p.y - q.y) * (p.z + q.z), (p.z - q.z) * (p.x + q.x), (p.x - q.x) * (p.y + q.y));
     }
     return n;
@@ -34,6 +38,7 @@ Plane PlaneOf(const std::vector<GmNode *> &loop)
     Plane plane{AreaVector(loop), {0, 0, 0}};
     const double length = plane.normal.Length();
     plane.normal = length > 0.0 ? plane.normal / length : Vec3(0, 0, 0);
+    plane.area = length;
     for (GmNode *n : loop)
         plane.at += n->position;
     plane.at /= static_cast<double>(loop.size());
@@ -95,7 +100,7 @@ public:
                     continue;
                 const std::vector<GmNode *> &loop = faces[f].loops[0];
                 for (size_t i = 0; i < loop.size(); ++i)
-                    visit(loop[i], loop[(i + 1) % loop.size()], f);
+                    visit(loop[i], loop[Next(i, loop.size())], f);
             }
         };
         eachEdge([&](const GmNode *from, const GmNode *, size_t) { ++m_start[slot(from) + 1]; });
@@ -174,7 +179,7 @@ std::vector<std::vector<GmNode *>> Outline(const std::vector<size_t> &members, c
     for (size_t m : members) {
         const std::vector<GmNode *> &loop = faces[m].loops[0];
         for (size_t i = 0; i < loop.size(); ++i) {
-            GmNode *a = loop[i], *b = loop[(i + 1) % loop.size()];
+            GmNode *a = loop[i], *b = loop[Next(i, loop.size())];
             const long reverse = edges.faceAlong(b, a);
             if (reverse >= 0 && sets.find(size_t(reverse)) == root)
                 continue;
@@ -238,7 +243,7 @@ size_t merge_coplanar_faces(std::vector<GmFaceLoops> &faces, double tolerance)
             continue;
         const std::vector<GmNode *> &loop = faces[f].loops[0];
         for (size_t i = 0; i < loop.size(); ++i) {
-            const GmNode *from = loop[i], *to = loop[(i + 1) % loop.size()];
+            const GmNode *from = loop[i], *to = loop[Next(i, loop.size())];
             const long reverse = edges.faceAlong(to, from);
             if (reverse < 0 || edges.faceAlong(from, to) < 0)
                 continue;
@@ -251,31 +256,35 @@ size_t merge_coplanar_faces(std::vector<GmFaceLoops> &faces, double tolerance)
                 sets.parent[std::max(x, y)] = std::min(x, y);
         }
     }
-    // The faces of each set of more than one, in order (its first is its
-    // root).
-    std::unordered_map<size_t, std::vector<size_t>> members;
-    for (size_t f = 0; f < count; ++f) {
-        if (!Mergeable(faces[f]))
-            continue;
-        const size_t root = sets.find(f);
-        if (root != f) {
-            std::vector<size_t> &set = members[root];
-            if (set.empty())
-                set.push_back(root);
-            set.push_back(f);
-        }
+    // The faces of each set side by side, in order (its first is its
+    // root), counted out by root.
+    std::vector<uint32_t> start(count + 1, 0);
+    for (size_t f = 0; f < count; ++f)
+        if (Mergeable(faces[f]))
+            ++start[sets.find(f) + 1];
+    for (size_t f = 0; f < count; ++f)
+        start[f + 1] += start[f];
+    std::vector<size_t> members(start[count]);
+    {
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (size_t f = 0; f < count; ++f)
+            if (Mergeable(faces[f]))
+                members[fill[sets.find(f)]++] = f;
     }
     std::vector<bool> gone(count, false);
     size_t removed = 0;
-    for (auto &[root, set] : members) {
+    std::vector<size_t> set;
+    for (size_t root = 0; root < count; ++root) {
+        if (start[root + 1] - start[root] < 2)
+            continue;
+        set.assign(members.begin() + start[root], members.begin() + start[root + 1]);
         // The widest face's plane stands for the set: a chain of faces each
         // within the tolerance of the next may still bend away from it.
         size_t widest = root;
         double area = 0.0;
         for (size_t m : set) {
-            const double a = AreaVector(faces[m].loops[0]).Length();
-            if (a > area) {
-                area = a;
+            if (planes[m].area > area) {
+                area = planes[m].area;
                 widest = m;
             }
         }

@@ -164,6 +164,7 @@ GmGeom *SgSolvane::ConvertToGeom(SgFaceSet *faceSet, int t, bool mergeCoplanar)
     const int tagBase = NextFaceSetTagBase();
     const int *dup = faceSet->UpdateDupTable();
     std::vector<GmNode *> nodes(static_cast<size_t>(vertexCount), nullptr);
+    g->reserve(static_cast<size_t>(vertexCount), 0, 0);
     for (int i = 0; i < vertexCount; ++i) {
         const int rep = dup ? dup[i] : i;
         if (rep == i || rep < 0 || rep >= vertexCount || !nodes[static_cast<size_t>(rep)])
@@ -179,6 +180,7 @@ GmGeom *SgSolvane::ConvertToGeom(SgFaceSet *faceSet, int t, bool mergeCoplanar)
     size_t loopAt = 0, indexAt = 0;
     int refused = 0;
     std::vector<GmFaceLoops> pending;
+    pending.reserve(loopCounts.size());
     for (size_t f = 0; f < loopCounts.size(); ++f) {
         const size_t loops = loopCounts[f];
         if (loopAt + loops > sizes.size()) {
