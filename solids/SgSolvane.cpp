@@ -110,16 +110,23 @@ namespace {
 // the solid as nodes of no edge, to be moved, copied and kept by every
 // step that follows. `nodes` follows (a vertex of no node maps to null).
 // The tolerance and extent are the source's, so that the nodes found one
-// within it stay one.
+// within it stay one. Null when the faces use every node.
 std::unique_ptr<GmGeom> KeepUsedNodes(GmGeom &source, std::vector<GmFaceLoops> &faces, std::vector<GmNode *> &nodes)
 {
     std::vector<GmNode *> kept;
     for (GmNode *n : source.liveNodes())
         kept.resize(std::max<size_t>(kept.size(), size_t(n->id) + 1), nullptr);
-    for (const GmFaceLoops &f : faces)
-        for (const std::vector<GmNode *> &loop : f.loops)
-            for (GmNode *n : loop)
+    int used = 0;
+    for (const GmFaceLoops &f : faces) {
+        for (const std::vector<GmNode *> &loop : f.loops) {
+            for (GmNode *n : loop) {
+                used += kept[n->id] == nullptr;
                 kept[n->id] = n;
+            }
+        }
+    }
+    if (used == source.nodeCount())
+        return nullptr;
     auto target = std::make_unique<GmGeom>(source.extent(), source.tolerance());
     for (GmNode *&n : kept) {
         if (n) {
@@ -205,12 +212,14 @@ GmGeom *SgSolvane::ConvertToGeom(SgFaceSet *faceSet, int t, bool mergeCoplanar)
             ++refused;
         } else if (t == 0) {
             std::vector<std::vector<GmNode *>> faceLoops;
+            faceLoops.reserve(loops);
             size_t k = 0, inAll = 0;
             for (size_t l = 0; l < loops; ++l) {
                 const size_t s = sizes[loopAt + l];
                 // Face set loops run clockwise about their normal; kernel
                 // loops counter-clockwise.
                 std::vector<GmNode *> loop;
+                loop.reserve(s);
                 for (size_t i = s; i-- > 0;)
                     loop.push_back(nodeAt(k + i));
                 k += s;
@@ -233,7 +242,8 @@ GmGeom *SgSolvane::ConvertToGeom(SgFaceSet *faceSet, int t, bool mergeCoplanar)
     }
     if (mergeCoplanar) {
         merge_coplanar_faces(pending, g->tolerance());
-        g = KeepUsedNodes(*g, pending, nodes);
+        if (std::unique_ptr<GmGeom> compact = KeepUsedNodes(*g, pending, nodes))
+            g = std::move(compact);
     }
     for (GmFaceLoops &f : pending)
         g->add_face_loops(f.loops)->setGroup(f.tag);
