@@ -113,6 +113,7 @@ bool GLCoverage::ToWindow(const Vec3f &point, double &x, double &y, double &w) c
 bool GLCoverage::Frame(const Vec3f &low, const Vec3f &high, std::size_t triangles)
 {
     m_framed = false;
+    m_coversNothing = false;
     double minX = std::numeric_limits<double>::max(), maxX = std::numeric_limits<double>::lowest();
     double minY = minX, maxY = maxX;
     double leastW = std::numeric_limits<double>::max();
@@ -155,6 +156,17 @@ bool GLCoverage::Frame(const Vec3f &low, const Vec3f &high, std::size_t triangle
     m_reachY = kMargin + kRelativeMargin * (halfHeight * (termsY + farY * termsW) / leastW +
                                             std::max(std::fabs(minY), std::fabs(maxY)) + std::fabs(m_viewport[1]) + halfHeight);
     m_framed = m_reachX < 1.0 && m_reachY < 1.0;
+    // Every corner of every triangle lies within the box, so a triangle's
+    // reach lies within the box's: a box that falls between pixel centres
+    // (as most of a crowd of objects a pixel or two across does, along one
+    // axis or the other) draws nothing, and its points need no mapping.
+    // A point inside maps within the corners' rectangle up to the last bit
+    // of our own arithmetic, which the slack covers.
+    constexpr double kSlack = 1e-9;
+    const double reachX = m_reachX + kSlack;
+    const double reachY = m_reachY + kSlack;
+    m_coversNothing = m_framed && (Floor(maxX + reachX) < -Floor(reachX - minX) ||
+                                   Floor(maxY + reachY) < -Floor(reachY - minY));
     return m_framed;
 }
 
@@ -178,6 +190,12 @@ void GLCoverage::KeepTriples(const Vec3f *points, std::size_t count, const Index
     // A corner without a window position reaches every pixel centre.
     constexpr WindowPoint kEverywhere{std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
                                       std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+    if (m_coversNothing) {
+        kept.clear();
+        lowest = std::numeric_limits<GLuint>::max();
+        highest = 0;
+        return;
+    }
     window.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         double x = 0.0, y = 0.0, w = 0.0;
