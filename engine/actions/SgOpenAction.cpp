@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 #include <utility>
@@ -1620,12 +1621,19 @@ void SgOpenAction::ReadFieldDeclarations(Vrml1InStream &stream, std::set<std::st
 
 void SgOpenAction::SetStandardDefaults(SgFieldMngr *container, const std::string &keyword)
 {
-    Vrml1Format::ForEachStandardDefault(keyword, [container](const Vrml1Format::StandardDefault &entry) {
+    // One stream for all the defaults: making a stream costs more than
+    // reading the few characters of a default, and every node of another
+    // program's file takes its defaults here.
+    std::optional<std::istringstream> text;
+    Vrml1Format::ForEachStandardDefault(keyword, [container, &text](const Vrml1Format::StandardDefault &entry) {
         SgField *field = container->GetFieldAddressByName(entry.fieldName);
         if (!field)
             return;
-        std::istringstream text(entry.value);
-        field->ReadFromStream(text, false);
+        if (!text)
+            text.emplace();
+        text->clear();
+        text->str(entry.value);
+        field->ReadFromStream(*text, false);
     });
 }
 
