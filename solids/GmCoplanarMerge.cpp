@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
+#include <cstdint>
 #include <numeric>
 #include <unordered_map>
 #include <utility>
@@ -14,16 +14,20 @@ namespace solvane {
 namespace {
 
 struct Plane {
-    Vec3 normal;  // unit, or zero where the loop encloses no area
-    Vec3 at;      // the loop's mean corner
+    Vec3 normal;        // unit, or zero where the loop encloses no area
+    Vec3 at;            // the loop's mean corner
+    double area = 0.0;  // twice the loop's area
 };
+
+// The corner after corner i of a loop of n.
+size_t Next(size_t i, size_t n) { return i + 1 == n ? 0 : i + 1; }
 
 // Newell's sum: twice the area vector of the loop, whatever its shape.
 Vec3 AreaVector(const std::vector<GmNode *> &loop)
 {
     Vec3 n{0, 0, 0};
     for (size_t i = 0; i < loop.size(); ++i) {
-        const Vec3 &p = loop[i]->position, &q = loop[(i + 1) % loop.size()]->position;
+        const Vec3 &p = loop[i]->position, &q = loop[Next(i, loop.size())]->position;
         n += Vec3((p.y - q.y) * (p.z + q.z), (p.z - q.z) * (p.x + q.x), (p.x - q.x) * (p.y + q.y));
     }
     return n;
@@ -34,6 +38,7 @@ Plane PlaneOf(const std::vector<GmNode *> &loop)
     Plane plane{AreaVector(loop), {0, 0, 0}};
     const double length = plane.normal.Length();
     plane.normal = length > 0.0 ? plane.normal / length : Vec3(0, 0, 0);
+    plane.area = length;
     for (GmNode *n : loop)
         plane.at += n->position;
     plane.at /= static_cast<double>(loop.size());
@@ -48,43 +53,107 @@ bool OnPlane(const Plane &plane, const std::vector<GmNode *> &loop, double toler
     return true;
 }
 
-// Every directed edge of the faces with the face that runs along it, sorted
-// so that an edge is found by a binary search: a third of the memory of a
-// hash map on a cap of 160,000 faces.
+bool Mergeable(const GmFaceLoops &f) { return f.loops.size() == 1 && f.loops[0].size() >= 3; }
+
+// Every directed edge of the faces with the face that runs along it,
+// bucketed by the node it leaves: an edge is found among the few that leave
+// its first node. The nodes take slots by their ids, which a geometry gives
+// in creation order, so the nodes of one shape fill a range of them; no
+// sort of the edges, which was half the merge of a cap of 160,000 faces.
 class DirectedEdges {
 public:
     static constexpr long kAbsent = -2;
     static constexpr long kShared = -1;  // one direction used by two faces: no merge across it
 
-    struct Edge {
-        const GmNode *from, *to;
-        long face;
-        bool operator<(const Edge &o) const
-        {
-            const std::less<const GmNode *> before;
-            return from != o.from ? before(from, o.from) : before(to, o.to);
-        }
-    };
-
-    void reserve(size_t count) { m_edges.reserve(count); }
-    void add(const GmNode *from, const GmNode *to, size_t face) { m_edges.push_back({from, to, long(face)}); }
-    void sort()
+    explicit DirectedEdges(const std::vector<GmFaceLoops> &faces)
     {
-        std::sort(m_edges.begin(), m_edges.end());
-        for (size_t i = 1; i < m_edges.size(); ++i) {
-            if (m_edges[i].from == m_edges[i - 1].from && m_edges[i].to == m_edges[i - 1].to)
-                m_edges[i].face = m_edges[i - 1].face = kShared;
+        size_t corners = 0;
+        uint32_t low = UINT32_MAX, high = 0;
+        for (const GmFaceLoops &f : faces) {
+            if (!Mergeable(f))
+                continue;
+            corners += f.loops[0].size();
+            for (const GmNode *n : f.loops[0]) {
+                low = std::min(low, n->id);
+                high = std::max(high, n->id);
+            }
+        }
+        if (corners == 0)
+            return;
+        m_low = low;
+        // Ids far apart (nodes of a long-lived geometry) are numbered
+        // densely in their order instead.
+        if (high - low > 4 * corners + 1024) {
+            for (const GmFaceLoops &f : faces)
+                if (Mergeable(f))
+                    for (const GmNode *n : f.loops[0])
+                        m_sparse.push_back(n->id);
+            std::sort(m_sparse.begin(), m_sparse.end());
+            m_sparse.erase(std::unique(m_sparse.begin(), m_sparse.end()), m_sparse.end());
+            m_start.assign(m_sparse.size() + 1, 0);
+        } else {
+            m_start.assign(size_t(high - low) + 2, 0);
+        }
+        auto eachEdge = [&](auto &&visit) {
+            for (size_t f = 0; f < faces.size(); ++f) {
+                if (!Mergeable(faces[f]))
+                    continue;
+                const std::vector<GmNode *> &loop = faces[f].loops[0];
+                for (size_t i = 0; i < loop.size(); ++i)
+                    visit(loop[i], loop[Next(i, loop.size())], f);
+            }
+        };
+        eachEdge([&](const GmNode *from, const GmNode *, size_t) { ++m_start[slot(from) + 1]; });
+        for (size_t k = 1; k < m_start.size(); ++k)
+            m_start[k] += m_start[k - 1];
+        m_edges.resize(corners);
+        std::vector<uint32_t> fill(m_start.begin(), m_start.end() - 1);
+        eachEdge([&](const GmNode *from, const GmNode *to, size_t f) {
+            m_edges[fill[slot(from)]++] = {to, long(f)};
+        });
+        // Both faces of a direction used twice lose it.
+        for (size_t s = 0; s + 1 < m_start.size(); ++s) {
+            const auto first = m_edges.begin() + m_start[s], last = m_edges.begin() + m_start[s + 1];
+            if (last - first > 16)
+                std::sort(first, last, [](const Entry &a, const Entry &b) { return a.to->id < b.to->id; });
+            for (auto a = first; a != last; ++a)
+                for (auto b = a + 1; b != last && (last - first <= 16 || b->to == a->to); ++b)
+                    if (b->to == a->to)
+                        a->face = b->face = kShared;
         }
     }
+
     long faceAlong(const GmNode *from, const GmNode *to) const
     {
-        const auto at = std::lower_bound(m_edges.begin(), m_edges.end(), Edge{from, to, 0});
-        return at != m_edges.end() && at->from == from && at->to == to ? at->face : kAbsent;
+        const size_t s = slot(from);
+        if (s + 1 >= m_start.size())
+            return kAbsent;
+        for (uint32_t k = m_start[s]; k < m_start[s + 1]; ++k)
+            if (m_edges[k].to == to)
+                return m_edges[k].face;
+        return kAbsent;
     }
-    const std::vector<Edge> &edges() const { return m_edges; }
 
 private:
-    std::vector<Edge> m_edges;
+    struct Entry {
+        const GmNode *to;
+        long face;
+    };
+
+    // The node's bucket; one past the last for a node no face has.
+    size_t slot(const GmNode *n) const
+    {
+        if (m_sparse.empty()) {
+            return n->id >= m_low ? size_t(n->id - m_low) : m_start.size();
+        }
+        const auto at = std::lower_bound(m_sparse.begin(), m_sparse.end(), n->id);
+        return at != m_sparse.end() && *at == n->id ? size_t(at - m_sparse.begin()) : m_start.size();
+    }
+
+    uint32_t m_low = 0;
+    std::vector<uint32_t> m_sparse;
+    std::vector<uint32_t> m_start;
+    std::vector<Entry> m_edges;
 };
 
 struct Sets {
@@ -98,30 +167,33 @@ struct Sets {
     }
 };
 
-bool Mergeable(const GmFaceLoops &f) { return f.loops.size() == 1 && f.loops[0].size() >= 3; }
-
 // The outline of a set of faces: its directed edges whose reverse belongs
-// to no face of the set, chained into loops. Empty when a corner starts two
-// of them (the outline touches itself) or a chain does not close.
+// to no face of the set, chained into loops, each begun at its first edge
+// in the members' order. Empty when a corner starts two of them (the
+// outline touches itself) or a chain does not close.
 std::vector<std::vector<GmNode *>> Outline(const std::vector<size_t> &members, const std::vector<GmFaceLoops> &faces,
                                            const DirectedEdges &edges, Sets &sets, size_t root)
 {
     std::unordered_map<GmNode *, GmNode *> next;
+    std::vector<GmNode *> starts;
     for (size_t m : members) {
         const std::vector<GmNode *> &loop = faces[m].loops[0];
         for (size_t i = 0; i < loop.size(); ++i) {
-            GmNode *a = loop[i], *b = loop[(i + 1) % loop.size()];
+            GmNode *a = loop[i], *b = loop[Next(i, loop.size())];
             const long reverse = edges.faceAlong(b, a);
             if (reverse >= 0 && sets.find(size_t(reverse)) == root)
                 continue;
             if (!next.emplace(a, b).second)
                 return {};
+            starts.push_back(a);
         }
     }
     std::vector<std::vector<GmNode *>> loops;
-    while (!next.empty()) {
+    for (GmNode *start : starts) {
+        if (next.find(start) == next.end())
+            continue;
         std::vector<GmNode *> loop;
-        GmNode *start = next.begin()->first, *at = start;
+        GmNode *at = start;
         do {
             const auto step = next.find(at);
             if (step == next.end())
@@ -159,51 +231,60 @@ size_t merge_coplanar_faces(std::vector<GmFaceLoops> &faces, double tolerance)
 {
     const size_t count = faces.size();
     std::vector<Plane> planes(count);
-    DirectedEdges edges;
-    size_t corners = 0;
-    for (const GmFaceLoops &f : faces)
-        corners += Mergeable(f) ? f.loops[0].size() : 0;
-    edges.reserve(corners);
+    for (size_t f = 0; f < count; ++f)
+        if (Mergeable(faces[f]))
+            planes[f] = PlaneOf(faces[f].loops[0]);
+    const DirectedEdges edges(faces);
+    // Each set is known by its first face, whatever order its faces are
+    // joined in.
+    Sets sets(count);
     for (size_t f = 0; f < count; ++f) {
-        if (!Mergeable(faces[f]))
+        if (!Mergeable(faces[f]) || planes[f].normal.Length2() == 0.0)
             continue;
         const std::vector<GmNode *> &loop = faces[f].loops[0];
-        planes[f] = PlaneOf(loop);
-        for (size_t i = 0; i < loop.size(); ++i)
-            edges.add(loop[i], loop[(i + 1) % loop.size()], f);
+        for (size_t i = 0; i < loop.size(); ++i) {
+            const GmNode *from = loop[i], *to = loop[Next(i, loop.size())];
+            const long reverse = edges.faceAlong(to, from);
+            if (reverse < 0 || edges.faceAlong(from, to) < 0)
+                continue;
+            const size_t g = size_t(reverse);
+            if (g == f || faces[g].tag != faces[f].tag || planes[g].normal.Length2() == 0.0 ||
+                planes[g].normal.Dot(planes[f].normal) <= 0.0 || !OnPlane(planes[f], faces[g].loops[0], tolerance))
+                continue;
+            const size_t x = sets.find(f), y = sets.find(g);
+            if (x != y)
+                sets.parent[std::max(x, y)] = std::min(x, y);
+        }
     }
-    edges.sort();
-    Sets sets(count);
-    for (const DirectedEdges::Edge &edge : edges.edges()) {
-        const long f = edge.face;
-        if (f < 0 || planes[size_t(f)].normal.Length2() == 0.0)
-            continue;
-        const long reverse = edges.faceAlong(edge.to, edge.from);
-        if (reverse < 0)
-            continue;
-        const size_t g = size_t(reverse);
-        if (g == size_t(f) || faces[g].tag != faces[size_t(f)].tag || planes[g].normal.Length2() == 0.0 ||
-            planes[g].normal.Dot(planes[size_t(f)].normal) <= 0.0 ||
-            !OnPlane(planes[size_t(f)], faces[g].loops[0], tolerance))
-            continue;
-        sets.parent[sets.find(g)] = sets.find(size_t(f));
-    }
-    std::unordered_map<size_t, std::vector<size_t>> members;
+    // The faces of each set side by side, in order (its first is its
+    // root), counted out by root.
+    std::vector<uint32_t> start(count + 1, 0);
     for (size_t f = 0; f < count; ++f)
-        if (Mergeable(faces[f]) && sets.find(f) != f)
-            members[sets.find(f)].push_back(f);
+        if (Mergeable(faces[f]))
+            ++start[sets.find(f) + 1];
+    for (size_t f = 0; f < count; ++f)
+        start[f + 1] += start[f];
+    std::vector<size_t> members(start[count]);
+    {
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (size_t f = 0; f < count; ++f)
+            if (Mergeable(faces[f]))
+                members[fill[sets.find(f)]++] = f;
+    }
     std::vector<bool> gone(count, false);
     size_t removed = 0;
-    for (auto &[root, set] : members) {
-        set.push_back(root);
+    std::vector<size_t> set;
+    for (size_t root = 0; root < count; ++root) {
+        if (start[root + 1] - start[root] < 2)
+            continue;
+        set.assign(members.begin() + start[root], members.begin() + start[root + 1]);
         // The widest face's plane stands for the set: a chain of faces each
         // within the tolerance of the next may still bend away from it.
         size_t widest = root;
         double area = 0.0;
         for (size_t m : set) {
-            const double a = AreaVector(faces[m].loops[0]).Length();
-            if (a > area) {
-                area = a;
+            if (planes[m].area > area) {
+                area = planes[m].area;
                 widest = m;
             }
         }
@@ -215,10 +296,9 @@ size_t merge_coplanar_faces(std::vector<GmFaceLoops> &faces, double tolerance)
         std::vector<std::vector<GmNode *>> outline = Outline(set, faces, edges, sets, root);
         if (outline.empty() || !OrderLoops(outline, planes[widest].normal))
             continue;
-        const size_t first = *std::min_element(set.begin(), set.end());
         for (size_t m : set)
-            gone[m] = m != first;
-        faces[first].loops = std::move(outline);
+            gone[m] = m != root;
+        faces[root].loops = std::move(outline);
         removed += set.size() - 1;
     }
     size_t kept = 0;

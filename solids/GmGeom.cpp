@@ -300,6 +300,9 @@ uint64_t GmGeom::gridKey(int64_t ix, int64_t iy, int64_t iz) const
 void GmGeom::build_grid()
 {
     m_grid.clear();
+    // Room for the nodes there are or that reserve() announced: the first
+    // lookup of a geometry being filled builds the grid at its second node.
+    m_grid.reserve(std::max(static_cast<size_t>(m_liveNodes), m_nodes.capacity()));
     m_gridBuilt = true;
     for (GmNode *n : m_nodes) {
         if (!n->removed) {

@@ -231,7 +231,8 @@ private:
     // Built at the first lookup: geometries filled without lookups (copies,
     // boolean results) never pay for it.
     bool m_gridBuilt = false;
-    std::unordered_map<uint64_t, std::vector<GmNode *>> m_grid;
+    // A cell holds a node or two: inline, without a block of its own each.
+    std::unordered_map<uint64_t, GmSmallList<GmNode *, 2>> m_grid;
 };
 
 }  // namespace solvane

@@ -46,6 +46,15 @@ SG_ACTION_SOURCE(SgGeomAction, "SgGeomAction")
 
 int SgGeomAction::s_nEvaluations = 0;
 int SgGeomAction::s_nOperandVisits = 0;
+int SgGeomAction::s_nFaceSetConversions = 0;
+
+// Held by reference, so that no other face set takes its address while the
+// action may still find it; a shared mesh is never changed in place (a
+// modifier works on a copy of its own).
+struct SgGeomAction::SharedMeshSolid {
+    SgRef<SgFaceSet> mesh;
+    std::unique_ptr<GmGeom> solid;
+};
 
 namespace {
 // Operation codes of the boolean shape.
@@ -244,9 +253,33 @@ void SgGeomAction::VisitFaceSet(SgAction *action, SgNode *node)
     GmGeom *geom = nullptr;
     if (processed && processed != faceSet && processed->GetClassID() == SgSolvane::ClassID())
         geom = SgSolvane::ConvertToGeom(processed, action->GetState());
+    else if (self->m_bCopyOperands)
+        geom = self->OperandOfFaceSet(faceSet);
     else
-        geom = SgSolvane::ConvertToGeom(faceSet, 0, self->m_bCopyOperands);
+        geom = SgSolvane::ConvertToGeom(faceSet, 0, false);
     self->AcceptGeometry(true, geom, true);
+}
+
+// Five like cones in a union are five instances of one shared mesh, and
+// their cap faces were merged five times over (the most of the work of such
+// a boolean). A solid the merge made at least four times smaller than its
+// mesh is kept and copied for each use, the first included, so that every
+// use gets the same solid; a larger one would cost more memory than it
+// saves time, and is made again.
+GmGeom *SgGeomAction::OperandOfFaceSet(SgFaceSet *faceSet)
+{
+    const bool shared = faceSet->IsShared();
+    if (shared) {
+        for (const SharedMeshSolid &kept : m_sharedMeshSolids)
+            if (kept.mesh.get() == faceSet)
+                return new GmGeom(*kept.solid);
+    }
+    ++s_nFaceSetConversions;
+    std::unique_ptr<GmGeom> made(SgSolvane::ConvertToGeom(faceSet, 0, true));
+    if (!made || !shared || size_t(made->faceCount()) * 4 > faceSet->m_loopCount.GetValues().size())
+        return made.release();
+    m_sharedMeshSolids.push_back({SgRef<SgFaceSet>(faceSet), std::move(made)});
+    return new GmGeom(*m_sharedMeshSolids.back().solid);
 }
 
 void SgGeomAction::VisitIndexedFaceSet(SgAction *action, SgNode *node)

@@ -14,6 +14,7 @@
 #include "engine/core/SgAction.h"
 #include "solids/SolvaneExport.h"
 
+class SgFaceSet;
 class SgShape;
 
 namespace solvane {
@@ -61,6 +62,9 @@ class SOLVANE_API SgGeomAction : public SgAction {
     // their operands, and operand traversals they made.
     static int GetEvaluationCount() { return s_nEvaluations; }
     static int GetOperandVisitCount() { return s_nOperandVisits; }
+    // Face sets made into solids for operands (a shared mesh kept for the
+    // action's life counts once).
+    static int GetFaceSetConversionCount() { return s_nFaceSetConversions; }
 
     static void VisitBoolean(SgAction *action, SgNode *node);
     static void VisitSolvane(SgAction *action, SgNode *node);
@@ -77,13 +81,22 @@ private:
     // stored on the node.
     void EvaluateOperands(SgNode *boolean);
     std::unique_ptr<solvane::GmGeom> MakeOperandSolid(SgNode *operand);
+    // The solid of a face set as an operand: a copy of the one kept for a
+    // shared mesh when there is one.
+    solvane::GmGeom *OperandOfFaceSet(SgFaceSet *faceSet);
 
     solvane::GmGeom *m_pResult = nullptr;
     SgShape *m_pShapeResult = nullptr;
     bool m_bCopyOperands = false;
     bool m_bCollect = false;
     std::vector<solvane::GmGeom *> m_collected;
+    // Solids of shared meshes (one mesh for every instance of a primitive
+    // of its kind and segments) that their merged faces made much smaller
+    // than the mesh, each made once for the action's life.
+    struct SharedMeshSolid;
+    std::vector<SharedMeshSolid> m_sharedMeshSolids;
 
     static int s_nEvaluations;
     static int s_nOperandVisits;
+    static int s_nFaceSetConversions;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -103,6 +104,47 @@ int NextTagBase(int &counter)
 }
 }  // namespace
 
+namespace {
+// A geometry of the nodes the faces use, in their order, and nothing else:
+// the points inside a merged cap (all but its rim) would otherwise stay in
+// the solid as nodes of no edge, to be moved, copied and kept by every
+// step that follows. `nodes` follows (a vertex of no node maps to null).
+// The tolerance and extent are the source's, so that the nodes found one
+// within it stay one. Null when the faces use every node.
+std::unique_ptr<GmGeom> KeepUsedNodes(GmGeom &source, std::vector<GmFaceLoops> &faces, std::vector<GmNode *> &nodes)
+{
+    std::vector<GmNode *> kept;
+    for (GmNode *n : source.liveNodes())
+        kept.resize(std::max<size_t>(kept.size(), size_t(n->id) + 1), nullptr);
+    int used = 0;
+    for (const GmFaceLoops &f : faces) {
+        for (const std::vector<GmNode *> &loop : f.loops) {
+            for (GmNode *n : loop) {
+                used += kept[n->id] == nullptr;
+                kept[n->id] = n;
+            }
+        }
+    }
+    if (used == source.nodeCount())
+        return nullptr;
+    auto target = std::make_unique<GmGeom>(source.extent(), source.tolerance());
+    for (GmNode *&n : kept) {
+        if (n) {
+            GmNode *copy = target->add_node(n->position, n->mark != 0, nullptr, false);
+            copy->attributes = n->attributes;
+            n = copy;
+        }
+    }
+    for (GmFaceLoops &f : faces)
+        for (std::vector<GmNode *> &loop : f.loops)
+            for (GmNode *&n : loop)
+                n = kept[n->id];
+    for (GmNode *&n : nodes)
+        n = n ? kept[n->id] : nullptr;
+    return target;
+}
+}  // namespace
+
 int SgSolvane::NextFaceSetTagBase()
 {
     return NextTagBase(s_faceSetTagBase);
@@ -129,6 +171,7 @@ GmGeom *SgSolvane::ConvertToGeom(SgFaceSet *faceSet, int t, bool mergeCoplanar)
     const int tagBase = NextFaceSetTagBase();
     const int *dup = faceSet->UpdateDupTable();
     std::vector<GmNode *> nodes(static_cast<size_t>(vertexCount), nullptr);
+    g->reserve(static_cast<size_t>(vertexCount), 0, 0);
     for (int i = 0; i < vertexCount; ++i) {
         const int rep = dup ? dup[i] : i;
         if (rep == i || rep < 0 || rep >= vertexCount || !nodes[static_cast<size_t>(rep)])
@@ -144,6 +187,7 @@ GmGeom *SgSolvane::ConvertToGeom(SgFaceSet *faceSet, int t, bool mergeCoplanar)
     size_t loopAt = 0, indexAt = 0;
     int refused = 0;
     std::vector<GmFaceLoops> pending;
+    pending.reserve(loopCounts.size());
     for (size_t f = 0; f < loopCounts.size(); ++f) {
         const size_t loops = loopCounts[f];
         if (loopAt + loops > sizes.size()) {
@@ -168,12 +212,14 @@ GmGeom *SgSolvane::ConvertToGeom(SgFaceSet *faceSet, int t, bool mergeCoplanar)
             ++refused;
         } else if (t == 0) {
             std::vector<std::vector<GmNode *>> faceLoops;
+            faceLoops.reserve(loops);
             size_t k = 0, inAll = 0;
             for (size_t l = 0; l < loops; ++l) {
                 const size_t s = sizes[loopAt + l];
                 // Face set loops run clockwise about their normal; kernel
                 // loops counter-clockwise.
                 std::vector<GmNode *> loop;
+                loop.reserve(s);
                 for (size_t i = s; i-- > 0;)
                     loop.push_back(nodeAt(k + i));
                 k += s;
@@ -194,8 +240,11 @@ GmGeom *SgSolvane::ConvertToGeom(SgFaceSet *faceSet, int t, bool mergeCoplanar)
         loopAt += loops;
         indexAt += total;
     }
-    if (mergeCoplanar)
+    if (mergeCoplanar) {
         merge_coplanar_faces(pending, g->tolerance());
+        if (std::unique_ptr<GmGeom> compact = KeepUsedNodes(*g, pending, nodes))
+            g = std::move(compact);
+    }
     for (GmFaceLoops &f : pending)
         g->add_face_loops(f.loops)->setGroup(f.tag);
     pending = {};
@@ -211,6 +260,8 @@ GmGeom *SgSolvane::ConvertToGeom(SgFaceSet *faceSet, int t, bool mergeCoplanar)
             if (a < 0 || b < 0 || a >= vertexCount || b >= vertexCount)
                 continue;
             GmNode *na = nodes[static_cast<size_t>(a)], *nb = nodes[static_cast<size_t>(b)];
+            if (!na || !nb)
+                continue;
             for (GmEdge *e : na->edges) {
                 if (!e->removed && e->other(na) == nb) {
                     smooth->set(e->attributes, 1);
@@ -221,7 +272,7 @@ GmGeom *SgSolvane::ConvertToGeom(SgFaceSet *faceSet, int t, bool mergeCoplanar)
             }
         }
         for (int v : faceSet->m_cornerVertices.GetValues())
-            if (v >= 0 && v < vertexCount)
+            if (v >= 0 && v < vertexCount && nodes[static_cast<size_t>(v)])
                 smooth->set(nodes[static_cast<size_t>(v)]->attributes, 2);
     }
     return g.release();

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/core/Image2.h"
+#include "utilities/image/Image2.h"
 #include "engine/core/SgField.h"
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/SgFieldValue.h"
@@ -661,6 +661,10 @@ void WriteFieldValue(std::ostream &out, SgField *field)
 {
     if (!field)
         return;
+    if (!IsQuotedField(field)) {
+        field->WriteToStream(out, 0, field->GetCount() - 1);
+        return;
+    }
     if (auto *text = dynamic_cast<SgFStr *>(field)) {
         WriteQuoted(out, text->Get(true));
     } else if (auto *image = dynamic_cast<SgFImage *>(field)) {
@@ -682,6 +686,12 @@ bool ReadFieldValue(std::istream &in, SgField *field, bool undo)
 {
     if (!field)
         return false;
+    // Numbers, the most of any file, go straight to the field: the casts
+    // below compare type names across the libraries.
+    if (!IsQuotedField(field)) {
+        field->ReadFromStream(in, undo);
+        return !in.fail();
+    }
     if (auto *text = dynamic_cast<SgFStr *>(field)) {
         std::string value;
         if (!ReadStringValue(in, value))

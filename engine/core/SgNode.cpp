@@ -367,6 +367,11 @@ std::vector<SgNode *> SgNode::ReferencedNodes(bool arrays)
     const int count = GetFieldsCount();
     for (int i = 0; i < count; ++i) {
         SgField *field = GetFieldAddress(i);
+        // Only the node-pointer kind holds nodes: its kind is one virtual
+        // call away, where a cast across the libraries compares type names
+        // (every node joining a document asks this of all its fields).
+        if (!field || field->GetTypeId() != SgFieldNodePtr)
+            continue;
         if (auto *single = dynamic_cast<SgFNodePtr *>(field)) {
             if (SgNode *node = single->Get(true).get())
                 nodes.push_back(node);

@@ -33,7 +33,10 @@ void SgBindFormulasToDocument(SgDocument *document, SgNode *node)
 {
     if (!document || !node)
         return;
-    auto *model = dynamic_cast<SgParametricModel *>(node);
+    // The class test first: a cast across the libraries compares type
+    // names, and every node that joins a document comes through here.
+    const int modelClass = SgParametricModel::ClassID();
+    auto *model = modelClass == 0 || node->IsDerivedFrom(modelClass) ? dynamic_cast<SgParametricModel *>(node) : nullptr;
     const bool driven = DrivenByAModule(node);
     if (!model && !driven)
         return;

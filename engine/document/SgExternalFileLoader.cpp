@@ -18,19 +18,28 @@
 
 namespace {
 
-// Every node of the class below `root`, each once, in scene order.
+// Every node of the class below `root`, each once, in scene order. Only a
+// node with several fathers can be met twice (groups make no cycles), so
+// only those are remembered; the class is tested by id before the cast,
+// which compares type names across the libraries. A file's scene is walked
+// this way several times while it is read and checked.
 template <class Node>
 void Collect(SgNode *root, std::vector<Node *> &found)
 {
+    const int wantedClass = Node::ClassID();
     std::vector<SgNode *> pending{root};
     std::unordered_set<SgNode *> seen;
     while (!pending.empty()) {
         SgNode *node = pending.back();
         pending.pop_back();
-        if (!node || !seen.insert(node).second)
+        if (!node)
             continue;
-        if (auto *wanted = dynamic_cast<Node *>(node))
-            found.push_back(wanted);
+        const bool once = node != root && node->GetFatherList().size() == 1;
+        if (!once && !seen.insert(node).second)
+            continue;
+        if (wantedClass == 0 || node->IsDerivedFrom(wantedClass))
+            if (auto *wanted = dynamic_cast<Node *>(node))
+                found.push_back(wanted);
         for (int i = node->GetNumChildren() - 1; i >= 0; --i)
             pending.push_back(node->GetChild(i));
     }

@@ -93,9 +93,12 @@ bool GLCoverage::RasterisesInSoftware(const char *renderer)
     return false;
 }
 
-bool GLCoverage::ToWindow(const Vec3f &point, double &x, double &y, double &w) const
+namespace {
+
+// GLCoverage::ToWindow, inlined into the loop over a mesh's points.
+[[gnu::always_inline]] inline bool MapToWindow(const double *m, const double *viewport, const Vec3f &point, double &x,
+                                               double &y, double &w)
 {
-    const double *m = m_toClip;
     const double px = point.x, py = point.y, pz = point.z;
     w = m[3] * px + m[7] * py + m[11] * pz + m[15];
     if (!(w > 0.0))
@@ -105,14 +108,22 @@ bool GLCoverage::ToWindow(const Vec3f &point, double &x, double &y, double &w) c
     const double inverse = 1.0 / w;
     // Pixel centres lie at half pixels; shifted by half a pixel they are the
     // whole numbers.
-    x = m_viewport[0] + (cx * inverse + 1.0) * 0.5 * m_viewport[2] - 0.5;
-    y = m_viewport[1] + (cy * inverse + 1.0) * 0.5 * m_viewport[3] - 0.5;
+    x = viewport[0] + (cx * inverse + 1.0) * 0.5 * viewport[2] - 0.5;
+    y = viewport[1] + (cy * inverse + 1.0) * 0.5 * viewport[3] - 0.5;
     return std::fabs(x) < kFarthest && std::fabs(y) < kFarthest;
+}
+
+} // namespace
+
+bool GLCoverage::ToWindow(const Vec3f &point, double &x, double &y, double &w) const
+{
+    return MapToWindow(m_toClip, m_viewport, point, x, y, w);
 }
 
 bool GLCoverage::Frame(const Vec3f &low, const Vec3f &high, std::size_t triangles)
 {
     m_framed = false;
+    m_coversNothing = false;
     double minX = std::numeric_limits<double>::max(), maxX = std::numeric_limits<double>::lowest();
     double minY = minX, maxY = maxX;
     double leastW = std::numeric_limits<double>::max();
@@ -155,6 +166,17 @@ bool GLCoverage::Frame(const Vec3f &low, const Vec3f &high, std::size_t triangle
     m_reachY = kMargin + kRelativeMargin * (halfHeight * (termsY + farY * termsW) / leastW +
                                             std::max(std::fabs(minY), std::fabs(maxY)) + std::fabs(m_viewport[1]) + halfHeight);
     m_framed = m_reachX < 1.0 && m_reachY < 1.0;
+    // Every corner of every triangle lies within the box, so a triangle's
+    // reach lies within the box's: a box that falls between pixel centres
+    // (as most of a crowd of objects a pixel or two across does, along one
+    // axis or the other) draws nothing, and its points need no mapping.
+    // A point inside maps within the corners' rectangle up to the last bit
+    // of our own arithmetic, which the slack covers.
+    constexpr double kSlack = 1e-9;
+    const double reachX = m_reachX + kSlack;
+    const double reachY = m_reachY + kSlack;
+    m_coversNothing = m_framed && (Floor(maxX + reachX) < -Floor(reachX - minX) ||
+                                   Floor(maxY + reachY) < -Floor(reachY - minY));
     return m_framed;
 }
 
@@ -178,16 +200,23 @@ void GLCoverage::KeepTriples(const Vec3f *points, std::size_t count, const Index
     // A corner without a window position reaches every pixel centre.
     constexpr WindowPoint kEverywhere{std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
                                       std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+    if (m_coversNothing) {
+        kept.clear();
+        lowest = std::numeric_limits<GLuint>::max();
+        highest = 0;
+        return;
+    }
     window.resize(count);
+    const double reachX = m_reachX, reachY = m_reachY;
     for (std::size_t i = 0; i < count; ++i) {
         double x = 0.0, y = 0.0, w = 0.0;
         // Within the framed box every point maps; this only guards a point
         // outside it.
-        if (!m_framed || !ToWindow(points[i], x, y, w)) {
+        if (!m_framed || !MapToWindow(m_toClip, m_viewport, points[i], x, y, w)) {
             window[i] = kEverywhere;
             continue;
         }
-        window[i] = {Floor(x + m_reachX), -Floor(m_reachX - x), Floor(y + m_reachY), -Floor(m_reachY - y)};
+        window[i] = {Floor(x + reachX), -Floor(reachX - x), Floor(y + reachY), -Floor(reachY - y)};
     }
     // Every triple is written and the write position moves on only past
     // those kept: which are kept follows no pattern a branch could learn.
@@ -201,8 +230,10 @@ void GLCoverage::KeepTriples(const Vec3f *points, std::size_t count, const Index
             // The rectangle the corners reach holds a pixel centre when the
             // greatest whole number at or below its far side is not below
             // the least at or above its near side, along both axes.
-            const bool acrossX = std::max({p.floorX, q.floorX, r.floorX}) >= std::min({p.ceilX, q.ceilX, r.ceilX});
-            const bool acrossY = std::max({p.floorY, q.floorY, r.floorY}) >= std::min({p.ceilY, q.ceilY, r.ceilY});
+            const bool acrossX = std::max(p.floorX, std::max(q.floorX, r.floorX)) >=
+                                 std::min(p.ceilX, std::min(q.ceilX, r.ceilX));
+            const bool acrossY = std::max(p.floorY, std::max(q.floorY, r.floorY)) >=
+                                 std::min(p.ceilY, std::min(q.ceilY, r.ceilY));
             covers = acrossX & acrossY;
         }
         kept[written] = a;

@@ -85,6 +85,9 @@ private:
     // The box last framed: how far beyond our mapping of its points GL's
     // may land.
     bool m_framed = false;
+    // The framed box's window rectangle, reached as far as its corners may
+    // land, holds no pixel centre: none of its triangles can colour one.
+    bool m_coversNothing = false;
     double m_reachX = 0.0;
     double m_reachY = 0.0;
 };

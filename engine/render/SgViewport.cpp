@@ -491,9 +491,14 @@ namespace {
 // The first camera a traversal of the scene meets, with the path to it. A
 // node shared by several groups is looked into once: a scene that shares
 // its parts level by level holds more paths than could ever be walked.
+// Only a node of several fathers can be met again (groups make no cycles):
+// the others are not remembered, which is most of a large scene's nodes.
 SgCamera *FirstSceneCamera(SgNode *node, SgPath &path, std::unordered_set<SgNode *> &seen, int depth = 0)
 {
-    if (!node || depth > 256 || !seen.insert(node).second)
+    if (!node || depth > 256)
+        return nullptr;
+    const bool once = depth > 0 && node->GetFatherList().size() == 1;
+    if (!once && !seen.insert(node).second)
         return nullptr;
     path.Append(node);
     if (node->IsDerivedFrom(SgCamera::ClassID()))

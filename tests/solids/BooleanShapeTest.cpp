@@ -16,6 +16,7 @@
 #include "engine/nodes/geometry/SgBoolean.h"
 #include "platform/SgDiagHandler.h"
 #include "solids/GmBoolean.h"
+#include "solids/GmElements.h"
 #include "solids/GmGeom.h"
 #include "solids/GmValidity.h"
 #include "solids/SgGeomAction.h"
@@ -190,6 +191,81 @@ TEST_F(BooleanShape, ArrangingCoplanarCapsGrowsWithTheCutsNotTheirSquare)
     }
 }
 
+
+// Like cones in one boolean are instances of one shared mesh: it is made
+// into a solid once, and each operand gets a copy of its own, moved by its
+// own transform (mirrored and scaled ones too) whatever the others did to
+// theirs. The result is the one of cones that share nothing (each of other
+// cap rings, which the merge makes the same solid). (Each cone once
+// converted and merged its cap faces again: five cones of 400 cap rings
+// merged 1,600,000 faces.)
+TEST_F(BooleanShape, LikeConesInABooleanConvertTheirSharedMeshOnce)
+{
+    struct Case {
+        const char *what;
+        int operation;
+        std::vector<const char *> transforms;
+        bool nested;  // the first two in a union of their own
+    };
+    const Case cases[] = {
+        {"five apart", 0, {"", "translation 3 0 0", "translation 6 0 0", "translation 9 0 0", "translation 12 0 0"}, false},
+        {"mirrored and scaled", 0, {"", "translation 0.5 0 0 scaleFactor -1 1 1", "translation 0 0.3 0 scaleFactor 2 2 2"},
+         false},
+        {"an intersection", 1, {"", "translation 0.4 0.3 0.2"}, false},
+        {"turned, minus two", 2, {"rotation 1 0 0 1.5", "translation 0.5 0 0", "translation -0.3 0.2 0"}, false},
+        {"a union of two minus a third", 2, {"", "translation 0.6 0 0", "translation 0.3 0.5 0.2"}, true},
+    };
+    for (const Case &c : cases) {
+        auto scene = [&c](bool shared) {
+            std::string operands;
+            for (size_t k = 0; k < c.transforms.size(); ++k) {
+                const int rings = shared ? 64 : 64 - 8 * int(k);
+                if (c.nested && k == 0)
+                    operands += "Separator { Boolean { operation 0 Separator { ";
+                operands += std::string("Separator { Transform { ") + c.transforms[k] +
+                            " } Cone { slices 64 capSegments " + std::to_string(rings) + " } } ";
+                if (c.nested && k == 1)
+                    operands += "} } } ";
+            }
+            return "Object { Boolean { operation " + std::to_string(c.operation) + " Separator { " + operands + "} } }";
+        };
+        const int before = SgGeomAction::GetFaceSetConversionCount();
+        const Outcome shared = Evaluate(scene(true));
+        EXPECT_EQ(SgGeomAction::GetFaceSetConversionCount() - before, 1) << c.what;
+        const Outcome apart = Evaluate(scene(false));
+        EXPECT_TRUE(shared.solid) << c.what << ": " << shared.messages;
+        EXPECT_TRUE(apart.solid) << c.what << ": " << apart.messages;
+        EXPECT_GT(apart.volume, 0.1) << c.what;
+        EXPECT_NEAR(shared.volume, apart.volume, 1e-9 * apart.volume) << c.what;
+    }
+}
+
+// A finely capped cone or cylinder as an operand holds the nodes of its
+// outline and no more: the points of the rings inside a merged cap do not
+// stay behind as nodes of no edge, to be moved, copied and kept by every
+// step of the boolean (a cone of 400 slices and 400 rings kept 160,000 of
+// them, and five such cones in a union held a third of a gigabyte).
+TEST_F(BooleanShape, AFinelyCappedShapeKeepsOnlyTheNodesOfItsOutline)
+{
+    for (const char *kind : {"Cone", "Cylinder"}) {
+        for (int slices : {16, 64}) {
+            int unringed = 0;
+            for (int capSegments : {1, 2, 8, 50, 400}) {
+                const std::string shape = std::string(kind) + " { slices " + std::to_string(slices) +
+                                          " capSegments " + std::to_string(capSegments) + " }";
+                const std::unique_ptr<GmGeom> g = OperandOf(shape);
+                if (capSegments == 1)
+                    unringed = g->nodeCount();
+                EXPECT_EQ(g->nodeCount(), unringed) << shape;
+                EXPECT_LE(g->nodeCount(), 2 * slices + 2) << shape;
+                int unused = 0;
+                for (GmNode *n : g->liveNodes())
+                    unused += n->edges.empty();
+                EXPECT_EQ(unused, 0) << shape;
+            }
+        }
+    }
+}
 
 // A finely capped cone as an operand: each flat cap reaches the cut as one
 // face bounded by its outline, whatever the number of rings drawn inside

@@ -58,13 +58,20 @@ GmMesh RingedCylinder(int slices, int rings)
     return m;
 }
 
-// The mesh's faces through the merge into a geometry of their own.
-std::unique_ptr<GmGeom> MergedGeom(const GmMesh &mesh, size_t *removed)
+// The mesh's faces through the merge into a geometry of their own. With
+// `spread`, each point's node is made after that many nodes no face uses
+// (as in a geometry that made and dropped others before), and with
+// `backwards` the nodes are made last point first.
+std::unique_ptr<GmGeom> MergedGeom(const GmMesh &mesh, size_t *removed, int spread = 0, bool backwards = false)
 {
     auto g = std::make_unique<GmGeom>(GmGeom::kDefaultTolerance);
-    std::vector<GmNode *> nodes;
-    for (const Vec3 &p : mesh.points)
-        nodes.push_back(g->add_node(p));
+    std::vector<GmNode *> nodes(mesh.points.size());
+    for (size_t k = 0; k < mesh.points.size(); ++k) {
+        const size_t i = backwards ? mesh.points.size() - 1 - k : k;
+        for (int s = 0; s < spread; ++s)
+            g->add_node(Vec3(10.0 + double(i), double(s), 0.0), true, nullptr, false);
+        nodes[i] = g->add_node(mesh.points[i]);
+    }
     std::vector<GmFaceLoops> faces;
     for (const std::vector<int> &poly : mesh.polygons) {
         GmFaceLoops f;
@@ -80,20 +87,30 @@ std::unique_ptr<GmGeom> MergedGeom(const GmMesh &mesh, size_t *removed)
     return g;
 }
 
+// Whatever the ids of the nodes (made in order, far apart, last first):
+// the merge finds the edges a face shares by the nodes' ids.
 TEST(CoplanarMerge, RingedCapsBecomeOneFaceEachAndBoundTheSameSolid)
 {
-    for (int rings : {1, 2, 5, 40}) {
-        const int slices = 24;
-        const GmMesh mesh = RingedCylinder(slices, rings);
-        size_t removed = 0;
-        std::unique_ptr<GmGeom> g = MergedGeom(mesh, &removed);
-        const std::string what = std::to_string(rings) + " rings";
-        EXPECT_EQ(g->faceCount(), slices + 2) << what;
-        EXPECT_EQ(removed, mesh.polygons.size() - size_t(slices + 2)) << what;
-        GmValidityReport v = check_validity(*g);
-        EXPECT_TRUE(v.ok) << what << ": " << v.text();
-        const double prism = 0.5 * slices * std::sin(kTurn / slices);
-        EXPECT_NEAR(g->volume(), prism, 1e-9) << what;
+    struct Nodes {
+        const char *what;
+        int spread;
+        bool backwards;
+    };
+    for (const Nodes &made : {Nodes{"in order", 0, false}, Nodes{"far apart", 60, false},
+                              Nodes{"last first", 0, true}, Nodes{"far apart, last first", 60, true}}) {
+        for (int rings : {1, 2, 5, 40}) {
+            const int slices = 24;
+            const GmMesh mesh = RingedCylinder(slices, rings);
+            size_t removed = 0;
+            std::unique_ptr<GmGeom> g = MergedGeom(mesh, &removed, made.spread, made.backwards);
+            const std::string what = std::to_string(rings) + " rings, nodes made " + made.what;
+            EXPECT_EQ(g->faceCount(), slices + 2) << what;
+            EXPECT_EQ(removed, mesh.polygons.size() - size_t(slices + 2)) << what;
+            GmValidityReport v = check_validity(*g);
+            EXPECT_TRUE(v.ok) << what << ": " << v.text();
+            const double prism = 0.5 * slices * std::sin(kTurn / slices);
+            EXPECT_NEAR(g->volume(), prism, 1e-9) << what;
+        }
     }
 }
 

@@ -1298,6 +1298,12 @@ value_t LispCompileLet(value_t args, int depth, std::vector<int> &references)
         value_t init;
         if (binding.IsCons()) {
             variable = binding.Cell()->car;
+            // A second init form would be dropped without a word.
+            const value_t rest = binding.Cell()->cdr;
+            if (!rest.IsNil() && (!rest.IsCons() || !rest.Cell()->cdr.IsNil())) {
+                LispPrintf("\nIllegal LET binding: one variable and one form.");
+                return value_t::Error();
+            }
             init = LispSecondOrNil(binding);
         }
         if (variable.tag != LispSymbol) {

@@ -84,6 +84,54 @@ INSTANTIATE_TEST_SUITE_P(
         TriangleCase{"OutsideTheViewportBetweenCentres", {{-3.4f, 12.6f, 0}, {-3.3f, 12.6f, 0}, {-3.35f, 12.7f, 0}}, false}),
     [](const ::testing::TestParamInfo<TriangleCase> &info) { return info.param.name; });
 
+// A mesh whose whole box falls between pixel centres along one axis or
+// both keeps nothing, and none of its points is mapped to find that out;
+// a box reaching a centre maps them all and keeps what reaches one.
+struct BoxCase {
+    const char *name;
+    Vec3f low;
+    Vec3f high;
+    bool mapped;
+    std::size_t kept;
+};
+void PrintTo(const BoxCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class BoxCoverageTest : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(BoxCoverageTest, MapsNoPointOfABoxBetweenPixelCentres)
+{
+    const BoxCase &c = GetParam();
+    // Four corners of the box in its plane and two triangles across it, and
+    // a point in its middle with a sliver to each corner.
+    const Vec3f mid{(c.low.x + c.high.x) / 2, (c.low.y + c.high.y) / 2, 0};
+    const Vec3f points[5] = {{c.low.x, c.low.y, 0}, {c.high.x, c.low.y, 0}, {c.high.x, c.high.y, 0},
+                             {c.low.x, c.high.y, 0}, mid};
+    const GLuint triangles[12] = {0, 1, 2, 0, 2, 3, 4, 4, 0, 4, 4, 2};
+    GLCoverage view(kIdentity, kWindowOrtho, kViewport);
+    ASSERT_TRUE(view.Frame(c.low, c.high, kMany));
+    std::vector<GLCoverage::WindowPoint> window;
+    std::vector<GLuint> kept{7, 7, 7};
+    GLuint lowest = 0, highest = 0;
+    view.Keep(points, 5, triangles, 12, window, kept, lowest, highest);
+    EXPECT_EQ(window.size(), c.mapped ? 5u : 0u) << "points mapped";
+    EXPECT_EQ(kept.size(), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, BoxCoverageTest,
+    ::testing::Values(BoxCase{"BetweenColumns", {1.6f, 0.2f, 0}, {2.4f, 4.8f, 0}, false, 0},
+                      BoxCase{"BetweenRows", {0.2f, 3.6f, 0}, {4.8f, 4.4f, 0}, false, 0},
+                      BoxCase{"BetweenBoth", {6.6f, 6.6f, 0}, {7.4f, 7.4f, 0}, false, 0},
+                      BoxCase{"FlatBetweenColumns", {2.7f, 1.0f, 0}, {2.7f, 3.0f, 0}, false, 0},
+                      BoxCase{"OutsideTheViewportBetweenColumns", {-3.4f, 12.2f, 0}, {-2.6f, 14.0f, 0}, false, 0},
+                      BoxCase{"AroundOneCentre", {1.2f, 1.2f, 0}, {1.8f, 1.8f, 0}, true, 12},
+                      BoxCase{"ACentreOnItsCorner", {1.5f, 1.2f, 0}, {2.4f, 1.5f, 0}, true, 6},
+                      BoxCase{"OverManyCentres", {0.1f, 0.1f, 0}, {9.9f, 9.9f, 0}, true, 12}),
+    [](const ::testing::TestParamInfo<BoxCase> &info) { return info.param.name; });
+
 // A perspective projection with the eye at the origin looking down -z.
 void Frustum(GLfloat out[16], double nearDistance, double farDistance)
 {

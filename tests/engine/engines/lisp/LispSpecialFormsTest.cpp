@@ -211,6 +211,11 @@ TEST_F(LispTest, ExtraBodyFormsRunOrAreRefused)
         {"", "(setq a 1 b 2)", "ERROR", "\nIllegal SETQ special form: one variable and one form."},
         {"", "(progn (setq a 1 b 2) (list a b))", "ERROR", "\nIllegal SETQ special form: one variable and one form."},
         {"", "(setq a)", "ERROR", "\nCannot calculate CAR of an atom."},
+        // A binding holds one variable and at most one init form.
+        {"", "(let ((x 1 2)) x)", "ERROR", "\nIllegal LET binding: one variable and one form."},
+        {"", "(let ((x 1) (y (print 2) 3)) y)", "ERROR", "\nIllegal LET binding: one variable and one form."},
+        {"(defun g () (let ((x 1 2)) x))", "(g)", "ERROR", "\nIllegal LET binding: one variable and one form."},
+        {"", "(let ((x . 1)) x)", "ERROR", "\nIllegal LET binding: one variable and one form."},
         // Inside a function's body, which runs compiled.
         {"(defun g () (apply (lambda (x) (print x) (+ x 1)) 1))", "(g)", "2", "1"},
         {"(defun g () (let ((a 1)) (print a) (+ a 1)))", "(g)", "2", "1"},
