@@ -8,7 +8,8 @@
 # builds without the toolkit's development files (examples/headless); a wx
 # host links Fennix::Host (examples/embed). The tests
 # install.ExampleBuildsAgainstThePackage and
-# install.HeadlessHostBuildsWithoutTheToolkit build both against a fresh install,
+# install.HeadlessHostBuildsWithoutTheToolkit build both against a fresh install
+# (install.PackageInstallsIntoItsPrefixAlone makes it, once for all of them),
 # and install.EveryPublicMemberLinksAgainstThePackage a program that calls every
 # public member of the installed classes.
 include(CMakePackageConfigHelpers)

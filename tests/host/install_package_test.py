@@ -1,29 +1,38 @@
 #!/usr/bin/env python3
 """The installed package is enough for a host program.
 
-  install_package_test.py BUILD_DIR SOURCE_DIR WORK_DIR [embed|surface|headless]
+  install_package_test.py BUILD_DIR SOURCE_DIR WORK_DIR install
+  install_package_test.py BUILD_DIR SOURCE_DIR WORK_DIR embed|headless
+  install_package_test.py BUILD_DIR SOURCE_DIR WORK_DIR surface PART...
 
-embed (the default): `cmake --install` into a temporary prefix, which holds
-exactly the headers the libraries' lists name (<Library>.headers) and every
-project header they include; then the embedding example is configured with
-find_package(Fennix) and built against that prefix alone, and every library
-the program needs is found where the package put it.
+The modes share one installed prefix, WORK_DIR/prefix: `install` makes it,
+and the others (CTest runs `install` first, as their fixture) build against
+it side by side, each in a folder of its own below WORK_DIR.
 
-surface: the same install; then every class the installed headers define
-and every function they declare is used by a generated program (see
-public_surface.py: each public and protected member called, each constructor
-forwarded to), and each C++ block of README.md is a program of its own; all
-are built against the prefix alone, and the build fails on the first member
-a host cannot link.
+install: `cmake --install` into the prefix, which must write nothing outside
+it (its home folders are pointed into the test's folder and must stay
+empty) and must carry the programs, versioned libraries, the CMake package
+and a pkg-config file.
 
-headless: the same install, which must write nothing outside the prefix
-(its home folders are pointed into the test's folder and must stay empty),
-must carry the programs, versioned libraries and a pkg-config file; the
-installed `fennix` runs from the prefix; then the headless example is
-configured, built and run against the prefix on a machine without the
-toolkit's development files (wx-config and wx's CMake package hidden), once
-with find_package(Fennix COMPONENTS Engine), once with find_package(Fennix)
-alone, and once through pkg-config.
+embed: the prefix holds exactly the headers the libraries' lists name
+(<Library>.headers) and every project header they include; the embedding
+example is configured with find_package(Fennix) and built against that
+prefix alone, and every library the program needs is found where the
+package put it.
+
+surface: every class the installed headers of the libraries named by the
+PARTs define and every function they declare is used by a generated program
+(see public_surface.py: each public and protected member called, each
+constructor forwarded to); the part README makes each C++ block of README.md
+a program of its own. All are built against the prefix alone, and the build
+fails on the first member a host cannot link. The libraries are split into
+parts so that the largest compile side by side with the rest of the suite.
+
+headless: the installed `fennix` runs from the prefix; then the headless
+example is configured, built and run against the prefix on a machine
+without the toolkit's development files (wx-config and wx's CMake package
+hidden), once with find_package(Fennix COMPONENTS Engine), once with
+find_package(Fennix) alone, and once through pkg-config.
 """
 import concurrent.futures
 import glob
@@ -53,9 +62,12 @@ def run(command, **kwargs):
     return result
 
 
-def install(build, prefix, env=None):
-    shutil.rmtree(prefix, ignore_errors=True)
-    run(["cmake", "--install", build, "--prefix", prefix], env=env)
+def prefix_of(work):
+    """The prefix the install mode makes and the other modes build against."""
+    prefix = os.path.join(work, "prefix")
+    if not os.path.isfile(os.path.join(prefix, "lib", "cmake", "Fennix", "FennixConfig.cmake")):
+        fail("no package installed in %s (the test install.PackageInstallsIntoItsPrefixAlone makes it)" % prefix)
+    return prefix
 
 
 def expect_files(prefix, names):
@@ -113,10 +125,9 @@ def missing_libraries(program, env=None):
 
 
 def embed(build, source, work):
-    prefix = os.path.join(work, "prefix")
+    prefix = prefix_of(work)
     host_build = os.path.join(work, "embed-build")
     shutil.rmtree(host_build, ignore_errors=True)
-    install(build, prefix)
     expect_files(prefix, ("include/fennix/control/wx/FennixCtrl.h", "include/fennix/engine/core/SgNode.h",
                           "lib/cmake/Fennix/FennixConfig.cmake", "lib/fennix/libNodara.so"))
     headers = check_installed_headers(prefix, source)
@@ -170,11 +181,11 @@ def reading_groups(lists, count):
 
 
 def read_surface(include, lists, work):
-    """{library: (records, functions)} of the installed headers, read by four
-    runs of clang side by side."""
+    """{library: (records, functions)} of the installed headers, read by up
+    to two runs of clang side by side."""
     flags = run(["wx-config", "--cxxflags"]).stdout.split()
     owner = {h: library for library, headers in lists.items() for h in headers}
-    groups = reading_groups(lists, 4)
+    groups = reading_groups(lists, 2)
     found = {library: ([], []) for library in lists}
     with concurrent.futures.ProcessPoolExecutor(max_workers=len(groups)) as pool:
         read = pool.map(read_headers, [include] * len(groups), [[h for l in g for h in lists[l]] for g in groups],
@@ -223,9 +234,9 @@ target_link_libraries(surface_probe PRIVATE %s)
 """
 
 
-def write_probe_project(probe, source, lists, found):
-    """Writes the probe's units, README's programs and their project; the
-    number of README programs."""
+def write_probe_project(probe, source, lists, found, readme):
+    """Writes the probe's units, README's programs (with README) and their
+    project; the number of README programs."""
     units = []
     for library, (records, functions) in sorted(found.items()):
         for unit, text in probe_units(library, lists[library], records, functions).items():
@@ -235,7 +246,7 @@ def write_probe_project(probe, source, lists, found):
     with open(os.path.join(probe, "main.cpp"), "w") as f:
         f.write("int main() { return 0; }\n")
     programs = []
-    for unit, target in sorted(readme_programs(source, probe).items()):
+    for unit, target in sorted(readme_programs(source, probe).items() if readme else ()):
         name = "readme_" + unit[:-len(".cpp")]
         programs.append("add_executable(%s %s)\ntarget_link_libraries(%s PRIVATE %s)" % (name, unit, name, target))
     libraries = " ".join("Fennix::" + library for library in sorted(header_lists(source)))
@@ -244,16 +255,29 @@ def write_probe_project(probe, source, lists, found):
     return len(programs)
 
 
-def surface(build, source, work):
-    prefix, probe, host_build = (os.path.join(work, name) for name in ("prefix", "probe", "probe-build"))
+def surface_lists(source, parts):
+    """{library: [its installed .h headers]} of the libraries PARTS name
+    (README aside)."""
+    lists = {library: [h for h in headers if h.endswith(".h")] for library, headers in header_lists(source).items()}
+    named = [part for part in parts if part != "README"]
+    unknown = [part for part in named if part not in lists]
+    if unknown:
+        fail("no library has a list of installed headers named %s" % ", ".join(unknown))
+    return {library: lists[library] for library in named if lists[library]}
+
+
+def surface(build, source, work, parts):
+    if not parts:
+        fail("surface needs the libraries it reads (or README)")
+    tag = "-".join(parts)
+    prefix = prefix_of(work)
+    probe, host_build = (os.path.join(work, "surface-%s-%s" % (tag, name)) for name in ("probe", "build"))
     for folder in (probe, host_build):
         shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(probe)
-    install(build, prefix)
-    lists = {library: [h for h in headers if h.endswith(".h")] for library, headers in header_lists(source).items()}
-    lists = {library: headers for library, headers in lists.items() if headers}
-    found = read_surface(os.path.join(prefix, "include", "fennix"), lists, probe)
-    programs = write_probe_project(probe, source, lists, found)
+    lists = surface_lists(source, parts)
+    found = read_surface(os.path.join(prefix, "include", "fennix"), lists, probe) if lists else {}
+    programs = write_probe_project(probe, source, lists, found, "README" in parts)
     run(["cmake", "-S", probe, "-B", host_build, "-G", "Ninja", "-DCMAKE_PREFIX_PATH=" + prefix])
     built = subprocess.run(["cmake", "--build", host_build, "--verbose", "-j", "4", "--", "-k", "0"],
                            capture_output=True, text=True, timeout=1800)
@@ -269,7 +293,7 @@ def surface(build, source, work):
     summary = ", ".join("%s %d classes %d functions" % (library, len(records), len(functions))
                         for library, (records, functions) in sorted(found.items()))
     print("PASS: every public member of the installed classes links (%s); %d README programs built"
-          % (summary, programs))
+          % (summary or "no library", programs))
 
 
 def without_toolkit_env(work):
@@ -300,14 +324,20 @@ def check_headless_run(program, source, work, name, env):
             fail("%s wrote no PNG picture" % name)
 
 
-def headless(build, source, work):
-    prefix = os.path.join(work, "prefix")
-    home = os.path.join(work, "home")
+def home_env(home):
+    """The environment with the home folders in HOME, made empty."""
     shutil.rmtree(home, ignore_errors=True)
     os.makedirs(home)
-    env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
-               XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_CACHE_HOME=os.path.join(home, "cache"))
-    install(build, prefix, env)
+    return dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+                XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_CACHE_HOME=os.path.join(home, "cache"))
+
+
+def install(build, source, work):
+    prefix = os.path.join(work, "prefix")
+    home = os.path.join(work, "install-home")
+    env = home_env(home)
+    shutil.rmtree(prefix, ignore_errors=True)
+    run(["cmake", "--install", build, "--prefix", prefix], env=env)
     if os.listdir(home):
         fail("the install wrote into the home folder: %s" % os.listdir(home))
     with open(os.path.join(build, "install_manifest.txt")) as f:
@@ -316,7 +346,16 @@ def headless(build, source, work):
         fail("the install wrote outside its prefix: %s" % outside[:5])
     expect_files(prefix, ("bin/fennix", "bin/embed_fennix", "lib/fennix/libfennix_window.so",
                           "lib/fennix/libfennix_control.so", "lib/fennix/libNodara.so.1",
-                          "lib/cmake/Fennix/FennixEngineTargets.cmake", "lib/pkgconfig/fennix-engine.pc"))
+                          "lib/cmake/Fennix/FennixEngineTargets.cmake", "lib/pkgconfig/fennix-engine.pc",
+                          "lib/cmake/Fennix/FennixConfig.cmake"))
+    print("PASS: the package installed into %s and nowhere else" % prefix)
+
+
+def headless(build, source, work):
+    prefix = prefix_of(work)
+    work = os.path.join(work, "headless")
+    os.makedirs(work, exist_ok=True)
+    env = home_env(os.path.join(work, "home"))
     for program in ("bin/fennix", "bin/embed_fennix"):
         missing = missing_libraries(os.path.join(prefix, program))
         if missing:
@@ -378,7 +417,10 @@ def main():
     build, source, work = (os.path.abspath(a) for a in sys.argv[1:4])
     mode = sys.argv[4] if len(sys.argv) > 4 else "embed"
     os.makedirs(work, exist_ok=True)
-    {"embed": embed, "surface": surface, "headless": headless}[mode](build, source, work)
+    if mode == "surface":
+        surface(build, source, work, sys.argv[5:])
+    else:
+        {"install": install, "embed": embed, "headless": headless}[mode](build, source, work)
     return 0
 
 
