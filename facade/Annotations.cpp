@@ -202,7 +202,7 @@ void Annotations::OnAnnotation()
 
 // ---- Measure tape ----------------------------------------------------------------------------------------
 
-void Annotations::OnCreateCompoundTool(int kind)
+void Annotations::OnCreateCompoundTool(int kind, int button)
 {
     if (!m_workspace.GetDocument())
         return;
@@ -212,14 +212,11 @@ void Annotations::OnCreateCompoundTool(int kind)
     auto handler = std::make_shared<MeasureTapeToolHandler>(kParameters, this, &m_workspace);
     int row[GenericCreateHandler::kParameterCount] = {kind, 0, 2, 0, 0, 0, 0, 0};
     // The button that shows the tool running is the one it is unchecked by.
-    const int button = kind == kMeasureTape          ? button::kMeasureTape
-                       : kind == kSecondMeasureTape ? button::kSecondCompoundTool
-                                                    : 0;
-    row[0] = button != 0 ? button : kind;
+    row[0] = button != kNoButton ? button : kind;
     m_createHandler = handler;
     if (!m_creation.CreateShapedPrizm(row, handler.get()))
         return;
-    if (button != 0)
+    if (button != kNoButton)
         m_buttons.SetButtonState(1, button, false);
 }
 

@@ -103,7 +103,7 @@ void ButtonTable::postProcessButtons()
         if (entry.initCallback && entry.initCallback(-1, entry.commandId, entry.data) == 0)
             SgDiagWarning(kPackage, "button %d (command %d) could not be set up", index, entry.commandId);
         if (entry.apply && entry.states > 1)
-            entry.apply(m_facade, -2);
+            entry.apply(m_facade, kSetUpStates);
     }
 }
 
@@ -123,6 +123,29 @@ void ButtonTable::SetButtonState(int state, int button, bool remember)
 int ButtonTable::GetButtonState(int button) const
 {
     return button >= 0 && button < kButtonCount ? m_buttonStates[button] : 0;
+}
+
+namespace {
+
+int ButtonOfRecord(int commandId)
+{
+    const CommandRecord *record = FindCommand(commandId);
+    return record ? record->button : kNoButton;
+}
+
+} // namespace
+
+void ButtonTable::SetCommandState(int commandId, int state)
+{
+    const int button = ButtonOfRecord(commandId);
+    if (button != kNoButton)
+        SetButtonState(state, button, false);
+}
+
+int ButtonTable::GetCommandState(int commandId) const
+{
+    const int button = ButtonOfRecord(commandId);
+    return button != kNoButton ? GetButtonState(button) : 0;
 }
 
 // ---- The standard table ----------------------------------------------------------------------

@@ -42,6 +42,9 @@ public:
     // The standard table's command ids.
     static constexpr int kFirstCommandId = 32768;
     static constexpr int kLastCommandId = 32958;
+    // What postProcessButtons hands a multi-state button's operation in
+    // place of its index: show the state as it is, change nothing.
+    static constexpr int kSetUpStates = -2;
 
     // Operations run on `facade`, and state changes are told to its hosts.
     ButtonTable(CDrevon &facade, HostEvents &hostEvents);
@@ -79,6 +82,11 @@ public:
     void SetButtonState(int state, int button, bool remember);
     // The last state set on a button (0 before any).
     int GetButtonState(int button) const;
+    // The same for the button of a command's record, so that a command
+    // family names the command whose state it shows, never its button (a
+    // command without a button shows nothing, and reads 0).
+    void SetCommandState(int commandId, int state);
+    int GetCommandState(int commandId) const;
     int GetCheckedButton() const { return m_nCheckedButton; }
 
 private:
