@@ -13,11 +13,6 @@ ActiveTool::ActiveTool(Workspace &workspace) : m_workspace(workspace) {}
 
 ActiveTool::~ActiveTool() = default;
 
-void ActiveTool::Set(SgEventHandler *tool)
-{
-    m_tool = tool;
-}
-
 void ActiveTool::Release()
 {
     m_tool = nullptr;

@@ -32,8 +32,6 @@ public:
     ActiveTool &operator=(const ActiveTool &) = delete;
 
     SgEventHandler *Get() const { return m_tool.get(); }
-    // Takes the tool as the active one without putting it into the scene.
-    void Set(SgEventHandler *tool);
     // Puts the tool into the scene (no undo step) as the active tool.
     void Install(SgEventHandler *tool);
     // Takes the active tool out of the scene (an object it was drawing goes

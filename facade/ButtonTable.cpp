@@ -28,10 +28,10 @@ bool ButtonTable::SetButtonStateCB(int button, ButtonStateCallback state, void *
         SgDiagWarning(kPackage, "button %d is outside the table (0..%d)", button, kButtonCount - 1);
         return false;
     }
-    const int slot = commandId - m_iBaseCommandId;
+    const int slot = commandId - kFirstCommandId;
     if (commandId >= 0 && (slot < 0 || slot >= kButtonMapSize)) {
-        SgDiagWarning(kPackage, "command %d is outside the table (%d..%d)", commandId, m_iBaseCommandId,
-                      m_iBaseCommandId + kButtonMapSize - 1);
+        SgDiagWarning(kPackage, "command %d is outside the table (%d..%d)", commandId, kFirstCommandId,
+                      kFirstCommandId + kButtonMapSize - 1);
         return false;
     }
     ButtonData &entry = m_buttons[button];
@@ -49,7 +49,7 @@ bool ButtonTable::SetButtonStateCB(int button, ButtonStateCallback state, void *
 
 int ButtonTable::MapCommand(int commandId) const
 {
-    const long slot = long(commandId) - m_iBaseCommandId;
+    const long slot = long(commandId) - kFirstCommandId;
     if (slot < 0 || slot >= kButtonMapSize)
         return -1;
     const uint16_t index = m_buttonMap[slot];
@@ -129,7 +129,8 @@ namespace {
 
 int ButtonOfRecord(int commandId)
 {
-    const CommandRecord *record = FindCommand(commandId);
+    // The records reached by their button alone share the id of no command.
+    const CommandRecord *record = commandId != cmd::kNoCommand ? FindCommand(commandId) : nullptr;
     return record ? record->button : kNoButton;
 }
 

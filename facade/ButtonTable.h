@@ -53,8 +53,6 @@ public:
 
     // Unmaps every command id (the entries stay).
     void initButtonMap();
-    void SetBaseCommandId(int base) { m_iBaseCommandId = base; }
-    int GetBaseCommandId() const { return m_iBaseCommandId; }
     // Fills entry `button` (not its image base) and maps the command id to
     // it when the id is not negative; a later entry with the same id takes
     // the map slot. Indices and ids outside the table are refused (false).
@@ -95,7 +93,6 @@ private:
 
     CDrevon &m_facade;
     HostEvents &m_hostEvents;
-    int m_iBaseCommandId = kFirstCommandId;
     int m_nCheckedButton = 0;
     std::array<uint16_t, kButtonMapSize> m_buttonMap{};
     std::array<ButtonData, kButtonCount> m_buttons{};

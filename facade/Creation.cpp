@@ -149,11 +149,6 @@ int Creation::GetCreationButton() const
     return m_workspace.Tool().GetCreationButton();
 }
 
-void Creation::SetActiveTool(SgEventHandler *tool)
-{
-    m_workspace.Tool().Set(tool);
-}
-
 void Creation::InstallActiveTool(SgEventHandler *tool)
 {
     m_workspace.Tool().Install(tool);
@@ -181,16 +176,16 @@ void Creation::AddSelectionManip(int kind)
     const ManipulatorKind &row = kManipulators[kind];
     switch (row.attach) {
     case Attach::Transform:
-        selection->AddSelectionCB(&SgSelectionHandler::TransformTool, GetToolClassID(row.toolIndex));
+        selection->SetSelectionCB(&SgSelectionHandler::TransformTool, GetToolClassID(row.toolIndex));
         break;
     case Attach::Highlight:
-        selection->AddSelectionCB(&SgSelectionHandler::HighlightSelect, 0);
+        selection->SetSelectionCB(&SgSelectionHandler::HighlightSelect, 0);
         break;
     case Attach::BoundBox:
-        selection->AddSelectionCB(&SgSelectionHandler::BoundBoxTool, 0);
+        selection->SetSelectionCB(&SgSelectionHandler::BoundBoxTool, 0);
         break;
     }
-    selection->AddDeselectionCB(&SgSelectionHandler::RemoveTool);
+    selection->SetDeselectionCB(&SgSelectionHandler::RemoveTool);
     selection->Select(list, 0);
     m_buttons.SetCommandState(kManipulators[m_manipulatorKind].command, 0);
     m_buttons.SetCommandState(row.command, 1);

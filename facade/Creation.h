@@ -38,7 +38,6 @@ public:
     // The workspace's active tool (facade/ActiveTool.h), as the creation
     // commands start and end it.
     SgEventHandler *GetActiveTool() const;
-    void SetActiveTool(SgEventHandler *tool);
     // Puts the tool into the scene (no undo step) as the active tool.
     void InstallActiveTool(SgEventHandler *tool);
     void DeleteActiveTool();
