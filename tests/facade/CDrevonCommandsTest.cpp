@@ -135,14 +135,14 @@ TEST_F(FacadeTest, AnimationRecordOfAnUnknownFieldRecordsNothing)
 
 TEST_F(FacadeTest, UndoStatesBeforeAndAfterAChange)
 {
-    EXPECT_FALSE(m_facade->GetButtons().ApplyUpdate(drevon::cmd::kUndo));
-    EXPECT_FALSE(m_facade->GetButtons().ApplyUpdate(drevon::cmd::kRedo));
+    EXPECT_FALSE(drevon::IsRecordEnabled(*drevon::FindCommand(drevon::cmd::kUndo), *m_facade));
+    EXPECT_FALSE(drevon::IsRecordEnabled(*drevon::FindCommand(drevon::cmd::kRedo), *m_facade));
     AddSphere(m_facade->GetRoot(), "Ball");
-    EXPECT_TRUE(m_facade->GetButtons().ApplyUpdate(drevon::cmd::kUndo));
+    EXPECT_TRUE(drevon::IsRecordEnabled(*drevon::FindCommand(drevon::cmd::kUndo), *m_facade));
     EXPECT_TRUE(PressButton(*m_facade, drevon::button::kUndo));
-    EXPECT_TRUE(m_facade->GetButtons().ApplyUpdate(drevon::cmd::kRedo));
+    EXPECT_TRUE(drevon::IsRecordEnabled(*drevon::FindCommand(drevon::cmd::kRedo), *m_facade));
     EXPECT_TRUE(PressButton(*m_facade, drevon::button::kRedo));
-    EXPECT_FALSE(m_facade->GetButtons().ApplyUpdate(drevon::cmd::kRedo));
+    EXPECT_FALSE(drevon::IsRecordEnabled(*drevon::FindCommand(drevon::cmd::kRedo), *m_facade));
 }
 
 TEST_F(FacadeTest, SelectionCommandsCountAndCopy)
@@ -150,7 +150,7 @@ TEST_F(FacadeTest, SelectionCommandsCountAndCopy)
     AddSphere(m_facade->GetRoot(), "A");
     AddSphere(m_facade->GetRoot(), "B");
     EXPECT_FALSE(m_facade->GetSelectionEditing().NonemptySelection(101));
-    EXPECT_FALSE(m_facade->GetButtons().ApplyUpdate(drevon::cmd::kNextSibling));
+    EXPECT_FALSE(drevon::IsRecordEnabled(*drevon::FindCommand(drevon::cmd::kNextSibling), *m_facade));
     m_facade->GetSelectionEditing().OnClone(true);
     EXPECT_TRUE(Document()->GetCopyBuffer()->GetCopyMode()) << "the deep flag is set even with nothing selected";
     EXPECT_FALSE(m_facade->GetSelectionEditing().UpdateClonePaste(104));
@@ -170,9 +170,9 @@ TEST_F(FacadeTest, DeleteRemovesTheSelectedObjects)
     AddSphere(m_facade->GetRoot(), "A");
     const int before = m_facade->GetRoot()->GetNumChildren();
     m_facade->GetSelectionEditing().ChangeSelection(0);
-    m_facade->GetSelectionEditing().OnEdit(102);
+    PressButton(*m_facade, 102);
     EXPECT_EQ(m_facade->GetRoot()->GetNumChildren(), before - 1);
-    m_facade->GetSelectionEditing().OnEdit(98);
+    PressButton(*m_facade, 98);
     EXPECT_EQ(m_facade->GetRoot()->GetNumChildren(), before);
 }
 

@@ -369,6 +369,46 @@ TEST_F(CreateTest, EveryCreationRecordStartsTheToolItsDescriptorNames)
         << "a number of no creation a host reaches changed the running tool";
 }
 
+// The workspace's active tool is heard by any number of listeners, each
+// until its token goes: a creation tool going in, and its ending with the
+// button that showed it running. Viewing and modelling follow it the same
+// way, so neither needs the creation family.
+TEST_F(CreateTest, TheActiveToolIsHeardByEachListenerUntilItsTokenGoes)
+{
+    using Change = drevon::ActiveTool::Change;
+    AddViewer();
+    drevon::ActiveTool &tool = m_facade->GetWorkspace().Tool();
+    std::vector<std::pair<Change, int>> first, second;
+    SgSubscription firstToken = tool.Subscribe([&](Change change, int button) { first.emplace_back(change, button); });
+    SgSubscription secondToken = tool.Subscribe([&](Change change, int button) { second.emplace_back(change, button); });
+
+    ASSERT_TRUE(PressButton(*m_facade, drevon::button::kBox));
+    ASSERT_NE(tool.Get(), nullptr);
+    EXPECT_EQ(tool.Get(), m_facade->GetCreation().GetActiveTool());
+    EXPECT_EQ(tool.GetCreationButton(), drevon::button::kBox);
+    m_facade->GetCreation().DeleteActiveTool();
+    // Starting a tool ends the one before (here none) first.
+    const std::vector<std::pair<Change, int>> heard = {{Change::Ending, 0},
+                                                       {Change::Ended, 0},
+                                                       {Change::Installed, drevon::button::kBox},
+                                                       {Change::Ending, drevon::button::kBox},
+                                                       {Change::Ended, drevon::button::kBox}};
+    EXPECT_EQ(first, heard);
+    EXPECT_EQ(second, heard);
+    EXPECT_EQ(m_states.Last(drevon::button::kBox), 0) << "the creation button went off with its tool";
+    EXPECT_EQ(m_facade->GetViewing().GetNavigationMode(), 1) << "the mouse turns the scene again";
+
+    firstToken.Reset();
+    first.clear();
+    second.clear();
+    ASSERT_TRUE(PressButton(*m_facade, drevon::button::kSelectByFence));
+    m_facade->GetCreation().DeleteActiveTool();
+    EXPECT_TRUE(first.empty()) << "a listener whose token went still heard the tool";
+    EXPECT_EQ(second, (std::vector<std::pair<Change, int>>{
+                          {Change::Ending, 0}, {Change::Ended, 0}, {Change::Installed, 0}, {Change::Ending, 0}, {Change::Ended, 0}}))
+        << "the fence shows on no creation button";
+}
+
 TEST_F(CreateTest, FilletPolylineStartsOnlyFromThePolylineCommand)
 {
     EXPECT_EQ(drevon::FindButtonCommand(16, "OnCreateTool"), nullptr) << "16 is no button of the primitive tools";
