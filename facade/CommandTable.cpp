@@ -624,8 +624,6 @@ const CommandRecord kCommandRecords[] = {
     {.id = cmd::kSnapToSurface,
      .menu = "Create", .label = "Snap to S&urface", .tooltip = "Put new points on the surface under the cursor",
      .glyph = Glyph::Text, .art = "Ss", .check = true,
-     // A command of the window whose state shows on a button hosts know.
-     .button = button::kSnapToSurface, .stateKind = StateKind::Check,
      .run = &RunSnapToSurface, .checked = &IsSnapToSurfaceChecked,
      .submenu = "&Helpers"},
     // Selection

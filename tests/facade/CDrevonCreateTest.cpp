@@ -466,7 +466,9 @@ TEST_F(CreateTest, TheCurveCommandsArmTheirToolsOnTheGroundPlane)
         EXPECT_FALSE(tool->m_bSnapToObjects);
         EXPECT_EQ(m_states.Last(c.button), 1);
         EXPECT_EQ(m_states.Last(121), 1);
-        EXPECT_EQ(m_states.Last(122), 0);
+        // Snapping to surfaces is a command of the window's menu: its check
+        // mark reads the option, and no button of the table shows it.
+        EXPECT_FALSE(m_facade->GetCreation().GetSnapSurface());
         EXPECT_GE(m_facade->GetRoot()->IndexOf(tool), 0) << "the tool is not in the scene";
     }
 }
