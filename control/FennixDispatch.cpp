@@ -14,6 +14,7 @@
 #include "control/FennixBase64.h"
 #include "control/FennixControl.h"
 #include "control/FennixDispatchDocs.h"
+#include "control/FennixPanes.h"
 #include "engine/core/SgNode.h"
 #include "engine/core/SgRef.h"
 #include "engine/document/SgDocument.h"
@@ -167,8 +168,9 @@ bool NamesRecord(std::int64_t code)
 // form) chooses by the number hosts use (RecordOfCode), or, where the
 // records name their arguments, by that name: BooleanOperation("difference").
 // A number the table's codes let through that no record of the method runs
-// goes to what the family's numbered form takes (`Numbered`).
-template <int Id, auto Numbered, DispType Number, bool Places>
+// goes to `Other` (CreatePolyline starts any curve's creation record).
+using OtherCode = R (*)(C &c, const char *script, int code);
+template <int Id, OtherCode Other, DispType Number, bool Places>
 R RunChosenRecord(C &c, const A &a)
 {
     FACADE
@@ -185,15 +187,25 @@ R RunChosenRecord(C &c, const A &a)
         return R::Error(kErrParams, std::string(script) + ": parameter 1 " + why);
     if (const drevon::CommandRecord *record = RecordOfCode(script, number.integer, Places))
         return RunRecordAs(c, *record, script);
-    Numbered(*f, static_cast<int>(number.integer));
-    return R::Ok();
+    if (Other)
+        return Other(c, script, static_cast<int>(number.integer));
+    return NamesNothing(*FindEntry(script), std::to_string(number.integer));
 }
-template <int Id, auto Numbered, DispType Number, bool Places>
+template <int Id, OtherCode Other, DispType Number, bool Places>
 DispEntry ChoiceRow(int dispid, DispView view, bool (*names)(std::int64_t) = &NamesRecord<Id, Places>)
 {
     const char *script = drevon::FindCommand(Id)->script;
     const DispType param = drevon::ScriptArguments(script).empty() ? Number : T::Variant;
-    return {dispid, script, false, {param}, T::Empty, &RunChosenRecord<Id, Numbered, Number, Places>, view, {0, names}};
+    return {dispid, script, false, {param}, T::Empty, &RunChosenRecord<Id, Other, Number, Places>, view, {0, names}};
+}
+
+// The creation record of a curve's button, run as its button runs it.
+R RunCurveRecord(C &c, const char *, int code)
+{
+    FACADE
+    if (const drevon::CommandRecord *record = drevon::FindCreationButton(code))
+        drevon::RunFacadeRecord(*record, *f);
+    return R::Ok();
 }
 
 // The codes a method takes that are not records' buttons.
@@ -406,8 +418,9 @@ R OpenDialog(C &c, const A &a)
     if (dialog >= kFirstPaneCode && dialog <= kAllPanesCode) {
         // The tree pane is slot 3, the toolbars 0-2; a window without panes
         // has nothing to show, and the script hears so.
-        const bool shown = dialog == kAllPanesCode ? f->GetHostEvents().ShowAllDocable(-1)
-                                                   : f->GetHostEvents().ShowDockable(dialog == 20 ? 3 : dialog - 21, -1);
+        const int slot = fennix::DockPanes::SlotOfCode(dialog);
+        const bool shown = slot == fennix::DockPanes::kAllSlots ? f->GetHostEvents().ShowAllDocable(-1)
+                                                                : f->GetHostEvents().ShowDockable(slot, -1);
         if (!shown)
             return R::Error(kErrFailed, "OpenDialog: " + std::to_string(dialog) + " shows a pane, and this window has none");
         return R::Ok();
@@ -419,16 +432,40 @@ R OpenDialog(C &c, const A &a)
     return R::Error(kErrParams, "OpenDialog: " + std::to_string(dialog) + " names no dialog");
 }
 
+// ActivateViewTool's codes, 1 to 4: rotate, zoom, pan, fly.
+void (*const kScriptViewTools[])(drevon::Viewing &) = {
+    [](drevon::Viewing &viewing) { viewing.OnRotateScene(1); },
+    [](drevon::Viewing &viewing) { viewing.OnZoom(); },
+    [](drevon::Viewing &viewing) { viewing.OnPan(); },
+    [](drevon::Viewing &viewing) { viewing.OnFlyThrough(); },
+};
+
 R ActivateViewTool(C &c, const A &a)
 {
     FACADE
-    switch (I(a, 0)) {
-    case 1: f->GetViewing().OnRotateScene(1); break;
-    case 2: f->GetViewing().OnZoom(); break;
-    case 3: f->GetViewing().OnPan(); break;
-    case 4: f->GetViewing().OnFlyThrough(); break;
-    default: return R::Error(kErrParams, "ActivateViewTool: " + std::to_string(I(a, 0)) + " names no tool");
-    }
+    const int code = I(a, 0);
+    if (code < 1 || code > static_cast<int>(std::size(kScriptViewTools)))
+        return R::Error(kErrParams, "ActivateViewTool: " + std::to_string(code) + " names no tool");
+    kScriptViewTools[code - 1](f->GetViewing());
+    return R::Ok();
+}
+
+// CameraMode: -1 toggles the projection, 0 and 1 set it; the projection
+// button's number toggles too, as the button does.
+bool IsProjectionButton(std::int64_t code)
+{
+    const drevon::CommandRecord *record = drevon::FindCommand(drevon::cmd::kPerspective);
+    return record && record->button != drevon::kNoButton && code == record->button;
+}
+bool NamesCameraMode(std::int64_t code)
+{
+    return code == -1 || code == 0 || code == 1 || IsProjectionButton(code);
+}
+R CameraMode(C &c, const A &a)
+{
+    FACADE
+    const int how = I(a, 0);
+    f->GetViewing().ViewPerspective(IsProjectionButton(how) || how == -1 ? drevon::Viewing::kToggleProjection : how);
     return R::Ok();
 }
 
@@ -690,7 +727,16 @@ R SetLayerMode(C &c, const A &a)
 R TestFunc(C &c, const A &a)
 {
     FACADE
-    f->GetAnnotations().OnCreateCompoundTool(I(a, 0));
+    // The measure tapes start from their records, whose buttons show them running.
+    const int kind = I(a, 0);
+    const drevon::CommandRecord *record =
+        drevon::FindCommand(kind == drevon::Annotations::kMeasureTape         ? drevon::cmd::kMeasureTape
+                            : kind == drevon::Annotations::kSecondMeasureTape ? drevon::cmd::kSecondCompoundTool
+                                                                               : drevon::cmd::kNoCommand);
+    if (record)
+        drevon::RunFacadeRecord(*record, *f);
+    else
+        f->GetAnnotations().OnCreateCompoundTool(kind, drevon::kNoButton);
     f->Redraw();
     return R::Ok(DispValue::Str(""));
 }
@@ -775,9 +821,9 @@ std::vector<DispEntry> MakeTable()
         {10, "RotateSceneTool", false, {}, T::Empty, [](C &c, const A &) -> R { FACADE f->GetViewing().OnRotateScene(1); return R::Ok(); }, kView},
         CommandRow<drevon::cmd::kFlyView>(11, kView),
         {12, "SelectionHandlebox", false, {T::I4}, T::Empty, [](C &c, const A &a) -> R { FACADE f->GetCreation().AddSelectionManip(I(a, 0)); return R::Ok(); }, kView, {0, &InRange<0, 7>}},
-        ChoiceRow<drevon::cmd::kUnion, &drevon::Operation<&drevon::Modelling::BooleanOperation>, T::I4, true>(13, kNoView),
+        ChoiceRow<drevon::cmd::kUnion, nullptr, T::I4, true>(13, kNoView),
         CommandRow<drevon::cmd::kDelete>(14),
-        ChoiceRow<drevon::cmd::kPolyline, &drevon::Operation<&drevon::Creation::OnCreatePolyline>, T::I2, false>(15, kView, &NamesCurve),
+        ChoiceRow<drevon::cmd::kPolyline, &RunCurveRecord, T::I2, false>(15, kView, &NamesCurve),
         CommandRow<drevon::cmd::kEditCurve>(16, kView),
         CommandRow<drevon::cmd::kExtrudeOrRevolve>(17),
         CommandRow<drevon::cmd::kCopy>(18),
@@ -785,7 +831,7 @@ std::vector<DispEntry> MakeTable()
         {20, "LoadFile", false, {T::Bstr, T::Bool, T::R8}, T::Empty, &LoadFile},
         {21, "OpenTree", false, {}, T::Empty, [](C &, const A &) -> R { return R::Ok(); }},
         {22, "Redraw", false, {}, T::Empty, [](C &c, const A &) -> R { FACADE f->Redraw(); return R::Ok(); }, kView},
-        ChoiceRow<drevon::cmd::kSphere, &drevon::Operation<&drevon::Creation::OnCreateTool>, T::I4, false>(23, kView),
+        ChoiceRow<drevon::cmd::kSphere, nullptr, T::I4, false>(23, kView),
         {24, "OnExtrude", false, {}, T::Empty, [](C &c, const A &) -> R { return RunRecord(c, drevon::cmd::kExtrudeOrRevolve, "OnExtrude"); }},
         {25, "GroupSelection", false, {T::Bool}, T::Empty, [](C &c, const A &a) -> R { return RunRecord(c, a[0].boolean ? drevon::cmd::kGroup : drevon::cmd::kUngroup, "GroupSelection"); }},
         {26, "Undo", false, {T::Bool}, T::Empty, [](C &c, const A &a) -> R { return RunRecord(c, a[0].boolean ? drevon::cmd::kRedo : drevon::cmd::kUndo, "Undo"); }},
@@ -800,15 +846,15 @@ std::vector<DispEntry> MakeTable()
          }, kNoView, {0, &InRange<0, 2>}},
         CommandRow<drevon::cmd::kGrid>(31, kView),
         CommandRow<drevon::cmd::kPlay>(32, kView),
-        ChoiceRow<drevon::cmd::kNextSibling, &drevon::Operation<&drevon::SelectionEditing::Navigate>, T::I2, true>(33, kNoView),
+        ChoiceRow<drevon::cmd::kNextSibling, nullptr, T::I2, true>(33, kNoView),
         {34, "SetFieldVal", false, {T::Bstr, T::Bstr, T::Bstr}, T::Empty, &SetFieldVal},
         {35, "GetFieldValue", false, {T::Bstr, T::Bstr}, T::Bstr, [](C &c, const A &a) -> R { FACADE return R::Ok(DispValue::Str(f->GetSceneAccess().GetFieldValue(S(a, 0).c_str(), S(a, 1).c_str()))); }},
         CommandRow<drevon::cmd::kWrapAlongCurve>(36),
         {37, "EnableEvent", false, {T::I2}, T::Empty, &EnableEvent},
         CommandRow<drevon::cmd::kSceneTree>(38),
         {39, "CreateViewer", false, {T::Bstr, T::I2, T::I2}, T::I4, &CreateViewer},
-        ChoiceRow<drevon::cmd::kViewBottom, &drevon::Operation<&drevon::Viewing::ChangeView>, T::I2, true>(40, kView),
-        {41, "CameraMode", false, {T::I2}, T::Empty, [](C &c, const A &a) -> R { FACADE f->GetViewing().ViewPerspective(I(a, 0)); return R::Ok(); }, kView, {0, &OneOf<-1, 0, 1, drevon::button::kPerspective>}},
+        ChoiceRow<drevon::cmd::kViewBottom, nullptr, T::I2, true>(40, kView),
+        {41, "CameraMode", false, {T::I2}, T::Empty, &CameraMode, kView, {0, &NamesCameraMode}},
         CommandRow<drevon::cmd::kZoomView>(42, kView),
         {43, "AnimationOp", false, {T::I2}, T::Empty, [](C &, const A &) -> R { return R::Ok(); }},
         {44, "OpenDialog", false, {T::I2, T::Bstr}, T::Empty, &OpenDialog, kNoView, {0, &NamesDialog}},

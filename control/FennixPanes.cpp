@@ -64,21 +64,26 @@ void DockPanes::ShowAllDocable(int show)
     m_view.PanesChanged();
 }
 
+int DockPanes::SlotOfCode(int dialog)
+{
+    static constexpr struct {
+        int code;
+        int slot;
+    } kPaneCodes[] = {{20, kTreeSlot}, {21, 0}, {22, 1}, {23, 2}, {24, kAllSlots}};
+    for (const auto &pane : kPaneCodes)
+        if (pane.code == dialog)
+            return pane.slot;
+    return -1;
+}
+
 bool DockPanes::OpenPane(int dialog)
 {
-    if (dialog == 20) {
-        ShowDockable(kTreeSlot, -1);
-        return true;
-    }
-    if (dialog >= 21 && dialog <= 23) {
-        ShowDockable(dialog - 21, -1);
-        return true;
-    }
-    if (dialog == 24) {
+    const int slot = SlotOfCode(dialog);
+    if (slot == kAllSlots)
         ShowAllDocable(-1);
-        return true;
-    }
-    return false;
+    else if (slot >= 0)
+        ShowDockable(slot, -1);
+    return slot != -1;
 }
 
 namespace {

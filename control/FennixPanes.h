@@ -46,6 +46,9 @@ public:
     // OpenDialog's pane values: 20 the scene tree, 21-23 the toolbars, 24
     // all. False for any other value (not a pane).
     bool OpenPane(int dialog);
+    // The slot of one of those values, kAllSlots for all, -1 for any other.
+    static constexpr int kAllSlots = -2;
+    static int SlotOfCode(int dialog);
     bool ArePanesShown() const { return m_panesShown; }
 
 private:

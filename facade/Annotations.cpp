@@ -24,12 +24,12 @@
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/nodes/properties/SgTransformSensor.h"
 #include "engine/tools/GenericCreateHandler.h"
+#include "engine/tools/MeasureTapeToolHandler.h"
 #include "facade/Workspace.h"
 #include "facade/ButtonTable.h"
 #include "facade/CommandRecord.h"
 #include "facade/Creation.h"
 #include "facade/DxVec32Color.h"
-#include "facade/MeasureTapeToolHandler.h"
 #include "platform/SgDiagnostics.h"
 #include "facade/FacadePackage.h"
 
@@ -202,24 +202,24 @@ void Annotations::OnAnnotation()
 
 // ---- Measure tape ----------------------------------------------------------------------------------------
 
-void Annotations::OnCreateCompoundTool(int kind)
+void Annotations::OnCreateCompoundTool(int kind, int button)
 {
     if (!m_workspace.GetDocument())
         return;
     static constexpr int kParameters[GenericCreateHandler::kParameterCount] = {0, 0, 2, 0, 0, 0, 0, 0};
     // The tool that may still use the previous handler goes first.
     m_creation.DeleteActiveTool();
-    auto handler = std::make_shared<MeasureTapeToolHandler>(kParameters, this, &m_workspace);
+    auto handler = std::make_shared<MeasureTapeToolHandler>(
+        kParameters,
+        [this](SgTransform **transforms, SgObject **objects) { return CreateMeasureTape(transforms, objects, 0); },
+        [this] { return m_workspace.GetDocument(); });
     int row[GenericCreateHandler::kParameterCount] = {kind, 0, 2, 0, 0, 0, 0, 0};
     // The button that shows the tool running is the one it is unchecked by.
-    const int button = kind == kMeasureTape          ? button::kMeasureTape
-                       : kind == kSecondMeasureTape ? button::kSecondCompoundTool
-                                                    : 0;
-    row[0] = button != 0 ? button : kind;
+    row[0] = button != kNoButton ? button : kind;
     m_createHandler = handler;
     if (!m_creation.CreateShapedPrizm(row, handler.get()))
         return;
-    if (button != 0)
+    if (button != kNoButton)
         m_buttons.SetButtonState(1, button, false);
 }
 

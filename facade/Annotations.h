@@ -19,8 +19,6 @@ class Workspace;
 
 class DREVON_API Annotations {
 public:
-    static constexpr int kAnnotationButton = button::kAnnotation;
-    static constexpr int kRubberLineButton = button::kRubberLine;
     // The measure tape's creation tools (the second is the tool of the
     // second compound button).
     enum CompoundTool : int { kMeasureTape = 10, kSecondMeasureTape = 11 };
@@ -43,9 +41,9 @@ public:
     // their distance; mode 1 adds the dimension lines. transforms[0..1] get
     // the tips' transforms, objects[0..3] the tips, the band and the label.
     SgObject *CreateMeasureTape(SgTransform **transforms, SgObject **objects, int mode);
-    // A CompoundTool: the measure tape's creation tool (its button shows it
-    // running); another kind starts the tool with no button.
-    void OnCreateCompoundTool(int kind);
+    // A CompoundTool: the measure tape's creation tool, which `button` (its
+    // record's) shows running; kNoButton: none shows it.
+    void OnCreateCompoundTool(int kind, int button);
     // With exactly two objects A, B selected: 0 a rubber line between them,
     // 1 A's colour follows B's, 2 B's colour follows A's position, 3 B magenta.
     void TestRubber(int mode);

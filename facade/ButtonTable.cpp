@@ -28,10 +28,10 @@ bool ButtonTable::SetButtonStateCB(int button, ButtonStateCallback state, void *
         SgDiagWarning(kPackage, "button %d is outside the table (0..%d)", button, kButtonCount - 1);
         return false;
     }
-    const int slot = commandId - m_iBaseCommandId;
+    const int slot = commandId - kFirstCommandId;
     if (commandId >= 0 && (slot < 0 || slot >= kButtonMapSize)) {
-        SgDiagWarning(kPackage, "command %d is outside the table (%d..%d)", commandId, m_iBaseCommandId,
-                      m_iBaseCommandId + kButtonMapSize - 1);
+        SgDiagWarning(kPackage, "command %d is outside the table (%d..%d)", commandId, kFirstCommandId,
+                      kFirstCommandId + kButtonMapSize - 1);
         return false;
     }
     ButtonData &entry = m_buttons[button];
@@ -49,7 +49,7 @@ bool ButtonTable::SetButtonStateCB(int button, ButtonStateCallback state, void *
 
 int ButtonTable::MapCommand(int commandId) const
 {
-    const long slot = long(commandId) - m_iBaseCommandId;
+    const long slot = long(commandId) - kFirstCommandId;
     if (slot < 0 || slot >= kButtonMapSize)
         return -1;
     const uint16_t index = m_buttonMap[slot];
@@ -103,7 +103,7 @@ void ButtonTable::postProcessButtons()
         if (entry.initCallback && entry.initCallback(-1, entry.commandId, entry.data) == 0)
             SgDiagWarning(kPackage, "button %d (command %d) could not be set up", index, entry.commandId);
         if (entry.apply && entry.states > 1)
-            entry.apply(m_facade, -2);
+            entry.apply(m_facade, kSetUpStates);
     }
 }
 
@@ -123,6 +123,30 @@ void ButtonTable::SetButtonState(int state, int button, bool remember)
 int ButtonTable::GetButtonState(int button) const
 {
     return button >= 0 && button < kButtonCount ? m_buttonStates[button] : 0;
+}
+
+namespace {
+
+int ButtonOfRecord(int commandId)
+{
+    // The records reached by their button alone share the id of no command.
+    const CommandRecord *record = commandId != cmd::kNoCommand ? FindCommand(commandId) : nullptr;
+    return record ? record->button : kNoButton;
+}
+
+} // namespace
+
+void ButtonTable::SetCommandState(int commandId, int state)
+{
+    const int button = ButtonOfRecord(commandId);
+    if (button != kNoButton)
+        SetButtonState(state, button, false);
+}
+
+int ButtonTable::GetCommandState(int commandId) const
+{
+    const int button = ButtonOfRecord(commandId);
+    return button != kNoButton ? GetButtonState(button) : 0;
 }
 
 // ---- The standard table ----------------------------------------------------------------------

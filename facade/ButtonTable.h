@@ -42,6 +42,9 @@ public:
     // The standard table's command ids.
     static constexpr int kFirstCommandId = 32768;
     static constexpr int kLastCommandId = 32958;
+    // What postProcessButtons hands a multi-state button's operation in
+    // place of its index: show the state as it is, change nothing.
+    static constexpr int kSetUpStates = -2;
 
     // Operations run on `facade`, and state changes are told to its hosts.
     ButtonTable(CDrevon &facade, HostEvents &hostEvents);
@@ -50,8 +53,6 @@ public:
 
     // Unmaps every command id (the entries stay).
     void initButtonMap();
-    void SetBaseCommandId(int base) { m_iBaseCommandId = base; }
-    int GetBaseCommandId() const { return m_iBaseCommandId; }
     // Fills entry `button` (not its image base) and maps the command id to
     // it when the id is not negative; a later entry with the same id takes
     // the map slot. Indices and ids outside the table are refused (false).
@@ -79,6 +80,11 @@ public:
     void SetButtonState(int state, int button, bool remember);
     // The last state set on a button (0 before any).
     int GetButtonState(int button) const;
+    // The same for the button of a command's record, so that a command
+    // family names the command whose state it shows, never its button (a
+    // command without a button shows nothing, and reads 0).
+    void SetCommandState(int commandId, int state);
+    int GetCommandState(int commandId) const;
     int GetCheckedButton() const { return m_nCheckedButton; }
 
 private:
@@ -87,7 +93,6 @@ private:
 
     CDrevon &m_facade;
     HostEvents &m_hostEvents;
-    int m_iBaseCommandId = kFirstCommandId;
     int m_nCheckedButton = 0;
     std::array<uint16_t, kButtonMapSize> m_buttonMap{};
     std::array<ButtonData, kButtonCount> m_buttons{};

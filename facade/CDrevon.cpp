@@ -74,8 +74,8 @@ struct CDrevon::Families {
         : buttons(facade, hostEvents), shortcuts(facade, workspace, hostEvents, creation),
           fieldEditing(workspace, creation), playback(workspace), dialogs(facade, workspace, buttons),
           files(workspace, creation), annotations(workspace, creation, buttons),
-          viewing(workspace, buttons, creation, shortcuts), selectionEditing(workspace, creation),
-          creation(workspace, buttons, viewing, modelling), modelling(workspace, creation, buttons),
+          viewing(workspace, buttons, shortcuts), selectionEditing(workspace, creation),
+          creation(workspace, buttons), modelling(workspace, creation, buttons),
           sceneAccess(workspace), hostEvents(workspace)
     {
     }

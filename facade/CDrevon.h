@@ -111,6 +111,9 @@ public:
     Modelling &GetModelling();                // modelling on the selection
     SceneAccess &GetSceneAccess();            // fields, nodes, layers by name
     FieldEditing &GetFieldEditing();          // the numbers of the field under edit
+    // What the families share: the document, the current viewer and the
+    // active tool, whose changes any number of listeners hear.
+    Workspace &GetWorkspace() { return m_workspace; }
 
 private:
     // The document's close-dialog callback (facade, closing CCadDlg).

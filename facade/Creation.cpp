@@ -34,15 +34,12 @@
 #include "engine/tools/SgCreatePolyLineTool.h"
 #include "engine/tools/SgCreatePolygonTool.h"
 #include "engine/tools/SgEditPolyLineTool.h"
-#include "engine/tools/SgExamineViewHandler.h"
 #include "engine/tools/SgSelectByFenceTool.h"
 #include "engine/tools/SgTransformTool.h"
 #include "engine/viewer/SgViewer.h"
 #include "facade/Workspace.h"
 #include "facade/ButtonTable.h"
 #include "facade/CommandRecord.h"
-#include "facade/Modelling.h"
-#include "facade/Viewing.h"
 #include "facade/FacadePackage.h"
 #include "platform/SgDiagnostics.h"
 #include "utilities/math/Angles.h"
@@ -51,19 +48,19 @@ namespace drevon {
 
 namespace {
 
-// Manipulator kinds: the button that shows each, whether the selection
-// shows a transform tool (and which), a highlight or a bounding box.
+// Manipulator kinds: the command whose button shows each, whether the
+// selection shows a transform tool (and which), a highlight or a bounding box.
 enum class Attach { Transform, Highlight, BoundBox };
 struct ManipulatorKind {
-    int button;  // 0: no button
+    int command;  // cmd::kNoCommand: shown on no button
     Attach attach;
     int toolIndex;  // into the engine's manipulator tool table
 };
 constexpr ManipulatorKind kManipulators[8] = {
-    {button::kHandleBox, Attach::Transform, 0},   {button::kRotateTool, Attach::Transform, 2},
-    {button::kHighlightOnly, Attach::Highlight, 0}, {0, Attach::Transform, 4},
-    {button::kBoundingBox, Attach::BoundBox, 0},  {button::kMoveTool, Attach::Transform, 1},
-    {button::kScaleTool, Attach::Transform, 3},   {button::kParameters, Attach::Transform, 5},
+    {cmd::kHandleBox, Attach::Transform, 0},     {cmd::kRotateTool, Attach::Transform, 2},
+    {cmd::kHighlightOnly, Attach::Highlight, 0}, {cmd::kNoCommand, Attach::Transform, 4},
+    {cmd::kBoundingBox, Attach::BoundBox, 0},    {cmd::kMoveTool, Attach::Transform, 1},
+    {cmd::kScaleTool, Attach::Transform, 3},     {cmd::kParameters, Attach::Transform, 5},
 };
 
 const char *const kFrameNames[] = {"Local", "Parent", "Parent+1", "World", "Screen"};
@@ -107,10 +104,19 @@ SgCube *MakeCube(double width, double height, double depth)
 
 } // namespace
 
-Creation::Creation(Workspace &workspace, ButtonTable &buttons, Viewing &viewing, Modelling &modelling)
-    : m_workspace(workspace), m_buttons(buttons), m_viewing(viewing), m_modelling(modelling) {}
+Creation::Creation(Workspace &workspace, ButtonTable &buttons)
+    : m_workspace(workspace), m_buttons(buttons),
+      m_toolEnded(workspace.Tool().Subscribe([this](ActiveTool::Change change, int button) {
+          if (change == ActiveTool::Change::Ended && button != 0)
+              m_buttons.SetButtonState(0, button, false);
+      }))
+{
+}
 
-Creation::~Creation() = default;
+Creation::~Creation()
+{
+    m_workspace.Tool().Release();
+}
 
 SgSelectionHandler *Creation::Selection() const
 {
@@ -119,13 +125,13 @@ SgSelectionHandler *Creation::Selection() const
 
 void Creation::ReleaseActiveTool()
 {
-    m_activeTool = nullptr;
+    m_workspace.Tool().Release();
 }
 
 void Creation::ForgetDocument()
 {
-    m_activeTool = nullptr;
-    m_creationButton = 0;
+    m_workspace.Tool().Release();
+    m_workspace.Tool().SetCreationButton(0);
     m_grid = nullptr;
     m_axis = nullptr;
     m_gridShown = m_axisShown = false;
@@ -133,59 +139,29 @@ void Creation::ForgetDocument()
 
 // ---- Active tool and manipulators -----------------------------------------------------------------
 
-void Creation::SetActiveTool(SgEventHandler *tool)
+SgEventHandler *Creation::GetActiveTool() const
 {
-    m_activeTool = tool;
+    return m_workspace.Tool().Get();
+}
+
+int Creation::GetCreationButton() const
+{
+    return m_workspace.Tool().GetCreationButton();
 }
 
 void Creation::InstallActiveTool(SgEventHandler *tool)
 {
-    SgDocument *document = m_workspace.GetDocument();
-    m_activeTool = tool;
-    // A tool coming and going is no step of the user's to undo.
-    if (SgSeparator *root = m_workspace.GetRoot()) {
-        SgUndoRecordingPause pause(document);
-        root->AddChild(tool);
-    }
-    // The tool takes the left button whole; the other buttons and the wheel
-    // still move the view.
-    if (auto *examine = dynamic_cast<SgExamineViewHandler *>(m_viewing.ViewingTool()))
-        examine->SetLeftToScene(true);
+    m_workspace.Tool().Install(tool);
 }
 
 void Creation::DeleteActiveTool()
 {
-    SgDocument *document = m_workspace.GetDocument();
-    m_viewing.OnRotateScene(0);
-    if (auto *examine = dynamic_cast<SgExamineViewHandler *>(m_viewing.ViewingTool()))
-        examine->SetLeftToScene(false);
-    // An object half drawn goes with its tool.
-    DropCreationUnderWay();
-    if (m_activeTool) {
-        SgRef<SgEventHandler> tool = m_activeTool;
-        m_activeTool = nullptr;
-        // Out of the scene: a tool in the middle of a drag gives back its
-        // capture and undo step as it goes.
-        if (SgSeparator *root = m_workspace.GetRoot()) {
-            SgUndoRecordingPause pause(document);
-            root->DeleteChild(tool.get());
-        }
-    }
-    if (m_creationButton != 0) {
-        const int button = m_creationButton;
-        m_creationButton = 0;
-        m_buttons.SetButtonState(0, button, false);
-    }
-    m_modelling.ClearSubObjectButtons();
+    m_workspace.Tool().Delete();
 }
 
 bool Creation::DropCreationUnderWay()
 {
-    auto *tool = dynamic_cast<SgRubberTool *>(m_activeTool.get());
-    if (!tool || !tool->DropCreation())
-        return false;
-    m_workspace.Redraw();
-    return true;
+    return m_workspace.Tool().DropCreationUnderWay();
 }
 
 void Creation::AddSelectionManip(int kind)
@@ -193,29 +169,26 @@ void Creation::AddSelectionManip(int kind)
     SgSelectionHandler *selection = Selection();
     if (!selection || kind < 0 || kind > 7)
         return;
-    if (!selection->m_bSubObject && m_activeTool)
+    if (!selection->m_bSubObject && GetActiveTool())
         DeleteActiveTool();
     SgPathList list = selection->GetPathList();
     selection->DeselectAll();
     const ManipulatorKind &row = kManipulators[kind];
     switch (row.attach) {
     case Attach::Transform:
-        selection->AddSelectionCB(&SgSelectionHandler::TransformTool, GetToolClassID(row.toolIndex));
+        selection->SetSelectionCB(&SgSelectionHandler::TransformTool, GetToolClassID(row.toolIndex));
         break;
     case Attach::Highlight:
-        selection->AddSelectionCB(&SgSelectionHandler::HighlightSelect, 0);
+        selection->SetSelectionCB(&SgSelectionHandler::HighlightSelect, 0);
         break;
     case Attach::BoundBox:
-        selection->AddSelectionCB(&SgSelectionHandler::BoundBoxTool, 0);
+        selection->SetSelectionCB(&SgSelectionHandler::BoundBoxTool, 0);
         break;
     }
-    selection->AddDeselectionCB(&SgSelectionHandler::RemoveTool);
+    selection->SetDeselectionCB(&SgSelectionHandler::RemoveTool);
     selection->Select(list, 0);
-    const int previous = kManipulators[m_manipulatorKind].button;
-    if (previous != 0)
-        m_buttons.SetButtonState(0, previous, false);
-    if (row.button != 0)
-        m_buttons.SetButtonState(1, row.button, false);
+    m_buttons.SetCommandState(kManipulators[m_manipulatorKind].command, 0);
+    m_buttons.SetCommandState(row.command, 1);
     m_manipulatorKind = kind;
     m_workspace.Redraw();
 }
@@ -243,20 +216,8 @@ void Creation::RestoreManipulator()
     OnChangeToolFrame(0);
     // A manipulator no command offers is left as it is.
     if (m_manipulatorKind >= 0 && m_manipulatorKind < static_cast<int>(std::size(kManipulators)) &&
-        kManipulators[m_manipulatorKind].button != 0)
+        kManipulators[m_manipulatorKind].command != cmd::kNoCommand)
         AddSelectionManip(m_manipulatorKind);
-}
-
-void Creation::OnTransformTool(int button)
-{
-    if (button == button::kSelect)
-        return UseSelect();
-    if (button == button::kSelectByFence)
-        return UseFence();
-    for (int kind = 0; kind < static_cast<int>(std::size(kManipulators)); ++kind)
-        if (button != 0 && kManipulators[kind].button == button)
-            return UseManipulator(static_cast<Manipulator>(kind));
-    OnChangeToolFrame(button);
 }
 
 void Creation::OnSelect()
@@ -321,32 +282,36 @@ void Creation::TogleTransformToolMode(int mode)
     if (!document)
         return;
     int current = document->GetPivotMode();
-    // -1 and the button's own number go on to the next mode; the table's
-    // set-up pass (any other number) only shows the mode on the button.
-    if (mode == -1 || mode == button::kTransformTarget)
+    // Any other number only shows the mode on the button.
+    if (mode == kNextPivotMode)
         current = (current + 1) % 3;
     else if (mode >= 0 && mode <= 2)
         current = mode;
     document->SetPivotMode(current);
-    m_buttons.SetButtonState(current, button::kTransformTarget, false);
+    m_buttons.SetCommandState(cmd::kTransformTarget, current);
 }
 
-void Creation::ToggleSnapAngle(int button)
+void Creation::PivotModeButton(int button)
+{
+    TogleTransformToolMode(button == ButtonTable::kSetUpStates ? kShowPivotMode : kNextPivotMode);
+}
+
+void Creation::ToggleSnapAngle()
 {
     m_snapAngle = !m_snapAngle;
-    m_buttons.SetButtonState(m_snapAngle ? 1 : 0, button, false);
+    m_buttons.SetCommandState(cmd::kSnapToAngle, m_snapAngle ? 1 : 0);
 }
 
-void Creation::ToggleSnapSurface(int button)
+void Creation::ToggleSnapSurface()
 {
     m_snapSurface = !m_snapSurface;
-    m_buttons.SetButtonState(m_snapSurface ? 1 : 0, button, false);
+    m_buttons.SetCommandState(cmd::kSnapToSurface, m_snapSurface ? 1 : 0);
 }
 
-void Creation::OnToggleMetaball(int)
+void Creation::ToggleMetaball()
 {
     m_metaball = !m_metaball;
-    m_buttons.SetButtonState(m_metaball ? 1 : 0, button::kMetaballBooleans, false);
+    m_buttons.SetCommandState(cmd::kMetaballBooleans, m_metaball ? 1 : 0);
 }
 
 void Creation::NullTool(int button)
@@ -388,36 +353,21 @@ void Creation::StartCreation(int button, int classId, const int *codes, bool cor
     tool->m_bCentred = cornerToCorner;
     // A creation the user did not drag out makes nothing.
     tool->m_bDiscardEmpty = true;
-    m_creationButton = button;
+    m_workspace.Tool().SetCreationButton(button);
     InstallActiveTool(tool);
 }
 
-void Creation::Create(const CreationDescriptor &what, int button)
+void Creation::Create(const CreationDescriptor *what, int button)
 {
-    if (what.tool != CreationDescriptor::Tool::Shape)
-        return StartCurve(&what, button);
-    const int classId = what.classId ? what.classId() : 0;
+    if (!what || what->tool != CreationDescriptor::Tool::Shape)
+        return StartCurve(what, button);
+    const int classId = what->classId ? what->classId() : 0;
     if (classId <= 0) {
         SgDiagTellUser(SgDiagLevel::Warning, kPackage, "This version cannot create these objects", "Create");
         return;
     }
-    StartCreation(button, classId, what.stages.data(), what.cornerToCorner);
+    StartCreation(button, classId, what->stages.data(), what->cornerToCorner);
     m_buttons.SetButtonState(1, button, false);
-}
-
-void Creation::OnCreateTool(int button)
-{
-    // A creation without a script form starts from its own command only
-    // (the fillet polyline is no tool of this host method).
-    const CommandRecord *record = FindCreationButton(button);
-    if (record && record->script)
-        Create(*record->creates, button);
-}
-
-void Creation::OnCreatePolyline(int button)
-{
-    const CommandRecord *record = FindCreationButton(button);
-    StartCurve(record ? record->creates : nullptr, button);
 }
 
 void Creation::StartCurve(const CreationDescriptor *what, int button)
@@ -456,7 +406,7 @@ void Creation::StartCurve(const CreationDescriptor *what, int button)
     if (!tool)
         return;
     ArmCurveTool(*tool);
-    m_creationButton = button;
+    m_workspace.Tool().SetCreationButton(button);
     InstallActiveTool(tool);
 }
 
@@ -472,8 +422,8 @@ void Creation::ArmCurveTool(SgCreatePolyLineTool &tool)
     tool.SetProjectOnPlane(true);
     tool.m_bSnapAngle = m_snapAngle;
     tool.m_bSnapToObjects = m_snapSurface;
-    m_buttons.SetButtonState(m_snapAngle ? 1 : 0, button::kSnapToAngle, false);
-    m_buttons.SetButtonState(m_snapSurface ? 1 : 0, button::kSnapToSurface, false);
+    m_buttons.SetCommandState(cmd::kSnapToAngle, m_snapAngle ? 1 : 0);
+    m_buttons.SetCommandState(cmd::kSnapToSurface, m_snapSurface ? 1 : 0);
 }
 
 void Creation::OnCreateGrid(int button)
@@ -542,7 +492,7 @@ SgEventHandler *Creation::CreateShapedPrizm(const int *row, GenericCreateHandler
         tool->Setup(handler);
     else
         tool->Setup(row[1], row + 2);
-    m_creationButton = row[0];
+    m_workspace.Tool().SetCreationButton(row[0]);
     InstallActiveTool(tool);
     return tool;
 }

@@ -7,6 +7,7 @@
 // family; it owns that state.
 #include "engine/core/SgRef.h"
 #include "facade/DrevonExport.h"
+#include "platform/SgSubscribers.h"
 
 class GenericCreateHandler;
 class SgEventHandler;
@@ -17,15 +18,13 @@ class SgSelectionHandler;
 namespace drevon {
 
 class ButtonTable;
-class Modelling;
-class Viewing;
 class Workspace;
 struct CreationDescriptor;
 
 class DREVON_API Creation {
 public:
 
-    Creation(Workspace &workspace, ButtonTable &buttons, Viewing &viewing, Modelling &modelling);
+    Creation(Workspace &workspace, ButtonTable &buttons);
     ~Creation();
     Creation(const Creation &) = delete;
     Creation &operator=(const Creation &) = delete;
@@ -36,8 +35,9 @@ public:
     void ReleaseActiveTool();
 
     // ---- Tools, manipulators, snapping
-    SgEventHandler *GetActiveTool() const { return m_activeTool.get(); }
-    void SetActiveTool(SgEventHandler *tool);
+    // The workspace's active tool (facade/ActiveTool.h), as the creation
+    // commands start and end it.
+    SgEventHandler *GetActiveTool() const;
     // Puts the tool into the scene (no undo step) as the active tool.
     void InstallActiveTool(SgEventHandler *tool);
     void DeleteActiveTool();
@@ -66,9 +66,6 @@ public:
     // The manipulator of the selection shown again as its command shows it
     // (after a tool that replaced it ended).
     void RestoreManipulator();
-    // A host's manipulator or selection button; any other number only takes
-    // the host's frame choice.
-    void OnTransformTool(int button);
     void OnSelect();
     void OnSelectByFence();
     // The frames the manipulators work in (SetTransformToolFrame).
@@ -81,12 +78,19 @@ public:
     void SetTransformToolFrame(int frame);
     int GetTransformToolFrame() const;
     float RescaleManipulator(float percent);
+    // The pivot mode (SgDocument's, 0 to 2): the next one, the one given,
+    // or (any other number) the mode as it is shown on its button.
+    static constexpr int kNextPivotMode = -1;
+    static constexpr int kShowPivotMode = -2;
     void TogleTransformToolMode(int mode);
-    void ToggleSnapAngle(int button);
-    void ToggleSnapSurface(int button);
+    // The pivot mode's button: the next mode, or shown as it is when the
+    // button table sets its states up.
+    void PivotModeButton(int button);
+    void ToggleSnapAngle();
+    void ToggleSnapSurface();
     bool GetSnapAngle() const { return m_snapAngle; }
     bool GetSnapSurface() const { return m_snapSurface; }
-    void OnToggleMetaball(int button);
+    void ToggleMetaball();
     bool GetMetaball() const { return m_metaball; }
     void NullTool(int button);
     // With exactly two objects selected, the first turns with the second
@@ -94,22 +98,17 @@ public:
     bool GimbalConnect();
 
     // ---- Creation
-    // Starts the tool that makes what the descriptor says; `button` shows it
-    // running until it ends.
-    void Create(const CreationDescriptor &what, int button);
-    // A host's creation button: the creation record of that button that a
-    // script reaches; any other number does nothing.
-    void OnCreateTool(int button);
-    // A host's curve button: its curve tool; a button of no curve tool
-    // only ends the running tool and shows the button pressed.
-    void OnCreatePolyline(int button);
+    // Starts the tool that makes what the descriptor says (a record binds
+    // its own); `button` shows it running until it ends. Without one, the
+    // running tool ends and nothing starts.
+    void Create(const CreationDescriptor *what, int button);
     // Readies a curve tool as the curve commands do: armed to start at a
     // click, drawing on the ground plane (a working plane the tool marks as
     // chosen stays), with the facade's snap options shown on their buttons.
     void ArmCurveTool(SgCreatePolyLineTool &tool);
     void OnCreateGrid(int button);
     void OnCreateAxis(int button);
-    int GetCreationButton() const { return m_creationButton; }
+    int GetCreationButton() const;
     // A creation tool on the row (button, class id, stage codes ending in 0)
     // or, with a handler, driven by the handler; the new tool node.
     SgEventHandler *CreateShapedPrizm(const int *row, GenericCreateHandler *handler);
@@ -149,11 +148,9 @@ private:
 
     Workspace &m_workspace;
     ButtonTable &m_buttons;
-    Viewing &m_viewing;
-    Modelling &m_modelling;
-    SgRef<SgEventHandler> m_activeTool;
+    // The creation button goes off when the tool it showed running ends.
+    SgSubscription m_toolEnded;
     int m_manipulatorKind = 5;
-    int m_creationButton = 0;
     int m_frameChoice = -1;
     bool m_snapAngle = false;
     bool m_snapSurface = false;

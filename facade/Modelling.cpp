@@ -66,8 +66,9 @@ namespace drevon {
 namespace {
 
 
-// The sub-object modes' buttons: vertices, edges, faces.
-constexpr int kSubObjectButtons[] = {button::kEditVertices, button::kEditEdges, button::kEditFaces};
+// The sub-object modes' commands, whose buttons show the mode: vertices,
+// edges, faces.
+constexpr int kSubObjectCommands[] = {cmd::kEditVertices, cmd::kEditEdges, cmd::kEditFaces};
 
 SgObject *AsObject(SgNode *node)
 {
@@ -128,13 +129,6 @@ SgGenPolyLine *ProfileOf(SgObject *object, SgNode **offset)
     return child && child->IsDerivedFrom(SgGenPolyLine::ClassID()) ? static_cast<SgGenPolyLine *>(child) : nullptr;
 }
 
-// The value within a run of buttons: a button index from `first` on, else
-// the value itself.
-int InRun(int value, int first)
-{
-    return value >= first ? value - first : value;
-}
-
 // A new node of a modifier kind; null for any value that names none.
 SgNode *NewModifier(int kind)
 {
@@ -176,7 +170,13 @@ std::vector<SgPath> IfExactly(size_t count, const SgSelectionHandler *selection,
 } // namespace
 
 Modelling::Modelling(Workspace &workspace, Creation &creation, ButtonTable &buttons)
-    : m_workspace(workspace), m_creation(creation), m_buttons(buttons) {}
+    : m_workspace(workspace), m_creation(creation), m_buttons(buttons),
+      m_toolEnded(workspace.Tool().Subscribe([this](ActiveTool::Change change, int) {
+          if (change == ActiveTool::Change::Ended)
+              ClearSubObjectButtons();
+      }))
+{
+}
 
 SgSelectionHandler *Modelling::Selection() const
 {
@@ -267,11 +267,6 @@ bool Modelling::BuildCompoundTree(SgNode *node, int minimum, int maximum)
     return true;
 }
 
-void Modelling::BooleanOperation(int button)
-{
-    Boolean(InRun(button, button::kUnion));
-}
-
 void Modelling::Boolean(int operation)
 {
     if (!SgBoolean::IsValidOperation(operation))
@@ -337,11 +332,6 @@ bool Modelling::UpdateExtrude(int)
         return false;
     const SgPathList &list = selection->GetPathList();
     return IsProfile(ShapeOf(list.GetAt(list.GetFirst())));
-}
-
-void Modelling::OnExtrude(int button)
-{
-    Extrude(static_cast<ExtrudeKind>(InRun(button, button::kExtrudeOrRevolve)));
 }
 
 void Modelling::Extrude(ExtrudeKind extrude)
@@ -565,17 +555,8 @@ void Modelling::ConvertToMesh(int)
 
 bool Modelling::IsEditingSubObjects() const
 {
-    return AsSubObjectTool(m_creation.GetActiveTool()) != nullptr && Selection() &&
+    return AsSubObjectTool(m_workspace.Tool().Get()) != nullptr && Selection() &&
            Selection()->m_bSubObject;
-}
-
-void Modelling::EditSubObject(int button)
-{
-    // The faces have two buttons: their mode's code counts on from the
-    // vertices' button past the faces' own.
-    if (button == button::kEditFaces)
-        return EditSubObjects(SgEditSubObjectTool::kFaces);
-    EditSubObjects(InRun(button, button::kEditVertices));
 }
 
 void Modelling::EditSubObjects(int mode)
@@ -588,7 +569,7 @@ void Modelling::EditSubObjects(int mode)
         return;
     SgPath path;
     SgShape *shape = nullptr;
-    if (SgEditSubObjectTool *running = AsSubObjectTool(m_creation.GetActiveTool())) {
+    if (SgEditSubObjectTool *running = AsSubObjectTool(m_workspace.Tool().Get())) {
         // Editing goes on with the same object in another mode; the same
         // mode keeps the running tool.
         if (running->m_iMode == mode)
@@ -617,53 +598,43 @@ void Modelling::EditSubObjects(int mode)
     tool->Init(path, nullptr);
     tool->m_iMode = mode;
     selection->DeselectAll();
-    m_creation.DeleteActiveTool();
-    m_creation.InstallActiveTool(tool.get());
+    m_workspace.Tool().Delete();
+    m_workspace.Tool().Install(tool.get());
     tool->Start(nullptr);
     m_creation.RestoreManipulator();
     const int shown = mode == SgEditSubObjectTool::kFaces ? 2 : mode;
-    for (int i = 0; i < static_cast<int>(std::size(kSubObjectButtons)); ++i)
-        m_buttons.SetButtonState(i == shown ? 1 : 0, kSubObjectButtons[i], false);
+    for (int i = 0; i < static_cast<int>(std::size(kSubObjectCommands)); ++i)
+        m_buttons.SetCommandState(kSubObjectCommands[i], i == shown ? 1 : 0);
     m_workspace.Redraw();
 }
 
 void Modelling::ClearSubObjectButtons()
 {
-    for (const int button : kSubObjectButtons)
-        if (m_buttons.GetButtonState(button) != 0)
-            m_buttons.SetButtonState(0, button, false);
+    for (const int command : kSubObjectCommands)
+        if (m_buttons.GetCommandState(command) != 0)
+            m_buttons.SetCommandState(command, 0);
 }
 
 void Modelling::BridgeSubObject(int)
 {
-    if (SgEditSubObjectTool *tool = AsSubObjectTool(m_creation.GetActiveTool())) {
+    if (SgEditSubObjectTool *tool = AsSubObjectTool(m_workspace.Tool().Get())) {
         tool->BridgeSelection(tool->m_iMode);
         m_workspace.Redraw();
     }
 }
 
-void Modelling::CreaseSubObject(int button)
-{
-    Crease(button == button::kCrease ? 1 : button == button::kUncrease ? -1 : button);
-}
-
 void Modelling::Crease(int amount)
 {
-    SgEditSubObjectTool *tool = AsSubObjectTool(m_creation.GetActiveTool());
+    SgEditSubObjectTool *tool = AsSubObjectTool(m_workspace.Tool().Get());
     if (!tool)
         return;
     tool->CreaseSelection(tool->m_iMode, amount);
     m_workspace.Redraw();
 }
 
-void Modelling::ExtrudeSubObject(int button)
-{
-    ExtrudeFaces(button == button::kInsetFaces);
-}
-
 void Modelling::ExtrudeFaces(bool inset)
 {
-    SgEditSubObjectTool *tool = AsSubObjectTool(m_creation.GetActiveTool());
+    SgEditSubObjectTool *tool = AsSubObjectTool(m_workspace.Tool().Get());
     if (!tool || tool->SelectionCount() <= 0)
         return;
     tool->StartExtrude(inset);

@@ -9,6 +9,7 @@
 // The family keeps no state: the sub-object tool is the facade's active tool.
 #include <vector>
 #include "facade/DrevonExport.h"
+#include "platform/SgSubscribers.h"
 
 class SgNode;
 class SgPath;
@@ -47,8 +48,6 @@ public:
     // A Boolean of the selected objects (SgBoolean::Operation); another
     // value does nothing.
     void Boolean(int operation);
-    // A host's Boolean button, or the operation's own code.
-    void BooleanOperation(int button);
     void Conform(int button);
     void Scatter(int button);
     // The object selected first wrapped along the curve selected second.
@@ -58,8 +57,6 @@ public:
     // kOffset an offset, kCapped a capped extrusion; the profiles (polylines
     // and offsets, in selection order) stay in the scene.
     void Extrude(ExtrudeKind kind);
-    // A host's extrusion button, or the kind's own code.
-    void OnExtrude(int button);
     void OnAddModifier(int kind);
     // The modifier after the selected gizmo's group, or null.
     SgNode *OnEditModifier();
@@ -69,20 +66,14 @@ public:
     bool UpdateSelectedOne(int button);
     // Starts or switches sub-object editing (SgEditSubObjectTool::Mode).
     void EditSubObjects(int mode);
-    // A host's sub-object button (the faces' two), or the mode's own code.
-    void EditSubObject(int button);
     bool IsEditingSubObjects() const;
     // The sub-object mode buttons show no mode (editing ended).
     void ClearSubObjectButtons();
     void BridgeSubObject(int button);
     // The selected edges sharpened (+1) or smoothed (-1) by that amount.
     void Crease(int amount);
-    // A host's crease or uncrease button, or the amount itself.
-    void CreaseSubObject(int button);
     // The selected faces pulled out, with an inset rim or without.
     void ExtrudeFaces(bool inset);
-    // A host's extrude-faces or inset-faces button.
-    void ExtrudeSubObject(int button);
     void CreateBone();
     void SkinSkeleton(int button);
     void BackToSkin(int button);
@@ -99,6 +90,8 @@ private:
     Workspace &m_workspace;
     Creation &m_creation;
     ButtonTable &m_buttons;
+    // The sub-object buttons go off when the editing tool ends.
+    SgSubscription m_toolEnded;
 };
 
 } // namespace drevon

@@ -231,14 +231,6 @@ std::optional<int> SceneFiles::OnOpenFile(bool deleteScene)
     return OpenChosenFile(deleteScene ? "Open" : "Insert Scene", "kvrx", kOpenFilter, deleteScene);
 }
 
-void SceneFiles::OnFile(int button)
-{
-    if (button == button::kSave || button == button::kSaveAs)
-        OnSaveFile(button == button::kSave ? kSave : kSaveAs);
-    else if (button == button::kOpen || button == button::kInsertScene)
-        OnOpenFile(button == button::kOpen);
-}
-
 int SceneFiles::ReadFileStream(std::istream &in, bool deleteScene, const char *name)
 {
     return Document() ? Document()->ReadFileStream(in, name ? name : "", deleteScene, nullptr)

@@ -54,9 +54,6 @@ public:
     // no file was chosen (or the changes of the scene it would replace were
     // kept).
     std::optional<int> OnOpenFile(bool deleteScene);
-    // A host's file button (Save, Save As, Open, Insert Scene); any other
-    // number does nothing.
-    void OnFile(int button);
     int ReadFileStream(std::istream &in, bool deleteScene, const char *name);
     void ImportFile(bool);
     // Adds the STL file as a new object under the root; false when nothing

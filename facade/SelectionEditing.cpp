@@ -27,18 +27,6 @@ namespace drevon {
 
 namespace {
 
-// The step of a host's navigation number: a navigation button, or the
-// step's own code.
-int NavigationStepOf(int number)
-{
-    return number >= button::kNextSibling ? number - button::kNextSibling : number;
-}
-
-bool IsNavigationStep(int step)
-{
-    return step >= SelectionEditing::kNextSibling && step <= SelectionEditing::kParent;
-}
-
 std::uint8_t HighlightChannelByte(float value)
 {
     return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
@@ -236,14 +224,6 @@ void SelectionEditing::Edit(EditCommand command)
     m_workspace.Redraw();
 }
 
-void SelectionEditing::OnEdit(int button)
-{
-    if (button >= button::kUndo && button <= button::kPaste)
-        Edit(static_cast<EditCommand>(button - button::kUndo));
-    else
-        m_workspace.Redraw();
-}
-
 void SelectionEditing::Undo(bool redo)
 {
     SgDocument *document = m_workspace.GetDocument();
@@ -252,7 +232,7 @@ void SelectionEditing::Undo(bool redo)
     SgSelectionHandler *selection = Selection();
     if (selection && selection->m_bSubObject) {
         m_creation.DeleteActiveTool();
-        m_creation.OnTransformTool(m_creation.GetManipulatorKind() + 30);
+        m_creation.RestoreManipulator();
     }
     // An object being drawn is no step of the undo list yet: undoing drops
     // it and nothing else.
@@ -302,13 +282,6 @@ bool SelectionEditing::CanUndo(bool redo)
     return redo ? document->IsRedoStackNonEmpty() : document->IsUndoStackNonEmpty();
 }
 
-bool SelectionEditing::UpdateUndo(int button)
-{
-    if (button != button::kUndo && button != button::kRedo)
-        return false;
-    return CanUndo(button == button::kRedo);
-}
-
 void SelectionEditing::Go(NavigationStep step)
 {
     if (SgSelectionHandler *selection = Selection()) {
@@ -330,25 +303,6 @@ void SelectionEditing::Go(NavigationStep step)
         }
     }
     m_workspace.Redraw();
-}
-
-void SelectionEditing::Navigate(int button)
-{
-    const int step = NavigationStepOf(button);
-    if (IsNavigationStep(step))
-        Go(static_cast<NavigationStep>(step));
-    else
-        m_workspace.Redraw();
-}
-
-bool SelectionEditing::OnUpdateNavigate(int button)
-{
-    const int step = NavigationStepOf(button);
-    SgSelectionHandler *selection = Selection();
-    if (!selection || selection->GetSelCount() == 0)
-        return false;
-    // A number that names no step leaves the command enabled, doing nothing.
-    return !IsNavigationStep(step) || CanGo(static_cast<NavigationStep>(step));
 }
 
 bool SelectionEditing::CanGo(NavigationStep step)

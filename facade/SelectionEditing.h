@@ -43,8 +43,6 @@ public:
     // The edit commands, in the order of their buttons (Undo to Paste).
     enum EditCommand : int { kUndo, kRedo, kGroup, kUngroup, kDelete, kCopy, kPaste };
     void Edit(EditCommand command);
-    // A host's edit button; any other number only redraws.
-    void OnEdit(int button);
     void Undo(bool redo);
     // What a host's UndoOp asks for (its numbers are these codes).
     enum UndoOpCode : int {
@@ -56,16 +54,11 @@ public:
     };
     void UndoOp(int op);
     bool CanUndo(bool redo);
-    // The Undo and Redo buttons' predicate; false for any other number.
-    bool UpdateUndo(int button);
     // Where a navigation moves the selection, in the order of its buttons.
     enum NavigationStep : int { kNextSibling, kPreviousSibling, kFirstChild, kParent };
     void Go(NavigationStep step);
     // Whether every selected object has somewhere to go.
     bool CanGo(NavigationStep step);
-    // A host's navigation: a navigation button or the step's own code.
-    void Navigate(int button);
-    bool OnUpdateNavigate(int button);
     // Asks for a colour (platform/SgChoosers.h) starting at the highlight's;
     // the chosen one becomes the selection's highlight. Cancel changes nothing.
     void OnChangeSelectionColor();

@@ -22,7 +22,6 @@
 #include "facade/Workspace.h"
 #include "facade/ButtonTable.h"
 #include "facade/CommandRecord.h"
-#include "facade/Creation.h"
 #include "platform/SgDiagnostics.h"
 #include "utilities/math/Angles.h"
 #include "facade/FacadePackage.h"
@@ -33,16 +32,17 @@ namespace {
 
 constexpr const char *kViewingToolName = "ViewingTool";
 
-// The view tools' buttons, of which one shows the mode the mouse is in.
-struct ViewToolButton {
-    int button;
+// The view tools' commands, of which one shows on its button the mode the
+// mouse is in.
+struct ViewToolCommand {
+    int command;
     Viewing::NavigationMode mode;
 };
-constexpr ViewToolButton kViewToolButtons[] = {
-    {button::kRotateView, Viewing::kRotate},
-    {button::kFlyView, Viewing::kFly},
-    {button::kPanView, Viewing::kPan},
-    {button::kZoomView, Viewing::kZoom},
+constexpr ViewToolCommand kViewToolCommands[] = {
+    {cmd::kRotateView, Viewing::kRotate},
+    {cmd::kFlyView, Viewing::kFly},
+    {cmd::kPanView, Viewing::kPan},
+    {cmd::kZoomView, Viewing::kZoom},
 };
 
 struct FlipRow {
@@ -54,8 +54,24 @@ constexpr Color kOverrideColors[3] = {Color(-1, 0, 0, 1), Color(1, 1, 1, 1), Col
 
 } // namespace
 
-Viewing::Viewing(Workspace &workspace, ButtonTable &buttons, Creation &creation, Shortcuts &shortcuts)
-    : m_workspace(workspace), m_buttons(buttons), m_creation(creation), m_shortcuts(shortcuts) {}
+Viewing::Viewing(Workspace &workspace, ButtonTable &buttons, Shortcuts &shortcuts)
+    : m_workspace(workspace), m_buttons(buttons), m_shortcuts(shortcuts),
+      m_toolChanged(workspace.Tool().Subscribe([this](ActiveTool::Change change, int) { OnToolChanged(change); }))
+{
+}
+
+void Viewing::OnToolChanged(ActiveTool::Change change)
+{
+    if (change == ActiveTool::Change::Ended)
+        return;
+    // A tool ending gives the mouse back to turning the scene.
+    if (change == ActiveTool::Change::Ending)
+        OnRotateScene(0);
+    // The tool takes the left button whole; the other buttons and the wheel
+    // still move the view.
+    if (auto *examine = dynamic_cast<SgExamineViewHandler *>(ViewingTool()))
+        examine->SetLeftToScene(change == ActiveTool::Change::Installed);
+}
 
 Viewing::~Viewing() = default;
 
@@ -94,19 +110,21 @@ int Viewing::GetNavigationMode() const
     return examine ? examine->GetMainMode() : 0;
 }
 
-void Viewing::SetNavigation(int mode, int button, bool keep)
+void Viewing::SetNavigation(NavigationMode mode, bool keep)
 {
     m_viewToolKeep = keep;
     if (auto *examine = dynamic_cast<SgExamineViewHandler *>(ViewingTool()))
         examine->SetMainMode(static_cast<SgExamineViewHandler::ViewerMode>(mode));
     // A running creation keeps its record; its button only shows that the
     // mouse navigates now.
-    if (m_creation.GetCreationButton() != 0)
-        m_buttons.SetButtonState(0, m_creation.GetCreationButton(), false);
-    for (const ViewToolButton &other : kViewToolButtons)
-        if (other.button != button && m_buttons.GetButtonState(other.button) != 0)
-            m_buttons.SetButtonState(0, other.button, false);
-    m_buttons.SetButtonState(1, button, false);
+    if (m_workspace.Tool().GetCreationButton() != 0)
+        m_buttons.SetButtonState(0, m_workspace.Tool().GetCreationButton(), false);
+    for (const ViewToolCommand &other : kViewToolCommands)
+        if (other.mode != mode && m_buttons.GetCommandState(other.command) != 0)
+            m_buttons.SetCommandState(other.command, 0);
+    for (const ViewToolCommand &tool : kViewToolCommands)
+        if (tool.mode == mode)
+            m_buttons.SetCommandState(tool.command, 1);
 }
 
 void Viewing::OnRotateScene(int keep)
@@ -114,47 +132,32 @@ void Viewing::OnRotateScene(int keep)
     SgSelectionHandler *selection = m_workspace.Selection();
     if (selection && selection->m_bSubObject) {
         selection->m_bSubObject = false;
-        m_creation.DeleteActiveTool();
+        m_workspace.Tool().Delete();
     }
-    SetNavigation(kRotate, button::kRotateView, keep == 0);
+    SetNavigation(kRotate, keep == 0);
 }
 
 void Viewing::OnPan()
 {
-    SetNavigation(kPan, button::kPanView, false);
+    SetNavigation(kPan, false);
 }
 
 void Viewing::OnZoom()
 {
-    SetNavigation(kZoom, button::kZoomView, false);
+    SetNavigation(kZoom, false);
 }
 
 void Viewing::OnFlyThrough()
 {
-    SetNavigation(kFly, button::kFlyView, false);
+    SetNavigation(kFly, false);
 }
 
-void Viewing::UseViewTool(NavigationMode mode, int button)
+void Viewing::UseViewTool(NavigationMode mode)
 {
-    SetNavigation(mode, button, false);
-}
-
-void Viewing::OnViewTool(int button)
-{
-    int mode = button;
-    for (const ViewToolButton &tool : kViewToolButtons)
-        if (tool.button == button)
-            mode = tool.mode;
-    SetNavigation(mode, button, false);
+    SetNavigation(mode, false);
 }
 
 // ---- Views ------------------------------------------------------------------------------------------------
-
-void Viewing::ChangeView(int button)
-{
-    const int place = button % button::kViewBottom;
-    Look(place >= kBottom && place < kFront ? static_cast<ViewDirection>(place) : kFront);
-}
 
 void Viewing::Look(ViewDirection direction)
 {
@@ -266,14 +269,19 @@ void Viewing::ViewPerspective(int how)
     if (!camera)
         return;
     unsigned short perspective = camera->m_perspective.Get();
-    if (how == button::kPerspective || how == -1)
+    if (how == kToggleProjection)
         perspective = perspective == 0 ? 1 : 0;
     else if (how == 0 || how == 1)
         perspective = static_cast<unsigned short>(how);
     if (perspective != camera->m_perspective.Get())
         camera->m_perspective = perspective;
-    m_buttons.SetButtonState(perspective != 0 ? 1 : 0, button::kPerspective, false);
+    m_buttons.SetCommandState(cmd::kPerspective, perspective != 0 ? 1 : 0);
     m_workspace.Redraw();
+}
+
+void Viewing::PerspectiveButton(int button)
+{
+    ViewPerspective(button == ButtonTable::kSetUpStates ? kShowProjection : kToggleProjection);
 }
 
 void Viewing::ToggleStyle(int style)

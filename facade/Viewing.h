@@ -7,7 +7,9 @@
 // view holds on to, and which viewer shows the view full screen.
 #include "engine/core/SgRef.h"
 #include "engine/document/SgDocumentEvents.h"
+#include "facade/ActiveTool.h"
 #include "facade/DrevonExport.h"
+#include "platform/SgSubscribers.h"
 
 class SgDocument;
 class SgNode;
@@ -17,13 +19,12 @@ class SgViewer;
 namespace drevon {
 
 class ButtonTable;
-class Creation;
 class Shortcuts;
 class Workspace;
 
 class DREVON_API Viewing {
 public:
-    Viewing(Workspace &workspace, ButtonTable &buttons, Creation &creation, Shortcuts &shortcuts);
+    Viewing(Workspace &workspace, ButtonTable &buttons, Shortcuts &shortcuts);
     ~Viewing();
     Viewing(const Viewing &) = delete;
     Viewing &operator=(const Viewing &) = delete;
@@ -38,17 +39,12 @@ public:
     void OnFlyThrough();
     // The viewing tool's modes (SgExamineViewHandler's main modes).
     enum NavigationMode : int { kRotate = 1, kPan = 2, kFly = 3, kZoom = 4 };
-    // The left button navigates in that mode; `button` shows it.
-    void UseViewTool(NavigationMode mode, int button);
-    // A host's view-tool button, or a mode's own code.
-    void OnViewTool(int button);
+    // The left button navigates in that mode, and its command's button shows it.
+    void UseViewTool(NavigationMode mode);
 
     // The standard directions, in the order of their buttons.
     enum ViewDirection : int { kBottom, kTop, kLeft, kRight, kBack, kFront };
     void Look(ViewDirection direction);
-    // A host's direction: a view button or its place among them (the
-    // number modulo the first view button), front for any other.
-    void ChangeView(int button);
     // -1: the next of the three flips.
     void FlipViewDir(int which);
     int GetFlipIndex() const { return m_flipIndex; }
@@ -60,9 +56,14 @@ public:
     enum ViewMove : int { kMoveForward = 1, kMoveRight = 2, kTurnScene = 8, kMoveRightAndUp = 16 };
     void ModifyView(int op, double a, double b);
     bool SetCameraLocation(double x, double y, double z, SgViewer *viewer);
-    // The button's own number or -1 toggles, 0 and 1 set; the table's
-    // set-up pass (any other number) only shows the projection on the button.
+    // kToggleProjection toggles, 0 and 1 set; any other number only shows
+    // the projection on its button.
+    static constexpr int kToggleProjection = -1;
+    static constexpr int kShowProjection = -2;
     void ViewPerspective(int how);
+    // The projection's button: toggles, or shows the projection when the
+    // button table sets its states up.
+    void PerspectiveButton(int button);
     // A style code up to 6 sets that style; kNextStyle (any code above 6)
     // goes on from filled to wire frame to points.
     static constexpr int kNextStyle = 7;
@@ -116,7 +117,8 @@ public:
     void ActivateRightMouseMenu();
 
 private:
-    void SetNavigation(int mode, int button, bool keep);
+    void SetNavigation(NavigationMode mode, bool keep);
+    void OnToolChanged(ActiveTool::Change change);
     // The document's viewers changed: a closed full-screen window gives
     // the view back to the previous viewer.
     static void OnViewerEvent(const SgDocumentEvent &event, void *viewing);
@@ -124,8 +126,9 @@ private:
 
     Workspace &m_workspace;
     ButtonTable &m_buttons;
-    Creation &m_creation;
     Shortcuts &m_shortcuts;
+    // While a tool of the scene is active the left button is the scene's.
+    SgSubscription m_toolChanged;
     int m_flipIndex = 0;
     bool m_viewToolKeep = false;
     SgRef<SgNode> m_attachedCamera;

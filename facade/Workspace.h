@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "facade/ActiveTool.h"
 #include "facade/DrevonExport.h"
 
 class SgDocument;
@@ -20,6 +21,10 @@ namespace drevon {
 
 class DREVON_API Workspace {
 public:
+    Workspace() = default;
+    Workspace(const Workspace &) = delete;
+    Workspace &operator=(const Workspace &) = delete;
+
     SgDocument *GetDocument() const { return m_pDocument; }
     // The facade's alone to call: it also wires the families to the document.
     void SetDocument(SgDocument *document) { m_pDocument = document; }
@@ -44,10 +49,15 @@ public:
     std::string TakeDoneText() { return std::exchange(m_doneText, std::string()); }
     const std::string &PeekDoneText() const { return m_doneText; }
 
+    // The tool the mouse works with in the scene, and who hears it change.
+    ActiveTool &Tool() { return m_activeTool; }
+    const ActiveTool &Tool() const { return m_activeTool; }
+
 private:
     SgDocument *m_pDocument = nullptr;
     int m_iRedraws = 0;
     std::string m_doneText;
+    ActiveTool m_activeTool{*this};
 };
 
 } // namespace drevon

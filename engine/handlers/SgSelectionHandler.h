@@ -228,12 +228,12 @@ class NODARA_API SgSelectionHandler : public SgEventHandler, public SgSelectionH
     // What selecting and deselecting an object does (a manipulator, a
     // highlight, a bounding box): one behaviour per handler, which each call
     // replaces; listeners that only hear selections subscribe to the clicks.
-    void AddSelectionCB(MemberCB cb, int value)
+    void SetSelectionCB(MemberCB cb, int value)
     {
         m_pfnSelection = cb;
         m_iSelectionValue = value;
     }
-    void AddDeselectionCB(MemberCB cb) { m_pfnDeselection = cb; }
+    void SetDeselectionCB(MemberCB cb) { m_pfnDeselection = cb; }
     // Any number of listeners hear each object that is selected (a click's
     // or a program's), after its selection callback ran; none takes the
     // clicks from another. The token takes the listener off when it goes.

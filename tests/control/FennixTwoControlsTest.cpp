@@ -75,7 +75,7 @@ TEST_F(TwoControlsTest, AToolRunningInOneControlLeavesTheOthersKeysAndMouseFree)
     // A cylinder begun in the first view: its tool runs there between the
     // clicks that give the base and the height.
     drevon::Creation &creation = m_first.control.GetFacade()->GetCreation();
-    creation.OnCreateTool(2);
+    ASSERT_TRUE(m_first.control.Call("OnCreateTool", {fennix::DispValue::Int(2)}).ok);
     m_first.window->Send(SgWM::kLButtonDown, SgWM::kLeftButtonBit, SgWM::MakePoint(50, 40));
     m_first.window->Send(SgWM::kLButtonUp, 0, SgWM::MakePoint(50, 40));
     auto *tool = dynamic_cast<SgCreateCylinderTool *>(creation.GetActiveTool());

@@ -189,7 +189,7 @@ TEST_F(AnnotateTest, TheDimensionTapeLiftsItsLineAboveTheHigherTip)
 TEST_F(AnnotateTest, TapeTipsCannotBePickedWhileTheTapeIsStretched)
 {
     AddViewer();
-    m_facade->GetAnnotations().OnCreateCompoundTool(10);
+    PressButton(*m_facade, drevon::button::kMeasureTape);
     EXPECT_EQ(m_states.Last(76), 1);
     const int children = RootChildren();
     auto send = [this](unsigned message, unsigned buttons, int x, int y) {

@@ -51,6 +51,40 @@ protected:
 
 } // namespace
 
+// A family names the command whose state it shows; the table finds the
+// button in the command's record. A command without a button (a window
+// command) and the id of no command show nothing on any button, however
+// many records are reached by their button alone.
+TEST_F(ButtonTableTest, ACommandShowsItsStateOnTheButtonOfItsRecord)
+{
+    struct Case {
+        const char *what;
+        int commandId;
+        int button;  // drevon::kNoButton: none
+    };
+    const Case cases[] = {
+        {"a toggle", drevon::cmd::kSnapToAngle, drevon::button::kSnapToAngle},
+        {"an image button", drevon::cmd::kPerspective, drevon::button::kPerspective},
+        {"a dialog", drevon::cmd::kMaterial, drevon::kColorDialog},
+        {"a command of two records (the later one's)", drevon::cmd::kBSpline, drevon::button::kBSpline},
+        {"a window command", drevon::cmd::kSelectAll, drevon::kNoButton},
+        {"no command", drevon::cmd::kNoCommand, drevon::kNoButton},
+        {"an id past the table", 99999, drevon::kNoButton},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> before(ButtonTable::kButtonCount);
+        for (int b = 0; b < ButtonTable::kButtonCount; ++b)
+            before[b] = Buttons().GetButtonState(b);
+        Buttons().SetCommandState(c.commandId, 2);
+        for (int b = 0; b < ButtonTable::kButtonCount; ++b)
+            EXPECT_EQ(Buttons().GetButtonState(b), b == c.button ? 2 : before[b]) << "button " << b;
+        EXPECT_EQ(Buttons().GetCommandState(c.commandId), c.button == drevon::kNoButton ? 0 : 2);
+        if (c.button != drevon::kNoButton)
+            Buttons().SetCommandState(c.commandId, 0);
+    }
+}
+
 TEST_F(ButtonTableTest, ACommandRegisteredTwiceRunsTheLaterEntry)
 {
     // 32888 is registered for button 14 and then for 17: the later one maps.

@@ -135,15 +135,14 @@ TEST_F(FacadeTest, AnimationRecordOfAnUnknownFieldRecordsNothing)
 
 TEST_F(FacadeTest, UndoStatesBeforeAndAfterAChange)
 {
-    EXPECT_FALSE(m_facade->GetSelectionEditing().UpdateUndo(98));
-    EXPECT_FALSE(m_facade->GetSelectionEditing().UpdateUndo(99));
-    EXPECT_FALSE(m_facade->GetSelectionEditing().UpdateUndo(97));
+    EXPECT_FALSE(drevon::IsRecordEnabled(*drevon::FindCommand(drevon::cmd::kUndo), *m_facade));
+    EXPECT_FALSE(drevon::IsRecordEnabled(*drevon::FindCommand(drevon::cmd::kRedo), *m_facade));
     AddSphere(m_facade->GetRoot(), "Ball");
-    EXPECT_TRUE(m_facade->GetSelectionEditing().UpdateUndo(98));
-    m_facade->GetSelectionEditing().OnEdit(98);
-    EXPECT_TRUE(m_facade->GetSelectionEditing().UpdateUndo(99));
-    m_facade->GetSelectionEditing().OnEdit(99);
-    EXPECT_FALSE(m_facade->GetSelectionEditing().UpdateUndo(99));
+    EXPECT_TRUE(drevon::IsRecordEnabled(*drevon::FindCommand(drevon::cmd::kUndo), *m_facade));
+    EXPECT_TRUE(PressButton(*m_facade, drevon::button::kUndo));
+    EXPECT_TRUE(drevon::IsRecordEnabled(*drevon::FindCommand(drevon::cmd::kRedo), *m_facade));
+    EXPECT_TRUE(PressButton(*m_facade, drevon::button::kRedo));
+    EXPECT_FALSE(drevon::IsRecordEnabled(*drevon::FindCommand(drevon::cmd::kRedo), *m_facade));
 }
 
 TEST_F(FacadeTest, SelectionCommandsCountAndCopy)
@@ -151,7 +150,7 @@ TEST_F(FacadeTest, SelectionCommandsCountAndCopy)
     AddSphere(m_facade->GetRoot(), "A");
     AddSphere(m_facade->GetRoot(), "B");
     EXPECT_FALSE(m_facade->GetSelectionEditing().NonemptySelection(101));
-    EXPECT_FALSE(m_facade->GetSelectionEditing().OnUpdateNavigate(42));
+    EXPECT_FALSE(drevon::IsRecordEnabled(*drevon::FindCommand(drevon::cmd::kNextSibling), *m_facade));
     m_facade->GetSelectionEditing().OnClone(true);
     EXPECT_TRUE(Document()->GetCopyBuffer()->GetCopyMode()) << "the deep flag is set even with nothing selected";
     EXPECT_FALSE(m_facade->GetSelectionEditing().UpdateClonePaste(104));
@@ -171,9 +170,9 @@ TEST_F(FacadeTest, DeleteRemovesTheSelectedObjects)
     AddSphere(m_facade->GetRoot(), "A");
     const int before = m_facade->GetRoot()->GetNumChildren();
     m_facade->GetSelectionEditing().ChangeSelection(0);
-    m_facade->GetSelectionEditing().OnEdit(102);
+    PressButton(*m_facade, 102);
     EXPECT_EQ(m_facade->GetRoot()->GetNumChildren(), before - 1);
-    m_facade->GetSelectionEditing().OnEdit(98);
+    PressButton(*m_facade, 98);
     EXPECT_EQ(m_facade->GetRoot()->GetNumChildren(), before);
 }
 
@@ -198,7 +197,7 @@ TEST_F(FacadeTest, TransformToolModeCyclesAndShowsItself)
 {
     const struct {
         int from, argument, expected;
-    } cases[] = {{2, 38, 0}, {0, -1, 1}, {1, 7, 1}, {0, 2, 2}, {2, 0, 0}};
+    } cases[] = {{2, drevon::Creation::kNextPivotMode, 0}, {0, -1, 1}, {1, 7, 1}, {0, 2, 2}, {2, 0, 0}};
     for (const auto &c : cases) {
         m_facade->GetCreation().TogleTransformToolMode(c.from);
         m_facade->GetCreation().TogleTransformToolMode(c.argument);
@@ -211,39 +210,44 @@ TEST_F(FacadeTest, ManipulatorButtonsFollowTheKind)
 {
     AddSphere(m_facade->GetRoot(), "A");
     m_facade->GetSelectionEditing().ChangeSelection(0);
-    m_facade->GetCreation().OnTransformTool(30);
+    EXPECT_TRUE(PressButton(*m_facade, drevon::button::kHandleBox));
     EXPECT_EQ(m_facade->GetCreation().GetManipulatorKind(), 0);
     EXPECT_EQ(m_states.Last(35), 0);
     EXPECT_EQ(m_states.Last(30), 1);
     EXPECT_EQ(Selection()->GetSelCount(), 1) << "the selection survives the switch";
-    // 33 names no kind: nothing but the frame changes.
-    m_facade->GetCreation().OnTransformTool(33);
-    EXPECT_EQ(m_facade->GetCreation().GetManipulatorKind(), 0);
+    // The constraint has no button: its kind shows on none, and leaves the
+    // handle box's off.
+    m_facade->GetCreation().AddSelectionManip(drevon::Creation::kConstraint);
+    EXPECT_EQ(m_facade->GetCreation().GetManipulatorKind(), drevon::Creation::kConstraint);
+    EXPECT_EQ(m_states.Last(30), 0);
+    // Shown again, a manipulator no command offers is left as it is.
+    m_facade->GetCreation().RestoreManipulator();
+    EXPECT_EQ(m_facade->GetCreation().GetManipulatorKind(), drevon::Creation::kConstraint);
 }
 
 TEST_F(FacadeTest, FrameChoiceIsStoredWithAnEmptySelection)
 {
     m_facade->GetCreation().SetFrameChoice(3);
-    m_facade->GetCreation().OnTransformTool(33);
+    m_facade->GetCreation().RestoreManipulator();
     EXPECT_EQ(m_facade->GetCreation().GetTransformToolFrame(), 200);
 }
 
 TEST_F(FacadeTest, CreationToolIsTheActiveToolAndGoesWithItsButton)
 {
     AddViewer();
-    m_facade->GetCreation().OnCreateTool(1);
+    EXPECT_TRUE(PressButton(*m_facade, drevon::button::kSphere));
     auto *tool = dynamic_cast<SgCreateCylinderTool *>(m_facade->GetCreation().GetActiveTool());
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(tool->GetKind(), SgSphere::ClassID());
     EXPECT_EQ(m_states.Last(1), 1);
-    EXPECT_FALSE(m_facade->GetSelectionEditing().UpdateUndo(98)) << "starting a tool made an undo step";
-    m_facade->GetCreation().OnCreateTool(16); // no creation button: nothing happens
+    EXPECT_FALSE(m_facade->GetSelectionEditing().CanUndo(false)) << "starting a tool made an undo step";
+    EXPECT_FALSE(PressButton(*m_facade, 249)) << "a button of no record";
     EXPECT_EQ(m_facade->GetCreation().GetActiveTool(), tool);
     m_facade->GetCreation().DeleteActiveTool();
     EXPECT_EQ(m_facade->GetCreation().GetActiveTool(), nullptr);
     EXPECT_EQ(m_states.Last(1), 0);
     EXPECT_EQ(m_facade->GetCreation().GetCreationButton(), 0);
-    EXPECT_FALSE(m_facade->GetSelectionEditing().UpdateUndo(98)) << "dropping a tool made an undo step";
+    EXPECT_FALSE(m_facade->GetSelectionEditing().CanUndo(false)) << "dropping a tool made an undo step";
     EXPECT_EQ(m_facade->GetViewing().GetNavigationMode(), 1) << "dropping a tool goes back to turning the scene";
 }
 
@@ -266,9 +270,9 @@ TEST_F(FacadeTest, PerspectiveTwiceRestoresTheProjection)
     AddViewer();
     SgCamera *camera = m_facade->GetCurrentViewer()->GetViewport(0)->GetCamera();
     const int before = camera->m_perspective.Get();
-    m_facade->GetViewing().ViewPerspective(72);
+    EXPECT_TRUE(PressButton(*m_facade, drevon::button::kPerspective));
     EXPECT_NE(camera->m_perspective.Get(), before);
-    m_facade->GetViewing().ViewPerspective(72);
+    m_facade->GetViewing().ViewPerspective(drevon::Viewing::kToggleProjection);
     EXPECT_EQ(camera->m_perspective.Get(), before);
     m_facade->GetViewing().ViewPerspective(5);
     EXPECT_EQ(camera->m_perspective.Get(), before);
@@ -292,11 +296,12 @@ TEST_F(FacadeTest, StandardViewsSetTheCameraAndFrameTheScene)
     AddViewer();
     AddSphere(m_facade->GetRoot(), "A");
     SgViewport *viewport = m_facade->GetCurrentViewer()->GetViewport(0);
-    m_facade->GetViewing().ChangeView(60); // index 6 names no row: like index 5
-    const Rotation six = viewport->GetCameraTransform()->m_rotation.Get();
-    m_facade->GetViewing().ChangeView(59);
-    EXPECT_TRUE(SameRotation(six, viewport->GetCameraTransform()->m_rotation.Get()));
-    EXPECT_TRUE(SameRotation(six, Rotation(Vec3(1, 0, 0), 3.14159265358979323846 / 2)));
+    m_facade->GetViewing().Look(drevon::Viewing::kBottom);
+    EXPECT_TRUE(PressButton(*m_facade, drevon::button::kViewFront));
+    const Rotation front = viewport->GetCameraTransform()->m_rotation.Get();
+    m_facade->GetViewing().Look(drevon::Viewing::kFront);
+    EXPECT_TRUE(SameRotation(front, viewport->GetCameraTransform()->m_rotation.Get()));
+    EXPECT_TRUE(SameRotation(front, Rotation(Vec3(1, 0, 0), 3.14159265358979323846 / 2)));
 }
 
 TEST_F(FacadeTest, StyleCyclesOnlyThroughItsThreeStyles)
@@ -353,7 +358,7 @@ TEST_F(FacadeTest, NavigationButtonsSetTheViewingToolsMode)
         int button, mode;
     } cases[] = {{50, 1}, {51, 3}, {52, 2}, {53, 4}};
     for (const auto &c : cases) {
-        m_facade->GetViewing().OnViewTool(c.button);
+        EXPECT_TRUE(PressButton(*m_facade, c.button));
         EXPECT_EQ(m_facade->GetViewing().GetNavigationMode(), c.mode) << c.button;
         EXPECT_EQ(m_states.Last(c.button), 1);
     }
@@ -373,7 +378,7 @@ TEST_F(FacadeTest, SwitchingManipulatorsLeavesOneOnTheObject)
     m_facade->GetSelectionEditing().ChangeSelection(0);
     const int kinds[] = {35, 31, 35, 36, 35};
     for (int button : kinds) {
-        m_facade->GetCreation().OnTransformTool(button);
+        EXPECT_TRUE(PressButton(*m_facade, button));
         FindNodeByClassID manipulators(SgManipulator::ClassID());
         SgFindAction find(&manipulators);
         find.m_bFirstOnly = false;

@@ -104,7 +104,7 @@ TEST_P(PrimitiveTest, IsMadeWithTheMouseAndUndoneInOneStep)
     const size_t before = RootObjects().size();
     const int classId = SgFieldMngr::GetClassIDFromName(p.className);
     ASSERT_GT(classId, 0) << p.className;
-    m_facade->GetCreation().OnCreateTool(p.button);
+    PressButton(*m_facade, p.button);
     ASSERT_NE(dynamic_cast<SgCreateCylinderTool *>(m_facade->GetCreation().GetActiveTool()), nullptr) << p.className;
     EXPECT_EQ(m_facade->GetCreation().GetCreationButton(), p.button);
     EXPECT_EQ(m_states.Last(p.button), 1) << "the button shows the tool running";
@@ -148,7 +148,7 @@ TEST_P(CurveTest, IsDrawnWithTheMouseAndUndone)
 {
     const Curve &c = GetParam();
     const size_t before = RootObjects().size();
-    m_facade->GetCreation().OnCreateTool(c.button);
+    PressButton(*m_facade, c.button);
     ASSERT_NE(m_facade->GetCreation().GetActiveTool(), nullptr) << c.className;
     EXPECT_EQ(m_states.Last(c.button), 1);
     Click(60, 60);
@@ -219,14 +219,14 @@ TEST_F(CreateTest, NewObjectsAreNumberedAfterWhatTheSceneHolds)
         };
         const std::string first = std::string(k.prefix) + "1";
         const std::string second = std::string(k.prefix) + "2";
-        m_facade->GetCreation().OnCreateTool(k.button);
+        PressButton(*m_facade, k.button);
         Click(70, 50);
         ASSERT_TRUE(m_facade->GetCreation().DropCreationUnderWay()) << k.prefix << ": no creation was under way";
         draw(70);
         EXPECT_EQ(names(), std::set<std::string>{first}) << k.prefix << " after a dropped creation";
         draw(40);
         m_facade->GetSelectionEditing().Undo(false);
-        m_facade->GetCreation().OnCreateTool(k.button);
+        PressButton(*m_facade, k.button);
         draw(40);
         EXPECT_EQ(names(), (std::set<std::string>{first, second})) << k.prefix << " after an undone creation";
         // A name the scene holds already, as a file read in would bring it.
@@ -251,9 +251,9 @@ TEST_F(CreateTest, UndoAllThenRedoAllGivesTheSameSceneText)
     };
     const auto run = [&](Step step, int x) {
         switch (step) {
-        case Step::CircleTool: m_facade->GetCreation().OnCreateTool(7); break;
-        case Step::BoxTool: m_facade->GetCreation().OnCreateTool(2); break;
-        case Step::PolylineTool: m_facade->GetCreation().OnCreatePolyline(12); break;
+        case Step::CircleTool: PressButton(*m_facade, 7); break;
+        case Step::BoxTool: PressButton(*m_facade, 2); break;
+        case Step::PolylineTool: PressButton(*m_facade, 12); break;
         case Step::Circle: circle(x); break;
         case Step::Box:
             circle(x);
@@ -274,7 +274,7 @@ TEST_F(CreateTest, UndoAllThenRedoAllGivesTheSameSceneText)
             break;
         case Step::StrayThenOtherTool:
             Click(x, 100);
-            m_facade->GetCreation().OnCreateTool(7);
+            PressButton(*m_facade, 7);
             break;
         }
     };
@@ -362,21 +362,61 @@ TEST_F(CreateTest, EveryCreationRecordStartsTheToolItsDescriptorNames)
         ++shapes;
     }
     EXPECT_GE(shapes, 14) << "the primitives and the prism";
-    m_facade->GetCreation().OnCreateTool(-3);
-    m_facade->GetCreation().OnCreateTool(drevon::button::kFilletPolyline);
+    EXPECT_FALSE(PressButton(*m_facade, -3));
+    EXPECT_EQ(drevon::FindButtonCommand(drevon::button::kFilletPolyline, "OnCreateTool"), nullptr)
+        << "a script's creation tool reaches the fillet polyline";
     EXPECT_EQ(m_facade->GetCreation().GetCreationButton(), drevon::button::kPrism)
         << "a number of no creation a host reaches changed the running tool";
 }
 
+// The workspace's active tool is heard by any number of listeners, each
+// until its token goes: a creation tool going in, and its ending with the
+// button that showed it running. Viewing and modelling follow it the same
+// way, so neither needs the creation family.
+TEST_F(CreateTest, TheActiveToolIsHeardByEachListenerUntilItsTokenGoes)
+{
+    using Change = drevon::ActiveTool::Change;
+    AddViewer();
+    drevon::ActiveTool &tool = m_facade->GetWorkspace().Tool();
+    std::vector<std::pair<Change, int>> first, second;
+    SgSubscription firstToken = tool.Subscribe([&](Change change, int button) { first.emplace_back(change, button); });
+    SgSubscription secondToken = tool.Subscribe([&](Change change, int button) { second.emplace_back(change, button); });
+
+    ASSERT_TRUE(PressButton(*m_facade, drevon::button::kBox));
+    ASSERT_NE(tool.Get(), nullptr);
+    EXPECT_EQ(tool.Get(), m_facade->GetCreation().GetActiveTool());
+    EXPECT_EQ(tool.GetCreationButton(), drevon::button::kBox);
+    m_facade->GetCreation().DeleteActiveTool();
+    // Starting a tool ends the one before (here none) first.
+    const std::vector<std::pair<Change, int>> heard = {{Change::Ending, 0},
+                                                       {Change::Ended, 0},
+                                                       {Change::Installed, drevon::button::kBox},
+                                                       {Change::Ending, drevon::button::kBox},
+                                                       {Change::Ended, drevon::button::kBox}};
+    EXPECT_EQ(first, heard);
+    EXPECT_EQ(second, heard);
+    EXPECT_EQ(m_states.Last(drevon::button::kBox), 0) << "the creation button went off with its tool";
+    EXPECT_EQ(m_facade->GetViewing().GetNavigationMode(), 1) << "the mouse turns the scene again";
+
+    firstToken.Reset();
+    first.clear();
+    second.clear();
+    ASSERT_TRUE(PressButton(*m_facade, drevon::button::kSelectByFence));
+    m_facade->GetCreation().DeleteActiveTool();
+    EXPECT_TRUE(first.empty()) << "a listener whose token went still heard the tool";
+    EXPECT_EQ(second, (std::vector<std::pair<Change, int>>{
+                          {Change::Ending, 0}, {Change::Ended, 0}, {Change::Installed, 0}, {Change::Ending, 0}, {Change::Ended, 0}}))
+        << "the fence shows on no creation button";
+}
+
 TEST_F(CreateTest, FilletPolylineStartsOnlyFromThePolylineCommand)
 {
-    m_facade->GetCreation().OnCreateTool(16);
-    EXPECT_EQ(m_facade->GetCreation().GetActiveTool(), nullptr) << "16 is no button of the primitive tools";
-    EXPECT_EQ(m_facade->GetCreation().GetCreationButton(), 0);
+    EXPECT_EQ(drevon::FindButtonCommand(16, "OnCreateTool"), nullptr) << "16 is no button of the primitive tools";
+    EXPECT_EQ(m_facade->GetCreation().GetActiveTool(), nullptr);
     EXPECT_EQ(m_states.Last(16), -100) << "nothing was checked";
 
-    m_facade->GetCreation().ToggleSnapAngle(121);
-    m_facade->GetCreation().OnCreatePolyline(16);
+    m_facade->GetCreation().ToggleSnapAngle();
+    PressButton(*m_facade, 16);
     auto *tool = dynamic_cast<SgCreatePolyLineTool *>(m_facade->GetCreation().GetActiveTool());
     ASSERT_NE(tool, nullptr);
     EXPECT_TRUE(tool->m_bSnapAngle) << "the facade's snap option reaches the tool";
@@ -408,12 +448,12 @@ TEST_F(CreateTest, TheCurveCommandsArmTheirToolsOnTheGroundPlane)
     };
     const Plane ground(Vec3(0, 0, 1), 0.0);
     // The two options differ, so that a swap shows.
-    m_facade->GetCreation().ToggleSnapAngle(121);
+    m_facade->GetCreation().ToggleSnapAngle();
     ASSERT_TRUE(m_facade->GetCreation().GetSnapAngle());
     ASSERT_FALSE(m_facade->GetCreation().GetSnapSurface());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.button);
-        m_facade->GetCreation().OnCreatePolyline(c.button);
+        PressButton(*m_facade, c.button);
         auto *tool = dynamic_cast<SgCreatePolyLineTool *>(m_facade->GetCreation().GetActiveTool());
         ASSERT_NE(tool, nullptr);
         EXPECT_STREQ(tool->GetClassName(), c.toolClass);
@@ -426,7 +466,9 @@ TEST_F(CreateTest, TheCurveCommandsArmTheirToolsOnTheGroundPlane)
         EXPECT_FALSE(tool->m_bSnapToObjects);
         EXPECT_EQ(m_states.Last(c.button), 1);
         EXPECT_EQ(m_states.Last(121), 1);
-        EXPECT_EQ(m_states.Last(122), 0);
+        // Snapping to surfaces is a command of the window's menu: its check
+        // mark reads the option, and no button of the table shows it.
+        EXPECT_FALSE(m_facade->GetCreation().GetSnapSurface());
         EXPECT_GE(m_facade->GetRoot()->IndexOf(tool), 0) << "the tool is not in the scene";
     }
 }
@@ -465,7 +507,7 @@ TEST_F(CreateTest, APrismStandsOnTheCurveItIsStartedOn)
     curveObject->AddChild(curve);
     m_facade->GetRoot()->AddChild(curveObject);
     m_facade->GetViewing().Focus(false);
-    m_facade->GetCreation().OnCreateTool(21);
+    PressButton(*m_facade, 21);
     ASSERT_NE(m_facade->GetCreation().GetActiveTool(), nullptr);
     // Somewhere on the curve's edge: the first picking click that hits it starts the prism.
     const int prismClass = SgFieldMngr::GetClassIDFromName("SgPrizm");
@@ -609,7 +651,7 @@ TEST_F(CreateTest, AnObjectKindWithoutAClassDoesNothingAndSaysSo)
 
 TEST_F(CreateTest, TheCurveEditorBecomesTheActiveTool)
 {
-    m_facade->GetCreation().ToggleSnapSurface(122);
+    m_facade->GetCreation().ToggleSnapSurface();
     m_facade->GetCreation().OnEditPolyline(119);
     auto *tool = dynamic_cast<SgEditPolyLineTool *>(m_facade->GetCreation().GetActiveTool());
     ASSERT_NE(tool, nullptr);

@@ -76,8 +76,8 @@ TEST_F(EditStepsTest, PasteLeavesTheSourceAsItWasAndTheCopyMovesAlone)
     const int children = m_facade->GetRoot()->GetNumChildren();
 
     SelectNamed("box");
-    m_facade->GetSelectionEditing().OnEdit(103);
-    m_facade->GetSelectionEditing().OnEdit(104);
+    PressButton(*m_facade, 103);
+    PressButton(*m_facade, 104);
 
     ASSERT_EQ(m_facade->GetRoot()->GetNumChildren(), children + 1) << "one copy should be pasted";
     auto *copy = AsSgObject(m_facade->GetRoot()->GetChildList().back());
@@ -117,7 +117,7 @@ TEST_F(EditStepsTest, PasteLinkedShowsTheSourceWithoutTouchingIt)
     const int children = m_facade->GetRoot()->GetNumChildren();
 
     SelectNamed("box");
-    m_facade->GetSelectionEditing().OnEdit(103);
+    PressButton(*m_facade, 103);
     ASSERT_TRUE(drevon::IsCommandEnabled(drevon::cmd::kPasteLinked, *m_facade));
     NoCommandWindow window;
     ASSERT_TRUE(drevon::RunCommand(drevon::cmd::kPasteLinked, *m_facade, window));
@@ -150,14 +150,14 @@ TEST_F(EditStepsTest, SelectionCommandsAreOneUndoStepThatGivesTheTextBack)
     };
     using F = drevon::CDrevon;
     const Case cases[] = {
-        {"delete", 102, {}, [](F &f) { f.GetSelectionEditing().OnEdit(102); }},
-        {"group", 100, {}, [](F &f) { f.GetSelectionEditing().OnEdit(100); }},
-        {"ungroup of a group", 101, {}, [](F &f) { f.GetSelectionEditing().OnEdit(101); }},
-        {"paste", 104, {}, [](F &f) { f.GetSelectionEditing().OnEdit(104); }},
-        {"difference", 110, {"box", "twin box"}, [](F &f) { f.GetModelling().BooleanOperation(110); }},
-        {"rubber line", drevon::Annotations::kRubberLineButton, {"box", "twin box"},
+        {"delete", 102, {}, [](F &f) { PressButton(f, 102); }},
+        {"group", 100, {}, [](F &f) { PressButton(f, 100); }},
+        {"ungroup of a group", 101, {}, [](F &f) { PressButton(f, 101); }},
+        {"paste", 104, {}, [](F &f) { PressButton(f, 104); }},
+        {"difference", 110, {"box", "twin box"}, [](F &f) { PressButton(f, 110); }},
+        {"rubber line", drevon::button::kRubberLine, {"box", "twin box"},
          [](F &f) { f.GetAnnotations().OnRubberLineButton(0); }},
-        {"annotation", drevon::Annotations::kAnnotationButton, {"box"}, [](F &f) { f.GetAnnotations().OnAnnotationButton(0); }},
+        {"annotation", drevon::button::kAnnotation, {"box"}, [](F &f) { f.GetAnnotations().OnAnnotationButton(0); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -168,11 +168,11 @@ TEST_F(EditStepsTest, SelectionCommandsAreOneUndoStepThatGivesTheTextBack)
             SelectNamed(name);
         if (c.button == 101) {
             // A group to take apart, made and then forgotten by the history.
-            m_facade->GetSelectionEditing().OnEdit(100);
+            PressButton(*m_facade, 100);
             Document()->ResetUndo();
         }
         if (c.button == 104)
-            m_facade->GetSelectionEditing().OnEdit(103);
+            PressButton(*m_facade, 103);
         const std::string before = Text();
         ASSERT_GT(Selection()->GetSelCount(), 0);
         c.run(*m_facade);
@@ -240,12 +240,12 @@ TEST_F(EditStepsTest, AFailedSaveAsKeepsTheOldNameAndTheChanges)
     const std::string name = Document()->GetFileName();
     ASSERT_FALSE(name.empty());
     SelectNamed("box");
-    m_facade->GetSelectionEditing().OnEdit(102);
+    PressButton(*m_facade, 102);
     ASSERT_TRUE(m_facade->GetFiles().IsModified());
     chooser.Answer(std::string("/proc/fennix-cannot-write-here.kvrx"));
     {
         SgDiagCapture capture;
-        m_facade->GetFiles().OnFile(106);
+        PressButton(*m_facade, drevon::button::kSaveAs);
         EXPECT_TRUE(capture.Contains("Cannot")) << capture.GetText();
     }
     EXPECT_EQ(Document()->GetFileName(), name) << "the document took the name it could not be written under";

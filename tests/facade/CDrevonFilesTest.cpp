@@ -229,7 +229,7 @@ TEST_F(FilesTest, ImportFileTakesOnlyStlAndIsOneUndoStep)
     m_facade->GetFiles().ImportFile(true);
     ASSERT_EQ(Objects().size(), before + 1);
     EXPECT_EQ(chooser.Requests().at(0).filter.rfind("STL Files (*.stl)|*.stl|", 0), 0u);
-    m_facade->GetSelectionEditing().OnEdit(98);
+    PressButton(*m_facade, 98);
     EXPECT_EQ(Objects().size(), before);
 }
 
@@ -357,7 +357,7 @@ TEST_F(FilesTest, SavingAndOpeningLeaveTheSceneUnmodified)
     chooser.Answer(path);
     m_facade->GetFiles().OnSaveFile(1);
     EXPECT_FALSE(m_facade->GetFiles().IsModified()) << "a scene saved through Save As counts as changed";
-    m_facade->GetSelectionEditing().OnEdit(98);
+    PressButton(*m_facade, 98);
     EXPECT_TRUE(m_facade->GetFiles().IsModified()) << "an undo after the save is no change";
     ASSERT_EQ(m_facade->GetFiles().OpenFile(path.c_str(), true), SgDocumentFiles::kReadDone);
     EXPECT_FALSE(m_facade->GetFiles().IsModified());
@@ -640,7 +640,7 @@ TEST_F(FilesTest, InsertingASceneIsOneUndoStepThatMarksTheSceneChanged)
     EXPECT_NE(Named("Ball"), nullptr);
     EXPECT_TRUE(m_facade->GetFiles().IsModified()) << "an inserted scene is a change to save";
     EXPECT_EQ(m_facade->GetCurrentFile(), "") << "the inserted file is not the scene's file";
-    m_facade->GetSelectionEditing().OnEdit(98);
+    PressButton(*m_facade, 98);
     EXPECT_EQ(Objects().size(), before);
     EXPECT_EQ(Named("Ball"), nullptr);
 }

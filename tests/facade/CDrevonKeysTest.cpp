@@ -184,10 +184,10 @@ TEST_F(KeysTest, EscLetsGoOfAnArmedToolInsteadOfGoingFullScreen)
         const char *name;
         void (*arm)(drevon::CDrevon &);
     } tools[] = {
-        {"circle", [](drevon::CDrevon &f) { f.GetCreation().OnCreateTool(7); }},
-        {"N-gon", [](drevon::CDrevon &f) { f.GetCreation().OnCreateTool(5); }},
-        {"polyline", [](drevon::CDrevon &f) { f.GetCreation().OnCreatePolyline(12); }},
-        {"polygon", [](drevon::CDrevon &f) { f.GetCreation().OnCreatePolyline(13); }},
+        {"circle", [](drevon::CDrevon &f) { PressButton(f, 7); }},
+        {"N-gon", [](drevon::CDrevon &f) { PressButton(f, 5); }},
+        {"polyline", [](drevon::CDrevon &f) { PressButton(f, 12); }},
+        {"polygon", [](drevon::CDrevon &f) { PressButton(f, 13); }},
         {"fence", [](drevon::CDrevon &f) { f.GetCreation().OnSelectByFence(); }},
     };
     const int viewers = Document()->GetViewerCount();
@@ -261,7 +261,7 @@ TEST_F(KeysTest, MenuKeysAreLeftToTheMenusOnlyInTheWindowWithTheMenus)
     m_facade->GetSelectionEditing().ChangeSelection(0);
     Press(46);
     EXPECT_TRUE(BallExists()) << "the menu's Delete runs it, not the shortcut as well";
-    m_facade->GetCreation().OnCreateTool(7);
+    PressButton(*m_facade, 7);
     Press('Q');
     EXPECT_NE(m_facade->GetCreation().GetActiveTool(), nullptr) << "Q ran in the window whose menu runs it";
 
@@ -279,7 +279,7 @@ TEST_F(KeysTest, MenuKeysAreLeftToTheMenusOnlyInTheWindowWithTheMenus)
 
 TEST_F(KeysTest, QEndsTheRunningToolAndArrowsWalkTheTree)
 {
-    m_facade->GetCreation().OnCreateTool(1);
+    PressButton(*m_facade, 1);
     ASSERT_NE(m_facade->GetCreation().GetActiveTool(), nullptr);
     Press('Q');
     EXPECT_EQ(m_facade->GetCreation().GetActiveTool(), nullptr);
@@ -319,9 +319,9 @@ TEST_F(KeysTest, ACreationUnderWayKeepsEscToItself)
         void (*arm)(drevon::CDrevon &);
         int clicks;
     } tools[] = {
-        {"sphere", [](drevon::CDrevon &f) { f.GetCreation().OnCreateTool(1); }, 1},
-        {"N-gon", [](drevon::CDrevon &f) { f.GetCreation().OnCreateTool(5); }, 2},
-        {"polyline", [](drevon::CDrevon &f) { f.GetCreation().OnCreatePolyline(12); }, 2},
+        {"sphere", [](drevon::CDrevon &f) { PressButton(f, 1); }, 1},
+        {"N-gon", [](drevon::CDrevon &f) { PressButton(f, 5); }, 2},
+        {"polyline", [](drevon::CDrevon &f) { PressButton(f, 12); }, 2},
     };
     for (const auto &t : tools) {
         SCOPED_TRACE(t.name);

@@ -106,7 +106,7 @@ TEST_F(FacadeTest, BooleansJoiningTheDocumentTakeTheFacadesEngineAndNoneAfterItG
         return boolean->m_booleanEngine.Get();
     };
     EXPECT_EQ(joined(Document()), SgBoolean::kSolidEngineAlt);
-    m_facade->GetCreation().OnToggleMetaball(120);
+    m_facade->GetCreation().ToggleMetaball();
     EXPECT_EQ(joined(Document()), SgBoolean::kMetaballEngine);
     SgRef<SgBoolean> outside(new SgBoolean(0));
     EXPECT_EQ(outside->m_booleanEngine.Get(), SgBoolean::kSolidEngineAlt) << "no document, no choice";
@@ -132,7 +132,7 @@ TEST_F(FacadeTest, HelpersAndToolsTheFacadeHoldsGoBeforeItsDocument)
     AddViewer();
     m_facade->GetCreation().OnCreateGrid(74);
     m_facade->GetCreation().OnCreateAxis(75);
-    m_facade->GetCreation().OnCreateTool(1);
+    PressButton(*m_facade, 1);
     m_facade.reset();
     SUCCEED();
 }
@@ -195,16 +195,15 @@ TEST_F(FacadeTest, TheHostsSettingsReadBack)
         EXPECT_EQ(m_facade->GetFiles().GetUrlCache(), on);
     }
 
+    // A host's ids count from the table's first command id.
     drevon::ButtonTable &buttons = m_facade->GetButtons();
-    EXPECT_EQ(buttons.GetBaseCommandId(), drevon::ButtonTable::kFirstCommandId);
-    buttons.SetBaseCommandId(40000);
-    ASSERT_EQ(buttons.GetBaseCommandId(), 40000);
+    constexpr int kBase = drevon::ButtonTable::kFirstCommandId;
     struct IdCase {
         int id;
         bool mapped;
     };
-    const IdCase ids[] = {{40000, true}, {40005, true}, {40000 + drevon::ButtonTable::kButtonMapSize - 1, true},
-                          {39999, false}, {40000 + drevon::ButtonTable::kButtonMapSize, false}};
+    const IdCase ids[] = {{kBase, true}, {kBase + 5, true}, {kBase + drevon::ButtonTable::kButtonMapSize - 1, true},
+                          {kBase - 1, false}, {kBase + drevon::ButtonTable::kButtonMapSize, false}};
     for (const IdCase &c : ids) {
         EXPECT_EQ(buttons.SetButtonStateCB(7, nullptr, nullptr, c.id, 1, nullptr, nullptr, nullptr), c.mapped) << c.id;
         EXPECT_EQ(buttons.GetButtonIndex(c.id), c.mapped ? 7 : -1) << c.id;

@@ -168,7 +168,7 @@ TEST_F(ModellingTest, SubtractMovesBothOperandsIntoOneBooleanObjectInSelectionOr
     SgObject *ball = AddSphere("ball", Vec3(0, 0, 1));
     Select({box, ball});
     ASSERT_TRUE(m_facade->GetSelectionEditing().MoreThanOneSelected(111));
-    m_facade->GetModelling().BooleanOperation(111);
+    PressButton(*m_facade, 111);
     const std::vector<SgObject *> objects = Objects();
     ASSERT_EQ(objects.size(), 1u) << "the operands left the root for the compound";
     SgNode *content = Content(objects[0]);
@@ -195,7 +195,7 @@ TEST_F(ModellingTest, ADifferencesPivotStandsAtTheResultNotBetweenItsOperands)
     SgObject *kept = AddBox("kept", Vec3(0, 0, 0));
     SgObject *apart = AddBox("apart", Vec3(6, 0, 0));
     Select({kept, apart});
-    m_facade->GetModelling().BooleanOperation(111);
+    PressButton(*m_facade, 111);
     const std::vector<SgObject *> objects = Objects();
     ASSERT_EQ(objects.size(), 1u);
     SgTransform *transform = objects[0]->GetTransform();
@@ -214,8 +214,13 @@ TEST_F(ModellingTest, EachBooleanButtonAndItsValueGiveTheSameOperationAsOneUndoS
             SgObject *a = AddBox("a");
             SgObject *b = AddSphere("b", Vec3(0.5, 0, 0));
             Select({a, b});
-            const int value = asButton ? 109 + code : code;
-            OneUndoStep([&] { m_facade->GetModelling().BooleanOperation(value); }, "boolean");
+            const int value = asButton ? drevon::button::kUnion + code : code;
+            OneUndoStep([&] {
+                if (asButton)
+                    EXPECT_TRUE(PressButton(*m_facade, value));
+                else
+                    m_facade->GetModelling().Boolean(code);
+            }, "boolean");
             ASSERT_EQ(Objects().size(), 1u);
             SgNode *content = Content(Objects()[0]);
             ASSERT_EQ(content->GetClassID(), SgBoolean::ClassID()) << value;
@@ -266,14 +271,14 @@ TEST_F(ModellingTest, OnePolylineRevolvesTwoExtrudeWithProfilesNumberedInOrder)
     SgObject *first = AddPolyline("first");
     Select({first});
     EXPECT_TRUE(m_facade->GetModelling().UpdateExtrude(113));
-    m_facade->GetModelling().OnExtrude(113);
+    PressButton(*m_facade, 113);
     std::vector<SgObject *> objects = Objects();
     ASSERT_EQ(objects.size(), 2u) << "the profile stays, the solid is new";
     ASSERT_EQ(Content(objects[1])->GetClassID(), SgRevolve::ClassID());
 
     SgObject *second = AddPolyline("second", 2.0);
     Select({first, second});
-    m_facade->GetModelling().OnExtrude(113);
+    PressButton(*m_facade, 113);
     objects = Objects();
     ASSERT_EQ(objects.size(), 4u);
     SgNode *content = Content(objects[3]);
@@ -293,7 +298,7 @@ TEST_F(ModellingTest, ACircleIsAProfileAndACappedExtrusionNeedsTwo)
     Select({circle});
     ASSERT_TRUE(m_facade->GetModelling().UpdateExtrude(113)) << "a circle is offered as a profile";
     const size_t before = Objects().size();
-    m_facade->GetModelling().OnExtrude(113);
+    PressButton(*m_facade, 113);
     std::vector<SgObject *> objects = Objects();
     ASSERT_EQ(objects.size(), before + 1) << "the entry was enabled and did nothing";
     EXPECT_EQ(Content(objects.back())->GetClassID(), SgRevolve::ClassID());
@@ -305,7 +310,7 @@ TEST_F(ModellingTest, ACircleIsAProfileAndACappedExtrusionNeedsTwo)
 
     Select({circle});
     SgDiagCapture capture;
-    m_facade->GetModelling().OnExtrude(117);
+    m_facade->GetModelling().Extrude(drevon::Modelling::kCapped);
     EXPECT_EQ(Objects().size(), before + 1) << "a capped extrusion of one profile made an object";
     EXPECT_TRUE(capture.Contains("two closed curves")) << capture.GetText();
 }
@@ -316,9 +321,9 @@ TEST_F(ModellingTest, ASolidFromCirclesStandsWhereTheFirstCircleIs)
 {
     const struct {
         const char *name;
-        int button;
+        drevon::Modelling::ExtrudeKind kind;
         int circles;
-    } cases[] = {{"revolve", 113, 1}, {"extrude", 113, 2}, {"roof", 114, 1}, {"offset", 115, 1}};
+    } cases[] = {{"revolve", drevon::Modelling::kSweep, 1}, {"extrude", drevon::Modelling::kSweep, 2}, {"roof", drevon::Modelling::kRoof, 1}, {"offset", drevon::Modelling::kOffset, 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<SgObject *> circles;
@@ -335,7 +340,7 @@ TEST_F(ModellingTest, ASolidFromCirclesStandsWhereTheFirstCircleIs)
             Selection()->Select(path, 0);
         }
         const size_t before = Objects().size();
-        m_facade->GetModelling().OnExtrude(c.button);
+        m_facade->GetModelling().Extrude(c.kind);
         std::vector<SgObject *> objects = Objects();
         ASSERT_EQ(objects.size(), before + 1) << "nothing was made";
         SgPath made;
@@ -357,7 +362,7 @@ TEST_F(ModellingTest, ExtrusionIsOneUndoStepAndNeedsAProfile)
 {
     SgObject *line = AddPolyline();
     Select({line});
-    OneUndoStep([&] { m_facade->GetModelling().OnExtrude(0); }, "extrude");
+    OneUndoStep([&] { m_facade->GetModelling().Extrude(drevon::Modelling::kSweep); }, "extrude");
     SgObject *ball = AddSphere();
     Select({ball});
     EXPECT_FALSE(m_facade->GetModelling().UpdateExtrude(113));
@@ -370,10 +375,10 @@ TEST_F(ModellingTest, UndoOfASolidFromProfilesGivesTheTextBackWithItsNames)
 {
     struct Case {
         const char *what;
-        int button;
+        drevon::Modelling::ExtrudeKind kind;
         int profiles;
     };
-    const Case cases[] = {{"revolve", 113, 1}, {"extrude", 113, 2}, {"offset", 115, 1}, {"capped extrusion", 117, 2}};
+    const Case cases[] = {{"revolve", drevon::Modelling::kSweep, 1}, {"extrude", drevon::Modelling::kSweep, 2}, {"offset", drevon::Modelling::kOffset, 1}, {"capped extrusion", drevon::Modelling::kCapped, 2}};
     for (const Case &c : cases) {
         Document()->ClearScene(false);
         std::vector<SgObject *> lines;
@@ -385,7 +390,7 @@ TEST_F(ModellingTest, UndoOfASolidFromProfilesGivesTheTextBackWithItsNames)
             Select({lines[0], lines[1]});
         Document()->ResetUndo();
         const std::string before = SceneText();
-        m_facade->GetModelling().OnExtrude(c.button);
+        m_facade->GetModelling().Extrude(c.kind);
         const std::string after = SceneText();
         ASSERT_NE(after, before) << c.what << " made nothing";
         EXPECT_NE(after.find("DEF "), std::string::npos) << c.what << ": the solid shares its profile";
@@ -475,7 +480,7 @@ TEST_F(ModellingTest, ConvertToMeshAddsAFaceSetObjectAndLeavesTheSource)
     SgObject *a = AddBox("a");
     SgObject *b = AddSphere("b", Vec3(0, 0, 1));
     Select({a, b});
-    m_facade->GetModelling().BooleanOperation(111);
+    PressButton(*m_facade, 111);
     SgObject *compound = Objects()[0];
     SgGeomAction::EvaluateBoolean(Content(compound));
     Select({compound});
@@ -544,11 +549,15 @@ TEST_F(ModellingTest, SubObjectButtonsPickTheirModesAndTheFacesButtonTwoWays)
     struct Case {
         int button;
         int mode;
-    } cases[] = {{124, 0}, {125, 1}, {126, 3}, {127, 3}, {0, 0}, {1, 1}, {3, 3}};
+    } cases[] = {{124, 0}, {125, 1}, {126, 3}, {0, 0}, {0, 1}, {0, 3}};
     for (const Case &c : cases) {
         m_facade->GetCreation().OnSelect();
         Select({mesh});
-        m_facade->GetModelling().EditSubObject(c.button);
+        // A button of the table, or (0) the mode given to the family.
+        if (c.button != 0)
+            EXPECT_TRUE(PressButton(*m_facade, c.button));
+        else
+            m_facade->GetModelling().EditSubObjects(c.mode);
         auto *tool = dynamic_cast<SgEditSubObjectTool *>(m_facade->GetCreation().GetActiveTool());
         ASSERT_NE(tool, nullptr) << c.button;
         EXPECT_EQ(tool->m_iMode, c.mode) << c.button;
@@ -556,14 +565,14 @@ TEST_F(ModellingTest, SubObjectButtonsPickTheirModesAndTheFacesButtonTwoWays)
     }
     // Another mode while editing: a new tool on the same shape.
     SgEventHandler *faces = m_facade->GetCreation().GetActiveTool();
-    m_facade->GetModelling().EditSubObject(124);
+    PressButton(*m_facade, 124);
     auto *vertices = dynamic_cast<SgEditSubObjectTool *>(m_facade->GetCreation().GetActiveTool());
     ASSERT_NE(vertices, nullptr);
     EXPECT_NE(vertices, faces);
     EXPECT_EQ(vertices->GetEditedShape(), Content(mesh));
     EXPECT_EQ(vertices->m_iMode, 0);
     // The same mode again keeps the running tool.
-    m_facade->GetModelling().EditSubObject(124);
+    PressButton(*m_facade, 124);
     EXPECT_EQ(m_facade->GetCreation().GetActiveTool(), vertices);
     EXPECT_EQ(m_facade->GetButtons().GetButtonState(124), 1) << "the vertices button shows the mode";
     EXPECT_EQ(m_facade->GetButtons().GetButtonState(126), 0);
@@ -616,29 +625,29 @@ TEST_F(ModellingTest, CommandsOnASelectionTheyCannotUseChangeNothing)
     };
     CDrevon &f = *m_facade;
     const std::vector<Command> commands = {
-        {"union", [&] { f.GetModelling().BooleanOperation(109); }},
-        {"intersection", [&] { f.GetModelling().BooleanOperation(110); }},
-        {"difference", [&] { f.GetModelling().BooleanOperation(111); }},
-        {"difference from the last", [&] { f.GetModelling().BooleanOperation(112); }},
+        {"union", [&] { PressButton(f, 109); }},
+        {"intersection", [&] { PressButton(f, 110); }},
+        {"difference", [&] { PressButton(f, 111); }},
+        {"difference from the last", [&] { PressButton(f, 112); }},
         {"conform", [&] { f.GetModelling().Conform(0); }},
         {"scatter", [&] { f.GetModelling().Scatter(118); }},
         {"wrap", [&] { f.GetModelling().WrapAlongSpline(116); }},
-        {"revolve or extrude", [&] { f.GetModelling().OnExtrude(113); }},
-        {"roof", [&] { f.GetModelling().OnExtrude(114); }},
-        {"offset", [&] { f.GetModelling().OnExtrude(115); }},
-        {"capped extrusion", [&] { f.GetModelling().OnExtrude(117); }},
+        {"revolve or extrude", [&] { PressButton(f, 113); }},
+        {"roof", [&] { PressButton(f, 114); }},
+        {"offset", [&] { f.GetModelling().Extrude(drevon::Modelling::kOffset); }},
+        {"capped extrusion", [&] { f.GetModelling().Extrude(drevon::Modelling::kCapped); }},
         {"smooth", [&] { f.GetModelling().OnAddModifier(1); }},
         {"bend", [&] { f.GetModelling().OnAddModifier(6); }},
         {"slice", [&] { f.GetModelling().OnAddModifier(8); }},
         {"convert to mesh", [&] { f.GetModelling().ConvertToMesh(127); }},
-        {"vertices", [&] { f.GetModelling().EditSubObject(124); }},
-        {"edges", [&] { f.GetModelling().EditSubObject(125); }},
-        {"faces", [&] { f.GetModelling().EditSubObject(126); }},
+        {"vertices", [&] { PressButton(f, 124); }},
+        {"edges", [&] { PressButton(f, 125); }},
+        {"faces", [&] { PressButton(f, 126); }},
         {"bridge", [&] { f.GetModelling().BridgeSubObject(130); }},
-        {"crease", [&] { f.GetModelling().CreaseSubObject(128); }},
-        {"uncrease", [&] { f.GetModelling().CreaseSubObject(129); }},
-        {"extrude faces", [&] { f.GetModelling().ExtrudeSubObject(131); }},
-        {"inset faces", [&] { f.GetModelling().ExtrudeSubObject(132); }},
+        {"crease", [&] { PressButton(f, 128); }},
+        {"uncrease", [&] { PressButton(f, 129); }},
+        {"extrude faces", [&] { PressButton(f, 131); }},
+        {"inset faces", [&] { PressButton(f, 132); }},
         {"skin", [&] { f.GetModelling().SkinSkeleton(0); }},
         {"back to skin", [&] { f.GetModelling().BackToSkin(0); }},
     };

@@ -29,6 +29,21 @@
 
 namespace facadetest {
 
+// Presses a button of the facade's table as a host's toolbar does: the
+// operation of the record that has the button, on that button. False when
+// no record runs from it.
+inline bool PressButton(drevon::CDrevon &facade, int button)
+{
+    int count = 0;
+    const drevon::CommandRecord *records = drevon::GetCommands(count);
+    for (int i = 0; i < count; ++i)
+        if (records[i].button == button && button != drevon::kNoButton && records[i].apply) {
+            records[i].apply(facade, button);
+            return true;
+        }
+    return false;
+}
+
 // A host window for running command records that has nothing to show: the
 // commands' own effects on the scene are what the tests look at.
 struct NoCommandWindow : drevon::CommandWindow {

@@ -122,7 +122,7 @@ int main(int argc, char **argv)
             chosen.SetEventObject(frames);
             chosen.SetInt(frames->GetSelection());
             frames->GetEventHandler()->ProcessEvent(chosen);
-            ctrl->GetFacade()->GetCreation().OnTransformTool(30);
+            ctrl->GetFacade()->GetCreation().UseManipulator(drevon::Creation::kHandleBox);
             std::printf("tool_frame=%d\n", ctrl->GetFacade()->GetCreation().GetTransformToolFrame());
         }
 

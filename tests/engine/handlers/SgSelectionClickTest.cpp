@@ -130,7 +130,7 @@ TEST_F(SelectionClickTest, SubObjectEditingSelectsNothing)
 
 TEST_F(SelectionClickTest, HighlightShowsOnTheSelectedObjectAndLeavesWithIt)
 {
-    Handler()->AddSelectionCB(&SgSelectionHandler::HighlightSelect, 0);
+    Handler()->SetSelectionCB(&SgSelectionHandler::HighlightSelect, 0);
     m_h.Document()->ResetUndo();
     Click(At(0));
     m_h.Paint();

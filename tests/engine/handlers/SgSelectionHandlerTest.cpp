@@ -43,8 +43,8 @@ protected:
         m_root->SetRoot(true);
         m_handler = new NotingHandler;
         m_root->AddChild(m_handler.get());
-        m_handler->AddSelectionCB(static_cast<SgSelectionHandler::MemberCB>(&NotingHandler::OnSelect), 0);
-        m_handler->AddDeselectionCB(static_cast<SgSelectionHandler::MemberCB>(&NotingHandler::OnDeselect));
+        m_handler->SetSelectionCB(static_cast<SgSelectionHandler::MemberCB>(&NotingHandler::OnSelect), 0);
+        m_handler->SetDeselectionCB(static_cast<SgSelectionHandler::MemberCB>(&NotingHandler::OnDeselect));
         for (const char *name : {"a", "b", "c"})
             m_objects.push_back(AddObject(m_root.get(), name));
     }

@@ -72,7 +72,7 @@ TEST_F(EscapeTest, EscapeDuringAHandleDragPutsTheObjectBackAndLeavesNoUndoStep)
     for (const HandleDrag &c : kHandleDrags) {
         SCOPED_TRACE(c.toolClass);
         Handler()->DeselectAll();
-        Handler()->AddSelectionCB(&SgSelectionHandler::TransformTool, SgNode::GetClassIDFromName(c.toolClass));
+        Handler()->SetSelectionCB(&SgSelectionHandler::TransformTool, SgNode::GetClassIDFromName(c.toolClass));
         m_h.Down(Button::Left, m_h.Project(Vec3(0, 0, 0)));
         m_h.Up(Button::Left, m_h.Project(Vec3(0, 0, 0)));
         m_h.Paint();

@@ -148,7 +148,7 @@ TEST_F(ConstraintToolTest, TheSelectionsBoundingBoxShowsTheBoxAndDoesNotDrag)
             behavior->m_selectionTool.Set(2);
             cube->AddPropertyNode(behavior, false);
         } else {
-            handler->AddSelectionCB(&SgSelectionHandler::BoundBoxTool, 0);
+            handler->SetSelectionCB(&SgSelectionHandler::BoundBoxTool, 0);
         }
         m_h.Document()->ResetUndo();
         m_h.Paint();
@@ -172,7 +172,7 @@ TEST_F(ConstraintToolTest, TheSelectionsBoundingBoxShowsTheBoxAndDoesNotDrag)
         EXPECT_FALSE(m_h.ToolActive());
         handler->DeselectAll();
         EXPECT_EQ(cube->FindFirstNode(SgManipulator::ClassID(), {}, nullptr, true), nullptr);
-        handler->AddSelectionCB(&SgSelectionHandler::TransformTool, SgMoveTool::ClassID());
+        handler->SetSelectionCB(&SgSelectionHandler::TransformTool, SgMoveTool::ClassID());
         m_h.Document()->GetRoot()->DeleteChild(cube);
     }
 }

@@ -56,7 +56,7 @@ protected:
     // class.
     SgObject *SelectAllWithTool(int toolClass)
     {
-        Handler()->AddSelectionCB(&SgSelectionHandler::TransformTool, toolClass);
+        Handler()->SetSelectionCB(&SgSelectionHandler::TransformTool, toolClass);
         Handler()->DeselectAll();
         return SelectAllAndDraw();
     }
@@ -219,7 +219,7 @@ TEST_F(MoveToolTest, ADragReportsItsFieldAtThePressAfterEveryStepAndOnceAtTheRel
     for (const ReportedDrag &c : kReportedDrags) {
         SCOPED_TRACE(c.toolClass);
         Handler()->DeselectAll();
-        Handler()->AddSelectionCB(&SgSelectionHandler::TransformTool, SgNode::GetClassIDFromName(c.toolClass));
+        Handler()->SetSelectionCB(&SgSelectionHandler::TransformTool, SgNode::GetClassIDFromName(c.toolClass));
         g_edits.clear();
         SelectCube();
         ASSERT_NE(Tool(), nullptr);
@@ -293,7 +293,7 @@ TEST_F(MoveToolTest, ADragThatChangedTheObjectSaysWhatItDid)
     for (const ReportedDrag &c : kReportedDrags) {
         SCOPED_TRACE(c.toolClass);
         Handler()->DeselectAll();
-        Handler()->AddSelectionCB(&SgSelectionHandler::TransformTool, SgNode::GetClassIDFromName(c.toolClass));
+        Handler()->SetSelectionCB(&SgSelectionHandler::TransformTool, SgNode::GetClassIDFromName(c.toolClass));
         SelectCube();
         ASSERT_NE(Tool(), nullptr);
         const Vec2i from = ProjectGizmo(c.press);
@@ -517,7 +517,7 @@ TEST_F(MoveToolTest, APressOnTheObjectItselfDragsWithTheRememberedHandle)
         transform->m_rotation.Set(Rotation());
         transform->m_scaleFactor.Set(Vec3(c.scale, c.scale, c.scale));
         Handler()->DeselectAll();
-        Handler()->AddSelectionCB(&SgSelectionHandler::TransformTool, SgNode::GetClassIDFromName(c.toolClass));
+        Handler()->SetSelectionCB(&SgSelectionHandler::TransformTool, SgNode::GetClassIDFromName(c.toolClass));
         SelectCube();
         ASSERT_NE(Tool(), nullptr);
         if (c.armFirst >= 0) {
@@ -551,7 +551,7 @@ TEST_F(MoveToolTest, APressOnTheObjectItselfDragsWithTheRememberedHandle)
         EXPECT_NEAR(Translation().Length(), 0.0, 1e-12) << "one undo step";
         transform->m_scaleFactor.Set(Vec3(1, 1, 1));
     }
-    Handler()->AddSelectionCB(&SgSelectionHandler::TransformTool, SgMoveTool::ClassID());
+    Handler()->SetSelectionCB(&SgSelectionHandler::TransformTool, SgMoveTool::ClassID());
 }
 
 TEST_F(MoveToolTest, AClickOnTheSelectedObjectWithoutMovingChangesNothing)
@@ -599,7 +599,7 @@ TEST_F(MoveToolTest, DragAndDropCarriesTheSelectedObjectOntoWhatLiesUnderTheCurs
     EXPECT_NEAR(Translation()[0], 0.0, 1e-12) << "one undo";
 
     // The trackball has no drop.
-    Handler()->AddSelectionCB(&SgSelectionHandler::TransformTool, SgTrackballTool::ClassID());
+    Handler()->SetSelectionCB(&SgSelectionHandler::TransformTool, SgTrackballTool::ClassID());
     Handler()->DeselectAll();
     SelectCube();
     EXPECT_FALSE(Handler()->ActivateDragAndDrop());
@@ -934,7 +934,7 @@ protected:
     void SetUp() override
     {
         MoveToolTest::SetUp();
-        Handler()->AddSelectionCB(&SgSelectionHandler::TransformTool, SgTrackballTool::ClassID());
+        Handler()->SetSelectionCB(&SgSelectionHandler::TransformTool, SgTrackballTool::ClassID());
         SelectCube();
     }
     Vec3 TurnedX() { return m_object->GetTransform(true)->m_rotation.Get(true).Rotate(Vec3(1, 0, 0)); }

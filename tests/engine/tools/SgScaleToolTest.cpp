@@ -37,7 +37,7 @@ protected:
     SgSelectionHandler *Handler() { return m_h.Document()->GetSelectionHandler(); }
     void SelectWith(int toolClass)
     {
-        Handler()->AddSelectionCB(&SgSelectionHandler::TransformTool, toolClass);
+        Handler()->SetSelectionCB(&SgSelectionHandler::TransformTool, toolClass);
         const Vec2i centre = m_h.Project(Vec3(0, 0, 0));
         m_h.Down(Button::Left, centre);
         m_h.Up(Button::Left, centre);
@@ -327,7 +327,7 @@ TEST_F(ScaleFixture, AnObjectsBehaviorNodeChoosesItsTool)
             SelectWith(SgScaleTool::ClassID());
         } else {
             Handler()->SetCurentAction(nullptr);
-            Handler()->AddSelectionCB(&SgSelectionHandler::TransformTool, SgScaleTool::ClassID());
+            Handler()->SetSelectionCB(&SgSelectionHandler::TransformTool, SgScaleTool::ClassID());
             Handler()->Select(m_object, 0);
         }
         ASSERT_EQ(Handler()->GetSelCount(), 1);

@@ -1,27 +1,29 @@
 #pragma once
 // The creation handler that lets the primitive creation tool stretch a
-// measure tape (Annotations::OnCreateCompoundTool).
+// measure tape: whoever starts the tool says how the tape is made.
+#include <functional>
+
 #include "engine/core/SgRef.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/tools/GenericCreateHandler.h"
-#include "facade/DrevonExport.h"
+#include "engine/core/NodaraExport.h"
 
-namespace drevon {
-
-class Annotations;
-class Workspace;
+class SgDocument;
 
 // Drives a measure tape from the creation tool's points: the first click
 // places the first tip, the drag the second. The tips cannot be picked
 // while the tape is stretched, so that the drag does not snap to them.
-class DREVON_API MeasureTapeToolHandler : public GenericCreateHandler {
+class NODARA_API MeasureTapeToolHandler : public GenericCreateHandler {
 public:
-    // The annotations make the tape; the workspace's document gives its layer.
-    MeasureTapeToolHandler(const int *parameters, Annotations *annotations, const Workspace *workspace)
-        : GenericCreateHandler(parameters), m_pAnnotations(annotations), m_pWorkspace(workspace)
-    {
-    }
+    // Makes the tape object (not inserted), filling transforms[0..1] with
+    // its tips' transforms and objects[0..3] with the tips, the band and the
+    // label; null when it cannot.
+    using TapeMaker = std::function<SgObject *(SgTransform **transforms, SgObject **objects)>;
+    // The document whose current layer the finished tape goes on (null: layer 0).
+    using DocumentOf = std::function<SgDocument *()>;
+
+    MeasureTapeToolHandler(const int *parameters, TapeMaker makeTape, DocumentOf document);
     // The first tip follows the first point; the second the current point
     // once its coordinates are numbers.
     void Update() override;
@@ -34,11 +36,9 @@ public:
     SgObject *GetTape() const { return m_tape.get(); }
 
 private:
-    Annotations *m_pAnnotations;
-    const Workspace *m_pWorkspace;
+    TapeMaker m_makeTape;
+    DocumentOf m_document;
     SgRef<SgObject> m_tape;
     SgRef<SgObject> m_objects[4];
     SgRef<SgTransform> m_transforms[2];
 };
-
-} // namespace drevon

@@ -1,17 +1,10 @@
-// The record of every command, and what reads it for the menus, toolbars
-// and windows: running a command, its enable and check states.
+// The record of every command: what the menu bar, the toolbars, the
+// facade's button table, the viewer's keys and the scripting names are read
+// from. Adding a command is a record here and the function it names.
 #include "facade/CommandRecord.h"
 
-#include <cctype>
-#include <cstdlib>
 #include <iterator>
-#include <optional>
-#include <unordered_map>
 
-#include "engine/core/SgKeyPoint.h"
-#include "engine/core/SgSeparator.h"
-#include "engine/document/SgDocument.h"
-#include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgBoolean.h"
 #include "engine/nodes/geometry/SgBox.h"
 #include "engine/nodes/geometry/SgCircle.h"
@@ -26,330 +19,17 @@
 #include "engine/nodes/geometry/SgTorusKnot.h"
 #include "engine/tools/SgCreateCylinderTool.h"
 #include "engine/tools/SgEditSubObjectTool.h"
-#include "engine/viewer/SgViewer.h"
-#include "facade/CDrevon.h"
-#include "facade/Annotations.h"
-#include "facade/ButtonTable.h"
-#include "facade/Creation.h"
-#include "facade/DialogTable.h"
-#include "facade/HostEvents.h"
-#include "facade/Modelling.h"
-#include "facade/Playback.h"
-#include "facade/SceneFiles.h"
-#include "facade/SelectionEditing.h"
-#include "facade/Viewing.h"
 #include "facade/CommandOperation.h"
-#include "platform/Notifier.h"
-#include "platform/SgDiagnostics.h"
-#include "platform/SgReplacingFile.h"
-#include "platform/window/SgPlatformWindow.h"
+#include "facade/WindowCommands.h"
 #include "platform/window/SgWindowMessages.h"
 
 namespace drevon {
 
 namespace {
 
+using namespace commands;
+
 const char *const kCommandMenus[] = {"File", "Edit", "View", "Create", "Modify", "Selection", "Window", "Help"};
-
-// ---- The window commands' functions ----------------------------------------------------
-
-bool HasSelection(CDrevon &facade)
-{
-    return facade.GetSelectionEditing().NonemptySelection(0);
-}
-bool HasSeveralSelected(CDrevon &facade)
-{
-    return facade.GetSelectionEditing().MoreThanOneSelected(0);
-}
-bool HasOneSelected(CDrevon &facade)
-{
-    return facade.GetModelling().UpdateSelectedOne(0);
-}
-bool HasCurrentViewer(CDrevon &facade)
-{
-    return facade.GetCurrentViewer() != nullptr;
-}
-bool CanGoFullScreen(CDrevon &facade)
-{
-    return facade.GetCurrentViewer() != nullptr && !facade.GetViewing().IsFullScreen();
-}
-bool CanPaste(CDrevon &facade)
-{
-    return facade.GetSelectionEditing().UpdateClonePaste(0);
-}
-bool RunCut(CDrevon &facade, CommandWindow &)
-{
-    facade.GetSelectionEditing().Edit(SelectionEditing::kCopy);
-    facade.GetSelectionEditing().Edit(SelectionEditing::kDelete);
-    return true;
-}
-bool RunPasteLinked(CDrevon &facade, CommandWindow &)
-{
-    facade.GetSelectionEditing().OnPasteLinked();
-    return true;
-}
-bool CanExtrude(CDrevon &facade)
-{
-    return facade.GetModelling().UpdateExtrude(0);
-}
-template <int Dialog>
-bool CanOpenDialog(CDrevon &facade)
-{
-    return facade.GetDialogs().CanOpen(Dialog);
-}
-bool HasTwoSelected(CDrevon &facade)
-{
-    return facade.GetCreation().TwoObjectsSelected(0);
-}
-// Sub-object editing starts on one selected object, or goes on in another mode.
-bool CanEditSubObjects(CDrevon &facade)
-{
-    return facade.GetModelling().UpdateSelectedOne(0) || facade.GetModelling().IsEditingSubObjects();
-}
-bool IsEditingSubObjects(CDrevon &facade)
-{
-    return facade.GetModelling().IsEditingSubObjects();
-}
-template <Toolbar Which>
-bool IsToolbarChecked(CDrevon &, const CommandWindow &window)
-{
-    return window.IsToolbarShown(Which);
-}
-bool IsSceneTreeChecked(CDrevon &, const CommandWindow &window)
-{
-    return window.IsSceneTreeShown();
-}
-
-bool RunImportStl(CDrevon &facade, CommandWindow &)
-{
-    facade.GetFiles().ImportFile(true);
-    return true;
-}
-bool RunExportSelection(CDrevon &facade, CommandWindow &)
-{
-    FileRequest request;
-    request.title = "Export Selection";
-    request.defaultExtension = "stl";
-    request.initialName = "selection.stl";
-    request.filter = "STL Files (*.stl)|*.stl|All Files (*.*)|*.*||";
-    request.save = true;
-    if (const std::optional<std::string> path = ChooseFile(request))
-        facade.GetFiles().ExportSelection(path->c_str(), "stl");
-    return true;
-}
-bool RunPrint(CDrevon &, CommandWindow &window)
-{
-    window.Print();
-    return true;
-}
-bool RunExit(CDrevon &, CommandWindow &window)
-{
-    window.Exit();
-    return true;
-}
-bool RunAbout(CDrevon &, CommandWindow &window)
-{
-    window.About();
-    return true;
-}
-// 0 all, 1 none, 2 inverted.
-template <int How>
-bool RunChangeSelection(CDrevon &facade, CommandWindow &)
-{
-    facade.GetSelectionEditing().ChangeSelection(How);
-    return true;
-}
-template <bool Selected>
-bool RunFocus(CDrevon &facade, CommandWindow &)
-{
-    facade.GetViewing().Focus(Selected);
-    return true;
-}
-template <Toolbar Which>
-bool RunToggleToolbar(CDrevon &, CommandWindow &window)
-{
-    window.ShowToolbar(Which, !window.IsToolbarShown(Which));
-    return true;
-}
-bool RunToggleSceneTree(CDrevon &, CommandWindow &window)
-{
-    window.ShowSceneTree(!window.IsSceneTreeShown());
-    return true;
-}
-template <int Dialog>
-bool RunOpenDialog(CDrevon &facade, CommandWindow &)
-{
-    facade.GetDialogs().Open(Dialog);
-    return true;
-}
-bool RunFullScreen(CDrevon &facade, CommandWindow &)
-{
-    return facade.GetViewing().OpenFullScreen("FullScreen", 200, 500) != nullptr;
-}
-bool RunHighlightColour(CDrevon &facade, CommandWindow &)
-{
-    facade.GetSelectionEditing().OnChangeSelectionColor();
-    return true;
-}
-bool RunLookThroughCamera(CDrevon &facade, CommandWindow &)
-{
-    facade.GetViewing().AttachCameraToCurrView();
-    return true;
-}
-bool RunTestPopup(CDrevon &facade, CommandWindow &)
-{
-    facade.GetViewing().TestPopup();
-    return true;
-}
-bool RunRightButtonPick(CDrevon &facade, CommandWindow &)
-{
-    facade.GetViewing().ActivateRightMouseMenu();
-    return true;
-}
-template <Modelling::ExtrudeKind Kind>
-bool RunExtrusion(CDrevon &facade, CommandWindow &)
-{
-    facade.GetModelling().Extrude(Kind);
-    return true;
-}
-bool RunConform(CDrevon &facade, CommandWindow &)
-{
-    facade.GetModelling().Conform(0);
-    return true;
-}
-template <Modelling::ModifierKind Kind>
-bool RunAddModifier(CDrevon &facade, CommandWindow &)
-{
-    facade.GetModelling().OnAddModifier(Kind);
-    return true;
-}
-bool RunCreateBone(CDrevon &facade, CommandWindow &)
-{
-    facade.GetModelling().CreateBone();
-    return true;
-}
-bool RunSkin(CDrevon &facade, CommandWindow &)
-{
-    facade.GetModelling().SkinSkeleton(0);
-    return true;
-}
-bool RunBackToSkin(CDrevon &facade, CommandWindow &)
-{
-    facade.GetModelling().BackToSkin(0);
-    return true;
-}
-
-bool RunNewScene(CDrevon &facade, CommandWindow &)
-{
-    // Clearing is not undone: unsaved changes are not dropped unasked.
-    if (!facade.GetFiles().MayReplaceScene())
-        return true;
-    facade.GetCreation().ClearScene();
-    facade.GetFiles().MarkSaved();
-    return true;
-}
-bool RunLoadLayout(CDrevon &facade, CommandWindow &)
-{
-    facade.GetFiles().OnLoadLayout();
-    return true;
-}
-bool RunSaveLayout(CDrevon &facade, CommandWindow &)
-{
-    facade.GetFiles().OnSaveFile(2);
-    return true;
-}
-bool RunSaveAsBmp(CDrevon &facade, CommandWindow &)
-{
-    SgViewer *viewer = facade.GetCurrentViewer();
-    SgPlatformWindow *shown = viewer ? static_cast<SgPlatformWindow *>(viewer->GetWindow()) : nullptr;
-    const SgRect client = shown ? shown->GetClientRect() : SgRect{};
-    if (client.IsEmpty()) {
-        SgDiagTellUser(SgDiagLevel::Warning, "Drevon", "There is no view to save as a picture", "Save As BMP");
-        return true;
-    }
-    FileRequest request;
-    request.title = "Save As BMP";
-    request.defaultExtension = "bmp";
-    request.initialName = "view.bmp";
-    request.filter = "BMP Pictures (*.bmp)|*.bmp|All Files (*.*)|*.*||";
-    request.save = true;
-    const std::optional<std::string> path = ChooseFile(request);
-    if (!path)
-        return true;
-    SgReplacingFile picture(*path);
-    if (!picture.IsOpen() ||
-        !picture.WriteStream([&](std::ostream &out) {
-            return facade.GetFiles().CreateThumbnail(client.Width(), client.Height(), out);
-        }) ||
-        !picture.Commit()) {
-        const std::string why = picture.GetError();
-        SgDiagTellUser(SgDiagLevel::Error, "Drevon",
-                       "Cannot write the picture " + *path + (why.empty() ? "" : ": " + why), "Save As BMP");
-    }
-    return true;
-}
-bool RunSnapToSurface(CDrevon &facade, CommandWindow &)
-{
-    facade.GetCreation().ToggleSnapSurface(button::kSnapToSurface);
-    return true;
-}
-bool IsSnapToSurfaceChecked(CDrevon &facade, const CommandWindow &)
-{
-    return facade.GetCreation().GetSnapSurface();
-}
-template <Creation::Frame Frame>
-bool RunManipulatorFrame(CDrevon &facade, CommandWindow &)
-{
-    facade.GetCreation().SetTransformToolFrame(Frame);
-    return true;
-}
-template <Creation::Frame Frame>
-bool IsManipulatorFrame(CDrevon &facade, const CommandWindow &)
-{
-    return facade.GetCreation().GetTransformToolFrame() == Frame;
-}
-bool RunFlipViewDirection(CDrevon &facade, CommandWindow &)
-{
-    facade.GetViewing().FlipViewDir(-1);
-    return true;
-}
-bool RunStraightenUp(CDrevon &facade, CommandWindow &)
-{
-    facade.GetViewing().StraightenUp();
-    return true;
-}
-bool RunOverrideColour(CDrevon &facade, CommandWindow &)
-{
-    facade.GetViewing().ToggleFilledWire(0);
-    return true;
-}
-// The custom spline dialog binds the scene's spline nodes named after the
-// selected object ("SplineParams<name>"); without one it shows unbound.
-bool RunCustomSpline(CDrevon &facade, CommandWindow &)
-{
-    std::string name;
-    SgDocument *document = facade.GetDocument();
-    SgSelectionHandler *selection = document ? document->GetSelectionHandler() : nullptr;
-    if (selection && selection->GetSelCount() > 0) {
-        const SgPathList &paths = selection->GetPathList();
-        if (const SgSeparator *object = paths.GetAt(paths.GetFirst()).GetObject(true))
-            name = object->GetName();
-    }
-    facade.GetDialogs().Open(drevon::kCustomDialog, name.c_str());
-    return true;
-}
-
-// ---- The viewer keys' own functions ------------------------------------------------------
-
-// Keys reach the facade from a viewer, where no window of commands stands.
-class KeyCommandWindow : public CommandWindow {
-public:
-    void Print() override {}
-    void Exit() override {}
-    void ShowToolbar(Toolbar, bool) override {}
-    bool IsToolbarShown(Toolbar) const override { return false; }
-    void About() override {}
-};
 
 constexpr int kKeyF2 = SgVK::kF1 + 1;
 constexpr int kKeyF4 = SgVK::kF1 + 3;
@@ -357,56 +37,6 @@ constexpr int kKeyF5 = SgVK::kF1 + 4;
 constexpr int kKeyF7 = SgVK::kF1 + 6;
 // The media keyboard's play key.
 constexpr int kKeyPlay = 250;
-
-bool RunToggleFullScreen(CDrevon &facade, CommandWindow &)
-{
-    facade.GetViewing().ToggleFullScreen();
-    return true;
-}
-// Escape is what a user presses to cancel, so it only ever lets go: of an
-// armed tool first (back to selecting, as Q), then of full screen. It opens
-// nothing; full screen has B.
-bool RunEscapeKey(CDrevon &facade, CommandWindow &)
-{
-    if (facade.GetCreation().GetActiveTool())
-        facade.GetCreation().OnSelect();
-    else if (facade.GetViewing().IsFullScreen())
-        facade.GetViewing().ToggleFullScreen();
-    return true;
-}
-template <Creation::Manipulator Kind>
-bool RunManipulator(CDrevon &facade, CommandWindow &)
-{
-    facade.GetCreation().AddSelectionManip(Kind);
-    return true;
-}
-bool RunSelectKey(CDrevon &facade, CommandWindow &)
-{
-    facade.GetCreation().OnSelect();
-    return true;
-}
-template <int How>
-bool RunShowPanes(CDrevon &facade, CommandWindow &)
-{
-    facade.GetHostEvents().ShowAllDocable(How);
-    return true;
-}
-bool RunRotateSceneKey(CDrevon &facade, CommandWindow &)
-{
-    facade.GetViewing().OnRotateScene(1);
-    return true;
-}
-bool RunRefreshView(CDrevon &facade, CommandWindow &)
-{
-    facade.Refresh(0);
-    return true;
-}
-template <int Percent>
-bool RunRescaleManipulator(CDrevon &facade, CommandWindow &)
-{
-    facade.GetCreation().RescaleManipulator(static_cast<float>(Percent));
-    return true;
-}
 
 // ---- What the creation commands make --------------------------------------------------------
 
@@ -581,7 +211,7 @@ const CommandRecord kCommandRecords[] = {
     {.id = cmd::kTransformTarget,
      .menu = "Edit", .label = "Transf&orm Target", .tooltip = "Switch what a drag moves: the object or its pivot",
      .glyph = Glyph::Pivot, .toolbar = kToolsToolbar,
-     .button = button::kTransformTarget, .states = 3, .stateKind = StateKind::Image, .apply = Operation<&Creation::TogleTransformToolMode>,
+     .button = button::kTransformTarget, .states = 3, .stateKind = StateKind::Image, .apply = Operation<&Creation::PivotModeButton>,
      .enabled = &HasSelection,
      .needs = "select an object first"},
     {.id = cmd::kMaterial,
@@ -687,7 +317,7 @@ const CommandRecord kCommandRecords[] = {
     {.id = cmd::kPerspective,
      .menu = "View", .label = "P&erspective", .tooltip = "Switch between perspective and parallel projection",
      .glyph = Glyph::Perspective, .toolbar = kViewToolbar, .check = true,
-     .button = button::kPerspective, .states = 2, .stateKind = StateKind::Image, .apply = Operation<&Viewing::ViewPerspective>,
+     .button = button::kPerspective, .states = 2, .stateKind = StateKind::Image, .apply = Operation<&Viewing::PerspectiveButton>,
      .script = "CameraMode"},
     {.id = cmd::kDrawStyle,
      .menu = "View", .label = "&Draw Style", .tooltip = "Cycle filled, wire frame and points",
@@ -728,144 +358,144 @@ const CommandRecord kCommandRecords[] = {
     {.id = cmd::kSphere,
      .menu = "Create", .label = "&Sphere", .tooltip = "Create a sphere: click, drag the radius, click",
      .glyph = Glyph::Sphere, .toolbar = kToolsToolbar, .check = true,
-     .button = button::kSphere, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kSphere, .stateKind = StateKind::Check, .apply = Operation<&Creation::Create, &kCreateSphere>,
      .creates = &kCreateSphere,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kBox,
      .menu = "Create", .label = "&Box", .tooltip = "Create a box: drag the base, click, drag the height, click",
      .glyph = Glyph::Box, .toolbar = kToolsToolbar, .check = true,
-     .button = button::kBox, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kBox, .stateKind = StateKind::Check, .apply = Operation<&Creation::Create, &kCreateBox>,
      .creates = &kCreateBox,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kCylinder,
      .menu = "Create", .label = "C&ylinder", .tooltip = "Create a cylinder",
      .glyph = Glyph::Cylinder, .toolbar = kToolsToolbar, .check = true,
-     .button = button::kCylinder, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kCylinder, .stateKind = StateKind::Check, .apply = Operation<&Creation::Create, &kCreateCylinder>,
      .creates = &kCreateCylinder,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kCone,
      .menu = "Create", .label = "C&one", .tooltip = "Create a cone",
      .glyph = Glyph::Cone, .check = true,
-     .button = button::kCone, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kCone, .stateKind = StateKind::Check, .apply = Operation<&Creation::Create, &kCreateCone>,
      .creates = &kCreateCone,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kTorus,
      .menu = "Create", .label = "&Torus", .tooltip = "Create a torus",
      .glyph = Glyph::Text, .art = "O", .check = true,
-     .button = button::kTorus, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kTorus, .stateKind = StateKind::Check, .apply = Operation<&Creation::Create, &kCreateTorus>,
      .creates = &kCreateTorus,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kPlane,
      .menu = "Create", .label = "P&lane", .tooltip = "Create a plane",
      .glyph = Glyph::Text, .art = "Pl", .check = true,
-     .button = button::kPlane, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kPlane, .stateKind = StateKind::Check, .apply = Operation<&Creation::Create, &kCreatePlane>,
      .creates = &kCreatePlane,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kNgon,
      .menu = "Create", .label = "&N-gon", .tooltip = "Create a regular polygon",
      .glyph = Glyph::Text, .art = "N", .check = true,
-     .button = button::kNgon, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kNgon, .stateKind = StateKind::Check, .apply = Operation<&Creation::Create, &kCreateNgon>,
      .creates = &kCreateNgon,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kStar,
      .menu = "Create", .label = "St&ar", .tooltip = "Create a star",
      .glyph = Glyph::Text, .art = "*", .check = true,
-     .button = button::kStar, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kStar, .stateKind = StateKind::Check, .apply = Operation<&Creation::Create, &kCreateStar>,
      .creates = &kCreateStar,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kCircle,
      .menu = "Create", .label = "&Circle", .tooltip = "Create a circle",
      .glyph = Glyph::Text, .art = "C", .check = true,
-     .button = button::kCircle, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kCircle, .stateKind = StateKind::Check, .apply = Operation<&Creation::Create, &kCreateCircle>,
      .creates = &kCreateCircle,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kArc,
      .menu = "Create", .label = "A&rc", .tooltip = "Create an arc",
      .glyph = Glyph::Text, .art = "(", .check = true,
-     .button = button::kArc, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kArc, .stateKind = StateKind::Check, .apply = Operation<&Creation::Create, &kCreateArc>,
      .creates = &kCreateArc,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kHelix,
      .menu = "Create", .label = "&Helix", .tooltip = "Create a helix",
      .glyph = Glyph::Text, .art = "@", .check = true,
-     .button = button::kHelix, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kHelix, .stateKind = StateKind::Check, .apply = Operation<&Creation::Create, &kCreateHelix>,
      .creates = &kCreateHelix,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kPolyline,
      .menu = "Create", .label = "&Polyline", .tooltip = "Draw a polyline",
      .glyph = Glyph::Curve, .toolbar = kToolsToolbar, .check = true,
-     .button = button::kPolyline, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kPolyline, .stateKind = StateKind::Check, .apply = Operation<&Creation::Create, &kCreatePolyline>,
      .creates = &kCreatePolyline,
      .script = "CreatePolyline",
      .submenu = "&Curves"},
     {.id = cmd::kPolygon,
      .menu = "Create", .label = "Poly&gon", .tooltip = "Draw a polygon",
      .glyph = Glyph::Text, .art = "Pg", .check = true,
-     .button = button::kPolygon, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kPolygon, .stateKind = StateKind::Check, .apply = Operation<&Creation::Create, &kCreatePolygon>,
      .creates = &kCreatePolygon,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kBSpline,
-     .button = button::kBezierAlias, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kBezierAlias, .stateKind = StateKind::Check, .apply = Operation<&Creation::Create, &kCreateBezier>,
      .creates = &kCreateBezier,
      .script = "OnCreateTool"},
     {.id = cmd::kBSpline,
      .menu = "Create", .label = "B-Spline", .tooltip = "Draw a B-spline",
      .glyph = Glyph::Text, .art = "Bs", .check = true,
-     .button = button::kBSpline, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kBSpline, .stateKind = StateKind::Check, .apply = Operation<&Creation::Create, &kCreateBSpline>,
      .creates = &kCreateBSpline,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kCubicSpline,
      .menu = "Create", .label = "Cubic Spline", .tooltip = "Draw a cubic B-spline",
      .glyph = Glyph::Text, .art = "Cs", .check = true,
-     .button = button::kCubicSpline, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kCubicSpline, .stateKind = StateKind::Check, .apply = Operation<&Creation::Create, &kCreateCubicSpline>,
      .creates = &kCreateCubicSpline,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kBezier,
      .menu = "Create", .label = "B&ezier", .tooltip = "Draw a Bezier curve",
      .glyph = Glyph::Text, .art = "Bz", .check = true,
-     .button = button::kBezier, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kBezier, .stateKind = StateKind::Check, .apply = Operation<&Creation::Create, &kCreateBezier>,
      .creates = &kCreateBezier,
      .script = "OnCreateTool",
      .submenu = "&Curves"},
     {.id = cmd::kTorusKnot,
      .menu = "Create", .label = "Torus &Knot", .tooltip = "Create a torus knot",
      .glyph = Glyph::Text, .art = "Kn", .check = true,
-     .button = button::kTorusKnot, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kTorusKnot, .stateKind = StateKind::Check, .apply = Operation<&Creation::Create, &kCreateTorusKnot>,
      .creates = &kCreateTorusKnot,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kGeoSphere,
      .menu = "Create", .label = "GeoSphere", .tooltip = "Create a sphere of triangles",
      .glyph = Glyph::Text, .art = "Gs", .check = true,
-     .button = button::kGeoSphere, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kGeoSphere, .stateKind = StateKind::Check, .apply = Operation<&Creation::Create, &kCreateGeoSphere>,
      .creates = &kCreateGeoSphere,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kPrism,
      .menu = "Create", .label = "Prism", .tooltip = "Raise a prism on a curve: click the curve, drag the height, click",
      .glyph = Glyph::Text, .art = "Pr", .check = true,
-     .button = button::kPrism, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
+     .button = button::kPrism, .stateKind = StateKind::Check, .apply = Operation<&Creation::Create, &kCreatePrism>,
      .creates = &kCreatePrism,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kFilletPolyline,
      .menu = "Create", .label = "&Fillet Polyline", .tooltip = "Draw a polyline with rounded corners",
      .glyph = Glyph::Text, .art = "Fp", .check = true,
-     .button = button::kFilletPolyline, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreatePolyline>,
+     .button = button::kFilletPolyline, .stateKind = StateKind::Check, .apply = Operation<&Creation::Create, &kCreateFilletPolyline>,
      .creates = &kCreateFilletPolyline,
      .submenu = "&Curves"},
     {.id = cmd::kEditCurve,
@@ -984,7 +614,7 @@ const CommandRecord kCommandRecords[] = {
     {.id = cmd::kMetaballBooleans,
      .menu = "Create", .label = "&Metaball Booleans", .tooltip = "New Boolean objects blend as metaballs",
      .glyph = Glyph::Text, .art = "Mb", .check = true,
-     .button = button::kMetaballBooleans, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnToggleMetaball>,
+     .button = button::kMetaballBooleans, .stateKind = StateKind::Check, .apply = Operation<&Creation::ToggleMetaball>,
      .submenu = "&Booleans"},
     {.id = cmd::kSnapToAngle,
      .menu = "Create", .label = "Snap to Angle", .tooltip = "Snap directions of new curves to angle steps",
@@ -1388,177 +1018,6 @@ const CommandRecord *GetCommands(int &count)
 {
     count = static_cast<int>(std::size(kCommandRecords));
     return kCommandRecords;
-}
-
-const CommandRecord *FindCommand(int id)
-{
-    // Every toolbar button and menu item asks for its record each time the
-    // window goes idle. Of two records of one id the later one counts.
-    static const std::unordered_map<int, const CommandRecord *> kById = [] {
-        std::unordered_map<int, const CommandRecord *> byId;
-        for (const CommandRecord &record : kCommandRecords)
-            byId[record.id] = &record;
-        return byId;
-    }();
-    const auto found = kById.find(id);
-    return found == kById.end() ? nullptr : found->second;
-}
-
-bool RunCommand(int id, CDrevon &facade, CommandWindow &window)
-{
-    const CommandRecord *record = FindCommand(id);
-    // However many objects it touches, the command is one step to undo.
-    std::optional<SgKeyPoint> step;
-    if (record && record->undoStep)
-        step.emplace(facade.GetDocument());
-    if (record && record->run)
-        return record->run(facade, window);
-    // Facade ids, and ids a host registered with the facade itself.
-    return !IsWindowCommand(id) && facade.GetButtons().ApplyButton(id);
-}
-
-void RunFacadeRecord(const CommandRecord &record, CDrevon &facade)
-{
-    if (!record.apply)
-        return;
-    std::optional<SgKeyPoint> step;
-    if (record.undoStep)
-        step.emplace(facade.GetDocument());
-    record.apply(facade, record.button);
-}
-
-bool RunFacadeCommand(int id, CDrevon &facade)
-{
-    const CommandRecord *record = FindCommand(id);
-    if (!record || !record->apply || record->button == kNoButton)
-        return false;
-    RunFacadeRecord(*record, facade);
-    return true;
-}
-
-const CommandRecord *FindButtonCommand(int button, std::string_view script)
-{
-    for (const CommandRecord &record : kCommandRecords)
-        if (record.button == button && button != kNoButton && record.apply && record.script && script == record.script)
-            return &record;
-    return nullptr;
-}
-
-const CommandRecord *FindNamedCommand(std::string_view script, std::string_view argument)
-{
-    for (const CommandRecord &record : kCommandRecords)
-        if (record.apply && record.script && record.scriptArgument && script == record.script &&
-            argument == record.scriptArgument)
-            return &record;
-    return nullptr;
-}
-
-std::vector<std::string> ScriptArguments(std::string_view script)
-{
-    std::vector<std::string> names;
-    for (const CommandRecord &record : kCommandRecords)
-        if (record.script && record.scriptArgument && script == record.script)
-            names.emplace_back(record.scriptArgument);
-    return names;
-}
-
-const CommandRecord *FindCreationButton(int button)
-{
-    for (const CommandRecord &record : kCommandRecords)
-        if (record.creates && record.button == button && button != kNoButton)
-            return &record;
-    return nullptr;
-}
-
-bool IsCommandEnabled(int id, CDrevon &facade)
-{
-    const CommandRecord *record = FindCommand(id);
-    if (record && record->run)
-        return !record->enabled || record->enabled(facade);
-    if (record && record->enabled && !record->enabled(facade))
-        return false;
-    return !IsWindowCommand(id) && facade.GetButtons().ApplyUpdate(id);
-}
-
-bool IsRecordEnabled(const CommandRecord &record, CDrevon &facade)
-{
-    if (!record.apply)
-        return false;
-    if (record.enabled && !record.enabled(facade))
-        return false;
-    return !record.update || record.update(facade, record.button);
-}
-
-bool IsCommandChecked(int id, CDrevon &facade, const CommandWindow &window)
-{
-    const CommandRecord *record = FindCommand(id);
-    if (record && record->run)
-        return record->checked && record->checked(facade, window);
-    const int button = facade.GetButtons().GetButtonIndex(id);
-    return button >= 0 && facade.GetButtons().GetButtonState(button) != 0;
-}
-
-std::vector<int> MenuKeys()
-{
-    // The engine's key codes of the plain keys an accelerator may name.
-    static constexpr struct {
-        const char *name;
-        int key;
-    } kNamed[] = {{"Delete", SgVK::kDelete}, {"Home", SgVK::kHome},   {"End", SgVK::kEnd},
-                  {"Insert", SgVK::kInsert}, {"Space", SgVK::kSpace}, {"Escape", SgVK::kEscape}};
-    std::vector<int> keys;
-    for (const CommandRecord &record : kCommandRecords) {
-        if (!record.accelerator || !record.menu)
-            continue;
-        const std::string accelerator = record.accelerator;
-        if (accelerator.find('+') != std::string::npos)
-            continue;
-        int key = 0;
-        for (const auto &named : kNamed)
-            if (accelerator == named.name)
-                key = named.key;
-        if (accelerator.size() == 1 && std::isalnum(static_cast<unsigned char>(accelerator[0])))
-            key = std::toupper(static_cast<unsigned char>(accelerator[0]));
-        if (accelerator.size() >= 2 && accelerator[0] == 'F' && std::isdigit(static_cast<unsigned char>(accelerator[1])))
-            key = SgVK::kF1 - 1 + std::atoi(accelerator.c_str() + 1);
-        if (key != 0)
-            keys.push_back(key);
-    }
-    return keys;
-}
-
-bool RunKeyCommand(int key, CDrevon &facade)
-{
-    if (key == 0)
-        return false;
-    for (const CommandRecord &record : kCommandRecords) {
-        if (record.keys[0] != key && record.keys[1] != key)
-            continue;
-        std::optional<SgKeyPoint> step;
-        if (record.undoStep)
-            step.emplace(facade.GetDocument());
-        if (record.run) {
-            KeyCommandWindow noWindow;
-            record.run(facade, noWindow);
-        } else if (record.apply) {
-            // Straight to the operation: a facade without a host's table
-            // still has its keys.
-            record.apply(facade, record.button);
-        }
-        return true;
-    }
-    return false;
-}
-
-int CreationCommand(const std::string &kind)
-{
-    if (kind == "sphere")
-        return cmd::kSphere;
-    if (kind == "box")
-        return cmd::kBox;
-    if (kind == "cylinder")
-        return cmd::kCylinder;
-    return 0;
 }
 
 } // namespace drevon

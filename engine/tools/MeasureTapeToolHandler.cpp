@@ -1,12 +1,14 @@
-#include "facade/MeasureTapeToolHandler.h"
+#include "engine/tools/MeasureTapeToolHandler.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/document/SgDocument.h"
-#include "facade/Annotations.h"
-#include "facade/Workspace.h"
 
-namespace drevon {
+MeasureTapeToolHandler::MeasureTapeToolHandler(const int *parameters, TapeMaker makeTape, DocumentOf document)
+    : GenericCreateHandler(parameters), m_makeTape(std::move(makeTape)), m_document(std::move(document))
+{
+}
 
 void MeasureTapeToolHandler::Update()
 {
@@ -20,7 +22,7 @@ SgObject *MeasureTapeToolHandler::Create()
 {
     SgTransform *transforms[2] = {};
     SgObject *objects[4] = {};
-    m_tape = m_pAnnotations ? m_pAnnotations->CreateMeasureTape(transforms, objects, 0) : nullptr;
+    m_tape = m_makeTape ? m_makeTape(transforms, objects) : nullptr;
     if (!m_tape)
         return nullptr;
     for (int i = 0; i < 2; ++i)
@@ -39,11 +41,10 @@ void MeasureTapeToolHandler::CleanUp()
         return;
     m_objects[0]->m_selectMode = 1;
     m_objects[1]->m_selectMode = 1;
-    SgDocument *document = m_pWorkspace ? m_pWorkspace->GetDocument() : nullptr;
+    SgDocument *document = m_document ? m_document() : nullptr;
     const int layer = document ? document->GetCurrentLayer() : 0;
     for (SgRef<SgObject> &object : m_objects)
         if (object)
             object->m_layer = layer;
 }
 
-} // namespace drevon
