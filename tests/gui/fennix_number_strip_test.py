@@ -276,11 +276,19 @@ def redo_looks_disabled(s, before, changed, enabled):
              % (len(changed) - looks(enabled), len(changed)))
 
 
+def opened_and_other(data, work, prefix, first, second):
+    """Copies of the data files `first` and `second` in the work folder,
+    named after `prefix`: the scene the window opens and the one File >
+    Open chooses later."""
+    scene = os.path.join(work, prefix + "_open.kvrx")
+    other = os.path.join(work, prefix + "_other.kvrx")
+    shutil.copyfile(os.path.join(data, first), scene)
+    shutil.copyfile(os.path.join(data, second), other)
+    return scene, other
+
+
 def case_redo_after_open(fennix, data, work):
-    scene = os.path.join(work, "redo_open.kvrx")
-    other = os.path.join(work, "redo_other.kvrx")
-    shutil.copyfile(os.path.join(data, "sample_scene.kvrx"), scene)
-    shutil.copyfile(os.path.join(data, "yellow_box_alone.kvrx"), other)
+    scene, other = opened_and_other(data, work, "redo", "sample_scene.kvrx", "yellow_box_alone.kvrx")
     s = Session(fennix, scene)
     try:
         before = toolbar_look(s, s.screen.shot())
@@ -300,10 +308,7 @@ def case_redo_after_open(fennix, data, work):
 
 
 def case_redo_after_creation_open(fennix, data, work):
-    scene = os.path.join(work, "creation_open.kvrx")
-    other = os.path.join(work, "creation_other.kvrx")
-    shutil.copyfile(os.path.join(data, "yellow_box_alone.kvrx"), scene)
-    shutil.copyfile(os.path.join(data, "sample_scene.kvrx"), other)
+    scene, other = opened_and_other(data, work, "creation", "yellow_box_alone.kvrx", "sample_scene.kvrx")
     s = Session(fennix, scene)
     try:
         before = toolbar_look(s, s.screen.shot())
