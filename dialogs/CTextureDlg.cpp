@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <strings.h>
 
-#include "engine/core/Image2.h"
+#include "utilities/image/Image2.h"
 #include "engine/core/SgPathList.h"
 #include "engine/document/SgDocument.h"
 #include "engine/nodes/object/SgObject.h"

@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/GeomUtil.h"
+#include "utilities/math/GeomUtil.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "solids/GmElements.h"
 #include "solids/GmGeom.h"

@@ -11,7 +11,7 @@
 #include "engine/actions/SgGetTransformAction.h"
 #include "engine/actions/SgObjectPick.h"
 #include "engine/actions/SgPickedPoint.h"
-#include "engine/core/Image2.h"
+#include "utilities/image/Image2.h"
 #include "engine/core/SgRef.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"

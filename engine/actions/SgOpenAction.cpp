@@ -19,7 +19,7 @@
 #include "engine/actions/Vrml1Format.h"
 #include "engine/actions/Vrml1InStream.h"
 #include "engine/core/DxInput.h"
-#include "engine/core/Image2.h"
+#include "utilities/image/Image2.h"
 #include "engine/core/DxOutput.h"
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/SgSceneText.h"
@@ -228,6 +228,20 @@ bool ReadNumberWord(Vrml1InStream &stream, double &value)
     char *end = nullptr;
     value = std::strtod(first, &end);
     return end && end != first && *end == '\0' && std::isfinite(value);
+}
+
+// What is left of a value whose first words were taken: the numbers that
+// follow them (a matrix's), not the name of the field after it.
+void SkipNumbersLeft(Vrml1InStream &stream)
+{
+    for (;;) {
+        const std::string ahead = stream.PeekWord();
+        char *end = nullptr;
+        std::strtod(ahead.c_str(), &end);
+        std::string word;
+        if (ahead.empty() || end == ahead.c_str() || *end != '\0' || !stream.ReadWord(word))
+            return;
+    }
 }
 
 // The font families of the standard, as face names the font library knows.
@@ -595,7 +609,11 @@ SgFieldMngr *SgOpenAction::CreateOfKind(Vrml1InStream &stream, KeywordKind kind,
         // this system's own text nodes are many in some scenes.
         if (!text || !layout.stringsGiven)
             return result;
-        return layout.Build(text, Vrml1AsciiText::FontInEffect(stream));
+        std::vector<std::string> refused;
+        SgNode *built = layout.Build(text, Vrml1AsciiText::FontInEffect(stream), refused);
+        for (const std::string &sentence : refused)
+            stream.Report(sentence, "Warning");
+        return built;
     }
     case KeywordKind::TransformSeparator: {
         SgFieldMngr *result = CreateAndRead(stream, classId, keyword);
@@ -1209,7 +1227,10 @@ void SgOpenAction::ReadFieldValue(Vrml1InStream &stream, SgFieldMngr *container,
                                 "); it is kept as read",
                             "Warning", valueLine, false);
     if (ok && badElements.GetCount() > 0)
-        stream.Report(std::string("Bad value ") + Vrml1InStream::Echo(badElements.GetFirst()) + " in the field " +
+        stream.Report(std::string("Bad value ") +
+                          (badElements.GetFirst().empty() ? std::string("(a number the field cannot hold)")
+                                                          : Vrml1InStream::Echo(badElements.GetFirst())) +
+                          " in the field " +
                           fieldName + " of " + container->GetClassName() + ": " +
                           std::to_string(badElements.GetCount()) + " elements left out, the others kept",
                       "Warning");
@@ -1710,6 +1731,10 @@ void SgOpenAction::ReadStandardField(Vrml1InStream &stream, SgFieldMngr *contain
     if (IsTruncated(stream, what))
         return;
     SgField *field = standard.fieldName ? container->GetFieldAddressByName(standard.fieldName) : nullptr;
+    // Where the value starts: a read that fails after taking words of it
+    // leaves only the rest of the value to skip, not the next field.
+    stream.PeekNonBlank();
+    const long long start = stream.GetOffset();
     bool ok = false;
     switch (standard.kind) {
     case Kind::Unused:
@@ -1814,7 +1839,10 @@ void SgOpenAction::ReadStandardField(Vrml1InStream &stream, SgFieldMngr *contain
     stream.Report(std::string("Bad value for the field ") + standard.word + " of " + container->GetClassName() +
                       "; it keeps its value",
                   "Warning");
-    stream.SkipFieldValue();
+    if (stream.GetOffset() > start)
+        SkipNumbersLeft(stream);
+    else
+        stream.SkipFieldValue();
 }
 
 SgFieldMngr *SgOpenAction::StandAlongY(SgFieldMngr *shape)

@@ -1,5 +1,7 @@
 #include "engine/actions/Vrml1AsciiText.h"
 
+#include <cmath>
+
 #include "engine/actions/Vrml1InStream.h"
 #include "engine/core/SgGroup.h"
 #include "engine/core/SgRef.h"
@@ -7,13 +9,14 @@
 #include "engine/nodes/geometry/SgText.h"
 #include "engine/nodes/properties/SgFont.h"
 #include "engine/nodes/properties/SgTransform.h"
+#include "utilities/math/NumberText.h"
 
 SgFont *Vrml1AsciiText::FontInEffect(const Vrml1InStream &stream)
 {
     return static_cast<SgFont *>(stream.InEffect(SgFont::ClassID()));
 }
 
-SgNode *Vrml1AsciiText::Build(SgText *read, const SgFont *font) const
+SgNode *Vrml1AsciiText::Build(SgText *read, const SgFont *font, std::vector<std::string> &refused) const
 {
     if (!stringsGiven)
         return read;
@@ -40,7 +43,14 @@ SgNode *Vrml1AsciiText::Build(SgText *read, const SgFont *font) const
         standard->m_size.Set(kStandardSize);
         group->AddChild(standard);
     }
-    const double lineHeight = spacing * size / 1000.0;
+    // Lines a spacing puts beyond any finite place could be neither drawn
+    // nor written: they keep the standard's spacing.
+    double lineHeight = spacing * size / 1000.0;
+    if (strings.size() > 1 && !std::isfinite(lineHeight * static_cast<double>(strings.size() - 1))) {
+        refused.push_back("The spacing " + FormatNumber(spacing) +
+                          " of AsciiText puts its lines beyond any finite place; spacing 1 is used");
+        lineHeight = size / 1000.0;
+    }
     for (size_t i = 0; i < strings.size(); ++i) {
         SgText *text = i == 0 ? read : new SgText;
         SgAdopt<SgText> pendingText(text);
@@ -49,14 +59,19 @@ SgNode *Vrml1AsciiText::Build(SgText *read, const SgFont *font) const
             text->m_sides.Set(read->m_sides.Get(true));
         const double natural = SgBText::MeasureAdvance(strings[i], face, size, style, charset);
         const double wanted = i < widths.size() && widths[i] > 0.0 ? widths[i] : 0.0;
-        const double stretch = wanted > 0.0 && natural > 0.0 ? wanted / natural : 1.0;
+        double stretch = wanted > 0.0 && natural > 0.0 ? wanted / natural : 1.0;
+        if (!std::isfinite(stretch) || !std::isfinite(natural * stretch)) {
+            refused.push_back("The width " + FormatNumber(wanted) + " of AsciiText line " + std::to_string(i + 1) +
+                              " stretches it beyond any finite size; its natural width is used");
+            stretch = 1.0;
+        }
         const double width = natural * stretch;
         double x = 0.0;
         if (justification == kCenter)
             x = -width / 2.0;
         else if (justification == kRight)
             x = -width;
-        const double y = -lineHeight * static_cast<double>(i);
+        const double y = i == 0 ? 0.0 : -lineHeight * static_cast<double>(i);
         auto *line = new SgSeparator;
         group->AddChild(line);
         if (x != 0.0 || y != 0.0 || stretch != 1.0) {

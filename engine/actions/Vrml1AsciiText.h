@@ -39,5 +39,7 @@ public:
     // The node the text stands for: `read` itself when it draws what the
     // block says (one string, left, natural width, a font in effect), else
     // the separator described above; `read` then draws the first string.
-    SgNode *Build(SgText *read, const SgFont *font) const;
+    // A spacing or width that would place or stretch a line beyond any
+    // finite value is not used: a sentence for each such goes to `refused`.
+    SgNode *Build(SgText *read, const SgFont *font, std::vector<std::string> &refused) const;
 };

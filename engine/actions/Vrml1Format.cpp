@@ -10,7 +10,7 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/core/Image2.h"
+#include "utilities/image/Image2.h"
 #include "engine/core/SgField.h"
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/SgFieldValue.h"

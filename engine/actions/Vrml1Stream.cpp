@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "engine/actions/Vrml1Format.h"
-#include "engine/core/Image2.h"
+#include "utilities/image/Image2.h"
 #include "engine/core/SgField.h"
 #include "engine/nodes/properties/SgCamera.h"
 #include "utilities/FileUtil.h"

@@ -8,7 +8,7 @@
 #include "engine/core/CountPtr.h"
 #include "engine/core/DxModule.h"
 #include "engine/core/DxPortType.h"
-#include "engine/core/Image2.h"
+#include "utilities/image/Image2.h"
 #include "engine/core/NodePtr.h"
 #include "engine/core/RxFunc.h"
 #include "engine/core/SgNode.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/core/PolyVec.h"
+#include "utilities/math/PolyVec.h"
 
 int RxFunc::s_iClassID = 0;
 const char *const RxFunc::s_lpszClassName = "RxFunc";

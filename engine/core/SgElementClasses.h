@@ -14,7 +14,7 @@
 #include "engine/core/SgTAcumulatedElement.h"
 #include "engine/core/SgTReplacedElement.h"
 #include "engine/core/TextureCoordsData.h"
-#include "engine/core/Image2.h"
+#include "utilities/image/Image2.h"
 #include "engine/core/NodePtr.h"
 #include "engine/core/RxFunc.h"
 #include "utilities/math/Color.h"

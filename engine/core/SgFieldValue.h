@@ -12,7 +12,7 @@
 #include <type_traits>
 
 #include "engine/core/CountPtr.h"
-#include "engine/core/Image2.h"
+#include "utilities/image/Image2.h"
 #include "engine/core/NodePtr.h"
 #include "engine/core/RxFunc.h"
 #include "engine/core/SgField.h"

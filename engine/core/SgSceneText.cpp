@@ -143,6 +143,12 @@ bool SkipBadElement(std::istream &in, bool parenthesised, bool tuple)
             text.push_back(static_cast<char>(c));
     };
     int c = buffer->sgetc();
+    // A bare number the read took whole (one no float holds) ends where it
+    // stands: the word after it is the next element, not the rest of this.
+    if (!parenthesised && !tuple && (c == ' ' || (c >= '\t' && c <= '\r') || c == kListSeparator || c == kListClose)) {
+        ++scope->m_count;
+        return true;
+    }
     while (c == ' ' || (c >= '\t' && c <= '\r'))
         c = buffer->snextc();
     if (c == '}' || c == kEnd)

@@ -10,7 +10,7 @@
 // (SgToolLink); without them, or for an action that carries no event, a tool
 // starts without picking, as a tool without an object path always does.
 #include "engine/core/SgPath.h"
-#include "engine/core/Plane.h"
+#include "utilities/math/Plane.h"
 #include "engine/handlers/SgEventHandler.h"
 #include "utilities/math/Vec3.h"
 #include "engine/core/NodaraExport.h"

@@ -20,7 +20,7 @@
 
 #include "engine/core/SgAction.h"
 #include "engine/actions/SgPickedPoint.h"
-#include "engine/core/Segment.h"
+#include "utilities/math/Segment.h"
 #include "utilities/math/Vec2i.h"
 #include "utilities/math/Vec3.h"
 #include "engine/core/NodaraExport.h"

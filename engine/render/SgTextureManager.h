@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/Image2.h"
+#include "utilities/image/Image2.h"
 #include "engine/core/SgRef.h"
 #include "utilities/math/Color.h"
 #include "engine/core/NodaraExport.h"

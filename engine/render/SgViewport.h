@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/core/SgRef.h"
-#include "engine/core/Segment.h"
+#include "utilities/math/Segment.h"
 #include "utilities/math/Mat4.h"
 #include "utilities/math/Range.h"
 #include "utilities/math/Vec2i.h"

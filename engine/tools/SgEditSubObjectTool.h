@@ -16,7 +16,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/core/Plane.h"
+#include "utilities/math/Plane.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSubscribers.h"
 #include "engine/handlers/SgRubberTool.h"

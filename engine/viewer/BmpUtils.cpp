@@ -13,26 +13,9 @@
 
 namespace {
 
-constexpr std::uint32_t kFileHeaderSize = 14;
-constexpr std::uint32_t kCoreHeaderSize = 12;
-constexpr std::uint32_t kBitFields = 3;
-
-void Put16(std::ostream &out, std::uint16_t v)
-{
-    const char bytes[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-    out.write(bytes, 2);
-}
-
-void Put32(std::ostream &out, std::uint32_t v)
-{
-    const char bytes[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
-                           static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
-    out.write(bytes, 4);
-}
-
 int WriteToStream(const BmpImage &bitmap, void *user)
 {
-    return BmpUtils::WriteBmp(bitmap, *static_cast<std::ostream *>(user));
+    return WriteBmp(bitmap, *static_cast<std::ostream *>(user));
 }
 
 int WritePngToStream(const BmpImage &bitmap, void *user)
@@ -52,24 +35,6 @@ int WritePngToStream(const BmpImage &bitmap, void *user)
 int BmpUtils::MaxSide()
 {
     return OffscreenGLContext::MaxSide();
-}
-
-int BmpUtils::ColorCount(const BmpInfoHeader &header)
-{
-    if (header.size != kCoreHeaderSize && header.clrUsed != 0)
-        return static_cast<int>(header.clrUsed);
-    if (header.bitCount <= 8)
-        return 1 << header.bitCount;
-    return 0;
-}
-
-int BmpUtils::ColorTableSize(const BmpInfoHeader &header)
-{
-    if (header.size == kCoreHeaderSize)
-        return ColorCount(header) * 3;
-    if (header.compression == kBitFields)
-        return (ColorCount(header) + 3) * 4;
-    return ColorCount(header) * 4;
 }
 
 bool BmpUtils::DrawToBuffer(SgViewer *viewer, int width, int height, Consumer consume, void *user)
@@ -154,34 +119,4 @@ bool BmpUtils::SaveBmp(SgViewer *viewer, int width, int height, std::ostream &ou
 bool BmpUtils::SavePng(SgViewer *viewer, int width, int height, std::ostream &out)
 {
     return DrawToBuffer(viewer, width, height, &WritePngToStream, &out);
-}
-
-int BmpUtils::WriteBmp(const BmpImage &bitmap, std::ostream &out)
-{
-    const BmpInfoHeader &h = bitmap.header;
-    if (h.width <= 0 || h.height <= 0 || bitmap.pixels.empty())
-        return 0;
-    const std::uint32_t rowBytes = static_cast<std::uint32_t>(bitmap.BytesPerRow());
-    const std::uint32_t pixelBytes = rowBytes * static_cast<std::uint32_t>(h.height);
-    if (bitmap.pixels.size() < pixelBytes)
-        return 0;
-    out.write("BM", 2);
-    Put32(out, pixelBytes + kFileHeaderSize + h.size);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put32(out, h.size + kFileHeaderSize + static_cast<std::uint32_t>(ColorTableSize(h)));
-    Put32(out, h.size);
-    Put32(out, static_cast<std::uint32_t>(h.width));
-    Put32(out, static_cast<std::uint32_t>(h.height));
-    Put16(out, h.planes);
-    Put16(out, h.bitCount);
-    Put32(out, h.compression);
-    Put32(out, h.sizeImage);
-    Put32(out, static_cast<std::uint32_t>(h.xPelsPerMeter));
-    Put32(out, static_cast<std::uint32_t>(h.yPelsPerMeter));
-    Put32(out, h.clrUsed);
-    Put32(out, h.clrImportant);
-    out.write(reinterpret_cast<const char *>(bitmap.pixels.data()), static_cast<std::streamsize>(pixelBytes));
-    out.flush();
-    return out.good() ? 1 : 0;
 }

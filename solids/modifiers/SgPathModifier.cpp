@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/core/PolyVec.h"
+#include "utilities/math/PolyVec.h"
 #include "engine/core/RxFunc.h"
 #include "engine/nodes/geometry/PathWrapper.h"
 #include "engine/nodes/geometry/SgGenPolyLine.h"

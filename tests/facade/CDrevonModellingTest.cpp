@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/actions/SgFindAction.h"
-#include "engine/core/GeomUtil.h"
+#include "utilities/math/GeomUtil.h"
 #include "engine/core/SgPath.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/nodes/character/SgCharAnim.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "engine/core/GenericPolyline.h"
-#include "engine/core/GeomUtil.h"
+#include "utilities/math/GenericPolyline.h"
+#include "utilities/math/GeomUtil.h"
 #include "engine/nodes/geometry/CrossSectionFunction.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "platform/SgError.h"

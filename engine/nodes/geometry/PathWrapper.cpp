@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/core/PolyVec.h"
+#include "utilities/math/PolyVec.h"
 #include "engine/nodes/geometry/GeometryLog.h"
 #include "engine/nodes/geometry/Sweep.h"
 

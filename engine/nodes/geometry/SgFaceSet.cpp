@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/core/GeomUtil.h"
+#include "utilities/math/GeomUtil.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/GenericPolyline.h"
+#include "utilities/math/GenericPolyline.h"
 #include "engine/core/SgTField.h"
 #include "engine/core/SgVecField.h"
 #include "engine/core/SgShape.h"

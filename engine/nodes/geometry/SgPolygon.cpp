@@ -1,6 +1,6 @@
 #include "engine/nodes/geometry/SgPolygon.h"
 
-#include "engine/core/CPolygon.h"
+#include "utilities/math/CPolygon.h"
 
 SG_CLASS_SOURCE(SgPolygon, SgPolyLine, SgFieldMngr, "SgPolygon")
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/CPolygon.h"
+#include "utilities/math/CPolygon.h"
 #include "platform/fonts/GlyphSource.h"
 #include "engine/core/NodaraExport.h"
 

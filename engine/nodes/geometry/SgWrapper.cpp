@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/core/DxSplineR3Func.h"
-#include "engine/core/PolyVec.h"
+#include "utilities/math/PolyVec.h"
 #include "engine/core/RxFunc.h"
 #include "engine/core/SgAction.h"
 #include "engine/core/SgElementClasses.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/core/GenericPolyline.h"
-#include "engine/core/GeomUtil.h"
+#include "utilities/math/GenericPolyline.h"
+#include "utilities/math/GeomUtil.h"
 #include "engine/nodes/geometry/GenericGeom.h"
 #include "engine/nodes/geometry/GeometryLog.h"
 #include "engine/nodes/geometry/SweepGeometry.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/GeomUtil.h"
+#include "utilities/math/GeomUtil.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
 #include "utilities/math/Rotation.h"

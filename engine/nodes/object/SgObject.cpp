@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/Image2.h"
+#include "utilities/image/Image2.h"
 #include "engine/core/SgPathList.h"
 #include "engine/core/SgRef.h"
 #include "engine/nodes/geometry/SgFaceSet.h"

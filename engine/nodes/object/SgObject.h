@@ -10,8 +10,8 @@
 
 #include "engine/core/SgPathList.h"
 #include "engine/nodes/object/CConstraintRule.h"
-#include "engine/core/CPolygon.h"
-#include "engine/core/Plane.h"
+#include "utilities/math/CPolygon.h"
+#include "utilities/math/Plane.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgTField.h"
 #include "utilities/math/Range.h"

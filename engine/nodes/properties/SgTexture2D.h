@@ -2,7 +2,7 @@
 // An image put on the shapes after it, with its wrap, filter and blend
 // settings. The node also keeps the name of the drawing texture that the
 // render code made from the image.
-#include "engine/core/Image2.h"
+#include "utilities/image/Image2.h"
 #include "engine/core/NodePtr.h"
 #include "engine/core/SgNode.h"
 #include "engine/core/SgTField.h"

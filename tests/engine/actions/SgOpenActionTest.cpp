@@ -1596,6 +1596,39 @@ TEST_F(SgOpenActionTest, NumbersRunTogetherInAFloatListAreOneBadNumber)
     EXPECT_NE(r.messages[0].text.find("2 elements left out"), std::string::npos) << r.report;
 }
 
+// A number no float holds is read whole before it is refused: it alone is
+// left out, the number after it is kept however the list is spaced, and the
+// message does not name a separator as the bad value.
+TEST_F(SgOpenActionTest, ANumberOutOfRangeCostsThatNumberAlone)
+{
+    struct Case {
+        const char *list;
+        std::vector<float> kept;
+        int left; // out of range
+    };
+    const Case cases[] = {
+        {"[0.5 1e39 0.25]", {0.5f, 0.25f}, 1},
+        {"[0.5, 1e39, 0.25]", {0.5f, 0.25f}, 1},
+        {"[0.5 -1e308 0.25 7]", {0.5f, 0.25f, 7.0f}, 1},
+        {"[1e39 0.25]", {0.25f}, 1},
+        {"[0.5 1e39]", {0.5f}, 1},
+        {"[0.5,1e39,0.25]", {0.5f, 0.25f}, 1},
+        {"[0.5 1e39 1e40 0.25]", {0.5f, 0.25f}, 2},
+    };
+    for (const Case &c : cases) {
+        const ReadResult r = ReadText(kV1 + "Material { shininess " + c.list + " }\n");
+        ASSERT_TRUE(r.ok) << c.list << r.report;
+        auto *material = As<SgMaterial>(r.Child(0));
+        ASSERT_NE(material, nullptr) << c.list;
+        EXPECT_EQ(material->m_shininess.GetValues(), c.kept) << c.list << r.report;
+        ASSERT_EQ(r.messages.size(), 1u) << c.list << r.report;
+        const std::string &said = r.messages[0].text;
+        EXPECT_NE(said.find(std::to_string(c.left) + " elements left out"), std::string::npos) << c.list << said;
+        EXPECT_EQ(said.find("Bad value ,"), std::string::npos) << c.list << said;
+        EXPECT_EQ(said.find("0.25"), std::string::npos) << c.list << ": a kept number named bad: " << said;
+    }
+}
+
 // A field connected to a node written inside the connection, then connected
 // again to another field of that same node by its name: the node stays
 // alive, and the field reads the new source.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/actions/Vrml1Stream.h"
-#include "engine/core/Image2.h"
+#include "utilities/image/Image2.h"
 #include "utilities/math/Rotation.h"
 #include "utilities/math/Vec2.h"
 #include "utilities/math/Vec2f.h"

@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "tests/engine/core/TestNodes.h"
-#include "engine/core/PolyVec.h"
+#include "utilities/math/PolyVec.h"
 #include "engine/core/RxFunc.h"
 
 class RxFuncTest : public ::testing::Test {

@@ -27,13 +27,10 @@
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "platform/SgError.h"
+#include "tests/engine/document/OwnedDocument.h"
 
 namespace {
 
-struct DocumentDeleter {
-    void operator()(SgDocument *document) const { SgDocument::Destroy(document); }
-};
-using DocumentPtr = std::unique_ptr<SgDocument, DocumentDeleter>;
 
 std::string Keys(const CAnimationTrack &track)
 {

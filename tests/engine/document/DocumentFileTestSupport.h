@@ -19,15 +19,14 @@
 
 #include "engine/document/SgDocument.h"
 #include "platform/Notifier.h"
+#include "tests/engine/document/OwnedDocument.h"
 
 namespace DocumentFileTest {
 
 namespace fs = std::filesystem;
 
-struct DocumentDeleter {
-    void operator()(SgDocument *document) const { SgDocument::Destroy(document); }
-};
-using DocumentPtr = std::unique_ptr<SgDocument, DocumentDeleter>;
+using ::DocumentDeleter;
+using ::DocumentPtr;
 
 inline DocumentPtr NewDocument()
 {

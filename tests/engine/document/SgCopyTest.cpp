@@ -19,12 +19,10 @@
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "platform/SgError.h"
+#include "tests/engine/document/OwnedDocument.h"
 
 namespace {
 
-struct DocumentDeleter {
-    void operator()(SgDocument *document) const { SgDocument::Destroy(document); }
-};
 
 std::string Text(const Vec3 &v)
 {

@@ -4,8 +4,12 @@
 // parts, and the names such files give their nodes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +30,7 @@
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/geometry/SgCylinder.h"
 #include "engine/nodes/geometry/SgExternalFile.h"
+#include "engine/nodes/geometry/SgIndexedFaceSet.h"
 #include "engine/nodes/geometry/SgIndexedLineSet.h"
 #include "engine/nodes/geometry/SgText.h"
 #include "engine/nodes/groups/SgLOD.h"
@@ -33,6 +38,7 @@
 #include "engine/nodes/groups/SgWWWInline.h"
 #include "engine/nodes/particles/SgRotation.h"
 #include "engine/nodes/properties/SgCamera.h"
+#include "engine/nodes/properties/SgCoordinate3.h"
 #include "engine/nodes/properties/SgFont.h"
 #include "engine/nodes/properties/SgInfo.h"
 #include "engine/nodes/properties/SgLight.h"
@@ -560,6 +566,100 @@ TEST_F(Vrml1StandardNodesTest, TextIsLaidOutAsTheStandardSays)
     }
 }
 
+// A spacing or width that would put a line, or stretch it, beyond any
+// finite place is refused with a message: the lines keep the standard
+// spacing or their natural width, every placement finite, and the text is
+// still read.
+TEST_F(Vrml1StandardNodesTest, TextPlacedBeyondTheFiniteIsRefused)
+{
+    struct Case {
+        const char *name;
+        const char *text;
+        const char *said;
+        int lines;
+    };
+    const Case cases[] = {
+        {"HugeSpacing", "AsciiText { string [ \"a\", \"b\", \"c\" ] spacing 1e308 }", "spacing", 3},
+        {"HugeSpacingOfOneLine", "AsciiText { string \"a\" spacing 1e308 justification CENTER }", nullptr, 1},
+        {"HugeNegativeSpacing", "AsciiText { string [ \"a\", \"b\" ] spacing -1e308 justification RIGHT }", "spacing",
+         2},
+        {"HugeSpacingUnderAHugeFont", "FontStyle { size 1e6 } AsciiText { string [ \"a\", \"b\" ] spacing 1e303 }",
+         "spacing", 2},
+        {"HugeWidthOfATinyLine",
+         "FontStyle { size 1 } AsciiText { string [ \"i\", \"i\" ] width [ 1e308, 2 ] justification CENTER }",
+         "width", 2},
+        {"HugeWidthOfEveryLine", "AsciiText { string [ \".\", \"..\" ] width [ 1e308, 1e308 ] justification RIGHT }",
+         nullptr, 2},
+    };
+    for (const Case &c : cases) {
+        const Read r = ReadText(kForeign + "Separator { " + c.text + " }\n");
+        ASSERT_TRUE(r.ok) << c.name << r.report;
+        int texts = 0;
+        std::vector<SgNode *> pending{r.root.get()};
+        while (!pending.empty()) {
+            SgNode *node = pending.back();
+            pending.pop_back();
+            texts += dynamic_cast<SgText *>(node) ? 1 : 0;
+            if (auto *place = dynamic_cast<SgTransform *>(node)) {
+                const Vec3 at = place->m_translation.Get(true);
+                const Vec3 stretch = place->m_scaleFactor.Get(true);
+                for (int axis = 0; axis < 3; ++axis) {
+                    EXPECT_TRUE(std::isfinite(at[axis])) << c.name << ": a line placed at " << at[axis];
+                    EXPECT_TRUE(std::isfinite(stretch[axis])) << c.name << ": a line stretched by " << stretch[axis];
+                }
+            }
+            for (int i = 0; i < node->GetNumChildren(); ++i)
+                pending.push_back(node->GetChild(i));
+        }
+        EXPECT_EQ(texts, c.lines) << c.name;
+        if (c.said) {
+            EXPECT_NE(r.report.find(c.said), std::string::npos) << c.name << ": nothing said of the " << c.said
+                                                                << "\n" << r.report;
+        }
+        // Written as this system's nodes, it reads back without a word.
+        const Read again = ReadText(WriteScene(r.root.get()));
+        EXPECT_TRUE(again.ok && again.messages.empty()) << c.name << again.report;
+    }
+}
+
+// A bad value of a field the reader converts is refused with its own
+// message and nothing more: the field after it is read as written, not
+// taken for the rest of the bad value.
+TEST_F(Vrml1StandardNodesTest, ABadValueTakesNoOtherFieldWithIt)
+{
+    struct Case {
+        const char *text;
+        const char *refused; // the field the message names
+        const char *face;    // the font's face afterwards; null: no font, "": its own
+        int size;            // its size in thousandths
+    };
+    const Case cases[] = {
+        {"FontStyle { size nan family TYPEWRITER }", "size", "monospace", 10000},
+        {"FontStyle { size 1e308 family SANS }", "size", "sans-serif", 10000},
+        {"FontStyle { family BOGUS size 2 }", "family", "", 2000},
+        {"FontStyle { family BOGUS family SERIF }", "family", "serif", 10000},
+        {"AsciiText { string [ \"a\", \"b\" ] spacing nan justification RIGHT }", "spacing", nullptr, 0},
+        {"ShapeHints { creaseAngle inf vertexOrdering CLOCKWISE } Cube { }", "creaseAngle", nullptr, 0},
+        {"PerspectiveCamera { heightAngle nan position 0 0 5 }", "heightAngle", nullptr, 0},
+        {"MatrixTransform { matrix 1 0 0 0 0 1 0 0 0 0 nan 0 0 0 0 1 } Cube { }", "matrix", nullptr, 0},
+        {"MatrixTransform { matrix 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 inf } Cube { }", "matrix", nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        const Read r = ReadText(kForeign + "Separator { " + c.text + " }\n");
+        ASSERT_TRUE(r.ok) << c.text << r.report;
+        EXPECT_EQ(r.messages.size(), 1u) << c.text << "\n" << r.report;
+        EXPECT_NE(r.report.find(std::string("field ") + c.refused + " of"), std::string::npos) << c.text << r.report;
+        if (c.face) {
+            auto *font = Find<SgFont>(r.root.get());
+            ASSERT_NE(font, nullptr) << c.text;
+            if (*c.face) {
+                EXPECT_EQ(font->m_name.Get(true), c.face) << c.text;
+            }
+            EXPECT_EQ(font->m_size.Get(true), c.size) << c.text;
+        }
+    }
+}
+
 // What is kept but never drawn is said once per file; what is drawn is not.
 TEST_F(Vrml1StandardNodesTest, WhatIsKeptButNotDrawnIsSaidOncePerFile)
 {
@@ -864,6 +964,103 @@ TEST_F(Vrml1StandardNodesTest, StlPartsAreReadByTheEngineAndAMissingOneIsNamed)
         }
     }
     SgExternalFile::ClearFormats();
+}
+
+namespace {
+
+// A binary STL file of these triangles; `count` the number its head claims
+// (the triangles' own number unless given).
+std::string BinaryStl(const std::vector<std::array<Vec3f, 3>> &triangles, int count = -1)
+{
+    std::string bytes(80, '\0');
+    const uint32_t claimed = count < 0 ? static_cast<uint32_t>(triangles.size()) : static_cast<uint32_t>(count);
+    bytes.append(reinterpret_cast<const char *>(&claimed), 4);
+    for (const std::array<Vec3f, 3> &t : triangles) {
+        const float values[12] = {0, 0, 1, t[0].x, t[0].y, t[0].z, t[1].x, t[1].y, t[1].z, t[2].x, t[2].y, t[2].z};
+        bytes.append(reinterpret_cast<const char *>(values), sizeof values);
+        bytes.append(2, '\0');
+    }
+    return bytes;
+}
+
+std::string AsciiStl(const std::vector<std::string> &corners)
+{
+    std::string text = "solid part\n";
+    for (size_t i = 0; i + 2 < corners.size(); i += 3)
+        text += "facet normal 0 0 1\nouter loop\nvertex " + corners[i] + "\nvertex " + corners[i + 1] + "\nvertex " +
+                corners[i + 2] + "\nendloop\nendfacet\n";
+    return text + "endsolid part\n";
+}
+
+} // namespace
+
+// STL parts of every size the forms allow are read, one face per facet; a
+// facet with a corner that is not finite is left out and counted in a
+// message, a file of nothing else is refused, and the STL library says
+// nothing on the standard error of its own.
+TEST_F(Vrml1StandardNodesTest, StlPartsOfAnySizeAreReadAndFacetsNotFiniteLeftOut)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::array<Vec3f, 3> a{Vec3f(0, 0, 0), Vec3f(1, 0, 0), Vec3f(0, 1, 0)};
+    const std::array<Vec3f, 3> b{Vec3f(0, 0, 0), Vec3f(0, 1, 0), Vec3f(0, 0, 1)};
+    const std::array<Vec3f, 3> c{Vec3f(0, 0, 0), Vec3f(0, 0, 1), Vec3f(1, 0, 0)};
+    const std::array<Vec3f, 3> d{Vec3f(1, 0, 0), Vec3f(0, 0, 1), Vec3f(0, 1, 0)};
+    const std::array<Vec3f, 3> notANumber{Vec3f(nan, 0, 0), Vec3f(1, 0, 0), Vec3f(0, 1, 0)};
+    const std::array<Vec3f, 3> infinite{Vec3f(0, 0, 0), Vec3f(inf, 0, 0), Vec3f(0, 1, 0)};
+    struct Case {
+        const char *name;
+        std::string bytes;
+        int faces;         // -1: refused
+        const char *said;  // in a message; null: nothing said
+    };
+    const Case cases[] = {
+        {"binary, one facet", BinaryStl({a}), 1, nullptr},
+        {"binary, two facets", BinaryStl({a, b}), 2, nullptr},
+        {"binary, three facets", BinaryStl({a, b, c}), 3, nullptr},
+        {"binary, four facets", BinaryStl({a, b, c, d}), 4, nullptr},
+        {"binary, five facets, one not a number", BinaryStl({a, b, notANumber, c, d}), 4, "1 facet"},
+        {"binary, one facet of two infinite", BinaryStl({infinite, a}), 1, "1 facet"},
+        {"binary, nothing finite", BinaryStl({notANumber, infinite, notANumber, infinite}), -1, "finite"},
+        {"binary, no facets", BinaryStl({}), -1, "no facets"},
+        {"ascii, one facet", AsciiStl({"0 0 0", "1 0 0", "0 1 0"}), 1, nullptr},
+        {"ascii, two facets, one not a number", AsciiStl({"0 0 0", "1 0 0", "0 1 0", "0 0 0", "1 0 nan", "0 1 0"}), 1,
+         "1 facet"},
+        {"ascii, long, one too large for single precision",
+         AsciiStl({"0 0 0", "1 0 0", "0 1 0", "0 0 0", "0 1 0", "0 0 1", "0 0 0", "0 0 1", "1 0 0", "1e39 0 0", "0 0 1",
+                   "0 1 0"}),
+         3, "1 facet"},
+    };
+    TempFolder folder;
+    for (const Case &c : cases) {
+        const fs::path path = folder / "part.stl";
+        WriteAll(path, c.bytes);
+        SgDiagCapture capture;
+        ::testing::internal::CaptureStderr();
+        SgRef<SgNode> read(SgStlReader::ReadFile(path.string().c_str(), 0.0));
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed, "") << c.name;
+        std::string said;
+        for (const SgDiagnostic &diagnostic : capture.GetDiagnostics())
+            said += diagnostic.text + "\n";
+        if (c.faces < 0) {
+            EXPECT_EQ(read.get(), nullptr) << c.name;
+        } else {
+            auto *faces = dynamic_cast<SgIndexedFaceSet *>(read.get());
+            ASSERT_NE(faces, nullptr) << c.name << ": " << said;
+            const std::vector<int> &index = faces->m_coordIndex.GetValues();
+            EXPECT_EQ(std::count(index.begin(), index.end(), -1), c.faces) << c.name;
+            auto *coordinates = dynamic_cast<SgCoordinate3 *>(faces->m_coord.Get(true).get());
+            ASSERT_NE(coordinates, nullptr) << c.name;
+            for (const Vec3 &p : coordinates->m_point.GetValues())
+                EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << c.name;
+        }
+        if (c.said) {
+            EXPECT_NE(said.find(c.said), std::string::npos) << c.name << ": " << said;
+        } else {
+            EXPECT_EQ(said, "") << c.name;
+        }
+    }
 }
 
 // A file as a modelling program exports a room: every standard node and field

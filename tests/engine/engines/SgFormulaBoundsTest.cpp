@@ -17,6 +17,7 @@
 #include "engine/nodes/properties/SgTransform.h"
 #include "platform/SgDiagHandler.h"
 #include "tests/engine/engines/ParametricTestSupport.h"
+#include "tests/engine/document/OwnedDocument.h"
 
 using namespace parametrictest;
 
@@ -47,10 +48,6 @@ void Collect(SgNode *node, std::vector<T *> &found, int depth = 0)
             Collect(child, found, depth + 1);
 }
 
-struct DocumentDeleter {
-    void operator()(SgDocument *document) const { SgDocument::Destroy(document); }
-};
-using DocumentPtr = std::unique_ptr<SgDocument, DocumentDeleter>;
 
 DocumentPtr Open(const std::string &scene)
 {

@@ -319,7 +319,7 @@ TEST_F(RenderActionTest, BackgroundZoomBelongsToItsViewport)
         image.pixels.insert(image.pixels.end(), {0, 200, 0, 255});
     {
         std::ofstream out(file, std::ios::binary);
-        BmpUtils::WriteBmp(image, out);
+        WriteBmp(image, out);
     }
     SgBackground *background = m_viewport.GetBackground();
     background->m_imageFile.Set(file.string());

@@ -82,7 +82,7 @@ TEST_F(ViewportTest, BackgroundImageIsReadOncePerNameInAnyCase)
     image.pixels = {10, 20, 30, 0};
     {
         std::ofstream out(file, std::ios::binary);
-        BmpUtils::WriteBmp(image, out);
+        WriteBmp(image, out);
     }
     SgViewport *viewport = Viewport();
     viewport->SetBGImage(file.string());

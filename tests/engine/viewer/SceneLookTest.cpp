@@ -228,7 +228,7 @@ public:
         }
         const std::filesystem::path path = m_path / name;
         std::ofstream out(path, std::ios::binary);
-        BmpUtils::WriteBmp(image, out);
+        WriteBmp(image, out);
         return path.string();
     }
 

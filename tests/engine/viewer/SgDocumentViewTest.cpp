@@ -17,13 +17,10 @@
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "platform/SgError.h"
+#include "tests/engine/document/OwnedDocument.h"
 
 namespace {
 
-struct DocumentDeleter {
-    void operator()(SgDocument *document) const { SgDocument::Destroy(document); }
-};
-using DocumentPtr = std::unique_ptr<SgDocument, DocumentDeleter>;
 
 TEST(SgDocumentViewerTest, DefaultViewerShowsTheRootThroughItsCameraScene)
 {

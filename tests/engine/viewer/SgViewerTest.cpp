@@ -152,7 +152,7 @@ std::string WriteChecker(const std::filesystem::path &folder)
     image.pixels.assign(rows, rows + 16);
     const std::filesystem::path path = folder / "checker_2x2.bmp";
     std::ofstream out(path, std::ios::binary);
-    BmpUtils::WriteBmp(image, out);
+    WriteBmp(image, out);
     return path.string();
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/core/CPolygon.h"
+#include "utilities/math/CPolygon.h"
 #include "engine/core/SgRef.h"
 #include "engine/nodes/geometry/CornerFillet.h"
 #include "engine/nodes/geometry/SgFiletPolyLine.h"

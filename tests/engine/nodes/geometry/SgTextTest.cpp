@@ -9,7 +9,7 @@
 #include "engine/actions/SgFindAction.h"
 #include "engine/actions/SgOpenAction.h"
 #include "engine/actions/Vrml1InStream.h"
-#include "engine/core/CPolygon.h"
+#include "utilities/math/CPolygon.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgRef.h"
 #include "engine/nodes/geometry/SgFaceSet.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/DxSplineR3Func.h"
-#include "engine/core/PolyVec.h"
+#include "utilities/math/PolyVec.h"
 #include "engine/core/RxFunc.h"
 #include "engine/core/SgRef.h"
 #include "engine/nodes/geometry/PathWrapper.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/core/PolyVec.h"
+#include "utilities/math/PolyVec.h"
 #include "engine/core/SgRef.h"
 #include "engine/nodes/geometry/FaceSetGeomAdapter.h"
 #include "engine/nodes/geometry/SgFaceSet.h"

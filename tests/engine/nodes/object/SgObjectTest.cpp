@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/SgElementClasses.h"
-#include "engine/core/Image2.h"
+#include "utilities/image/Image2.h"
 #include "engine/nodes/geometry/SgBoolean.h"
 #include "engine/nodes/object/SgHelper.h"
 #include "engine/nodes/object/SgObject.h"

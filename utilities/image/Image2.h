@@ -8,9 +8,9 @@
 #include <string>
 
 #include "utilities/math/Color.h"
-#include "engine/core/NodaraExport.h"
+#include "utilities/BrannicExport.h"
 
-class NODARA_API Image2 {
+class BRANNIC_API Image2 {
 public:
     enum DataType : int { UNSIGNED_BYTE = 0, FLOAT = 1 };
 

@@ -1,6 +1,6 @@
-#include "engine/core/GeomUtil.h"
+#include "utilities/math/GeomUtil.h"
 
-#include "engine/core/GenericPolyline.h"
+#include "utilities/math/GenericPolyline.h"
 
 #include <cmath>
 #include <numbers>

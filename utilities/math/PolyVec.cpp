@@ -1,4 +1,4 @@
-#include "engine/core/PolyVec.h"
+#include "utilities/math/PolyVec.h"
 
 #include "platform/SgError.h"
 

@@ -4,10 +4,10 @@
 // outer boundary and its holes travel as one multi-loop curve.
 #include <vector>
 
-#include "engine/core/PolyVec.h"
-#include "engine/core/NodaraExport.h"
+#include "utilities/math/PolyVec.h"
+#include "utilities/BrannicExport.h"
 
-class NODARA_API CPolygon : public PolyVec {
+class BRANNIC_API CPolygon : public PolyVec {
 public:
     // The normal a polygon has before its plane is fitted: equally inclined
     // to the three axes.
@@ -48,7 +48,7 @@ protected:
     double m_distance = 0.0;
 };
 
-class NODARA_API HoledPolygon : public CPolygon {
+class BRANNIC_API HoledPolygon : public CPolygon {
 public:
     HoledPolygon() = default;
     ~HoledPolygon() override = default;

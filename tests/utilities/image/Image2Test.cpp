@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/core/Image2.h"
+#include "utilities/image/Image2.h"
 #include "platform/SgError.h"
 
 namespace {

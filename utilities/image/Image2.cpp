@@ -1,4 +1,4 @@
-#include "engine/core/Image2.h"
+#include "utilities/image/Image2.h"
 
 #include <cstdlib>
 #include <istream>

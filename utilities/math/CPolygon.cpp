@@ -1,4 +1,4 @@
-#include "engine/core/CPolygon.h"
+#include "utilities/math/CPolygon.h"
 
 #include <cmath>
 #include <string>

@@ -1,4 +1,4 @@
-#include "engine/core/Plane.h"
+#include "utilities/math/Plane.h"
 
 Plane::Plane(const Vec3 &p1, const Vec3 &p2, const Vec3 &p3)
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/PolyVec.h"
+#include "utilities/math/PolyVec.h"
 #include "platform/SgError.h"
 
 namespace {

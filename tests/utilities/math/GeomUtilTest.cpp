@@ -5,8 +5,8 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/core/GeomUtil.h"
-#include "engine/core/PolyVec.h"
+#include "utilities/math/GeomUtil.h"
+#include "utilities/math/PolyVec.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #pragma once
 // A plain growable list of points read as a one-loop polyline: the scratch
 // curve of the builders and the base of planar polygons.
-#include "engine/core/GenericPolyline.h"
+#include "utilities/math/GenericPolyline.h"
 #include "utilities/math/Vec3.h"
 
 #include <vector>
-#include "engine/core/NodaraExport.h"
+#include "utilities/BrannicExport.h"
 
-class NODARA_API PolyVec : public GenericPolyline {
+class BRANNIC_API PolyVec : public GenericPolyline {
 public:
     PolyVec() = default;
     PolyVec(const Vec3 *points, int n, bool closed = false);

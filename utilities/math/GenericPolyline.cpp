@@ -1,5 +1,5 @@
-#include "engine/core/GenericPolyline.h"
+#include "utilities/math/GenericPolyline.h"
 
-#include "engine/core/GeomUtil.h"
+#include "utilities/math/GeomUtil.h"
 
 Vec3 GenericPolyline::GetNormal(int loop) { return ComputeFaceNormal(*this, loop); }
