@@ -49,6 +49,26 @@ constexpr unsigned kMButtonDown = SgEventHandler::kMButtonDown;
 // Milliseconds between refinement passes after the first one.
 constexpr int kRefineInterval = 20;
 
+// The viewer whose refinement passes are under way. Every window draws
+// through one shared GL context, and a pass adds to what the passes before
+// it left; the GL this runs on keeps that sum for the context rather than
+// for each window, so a second window's passes (or a paint) in between mix
+// the two pictures. One viewer refines at a time; the others wait for it.
+const SgViewer *g_refining = nullptr;
+// The viewer that drew last, whatever its pass.
+const SgViewer *g_lastDrawn = nullptr;
+// Turns waited since any viewer last drew: a refining viewer whose window
+// stopped drawing (hidden, its timer gone) holds the others up no longer
+// than this many turns.
+int g_waitsWithoutDraw = 0;
+constexpr int kMostWaitsWithoutDraw = 10;
+
+void StopRefining(const SgViewer *viewer)
+{
+    if (g_refining == viewer)
+        g_refining = nullptr;
+}
+
 // Errors at the paint and event boundaries are reported here and the window
 // goes on.
 void ReportBoundaryError(const char *where, const char *what)
@@ -93,6 +113,9 @@ SgViewer::~SgViewer()
 {
     // Handles given out for this viewer go stale now.
     SgHandleTable::ForgetViewer(this);
+    StopRefining(this);
+    if (g_lastDrawn == this)
+        g_lastDrawn = nullptr;
     if (m_pWindow)
         m_pWindow->KillTimer();
     // A tool still holding this viewer's capture must not give it back later.
@@ -272,16 +295,30 @@ void SgViewer::Render(bool refine)
         if (window)
             window->KillTimer();
         m_nCurrentPass = 0;
+        StopRefining(this);
     } else if (m_bToolActive) {
         // A drag in progress: refinement would fight the tool's redraws.
         if (window)
             window->KillTimer();
         m_nCurrentPass = 0;
+        StopRefining(this);
         return;
+    } else if (window) {
+        if (g_refining && g_refining != this && ++g_waitsWithoutDraw <= kMostWaitsWithoutDraw) {
+            window->SetTimer(kRefineInterval);
+            return;
+        }
+        // Another window drew since this one's last pass: the sum so far
+        // holds its picture too, and the passes start again.
+        if (m_nCurrentPass > 0 && g_lastDrawn != this)
+            m_nCurrentPass = 0;
+        g_refining = this;
     }
 
     for (auto &viewport : m_Viewports)
         RenderViewport(viewport.get(), refine);
+    g_lastDrawn = this;
+    g_waitsWithoutDraw = 0;
     if (m_bRubberBand)
         DrawRubberBand();
     if (window)
@@ -297,6 +334,7 @@ void SgViewer::Render(bool refine)
         if (m_nCurrentPass > m_nPassCount - 1) {
             m_nCurrentPass = 0;
             m_bFinalFrame = true;
+            StopRefining(this);
             // The last pass was shown with a swap: the back buffer holds the
             // final frame only where a swap keeps it.
             if (window)

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """fennix SCENE under a virtual X server of this test's own: View > Full
 Screen (chosen with real keys) opens a window over the whole screen showing
-the scene; closing it as a window manager's close button does (a
-WM_DELETE_WINDOW message) gives the view back to the main window, whose
-canvas still draws and turns the scene. Twice, then Ctrl+Q exits 0.
+the scene; every picture it shows from the moment it is mapped is the scene
+as it stays (but for the edges the refinement passes smooth), and a redraw
+forced by moving the pointer over it changes nothing. Closing it as a window
+manager's close button does (a WM_DELETE_WINDOW message) gives the view back
+to the main window, whose canvas still draws and turns the scene. Twice, then
+Ctrl+Q exits 0.
 
   fennix_full_screen_test.py FENNIX SCENE
 """
@@ -13,7 +16,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fennix_window_test import fail, share_changed  # noqa: E402
+from fennix_window_test import crop, fail, settle, share_changed  # noqa: E402
 from fennix_window_faults_test import Window, colour_extent, grab_stays  # noqa: E402
 from fennix_select_drag_test import is_yellow  # noqa: E402
 import fennix_window_faults_test  # noqa: E402
@@ -67,6 +70,36 @@ def full_screen_window(w, present, seconds=30):
     fail("the full-screen window %s" % ("never showed" if present else "did not go"))
 
 
+# Share of the sampled pixels the refinement passes change: the edges of the
+# shapes. A picture drawn for another size or scene, or stale tiles, differ
+# over whole areas.
+EDGES_ONLY = 0.02
+
+
+def pictures_until_settled(w, before, seconds=30):
+    """The full-screen window, and the pictures of the screen from the
+    moment it is shown until they stop changing (the first pass, then the
+    refinement passes). Those that still show mostly `before` (the screen
+    before the window drew) are left out."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        found = w.run("xdotool", "search", "--onlyvisible", "--name", "^FullScreen$", check=False).decode().split()
+        if found:
+            break
+    else:
+        fail("the full-screen window never showed")
+    whole = (0, 0) + SCREEN
+    pictures = []
+    while time.time() < deadline:
+        picture = crop(w.screen.shot(), whole)
+        if pictures or share_changed(before, picture) > 0.5:
+            pictures.append(picture)
+        if len(pictures) > 3 and share_changed(pictures[-2], pictures[-1]) == 0.0 and \
+                share_changed(pictures[-3], pictures[-2]) == 0.0:
+            return w.screen.drawn(found[0], "FullScreen"), pictures
+    fail("the full-screen picture did not settle")
+
+
 def main():
     fennix, scene = sys.argv[1:3]
     fennix_window_faults_test.EXIT_SECONDS = int(sys.argv[3]) if len(sys.argv) > 3 else 8
@@ -77,8 +110,22 @@ def main():
         for round in (1, 2):
             w.key("alt+v")
             time.sleep(0.3)
+            before = crop(w.screen.shot(), (0, 0) + SCREEN)
             w.key("u")
-            full = w.screen.drawn(full_screen_window(w, True), "FullScreen")
+            full, pictures = pictures_until_settled(w, before)
+            # A redraw the user forces: the pointer moved over the window.
+            for step in range(1, 6):
+                w.run("xdotool", "mousemove", str(100 * step), str(80 * step))
+            redrawn = settle(w.screen, (0, 0) + SCREEN, previous=pictures[-1])
+            if share_changed(pictures[-1], redrawn) > 0.0:
+                fail("round %d: the full-screen picture changed when the pointer moved over it (%.1f%% of it)"
+                     % (round, 100 * share_changed(pictures[-1], redrawn)))
+            for i, picture in enumerate(pictures):
+                if max(share_changed(picture, redrawn), share_changed(picture, pictures[0])) > EDGES_ONLY:
+                    fail("round %d: picture %d of %d the full-screen window showed is not the scene as it stays "
+                         "(%.1f%% of it differs from the first, %.1f%% from a redrawn one)"
+                         % (round, i + 1, len(pictures), 100 * share_changed(picture, pictures[0]),
+                            100 * share_changed(picture, redrawn)))
             x, y, width, height = w.screen.geometry(full)
             # Without a window manager the toolkit sizes the window itself,
             # a pixel over the screen's edge.

@@ -23,16 +23,24 @@ Cases:
   redo-after-open     an edit undone (Redo possible), then File > Open of
                       another scene: the toolbar's Redo button shows disabled
                       as it did before the edit.
+  redo-after-creation-open
+                      an object created from the Create menu and undone,
+                      then File > Open chosen from the menu bar: the toolbar's
+                      Redo button shows disabled, and a click on it (then
+                      Ctrl+A, whose status line says the click was taken)
+                      leaves the opened scene's text as it was.
 """
 import os
 import re
 import shutil
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import fail, wait_until  # noqa: E402
 from fennix_keeps_work_test import Session, choose_file, run_case, until  # noqa: E402
 from fennix_field_editor_test import is_white, yellow_centre  # noqa: E402
+from fennix_creation_keys_test import click, move  # noqa: E402
 
 BOX_AT = """#VRML V1.0 ascii 102
 Separator {
@@ -244,11 +252,43 @@ def toolbar_look(s, image):
             for y in range(s.box[1] - window[1])]
 
 
+def redo_button(s, before):
+    """The pixels of the toolbar's Redo button once an undo made it
+    enabled: those that changed in the first toolbar row since `before`
+    (the strip lies rows below), and the toolbars' look then."""
+    def redo_pixels():
+        now = toolbar_look(s, s.screen.shot())
+        changed = [(x, y) for y, (a, b) in enumerate(zip(before, now)) for x, (p, q) in enumerate(zip(a, b))
+                   if max(abs(p[i] - q[i]) for i in range(3)) > 40]
+        top = min((y for _, y in changed), default=0)
+        changed = [(x, y) for x, y in changed if y < top + 30]
+        return (changed, now) if len(changed) > 10 else None
+    return until(redo_pixels, "the toolbar's Redo button to show enabled after Ctrl+Z")
+
+
+def redo_looks_disabled(s, before, changed, enabled):
+    """Waits until the Redo button's pixels look as in `before` again."""
+    def looks(picture):
+        now = toolbar_look(s, s.screen.shot())
+        return sum(1 for x, y in changed if max(abs(now[y][x][i] - picture[y][x][i]) for i in range(3)) > 40)
+    if not wait_until(lambda: looks(before) <= len(changed) // 10, 20):
+        fail("after File > Open the toolbar's Redo button still looks enabled (%d of its %d pixels as enabled)"
+             % (len(changed) - looks(enabled), len(changed)))
+
+
+def opened_and_other(data, work, prefix, first, second):
+    """Copies of the data files `first` and `second` in the work folder,
+    named after `prefix`: the scene the window opens and the one File >
+    Open chooses later."""
+    scene = os.path.join(work, prefix + "_open.kvrx")
+    other = os.path.join(work, prefix + "_other.kvrx")
+    shutil.copyfile(os.path.join(data, first), scene)
+    shutil.copyfile(os.path.join(data, second), other)
+    return scene, other
+
+
 def case_redo_after_open(fennix, data, work):
-    scene = os.path.join(work, "redo_open.kvrx")
-    other = os.path.join(work, "redo_other.kvrx")
-    shutil.copyfile(os.path.join(data, "sample_scene.kvrx"), scene)
-    shutil.copyfile(os.path.join(data, "yellow_box_alone.kvrx"), other)
+    scene, other = opened_and_other(data, work, "redo", "sample_scene.kvrx", "yellow_box_alone.kvrx")
     s = Session(fennix, scene)
     try:
         before = toolbar_look(s, s.screen.shot())
@@ -257,29 +297,61 @@ def case_redo_after_open(fennix, data, work):
         until(lambda: 'NodeName\t"box"' not in s.text(), "the delete")
         s.key("ctrl+z")
         until(lambda: 'NodeName\t"box"' in s.text(), "the undo")
-
-        # Redo comes alive on the toolbar: the pixels that changed in the
-        # first toolbar row are its button's (the strip lies rows below).
-        def redo_pixels():
-            now = toolbar_look(s, s.screen.shot())
-            changed = [(x, y) for y, (a, b) in enumerate(zip(before, now)) for x, (p, q) in enumerate(zip(a, b))
-                       if max(abs(p[i] - q[i]) for i in range(3)) > 40]
-            top = min((y for _, y in changed), default=0)
-            changed = [(x, y) for x, y in changed if y < top + 30]
-            return (changed, now) if len(changed) > 10 else None
-        changed, enabled = until(redo_pixels, "the toolbar's Redo button to show enabled after Ctrl+Z")
-
-        def looks(picture):
-            now = toolbar_look(s, s.screen.shot())
-            return sum(1 for x, y in changed if max(abs(now[y][x][i] - picture[y][x][i]) for i in range(3)) > 40)
-
+        changed, enabled = redo_button(s, before)
         s.key("ctrl+o")
         choose_file(s, "^Open$", other)
         until(lambda: "(0.9,0.8,0.1,1)" in s.text(), "the other scene to open")
-        if not wait_until(lambda: looks(before) <= len(changed) // 10, 20):
-            fail("after File > Open the toolbar's Redo button still looks enabled (%d of its %d pixels as enabled)"
-                 % (len(changed) - looks(enabled), len(changed)))
+        redo_looks_disabled(s, before, changed, enabled)
         return "after File > Open the toolbar's Redo button showed disabled again (%d pixels)" % len(changed)
+    finally:
+        s.close()
+
+
+def case_redo_after_creation_open(fennix, data, work):
+    scene, other = opened_and_other(data, work, "creation", "yellow_box_alone.kvrx", "sample_scene.kvrx")
+    s = Session(fennix, scene)
+    try:
+        before = toolbar_look(s, s.screen.shot())
+        first = s.text()
+        # A torus knot left of the box: three clicks, moving between them.
+        x, y = s.box[2] // 6, s.box[3] // 2
+        move(s.screen, s.box, x, y)
+        s.screen.choose(s.id, "alt+c", "p", "k")
+        click(s.screen, s.box, x, y)
+        for step in (60, 75):
+            move(s.screen, s.box, x + step, y, start=(x + step - 15 if step == 75 else x, y))
+            click(s.screen, s.box, x + step, y)
+        until(lambda: s.text() != first, "the torus knot")
+        s.key("ctrl+z")
+        until(lambda: s.text() == first, "the undo of the torus knot")
+        changed, enabled = redo_button(s, before)
+
+        s.screen.choose(s.id, "alt+f", "o")
+        choose_file(s, "^Open$", other)
+        opened = until(lambda: (lambda t: t if 'NodeName\t"box"' in t else None)(s.text()), "the other scene to open")
+        redo_looks_disabled(s, before, changed, enabled)
+
+        # A click on the button, then Ctrl+A: once Select All has said so on
+        # the status line the click has been taken.
+        window = s.screen.geometry(s.id)
+        cx = window[0] + sum(x for x, _ in changed) // len(changed)
+        cy = window[1] + sum(y for _, y in changed) // len(changed)
+        s.client.events.clear()
+        s.screen.run("xdotool", "mousemove", str(cx), str(cy), "click", "1")
+        s.key("ctrl+a")
+        said = lambda: [e["params"][0] for e in s.client.events if e["event"] == "StatusText"]  # noqa: E731
+        end = time.time() + 30
+        while not any(text.startswith("Select All") for text in said()):
+            if time.time() > end:
+                fail("Ctrl+A after the click never reached the status line; it said %r" % said())
+            s.client.events.append(s.client.line(end - time.time()))
+        said = said()
+        if any(text.startswith("Redo") for text in said):
+            fail("a click on the disabled Redo button ran Redo (the status line said %r)" % said)
+        if s.text() != opened:
+            fail("a click on the toolbar's Redo button after File > Open changed the opened scene")
+        return ("after a creation undone and File > Open the toolbar's Redo button showed disabled (%d pixels); "
+                "a click on it changed nothing" % len(changed))
     finally:
         s.close()
 
@@ -290,6 +362,7 @@ CASES = {
     "many-digits": case_many_digits,
     "enter-gives-view-focus": case_enter_gives_view_focus,
     "redo-after-open": case_redo_after_open,
+    "redo-after-creation-open": case_redo_after_creation_open,
 }
 
 
