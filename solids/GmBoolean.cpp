@@ -8,6 +8,7 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "platform/SgHeap.h"
 #include "solids/GmError.h"
 #include "solids/GmHeal.h"
 #include "solids/GmImprint.h"
@@ -518,6 +519,10 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
 
 std::unique_ptr<GmGeom> boolean_evaluate(GmBoolOp op, const GmGeom &a, const GmGeom &b, GmBooleanStats *stats)
 {
+    // A boolean frees its imprint and its operands' copies and the next one
+    // takes as much again: kept by the heap, that memory is not faulted in
+    // afresh page by page each time.
+    KeepFreedHeapForReuse();
     if (!g_validate) {
         return EvaluateOnce(op, a, b, stats, 1.0);
     }

@@ -126,32 +126,41 @@ void GmGeom::assign(const GmGeom &src)
 void GmGeom::copyFrom(const GmGeom &src, bool unlink)
 {
     GmGeom &source = const_cast<GmGeom &>(src);
-    std::unordered_map<const GmNode *, GmNode *> nodeMap;
-    std::unordered_map<const GmFace *, GmFace *> faceMap;
-    for (GmNode *n : source.liveNodes()) {
+    // The copies of the source's nodes and faces by the source's ids (every
+    // element's id is below its geometry's next one): a table, where maps
+    // keyed by address cost a boolean's copy of its operand a hash and an
+    // allocation per element.
+    std::vector<GmNode *> nodeMap(source.m_nextId, nullptr);
+    std::vector<GmFace *> faceMap(source.m_nextId, nullptr);
+    const std::vector<GmNode *> nodes = source.liveNodes();
+    const std::vector<GmEdge *> edges = source.liveEdges();
+    const std::vector<GmFace *> faces = source.liveFaces();
+    reserve(nodes.size(), faces.size(), 2 * edges.size());
+    for (GmNode *n : nodes) {
         GmNode *c = add_node(n->position, n->mark, nullptr, false);
         c->attributes = n->attributes;
-        nodeMap[n] = c;
+        nodeMap[n->id] = c;
         if (!unlink) {
             n->mate = c;
             c->mate = n;
         }
     }
-    for (GmEdge *e : source.liveEdges()) {
-        GmEdge *c = add_edge(nodeMap[e->node1], nodeMap[e->node2], e->mark, false, false);
+    for (GmEdge *e : edges) {
+        GmEdge *c = add_edge(nodeMap[e->node1->id], nodeMap[e->node2->id], e->mark, false, false);
         c->attributes = e->attributes;
     }
     // Groups are renumbered densely in face order: the copy's groups never
     // grow with the number of copies made in the process.
     std::map<uint32_t, uint32_t> groups;
-    for (GmFace *f : source.liveFaces()) {
-        std::vector<std::vector<GmNode *>> loops;
-        for (GmLoop *l : f->loops) {
-            std::vector<GmNode *> ln;
-            for (GmNode *n : loop_nodes(l)) {
-                ln.push_back(nodeMap[n]);
+    // One buffer for the loops of every face: no allocation per face.
+    std::vector<std::vector<GmNode *>> loops;
+    for (GmFace *f : faces) {
+        loops.resize(f->loops.size());
+        for (size_t li = 0; li < f->loops.size(); ++li) {
+            loops[li].clear();
+            for (const GmEdgeRef *u : f->loops[li]->uses) {
+                loops[li].push_back(nodeMap[u->start()->id]);
             }
-            loops.push_back(std::move(ln));
         }
         GmFace *c = add_face_loops(loops, f->mark);
         c->attributes = f->attributes;
@@ -165,7 +174,7 @@ void GmGeom::copyFrom(const GmGeom &src, bool unlink)
             }
             c->setGroup(it->second);
         }
-        faceMap[f] = c;
+        faceMap[f->id] = c;
         if (!unlink) {
             f->mate = c;
             c->mate = f;
@@ -179,7 +188,7 @@ void GmGeom::copyFrom(const GmGeom &src, bool unlink)
                 if (r->face->removed) {
                     continue;
                 }
-                add_face_use(ns, faceMap[r->face], r->side);
+                add_face_use(ns, faceMap[r->face->id], r->side);
             }
             ns->volume = sh->volume;
             ns->reference = sh->reference;

@@ -1749,11 +1749,14 @@ public:
             return;
         }
         m_budget -= cells;
+        const size_t run = static_cast<size_t>(r.hi[2] - r.lo[2] + 1);
         for (int x = r.lo[0]; x <= r.hi[0]; ++x) {
             for (int y = r.lo[1]; y <= r.hi[1]; ++y) {
-                for (int z = r.lo[2]; z <= r.hi[2]; ++z) {
-                    const size_t i = cell(x, y, z);
-                    m_bits[i >> 6] |= uint64_t{1} << (i & 63);
+                const size_t i = cell(x, y, r.lo[2]);
+                const uint64_t mask = RunMask(run);
+                m_bits[i >> 6] |= mask << (i & 63);
+                if ((i & 63) + run > 64) {
+                    m_bits[(i >> 6) + 1] |= mask >> (64 - (i & 63));
                 }
             }
         }
@@ -1766,13 +1769,14 @@ public:
             return true;
         }
         Range r = rangeOf(b);
+        const size_t run = static_cast<size_t>(r.hi[2] - r.lo[2] + 1);
+        const uint64_t mask = RunMask(run);
         for (int x = r.lo[0]; x <= r.hi[0]; ++x) {
             for (int y = r.lo[1]; y <= r.hi[1]; ++y) {
-                for (int z = r.lo[2]; z <= r.hi[2]; ++z) {
-                    const size_t i = cell(x, y, z);
-                    if (m_bits[i >> 6] & (uint64_t{1} << (i & 63))) {
-                        return true;
-                    }
+                const size_t i = cell(x, y, r.lo[2]);
+                if ((m_bits[i >> 6] & (mask << (i & 63))) != 0 ||
+                    ((i & 63) + run > 64 && (m_bits[(i >> 6) + 1] & (mask >> (64 - (i & 63)))) != 0)) {
+                    return true;
                 }
             }
         }
@@ -1780,6 +1784,11 @@ public:
     }
 
 private:
+    // The cells of one row along z are consecutive bits (at most 64, in one
+    // word or across two): a row is read and marked a word at a time, not
+    // cell by cell, so a large face's box costs its rows, not its cells.
+    static uint64_t RunMask(size_t run) { return run >= 64 ? ~uint64_t{0} : (uint64_t{1} << run) - 1; }
+
     struct Range {
         int lo[3], hi[3];
     };

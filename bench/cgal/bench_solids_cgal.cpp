@@ -8,6 +8,7 @@
 #include <CGAL/Surface_mesh.h>
 
 #include <algorithm>
+#include <exception>
 #include <ctime>
 #include <sys/resource.h>
 #include <cstdio>
@@ -17,14 +18,11 @@
 #include <memory>
 #include <vector>
 
-#include "SolidFixtures.h"
-#include "solids/GmBoolean.h"
-#include "solids/GmMeshBuilder.h"
+#include "PublicBooleans.h"
 
 namespace PMP = CGAL::Polygon_mesh_processing;
 using K = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Mesh = CGAL::Surface_mesh<K::Point_3>;
-using namespace solvane;
 
 namespace {
 
@@ -38,18 +36,6 @@ Mesh ToCgal(const fixtures::Tri &t)
     for (size_t i = 0; i < t.tris.size(); i += 3) {
         m.add_face(v[static_cast<size_t>(t.tris[i])], v[static_cast<size_t>(t.tris[i + 1])],
                    v[static_cast<size_t>(t.tris[i + 2])]);
-    }
-    return m;
-}
-
-GmMesh ToSolvane(const fixtures::Tri &t)
-{
-    GmMesh m;
-    for (size_t i = 0; i < t.xyz.size(); i += 3) {
-        m.points.push_back(Vec3(t.xyz[i], t.xyz[i + 1], t.xyz[i + 2]));
-    }
-    for (size_t i = 0; i < t.tris.size(); i += 3) {
-        m.polygons.push_back({t.tris[i], t.tris[i + 1], t.tris[i + 2]});
     }
     return m;
 }
@@ -92,62 +78,64 @@ double Millis(const std::function<void()> &f, long *faults = nullptr)
 
 }  // namespace
 
-// Arguments (all optional): a segment count to run alone, and an operation
-// (0 union, 1 intersection, 2 difference) with "ours" to run only the
-// Solvane side, for a profiler. The two sides are timed alternately, run
-// by run, so that a load that changes during the run weighs on both alike;
-// the medians are printed.
+// Arguments (all optional): a segment count to run alone, an operation
+// (0 union, 1 intersection, 2 difference) and a kernel ("ours" or "cgal")
+// to run alone, for a profiler. The two sides are timed alternately, run by
+// run, so that a load that changes during the run weighs on both alike; the
+// medians are printed. Our side goes through the library's installed
+// headers (PublicBooleans.h), the validity check of each result included.
 int main(int argc, char **argv)
 {
-    set_boolean_validation(false);
     const int onlySize = argc > 1 ? std::atoi(argv[1]) : 0;
     const int onlyOp = argc > 2 ? std::atoi(argv[2]) : -1;
-    const bool oursOnly = argc > 3 && std::string(argv[3]) == "ours";
+    const std::string onlyKernel = argc > 3 ? argv[3] : "";
+    const bool ours = onlyKernel != "cgal", theirs = onlyKernel != "ours";
     std::printf("%-8s %-13s %12s %12s %8s %14s\n", "segments", "operation", "solvane cpu", "cgal cpu", "ratio",
                 "solvane faults");
-    const char *names[3] = {"union", "intersection", "difference"};
-    GmBoolOp ops[3] = {GmBoolOp::Union, GmBoolOp::Intersection, GmBoolOp::Difference};
     for (int n : {16, 32, 64, 128, 256}) {
         if (onlySize != 0 && n != onlySize) {
             continue;
         }
         auto [pa, pb] = fixtures::FixturePaths(n);
         fixtures::Tri ta = fixtures::ReadOff(pa), tb = fixtures::ReadOff(pb);
-        std::unique_ptr<GmGeom> A(geomFromMesh(ToSolvane(ta))), B(geomFromMesh(ToSolvane(tb)));
+        std::unique_ptr<solvane::GmGeom> A = fixtures::PublicSolid(ta), B = fixtures::PublicSolid(tb);
         Mesh ca = ToCgal(ta), cb = ToCgal(tb);
         int runs = n <= 64 ? 9 : 7;
         for (int o = 0; o < 3; ++o) {
             if (onlyOp >= 0 && o != onlyOp) {
                 continue;
             }
-            std::vector<double> ours, theirs, ourFaults;
+            const fixtures::PublicOp op = fixtures::kPublicOps[o];
+            std::vector<double> oursMs, theirsMs, ourFaults;
             for (int r = 0; r < runs; ++r) {
-                long faults = 0;
-                ours.push_back(Millis(
-                    [&] {
-                        GmBooleanResult res = boolean_request(ops[o], *A, *B);
-                        if (!res.ok) {
-                            std::fprintf(stderr, "solvane failed: %s\n", res.message.c_str());
-                        }
-                    },
-                    &faults));
-                ourFaults.push_back(static_cast<double>(faults));
-                if (oursOnly) {
-                    continue;
+                if (ours) {
+                    long faults = 0;
+                    oursMs.push_back(Millis(
+                        [&] {
+                            try {
+                                fixtures::PublicBoolean(op, *A, *B);
+                            } catch (const std::exception &e) {
+                                std::fprintf(stderr, "solvane failed: %s\n", e.what());
+                            }
+                        },
+                        &faults));
+                    ourFaults.push_back(static_cast<double>(faults));
                 }
-                theirs.push_back(Millis([&] {
-                    Mesh a = ca, b = cb, out;
-                    bool ok = o == 0   ? PMP::corefine_and_compute_union(a, b, out)
-                              : o == 1 ? PMP::corefine_and_compute_intersection(a, b, out)
-                                       : PMP::corefine_and_compute_difference(a, b, out);
-                    if (!ok) {
-                        std::fprintf(stderr, "cgal failed\n");
-                    }
-                }));
+                if (theirs) {
+                    theirsMs.push_back(Millis([&] {
+                        Mesh a = ca, b = cb, out;
+                        bool ok = o == 0   ? PMP::corefine_and_compute_union(a, b, out)
+                                  : o == 1 ? PMP::corefine_and_compute_intersection(a, b, out)
+                                           : PMP::corefine_and_compute_difference(a, b, out);
+                        if (!ok) {
+                            std::fprintf(stderr, "cgal failed\n");
+                        }
+                    }));
+                }
             }
-            const double m = Median(ours), t = oursOnly ? 0.0 : Median(theirs);
-            std::printf("%-8d %-13s %12.2f %12.2f %8.2f %14.0f\n", n, names[o], m, t, oursOnly ? 0.0 : m / t,
-                        Median(ourFaults));
+            const double m = ours ? Median(oursMs) : 0.0, t = theirs ? Median(theirsMs) : 0.0;
+            std::printf("%-8d %-13s %12.2f %12.2f %8.2f %14.0f\n", n, fixtures::PublicOpName(op), m, t,
+                        ours && theirs ? m / t : 0.0, ours ? Median(ourFaults) : 0.0);
         }
     }
     return 0;

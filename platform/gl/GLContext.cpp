@@ -1,4 +1,5 @@
 #include "platform/gl/GLContext.h"
+#include "platform/SgHeap.h"
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -16,41 +17,19 @@ thread_local GLContext *GLContext::s_current = nullptr;
 
 namespace {
 
-// The software rasteriser bins every frame's triangles in blocks of the C
-// heap and frees them when the frame is done. With the heap's default
-// policy the freed top goes back to the system at once, and the next frame
-// faults every page in again: for a frame of many small triangles that cost
-// several times the drawing itself. A process that draws keeps up to this
-// much freed heap for the next frame; its peak is unchanged.
-constexpr int kGLKeptFreeHeapBytes = 128 * 1024 * 1024;
-// Setting the policy stops the heap from raising its own threshold for
-// blocks of their own mappings: it is raised at once to the most the heap
-// would raise it to, so that a frame's large vertex arrays are not mapped
-// and faulted in afresh every frame either.
-constexpr int kGLLargestHeapBlockBytes = 32 * 1024 * 1024;
-
-void KeepFrameHeapForNextFrame()
-{
-    static const bool kept = [] {
-        return mallopt(M_MMAP_THRESHOLD, kGLLargestHeapBlockBytes) == 1 &&
-               mallopt(M_TRIM_THRESHOLD, kGLKeptFreeHeapBytes) == 1;
-    }();
-    (void)kept;
-}
-
 // A frame of a large scene takes tens of megabytes of the heap (the
 // software rasteriser's bins, the vertex arrays), and on a virtual machine
 // every page fault costs tens of microseconds: faulting them in page by
 // page cost a large scene's first picture more than its drawing. The heap
 // keeps this much room at its top advised for huge pages, so that frames
 // fault it in two megabytes at a time. Room, top and the block that makes
-// the heap grow stay below the freed heap kept above, so the room is never
-// handed back at once.
+// the heap grow stay below the freed heap that the heap keeps
+// (KeepFreedHeapForReuse), so the room is never handed back at once.
 constexpr std::size_t kGLHugePageRoomBytes = 80 * 1024 * 1024;
 constexpr std::uintptr_t kGLHugePageBytes = 2 * 1024 * 1024;
 // The room is taken in blocks this large, below the threshold above which a
 // block gets a mapping of its own instead of the heap's top.
-constexpr std::size_t kGLRoomBlockBytes = kGLLargestHeapBlockBytes / 2;
+constexpr std::size_t kGLRoomBlockBytes = kSgHeapLargestBlockBytes / 2;
 
 void KeepRoomForAFrameInHugePages()
 {
@@ -94,7 +73,9 @@ void KeepRoomForAFrameInHugePages()
 
 void PrepareHeapForDrawing()
 {
-    KeepFrameHeapForNextFrame();
+    // The rasteriser bins every frame's triangles in blocks of the heap and
+    // frees them when the frame is done.
+    KeepFreedHeapForReuse();
     KeepRoomForAFrameInHugePages();
 }
 
