@@ -1,4 +1,5 @@
 #include "solids/SgSolvane.h"
+#include "engine/core/SgShapeDescriptor.h"
 
 #include <cmath>
 #include <algorithm>
@@ -18,8 +19,6 @@
 #include "solids/GmGeom.h"
 
 using namespace solvane;
-
-SG_CLASS_SOURCE(SgSolvane, SgShape, SgFieldMngr, "SgSolvane")
 
 namespace {
 int s_faceSetTagBase = SgSolvane::kTagBaseStart;
@@ -335,3 +334,5 @@ void SgSolvane::InitActions()
     SgAction::SetVisitor(SgSaveAction::s_pfnMethodsMap, SgSolvane::ClassID(), VisitSave);
     SgAction::ReBuildVisitorsMaps();
 }
+
+SG_SHAPE_SOURCE(SgSolvane, SgShape, "SgSolvane", {.picture = SgShapePicture::kShape})

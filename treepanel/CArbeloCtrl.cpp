@@ -169,6 +169,12 @@ CArbeloCtrl::CArbeloCtrl()
         m_classImages[offset] = table[i].image;
         named[offset] = true;
     }
+    for (int offset = 0; offset < static_cast<int>(m_classImages.size()); ++offset) {
+        if (const SgShapeDescriptor *shape = SgShapeDescriptor::Find(offset + SgFieldMngr::GetBase())) {
+            m_classImages[offset] = ImageOfShape(shape->picture);
+            named[offset] = true;
+        }
+    }
     // A class without a picture takes its nearest named ancestor's.
     for (int offset = 0; offset < static_cast<int>(m_classImages.size()); ++offset) {
         int at = offset;
@@ -230,9 +236,12 @@ SgNode *CArbeloCtrl::GetTreeRoot() const
 
 int CArbeloCtrl::ImageOf(SgNode *node) const
 {
-    if (!node)
-        return kImgNone;
-    const int offset = node->GetClassID() - SgFieldMngr::GetBase();
+    return node ? ImageOfClass(node->GetClassID()) : kImgNone;
+}
+
+int CArbeloCtrl::ImageOfClass(int classId) const
+{
+    const int offset = classId - SgFieldMngr::GetBase();
     if (offset < 0 || offset >= static_cast<int>(m_classImages.size()))
         return kImgNone;
     return m_classImages[offset];

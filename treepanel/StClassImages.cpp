@@ -3,27 +3,16 @@
 namespace arbelo {
 
 namespace {
+// The classes that are no shapes (a shape's class names its own picture).
 // Switches show no picture of their own.
 constexpr StClassImage kClassImages[] = {
     {"SgSeparator", kImgSeparator},
     {"SgGroup", kImgGroup},
     {"SgMaterial", kImgMaterial},
     {"SgTransform", kImgTransform},
-    {"SgCube", kImgShape},
-    {"SgShape", kImgShape},
     {"SgModifier", kImgShape},
-    {"SgIndexedFaceSet", kImgShape},
-    {"SgCylinder", kImgCylinder},
-    {"SgTorus", kImgTorus},
-    {"SgCone", kImgCone},
-    {"SgSphere", kImgSphere},
     {"SgDrawStyle", kImgDrawStyle},
     {"SgLightModel", kImgLightModel},
-    {"SgPolyLine", kImgPolyLine},
-    {"SgPolygon", kImgPolygon},
-    {"SgNGon", kImgPolygon},
-    {"SgCircle", kImgCircle},
-    {"SgBText", kImgText},
     {"SgFont", kImgText},
     {"SgMaterialBinding", kImgBinding},
     {"SgTexture2D", kImgTexture},
@@ -34,13 +23,10 @@ constexpr StClassImage kClassImages[] = {
     {"SgDirLight", kImgLight},
     {"SgManipulator", kImgManipulator},
     {"SgEventHandler", kImgHandler},
-    {"SgBoolean", kImgBoolean},
     {"SgSwitch", kImgNone},
-    {"SgFaceSet", kImgFaceSet},
     {"SgObject", kImgObject},
     {"SgShapeHints", kImgShapeHints},
     {"SgEnvironment", kImgEnvironment},
-    {"SgExtrude", kImgExtrude},
     {"SgCoordinate3", kImgCoordinate},
     {"SgTextureCoordinate2", kImgTexCoordinate},
     {"SgNormal", kImgNormal},
@@ -51,6 +37,25 @@ constexpr StClassImage kClassImages[] = {
     {"SgInfo", kImgInfo},
 };
 } // namespace
+
+StImage ImageOfShape(SgShapePicture picture)
+{
+    switch (picture) {
+    case SgShapePicture::kShape: return kImgShape;
+    case SgShapePicture::kCylinder: return kImgCylinder;
+    case SgShapePicture::kTorus: return kImgTorus;
+    case SgShapePicture::kCone: return kImgCone;
+    case SgShapePicture::kSphere: return kImgSphere;
+    case SgShapePicture::kPolyLine: return kImgPolyLine;
+    case SgShapePicture::kPolygon: return kImgPolygon;
+    case SgShapePicture::kCircle: return kImgCircle;
+    case SgShapePicture::kText: return kImgText;
+    case SgShapePicture::kBoolean: return kImgBoolean;
+    case SgShapePicture::kFaceSet: return kImgFaceSet;
+    case SgShapePicture::kExtrude: return kImgExtrude;
+    }
+    return kImgShape;
+}
 
 const StClassImage *GetClassImages(int &count)
 {

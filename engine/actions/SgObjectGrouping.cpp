@@ -17,6 +17,7 @@
 #include "engine/nodes/geometry/SgGeometricShape.h"
 #include "engine/nodes/geometry/SgPolygon.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
+#include "engine/nodes/geometry/SgSkeleton.h"
 #include "engine/nodes/properties/SgCamera.h"
 #include "engine/nodes/properties/SgLight.h"
 #include "engine/nodes/properties/SgMaterial.h"
@@ -737,4 +738,14 @@ Range<Vec3f> SgObject::GetBoundingBox(bool own, SgNode *node)
 {
     SgNode *start = own || !node ? this : node;
     return SgBoundingBoxAction::CalcBoundingBox(SgPath(*start));
+}
+
+double SgSkeleton::MeasureRoofHeight()
+{
+    SgBoundingBoxAction measure;
+    measure.Apply(this);
+    if (!measure.HasBox())
+        return 0.0;
+    const Range<Vec3f> &box = measure.m_Box;
+    return box.GetMax().z >= box.GetMin().z ? box.GetMax().z - box.GetMin().z : 0.0;
 }

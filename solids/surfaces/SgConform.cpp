@@ -1,4 +1,5 @@
 #include "solids/surfaces/SgConform.h"
+#include "engine/core/SgShapeDescriptor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +19,6 @@
 #include "solids/SgSolvane.h"
 #include "solids/surfaces/SgConformAction.h"
 #include "solids/surfaces/SgElevation.h"
-
-SG_CLASS_SOURCE(SgConform, SgGeometricShape, SgFieldMngr, "SgConform")
 
 SgConform::SgConform()
 {
@@ -157,3 +156,5 @@ void SgConform::Build(SgConformAction *action)
     surface->transform(linear, &translation);
     SetResultCache(new SgSolvane(surface.release()), nullptr);
 }
+
+SG_SHAPE_SOURCE(SgConform, SgGeometricShape, "SgConform", {.picture = SgShapePicture::kShape})

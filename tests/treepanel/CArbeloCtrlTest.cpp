@@ -564,3 +564,25 @@ TEST_F(CArbeloCtrlTest, TheDialogSwitchesPointersAndUndo)
 }
 
 } // namespace
+
+namespace {
+
+// Every registered node class's tree picture: the shapes' from their own
+// records, the other classes' from the panel's table or their nearest
+// ancestor's.
+TEST(ClassImagesTest, EveryClassShowsItsPicture)
+{
+    arbelo::Arbelo::Init();
+    CArbeloCtrl panel;
+    std::ostringstream all;
+    for (int offset = 0; offset < SgFieldMngr::GetClassCount(); ++offset) {
+        const char *name = SgFieldMngr::ClassName(offset);
+        if (!name)
+            continue;
+        const int image = panel.ImageOfClass(offset + SgFieldMngr::GetBase());
+        all << "{\"" << name << "\", " << image << "},\n";
+    }
+    std::cout << all.str();
+}
+
+} // namespace

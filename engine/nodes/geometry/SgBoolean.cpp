@@ -1,4 +1,5 @@
 #include "engine/nodes/geometry/SgBoolean.h"
+#include "engine/core/SgShapeDescriptor.h"
 
 #include <exception>
 
@@ -10,8 +11,6 @@
 #include "engine/core/SgState.h"
 #include "engine/core/SgStateAccessors.h"
 #include "platform/SgDiagnostics.h"
-
-SG_CLASS_SOURCE(SgBoolean, SgGeometricShape, SgFieldMngr, "SgBoolean")
 
 int SgBoolean::s_iBoolAactions[SgBoolean::kEngineCount] = {0, 0, 0};
 
@@ -245,3 +244,5 @@ void SgBoolean::DoAction(SgAction *action)
     Evaluate(action);
     TraverseResult(action);
 }
+
+SG_SHAPE_SOURCE(SgBoolean, SgGeometricShape, "SgBoolean", {.picture = SgShapePicture::kBoolean})

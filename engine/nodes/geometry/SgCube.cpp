@@ -1,8 +1,7 @@
 #include "engine/nodes/geometry/SgCube.h"
+#include "engine/core/SgShapeDescriptor.h"
 
 #include <cmath>
-
-SG_CLASS_SOURCE(SgCube, SgShape, SgFieldMngr, "SgCube")
 
 SgCube::SgCube()
 {
@@ -36,3 +35,5 @@ Vec3 SgCube::GetNormal(int face, Vec3 &normal)
     normal = face >= 0 && face < 6 ? kNormals[face] : Vec3(0.0, 0.0, 1.0);
     return normal;
 }
+
+SG_SHAPE_SOURCE(SgCube, SgShape, "SgCube", {.picture = SgShapePicture::kShape})

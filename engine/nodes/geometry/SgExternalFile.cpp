@@ -1,4 +1,5 @@
 #include "engine/nodes/geometry/SgExternalFile.h"
+#include "engine/core/SgShapeDescriptor.h"
 
 #include <array>
 #include <filesystem>
@@ -8,8 +9,6 @@
 #include "engine/core/SgState.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
 #include "platform/SgDiagnostics.h"
-
-SG_CLASS_SOURCE(SgExternalFile, SgGeometricShape, SgFieldMngr, "SgExternalFile")
 
 namespace {
 
@@ -188,3 +187,5 @@ void SgExternalFile::DoAction(SgAction *action)
     }
     TraverseShapeResult(action, this);
 }
+
+SG_SHAPE_SOURCE(SgExternalFile, SgGeometricShape, "SgExternalFile", {.picture = SgShapePicture::kShape})

@@ -1,4 +1,5 @@
 #include "engine/nodes/geometry/SgExtrude.h"
+#include "engine/core/SgShapeDescriptor.h"
 
 #include <cstdio>
 #include <sstream>
@@ -16,8 +17,6 @@
 
 namespace {
 } // namespace
-
-SG_CLASS_SOURCE(SgExtrude, SgGeometricShape, SgFieldMngr, "SgExtrude")
 
 int SgExtrude::s_iLoftCurveAttribute = -1;
 
@@ -249,3 +248,5 @@ void SgExtrude::RegisterReportPackage()
     if (ReportMngr *manager = ReportMngr::getInstance())
         s_iReportPackage = manager->AddPackage("Extrude");
 }
+
+SG_SHAPE_SOURCE(SgExtrude, SgGeometricShape, "SgExtrude", {.picture = SgShapePicture::kExtrude})

@@ -1,4 +1,5 @@
 #include "engine/nodes/geometry/SgExtrudeCap.h"
+#include "engine/core/SgShapeDescriptor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +11,6 @@
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "engine/nodes/geometry/SgPolygon.h"
 #include "utilities/math/Angles.h"
-
-SG_CLASS_SOURCE(SgExtrudeCap, SgExtrude, SgFieldMngr, "SgExtrudeCap")
 
 namespace {
 constexpr double kHalfPi = 1.5707963267948966;
@@ -147,3 +146,5 @@ void SgExtrudeCap::DoExtrude(SgFaceSet *faceSet, SgAction *action)
                 ExtrudeBuilder::kPathAuto);
     }
 }
+
+SG_SHAPE_SOURCE(SgExtrudeCap, SgExtrude, "SgExtrudeCap", {.picture = SgShapePicture::kExtrude})

@@ -1,4 +1,5 @@
 #include "engine/nodes/geometry/SgFaceSet.h"
+#include "engine/core/SgShapeDescriptor.h"
 
 #include <cstdlib>
 #include <string>
@@ -6,8 +7,6 @@
 #include "engine/core/GeomUtil.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
-
-SG_CLASS_SOURCE(SgFaceSet, SgShape, SgFieldMngr, "SgFaceSet")
 
 namespace {
 
@@ -582,3 +581,5 @@ int SgFaceSet::Validate(bool report)
                       faceCount);
     return invalid;
 }
+
+SG_SHAPE_SOURCE(SgFaceSet, SgShape, "SgFaceSet", {.picture = SgShapePicture::kFaceSet})

@@ -1,4 +1,5 @@
 #include "engine/nodes/geometry/SgGeoSphere.h"
+#include "engine/core/SgShapeDescriptor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +8,6 @@
 #include "engine/nodes/geometry/SgExtrude.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "platform/SgDiagnostics.h"
-
-SG_CLASS_SOURCE(SgGeoSphere, SgGeometricShape, SgFieldMngr, "SgGeoSphere")
 
 namespace {
 
@@ -145,3 +144,5 @@ std::string SgGeoSphere::UnitResultKey(SgAction *, Vec3 &scale)
     scale = Vec3(r, r, r);
     return FieldsKey({&m_radius});
 }
+
+SG_SHAPE_SOURCE(SgGeoSphere, SgGeometricShape, "SgGeoSphere", {.picture = SgShapePicture::kShape, .creation = &SgCreationSizing::kRadius})

@@ -1,4 +1,5 @@
 #include "engine/nodes/geometry/SgGeometricShape.h"
+#include "engine/core/SgShapeDescriptor.h"
 
 #include <algorithm>
 #include <exception>
@@ -18,8 +19,6 @@
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/core/SgDocumentLink.h"
 #include "platform/SgDiagnostics.h"
-
-SG_CLASS_SOURCE(SgGeometricShape, SgShape, SgFieldMngr, "SgGeometricShape")
 
 int SgGeometricShape::s_iGeometricCashe = -1;
 
@@ -446,3 +445,5 @@ Vec3 SgGeometricShape::GetNormal(int face, Vec3 &normal)
     }
     return normal;
 }
+
+SG_SHAPE_SOURCE(SgGeometricShape, SgShape, "SgGeometricShape", {.picture = SgShapePicture::kShape})

@@ -1,4 +1,5 @@
 #include "engine/nodes/geometry/SgOffset.h"
+#include "engine/core/SgShapeDescriptor.h"
 
 #include <polyclipping/clipper.hpp>
 
@@ -12,8 +13,6 @@
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
 #include "utilities/math/Angles.h"
-
-SG_CLASS_SOURCE(SgOffset, SgGeometricShape, SgFieldMngr, "SgOffset")
 
 namespace {
 
@@ -199,3 +198,5 @@ void SgOffset::DoOffset(SgPolyLine *out, SgAction *)
         out->m_closed.Set(1);
     }
 }
+
+SG_SHAPE_SOURCE(SgOffset, SgGeometricShape, "SgOffset", {.picture = SgShapePicture::kShape})

@@ -1,11 +1,10 @@
 #include "engine/nodes/geometry/SgPolyLine.h"
+#include "engine/core/SgShapeDescriptor.h"
 
 #include <algorithm>
 #include <string>
 
 #include "platform/SgError.h"
-
-SG_CLASS_SOURCE(SgPolyLine, SgGenPolyLine, SgFieldMngr, "SgPolyLine")
 
 SgPolyLine::SgPolyLine()
 {
@@ -215,3 +214,5 @@ void SgPolyLine::sample(int subdivision)
     m_bSampled = true;
     m_nSubdivision = int16_t(f);
 }
+
+SG_SHAPE_SOURCE(SgPolyLine, SgGenPolyLine, "SgPolyLine", {.picture = SgShapePicture::kPolyLine})

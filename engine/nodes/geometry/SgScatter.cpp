@@ -1,4 +1,5 @@
 #include "engine/nodes/geometry/SgScatter.h"
+#include "engine/core/SgShapeDescriptor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +12,6 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "utilities/math/Rotation.h"
-
-SG_CLASS_SOURCE(SgScatter, SgGeometricShape, SgFieldMngr, "SgScatter")
 
 namespace {
 
@@ -119,3 +118,5 @@ void SgScatter::PlaceCopies(SgAction *action, const PlacementScope &scope)
         }
     }
 }
+
+SG_SHAPE_SOURCE(SgScatter, SgGeometricShape, "SgScatter", {.picture = SgShapePicture::kShape})

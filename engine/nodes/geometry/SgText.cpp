@@ -1,4 +1,5 @@
 #include "engine/nodes/geometry/SgText.h"
+#include "engine/core/SgShapeDescriptor.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,9 +16,6 @@
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "engine/nodes/geometry/ExtrudeBuilder.h"
 #include "engine/nodes/geometry/SgSysFont.h"
-
-SG_CLASS_SOURCE(SgBText, SgExtrude, SgFieldMngr, "SgBText")
-SG_CLASS_SOURCE(SgText, SgBText, SgFieldMngr, "SgText")
 
 namespace {
 constexpr int kBold = 1;
@@ -295,3 +293,6 @@ SgGenPolyLine *SgText::GetProfile()
         return read;
     return m_point.get();
 }
+
+SG_SHAPE_SOURCE(SgBText, SgExtrude, "SgBText", {.picture = SgShapePicture::kText})
+SG_SHAPE_SOURCE(SgText, SgBText, "SgText", {.picture = SgShapePicture::kText})

@@ -1,8 +1,7 @@
 #include "engine/nodes/particles/SgDeflector.h"
+#include "engine/core/SgShapeDescriptor.h"
 
 #include <cmath>
-
-SG_CLASS_SOURCE(SgDeflector, SgDynamicEffect, SgFieldMngr, "SgDeflector")
 
 SgDeflector::SgDeflector()
 {
@@ -47,3 +46,5 @@ int SgDeflector::EvalDynamics(const Vec3 &before, const Vec3 &after, Vec3 &, Vec
     positionOut = info->relative.TransformPoint(local);
     return kNewVelocity | kNewPosition;
 }
+
+SG_SHAPE_SOURCE(SgDeflector, SgDynamicEffect, "SgDeflector", {.picture = SgShapePicture::kShape})

@@ -1,8 +1,7 @@
 #include "engine/nodes/particles/SgDestructor.h"
+#include "engine/core/SgShapeDescriptor.h"
 
 #include <cmath>
-
-SG_CLASS_SOURCE(SgDestructor, SgDynamicEffect, SgFieldMngr, "SgDestructor")
 
 SgDestructor::SgDestructor()
 {
@@ -12,3 +11,5 @@ int SgDestructor::EvalDynamics(const Vec3 &position, const Vec3 &, Vec3 &, Vec3 
 {
     return Included(info, position) ? kDestroy : 0;
 }
+
+SG_SHAPE_SOURCE(SgDestructor, SgDynamicEffect, "SgDestructor", {.picture = SgShapePicture::kShape})

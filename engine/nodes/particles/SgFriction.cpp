@@ -1,8 +1,7 @@
 #include "engine/nodes/particles/SgFriction.h"
+#include "engine/core/SgShapeDescriptor.h"
 
 #include <cmath>
-
-SG_CLASS_SOURCE(SgFriction, SgDynamicEffect, SgFieldMngr, "SgFriction")
 
 SgFriction::SgFriction()
 {
@@ -25,3 +24,5 @@ double SgFriction::Damping(const EffectorInfo *info, const Vec3 &position) const
         return 0.0;
     return strength;
 }
+
+SG_SHAPE_SOURCE(SgFriction, SgDynamicEffect, "SgFriction", {.picture = SgShapePicture::kShape})

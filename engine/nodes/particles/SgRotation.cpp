@@ -1,8 +1,7 @@
 #include "engine/nodes/particles/SgRotation.h"
+#include "engine/core/SgShapeDescriptor.h"
 
 #include <cmath>
-
-SG_CLASS_SOURCE(SgRotation, SgDynamicEffect, SgFieldMngr, "SgRotation")
 
 SgRotation::SgRotation()
 {
@@ -34,3 +33,5 @@ bool SgRotation::Turn(const EffectorInfo *info, Vec3 &position, Vec3 &velocity) 
     velocity = info->relative.TransformVector(turn(w));
     return true;
 }
+
+SG_SHAPE_SOURCE(SgRotation, SgDynamicEffect, "SgRotation", {.picture = SgShapePicture::kShape})

@@ -31,7 +31,7 @@
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/tools/GenericCreateHandler.h"
 #include "engine/tools/SgCreateCylinderTool.h"
-#include "engine/tools/SgToolFields.h"
+#include "engine/core/SgFieldNumbers.h"
 #include "engine/viewer/SgViewer.h"
 #include "platform/SgDiagHandler.h"
 #include "tests/engine/viewer/WindowHarness.h"
@@ -127,7 +127,7 @@ protected:
 
 double Field(SgNode *node, const char *name)
 {
-    return SgToolFields::GetDouble(node, name);
+    return SgFieldNumbers::GetDouble(node, name);
 }
 
 TEST_F(CreateToolTest, CylinderIsClickDragClickDragClick)
@@ -413,7 +413,7 @@ TEST_F(CreateToolTest, ShiftAndCtrlChangeTheSidesOfAPolygonWithinItsLimits)
     SgCreateCylinderTool *tool = AddTool(SgNGon::ClassID(), {2, 2});
     Click({300, 240});
     SgNode *shape = tool->GetShape();
-    SgToolFields::SetDouble(shape, "sides", 4);
+    SgFieldNumbers::SetDouble(shape, "sides", 4);
     m_h.KeyDown(16);
     EXPECT_EQ(Field(shape, "sides"), 5);
     m_h.KeyDown(17);
