@@ -1,14 +1,14 @@
 #include "solids/SgSolvane.h"
-#include "engine/core/SgShapeDescriptor.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <vector>
 
 #include "engine/actions/SgBoundingBoxAction.h"
 #include "engine/actions/SgSaveAction.h"
 #include "engine/core/SgModifierStack.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/core/SgState.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"

@@ -162,7 +162,7 @@ CArbeloCtrl::CArbeloCtrl()
     m_classImages.assign(SgFieldMngr::GetClassCount(), -1);
     std::vector<bool> named(m_classImages.size(), false);
     for (int i = 0; i < count; ++i) {
-        const int id = SgFieldMngr::GetClassIDFromName(table[i].className);
+        const int id = table[i].classId();
         const int offset = id - SgFieldMngr::GetBase();
         if (id <= 0 || offset < 0 || offset >= static_cast<int>(m_classImages.size()))
             continue;

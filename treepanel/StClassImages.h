@@ -3,7 +3,7 @@
 #include "treepanel/ArbeloExport.h"
 // The scene tree's item pictures: which picture each node class shows (a
 // shape's class names its own, SgShapeDescriptor::picture; the other
-// classes by class name here, a class without one showing its nearest
+// classes by class here, a class without one showing its nearest
 // ancestor's), and the pictures of field items and value items. The pictures themselves are
 // drawn by the wx part (treepanel/wx/SgWxSceneTree.cpp) from these kinds.
 namespace arbelo {
@@ -56,7 +56,7 @@ constexpr int kImageWidth = 20;
 constexpr int kImageHeight = 16;
 
 struct ARBELO_API StClassImage {
-    const char *className;
+    int (*classId)();
     StImage image;
 };
 

@@ -1,7 +1,8 @@
 // The user-level object's grouping, attaching, alignment and measuring
 // members. They measure with the standard actions, which know every node class
 // and so sit a layer above the object; the rest of the object is in
-// engine/nodes/object/SgObject.cpp.
+// engine/nodes/object/SgObject.cpp. The roof height a skeleton's handle
+// follows is measured here too, for the same reason.
 #include "engine/nodes/object/SgObject.h"
 
 #include <algorithm>

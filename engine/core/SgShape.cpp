@@ -1,10 +1,10 @@
 #include "engine/core/SgShape.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include <mutex>
 #include <unordered_map>
 
 #include "engine/core/SgModifiersCache.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/core/SgSharedShapes.h"
 
 SgShape::~SgShape()

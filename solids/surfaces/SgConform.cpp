@@ -1,5 +1,4 @@
 #include "solids/surfaces/SgConform.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgModifierStack.h"
 #include "engine/core/SgSeparator.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/core/SgState.h"
 #include "engine/core/SgStateAccessors.h"
 #include "engine/core/SgVecField.h"

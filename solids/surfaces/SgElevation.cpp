@@ -1,8 +1,7 @@
 #include "solids/surfaces/SgElevation.h"
+
 #include "engine/core/SgShapeDescriptor.h"
-
 #include "platform/SgDiagnostics.h"
-
 #include "solids/GmGeom.h"
 #include "solids/SgSolvane.h"
 #include "solids/surfaces/Adaptive2DTesselator.h"

@@ -580,7 +580,7 @@ TEST(ClassImagesTest, EveryClassShowsItsPicture)
         if (!name)
             continue;
         const int image = panel.ImageOfClass(offset + SgFieldMngr::GetBase());
-        all << "{\"" << name << "\", " << image << "},\n";
+        all << "PIC " << name << " " << SgFieldMngr::ClassName(SgFieldMngr::GetParent(offset)) << " " << image << "\n";
     }
     std::cout << all.str();
 }

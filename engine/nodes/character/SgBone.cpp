@@ -1,8 +1,8 @@
 #include "engine/nodes/character/SgBone.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include <vector>
 
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "engine/nodes/geometry/SgPolygon.h"
 #include "engine/nodes/properties/SgTransform.h"

@@ -1,5 +1,4 @@
 #include "engine/nodes/geometry/SgBoolean.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include <exception>
 
@@ -8,6 +7,7 @@
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgModifierStackDisabler.h"
 #include "engine/core/SgSeparator.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/core/SgState.h"
 #include "engine/core/SgStateAccessors.h"
 #include "platform/SgDiagnostics.h"

@@ -1,11 +1,11 @@
 #include "engine/nodes/geometry/SgBox.h"
-#include "engine/core/SgShapeDescriptor.h"
-#include "engine/core/SgFieldNumbers.h"
 
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "engine/core/SgFieldNumbers.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/CrossSectionFunction.h"
 #include "engine/nodes/geometry/SgPolygon.h"
 #include "platform/SgError.h"

@@ -1,11 +1,11 @@
 #include "engine/nodes/geometry/SgCircle.h"
-#include <numbers>
+
 #include <algorithm>
-#include "engine/core/SgShapeDescriptor.h"
-#include "engine/core/SgFieldNumbers.h"
-
 #include <cmath>
+#include <numbers>
 
+#include "engine/core/SgFieldNumbers.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "platform/SgDiagnostics.h"
 #include "utilities/math/Angles.h"
 

@@ -1,7 +1,8 @@
 #include "engine/nodes/geometry/SgCube.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include <cmath>
+
+#include "engine/core/SgShapeDescriptor.h"
 
 SgCube::SgCube()
 {

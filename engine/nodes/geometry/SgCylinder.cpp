@@ -1,7 +1,7 @@
 #include "engine/nodes/geometry/SgCylinder.h"
-#include "engine/core/SgShapeDescriptor.h"
-#include "engine/core/SgFieldNumbers.h"
 
+#include "engine/core/SgFieldNumbers.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/SgCircle.h"
 
 SgCylinder::SgCylinder()

@@ -1,11 +1,11 @@
 #include "engine/nodes/geometry/SgExternalFile.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include <array>
 #include <filesystem>
 
 #include "engine/core/SgAction.h"
 #include "engine/core/SgRef.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/core/SgState.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
 #include "platform/SgDiagnostics.h"

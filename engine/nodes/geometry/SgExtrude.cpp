@@ -1,16 +1,17 @@
 #include "engine/nodes/geometry/SgExtrude.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include <cstdio>
 #include <sstream>
+
 #include "engine/core/SgAction.h"
+#include "engine/core/SgAttributeManager.h"
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgSeparator.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/ExtrudeBuilder.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgGenPolyLine.h"
 #include "engine/nodes/geometry/SgOffset.h"
-#include "engine/core/SgAttributeManager.h"
 #include "platform/SgDiagnostics.h"
 #include "utilities/log/ReportMngr.h"
 #include "utilities/math/Angles.h"

@@ -1,10 +1,10 @@
 #include "engine/nodes/geometry/SgExtrudeCap.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/core/SgRef.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/ExtrudeBuilder.h"
 #include "engine/nodes/geometry/GeometryLog.h"
 #include "engine/nodes/geometry/SgFaceSet.h"

@@ -1,10 +1,10 @@
 #include "engine/nodes/geometry/SgFaceSet.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include <cstdlib>
 #include <string>
 
 #include "engine/core/GeomUtil.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
 

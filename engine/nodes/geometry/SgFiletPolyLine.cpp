@@ -1,8 +1,8 @@
 #include "engine/nodes/geometry/SgFiletPolyLine.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include <vector>
 
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/CornerFillet.h"
 #include "engine/nodes/geometry/GeometryLog.h"
 

@@ -1,9 +1,9 @@
 #include "engine/nodes/geometry/SgGenPolyLine.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include <new>
 #include <string>
 
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "platform/SgError.h"
 

@@ -1,10 +1,10 @@
 #include "engine/nodes/geometry/SgGeoSphere.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/SgExtrude.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "platform/SgDiagnostics.h"

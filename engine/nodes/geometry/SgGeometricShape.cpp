@@ -1,5 +1,4 @@
 #include "engine/nodes/geometry/SgGeometricShape.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include <algorithm>
 #include <exception>
@@ -10,14 +9,15 @@
 #include "engine/core/CacheEntry.h"
 #include "engine/core/SgAction.h"
 #include "engine/core/SgBooleanCache.h"
-#include "engine/core/SgElementClasses.h"
-#include "engine/core/SgModifierStackDisabler.h"
-#include "engine/core/SgState.h"
-#include "engine/core/SgSeparator.h"
-#include "engine/core/SgSharedShapes.h"
-#include "engine/core/SgField.h"
-#include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/core/SgDocumentLink.h"
+#include "engine/core/SgElementClasses.h"
+#include "engine/core/SgField.h"
+#include "engine/core/SgModifierStackDisabler.h"
+#include "engine/core/SgSeparator.h"
+#include "engine/core/SgShapeDescriptor.h"
+#include "engine/core/SgSharedShapes.h"
+#include "engine/core/SgState.h"
+#include "engine/nodes/geometry/SgFaceSet.h"
 #include "platform/SgDiagnostics.h"
 
 int SgGeometricShape::s_iGeometricCashe = -1;

@@ -1,10 +1,10 @@
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include <iterator>
 #include <vector>
 
 #include "engine/core/SgElementClasses.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/properties/SgCoordinate3.h"
 
 SgIndexedFaceSet::SgIndexedFaceSet()

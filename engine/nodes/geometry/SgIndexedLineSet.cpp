@@ -1,4 +1,5 @@
 #include "engine/nodes/geometry/SgIndexedLineSet.h"
+
 #include "engine/core/SgShapeDescriptor.h"
 
 SgIndexedLineSet::SgIndexedLineSet()

@@ -1,12 +1,12 @@
 #include "engine/nodes/geometry/SgNGon.h"
-#include <numbers>
-#include "engine/core/SgShapeDescriptor.h"
-#include "engine/core/SgFieldNumbers.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
+#include "engine/core/SgFieldNumbers.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/CornerFillet.h"
 #include "engine/nodes/geometry/GeometryLog.h"
 #include "utilities/math/Angles.h"

@@ -1,14 +1,13 @@
 #include "engine/nodes/geometry/SgOffset.h"
-#include "engine/core/SgShapeDescriptor.h"
-
-#include <polyclipping/clipper.hpp>
 
 #include <cmath>
 #include <limits>
+#include <polyclipping/clipper.hpp>
 #include <string>
 #include <vector>
 
 #include "engine/core/SgSeparator.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"

@@ -1,4 +1,5 @@
 #include "engine/nodes/geometry/SgPointSet.h"
+
 #include "engine/core/SgShapeDescriptor.h"
 
 SgPointSet::SgPointSet()

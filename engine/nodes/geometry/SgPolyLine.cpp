@@ -1,9 +1,9 @@
 #include "engine/nodes/geometry/SgPolyLine.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include <algorithm>
 #include <string>
 
+#include "engine/core/SgShapeDescriptor.h"
 #include "platform/SgError.h"
 
 SgPolyLine::SgPolyLine()

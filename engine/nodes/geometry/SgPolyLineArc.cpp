@@ -1,4 +1,5 @@
 #include "engine/nodes/geometry/SgPolyLineArc.h"
+
 #include "engine/core/SgShapeDescriptor.h"
 
 SgPolyLineArc::SgPolyLineArc()

@@ -1,7 +1,7 @@
 #include "engine/nodes/geometry/SgPolygon.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include "engine/core/CPolygon.h"
+#include "engine/core/SgShapeDescriptor.h"
 
 SgPolygon::SgPolygon()
 {

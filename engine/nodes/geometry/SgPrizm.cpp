@@ -1,12 +1,12 @@
 #include "engine/nodes/geometry/SgPrizm.h"
-#include "engine/core/SgShapeDescriptor.h"
-#include "engine/core/SgFieldNumbers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "engine/core/SgFieldNumbers.h"
 #include "engine/core/SgRef.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/CrossSectionFunction.h"
 #include "engine/nodes/geometry/SgCircle.h"
 #include "engine/nodes/geometry/SgPolyLine.h"

@@ -1,11 +1,11 @@
 #include "engine/nodes/geometry/SgRevolve.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include <cmath>
 #include <vector>
 
 #include "engine/core/PolyVec.h"
 #include "engine/core/SgRef.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/ExtrudeBuilder.h"
 #include "engine/nodes/geometry/SgGenPolyLine.h"
 #include "engine/nodes/geometry/SgPolyLine.h"

@@ -1,5 +1,4 @@
 #include "engine/nodes/geometry/SgScatter.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +6,7 @@
 
 #include "engine/core/SgAction.h"
 #include "engine/core/SgSeparator.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/core/SgStateAccessors.h"
 #include "engine/nodes/geometry/GeometryLog.h"
 #include "engine/nodes/object/SgObject.h"

@@ -1,11 +1,11 @@
 #include "engine/nodes/geometry/SgSphere.h"
-#include "engine/core/SgShapeDescriptor.h"
-#include "engine/core/SgFieldNumbers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "engine/core/SgFieldNumbers.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/SgCircle.h"
 #include "platform/SgError.h"
 

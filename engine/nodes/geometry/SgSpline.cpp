@@ -1,10 +1,10 @@
 #include "engine/nodes/geometry/SgSpline.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/SplineMath.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"

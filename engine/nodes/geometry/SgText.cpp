@@ -1,5 +1,4 @@
 #include "engine/nodes/geometry/SgText.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,10 +10,11 @@
 #include "engine/core/SgAction.h"
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgSeparator.h"
+#include "engine/core/SgShapeDescriptor.h"
+#include "engine/nodes/geometry/ExtrudeBuilder.h"
 #include "engine/nodes/geometry/GeometryLog.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
-#include "engine/nodes/geometry/ExtrudeBuilder.h"
 #include "engine/nodes/geometry/SgSysFont.h"
 
 namespace {

@@ -1,11 +1,11 @@
 #include "engine/nodes/geometry/SgTorus.h"
-#include <cmath>
-#include <algorithm>
-#include "engine/core/SgShapeDescriptor.h"
-#include "engine/core/SgFieldNumbers.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
+#include "engine/core/SgFieldNumbers.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/SgCircle.h"
 #include "platform/SgError.h"
 

@@ -1,11 +1,11 @@
 #include "engine/nodes/geometry/SgTorusKnot.h"
-#include "engine/core/SgShapeDescriptor.h"
-#include "engine/core/SgFieldNumbers.h"
 
 #include <cmath>
 #include <numeric>
 #include <vector>
 
+#include "engine/core/SgFieldNumbers.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"

@@ -1,4 +1,5 @@
 #include "engine/nodes/geometry/SgVolume.h"
+
 #include "engine/core/SgShapeDescriptor.h"
 
 SgVolume::SgVolume()

@@ -1,7 +1,8 @@
 #include "engine/nodes/particles/SgDeflector.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include <cmath>
+
+#include "engine/core/SgShapeDescriptor.h"
 
 SgDeflector::SgDeflector()
 {

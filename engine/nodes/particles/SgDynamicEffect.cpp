@@ -1,6 +1,6 @@
 #include "engine/nodes/particles/SgDynamicEffect.h"
-#include "engine/core/SgShapeDescriptor.h"
 
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/core/SgStateAccessors.h"
 
 SgDynamicEffect::SgDynamicEffect()

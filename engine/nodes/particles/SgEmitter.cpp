@@ -1,5 +1,4 @@
 #include "engine/nodes/particles/SgEmitter.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/core/SgStateAccessors.h"
 #include "engine/nodes/particles/SgDynamicEffect.h"
 #include "platform/SgDiagnostics.h"

@@ -1,7 +1,8 @@
 #include "engine/nodes/particles/SgFriction.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include <cmath>
+
+#include "engine/core/SgShapeDescriptor.h"
 
 SgFriction::SgFriction()
 {

@@ -1,7 +1,8 @@
 #include "engine/nodes/particles/SgRotation.h"
-#include "engine/core/SgShapeDescriptor.h"
 
 #include <cmath>
+
+#include "engine/core/SgShapeDescriptor.h"
 
 SgRotation::SgRotation()
 {
