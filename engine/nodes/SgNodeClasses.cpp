@@ -11,6 +11,7 @@
 #include "engine/nodes/geometry/SgCone.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/geometry/SgCylinder.h"
+#include "engine/nodes/geometry/SgWedge.h"
 #include "engine/nodes/geometry/SgFiletPolyLine.h"
 #include "engine/nodes/geometry/SgNGon.h"
 #include "engine/nodes/geometry/SgSpline.h"
@@ -218,6 +219,7 @@ void SgNodeClasses::RegisterNodeClasses()
     SgWWWAnchor::InitClass();
     SgWWWInline::InitClass();
     SgNormalBinding::InitClass();
+    SgWedge::InitClass();
 }
 
 namespace {
