@@ -844,7 +844,6 @@ std::vector<DispEntry> MakeTable()
         {73, "IsNull", false, {T::Variant}, T::I4, &IsNull},
         {74, "AttachToGroup", false, {T::I8, T::I8, T::I2}, T::I4, &AttachToGroup},
         {75, "ModelInfo", false, {T::Variant, T::Variant}, T::Variant, &ModelInfo, kNoView, {0, &OneOf<drevon::SceneFiles::kTextureFiles>}},
-        {76, "RedrawTwice", false, {}, T::Empty, [](C &c, const A &) -> R { FACADE f->Redraw(); f->Redraw(); return R::Ok(); }, kView},
     };
     // clang-format on
 }

@@ -83,7 +83,6 @@ std::map<std::string, DispDoc> MakeDocs()
         {"LoadFile", {"Reads a scene file (an error, and nothing changed, when none is read).", {{"name", "a file path; \"\" lets the user pick one (for a script: none, an error)"}, {"replace", "true: it replaces the scene, false: it is added"}, {"root", std::string("where it is added: ") + kNodeOrZero}}, ""}},
         {"OpenTree", {"Kept for old callers; does nothing.", {}, ""}},
         {"Redraw", {"Draws the views again.", {}, ""}},
-        {"RedrawTwice", {"Draws the views again, twice.", {}, ""}},
         {"OnCreateTool", {"Starts a creation tool.", {{"tool", "the creation command's button: " + ButtonCodes("OnCreateTool")}}, ""}},
         {"OnExtrude", {"As Extrude.", {}, ""}},
         {"GroupSelection", {"Groups or ungroups the selection (an error when there is nothing to group or ungroup).", {{"group", "true: group, false: ungroup"}}, ""}},

@@ -22,7 +22,6 @@
 #include "engine/nodes/geometry/SgPlane.h"
 #include "engine/nodes/geometry/SgPrizm.h"
 #include "engine/nodes/geometry/SgSphere.h"
-#include "engine/nodes/geometry/SgWedge.h"
 #include "engine/nodes/geometry/SgTorus.h"
 #include "engine/nodes/geometry/SgTorusKnot.h"
 #include "engine/tools/SgCreateCylinderTool.h"
@@ -445,8 +444,6 @@ constexpr CreationDescriptor kCreateGeoSphere{CreationTool::Shape, &SgGeoSphere:
 // A prism starts on a curve the first click picks.
 constexpr CreationDescriptor kCreatePrism{CreationTool::Shape, &SgPrizm::ClassID,
                                       {kStageClick, kStageHeight, kStageEnd}};
-constexpr CreationDescriptor kCreateWedge{CreationTool::Shape, &SgWedge::ClassID,
-                                     {kStageExtent, kStageHeight, kStageEnd}};
 constexpr CreationDescriptor kCreatePolyline{CreationTool::PolyLine};
 constexpr CreationDescriptor kCreatePolygon{CreationTool::Polygon};
 constexpr CreationDescriptor kCreateBezier{CreationTool::Bezier};
@@ -733,13 +730,6 @@ const CommandRecord kCommandRecords[] = {
      .glyph = Glyph::Sphere, .toolbar = kToolsToolbar, .check = true,
      .button = button::kSphere, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
      .creates = &kCreateSphere,
-     .script = "OnCreateTool",
-     .submenu = "&Primitives"},
-    {.id = cmd::kWedge,
-     .menu = "Create", .label = "&Wedge", .tooltip = "Create a wedge: drag the base, click, drag the height, click",
-     .glyph = Glyph::Text, .art = "Wg", .check = true,
-     .button = button::kWedge, .stateKind = StateKind::Check, .apply = Operation<&Creation::OnCreateTool>,
-     .creates = &kCreateWedge,
      .script = "OnCreateTool",
      .submenu = "&Primitives"},
     {.id = cmd::kBox,

@@ -128,7 +128,6 @@ inline constexpr int kParticleRotation = 32993;
 inline constexpr int kParticleDestructor = 32995;
 inline constexpr int kAnnotation = 32996;
 inline constexpr int kRubberLine = 32997;
-inline constexpr int kWedge = 32998;
 
 inline constexpr int kFirstWindowCommand = 33000;
 inline constexpr int kImportStl = 33000;
@@ -231,7 +230,6 @@ inline constexpr int kCubicSpline = 18;
 inline constexpr int kBezier = 19;
 inline constexpr int kGeoSphere = 20;
 inline constexpr int kPrism = 21;
-inline constexpr int kWedge = 22;
 inline constexpr int kHandleBox = 30;
 inline constexpr int kRotateTool = 31;
 inline constexpr int kHighlightOnly = 32;

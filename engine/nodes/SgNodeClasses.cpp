@@ -11,7 +11,6 @@
 #include "engine/nodes/geometry/SgCone.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/geometry/SgCylinder.h"
-#include "engine/nodes/geometry/SgWedge.h"
 #include "engine/nodes/geometry/SgFiletPolyLine.h"
 #include "engine/nodes/geometry/SgNGon.h"
 #include "engine/nodes/geometry/SgSpline.h"
@@ -219,7 +218,6 @@ void SgNodeClasses::RegisterNodeClasses()
     SgWWWAnchor::InitClass();
     SgWWWInline::InitClass();
     SgNormalBinding::InitClass();
-    SgWedge::InitClass();
 }
 
 namespace {
