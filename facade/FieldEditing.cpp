@@ -19,7 +19,7 @@
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/tools/SgEditSubObjectTool.h"
-#include "engine/tools/SgToolFields.h"
+#include "engine/core/SgFieldNumbers.h"
 #include "engine/tools/SgTransformTool.h"
 #include "facade/Workspace.h"
 #include "facade/Creation.h"
@@ -90,7 +90,7 @@ void WriteNumber(SgField *field, int index, double value)
         return;
     }
     if (SgFieldMngr *container = field->GetContainer())
-        SgToolFields::SetDouble(container, field->GetFieldName(), value);
+        SgFieldNumbers::SetDouble(container, field->GetFieldName(), value);
 }
 
 bool IsRotationField(SgField *field)

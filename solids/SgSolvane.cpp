@@ -1,7 +1,7 @@
 #include "solids/SgSolvane.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <new>
 #include <vector>
@@ -9,6 +9,7 @@
 #include "engine/actions/SgBoundingBoxAction.h"
 #include "engine/actions/SgSaveAction.h"
 #include "engine/core/SgModifierStack.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/core/SgState.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
@@ -19,8 +20,6 @@
 #include "solids/GmGeom.h"
 
 using namespace solvane;
-
-SG_CLASS_SOURCE(SgSolvane, SgShape, SgFieldMngr, "SgSolvane")
 
 namespace {
 int s_faceSetTagBase = SgSolvane::kTagBaseStart;
@@ -386,3 +385,5 @@ void SgSolvane::InitActions()
     SgAction::SetVisitor(SgSaveAction::s_pfnMethodsMap, SgSolvane::ClassID(), VisitSave);
     SgAction::ReBuildVisitorsMaps();
 }
+
+SG_SHAPE_SOURCE(SgSolvane, SgShape, "SgSolvane", {.picture = SgShapePicture::kShape})

@@ -162,12 +162,18 @@ CArbeloCtrl::CArbeloCtrl()
     m_classImages.assign(SgFieldMngr::GetClassCount(), -1);
     std::vector<bool> named(m_classImages.size(), false);
     for (int i = 0; i < count; ++i) {
-        const int id = SgFieldMngr::GetClassIDFromName(table[i].className);
+        const int id = table[i].classId();
         const int offset = id - SgFieldMngr::GetBase();
         if (id <= 0 || offset < 0 || offset >= static_cast<int>(m_classImages.size()))
             continue;
         m_classImages[offset] = table[i].image;
         named[offset] = true;
+    }
+    for (int offset = 0; offset < static_cast<int>(m_classImages.size()); ++offset) {
+        if (const SgShapeDescriptor *shape = SgShapeDescriptor::Find(offset + SgFieldMngr::GetBase())) {
+            m_classImages[offset] = ImageOfShape(shape->picture);
+            named[offset] = true;
+        }
     }
     // A class without a picture takes its nearest named ancestor's.
     for (int offset = 0; offset < static_cast<int>(m_classImages.size()); ++offset) {
@@ -230,9 +236,12 @@ SgNode *CArbeloCtrl::GetTreeRoot() const
 
 int CArbeloCtrl::ImageOf(SgNode *node) const
 {
-    if (!node)
-        return kImgNone;
-    const int offset = node->GetClassID() - SgFieldMngr::GetBase();
+    return node ? ImageOfClass(node->GetClassID()) : kImgNone;
+}
+
+int CArbeloCtrl::ImageOfClass(int classId) const
+{
+    const int offset = classId - SgFieldMngr::GetBase();
     if (offset < 0 || offset >= static_cast<int>(m_classImages.size()))
         return kImgNone;
     return m_classImages[offset];

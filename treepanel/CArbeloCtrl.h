@@ -152,6 +152,8 @@ public:
     void AddFieldItems(StItem parent, SgNode *node);
     std::string NodeLabel(SgNode *node, const std::string &prefix) const;
     int ImageOf(SgNode *node) const;
+    // The picture of the class's items (an StImage).
+    int ImageOfClass(int classId) const;
     SgNode *GetTreeRoot() const;
 
     // The value text of a field for a label (element `index`, or the first

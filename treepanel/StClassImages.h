@@ -1,8 +1,10 @@
 #pragma once
+#include "engine/core/SgShapeDescriptor.h"
 #include "treepanel/ArbeloExport.h"
-// The scene tree's item pictures: which picture each node class shows, by
-// class name (a class without one shows its nearest ancestor's), and the
-// pictures of field items and value items. The pictures themselves are
+// The scene tree's item pictures: which picture each node class shows (a
+// shape's class names its own, SgShapeDescriptor::picture; the other
+// classes by class here, a class without one showing its nearest
+// ancestor's), and the pictures of field items and value items. The pictures themselves are
 // drawn by the wx part (treepanel/wx/SgWxSceneTree.cpp) from these kinds.
 namespace arbelo {
 
@@ -54,12 +56,14 @@ constexpr int kImageWidth = 20;
 constexpr int kImageHeight = 16;
 
 struct ARBELO_API StClassImage {
-    const char *className;
+    int (*classId)();
     StImage image;
 };
 
-// The table in the order it is applied (a later line for a class replaces
-// an earlier one).
+// The table of the classes that are no shapes, in the order it is applied
+// (a later line for a class replaces an earlier one).
 ARBELO_API const StClassImage *GetClassImages(int &count);
+// The tree's picture for what a shape's class names.
+ARBELO_API StImage ImageOfShape(SgShapePicture picture);
 
 } // namespace arbelo

@@ -12,13 +12,13 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgVecField.h"
-#include "engine/nodes/geometry/SgCircle.h"
 #include "engine/nodes/geometry/SgGenPolyLine.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
 #include "engine/nodes/geometry/SgPointSet.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "engine/core/SgShape.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/properties/SgCoordinate3.h"
 #include "engine/nodes/properties/SgDrawStyle.h"
 #include "engine/nodes/properties/SgFont.h"
@@ -29,13 +29,6 @@
 #include "engine/core/SgModifierStack.h"
 #include "engine/nodes/properties/SgShapeHints.h"
 #include "engine/nodes/properties/SgTransform.h"
-#include "engine/nodes/geometry/SgExtrude.h"
-#include "engine/nodes/geometry/SgCube.h"
-#include "engine/nodes/geometry/SgCylinder.h"
-#include "engine/nodes/geometry/SgCone.h"
-#include "engine/nodes/geometry/SgSphere.h"
-#include "engine/nodes/geometry/SgTorus.h"
-#include "engine/nodes/geometry/SgTorusKnot.h"
 
 SG_ACTION_SOURCE(SgBoundingBoxAction, "SgBoundingBoxAction")
 
@@ -68,12 +61,6 @@ double FieldNumber(SgNode *node, const char *name, double fallback = 0.0)
     }
 }
 
-// The box centred on the origin with the given half sizes.
-Range<Vec3f> CentredBox(double hx, double hy, double hz)
-{
-    return Range<Vec3f>(Vec3f(Vec3(-hx, -hy, -hz)), Vec3f(Vec3(hx, hy, hz)));
-}
-
 SgBoundingBoxAction *Self(SgAction *action)
 {
     return static_cast<SgBoundingBoxAction *>(action);
@@ -94,6 +81,18 @@ bool MeasureModified(SgAction *action, SgShape *shape)
     return SgModifierStack::TraverseModified(action, shape);
 }
 
+// A shape whose fields give its box (its class says so) is measured
+// without being built, unless modifiers act on it.
+bool MeasureFromFields(SgAction *action, SgNode *node)
+{
+    const SgShapeDescriptor *descriptor = SgShapeDescriptor::Find(node->GetClassID());
+    if (!descriptor || !descriptor->box || ModifiersAct(action))
+        return false;
+    SgBoundingBoxAction *self = static_cast<SgBoundingBoxAction *>(action);
+    self->Extend(descriptor->box(node, self->m_bTrueExtent));
+    return true;
+}
+
 } // namespace
 
 void SgBoundingBoxAction::InitTables(ClassTables &tables)
@@ -102,27 +101,17 @@ void SgBoundingBoxAction::InitTables(ClassTables &tables)
     tables.Visit(SgGroup::ClassID(), VisitDefault);
     tables.Visit(SgDrawStyle::ClassID(), VisitDefault);
     tables.Visit(SgCoordinate3::ClassID(), VisitDefault);
-    tables.Visit(SgExtrude::ClassID(), VisitDefault);
     tables.Visit(SgFont::ClassID(), VisitDefault);
     tables.Visit(SgFormat::ClassID(), VisitDefault);
     tables.Visit(SgLayers::ClassID(), VisitDefault);
     tables.Visit(SgShapeHints::ClassID(), VisitDefault);
-    tables.Visit(SgGeometricShape::ClassID(), VisitDefault);
+    tables.Visit(SgGeometricShape::ClassID(), VisitGeometricShape);
     tables.Visit(SgModifier::ClassID(), VisitDefault);
 
     tables.Visit(SgShape::ClassID(), VisitShape);
     tables.Visit(SgTransform::ClassID(), VisitTransform);
     tables.Visit(SgSeparator::ClassID(), VisitSeparator);
-    tables.Visit(SgCube::ClassID(), VisitCube);
-    tables.Visit(SgCylinder::ClassID(), VisitCylinder);
-    tables.Visit(SgCone::ClassID(), VisitCone);
-    tables.Visit(SgSphere::ClassID(), VisitSphere);
-    tables.Visit(SgTorus::ClassID(), VisitTorus);
-    tables.Visit(SgTorusKnot::ClassID(), VisitTorusKnot);
-    tables.Visit(SgCircle::ClassID(), VisitCircle);
     tables.Visit(SgGenPolyLine::ClassID(), VisitGenPolyLine);
-    // A helix rises along z: the flat circle box would cut it off.
-    tables.Visit(SgHelix::ClassID(), VisitGenPolyLine);
     tables.Visit(SgPolyLine::ClassID(), VisitPolyLine);
     tables.Visit(SgPointSet::ClassID(), VisitPointSet);
     tables.Visit(SgIndexedFaceSet::ClassID(), VisitIndexedFaceSet);
@@ -274,7 +263,16 @@ bool SgBoundingBoxAction::MeasuresObject(SgNode *object)
 
 void SgBoundingBoxAction::VisitShape(SgAction *action, SgNode *node)
 {
+    if (MeasureFromFields(action, node))
+        return;
     Self(action)->Extend(static_cast<SgShape *>(node)->BoundingBox());
+}
+
+void SgBoundingBoxAction::VisitGeometricShape(SgAction *action, SgNode *node)
+{
+    if (MeasureFromFields(action, node))
+        return;
+    node->DoAction(action);
 }
 
 void SgBoundingBoxAction::VisitTransform(SgAction *action, SgNode *node)
@@ -304,74 +302,10 @@ void SgBoundingBoxAction::VisitSeparator(SgAction *action, SgNode *node)
     node->DoAction(action);
 }
 
-void SgBoundingBoxAction::VisitCube(SgAction *action, SgNode *node)
-{
-    Self(action)->Extend(CentredBox(FieldNumber(node, "width") / 2, FieldNumber(node, "depth") / 2,
-                                    FieldNumber(node, "height") / 2));
-}
-
-// Cylinders, cones and spheres give their boxes from their fields without
-// building, and where their fields place the mesh ("zeroBase" stands it on
-// its base, "heightRatio" cuts a sphere from the top down).
-void SgBoundingBoxAction::VisitCylinder(SgAction *action, SgNode *node)
-{
-    if (ModifiersAct(action)) {
-        node->DoAction(action);
-        return;
-    }
-    Self(action)->Extend(static_cast<SgShape *>(node)->BoundingBox());
-}
-
-void SgBoundingBoxAction::VisitCone(SgAction *action, SgNode *node)
-{
-    if (ModifiersAct(action)) {
-        node->DoAction(action);
-        return;
-    }
-    Self(action)->Extend(static_cast<SgShape *>(node)->BoundingBox());
-}
-
-void SgBoundingBoxAction::VisitSphere(SgAction *action, SgNode *node)
-{
-    if (ModifiersAct(action)) {
-        node->DoAction(action);
-        return;
-    }
-    Self(action)->Extend(static_cast<SgShape *>(node)->BoundingBox());
-}
-
-void SgBoundingBoxAction::VisitTorus(SgAction *action, SgNode *node)
-{
-    if (ModifiersAct(action)) {
-        node->DoAction(action);
-        return;
-    }
-    const double r1 = FieldNumber(node, "radius1");
-    const double r2 = FieldNumber(node, "radius2");
-    Self(action)->Extend(CentredBox(r1 + r2, r1 + r2, r2));
-}
-
-void SgBoundingBoxAction::VisitTorusKnot(SgAction *action, SgNode *node)
-{
-    if (ModifiersAct(action)) {
-        node->DoAction(action);
-        return;
-    }
-    const double r1 = FieldNumber(node, "radius1");
-    const double r2 = FieldNumber(node, "radius2");
-    const double a = FieldNumber(node, "ratio") * r1;
-    const double xy = r1 + r2 + a;
-    Self(action)->Extend(CentredBox(xy, xy, FieldNumber(node, "heightRatio") * a + r2));
-}
-
-void SgBoundingBoxAction::VisitCircle(SgAction *action, SgNode *node)
-{
-    const double r = static_cast<SgCircle *>(node)->m_radius.Get(true);
-    Self(action)->Extend(CentredBox(r, r, Self(action)->m_bTrueExtent ? 0.0 : kCircleHalfThickness));
-}
-
 void SgBoundingBoxAction::VisitGenPolyLine(SgAction *action, SgNode *node)
 {
+    if (MeasureFromFields(action, node))
+        return;
     if (MeasureModified(action, static_cast<SgShape *>(node)))
         return;
     auto *curve = static_cast<SgGenPolyLine *>(node);

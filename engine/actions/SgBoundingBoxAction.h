@@ -24,8 +24,6 @@ class NODARA_API SgBoundingBoxAction : public SgAction {
 
     // What Extend(Vec3) adds to a first point so that the box has extent.
     static constexpr float kPointExtent = 0.0001f;
-    // Half the thickness of a circle's box along z.
-    static constexpr double kCircleHalfThickness = 0.001;
 
     SgBoundingBoxAction();
     ~SgBoundingBoxAction() override = default;
@@ -66,13 +64,10 @@ class NODARA_API SgBoundingBoxAction : public SgAction {
     static void VisitShape(SgAction *action, SgNode *node);
     static void VisitTransform(SgAction *action, SgNode *node);
     static void VisitSeparator(SgAction *action, SgNode *node);
-    static void VisitCube(SgAction *action, SgNode *node);
-    static void VisitCylinder(SgAction *action, SgNode *node);
-    static void VisitCone(SgAction *action, SgNode *node);
-    static void VisitSphere(SgAction *action, SgNode *node);
-    static void VisitTorus(SgAction *action, SgNode *node);
-    static void VisitTorusKnot(SgAction *action, SgNode *node);
-    static void VisitCircle(SgAction *action, SgNode *node);
+    // A procedural shape: from its fields when its class says they give its
+    // box (SgShapeDescriptor::box) and no modifier acts, else from what it
+    // builds.
+    static void VisitGeometricShape(SgAction *action, SgNode *node);
     static void VisitGenPolyLine(SgAction *action, SgNode *node);
     static void VisitPolyLine(SgAction *action, SgNode *node);
     static void VisitPointSet(SgAction *action, SgNode *node);

@@ -1,7 +1,8 @@
 // The user-level object's grouping, attaching, alignment and measuring
 // members. They measure with the standard actions, which know every node class
 // and so sit a layer above the object; the rest of the object is in
-// engine/nodes/object/SgObject.cpp.
+// engine/nodes/object/SgObject.cpp. The roof height a skeleton's handle
+// follows is measured here too, for the same reason.
 #include "engine/nodes/object/SgObject.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "engine/nodes/geometry/SgGeometricShape.h"
 #include "engine/nodes/geometry/SgPolygon.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
+#include "engine/nodes/geometry/SgSkeleton.h"
 #include "engine/nodes/properties/SgCamera.h"
 #include "engine/nodes/properties/SgLight.h"
 #include "engine/nodes/properties/SgMaterial.h"
@@ -737,4 +739,14 @@ Range<Vec3f> SgObject::GetBoundingBox(bool own, SgNode *node)
 {
     SgNode *start = own || !node ? this : node;
     return SgBoundingBoxAction::CalcBoundingBox(SgPath(*start));
+}
+
+double SgSkeleton::MeasureRoofHeight()
+{
+    SgBoundingBoxAction measure;
+    measure.Apply(this);
+    if (!measure.HasBox())
+        return 0.0;
+    const Range<Vec3f> &box = measure.m_Box;
+    return box.GetMax().z >= box.GetMin().z ? box.GetMax().z - box.GetMin().z : 0.0;
 }

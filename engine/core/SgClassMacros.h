@@ -39,7 +39,7 @@ public:
 // local variable would free what others still hold. SG_CLASS_HEADER ends in
 // `public:`, so a destructor declared right after it is public unless the
 // class says otherwise.
-#define SG_CLASS_SOURCE_COMMON_(Class, Parent, Root, Name)                              \
+#define SG_CLASS_SOURCE_NO_INIT_(Class, Parent, Root, Name)                             \
     static_assert(std::is_destructible_v<Root> || !std::is_destructible_v<Class>,       \
                   #Class ": a counted class keeps its destructor protected");           \
     int Class::s_iClassID = 0;                                                          \
@@ -49,7 +49,10 @@ public:
         if (!s_iClassID)                                                                \
             s_iClassID = Root::Family().TakeID();                                       \
         return s_iClassID;                                                              \
-    }                                                                                   \
+    }
+
+#define SG_CLASS_SOURCE_COMMON_(Class, Parent, Root, Name)                              \
+    SG_CLASS_SOURCE_NO_INIT_(Class, Parent, Root, Name)                                 \
     void Class::InitClass()                                                             \
     {                                                                                   \
         Root::RegisterClass(AssignClassID(), Parent::AssignClassID(), s_lpszClassName,  \

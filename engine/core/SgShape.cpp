@@ -4,9 +4,8 @@
 #include <unordered_map>
 
 #include "engine/core/SgModifiersCache.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/core/SgSharedShapes.h"
-
-SG_CLASS_SOURCE(SgShape, SgNode, SgFieldMngr, "SgShape")
 
 SgShape::~SgShape()
 {
@@ -89,3 +88,5 @@ std::size_t SgSharedShapes::GetCount()
     std::lock_guard<std::mutex> hold(table.lock);
     return table.byKey.size();
 }
+
+SG_SHAPE_SOURCE(SgShape, SgNode, "SgShape", {.picture = SgShapePicture::kShape})

@@ -5,27 +5,19 @@
 #include <cstdio>
 #include <numbers>
 
+#include "engine/core/SgFieldNumbers.h"
 #include "engine/core/SgSeparator.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/document/SgDocument.h"
 #include "engine/handlers/SgToolLink.h"
-#include "engine/nodes/geometry/SgBox.h"
-#include "engine/nodes/geometry/SgCircle.h"
-#include "engine/nodes/geometry/SgCone.h"
-#include "engine/nodes/geometry/SgCylinder.h"
 #include "engine/nodes/geometry/SgGenPolyLine.h"
-#include "engine/nodes/geometry/SgGeoSphere.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
-#include "engine/nodes/geometry/SgNGon.h"
-#include "engine/nodes/geometry/SgPlane.h"
 #include "engine/nodes/geometry/SgPrizm.h"
-#include "engine/nodes/geometry/SgSphere.h"
-#include "engine/nodes/geometry/SgTorus.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgDrawStyle.h"
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/tools/GenericCreateHandler.h"
-#include "engine/tools/SgToolFields.h"
 #include "engine/viewer/SgEvent.h"
 #include "engine/viewer/SgHandleEventAction.h"
 #include "engine/viewer/SgViewer.h"
@@ -39,19 +31,18 @@ constexpr double kCurvePickRadius = 5.0;
 // The height plane's normal is used only when it is at least this long
 // (squared); a view along the base normal leaves it undefined.
 constexpr double kMinPlaneNormal2 = 1e-5;
-constexpr double kMinTorusRadius = 0.01;
-constexpr double kTorusTubeStart = 0.2;
-constexpr double kMaxTubeShare = 0.9999;
-constexpr double kFilletMargin = 1.1;
 constexpr int kShiftKey = 16;
 constexpr int kCtrlKey = 17;
 constexpr int kEscapeKey = 27;
 // A drag shorter than this (in scene units) gave the shape no extent.
 constexpr double kMinExtent = 1e-9;
 
-bool IsExactly(const SgNode *node, int classId)
+// How a drag sizes the shape: what its class says, or null for the
+// "radius" and "height" that a shape without a word of its own takes.
+const SgCreationSizing *SizingOf(const SgNode *shape)
 {
-    return node && node->GetClassID() == classId;
+    const SgShapeDescriptor *descriptor = shape ? SgShapeDescriptor::Find(shape->GetClassID()) : nullptr;
+    return descriptor ? descriptor->creation : nullptr;
 }
 } // namespace
 
@@ -71,17 +62,12 @@ SgCreateCylinderTool::~SgCreateCylinderTool()
 
 namespace {
 // Whether the class makes a shape node: anything else would leave an empty
-// object in the scene.
+// object in the scene. Every shape class registers its record, so the
+// class's own word answers without making one.
 bool MakesShape(int kind)
 {
-    if (kind <= 0)
-        return false;
-    SgFieldMngr *made = SgFieldMngr::Create(kind);
-    if (!made)
-        return false;
-    SgAdopt<SgFieldMngr> guard(made);
-    auto *node = dynamic_cast<SgNode *>(made);
-    return node && node->IsShape();
+    const int offset = kind - SgFieldMngr::GetBase();
+    return kind > 0 && SgShapeDescriptor::Find(kind) && SgFieldMngr::Family().GetCreator(offset) != nullptr;
 }
 } // namespace
 
@@ -326,7 +312,7 @@ int SgCreateCylinderTool::OnMouseMove(SgHandleEventAction *action)
     double r = delta.Length();
     const int code = StageCode(m_iStarted - 1);
     // The fields this step sets, told to the document's owner after it.
-    SgToolFields::EditRecord edits;
+    SgFieldNumbers::EditRecord edits;
     if (m_pHandler) {
         m_pHandler->m_start = m_startPoint;
         m_pHandler->m_current = p;
@@ -366,7 +352,9 @@ int SgCreateCylinderTool::OnMouseMove(SgHandleEventAction *action)
             SetHeight(h, a);
         }
     }
-    edits.Report(ToolDocument(action));
+    if (SgDocument *document = ToolDocument(action); document && edits.Count() > 0)
+        document->ReportFieldEdit(edits.Values(), edits.Count(), SgDocument::kEditDoubleFields, edits.Count(),
+                                  edits.Fields(), 0, 0);
     if (m_pHandler)
         SgToolLink::Redraw(SgToolLink::Viewer(action), true);
     else
@@ -379,67 +367,19 @@ void SgCreateCylinderTool::SetExtent(double r, const Vec3 &delta, const Vec3 &)
     SgNode *shape = m_pShape.get();
     if (!shape)
         return;
-    using namespace SgToolFields;
-    const int stage = m_iStarted;
-    if (IsExactly(shape, SgCylinder::ClassID())) {
-        SetDouble(shape, "radius", r);
-        SetDouble(shape, "height", 0.0);
-    } else if (IsExactly(shape, SgCone::ClassID())) {
-        SetDouble(shape, "bottomRadius", r);
-        SetDouble(shape, "height", 0.0);
-    } else if (IsExactly(shape, SgCircle::ClassID()) || IsExactly(shape, SgSphere::ClassID()) ||
-               IsExactly(shape, SgGeoSphere::ClassID())) {
-        SetDouble(shape, "radius", r);
-    } else if (IsExactly(shape, SgNGon::ClassID())) {
-        if (stage == 1)
-            SetDouble(shape, "radius", r);
-        else
-            SetDouble(shape, "filetRadius", std::max(0.0, r - kFilletMargin * GetDouble(shape, "radius")));
-    } else if (IsExactly(shape, SgNStar::ClassID())) {
-        if (stage == 1) {
-            SetDouble(shape, "radius", r);
-            SetDouble(shape, "radius1", r / 2.0);
-        } else {
-            SetDouble(shape, "radius1", r);
-        }
-    } else if (IsExactly(shape, SgHelix::ClassID())) {
-        SetDouble(shape, "radius", r);
-        SetDouble(shape, "height", 0.0);
-    } else if (IsExactly(shape, SgPlane::ClassID())) {
-        SetDouble(shape, "width", std::abs(delta.x));
-        SetDouble(shape, "height", std::abs(delta.y));
-    } else if (IsExactly(shape, SgBox::ClassID())) {
-        SetDouble(shape, "width", std::abs(delta.x));
-        SetDouble(shape, "depth", std::abs(delta.y));
-        SetDouble(shape, "height", 0.0);
-    } else if (IsExactly(shape, SgArc::ClassID())) {
-        double angle = std::atan2(delta.y, delta.x) * 180.0 / std::numbers::pi;
-        if (stage == 1) {
-            SetDouble(shape, "radius", r);
-            SetDouble(shape, "startAngle", angle);
-            SetDouble(shape, "angle", 360.0);
-        } else {
-            // The sweep stays continuous when the drag crosses the start direction.
-            if (std::abs(m_dPreviousAngle - angle) > 180.0)
-                angle += m_dPreviousAngle > angle ? 360.0 : -360.0;
-            SetDouble(shape, "angle", std::clamp(angle - GetDouble(shape, "startAngle"), -360.0, 360.0));
-        }
-        m_dPreviousAngle = angle;
-    } else if (shape->IsDerivedFrom(SgTorus::ClassID())) {
-        r = std::max(r, kMinTorusRadius);
-        if (stage == 1) {
-            SetDouble(shape, "radius1", r);
-            SetDouble(shape, "radius2", kTorusTubeStart);
-        } else {
-            const double r1 = GetDouble(shape, "radius1");
-            SetDouble(shape, "radius2", std::min(std::abs(r - r1), kMaxTubeShare * r1));
-        }
+    SgCreationDrag drag;
+    drag.stage = m_iStarted;
+    drag.distance = r;
+    drag.delta = delta;
+    drag.carried = m_dCarried;
+    const SgCreationSizing *sizing = SizingOf(shape);
+    if (sizing && sizing->extent) {
+        sizing->extent(shape, drag);
     } else {
-        // A shape not named above takes the drag as its "radius", so that a
-        // new shape whose size is a radius (and a "height") needs nothing here.
-        SetDouble(shape, "radius", r);
-        SetDouble(shape, "height", 0.0);
+        SgFieldNumbers::SetDouble(shape, "radius", r);
+        SgFieldNumbers::SetDouble(shape, "height", 0.0);
     }
+    m_dCarried = drag.carried;
 }
 
 void SgCreateCylinderTool::SetHeight(double h, double a)
@@ -447,18 +387,19 @@ void SgCreateCylinderTool::SetHeight(double h, double a)
     SgNode *shape = m_pShape.get();
     if (!shape)
         return;
-    using namespace SgToolFields;
-    if (IsExactly(shape, SgCylinder::ClassID()) || IsExactly(shape, SgPrizm::ClassID()) ||
-        IsExactly(shape, SgBox::ClassID()) || IsExactly(shape, SgHelix::ClassID())) {
-        SetDouble(shape, "height", a);
-    } else if (IsExactly(shape, SgCone::ClassID())) {
-        SetDouble(shape, "height", a);
-        // A cone dragged below its base plane points down.
-        if (m_pTransform)
-            m_pTransform->m_rotation.Set(Rotation(Vec3(1.0, 0.0, 0.0), h >= 0.0 ? 0.0 : std::numbers::pi));
-    } else {
-        SetDouble(shape, "height", a);
+    SgCreationDrag drag;
+    drag.stage = m_iStarted;
+    drag.height = h;
+    drag.carried = m_dCarried;
+    const SgCreationSizing *sizing = SizingOf(shape);
+    if (!sizing || !sizing->height) {
+        SgFieldNumbers::SetDouble(shape, "height", a);
+        return;
     }
+    sizing->height(shape, drag);
+    m_dCarried = drag.carried;
+    if (m_pTransform)
+        m_pTransform->m_rotation.Set(Rotation(Vec3(1.0, 0.0, 0.0), drag.pointsDown ? std::numbers::pi : 0.0));
 }
 
 int SgCreateCylinderTool::OnKeyDown(SgHandleEventAction *action)
@@ -480,18 +421,9 @@ int SgCreateCylinderTool::OnKeyDown(SgHandleEventAction *action)
     else
         return 0;
     SgNode *shape = m_pShape.get();
-    using namespace SgToolFields;
-    if (IsExactly(shape, SgNGon::ClassID()) || IsExactly(shape, SgNStar::ClassID())) {
-        const double sides = GetDouble(shape, "sides") + step;
-        if (sides >= 3.0)
-            SetDouble(shape, "sides", sides);
-    } else if (IsExactly(shape, SgHelix::ClassID())) {
-        const double turns = GetDouble(shape, "turns") + step;
-        if (turns > 0.0)
-            SetDouble(shape, "turns", turns);
-    } else {
+    const SgCreationSizing *sizing = SizingOf(shape);
+    if (!sizing || !sizing->step || !sizing->step(shape, step))
         return 0;
-    }
     DrawRubber(action);
     return 1;
 }

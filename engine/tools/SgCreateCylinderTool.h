@@ -94,7 +94,8 @@ private:
     SgRef<SgNode> m_pShape;
     SgObject *m_pCreated = nullptr;
     SgRef<SgObject> m_pObject;
-    double m_dPreviousAngle = 0.0;
+    // What the shape's sizing carries from one step to the next.
+    double m_dCarried = 0.0;
     // The last extent the drag gave (0 until the mouse moved in that stage).
     double m_dExtent = 0.0;
     GenericCreateHandler *m_pHandler = nullptr;

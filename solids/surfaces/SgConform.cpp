@@ -8,6 +8,7 @@
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgModifierStack.h"
 #include "engine/core/SgSeparator.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/core/SgState.h"
 #include "engine/core/SgStateAccessors.h"
 #include "engine/core/SgVecField.h"
@@ -18,8 +19,6 @@
 #include "solids/SgSolvane.h"
 #include "solids/surfaces/SgConformAction.h"
 #include "solids/surfaces/SgElevation.h"
-
-SG_CLASS_SOURCE(SgConform, SgGeometricShape, SgFieldMngr, "SgConform")
 
 SgConform::SgConform()
 {
@@ -157,3 +156,5 @@ void SgConform::Build(SgConformAction *action)
     surface->transform(linear, &translation);
     SetResultCache(new SgSolvane(surface.release()), nullptr);
 }
+
+SG_SHAPE_SOURCE(SgConform, SgGeometricShape, "SgConform", {.picture = SgShapePicture::kShape})

@@ -1,13 +1,11 @@
 #include "solids/surfaces/SgElevation.h"
 
+#include "engine/core/SgShapeDescriptor.h"
 #include "platform/SgDiagnostics.h"
-
 #include "solids/GmGeom.h"
 #include "solids/SgSolvane.h"
 #include "solids/surfaces/Adaptive2DTesselator.h"
 #include "solids/surfaces/DTMMap.h"
-
-SG_CLASS_SOURCE(SgElevation, SgGeometricShape, SgFieldMngr, "SgElevation")
 
 SgElevation::SgElevation()
 {
@@ -84,3 +82,5 @@ solvane::GmGeom *SgElevation::Tesselate()
                       GetName().c_str(), tesselator.LeafCount(), m_cellSize.Get(true), m_tolerance.Get(true));
     return sheet;
 }
+
+SG_SHAPE_SOURCE(SgElevation, SgGeometricShape, "SgElevation", {.picture = SgShapePicture::kShape})

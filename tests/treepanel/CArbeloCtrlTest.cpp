@@ -10,6 +10,7 @@
 #include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgPath.h"
 #include "engine/core/SgSeparator.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/document/SgDocument.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgBox.h"
@@ -561,6 +562,100 @@ TEST_F(CArbeloCtrlTest, TheDialogSwitchesPointersAndUndo)
     dialog.OnUndo(false);
     EXPECT_FALSE(dialog.GetTree().IsUndoEnabled());
     dialog.GetTree().SetDocument(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The tree pictures of the shape classes (each from its own record) and of
+// classes that are no shapes (the panel's table, or the nearest ancestor's
+// there).
+TEST(ClassImagesTest, EveryClassShowsItsPicture)
+{
+    arbelo::Arbelo::Init();
+    CArbeloCtrl panel;
+    const struct {
+        const char *className;
+        arbelo::StImage image;
+    } cases[] = {
+        {"SgNode", arbelo::kImgNone},
+        {"SgGroup", arbelo::kImgGroup},
+        {"SgSwitch", arbelo::kImgNone},
+        {"SgSeparator", arbelo::kImgSeparator},
+        {"SgShape", arbelo::kImgShape},
+        {"SgModifier", arbelo::kImgShape},
+        {"SgGeometricShape", arbelo::kImgShape},
+        {"SgFaceSet", arbelo::kImgFaceSet},
+        {"SgIndexedFaceSet", arbelo::kImgShape},
+        {"SgIndexedLineSet", arbelo::kImgShape},
+        {"SgPointSet", arbelo::kImgShape},
+        {"SgTransform", arbelo::kImgTransform},
+        {"SgTargetCamera", arbelo::kImgCamera},
+        {"SgMaterial", arbelo::kImgMaterial},
+        {"SgDirLight", arbelo::kImgLight},
+        {"SgPointLight", arbelo::kImgLight},
+        {"SgTexture2Transform", arbelo::kImgShape},
+        {"SgFont", arbelo::kImgText},
+        {"SgObject", arbelo::kImgObject},
+        {"SgGenPolyLine", arbelo::kImgShape},
+        {"SgPolyLine", arbelo::kImgPolyLine},
+        {"SgPolygon", arbelo::kImgPolygon},
+        {"SgPolyLineArc", arbelo::kImgPolyLine},
+        {"SgPolygonArc", arbelo::kImgPolyLine},
+        {"SgCircle", arbelo::kImgCircle},
+        {"SgArc", arbelo::kImgCircle},
+        {"SgHelix", arbelo::kImgCircle},
+        {"SgOffset", arbelo::kImgShape},
+        {"SgExtrude", arbelo::kImgExtrude},
+        {"SgPrizm", arbelo::kImgExtrude},
+        {"SgBox", arbelo::kImgExtrude},
+        {"SgCone", arbelo::kImgCone},
+        {"SgCylinder", arbelo::kImgCylinder},
+        {"SgPlane", arbelo::kImgExtrude},
+        {"SgRevolve", arbelo::kImgExtrude},
+        {"SgSphere", arbelo::kImgSphere},
+        {"SgTorus", arbelo::kImgTorus},
+        {"SgTorusKnot", arbelo::kImgTorus},
+        {"SgCube", arbelo::kImgShape},
+        {"SgGeoSphere", arbelo::kImgShape},
+        {"SgSpline", arbelo::kImgPolyLine},
+        {"SgBSpline", arbelo::kImgPolyLine},
+        {"SgBezierSpline", arbelo::kImgPolyLine},
+        {"SgFiletPolyLine", arbelo::kImgShape},
+        {"SgNGon", arbelo::kImgPolygon},
+        {"SgNStar", arbelo::kImgPolygon},
+        {"SgBText", arbelo::kImgText},
+        {"SgText", arbelo::kImgText},
+        {"SgExtrudeCap", arbelo::kImgExtrude},
+        {"SgVolume", arbelo::kImgShape},
+        {"SgWrapper", arbelo::kImgWrapper},
+        {"SgBoolean", arbelo::kImgBoolean},
+        {"SgBone", arbelo::kImgExtrude},
+        {"SgScatter", arbelo::kImgShape},
+        {"SgSkeleton", arbelo::kImgExtrude},
+        {"SgDynamicEffect", arbelo::kImgShape},
+        {"SgAttractor", arbelo::kImgShape},
+        {"SgPointAttractor", arbelo::kImgShape},
+        {"SgFriction", arbelo::kImgShape},
+        {"SgWind", arbelo::kImgShape},
+        {"SgRotation", arbelo::kImgShape},
+        {"SgDestructor", arbelo::kImgShape},
+        {"SgDeflector", arbelo::kImgShape},
+        {"SgEmitter", arbelo::kImgShape},
+        {"SgExternalFile", arbelo::kImgShape},
+        {"SgLOD", arbelo::kImgGroup},
+        {"SgManipulator", arbelo::kImgManipulator},
+    };
+    for (const auto &c : cases) {
+        const int id = SgFieldMngr::GetClassIDFromName(c.className);
+        ASSERT_GT(id, 0) << c.className;
+        EXPECT_EQ(panel.ImageOfClass(id), c.image) << c.className;
+    }
+    // A shape class the table never named (a new shape) shows what its
+    // record names.
+    EXPECT_EQ(panel.ImageOfClass(SgBox::ClassID()),
+              arbelo::ImageOfShape(SgShapeDescriptor::Find(SgBox::ClassID())->picture));
 }
 
 } // namespace

@@ -2,11 +2,10 @@
 
 #include <vector>
 
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "engine/nodes/geometry/SgPolygon.h"
 #include "engine/nodes/properties/SgTransform.h"
-
-SG_CLASS_SOURCE(SgBone, SgPrizm, SgFieldMngr, "SgBone")
 
 SgBone::SgBone()
 {
@@ -47,3 +46,5 @@ void SgBone::DoExtrude(SgFaceSet *faceSet, SgAction *action)
     keep(dynamic_cast<SgPolyLine *>(GetScale()), {{0, 0, 0}, {0.1, 1, 0}, {1, 0, 0}});
     SgPrizm::DoExtrude(faceSet, action);
 }
+
+SG_SHAPE_SOURCE(SgBone, SgPrizm, "SgBone", {.picture = SgShapePicture::kExtrude, .handles = &SgBox::kSizeHandles})

@@ -7,11 +7,10 @@
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgModifierStackDisabler.h"
 #include "engine/core/SgSeparator.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/core/SgState.h"
 #include "engine/core/SgStateAccessors.h"
 #include "platform/SgDiagnostics.h"
-
-SG_CLASS_SOURCE(SgBoolean, SgGeometricShape, SgFieldMngr, "SgBoolean")
 
 int SgBoolean::s_iBoolAactions[SgBoolean::kEngineCount] = {0, 0, 0};
 
@@ -245,3 +244,5 @@ void SgBoolean::DoAction(SgAction *action)
     Evaluate(action);
     TraverseResult(action);
 }
+
+SG_SHAPE_SOURCE(SgBoolean, SgGeometricShape, "SgBoolean", {.picture = SgShapePicture::kBoolean})

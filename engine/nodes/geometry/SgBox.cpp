@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/core/SgFieldNumbers.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/CrossSectionFunction.h"
 #include "engine/nodes/geometry/SgPolygon.h"
 #include "platform/SgError.h"
-
-SG_CLASS_SOURCE(SgBox, SgPrizm, SgFieldMngr, "SgBox")
 
 SgBox::SgBox()
 {
@@ -92,3 +92,36 @@ std::string SgBox::UnitResultKey(SgAction *action, Vec3 &scale)
     std::snprintf(ratio, sizeof ratio, "\nratio %a", depth / width);
     return key + ratio;
 }
+
+// What the tools ask of the shape: how a drag sizes it, its handles, its box.
+namespace {
+void SizeBoxBase(SgNode *s, SgCreationDrag &drag)
+{
+    SgFieldNumbers::SetDouble(s, "width", std::abs(drag.delta.x));
+    SgFieldNumbers::SetDouble(s, "depth", std::abs(drag.delta.y));
+    SgFieldNumbers::SetDouble(s, "height", 0.0);
+}
+const SgCreationSizing kBoxDrag{.extent = SizeBoxBase};
+Vec3 BoxHandle(SgNode *s, int i)
+{
+    switch (i) {
+    case 0: return {SgFieldNumbers::GetDouble(s, "width") / 2, 0, 0};
+    case 1: return {0, SgFieldNumbers::GetDouble(s, "depth") / 2, 0};
+    default: return {0, 0, SgFieldNumbers::GetDouble(s, "height") / SgPrizm::HandleHeightShare(s)};
+    }
+}
+void SetBoxHandle(SgNode *s, int i, double d)
+{
+    if (i == 0)
+        SgFieldNumbers::SetDouble(s, "width", 2 * d);
+    else if (i == 1)
+        SgFieldNumbers::SetDouble(s, "depth", 2 * d);
+    else if (i == 2)
+        SgFieldNumbers::SetDouble(s, "height", SgPrizm::HandleHeightShare(s) * d);
+}
+} // namespace
+
+const SgShapeHandles SgBox::kSizeHandles{
+    .count = 3, .position = BoxHandle, .set = SetBoxHandle, .fields = {"width", "depth", "height"}};
+
+SG_SHAPE_SOURCE(SgBox, SgPrizm, "SgBox", {.picture = SgShapePicture::kExtrude, .creation = &kBoxDrag, .handles = &SgBox::kSizeHandles})

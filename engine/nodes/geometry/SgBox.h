@@ -5,6 +5,8 @@
 #include "engine/nodes/geometry/SgPrizm.h"
 #include "engine/core/NodaraExport.h"
 
+struct SgShapeHandles;
+
 class NODARA_API SgBox : public SgPrizm {
     SG_CLASS_HEADER(SgBox, SgFieldMngr)
 
@@ -13,6 +15,10 @@ class NODARA_API SgBox : public SgPrizm {
     void DoExtrude(SgFaceSet *faceSet, SgAction *action) override;
     // From the fields, without building; it follows "zeroBase".
     Range<Vec3f> BoundingBox() override;
+
+    // Half the width and depth on x and y, the height on z (measured as
+    // SgPrizm::HandleHeightShare says); a bone has them too.
+    static const SgShapeHandles kSizeHandles;
 
     SgFDouble m_width;
     SgFDouble m_depth;

@@ -1,9 +1,11 @@
 #include "engine/nodes/geometry/SgCone.h"
 
+#include <cmath>
+
+#include "engine/core/SgFieldNumbers.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/SgCircle.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
-
-SG_CLASS_SOURCE(SgCone, SgPrizm, SgFieldMngr, "SgCone")
 
 SgCone::SgCone()
 {
@@ -35,3 +37,52 @@ std::string SgCone::UnitResultKey(SgAction *action, Vec3 &scale)
 {
     return RoundUnitKey(action, m_bottomRadius, scale, kScaleSlot);
 }
+
+// What the tools ask of the shape: how a drag sizes it, its handles, its box.
+namespace {
+void SizeConeBase(SgNode *s, SgCreationDrag &drag)
+{
+    SgFieldNumbers::SetDouble(s, "bottomRadius", drag.distance);
+    SgFieldNumbers::SetDouble(s, "height", 0.0);
+}
+void SizeConeHeight(SgNode *s, SgCreationDrag &drag)
+{
+    SgFieldNumbers::SetDouble(s, "height", std::abs(drag.height));
+    // A cone dragged below its base plane points down.
+    drag.pointsDown = drag.height < 0.0;
+}
+const SgCreationSizing kConeDrag{.extent = SizeConeBase, .height = SizeConeHeight};
+
+double ConeBaseZ(SgNode *s)
+{
+    return SgFieldNumbers::GetDouble(s, "zeroBase") == 0.0 ? -SgFieldNumbers::GetDouble(s, "height") / 2 : 0.0;
+}
+Vec3 ConeHandle(SgNode *s, int i)
+{
+    return i == 0 ? Vec3(SgFieldNumbers::GetDouble(s, "bottomRadius"), 0, ConeBaseZ(s))
+                  : Vec3(0, 0, SgFieldNumbers::GetDouble(s, "height") / SgPrizm::HandleHeightShare(s));
+}
+Vec3 ConeHandleOrigin(SgNode *s, int i)
+{
+    // The rim point is measured from the centre of the cone's base.
+    return i == 0 ? Vec3(0, 0, ConeBaseZ(s)) : Vec3();
+}
+void SetConeHandle(SgNode *s, int i, double d)
+{
+    if (i == 0)
+        SgFieldNumbers::SetDouble(s, "bottomRadius", d);
+    else
+        SgFieldNumbers::SetDouble(s, "height", SgPrizm::HandleHeightShare(s) * d);
+}
+const SgShapeHandles kConeHandles{.count = 2,
+                                  .position = ConeHandle,
+                                  .origin = ConeHandleOrigin,
+                                  .set = SetConeHandle,
+                                  .fields = {"bottomRadius", "height"}};
+Range<Vec3f> ConeBox(SgNode *s, bool)
+{
+    return static_cast<SgCone *>(s)->BoundingBox();
+}
+} // namespace
+
+SG_SHAPE_SOURCE(SgCone, SgPrizm, "SgCone", {.picture = SgShapePicture::kCone, .creation = &kConeDrag, .handles = &kConeHandles, .box = ConeBox})

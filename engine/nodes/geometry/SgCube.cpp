@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-SG_CLASS_SOURCE(SgCube, SgShape, SgFieldMngr, "SgCube")
+#include "engine/core/SgShapeDescriptor.h"
 
 SgCube::SgCube()
 {
@@ -36,3 +36,5 @@ Vec3 SgCube::GetNormal(int face, Vec3 &normal)
     normal = face >= 0 && face < 6 ? kNormals[face] : Vec3(0.0, 0.0, 1.0);
     return normal;
 }
+
+SG_SHAPE_SOURCE(SgCube, SgShape, "SgCube", {.picture = SgShapePicture::kShape})

@@ -1,8 +1,8 @@
 #include "engine/nodes/geometry/SgCylinder.h"
 
+#include "engine/core/SgFieldNumbers.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/SgCircle.h"
-
-SG_CLASS_SOURCE(SgCylinder, SgPrizm, SgFieldMngr, "SgCylinder")
 
 SgCylinder::SgCylinder()
 {
@@ -28,3 +28,27 @@ std::string SgCylinder::UnitResultKey(SgAction *action, Vec3 &scale)
 {
     return RoundUnitKey(action, m_radius, scale, -1);
 }
+
+// What the tools ask of the shape: how a drag sizes it, its handles, its box.
+namespace {
+Vec3 CylinderHandle(SgNode *s, int i)
+{
+    return i == 0 ? Vec3(SgFieldNumbers::GetDouble(s, "radius"), 0, 0)
+                  : Vec3(0, 0, SgFieldNumbers::GetDouble(s, "height") / SgPrizm::HandleHeightShare(s));
+}
+void SetCylinderHandle(SgNode *s, int i, double d)
+{
+    if (i == 0)
+        SgFieldNumbers::SetDouble(s, "radius", d);
+    else
+        SgFieldNumbers::SetDouble(s, "height", SgPrizm::HandleHeightShare(s) * d);
+}
+const SgShapeHandles kCylinderHandles{
+    .count = 2, .position = CylinderHandle, .set = SetCylinderHandle, .fields = {"radius", "height"}};
+Range<Vec3f> CylinderBox(SgNode *s, bool)
+{
+    return static_cast<SgCylinder *>(s)->BoundingBox();
+}
+} // namespace
+
+SG_SHAPE_SOURCE(SgCylinder, SgPrizm, "SgCylinder", {.picture = SgShapePicture::kCylinder, .handles = &kCylinderHandles, .box = CylinderBox})

@@ -5,11 +5,10 @@
 
 #include "engine/core/SgAction.h"
 #include "engine/core/SgRef.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/core/SgState.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
 #include "platform/SgDiagnostics.h"
-
-SG_CLASS_SOURCE(SgExternalFile, SgGeometricShape, SgFieldMngr, "SgExternalFile")
 
 namespace {
 
@@ -188,3 +187,5 @@ void SgExternalFile::DoAction(SgAction *action)
     }
     TraverseShapeResult(action, this);
 }
+
+SG_SHAPE_SOURCE(SgExternalFile, SgGeometricShape, "SgExternalFile", {.picture = SgShapePicture::kShape})

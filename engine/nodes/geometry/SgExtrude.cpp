@@ -2,22 +2,22 @@
 
 #include <cstdio>
 #include <sstream>
+
 #include "engine/core/SgAction.h"
+#include "engine/core/SgAttributeManager.h"
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgSeparator.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/ExtrudeBuilder.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgGenPolyLine.h"
 #include "engine/nodes/geometry/SgOffset.h"
-#include "engine/core/SgAttributeManager.h"
 #include "platform/SgDiagnostics.h"
 #include "utilities/log/ReportMngr.h"
 #include "utilities/math/Angles.h"
 
 namespace {
 } // namespace
-
-SG_CLASS_SOURCE(SgExtrude, SgGeometricShape, SgFieldMngr, "SgExtrude")
 
 int SgExtrude::s_iLoftCurveAttribute = -1;
 
@@ -249,3 +249,5 @@ void SgExtrude::RegisterReportPackage()
     if (ReportMngr *manager = ReportMngr::getInstance())
         s_iReportPackage = manager->AddPackage("Extrude");
 }
+
+SG_SHAPE_SOURCE(SgExtrude, SgGeometricShape, "SgExtrude", {.picture = SgShapePicture::kExtrude})

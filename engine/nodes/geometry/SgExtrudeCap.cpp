@@ -4,14 +4,13 @@
 #include <cmath>
 
 #include "engine/core/SgRef.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/ExtrudeBuilder.h"
 #include "engine/nodes/geometry/GeometryLog.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "engine/nodes/geometry/SgPolygon.h"
 #include "utilities/math/Angles.h"
-
-SG_CLASS_SOURCE(SgExtrudeCap, SgExtrude, SgFieldMngr, "SgExtrudeCap")
 
 namespace {
 constexpr double kHalfPi = 1.5707963267948966;
@@ -147,3 +146,5 @@ void SgExtrudeCap::DoExtrude(SgFaceSet *faceSet, SgAction *action)
                 ExtrudeBuilder::kPathAuto);
     }
 }
+
+SG_SHAPE_SOURCE(SgExtrudeCap, SgExtrude, "SgExtrudeCap", {.picture = SgShapePicture::kExtrude})

@@ -4,10 +4,9 @@
 #include <string>
 
 #include "utilities/math/GeomUtil.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
-
-SG_CLASS_SOURCE(SgFaceSet, SgShape, SgFieldMngr, "SgFaceSet")
 
 namespace {
 
@@ -582,3 +581,5 @@ int SgFaceSet::Validate(bool report)
                       faceCount);
     return invalid;
 }
+
+SG_SHAPE_SOURCE(SgFaceSet, SgShape, "SgFaceSet", {.picture = SgShapePicture::kFaceSet})

@@ -2,10 +2,9 @@
 
 #include <vector>
 
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/CornerFillet.h"
 #include "engine/nodes/geometry/GeometryLog.h"
-
-SG_CLASS_SOURCE(SgFiletPolyLine, SgGenPolyLine, SgFieldMngr, "SgFiletPolyLine")
 
 namespace {
 constexpr double kStepsPerTurn = 24.0;
@@ -40,3 +39,5 @@ void SgFiletPolyLine::sample(int)
     m_nSampleCount = FilletPolyline(n, points.data(), SampleData(), int(radii.size()), radii.data(), 0, false,
                                     kStepsPerTurn, nullptr);
 }
+
+SG_SHAPE_SOURCE(SgFiletPolyLine, SgGenPolyLine, "SgFiletPolyLine", {.picture = SgShapePicture::kShape})

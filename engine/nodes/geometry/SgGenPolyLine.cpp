@@ -3,10 +3,9 @@
 #include <new>
 #include <string>
 
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "platform/SgError.h"
-
-SG_CLASS_SOURCE(SgGenPolyLine, SgShape, SgFieldMngr, "SgGenPolyLine")
 
 SgGenPolyLine::SgGenPolyLine()
 {
@@ -75,3 +74,5 @@ void SgGenPolyLine::FreeSamples()
     std::vector<Vec3>().swap(m_sampleBuffer);
     m_nSampleCount = 0;
 }
+
+SG_SHAPE_SOURCE(SgGenPolyLine, SgShape, "SgGenPolyLine", {.picture = SgShapePicture::kShape})

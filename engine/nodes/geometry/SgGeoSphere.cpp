@@ -4,11 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/SgExtrude.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "platform/SgDiagnostics.h"
-
-SG_CLASS_SOURCE(SgGeoSphere, SgGeometricShape, SgFieldMngr, "SgGeoSphere")
 
 namespace {
 
@@ -145,3 +144,5 @@ std::string SgGeoSphere::UnitResultKey(SgAction *, Vec3 &scale)
     scale = Vec3(r, r, r);
     return FieldsKey({&m_radius});
 }
+
+SG_SHAPE_SOURCE(SgGeoSphere, SgGeometricShape, "SgGeoSphere", {.picture = SgShapePicture::kShape, .creation = &SgCreationSizing::kRadius})

@@ -9,17 +9,16 @@
 #include "engine/core/CacheEntry.h"
 #include "engine/core/SgAction.h"
 #include "engine/core/SgBooleanCache.h"
-#include "engine/core/SgElementClasses.h"
-#include "engine/core/SgModifierStackDisabler.h"
-#include "engine/core/SgState.h"
-#include "engine/core/SgSeparator.h"
-#include "engine/core/SgSharedShapes.h"
-#include "engine/core/SgField.h"
-#include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/core/SgDocumentLink.h"
+#include "engine/core/SgElementClasses.h"
+#include "engine/core/SgField.h"
+#include "engine/core/SgModifierStackDisabler.h"
+#include "engine/core/SgSeparator.h"
+#include "engine/core/SgShapeDescriptor.h"
+#include "engine/core/SgSharedShapes.h"
+#include "engine/core/SgState.h"
+#include "engine/nodes/geometry/SgFaceSet.h"
 #include "platform/SgDiagnostics.h"
-
-SG_CLASS_SOURCE(SgGeometricShape, SgShape, SgFieldMngr, "SgGeometricShape")
 
 int SgGeometricShape::s_iGeometricCashe = -1;
 
@@ -446,3 +445,5 @@ Vec3 SgGeometricShape::GetNormal(int face, Vec3 &normal)
     }
     return normal;
 }
+
+SG_SHAPE_SOURCE(SgGeometricShape, SgShape, "SgGeometricShape", {.picture = SgShapePicture::kShape})

@@ -4,9 +4,8 @@
 #include <vector>
 
 #include "engine/core/SgElementClasses.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/properties/SgCoordinate3.h"
-
-SG_CLASS_SOURCE(SgIndexedFaceSet, SgShape, SgFieldMngr, "SgIndexedFaceSet")
 
 SgIndexedFaceSet::SgIndexedFaceSet()
 {
@@ -161,3 +160,5 @@ int SgIndexedFaceSet::Validate()
             parallel[a]->SetVals(static_cast<int>(kept[a].size()), kept[a].data());
     return dropped;
 }
+
+SG_SHAPE_SOURCE(SgIndexedFaceSet, SgShape, "SgIndexedFaceSet", {.picture = SgShapePicture::kShape})

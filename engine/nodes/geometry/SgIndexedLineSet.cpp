@@ -1,9 +1,11 @@
 #include "engine/nodes/geometry/SgIndexedLineSet.h"
 
-SG_CLASS_SOURCE(SgIndexedLineSet, SgShape, SgFieldMngr, "SgIndexedLineSet")
+#include "engine/core/SgShapeDescriptor.h"
 
 SgIndexedLineSet::SgIndexedLineSet()
 {
     AddField(m_coordIndex, "coordIndex");
     AddField(m_colorPerVertex, "colorPerVertex", 0);
 }
+
+SG_SHAPE_SOURCE(SgIndexedLineSet, SgShape, "SgIndexedLineSet", {.picture = SgShapePicture::kShape})

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
+#include "engine/core/SgFieldNumbers.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/CornerFillet.h"
 #include "engine/nodes/geometry/GeometryLog.h"
 #include "utilities/math/Angles.h"
-
-SG_CLASS_SOURCE(SgNGon, SgGenPolyLine, SgFieldMngr, "SgNGon")
-SG_CLASS_SOURCE(SgNStar, SgNGon, SgFieldMngr, "SgNStar")
 
 namespace {
 constexpr double kRoundedAbove = 0.001;
@@ -260,3 +260,98 @@ void SgNStar::sample(int)
     }
     m_nSampleCount = FillNGonEdges(sides, true, m[0], m[1], s, SampleData());
 }
+
+// What the tools ask of the shape: how a drag sizes it, its handles, its box.
+namespace {
+// Beyond the polygon's radius by this share the drag sets the fillet.
+constexpr double kFilletMargin = 1.1;
+void SizeNGon(SgNode *s, SgCreationDrag &drag)
+{
+    if (drag.stage == 1)
+        SgFieldNumbers::SetDouble(s, "radius", drag.distance);
+    else
+        SgFieldNumbers::SetDouble(
+            s, "filetRadius", std::max(0.0, drag.distance - kFilletMargin * SgFieldNumbers::GetDouble(s, "radius")));
+}
+bool StepSides(SgNode *s, int step)
+{
+    const double sides = SgFieldNumbers::GetDouble(s, "sides") + step;
+    if (sides >= 3.0)
+        SgFieldNumbers::SetDouble(s, "sides", sides);
+    return true;
+}
+const SgCreationSizing kNGonDrag{.extent = SizeNGon, .step = StepSides};
+
+void SizeStar(SgNode *s, SgCreationDrag &drag)
+{
+    if (drag.stage == 1) {
+        SgFieldNumbers::SetDouble(s, "radius", drag.distance);
+        SgFieldNumbers::SetDouble(s, "radius1", drag.distance / 2.0);
+    } else {
+        SgFieldNumbers::SetDouble(s, "radius1", drag.distance);
+    }
+}
+const SgCreationSizing kStarDrag{.extent = SizeStar, .step = StepSides};
+
+// The fillet handle of a polygon corner: t r (cos a, sin a, 0). A radius of
+// 0 puts it at the centre instead of dividing by zero.
+Vec3 FilletHandle(double r, double fillet, double angle)
+{
+    const double t = r != 0.0 ? (r - fillet) / r : 0.0;
+    return Vec3(std::cos(angle), std::sin(angle), 0) * (t * r);
+}
+double HandleSides(SgNode *s)
+{
+    return std::max(3.0, SgFieldNumbers::GetDouble(s, "sides"));
+}
+// Fillet radii stay within 0..radius.
+void SetFillet(SgNode *s, const char *field, double radius, double d)
+{
+    SgFieldNumbers::SetDouble(s, field, std::clamp(radius - d, 0.0, std::max(0.0, radius)));
+}
+
+Vec3 NGonHandle(SgNode *s, int i)
+{
+    const double r = SgFieldNumbers::GetDouble(s, "radius");
+    if (i == 0)
+        return {r, 0, 0};
+    return FilletHandle(r, SgFieldNumbers::GetDouble(s, "filetRadius"), 2 * std::numbers::pi / HandleSides(s));
+}
+void SetNGonHandle(SgNode *s, int i, double d)
+{
+    if (i == 0)
+        SgFieldNumbers::SetDouble(s, "radius", d);
+    else
+        SetFillet(s, "filetRadius", SgFieldNumbers::GetDouble(s, "radius"), d);
+}
+const SgShapeHandles kNGonHandles{
+    .count = 2, .position = NGonHandle, .set = SetNGonHandle, .fields = {"radius", "filetRadius"}};
+
+Vec3 StarHandle(SgNode *s, int i)
+{
+    const double r = SgFieldNumbers::GetDouble(s, "radius");
+    const double r1 = SgFieldNumbers::GetDouble(s, "radius1");
+    switch (i) {
+    case 0: return {r, 0, 0};
+    case 1: return {r1, 0, 0};
+    case 2: return FilletHandle(r, SgFieldNumbers::GetDouble(s, "filetRadius"), 2 * std::numbers::pi / HandleSides(s));
+    default: return FilletHandle(r1, SgFieldNumbers::GetDouble(s, "filetRadius1"), std::numbers::pi / HandleSides(s));
+    }
+}
+void SetStarHandle(SgNode *s, int i, double d)
+{
+    switch (i) {
+    case 0: SgFieldNumbers::SetDouble(s, "radius", d); break;
+    case 1: SgFieldNumbers::SetDouble(s, "radius1", d); break;
+    case 2: SetFillet(s, "filetRadius", SgFieldNumbers::GetDouble(s, "radius"), d); break;
+    default: SetFillet(s, "filetRadius1", SgFieldNumbers::GetDouble(s, "radius1"), d); break;
+    }
+}
+const SgShapeHandles kStarHandles{.count = 4,
+                                  .position = StarHandle,
+                                  .set = SetStarHandle,
+                                  .fields = {"radius", "radius1", "filetRadius", "filetRadius1"}};
+} // namespace
+
+SG_SHAPE_SOURCE(SgNGon, SgGenPolyLine, "SgNGon", {.picture = SgShapePicture::kPolygon, .creation = &kNGonDrag, .handles = &kNGonHandles})
+SG_SHAPE_SOURCE(SgNStar, SgNGon, "SgNStar", {.picture = SgShapePicture::kPolygon, .creation = &kStarDrag, .handles = &kStarHandles})

@@ -1,19 +1,17 @@
 #include "engine/nodes/geometry/SgOffset.h"
 
-#include <polyclipping/clipper.hpp>
-
 #include <cmath>
 #include <limits>
+#include <polyclipping/clipper.hpp>
 #include <string>
 #include <vector>
 
 #include "engine/core/SgSeparator.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
 #include "utilities/math/Angles.h"
-
-SG_CLASS_SOURCE(SgOffset, SgGeometricShape, SgFieldMngr, "SgOffset")
 
 namespace {
 
@@ -199,3 +197,5 @@ void SgOffset::DoOffset(SgPolyLine *out, SgAction *)
         out->m_closed.Set(1);
     }
 }
+
+SG_SHAPE_SOURCE(SgOffset, SgGeometricShape, "SgOffset", {.picture = SgShapePicture::kShape})

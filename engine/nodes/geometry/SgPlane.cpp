@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/SgFieldNumbers.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
-
-SG_CLASS_SOURCE(SgPlane, SgExtrude, SgFieldMngr, "SgPlane")
 
 namespace {
 
@@ -70,3 +70,26 @@ std::string SgPlane::UnitResultKey(SgAction *action, Vec3 &scale)
     scale = Vec3(AtLeast(m_width.Get(), kMinSize), AtLeast(m_height.Get(), kMinSize), 1.0);
     return UnitPrimitiveKey(action, SgPolyLine::ClassID(), {&m_width, &m_height}, false, -1, kSpineSlot);
 }
+
+// What the tools ask of the shape: how a drag sizes it, its handles, its box.
+namespace {
+void SizePlane(SgNode *s, SgCreationDrag &drag)
+{
+    SgFieldNumbers::SetDouble(s, "width", std::abs(drag.delta.x));
+    SgFieldNumbers::SetDouble(s, "height", std::abs(drag.delta.y));
+}
+const SgCreationSizing kPlaneDrag{.extent = SizePlane};
+Vec3 PlaneHandle(SgNode *s, int i)
+{
+    return i == 0 ? Vec3(SgFieldNumbers::GetDouble(s, "width") / 2, 0, 0)
+                  : Vec3(0, SgFieldNumbers::GetDouble(s, "height") / 2, 0);
+}
+void SetPlaneHandle(SgNode *s, int i, double d)
+{
+    SgFieldNumbers::SetDouble(s, i == 0 ? "width" : "height", 2 * d);
+}
+const SgShapeHandles kPlaneHandles{
+    .count = 2, .position = PlaneHandle, .set = SetPlaneHandle, .fields = {"width", "height"}};
+} // namespace
+
+SG_SHAPE_SOURCE(SgPlane, SgExtrude, "SgPlane", {.picture = SgShapePicture::kExtrude, .creation = &kPlaneDrag, .handles = &kPlaneHandles})

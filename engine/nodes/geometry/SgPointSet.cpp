@@ -1,6 +1,6 @@
 #include "engine/nodes/geometry/SgPointSet.h"
 
-SG_CLASS_SOURCE(SgPointSet, SgShape, SgFieldMngr, "SgPointSet")
+#include "engine/core/SgShapeDescriptor.h"
 
 SgPointSet::SgPointSet()
 {
@@ -20,3 +20,5 @@ bool SgPointSet::GetPointRange(int available, int &first, int &count) const
     count = wanted < 0 || wanted > rest ? rest : wanted;
     return count > 0;
 }
+
+SG_SHAPE_SOURCE(SgPointSet, SgShape, "SgPointSet", {.picture = SgShapePicture::kShape})

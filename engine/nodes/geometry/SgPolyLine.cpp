@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/core/SgShapeDescriptor.h"
 #include "platform/SgError.h"
-
-SG_CLASS_SOURCE(SgPolyLine, SgGenPolyLine, SgFieldMngr, "SgPolyLine")
 
 SgPolyLine::SgPolyLine()
 {
@@ -215,3 +214,5 @@ void SgPolyLine::sample(int subdivision)
     m_bSampled = true;
     m_nSubdivision = int16_t(f);
 }
+
+SG_SHAPE_SOURCE(SgPolyLine, SgGenPolyLine, "SgPolyLine", {.picture = SgShapePicture::kPolyLine})

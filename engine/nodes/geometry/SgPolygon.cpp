@@ -1,8 +1,7 @@
 #include "engine/nodes/geometry/SgPolygon.h"
 
 #include "utilities/math/CPolygon.h"
-
-SG_CLASS_SOURCE(SgPolygon, SgPolyLine, SgFieldMngr, "SgPolygon")
+#include "engine/core/SgShapeDescriptor.h"
 
 SgPolygon::SgPolygon()
 {
@@ -19,3 +18,5 @@ CPolygon *SgPolygon::FromSgPolygon()
         polygon->AddPoint(p);
     return polygon;
 }
+
+SG_SHAPE_SOURCE(SgPolygon, SgPolyLine, "SgPolygon", {.picture = SgShapePicture::kPolygon})

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/SgFieldNumbers.h"
 #include "engine/core/SgRef.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/CrossSectionFunction.h"
 #include "engine/nodes/geometry/SgCircle.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
-
-SG_CLASS_SOURCE(SgPrizm, SgExtrude, SgFieldMngr, "SgPrizm")
 
 namespace {
 
@@ -114,3 +114,23 @@ Range<Vec3f> SgPrizm::RoundBox(double radius) const
     SpineRange(low, high);
     return Range<Vec3f>(Vec3f(-r, -r, low), Vec3f(r, r, high));
 }
+
+// What the tools ask of the shape: how a drag sizes it, its handles, its box.
+double SgPrizm::HandleHeightShare(SgNode *shape)
+{
+    return SgFieldNumbers::GetDouble(shape, "zeroBase") == 0.0 ? 2.0 : 1.0;
+}
+
+namespace {
+Vec3 PrismHandle(SgNode *s, int)
+{
+    return {0, 0, SgFieldNumbers::GetDouble(s, "height") / SgPrizm::HandleHeightShare(s)};
+}
+void SetPrismHandle(SgNode *s, int, double d)
+{
+    SgFieldNumbers::SetDouble(s, "height", std::abs(SgPrizm::HandleHeightShare(s) * d));
+}
+const SgShapeHandles kPrismHandles{.count = 2, .position = PrismHandle, .set = SetPrismHandle, .fields = {"height"}};
+} // namespace
+
+SG_SHAPE_SOURCE(SgPrizm, SgExtrude, "SgPrizm", {.picture = SgShapePicture::kExtrude, .handles = &kPrismHandles})

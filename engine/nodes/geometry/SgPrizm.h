@@ -27,6 +27,10 @@ class NODARA_API SgPrizm : public SgExtrude {
     // spine height.
     double GetBaseZ() const;
 
+    // What a handle's distance is of the "height": half of it for a prism
+    // centred on its base plane, all of it for one standing on it.
+    static double HandleHeightShare(SgNode *shape);
+
     SgFDouble m_height;
     SgFUShort m_zeroBase;
     SgFInt m_capSegments;

@@ -5,11 +5,10 @@
 
 #include "utilities/math/PolyVec.h"
 #include "engine/core/SgRef.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/ExtrudeBuilder.h"
 #include "engine/nodes/geometry/SgGenPolyLine.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
-
-SG_CLASS_SOURCE(SgRevolve, SgExtrude, SgFieldMngr, "SgRevolve")
 
 namespace {
 constexpr double kTwoPi = 6.283185307179586;
@@ -67,3 +66,5 @@ void SgRevolve::BuildRevolution(SgFaceSet *faceSet, SgAction *action, int sides)
     extrude(faceSet, &params, shifted.get(), &circle, nullptr, nullptr, 0.0, crease, m_segments.Get(), nullptr,
             nullptr, ExtrudeBuilder::kPathSmooth);
 }
+
+SG_SHAPE_SOURCE(SgRevolve, SgExtrude, "SgRevolve", {.picture = SgShapePicture::kExtrude})

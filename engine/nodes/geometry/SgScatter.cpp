@@ -6,13 +6,12 @@
 
 #include "engine/core/SgAction.h"
 #include "engine/core/SgSeparator.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/core/SgStateAccessors.h"
 #include "engine/nodes/geometry/GeometryLog.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "utilities/math/Rotation.h"
-
-SG_CLASS_SOURCE(SgScatter, SgGeometricShape, SgFieldMngr, "SgScatter")
 
 namespace {
 
@@ -119,3 +118,5 @@ void SgScatter::PlaceCopies(SgAction *action, const PlacementScope &scope)
         }
     }
 }
+
+SG_SHAPE_SOURCE(SgScatter, SgGeometricShape, "SgScatter", {.picture = SgShapePicture::kShape})

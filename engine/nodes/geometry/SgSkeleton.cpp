@@ -1,14 +1,16 @@
 #include "engine/nodes/geometry/SgSkeleton.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
+#include "engine/core/SgFieldNumbers.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgGenPolyLine.h"
 #include "engine/nodes/geometry/skeleton/RoofBuilder.h"
 #include "platform/SgDiagnostics.h"
-
-SG_CLASS_SOURCE(SgSkeleton, SgExtrude, SgFieldMngr, "SgSkeleton")
 
 namespace {
 
@@ -126,3 +128,32 @@ void SgSkeleton::DoExtrude(SgFaceSet *faceSet, SgAction *)
         SgDiagInfo("Geometry", "SgSkeleton '%s': %d profile loops lie inside another and are not roofed round",
                    GetName().c_str(), holes);
 }
+
+// What the tools ask of the shape: how a drag sizes it, its handles, its box.
+namespace {
+// The roof's ridge: a handle at its height, dragged up or down to pitch
+// the first slope (the first edge's, and that of every edge when only one
+// is given). The pitch keeps the roof's half width w = h / tan(slope).
+constexpr double kDefaultSlope = 45.0;
+constexpr double kMinSlope = 0.1;
+constexpr double kRoofDegrees = 180.0 / std::numbers::pi;
+// Below this a slope's tangent leaves the roof flat.
+constexpr double kFlatTangent = 1e-12;
+Vec3 RoofHandle(SgNode *s, int)
+{
+    return {0, 0, static_cast<SgSkeleton *>(s)->MeasureRoofHeight()};
+}
+void SetRoofHandle(SgNode *s, int, double d)
+{
+    auto *skeleton = static_cast<SgSkeleton *>(s);
+    const double slope = skeleton->m_slope.GetCount() > 0 ? skeleton->m_slope.GetValue(0) : kDefaultSlope;
+    const double tangent = std::tan(slope / kRoofDegrees);
+    // A flat roof has no half width to keep: any drag lifts it to the floor.
+    const double w = std::abs(tangent) > kFlatTangent ? skeleton->MeasureRoofHeight() / tangent : 0.0;
+    const double pitch = w > 0.0 ? std::max(kMinSlope, std::atan2(d, w) * kRoofDegrees) : kMinSlope;
+    skeleton->m_slope.SetValuePtr(&pitch, 0, true, false);
+}
+const SgShapeHandles kRoofHandles{.count = 1, .position = RoofHandle, .set = SetRoofHandle, .fields = {"slope"}};
+} // namespace
+
+SG_SHAPE_SOURCE(SgSkeleton, SgExtrude, "SgSkeleton", {.picture = SgShapePicture::kExtrude, .handles = &kRoofHandles})

@@ -32,6 +32,10 @@ class NODARA_API SgSkeleton : public SgExtrude {
     // none); empty when it roofed every loop it should. Exports fail on it
     // rather than write less than is drawn.
     const std::string &GetBuildFailure() const { return m_buildFailure; }
+    // The roof's height as a box pass measures it, building the roof when a
+    // change dropped it; 0 without a roof. Defined with the box pass
+    // (engine/actions/SgObjectGrouping.cpp).
+    double MeasureRoofHeight();
 
     // The builder's functions, the face set as their user data.
     static int AddRoofVertex(void *user, const Vec3 *position, int previousCopy);

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/SgFieldNumbers.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/SgCircle.h"
 #include "platform/SgError.h"
-
-SG_CLASS_SOURCE(SgSphere, SgRevolve, SgFieldMngr, "SgSphere")
 
 namespace {
 constexpr double kRadiansToDegrees = 57.29577951308232;
@@ -94,3 +94,13 @@ std::string SgSphere::UnitResultKey(SgAction *action, Vec3 &scale)
     scale = Vec3(r, r, r);
     return UnitPrimitiveKey(action, SgArc::ClassID(), {&m_radius}, true);
 }
+
+// What the tools ask of the shape: how a drag sizes it, its handles, its box.
+namespace {
+Range<Vec3f> SphereBox(SgNode *s, bool)
+{
+    return static_cast<SgSphere *>(s)->BoundingBox();
+}
+} // namespace
+
+SG_SHAPE_SOURCE(SgSphere, SgRevolve, "SgSphere", {.picture = SgShapePicture::kSphere, .creation = &SgCreationSizing::kRadius, .handles = &SgShapeHandles::kRadius, .box = SphereBox})

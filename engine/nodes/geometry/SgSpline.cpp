@@ -4,13 +4,10 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/SplineMath.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
-
-SG_CLASS_SOURCE(SgSpline, SgPolyLine, SgFieldMngr, "SgSpline")
-SG_CLASS_SOURCE(SgBSpline, SgSpline, SgFieldMngr, "SgBSpline")
-SG_CLASS_SOURCE(SgBezierSpline, SgSpline, SgFieldMngr, "SgBezierSpline")
 
 SgSpline::SgSpline()
 {
@@ -197,3 +194,7 @@ int SgBezierSpline::FillGizmoLines(Vec3f *out)
     }
     return 2 * n;
 }
+
+SG_SHAPE_SOURCE(SgSpline, SgPolyLine, "SgSpline", {.picture = SgShapePicture::kPolyLine})
+SG_SHAPE_SOURCE(SgBSpline, SgSpline, "SgBSpline", {.picture = SgShapePicture::kPolyLine})
+SG_SHAPE_SOURCE(SgBezierSpline, SgSpline, "SgBezierSpline", {.picture = SgShapePicture::kPolyLine})

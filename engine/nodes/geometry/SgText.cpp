@@ -10,14 +10,12 @@
 #include "engine/core/SgAction.h"
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgSeparator.h"
+#include "engine/core/SgShapeDescriptor.h"
+#include "engine/nodes/geometry/ExtrudeBuilder.h"
 #include "engine/nodes/geometry/GeometryLog.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
-#include "engine/nodes/geometry/ExtrudeBuilder.h"
 #include "engine/nodes/geometry/SgSysFont.h"
-
-SG_CLASS_SOURCE(SgBText, SgExtrude, SgFieldMngr, "SgBText")
-SG_CLASS_SOURCE(SgText, SgBText, SgFieldMngr, "SgText")
 
 namespace {
 constexpr int kBold = 1;
@@ -295,3 +293,6 @@ SgGenPolyLine *SgText::GetProfile()
         return read;
     return m_point.get();
 }
+
+SG_SHAPE_SOURCE(SgBText, SgExtrude, "SgBText", {.picture = SgShapePicture::kText})
+SG_SHAPE_SOURCE(SgText, SgBText, "SgText", {.picture = SgShapePicture::kText})

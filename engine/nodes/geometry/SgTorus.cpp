@@ -1,11 +1,13 @@
 #include "engine/nodes/geometry/SgTorus.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
+#include "engine/core/SgFieldNumbers.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/SgCircle.h"
 #include "platform/SgError.h"
-
-SG_CLASS_SOURCE(SgTorus, SgExtrude, SgFieldMngr, "SgTorus")
 
 namespace {
 
@@ -74,3 +76,46 @@ std::string SgTorus::UnitResultKey(SgAction *action, Vec3 &scale)
     std::snprintf(ratio, sizeof ratio, "\nratio %a", tube / ring);
     return key + ratio;
 }
+
+// What the tools ask of the shape: how a drag sizes it, its handles, its box.
+namespace {
+constexpr double kMinTorusRadius = 0.01;
+constexpr double kTorusTubeStart = 0.2;
+constexpr double kMaxTubeShare = 0.9999;
+void SizeTorus(SgNode *s, SgCreationDrag &drag)
+{
+    const double r = std::max(drag.distance, kMinTorusRadius);
+    if (drag.stage == 1) {
+        SgFieldNumbers::SetDouble(s, "radius1", r);
+        SgFieldNumbers::SetDouble(s, "radius2", kTorusTubeStart);
+    } else {
+        const double r1 = SgFieldNumbers::GetDouble(s, "radius1");
+        SgFieldNumbers::SetDouble(s, "radius2", std::min(std::abs(r - r1), kMaxTubeShare * r1));
+    }
+}
+Vec3 TorusHandle(SgNode *s, int i)
+{
+    const double r1 = SgFieldNumbers::GetDouble(s, "radius1");
+    return Vec3(i == 0 ? r1 : r1 + SgFieldNumbers::GetDouble(s, "radius2"), 0, 0);
+}
+void SetTorusHandle(SgNode *s, int i, double d)
+{
+    if (i == 0)
+        SgFieldNumbers::SetDouble(s, "radius1", d);
+    else
+        SgFieldNumbers::SetDouble(s, "radius2", std::abs(d - SgFieldNumbers::GetDouble(s, "radius1")));
+}
+const SgShapeHandles kTorusHandles{
+    .count = 2, .position = TorusHandle, .set = SetTorusHandle, .fields = {"radius1", "radius2"}};
+Range<Vec3f> TorusBox(SgNode *s, bool)
+{
+    auto *torus = static_cast<SgTorus *>(s);
+    const double xy = torus->m_radius1.Get() + torus->m_radius2.Get();
+    const double z = torus->m_radius2.Get();
+    return Range<Vec3f>(Vec3f(Vec3(-xy, -xy, -z)), Vec3f(Vec3(xy, xy, z)));
+}
+} // namespace
+
+const SgCreationSizing SgTorus::kDrag{.extent = SizeTorus};
+
+SG_SHAPE_SOURCE(SgTorus, SgExtrude, "SgTorus", {.picture = SgShapePicture::kTorus, .creation = &SgTorus::kDrag, .handles = &kTorusHandles, .box = TorusBox})

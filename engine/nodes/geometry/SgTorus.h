@@ -4,12 +4,18 @@
 #include "engine/nodes/geometry/SgExtrude.h"
 #include "engine/core/NodaraExport.h"
 
+struct SgCreationSizing;
+
 class NODARA_API SgTorus : public SgExtrude {
     SG_CLASS_HEADER(SgTorus, SgFieldMngr)
 
     SgTorus();
 
     void DoExtrude(SgFaceSet *faceSet, SgAction *action) override;
+
+    // The first drag gives the ring's radius, the second the tube's; a
+    // torus knot is made so too.
+    static const SgCreationSizing kDrag;
 
     SgFDouble m_radius1;
     SgFDouble m_radius2;

@@ -4,12 +4,12 @@
 #include <numeric>
 #include <vector>
 
+#include "engine/core/SgFieldNumbers.h"
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
 #include "utilities/math/Angles.h"
-
-SG_CLASS_SOURCE(SgTorusKnot, SgTorus, SgFieldMngr, "SgTorusKnot")
 
 namespace {
 } // namespace
@@ -89,3 +89,19 @@ void SgTorusKnot::DoExtrude(SgFaceSet *faceSet, SgAction *action)
     }
     SgExtrude::DoExtrude(faceSet, action);
 }
+
+// What the tools ask of the shape: how a drag sizes it, its handles, its box.
+namespace {
+Range<Vec3f> TorusKnotBox(SgNode *s, bool)
+{
+    auto *knot = static_cast<SgTorusKnot *>(s);
+    const double r1 = knot->m_radius1.Get();
+    const double r2 = knot->m_radius2.Get();
+    const double a = knot->m_ratio.Get() * r1;
+    const double xy = r1 + r2 + a;
+    const double z = knot->m_heightRatio.Get() * a + r2;
+    return Range<Vec3f>(Vec3f(Vec3(-xy, -xy, -z)), Vec3f(Vec3(xy, xy, z)));
+}
+} // namespace
+
+SG_SHAPE_SOURCE(SgTorusKnot, SgTorus, "SgTorusKnot", {.picture = SgShapePicture::kTorus, .creation = &SgTorus::kDrag, .box = TorusKnotBox})

@@ -1,6 +1,6 @@
 #include "engine/nodes/geometry/SgVolume.h"
 
-SG_CLASS_SOURCE(SgVolume, SgShape, SgFieldMngr, "SgVolume")
+#include "engine/core/SgShapeDescriptor.h"
 
 SgVolume::SgVolume()
 {
@@ -17,3 +17,5 @@ Range<Vec3f> SgVolume::BoundingBox()
     const double h = m_height.Get(true) / 2.0;
     return Range<Vec3f>(Vec3f(float(-w), float(-d), float(-h)), Vec3f(float(w), float(d), float(h)));
 }
+
+SG_SHAPE_SOURCE(SgVolume, SgShape, "SgVolume", {.picture = SgShapePicture::kShape})

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-SG_CLASS_SOURCE(SgAttractor, SgDynamicEffect, SgFieldMngr, "SgAttractor")
+#include "engine/core/SgShapeDescriptor.h"
 
 SgAttractor::SgAttractor()
 {
@@ -25,3 +25,5 @@ int SgAttractor::EvalDynamics(const Vec3 &position, const Vec3 &, Vec3 &accelera
     acceleration = Vec3(info->params[0], info->params[1], info->params[2]);
     return kAcceleration;
 }
+
+SG_SHAPE_SOURCE(SgAttractor, SgDynamicEffect, "SgAttractor", {.picture = SgShapePicture::kShape})

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-SG_CLASS_SOURCE(SgDeflector, SgDynamicEffect, SgFieldMngr, "SgDeflector")
+#include "engine/core/SgShapeDescriptor.h"
 
 SgDeflector::SgDeflector()
 {
@@ -47,3 +47,5 @@ int SgDeflector::EvalDynamics(const Vec3 &before, const Vec3 &after, Vec3 &, Vec
     positionOut = info->relative.TransformPoint(local);
     return kNewVelocity | kNewPosition;
 }
+
+SG_SHAPE_SOURCE(SgDeflector, SgDynamicEffect, "SgDeflector", {.picture = SgShapePicture::kShape})

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-SG_CLASS_SOURCE(SgDestructor, SgDynamicEffect, SgFieldMngr, "SgDestructor")
+#include "engine/core/SgShapeDescriptor.h"
 
 SgDestructor::SgDestructor()
 {
@@ -12,3 +12,5 @@ int SgDestructor::EvalDynamics(const Vec3 &position, const Vec3 &, Vec3 &, Vec3 
 {
     return Included(info, position) ? kDestroy : 0;
 }
+
+SG_SHAPE_SOURCE(SgDestructor, SgDynamicEffect, "SgDestructor", {.picture = SgShapePicture::kShape})

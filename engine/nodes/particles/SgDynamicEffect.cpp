@@ -1,8 +1,7 @@
 #include "engine/nodes/particles/SgDynamicEffect.h"
 
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/core/SgStateAccessors.h"
-
-SG_CLASS_SOURCE(SgDynamicEffect, SgShape, SgFieldMngr, "SgDynamicEffect")
 
 SgDynamicEffect::SgDynamicEffect()
 {
@@ -47,3 +46,5 @@ bool SgDynamicEffect::Included(const EffectorInfo *info, const Vec3 &position) c
     }
     return inside != exclude;
 }
+
+SG_SHAPE_SOURCE(SgDynamicEffect, SgShape, "SgDynamicEffect", {.picture = SgShapePicture::kShape})

@@ -6,12 +6,11 @@
 #include <new>
 #include <utility>
 
+#include "engine/core/SgShapeDescriptor.h"
 #include "engine/core/SgStateAccessors.h"
 #include "engine/nodes/particles/SgDynamicEffect.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgRandom.h"
-
-SG_CLASS_SOURCE(SgEmitter, SgShape, SgFieldMngr, "SgEmitter")
 
 SgEmitter::EffectorsFn SgEmitter::s_pfnEffectors = nullptr;
 int64_t SgEmitter::s_liveParticles = 0;
@@ -411,3 +410,5 @@ void SgEmitter::StepTo(double t, int count, EffectorInfo *records, const Transfo
     m_previousTime = m_lastTime;
     m_lastTime = t;
 }
+
+SG_SHAPE_SOURCE(SgEmitter, SgShape, "SgEmitter", {.picture = SgShapePicture::kShape})

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-SG_CLASS_SOURCE(SgFriction, SgDynamicEffect, SgFieldMngr, "SgFriction")
+#include "engine/core/SgShapeDescriptor.h"
 
 SgFriction::SgFriction()
 {
@@ -25,3 +25,5 @@ double SgFriction::Damping(const EffectorInfo *info, const Vec3 &position) const
         return 0.0;
     return strength;
 }
+
+SG_SHAPE_SOURCE(SgFriction, SgDynamicEffect, "SgFriction", {.picture = SgShapePicture::kShape})

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-SG_CLASS_SOURCE(SgPointAttractor, SgDynamicEffect, SgFieldMngr, "SgPointAttractor")
+#include "engine/core/SgShapeDescriptor.h"
 
 SgPointAttractor::SgPointAttractor()
 {
@@ -30,3 +30,5 @@ int SgPointAttractor::EvalDynamics(const Vec3 &position, const Vec3 &, Vec3 &acc
     acceleration = r * (double(m_attractionConstant.Get(true)) / (distance * distance * distance));
     return kAcceleration;
 }
+
+SG_SHAPE_SOURCE(SgPointAttractor, SgDynamicEffect, "SgPointAttractor", {.picture = SgShapePicture::kShape})

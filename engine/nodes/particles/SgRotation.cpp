@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-SG_CLASS_SOURCE(SgRotation, SgDynamicEffect, SgFieldMngr, "SgRotation")
+#include "engine/core/SgShapeDescriptor.h"
 
 SgRotation::SgRotation()
 {
@@ -34,3 +34,5 @@ bool SgRotation::Turn(const EffectorInfo *info, Vec3 &position, Vec3 &velocity) 
     velocity = info->relative.TransformVector(turn(w));
     return true;
 }
+
+SG_SHAPE_SOURCE(SgRotation, SgDynamicEffect, "SgRotation", {.picture = SgShapePicture::kShape})

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-SG_CLASS_SOURCE(SgWind, SgDynamicEffect, SgFieldMngr, "SgWind")
+#include "engine/core/SgShapeDescriptor.h"
 
 SgWind::SgWind()
 {
@@ -34,3 +34,5 @@ int SgWind::EvalDynamics(const Vec3 &position, const Vec3 &velocity, Vec3 &accel
     acceleration = Vec3(info->params[3], info->params[4], info->params[5]) - d * along;
     return kAcceleration;
 }
+
+SG_SHAPE_SOURCE(SgWind, SgDynamicEffect, "SgWind", {.picture = SgShapePicture::kShape})

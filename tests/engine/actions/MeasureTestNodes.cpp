@@ -6,8 +6,9 @@
 #include "engine/SgNodara.h"
 #include "engine/core/SgAction.h"
 #include "engine/actions/SgGetTransformAction.h"
+#include "engine/core/SgShapeDescriptor.h"
 
-SG_CLASS_SOURCE(MeasuredShape, SgShape, SgFieldMngr, "MeasuredShape")
+SG_SHAPE_SOURCE(MeasuredShape, SgShape, "MeasuredShape", {.picture = SgShapePicture::kShape})
 
 SgRef<MeasuredShape> MakeMeasured(const Vec3f &min, const Vec3f &max, const char *name)
 {

@@ -18,6 +18,7 @@
 #include "engine/core/SgModifier.h"
 #include "platform/SgDiagHandler.h"
 #include "tests/engine/core/TestNodes.h"
+#include "engine/core/SgShapeDescriptor.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ protected:
     ~StackTestModifier() override = default;
 };
 
-SG_CLASS_SOURCE(StackTestMesh, SgShape, SgFieldMngr, "StackTestMesh")
+SG_SHAPE_SOURCE(StackTestMesh, SgShape, "StackTestMesh", {.picture = SgShapePicture::kShape})
 
 // Carries the modifier stack and the placement through a traversal.
 class StackTestAction : public SgAction {

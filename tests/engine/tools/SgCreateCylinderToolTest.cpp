@@ -31,10 +31,11 @@
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/tools/GenericCreateHandler.h"
 #include "engine/tools/SgCreateCylinderTool.h"
-#include "engine/tools/SgToolFields.h"
+#include "engine/core/SgFieldNumbers.h"
 #include "engine/viewer/SgViewer.h"
 #include "platform/SgDiagHandler.h"
 #include "tests/engine/viewer/WindowHarness.h"
+#include "engine/core/SgShapeDescriptor.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ protected:
 
 double Field(SgNode *node, const char *name)
 {
-    return SgToolFields::GetDouble(node, name);
+    return SgFieldNumbers::GetDouble(node, name);
 }
 
 TEST_F(CreateToolTest, CylinderIsClickDragClickDragClick)
@@ -291,7 +292,7 @@ class SgCreationTestDrum : public SgCylinder {
 protected:
     ~SgCreationTestDrum() override = default;
 };
-SG_CLASS_SOURCE(SgCreationTestDrum, SgCylinder, SgFieldMngr, "SgCreationTestDrum")
+SG_SHAPE_SOURCE(SgCreationTestDrum, SgCylinder, "SgCreationTestDrum", {.picture = SgShapePicture::kCylinder})
 
 // A new shape needs no line in the tool when its size is a "radius" and a
 // "height": the drag sets the radius, the height stage the height.
@@ -413,7 +414,7 @@ TEST_F(CreateToolTest, ShiftAndCtrlChangeTheSidesOfAPolygonWithinItsLimits)
     SgCreateCylinderTool *tool = AddTool(SgNGon::ClassID(), {2, 2});
     Click({300, 240});
     SgNode *shape = tool->GetShape();
-    SgToolFields::SetDouble(shape, "sides", 4);
+    SgFieldNumbers::SetDouble(shape, "sides", 4);
     m_h.KeyDown(16);
     EXPECT_EQ(Field(shape, "sides"), 5);
     m_h.KeyDown(17);
@@ -494,6 +495,38 @@ TEST_F(CreateToolTest, ABoxWithoutDepthYetIsReportedOnceNotAtEveryMove)
     m_h.Move({c.x + 100, c.y});
     m_h.Paint();
     EXPECT_LE(m_diagnostics.Count("Geometry"), 2) << "a box that had depth and lost it again is said again";
+    tool->Finish(nullptr);
+    m_h.Document()->GetRoot()->DeleteChild(tool);
+}
+
+// A shape class that counts what is made of it.
+class SgCreationTestCounted : public SgCylinder {
+    SG_CLASS_HEADER(SgCreationTestCounted, SgFieldMngr)
+    SgCreationTestCounted() { ++s_made; }
+    static int s_made;
+
+protected:
+    ~SgCreationTestCounted() override = default;
+};
+int SgCreationTestCounted::s_made = 0;
+SG_SHAPE_SOURCE(SgCreationTestCounted, SgCylinder, "SgCreationTestCounted", {.picture = SgShapePicture::kCylinder})
+
+// Arming a creation asks the class whether it makes a shape: nothing is
+// made until the first click, and every arming of a tool costs no shape.
+TEST_F(CreateToolTest, ArmingTheToolMakesNoShape)
+{
+    if (SgCreationTestCounted::ClassID() <= 0)
+        SgCreationTestCounted::InitClass();
+    SgCreationTestCounted::s_made = 0;
+    for (int i = 0; i < 3; ++i) {
+        SgCreateCylinderTool *tool = AddTool(SgCreationTestCounted::ClassID(), {2, 3});
+        EXPECT_EQ(tool->GetKind(), SgCreationTestCounted::ClassID());
+        m_h.Document()->GetRoot()->DeleteChild(tool);
+    }
+    EXPECT_EQ(SgCreationTestCounted::s_made, 0) << "arming made a shape to ask its class";
+    SgCreateCylinderTool *tool = AddTool(SgCreationTestCounted::ClassID(), {2, 3});
+    Click({300, 240});
+    EXPECT_EQ(SgCreationTestCounted::s_made, 1) << "the click makes the one shape it creates";
     tool->Finish(nullptr);
     m_h.Document()->GetRoot()->DeleteChild(tool);
 }

@@ -24,7 +24,7 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/tools/SgParamsTool.h"
-#include "engine/tools/SgToolFields.h"
+#include "engine/core/SgFieldNumbers.h"
 #include "platform/SgDiagHandler.h"
 #include "tests/engine/engines/ParametricTestSupport.h"
 #include "tests/engine/viewer/WindowHarness.h"
@@ -64,7 +64,7 @@ protected:
 
 double Field(SgNode *node, const char *name)
 {
-    return SgToolFields::GetDouble(node, name);
+    return SgFieldNumbers::GetDouble(node, name);
 }
 
 // The field-edit reports of a drag: each one's fields by name and values.

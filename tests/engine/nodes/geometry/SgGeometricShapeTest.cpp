@@ -22,6 +22,7 @@
 #include "engine/core/SgModifier.h"
 #include "platform/SgDiagHandler.h"
 #include "tests/engine/core/TestNodes.h"
+#include "engine/core/SgShapeDescriptor.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ class ProbeShape : public SgGeometricShape {
 protected:
     ~ProbeShape() override = default;
 };
-SG_CLASS_SOURCE(ProbeShape, SgGeometricShape, SgFieldMngr, "ProbeShape")
+SG_SHAPE_SOURCE(ProbeShape, SgGeometricShape, "ProbeShape", {.picture = SgShapePicture::kShape})
 
 // Sets the crease angle for what follows it.
 class CreaseNode : public SgNode {

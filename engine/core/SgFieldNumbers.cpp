@@ -1,13 +1,12 @@
-#include "engine/tools/SgToolFields.h"
+#include "engine/core/SgFieldNumbers.h"
 
 #include <cmath>
 #include <cstdint>
 
 #include "engine/core/SgField.h"
 #include "engine/core/SgFieldMngr.h"
-#include "engine/document/SgDocument.h"
 
-namespace SgToolFields {
+namespace SgFieldNumbers {
 
 EditRecord::EditRecord() : m_pOuter(s_pCurrent)
 {
@@ -35,20 +34,13 @@ void EditRecord::Note(SgField *field, double value)
     }
 }
 
-void EditRecord::Report(SgDocument *document, int mode) const
-{
-    if (document && m_iCount > 0)
-        document->ReportFieldEdit(m_values, m_iCount, SgDocument::kEditDoubleFields, m_iCount, m_fields, 0, mode);
-}
-
 SgField *Find(SgFieldMngr *node, const char *name)
 {
     return node ? node->GetFieldAddressByName(name) : nullptr;
 }
 
-double GetDouble(SgFieldMngr *node, const char *name)
+double Get(SgField *field)
 {
-    SgField *field = Find(node, name);
     if (!field || field->IsVector())
         return 0.0;
     if (field->GetTypeId() == SgFieldUShort)
@@ -57,9 +49,13 @@ double GetDouble(SgFieldMngr *node, const char *name)
     return SgField::CastNumericFieldToDouble(field, &value) ? value : 0.0;
 }
 
-bool SetDouble(SgFieldMngr *node, const char *name, double value)
+double GetDouble(SgFieldMngr *node, const char *name)
 {
-    SgField *field = Find(node, name);
+    return Get(Find(node, name));
+}
+
+bool Set(SgField *field, double value)
+{
     if (!field || field->IsVector())
         return false;
     const bool numeric = field->GetTypeId() == SgFieldDouble || field->GetTypeId() == SgFieldFloat ||
@@ -90,6 +86,11 @@ bool SetDouble(SgFieldMngr *node, const char *name, double value)
     }
 }
 
-} // namespace SgToolFields
+bool SetDouble(SgFieldMngr *node, const char *name, double value)
+{
+    return Set(Find(node, name), value);
+}
 
-SgToolFields::EditRecord *SgToolFields::EditRecord::s_pCurrent = nullptr;
+} // namespace SgFieldNumbers
+
+SgFieldNumbers::EditRecord *SgFieldNumbers::EditRecord::s_pCurrent = nullptr;

@@ -1,16 +1,15 @@
 #pragma once
 #include "engine/core/NodaraExport.h"
-// Numeric field access by name for the tools that set shape parameters of
-// many classes from one table (creation, parameter handles): a double, float,
-// int or 16-bit field is read and written as a double. A missing or
-// non-numeric field reads 0 and is not written.
-class SgDocument;
+// Numeric fields read and written as doubles (a double, float, int or
+// 16-bit field), by the field or by its name: what the tools and the
+// shapes' own sizing and handle functions use to set sizes of many classes
+// the same way. A missing or non-numeric field reads 0 and is not written.
 class SgField;
 class SgFieldMngr;
 
-namespace SgToolFields {
+namespace SgFieldNumbers {
 
-// Collects what SetDouble writes while it lives (the first four fields, each
+// Collects what Set writes while it lives (the first four fields, each
 // with its last value), so that a tool can report one step's edits to the
 // document's owner at once. Records nest: the innermost one collects.
 class NODARA_API EditRecord {
@@ -21,8 +20,8 @@ public:
     EditRecord(const EditRecord &) = delete;
     EditRecord &operator=(const EditRecord &) = delete;
     int Count() const { return m_iCount; }
-    // The fields written, one double each, to the field-edit callback.
-    void Report(SgDocument *document, int mode = 0) const;
+    SgField *const *Fields() const { return m_fields; }
+    const double *Values() const { return m_values; }
     static void Note(SgField *field, double value);
 
 private:
@@ -33,10 +32,12 @@ private:
     static EditRecord *s_pCurrent;
 };
 
+NODARA_API double Get(SgField *field);
 NODARA_API double GetDouble(SgFieldMngr *node, const char *name);
 // Writes with undo and notification, as an edit by the user does. False when
-// the node has no numeric field of that name.
+// the field is missing or not numeric.
+NODARA_API bool Set(SgField *field, double value);
 NODARA_API bool SetDouble(SgFieldMngr *node, const char *name, double value);
 NODARA_API SgField *Find(SgFieldMngr *node, const char *name);
 
-} // namespace SgToolFields
+} // namespace SgFieldNumbers
