@@ -214,7 +214,7 @@ struct TexturedScene : OwnViewer {
         for (size_t i = 0; i < image.pixels.size(); ++i)
             image.pixels[i] = static_cast<std::uint8_t>((i * 7) ^ (i >> 10));
         std::ofstream out(file, std::ios::binary);
-        BmpUtils::WriteBmp(image, out);
+        WriteBmp(image, out);
         out.close();
         auto *object = new SgObject(true, true);
         object->AddTexture2D(file.c_str(), true);
