@@ -214,7 +214,8 @@ TEST_F(LispTest, ExtraBodyFormsRunOrAreRefused)
         // A binding holds one variable and at most one init form.
         {"", "(let ((x 1 2)) x)", "ERROR", "\nIllegal LET binding: one variable and one form."},
         {"", "(let ((x 1) (y (print 2) 3)) y)", "ERROR", "\nIllegal LET binding: one variable and one form."},
-        {"(defun g () (let ((x 1 2)) x))", "(g)", "ERROR", "\nIllegal LET binding: one variable and one form."},
+        // A function's body is compiled when it is defined: the definition is refused.
+        {"", "(defun g () (let ((x 1 2)) x))", "ERROR", "\nIllegal LET binding: one variable and one form."},
         {"", "(let ((x . 1)) x)", "ERROR", "\nIllegal LET binding: one variable and one form."},
         // Inside a function's body, which runs compiled.
         {"(defun g () (apply (lambda (x) (print x) (+ x 1)) 1))", "(g)", "2", "1"},
