@@ -85,12 +85,7 @@ std::string SgBox::UnitResultKey(SgAction *action, Vec3 &scale)
     if (!(width > 0.0) || !(depth > 0.0))
         return {};
     scale = Vec3(width, width, GetSpineHeight());
-    std::string key = UnitPrimitiveKey(action, SgPolygon::ClassID(), {&m_width, &m_depth, &m_height}, false);
-    if (key.empty())
-        return key;
-    char ratio[40];
-    std::snprintf(ratio, sizeof ratio, "\nratio %a", depth / width);
-    return key + ratio;
+    return WithSizeRatio(UnitPrimitiveKey(action, SgPolygon::ClassID(), {&m_width, &m_depth, &m_height}, false), depth / width);
 }
 
 // What the tools ask of the shape: how a drag sizes it, its handles, its box.

@@ -193,6 +193,15 @@ std::string SgExtrude::PrimitiveResultKey(SgAction *action, int profileClass,
     return key + crease;
 }
 
+std::string SgExtrude::WithSizeRatio(std::string key, double ratio)
+{
+    if (key.empty())
+        return key;
+    char text[40];
+    std::snprintf(text, sizeof text, "\nratio %a", ratio);
+    return key + text;
+}
+
 std::string SgExtrude::UnitPrimitiveKey(SgAction *action, int profileClass,
                                         std::initializer_list<const SgField *> sizes, bool uniform, int ownSlot,
                                         int madeSlot)

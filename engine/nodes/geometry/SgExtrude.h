@@ -131,6 +131,10 @@ protected:
     // ratio of its sizes that `uniform` false lets the scale change.
     std::string UnitPrimitiveKey(SgAction *action, int profileClass, std::initializer_list<const SgField *> sizes,
                                  bool uniform, int ownSlot = -1, int madeSlot = -1);
+    // `key` for a unit mesh that also depends on a ratio of the shape's
+    // sizes which its scale does not carry (a torus's tube to its ring);
+    // empty stays empty.
+    static std::string WithSizeRatio(std::string key, double ratio);
 
     ExtrudeParams m_params;
 

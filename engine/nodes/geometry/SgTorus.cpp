@@ -69,12 +69,7 @@ std::string SgTorus::UnitResultKey(SgAction *action, Vec3 &scale)
     if (!(ring > 0.0) || !(tube > 0.0))
         return {};
     scale = Vec3(ring, ring, ring);
-    std::string key = UnitPrimitiveKey(action, SgCircle::ClassID(), {&m_radius1, &m_radius2}, true, -1, kSpineSlot);
-    if (key.empty())
-        return key;
-    char ratio[40];
-    std::snprintf(ratio, sizeof ratio, "\nratio %a", tube / ring);
-    return key + ratio;
+    return WithSizeRatio(UnitPrimitiveKey(action, SgCircle::ClassID(), {&m_radius1, &m_radius2}, true, -1, kSpineSlot), tube / ring);
 }
 
 // What the tools ask of the shape: how a drag sizes it, its handles, its box.

@@ -58,13 +58,16 @@ inline int CheckEveryShapeClass()
                 continue;
             }
             EXPECT_NE(handles->fields[0], nullptr) << "the handles write no field";
-            for (const char *field : handles->fields)
-                if (field)
+            for (const char *field : handles->fields) {
+                if (field) {
                     EXPECT_NE(SgFieldNumbers::Find(shape.get(), field), nullptr) << "no field " << field;
+                }
+            }
             for (int i = 0; i < handles->count; ++i) {
                 EXPECT_TRUE(IsFinite(handles->position(shape.get(), i))) << "handle " << i;
-                if (handles->origin)
+                if (handles->origin) {
                     EXPECT_TRUE(IsFinite(handles->origin(shape.get(), i))) << "handle " << i;
+                }
             }
             // A handle dragged out writes one of the fields it names.
             SgFieldNumbers::EditRecord edits;
