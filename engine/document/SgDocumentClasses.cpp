@@ -26,6 +26,10 @@ void SgDocumentClasses::InstallHooks()
 {
     SgAnimationMngr::InstallFileHooks();
     SgObject::SetDeselectFunction(&DeselectInDocument);
-    // Every program that reads scenes reads their STL parts.
+    RegisterPartFormats();
+}
+
+void SgDocumentClasses::RegisterPartFormats()
+{
     SgExternalFile::AddFormat("stl", &SgStlReader::ImportPart);
 }

@@ -10,4 +10,7 @@ public:
     // The scenario block: written by the save action's visitor of the
     // animation manager, read through the scene reader's hook.
     static void InstallHooks();
+    // The importers of external parts every program that reads scenes has
+    // (STL); a host or test that emptied the table registers them again.
+    static void RegisterPartFormats();
 };

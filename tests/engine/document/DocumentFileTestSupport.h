@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentClasses.h"
+#include "engine/nodes/geometry/SgExternalFile.h"
 #include "platform/Notifier.h"
 #include "tests/engine/document/OwnedDocument.h"
 
@@ -32,6 +34,21 @@ inline DocumentPtr NewDocument()
 {
     return DocumentPtr(SgDocument::Create());
 }
+
+// The importer table is the process's: a test that changes it leaves it as
+// the engine registers it, so that a test after it in the same process still
+// reads STL parts.
+class EngineFormatsRestorer {
+public:
+    EngineFormatsRestorer() = default;
+    ~EngineFormatsRestorer()
+    {
+        SgExternalFile::ClearFormats();
+        SgDocumentClasses::RegisterPartFormats();
+    }
+    EngineFormatsRestorer(const EngineFormatsRestorer &) = delete;
+    EngineFormatsRestorer &operator=(const EngineFormatsRestorer &) = delete;
+};
 
 // Keeps every message the code under test shows and answers with the default.
 class RecordingNotifier : public Notifier {

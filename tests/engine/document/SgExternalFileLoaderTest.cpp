@@ -95,6 +95,7 @@ TEST(ExternalFileLoader, EachFileThatCannotBeShownGivesOneMessageNamingIt)
         {"missing.stl", true, "missing.stl: file not found"},
         {"part.stl", true, nullptr},
     };
+    const EngineFormatsRestorer formats;
     for (const Case &c : cases) {
         SgExternalFile::ClearFormats();
         if (c.withImporter)
@@ -112,5 +113,4 @@ TEST(ExternalFileLoader, EachFileThatCannotBeShownGivesOneMessageNamingIt)
             EXPECT_EQ(capture.Count("ExternalFile"), 0) << capture.GetText();
         }
     }
-    SgExternalFile::ClearFormats();
 }

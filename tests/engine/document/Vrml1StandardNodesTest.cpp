@@ -903,6 +903,7 @@ TEST_F(Vrml1StandardNodesTest, RelativeNamesAreRebasedToTheSavedFilesFolder)
              kForeign + "Separator {\n WWWInline { name \"sub/part.wrl\" }\n ExternalFile { filename \"cube.stl\" }\n"
                         " WWWInline { name \"/absolute/stays.wrl\" }\n"
                         " WWWInline { name \"http://example.invalid/stays.wrl\" }\n}\n");
+    const EngineFormatsRestorer formats;
     SgExternalFile::ClearFormats();
     SgExternalFile::AddFormat("stl", &SgStlReader::ImportPart);
     struct Case {
@@ -935,7 +936,6 @@ TEST_F(Vrml1StandardNodesTest, RelativeNamesAreRebasedToTheSavedFilesFolder)
         EXPECT_TRUE(SgExternalFileLoader::UnreadableParts(again->GetRoot()).empty()) << text;
         EXPECT_TRUE(BoxNear(BoxOf(again->GetRoot()), {-1, -1, -1}, {1, 8, 1})) << c.target << text;
     }
-    SgExternalFile::ClearFormats();
 }
 
 TEST_F(Vrml1StandardNodesTest, StlPartsAreReadByTheEngineAndAMissingOneIsNamed)
@@ -943,6 +943,7 @@ TEST_F(Vrml1StandardNodesTest, StlPartsAreReadByTheEngineAndAMissingOneIsNamed)
     TempFolder folder;
     WriteAll(folder / "part.stl", ReadAll(DataFile("stl_part_cube.stl")));
     // The engine's own registration, as every program that reads scenes has it.
+    const EngineFormatsRestorer formats;
     SgExternalFile::ClearFormats();
     SgExternalFile::AddFormat("stl", &SgStlReader::ImportPart);
     struct Case {
@@ -963,7 +964,6 @@ TEST_F(Vrml1StandardNodesTest, StlPartsAreReadByTheEngineAndAMissingOneIsNamed)
             EXPECT_TRUE(BoxNear(BoxOf(document->GetRoot()), {-1, -1, -1}, {1, 1, 1})) << c.part;
         }
     }
-    SgExternalFile::ClearFormats();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/SgRef.h"
+#include "engine/document/SgDocumentClasses.h"
 #include "engine/nodes/geometry/SgExternalFile.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
 #include "platform/SgDiagHandler.h"
@@ -51,7 +52,12 @@ protected:
         g_lastPath.clear();
         g_lastScale = 0;
     }
-    void TearDown() override { SgExternalFile::ClearFormats(); }
+    // The table is the process's: the tests after these read STL parts.
+    void TearDown() override
+    {
+        SgExternalFile::ClearFormats();
+        SgDocumentClasses::RegisterPartFormats();
+    }
 
     // The result's name after one traversal.
     static std::string ResultOf(SgExternalFile &file)
