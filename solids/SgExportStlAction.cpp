@@ -31,6 +31,7 @@
 #include "engine/nodes/geometry/SgBoolean.h"
 #include "platform/SgReplacingFile.h"
 #include "solids/GmBoxBuilder.h"
+#include "solids/GmError.h"
 #include "solids/GmGeom.h"
 #include "solids/GmValidity.h"
 #include "solids/SgGeomAction.h"
@@ -141,6 +142,31 @@ bool SgExportStlAction::Fail(const std::string &why)
     if (m_writeError.empty())
         m_writeError = why;
     return false;
+}
+
+bool SgExportStlAction::OwnPointsFit(const Vec3 *points, int count)
+{
+    for (int i = 0; i < count && points; ++i) {
+        for (double coordinate : {points[i].x, points[i].y, points[i].z}) {
+            const std::string problem = coordinate_problem(coordinate);
+            if (!problem.empty())
+                return Fail(ObjectName(this) + " has a point that " + problem);
+        }
+    }
+    return true;
+}
+
+void SgExportStlAction::WriteMade(const std::function<GmGeom *()> &make)
+{
+    std::unique_ptr<GmGeom> geom;
+    try {
+        geom.reset(make());
+    } catch (const GmInternalError &error) {
+        Fail(ObjectName(this) + " cannot be made a solid: " + error.message());
+        return;
+    }
+    if (geom)
+        WriteGeom(*geom);
 }
 
 bool SgExportStlAction::FailWrite()
@@ -288,27 +314,29 @@ void SgExportStlAction::VisitFaceSet(SgAction *action, SgNode *node)
 {
     if (SgModifierStack::TraverseModified(action, static_cast<SgShape *>(node)))
         return;
-    std::unique_ptr<GmGeom> geom(SgSolvane::ConvertToGeom(static_cast<SgFaceSet *>(node), 0));
-    if (geom)
-        StlSelf(action)->WriteGeom(*geom);
+    auto *mesh = static_cast<SgFaceSet *>(node);
+    const std::vector<Vec3> &points = mesh->m_vertices.GetValues();
+    SgExportStlAction *self = StlSelf(action);
+    if (self->OwnPointsFit(points.data(), static_cast<int>(points.size())))
+        self->WriteMade([&] { return SgSolvane::ConvertToGeom(mesh, 0); });
 }
 
 void SgExportStlAction::VisitIndexedFaceSet(SgAction *action, SgNode *node)
 {
     if (SgModifierStack::TraverseModified(action, static_cast<SgShape *>(node)))
         return;
-    std::unique_ptr<GmGeom> geom(SgSolvane::ConvertToGeom(static_cast<SgShape *>(node), action->GetState()));
-    if (geom)
-        StlSelf(action)->WriteGeom(*geom);
+    auto *mesh = static_cast<SgIndexedFaceSet *>(node);
+    int count = 0;
+    const Vec3 *points = mesh->GetDrawnPoints(action->GetState(), count);
+    SgExportStlAction *self = StlSelf(action);
+    if (self->OwnPointsFit(points, count))
+        self->WriteMade([&] { return SgSolvane::ConvertToGeom(static_cast<SgShape *>(mesh), action->GetState()); });
 }
 
 void SgExportStlAction::VisitCube(SgAction *action, SgNode *node)
 {
     auto *cube = static_cast<SgCube *>(node);
-    std::unique_ptr<GmGeom> geom(
-        makeBox(cube->m_width.Get(true), cube->m_depth.Get(true), cube->m_height.Get(true)));
-    if (geom)
-        StlSelf(action)->WriteGeom(*geom);
+    StlSelf(action)->WriteMade([&] { return makeBox(cube->m_width.Get(true), cube->m_depth.Get(true), cube->m_height.Get(true)); });
 }
 
 void SgExportStlAction::VisitBoolean(SgAction *action, SgNode *node)

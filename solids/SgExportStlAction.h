@@ -20,6 +20,7 @@
 // that facets keep facing out.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "engine/core/SgAction.h"
@@ -77,6 +78,14 @@ private:
     bool FailWrite();
     bool WriteHead();
     bool UpdateCount();
+    // A shape's own point that no float holds would be merged with its
+    // neighbours by the solid it is made into, and one that is not finite
+    // refused by it: the export fails naming the shape, rather than writing
+    // the file without it or in the solid library's words alone.
+    bool OwnPointsFit(const Vec3 *points, int count);
+    // Writes the solid that make builds; one the solid library refuses to
+    // build (a size that is not finite) fails the export naming the shape.
+    void WriteMade(const std::function<solvane::GmGeom *()> &make);
 
     std::FILE *m_pFile = nullptr;
     long m_headAt = -1;

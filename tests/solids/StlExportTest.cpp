@@ -504,6 +504,62 @@ TEST_F(StlExport, CoordinatesNoFloatHoldsFailTheExportNamingTheObject)
     EXPECT_EQ(ReadStl(path).count, 12u);
 }
 
+// A shape whose own numbers make no point (a point or a size that is not
+// finite, or that no float holds) fails the export naming it, as a misplaced
+// one does, instead of the kernel's words alone.
+TEST_F(StlExport, ShapesWithPointsThatAreNotFiniteFailTheExportNamingThem)
+{
+    const double inf = HUGE_VAL, nan = std::nan("");
+    auto mesh = [](const Vec3 &bad) {
+        return [bad] {
+            auto *points = new SgSeparator;
+            auto *coords = new SgCoordinate3;
+            const Vec3 p[] = {{0, 0, 0}, {1, 0, 0}, bad, {0, 0, 1}};
+            coords->m_point.SetVals(4, p);
+            points->AddChild(coords);
+            auto *faces = new SgIndexedFaceSet;
+            const int index[] = {0, 2, 1, -1, 0, 1, 3, -1, 1, 2, 3, -1, 2, 0, 3, -1};
+            faces->m_coordIndex.SetVals(16, index);
+            points->AddChild(faces);
+            return static_cast<SgNode *>(points);
+        };
+    };
+    auto cube = [](double width) {
+        return [width] {
+            auto *c = new SgCube;
+            c->m_width.Set(width);
+            return static_cast<SgNode *>(c);
+        };
+    };
+    auto sphere = [](double radius) {
+        return [radius] {
+            auto *s = new SgSphere;
+            s->m_radius.Set(radius);
+            return static_cast<SgNode *>(s);
+        };
+    };
+    const struct {
+        const char *what;
+        std::function<SgNode *()> make;
+    } shapes[] = {
+        {"mesh with a nan point", mesh(Vec3(nan, 1, 0))},
+        {"mesh with an infinite point", mesh(Vec3(0, inf, 0))},
+        {"mesh with a point no float holds", mesh(Vec3(0, 1, -1e39))},
+        {"cube of nan width", cube(nan)},
+        {"cube of infinite width", cube(inf)},
+        {"cube of a width no float holds", cube(1e39)},
+        {"sphere of nan radius", sphere(nan)},
+        {"sphere of infinite radius", sphere(inf)},
+        {"sphere of a radius no float holds", sphere(1e39)},
+    };
+    for (const auto &shape : shapes) {
+        SgRef<SgSeparator> object = Placed(shape.make(), Vec3(0, 0, 0));
+        object->SetName("bad part");
+        const std::string error = FailedExport(object.get(), "bad_points", shape.what);
+        EXPECT_NE(error.find("\"bad part\""), std::string::npos) << shape.what << ": " << error;
+    }
+}
+
 // A roof that cannot be built is as much a failure as a Boolean that cannot:
 // the export fails naming it, and leaves no file of zero triangles behind.
 TEST_F(StlExport, ARefusedRoofFailsTheExportNamingIt)
