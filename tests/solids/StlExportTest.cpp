@@ -326,6 +326,22 @@ TEST_F(StlExport, IndexedFaceSetsTakeTheirPointsFromThePointNode)
 }
 
 namespace {
+// A tetrahedron as a point list and an indexed face set, its third corner
+// given.
+SgNode *Tetrahedron(const Vec3 &third)
+{
+    auto *points = new SgSeparator;
+    auto *coords = new SgCoordinate3;
+    const Vec3 p[] = {{0, 0, 0}, {1, 0, 0}, third, {0, 0, 1}};
+    coords->m_point.SetVals(4, p);
+    points->AddChild(coords);
+    auto *faces = new SgIndexedFaceSet;
+    const int index[] = {0, 2, 1, -1, 0, 1, 3, -1, 1, 2, 3, -1, 2, 0, 3, -1};
+    faces->m_coordIndex.SetVals(16, index);
+    points->AddChild(faces);
+    return points;
+}
+
 SgSeparator *CubeOperand(const Vec3 &centre)
 {
     auto *sep = new SgSeparator;
@@ -450,18 +466,7 @@ TEST_F(StlExport, CoordinatesNoFloatHoldsFailTheExportNamingTheObject)
     const double inf = HUGE_VAL, nan = std::nan("");
     auto cube = [] { return static_cast<SgNode *>(new SgCube); };
     auto solid = [] { return static_cast<SgNode *>(new SgSolvane(makeBox(2, 2, 2))); };
-    auto mesh = [] {
-        auto *points = new SgSeparator;
-        auto *coords = new SgCoordinate3;
-        const Vec3 p[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-        coords->m_point.SetVals(4, p);
-        points->AddChild(coords);
-        auto *faces = new SgIndexedFaceSet;
-        const int index[] = {0, 2, 1, -1, 0, 1, 3, -1, 1, 2, 3, -1, 2, 0, 3, -1};
-        faces->m_coordIndex.SetVals(16, index);
-        points->AddChild(faces);
-        return static_cast<SgNode *>(points);
-    };
+    auto mesh = [] { return Tetrahedron(Vec3(0, 1, 0)); };
     auto boolean = [] {
         auto *b = new SgBoolean(SgBoolean::kUnion);
         b->GetSeparator()->AddChild(CubeOperand(Vec3(0, 0, 0)));
@@ -510,20 +515,7 @@ TEST_F(StlExport, CoordinatesNoFloatHoldsFailTheExportNamingTheObject)
 TEST_F(StlExport, ShapesWithPointsThatAreNotFiniteFailTheExportNamingThem)
 {
     const double inf = HUGE_VAL, nan = std::nan("");
-    auto mesh = [](const Vec3 &bad) {
-        return [bad] {
-            auto *points = new SgSeparator;
-            auto *coords = new SgCoordinate3;
-            const Vec3 p[] = {{0, 0, 0}, {1, 0, 0}, bad, {0, 0, 1}};
-            coords->m_point.SetVals(4, p);
-            points->AddChild(coords);
-            auto *faces = new SgIndexedFaceSet;
-            const int index[] = {0, 2, 1, -1, 0, 1, 3, -1, 1, 2, 3, -1, 2, 0, 3, -1};
-            faces->m_coordIndex.SetVals(16, index);
-            points->AddChild(faces);
-            return static_cast<SgNode *>(points);
-        };
-    };
+    auto mesh = [](const Vec3 &bad) { return [bad] { return Tetrahedron(bad); }; };
     auto cube = [](double width) {
         return [width] {
             auto *c = new SgCube;
