@@ -1729,7 +1729,7 @@ public:
             m_scale[k] = size > 0.0 ? m_cells / size : 0.0;
         }
     }
-    CellOccupancy(const GmBox &all, const std::vector<GmBox> &boxes) : CellOccupancy(all)
+    CellOccupancy(const GmBox &all, int cells, const std::vector<GmBox> &boxes) : CellOccupancy(all, cells)
     {
         for (const GmBox &b : boxes) {
             mark(b);
@@ -1838,9 +1838,14 @@ struct TjHit {
 // with the coarse occupancy grid in front of it.
 class TjCutNodeSearch {
 public:
-    TjCutNodeSearch(const std::vector<int> &cutNodes, const GmVertexPool &pool, double tol)
+    // `edgeSize`: about how long the edges asked about are. The occupancy
+    // cells are made half that size: a box then reads a few rows of cells,
+    // where cells much finer than the edges (a 64th of the cut's extent,
+    // whatever the tessellation) made the edge and face boxes of a coarse
+    // pair read a hundred rows each.
+    TjCutNodeSearch(const std::vector<int> &cutNodes, const GmVertexPool &pool, double tol, double edgeSize)
         : m_cutNodes(cutNodes), m_pool(pool), m_tol(tol), m_boxes(BoxesOf(cutNodes, pool, tol, m_all)),
-          m_tree(m_all, m_boxes), m_occupied(m_all, m_boxes)
+          m_tree(m_all, m_boxes), m_occupied(m_all, CellsFor(m_all, edgeSize), m_boxes)
     {
     }
 
@@ -1879,6 +1884,14 @@ public:
     }
 
 private:
+    static int CellsFor(const GmBox &all, double edgeSize)
+    {
+        const double span = std::max({all.max.x - all.min.x, all.max.y - all.min.y, all.max.z - all.min.z});
+        if (!(edgeSize > 0.0) || !(span > 0.0)) {
+            return CellOccupancy::kCells;
+        }
+        return static_cast<int>(std::clamp(std::ceil(2.0 * span / edgeSize), 1.0, double{CellOccupancy::kCells}));
+    }
     static std::vector<GmBox> BoxesOf(const std::vector<int> &cutNodes, const GmVertexPool &pool, double tol,
                                       GmBox &all)
     {
@@ -2084,7 +2097,16 @@ void GmImprint::fixTJunctions()
     if (m_cutNodes.empty()) {
         return;
     }
-    TjCutNodeSearch search(m_cutNodes, m_pool, m_tol);
+    // The pieces' edges are no longer than their faces' boxes are wide.
+    double faceSize = 0.0;
+    size_t faceCount = 0;
+    for (int op = 0; op < 2; ++op) {
+        for (const GmPolyFace &f : m_faces[op]) {
+            faceSize += std::max({f.box.max.x - f.box.min.x, f.box.max.y - f.box.min.y, f.box.max.z - f.box.min.z});
+        }
+        faceCount += m_faces[op].size();
+    }
+    TjCutNodeSearch search(m_cutNodes, m_pool, m_tol, faceCount > 0 ? faceSize / static_cast<double>(faceCount) : 0.0);
     // Aliased nodes become their node everywhere (both operands), so that
     // neighbouring faces agree on where they lie.
     std::unordered_map<int, int> alias;
