@@ -190,21 +190,23 @@ double SignedArea2D(const std::vector<P2> &pts)
     return a / 2.0;
 }
 
+// Whether edge ab crosses p's row to the right of p: when p lies on its
+// left going up (on its right going down), an exact sign, not a rounded
+// crossing abscissa.
+bool CrossesRowRightOf(const P2 &a, const P2 &b, const P2 &p)
+{
+    if ((a.y > p.y) == (b.y > p.y)) {
+        return false;
+    }
+    const double side = orient2d(a.x, a.y, b.x, b.y, p.x, p.y);
+    return b.y > a.y ? side > 0.0 : side < 0.0;
+}
+
 bool InsideLoop2D(const P2 *loop, size_t n, const P2 &p)
 {
     bool inside = false;
     for (size_t i = 0; i < n; ++i) {
-        const P2 &a = loop[i];
-        const P2 &b = loop[(i + 1) % n];
-        if ((a.y > p.y) != (b.y > p.y)) {
-            // The edge crosses p's row to the right of p when p lies on its
-            // left going up (on its right going down): an exact sign, not
-            // a rounded crossing abscissa.
-            const double side = orient2d(a.x, a.y, b.x, b.y, p.x, p.y);
-            if (b.y > a.y ? side > 0.0 : side < 0.0) {
-                inside = !inside;
-            }
-        }
+        inside = inside != CrossesRowRightOf(loop[i], loop[(i + 1) % n], p);
     }
     return inside;
 }
@@ -659,6 +661,12 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
 
 // ---------------------------------------------------------------- pairs
 
+// Where the edges of each face of a pair cross the other's plane, kept
+// from pair to pair.
+struct GmImprint::Crossings {
+    std::vector<Cross> a, b;
+};
+
 void GmImprint::intersectPair(int ia, int ib)
 {
     GmPolyFace &fa = m_faces[0][static_cast<size_t>(ia)];
@@ -701,8 +709,11 @@ void GmImprint::intersectPair(int ia, int ib)
         return;
     }
     L /= len;
-    auto crossings = [&](const GmPolyFace &f, const GmPolyFace &plane) {
-        std::vector<Cross> out;
+    if (!m_crossings) {
+        m_crossings = std::make_shared<Crossings>();
+    }
+    auto crossings = [&](const GmPolyFace &f, const GmPolyFace &plane, std::vector<Cross> &out) {
+        out.clear();
         for (const auto &l : f.loops) {
             for (size_t i = 0; i < l.size(); ++i) {
                 int p = l[i], q = l[(i + 1) % l.size()];
@@ -731,10 +742,11 @@ void GmImprint::intersectPair(int ia, int ib)
         std::sort(out.begin(), out.end(), [](const Cross &a, const Cross &b) {
             return a.t != b.t ? a.t < b.t : a.id < b.id;
         });
-        return out;
     };
-    std::vector<Cross> ca = crossings(fa, fb);
-    std::vector<Cross> cb = crossings(fb, fa);
+    std::vector<Cross> &ca = m_crossings->a;
+    std::vector<Cross> &cb = m_crossings->b;
+    crossings(fa, fb, ca);
+    crossings(fb, fa, cb);
     if ((ca.size() & 1) || (cb.size() & 1)) {
         throw GmOperationFailed("imprint: odd number of plane crossings");
     }
@@ -1530,23 +1542,34 @@ void GmImprint::arrange(int operand, int fi)
 Vec3 GmImprint::interiorPoint(const GmPiece &piece, const GmPolyFace &face) const
 {
     Proj proj(face.normal);
-    std::vector<std::vector<P2>> loops;
-    for (const auto &l : piece.loopsIn(face)) {
-        std::vector<P2> pts;
-        for (int id : l) {
-            pts.push_back(proj(point(id)));
-        }
-        loops.push_back(std::move(pts));
+    // The projected corners of all loops in one run, the outer loop first,
+    // held inside the call for the small pieces that most are: asked once
+    // or twice per piece, a list per loop was most of what it cost.
+    const std::vector<std::vector<int>> &loops = piece.loopsIn(face);
+    size_t count = 0;
+    for (const auto &l : loops) {
+        count += l.size();
     }
-    const auto &outer = loops[0];
-    size_t n = outer.size();
+    constexpr size_t kInline = 32;
+    P2 inlinePts[kInline];
+    std::vector<P2> heapPts(count > kInline ? count : 0);
+    P2 *const pts = count > kInline ? heapPts.data() : inlinePts;
+    size_t at = 0;
+    for (const auto &l : loops) {
+        for (int id : l) {
+            pts[at++] = proj(point(id));
+        }
+    }
+    const P2 *outer = pts;
+    size_t n = loops[0].size();
     P2 result = outer[0];
     bool found = false;
     double bestScore = -1.0;
     for (size_t i = 0; i < n && !found; ++i) {
-        const P2 &a = outer[(i + n - 1) % n];
+        const size_t ia = (i + n - 1) % n, ic = (i + 1) % n;
+        const P2 &a = outer[ia];
         const P2 &b = outer[i];
-        const P2 &c = outer[(i + 1) % n];
+        const P2 &c = outer[ic];
         double cr = Cross2(Sub(b, a), Sub(c, b));
         if (cr <= 0.0) {
             continue;  // reflex or flat corner
@@ -1556,20 +1579,19 @@ Vec3 GmImprint::interiorPoint(const GmPiece &piece, const GmPolyFace &face) cons
         double qDist = -1.0;
         P2 ac = Sub(c, a);
         double acLen = std::sqrt(ac.x * ac.x + ac.y * ac.y);
-        for (const auto &l : loops) {
-            for (const P2 &p : l) {
-                if ((&l == &outer) && (&p == &a || &p == &b || &p == &c)) {
-                    continue;
-                }
-                double c1 = Cross2(Sub(b, a), Sub(p, a));
-                double c2 = Cross2(Sub(c, b), Sub(p, b));
-                double c3 = Cross2(Sub(a, c), Sub(p, c));
-                if (c1 > 0.0 && c2 > 0.0 && c3 > 0.0) {
-                    double dist = std::abs(Cross2(ac, Sub(p, a))) / acLen;
-                    if (dist > qDist) {
-                        qDist = dist;
-                        q = &p;
-                    }
+        for (size_t k = 0; k < count; ++k) {
+            if (k == ia || k == i || k == ic) {
+                continue;  // the corners themselves (all three in the outer loop)
+            }
+            const P2 &p = pts[k];
+            double c1 = Cross2(Sub(b, a), Sub(p, a));
+            double c2 = Cross2(Sub(c, b), Sub(p, b));
+            double c3 = Cross2(Sub(a, c), Sub(p, c));
+            if (c1 > 0.0 && c2 > 0.0 && c3 > 0.0) {
+                double dist = std::abs(Cross2(ac, Sub(p, a))) / acLen;
+                if (dist > qDist) {
+                    qDist = dist;
+                    q = &p;
                 }
             }
         }
@@ -1606,11 +1628,15 @@ bool GmImprint::insideFace(const GmPolyFace &face, const Vec3 &p) const
     Proj proj(face.normal);
     P2 q = proj(p);
     for (size_t li = 0; li < face.loops.size(); ++li) {
-        std::vector<P2> pts;
-        for (int id : face.loops[li]) {
-            pts.push_back(proj(point(id)));
+        // Projected as they are read: no copy of the loop.
+        const std::vector<int> &l = face.loops[li];
+        bool in = false;
+        P2 a = proj(point(l.back()));
+        for (int id : l) {
+            const P2 b = proj(point(id));
+            in = in != CrossesRowRightOf(a, b, q);
+            a = b;
         }
-        bool in = InsideLoop2D(pts, q);
         if (li == 0 && !in) {
             return false;
         }
