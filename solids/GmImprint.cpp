@@ -1864,10 +1864,9 @@ void CleanLoop(std::vector<int> &loop)
 
 namespace {
 // A coarse grid over a box marking the cells that some of the given boxes
-// touch. A box that touches no marked cell overlaps none of them: the
-// cut nodes lie along curves, and most edges of the pieces, far from them,
-// are told so by a few bit tests instead of a tree query each; so are most
-// faces of a large pair, far from the other operand's surface.
+// touch. A box that touches no marked cell overlaps none of them: most
+// faces of a large pair, far from the other operand's surface, are told so
+// by a few bit tests.
 class CellOccupancy {
 public:
     static constexpr int kCells = 64;  // per axis at most: 32 KB of bits
@@ -1884,13 +1883,6 @@ public:
             m_scale[k] = size > 0.0 ? m_cells / size : 0.0;
         }
     }
-    CellOccupancy(const GmBox &all, int cells, const std::vector<GmBox> &boxes) : CellOccupancy(all, cells)
-    {
-        for (const GmBox &b : boxes) {
-            mark(b);
-        }
-    }
-
     void mark(const GmBox &b)
     {
         if (m_full) {
@@ -1989,23 +1981,66 @@ struct TjHit {
     int id;
 };
 
-// The cut nodes, searchable by box: an octree over their tolerance boxes
-// with the coarse occupancy grid in front of it.
+// The cut nodes, searchable by box: their tolerance boxes bucketed in a
+// uniform grid of cells about half as wide as the pieces' faces (an edge
+// or a face box then reads a few cells). Most boxes asked about lie in
+// empty cells and are told so by the bucket sizes alone.
 class TjCutNodeSearch {
 public:
-    // `edgeSize`: about how long the edges asked about are. The occupancy
-    // cells are made half that size: a box then reads a few rows of cells,
-    // where cells much finer than the edges (a 64th of the cut's extent,
-    // whatever the tessellation) made the edge and face boxes of a coarse
-    // pair read a hundred rows each.
+    // Cells per axis at most, and in all at most this many per cut node
+    // (beyond a floor): the cut of a fine pair stays a few cells per node.
+    static constexpr int kMaxCells = 64;
+    static constexpr size_t kCellsPerNode = 16;
+    static constexpr size_t kCellsFloor = 4096;
+
+    // `edgeSize`: about how long the edges asked about are.
     TjCutNodeSearch(const std::vector<int> &cutNodes, const GmVertexPool &pool, double tol, double edgeSize)
-        : m_cutNodes(cutNodes), m_pool(pool), m_tol(tol), m_boxes(BoxesOf(cutNodes, pool, tol, m_all)),
-          m_tree(m_all, m_boxes), m_occupied(m_all, CellsFor(m_all, edgeSize), m_boxes)
+        : m_cutNodes(cutNodes), m_pool(pool), m_tol(tol), m_boxes(BoxesOf(cutNodes, pool, tol, m_all))
     {
+        const Vec3 size = m_all.max - m_all.min;
+        const double span = std::max({size.x, size.y, size.z});
+        double cell = std::max(edgeSize / 2.0, span / kMaxCells);
+        if (!(cell > 0.0) || !std::isfinite(cell)) {
+            cell = 1.0;  // all nodes at one point: one cell
+        }
+        const size_t budget = kCellsPerNode * cutNodes.size() + kCellsFloor;
+        for (;;) {
+            size_t total = 1;
+            for (int k = 0; k < 3; ++k) {
+                m_cells[k] = static_cast<int>(std::clamp(std::ceil(size[k] / cell), 1.0, double{kMaxCells}));
+                m_scale[k] = size[k] > 0.0 ? m_cells[k] / size[k] : 0.0;
+                total *= static_cast<size_t>(m_cells[k]);
+            }
+            if (total <= budget) {
+                m_start.assign(total + 1, 0);
+                break;
+            }
+            cell *= 2.0;
+        }
+        for (const GmBox &b : m_boxes) {
+            forCells(b, [&](size_t c) {
+                ++m_start[c + 1];
+                return false;
+            });
+        }
+        for (size_t c = 0; c + 1 < m_start.size(); ++c) {
+            m_start[c + 1] += m_start[c];
+        }
+        m_items.resize(m_start.back());
+        std::vector<uint32_t> fill(m_start.begin(), m_start.end() - 1);
+        for (size_t i = 0; i < m_boxes.size(); ++i) {
+            forCells(m_boxes[i], [&](size_t c) {
+                m_items[fill[c]++] = static_cast<uint32_t>(i);
+                return false;
+            });
+        }
     }
 
     // Whether a box may hold a cut node (false: it holds none).
-    bool near(const GmBox &b) const { return m_occupied.any(b); }
+    bool near(const GmBox &b) const
+    {
+        return b.overlaps(m_all) && forCells(b, [&](size_t c) { return m_start[c + 1] > m_start[c]; });
+    }
 
     // The cut nodes near each edge of a loop.
     std::vector<TjHit> hitsOf(const std::vector<int> &loop)
@@ -2019,12 +2054,27 @@ public:
                 eb.min[k] = std::min(pa[k], pb[k]) - m_tol;
                 eb.max[k] = std::max(pa[k], pb[k]) + m_tol;
             }
-            if (!eb.overlaps(m_all) || !m_occupied.any(eb)) {
+            if (!eb.overlaps(m_all)) {
                 continue;
             }
-            m_tree.query(eb, m_found);
-            for (int k : m_found) {
-                int x = m_cutNodes[static_cast<size_t>(k)];
+            // The nodes of the cells the box reads, in ascending order, each
+            // once (a node's box may lie in several cells).
+            m_found.clear();
+            size_t cells = 0;
+            forCells(eb, [&](size_t c) {
+                m_found.insert(m_found.end(), m_items.begin() + m_start[c], m_items.begin() + m_start[c + 1]);
+                cells += m_start[c + 1] > m_start[c];
+                return false;
+            });
+            if (cells > 1) {
+                std::sort(m_found.begin(), m_found.end());
+                m_found.erase(std::unique(m_found.begin(), m_found.end()), m_found.end());
+            }
+            for (uint32_t k : m_found) {
+                if (!m_boxes[k].overlaps(eb)) {
+                    continue;
+                }
+                int x = m_cutNodes[k];
                 if (x == a || x == b) {
                     continue;
                 }
@@ -2039,18 +2089,40 @@ public:
     }
 
 private:
-    static int CellsFor(const GmBox &all, double edgeSize)
+    // Cells by a monotone map, clamped to the grid: boxes that overlap get
+    // ranges of cells that overlap.
+    int index(double v, int k) const
     {
-        const double span = std::max({all.max.x - all.min.x, all.max.y - all.min.y, all.max.z - all.min.z});
-        if (!(edgeSize > 0.0) || !(span > 0.0)) {
-            return CellOccupancy::kCells;
+        const double c = (v - m_all.min[k]) * m_scale[k];
+        return c <= 0.0 ? 0 : (c >= m_cells[k] - 1 ? m_cells[k] - 1 : static_cast<int>(c));
+    }
+    // Calls visit(cell) for the cells of a box until it returns true;
+    // returns whether one did.
+    template <typename Visit>
+    bool forCells(const GmBox &b, Visit &&visit) const
+    {
+        const int x0 = index(b.min.x, 0), x1 = index(b.max.x, 0);
+        const int y0 = index(b.min.y, 1), y1 = index(b.max.y, 1);
+        const int z0 = index(b.min.z, 2), z1 = index(b.max.z, 2);
+        for (int x = x0; x <= x1; ++x) {
+            for (int y = y0; y <= y1; ++y) {
+                for (int z = z0; z <= z1; ++z) {
+                    const size_t c = (static_cast<size_t>(x) * static_cast<size_t>(m_cells[1]) + static_cast<size_t>(y)) *
+                                         static_cast<size_t>(m_cells[2]) +
+                                     static_cast<size_t>(z);
+                    if (visit(c)) {
+                        return true;
+                    }
+                }
+            }
         }
-        return static_cast<int>(std::clamp(std::ceil(2.0 * span / edgeSize), 1.0, double{CellOccupancy::kCells}));
+        return false;
     }
     static std::vector<GmBox> BoxesOf(const std::vector<int> &cutNodes, const GmVertexPool &pool, double tol,
                                       GmBox &all)
     {
         std::vector<GmBox> boxes;
+        boxes.reserve(cutNodes.size());
         for (int id : cutNodes) {
             GmBox b;
             b.extend(pool[id]);
@@ -2065,9 +2137,11 @@ private:
     double m_tol;
     GmBox m_all;
     std::vector<GmBox> m_boxes;
-    GmOctree m_tree;
-    CellOccupancy m_occupied;
-    std::vector<int> m_found;
+    int m_cells[3] = {1, 1, 1};
+    double m_scale[3] = {0.0, 0.0, 0.0};
+    std::vector<uint32_t> m_start;  // per cell where its nodes start, and the end
+    std::vector<uint32_t> m_items;
+    std::vector<uint32_t> m_found;
 };
 
 // The hits of every loop of the pieces, in piece order (most loops have
