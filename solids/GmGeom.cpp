@@ -464,18 +464,20 @@ GmFace *GmGeom::add_face_loops(const std::vector<std::vector<GmNode *>> &loops, 
     f->mark = mark ? 1 : 0;
     m_faces.push_back(f);
     ++m_liveFaces;
+    // Each edge looked up once, and handed to the loop as found or made.
+    GmSmallList<GmEdge *, 16> edges;
     for (const auto &l : loops) {
         if (l.empty()) {
             continue;
         }
+        edges.clear();
         for (size_t i = 0; i < l.size(); ++i) {
             GmNode *a = l[i];
             GmNode *b = l[(i + 1) % l.size()];
-            if (!find_edge(a, b)) {
-                add_edge(a, b, true, false, false);
-            }
+            GmEdge *e = find_edge(a, b);
+            edges.push_back(e ? e : add_edge(a, b, true, false, false));
         }
-        make_loop(*this, f, l);
+        make_loop(*this, f, l, edges.data());
     }
     face_plane(f);
     return f;

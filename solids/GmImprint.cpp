@@ -169,6 +169,7 @@ P2 Sub(const P2 &a, const P2 &b) { return {a.x - b.x, a.y - b.y}; }
 struct Proj {
     int u = 0, v = 1, w = 2;
     bool swap = false;
+    Proj() = default;
     explicit Proj(const Vec3 &n)
     {
         GmAxes ax = axes_by_dominant(n);
@@ -189,24 +190,28 @@ double SignedArea2D(const std::vector<P2> &pts)
     return a / 2.0;
 }
 
-bool InsideLoop2D(const std::vector<P2> &loop, const P2 &p)
+// Whether edge ab crosses p's row to the right of p: when p lies on its
+// left going up (on its right going down), an exact sign, not a rounded
+// crossing abscissa.
+bool CrossesRowRightOf(const P2 &a, const P2 &b, const P2 &p)
+{
+    if ((a.y > p.y) == (b.y > p.y)) {
+        return false;
+    }
+    const double side = orient2d(a.x, a.y, b.x, b.y, p.x, p.y);
+    return b.y > a.y ? side > 0.0 : side < 0.0;
+}
+
+bool InsideLoop2D(const P2 *loop, size_t n, const P2 &p)
 {
     bool inside = false;
-    for (size_t i = 0, n = loop.size(); i < n; ++i) {
-        const P2 &a = loop[i];
-        const P2 &b = loop[(i + 1) % n];
-        if ((a.y > p.y) != (b.y > p.y)) {
-            // The edge crosses p's row to the right of p when p lies on its
-            // left going up (on its right going down): an exact sign, not
-            // a rounded crossing abscissa.
-            const double side = orient2d(a.x, a.y, b.x, b.y, p.x, p.y);
-            if (b.y > a.y ? side > 0.0 : side < 0.0) {
-                inside = !inside;
-            }
-        }
+    for (size_t i = 0; i < n; ++i) {
+        inside = inside != CrossesRowRightOf(loop[i], loop[(i + 1) % n], p);
     }
     return inside;
 }
+
+bool InsideLoop2D(const std::vector<P2> &loop, const P2 &p) { return InsideLoop2D(loop.data(), loop.size(), p); }
 
 double SegDist2D(const P2 &p, const P2 &a, const P2 &b)
 {
@@ -656,6 +661,12 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
 
 // ---------------------------------------------------------------- pairs
 
+// Where the edges of each face of a pair cross the other's plane, kept
+// from pair to pair.
+struct GmImprint::Crossings {
+    std::vector<Cross> a, b;
+};
+
 void GmImprint::intersectPair(int ia, int ib)
 {
     GmPolyFace &fa = m_faces[0][static_cast<size_t>(ia)];
@@ -698,8 +709,11 @@ void GmImprint::intersectPair(int ia, int ib)
         return;
     }
     L /= len;
-    auto crossings = [&](const GmPolyFace &f, const GmPolyFace &plane) {
-        std::vector<Cross> out;
+    if (!m_crossings) {
+        m_crossings = std::make_shared<Crossings>();
+    }
+    auto crossings = [&](const GmPolyFace &f, const GmPolyFace &plane, std::vector<Cross> &out) {
+        out.clear();
         for (const auto &l : f.loops) {
             for (size_t i = 0; i < l.size(); ++i) {
                 int p = l[i], q = l[(i + 1) % l.size()];
@@ -728,10 +742,11 @@ void GmImprint::intersectPair(int ia, int ib)
         std::sort(out.begin(), out.end(), [](const Cross &a, const Cross &b) {
             return a.t != b.t ? a.t < b.t : a.id < b.id;
         });
-        return out;
     };
-    std::vector<Cross> ca = crossings(fa, fb);
-    std::vector<Cross> cb = crossings(fb, fa);
+    std::vector<Cross> &ca = m_crossings->a;
+    std::vector<Cross> &cb = m_crossings->b;
+    crossings(fa, fb, ca);
+    crossings(fb, fa, cb);
     if ((ca.size() & 1) || (cb.size() & 1)) {
         throw GmOperationFailed("imprint: odd number of plane crossings");
     }
@@ -991,31 +1006,81 @@ int GmImprint::coplanarFaceAt(int operand, int face, const Vec3 &p)
 namespace {
 
 // The planar graph of one cut face: its boundary and cut segments, split
-// at every pool node on them, then traced into cycles.
+// at every pool node on them, then traced into cycles. Its nodes are
+// numbered locally, by their place among the sorted pool ids the segments
+// may pass, so that the graph is flat arrays indexed by that number rather
+// than maps keyed by pool id; the imprint keeps one graph and reuses it face
+// after face, so that once its arrays have grown a cut face allocates
+// nothing for it.
 struct ArrFaceGraph {
     struct Seg {
         int a, b;
         bool cut;
     };
-    struct Cycle {
-        std::vector<int> ids;
-        double area;
-        int comp;
+    // An edge between local nodes a < b; `order` tells when it was first
+    // made, which is the order the graph takes its edges in.
+    struct Edge {
+        uint32_t a, b;
+        uint32_t order;
+        bool cut;
     };
-    explicit ArrFaceGraph(const Vec3 &normal) : proj(normal) {}
     Proj proj;
     std::vector<Seg> segs;
-    std::vector<int> ids;                    // every node a segment may pass
-    std::unordered_map<uint64_t, bool> edges;  // key -> cut
-    std::vector<uint64_t> edgeOrder;
-    std::unordered_map<int, std::vector<int>> adj;
-    std::vector<int> verts;
-    std::unordered_map<int, P2> pos;
-    std::vector<Cycle> cycles;
+    std::vector<int> ids;  // pool id of every local node, ascending
+    std::vector<P2> pos;   // per local node
+    std::vector<Edge> edges;      // distinct, in the order first made
+    std::vector<uint8_t> alive;   // per edge: not pruned as dangling
+    size_t aliveEdges = 0;
+    // The neighbours of every local node (`adjStart` tells where each
+    // one's start, and the end), counter-clockwise once ordered.
+    std::vector<uint32_t> adjStart;
+    std::vector<uint32_t> adj;
+    std::vector<uint32_t> adjEdge;  // per neighbour: the edge to it
+    std::vector<uint32_t> verts;    // local nodes with a neighbour, ascending
+    // The cycles as runs of local nodes (`cycleStart` as `adjStart`).
+    std::vector<uint32_t> cycleStart;
+    std::vector<uint32_t> cycleNodes;
+    std::vector<P2> cyclePts;  // per entry of cycleNodes
+    std::vector<double> cycleArea;
+    std::vector<uint32_t> cycleComp;
+    // The holes of each cycle (`holeStart` as `adjStart`), ascending.
+    std::vector<uint32_t> holeStart;
+    std::vector<uint32_t> holes;
     BoxGrid2D::Box cutBox;  // where the cuts lie on the face
     // Pairs of elements compared (segment with segment, node with segment,
     // hole with cycle): what building the arrangement costs.
     size_t tests = 0;
+
+    // Working room of the steps, kept between faces.
+    std::vector<BoxGrid2D::Box> boxes;
+    std::vector<uint32_t> near;
+    std::vector<Cross> on;
+    std::vector<uint32_t> degree;
+    std::vector<uint32_t> stack;
+    std::vector<uint8_t> used;
+    std::vector<uint32_t> parent;
+    std::vector<int32_t> holeOf;
+
+    void reset(const Vec3 &normal)
+    {
+        proj = Proj(normal);
+        segs.clear();
+        ids.clear();
+        edges.clear();
+        verts.clear();
+        cycleStart.assign(1, 0);
+        cycleNodes.clear();
+        cyclePts.clear();
+        cycleArea.clear();
+        cycleComp.clear();
+        tests = 0;
+    }
+    uint32_t local(int id) const
+    {
+        return static_cast<uint32_t>(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin());
+    }
+    size_t cycleCount() const { return cycleArea.size(); }
+    size_t cycleSize(size_t c) const { return cycleStart[c + 1] - cycleStart[c]; }
 };
 
 // The face's loops and its cuts as segments, and the nodes of both with
@@ -1039,7 +1104,8 @@ void ArrCollectSegments(ArrFaceGraph &g, const GmPolyFace &f, const std::vector<
     }
     const std::vector<ArrFaceGraph::Seg> &segs = g.segs;
     const size_t nSegs = segs.size();
-    std::vector<BoxGrid2D::Box> boxes;
+    std::vector<BoxGrid2D::Box> &boxes = g.boxes;
+    boxes.clear();
     std::optional<BoxGrid2D::Box> cutBox;
     for (size_t i = 0; BoxGrid2D::Worth(nSegs) && i < nSegs; ++i) {
         boxes.push_back(SegmentBox(g.proj(pool[segs[i].a]), g.proj(pool[segs[i].b]), 0.0));
@@ -1049,7 +1115,6 @@ void ArrCollectSegments(ArrFaceGraph &g, const GmPolyFace &f, const std::vector<
     }
     g.cutBox = cutBox ? *cutBox : (boxes.empty() ? BoxGrid2D::Box{} : boxes[0]);
     const BoxGrid2D grid = BoxGrid2D::Worth(nSegs) ? BoxGrid2D(boxes, g.cutBox) : BoxGrid2D(nSegs);
-    std::vector<uint32_t> near;
     for (size_t i = 0; i < nSegs; ++i) {
         if (!segs[i].cut) {
             continue;
@@ -1058,7 +1123,7 @@ void ArrCollectSegments(ArrFaceGraph &g, const GmPolyFace &f, const std::vector<
         P2 d = Sub(b, a);
         double dl = std::sqrt(d.x * d.x + d.y * d.y);
         const BoxGrid2D::Box none;
-        g.tests += grid.visit(boxes.empty() ? none : boxes[i], near, [&](uint32_t j) {
+        g.tests += grid.visit(boxes.empty() ? none : boxes[i], g.near, [&](uint32_t j) {
             if (j == i || (segs[j].cut && j < i)) {
                 return;
             }
@@ -1089,36 +1154,33 @@ void ArrCollectSegments(ArrFaceGraph &g, const GmPolyFace &f, const std::vector<
     }
     std::sort(g.ids.begin(), g.ids.end());
     g.ids.erase(std::unique(g.ids.begin(), g.ids.end()), g.ids.end());
+    g.pos.resize(g.ids.size());
+    for (size_t i = 0; i < g.ids.size(); ++i) {
+        g.pos[i] = g.proj(pool[g.ids[i]]);
+    }
 }
 
 // Every segment split at the nodes on it, into edges (a cut wins over a
 // boundary edge on the same nodes).
 void ArrSplitSegments(ArrFaceGraph &g, const GmVertexPool &pool, double tol)
 {
-    auto addEdge = [&](int a, int b, bool cut) {
-        if (a == b) {
-            return;
-        }
-        uint64_t k = GmImprint::edgeKey(a, b);
-        auto it = g.edges.find(k);
-        if (it == g.edges.end()) {
-            g.edges.emplace(k, cut);
-            g.edgeOrder.push_back(k);
-        } else if (cut) {
-            it->second = true;
+    // Every piece of every segment first, then the pieces on the same
+    // nodes made one edge, which keeps the place of the first.
+    auto addEdge = [&](uint32_t a, uint32_t b, bool cut) {
+        if (a != b) {
+            g.edges.push_back({std::min(a, b), std::max(a, b), static_cast<uint32_t>(g.edges.size()), cut});
         }
     };
     // Indexed when the segments were (the cuts' box is known then).
     const bool indexed = BoxGrid2D::Worth(g.segs.size());
-    std::vector<BoxGrid2D::Box> points;
+    std::vector<BoxGrid2D::Box> &points = g.boxes;
+    points.clear();
     for (size_t i = 0; indexed && i < g.ids.size(); ++i) {
-        const P2 p = g.proj(pool[g.ids[i]]);
-        points.push_back({p, p});
+        points.push_back({g.pos[i], g.pos[i]});
     }
     const BoxGrid2D grid = indexed
                                ? BoxGrid2D(points, SegmentBox(g.cutBox.lo, g.cutBox.hi, tol))
                                : BoxGrid2D(g.ids.size());
-    std::vector<uint32_t> near;
     for (const ArrFaceGraph::Seg &s : g.segs) {
         const Vec3 &A = pool[s.a];
         const Vec3 &B = pool[s.b];
@@ -1126,81 +1188,126 @@ void ArrSplitSegments(ArrFaceGraph &g, const GmVertexPool &pool, double tol)
         sb.extend(A);
         sb.extend(B);
         sb = sb.widened(tol);
-        std::vector<Cross> on;
-        const BoxGrid2D::Box around = points.empty() ? BoxGrid2D::Box{} : SegmentBox(g.proj(A), g.proj(B), tol);
-        g.tests += grid.visit(around, near, [&](uint32_t k) {
-            const int x = g.ids[k];
-            if (x == s.a || x == s.b) {
+        std::vector<Cross> &on = g.on;
+        on.clear();
+        const uint32_t la = g.local(s.a), lb = g.local(s.b);
+        const BoxGrid2D::Box around = points.empty() ? BoxGrid2D::Box{} : SegmentBox(g.pos[la], g.pos[lb], tol);
+        g.tests += grid.visit(around, g.near, [&](uint32_t k) {
+            if (k == la || k == lb) {
                 return;
             }
-            const Vec3 &X = pool[x];
+            const Vec3 &X = pool[g.ids[k]];
             if (X.x < sb.min.x || X.x > sb.max.x || X.y < sb.min.y || X.y > sb.max.y || X.z < sb.min.z || X.z > sb.max.z) {
                 return;
             }
             double t;
             if (SegDist3D(X, A, B, &t) < tol && t > 0.0 && t < 1.0) {
-                on.push_back({t, x});
+                on.push_back({t, static_cast<int>(k)});  // local numbers sort as the pool ids
             }
         });
         std::sort(on.begin(), on.end(), [](const Cross &p, const Cross &q) { return p.t != q.t ? p.t < q.t : p.id < q.id; });
-        int prev = s.a;
+        uint32_t prev = la;
         for (const Cross &c : on) {
-            addEdge(prev, c.id, s.cut);
-            prev = c.id;
+            addEdge(prev, static_cast<uint32_t>(c.id), s.cut);
+            prev = static_cast<uint32_t>(c.id);
         }
-        addEdge(prev, s.b, s.cut);
+        addEdge(prev, lb, s.cut);
     }
+    auto &edges = g.edges;
+    std::sort(edges.begin(), edges.end(), [](const ArrFaceGraph::Edge &p, const ArrFaceGraph::Edge &q) {
+        return p.a != q.a ? p.a < q.a : (p.b != q.b ? p.b < q.b : p.order < q.order);
+    });
+    size_t kept = 0;
+    for (size_t i = 0; i < edges.size();) {
+        ArrFaceGraph::Edge e = edges[i];
+        for (++i; i < edges.size() && edges[i].a == e.a && edges[i].b == e.b; ++i) {
+            e.cut = e.cut || edges[i].cut;
+        }
+        edges[kept++] = e;
+    }
+    edges.resize(kept);
+    std::sort(edges.begin(), edges.end(),
+              [](const ArrFaceGraph::Edge &p, const ArrFaceGraph::Edge &q) { return p.order < q.order; });
 }
 
 // The adjacency of the edges, with dangling cut ends pruned away.
 void ArrPruneDangling(ArrFaceGraph &g)
 {
-    auto &adj = g.adj;
-    for (uint64_t k : g.edgeOrder) {
-        int a = static_cast<int>(k >> 32), b = static_cast<int>(k & 0xFFFFFFFFu);
-        adj[a].push_back(b);
-        adj[b].push_back(a);
+    const size_t n = g.ids.size();
+    g.adjStart.assign(n + 1, 0);
+    for (const ArrFaceGraph::Edge &e : g.edges) {
+        ++g.adjStart[e.a + 1];
+        ++g.adjStart[e.b + 1];
     }
-    std::vector<int> stack;
-    for (auto &[v, nb] : adj) {
-        if (nb.size() == 1) {
-            stack.push_back(v);
+    for (size_t v = 0; v < n; ++v) {
+        g.adjStart[v + 1] += g.adjStart[v];
+    }
+    g.adj.resize(g.adjStart[n]);
+    g.adjEdge.resize(g.adjStart[n]);
+    g.degree.assign(g.adjStart.begin(), g.adjStart.end() - 1);  // first where each one's fill stands
+    for (uint32_t i = 0; i < g.edges.size(); ++i) {
+        const ArrFaceGraph::Edge &e = g.edges[i];
+        g.adjEdge[g.degree[e.a]] = i;
+        g.adj[g.degree[e.a]++] = e.b;
+        g.adjEdge[g.degree[e.b]] = i;
+        g.adj[g.degree[e.b]++] = e.a;
+    }
+    for (size_t v = 0; v < n; ++v) {
+        g.degree[v] = g.adjStart[v + 1] - g.adjStart[v];
+    }
+    g.alive.assign(g.edges.size(), 1);
+    g.stack.clear();
+    for (uint32_t v = 0; v < n; ++v) {
+        if (g.degree[v] == 1) {
+            g.stack.push_back(v);
         }
     }
-    std::sort(stack.begin(), stack.end());
-    while (!stack.empty()) {
-        int v = stack.back();
-        stack.pop_back();
-        auto &nb = adj[v];
-        if (nb.size() != 1) {
+    while (!g.stack.empty()) {
+        const uint32_t v = g.stack.back();
+        g.stack.pop_back();
+        if (g.degree[v] != 1) {
             continue;
         }
-        int w = nb[0];
-        nb.clear();
-        auto &nw = adj[w];
-        nw.erase(std::remove(nw.begin(), nw.end(), v), nw.end());
-        g.edges.erase(GmImprint::edgeKey(v, w));
-        if (nw.size() == 1) {
-            stack.push_back(w);
+        uint32_t slot = g.adjStart[v];
+        while (!g.alive[g.adjEdge[slot]]) {
+            ++slot;
+        }
+        const uint32_t w = g.adj[slot];
+        g.alive[g.adjEdge[slot]] = 0;
+        g.degree[v] = 0;
+        if (--g.degree[w] == 1) {
+            g.stack.push_back(w);
         }
     }
+    // The live neighbours moved to the front of the arrays, in the order
+    // they had.
+    uint32_t to = 0;
+    for (size_t v = 0; v < n; ++v) {
+        const uint32_t from = g.adjStart[v], end = g.adjStart[v + 1];
+        g.adjStart[v] = to;
+        for (uint32_t s = from; s < end; ++s) {
+            if (g.alive[g.adjEdge[s]]) {
+                g.adj[to] = g.adj[s];
+                g.adjEdge[to++] = g.adjEdge[s];
+            }
+        }
+    }
+    g.adjStart[n] = to;
+    g.adj.resize(to);
+    g.adjEdge.resize(to);
+    g.aliveEdges = to / 2;
 }
 
 // The neighbours of every node in counter-clockwise order.
-void ArrOrderNeighbours(ArrFaceGraph &g, const GmVertexPool &pool)
+void ArrOrderNeighbours(ArrFaceGraph &g)
 {
-    for (auto &[v, nb] : g.adj) {
-        if (!nb.empty()) {
+    for (uint32_t v = 0; v + 1 < g.adjStart.size(); ++v) {
+        if (g.adjStart[v + 1] > g.adjStart[v]) {
             g.verts.push_back(v);
         }
     }
-    std::sort(g.verts.begin(), g.verts.end());
-    for (int v : g.verts) {
-        g.pos[v] = g.proj(pool[v]);
-    }
-    for (int v : g.verts) {
-        auto &nb = g.adj[v];
-        P2 c = g.pos[v];
+    for (uint32_t v : g.verts) {
+        const P2 c = g.pos[v];
         // By angle from -pi up to pi, decided by exact signs: two nearly
         // collinear edges keep their true order, so regions trace closed.
         auto half = [&](const P2 &p) {
@@ -1214,7 +1321,9 @@ void ArrOrderNeighbours(ArrFaceGraph &g, const GmVertexPool &pool)
             }
             return 2;
         };
-        std::sort(nb.begin(), nb.end(), [&](int a, int b) {
+        // The neighbours' edges (adjEdge) are not read from here on and
+        // are left in the order they had.
+        std::sort(g.adj.begin() + g.adjStart[v], g.adj.begin() + g.adjStart[v + 1], [&](uint32_t a, uint32_t b) {
             const P2 &pa = g.pos[a], &pb = g.pos[b];
             const int ha = half(pa), hb = half(pb);
             if (ha != hb) {
@@ -1232,38 +1341,40 @@ void ArrOrderNeighbours(ArrFaceGraph &g, const GmVertexPool &pool)
 // The cycles of the graph, traced with the interior on the left.
 void ArrTraceCycles(ArrFaceGraph &g)
 {
-    std::unordered_set<uint64_t> used;
-    auto dirKey = [](int a, int b) {
-        return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
-    };
-    for (int v : g.verts) {
-        for (int w : g.adj[v]) {
-            if (used.count(dirKey(v, w))) {
+    g.used.assign(g.adj.size(), 0);
+    const size_t guardLimit = 4 * g.aliveEdges + 8;
+    for (uint32_t v : g.verts) {
+        for (uint32_t first = g.adjStart[v]; first < g.adjStart[v + 1]; ++first) {
+            if (g.used[first]) {
                 continue;
             }
-            ArrFaceGraph::Cycle c;
-            int a = v, b = w;
+            const size_t from = g.cycleNodes.size();
+            uint32_t a = v, slot = first;
             size_t guard = 0;
-            while (!used.count(dirKey(a, b))) {
-                used.insert(dirKey(a, b));
-                c.ids.push_back(a);
-                auto &nb = g.adj[b];
-                auto it = std::find(nb.begin(), nb.end(), a);
-                size_t idx = static_cast<size_t>(it - nb.begin());
-                int next = nb[(idx + nb.size() - 1) % nb.size()];
+            while (!g.used[slot]) {
+                g.used[slot] = 1;
+                g.cycleNodes.push_back(a);
+                const uint32_t b = g.adj[slot];
+                const uint32_t begin = g.adjStart[b], count = g.adjStart[b + 1] - begin;
+                uint32_t idx = 0;
+                while (g.adj[begin + idx] != a) {
+                    ++idx;
+                }
+                slot = begin + (idx + count - 1) % count;
                 a = b;
-                b = next;
-                if (++guard > 4 * g.edges.size() + 8) {
+                if (++guard > guardLimit) {
                     throw GmOperationFailed("imprint: face arrangement does not close");
                 }
             }
-            std::vector<P2> pts;
-            for (int id : c.ids) {
-                pts.push_back(g.pos[id]);
+            const size_t n = g.cycleNodes.size() - from;
+            double area = 0.0;
+            for (size_t i = 0; i < n; ++i) {
+                const P2 &p = g.pos[g.cycleNodes[from + i]];
+                g.cyclePts.push_back(p);
+                area += Cross2(p, g.pos[g.cycleNodes[from + (i + 1) % n]]);
             }
-            c.area = SignedArea2D(pts);
-            c.comp = -1;
-            g.cycles.push_back(std::move(c));
+            g.cycleStart.push_back(static_cast<uint32_t>(g.cycleNodes.size()));
+            g.cycleArea.push_back(area / 2.0);
         }
     }
 }
@@ -1271,66 +1382,68 @@ void ArrTraceCycles(ArrFaceGraph &g)
 // Each cycle's connected component of the graph (by its least node).
 void ArrLabelComponents(ArrFaceGraph &g)
 {
-    std::unordered_map<int, int> parent;
-    auto findRoot = [&](int x) {
-        int r = x;
+    std::vector<uint32_t> &parent = g.parent;
+    parent.resize(g.ids.size());
+    std::iota(parent.begin(), parent.end(), 0u);
+    auto findRoot = [&](uint32_t x) {
+        uint32_t r = x;
         while (parent[r] != r) {
             r = parent[r];
         }
         while (parent[x] != r) {
-            int nx = parent[x];
+            uint32_t nx = parent[x];
             parent[x] = r;
             x = nx;
         }
         return r;
     };
-    for (int v : g.verts) {
-        parent[v] = v;
-    }
-    for (int v : g.verts) {
-        for (int w : g.adj[v]) {
-            int ra = findRoot(v), rb = findRoot(w);
+    for (uint32_t v : g.verts) {
+        for (uint32_t s = g.adjStart[v]; s < g.adjStart[v + 1]; ++s) {
+            uint32_t ra = findRoot(v), rb = findRoot(g.adj[s]);
             if (ra != rb) {
                 parent[std::max(ra, rb)] = std::min(ra, rb);
             }
         }
     }
-    for (ArrFaceGraph::Cycle &c : g.cycles) {
-        c.comp = findRoot(c.ids[0]);
+    g.cycleComp.resize(g.cycleCount());
+    for (size_t c = 0; c < g.cycleCount(); ++c) {
+        g.cycleComp[c] = findRoot(g.cycleNodes[g.cycleStart[c]]);
     }
 }
 
 // For every negative cycle (a hole), the smallest positive cycle of
-// another component around it: holes[c] lists the holes of cycle c.
-std::vector<std::vector<size_t>> ArrAssignHoles(ArrFaceGraph &g, double areaFloor)
+// another component around it: the holes of cycle c are
+// holes[holeStart[c]] up to holeStart[c + 1], ascending.
+void ArrAssignHoles(ArrFaceGraph &g, double areaFloor)
 {
-    const auto &cycles = g.cycles;
-    std::vector<std::vector<P2>> cyclePts(cycles.size());
+    const size_t cycles = g.cycleCount();
+    const std::vector<double> &area = g.cycleArea;
     // Each cycle's box, so that a hole's probe is tested against the
     // cycles around it only (a finely cut face has thousands of cycles).
-    const bool boxed = BoxGrid2D::Worth(cycles.size());
-    std::vector<BoxGrid2D::Box> boxes(boxed ? cycles.size() : 0);
-    for (size_t i = 0; i < cycles.size(); ++i) {
-        for (int id : cycles[i].ids) {
-            cyclePts[i].push_back(g.pos.at(id));
-            const P2 &p = cyclePts[i].back();
-            if (boxed) {
-                boxes[i] = cyclePts[i].size() == 1 ? BoxGrid2D::Box{p, p} : Joined(boxes[i], BoxGrid2D::Box{p, p});
-            }
+    const bool boxed = BoxGrid2D::Worth(cycles);
+    std::vector<BoxGrid2D::Box> &boxes = g.boxes;
+    boxes.clear();
+    for (size_t i = 0; boxed && i < cycles; ++i) {
+        const P2 *pts = g.cyclePts.data() + g.cycleStart[i];
+        BoxGrid2D::Box b{pts[0], pts[0]};
+        for (size_t k = 1; k < g.cycleSize(i); ++k) {
+            b = Joined(b, BoxGrid2D::Box{pts[k], pts[k]});
         }
+        boxes.push_back(b);
     }
-    std::vector<std::vector<size_t>> holes(cycles.size());
-    for (size_t h = 0; h < cycles.size(); ++h) {
-        if (cycles[h].area >= 0.0) {
+    g.holeOf.assign(cycles, -1);
+    g.holeStart.assign(cycles + 1, 0);
+    for (size_t h = 0; h < cycles; ++h) {
+        if (area[h] >= 0.0) {
             continue;
         }
-        const P2 &probe = cyclePts[h][0];
+        const P2 &probe = g.cyclePts[g.cycleStart[h]];
         long best = -1;
-        for (size_t c = 0; c < cycles.size(); ++c) {
-            if (cycles[c].area <= areaFloor || cycles[c].comp == cycles[h].comp) {
+        for (size_t c = 0; c < cycles; ++c) {
+            if (area[c] <= areaFloor || g.cycleComp[c] == g.cycleComp[h]) {
                 continue;
             }
-            if (best >= 0 && cycles[c].area >= cycles[static_cast<size_t>(best)].area) {
+            if (best >= 0 && area[c] >= area[static_cast<size_t>(best)]) {
                 continue;
             }
             ++g.tests;
@@ -1338,18 +1451,34 @@ std::vector<std::vector<size_t>> ArrAssignHoles(ArrFaceGraph &g, double areaFloo
                           probe.y > boxes[c].hi.y)) {
                 continue;  // outside its box, so outside the cycle
             }
-            if (InsideLoop2D(cyclePts[c], probe)) {
+            if (InsideLoop2D(g.cyclePts.data() + g.cycleStart[c], g.cycleSize(c), probe)) {
                 best = static_cast<long>(c);
             }
         }
         if (best >= 0) {
-            holes[static_cast<size_t>(best)].push_back(h);
+            g.holeOf[h] = static_cast<int32_t>(best);
+            ++g.holeStart[static_cast<size_t>(best) + 1];
         }
     }
-    return holes;
+    for (size_t c = 0; c < cycles; ++c) {
+        g.holeStart[c + 1] += g.holeStart[c];
+    }
+    g.holes.resize(g.holeStart[cycles]);
+    std::vector<uint32_t> &fill = g.stack;
+    fill.assign(g.holeStart.begin(), g.holeStart.end() - 1);
+    for (size_t h = 0; h < cycles; ++h) {
+        if (g.holeOf[h] >= 0) {
+            g.holes[fill[static_cast<size_t>(g.holeOf[h])]++] = static_cast<uint32_t>(h);
+        }
+    }
 }
 
 }  // namespace
+
+// The graph a cut face is arranged in, kept from one face to the next.
+struct GmImprint::Arrangement {
+    ArrFaceGraph graph;
+};
 
 void GmImprint::arrange(int operand, int fi)
 {
@@ -1361,35 +1490,47 @@ void GmImprint::arrange(int operand, int fi)
         m_pieces[operand].push_back(std::move(whole));
         return;
     }
-    ArrFaceGraph g(f.normal);
+    if (!m_arrangement) {
+        m_arrangement = std::make_shared<Arrangement>();
+    }
+    ArrFaceGraph &g = m_arrangement->graph;
+    g.reset(f.normal);
     ArrCollectSegments(g, f, m_met[operand][static_cast<size_t>(f.met)].cuts, m_pool, m_tol);
     ArrSplitSegments(g, m_pool, m_tol);
     ArrPruneDangling(g);
-    for (uint64_t k : g.edgeOrder) {
-        auto it = g.edges.find(k);
-        if (it != g.edges.end() && it->second) {
-            m_cutEdges.insert(k);
-            m_cutNodes.push_back(static_cast<int>(k >> 32));
-            m_cutNodes.push_back(static_cast<int>(k & 0xFFFFFFFFu));
+    for (size_t i = 0; i < g.edges.size(); ++i) {
+        if (g.alive[i] && g.edges[i].cut) {
+            const int a = g.ids[g.edges[i].a], b = g.ids[g.edges[i].b];
+            m_cutEdges.insert(edgeKey(a, b));
+            m_cutNodes.push_back(a);
+            m_cutNodes.push_back(b);
         }
     }
-    ArrOrderNeighbours(g, m_pool);
+    ArrOrderNeighbours(g);
     ArrTraceCycles(g);
     ArrLabelComponents(g);
     // Regions: positive cycles with the negative cycles they hold as holes;
     // those inside the original face are its pieces.
     const double areaFloor = m_tol * m_tol;
-    const std::vector<std::vector<size_t>> holes = ArrAssignHoles(g, areaFloor);
+    ArrAssignHoles(g, areaFloor);
     m_arrangeTests += g.tests;
-    for (size_t c = 0; c < g.cycles.size(); ++c) {
-        if (g.cycles[c].area <= areaFloor) {
+    auto poolIds = [&g](size_t c) {
+        std::vector<int> loop(g.cycleSize(c));
+        for (size_t k = 0; k < loop.size(); ++k) {
+            loop[k] = g.ids[g.cycleNodes[g.cycleStart[c] + k]];
+        }
+        return loop;
+    };
+    for (size_t c = 0; c < g.cycleCount(); ++c) {
+        if (g.cycleArea[c] <= areaFloor) {
             continue;
         }
         GmPiece piece;
         piece.face = fi;
-        piece.loops.push_back(g.cycles[c].ids);
-        for (size_t h : holes[c]) {
-            piece.loops.push_back(g.cycles[h].ids);
+        piece.loops.reserve(1 + g.holeStart[c + 1] - g.holeStart[c]);
+        piece.loops.push_back(poolIds(c));
+        for (uint32_t k = g.holeStart[c]; k < g.holeStart[c + 1]; ++k) {
+            piece.loops.push_back(poolIds(g.holes[k]));
         }
         Vec3 p = interiorPoint(piece, f);
         if (insideFace(f, p)) {
@@ -1401,23 +1542,34 @@ void GmImprint::arrange(int operand, int fi)
 Vec3 GmImprint::interiorPoint(const GmPiece &piece, const GmPolyFace &face) const
 {
     Proj proj(face.normal);
-    std::vector<std::vector<P2>> loops;
-    for (const auto &l : piece.loopsIn(face)) {
-        std::vector<P2> pts;
-        for (int id : l) {
-            pts.push_back(proj(point(id)));
-        }
-        loops.push_back(std::move(pts));
+    // The projected corners of all loops in one run, the outer loop first,
+    // held inside the call for the small pieces that most are: asked once
+    // or twice per piece, a list per loop was most of what it cost.
+    const std::vector<std::vector<int>> &loops = piece.loopsIn(face);
+    size_t count = 0;
+    for (const auto &l : loops) {
+        count += l.size();
     }
-    const auto &outer = loops[0];
-    size_t n = outer.size();
+    constexpr size_t kInline = 32;
+    P2 inlinePts[kInline];
+    std::vector<P2> heapPts(count > kInline ? count : 0);
+    P2 *const pts = count > kInline ? heapPts.data() : inlinePts;
+    size_t at = 0;
+    for (const auto &l : loops) {
+        for (int id : l) {
+            pts[at++] = proj(point(id));
+        }
+    }
+    const P2 *outer = pts;
+    size_t n = loops[0].size();
     P2 result = outer[0];
     bool found = false;
     double bestScore = -1.0;
     for (size_t i = 0; i < n && !found; ++i) {
-        const P2 &a = outer[(i + n - 1) % n];
+        const size_t ia = (i + n - 1) % n, ic = (i + 1) % n;
+        const P2 &a = outer[ia];
         const P2 &b = outer[i];
-        const P2 &c = outer[(i + 1) % n];
+        const P2 &c = outer[ic];
         double cr = Cross2(Sub(b, a), Sub(c, b));
         if (cr <= 0.0) {
             continue;  // reflex or flat corner
@@ -1427,20 +1579,19 @@ Vec3 GmImprint::interiorPoint(const GmPiece &piece, const GmPolyFace &face) cons
         double qDist = -1.0;
         P2 ac = Sub(c, a);
         double acLen = std::sqrt(ac.x * ac.x + ac.y * ac.y);
-        for (const auto &l : loops) {
-            for (const P2 &p : l) {
-                if ((&l == &outer) && (&p == &a || &p == &b || &p == &c)) {
-                    continue;
-                }
-                double c1 = Cross2(Sub(b, a), Sub(p, a));
-                double c2 = Cross2(Sub(c, b), Sub(p, b));
-                double c3 = Cross2(Sub(a, c), Sub(p, c));
-                if (c1 > 0.0 && c2 > 0.0 && c3 > 0.0) {
-                    double dist = std::abs(Cross2(ac, Sub(p, a))) / acLen;
-                    if (dist > qDist) {
-                        qDist = dist;
-                        q = &p;
-                    }
+        for (size_t k = 0; k < count; ++k) {
+            if (k == ia || k == i || k == ic) {
+                continue;  // the corners themselves (all three in the outer loop)
+            }
+            const P2 &p = pts[k];
+            double c1 = Cross2(Sub(b, a), Sub(p, a));
+            double c2 = Cross2(Sub(c, b), Sub(p, b));
+            double c3 = Cross2(Sub(a, c), Sub(p, c));
+            if (c1 > 0.0 && c2 > 0.0 && c3 > 0.0) {
+                double dist = std::abs(Cross2(ac, Sub(p, a))) / acLen;
+                if (dist > qDist) {
+                    qDist = dist;
+                    q = &p;
                 }
             }
         }
@@ -1477,11 +1628,15 @@ bool GmImprint::insideFace(const GmPolyFace &face, const Vec3 &p) const
     Proj proj(face.normal);
     P2 q = proj(p);
     for (size_t li = 0; li < face.loops.size(); ++li) {
-        std::vector<P2> pts;
-        for (int id : face.loops[li]) {
-            pts.push_back(proj(point(id)));
+        // Projected as they are read: no copy of the loop.
+        const std::vector<int> &l = face.loops[li];
+        bool in = false;
+        P2 a = proj(point(l.back()));
+        for (int id : l) {
+            const P2 b = proj(point(id));
+            in = in != CrossesRowRightOf(a, b, q);
+            a = b;
         }
-        bool in = InsideLoop2D(pts, q);
         if (li == 0 && !in) {
             return false;
         }
@@ -1709,10 +1864,9 @@ void CleanLoop(std::vector<int> &loop)
 
 namespace {
 // A coarse grid over a box marking the cells that some of the given boxes
-// touch. A box that touches no marked cell overlaps none of them: the
-// cut nodes lie along curves, and most edges of the pieces, far from them,
-// are told so by a few bit tests instead of a tree query each; so are most
-// faces of a large pair, far from the other operand's surface.
+// touch. A box that touches no marked cell overlaps none of them: most
+// faces of a large pair, far from the other operand's surface, are told so
+// by a few bit tests.
 class CellOccupancy {
 public:
     static constexpr int kCells = 64;  // per axis at most: 32 KB of bits
@@ -1729,13 +1883,6 @@ public:
             m_scale[k] = size > 0.0 ? m_cells / size : 0.0;
         }
     }
-    CellOccupancy(const GmBox &all, const std::vector<GmBox> &boxes) : CellOccupancy(all)
-    {
-        for (const GmBox &b : boxes) {
-            mark(b);
-        }
-    }
-
     void mark(const GmBox &b)
     {
         if (m_full) {
@@ -1834,18 +1981,66 @@ struct TjHit {
     int id;
 };
 
-// The cut nodes, searchable by box: an octree over their tolerance boxes
-// with the coarse occupancy grid in front of it.
+// The cut nodes, searchable by box: their tolerance boxes bucketed in a
+// uniform grid of cells about half as wide as the pieces' faces (an edge
+// or a face box then reads a few cells). Most boxes asked about lie in
+// empty cells and are told so by the bucket sizes alone.
 class TjCutNodeSearch {
 public:
-    TjCutNodeSearch(const std::vector<int> &cutNodes, const GmVertexPool &pool, double tol)
-        : m_cutNodes(cutNodes), m_pool(pool), m_tol(tol), m_boxes(BoxesOf(cutNodes, pool, tol, m_all)),
-          m_tree(m_all, m_boxes), m_occupied(m_all, m_boxes)
+    // Cells per axis at most, and in all at most this many per cut node
+    // (beyond a floor): the cut of a fine pair stays a few cells per node.
+    static constexpr int kMaxCells = 64;
+    static constexpr size_t kCellsPerNode = 16;
+    static constexpr size_t kCellsFloor = 4096;
+
+    // `edgeSize`: about how long the edges asked about are.
+    TjCutNodeSearch(const std::vector<int> &cutNodes, const GmVertexPool &pool, double tol, double edgeSize)
+        : m_cutNodes(cutNodes), m_pool(pool), m_tol(tol), m_boxes(BoxesOf(cutNodes, pool, tol, m_all))
     {
+        const Vec3 size = m_all.max - m_all.min;
+        const double span = std::max({size.x, size.y, size.z});
+        double cell = std::max(edgeSize / 2.0, span / kMaxCells);
+        if (!(cell > 0.0) || !std::isfinite(cell)) {
+            cell = 1.0;  // all nodes at one point: one cell
+        }
+        const size_t budget = kCellsPerNode * cutNodes.size() + kCellsFloor;
+        for (;;) {
+            size_t total = 1;
+            for (int k = 0; k < 3; ++k) {
+                m_cells[k] = static_cast<int>(std::clamp(std::ceil(size[k] / cell), 1.0, double{kMaxCells}));
+                m_scale[k] = size[k] > 0.0 ? m_cells[k] / size[k] : 0.0;
+                total *= static_cast<size_t>(m_cells[k]);
+            }
+            if (total <= budget) {
+                m_start.assign(total + 1, 0);
+                break;
+            }
+            cell *= 2.0;
+        }
+        for (const GmBox &b : m_boxes) {
+            forCells(b, [&](size_t c) {
+                ++m_start[c + 1];
+                return false;
+            });
+        }
+        for (size_t c = 0; c + 1 < m_start.size(); ++c) {
+            m_start[c + 1] += m_start[c];
+        }
+        m_items.resize(m_start.back());
+        std::vector<uint32_t> fill(m_start.begin(), m_start.end() - 1);
+        for (size_t i = 0; i < m_boxes.size(); ++i) {
+            forCells(m_boxes[i], [&](size_t c) {
+                m_items[fill[c]++] = static_cast<uint32_t>(i);
+                return false;
+            });
+        }
     }
 
     // Whether a box may hold a cut node (false: it holds none).
-    bool near(const GmBox &b) const { return m_occupied.any(b); }
+    bool near(const GmBox &b) const
+    {
+        return b.overlaps(m_all) && forCells(b, [&](size_t c) { return m_start[c + 1] > m_start[c]; });
+    }
 
     // The cut nodes near each edge of a loop.
     std::vector<TjHit> hitsOf(const std::vector<int> &loop)
@@ -1859,12 +2054,27 @@ public:
                 eb.min[k] = std::min(pa[k], pb[k]) - m_tol;
                 eb.max[k] = std::max(pa[k], pb[k]) + m_tol;
             }
-            if (!eb.overlaps(m_all) || !m_occupied.any(eb)) {
+            if (!eb.overlaps(m_all)) {
                 continue;
             }
-            m_tree.query(eb, m_found);
-            for (int k : m_found) {
-                int x = m_cutNodes[static_cast<size_t>(k)];
+            // The nodes of the cells the box reads, in ascending order, each
+            // once (a node's box may lie in several cells).
+            m_found.clear();
+            size_t cells = 0;
+            forCells(eb, [&](size_t c) {
+                m_found.insert(m_found.end(), m_items.begin() + m_start[c], m_items.begin() + m_start[c + 1]);
+                cells += m_start[c + 1] > m_start[c];
+                return false;
+            });
+            if (cells > 1) {
+                std::sort(m_found.begin(), m_found.end());
+                m_found.erase(std::unique(m_found.begin(), m_found.end()), m_found.end());
+            }
+            for (uint32_t k : m_found) {
+                if (!m_boxes[k].overlaps(eb)) {
+                    continue;
+                }
+                int x = m_cutNodes[k];
                 if (x == a || x == b) {
                     continue;
                 }
@@ -1879,10 +2089,40 @@ public:
     }
 
 private:
+    // Cells by a monotone map, clamped to the grid: boxes that overlap get
+    // ranges of cells that overlap.
+    int index(double v, int k) const
+    {
+        const double c = (v - m_all.min[k]) * m_scale[k];
+        return c <= 0.0 ? 0 : (c >= m_cells[k] - 1 ? m_cells[k] - 1 : static_cast<int>(c));
+    }
+    // Calls visit(cell) for the cells of a box until it returns true;
+    // returns whether one did.
+    template <typename Visit>
+    bool forCells(const GmBox &b, Visit &&visit) const
+    {
+        const int x0 = index(b.min.x, 0), x1 = index(b.max.x, 0);
+        const int y0 = index(b.min.y, 1), y1 = index(b.max.y, 1);
+        const int z0 = index(b.min.z, 2), z1 = index(b.max.z, 2);
+        for (int x = x0; x <= x1; ++x) {
+            for (int y = y0; y <= y1; ++y) {
+                for (int z = z0; z <= z1; ++z) {
+                    const size_t c = (static_cast<size_t>(x) * static_cast<size_t>(m_cells[1]) + static_cast<size_t>(y)) *
+                                         static_cast<size_t>(m_cells[2]) +
+                                     static_cast<size_t>(z);
+                    if (visit(c)) {
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
     static std::vector<GmBox> BoxesOf(const std::vector<int> &cutNodes, const GmVertexPool &pool, double tol,
                                       GmBox &all)
     {
         std::vector<GmBox> boxes;
+        boxes.reserve(cutNodes.size());
         for (int id : cutNodes) {
             GmBox b;
             b.extend(pool[id]);
@@ -1897,9 +2137,11 @@ private:
     double m_tol;
     GmBox m_all;
     std::vector<GmBox> m_boxes;
-    GmOctree m_tree;
-    CellOccupancy m_occupied;
-    std::vector<int> m_found;
+    int m_cells[3] = {1, 1, 1};
+    double m_scale[3] = {0.0, 0.0, 0.0};
+    std::vector<uint32_t> m_start;  // per cell where its nodes start, and the end
+    std::vector<uint32_t> m_items;
+    std::vector<uint32_t> m_found;
 };
 
 // The hits of every loop of the pieces, in piece order (most loops have
@@ -2084,7 +2326,16 @@ void GmImprint::fixTJunctions()
     if (m_cutNodes.empty()) {
         return;
     }
-    TjCutNodeSearch search(m_cutNodes, m_pool, m_tol);
+    // The pieces' edges are no longer than their faces' boxes are wide.
+    double faceSize = 0.0;
+    size_t faceCount = 0;
+    for (int op = 0; op < 2; ++op) {
+        for (const GmPolyFace &f : m_faces[op]) {
+            faceSize += std::max({f.box.max.x - f.box.min.x, f.box.max.y - f.box.min.y, f.box.max.z - f.box.min.z});
+        }
+        faceCount += m_faces[op].size();
+    }
+    TjCutNodeSearch search(m_cutNodes, m_pool, m_tol, faceCount > 0 ? faceSize / static_cast<double>(faceCount) : 0.0);
     // Aliased nodes become their node everywhere (both operands), so that
     // neighbouring faces agree on where they lie.
     std::unordered_map<int, int> alias;

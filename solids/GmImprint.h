@@ -248,6 +248,10 @@ private:
     int m_pairs = 0;
     struct CoplanarIndex;
     std::shared_ptr<CoplanarIndex> m_coplanarIndex;
+    struct Arrangement;
+    std::shared_ptr<Arrangement> m_arrangement;
+    struct Crossings;
+    std::shared_ptr<Crossings> m_crossings;
     size_t m_arrangeTests = 0;
 };
 

@@ -223,17 +223,23 @@ GmEdge *find_edge_dir(const GmNode *a, const GmNode *b, bool *reversed)
 
 GmLoop *make_loop(GmGeom &g, GmFace *f, const std::vector<GmNode *> &nodes)
 {
+    return make_loop(g, f, nodes, nullptr);
+}
+
+GmLoop *make_loop(GmGeom &g, GmFace *f, const std::vector<GmNode *> &nodes, GmEdge *const *edges)
+{
     GmLoop *loop = g.new_loop(f);
     size_t n = nodes.size();
     // Sized once: growing one use at a time allocates and frees on the way,
     // for every loop and edge of a rebuilt solid.
     loop->uses.reserve(n);
     for (size_t i = 0; i < n; ++i) {
-        bool rev = false;
-        GmEdge *e = find_edge_dir(nodes[i], nodes[(i + 1) % n], &rev);
+        GmNode *a = nodes[i];
+        GmEdge *e = edges ? edges[i] : find_edge(a, nodes[(i + 1) % n]);
         if (!e) {
             internal_error("build_loops : consecutive nodes are not joined by an edge");
         }
+        const bool rev = !(e->node1 == a && e->node2 == nodes[(i + 1) % n]);
         GmEdgeRef *u = g.new_edge_ref(e, loop, rev);
         loop->uses.push_back(u);
         if (e->uses.empty()) {

@@ -50,6 +50,9 @@ SOLVANE_API GmEdge *find_edge_dir(const GmNode *a, const GmNode *b, bool *revers
 SOLVANE_API void build_loops(GmGeom &g, GmFace *f, const std::vector<GmNode *> &nodes);
 // One closed loop from the sequence; every pair must be joined by an edge.
 SOLVANE_API GmLoop *make_loop(GmGeom &g, GmFace *f, const std::vector<GmNode *> &nodes);
+// The same with the edges already known: edges[i] joins nodes[i] to the
+// node after it.
+SOLVANE_API GmLoop *make_loop(GmGeom &g, GmFace *f, const std::vector<GmNode *> &nodes, GmEdge *const *edges);
 
 // Splits the edge at node m into (node1, m) and (m, node2); every use of the
 // edge is replaced by two uses keeping its direction. Returns the two pieces.
