@@ -401,8 +401,9 @@ struct DREVON_API CreationDescriptor {
 // the host's dialog windows (its DialogFactory) both find the dialog by its
 // buttons through this, so a new dialog is its record and its window.
 struct DREVON_API DialogDescriptor {
-    // Its id in the table of open dialogs: one open at a time, whichever of
-    // its buttons opened it. 0: the record opens no dialog.
+    // Its id in the table of open dialogs, its presenter's own (kDialogId,
+    // the id a closing dialog reports): one open at a time, whichever of its
+    // buttons opened it. 0: the record opens no dialog.
     unsigned table = 0;
     // How many objects must be selected before it opens.
     int selected = 0;

@@ -288,8 +288,8 @@ TEST_F(DialogTableTest, EachDialogButtonBelongsToTheRecordItAlwaysOpened)
         EXPECT_EQ(record->opens.selected, d.selected) << d.button;
     }
     // The scene configuration's number opens nothing here, nor do the
-    // numbers around the dialogs'.
-    for (int button : {0, 79, 86, 96, 97, 98})
+    // buttons on either side of the dialogs' (96 and 97 are a new dialog's).
+    for (int button : {0, 79, 86, 98})
         EXPECT_EQ(drevon::FindDialogCommand(button), nullptr) << button;
 }
 
