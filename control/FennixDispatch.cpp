@@ -103,8 +103,7 @@ R OpenDialogFor(drevon::CDrevon &f, int dialog, const char *name, const char *me
 R RunRecordAs(C &c, const drevon::CommandRecord &record, const char *method)
 {
     FACADE
-    // (95 is also the button that ends a tool.)
-    if (record.button >= drevon::kColorDialog && record.button < drevon::kCustomDialog)
+    if (record.opens.table != 0 && record.button != drevon::kNoButton)
         return OpenDialogFor(*f, record.button, nullptr, method);
     const drevon::CommandReport report = drevon::RunScriptRecord(record, *f, method);
     if (report.refused)
@@ -231,10 +230,14 @@ bool NamesCurve(std::int64_t code)
     const drevon::CommandRecord *record = drevon::FindCreationButton(static_cast<int>(code));
     return record && record->creates && record->creates->tool != drevon::CreationDescriptor::Tool::Shape;
 }
+// A pane's code, or a dialog's button as the records give it (the scene
+// configuration's too: it is refused with a word of its own).
 bool NamesDialog(std::int64_t code)
 {
-    return (code >= kFirstPaneCode && code <= kAllPanesCode) ||
-           (code >= drevon::kColorDialog && code <= drevon::kCustomDialog);
+    if (code < INT32_MIN || code > INT32_MAX)
+        return false;
+    return (code >= kFirstPaneCode && code <= kAllPanesCode) || code == drevon::kUnofferedDialog ||
+           drevon::FindDialogCommand(static_cast<int>(code));
 }
 
 // A real as a message shows it: 3, 2.5, 1e+300.
@@ -427,7 +430,7 @@ R OpenDialog(C &c, const A &a)
     }
     if (dialog == drevon::kUnofferedDialog)
         return R::Error(kErrFailed, "The scene configuration dialog is not part of this system");
-    if (dialog >= drevon::kColorDialog && dialog <= drevon::kCustomDialog)
+    if (drevon::FindDialogCommand(dialog))
         return OpenDialogFor(*f, dialog, dialog == drevon::kCustomDialog ? S(a, 1).c_str() : nullptr, "OpenDialog");
     return R::Error(kErrParams, "OpenDialog: " + std::to_string(dialog) + " names no dialog");
 }

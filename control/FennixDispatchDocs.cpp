@@ -55,6 +55,32 @@ std::string CurveCodes()
     return codes;
 }
 
+// "80: Material, ..., 84 and 93: Scene Tree, ..." for the dialogs OpenDialog
+// opens, from the dialog commands' records in the order of their numbers.
+std::string DialogCodes()
+{
+    int count = 0;
+    const drevon::CommandRecord *records = drevon::GetCommands(count);
+    std::map<int, std::string> byButton;
+    // A number hosts know, whose dialog no record opens.
+    byButton[drevon::kUnofferedDialog] =
+        std::to_string(drevon::kUnofferedDialog) + ": Scene Configuration (not in this system)";
+    for (int k = 0; k < count; ++k) {
+        const drevon::CommandRecord &r = records[k];
+        const int button = drevon::OpeningButton(r);
+        if (button == 0 || !r.label)
+            continue;
+        std::string code = std::to_string(button);
+        if (r.opens.secondButton != 0)
+            code += " and " + std::to_string(r.opens.secondButton);
+        byButton[button] = code + ": " + Plain(r.label);
+    }
+    std::string codes;
+    for (const auto &[button, code] : byButton)
+        codes += (codes.empty() ? "" : ", ") + code;
+    return codes;
+}
+
 std::map<std::string, DispDoc> MakeDocs()
 {
     // What a script author needs beside the types: each parameter's name and
@@ -104,7 +130,7 @@ std::map<std::string, DispDoc> MakeDocs()
         {"CameraMode", {"Perspective or parallel projection.", {{"mode", "0: parallel, 1: perspective, -1 or 72 (its button): the other one"}}, ""}},
         {"ZoomTool", {"Turns on the zoom tool.", {}, ""}},
         {"AnimationOp", {"Kept for old callers; does nothing.", {{"operation", "ignored"}}, ""}},
-        {"OpenDialog", {"Opens a dialog (80-95; one that does not open is an error reply saying why) or toggles a pane (20-24; an error in a window without panes).", {{"dialog", "20: the scene tree's pane, 21-23: toolbars 1-3, 24: every pane; 80: colour, 81: texture, 82: light, 83: alignment, 84 and 93: scene tree, 85: animation, 86: scene configuration (not in this system), 87: display, 88: font, 89 and 92: text along a path, 90: layers, 91: movie, 94: model builder, 95: custom"}, {"name", "for 95: the custom dialog's name"}}, ""}},
+        {"OpenDialog", {"Opens a dialog (one that does not open is an error reply saying why) or toggles a pane (20-24; an error in a window without panes).", {{"dialog", "20: the scene tree's pane, 21-23: toolbars 1-3, 24: every pane; " + DialogCodes()}, {"name", "for " + std::to_string(drevon::kCustomDialog) + ": the custom dialog's name"}}, ""}},
         {"ActivateViewTool", {"Turns on a view tool.", {{"tool", "1 turn, 2 zoom, 3 pan, 4 fly"}}, ""}},
         {"GetStateInt", {"Kept for old callers.", {{"which", "ignored"}}, "0"}},
         {"TestFunc", {"Starts the compound-object tool.", {{"kind", "10: the measuring tape, 11: the second measuring tape"}, {"text", "ignored"}}, "\"\""}},

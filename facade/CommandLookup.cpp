@@ -100,6 +100,23 @@ std::vector<std::string> ScriptArguments(std::string_view script)
     return names;
 }
 
+int OpeningButton(const CommandRecord &record)
+{
+    if (record.opens.table == 0)
+        return 0;
+    return record.button != kNoButton ? record.button : record.opens.button;
+}
+
+const CommandRecord *FindDialogCommand(int button)
+{
+    if (button == 0)
+        return nullptr;
+    for (const CommandRecord &record : Records())
+        if (record.opens.table != 0 && (OpeningButton(record) == button || record.opens.secondButton == button))
+            return &record;
+    return nullptr;
+}
+
 const CommandRecord *FindCreationButton(int button)
 {
     for (const CommandRecord &record : Records())

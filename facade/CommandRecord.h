@@ -313,7 +313,10 @@ inline constexpr int kRubberLine = 211;
 } // namespace button
 
 // The buttons that open dialogs: OpenDialog, IsDialogOpen, the dialog
-// factory's table and the script's OpenDialog and GetToolState take these.
+// factory and the script's OpenDialog and GetToolState take these. Each is
+// given to the one record of its dialog (its `button`, or its `opens`); hosts
+// and stored scripts know them by number, so a number never changes and a
+// new dialog takes the next free one.
 enum DialogButton : int {
     kColorDialog = 80,
     kTextureDialog = 81,
@@ -394,6 +397,23 @@ struct DREVON_API CreationDescriptor {
     bool cornerToCorner = false;     // a shape dragged from corner to corner, not from its centre
 };
 
+// What a dialog command opens. The table of open dialogs (DialogTable) and
+// the host's dialog windows (its DialogFactory) both find the dialog by its
+// buttons through this, so a new dialog is its record and its window.
+struct DREVON_API DialogDescriptor {
+    // Its id in the table of open dialogs, its presenter's own (kDialogId,
+    // the id a closing dialog reports): one open at a time, whichever of its
+    // buttons opened it. 0: the record opens no dialog.
+    unsigned table = 0;
+    // How many objects must be selected before it opens.
+    int selected = 0;
+    // The dialog button of a window command (a facade command's is its
+    // record's `button`), and a second button opening the same dialog that
+    // hosts of the old table press (0: none).
+    int button = 0;
+    int secondButton = 0;
+};
+
 struct DREVON_API CommandRecord {
     int id = cmd::kNoCommand;
     // Where it shows: null menu for a command reached only by its button,
@@ -416,6 +436,8 @@ struct DREVON_API CommandRecord {
     CommandUpdate update = nullptr; // null: always enabled
     // A creation command: what its tool makes.
     const CreationDescriptor *creates = nullptr;
+    // A dialog command: the dialog it opens.
+    DialogDescriptor opens{};
     // A window command.
     WindowRun run = nullptr;
     // Null: always enabled. A facade command with one is enabled only when
@@ -469,6 +491,11 @@ DREVON_API const CommandRecord *FindNamedCommand(std::string_view script, std::s
 DREVON_API std::vector<std::string> ScriptArguments(std::string_view script);
 // The creation record of a button (a host's number for a creation tool), or null.
 DREVON_API const CommandRecord *FindCreationButton(int button);
+// The dialog button of a dialog command's record (the one hosts and scripts
+// open it by), or 0 for a record that opens no dialog.
+DREVON_API int OpeningButton(const CommandRecord &record);
+// The dialog command that `button` opens (its own button or its second), or null.
+DREVON_API const CommandRecord *FindDialogCommand(int button);
 // Runs that record's operation on its button as RunFacadeCommand does.
 DREVON_API void RunFacadeRecord(const CommandRecord &record, CDrevon &facade);
 // Whether the command can run now.

@@ -5,6 +5,17 @@
 
 #include <iterator>
 
+#include "dialogs/CAlignDlg.h"
+#include "dialogs/CAnimationDlg.h"
+#include "dialogs/CColorDlg.h"
+#include "dialogs/CDisplayDlg.h"
+#include "dialogs/CFontDlg.h"
+#include "dialogs/CLayersDlg.h"
+#include "dialogs/CLightDlg.h"
+#include "dialogs/CTextWrapperDlg.h"
+#include "dialogs/CTextureDlg.h"
+#include "dialogs/CustomDlg.h"
+#include "dialogs/MovieDlg.h"
 #include "engine/nodes/geometry/SgBoolean.h"
 #include "engine/nodes/geometry/SgBox.h"
 #include "engine/nodes/geometry/SgCircle.h"
@@ -21,7 +32,9 @@
 #include "engine/tools/SgEditSubObjectTool.h"
 #include "facade/CommandOperation.h"
 #include "facade/WindowCommands.h"
+#include "modelbuilder/MabrelDlg.h"
 #include "platform/window/SgWindowMessages.h"
+#include "treepanel/StTreeDlg.h"
 
 namespace drevon {
 
@@ -219,33 +232,39 @@ const CommandRecord kCommandRecords[] = {
      .glyph = Glyph::Text, .art = "M",
      .button = kColorDialog, .apply = Operation<&DialogTable::OnDialogButton>,
      .update = Predicate<&DialogTable::CanOpen>,
+     .opens = {.table = CColorDlg::kDialogId, .selected = 1},
      .script = "MaterialDialog"},
     {.id = cmd::kLight,
      .menu = "Edit", .label = "L&ight...", .tooltip = "Edit the light of the selected object or of the view",
      .glyph = Glyph::Text, .art = "Lt",
      .button = kLightDialog, .apply = Operation<&DialogTable::OnDialogButton>,
-     .update = Predicate<&DialogTable::CanOpen>},
+     .update = Predicate<&DialogTable::CanOpen>,
+     .opens = {.table = CLightDlg::kDialogId}},
     {.id = cmd::kAlign,
      .menu = "Edit", .label = "&Align...", .tooltip = "Align the selected objects to the last selected one",
      .glyph = Glyph::Text, .art = "Al",
      .button = kAlignDialog, .apply = Operation<&DialogTable::OnDialogButton>,
-     .update = Predicate<&DialogTable::CanOpen>},
+     .update = Predicate<&DialogTable::CanOpen>,
+     .opens = {.table = CAlignDlg::kDialogId, .selected = 1}},
     {.id = cmd::kFont,
      .menu = "Edit", .label = "&Font...", .tooltip = "Choose the font of the selected text",
      .glyph = Glyph::Text, .art = "F",
      .button = kFontDialog, .apply = Operation<&DialogTable::OnDialogButton>,
-     .update = Predicate<&DialogTable::CanOpen>},
+     .update = Predicate<&DialogTable::CanOpen>,
+     .opens = {.table = CFontDlg::kDialogId}},
     {.id = cmd::kTexture,
      .menu = "Edit", .label = "Te&xture...", .tooltip = "Choose the texture of the selection",
      .glyph = Glyph::Text, .art = "Tx",
      .button = kTextureDialog, .apply = Operation<&DialogTable::OnDialogButton>,
      .update = Predicate<&DialogTable::CanOpen>,
+     .opens = {.table = CTextureDlg::kDialogId, .selected = 1},
      .script = "TextureDialog"},
     {.id = cmd::kTextAlongPath,
      .menu = "Edit", .label = "Text Along a Pat&h...", .tooltip = "Place a text along a curve",
      .glyph = Glyph::Text, .art = "Tp",
      .button = kTextWrapperDialog, .apply = Operation<&DialogTable::OnDialogButton>,
-     .update = Predicate<&DialogTable::CanOpen>},
+     .update = Predicate<&DialogTable::CanOpen>,
+     .opens = {.table = CTextWrapperDlg::kDialogId, .secondButton = kTextWrapperDialog2}},
     {.id = cmd::kPlay,
      .menu = "Edit", .label = "P&lay Animation", .tooltip = "Play or stop the animation",
      .glyph = Glyph::Art, .art = "wxART_GO_FORWARD", .toolbar = kMainToolbar,
@@ -924,35 +943,42 @@ const CommandRecord kCommandRecords[] = {
      .menu = "Window", .label = "&Layers...", .tooltip = "Show the layers and the objects on them",
      .glyph = Glyph::Text, .art = "La",
      .button = kLayersDialog, .apply = Operation<&DialogTable::OnDialogButton>,
-     .update = Predicate<&DialogTable::CanOpen>},
+     .update = Predicate<&DialogTable::CanOpen>,
+     .opens = {.table = CLayersDlg::kDialogId}},
     {.id = cmd::kSceneTree,
      .menu = "Window", .label = "Scene T&ree...", .tooltip = "Show the scene as a tree",
      .glyph = Glyph::Text, .art = "Tr",
      .button = kSceneTreeDialog, .apply = Operation<&DialogTable::OnDialogButton>,
      .update = Predicate<&DialogTable::CanOpen>,
+     .opens = {.table = arbelo::StTreeDlg::kDialogId, .secondButton = kSceneTreeDialog2},
      .script = "OnOpenTree"},
     {.id = cmd::kAnimation,
      .menu = "Window", .label = "A&nimation...", .tooltip = "Show the key-frame bar",
      .glyph = Glyph::Text, .art = "An",
      .button = kAnimationDialog, .apply = Operation<&DialogTable::OnDialogButton>,
-     .update = Predicate<&DialogTable::CanOpen>},
+     .update = Predicate<&DialogTable::CanOpen>,
+     .opens = {.table = CAnimationDlg::kDialogId}},
     {.id = cmd::kDisplay,
      .menu = "Window", .label = "&Display...", .tooltip = "Hide and unhide objects",
      .glyph = Glyph::Text, .art = "Di",
      .button = kDisplayDialog, .apply = Operation<&DialogTable::OnDialogButton>,
-     .update = Predicate<&DialogTable::CanOpen>},
+     .update = Predicate<&DialogTable::CanOpen>,
+     .opens = {.table = CDisplayDlg::kDialogId}},
     {.id = cmd::kModelBuilder,
      .menu = "Window", .label = "&Parametric Model...", .tooltip = "Build or edit a parametric model of the selection",
      .glyph = Glyph::Text, .art = "Pm",
+     .opens = {.table = MabrelDlg::kDialogId, .button = kModelBuilderDialog},
      .run = &RunOpenDialog<kModelBuilderDialog>, .enabled = &CanOpenDialog<kModelBuilderDialog>},
     {.id = cmd::kMovie,
      .menu = "Window", .label = "Mov&ie...", .tooltip = "Record the animation as a movie",
      .glyph = Glyph::Text, .art = "Mv",
+     .opens = {.table = MovieDlg::kDialogId, .button = kMovieDialog},
      .run = &RunOpenDialog<kMovieDialog>, .enabled = &CanOpenDialog<kMovieDialog>},
     {.id = cmd::kCustomSpline,
      .menu = "Window", .label = "&Custom Spline...",
      .tooltip = "Edit the margins and wire of the selected object's spline",
      .glyph = Glyph::Text, .art = "Cs",
+     .opens = {.table = CustomDlg::kDialogId, .button = kCustomDialog},
      .run = &RunCustomSpline, .enabled = &CanOpenDialog<kCustomDialog>},
     // Help
     {.id = cmd::kAbout,

@@ -3,8 +3,6 @@
 // its closing, and every dialog gone before the document it edits.
 #include "facade/DialogTable.h"
 
-#include <iterator>
-
 #include "dialogs/CCadDlg.h"
 #include "engine/document/SgDocument.h"
 #include "engine/handlers/SgSelectionHandler.h"
@@ -21,41 +19,6 @@ namespace {
 
 // A slot of the table that holds no dialog.
 constexpr int kNoDialogButton = 0;
-
-
-// What each dialog button opens: the dialog's id in the table and how many
-// objects must be selected.
-struct DialogOpener {
-    int button;
-    unsigned dialogId;
-    int minSelection;
-};
-
-constexpr DialogOpener kOpeners[] = {
-    {kColorDialog, 2021, 1},  // material colour
-    {kTextureDialog, 2000, 1},  // texture
-    {kLightDialog, 2022, 0},  // light
-    {kAlignDialog, 2031, 1},  // alignment
-    {kSceneTreeDialog, 3000, 0},  // scene tree
-    {kSceneTreeDialog2, 3000, 0},  // scene tree
-    {kAnimationDialog, 2023, 0},  // animation
-    {kDisplayDialog, 2039, 0},  // display
-    {kFontDialog, 2041, 0},  // font
-    {kTextWrapperDialog, 2040, 0},  // text along a path
-    {kTextWrapperDialog2, 2040, 0},  // text along a path
-    {kLayersDialog, 2046, 0},  // layers
-    {kMovieDialog, 2044, 0},  // movie
-    {kModelBuilderDialog, 1000, 0},  // model builder
-    {kCustomDialog, 2050, 0},  // custom
-};
-
-const DialogOpener *FindOpener(int button)
-{
-    for (const DialogOpener &opener : kOpeners)
-        if (opener.button == button)
-            return &opener;
-    return nullptr;
-}
 
 } // namespace
 
@@ -80,19 +43,21 @@ void DialogTable::Reap(bool all)
 int DialogTable::Open(int button, const char *name)
 {
     Reap(false);
-    const DialogOpener *opener = FindOpener(button);
+    // What the button opens, its id in the table and how many objects it
+    // needs, is its record's.
+    const CommandRecord *opener = FindDialogCommand(button);
     if (!opener || !m_workspace.GetDocument())
         return 0;
     SgSelectionHandler *selection = m_workspace.Selection();
     const int selected = selection ? selection->GetSelCount() : 0;
-    if (selected < opener->minSelection)
+    if (selected < opener->opens.selected)
         return 1;
     if (!m_factory || !m_factory->CanMake(button)) {
         SgDiagTellUser(SgDiagLevel::Warning, kPackage, "This dialog is not available");
         return 0;
     }
     for (Slot &slot : m_slots)
-        if (slot.id == opener->dialogId) {
+        if (slot.id == opener->opens.table) {
             // Told first: the message box takes the focus while it shows,
             // and the open dialog is to have it once the box is gone.
             SgDiagTellUser(SgDiagLevel::Warning, kPackage, "Cannot open the same dialog");
@@ -113,11 +78,11 @@ int DialogTable::Open(int button, const char *name)
     }
     DialogRequest request;
     request.button = button;
-    request.dialogId = opener->dialogId;
+    request.dialogId = opener->opens.table;
     request.name = name;
     // The slot is taken while the window is made, so that the dialog's own
     // start-up finds it; a dialog that cannot be made gives it back.
-    free->id = opener->dialogId;
+    free->id = opener->opens.table;
     free->button = button;
     std::unique_ptr<DialogInstance> instance = m_factory->Make(m_facade, request);
     // (A window may bring its logic with it: asked for once it is made.)
@@ -131,7 +96,7 @@ int DialogTable::Open(int button, const char *name)
     }
     // The table knows a dialog by its own id from here on (the one its
     // closing is matched by).
-    free->id = instance->GetDialog()->GetID() != 0 ? instance->GetDialog()->GetID() : opener->dialogId;
+    free->id = instance->GetDialog()->GetID() != 0 ? instance->GetDialog()->GetID() : opener->opens.table;
     free->instance = std::move(instance);
     m_buttons.SetButtonState(1, button, false);
     free->instance->Show();
@@ -140,11 +105,11 @@ int DialogTable::Open(int button, const char *name)
 
 bool DialogTable::CanOpen(int button) const
 {
-    const DialogOpener *opener = FindOpener(button);
+    const CommandRecord *opener = FindDialogCommand(button);
     if (!opener || !m_workspace.GetDocument() || !m_factory || !m_factory->CanMake(button))
         return false;
     SgSelectionHandler *selection = m_workspace.Selection();
-    return (selection ? selection->GetSelCount() : 0) >= opener->minSelection;
+    return (selection ? selection->GetSelCount() : 0) >= opener->opens.selected;
 }
 
 void DialogTable::Closed(const CCadDlg *closing)

@@ -5,6 +5,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "dialogs/wx/SgWxDialogWindows.h"
+#include "facade/CommandRecord.h"
 #include "platform/wx/SgWxControls.h"
 
 namespace {
@@ -125,3 +127,12 @@ SgWxCadDialog *CreateCustomDialog(wxWindow *parent, SgDocument *document, const 
 {
     return new SgWxCustomDialog(parent, std::make_unique<CustomDlg>(document, name, parent));
 }
+
+// On the scene's spline nodes of the name it is opened with.
+const SgWxDialogWindow kCustomWindow{drevon::kCustomDialog, [](const SgWxDialogContext &c) {
+    SgDocument *document = c.document;
+    const std::string name = c.request.name ? c.request.name : "";
+    return std::unique_ptr<drevon::DialogInstance>(std::make_unique<SgWxDialogInstance>(
+        [document, name](wxWindow *parent, CCadDlg *) { return CreateCustomDialog(parent, document, name.c_str()); },
+        c.parent));
+}};

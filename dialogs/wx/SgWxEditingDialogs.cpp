@@ -25,6 +25,12 @@
 #include "dialogs/CDisplayDlg.h"
 #include "dialogs/CFontDlg.h"
 #include "dialogs/CLightDlg.h"
+#include "dialogs/wx/SgWxDialogWindows.h"
+#include "engine/document/SgDocument.h"
+#include "engine/handlers/SgSelectionHandler.h"
+#include "facade/CDrevon.h"
+#include "facade/CommandRecord.h"
+#include "facade/Creation.h"
 #include "platform/wx/SgWxControls.h"
 
 namespace {
@@ -67,6 +73,10 @@ void SetIfChanged(SgWxNumberBox *spin, double value)
 } // namespace
 
 // ---- Material colour ---------------------------------------------------------------------------
+
+const SgWxDialogWindow kColorWindow{drevon::kColorDialog, [](const SgWxDialogContext &c) {
+    return SgWxDialogWindow::Wx<SgWxColorDialog>(std::make_unique<CColorDlg>(c.document), c);
+}};
 
 SgWxColorDialog::SgWxColorDialog(wxWindow *parent, CColorDlg *dialog)
     : SgWxCadDialog(parent, dialog, "Material"), m_pColor(dialog)
@@ -244,6 +254,10 @@ void SgWxColorDialog::OnButton(wxCommandEvent &event)
 
 // ---- Light -------------------------------------------------------------------------------------
 
+const SgWxDialogWindow kLightWindow{drevon::kLightDialog, [](const SgWxDialogContext &c) {
+    return SgWxDialogWindow::Wx<SgWxLightDialog>(std::make_unique<CLightDlg>(c.document), c);
+}};
+
 SgWxLightDialog::SgWxLightDialog(wxWindow *parent, CLightDlg *dialog)
     : SgWxCadDialog(parent, dialog, "Light"), m_pLight(dialog)
 {
@@ -387,6 +401,14 @@ void SgWxLightDialog::OnCommand(wxCommandEvent &event)
 
 // ---- Alignment ---------------------------------------------------------------------------------
 
+// The objects to align are those selected when it opens.
+const SgWxDialogWindow kAlignWindow{drevon::kAlignDialog, [](const SgWxDialogContext &c) {
+    auto dialog = std::make_unique<CAlignDlg>(c.document, c.parent);
+    if (SgSelectionHandler *selection = c.document->GetSelectionHandler())
+        dialog->SetSelectionList(selection->GetPathList());
+    return SgWxDialogWindow::Wx<SgWxAlignDialog>(std::move(dialog), c);
+}};
+
 SgWxAlignDialog::SgWxAlignDialog(wxWindow *parent, CAlignDlg *dialog)
     : SgWxCadDialog(parent, dialog, "Align"), m_pAlign(dialog)
 {
@@ -471,6 +493,10 @@ void SgWxAlignDialog::OnCommand(wxCommandEvent &event)
 }
 
 // ---- Animation ---------------------------------------------------------------------------------
+
+const SgWxDialogWindow kAnimationWindow{drevon::kAnimationDialog, [](const SgWxDialogContext &c) {
+    return SgWxDialogWindow::Wx<SgWxAnimationDialog>(std::make_unique<CAnimationDlg>(c.document), c);
+}};
 
 SgWxAnimationDialog::SgWxAnimationDialog(wxWindow *parent, CAnimationDlg *dialog)
     : SgWxCadDialog(parent, dialog, "Animation"), m_pAnimation(dialog), m_timer(this)
@@ -591,6 +617,14 @@ void SgWxAnimationDialog::OnTimer(wxTimerEvent &)
 
 // ---- Display -----------------------------------------------------------------------------------
 
+// Hiding objects ends the facade's tool first, which may hold one of them.
+const SgWxDialogWindow kDisplayWindow{drevon::kDisplayDialog, [](const SgWxDialogContext &c) {
+    auto dialog = std::make_unique<CDisplayDlg>(c.document);
+    drevon::CDrevon *facade = &c.facade;
+    dialog->SetDeleteActiveTool([facade] { facade->GetCreation().DeleteActiveTool(); });
+    return SgWxDialogWindow::Wx<SgWxDisplayDialog>(std::move(dialog), c);
+}};
+
 SgWxDisplayDialog::SgWxDisplayDialog(wxWindow *parent, CDisplayDlg *dialog)
     : SgWxCadDialog(parent, dialog, "Display"), m_pDisplay(dialog)
 {
@@ -622,6 +656,10 @@ void SgWxDisplayDialog::OnCommand(wxCommandEvent &event)
 }
 
 // ---- Font --------------------------------------------------------------------------------------
+
+const SgWxDialogWindow kFontWindow{drevon::kFontDialog, [](const SgWxDialogContext &c) {
+    return SgWxDialogWindow::Wx<SgWxFontDialog>(std::make_unique<CFontDlg>(c.document), c);
+}};
 
 SgWxFontDialog::SgWxFontDialog(wxWindow *parent, CFontDlg *dialog)
     : SgWxCadDialog(parent, dialog, "Font"), m_pFont(dialog)

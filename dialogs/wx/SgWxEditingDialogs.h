@@ -3,7 +3,8 @@
 // animation, display and font. Each shows one dialog's logic (dialogs/),
 // hands every control's change to it and shows its values back; the logic
 // must outlive the window (the host's dialog instance destroys the window
-// first).
+// first). Each is registered for its dialog's button beside its class in the
+// source (dialogs/wx/SgWxDialogWindows.h), which is how the host makes it.
 //
 //   CColorDlg logic(document);
 //   auto *window = new SgWxColorDialog(parent, &logic);   // fills itself

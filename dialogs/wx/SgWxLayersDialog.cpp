@@ -10,6 +10,10 @@
 #include <wx/sizer.h>
 
 #include "dialogs/CLayersDlg.h"
+#include "dialogs/wx/SgWxDialogWindows.h"
+// The dialog's entries hold objects, which its logic releases.
+#include "engine/nodes/object/SgObject.h"
+#include "facade/CommandRecord.h"
 #include "platform/wx/SgWxTreeList.h"
 
 namespace {
@@ -72,6 +76,10 @@ std::unique_ptr<wxImageList> MakeImages()
 }
 
 } // namespace
+
+const SgWxDialogWindow kLayersWindow{drevon::kLayersDialog, [](const SgWxDialogContext &c) {
+    return SgWxDialogWindow::Wx<SgWxLayersDialog>(std::make_unique<CLayersDlg>(c.document), c);
+}};
 
 SgWxLayersDialog::SgWxLayersDialog(wxWindow *parent, CLayersDlg *dialog)
     : SgWxCadDialog(parent, dialog, "Layers"), m_pLayers(dialog)

@@ -12,6 +12,10 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "dialogs/wx/SgWxDialogWindows.h"
+#include "facade/CommandRecord.h"
+#include "facade/CDrevon.h"
+#include "facade/Playback.h"
 #include "platform/Notifier.h"
 
 SgWxMovieDialog::SgWxMovieDialog(wxWindow *parent, std::unique_ptr<MovieDlg> dialog)
@@ -171,3 +175,18 @@ SgWxCadDialog *CreateMovieDialog(wxWindow *parent, SgDocument *document, MovieDl
     movie->SetMovieFunction(std::move(movieFunction));
     return new SgWxMovieDialog(parent, std::move(movie));
 }
+
+// The movie dialog records through the facade.
+const SgWxDialogWindow kMovieWindow{drevon::kMovieDialog, [](const SgWxDialogContext &c) {
+    drevon::CDrevon *facade = &c.facade;
+    SgDocument *document = c.document;
+    return std::unique_ptr<drevon::DialogInstance>(std::make_unique<SgWxDialogInstance>(
+        [facade, document](wxWindow *parent, CCadDlg *) {
+            return CreateMovieDialog(parent, document, [facade](const MovieDlg::Request &r) {
+                return facade->GetPlayback().RecordMovie(r.document, r.file.c_str(), r.format, r.width, r.height,
+                                                         r.duration, r.framesPerSecond, r.movieLength, r.clipRange,
+                                                         r.quality, r.progress, r.data);
+            });
+        },
+        c.parent));
+}};

@@ -8,6 +8,8 @@
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
+#include "dialogs/wx/SgWxDialogWindows.h"
+#include "facade/CommandRecord.h"
 #include "platform/wx/SgWxControls.h"
 
 SgWxTextWrapperDialog::SgWxTextWrapperDialog(wxWindow *parent, std::unique_ptr<CTextWrapperDlg> dialog)
@@ -123,3 +125,7 @@ SgWxCadDialog *CreateTextWrapperDialog(wxWindow *parent, SgDocument *document)
     }
     return new SgWxTextWrapperDialog(parent, std::move(wrapper));
 }
+
+const SgWxDialogWindow kTextWrapperWindow{drevon::kTextWrapperDialog, [](const SgWxDialogContext &c) {
+    return SgWxDialogWindow::WxOwning(&CreateTextWrapperDialog, c);
+}};

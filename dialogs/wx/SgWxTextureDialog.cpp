@@ -22,6 +22,8 @@
 
 #include "engine/document/SgDocument.h"
 #include "engine/handlers/SgSelectionHandler.h"
+#include "dialogs/wx/SgWxDialogWindows.h"
+#include "facade/CommandRecord.h"
 #include "platform/wx/SgWxControls.h"
 
 namespace {
@@ -427,3 +429,7 @@ SgWxCadDialog *CreateTextureDialog(wxWindow *parent, SgDocument *document)
     window->Refresh();
     return window;
 }
+
+const SgWxDialogWindow kTextureWindow{drevon::kTextureDialog, [](const SgWxDialogContext &c) {
+    return SgWxDialogWindow::WxOwning(&CreateTextureDialog, c);
+}};

@@ -10,6 +10,9 @@
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
+#include "dialogs/wx/SgWxDialogWindows.h"
+#include "facade/CommandRecord.h"
+
 namespace {
 
 // The builder's item an entry of the wx tree shows.
@@ -284,5 +287,9 @@ SgWxCadDialog *CreateModelBuilderDialog(wxWindow *parent, SgDocument *document)
 {
     return new SgWxModelBuilderDialog(parent, std::make_unique<MabrelDlg>(document, parent));
 }
+
+const SgWxDialogWindow kModelBuilderWindow{drevon::kModelBuilderDialog, [](const SgWxDialogContext &c) {
+    return SgWxDialogWindow::WxOwning(&CreateModelBuilderDialog, c);
+}};
 
 } // namespace mabrel

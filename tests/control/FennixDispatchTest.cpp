@@ -578,6 +578,47 @@ TEST(DispatchDocs, EveryEntryNamesAndExplainsEachParameter)
     EXPECT_FALSE(described["errors"].empty());
 }
 
+// OpenDialog takes every number a dialog record gives its dialog, and its
+// documented list names each of them with the command's label: a new dialog
+// is a record, and the script and its reference follow.
+TEST_F(ControlTest, OpenDialogTakesAndListsEveryDialogRecordsButtons)
+{
+    const DispDoc *doc = FindDoc("OpenDialog");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_FALSE(doc->params.empty());
+    const std::string &codes = doc->params[0].second;
+    int count = 0;
+    const drevon::CommandRecord *records = drevon::GetCommands(count);
+    int dialogs = 0;
+    for (int k = 0; k < count; ++k) {
+        const drevon::CommandRecord &record = records[k];
+        const int button = drevon::OpeningButton(record);
+        if (button == 0)
+            continue;
+        ++dialogs;
+        std::string label;
+        for (const char *c = record.label; c && *c; ++c)
+            if (*c != '&' && *c != '.')
+                label += *c;
+        std::string listed = std::to_string(button);
+        if (record.opens.secondButton != 0)
+            listed += " and " + std::to_string(record.opens.secondButton);
+        EXPECT_NE(codes.find(listed + ": " + label), std::string::npos) << listed << " " << label << " in: " << codes;
+        for (int code : {button, record.opens.secondButton}) {
+            if (code == 0)
+                continue;
+            // Before the window exists the call is refused for that, not
+            // for its number.
+            const DispResult r = m_control.Call("OpenDialog", {DispValue::Int(code), DispValue::Str("")});
+            EXPECT_EQ(r.code, kErrNoWindow) << code << ": " << r.message;
+        }
+    }
+    EXPECT_GE(dialogs, 13);
+    EXPECT_NE(codes.find("86: "), std::string::npos) << "the number of the dialog this system lacks";
+    EXPECT_EQ(m_control.Call("OpenDialog", {DispValue::Int(86), DispValue::Str("")}).code, kErrNoWindow);
+    EXPECT_EQ(m_control.Call("OpenDialog", {DispValue::Int(98), DispValue::Str("")}).code, kErrParams);
+}
+
 TEST(DispatchDocs, EveryEventSaysWhenItComesAndWhatEachParameterCarries)
 {
     const auto described = nlohmann::json::parse(DescribeJson());

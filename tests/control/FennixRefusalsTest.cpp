@@ -3,12 +3,14 @@
 // names nothing) is an error reply that says why, never ok for nothing.
 // Each method has its row here, so a method added without saying how it
 // answers fails the sweep.
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "control/FennixDispatch.h"
+#include "facade/CommandRecord.h"
 #include "platform/SgDiagHandler.h"
 #include "tests/control/ControlTestSupport.h"
 
@@ -40,6 +42,22 @@ struct Row {
     std::optional<DispArgs> badCode = std::nullopt;
     const char *valid = nullptr;
 };
+
+// The codes OpenDialog lists: the panes', and the dialog buttons from the
+// first to the last one a record gives (one run while they stay together).
+const std::string kDialogCodes = [] {
+    int count = 0;
+    const drevon::CommandRecord *records = drevon::GetCommands(count);
+    int first = drevon::kColorDialog;
+    int last = first;
+    for (int k = 0; k < count; ++k)
+        for (int button : {drevon::OpeningButton(records[k]), records[k].opens.secondButton})
+            if (button != 0) {
+                first = std::min(first, button);
+                last = std::max(last, button);
+            }
+    return "20 to 24, " + std::to_string(first) + " to " + std::to_string(last);
+}();
 
 // clang-format off
 const Row kRows[] = {
@@ -100,7 +118,7 @@ const Row kRows[] = {
     {.method = "ZoomTool", .view = true},
     {.method = "AnimationOp", .args = {N(0)}},
     {.method = "OpenDialog", .args = {N(80), S("")}, .unmet = DispArgs{N(20), S("")}, .needs = "this window has none",
-     .badCode = DispArgs{N(50), S("")}, .valid = "20 to 24, 80 to 95"},
+     .badCode = DispArgs{N(50), S("")}, .valid = kDialogCodes.c_str()},
     {.method = "ActivateViewTool", .args = {N(2)}, .view = true, .badCode = DispArgs{N(9)}, .valid = "1 to 4"},
     {.method = "GetStateInt", .args = {N(0)}},
     {.method = "TestFunc", .args = {N(10), S("")}, .view = true, .badCode = DispArgs{N(12), S("")}, .valid = "10, 11"},

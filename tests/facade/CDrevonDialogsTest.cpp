@@ -11,6 +11,7 @@
 #include "engine/nodes/object/SgObject.h"
 #include "platform/SgDiagHandler.h"
 #include "facade/ButtonTable.h"
+#include "facade/CommandRecord.h"
 #include "facade/DialogFactory.h"
 #include "facade/DialogTable.h"
 #include "tests/facade/FacadeTestSupport.h"
@@ -73,7 +74,7 @@ public:
 
 class FakeFactory : public drevon::DialogFactory {
 public:
-    bool CanMake(int button) const override { return button != 81; }
+    bool CanMake(int button) const override { return button != lacking; }
     std::unique_ptr<DialogInstance> Make(CDrevon &facade, const DialogRequest &request) override
     {
         lastRequest = request;
@@ -89,6 +90,8 @@ public:
     FakeInstance *Made(int button) { return made[button]; }
 
     Windows windows;
+    // The one dialog this host has no window for.
+    int lacking = 81;
     bool failing = false;
     DialogRequest lastRequest;
     std::map<int, FakeInstance *> made;
@@ -257,4 +260,70 @@ TEST_F(DialogTableTest, TheCommandTableOpensDialogs)
     EXPECT_TRUE(m_facade->GetButtons().ApplyUpdate(colour));
     EXPECT_TRUE(m_facade->GetButtons().ApplyButton(colour));
     EXPECT_TRUE(m_facade->GetDialogs().IsOpen(80));
+}
+
+// The numbers hosts and stored scripts open dialogs by, each with the command
+// whose record holds it, the dialog's id in the table and how many objects it
+// needs: none of them may change.
+TEST_F(DialogTableTest, EachDialogButtonBelongsToTheRecordItAlwaysOpened)
+{
+    using namespace drevon::cmd;
+    const struct {
+        int button;
+        int command;
+        unsigned table;
+        int selected;
+    } dialogs[] = {
+        {80, kMaterial, 2021, 1},     {81, kTexture, 2000, 1},       {82, kLight, 2022, 0},
+        {83, kAlign, 2031, 1},        {84, kSceneTree, 3000, 0},     {93, kSceneTree, 3000, 0},
+        {85, kAnimation, 2023, 0},    {87, kDisplay, 2039, 0},       {88, kFont, 2041, 0},
+        {89, kTextAlongPath, 2040, 0}, {92, kTextAlongPath, 2040, 0}, {90, kLayers, 2046, 0},
+        {91, kMovie, 2044, 0},        {94, kModelBuilder, 1000, 0},  {95, kCustomSpline, 2050, 0},
+    };
+    for (const auto &d : dialogs) {
+        const drevon::CommandRecord *record = drevon::FindDialogCommand(d.button);
+        ASSERT_NE(record, nullptr) << d.button;
+        EXPECT_EQ(record->id, d.command) << d.button;
+        EXPECT_EQ(record->opens.table, d.table) << d.button;
+        EXPECT_EQ(record->opens.selected, d.selected) << d.button;
+    }
+    // The scene configuration's number opens nothing here, nor do the
+    // buttons on either side of the dialogs' (96 and 97 are a new dialog's).
+    for (int button : {0, 79, 86, 98})
+        EXPECT_EQ(drevon::FindDialogCommand(button), nullptr) << button;
+}
+
+// Every record that opens a dialog opens it through the table, by each of its
+// buttons, once as many objects as it needs are selected: a dialog's record
+// is all the table needs of it.
+TEST_F(DialogTableTest, EveryDialogRecordOpensThroughTheTable)
+{
+    factory.lacking = 0;
+    int count = 0;
+    const drevon::CommandRecord *records = drevon::GetCommands(count);
+    int opened = 0;
+    for (int k = 0; k < count; ++k) {
+        const drevon::CommandRecord &record = records[k];
+        if (record.opens.table == 0)
+            continue;
+        for (int button : {drevon::OpeningButton(record), record.opens.secondButton}) {
+            if (button == 0)
+                continue;
+            Selection()->DeselectAll();
+            if (record.opens.selected > 0) {
+                EXPECT_FALSE(m_facade->GetDialogs().CanOpen(button)) << button;
+                EXPECT_EQ(m_facade->GetDialogs().Open(button), 1) << button;
+                EXPECT_FALSE(m_facade->GetDialogs().IsOpen(button)) << button << " opened with nothing selected";
+                SelectOne();
+            }
+            EXPECT_TRUE(m_facade->GetDialogs().CanOpen(button)) << button;
+            ASSERT_EQ(m_facade->GetDialogs().Open(button), 1) << button;
+            EXPECT_TRUE(m_facade->GetDialogs().IsOpen(button)) << button;
+            EXPECT_EQ(factory.lastRequest.button, button);
+            EXPECT_EQ(factory.lastRequest.dialogId, record.opens.table) << button;
+            m_facade->GetDialogs().CloseAll();
+            ++opened;
+        }
+    }
+    EXPECT_GE(opened, 15) << "every dialog button of the records";
 }

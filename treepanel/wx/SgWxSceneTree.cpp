@@ -8,6 +8,8 @@
 #include <wx/sizer.h>
 
 #include "dialogs/wx/SgWxCadDialog.h"
+#include "dialogs/wx/SgWxDialogWindows.h"
+#include "facade/CommandRecord.h"
 #include "treepanel/Arbelo.h"
 #include "treepanel/StClassImages.h"
 #include "treepanel/StTreeDlg.h"
@@ -517,6 +519,10 @@ SgWxCadDialog *MakeSceneTreeDialog(wxWindow *parent, SgDocument *document)
 {
     return new SceneTreeDialog(parent, document);
 }
+
+const SgWxDialogWindow kSceneTreeWindow{drevon::kSceneTreeDialog, [](const SgWxDialogContext &c) {
+    return SgWxDialogWindow::WxOwning(&MakeSceneTreeDialog, c);
+}};
 
 wxDialog *CreateSceneTreeDialog(wxWindow *parent, SgDocument *document)
 {

@@ -26,6 +26,7 @@
 #include "facade/CDrevon.h"
 #include "facade/DialogTable.h"
 #include "control/wx/SgWxDialogFactory.h"
+#include "dialogs/wx/SgWxDialogWindows.h"
 #include "platform/Notifier.h"
 #include "platform/SgDiagHandler.h"
 #include "platform/wx/SgWxControls.h"
@@ -88,7 +89,7 @@ public:
         int opened = 0;
         // Given buttons (for a person to look at one dialog): only those,
         // each held on the screen a while.
-        std::vector<int> buttons = SgWxDialogFactory::Buttons();
+        std::vector<int> buttons = SgWxDialogWindow::Buttons();
         int hold = 0;
         if (argc > 1) {
             buttons.clear();
@@ -97,14 +98,11 @@ public:
             hold = 3000;
         }
         for (int button : buttons) {
-            // 92 and 93 open the same dialogs as 89 and 84.
-            if (button == 92 || button == 93)
-                continue;
             // A dialog may have changed the selection.
             if (document->GetSelectionHandler()->GetSelCount() == 0)
                 document->GetSelectionHandler()->Select(object, 0);
             const int result = facade->GetDialogs().Open(button);
-            auto *instance = static_cast<SgWxDialogFactory::Instance *>(facade->GetDialogs().FindOpen(button));
+            auto *instance = static_cast<SgWxDialogInstance *>(facade->GetDialogs().FindOpen(button));
             SgWxCadDialog *window = instance ? instance->GetWindow() : nullptr;
             if (result != 1 || !window) {
                 std::printf("dialog-%d=not opened (%d) %s\n", button, result, messages.GetText().c_str());
@@ -137,7 +135,7 @@ public:
         messages.Clear();
         // The window has the focus when the user asks again: the open
         // dialog is raised and takes the focus back.
-        auto *open = static_cast<SgWxDialogFactory::Instance *>(facade->GetDialogs().FindOpen(82));
+        auto *open = static_cast<SgWxDialogInstance *>(facade->GetDialogs().FindOpen(82));
         wxWindow *openWindow = open ? open->GetWindow() : nullptr;
         const auto focusIn = [](wxWindow *window) {
             for (wxWindow *at = wxWindow::FindFocus(); at; at = at->GetParent())
@@ -151,7 +149,7 @@ public:
         std::printf("second-focused=%d\n", int(openWindow && RunUntil([&] { return focusIn(openWindow); })));
         std::printf("second-message=%d\n", int(messages.Contains("Cannot open the same dialog")));
         // The window's close box reports the closing: the slot is free.
-        auto *light = static_cast<SgWxDialogFactory::Instance *>(facade->GetDialogs().FindOpen(82));
+        auto *light = static_cast<SgWxDialogInstance *>(facade->GetDialogs().FindOpen(82));
         if (light && light->GetWindow())
             light->GetWindow()->Close();
         RunUntil([&facade] { return !facade->GetDialogs().IsOpen(82); });
