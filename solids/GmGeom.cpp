@@ -464,13 +464,6 @@ GmEdge *GmGeom::add_edge(GmNode *a, GmNode *b, bool mark, bool lookup, bool refu
     e->origin = e;
     e->node1 = a;
     e->node2 = b;
-    // Rings start with room for a few edges: most nodes get several, and
-    // growing from one allocates three times on the way.
-    for (GmNode *n : {a, b}) {
-        if (n->edges.empty()) {
-            n->edges.reserve(4);
-        }
-    }
     a->edges.push_back(e);
     if (b != a) {
         b->edges.push_back(e);
