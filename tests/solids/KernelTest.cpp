@@ -680,3 +680,45 @@ TEST(Kernel, FlipEdgeOfTwoTriangles)
 }
 
 }  // namespace
+
+// What the checker says of a shell that is not closed, or closed with a
+// face turned the wrong way: the edges it names, how often each is run
+// each way, and the shell's Euler characteristic.
+TEST(Kernel, ValidityCheckerNamesTheEdgesOfAnOpenOrTurnedShell)
+{
+    struct Case {
+        const char *name;
+        bool dropFace;
+        bool turnFace;
+        int mode;
+        std::vector<int> euler;
+        std::vector<std::string> problems;
+    };
+    const std::string open = " times in a shell (open or inconsistently oriented)";
+    const std::vector<std::string> openBox = {"edge 11 used 1+0" + open, "edge 15 used 1+0" + open,
+                                              "edge 19 used 1+0" + open, "edge 23 used 1+0" + open,
+                                              "shell Euler characteristic 1 is not 2 - 2g"};
+    std::vector<std::string> turnedShell = {"edge 9 used 1+0" + open, "edge 10 used 1+0" + open,
+                                            "edge 11 used 1+0" + open, "edge 12 used 1+0" + open,
+                                            "shell Euler characteristic 1 is not 2 - 2g"};
+    std::vector<std::string> turned = turnedShell;
+    turned.push_back("solid 29 has signed volume 0.000000");
+    turned.insert(turned.end(), turnedShell.begin(), turnedShell.end());
+    const Case cases[] = {{"closed", false, false, 1, {2}, {}},
+                          {"open", true, false, 1, {1}, openBox},
+                          {"turned", false, true, 1, {1, 1}, turned},
+                          {"open two-sided", true, false, 0, {1}, openBox}};
+    for (const Case &c : cases) {
+        GmMesh m = boxMesh({0, 0, 0}, {1, 1, 1});
+        if (c.dropFace)
+            m.polygons.pop_back();
+        if (c.turnFace)
+            std::reverse(m.polygons[0].begin(), m.polygons[0].end());
+        std::unique_ptr<GmGeom> g(geomFromMesh(m, GmGeom::kToleranceOfItsSize, false));
+        g->build_solids(c.mode);
+        GmValidityReport r = check_validity(*g);
+        EXPECT_EQ(r.ok, c.problems.empty()) << c.name;
+        EXPECT_EQ(r.euler, c.euler) << c.name;
+        EXPECT_EQ(r.problems, c.problems) << c.name << ": " << r.text();
+    }
+}
