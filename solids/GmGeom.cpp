@@ -1024,8 +1024,15 @@ int GmGeom::shellCount() const
 }
 
 template <typename T>
-static std::vector<T *> Live(const std::vector<T *> &v)
+static std::vector<T *> Live(const std::vector<T *> &v, int live)
 {
+    // Nothing removed since the last purge: every element is live, and the
+    // list is copied without a look at each record (a boolean's result is
+    // asked for its faces several times over, and a look is a cache miss
+    // per element).
+    if (static_cast<size_t>(live) == v.size()) {
+        return v;
+    }
     std::vector<T *> out;
     out.reserve(v.size());
     for (T *e : v) {
@@ -1036,9 +1043,9 @@ static std::vector<T *> Live(const std::vector<T *> &v)
     return out;
 }
 
-std::vector<GmNode *> GmGeom::liveNodes() const { return Live(m_nodes); }
-std::vector<GmEdge *> GmGeom::liveEdges() const { return Live(m_edges); }
-std::vector<GmFace *> GmGeom::liveFaces() const { return Live(m_faces); }
-std::vector<GmSolid *> GmGeom::liveSolids() const { return Live(m_solids); }
+std::vector<GmNode *> GmGeom::liveNodes() const { return Live(m_nodes, m_liveNodes); }
+std::vector<GmEdge *> GmGeom::liveEdges() const { return Live(m_edges, m_liveEdges); }
+std::vector<GmFace *> GmGeom::liveFaces() const { return Live(m_faces, m_liveFaces); }
+std::vector<GmSolid *> GmGeom::liveSolids() const { return Live(m_solids, m_liveSolids); }
 
 }  // namespace solvane
