@@ -43,7 +43,9 @@ GmValidityReport check_validity(GmGeom &g)
         if (f->ref_count < 3) {
             problem("face " + std::to_string(f->id) + " has fewer than 3 uses");
         }
-        if (face_area(f) <= areaFloor) {
+        const double area = face_area(f);
+        r.faceArea += area;
+        if (area <= areaFloor) {
             problem("face " + std::to_string(f->id) + " has zero area");
         }
         for (GmLoop *l : f->loops) {
@@ -133,6 +135,7 @@ GmValidityReport check_validity(GmGeom &g)
             }
             v /= 3.0;
             solidVolume += v;
+            r.shellVolumeSum += v;
             std::vector<uint32_t> ids;
             for (uint32_t id : shellEdges) {
                 if (slots[id].forward != 1 || slots[id].backward != 1) {

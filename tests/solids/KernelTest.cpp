@@ -722,3 +722,32 @@ TEST(Kernel, ValidityCheckerNamesTheEdgesOfAnOpenOrTurnedShell)
         EXPECT_EQ(r.problems, c.problems) << c.name << ": " << r.text();
     }
 }
+
+// The checker's sums are those of volume() and area() to the last bit: a
+// boolean compares its result with its operands by them and does not walk
+// the solids again. A cavity (a solid of two shells) and a result of two
+// solids sum their shells in the same order.
+TEST(Kernel, ValidityReportSumsTheVolumeAndAreaAsTheGeometryDoes)
+{
+    std::unique_ptr<GmGeom> outer(geomFromMesh(boxMesh({0, 0, 0}, {3, 3, 3})));
+    std::unique_ptr<GmGeom> inner(geomFromMesh(boxMesh({1, 1, 1}, {2, 2, 2})));
+    std::unique_ptr<GmGeom> far(geomFromMesh(uvSphereMesh(Vec3(7, 0, 0), 1.0, 24)));
+    GmBooleanResult cavity = boolean_request(GmBoolOp::Difference, *outer, *inner);
+    ASSERT_TRUE(cavity.ok) << cavity.message;
+    GmBooleanResult apart = boolean_request(GmBoolOp::Union, *cavity.geom, *far);
+    ASSERT_TRUE(apart.ok) << apart.message;
+    struct Case {
+        const char *name;
+        GmGeom *geom;
+        int shells;
+    };
+    const Case cases[] = {{"box", outer.get(), 1}, {"sphere", far.get(), 1}, {"cavity", cavity.geom.get(), 2},
+                          {"cavity and sphere", apart.geom.get(), 3}};
+    for (const Case &c : cases) {
+        GmValidityReport r = check_validity(*c.geom);
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.text();
+        EXPECT_EQ(r.shells, c.shells) << c.name;
+        EXPECT_EQ(r.shellVolumeSum, c.geom->volume()) << c.name;
+        EXPECT_EQ(r.faceArea, c.geom->area()) << c.name;
+    }
+}
