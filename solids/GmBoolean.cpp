@@ -161,26 +161,40 @@ Classes Classify(GmImprint &im, int op)
     return out;
 }
 
-void CheckOperand(const GmGeom &g, const char *name)
+// What the identities of a boolean compare of a solid.
+struct Measures {
+    bool hasSolids = false;
+    double volume = 0.0;
+    double area = 0.0;
+};
+
+Measures MeasuresOf(GmGeom &g)
+{
+    return Measures{g.solidCount() > 0, g.volume(), g.area()};
+}
+
+// The operand's measures, as its validity check found them (a geometry
+// without faces has none to check and measures nothing).
+Measures CheckOperand(const GmGeom &g, const char *name)
 {
     GmGeom &m = const_cast<GmGeom &>(g);
     if (m.faceCount() == 0) {
-        return;
+        return Measures{m.solidCount() > 0, 0.0, 0.0};
     }
     GmValidityReport r = check_validity(m);
     if (!r.ok) {
         throw GmOperationFailed(std::string("boolean: operand ") + name + " is not a valid solid: " + summary(r));
     }
+    return Measures{m.solidCount() > 0, r.shellVolumeSum, r.faceArea};
 }
-}  // namespace
 
-std::string check_identities(GmBoolOp op, GmGeom &a, GmGeom &b, GmGeom &result, double tolerance)
+std::string BrokenIdentity(GmBoolOp op, const Measures &a, const Measures &b, double vr, double tolerance)
 {
-    if (a.solidCount() == 0 || b.solidCount() == 0) {
+    if (!a.hasSolids || !b.hasSolids) {
         return "";  // faces without solids bound no volume to compare
     }
-    const double va = a.volume(), vb = b.volume(), vr = result.volume();
-    const double slack = 8.0 * tolerance * (a.area() + b.area()) + 1e-9 * std::max(std::abs(va), std::abs(vb));
+    const double va = a.volume, vb = b.volume;
+    const double slack = 8.0 * tolerance * (a.area + b.area) + 1e-9 * std::max(std::abs(va), std::abs(vb));
     auto text = [](const char *what, double v, const char *bound, double w) {
         char buffer[160];
         std::snprintf(buffer, sizeof buffer, "%s (volume %.9g) %s (%.9g)", what, v, bound, w);
@@ -210,6 +224,15 @@ std::string check_identities(GmBoolOp op, GmGeom &a, GmGeom &b, GmGeom &result, 
         break;
     }
     return "";
+}
+}  // namespace
+
+std::string check_identities(GmBoolOp op, GmGeom &a, GmGeom &b, GmGeom &result, double tolerance)
+{
+    if (a.solidCount() == 0 || b.solidCount() == 0) {
+        return "";
+    }
+    return BrokenIdentity(op, MeasuresOf(a), MeasuresOf(b), result.volume(), tolerance);
 }
 
 void set_boolean_validation(bool on) { g_validate = on; }
@@ -457,8 +480,10 @@ std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &id
     return result;
 }
 
+// `operands` are the measures of A and B their checks found; the result is
+// checked when they are given.
 std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom &b, GmBooleanStats *stats,
-                                     double toleranceScale)
+                                     double toleranceScale, const Measures *operands)
 {
     GmGeom &A = const_cast<GmGeom &>(a);
     GmGeom &B = const_cast<GmGeom &>(b);
@@ -502,12 +527,12 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
         result->remove_dangling(0);
         result->purge();
     }
-    if (g_validate) {
+    if (operands) {
         GmValidityReport r = check_validity(*result);
         if (!r.ok) {
             throw GmOperationFailed("boolean: the result is not a valid solid: " + summary(r));
         }
-        const std::string broken = check_identities(op, A, B, *result, im.tolerance());
+        const std::string broken = BrokenIdentity(op, operands[0], operands[1], r.shellVolumeSum, im.tolerance());
         if (!broken.empty()) {
             throw GmOperationFailed("boolean: " + broken);
         }
@@ -524,17 +549,16 @@ std::unique_ptr<GmGeom> boolean_evaluate(GmBoolOp op, const GmGeom &a, const GmG
     // afresh page by page each time.
     KeepFreedHeapForReuse();
     if (!g_validate) {
-        return EvaluateOnce(op, a, b, stats, 1.0);
+        return EvaluateOnce(op, a, b, stats, 1.0, nullptr);
     }
-    CheckOperand(a, "A");
-    CheckOperand(b, "B");
+    const Measures operands[2] = {CheckOperand(a, "A"), CheckOperand(b, "B")};
     // Surfaces about a tolerance apart cut each other into slivers that may
     // not close; with a coarser tolerance they meet as one surface. Each
     // try is checked, so a coarser result is taken only when it is sound.
     const double scales[] = {1.0, 8.0, 64.0};
     for (size_t i = 0;; ++i) {
         try {
-            return EvaluateOnce(op, a, b, stats, scales[i]);
+            return EvaluateOnce(op, a, b, stats, scales[i], operands);
         } catch (const GmOperationFailed &) {
             if (i + 1 == std::size(scales)) {
                 throw;

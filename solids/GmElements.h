@@ -40,7 +40,10 @@ struct SOLVANE_API GmBaseElm {
 };
 
 struct SOLVANE_API GmNode : GmBaseElm {
-    GmSmallList<GmEdge *, 4> edges;  // incident-edge ring
+    // Six inline: a node of a triangulated surface meets six edges on
+    // average, and with four most of them held their ring in a heap block
+    // of its own (an allocation as the solid is built, a free as it goes).
+    GmSmallList<GmEdge *, 6> edges;  // incident-edge ring
     Vec3 position;
 };
 

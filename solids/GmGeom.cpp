@@ -123,14 +123,25 @@ void GmGeom::assign(const GmGeom &src)
     copyFrom(src, true);
 }
 
+static GmFace *NewFace(GmStore<GmFace> &store, uint32_t &nextId)
+{
+    store.emplace_back();
+    GmFace *f = &store.back();
+    f->kind = GM_FACE;
+    f->id = nextId++;
+    f->origin = f;
+    return f;
+}
+
 void GmGeom::copyFrom(const GmGeom &src, bool unlink)
 {
     GmGeom &source = const_cast<GmGeom &>(src);
-    // The copies of the source's nodes and faces by the source's ids (every
-    // element's id is below its geometry's next one): a table, where maps
-    // keyed by address cost a boolean's copy of its operand a hash and an
-    // allocation per element.
+    // The copies of the source's nodes, edges and faces by the source's ids
+    // (every element's id is below its geometry's next one): a table, where
+    // maps keyed by address cost a boolean's copy of its operand a hash and
+    // an allocation per element.
     std::vector<GmNode *> nodeMap(source.m_nextId, nullptr);
+    std::vector<GmEdge *> edgeMap(source.m_nextId, nullptr);
     std::vector<GmFace *> faceMap(source.m_nextId, nullptr);
     const std::vector<GmNode *> nodes = source.liveNodes();
     const std::vector<GmEdge *> edges = source.liveEdges();
@@ -148,21 +159,48 @@ void GmGeom::copyFrom(const GmGeom &src, bool unlink)
     for (GmEdge *e : edges) {
         GmEdge *c = add_edge(nodeMap[e->node1->id], nodeMap[e->node2->id], e->mark, false, false);
         c->attributes = e->attributes;
+        edgeMap[e->id] = c;
     }
     // Groups are renumbered densely in face order: the copy's groups never
     // grow with the number of copies made in the process.
     std::map<uint32_t, uint32_t> groups;
-    // One buffer for the loops of every face: no allocation per face.
-    std::vector<std::vector<GmNode *>> loops;
     for (GmFace *f : faces) {
-        loops.resize(f->loops.size());
-        for (size_t li = 0; li < f->loops.size(); ++li) {
-            loops[li].clear();
-            for (const GmEdgeRef *u : f->loops[li]->uses) {
-                loops[li].push_back(nodeMap[u->start()->id]);
+        GmFace *c = NewFace(m_faceStore, m_nextId);
+        c->mark = f->mark;
+        m_faces.push_back(c);
+        ++m_liveFaces;
+        // Use by use onto the copies of the source's edges: no search of a
+        // node's ring for the edge that joins two corners, as building the
+        // loops from their nodes would take.
+        for (const GmLoop *l : f->loops) {
+            if (l->uses.empty()) {
+                continue;
             }
+            GmLoop *loop = new_loop(c);
+            loop->uses.reserve(l->uses.size());
+            for (const GmEdgeRef *u : l->uses) {
+                GmEdge *e = edgeMap[u->edge->id];
+                bool reversed = u->reversed;
+                if (!e) {  // an edge the live list does not hold: joined as the corners say
+                    GmNode *a = nodeMap[u->start()->id], *b = nodeMap[u->end()->id];
+                    e = find_edge_dir(a, b, &reversed);
+                    if (!e) {
+                        e = add_edge(a, b, true, false, false);
+                        reversed = false;
+                    }
+                }
+                GmEdgeRef *copy = new_edge_ref(e, loop, reversed);
+                loop->uses.push_back(copy);
+                if (e->uses.empty()) {
+                    e->uses.reserve(2);
+                }
+                e->uses.push_back(copy);
+                e->usesSorted = false;
+                ++c->ref_count;
+            }
+            c->loops.push_back(loop);
         }
-        GmFace *c = add_face_loops(loops, f->mark);
+        face_plane(c);
         c->attributes = f->attributes;
         c->normal = f->normal;
         c->d = f->d;
@@ -184,11 +222,15 @@ void GmGeom::copyFrom(const GmGeom &src, bool unlink)
         GmSolid *last = nullptr;
         for (GmShell *sh : s->shells) {
             GmShell *ns = new_shell();
+            ns->faces.reserve(sh->faces.size());
+            // The source's volume and reference point are taken as they
+            // are: summing the faces' moments again would give them anew.
             for (GmFaceRef *r : sh->faces) {
                 if (r->face->removed) {
                     continue;
                 }
-                add_face_use(ns, faceMap[r->face->id], r->side);
+                m_faceRefStore.push_back(GmFaceRef{faceMap[r->face->id], ns, r->side});
+                ns->faces.push_back(&m_faceRefStore.back());
             }
             ns->volume = sh->volume;
             ns->reference = sh->reference;
@@ -422,13 +464,6 @@ GmEdge *GmGeom::add_edge(GmNode *a, GmNode *b, bool mark, bool lookup, bool refu
     e->origin = e;
     e->node1 = a;
     e->node2 = b;
-    // Rings start with room for a few edges: most nodes get several, and
-    // growing from one allocates three times on the way.
-    for (GmNode *n : {a, b}) {
-        if (n->edges.empty()) {
-            n->edges.reserve(4);
-        }
-    }
     a->edges.push_back(e);
     if (b != a) {
         b->edges.push_back(e);
@@ -436,16 +471,6 @@ GmEdge *GmGeom::add_edge(GmNode *a, GmNode *b, bool mark, bool lookup, bool refu
     m_edges.push_back(e);
     ++m_liveEdges;
     return e;
-}
-
-static GmFace *NewFace(GmStore<GmFace> &store, uint32_t &nextId)
-{
-    store.emplace_back();
-    GmFace *f = &store.back();
-    f->kind = GM_FACE;
-    f->id = nextId++;
-    f->origin = f;
-    return f;
 }
 
 GmFace *GmGeom::add_face(const std::vector<GmNode *> &nodes, bool mark)
@@ -1001,8 +1026,15 @@ int GmGeom::shellCount() const
 }
 
 template <typename T>
-static std::vector<T *> Live(const std::vector<T *> &v)
+static std::vector<T *> Live(const std::vector<T *> &v, int live)
 {
+    // Nothing removed since the last purge: every element is live, and the
+    // list is copied without a look at each record (a boolean's result is
+    // asked for its faces several times over, and a look is a cache miss
+    // per element).
+    if (static_cast<size_t>(live) == v.size()) {
+        return v;
+    }
     std::vector<T *> out;
     out.reserve(v.size());
     for (T *e : v) {
@@ -1013,9 +1045,9 @@ static std::vector<T *> Live(const std::vector<T *> &v)
     return out;
 }
 
-std::vector<GmNode *> GmGeom::liveNodes() const { return Live(m_nodes); }
-std::vector<GmEdge *> GmGeom::liveEdges() const { return Live(m_edges); }
-std::vector<GmFace *> GmGeom::liveFaces() const { return Live(m_faces); }
-std::vector<GmSolid *> GmGeom::liveSolids() const { return Live(m_solids); }
+std::vector<GmNode *> GmGeom::liveNodes() const { return Live(m_nodes, m_liveNodes); }
+std::vector<GmEdge *> GmGeom::liveEdges() const { return Live(m_edges, m_liveEdges); }
+std::vector<GmFace *> GmGeom::liveFaces() const { return Live(m_faces, m_liveFaces); }
+std::vector<GmSolid *> GmGeom::liveSolids() const { return Live(m_solids, m_liveSolids); }
 
 }  // namespace solvane

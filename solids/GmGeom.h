@@ -167,6 +167,8 @@ public:
     int faceCount() const { return m_liveFaces; }
     int solidCount() const { return m_liveSolids; }
     int shellCount() const;
+    // Every element's id is below this: a table by id needs no more room.
+    uint32_t idLimit() const { return m_nextId; }
 
     // Faces and edges made by splitting or cloning.
     std::vector<GmBaseElm *> &split_pieces() { return m_splitPieces; }

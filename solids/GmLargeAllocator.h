@@ -8,6 +8,11 @@
 // kernel honours the mark only where large pages are enabled on request;
 // elsewhere the block is an ordinary mapping. Smaller blocks come from the
 // heap as usual.
+//
+// A large block that goes is kept mapped, up to kGmLargeKeptBytes in all,
+// for the next request of its size or less: a boolean frees its arrays and
+// the next one takes as much again, and each fresh mapping is zeroed and
+// faulted in anew (on a large pair that was a sixth of the time).
 #include <cstddef>
 #include <new>
 
@@ -26,6 +31,15 @@ SOLVANE_API void gm_large_release(void *block, size_t bytes) noexcept;
 // would otherwise hold up to 2 MB it never uses. Heap blocks are left as
 // they are.
 SOLVANE_API void gm_large_release_spare(void *block, size_t bytes, size_t used) noexcept;
+
+// The most that freed large blocks may hold mapped between requests: about
+// what one boolean of two solids of a hundred thousand faces each takes.
+inline constexpr size_t kGmLargeKeptBytes = size_t{128} << 20;
+// What the freed large blocks kept for reuse hold now.
+SOLVANE_API size_t gm_large_kept_bytes() noexcept;
+// Gives every kept block back to the system: for a host that is done with
+// solids for a while.
+SOLVANE_API void gm_large_release_kept() noexcept;
 
 template <typename T>
 struct SOLVANE_API GmLargeAllocator {

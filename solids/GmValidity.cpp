@@ -43,7 +43,9 @@ GmValidityReport check_validity(GmGeom &g)
         if (f->ref_count < 3) {
             problem("face " + std::to_string(f->id) + " has fewer than 3 uses");
         }
-        if (face_area(f) <= areaFloor) {
+        const double area = face_area(f);
+        r.faceArea += area;
+        if (area <= areaFloor) {
             problem("face " + std::to_string(f->id) + " has zero area");
         }
         for (GmLoop *l : f->loops) {
@@ -60,24 +62,22 @@ GmValidityReport check_validity(GmGeom &g)
             }
         }
     }
-    // Per-shell edge use counts and the nodes and edges met, in flat tables
-    // by element id shared by all shells: a stamp per id tells whether it was
-    // met in the shell at hand, so nothing is cleared between shells. Hash
-    // maps here made the check a third of a long run of booleans.
-    uint32_t maxId = 0;
-    for (GmNode *n : g.liveNodes()) {
-        maxId = std::max(maxId, n->id);
-    }
-    for (GmEdge *e : g.liveEdges()) {
-        maxId = std::max(maxId, e->id);
-    }
-    std::vector<uint32_t> edgeStamp(static_cast<size_t>(maxId) + 1, 0), nodeStamp(static_cast<size_t>(maxId) + 1, 0);
-    std::vector<std::pair<int, int>> counts(static_cast<size_t>(maxId) + 1);  // (forward, backward)
+    // Per-shell edge use counts and the nodes and edges met, in one flat
+    // table by element id shared by all shells: a stamp per id tells whether
+    // it was met in the shell at hand, so nothing is cleared between shells.
+    // Hash maps here made the check a third of a long run of booleans; the
+    // table is sized by the geometry's id limit, not by a walk through all
+    // its nodes and edges.
+    struct IdSlot {
+        uint32_t edgeStamp = 0;
+        uint32_t nodeStamp = 0;
+        int forward = 0;  // uses along node1 -> node2
+        int backward = 0;
+    };
+    std::vector<IdSlot> slots(g.idLimit());
     auto fit = [&](uint32_t id) {
-        if (id >= edgeStamp.size()) {  // an element the live lists do not hold
-            edgeStamp.resize(static_cast<size_t>(id) + 1, 0);
-            nodeStamp.resize(static_cast<size_t>(id) + 1, 0);
-            counts.resize(static_cast<size_t>(id) + 1);
+        if (id >= slots.size()) {  // an element of another geometry
+            slots.resize(static_cast<size_t>(id) + 1);
         }
     };
     uint32_t stamp = 0;
@@ -110,41 +110,42 @@ GmValidityReport check_validity(GmGeom &g)
                 for (GmLoop *l : f->loops) {
                     ++loops;
                     for (GmEdgeRef *u : l->uses) {
-                        // Directed edge counts: +1 along node1 -> node2, -1 against.
-                        bool backward = u->reversed != (fr->side == 0);
-                        const uint32_t e = u->edge->id;
+                        const GmEdge *edge = u->edge;
+                        const uint32_t e = edge->id;
                         fit(e);
-                        if (edgeStamp[e] != stamp) {
-                            edgeStamp[e] = stamp;
-                            counts[e] = {0, 0};
+                        if (slots[e].edgeStamp != stamp) {
+                            slots[e].edgeStamp = stamp;
+                            slots[e].forward = slots[e].backward = 0;
                             shellEdges.push_back(e);
-                        }
-                        (backward ? counts[e].second : counts[e].first) += 1;
-                        for (const GmNode *n : {u->edge->node1, u->edge->node2}) {
-                            fit(n->id);
-                            if (nodeStamp[n->id] != stamp) {
-                                nodeStamp[n->id] = stamp;
-                                ++nodes;
+                            // The shell's nodes are those of its edges:
+                            // each is looked at when its edge first is.
+                            for (const GmNode *n : {edge->node1, edge->node2}) {
+                                fit(n->id);
+                                if (slots[n->id].nodeStamp != stamp) {
+                                    slots[n->id].nodeStamp = stamp;
+                                    ++nodes;
+                                }
                             }
                         }
+                        // Directed edge counts: +1 along node1 -> node2, -1 against.
+                        const bool backward = u->reversed != (fr->side == 0);
+                        (backward ? slots[e].backward : slots[e].forward) += 1;
                     }
                 }
             }
             v /= 3.0;
             solidVolume += v;
+            r.shellVolumeSum += v;
             std::vector<uint32_t> ids;
             for (uint32_t id : shellEdges) {
-                if (counts[id].first != 1 || counts[id].second != 1) {
+                if (slots[id].forward != 1 || slots[id].backward != 1) {
                     ids.push_back(id);
                 }
             }
             std::sort(ids.begin(), ids.end());  // reports in a stable order
             for (uint32_t id : ids) {
-                const auto &cnt = counts[id];
-                {
-                    problem("edge " + std::to_string(id) + " used " + std::to_string(cnt.first) + "+" +
-                            std::to_string(cnt.second) + " times in a shell (open or inconsistently oriented)");
-                }
+                problem("edge " + std::to_string(id) + " used " + std::to_string(slots[id].forward) + "+" +
+                        std::to_string(slots[id].backward) + " times in a shell (open or inconsistently oriented)");
             }
             int chi = nodes - static_cast<int>(shellEdges.size()) + faces - (loops - faces);
             r.euler.push_back(chi);

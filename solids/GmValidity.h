@@ -20,6 +20,10 @@ struct SOLVANE_API GmValidityReport {
     int shells = 0;
     int solids = 0;
     double volume = 0.0;
+    // The sums GmGeom::volume() and area() give, to the last bit, made on
+    // the way: a caller that checks a geometry need not walk it again.
+    double shellVolumeSum = 0.0;
+    double faceArea = 0.0;
     std::vector<int> euler;  // V - E + F - (L - F) per shell: 2 - 2 genus
 
     std::string text() const;

@@ -680,3 +680,74 @@ TEST(Kernel, FlipEdgeOfTwoTriangles)
 }
 
 }  // namespace
+
+// What the checker says of a shell that is not closed, or closed with a
+// face turned the wrong way: the edges it names, how often each is run
+// each way, and the shell's Euler characteristic.
+TEST(Kernel, ValidityCheckerNamesTheEdgesOfAnOpenOrTurnedShell)
+{
+    struct Case {
+        const char *name;
+        bool dropFace;
+        bool turnFace;
+        int mode;
+        std::vector<int> euler;
+        std::vector<std::string> problems;
+    };
+    const std::string open = " times in a shell (open or inconsistently oriented)";
+    const std::vector<std::string> openBox = {"edge 11 used 1+0" + open, "edge 15 used 1+0" + open,
+                                              "edge 19 used 1+0" + open, "edge 23 used 1+0" + open,
+                                              "shell Euler characteristic 1 is not 2 - 2g"};
+    std::vector<std::string> turnedShell = {"edge 9 used 1+0" + open, "edge 10 used 1+0" + open,
+                                            "edge 11 used 1+0" + open, "edge 12 used 1+0" + open,
+                                            "shell Euler characteristic 1 is not 2 - 2g"};
+    std::vector<std::string> turned = turnedShell;
+    turned.push_back("solid 29 has signed volume 0.000000");
+    turned.insert(turned.end(), turnedShell.begin(), turnedShell.end());
+    const Case cases[] = {{"closed", false, false, 1, {2}, {}},
+                          {"open", true, false, 1, {1}, openBox},
+                          {"turned", false, true, 1, {1, 1}, turned},
+                          {"open two-sided", true, false, 0, {1}, openBox}};
+    for (const Case &c : cases) {
+        GmMesh m = boxMesh({0, 0, 0}, {1, 1, 1});
+        if (c.dropFace)
+            m.polygons.pop_back();
+        if (c.turnFace)
+            std::reverse(m.polygons[0].begin(), m.polygons[0].end());
+        std::unique_ptr<GmGeom> g(geomFromMesh(m, GmGeom::kToleranceOfItsSize, false));
+        g->build_solids(c.mode);
+        GmValidityReport r = check_validity(*g);
+        EXPECT_EQ(r.ok, c.problems.empty()) << c.name;
+        EXPECT_EQ(r.euler, c.euler) << c.name;
+        EXPECT_EQ(r.problems, c.problems) << c.name << ": " << r.text();
+    }
+}
+
+// The checker's sums are those of volume() and area() to the last bit: a
+// boolean compares its result with its operands by them and does not walk
+// the solids again. A cavity (a solid of two shells) and a result of two
+// solids sum their shells in the same order.
+TEST(Kernel, ValidityReportSumsTheVolumeAndAreaAsTheGeometryDoes)
+{
+    std::unique_ptr<GmGeom> outer(geomFromMesh(boxMesh({0, 0, 0}, {3, 3, 3})));
+    std::unique_ptr<GmGeom> inner(geomFromMesh(boxMesh({1, 1, 1}, {2, 2, 2})));
+    std::unique_ptr<GmGeom> far(geomFromMesh(uvSphereMesh(Vec3(7, 0, 0), 1.0, 24)));
+    GmBooleanResult cavity = boolean_request(GmBoolOp::Difference, *outer, *inner);
+    ASSERT_TRUE(cavity.ok) << cavity.message;
+    GmBooleanResult apart = boolean_request(GmBoolOp::Union, *cavity.geom, *far);
+    ASSERT_TRUE(apart.ok) << apart.message;
+    struct Case {
+        const char *name;
+        GmGeom *geom;
+        int shells;
+    };
+    const Case cases[] = {{"box", outer.get(), 1}, {"sphere", far.get(), 1}, {"cavity", cavity.geom.get(), 2},
+                          {"cavity and sphere", apart.geom.get(), 3}};
+    for (const Case &c : cases) {
+        GmValidityReport r = check_validity(*c.geom);
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.text();
+        EXPECT_EQ(r.shells, c.shells) << c.name;
+        EXPECT_EQ(r.shellVolumeSum, c.geom->volume()) << c.name;
+        EXPECT_EQ(r.faceArea, c.geom->area()) << c.name;
+    }
+}

@@ -118,3 +118,70 @@ TEST(LargeAllocator, AStoreKeepsItsRecordsAndGrowsAfterGivingBackItsSpareRoom)
         ASSERT_EQ(made[i]->words[7], i + 7) << i;
     EXPECT_EQ(made.back()->words[0], made.size() - 1);
 }
+
+// A large block that goes is kept mapped for the next request of its span
+// (a boolean frees its arrays and the next one asks for the same again,
+// and a fresh mapping is faulted in page by page), but never more than a
+// bound in all: the oldest kept blocks go back to make room.
+TEST(LargeAllocator, FreedLargeBlocksAreKeptForReuseUpToABound)
+{
+    gm_large_release_kept();
+    ASSERT_EQ(gm_large_kept_bytes(), 0u);
+    const size_t block = size_t{2} << 20;
+
+    // Kept, then handed out again, with what was written there, to a
+    // request of the same span.
+    auto *p = static_cast<unsigned char *>(gm_large_allocate(block));
+    p[12345] = 42;
+    gm_large_release(p, block);
+    EXPECT_EQ(gm_large_kept_bytes(), block);
+    auto *twice = static_cast<unsigned char *>(gm_large_allocate(2 * block));
+    EXPECT_EQ(gm_large_kept_bytes(), block) << "a block of another span is left kept";
+    auto *q = static_cast<unsigned char *>(gm_large_allocate(block - 100));
+    EXPECT_EQ(q, p) << "the kept block is reused";
+    EXPECT_EQ(q[12345], 42);
+    EXPECT_EQ(gm_large_kept_bytes(), 0u);
+    gm_large_release(q, block - 100);
+    gm_large_release(twice, 2 * block);
+    EXPECT_EQ(gm_large_kept_bytes(), 3 * block);
+
+    // Freeing more than the bound keeps the bound at most, and the blocks
+    // freed last.
+    gm_large_release_kept();
+    std::vector<void *> blocks;
+    for (size_t held = 0; held < kGmLargeKeptBytes + 4 * block; held += block)
+        blocks.push_back(gm_large_allocate(block));
+    for (void *b : blocks) {
+        gm_large_release(b, block);
+        ASSERT_LE(gm_large_kept_bytes(), kGmLargeKeptBytes);
+    }
+    EXPECT_EQ(gm_large_kept_bytes(), kGmLargeKeptBytes);
+    EXPECT_EQ(gm_large_allocate(block), blocks.back());
+    gm_large_release(blocks.back(), block);
+    // A block larger than the bound is never kept.
+    void *huge = gm_large_allocate(kGmLargeKeptBytes + block);
+    gm_large_release(huge, kGmLargeKeptBytes + block);
+    EXPECT_EQ(gm_large_kept_bytes(), kGmLargeKeptBytes);
+    gm_large_release_kept();
+    EXPECT_EQ(gm_large_kept_bytes(), 0u);
+}
+
+// A large page partly given back is split into small pages for good; a
+// block kept with one is mended (mapped afresh there), so that using it
+// again takes the large page whole. What the block held elsewhere stays.
+TEST(LargeAllocator, AKeptBlockWhoseSpareRoomWentBackIsWholeAgain)
+{
+    gm_large_release_kept();
+    const size_t bytes = size_t{4} << 20, large = size_t{2} << 20;
+    auto *p = static_cast<unsigned char *>(gm_large_allocate(bytes));
+    std::fill(p, p + bytes, 9);
+    gm_large_release_spare(p, bytes, large + 10000);
+    ASSERT_EQ(ResidentPages(p + large, large), 3u);
+    gm_large_release(p, bytes);
+    auto *q = static_cast<unsigned char *>(gm_large_allocate(bytes));
+    ASSERT_EQ(q, p);
+    EXPECT_EQ(q[large - 1], 9) << "the whole large page is kept as it was";
+    EXPECT_EQ(ResidentPages(q + large, large), 0u) << "the split large page is mapped afresh";
+    gm_large_release(q, bytes);
+    gm_large_release_kept();
+}
