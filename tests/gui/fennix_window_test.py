@@ -470,18 +470,33 @@ def wait_for_focus(screen, window, seconds=30):
         fail("the window %s did not take the keyboard" % window)
 
 
-def settle(screen, box, previous=None, seconds=10, changed_from=None):
-    """The window's picture once it stops changing (the refinement passes run
+def shows_scene(pixels):
+    """Whether a view shows its scene: before its first frame the canvas is
+    one flat colour; drawn, the scene's shapes stand apart from the
+    background, whatever colours the scene has."""
+    first = pixels[0][0]
+    return any(max(abs(p[i] - first[i]) for i in range(3)) > 24 for row in pixels for p in row)
+
+
+def shows_red(pixels):
+    """Whether the sample scene's red box shows: for a picture of the whole
+    window, whose menu bar and toolbars stand apart before the view draws."""
+    return red_share(pixels) > 0
+
+
+def settle(screen, box, previous=None, seconds=10, changed_from=None, shown=shows_scene):
+    """The window's picture once it shows the scene (`shown`; taken as shown
+    with a `previous` picture) and stops changing (the refinement passes run
     for a few hundred milliseconds after each redraw). With `changed_from`,
     a picture still equal to it is not taken as settled: a slow program (the
     sanitizer build on a loaded machine) may not have drawn the events sent
-    yet."""
+    yet. The deadline only ends a wait for a view that does not draw."""
     deadline = time.time() + seconds
     last = crop(screen.shot(), box)
     while time.time() < deadline:
         time.sleep(0.5)
         now = crop(screen.shot(), box)
-        drawn = red_share(now) > 0 or previous is not None
+        drawn = previous is not None or shown(now)
         if changed_from is not None and share_changed(changed_from, now) == 0.0:
             drawn = False
         if drawn and share_changed(last, now) == 0.0:
@@ -512,7 +527,7 @@ def main():
         # The canvas is 640x480; the menu bar and the toolbars lie above it.
         if box[2] != 640 or box[3] < 480:
             fail("the window is %dx%d, not 640 wide with a 640x480 canvas" % (box[2], box[3]))
-        first = settle(screen, box)
+        first = settle(screen, box, shown=shows_red)
         if red_share(first) < 0.01:
             fail("the window does not show the scene's red box")
         if args.keep_shots:

@@ -19,7 +19,7 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
 from fennix_window_test import (  # noqa: E402
-    Screen, copy_scene, fail, settle, start_xvfb, stop, wait_until)
+    Screen, copy_scene, fail, settle, shows_red, start_xvfb, stop, wait_until)
 
 # Mean absolute difference per colour channel, in levels of 255, above which
 # a picture counts as stale.
@@ -184,7 +184,7 @@ def main():
     try:
         window = screen.drawn_window(os.path.basename(scene), program)
         box = screen.geometry(window)
-        settle(screen, box)
+        settle(screen, box, shown=shows_red)
         shoot(screen, box, os.path.join(out, "modeller_window.png"))
         # The box selected (a click on it), then Edit > Material...; then
         # Window > Layers... beside it.

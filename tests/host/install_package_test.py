@@ -134,7 +134,7 @@ def embed(build, source, work):
     # Only the package: nothing of the source tree or the build tree is on
     # the include or library path of the host's build.
     run(["cmake", "-S", os.path.join(source, "examples", "embed"), "-B", host_build, "-G", "Ninja",
-         "-DCMAKE_PREFIX_PATH=" + prefix, "-DCMAKE_BUILD_TYPE=Release"])
+         "-DCMAKE_PREFIX_PATH=" + prefix, "-DCMAKE_BUILD_TYPE=Release"] + HOST_LAUNCHER)
     line = reached_into_trees(run(["cmake", "--build", host_build, "--verbose"]).stdout, source, build)
     if line:
         fail("the host's build reached into the project's trees:\n" + line)
@@ -278,7 +278,7 @@ def surface(build, source, work, parts):
     lists = surface_lists(source, parts)
     found = read_surface(os.path.join(prefix, "include", "fennix"), lists, probe) if lists else {}
     programs = write_probe_project(probe, source, lists, found, "README" in parts)
-    run(["cmake", "-S", probe, "-B", host_build, "-G", "Ninja", "-DCMAKE_PREFIX_PATH=" + prefix])
+    run(["cmake", "-S", probe, "-B", host_build, "-G", "Ninja", "-DCMAKE_PREFIX_PATH=" + prefix] + HOST_LAUNCHER)
     built = subprocess.run(["cmake", "--build", host_build, "--verbose", "-j", "4", "--", "-k", "0"],
                            capture_output=True, text=True, timeout=1800)
     if built.returncode != 0:
@@ -308,6 +308,11 @@ def without_toolkit_env(work):
     return dict(os.environ, PATH=shadow + os.pathsep + os.environ.get("PATH", ""))
 
 
+# The hosts compile as the project's own build does, through ccache where it
+# is installed: a run after the first compiles only what changed (a header
+# the package installs changed is read again).
+CCACHE = shutil.which("ccache")
+HOST_LAUNCHER = ["-DCMAKE_CXX_COMPILER_LAUNCHER=" + CCACHE] if CCACHE else []
 HIDE_WX = ["-DCMAKE_DISABLE_FIND_PACKAGE_wxWidgets=ON", "-DwxWidgets_CONFIG_EXECUTABLE=" + os.devnull + "/wx-config"]
 
 
@@ -377,7 +382,7 @@ def headless(build, source, work):
         host_build = os.path.join(work, "headless-" + name)
         shutil.rmtree(host_build, ignore_errors=True)
         run(["cmake", "-S", os.path.join(source, "examples", "headless"), "-B", host_build, "-G", "Ninja",
-             "-DCMAKE_PREFIX_PATH=" + prefix, "-DCMAKE_BUILD_TYPE=Release"] + HIDE_WX + extra, env=bare)
+             "-DCMAKE_PREFIX_PATH=" + prefix, "-DCMAKE_BUILD_TYPE=Release"] + HIDE_WX + HOST_LAUNCHER + extra, env=bare)
         output = run(["cmake", "--build", host_build, "--verbose"], env=bare).stdout
         line = reached_into_trees(output, source, build)
         if line:
@@ -407,7 +412,8 @@ def headless(build, source, work):
     pc_env = dict(bare, PKG_CONFIG_PATH=os.path.join(prefix, "lib", "pkgconfig"))
     flags = run(["pkg-config", "--cflags", "--libs", "fennix-engine"], env=pc_env).stdout.split()
     program = os.path.join(work, "headless-pkg-config")
-    run(["c++", "-std=c++20", "-o", program, os.path.join(source, "examples", "headless", "headless_fennix.cpp")]
+    compiler = [CCACHE, "c++"] if CCACHE else ["c++"]
+    run(compiler + ["-std=c++20", "-o", program, os.path.join(source, "examples", "headless", "headless_fennix.cpp")]
         + flags, env=pc_env)
     check_headless_run(program, source, work, "pkg-config", bare)
     print("PASS: headless host built and ran against %s without the toolkit (CMake twice, pkg-config)" % prefix)

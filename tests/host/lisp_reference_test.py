@@ -9,6 +9,8 @@ formula's node, a file, or ends the program) still meets no name that
 
 FENNIX is the program, PAGE the committed page (docs/reference/lisp.md).
 """
+import concurrent.futures
+import os
 import re
 import subprocess
 import sys
@@ -64,10 +66,12 @@ def main():
     with open(page_path) as f:
         found = rows(f.read())
     problems = []
-    with_result = 0
-    for name, example, result, gives in found:
-        problems.extend(problems_of(fennix, name, example, result, gives))
-        with_result += result is not None
+    with_result = sum(result is not None for _, _, result, _ in found)
+    # Each example runs in a process of its own, so they run side by side;
+    # the problems are told in the page's order.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        for found_problems in pool.map(lambda row: problems_of(fennix, *row), found):
+            problems.extend(found_problems)
     if len(found) < 100:
         problems.append("only %d rows read from %s" % (len(found), page_path))
     if problems:

@@ -19,7 +19,9 @@ and the scene it saves must hold its sphere of radius 2.5.
 
 Indented blocks are run too, line by line, when they are shell commands;
 every line that is not run is named in NOT_RUN below with the reason, so a
-new command in the README is either run here or given a reason.
+new command in the README is either run here or given a reason. The lines
+named in BESIDE write only into folders of their own: they run beside the
+lines after them, and the test waits for each before it ends.
 """
 import json
 import os
@@ -64,6 +66,12 @@ CHANGED = (
     ("python3 tests/gui/fennix_window_test.py", None,
      "its pictures go into the test's folder instead of the shared /tmp"),
 )
+
+# Lines of indented blocks that run beside the lines after them: each writes
+# only into a folder of its own that no later line reads (and the window test
+# starts an X server of its own). The test waits for them before it ends, and
+# fails with the line when one fails.
+BESIDE = ("cmake -S . -B build -G Ninja", "python3 tests/gui/fennix_window_test.py")
 
 
 def blocks(readme):
@@ -140,6 +148,7 @@ class Runner:
         self.server = None
         self.screen = None
         self.ran = 0
+        self.beside = []
 
     def display(self):
         if self.server is None:
@@ -149,9 +158,28 @@ class Runner:
         return self.screen
 
     def stop(self):
+        for _, program in self.beside:
+            if program.poll() is None:
+                program.kill()
+                program.wait()
         if self.server is not None:
             self.server.terminate()
             self.server.wait()
+
+    def shell_beside(self, line, shown):
+        self.beside.append((shown, subprocess.Popen(["bash", "-c", "set -e -o pipefail; " + line], cwd=self.work,
+                                                    env=self.env, stdout=subprocess.DEVNULL,
+                                                    stderr=subprocess.PIPE, text=True)))
+
+    def wait_beside(self):
+        for shown, program in self.beside:
+            try:
+                _, said = program.communicate(timeout=600)
+            except subprocess.TimeoutExpired:
+                fail("`%s` did not end within 600 s" % shown)
+            if program.returncode != 0:
+                fail("`%s` ended with %d: %s" % (shown, program.returncode, said[-1500:]))
+            self.ran += 1
 
     def shell(self, line, shown=None):
         result = subprocess.run(["bash", "-c", "set -e -o pipefail; " + line], cwd=self.work, env=self.env,
@@ -202,7 +230,11 @@ class Runner:
                     link = os.path.join(self.work, "made", "bin")
                     if not os.path.exists(link):
                         os.symlink(os.path.join(self.build, "bin"), link)
-                self.shell(replacement.format(source=self.source, work=self.work), shown=line)
+                command = replacement.format(source=self.source, work=self.work)
+                if line.startswith(BESIDE):
+                    self.shell_beside(command, line)
+                else:
+                    self.shell(command, shown=line)
                 return
         if reason_not_run(line) is None:
             self.line(line)
@@ -297,6 +329,7 @@ def main():
         for text in indented_blocks(readme):
             for line in command_lines(text):
                 runner.indented(line)
+        runner.wait_beside()
     finally:
         runner.stop()
         shutil.rmtree(work, ignore_errors=True)

@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""The window tests' wait for a drawn view, on pictures made up here (no X
+server, a clock of the test's own): the wait ends once the view shows its
+scene and holds still, whatever the scene's colours; a view before its first
+frame, a view still as it was before the events sent, or a window whose
+canvas the caller needs red, is never taken for a settled one.
+
+  window_waits_test.py
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import fennix_window_test as window  # noqa: E402
+
+GREY, YELLOW, RED, MENU = (196, 196, 196), (200, 180, 20), (220, 30, 30), (60, 60, 60)
+SIZE = 64
+
+
+class Clock:
+    """Stands for the time module in the waits: sleeping moves it on."""
+
+    def __init__(self):
+        self.now = 0.0
+
+    def time(self):
+        return self.now
+
+    def sleep(self, seconds):
+        self.now += seconds
+
+
+class Picture:
+    """A SIZE x SIZE picture: the background, with a square of `colour` in its
+    middle and a dark menu strip along its top when asked."""
+
+    def __init__(self, colour=None, menu=False):
+        self.width = self.height = SIZE
+        self.colour, self.menu = colour, menu
+
+    def pixel(self, x, y):
+        if self.menu and y < 8:
+            return MENU if x % 8 < 4 else GREY
+        if self.colour and 16 <= x < 48 and 16 <= y < 48:
+            return self.colour
+        return GREY
+
+
+class FakeScreen:
+    """Shows one of `frames` per shot, the last from then on."""
+
+    def __init__(self, frames):
+        self.frames = frames
+        self.shots = 0
+
+    def shot(self):
+        self.shots += 1
+        return self.frames[min(self.shots, len(self.frames)) - 1]
+
+
+def run(frames, **options):
+    """(the picture settle answered, shots taken, the wait's seconds)."""
+    clock = Clock()
+    real, window.time = window.time, clock
+    try:
+        screen = FakeScreen(frames)
+        answer = window.settle(screen, (0, 0, SIZE, SIZE), **options)
+    finally:
+        window.time = real
+    return answer, screen.shots, clock.now
+
+
+def main():
+    undrawn, yellow, red = Picture(), Picture(YELLOW), Picture(RED)
+    whole = (0, 0, SIZE, SIZE)
+    seconds = 10
+    limit = seconds / 0.5  # the shots a wait to its deadline takes
+    failures = []
+    # (what, frames, options, the picture it must answer, whether it may end before the deadline)
+    cases = (
+        ("a yellow box once drawn and still", [undrawn, undrawn, yellow], {}, yellow, True),
+        ("a red box once drawn and still", [undrawn, red], {}, red, True),
+        ("a view that never draws", [undrawn], {}, undrawn, False),
+        ("a view still as before the events", [yellow], {"changed_from": window.crop(yellow, whole)}, yellow, False),
+        ("a view changed from before the events", [yellow, red],
+         {"changed_from": window.crop(yellow, whole)}, red, True),
+        ("a window whose canvas must show red, before it does", [Picture(menu=True)],
+         {"shown": window.shows_red}, Picture(menu=True), False),
+        ("a window whose canvas must show red, once it does", [Picture(menu=True), Picture(RED, menu=True)],
+         {"shown": window.shows_red}, Picture(RED, menu=True), True),
+    )
+    for what, frames, options, expected, early in cases:
+        answer, shots, waited = run(frames, seconds=seconds, **options)
+        if answer != window.crop(expected, whole):
+            failures.append("%s: settle answered another picture" % what)
+        if early and shots >= limit:
+            failures.append("%s: the wait ran to its deadline (%d shots)" % (what, shots))
+        if not early and waited < seconds:
+            failures.append("%s: taken as settled after %d shots" % (what, shots))
+    if failures:
+        print("FAIL: " + "; ".join(failures))
+        return 1
+    print("PASS: %d waits end when the view is drawn and still, and only then" % len(cases))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
