@@ -17,6 +17,7 @@
 #include "control/FennixChannel.h"
 #include "control/FennixControl.h"
 #include "control/FennixSocketServer.h"
+#include "host/window/SignalExit.h"
 
 namespace {
 
@@ -179,7 +180,8 @@ private:
     bool MayServe() const
     {
         const wxEventLoopBase *active = wxEventLoopBase::GetActive();
-        return !m_busy && m_modal.Depth() == 0 && active && active->IsMain() && !active->IsYielding();
+        return !m_busy && m_modal.Depth() == 0 && active && active->IsMain() && !active->IsYielding() &&
+               !EndingOnSignal();
     }
     template <class Work>
     void Served(Work &&work)

@@ -8,3 +8,8 @@
 //
 //   EndOnSignals();   // once the main window stands
 void EndOnSignals();
+
+// True once one of those signals came, before the loop has taken it: work
+// that would keep the loop busy (a client's stream) takes no more, so the
+// loop gets to the signal.
+bool EndingOnSignal();

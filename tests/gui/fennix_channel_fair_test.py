@@ -46,6 +46,10 @@ STREAM_TOTAL = STREAM_LINES * STREAM_ROUNDS
 # screenshot now and then, change a few edge pixels (0.16% at most): only a
 # frame drawn after an edit changes this many.
 DIMMED_SHARE = 0.007
+# Lines a stream can have sent but not yet had answered when a signal comes:
+# the sockets' buffers both ways (a few hundred KB each at about 70 bytes a
+# line) and one round of the channel.
+LINES_IN_FLIGHT = 20000
 
 
 class Streamer:
@@ -160,8 +164,15 @@ def stream_beside_another(fennix, scene, env, screen):
         fail("the canvas was not drawn again during the stream: %s"
              % (drawn or "the light still as it was, %d lines answered" % streamer.answered()))
     streamer.expect_no_refusal()
+    answered_before = streamer.answered()
     program.send_signal(signal.SIGTERM)
     ended(program, "SIGTERM during a stream")
+    # The signal is taken between two rounds of the stream, not once the
+    # stream runs dry: what was in flight is answered, not the next million.
+    after_signal = streamer.answered() - answered_before
+    if after_signal > LINES_IN_FLIGHT:
+        fail("fennix answered %d more lines of the stream after SIGTERM (at most %d were in flight)"
+             % (after_signal, LINES_IN_FLIGHT))
     streamer.finish()
     if os.path.exists(os.path.dirname(path)):
         fail("the socket's folder outlived SIGTERM during a stream")
