@@ -45,6 +45,9 @@ struct SOLVANE_API GmNode : GmBaseElm {
     // of its own (an allocation as the solid is built, a free as it goes).
     GmSmallList<GmEdge *, 6> edges;  // incident-edge ring
     Vec3 position;
+
+    // Whether any node's record, of any geometry, holds a heap block (GmStore).
+    static bool listsOnHeap() noexcept { return decltype(edges)::heapBlocks() != 0; }
 };
 
 struct SOLVANE_API GmEdge : GmBaseElm {
@@ -53,6 +56,8 @@ struct SOLVANE_API GmEdge : GmBaseElm {
     GmNode *node1 = nullptr;
     GmNode *node2 = nullptr;
     GmSmallList<GmEdgeRef *, 2> uses;  // two on a closed manifold surface
+
+    static bool listsOnHeap() noexcept { return decltype(uses)::heapBlocks() != 0; }
 
     GmNode *other(const GmNode *n) const { return n == node1 ? node2 : node1; }
     bool isSelfLoop() const { return node1 == node2; }
@@ -74,6 +79,8 @@ struct SOLVANE_API GmLoop {
     GmFace *face = nullptr;
     bool chain = false;
     bool area_valid = false;
+
+    static bool listsOnHeap() noexcept { return decltype(uses)::heapBlocks() != 0; }
 };
 
 struct SOLVANE_API GmFace : GmBaseElm {
@@ -90,6 +97,8 @@ struct SOLVANE_API GmFace : GmBaseElm {
     GmSmallList<GmLoop *, 1> loops;  // first: outer boundary; others: holes
     GmFaceRef *front = nullptr;
     GmFaceRef *back = nullptr;
+
+    static bool listsOnHeap() noexcept { return decltype(loops)::heapBlocks() != 0; }
 };
 
 // A use of a face by a shell; side 0 front (the side the normal points to),

@@ -7,6 +7,7 @@
 // hundred thousand of them, most of its memory and most of its allocator
 // waste. The interface is the part of std::vector the kernel uses.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -137,6 +138,7 @@ public:
             T *heap = m_heap;
             std::memcpy(m_inline, heap, m_size * sizeof(T));
             std::free(heap);
+            s_heapBlocks.fetch_sub(1, std::memory_order_relaxed);
             m_cap = N;
         }
     }
@@ -148,6 +150,13 @@ public:
     }
 
     bool operator==(const GmSmallList &o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
+
+    // Lists of this kind that hold a heap block now, in the whole process.
+    // While none does, a store of records carrying such lists frees its
+    // chunks without calling each record's destructor: that walk reads every
+    // record of a large solid only to find inline lists, a cache miss per
+    // record when the solid goes (see GmStore).
+    static long heapBlocks() noexcept { return s_heapBlocks.load(std::memory_order_relaxed); }
 
 private:
     bool onHeap() const { return m_cap > N; }
@@ -165,6 +174,7 @@ private:
         if (!fresh) {
             throw std::bad_alloc();
         }
+        s_heapBlocks.fetch_add(1, std::memory_order_relaxed);
         std::memcpy(fresh, data(), m_size * sizeof(T));
         release();
         m_heap = fresh;
@@ -174,6 +184,7 @@ private:
     {
         if (onHeap()) {
             std::free(m_heap);
+            s_heapBlocks.fetch_sub(1, std::memory_order_relaxed);
         }
         m_cap = N;
     }
@@ -189,6 +200,8 @@ private:
         o.m_size = 0;
         o.m_cap = N;
     }
+
+    static inline std::atomic<long> s_heapBlocks{0};
 
     uint32_t m_size = 0;
     uint32_t m_cap = N;
