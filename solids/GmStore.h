@@ -41,6 +41,17 @@ public:
         return m_chunks.back().back();
     }
     void push_back(T value) { emplace_back(std::move(value)); }
+    // Room for this many more records in one chunk: a store whose final size
+    // is known takes one block for it (a large one, kept for reuse when it
+    // goes: GmLargeAllocator) instead of a dozen doubling chunks.
+    void reserve(size_t more)
+    {
+        const size_t room = m_chunks.empty() ? 0 : m_chunks.back().capacity() - m_chunks.back().size();
+        if (more > room) {
+            m_chunks.emplace_back();
+            m_chunks.back().reserve(std::max(more, kFirstChunk));
+        }
+    }
     // Gives back the room of the last chunk that no record uses yet (records
     // added later take it again): for a geometry that is complete and stays.
     void releaseSpareRoom() noexcept
