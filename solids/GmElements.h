@@ -43,7 +43,7 @@ struct SOLVANE_API GmNode : GmBaseElm {
     // Six inline: a node of a triangulated surface meets six edges on
     // average, and with four most of them held their ring in a heap block
     // of its own (an allocation as the solid is built, a free as it goes).
-    GmSmallList<GmEdge *, 6> edges;  // incident-edge ring
+    GmSmallList<GmEdge *, 6, kGmNodeEdges> edges;  // incident-edge ring
     Vec3 position;
 
     // Whether any node's record, of any geometry, holds a heap block (GmStore).
@@ -55,7 +55,7 @@ struct SOLVANE_API GmEdge : GmBaseElm {
     GmEdge *origin = nullptr;
     GmNode *node1 = nullptr;
     GmNode *node2 = nullptr;
-    GmSmallList<GmEdgeRef *, 2> uses;  // two on a closed manifold surface
+    GmSmallList<GmEdgeRef *, 2, kGmEdgeUses> uses;  // two on a closed manifold surface
 
     static bool listsOnHeap() noexcept { return decltype(uses)::heapBlocks() != 0; }
 
@@ -74,7 +74,7 @@ struct SOLVANE_API GmEdgeRef {
 };
 
 struct SOLVANE_API GmLoop {
-    GmSmallList<GmEdgeRef *, 4> uses;
+    GmSmallList<GmEdgeRef *, 4, kGmLoopUses> uses;
     double area = 0.0;
     GmFace *face = nullptr;
     bool chain = false;
@@ -94,7 +94,7 @@ struct SOLVANE_API GmFace : GmBaseElm {
     // distances are taken from it, never from d, so they keep their digits
     // far from the origin.
     Vec3 anchor;
-    GmSmallList<GmLoop *, 1> loops;  // first: outer boundary; others: holes
+    GmSmallList<GmLoop *, 1, kGmFaceLoops> loops;  // first: outer boundary; others: holes
     GmFaceRef *front = nullptr;
     GmFaceRef *back = nullptr;
 

@@ -11,6 +11,17 @@
 
 namespace solvane {
 
+namespace {
+std::atomic<long> g_listHeapBlocks[kGmCountedListKinds];
+}  // namespace
+
+void gm_list_heap_blocks_add(int kind, long delta) noexcept
+{
+    g_listHeapBlocks[kind].fetch_add(delta, std::memory_order_relaxed);
+}
+
+long gm_list_heap_blocks(int kind) noexcept { return g_listHeapBlocks[kind].load(std::memory_order_relaxed); }
+
 // ---------------------------------------------------------------- GmBox
 
 void GmBox::extend(const Vec3 &p)
