@@ -43,8 +43,11 @@ struct SOLVANE_API GmNode : GmBaseElm {
     // Six inline: a node of a triangulated surface meets six edges on
     // average, and with four most of them held their ring in a heap block
     // of its own (an allocation as the solid is built, a free as it goes).
-    GmSmallList<GmEdge *, 6> edges;  // incident-edge ring
+    GmSmallList<GmEdge *, 6, kGmNodeEdges> edges;  // incident-edge ring
     Vec3 position;
+
+    // Whether any node's record, of any geometry, holds a heap block (GmStore).
+    static bool listsOnHeap() noexcept { return decltype(edges)::heapBlocks() != 0; }
 };
 
 struct SOLVANE_API GmEdge : GmBaseElm {
@@ -52,7 +55,9 @@ struct SOLVANE_API GmEdge : GmBaseElm {
     GmEdge *origin = nullptr;
     GmNode *node1 = nullptr;
     GmNode *node2 = nullptr;
-    GmSmallList<GmEdgeRef *, 2> uses;  // two on a closed manifold surface
+    GmSmallList<GmEdgeRef *, 2, kGmEdgeUses> uses;  // two on a closed manifold surface
+
+    static bool listsOnHeap() noexcept { return decltype(uses)::heapBlocks() != 0; }
 
     GmNode *other(const GmNode *n) const { return n == node1 ? node2 : node1; }
     bool isSelfLoop() const { return node1 == node2; }
@@ -69,11 +74,13 @@ struct SOLVANE_API GmEdgeRef {
 };
 
 struct SOLVANE_API GmLoop {
-    GmSmallList<GmEdgeRef *, 4> uses;
+    GmSmallList<GmEdgeRef *, 4, kGmLoopUses> uses;
     double area = 0.0;
     GmFace *face = nullptr;
     bool chain = false;
     bool area_valid = false;
+
+    static bool listsOnHeap() noexcept { return decltype(uses)::heapBlocks() != 0; }
 };
 
 struct SOLVANE_API GmFace : GmBaseElm {
@@ -87,9 +94,11 @@ struct SOLVANE_API GmFace : GmBaseElm {
     // distances are taken from it, never from d, so they keep their digits
     // far from the origin.
     Vec3 anchor;
-    GmSmallList<GmLoop *, 1> loops;  // first: outer boundary; others: holes
+    GmSmallList<GmLoop *, 1, kGmFaceLoops> loops;  // first: outer boundary; others: holes
     GmFaceRef *front = nullptr;
     GmFaceRef *back = nullptr;
+
+    static bool listsOnHeap() noexcept { return decltype(loops)::heapBlocks() != 0; }
 };
 
 // A use of a face by a shell; side 0 front (the side the normal points to),

@@ -11,6 +11,17 @@
 
 namespace solvane {
 
+namespace {
+std::atomic<long> g_listHeapBlocks[kGmCountedListKinds];
+}  // namespace
+
+void gm_list_heap_blocks_add(int kind, long delta) noexcept
+{
+    g_listHeapBlocks[kind].fetch_add(delta, std::memory_order_relaxed);
+}
+
+long gm_list_heap_blocks(int kind) noexcept { return g_listHeapBlocks[kind].load(std::memory_order_relaxed); }
+
 // ---------------------------------------------------------------- GmBox
 
 void GmBox::extend(const Vec3 &p)
@@ -299,13 +310,15 @@ void GmGeom::swapContents(GmGeom &o)
 
 void GmGeom::reserve(size_t nodes, size_t faces, size_t edgeUses)
 {
-    // The record stores keep growing chunk by chunk: a first chunk sized
-    // for the whole result would be mapped afresh for every boolean of a
-    // chain and cost more than the chunks the heap hands back and reuses.
     const size_t edges = edgeUses / 2;
     m_nodes.reserve(m_nodes.size() + nodes);
     m_edges.reserve(m_edges.size() + edges);
     m_faces.reserve(m_faces.size() + faces);
+    m_nodeStore.reserve(nodes);
+    m_edgeStore.reserve(edges);
+    m_faceStore.reserve(faces);
+    m_loopStore.reserve(faces);
+    m_edgeRefStore.reserve(edgeUses);
 }
 
 void GmGeom::releaseSpareRoom() noexcept

@@ -79,9 +79,11 @@ public:
     // Gives back the memory its stores hold beyond their records: a
     // boolean's result is complete when made and may stay for long.
     void releaseSpareRoom() noexcept;
-    // Room in the element lists for about this many to be added (a closed
-    // surface uses each edge twice): what a builder that knows the size of
-    // what it makes tells first.
+    // Room in the element lists and record stores for about this many to be
+    // added (a closed surface uses each edge twice; a face has one loop):
+    // what a builder that knows the size of what it makes tells first. Each
+    // store then takes one block for them, a large one that goes back to be
+    // reused by the next result of about the same size.
     void reserve(size_t nodes, size_t faces, size_t edgeUses);
 
     // ---- booleans ----

@@ -18,7 +18,21 @@
 
 namespace solvane {
 
-template <typename T, uint32_t N>
+// Kinds of list whose heap blocks are counted, process-wide. The counts
+// live in the library's source, so that every library sees the same ones.
+enum GmCountedList : int {
+    kGmNodeEdges,
+    kGmEdgeUses,
+    kGmLoopUses,
+    kGmFaceLoops,
+    kGmSpareListKind,  // for lists outside the element records
+    kGmCountedListKinds,
+    kGmUncountedList = -1,
+};
+SOLVANE_API void gm_list_heap_blocks_add(int kind, long delta) noexcept;
+SOLVANE_API long gm_list_heap_blocks(int kind) noexcept;
+
+template <typename T, uint32_t N, int Counted = kGmUncountedList>
 class SOLVANE_API GmSmallList {
     static_assert(std::is_trivially_copyable_v<T>, "links only: elements are moved with memcpy");
     static_assert(N >= 1, "at least one link inside the record");
@@ -137,6 +151,7 @@ public:
             T *heap = m_heap;
             std::memcpy(m_inline, heap, m_size * sizeof(T));
             std::free(heap);
+            count(-1);
             m_cap = N;
         }
     }
@@ -149,8 +164,25 @@ public:
 
     bool operator==(const GmSmallList &o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
 
+    // Lists of this kind that hold a heap block now, in the whole process.
+    // While none does, a store of records carrying such lists frees its
+    // chunks without calling each record's destructor: that walk reads every
+    // record of a large solid only to find inline lists, a cache miss per
+    // record when the solid goes (see GmStore).
+    static long heapBlocks() noexcept
+    {
+        static_assert(Counted >= 0 && Counted < kGmCountedListKinds, "only a counted kind knows its blocks");
+        return gm_list_heap_blocks(Counted);
+    }
+
 private:
     bool onHeap() const { return m_cap > N; }
+    static void count(long delta) noexcept
+    {
+        if constexpr (Counted != kGmUncountedList) {
+            gm_list_heap_blocks_add(Counted, delta);
+        }
+    }
     template <typename It>
     void assign(It first, It last)
     {
@@ -165,6 +197,7 @@ private:
         if (!fresh) {
             throw std::bad_alloc();
         }
+        count(1);
         std::memcpy(fresh, data(), m_size * sizeof(T));
         release();
         m_heap = fresh;
@@ -174,6 +207,7 @@ private:
     {
         if (onHeap()) {
             std::free(m_heap);
+            count(-1);
         }
         m_cap = N;
     }

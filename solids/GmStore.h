@@ -8,6 +8,7 @@
 // not pay a page fault per 4 KB of records.
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 #include <vector>
 #include "solids/GmLargeAllocator.h"
@@ -22,6 +23,7 @@ public:
     static constexpr size_t kLastChunk = std::max<size_t>(kFirstChunk, (size_t{2} << 20) / sizeof(T));
 
     GmStore() = default;
+    ~GmStore() { destroyRecords(); }
     GmStore(const GmStore &) = delete;
     GmStore &operator=(const GmStore &) = delete;
 
@@ -39,6 +41,17 @@ public:
         return m_chunks.back().back();
     }
     void push_back(T value) { emplace_back(std::move(value)); }
+    // Room for this many more records in one chunk: a store whose final size
+    // is known takes one block for it (a large one, kept for reuse when it
+    // goes: GmLargeAllocator) instead of a dozen doubling chunks.
+    void reserve(size_t more)
+    {
+        const size_t room = m_chunks.empty() ? 0 : m_chunks.back().capacity() - m_chunks.back().size();
+        if (more > room) {
+            m_chunks.emplace_back();
+            m_chunks.back().reserve(std::max(more, kFirstChunk));
+        }
+    }
     // Gives back the room of the last chunk that no record uses yet (records
     // added later take it again): for a geometry that is complete and stays.
     void releaseSpareRoom() noexcept
@@ -57,7 +70,37 @@ public:
     }
 
 private:
-    std::vector<std::vector<T, GmLargeAllocator<T>>> m_chunks;
+    // The chunks leave their records' destructors to the store: a record
+    // whose only non-trivial members are small lists (it says so with a
+    // static listsOnHeap()) owns nothing while no such list anywhere holds a
+    // heap block, and then the store skips reading its records one by one.
+    struct ChunkAllocator : GmLargeAllocator<T> {
+        template <typename U>
+        struct rebind {
+            using other = std::conditional_t<std::is_same_v<U, T>, ChunkAllocator, GmLargeAllocator<U>>;
+        };
+        template <typename U>
+        void destroy(U *) noexcept
+        {
+        }
+    };
+    void destroyRecords() noexcept
+    {
+        if constexpr (!std::is_trivially_destructible_v<T>) {
+            if constexpr (requires { T::listsOnHeap(); }) {
+                if (!T::listsOnHeap()) {
+                    return;
+                }
+            }
+            for (auto &chunk : m_chunks) {
+                for (T &record : chunk) {
+                    record.~T();
+                }
+            }
+        }
+    }
+
+    std::vector<std::vector<T, ChunkAllocator>> m_chunks;
     size_t m_size = 0;
 };
 

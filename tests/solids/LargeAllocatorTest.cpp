@@ -119,6 +119,34 @@ TEST(LargeAllocator, AStoreKeepsItsRecordsAndGrowsAfterGivingBackItsSpareRoom)
     EXPECT_EQ(made.back()->words[0], made.size() - 1);
 }
 
+// A store told how many records come takes them in one block, whether it
+// is empty or has records already: the records lie side by side.
+TEST(LargeAllocator, AStoreToldItsSizeTakesOneBlockForIt)
+{
+    struct Record {
+        uint64_t words[8];
+    };
+    struct Case {
+        const char *name;
+        size_t before, reserved;
+    };
+    const Case cases[] = {
+        {"empty store, a large block", 0, 60000},
+        {"empty store, a small chunk", 0, 100},
+        {"after records of its own", 1000, 60000},
+    };
+    for (const Case &c : cases) {
+        GmStore<Record> store;
+        for (size_t i = 0; i < c.before; ++i)
+            store.emplace_back();
+        store.reserve(c.reserved);
+        Record *first = &store.emplace_back();
+        for (size_t i = 1; i < c.reserved; ++i)
+            ASSERT_EQ(&store.emplace_back(), first + i) << c.name << ", record " << i;
+        EXPECT_EQ(store.size(), c.before + c.reserved) << c.name;
+    }
+}
+
 // A large block that goes is kept mapped for the next request of its span
 // (a boolean frees its arrays and the next one asks for the same again,
 // and a fresh mapping is faulted in page by page), but never more than a

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "solids/GmSmallList.h"
+#include "solids/GmStore.h"
 
 using namespace solvane;
 
@@ -19,7 +20,7 @@ void RunAgainstVector(unsigned seed)
     static int cells[64];
     std::mt19937 random(seed);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    GmSmallList<int *, N> list;
+    GmSmallList<int *, N, kGmSpareListKind> list;
     std::vector<int *> model;
     for (int step = 0; step < 4000; ++step) {
         int *value = &cells[pick(64)];
@@ -80,8 +81,8 @@ void RunAgainstVector(unsigned seed)
         case 8: {
             // Copies and moves keep the links; the source of a move is left
             // empty and usable.
-            GmSmallList<int *, N> copy(list);
-            GmSmallList<int *, N> moved(std::move(copy));
+            GmSmallList<int *, N, kGmSpareListKind> copy(list);
+            GmSmallList<int *, N, kGmSpareListKind> moved(std::move(copy));
             ASSERT_TRUE(copy.empty());
             copy.push_back(value);
             ASSERT_EQ(copy.size(), 1u);
@@ -90,7 +91,7 @@ void RunAgainstVector(unsigned seed)
             break;
         }
         default: {
-            GmSmallList<int *, N> other{value, value};
+            GmSmallList<int *, N, kGmSpareListKind> other{value, value};
             other.swap(list);
             other.swap(list);
             ASSERT_EQ(other.size(), 2u);
@@ -98,8 +99,20 @@ void RunAgainstVector(unsigned seed)
         }
         }
         ASSERT_EQ(std::vector<int *>(list.begin(), list.end()), model) << "seed " << seed << ", step " << step;
+        // Only `list` is left alive here: the count of heap blocks is its own.
+        ASSERT_EQ((GmSmallList<int *, N, kGmSpareListKind>::heapBlocks()), list.capacity() > N ? 1 : 0)
+            << "seed " << seed << ", step " << step;
     }
 }
+
+// A record carrying a small list, as the kernel's elements do, that counts
+// the destructor calls its store makes.
+struct CountedRecord {
+    static inline int destroyed = 0;
+    GmSmallList<char *, 2, kGmSpareListKind> links;
+    ~CountedRecord() { ++destroyed; }
+    static bool listsOnHeap() noexcept { return decltype(links)::heapBlocks() != 0; }
+};
 
 } // namespace
 
@@ -109,5 +122,43 @@ TEST(SmallList, FollowsAVectorThroughEveryChangeInsideAndOnTheHeap)
         RunAgainstVector<1>(seed);
         RunAgainstVector<2>(seed);
         RunAgainstVector<4>(seed);
+    }
+}
+
+// A store of records whose lists all fit inside frees its chunks without
+// visiting the records; once one list of their kind holds a heap block,
+// every record is destroyed, and that block goes with it.
+TEST(SmallList, AStoreVisitsItsRecordsOnlyWhileSuchAListHoldsAHeapBlock)
+{
+    static char cell;
+    struct Case {
+        const char *name;
+        size_t spilledRecord;  // past the end: none
+        int destructorCalls;
+    };
+    const size_t records = 5000;
+    const Case cases[] = {
+        {"all inline", records, 0},
+        {"the first on the heap", 0, static_cast<int>(records)},
+        {"one in a later chunk on the heap", 4321, static_cast<int>(records)},
+    };
+    for (const Case &c : cases) {
+        CountedRecord::destroyed = 0;
+        ASSERT_EQ((GmSmallList<char *, 2, kGmSpareListKind>::heapBlocks()), 0) << c.name;
+        {
+            GmStore<CountedRecord> store;
+            for (size_t i = 0; i < records; ++i) {
+                CountedRecord &r = store.emplace_back();
+                r.links.push_back(&cell);
+                if (i == c.spilledRecord) {
+                    for (int k = 0; k < 5; ++k)
+                        r.links.push_back(&cell);
+                }
+            }
+            EXPECT_EQ((GmSmallList<char *, 2, kGmSpareListKind>::heapBlocks()), c.spilledRecord < records ? 1 : 0)
+                << c.name;
+        }
+        EXPECT_EQ(CountedRecord::destroyed, c.destructorCalls) << c.name;
+        EXPECT_EQ((GmSmallList<char *, 2, kGmSpareListKind>::heapBlocks()), 0) << c.name << ": a heap block outlived its store";
     }
 }
