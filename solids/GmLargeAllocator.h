@@ -10,7 +10,7 @@
 // heap as usual.
 //
 // A large block that goes is kept mapped, up to kGmLargeKeptBytes in all,
-// for the next request of its size or less: a boolean frees its arrays and
+// for the next request of its span (whole large pages): a boolean frees its arrays and
 // the next one takes as much again, and each fresh mapping is zeroed and
 // faulted in anew (on a large pair that was a sixth of the time).
 #include <cstddef>

@@ -9,23 +9,33 @@
 namespace {
 
 struct Registration {
+    const SgWxDialogWindow *owner;
     int button;
     SgWxDialogWindow::Maker make;
 };
 
 // Made at its first use, by whichever registration comes first: the
-// libraries holding windows load in any order.
+// libraries holding windows load in any order. Never destroyed: the
+// registrations of libraries that go after it take themselves out of it.
 std::vector<Registration> &Registrations()
 {
-    static std::vector<Registration> registrations;
-    return registrations;
+    static auto *registrations = new std::vector<Registration>;
+    return *registrations;
 }
 
 } // namespace
 
 SgWxDialogWindow::SgWxDialogWindow(int button, Maker make)
 {
-    Registrations().push_back({button, make});
+    Registrations().push_back({this, button, make});
+}
+
+SgWxDialogWindow::~SgWxDialogWindow()
+{
+    std::vector<Registration> &registrations = Registrations();
+    registrations.erase(std::remove_if(registrations.begin(), registrations.end(),
+                                       [this](const Registration &r) { return r.owner == this; }),
+                        registrations.end());
 }
 
 SgWxDialogWindow::Maker SgWxDialogWindow::Find(int button)

@@ -65,6 +65,11 @@ public:
     using Maker = std::unique_ptr<drevon::DialogInstance> (*)(const SgWxDialogContext &context);
 
     SgWxDialogWindow(int button, Maker make);
+    // The window is no longer found once its registration goes (with its
+    // library).
+    ~SgWxDialogWindow();
+    SgWxDialogWindow(const SgWxDialogWindow &) = delete;
+    SgWxDialogWindow &operator=(const SgWxDialogWindow &) = delete;
 
     // The maker registered for the button, or null.
     static Maker Find(int button);

@@ -1,6 +1,7 @@
 // The dialogs' windows against the command records, without a display: a
 // dialog is its record and its window, and neither comes without the other.
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,6 +42,25 @@ TEST(DialogWindowsTest, EveryDialogRecordHasOneWindowAndEveryWindowARecord)
     // Numbers no record opens have no window.
     for (int button : {0, int(drevon::kUnofferedDialog), int(drevon::kLastToolStateButton)})
         EXPECT_FALSE(factory.CanMake(button)) << button;
+}
+
+// A registration lives as long as its object: a library that goes (a
+// module let go of) takes its windows with it instead of leaving makers
+// that point into code no longer mapped.
+TEST(DialogWindowsTest, ARegistrationGoesWithItsObject)
+{
+    constexpr int kSpare = 9999;
+    const SgWxDialogWindow::Maker maker = [](const SgWxDialogContext &) {
+        return std::unique_ptr<drevon::DialogInstance>();
+    };
+    const size_t before = SgWxDialogWindow::Buttons().size();
+    {
+        const SgWxDialogWindow spare{kSpare, maker};
+        EXPECT_EQ(SgWxDialogWindow::Find(kSpare), maker);
+        EXPECT_EQ(SgWxDialogWindow::Buttons().size(), before + 1);
+    }
+    EXPECT_EQ(SgWxDialogWindow::Find(kSpare), nullptr);
+    EXPECT_EQ(SgWxDialogWindow::Buttons().size(), before);
 }
 
 } // namespace
