@@ -36,6 +36,7 @@
 #include "facade/CommandStatus.h"
 #include "platform/Notifier.h"
 #include "platform/window/SgWindowFactory.h"
+#include "solids/SgGeomAction.h"
 
 namespace fennix {
 
@@ -843,6 +844,14 @@ std::vector<DispEntry> MakeTable()
         {29, "TogleStyle", false, {T::I4}, T::Empty, [](C &c, const A &a) -> R { FACADE f->GetViewing().ToggleStyle(I(a, 0)); return R::Ok(); }, kView, {0, &AtLeastZero}},
         {30, "Save", false, {T::I2}, T::Empty, [](C &c, const A &a) -> R {
              FACADE
+             // A script would take the file for the scene it cannot see
+             // whole: a boolean that cannot be evaluated refuses the save.
+             if (SgDocument *document = f->GetDocument()) {
+                 const auto failed = SgGeomAction::FindFailedBooleans(document->GetRoot());
+                 if (!failed.empty())
+                     return R::Error(kErrFailed, "The scene was not saved: the boolean " + failed.front().where +
+                                                     " could not be evaluated: " + failed.front().why);
+             }
              if (!f->GetFiles().OnSaveFile(I(a, 0)))
                  return R::Error(kErrFailed, "The scene was not saved");
              return R::Ok();

@@ -48,6 +48,10 @@ int RunConvertCommand(const char *inPath, const char *outPath)
     // that cannot be built does: the output would lack it.
     if (ReportUnreadableParts(*document, inPath))
         return 1;
+    // So does a boolean that cannot be evaluated, whatever the format: the
+    // scene it names is not one that can be drawn or made a solid.
+    if (ReportFailedBooleans(*document, inPath))
+        return 1;
     if (!WriteSceneOutput(*document, outPath, kind, why)) {
         std::fprintf(stderr, "fennix: %s: %s\n", outPath, why.c_str());
         return 1;

@@ -170,6 +170,9 @@ int RunRenderCommand(const char *inPath, const char *outPath, int width, int hei
     // imported every part it draws, so their imports tell.
     if (drawn && ReportUnreadableParts(*document, inPath))
         return 1;
+    // And a boolean that could not be evaluated: the frame drew nothing for it.
+    if (drawn && ReportFailedBooleans(*document, inPath))
+        return 1;
     if (!drawn) {
         const std::string why = outOfMemory ? std::string("not enough memory for a picture of that size")
                                             : viewer->GetPrintError();

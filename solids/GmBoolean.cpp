@@ -1,6 +1,8 @@
 #include "solids/GmBoolean.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <cmath>
 #include <map>
@@ -22,6 +24,8 @@ namespace {
 // failure at the request boundary, never handed out. Per thread: the
 // setting in force is the caller's (a document's, through a scope).
 thread_local bool g_validate = true;
+// Shells RemoveSliverShells took out of results, in the whole process.
+std::atomic<long> g_sliverShells{0};
 
 enum PieceClass { CLS_UNKNOWN, CLS_IN, CLS_OUT, CLS_ON_SAME, CLS_ON_OPP };
 
@@ -234,6 +238,8 @@ std::string check_identities(GmBoolOp op, GmGeom &a, GmGeom &b, GmGeom &result, 
     }
     return BrokenIdentity(op, MeasuresOf(a), MeasuresOf(b), result.volume(), tolerance);
 }
+
+long removed_sliver_shells() { return g_sliverShells.load(); }
 
 void set_boolean_validation(bool on) { g_validate = on; }
 bool boolean_validation() { return g_validate; }
@@ -480,6 +486,46 @@ std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &id
     return result;
 }
 
+// A cut along surfaces about a tolerance apart may leave a shell of a few
+// faces between them, thinner than the tolerance (a cavity of -2e-5 in a
+// solid of 150): nothing a user made, and one that breaks the next boolean
+// that meets it. A cavity (a shell turned inside out in a solid of more
+// shells) thinner than the tolerance on average (its volume below half its
+// area times the tolerance, the two sides a tolerance apart) goes, faces
+// and all (its edges and nodes go with the cleanup after it). A thin outer
+// shell stays, a part of the result however thin; and a shell turned
+// inside out alone is left to the checker, which refuses the cut and has
+// it made again at a coarser tolerance.
+int RemoveSliverShells(GmGeom &g, double tolerance)
+{
+    int removed = 0;
+    for (GmSolid *solid : g.liveSolids()) {
+        for (size_t k = 0; k < solid->shells.size();) {
+            GmShell *shell = solid->shells[k];
+            double area = 0.0;
+            for (const GmFaceRef *use : shell->faces) {
+                area += face_area(use->face);
+            }
+            if (!(solid->shells.size() > 1 && shell->volume <= 0.0 && -shell->volume <= 0.5 * tolerance * area)) {
+                ++k;
+                continue;
+            }
+            const std::vector<GmFaceRef *> uses = shell->faces;
+            for (GmFaceRef *use : uses) {
+                g.remove_face(use->face);
+            }
+            solid->shells.erase(solid->shells.begin() + static_cast<std::ptrdiff_t>(k));
+            shell->solid = nullptr;
+            ++removed;
+        }
+        if (solid->shells.empty()) {
+            g.remove_solid(solid);
+        }
+    }
+    g_sliverShells += removed;
+    return removed;
+}
+
 // `operands` are the measures of A and B their checks found; the result is
 // checked when they are given.
 std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom &b, GmBooleanStats *stats,
@@ -521,7 +567,13 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     for (GmSolid *s : result->liveSolids()) {
         s->attributes = solidWord;
     }
-    if (!degenerate.empty()) {
+    // At the pair's own tolerance, not a coarser one a retry cuts with: a
+    // crescent between spheres 1e-5 apart is no sliver.
+    const int slivers = RemoveSliverShells(*result, im.tolerance() / toleranceScale);
+    if (stats) {
+        stats->sliverShells = slivers;
+    }
+    if (!degenerate.empty() || slivers > 0) {
         // Every edge and node made has a use until a face goes.
         result->remove_dangling(1);
         result->remove_dangling(0);

@@ -27,7 +27,12 @@ struct SOLVANE_API GmBooleanStats {
     int piecesA = 0;
     int piecesB = 0;
     size_t arrangeTests = 0;  // element pairs compared arranging the cut faces
+    int sliverShells = 0;     // shells thinner than the tolerance, removed from the result
 };
+
+// Shells thinner than the tolerance that booleans of the process removed
+// from their results (RemoveSliverShells in the source says which).
+SOLVANE_API long removed_sliver_shells();
 
 // Computes the result as a new geometry; the operands are not changed.
 // Throws GmOperationFailed when the result is not a valid closed solid.

@@ -7,6 +7,7 @@
 
 #include "solids/GmAttributes.h"
 #include "solids/GmError.h"
+#include "solids/GmShellBuilder.h"
 #include "solids/GmTopology.h"
 
 namespace solvane {
@@ -229,8 +230,20 @@ void GmGeom::copyFrom(const GmGeom &src, bool unlink)
             c->mate = f;
         }
     }
+    // Each outer shell of a solid becomes a solid of its own (a union of
+    // parts apart is copied as parts apart), and each cavity stays in the
+    // smallest of them around it: a cavity made a solid of its own would be
+    // a solid of negative volume. Outer shells are those whose volume has
+    // the sign of the solid's largest.
     for (GmSolid *s : source.liveSolids()) {
-        GmSolid *last = nullptr;
+        const GmShell *largest = nullptr;
+        for (const GmShell *sh : s->shells) {
+            if (!largest || std::abs(sh->volume) > std::abs(largest->volume)) {
+                largest = sh;
+            }
+        }
+        std::vector<std::pair<GmShell *, GmSolid *>> outers;
+        std::vector<GmShell *> cavities;
         for (GmShell *sh : s->shells) {
             GmShell *ns = new_shell();
             ns->faces.reserve(sh->faces.size());
@@ -246,10 +259,28 @@ void GmGeom::copyFrom(const GmGeom &src, bool unlink)
             ns->volume = sh->volume;
             ns->reference = sh->reference;
             ns->hasReference = sh->hasReference;
-            last = insert(ns);
+            if ((sh->volume < 0.0) == (largest->volume < 0.0)) {
+                GmSolid *made = insert(ns);
+                made->attributes = s->attributes;
+                outers.emplace_back(ns, made);
+            } else {
+                cavities.push_back(ns);
+            }
         }
-        if (last) {
-            last->attributes = s->attributes;
+        for (GmShell *cavity : cavities) {
+            GmSolid *around = outers.front().second;
+            if (outers.size() > 1 && !cavity->faces.empty()) {
+                const GmFace *f = cavity->faces.front()->face;
+                const Vec3 &p = f->loops.front()->uses.front()->start()->position;
+                double smallest = HUGE_VAL;
+                for (const auto &[shell, solid] : outers) {
+                    if (std::abs(shell->volume) < smallest && std::abs(winding_number(shell->faces, p)) > 0.5) {
+                        smallest = std::abs(shell->volume);
+                        around = solid;
+                    }
+                }
+            }
+            add_shell_to_solid(around, cavity);
         }
     }
     m_groupCounter = std::max<uint32_t>(m_groupCounter, static_cast<uint32_t>(groups.size()));

@@ -6,9 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "engine/actions/SgBoundingBoxAction.h"
+#include "engine/actions/Vrml1Format.h"
 #include "engine/core/SgBooleanCache.h"
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgGizmoGroup.h"
@@ -39,6 +43,7 @@
 #include "solids/GmValidity.h"
 #include "solids/GmBalancedUnion.h"
 #include "solids/SgSolvane.h"
+#include "utilities/math/NumberText.h"
 
 using namespace solvane;
 
@@ -119,10 +124,11 @@ int OperationOf(SgNode *node)
 // Stores the result (an empty solid node when there is none, so that
 // nothing stale is shown and the evaluation does not run again each frame
 // while the state holds).
-void StoreResult(SgGeometricShape *shape, SgAction *action, GmGeom *result, const std::string &failure)
+void StoreResult(SgGeometricShape *shape, SgAction *action, GmGeom *result, const std::string &failure,
+                 const std::string &reason)
 {
     auto *solid = new SgSolvane(result);
-    solid->SetFailure(failure);
+    solid->SetFailure(failure, reason);
     shape->SetResultCache(solid, nullptr);
     if (SgBooleanCache *cache = shape->GetResultCacheObject())
         cache->BuildCacheContext(action->GetState());
@@ -461,6 +467,17 @@ struct GeomBooleanOperands {
     bool emptied = false;
 };
 
+// An operand whose largest side is below this many of the tolerance a
+// boolean cuts with is lost in the cut: its points merge into a few.
+constexpr double kTooSmallInTolerances = 16.0;
+
+double LargestSide(const GmBox &box)
+{
+    if (box.empty())
+        return 0.0;
+    return std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
+}
+
 // How the user knows a boolean: its class and its name.
 std::string BooleanName(SgNode *node)
 {
@@ -510,6 +527,11 @@ void SgGeomAction::VisitBoolean(SgAction *action, SgNode *node)
     SgShape *processed = stack.Process(action, q);
     auto *solid = processed && processed->GetClassID() == SgSolvane::ClassID() ? static_cast<SgSolvane *>(processed)
                                                                                : static_cast<SgSolvane *>(q);
+    // A nested boolean that failed leaves its place empty: taken for an
+    // operand without volume, it would be dropped and the outer boolean
+    // handed out without it as if that were its result.
+    if (isOperand && solid->HasFailed() && self->m_operandFailure.empty())
+        self->m_operandFailure = solid->GetFailureReason();
     if (isOperand && solid->GetGeom()) {
         std::unique_ptr<GmGeom> copy(new GmGeom(*solid->GetGeom()));
         TransformByState(action, *copy);
@@ -529,9 +551,10 @@ void SgGeomAction::EvaluateOperands(SgNode *node)
     std::optional<GmValidationScope> validation;
     if (document)
         validation.emplace(document->GetValidateSolids());
-    GeomBooleanOperands combined(OperationOf(node));
+    const int operation = OperationOf(node);
+    std::optional<GeomBooleanOperands> combined;
     std::unique_ptr<GmGeom> result;
-    std::string failure;
+    std::string failure, reason;
     PushState();
     try {
         TransformElementReset(state, node);
@@ -545,58 +568,116 @@ void SgGeomAction::EvaluateOperands(SgNode *node)
         // Operands without volume are told once it is known what they do;
         // for a subtraction from the last, when the last is known.
         struct VoidOperand {
+            int index;
             std::string title;
-            const char *defect;
+            std::string defect;
+            bool bounds;  // it bounds a volume, too small for the boolean
         };
-        std::vector<VoidOperand> voids;
         const char *const emptiedWhat =
-            combined.operation == kIntersection ? "the intersection" : "the difference taken from it";
+            operation == kIntersection ? "the intersection" : "the difference taken from it";
+        std::set<int> told;
         auto tell = [&](const VoidOperand &v, bool emptying) {
+            if (!told.insert(v.index).second)
+                return;
+            const char *why = v.bounds ? "" : " (it bounds no volume)";
             if (emptying)
-                SgDiagWarning("Solvane", "%s: %s %s (it bounds no volume), so %s is empty", BooleanName(node).c_str(),
-                              v.title.c_str(), v.defect, emptiedWhat);
+                SgDiagWarning("Solvane", "%s: %s %s%s, so %s is empty", BooleanName(node).c_str(), v.title.c_str(),
+                              v.defect.c_str(), why, emptiedWhat);
             else
-                SgDiagWarning("Solvane", "%s: %s %s (it bounds no volume) and is left out", BooleanName(node).c_str(),
-                              v.title.c_str(), v.defect);
+                SgDiagWarning("Solvane", "%s: %s %s%s and is left out", BooleanName(node).c_str(), v.title.c_str(),
+                              v.defect.c_str(), why);
         };
-        for (int c = 0; c < n; ++c) {
-            if (progress)
-                progress->Step(uint64_t(c));
-            SgNode *operand = children->GetChild(c);
-            std::unique_ptr<GmGeom> s = MakeOperandSolid(operand);
-            if (!s)
-                continue;
-            // A point that is nowhere would be taken for a flat operand, and
-            // a result drawn without it.
-            const std::string misplaced = coordinate_problem(*s);
-            if (!misplaced.empty())
-                throw GmOperationFailed(OperandTitle(c, operand) + " has a coordinate that " + misplaced);
-            if (const char *defect = operand_defect(*s)) {
-                const bool emptying = combined.AddVoid();
-                voids.push_back({OperandTitle(c, operand), defect});
-                if (combined.operation != kSubtractFromLast)
-                    tell(voids.back(), emptying);
-                if (emptying)
-                    break;
+        // An operand too small for the tolerance the boolean cuts with (that
+        // of all its operands' size) would be lost in the cut without a
+        // word: it is left out as a flat one is. Which are is known for sure
+        // only once every operand is made, so a boolean that took one in
+        // before a larger operand came is made again without it.
+        std::set<int> tooSmall;
+        GmBox extent;
+        for (int pass = 0; pass < 2; ++pass) {
+            combined.emplace(operation);
+            std::vector<VoidOperand> voids;
+            std::vector<std::pair<int, double>> taken;  // operand, largest side
+            extent = GmBox();
+            for (int c = 0; c < n; ++c) {
+                if (progress && pass == 0)
+                    progress->Step(uint64_t(c));
+                SgNode *operand = children->GetChild(c);
+                std::unique_ptr<GmGeom> s = MakeOperandSolid(operand);
+                if (!m_operandFailure.empty()) {
+                    const std::string why = std::move(m_operandFailure);
+                    m_operandFailure.clear();
+                    throw GmOperationFailed(OperandTitle(c, operand) + " is a boolean that could not be evaluated: " + why);
+                }
+                if (!s)
+                    continue;
+                // A point that is nowhere would be taken for a flat operand, and
+                // a result drawn without it.
+                const std::string misplaced = coordinate_problem(*s);
+                if (!misplaced.empty())
+                    throw GmOperationFailed(OperandTitle(c, operand) + " has a coordinate that " + misplaced);
+                std::string defect;
+                bool bounds = false;
+                if (const char *flat = operand_defect(*s)) {
+                    defect = flat;
+                } else {
+                    const GmBox &box = s->get_bbox();
+                    extent.extend(box);
+                    const double side = LargestSide(box), tolerance = GmGeom::ToleranceForSize(LargestSide(extent));
+                    if (tooSmall.count(c) || side < kTooSmallInTolerances * tolerance) {
+                        defect = "is too small for the boolean (" + FormatNumber(side) + " across, where the boolean "
+                                 "cuts with a tolerance of " + FormatNumber(tolerance) + ")";
+                        bounds = true;
+                        tooSmall.insert(c);
+                    } else {
+                        taken.emplace_back(c, side);
+                    }
+                }
+                if (!defect.empty()) {
+                    const bool emptying = combined->AddVoid();
+                    voids.push_back({c, OperandTitle(c, operand), defect, bounds});
+                    if (operation != kSubtractFromLast)
+                        tell(voids.back(), emptying);
+                    if (emptying)
+                        break;
+                    continue;
+                }
+                combined->Add(std::move(s));
+            }
+            const double tolerance = GmGeom::ToleranceForSize(LargestSide(extent));
+            bool again = false;
+            for (const auto &[c, side] : taken)
+                if (side < kTooSmallInTolerances * tolerance) {
+                    tooSmall.insert(c);
+                    again = true;
+                }
+            if (again && pass == 0) {
+                combined->Clear();
                 continue;
             }
-            combined.Add(std::move(s));
+            result = combined->Finish();
+            if (operation == kSubtractFromLast)
+                for (size_t v = 0; v < voids.size(); ++v)
+                    tell(voids[v], combined->emptied && v + 1 == voids.size());
+            break;
         }
-        result = combined.Finish();
-        if (combined.operation == kSubtractFromLast)
-            for (size_t v = 0; v < voids.size(); ++v)
-                tell(voids[v], combined.emptied && v + 1 == voids.size());
     } catch (const std::exception &error) {
-        combined.Clear();
+        if (combined)
+            combined->Clear();
         result.reset();
         SetResult(nullptr);
-        failure = BooleanName(node) + ": the boolean could not be evaluated: " + error.what();
-        SgDiagError("Solvane", "%s", failure.c_str());
+        m_operandFailure.clear();
+        reason = error.what();
+        failure = BooleanName(node) + ": the boolean could not be evaluated: " + reason;
+        // A nested boolean's failure is told by the outermost one, whose
+        // reason holds it.
+        if (!isOperand)
+            SgDiagError("Solvane", "%s", failure.c_str());
     }
     // Fewer than two operands: the one there is (or nothing) is the
     // result, never the result of an earlier evaluation. Recorded inside
     // the pushed state, so the context holds what the operands read.
-    StoreResult(shape, this, result.release(), failure);
+    StoreResult(shape, this, result.release(), failure, reason);
     PopState();
 }
 
@@ -635,4 +716,46 @@ GmGeom *SgGeomAction::EvaluateBoolean(SgNode *boolean)
     auto *shape = static_cast<SgGeometricShape *>(boolean);
     SgShape *q = shape->GetResultCache();
     return q && q->GetClassID() == SgSolvane::ClassID() ? static_cast<SgSolvane *>(q)->GetGeom() : nullptr;
+}
+
+std::vector<SgGeomAction::FailedBoolean> SgGeomAction::FindFailedBooleans(SgNode *root)
+{
+    std::vector<FailedBoolean> failed;
+    if (!root)
+        return failed;
+    // Bounding the scene evaluates every boolean it draws, in the state it
+    // is drawn in.
+    SgBoundingBoxAction bounds;
+    bounds.Apply(root);
+    struct Step {
+        SgNode *node;
+        std::string path;
+    };
+    std::vector<Step> todo{{root, std::string()}};
+    std::unordered_set<SgNode *> seen;
+    while (!todo.empty()) {
+        Step step = std::move(todo.back());
+        todo.pop_back();
+        if (!step.node || !seen.insert(step.node).second)
+            continue;
+        if (step.node->GetClassID() == SgBoolean::ClassID()) {
+            // Its operands' failures are its own: nothing inside is told apart.
+            SgShape *result = static_cast<SgGeometricShape *>(step.node)->GetResultCache();
+            if (result && result->GetClassID() == SgSolvane::ClassID() && static_cast<SgSolvane *>(result)->HasFailed()) {
+                const std::string &name = step.node->GetName();
+                failed.push_back({name.empty() ? step.path : "\"" + name + "\"",
+                                  static_cast<SgSolvane *>(result)->GetFailureReason()});
+            }
+            continue;
+        }
+        // Children pushed last first, so that they are met in scene order.
+        for (int i = step.node->GetNumChildren() - 1; i >= 0; --i) {
+            SgNode *child = step.node->GetChild(i);
+            if (!child)
+                continue;
+            todo.push_back({child, (step.path.empty() ? "" : step.path + " / ") +
+                                       Vrml1Format::KeywordForContainer(child) + " " + std::to_string(i + 1)});
+        }
+    }
+    return failed;
 }

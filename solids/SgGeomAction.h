@@ -9,6 +9,7 @@
 // Solids handed between visitors (the result) belong to whoever takes them;
 // the boolean evaluation deletes every operand after combining it.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/SgAction.h"
@@ -53,6 +54,19 @@ class SOLVANE_API SgGeomAction : public SgAction {
     // returns its cached solid, owned by the node; null when it has none.
     static solvane::GmGeom *EvaluateBoolean(SgNode *boolean);
 
+    // A boolean of the scene that could not be evaluated: where it is (its
+    // DEF name, else its path from the root by keywords and child numbers)
+    // and why, the failure of a boolean nested in it included.
+    struct FailedBoolean {
+        std::string where;
+        std::string why;
+    };
+    // Evaluates every boolean of the scene under `root` as it is drawn
+    // (those whose results still hold are not evaluated again) and returns
+    // those that failed, outermost only, in scene order. What writes or
+    // draws the scene refuses to hand it over without them.
+    static std::vector<FailedBoolean> FindFailedBooleans(SgNode *root);
+
     // Unites the solids by balanced halving into a new solid. The inputs are
     // taken over, not copied (each is left empty): a copy of every input and
     // of every half would be held beside the halves being united.
@@ -89,6 +103,9 @@ private:
     SgShape *m_pShapeResult = nullptr;
     bool m_bCopyOperands = false;
     bool m_bCollect = false;
+    // The reason a boolean met as an operand could not be evaluated, for
+    // the boolean that holds it.
+    std::string m_operandFailure;
     std::vector<solvane::GmGeom *> m_collected;
     // Solids of shared meshes (one mesh for every instance of a primitive
     // of its kind and segments) that their merged faces made much smaller

@@ -54,9 +54,16 @@ class SOLVANE_API SgSolvane : public SgShape {
 
     // The empty result of an evaluation that failed carries the reason, so
     // that a writer of what is drawn refuses instead of leaving it out.
+    // The reason alone (without the boolean's name) is what a boolean
+    // holding this one as an operand gives as its own reason.
     bool HasFailed() const { return !m_failure.empty(); }
     const std::string &GetFailure() const { return m_failure; }
-    void SetFailure(const std::string &why) { m_failure = why; }
+    const std::string &GetFailureReason() const { return m_failureReason; }
+    void SetFailure(const std::string &why, const std::string &reason = std::string())
+    {
+        m_failure = why;
+        m_failureReason = reason.empty() ? why : reason;
+    }
 
     // The solid's box; the empty range without a solid or faces.
     Range<Vec3f> BoundingBox() override;
@@ -106,4 +113,5 @@ protected:
 private:
     std::unique_ptr<solvane::GmGeom> m_geom;
     std::string m_failure;
+    std::string m_failureReason;
 };

@@ -10,6 +10,7 @@
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgExternalFileLoader.h"
 #include "engine/render/SgTextureManager.h"
+#include "solids/SgGeomAction.h"
 
 void FindTexturesBesideScene(SgDocument *document, const char *scenePath)
 {
@@ -32,4 +33,13 @@ bool ReportUnreadableParts(SgDocument &document, const char *scenePath)
     for (const std::string &problem : problems)
         std::fprintf(stderr, "fennix: %s: a part cannot be read: %s\n", scenePath, problem.c_str());
     return !problems.empty();
+}
+
+bool ReportFailedBooleans(SgDocument &document, const char *scenePath)
+{
+    const std::vector<SgGeomAction::FailedBoolean> failed = SgGeomAction::FindFailedBooleans(document.GetRoot());
+    for (const SgGeomAction::FailedBoolean &boolean : failed)
+        std::fprintf(stderr, "fennix: %s: the boolean %s could not be evaluated: %s\n", scenePath, boolean.where.c_str(),
+                     boolean.why.c_str());
+    return !failed.empty();
 }

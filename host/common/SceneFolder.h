@@ -14,3 +14,9 @@ void FindTexturesBesideScene(SgDocument *document, const char *scenePath);
 // imported yet; true when there is one. An inlined file that could not be
 // read had its message when the scene was read and fails nothing.
 bool ReportUnreadableParts(SgDocument &document, const char *scenePath);
+
+// Says on standard error, one line each, which booleans of the scene read
+// into the document could not be evaluated (evaluating those not evaluated
+// yet) and why; true when there is one. What writes or draws the scene
+// would otherwise hand over a result without them as if it were whole.
+bool ReportFailedBooleans(SgDocument &document, const char *scenePath);

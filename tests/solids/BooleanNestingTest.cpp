@@ -1,0 +1,310 @@
+// Booleans inside booleans and operands at the edges of what the kernel
+// takes: a nested boolean that fails fails every boolean around it (never
+// dropped as an operand without volume), and the scene's failed booleans
+// are found by name or path; a hollow solid (a cavity inside) is an
+// operand like any other; an operand too small for the tolerance the
+// boolean cuts with is named and left out; a shell thinner than the
+// tolerance left in a result is removed and counted.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/SgSeparator.h"
+#include "engine/nodes/geometry/SgBoolean.h"
+#include "engine/nodes/geometry/SgCube.h"
+#include "engine/nodes/geometry/SgIndexedFaceSet.h"
+#include "engine/nodes/geometry/SgSphere.h"
+#include "engine/nodes/properties/SgCoordinate3.h"
+#include "engine/nodes/properties/SgTransform.h"
+#include "platform/SgDiagHandler.h"
+#include "solids/GmBoolean.h"
+#include "solids/GmGeom.h"
+#include "solids/GmMeshBuilder.h"
+#include "solids/GmValidity.h"
+#include "solids/SgGeomAction.h"
+#include "solids/SgSolvane.h"
+#include "solids/Solvane.h"
+
+using namespace solvane;
+
+namespace {
+
+class BooleanNesting : public ::testing::Test {
+protected:
+    void SetUp() override { Solvane::Init(); }
+
+    static SgSeparator *CubeAt(const Vec3 &centre, double size)
+    {
+        auto *sep = new SgSeparator;
+        auto *t = new SgTransform;
+        t->m_translation.Set(centre);
+        sep->AddChild(t);
+        auto *cube = new SgCube;
+        cube->m_width.Set(size);
+        cube->m_height.Set(size);
+        cube->m_depth.Set(size);
+        sep->AddChild(cube);
+        return sep;
+    }
+    static SgSeparator *SphereAt(const Vec3 &centre, double radius)
+    {
+        auto *sep = new SgSeparator;
+        auto *t = new SgTransform;
+        t->m_translation.Set(centre);
+        sep->AddChild(t);
+        auto *sphere = new SgSphere;
+        sphere->m_radius.Set(radius);
+        sep->AddChild(sphere);
+        return sep;
+    }
+    // A closed mesh with a point that is not a number: the boolean it
+    // stands in fails.
+    static SgSeparator *Broken()
+    {
+        auto *broken = new SgSeparator;
+        auto *coords = new SgCoordinate3;
+        const Vec3 p[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {std::nan(""), 0, 1}};
+        coords->m_point.SetVals(4, p);
+        broken->AddChild(coords);
+        auto *mesh = new SgIndexedFaceSet;
+        const int index[] = {0, 2, 1, -1, 0, 1, 3, -1, 1, 2, 3, -1, 2, 0, 3, -1};
+        mesh->m_coordIndex.SetVals(16, index);
+        broken->AddChild(mesh);
+        return broken;
+    }
+    static SgBoolean *Boolean(int operation, const std::vector<SgNode *> &operands, const char *name = "")
+    {
+        auto *b = new SgBoolean(operation);
+        for (SgNode *n : operands)
+            b->GetSeparator()->AddChild(n);
+        b->SetName(name);
+        return b;
+    }
+    // The evaluated solid's volume after checking it is valid; -1 without one.
+    static double Volume(SgBoolean *b)
+    {
+        GmGeom *g = SgGeomAction::EvaluateBoolean(b);
+        if (!g || g->faceCount() == 0)
+            return -1.0;
+        GmValidityReport r = check_validity(*g);
+        EXPECT_TRUE(r.ok) << r.text();
+        return g->volume();
+    }
+    static SgSolvane *Result(SgBoolean *b) { return static_cast<SgSolvane *>(b->GetResultCache()); }
+};
+
+// A boolean nested one to three levels down that cannot be evaluated fails
+// the outermost one whatever its operation and wherever it stands among the
+// operands: the outer result carries the inner reason, one message is
+// given, and the scene's failed booleans name the outermost by its DEF
+// name or by its path. (The outer boolean was evaluated without the inner
+// one, as if it bounded no volume, and the scene written without it.)
+TEST_F(BooleanNesting, ANestedBooleanThatFailsFailsEveryBooleanAroundIt)
+{
+    const char *const operations[] = {"union", "intersection", "difference", "subtract from the last"};
+    for (int depth = 1; depth <= 3; ++depth) {
+        for (int operation = 0; operation < 4; ++operation) {
+            for (int place = 0; place < 2; ++place) {
+                for (bool named : {true, false}) {
+                    SgNode *inner = Broken();
+                    for (int level = 0; level < depth; ++level)
+                        inner = Boolean(0, {CubeAt(Vec3(0.2 * level, 0, 0), 1.0 + level), inner});
+                    std::vector<SgNode *> operands{CubeAt(Vec3(0.5, 0.5, 0.5), 1.5)};
+                    operands.insert(operands.begin() + place, inner);
+                    SgRef<SgSeparator> root = new SgSeparator;
+                    root->AddChild(CubeAt(Vec3(9, 0, 0), 1.0));
+                    SgBoolean *outer = Boolean(operation, operands, named ? "bracket" : "");
+                    root->AddChild(outer);
+                    const std::string what = std::string(operations[operation]) + ", depth " +
+                                             std::to_string(depth) + ", place " + std::to_string(place + 1) +
+                                             (named ? ", named" : ", unnamed");
+                    SgDiagCapture capture;
+                    const std::vector<SgGeomAction::FailedBoolean> failed =
+                        SgGeomAction::FindFailedBooleans(root.get());
+                    ASSERT_NE(Result(outer), nullptr) << what;
+                    EXPECT_TRUE(Result(outer)->HasFailed()) << what << ": the outer boolean passed without its operand";
+                    EXPECT_EQ(Result(outer)->GetGeom(), nullptr) << what;
+                    EXPECT_TRUE(capture.Contains("not finite")) << what << ": " << capture.GetText();
+                    EXPECT_EQ(capture.Count("Solvane"), 1) << what << ": " << capture.GetText();
+                    ASSERT_EQ(failed.size(), 1u) << what;
+                    EXPECT_EQ(failed[0].where, named ? "\"bracket\"" : "Boolean 2") << what;
+                    EXPECT_NE(failed[0].why.find("operand " + std::to_string(place + 1) + " is a boolean"),
+                              std::string::npos)
+                        << what << ": " << failed[0].why;
+                    EXPECT_NE(failed[0].why.find("not finite"), std::string::npos) << what << ": " << failed[0].why;
+                }
+            }
+        }
+    }
+}
+
+// A scene whose booleans all evaluate has no failed boolean, nested ones
+// and several side by side included; two failing ones are both named.
+TEST_F(BooleanNesting, TheScenesFailedBooleansAreFoundInSceneOrder)
+{
+    struct Case {
+        const char *what;
+        std::vector<bool> failing;  // a boolean per entry, side by side
+    } cases[] = {
+        {"none", {}},
+        {"one that holds", {false}},
+        {"two that hold", {false, false}},
+        {"one failing after one that holds", {false, true}},
+        {"two failing", {true, true}},
+    };
+    for (const Case &c : cases) {
+        SgRef<SgSeparator> root = new SgSeparator;
+        for (size_t k = 0; k < c.failing.size(); ++k) {
+            auto *group = new SgSeparator;
+            SgNode *operand = c.failing[k] ? static_cast<SgNode *>(Broken()) : CubeAt(Vec3(1, 0, 0), 1.0);
+            group->AddChild(Boolean(0, {CubeAt(Vec3(0, 0, 0), 1.0), Boolean(2, {CubeAt(Vec3(0, 0, 0), 3.0), operand})}));
+            root->AddChild(group);
+        }
+        SgDiagCapture capture;
+        const std::vector<SgGeomAction::FailedBoolean> failed = SgGeomAction::FindFailedBooleans(root.get());
+        std::vector<std::string> expected;
+        for (size_t k = 0; k < c.failing.size(); ++k)
+            if (c.failing[k])
+                expected.push_back("Separator " + std::to_string(k + 1) + " / Boolean 1");
+        std::vector<std::string> found;
+        for (const auto &f : failed)
+            found.push_back(f.where);
+        EXPECT_EQ(found, expected) << c.what;
+    }
+}
+
+// A solid with an inner void (two shells, the inner one turned inside out)
+// is an operand of every operation; its volume counts without the void.
+// (It was refused as "a solid of zero or negative volume": its copy made
+// the void a solid of its own.)
+TEST_F(BooleanNesting, AHollowSolidIsAnOperand)
+{
+    // The hollow cube [-1,1]^3 less [-0.5,0.5]^3 (volume 7), and a cube of
+    // side 1 centred at (1,0,0): half of it in the wall, half outside.
+    struct Case {
+        int operation;
+        bool hollowFirst;
+        double volume;
+    } cases[] = {
+        {0, true, 7.5},   {0, false, 7.5},  {1, true, 0.5},  {1, false, 0.5},
+        {2, true, 6.5},   {2, false, 0.5},  {3, true, 0.5},  {3, false, 6.5},
+    };
+    for (const Case &c : cases) {
+        SgNode *hollow = Boolean(2, {CubeAt(Vec3(0, 0, 0), 2.0), CubeAt(Vec3(0, 0, 0), 1.0)});
+        SgNode *cube = CubeAt(Vec3(1, 0, 0), 1.0);
+        SgRef<SgBoolean> outer = Boolean(c.operation, c.hollowFirst ? std::vector<SgNode *>{hollow, cube}
+                                                                    : std::vector<SgNode *>{cube, hollow});
+        SgDiagCapture capture;
+        EXPECT_NEAR(Volume(outer.get()), c.volume, 1e-9)
+            << "operation " << c.operation << (c.hollowFirst ? ", hollow first: " : ", hollow second: ")
+            << capture.GetText();
+        EXPECT_FALSE(Result(outer.get())->HasFailed()) << Result(outer.get())->GetFailure();
+    }
+    // The copy of a hollow solid is one solid of two shells.
+    SgRef<SgBoolean> hollow = Boolean(2, {SphereAt(Vec3(0, 0, 0), 2.0), SphereAt(Vec3(0, 0, 0), 1.0)});
+    GmGeom *made = SgGeomAction::EvaluateBoolean(hollow.get());
+    ASSERT_NE(made, nullptr);
+    GmGeom copy(*made);
+    EXPECT_EQ(copy.solidCount(), 1);
+    EXPECT_EQ(copy.shellCount(), 2);
+    EXPECT_TRUE(check_validity(copy).ok) << check_validity(copy).text();
+}
+
+// An operand far too small for the tolerance of the boolean's size (a
+// sphere or cube a few millionths across on a face of a cube of side 2) is
+// named and left out, as a flat one is: a union and what is subtracted go
+// without it, an intersection with it and a difference taken from it are
+// empty; one message says so. One just large enough is kept, its volume
+// counted. (It was dropped without a word.)
+TEST_F(BooleanNesting, AnOperandTooSmallForTheToleranceIsNamedAndLeftOut)
+{
+    struct Size {
+        double size;
+        bool sphere;
+        bool tooSmall;
+    } sizes[] = {
+        {1e-6, true, true}, {2e-6, false, true}, {5e-6, true, true}, {1e-3, false, false}, {1e-2, true, false},
+    };
+    const char *const operations[] = {"union", "intersection", "difference", "subtract from the last"};
+    for (const Size &size : sizes) {
+        for (int operation = 0; operation < 4; ++operation) {
+            for (int place = 0; place < 2; ++place) {
+                const Vec3 onFace(1, 0, 0);
+                SgNode *small = size.sphere ? SphereAt(onFace, size.size) : CubeAt(onFace, size.size);
+                small->SetName("speck");
+                std::vector<SgNode *> operands{CubeAt(Vec3(0, 0, 0), 2.0)};
+                operands.insert(operands.begin() + place, small);
+                SgRef<SgBoolean> node = Boolean(operation, operands, "part");
+                const std::string what = std::string(operations[operation]) + " with a " +
+                                         (size.sphere ? "sphere " : "cube ") + std::to_string(size.size) +
+                                         " as operand " + std::to_string(place + 1);
+                SgDiagCapture capture;
+                const double volume = Volume(node.get());
+                EXPECT_FALSE(Result(node.get())->HasFailed()) << what << ": " << Result(node.get())->GetFailure();
+                if (!size.tooSmall) {
+                    EXPECT_FALSE(capture.Contains("too small")) << what << ": " << capture.GetText();
+                    EXPECT_GT(volume, 0.0) << what;
+                    continue;
+                }
+                EXPECT_EQ(capture.Count("Solvane"), 1) << what << ": " << capture.GetText();
+                EXPECT_TRUE(capture.Contains("\"speck\"")) << what << ": " << capture.GetText();
+                EXPECT_TRUE(capture.Contains("too small")) << what << ": " << capture.GetText();
+                const bool empties = operation == 1 || (operation == 2 && place == 0) || (operation == 3 && place == 1);
+                if (empties)
+                    EXPECT_EQ(volume, -1.0) << what;
+                else
+                    EXPECT_NEAR(volume, 8.0, 1e-9) << what;
+            }
+        }
+    }
+}
+
+// A shell thinner than the tolerance in what a boolean makes (a cavity a
+// hundred-millionth thick in one operand, or in both) is removed from the
+// result and counted; the result is the solid without it.
+TEST_F(BooleanNesting, AShellThinnerThanTheToleranceIsRemovedAndCounted)
+{
+    // A box [0,2]^3 with a cavity [0.5,1.5]^2 x [1, 1 + thickness] inside.
+    auto boxWithCavity = [](const Vec3 &at, double thickness) {
+        GmMesh outer = boxMesh(at, at + Vec3(2, 2, 2));
+        GmMesh cavity = boxMesh(at + Vec3(0.5, 0.5, 1), at + Vec3(1.5, 1.5, 1 + thickness));
+        const int base = static_cast<int>(outer.points.size());
+        outer.points.insert(outer.points.end(), cavity.points.begin(), cavity.points.end());
+        for (std::vector<int> polygon : cavity.polygons) {
+            for (int &k : polygon)
+                k += base;
+            outer.polygons.emplace_back(polygon.rbegin(), polygon.rend());
+        }
+        // Built at a tolerance fine enough to keep the cavity's sides.
+        return std::unique_ptr<GmGeom>(geomFromMesh(outer, 1e-9));
+    };
+    struct Case {
+        const char *what;
+        double thickness;
+        int slivers;
+    } cases[] = {
+        {"a cavity 1e-8 thick", 1e-8, 1},
+        {"a cavity 1e-7 thick", 1e-7, 1},
+        {"a cavity 0.1 thick stays", 0.1, 0},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<GmGeom> a = boxWithCavity(Vec3(0, 0, 0), c.thickness);
+        ASSERT_EQ(a->shellCount(), 2) << c.what;
+        std::unique_ptr<GmGeom> b(geomFromMesh(boxMesh(Vec3(1, 1, -1), Vec3(3, 3, 0.5))));
+        GmBooleanStats stats;
+        const long before = removed_sliver_shells();
+        std::unique_ptr<GmGeom> united = boolean_evaluate(GmBoolOp::Union, *a, *b, &stats);
+        EXPECT_EQ(stats.sliverShells, c.slivers) << c.what;
+        EXPECT_EQ(removed_sliver_shells() - before, c.slivers) << c.what;
+        EXPECT_EQ(united->shellCount(), c.slivers ? 1 : 2) << c.what;
+        const double cavity = c.slivers ? 0.0 : c.thickness;
+        EXPECT_NEAR(united->volume(), 8.0 + 4.0 * 1.5 - 1.0 * 0.5 - cavity, 1e-6) << c.what;
+        EXPECT_TRUE(check_validity(*united).ok) << c.what;
+    }
+}
+
+}  // namespace
