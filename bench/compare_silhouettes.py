@@ -13,7 +13,14 @@ silhouette is cut to its own bounding box and both are scaled to one grid
 before they are compared: the figure is the intersection over the union of
 the two grids. Files the peer cannot read or draw are listed apart.
 
-Prints one line per file, then the count at IoU >= 0.7 and the worst five.
+Inside the cells both silhouettes cover, the colours are compared too: the
+mean of the channels' absolute differences (0..255), sampled on the same
+grid. Both programs light a scene without lights of its own with their own
+head light, so small differences are shading, large ones a colour that went
+to the wrong part, or none.
+
+Prints one line per file, then the count at IoU >= 0.7 and the worst five,
+the mean colour difference and the worst five by colour.
 bench/vrml1_samples/ holds small files written from the standard's node
 list (text, bindings, normals, inline images, extensions, cameras, parts):
   compare_silhouettes.py build bench/vrml1_samples tests/data
@@ -60,25 +67,46 @@ def silhouette(pixels):
     return [[differs(pixels[y][x]) for x in range(width)] for y in range(height)]
 
 
-def fitted(mask):
-    """The mask cut to its bounding box, scaled to GRID x GRID (nearest)."""
+def fitted(mask, pixels=None):
+    """The mask cut to its bounding box, scaled to GRID x GRID (nearest); with
+    the pixels, also the colour of each grid cell (None outside the picture)."""
     rows = [y for y, line in enumerate(mask) if any(line)]
     cols = [x for x in range(len(mask[0])) if any(line[x] for line in mask)]
     if not rows:
-        return None
+        return (None, None) if pixels is not None else None
     y0, y1, x0, x1 = rows[0], rows[-1] + 1, cols[0], cols[-1] + 1
     # One scale for both axes, so that a tall shape stays tall.
     side = max(y1 - y0, x1 - x0)
     cy, cx = (y0 + y1) / 2, (x0 + x1) / 2
-    grid = []
+    grid, colours = [], []
     for j in range(GRID):
         y = int(cy - side / 2 + (j + 0.5) * side / GRID)
-        line = []
+        line, colour_line = [], []
         for i in range(GRID):
             x = int(cx - side / 2 + (i + 0.5) * side / GRID)
-            line.append(0 <= y < len(mask) and 0 <= x < len(mask[0]) and mask[y][x])
+            inside = 0 <= y < len(mask) and 0 <= x < len(mask[0])
+            line.append(inside and mask[y][x])
+            colour_line.append(pixels[y][x] if inside and pixels is not None else None)
         grid.append(line)
-    return grid
+        colours.append(colour_line)
+    return (grid, colours) if pixels is not None else grid
+
+
+def colour_difference(a, b):
+    """The mean difference of the two pictures' colours (0..255, the mean of
+    the three channels' absolute differences) over the cells both silhouettes
+    cover; None when they share none."""
+    (mask_a, colours_a), (mask_b, colours_b) = a, b
+    if mask_a is None or mask_b is None:
+        return None
+    total, cells = 0.0, 0
+    for j in range(GRID):
+        for i in range(GRID):
+            if mask_a[j][i] and mask_b[j][i]:
+                p, q = colours_a[j][i], colours_b[j][i]
+                total += sum(abs(p[k] - q[k]) for k in range(3)) / 3.0
+                cells += 1
+    return total / cells if cells else None
 
 
 def iou(a, b):
@@ -111,7 +139,7 @@ def main():
         else:
             files.append(item)
     env = dict(os.environ, LIBGL_ALWAYS_SOFTWARE="1")
-    scores, unread = [], []
+    scores, unread, colours = [], [], []
     for path in files:
         name = os.path.basename(path)
         ours = os.path.join(work, name + ".bmp")
@@ -132,13 +160,24 @@ def main():
             scores.append((0.0, name, "fennix exit %d" % mine.returncode))
             print(f"{name:40s} IoU 0.00 (fennix exit {mine.returncode}: {mine.stderr.strip()[:80]})")
             continue
-        value = iou(fitted(silhouette(read_fennix(ours))), fitted(silhouette(read_ppm(theirs))))
+        our_pixels, their_pixels = read_fennix(ours), read_ppm(theirs)
+        our_fit = fitted(silhouette(our_pixels), our_pixels)
+        their_fit = fitted(silhouette(their_pixels), their_pixels)
+        value = iou(our_fit[0], their_fit[0])
+        colour = colour_difference(our_fit, their_fit)
+        colours.append((colour if colour is not None else 255.0, name))
         warnings = len([line for line in mine.stderr.splitlines() if line.strip()])
         scores.append((value, name, f"{warnings} messages"))
-        print(f"{name:40s} IoU {value:.2f} ({warnings} messages)")
+        shown = "-" if colour is None else f"{colour:5.1f}"
+        print(f"{name:40s} IoU {value:.2f} colour {shown} ({warnings} messages)")
     good = sum(1 for value, _, _ in scores if value >= 0.7)
     print(f"\n{good} of {len(scores)} files the peer draws at IoU >= 0.7; {len(unread)} the peer cannot read")
     print("worst five: " + ", ".join(f"{name} {value:.2f}" for value, name, _ in sorted(scores)[:5]))
+    if colours:
+        mean = sum(value for value, _ in colours) / len(colours)
+        print(f"mean colour difference inside the shared silhouette: {mean:.1f} of 255")
+        print("worst five by colour: " + ", ".join(f"{name} {value:.1f}"
+                                                   for value, name in sorted(colours, reverse=True)[:5]))
     print(f"pictures in {work}")
     return 0
 

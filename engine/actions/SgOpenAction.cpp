@@ -839,34 +839,13 @@ SgFieldMngr *SgOpenAction::CreateAndRead(Vrml1InStream &stream, int classId, con
     if (!ReadBlock(stream, created, keyword))
         return nullptr;
     ValidateFaces(stream, node);
-    if (stream.m_bForeign)
+    if (stream.m_bForeign) {
         DefaultEmptyLists(created);
-    NoteKeptNotDrawn(stream, node, keyword);
-    return pending.release();
-}
-
-void SgOpenAction::NoteKeptNotDrawn(Vrml1InStream &stream, SgNode *node, const std::string &keyword)
-{
-    if (!node)
-        return;
-    // Line sets are kept and written back, but this system draws no lines
-    // of them; cones and cylinders take one colour whatever binding is in
-    // force. The file says so once for each.
-    std::string what;
-    if (node->GetClassID() == SgIndexedLineSet::ClassID()) {
-        what = "The " + Vrml1InStream::Echo(keyword) + " nodes of this file are kept but not drawn";
-    } else if (stream.m_bForeign &&
-               (node->GetClassID() == SgCone::ClassID() || node->GetClassID() == SgCylinder::ClassID())) {
-        auto *binding = static_cast<SgMaterialBinding *>(stream.InEffect(SgMaterialBinding::ClassID()));
-        const int value = binding ? binding->m_binding.Get(true) : SgMaterialBinding::DEFAULT;
-        if (value == SgMaterialBinding::DEFAULT || value == SgMaterialBinding::OVERALL)
-            return;
-        const char *word = Vrml1Format::SymbolWord(Vrml1Format::kBindings, value);
-        what = std::string("MaterialBinding ") + (word ? word : "") +
-               " is kept, but cones and cylinders are drawn in their first colour";
+        // The standard's transparency is the alpha this system draws.
+        if (auto *material = dynamic_cast<SgMaterial *>(created))
+            material->TakeTransparencyAsAlpha();
     }
-    if (!what.empty() && stream.m_keptNotDrawn.insert(what).second)
-        stream.Report(what, "Warning");
+    return pending.release();
 }
 
 void SgOpenAction::DefaultEmptyLists(SgFieldMngr *container)

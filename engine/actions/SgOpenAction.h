@@ -137,8 +137,6 @@ private:
     // The standard's defaults where the class's differ, before the block of a
     // file of another program is read.
     static void SetStandardDefaults(SgFieldMngr *container, const std::string &keyword);
-    // Says once per file what it holds that is kept but not drawn.
-    static void NoteKeptNotDrawn(Vrml1InStream &stream, SgNode *node, const std::string &keyword);
     // Gives each list of a standard material that the file left empty its
     // default value.
     static void DefaultEmptyLists(SgFieldMngr *container);

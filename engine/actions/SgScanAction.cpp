@@ -15,6 +15,7 @@
 #include "engine/nodes/properties/SgBillboard.h"
 #include "engine/nodes/properties/SgLight.h"
 #include "engine/nodes/properties/SgMaterial.h"
+#include "engine/nodes/properties/SgTexture2D.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/nodes/properties/SgTransformSensor.h"
 #include "engine/nodes/particles/SgDynamicEffect.h"
@@ -41,6 +42,7 @@ void SgScanAction::InitTables(ClassTables &tables)
     tables.Visit(SgLight::ClassID(), VisitLight);
     tables.Visit(SgBillboard::ClassID(), VisitBillboard);
     tables.Visit(SgMaterial::ClassID(), VisitMaterial);
+    tables.Visit(SgTexture2D::ClassID(), VisitTexture);
     tables.Visit(SgTransformSensor::ClassID(), VisitTransformSensor);
     tables.Visit(SgDynamicEffect::ClassID(), VisitDynamicEffect);
     tables.Visit(SgBoolean::ClassID(), VisitShapeSeparator);
@@ -142,6 +144,13 @@ void SgScanAction::VisitMaterial(SgAction *action, SgNode *node)
     auto *material = static_cast<SgMaterial *>(node);
     const std::vector<Color> &diffuse = material->m_diffuseColor.GetValues();
     if (!diffuse.empty() && diffuse.front().a < 1.0f)
+        static_cast<SgScanAction *>(action)->m_cache.m_nFlags |= SgScanCache::kTransparentMaterial;
+}
+
+void SgScanAction::VisitTexture(SgAction *action, SgNode *node)
+{
+    auto *texture = static_cast<SgTexture2D *>(node);
+    if (!texture->m_filename.IsIgnored() && SgTexture2D::HasTranslucentPixels(texture->m_filename.Get(true)))
         static_cast<SgScanAction *>(action)->m_cache.m_nFlags |= SgScanCache::kTransparentMaterial;
 }
 

@@ -47,6 +47,9 @@ class NODARA_API SgScanAction : public SgAction {
     static void VisitLight(SgAction *action, SgNode *node);
     static void VisitBillboard(SgAction *action, SgNode *node);
     static void VisitMaterial(SgAction *action, SgNode *node);
+    // A texture whose own image has alpha below full is drawn with the
+    // translucent shapes, as a translucent material is.
+    static void VisitTexture(SgAction *action, SgNode *node);
     static void VisitTransformSensor(SgAction *action, SgNode *node);
     // For libraries that register these node classes after the start-up.
     static void VisitDynamicEffect(SgAction *action, SgNode *node);

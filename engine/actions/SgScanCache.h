@@ -10,7 +10,7 @@ public:
     enum Flag {
         kLight = 1,
         kBillboard = 2,
-        kTransparentMaterial = 4,  // a first diffuse colour with alpha below 1
+        kTransparentMaterial = 4,  // a first diffuse colour, or a texture's own image, with alpha below 1
         kConditionalBillboard = 8, // a billboard with "conditionalDisplay" 1
         kTransformSensor = 16,
         kDynamicEffect = 32,

@@ -6,6 +6,7 @@
 #include "engine/core/SgGroup.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
+#include "engine/nodes/geometry/SgSysFont.h"
 #include "engine/nodes/geometry/SgText.h"
 #include "engine/nodes/properties/SgFont.h"
 #include "engine/nodes/properties/SgTransform.h"
@@ -51,13 +52,16 @@ SgNode *Vrml1AsciiText::Build(SgText *read, const SgFont *font, std::vector<std:
                           " of AsciiText puts its lines beyond any finite place; spacing 1 is used");
         lineHeight = size / 1000.0;
     }
+    // One font for every line: opened once, each character's glyph asked
+    // for once however many lines use it.
+    SgSysFont measuring = SgBText::MeasuringFont(face, size, style, charset);
     for (size_t i = 0; i < strings.size(); ++i) {
         SgText *text = i == 0 ? read : new SgText;
         SgAdopt<SgText> pendingText(text);
         text->m_text.Set(strings[i]);
         if (i > 0)
             text->m_sides.Set(read->m_sides.Get(true));
-        const double natural = SgBText::MeasureAdvance(strings[i], face, size, style, charset);
+        const double natural = SgBText::MeasureAdvance(measuring, strings[i], charset);
         const double wanted = i < widths.size() && widths[i] > 0.0 ? widths[i] : 0.0;
         double stretch = wanted > 0.0 && natural > 0.0 ? wanted / natural : 1.0;
         if (!std::isfinite(stretch) || !std::isfinite(natural * stretch)) {

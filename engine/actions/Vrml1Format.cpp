@@ -423,10 +423,17 @@ const StandardDefault kStandardDefaults[] = {
     {"Cube", "width", "2"},
     {"Cube", "height", "2"},
     {"Cube", "depth", "2"},
+    // The standard binds one material to each face, front, back, left,
+    // right, top, bottom.
+    {"Cube", "faceOrder", "1"},
     {"Cone", "bottomRadius", "1"},
     {"Cone", "height", "2"},
     {"Cylinder", "radius", "1"},
     {"Cylinder", "height", "2"},
+    // Textures go round the standard's round shapes from their backs and up them.
+    {"Cone", "textureMapType", "3"},
+    {"Cylinder", "textureMapType", "3"},
+    {"Sphere", "textureMapType", "3"},
     {"PerspectiveCamera", "position", "0 0 1"},
     {"PerspectiveCamera", "targetDistance", "5"},
     {"OrthographicCamera", "position", "0 0 1"},
@@ -434,6 +441,10 @@ const StandardDefault kStandardDefaults[] = {
     {"OrthographicCamera", "height", "2"},
     {"ShapeHints", "creaseAngle", "28.6479"},
     {"SpotLight", "cutOffAngle", "45"},
+    // A standard light lights what follows it in its separator only.
+    {"DirectionalLight", "scope", "2"},
+    {"PointLight", "scope", "2"},
+    {"SpotLight", "scope", "2"},
     {"FontStyle", "size", "10000"},
 };
 

@@ -122,8 +122,6 @@ public:
     // Kinds of unknown nodes reported so far, and how many blocks of unknown
     // nodes are being read around the current position.
     std::set<std::string> m_unknownKinds;
-    // What the read kept that nothing of this system draws, said once each.
-    std::set<std::string> m_keptNotDrawn;
     int m_unknownDepth = 0;
 
     // Containers whose blocks are being read, outermost first. A name can

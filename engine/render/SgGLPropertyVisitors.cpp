@@ -13,9 +13,11 @@
 #include "engine/render/GLExtensions.h"
 #include "engine/render/SgGLMaterialBundle.h"
 #include "engine/render/SgGLRenderAction.h"
+#include "engine/render/SgGLRenderLightsAction.h"
 #include "engine/render/SgTextureManager.h"
 #include "engine/nodes/properties/SgDrawStyle.h"
 #include "engine/nodes/properties/SgEnvironment.h"
+#include "engine/nodes/properties/SgLight.h"
 #include "engine/nodes/properties/SgLightModel.h"
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/nodes/properties/SgMaterialBinding.h"
@@ -295,6 +297,32 @@ void SetTextureParameters(SgTexture2D &texture, const EnvMode &env)
         ApplyDefaultCombine(env.combine);
 }
 
+// Whether texturing is on with an image in force that brings alpha of its
+// own below full.
+bool TranslucentTextureInForce(SgState *state)
+{
+    const int *on = TextureEnableElement::Get(state);
+    return on && *on != 0 && SgTexture2D::HasTranslucentPixels(ImageElement::Get(state));
+}
+
+// Translucent shapes are drawn in the transparent pass, blended over what
+// the opaque pass left; a pass that adds one light's share onto the picture
+// keeps its own blending.
+void SetBlending(SgAction *action, SgNode *node, bool translucent)
+{
+    const bool additive = action->GetClassID() == SgGLRenderAction::ClassID() &&
+                          static_cast<SgGLRenderAction *>(action)->m_bAdditivePass;
+    if (!additive) {
+        if (translucent) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        } else {
+            glDisable(GL_BLEND);
+        }
+    }
+    AlphaBlendElement::Set(action->GetState(), node, translucent ? 1 : 0);
+}
+
 } // namespace
 
 void SgGLPropertyVisitors::VisitMaterial(SgAction *action, SgNode *node)
@@ -315,24 +343,10 @@ void SgGLPropertyVisitors::VisitMaterial(SgAction *action, SgNode *node)
     }
 
     const std::vector<Color> &diffuse = material->m_diffuseColor.GetValues();
-    // A pass that adds one light's share onto the picture keeps its blending.
-    const bool additive = action->GetClassID() == SgGLRenderAction::ClassID() &&
-                          static_cast<SgGLRenderAction *>(action)->m_bAdditivePass;
-    if (!diffuse.empty()) {
-        // Translucent shapes are drawn in the transparent pass, blended over
-        // what the opaque pass left.
-        if (diffuse.front().a < 1.0f) {
-            if (!additive) {
-                glEnable(GL_BLEND);
-                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            }
-            AlphaBlendElement::Set(state, material, 1);
-        } else {
-            if (!additive)
-                glDisable(GL_BLEND);
-            AlphaBlendElement::Set(state, material, 0);
-        }
-    }
+    // An opaque material leaves the shapes under a translucent texture
+    // translucent.
+    if (!diffuse.empty())
+        SetBlending(action, material, diffuse.front().a < 1.0f || TranslucentTextureInForce(state));
     if (material->m_alphaBlend.Get(true) == 1) {
         glEnable(GL_ALPHA_TEST);
         glAlphaFunc(GL_GREATER, material->m_alphaRef.Get(true));
@@ -580,6 +594,10 @@ void SgGLPropertyVisitors::VisitTexture2D(SgAction *action, SgNode *node)
         texture->SetTextureName(BindTexture(texture->GetTextureName(), *image, format));
     }
     SetTextureParameters(*texture, EnvModeOf(texture->m_model.Get(true)));
+    // An image with alpha of its own draws its shapes see-through where it
+    // says so, whatever the material.
+    if (SgTexture2D::HasTranslucentPixels(*image))
+        SetBlending(action, texture, true);
 }
 
 void SgGLPropertyVisitors::VisitEnvironment(SgAction *, SgNode *node)
@@ -621,4 +639,5 @@ void SgGLRenderAction::InitPropertyVisitors()
     SetVisitor(s_pfnMethodsMap, SgTextureUnit::ClassID(), V::VisitTextureUnit);
     SetVisitor(s_pfnMethodsMap, SgTexture2D::ClassID(), V::VisitTexture2D);
     SetVisitor(s_pfnMethodsMap, SgEnvironment::ClassID(), V::VisitEnvironment);
+    SetVisitor(s_pfnMethodsMap, SgLight::ClassID(), SgGLRenderLightsAction::VisitScopedLight);
 }

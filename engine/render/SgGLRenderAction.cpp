@@ -305,6 +305,8 @@ bool SgGLRenderAction::TraverseRoot(SgNode *root)
         return true;
     if (!m_nPicking)
         ApplyDefaultMaterial();
+    // Each pass meets the lights of separators anew.
+    m_nLightsInUse = static_cast<int>(m_Lights.size());
     ReadStackLimits();
     const int attribDepth = m_nAttribDepth;
     const int matrixDepth = m_nMatrixDepth;
@@ -413,6 +415,7 @@ void SgGLRenderAction::DrawSeparatorDirect(SgNode *separator)
         }
     };
     const int sent = m_nMaterialsSent;
+    const int lights = m_nLightsInUse;
     bool pushed = false;
     {
         Scope scope{this, save && PushMatrixAndAttributes(), 0};
@@ -420,6 +423,9 @@ void SgGLRenderAction::DrawSeparatorDirect(SgNode *separator)
         scope.names = PushName(separator);
         separator->DoAction(this);
     }
+    // The lights switched on inside went off with the attributes.
+    if (pushed)
+        m_nLightsInUse = lights;
     if (pushed && m_nMaterialsSent != sent)
         RestoreMaterial();
 }

@@ -231,6 +231,22 @@ class NODARA_API SgGLRenderAction : public SgAction {
     // Filled by the lights pass.
     std::vector<SgLight *> m_Lights;
     std::vector<EffectorInfo> m_Effectors;
+    // The GL lights in use where the traversal stands: the lights pass's,
+    // then one more for each light met that lights only what follows it in
+    // its separator; a separator gives the count back as it gives back the
+    // GL state.
+    int m_nLightsInUse = 0;
+    // While a cone, a cylinder or a sphere is drawn part by part: its parts
+    // (sides, then top and bottom as the shape has them), each with its
+    // material (when `colours`) and its texture matrix (16 values by
+    // column, or null for none). Set by the shape's visitor and taken by
+    // the first mesh drawn under it; `count` 0 otherwise.
+    struct ShapeParts {
+        int count = 0;
+        bool colours = false;
+        const double *texture[3] = {nullptr, nullptr, nullptr};
+    };
+    ShapeParts m_ShapeParts;
 
 private:
     bool SelectionPass(SgNode *root);

@@ -101,29 +101,49 @@ void SgGLRenderLightsAction::VisitCamera(SgAction *action, SgNode *node)
     static_cast<SgGLRenderLightsAction *>(action)->m_pCamera = static_cast<SgCamera *>(node);
 }
 
-unsigned SgGLRenderLightsAction::SetUpLight(SgLight *light, bool scaleByIntensity)
+unsigned SgGLRenderLightsAction::SetUpLight(SgLight *light)
 {
-    if (light->m_on.Get(true) == 0)
+    if (light->m_on.Get(true) == 0 || light->m_scope.Get(true) == kSeparatorScope)
         return 0;
     if (m_nLights >= kMaxGLLights)
         return 0;
     const GLenum glLight = GL_LIGHT0 + m_nLights++;
     if (m_pLights)
         m_pLights->push_back(light);
+    SendLight(light, glLight);
+    return glLight;
+}
 
+void SgGLRenderLightsAction::SendLight(SgLight *light, unsigned glLight)
+{
     const float intensity = light->m_intensity.Get(true);
     const Color &color = light->m_color.Get(true);
-    const float scale = scaleByIntensity ? intensity : 1.0f;
+    // A directional light's intensity scales its colour; point and spot
+    // lights grow brighter with intensity through the attenuation instead.
+    const bool directional = light->GetClassID() == SgDirLight::ClassID();
+    const float scale = directional ? intensity : 1.0f;
     const GLfloat rgba[4] = {color.r * scale, color.g * scale, color.b * scale, 1.0f};
     glLightfv(glLight, GL_DIFFUSE, rgba);
     glLightfv(glLight, GL_SPECULAR, rgba);
-    // Point and spot lights grow brighter with intensity through the
-    // attenuation rather than through their colour.
     glLightf(glLight, GL_CONSTANT_ATTENUATION, 1.0f / std::max(intensity, kMinIntensity));
     glLightf(glLight, GL_LINEAR_ATTENUATION, light->m_linearAttenuation.Get(true));
     glLightf(glLight, GL_QUADRATIC_ATTENUATION, light->m_quadraticAttenuation.Get(true));
     glEnable(glLight);
-    return glLight;
+    if (directional) {
+        const Vec3 &d = static_cast<SgDirLight *>(light)->m_direction.Get(true);
+        LightPosition(glLight, Vec3(-d.x, -d.y, -d.z), 0.0f);
+    } else if (light->GetClassID() == SgSpotLight::ClassID()) {
+        auto *spot = static_cast<SgSpotLight *>(light);
+        const Vec3 &d = spot->m_direction.Get(true);
+        const GLfloat direction[3] = {static_cast<GLfloat>(d.x), static_cast<GLfloat>(d.y),
+                                      static_cast<GLfloat>(d.z)};
+        glLightfv(glLight, GL_SPOT_DIRECTION, direction);
+        glLightf(glLight, GL_SPOT_CUTOFF, spot->m_cutOffAngle.Get(true));
+        glLightf(glLight, GL_SPOT_EXPONENT, spot->m_dropOffRate.Get(true));
+        LightPosition(glLight, spot->m_location.Get(true), 1.0f);
+    } else if (light->GetClassID() == SgPointLight::ClassID()) {
+        LightPosition(glLight, static_cast<SgPointLight *>(light)->m_location.Get(true), 1.0f);
+    }
 }
 
 void SgGLRenderLightsAction::VisitDirLight(SgAction *action, SgNode *node)
@@ -133,33 +153,30 @@ void SgGLRenderLightsAction::VisitDirLight(SgAction *action, SgNode *node)
     // A head light shines only from the camera it belongs to.
     if (light->m_scope.Get(true) == kCameraScope && self->m_pCamera != self->m_pFrameCamera)
         return;
-    if (const unsigned glLight = self->SetUpLight(light, true)) {
-        const Vec3 &d = light->m_direction.Get(true);
-        LightPosition(glLight, Vec3(-d.x, -d.y, -d.z), 0.0f);
-    }
+    self->SetUpLight(light);
 }
 
 void SgGLRenderLightsAction::VisitPointLight(SgAction *action, SgNode *node)
 {
-    auto *self = static_cast<SgGLRenderLightsAction *>(action);
-    auto *light = static_cast<SgPointLight *>(node);
-    if (const unsigned glLight = self->SetUpLight(light, false))
-        LightPosition(glLight, light->m_location.Get(true), 1.0f);
+    static_cast<SgGLRenderLightsAction *>(action)->SetUpLight(static_cast<SgLight *>(node));
 }
 
 void SgGLRenderLightsAction::VisitSpotLight(SgAction *action, SgNode *node)
 {
-    auto *self = static_cast<SgGLRenderLightsAction *>(action);
-    auto *light = static_cast<SgSpotLight *>(node);
-    const unsigned glLight = self->SetUpLight(light, false);
-    if (!glLight)
+    static_cast<SgGLRenderLightsAction *>(action)->SetUpLight(static_cast<SgLight *>(node));
+}
+
+void SgGLRenderLightsAction::VisitScopedLight(SgAction *action, SgNode *node)
+{
+    SgGLRenderAction *render = SgGLRenderAction::Of(action);
+    auto *light = static_cast<SgLight *>(node);
+    if (!render || !render->m_bLighting || light->m_scope.Get(true) != kSeparatorScope || light->m_on.Get(true) == 0)
         return;
-    const Vec3 &d = light->m_direction.Get(true);
-    const GLfloat direction[3] = {static_cast<GLfloat>(d.x), static_cast<GLfloat>(d.y), static_cast<GLfloat>(d.z)};
-    glLightfv(glLight, GL_SPOT_DIRECTION, direction);
-    glLightf(glLight, GL_SPOT_CUTOFF, light->m_cutOffAngle.Get(true));
-    glLightf(glLight, GL_SPOT_EXPONENT, light->m_dropOffRate.Get(true));
-    LightPosition(glLight, light->m_location.Get(true), 1.0f);
+    // A pass that adds the share of one of the frame's lights has nothing
+    // of this one to add: it lit the first pass.
+    if (render->m_bAdditivePass || render->m_nLightsInUse >= kMaxGLLights)
+        return;
+    SendLight(light, GL_LIGHT0 + static_cast<unsigned>(render->m_nLightsInUse++));
 }
 
 void SgGLRenderLightsAction::VisitDynamicEffect(SgAction *action, SgNode *node)

@@ -29,6 +29,11 @@ class NODARA_API SgGLRenderLightsAction : public SgAction {
     static constexpr float kMinIntensity = 0.0001f;
     // "scope" of a directional light that belongs to its camera (a head light).
     static constexpr int kCameraScope = 1;
+    // "scope" of a light that lights only what follows it in its separator,
+    // as the lights of the interchange format do: this pass leaves it out,
+    // and the render action switches it on where it meets it while drawing
+    // (VisitScopedLight); the separator's saved GL state switches it off.
+    static constexpr int kSeparatorScope = 2;
 
     SgGLRenderLightsAction() { InitState(); }
     ~SgGLRenderLightsAction() override = default;
@@ -57,11 +62,19 @@ class NODARA_API SgGLRenderLightsAction : public SgAction {
     static void VisitDirLight(SgAction *action, SgNode *node);
     static void VisitPointLight(SgAction *action, SgNode *node);
     static void VisitSpotLight(SgAction *action, SgNode *node);
+    // The render action's visit of a light: a light of kSeparatorScope takes
+    // the next free GL light, set up and placed with the model-view matrix
+    // in force; any other light was set up by this pass.
+    static void VisitScopedLight(SgAction *action, SgNode *node);
     // For the effect library, which registers its node class later.
     static void VisitDynamicEffect(SgAction *action, SgNode *node);
 
 private:
     // The GL light the light gets (colour, attenuation, switched on); 0 when
-    // it is off, a head light of another camera, or past the eighth.
-    unsigned SetUpLight(SgLight *light, bool scaleByIntensity);
+    // it is off, a head light of another camera, past the eighth, or one
+    // that lights its separator only.
+    unsigned SetUpLight(SgLight *light);
+    // Colour, attenuation, direction and place of the light into `glLight`,
+    // which is switched on.
+    static void SendLight(SgLight *light, unsigned glLight);
 };

@@ -17,9 +17,11 @@
 #include <optional>
 #include <set>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/actions/SgScanCache.h"
+#include "engine/core/SgElementClasses.h"
 #include "engine/core/SgState.h"
 #include "engine/core/SgStateAccessors.h"
 #include "engine/core/SgGroup.h"
@@ -35,12 +37,18 @@
 #include "engine/render/SgGLStateReads.h"
 #include "engine/nodes/character/CharAnimControl.h"
 #include "engine/nodes/geometry/SgBoolean.h"
+#include "engine/nodes/geometry/SgCone.h"
 #include "engine/nodes/geometry/SgCube.h"
+#include "engine/nodes/geometry/SgCylinder.h"
+#include "engine/nodes/geometry/SgExtrude.h"
+#include "engine/nodes/geometry/ExtrudeParams.h"
+#include "engine/nodes/geometry/SgSphere.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgGenPolyLine.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
 #include "engine/nodes/geometry/SgScatter.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
+#include "engine/nodes/geometry/SgIndexedLineSet.h"
 #include "engine/nodes/geometry/SgPointSet.h"
 #include "engine/nodes/geometry/SgPolygon.h"
 #include "engine/nodes/properties/SgBillboard.h"
@@ -52,6 +60,7 @@
 #include "engine/core/SgModifierStack.h"
 #include "engine/nodes/properties/SgNormal.h"
 #include "engine/nodes/properties/SgNormalBinding.h"
+#include "engine/nodes/properties/SgShapeHints.h"
 #include "engine/nodes/properties/SgTextureCoordinate2.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
@@ -549,7 +558,8 @@ void NoteBadFaces(SgNode *node)
                   node->GetName().empty() ? "" : " ", node->GetName().c_str());
 }
 
-void DrawFaceSet(SgAction *action, SgGLRenderAction *render, SgFaceSet *faceSet, bool nameFaces)
+void DrawFaceSet(SgAction *action, SgGLRenderAction *render, SgFaceSet *faceSet, bool nameFaces,
+                 const std::vector<char> *only = nullptr)
 {
     const int faces = faceSet->GetFaceCount();
     Vec3 *points = faceSet->GetDeformedPoints();
@@ -560,7 +570,7 @@ void DrawFaceSet(SgAction *action, SgGLRenderAction *render, SgFaceSet *faceSet,
     const bool deformed = DeformSkinnedShape(faceSet, action->GetState(), pointCount, points, skinned);
     if (deformed)
         points = skinned.data();
-    else if (DrawRecorded(action, render, faceSet, nameFaces))
+    else if (!only && DrawRecorded(action, render, faceSet, nameFaces))
         return;
     const std::vector<unsigned short> &loopCounts = faceSet->m_loopCount.GetValues();
     const std::vector<unsigned short> &sizes = faceSet->m_sizes.GetValues();
@@ -606,6 +616,11 @@ void DrawFaceSet(SgAction *action, SgGLRenderAction *render, SgFaceSet *faceSet,
             bad = true;
             break;
         }
+        if (only && (static_cast<size_t>(f) >= only->size() || !(*only)[static_cast<size_t>(f)])) {
+            loopAt += static_cast<size_t>(loops);
+            indexAt += total;
+            continue;
+        }
         bool usable = loops > 0;
         for (size_t k = 0; k < total && usable; ++k) {
             const int index = indexes[indexAt + k];
@@ -633,7 +648,7 @@ void DrawFaceSet(SgAction *action, SgGLRenderAction *render, SgFaceSet *faceSet,
     }
     if (bad)
         NoteBadFaces(faceSet);
-    else if (!deformed && !faceSet->GetPointCache())
+    else if (!only && !deformed && !faceSet->GetPointCache())
         if (std::unique_ptr<SgFaceSet::DrawData> recorded = batch.Record(*faceSet)) {
             // Drawn whole this time, but small enough on screen that the
             // draws that follow in this view leave triangles out: no list
@@ -646,6 +661,67 @@ void DrawFaceSet(SgAction *action, SgGLRenderAction *render, SgFaceSet *faceSet,
             // from are made again only for whoever asks for them.
             faceSet->ReleaseDerivedNormals();
         }
+}
+
+// A cone's, cylinder's or sphere's mesh part by part: the caps are the
+// faces of surface 0, the top one facing up the shape's axis (z), the
+// bottom one down it; every other face is a side. A cone's top is a point,
+// whose sliver of a cap counts as side; a sphere is all sides.
+void DrawFaceSetByParts(SgAction *action, SgGLRenderAction *render, SgFaceSet *faceSet,
+                        const SgGLRenderAction::ShapeParts &parts)
+{
+    const int faces = faceSet->GetFaceCount();
+    const std::vector<unsigned short> &surfaces = faceSet->m_surfID.GetValues();
+    if (faces == 0 || surfaces.empty()) {
+        DrawFaceSet(action, render, faceSet, false);
+        return;
+    }
+    const int count = std::clamp(parts.count, 1, 3);
+    faceSet->EvaluateFaceNormals(true);
+    std::vector<std::vector<char>> byPart(static_cast<size_t>(count), std::vector<char>(static_cast<size_t>(faces), 0));
+    for (int f = 0; f < faces; ++f) {
+        int part = 0;
+        if (count > 1 && static_cast<size_t>(f) < surfaces.size() && surfaces[static_cast<size_t>(f)] == 0) {
+            const double z = faceSet->GetFaceNormal(f).z;
+            if (z < 0.0)
+                part = count - 1;
+            else if (count == 3 && z > 0.0)
+                part = 1;
+        }
+        byPart[static_cast<size_t>(part)][static_cast<size_t>(f)] = 1;
+    }
+    SgGLMaterialBundle bundle(action->GetState());
+    const SgVecField<Color, 10> *diffuse = SgGLStateReads::DiffuseColors(action);
+    const int diffuseCount = diffuse ? diffuse->GetCount() : 0;
+    glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT);
+    struct PopOnExit {
+        ~PopOnExit() { glPopAttrib(); }
+    } pop;
+    for (int part = 0; part < count; ++part) {
+        // As for faces bound per material: the material node sent the whole
+        // material, a part changes its diffuse colour alone.
+        if (parts.colours)
+            bundle.Send(part == 0 && diffuseCount > 0 ? diffuseCount : part);
+        const double *texture = parts.texture[part];
+        if (texture) {
+            glMatrixMode(GL_TEXTURE);
+            glPushMatrix();
+            glMultMatrixd(texture);
+            glMatrixMode(GL_MODELVIEW);
+        }
+        struct PopTexture {
+            bool pushed;
+            ~PopTexture()
+            {
+                if (!pushed)
+                    return;
+                glMatrixMode(GL_TEXTURE);
+                glPopMatrix();
+                glMatrixMode(GL_MODELVIEW);
+            }
+        } popTexture{texture != nullptr};
+        DrawFaceSet(action, render, faceSet, false, &byPart[static_cast<size_t>(part)]);
+    }
 }
 
 // Where a binding of values to the corners of an indexed face set takes
@@ -821,6 +897,120 @@ void DrawIndexedFaceSet(SgAction *action, SgGLRenderAction *render, SgIndexedFac
         NoteBadFaces(mesh);
 }
 
+// Primitives wind their faces themselves, clockwise seen from outside. A
+// shape-hints node says how the faces a file gives run: culling, which the
+// hints switch on only for a known ordering, takes a primitive's back faces
+// whatever the hints say of the file's faces, so that no primitive is drawn
+// inside out. The
+// ordering is read from the state, not from GL, so that a list compiled
+// around the primitive holds the same calls.
+class OwnWinding {
+public:
+    explicit OwnWinding(SgAction *action)
+    {
+        const int *ordering = OrderingElement::Get(action->GetState());
+        m_bTurned = SgGLRenderAction::Of(action) && ordering && *ordering == SgShapeHints::COUNTERCLOCKWISE;
+        if (m_bTurned)
+            glCullFace(GL_BACK);
+    }
+    ~OwnWinding()
+    {
+        if (m_bTurned)
+            glCullFace(GL_FRONT);
+    }
+    OwnWinding(const OwnWinding &) = delete;
+    OwnWinding &operator=(const OwnWinding &) = delete;
+
+private:
+    bool m_bTurned;
+};
+
+// How a cone, cylinder or sphere is drawn part by part: a material per
+// part under a per-part binding; the interchange format's texture axes for a
+// shape read from its files (s round the shape from its back, counter-
+// clockwise seen from above, t up it; the caps cut from the image's middle,
+// the top upright when the shape tips toward +Z, the bottom when it tips
+// away). The shapes stand along z, turned upright by their reader: what the
+// reader's +Z is, is -y here.
+class ShapePartsScope {
+public:
+    ShapePartsScope(SgAction *action, SgGLRenderAction *render, SgNode *node) : m_pRender(render)
+    {
+        if (!m_pRender)
+            return;
+        const int id = node->GetClassID();
+        const bool cylinder = id == SgCylinder::ClassID();
+        const bool cone = id == SgCone::ClassID();
+        const bool sphere = id == SgSphere::ClassID();
+        if (!cylinder && !cone && !sphere)
+            return;
+        SgGLRenderAction::ShapeParts parts;
+        parts.count = cylinder ? 3 : (cone ? 2 : 1);
+        const int binding = SgGLStateReads::MaterialBinding(action);
+        parts.colours = !sphere && (binding == SgMaterialBinding::PER_PART ||
+                                    binding == SgMaterialBinding::PER_PART_INDEXED);
+        auto *shape = static_cast<SgExtrude *>(node);
+        const bool wrapped = shape->m_textureMapType.Get(true) == ExtrudeParams::kInterchangeTexture &&
+                             TexturingOn(action);
+        if (wrapped) {
+            // The sides' u runs up the path from the base and v round the
+            // profile from +x counter-clockwise (a sphere's v from its top
+            // pole down): s = v - 1/4 puts s = 0 at the back, and GL's
+            // repeat wraps the quarter below 0 round.
+            static constexpr double kSides[16] = {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, -0.25, 0, 0, 1};
+            static constexpr double kSphere[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, -0.25, 1, 0, 1};
+            parts.texture[0] = sphere ? kSphere : kSides;
+            if (!sphere) {
+                // The caps' coordinates are their points' x and y at the
+                // shape's size.
+                const double radius = std::fabs(cylinder ? static_cast<SgCylinder *>(node)->m_radius.Get(true)
+                                                          : static_cast<SgCone *>(node)->m_bottomRadius.Get(true));
+                const double k = radius > 0.0 ? 0.5 / radius : 0.0;
+                m_top = {k, 0, 0, 0, 0, k, 0, 0, 0, 0, 1, 0, 0.5, 0.5, 0, 1};
+                m_bottom = {k, 0, 0, 0, 0, -k, 0, 0, 0, 0, 1, 0, 0.5, 0.5, 0, 1};
+                if (cylinder) {
+                    parts.texture[1] = m_top.data();
+                    parts.texture[2] = m_bottom.data();
+                } else {
+                    parts.texture[1] = m_bottom.data();
+                }
+            }
+        }
+        if (!parts.colours && !wrapped)
+            return;
+        m_pRender->m_ShapeParts = parts;
+        m_bSet = true;
+        // A sphere's poles lie on its z axis: turned upright as the reader
+        // turns cones and cylinders, it takes its texture the same way. The
+        // surface is the same sphere.
+        m_bTurned = sphere && wrapped;
+        if (m_bTurned)
+            glRotated(-90.0, 1.0, 0.0, 0.0);
+    }
+    ~ShapePartsScope()
+    {
+        if (m_bTurned)
+            glRotated(90.0, 1.0, 0.0, 0.0);
+        if (m_bSet)
+            m_pRender->m_ShapeParts = {};
+    }
+    ShapePartsScope(const ShapePartsScope &) = delete;
+    ShapePartsScope &operator=(const ShapePartsScope &) = delete;
+
+private:
+    static bool TexturingOn(SgAction *action)
+    {
+        const int *on = TextureEnableElement::Get(action->GetState());
+        return on && *on != 0;
+    }
+
+    SgGLRenderAction *m_pRender;
+    bool m_bSet = false;
+    bool m_bTurned = false;
+    std::array<double, 16> m_top{};
+    std::array<double, 16> m_bottom{};
+};
+
 // Whether the object is on a layer whose flags hide it. An index past the
 // table counts as layer 0.
 bool OnHiddenLayer(SgAction *action, SgObject *object)
@@ -864,6 +1054,7 @@ void SgGLRenderAction::InitShapeVisitors()
     SetVisitor(table, SgPolygon::ClassID(), SgGLShapeVisitors::VisitPolygon);
     SetVisitor(table, SgGenPolyLine::ClassID(), SgGLShapeVisitors::VisitGenPolyLine);
     SetVisitor(table, SgPointSet::ClassID(), SgGLShapeVisitors::VisitPointSet);
+    SetVisitor(table, SgIndexedLineSet::ClassID(), SgGLShapeVisitors::VisitIndexedLineSet);
     SetVisitor(table, SgCube::ClassID(), SgGLShapeVisitors::VisitCube);
     SetVisitor(table, SgBillboard::ClassID(), SgGLShapeVisitors::VisitBillboard);
     // Nodes that only set state.
@@ -1006,7 +1197,13 @@ void SgGLShapeVisitors::VisitParametricObject(SgAction *action, SgNode *node)
 
 void SgGLShapeVisitors::VisitGeometricShape(SgAction *action, SgNode *node)
 {
-    NameScope names(SgGLRenderAction::Of(action), node, false);
+    SgGLRenderAction *render = SgGLRenderAction::Of(action);
+    NameScope names(render, node, false);
+    OwnWinding winding(action);
+    // The parts of a cone (sides, bottom) and of a cylinder (sides, top,
+    // bottom) take a material each when the binding is per part; every
+    // other binding draws the whole shape in the first.
+    ShapePartsScope parts(action, render, node);
     node->DoAction(action);
 }
 
@@ -1091,7 +1288,15 @@ void SgGLShapeVisitors::VisitFaceSet(SgAction *action, SgNode *node)
     if (render && !render->InCurrentPass())
         return;
     NameScope names(render, node, true);
-    DrawGuarded(action, node, [&] { DrawFaceSet(action, render, faceSet, names.GetCount() == 2); });
+    // Taken by this mesh alone: nothing it draws is another shape's part.
+    const SgGLRenderAction::ShapeParts parts =
+        render ? std::exchange(render->m_ShapeParts, SgGLRenderAction::ShapeParts()) : SgGLRenderAction::ShapeParts();
+    DrawGuarded(action, node, [&] {
+        if (parts.count > 0 && names.GetCount() != 2)
+            DrawFaceSetByParts(action, render, faceSet, parts);
+        else
+            DrawFaceSet(action, render, faceSet, names.GetCount() == 2);
+    });
 }
 
 void SgGLShapeVisitors::CompileRecordedBatch(SgAction *build, SgNode *node)
@@ -1226,13 +1431,97 @@ void SgGLShapeVisitors::VisitPointSet(SgAction *action, SgNode *node)
         if (!static_cast<SgPointSet *>(node)->GetPointRange(available, first, count))
             return;
         const std::vector<Vec3> &values = points->GetValues();
-        glPushAttrib(GL_ENABLE_BIT);
+        // Bound per part, face or vertex, each point takes the colour of its
+        // own coordinate's place, the list taken round when it is short.
+        const int binding = SgGLStateReads::MaterialBinding(action);
+        const SgVecField<Color, 10> *diffuse = SgGLStateReads::DiffuseColors(action);
+        const int colours = diffuse ? diffuse->GetCount() : 0;
+        const bool coloured = binding >= SgMaterialBinding::PER_PART && colours > 1;
+        glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
         glDisable(GL_LIGHTING);
         glBegin(GL_POINTS);
-        for (int i = first; i < first + count; ++i)
+        for (int i = first; i < first + count; ++i) {
+            if (coloured) {
+                const Color &c = diffuse->GetValues()[static_cast<size_t>(i % colours)];
+                glColor4f(c.r, c.g, c.b, c.a);
+            }
             glVertex3dv(&values[static_cast<size_t>(i)].x);
+        }
         glEnd();
         glPopAttrib();
+    });
+}
+
+void SgGLShapeVisitors::VisitIndexedLineSet(SgAction *action, SgNode *node)
+{
+    SgGLRenderAction *render = SgGLRenderAction::Of(action);
+    // Unlit: a pass that adds a light has nothing of it to add.
+    if (!render || !render->InCurrentPass() || render->m_bAdditivePass)
+        return;
+    NameScope names(render, node, true);
+    DrawGuarded(action, node, [&] {
+        SgVecField<Vec3, 7> *points = SgGLStateReads::Points(action);
+        const int available = points ? points->GetCount() : 0;
+        const std::vector<int> &coordIndex = static_cast<SgIndexedLineSet *>(node)->m_coordIndex.GetValues();
+        if (available == 0 || coordIndex.empty())
+            return;
+        const std::vector<Vec3> &values = points->GetValues();
+        // Which colour each vertex of a segment takes: per part one a
+        // segment, per face one a polyline, per vertex one a vertex in
+        // order, indexed per vertex the coordinate's own; the indexed
+        // bindings of parts and faces count as the plain ones, as the node
+        // keeps no material index.
+        const int binding = SgGLStateReads::MaterialBinding(action);
+        const SgVecField<Color, 10> *diffuse = SgGLStateReads::DiffuseColors(action);
+        const int colours = diffuse ? diffuse->GetCount() : 0;
+        const bool coloured = binding >= SgMaterialBinding::PER_PART && colours > 1;
+        auto colour = [&](int index) {
+            if (!coloured || index < 0)
+                return;
+            const Color &c = diffuse->GetValues()[static_cast<size_t>(index % colours)];
+            glColor4f(c.r, c.g, c.b, c.a);
+        };
+        glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LIGHTING_BIT);
+        struct PopAttributes {
+            ~PopAttributes() { glPopAttrib(); }
+        } pop;
+        glDisable(GL_LIGHTING);
+        glShadeModel(GL_SMOOTH);
+        bool bad = false;
+        int segment = 0;
+        int polyline = 0;
+        int vertex = 0; // counted over the whole node, as per-vertex colours run
+        glBegin(GL_LINES);
+        for (size_t start = 0; start < coordIndex.size();) {
+            size_t end = start;
+            while (end < coordIndex.size() && coordIndex[end] >= 0)
+                ++end;
+            for (size_t k = start; k + 1 < end; ++k) {
+                const int a = coordIndex[k];
+                const int b = coordIndex[k + 1];
+                if (a >= available || b >= available) {
+                    bad = true;
+                    continue;
+                }
+                const int both = binding == SgMaterialBinding::PER_PART || binding == SgMaterialBinding::PER_PART_INDEXED
+                                     ? segment
+                                     : polyline;
+                const bool perVertex = binding >= SgMaterialBinding::PER_VERTEX;
+                const bool indexed = binding == SgMaterialBinding::PER_VERTEX_INDEXED;
+                const int offset = static_cast<int>(k - start);
+                colour(perVertex ? (indexed ? a : vertex + offset) : both);
+                glVertex3dv(&values[static_cast<size_t>(a)].x);
+                colour(perVertex ? (indexed ? b : vertex + offset + 1) : both);
+                glVertex3dv(&values[static_cast<size_t>(b)].x);
+                ++segment;
+            }
+            vertex += static_cast<int>(end - start);
+            ++polyline;
+            start = end + 1;
+        }
+        glEnd();
+        if (bad)
+            NoteBadFaces(node);
     });
 }
 
@@ -1243,6 +1532,7 @@ void SgGLShapeVisitors::VisitCube(SgAction *action, SgNode *node)
         return;
     auto *cube = static_cast<SgCube *>(node);
     NameScope names(render, node, true);
+    OwnWinding winding(action);
     DrawGuarded(action, node, [&] {
         // Per face: normal, the face's right and up directions as seen from
         // outside; corners go bottom-left, top-left, top-right, bottom-right,
@@ -1268,9 +1558,17 @@ void SgGLShapeVisitors::VisitCube(SgAction *action, SgNode *node)
         const double half[3] = {cube->m_width.Get(true) / 2, cube->m_depth.Get(true) / 2,
                                 cube->m_height.Get(true) / 2};
         const int binding = SgGLStateReads::MaterialBinding(action);
-        const bool perFace = binding == kPerFace;
-        const bool perPart = binding == kPerPart;
-        const bool perVertex = binding == kPerVertex || binding == kPerVertexAlso;
+        // The interchange order binds one material to each face, front,
+        // back, left, right, top, bottom, for every per-part and per-face
+        // binding: kInterchangeFace gives each drawn face its place there.
+        static constexpr int kInterchangeFace[6] = {0, 3, 1, 2, 4, 5};
+        const bool interchange = cube->m_faceOrder.Get(true) == SgCube::kInterchangeOrder;
+        const bool perFace = interchange ? binding >= SgMaterialBinding::PER_PART &&
+                                               binding <= SgMaterialBinding::PER_FACE_INDEXED
+                                         : binding == kPerFace;
+        const bool perPart = !interchange && binding == kPerPart;
+        const bool perVertex = interchange ? binding >= SgMaterialBinding::PER_VERTEX
+                                           : binding == kPerVertex || binding == kPerVertexAlso;
         const bool bound = perFace || perPart || perVertex;
         SgGLMaterialBundle bundle(action->GetState());
         if (bound)
@@ -1290,7 +1588,7 @@ void SgGLShapeVisitors::VisitCube(SgAction *action, SgNode *node)
             if (names.GetCount() == 2)
                 glLoadName(kCubeFaceNames[f]);
             if (perFace)
-                bundle.Send(f);
+                bundle.Send(interchange ? kInterchangeFace[f] : f);
             else if (perPart)
                 bundle.Send(face.n[2] != 0 ? 1 : 0);
             glBegin(GL_QUADS);

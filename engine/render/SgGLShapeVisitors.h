@@ -49,6 +49,9 @@ struct NODARA_API SgGLShapeVisitors {
     static void VisitPolygon(SgAction *action, SgNode *node);
     static void VisitGenPolyLine(SgAction *action, SgNode *node);
     static void VisitPointSet(SgAction *action, SgNode *node);
+    // Polylines of the coordinates in force, unlit, coloured by the material
+    // binding (per segment, per polyline or per vertex).
+    static void VisitIndexedLineSet(SgAction *action, SgNode *node);
     static void VisitCube(SgAction *action, SgNode *node);
     static void VisitBillboard(SgAction *action, SgNode *node);
 

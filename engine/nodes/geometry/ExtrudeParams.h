@@ -29,7 +29,11 @@ struct NODARA_API ExtrudeParams {
     virtual ~ExtrudeParams() = default;
 
     // 0: none; 1: u along the path, v along the profile, each 0 .. 1 by arc
-    // length; 2: as 1 with u stretched by path length over profile length.
+    // length; 2: as 1 with u stretched by path length over profile length;
+    // 3 (kInterchangeTexture): built as 1, and a cone, cylinder or sphere
+    // is drawn with its texture round it from its back and up it, caps
+    // cut from the image's middle, as the interchange format wraps them.
+    static constexpr int kInterchangeTexture = 3;
     int textureMapType = 1;
     int startCapType = kFlatCap;
     int endCapType = kFlatCap;

@@ -9,6 +9,7 @@ SgCube::SgCube()
     AddField(m_width, "width", 1.0);
     AddField(m_height, "height", 1.0);
     AddField(m_depth, "depth", 1.0);
+    AddField(m_faceOrder, "faceOrder", static_cast<int>(kOwnOrder));
 }
 
 SgCube &SgCube::operator=(const SgCube &other)
@@ -17,6 +18,7 @@ SgCube &SgCube::operator=(const SgCube &other)
         m_width = other.m_width;
         m_height = other.m_height;
         m_depth = other.m_depth;
+        m_faceOrder = other.m_faceOrder;
     }
     return *this;
 }

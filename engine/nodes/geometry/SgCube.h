@@ -10,7 +10,15 @@ class NODARA_API SgCube : public SgShape {
 
     SgCube();
 
-    // Copies "width", "height" and "depth".
+    // The values of "faceOrder": how the materials of a binding reach the
+    // faces. This system's own order takes per face +Z, +X, -Z, -X, +Y, -Y,
+    // per part the sides and then top and bottom together, and blends the
+    // corners' materials for indexed faces; the interchange order takes one
+    // material per face, front, back, left, right, top, bottom, for every
+    // per-part and per-face binding, indexed or not.
+    enum FaceOrder { kOwnOrder = 0, kInterchangeOrder = 1 };
+
+    // Copies "width", "height", "depth" and "faceOrder".
     SgCube &operator=(const SgCube &other);
 
     // "width" along x, "depth" along y, "height" along z.
@@ -22,6 +30,7 @@ class NODARA_API SgCube : public SgShape {
     SgFDouble m_width;
     SgFDouble m_height;
     SgFDouble m_depth;
+    SgFInt m_faceOrder;
 
 protected:
     ~SgCube() override = default;

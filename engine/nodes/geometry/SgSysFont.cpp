@@ -1,6 +1,7 @@
 #include "engine/nodes/geometry/SgSysFont.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -8,6 +9,9 @@
 #include "platform/SgDiagnostics.h"
 
 namespace {
+
+std::atomic<long long> s_fontsOpened{0};
+std::atomic<long long> s_glyphsAsked{0};
 
 struct Contour {
     CPolygon polygon;
@@ -45,6 +49,16 @@ SgSysFont::SgSysFont(const char *face, int height, int weight, bool italic, int 
 
 SgSysFont::~SgSysFont() = default;
 
+long long SgSysFont::FontsOpened()
+{
+    return s_fontsOpened.load();
+}
+
+long long SgSysFont::GlyphsAsked()
+{
+    return s_glyphsAsked.load();
+}
+
 std::string SgSysFont::FamilyName() const
 {
     return m_source ? m_source->FamilyName() : std::string();
@@ -60,6 +74,7 @@ bool SgSysFont::Prepare()
         m_request.height = 1000;
     }
     std::string note;
+    ++s_fontsOpened;
     m_source = OpenGlyphSource(m_request, note);
     if (!m_source) {
         GeometryLog(ReportMngr::LEVEL_ERROR, "%s", note.c_str());
@@ -77,16 +92,61 @@ int SgSysFont::CharOutline(char c, int curveSteps, HoledPolygon *out, int capaci
                             capacity);
 }
 
+const GlyphOutline *SgSysFont::Glyph(unsigned character, GlyphOutline &missing)
+{
+    if (auto found = m_glyphs.find(character); found != m_glyphs.end())
+        return &found->second;
+    if (auto found = m_missing.find(character); found != m_missing.end()) {
+        missing = found->second;
+        return nullptr;
+    }
+    GlyphOutline glyph;
+    ++s_glyphsAsked;
+    const bool ok = m_source->CharacterOutline(character, glyph);
+    // Past the bound (a text of thousands of distinct characters) glyphs
+    // are asked for each time rather than kept without end.
+    const bool keep = m_glyphs.size() + m_missing.size() < kMaxKeptGlyphs;
+    if (!ok) {
+        missing = glyph;
+        if (keep)
+            m_missing.emplace(character, glyph);
+        return nullptr;
+    }
+    if (!keep) {
+        missing = glyph;
+        return &missing;
+    }
+    return &m_glyphs.emplace(character, std::move(glyph)).first->second;
+}
+
+bool SgSysFont::Advance(unsigned character)
+{
+    if (!Prepare())
+        return false;
+    GlyphOutline missing;
+    const GlyphOutline *glyph = Glyph(character, missing);
+    const GlyphOutline &moved = glyph ? *glyph : missing;
+    m_pen.x += moved.advanceX * kUnit;
+    m_pen.y += moved.advanceY * kUnit;
+    return true;
+}
+
+bool SgSysFont::AdvanceChar(char c)
+{
+    return Advance(CharsetToUnicode(static_cast<unsigned char>(c), m_request.charset));
+}
+
 int SgSysFont::CharacterOutline(unsigned character, int curveSteps, HoledPolygon *out, int capacity)
 {
     if (!Prepare())
         return 0;
-    GlyphOutline glyph;
-    const bool ok = m_source->CharacterOutline(character, glyph);
+    GlyphOutline missing;
+    const GlyphOutline *found = Glyph(character, missing);
+    const GlyphOutline &glyph = found ? *found : missing;
     const Vec3 pen = m_pen;
     m_pen.x += glyph.advanceX * kUnit;
     m_pen.y += glyph.advanceY * kUnit;
-    if (!ok)
+    if (!found)
         return 0;
     const int steps = std::max(curveSteps, 1);
     auto place = [&](double x, double y) { return Vec3(x * kUnit + pen.x, y * kUnit + pen.y, pen.z); };

@@ -178,22 +178,33 @@ double SgBText::MeasureAdvance(const std::string &text, const std::string &face,
 {
     if (text.empty())
         return 0.0;
+    SgSysFont font = MeasuringFont(face, size, style, charset);
+    return MeasureAdvance(font, text, charset);
+}
+
+SgSysFont SgBText::MeasuringFont(const std::string &face, int size, int style, int charset)
+{
     const bool defaultFace = face.empty() || face == FontNameElement::s_DefaultValue;
-    SgSysFont font(defaultFace ? "" : face.c_str(), size, (style & kBold) ? 700 : 400, (style & kItalic) != 0,
-                   charset);
+    return SgSysFont(defaultFace ? "" : face.c_str(), size, (style & kBold) ? 700 : 400, (style & kItalic) != 0,
+                     charset);
+}
+
+double SgBText::MeasureAdvance(SgSysFont &font, const std::string &text, int charset)
+{
+    if (text.empty())
+        return 0.0;
+    font.SetPen(Vec3());
     const std::string ordered = ReorderRightToLeft(text, charset);
     std::vector<unsigned> characters;
     const bool utf8 = charset != kHebrew && DecodeUtf8(ordered, characters);
     const size_t count = utf8 ? characters.size() : ordered.size();
-    std::vector<HoledPolygon> outlines;
-    // The outlines are made and dropped: the pen's way is what is measured,
-    // the same way drawing moves it.
+    // The pen's way is what is measured, the same way drawing moves it;
+    // no outline is made.
     for (size_t k = 0; k < count; ++k) {
-        outlines.assign(SgSysFont::kMaxBoundaries, HoledPolygon());
         if (utf8)
-            font.CharacterOutline(characters[k], 1, outlines.data(), SgSysFont::kMaxBoundaries);
+            font.Advance(characters[k]);
         else
-            font.CharOutline(ordered[k], 1, outlines.data(), SgSysFont::kMaxBoundaries);
+            font.AdvanceChar(ordered[k]);
     }
     return font.GetPen().x;
 }

@@ -9,6 +9,7 @@
 #include "engine/core/NodaraExport.h"
 
 class SgPolyLine;
+class SgSysFont;
 
 class NODARA_API SgBText : public SgExtrude {
     SG_CLASS_HEADER(SgBText, SgFieldMngr)
@@ -35,6 +36,10 @@ class NODARA_API SgBText : public SgExtrude {
     // bits and character set): the width the text is aligned by.
     static double MeasureAdvance(const std::string &text, const std::string &face, int size, int style,
                                  int charset);
+    // The same with a font made once (MeasuringFont) for many texts, so that
+    // the font is opened once and each character's glyph asked for once.
+    static double MeasureAdvance(SgSysFont &font, const std::string &text, int charset);
+    static SgSysFont MeasuringFont(const std::string &face, int size, int style, int charset);
 
     SgFStr m_text;
     SgFInt m_sides;

@@ -1,5 +1,8 @@
 #include "engine/nodes/properties/SgMaterial.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/SgAction.h"
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgKeyPoint.h"
@@ -61,4 +64,24 @@ SgMaterial &SgMaterial::operator=(const SgMaterial &other)
 void SgMaterial::AddDiffuse(const Color &color)
 {
     m_diffuseColor.AddVal(color);
+}
+
+void SgMaterial::TakeTransparencyAsAlpha()
+{
+    const std::vector<float> &transparency = m_transparency.GetValues();
+    if (transparency.empty())
+        return;
+    std::vector<Color> diffuse = m_diffuseColor.GetValues();
+    bool changed = false;
+    for (size_t i = 0; i < diffuse.size(); ++i) {
+        const float t = transparency[std::min(i, transparency.size() - 1)];
+        // A value that is no number counts as none.
+        const float alpha = t > 0.0f ? (t < 1.0f ? 1.0f - t : 0.0f) : 1.0f;
+        if (diffuse[i].a != alpha) {
+            diffuse[i].a = alpha;
+            changed = true;
+        }
+    }
+    if (changed)
+        m_diffuseColor.SetVals(static_cast<int>(diffuse.size()), diffuse.data());
 }

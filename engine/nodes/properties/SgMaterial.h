@@ -29,6 +29,12 @@ class NODARA_API SgMaterial : public SgNode {
     // Appends one diffuse colour as one change of the array.
     void AddDiffuse(const Color &color);
 
+    // Gives each diffuse colour the alpha that "transparency" means (1
+    // minus it, clamped to 0..1; a shorter list's last value serves the
+    // colours past it), so that shapes are drawn as see-through as the
+    // interchange format says. Nothing changes while "transparency" is empty.
+    void TakeTransparencyAsAlpha();
+
     SgVFColor m_diffuseColor;
     SgVFColor m_specularColor;
     SgVFColor m_emissiveColor;

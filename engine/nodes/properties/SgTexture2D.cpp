@@ -60,3 +60,19 @@ SgTexture2D &SgTexture2D::operator=(const SgTexture2D &other)
 }
 
 SgTexture2D::DeleteTextureFn SgTexture2D::s_pfnDeleteTexture = nullptr;
+
+bool SgTexture2D::HasTranslucentPixels(const Image2 &image)
+{
+    const int depth = image.GetDepth();
+    if (!image.GetPath().empty() || image.GetType() != Image2::UNSIGNED_BYTE || (depth != 2 && depth != 4))
+        return false;
+    const auto *pixels = static_cast<const unsigned char *>(image.GetData());
+    if (!pixels || image.GetWidth() <= 0 || image.GetHeight() <= 0)
+        return false;
+    const size_t count = static_cast<size_t>(image.GetWidth()) * static_cast<size_t>(image.GetHeight());
+    // Alpha is each pixel's last byte.
+    for (size_t i = 0; i < count; ++i)
+        if (pixels[i * static_cast<size_t>(depth) + static_cast<size_t>(depth - 1)] != 255)
+            return true;
+    return false;
+}

@@ -42,6 +42,12 @@ class NODARA_API SgTexture2D : public SgNode {
     // combine and transparency settings and the drawing texture stay.
     SgTexture2D &operator=(const SgTexture2D &other);
 
+    // Whether the image carries alpha of its own below full anywhere: an
+    // image held in the field (no file path) of two or four bytes a pixel
+    // (grey and alpha, or blue, green, red and alpha). Images read from
+    // files come as three bytes, or four with an unused last one.
+    static bool HasTranslucentPixels(const Image2 &image);
+
     int GetTextureName() const { return m_iTextureName; }
     void SetTextureName(int name) { m_iTextureName = name; }
 

@@ -187,10 +187,8 @@ TEST_F(Vrml1StandardNodesTest, StandardFieldsAreReadOntoTheSystemsNodes)
 {
     const Read r = ReadData("vrml1_standard_fields.wrl");
     ASSERT_TRUE(r.ok) << r.report;
-    // The one message: the line set is kept but not drawn.
-    ASSERT_EQ(r.messages.size(), 1u) << r.report;
-    EXPECT_NE(r.messages[0].text.find("IndexedLineSet nodes of this file are kept but not drawn"), std::string::npos)
-        << r.report;
+    // Every node is read and drawn: nothing to say.
+    ASSERT_TRUE(r.messages.empty()) << r.report;
     SgNode *root = r.root.get();
 
     auto *info = Find<SgInfo>(root);
@@ -660,31 +658,24 @@ TEST_F(Vrml1StandardNodesTest, ABadValueTakesNoOtherFieldWithIt)
     }
 }
 
-// What is kept but never drawn is said once per file; what is drawn is not.
-TEST_F(Vrml1StandardNodesTest, WhatIsKeptButNotDrawnIsSaidOncePerFile)
+// Line sets and the parts of cones and cylinders are drawn as the file
+// means them (Vrml1AppearanceFrameTest shows how): no word about them, for
+// any binding.
+TEST_F(Vrml1StandardNodesTest, LineSetsAndPartBindingsAreReadWithoutAWord)
 {
-    struct Case {
-        const char *text;
-        const char *said; // null: nothing
+    const char *const cases[] = {
+        " Coordinate3 { point [ 0 0 0, 1 0 0 ] }\n IndexedLineSet { coordIndex [ 0, 1, -1 ] }\n"
+        " IndexedLineSet { coordIndex [ 1, 0, -1 ] }\n",
+        " MaterialBinding { value PER_PART }\n Cone { }\n Cylinder { }\n Separator { Cone { } }\n",
+        " MaterialBinding { value PER_VERTEX }\n Cube { }\n Sphere { }\n",
+        " MaterialBinding { value OVERALL }\n Cone { }\n",
+        " Separator { MaterialBinding { value PER_FACE } }\n Cone { }\n",
+        " Group { MaterialBinding { value PER_FACE } }\n Cone { }\n",
     };
-    const Case cases[] = {
-        {" Coordinate3 { point [ 0 0 0, 1 0 0 ] }\n IndexedLineSet { coordIndex [ 0, 1, -1 ] }\n"
-         " IndexedLineSet { coordIndex [ 1, 0, -1 ] }\n",
-         "IndexedLineSet nodes of this file are kept but not drawn"},
-        {" MaterialBinding { value PER_PART }\n Cone { }\n Cylinder { }\n Separator { Cone { } }\n",
-         "MaterialBinding PER_PART is kept, but cones and cylinders are drawn in their first colour"},
-        {" MaterialBinding { value PER_VERTEX }\n Cube { }\n Sphere { }\n", nullptr},
-        {" MaterialBinding { value OVERALL }\n Cone { }\n", nullptr},
-        {" Separator { MaterialBinding { value PER_FACE } }\n Cone { }\n", nullptr},
-        {" Group { MaterialBinding { value PER_FACE } }\n Cone { }\n", "MaterialBinding PER_FACE is kept"},
-    };
-    for (const Case &c : cases) {
-        const Read r = ReadText(kForeign + "Separator {\n" + c.text + "}\n");
+    for (const char *text : cases) {
+        const Read r = ReadText(kForeign + "Separator {\n" + text + "}\n");
         ASSERT_TRUE(r.ok) << r.report;
-        ASSERT_EQ(r.messages.size(), c.said ? 1u : 0u) << c.text << r.report;
-        if (c.said) {
-            EXPECT_NE(r.messages[0].text.find(c.said), std::string::npos) << r.report;
-        }
+        EXPECT_TRUE(r.messages.empty()) << text << r.report;
     }
     const Read r = ReadText(kForeign + "IndexedLineSet { coordIndex [ 0, 1, -1 ] }\n");
     const std::string text = WriteScene(r.root.get());
@@ -707,13 +698,12 @@ TEST_F(Vrml1StandardNodesTest, TheBindingInForceIsFoundWithoutWalkingTheSiblings
     const Case cases[] = {
         {"no binding", 3000, " Cone { }\n Cylinder { }\n", nullptr},
         {"a binding after shapes read under none", 3000,
-         " Cone { }\n MaterialBinding { value PER_PART }\n Cylinder { }\n", "MaterialBinding PER_PART is kept"},
+         " Cone { }\n MaterialBinding { value PER_PART }\n Cylinder { }\n", nullptr},
         {"a binding overridden after shapes read", 3000,
          " MaterialBinding { value OVERALL }\n Cone { }\n MaterialBinding { value PER_FACE }\n Cone { }\n",
-         "MaterialBinding PER_FACE is kept"},
+         nullptr},
         {"a binding in a group read after shapes", 3000,
-         " Cone { }\n Group { MaterialBinding { value PER_VERTEX } }\n Cylinder { }\n",
-         "MaterialBinding PER_VERTEX is kept"},
+         " Cone { }\n Group { MaterialBinding { value PER_VERTEX } }\n Cylinder { }\n", nullptr},
         {"a binding in a separator read after shapes", 3000,
          " Cone { }\n Separator { MaterialBinding { value PER_VERTEX } }\n Cylinder { }\n", nullptr},
     };
@@ -1065,15 +1055,14 @@ TEST_F(Vrml1StandardNodesTest, StlPartsOfAnySizeAreReadAndFacetsNotFiniteLeftOut
 
 // A file as a modelling program exports a room: every standard node and field
 // in it is read; the one node of the program's own is reported, read as the
-// group it says it extends, and so are the line sets nothing draws.
+// group it says it extends.
 TEST_F(Vrml1StandardNodesTest, AnExportedRoomReadsWithOnlyItsOwnNodeReported)
 {
     SgDiagCapture capture;
     DocumentPtr document = NewDocument();
     ASSERT_EQ(document->OpenFile(DataFile("vrml1_workshop.wrl").c_str(), true), SgDocumentFiles::kReadDone);
-    ASSERT_EQ(capture.Count(), 2) << capture.GetText();
+    ASSERT_EQ(capture.Count(), 1) << capture.GetText();
     EXPECT_TRUE(capture.Contains("Unknown node type: Toolbox (read as the Group it extends)")) << capture.GetText();
-    EXPECT_TRUE(capture.Contains("IndexedLineSet nodes of this file are kept but not drawn")) << capture.GetText();
     EXPECT_TRUE(SgExternalFileLoader::UnreadableParts(document->GetRoot()).empty());
     auto *plane = Find<SgWWWInline>(document->GetRoot());
     ASSERT_NE(plane, nullptr);

@@ -39,13 +39,14 @@ const Pixel kFaceColours[6] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255,
 
 TEST_F(Vrml1StandardFrameTest, MaterialBoundPerFaceColoursTheFaceTheViewerSees)
 {
-    // Turned a quarter about y, the cube shows its -x face (the fourth) to
-    // the viewer up the z axis; bound overall it shows the first colour.
+    // Turned a quarter about y, the cube shows its -x face (its left, the
+    // third in the order front, back, left, right, top, bottom) to the
+    // viewer up the z axis; bound overall it shows the first colour.
     struct Case {
         const char *binding;
         Pixel expected;
     };
-    const Case cases[] = {{"PER_FACE", kFaceColours[3]}, {"OVERALL", kFaceColours[0]}};
+    const Case cases[] = {{"PER_FACE", kFaceColours[2]}, {"OVERALL", kFaceColours[0]}};
     for (const Case &c : cases) {
         ReadIntoScene(std::string("#VRML V1.0 ascii\nSeparator {\n"
                                   " Material { diffuseColor [ 1 0 0, 0 1 0, 0 0 1, 1 1 0, 0 1 1, 1 0 1 ] }\n"

@@ -654,7 +654,7 @@ TEST(ExtrusionFamily, ClassesAreRegisteredWithTheirFieldsAndDefaults)
         {"SgSphere", "SgRevolve", with(revolve, {"radius", "complexity", "heightRatio"}), true, 32},
         {"SgTorus", "SgExtrude", torus, true, 32},
         {"SgTorusKnot", "SgTorus", with(torus, {"P", "Q", "type", "ratio", "heightRatio"}), true, 240},
-        {"SgCube", "SgShape", {"width", "height", "depth"}, false, -1},
+        {"SgCube", "SgShape", {"width", "height", "depth", "faceOrder"}, false, -1},
         {"SgGeoSphere", "SgGeometricShape", {"radius", "segments", "smoothType"}, false, 5},
     };
     for (const Case &c : cases) {

@@ -1,0 +1,299 @@
+// What a file of the interchange format says about how its shapes look, as
+// drawn: transparency, texture alpha, coloured points and lines, the parts of
+// cubes, cones and cylinders, shape hints beside primitives, the texture axes
+// of round shapes and the reach of a light inside a separator. Each case is a
+// scene and pixels probed with tolerances.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/actions/SgOpenAction.h"
+#include "engine/actions/Vrml1InStream.h"
+#include "tests/engine/render/RenderFrameFixture.h"
+
+using rendertest::Near;
+using rendertest::Pixel;
+using rendertest::RenderFrameFixture;
+
+namespace {
+
+struct Probe {
+    int x;
+    int y;
+    Pixel expected;
+    int tolerance = 10;
+};
+
+struct AppearanceCase {
+    std::string name;
+    std::string text; // the scene after the header
+    std::vector<Probe> probes;
+};
+
+// The fixture's camera stands 5 units up z with a 45 degree view on 64
+// pixels: a point (x, y, z) lands at this column and row.
+constexpr double kPixelsPerUnit = 64.0 / (2.0 * 5.0 * 0.41421356);
+int Column(double x, double z = 0.0)
+{
+    return static_cast<int>(32.5 + x * kPixelsPerUnit * 5.0 / (5.0 - z));
+}
+int Row(double y, double z = 0.0)
+{
+    return Column(y, z);
+}
+
+const Pixel kRed{255, 0, 0};
+const Pixel kGreen{0, 255, 0};
+const Pixel kBlue{0, 0, 255};
+const Pixel kYellow{255, 255, 0};
+const Pixel kCyan{0, 255, 255};
+const Pixel kMagenta{255, 0, 255};
+const Pixel kWhite{255, 255, 255};
+const Pixel kDark{0, 0, 0};
+const Pixel kBackground = rendertest::kBackground;
+
+// Six distinct colours, as a material lists them.
+const char *const kSixColours = "[ 1 0 0, 0 1 0, 0 0 1, 1 1 0, 0 1 1, 1 0 1 ]";
+const Pixel kSix[6] = {kRed, kGreen, kBlue, kYellow, kCyan, kMagenta};
+
+// A square two units wide facing the viewer at depth z, its corners from the
+// bottom left counter-clockwise.
+std::string Square(double z = 0.0)
+{
+    const std::string d = std::to_string(z);
+    return " Coordinate3 { point [ -1 -1 " + d + ", 1 -1 " + d + ", 1 1 " + d + ", -1 1 " + d +
+           " ] }\n IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] }\n";
+}
+// The same square with texture coordinates over the whole image.
+std::string TexturedSquare()
+{
+    return " TextureCoordinate2 { point [ 0 0, 1 0, 1 1, 0 1 ] }\n" + Square();
+}
+
+// A textured image of eight colours, four across and two up, modulated by the
+// default grey (0.8): the bottom row A B C D, the top row E F G H.
+const char *const kEightTexels = " Texture2 { image 4 2 3 0xFF0000 0x00FF00 0x0000FF 0xFFFF00"
+                                 " 0x00FFFF 0xFF00FF 0xFFFFFF 0x808080 }\n";
+Pixel Grey(const Pixel &p)
+{
+    return {p[0] * 204 / 255, p[1] * 204 / 255, p[2] * 204 / 255};
+}
+
+class Vrml1AppearanceFrameTest : public RenderFrameFixture, public ::testing::WithParamInterface<AppearanceCase> {
+protected:
+    // Reads the text into the fixture's scene; fails the test on any message:
+    // what is drawn as the file means it needs no word.
+    void ReadIntoScene(const std::string &text)
+    {
+        std::istringstream in(text);
+        Vrml1InStream stream(in, "appearance.wrl");
+        stream.SetNotifyUser(false);
+        m_scene->Clear();
+        ASSERT_TRUE(SgOpenAction::ReadScene(stream, *m_scene)) << stream.FormatMessages();
+        ASSERT_TRUE(stream.GetMessages().empty()) << stream.FormatMessages();
+    }
+};
+
+} // namespace
+
+TEST_P(Vrml1AppearanceFrameTest, DrawnAsTheFileMeansIt)
+{
+    const AppearanceCase &c = GetParam();
+    ReadIntoScene("#VRML V1.0 ascii\nSeparator {\n" + c.text + "}\n");
+    ASSERT_TRUE(Render());
+    for (const Probe &p : c.probes)
+        EXPECT_TRUE(Near(At(p.x, p.y), p.expected, p.tolerance)) << c.name << " at " << p.x << ", " << p.y;
+}
+
+namespace {
+
+// A red square one unit behind the origin, in a separator of its own.
+const std::string kRedBehind = " Separator { Material { diffuseColor 1 0 0 }\n" + Square(-1.0) + " }\n";
+
+std::vector<AppearanceCase> TransparencyCases()
+{
+    return {
+        {"TransparencyBlendsOverWhatIsBehind",
+         kRedBehind + " Material { diffuseColor 0 1 0 transparency 0.7 }\n" + Square(),
+         {{32, 32, {178, 76, 0}, 12}}},
+        {"NoTransparencyIsOpaque", kRedBehind + " Material { diffuseColor 0 1 0 transparency 0 }\n" + Square(),
+         {{32, 32, kGreen}}},
+        {"AWhollyTransparentShapeShowsWhatIsBehind",
+         kRedBehind + " Material { diffuseColor 0 1 0 transparency 1 }\n" + Square(), {{32, 32, kRed}}},
+    };
+}
+
+std::vector<AppearanceCase> TextureAlphaCases()
+{
+    return {
+        {"AGreyImageWithoutAlphaIsOpaque", " Texture2 { image 1 1 2 0xFFFF }\n" + TexturedSquare(),
+         {{32, 32, {204, 204, 204}}}},
+        {"AGreyImageOfNoAlphaShowsTheBackground", " Texture2 { image 1 1 2 0xFF00 }\n" + TexturedSquare(),
+         {{32, 32, kBackground}}},
+        {"AGreyImageOfHalfAlphaBlends", " Texture2 { image 1 1 2 0xFF80 }\n" + TexturedSquare(),
+         {{32, 32, {102, 102, 230}, 12}}},
+        {"AColourImageWithAlphaPerTexel", " Texture2 { image 2 1 4 0xFF0000FF 0x00FF0000 }\n" + TexturedSquare(),
+         // The transparent texel's probe takes a little of the opaque one
+         // the texture repeats beside it.
+         {{Column(-0.5), 32, {204, 0, 0}}, {Column(0.5), 32, kBackground, 20}}},
+        {"TextureAlphaHoldsUnderAMaterialReadAfterIt",
+         " Texture2 { image 1 1 2 0xFF00 }\n Material { diffuseColor 1 1 1 }\n" + TexturedSquare(),
+         {{32, 32, kBackground}}},
+    };
+}
+
+std::vector<AppearanceCase> PointAndLineCases()
+{
+    const std::string points = " DrawStyle { pointSize 7 }\n Material { diffuseColor [ 1 0 0, 0 1 0, 1 1 0 ] }\n";
+    const std::string threePoints = " Coordinate3 { point [ -1 0 0, 0 0 0, 1 0 0 ] }\n PointSet { }\n";
+    const std::string lines = " DrawStyle { lineWidth 5 }\n Material { diffuseColor [ 1 0 0, 0 1 0, 1 1 0 ] }\n"
+                              " Coordinate3 { point [ -1.5 0.5 0, 0 0.5 0, 1.5 0.5 0, -1.5 -0.5 0, 1.5 -0.5 0 ] }\n";
+    const std::string twoLines = " IndexedLineSet { coordIndex [ 0, 1, 2, -1, 3, 4, -1 ] }\n";
+    return {
+        {"PointsPerVertexTakeTheirColours", points + " MaterialBinding { value PER_VERTEX }\n" + threePoints,
+         {{Column(-1), 32, kRed}, {Column(0), 32, kGreen}, {Column(1), 32, kYellow}}},
+        {"PointsPerPartTakeTheirColours", points + " MaterialBinding { value PER_PART }\n" + threePoints,
+         {{Column(-1), 32, kRed}, {Column(0), 32, kGreen}, {Column(1), 32, kYellow}}},
+        {"PointsOverallTakeTheFirstColour", points + " MaterialBinding { value OVERALL }\n" + threePoints,
+         {{Column(-1), 32, kRed}, {Column(0), 32, kRed}, {Column(1), 32, kRed}}},
+        {"ALineSetIsDrawn", lines + twoLines,
+         {{Column(-0.75), Row(0.5), kRed}, {Column(0.75), Row(-0.5), kRed}, {32, 32, kBackground}}},
+        {"LinesPerFaceTakeOneColourEach", lines + " MaterialBinding { value PER_FACE }\n" + twoLines,
+         {{Column(-0.75), Row(0.5), kRed}, {Column(0.75), Row(0.5), kRed}, {Column(0.75), Row(-0.5), kGreen}}},
+        {"LinesPerPartTakeOneColourASegment", lines + " MaterialBinding { value PER_PART }\n" + twoLines,
+         {{Column(-0.75), Row(0.5), kRed}, {Column(0.75), Row(0.5), kGreen}, {Column(0), Row(-0.5), kYellow}}},
+        {"LinesPerVertexRunFromColourToColour", lines + " MaterialBinding { value PER_VERTEX }\n" + twoLines,
+         {{Column(-1.45), Row(0.5), kRed, 30}, {Column(1.45), Row(0.5), kYellow, 30}}},
+    };
+}
+
+std::vector<AppearanceCase> PartCases()
+{
+    // Tilted so that the viewer sees the named face of the shape.
+    struct Side {
+        const char *name;
+        const char *rotation;
+    };
+    const Side sides[6] = {{"Front", "0 0 1 0"},     {"Back", "0 1 0 3.14159"},  {"Left", "0 1 0 1.5708"},
+                           {"Right", "0 1 0 -1.5708"}, {"Top", "1 0 0 1.5708"}, {"Bottom", "1 0 0 -1.5708"}};
+    const char *const bindings[4] = {"PER_PART", "PER_PART_INDEXED", "PER_FACE", "PER_FACE_INDEXED"};
+    std::vector<AppearanceCase> cases;
+    for (const char *binding : bindings)
+        for (int f = 0; f < 6; ++f) {
+            // The face's centre and a point near one of its corners: a face
+            // takes one colour whole, never a blend of its neighbours'.
+            const int nearCorner = Column(-0.8, 1.0);
+            cases.push_back({std::string("Cube") + binding + sides[f].name,
+                             std::string(" Material { diffuseColor ") + kSixColours + " }\n MaterialBinding { value " +
+                                 binding + " }\n Rotation { rotation " + sides[f].rotation + " }\n Cube { }\n",
+                             {{32, 32, kSix[f]}, {nearCorner, nearCorner, kSix[f], 16}}});
+        }
+
+    const std::string threeColours = " Material { diffuseColor [ 1 0 0, 0 1 0, 0 0 1 ] }\n";
+    const char *const partBindings[2] = {"PER_PART", "PER_PART_INDEXED"};
+    for (const char *binding : partBindings) {
+        const std::string bound = threeColours + " MaterialBinding { value " + binding + " }\n";
+        cases.push_back({std::string("CylinderSides") + binding, bound + " Cylinder { }\n", {{32, 32, kRed}}});
+        cases.push_back({std::string("CylinderTop") + binding, bound + " Rotation { rotation 1 0 0 1.5708 }\n Cylinder { }\n",
+                         {{32, 32, kGreen}}});
+        cases.push_back({std::string("CylinderBottom") + binding, bound + " Rotation { rotation 1 0 0 -1.5708 }\n Cylinder { }\n",
+                         {{32, 32, kBlue}}});
+        cases.push_back({std::string("ConeSides") + binding, bound + " Cone { }\n", {{32, 32, kRed}}});
+        cases.push_back({std::string("ConeBottom") + binding, bound + " Rotation { rotation 1 0 0 -1.5708 }\n Cone { }\n",
+                         {{32, 32, kGreen}}});
+    }
+    // Every other binding draws the whole shape in the first colour, without a word.
+    const char *const firstColourBindings[4] = {"PER_FACE", "PER_FACE_INDEXED", "PER_VERTEX", "PER_VERTEX_INDEXED"};
+    for (const char *binding : firstColourBindings) {
+        const std::string bound = threeColours + " MaterialBinding { value " + binding + " }\n";
+        cases.push_back({std::string("CylinderTopFirstColour") + binding, bound + " Rotation { rotation 1 0 0 1.5708 }\n Cylinder { }\n",
+                         {{32, 32, kRed}}});
+        cases.push_back({std::string("ConeBottomFirstColour") + binding, bound + " Rotation { rotation 1 0 0 -1.5708 }\n Cone { }\n",
+                         {{32, 32, kRed}}});
+    }
+    return cases;
+}
+
+std::vector<AppearanceCase> HintCases()
+{
+    // A small red cube inside a green primitive: drawn inside out, the
+    // primitive would show the cube through its culled front.
+    const std::string inner = " Separator { Material { diffuseColor 1 0 0 } Cube { width 0.5 height 0.5 depth 0.5 } }\n"
+                              " Material { diffuseColor 0 1 0 }\n";
+    const char *const hints[2] = {"COUNTERCLOCKWISE", "CLOCKWISE"};
+    const char *const shapes[4] = {"Cube", "Sphere", "Cone", "Cylinder"};
+    std::vector<AppearanceCase> cases;
+    for (const char *ordering : hints)
+        for (const char *shape : shapes) {
+            cases.push_back({std::string(shape) + ordering + "Solid",
+                             std::string(" ShapeHints { vertexOrdering ") + ordering + " shapeType SOLID }\n" + inner +
+                                 " " + shape + " { }\n",
+                             {{32, 32, kGreen}, {32, 28, kGreen}}});
+        }
+    return cases;
+}
+
+std::vector<AppearanceCase> TextureAxisCases()
+{
+    // s runs round the shape from its back, counter-clockwise seen from
+    // above: the front's left half is the image's second quarter, its right
+    // half the third; t runs up the shape.
+    const double c = 0.70710678;
+    return {
+        {"CylinderTexturedRoundAndUp", std::string(kEightTexels) + " Cylinder { }\n",
+         {{Column(-c, c), Row(-0.5, c), Grey(kGreen), 30},
+          {Column(c, c), Row(-0.5, c), Grey(kBlue), 30},
+          {Column(-c, c), Row(0.5, c), Grey(kMagenta), 30},
+          {Column(c, c), Row(0.5, c), Grey(kWhite), 30}}},
+        {"ConeTexturedRoundAndUp", std::string(kEightTexels) + " Cone { }\n",
+         {{Column(-0.75 * c, 0.75 * c), Row(-0.5, 0.75 * c), Grey(kGreen), 30},
+          {Column(0.75 * c, 0.75 * c), Row(-0.5, 0.75 * c), Grey(kBlue), 30}}},
+        // Above the equator the probes keep off the outline: nearer the
+        // front, they take a third of the neighbouring texel's colour.
+        {"SphereTexturedRoundAndUp", std::string(kEightTexels) + " Sphere { }\n",
+         {{Column(-0.5, 0.5), Row(-c, 0.5), Grey(kGreen), 30},
+          {Column(0.5, 0.5), Row(-c, 0.5), Grey(kBlue), 30},
+          {Column(-0.3, 0.76), Row(0.574, 0.76), Grey(kMagenta), 80},
+          {Column(0.3, 0.76), Row(0.574, 0.76), Grey(kWhite), 80}}},
+    };
+}
+
+std::vector<AppearanceCase> LightScopeCases()
+{
+    const std::string lit = " LightModel { model 1 }\n Material { diffuseColor 1 1 1 }\n";
+    const std::string light = " DirectionalLight { direction 0 0 -1 }\n";
+    const std::string left = " Coordinate3 { point [ -2 -1 0, -0.2 -1 0, -0.2 1 0, -2 1 0 ] }\n"
+                             " IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] }\n";
+    const std::string right = " Coordinate3 { point [ 0.2 -1 0, 2 -1 0, 2 1 0, 0.2 1 0 ] }\n"
+                              " IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] }\n";
+    const Probe leftLit{Column(-1.1), 32, kWhite, 40};
+    const Probe leftDark{Column(-1.1), 32, kDark, 60};
+    const Probe rightLit{Column(1.1), 32, kWhite, 40};
+    const Probe rightDark{Column(1.1), 32, kDark, 60};
+    return {
+        {"ALightInASeparatorLightsNothingAfterIt", lit + " Separator {\n" + light + " }\n" + left + right,
+         {leftDark, rightDark}},
+        {"ALightInASeparatorLightsWhatFollowsItThere", lit + " Separator {\n" + light + left + " }\n" + right,
+         {leftLit, rightDark}},
+        {"ALightLightsNothingBeforeIt", lit + left + light + right, {leftDark, rightLit}},
+        {"ALightOutsideLightsEverySeparatorAfterIt",
+         lit + light + " Separator {\n" + left + " }\n Separator {\n" + right + " }\n", {leftLit, rightLit}},
+    };
+}
+
+template <class... Lists>
+std::vector<AppearanceCase> Join(Lists... lists)
+{
+    std::vector<AppearanceCase> all;
+    (all.insert(all.end(), lists.begin(), lists.end()), ...);
+    return all;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Appearance, Vrml1AppearanceFrameTest,
+                         ::testing::ValuesIn(Join(TransparencyCases(), TextureAlphaCases(), PointAndLineCases(),
+                                                  PartCases(), HintCases(), TextureAxisCases(), LightScopeCases())),
+                         [](const ::testing::TestParamInfo<AppearanceCase> &info) { return info.param.name; });
