@@ -605,6 +605,22 @@ bool WriteFileReplacing(const std::string &path, const std::function<bool(std::o
     return true;
 }
 
+// Kinds that name a format of their own, which scene text is not: a save
+// asked for one is refused rather than writing text under its name.
+bool IsOtherFormat(const char *kind)
+{
+    if (!kind)
+        return false;
+    std::string lower = kind;
+    for (char &c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char *other : {"stl", "iv", "bmp", "jpg", "jpeg", "png", "gif", "tif", "tiff", "obj", "3ds", "dxf",
+                              "x3d", "gltf", "glb", "ply", "off"})
+        if (lower == other)
+            return true;
+    return false;
+}
+
 bool IsLayoutOnly(const char *kind)
 {
     return kind && std::strcmp(kind, kLayoutOnly) == 0;
@@ -889,6 +905,11 @@ int SgDocument::Save(const char *path, const char *kind)
         return 0;
     if (UrlDownloader::IsUrl(path)) {
         ShowError(std::string("Cannot save to an address: ") + path);
+        return 0;
+    }
+    if (IsOtherFormat(kind)) {
+        ShowError(std::string("Cannot save ") + path + " as " + kind +
+                  ": the scene is written as scene text (.kvrx or .wrl) only");
         return 0;
     }
     m_savingTo = path;

@@ -559,3 +559,31 @@ TEST(DocumentFiles, ABigReadReportsItsProgressAndEndsItGoodOrBad)
         EXPECT_EQ(recorder.Reports()[recorder.Reports().size() - 2].text, "Reading scene... 100 %");
     }
 }
+
+// Scene text is written for the scene's own kinds only: asked for another
+// format (a mesh, a picture, another program's scene), the save is refused,
+// named, and the file that stood there stays.
+TEST(DocumentFiles, SaveWritesSceneTextOnlyForTheKindsThatAreSceneText)
+{
+    RecordingNotifier notifier;
+    TempFolder folder;
+    DocumentPtr document = NewDocument();
+    AddObject(*document, "saved", Vec3{0, 1, 0}, 0);
+    const struct Case {
+        const char *kind;
+        bool written;
+    } cases[] = {
+        {"kvrx", true}, {"wrl", true}, {"", true}, {"KVRX", true},
+        {"stl", false}, {"iv", false}, {"bmp", false}, {"STL", false}, {"jpg", false}, {"obj", false},
+    };
+    for (const Case &c : cases) {
+        const fs::path file = folder / (std::string("out.") + (*c.kind ? c.kind : "none"));
+        WriteAll(file, "old contents");
+        EXPECT_EQ(document->Save(file.c_str(), c.kind), c.written ? 1 : 0) << c.kind;
+        if (c.written) {
+            EXPECT_EQ(ReadAll(file), SavedText(*document)) << c.kind;
+        } else {
+            EXPECT_EQ(ReadAll(file), "old contents") << c.kind << ": the file was replaced";
+        }
+    }
+}
