@@ -140,7 +140,7 @@ void CColorDlg::UpdateSelection()
         // controls go back to what it holds: a box and its slider that
         // showed the refused value would disagree with each other and
         // with the scene.
-        TellGone("The object or material this dialog edited is gone", "Color", false);
+        TellGone("The object or material this dialog edited is gone", "Material", false);
         ReadMaterial();
         NotifyChanged();
         return;

@@ -107,6 +107,29 @@ CLayersList::Item CLayersList::GetLayerItem(int layer) const
     return layer >= 0 && layer < int(m_layerItems.size()) ? m_layerItems[layer] : 0;
 }
 
+void CLayersList::HideAll()
+{
+    if (!m_pDocument)
+        return;
+    std::optional<CCadDlg::Acting> acting;
+    if (m_pDialog)
+        acting.emplace(*m_pDialog);
+    {
+        SgKeyPoint keyPoint(m_pDocument);
+        for (int layer = 0; layer < m_pDocument->GetLayerCount(); ++layer)
+            if (!(m_pDocument->GetLayerFlags(layer) & kLayerHidden))
+                m_pDocument->SetLayerFlags(layer, m_pDocument->GetLayerFlags(layer) | kLayerHidden);
+    }
+    if (!m_pModel)
+        return;
+    ++m_updating;
+    // A missing layer's row shows what layer 0 makes of its objects.
+    for (Item item = m_pModel->GetChildItem(Model::kRoot); item; item = m_pModel->GetNextSiblingItem(item))
+        UpdateItemDisplay(item);
+    --m_updating;
+    RedrawViewers();
+}
+
 void CLayersList::Refresh()
 {
     if (!m_pModel)
@@ -430,4 +453,9 @@ void CLayersDlg::OnAddToSelect()
 void CLayersDlg::OnRefresh()
 {
     m_list.Refresh();
+}
+
+void CLayersDlg::OnHideAll()
+{
+    m_list.HideAll();
 }

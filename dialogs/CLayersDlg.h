@@ -76,6 +76,8 @@ public:
     // Styles, columns and the first full refresh.
     void Init();
     void Refresh();
+    // Every layer hidden (one undo step), the rows showing it.
+    void HideAll();
     void UpdateItemDisplay(Item item);
 
     const Entry *GetEntry(Item item) const;
@@ -130,6 +132,8 @@ public:
     void OnAddToLayer();
     void OnAddToSelect();
     void OnRefresh();
+    // Every layer hidden, as one undo step.
+    void OnHideAll();
 
 private:
     CLayersList m_list;

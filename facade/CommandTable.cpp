@@ -979,7 +979,8 @@ const CommandRecord kCommandRecords[] = {
      .tooltip = "Edit the margins and wire of the selected object's spline",
      .glyph = Glyph::Text, .art = "Cs",
      .opens = {.table = CustomDlg::kDialogId, .button = kCustomDialog},
-     .run = &RunCustomSpline, .enabled = &CanOpenDialog<kCustomDialog>},
+     .run = &RunCustomSpline, .enabled = &CanOpenCustomSpline,
+     .needs = "select the object whose spline it edits first"},
     // Help
     {.id = cmd::kAbout,
      .menu = "Help", .label = "&About", .tooltip = "What this program is",

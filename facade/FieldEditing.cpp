@@ -123,6 +123,44 @@ Transform3 PathToWorld(SgDocument *document, SgTransform *node)
     return Transform3();
 }
 
+// The selected objects other than the one whose transform is `edited`:
+// each object's transform and the matrix from its parent's frame to the
+// world.
+struct OtherSelected {
+    SgTransform *transform;
+    Transform3 toWorld;
+};
+
+std::vector<OtherSelected> OthersSelected(SgDocument *document, const SgTransform *edited)
+{
+    std::vector<OtherSelected> others;
+    SgSelectionHandler *selection = document ? document->GetSelectionHandler() : nullptr;
+    if (!selection)
+        return others;
+    SgPathList &paths = selection->GetPathList();
+    for (POSITION at = paths.GetFirst(); at;) {
+        SgPath path = paths.GetNext(at);
+        path.CutToObject(0, true, false);
+        auto *object = dynamic_cast<SgObject *>(path.GetObject(true));
+        SgTransform *own = object ? object->GetTransform(true) : nullptr;
+        if (!own || own == edited)
+            continue;
+        if (std::any_of(others.begin(), others.end(), [own](const OtherSelected &o) { return o.transform == own; }))
+            continue;
+        others.push_back({own, SgGetTransformAction::PathMatrix(path)});
+    }
+    return others;
+}
+
+// `value` with the parts `typed` marks replaced by those of `entered`.
+Vec3 WithTyped(Vec3 value, const Vec3 &entered, const bool typed[3])
+{
+    for (int i = 0; i < 3; ++i)
+        if (typed[i])
+            value[i] = entered[i];
+    return value;
+}
+
 bool IsManipulatorNode(SgNode *node)
 {
     return node->IsDerivedFrom(SgManipulator::ClassID());
@@ -134,7 +172,13 @@ constexpr int kMaxOwnerDepth = 64;
 
 } // namespace
 
-FieldEditing::FieldEditing(Workspace &workspace, Creation &creation) : m_workspace(workspace), m_creation(creation) {}
+FieldEditing::FieldEditing(Workspace &workspace, Creation &creation) : m_workspace(workspace), m_creation(creation)
+{
+    m_toolEnded = m_workspace.Tool().Subscribe([this](ActiveTool::Change change, int) {
+        if (change == ActiveTool::Change::Ended)
+            FollowSelection();
+    });
+}
 
 FieldEditing::~FieldEditing() = default;
 
@@ -284,7 +328,16 @@ void FieldEditing::ShowNothing()
     m_shown.clear();
     m_rowsShown.clear();
     m_worldPoint = false;
-    if (!m_editor->IsEnabled())
+    // The rows take back the names the strip was made with: a finished
+    // tool's ("Fillet radius") would stand over another tool's numbers.
+    bool renamed = false;
+    for (int i = 0; i < m_editor->GetRowCount() && i < static_cast<int>(m_rowNames.size()); ++i) {
+        if (m_editor->GetRow(i)->name == m_rowNames[i])
+            continue;
+        m_editor->SetParamName(i, m_rowNames[i].c_str());
+        renamed = true;
+    }
+    if (!m_editor->IsEnabled() && !renamed)
         return;
     m_editor->ShowNothing();
     m_changed.Notify();
@@ -333,6 +386,51 @@ void FieldEditing::ShowFields(const double *values, int count, int position, int
     m_changed.Notify();
 }
 
+void FieldEditing::TakeForOthers(SgTransform *edited, SgField *field, const std::vector<double> &numbers)
+{
+    // The rows typed into: the others keep their own numbers in the rest.
+    bool typed[4] = {};
+    bool any = false;
+    for (int i = 0; i < 4; ++i) {
+        const size_t row = static_cast<size_t>(i);
+        typed[i] = row < numbers.size() && row < m_rowsShown.size() && numbers[row] != m_rowsShown[row];
+        any = any || typed[i];
+    }
+    if (!any)
+        return;
+    // The transform's rows stand first in the strip, as TakeNumbers reads them.
+    auto number = [&numbers](int i) {
+        const size_t row = static_cast<size_t>(i);
+        return row < numbers.size() ? numbers[row] : 0.0;
+    };
+    const Vec3 entered(number(0), number(1), number(2));
+    for (const OtherSelected &other : OthersSelected(m_workspace.GetDocument(), edited)) {
+        SgTransform &own = *other.transform;
+        if (IsRotationField(field)) {
+            const Rotation &current = own.m_rotation.Get(true);
+            const Vec3 axis = WithTyped(current.GetAxis(), entered, typed);
+            const Rotation turned(axis, typed[3] ? number(3) : current.GetAngle());
+            if (!(turned == current))
+                own.m_rotation.Set(turned);
+        } else if (NameIs(field, "scaleFactor")) {
+            const Vec3 scale = WithTyped(own.m_scaleFactor.Get(true), entered, typed);
+            if (!(scale == own.m_scaleFactor.Get(true)))
+                own.m_scaleFactor.Set(scale);
+        } else if (NameIs(field, "translation")) {
+            Vec3 place = WithTyped(own.m_translation.Get(true), entered, typed);
+            if (m_worldPoint) {
+                // The typed numbers are where each object's pivot stands in
+                // the world.
+                const Vec3 pivot = other.toWorld.TransformPoint(own.GetPivot());
+                const Vec3 target = WithTyped(pivot, entered, typed);
+                place = own.m_translation.Get(true) + other.toWorld.Inverse().TransformVector(target - pivot);
+            }
+            if (!(place == own.m_translation.Get(true)))
+                own.m_translation.Set(place);
+        }
+    }
+}
+
 void FieldEditing::TakeNumbers()
 {
     if (!m_editor || m_editedFields.empty())
@@ -374,8 +472,10 @@ void FieldEditing::TakeNumbers()
                 auto *rotation = static_cast<SgFRotation *>(field);
                 const Rotation turned(Vec3(number(0), number(1), number(2)), number(3));
                 if (!(onStandIn && selection->ChangeStandIn(
-                                       [&](SgTransform &own) { own.m_rotation.Set(turned); }, Change::kTurn)))
+                                       [&](SgTransform &own) { own.m_rotation.Set(turned); }, Change::kTurn))) {
                     rotation->Set(turned);
+                    TakeForOthers(node, field, numbers);
+                }
             } else if (NameIs(field, "translation") || NameIs(field, "scaleFactor")) {
                 auto *vector = static_cast<SgFVec3 *>(field);
                 const Vec3 entered(number(0), number(1), number(2));
@@ -395,12 +495,16 @@ void FieldEditing::TakeNumbers()
                     const Vec3 shown(m_shown[0], m_shown[1], m_shown[2]);
                     const Transform3 toObject = PathToWorld(document, node).Inverse();
                     place(vector->Get(true) + toObject.TransformVector(entered - shown));
+                    if (!onStandIn)
+                        TakeForOthers(node, field, numbers);
                     m_shown.assign({entered.x, entered.y, entered.z});
                 } else {
                     // Shown as the field's own value, taken as one: an
                     // offset carried through the object's turn would make
                     // of a scale of 2 typed over 1 something else again.
                     place(entered);
+                    if (!onStandIn)
+                        TakeForOthers(node, field, numbers);
                 }
             }
         } else {

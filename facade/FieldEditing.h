@@ -17,11 +17,13 @@
 #include "engine/core/SgRef.h"
 #include "engine/document/SgDocumentEvents.h"
 #include "facade/HostListeners.h"
+#include "platform/SgSubscribers.h"
 #include "facade/DrevonExport.h"
 
 class SgDocument;
 class SgField;
 class SgFieldMngr;
+class SgTransform;
 class SgVectorFieldModel;
 
 namespace drevon {
@@ -73,6 +75,10 @@ private:
     void ShowNothing();
     // Every row's number as the editor holds it.
     std::vector<double> EditorRows() const;
+    // The rows typed into (those that differ from the rows shown), taken by
+    // every other selected object's transform too: a number typed with
+    // several objects selected is the value each takes in its row.
+    void TakeForOthers(SgTransform *edited, SgField *field, const std::vector<double> &numbers);
 
     // The field under edit: up to five fields with their value indices.
     struct EditedField {
@@ -104,6 +110,9 @@ private:
     SgDocumentSubscription m_selectionChanged;
     SgDocumentSubscription m_sceneChanged;
     SgDocumentSubscription m_toolFinished;
+    // The workspace's tool let go of or dropped (Escape): its numbers and
+    // their names go, as they do when it finishes.
+    SgSubscription m_toolEnded;
 };
 
 } // namespace drevon

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "engine/actions/SgFindAction.h"
 #include "engine/core/SgKeyPoint.h"
@@ -17,7 +18,9 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgTexture2D.h"
 #include "engine/viewer/BmpUtils.h"
+#include "engine/render/SgViewport.h"
 #include "engine/viewer/SgViewer.h"
+#include "facade/Viewing.h"
 #include "facade/Workspace.h"
 #include "engine/document/SgStlReader.h"
 #include "facade/CommandRecord.h"
@@ -166,11 +169,53 @@ bool SceneFiles::DownloadTo(const std::string &url, bool withProgress, std::stri
     return true;
 }
 
+namespace {
+
+// The view trees the document's viewers show, in viewer order.
+std::vector<const SgSeparator *> ViewTrees(SgDocument &document)
+{
+    std::vector<const SgSeparator *> trees;
+    for (int i = 0; i < document.GetViewerCount(); ++i) {
+        SgViewer *viewer = document.GetViewer(i);
+        trees.push_back(viewer && viewer->GetViewportCount() > 0 ? viewer->GetViewport(0)->GetNodara() : nullptr);
+    }
+    return trees;
+}
+
+// After a scene was read in place of another: each view the file brought
+// no tree for shows the new scene as a window opening it first would (the
+// old view would show the new scene small, off-centre or not at all).
+void ShowOpenedScene(SgDocument &document, const std::vector<const SgSeparator *> &before)
+{
+    for (int i = 0; i < document.GetViewerCount(); ++i) {
+        SgViewer *viewer = document.GetViewer(i);
+        if (!viewer || viewer->GetViewportCount() == 0)
+            continue;
+        SgViewport *viewport = viewer->GetViewport(0);
+        if (static_cast<size_t>(i) < before.size() && viewport->GetNodara() != before[i])
+            continue;
+        Viewing::ShowOpenedScene(*viewport);
+        viewer->Redraw(false);
+    }
+}
+
+} // namespace
+
 int SceneFiles::OpenFile(const char *name, bool deleteScene, SgNode *root)
 {
     SgDocument *document = Document();
     if (!document || !name || !*name)
         return SgDocumentFiles::kNothingRead;
+    const std::vector<const SgSeparator *> viewsBefore = deleteScene ? ViewTrees(*document) : std::vector<const SgSeparator *>();
+    const int result = ReadScene(*document, name, deleteScene, root);
+    if (deleteScene && IsRead(result))
+        ShowOpenedScene(*document, viewsBefore);
+    return result;
+}
+
+int SceneFiles::ReadScene(SgDocument &sceneDocument, const char *name, bool deleteScene, SgNode *root)
+{
+    SgDocument *document = &sceneDocument;
     const std::string given = name;
     if (!UrlDownloader::IsUrl(given)) {
         const int result = document->OpenFile(name, deleteScene, root);

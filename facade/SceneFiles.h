@@ -44,6 +44,8 @@ public:
     // A path or an "http://" address; a failed download of a server-side
     // model script ("get_url.php?g=G&s=S") falls back to Models/ModelG_S.kvrx
     // beside it. The reader's result (SgDocumentFiles::Result).
+    // A scene read in place of the shown one is shown from its own saved
+    // view, or else as a window opening it first shows it (framed).
     int OpenFile(const char *name, bool deleteScene, SgNode *root = nullptr);
     // The address OpenFile asks for, without the URL cache: the address with
     // the cache-bypassing query.
@@ -86,6 +88,7 @@ public:
     bool ExportSelection(const char *path, const char *format);
 
 private:
+    int ReadScene(SgDocument &document, const char *name, bool deleteScene, SgNode *root);
     // "Save changes to NAME" and `questionEnd`; Yes saves, No drops the changes.
     bool OfferToSave(const char *questionEnd);
     SgDocument *Document() const;

@@ -215,6 +215,37 @@ void Viewing::Focus(bool selected)
     m_workspace.RedrawCurrent(false);
 }
 
+void Viewing::ShowOpenedScene(SgViewport &viewport)
+{
+    // What a previous scene left (its turn, its framing, a near plane drawn
+    // in for a small scene or a far one pushed out for a large one) goes:
+    // the view starts as a new viewer's does.
+    auto reset = [](SgTransform *transform) {
+        if (!transform)
+            return;
+        if (transform->IsGeneral())
+            transform->MakeGeneral(false);
+        transform->m_translation.Set(Vec3(0, 0, 0));
+        transform->m_rotation.Set(Rotation());
+        transform->m_center.Set(Vec3(0, 0, 0));
+        transform->m_scaleFactor.Set(Vec3(1, 1, 1));
+        transform->m_scaleOrientation.Set(Rotation());
+    };
+    reset(viewport.GetGraphTransform1());
+    reset(viewport.GetGraphTransform2());
+    reset(viewport.GetCameraTransform());
+    viewport.SetRotationCenter(Vec3(0, 0, 0));
+    if (SgCamera *camera = viewport.GetCamera()) {
+        const SgRef<SgCamera> fresh(new SgCamera);
+        camera->m_nearDistance.Set(fresh->m_nearDistance.Get(true));
+        camera->m_farDistance.Set(fresh->m_farDistance.Get(true));
+        camera->m_height.Set(fresh->m_height.Get(true));
+    }
+    // The camera tilts as a vertical drag would tilt it.
+    viewport.RotateScene(0.0, -(90.0 - kOpeningTiltDegrees) * kDegree, false);
+    viewport.Focus(nullptr, kOpeningFrameFactor);
+}
+
 void Viewing::FocusAllViewer(double scale)
 {
     SgDocument *document = m_workspace.GetDocument();

@@ -15,6 +15,7 @@ class SgDocument;
 class SgNode;
 class SgPlatformWindow;
 class SgViewer;
+class SgViewport;
 
 namespace drevon {
 
@@ -51,6 +52,13 @@ public:
     void StraightenUp();
     // The whole scene, or the selection, in the view.
     void Focus(bool selected);
+    // The view a window opening a scene without a view of its own shows:
+    // from the front and a little above, the scene's z axis up (so that a
+    // horizontal drag turns it about the picture's vertical), the whole
+    // scene framed. The camera's kind and angle stay.
+    static constexpr double kOpeningTiltDegrees = 25.0;
+    static constexpr double kOpeningFrameFactor = 1.1;
+    static void ShowOpenedScene(SgViewport &viewport);
     void FocusAllViewer(double scale);
     // What ModifyView does (a host's numbers are these codes).
     enum ViewMove : int { kMoveForward = 1, kMoveRight = 2, kTurnScene = 8, kMoveRightAndUp = 16 };

@@ -260,6 +260,11 @@ bool RunOverrideColour(CDrevon &facade, CommandWindow &)
     return true;
 }
 
+bool CanOpenCustomSpline(CDrevon &facade)
+{
+    return HasSelection(facade) && CanOpenDialog<kCustomDialog>(facade);
+}
+
 bool RunCustomSpline(CDrevon &facade, CommandWindow &)
 {
     std::string name;

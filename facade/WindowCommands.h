@@ -25,6 +25,8 @@ bool CanOpenDialog(CDrevon &facade)
     return facade.GetDialogs().CanOpen(Dialog);
 }
 bool HasTwoSelected(CDrevon &facade);
+// The custom spline dialog from the menu edits the selected object's spline.
+bool CanOpenCustomSpline(CDrevon &facade);
 // Sub-object editing starts on one selected object, or goes on in another mode.
 bool CanEditSubObjects(CDrevon &facade);
 bool IsEditingSubObjects(CDrevon &facade);

@@ -147,6 +147,7 @@ void SgWxLayersDialog::OnCommand(wxCommandEvent &event)
     case kIdAddToLayer: m_pLayers->OnAddToLayer(); break;
     case kIdAddToSelect: m_pLayers->OnAddToSelect(); break;
     case kIdRefresh: m_pLayers->OnRefresh(); break;
-    default: break; // "Hide All" does nothing
+    case kIdHideAll: m_pLayers->OnHideAll(); break;
+    default: break;
     }
 }

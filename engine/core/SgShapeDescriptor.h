@@ -49,6 +49,11 @@ struct SgCreationDrag {
     // Set by a height step whose shape points down from its base: the tool
     // turns the object over.
     bool pointsDown = false;
+    // The shortest side of the base an extent step gave: the tool starts
+    // it at `distance` (a radius), a rectangle sets its shorter side. A
+    // base whose shortest side is nothing has no area: the creation makes
+    // nothing, as clicks without a drag between them make nothing.
+    double baseSide = 0.0;
 };
 
 // How a creation drag sizes the shape; a step left null does what a shape

@@ -38,6 +38,7 @@
 #include "engine/actions/Vrml1InStream.h"
 #include "engine/actions/Vrml1Stream.h"
 #include "engine/nodes/object/SgObject.h"
+#include "engine/nodes/properties/SgCamera.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgAnimationMngr.h"
@@ -310,6 +311,8 @@ private:
             return;
         }
         auto *node = static_cast<SgNode *>(container);
+        if (!m_bReplace && LeftOutCamera(*node))
+            return;
         if (node->IsObject() || !node->IsGroup() || node->GetName() != SgDocumentNames::kRootName) {
             // A layer table beside the root is as much the file's as one
             // inside it.
@@ -332,6 +335,8 @@ private:
                 m_pending.push_back(child);
             } else if (layers) {
                 m_readLayers.emplace_back(layers);
+            } else if (LeftOutCamera(*child)) {
+                // Said so; nothing of it is kept.
             } else if (!child->IsPropertyNode()) {
                 // The inserted file's own materials, hints, environment and
                 // lights would change the look of the whole scene.
@@ -341,6 +346,17 @@ private:
                 ++m_iLightsLeftOut;
             }
         }
+    }
+
+    // A camera at the top of an inserted file would become the view of the
+    // whole scene (a camera met in the scene is looked through): it is left
+    // out, and said so.
+    bool LeftOutCamera(const SgNode &node)
+    {
+        if (!node.IsDerivedFrom(SgCamera::ClassID()))
+            return false;
+        m_stream.Report("its camera is left out (it would become the view of the whole scene)", "Insert Scene");
+        return true;
     }
 
     // The first layer table of a replacing file becomes the document's; any

@@ -218,7 +218,16 @@ Vec3 SgTool::IntersectWorkPlane(const Vec3 &rayStart, const Vec3 &rayEnd, const 
     if (std::abs(denominator) <= kParallelTolerance * direction.Length())
         return parallel;
     const double u = (m_workPlane.GetDistance() - m_workPlane.GetNormal().Dot(rayStart)) / denominator;
-    return rayStart + direction * u;
+    // The point is put back onto the plane along its normal: the rounding
+    // of the intersection would otherwise leave it a hair off (a new
+    // sphere at z = -8.9e-16 on the ground), and exactly on it for a plane
+    // along the axes.
+    const Vec3 point = rayStart + direction * u;
+    const Vec3 &normal = m_workPlane.GetNormal();
+    const double length2 = normal.Dot(normal);
+    if (!(length2 > 0.0))
+        return point;
+    return point - normal * ((normal.Dot(point) - m_workPlane.GetDistance()) / length2);
 }
 
 double SgTool::ViewAngle(const Vec3 &rayStart, const Vec3 &rayEnd) const

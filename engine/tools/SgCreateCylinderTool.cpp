@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "engine/actions/SgBoundingBoxAction.h"
 #include "engine/core/SgFieldNumbers.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgShapeDescriptor.h"
@@ -253,8 +254,10 @@ int SgCreateCylinderTool::OnLButtonUp(SgHandleEventAction *action)
         return 1;
     }
     const int code = StageCode(m_iStarted);
-    if (code == kEnd && !m_pHandler && m_dExtent <= kMinExtent && HasExtentStage()) {
-        // Clicks without a drag between them: no shape to make.
+    if (code == kEnd && !m_pHandler && HasExtentStage() && (m_dExtent <= kMinExtent || !BaseHasArea())) {
+        // Clicks without a drag between them, or a base dragged along one
+        // axis only (a plane or a box of no depth): no shape to see, pick
+        // or keep.
         Discard();
         Finish(action);
         return 1;
@@ -331,9 +334,10 @@ int SgCreateCylinderTool::OnMouseMove(SgHandleEventAction *action)
                 if (m_pTransform)
                     m_pTransform->m_translation.Set((m_startPoint + p) * 0.5);
             }
-            SetExtent(r, delta, p);
+            m_dExtent = SetExtent(r, delta, p);
         }
-        m_dExtent = r;
+        if (m_pHandler)
+            m_dExtent = r;
     } else if (code == kHeight) {
         if (std::abs(m_dViewAngle - 90.0) > 90.0 - kSteepViewDegrees && event) {
             h = (m_iCursorY - event->m_y) / kPixelsPerUnit;
@@ -362,16 +366,17 @@ int SgCreateCylinderTool::OnMouseMove(SgHandleEventAction *action)
     return 1;
 }
 
-void SgCreateCylinderTool::SetExtent(double r, const Vec3 &delta, const Vec3 &)
+double SgCreateCylinderTool::SetExtent(double r, const Vec3 &delta, const Vec3 &)
 {
     SgNode *shape = m_pShape.get();
     if (!shape)
-        return;
+        return r;
     SgCreationDrag drag;
     drag.stage = m_iStarted;
     drag.distance = r;
     drag.delta = delta;
     drag.carried = m_dCarried;
+    drag.baseSide = r;
     const SgCreationSizing *sizing = SizingOf(shape);
     if (sizing && sizing->extent) {
         sizing->extent(shape, drag);
@@ -380,6 +385,7 @@ void SgCreateCylinderTool::SetExtent(double r, const Vec3 &delta, const Vec3 &)
         SgFieldNumbers::SetDouble(shape, "height", 0.0);
     }
     m_dCarried = drag.carried;
+    return drag.baseSide;
 }
 
 void SgCreateCylinderTool::SetHeight(double h, double a)
@@ -458,6 +464,21 @@ bool SgCreateCylinderTool::Drop(SgHandleEventAction *action)
         Discard();
     Finish(action);
     return true;
+}
+
+bool SgCreateCylinderTool::BaseHasArea() const
+{
+    SgNode *shape = m_pShape.get();
+    if (!shape)
+        return true;
+    // The shape's own x and y are the base plane's: the drag sizes them.
+    SgBoundingBoxAction measure;
+    measure.m_bTrueExtent = true;
+    measure.Apply(shape);
+    if (!measure.HasBox() || SgBoundingBoxAction::IsEmptyBox(measure.m_Box))
+        return false;
+    const Vec3f size = measure.m_Box.GetMax() - measure.m_Box.GetMin();
+    return size[0] > kMinExtent && size[1] > kMinExtent;
 }
 
 bool SgCreateCylinderTool::HasExtentStage() const

@@ -75,13 +75,17 @@ protected:
 
 private:
     int StageCode(int index) const;
-    void SetExtent(double r, const Vec3 &delta, const Vec3 &point);
+    // The shortest side of the base it gave (SgCreationDrag::baseSide).
+    double SetExtent(double r, const Vec3 &delta, const Vec3 &point);
     void SetHeight(double h, double a);
     void EnterStage(SgHandleEventAction *action, int code);
     // The curve under the cursor a prism stands on: a curve node, or a copy
     // of the curve a procedural shape (an offset) makes, as it stands now.
     bool StartOnCurve(SgHandleEventAction *action, SgRef<SgNode> &curve, SgObject *&curveObject);
     bool HasExtentStage() const;
+    // Whether the shape as the drags left it has an extent along both axes
+    // of its base (a shape without a box has none).
+    bool BaseHasArea() const;
     // Drops the creation under way (see DropCreation) within an event.
     bool Drop(SgHandleEventAction *action);
     // The created object leaves the scene and is released.
@@ -96,7 +100,8 @@ private:
     SgRef<SgObject> m_pObject;
     // What the shape's sizing carries from one step to the next.
     double m_dCarried = 0.0;
-    // The last extent the drag gave (0 until the mouse moved in that stage).
+    // The shortest side of the base the last extent drag gave (0 until the
+    // mouse moved in that stage).
     double m_dExtent = 0.0;
     GenericCreateHandler *m_pHandler = nullptr;
     // The handler's key point is open on this document until the creation ends.

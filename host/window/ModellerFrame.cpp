@@ -83,6 +83,16 @@ ModellerFrame::ModellerFrame(const wxString &title, drevon::CDrevon *facade)
     m_ctrl->SetCommandReportListener([this](const std::string &text) { ShowStatus(text); });
     // So does a drag of a manipulator, which is no command.
     m_editDone = m_facade->GetHostEvents().SubscribeEditDone([this](const std::string &text) { ShowStatus(text); });
+    m_toolChanged = m_facade->GetWorkspace().Tool().Subscribe([this](drevon::ActiveTool::Change change, int) {
+        if (change == drevon::ActiveTool::Change::Installed) {
+            m_toolStarting = true;
+        } else if (change == drevon::ActiveTool::Change::Ended) {
+            m_toolStarting = false;
+            if (!m_toolHelp.empty() && GetStatusBar() && GetStatusBar()->GetStatusText().utf8_string() == m_toolHelp)
+                ShowStatus(std::string());
+            m_toolHelp.clear();
+        }
+    });
     m_workProgress = SgSubscribeProgress([this](const SgProgressReport &report) {
         if (report.kind == SgProgressKind::Work)
             ShowWorkProgress(report);
@@ -99,11 +109,46 @@ ModellerFrame::ModellerFrame(const wxString &title, drevon::CDrevon *facade)
     // A key a menu runs is not run a second time by the facade's shortcuts
     // in this window's view.
     m_facade->GetShortcuts().SetMenuKeys(drevon::MenuKeys(), static_cast<SgPlatformWindow *>(m_ctrl->GetCanvas()));
+    // The plain keys the menus show (Q, W, Delete, F5) run their entries
+    // here, before the view sees them: the toolkit offers a key to the
+    // window with the keyboard first, and a view that takes letters as text
+    // keeps them from the menus' accelerators.
+    Bind(wxEVT_CHAR_HOOK, &ModellerFrame::OnCharHook, this);
+}
+
+void ModellerFrame::OnCharHook(wxKeyEvent &event)
+{
+    static const std::map<int, int> kPlainKeys = [] {
+        std::map<int, int> keys;
+        int count = 0;
+        const CommandRecord *commands = drevon::GetCommands(count);
+        for (int i = 0; i < count; ++i) {
+            const CommandRecord &entry = commands[i];
+            wxAcceleratorEntry key;
+            if (!entry.menu || !entry.accelerator || !key.FromString(wxString::FromUTF8(entry.accelerator)) ||
+                key.GetFlags() != wxACCEL_NORMAL)
+                continue;
+            keys.emplace(key.GetKeyCode(), entry.id);
+        }
+        return keys;
+    }();
+    SgWxGLWindow *canvas = m_ctrl ? m_ctrl->GetCanvas() : nullptr;
+    const auto found = kPlainKeys.find(event.GetKeyCode());
+    if (found == kPlainKeys.end() || event.GetModifiers() != wxMOD_NONE || !canvas || FindFocus() != canvas) {
+        event.Skip();
+        return;
+    }
+    // As the menu entry: run when it is enabled, else the status line says
+    // what it needs.
+    wxCommandEvent command(wxEVT_MENU, ItemOf(found->second));
+    command.SetEventObject(this);
+    OnCommand(command);
 }
 
 ModellerFrame::~ModellerFrame()
 {
     m_workProgress.Reset();
+    m_toolChanged.Reset();
     // The channel serves the control of this window's FennixCtrl, which goes
     // with the window's children after this body.
     StopControlChannel();
@@ -385,6 +430,11 @@ void ModellerFrame::DoGiveHelp(const wxString &text, bool show)
 
 void ModellerFrame::ShowStatus(const std::string &text)
 {
+    // The first text after a tool went in is what its command said of it.
+    if (m_toolStarting) {
+        m_toolStarting = false;
+        m_toolHelp = text;
+    }
     SetStatusText(wxString::FromUTF8(text));
     // Scripts hear it too (the window's channel serves this control).
     if (m_ctrl)

@@ -77,6 +77,7 @@ private:
     // nothing changes while the rows stay as they are.
     void ArrangeToolbars(int width);
     void OnCommand(wxCommandEvent &event);
+    void OnCharHook(wxKeyEvent &event);
     void OnUpdate(wxUpdateUIEvent &event);
     void BuildFieldEditor();
     // The facade changed the editor's numbers: show them.
@@ -108,4 +109,9 @@ private:
     // The numbers the user takes in the strip.
     SgSubscription m_fieldEditorTaken;
     SgSubscription m_workProgress;
+    // The help a tool's command showed when the tool went in: the status
+    // line drops it when the tool ends (Escape let go of it).
+    SgSubscription m_toolChanged;
+    bool m_toolStarting = false;
+    std::string m_toolHelp;
 };

@@ -40,6 +40,24 @@ std::string Printed(const char *format, Args... args)
     return text;
 }
 
+// Whether the number a negative value printed as (the first '-' and the
+// digits after it) is all zeros: "-0.000" or "-0 mm", which would read as a
+// value below zero.
+bool PrintsAsNegativeZero(const std::string &text)
+{
+    const size_t minus = text.find('-');
+    if (minus == std::string::npos)
+        return false;
+    for (size_t i = minus + 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '1' && c <= '9')
+            return false;
+        if (c != '0' && c != '.' && c != ',')
+            break;
+    }
+    return true;
+}
+
 // Exactly one conversion, of a double (flags, width and precision as
 // numbers, no '*' and no length modifier other than 'l'); "%%" is text.
 bool TakesOneDouble(const std::string &format)
@@ -271,26 +289,37 @@ void SgNumSpinModel::Step(int clicks)
 
 std::string SgNumSpinModel::FormatValue(double value) const
 {
-    if (m_decimals < 0)
-        return Printed("%g", value);
-    const bool exponent = Printed("%g", value).find('e') != std::string::npos;
-    std::string text = Printed(exponent ? "%.*e" : "%.*f", m_decimals, value);
-    if (!m_trim)
+    const auto format = [this](double number) {
+        if (m_decimals < 0)
+            return Printed("%g", number);
+        const bool exponent = Printed("%g", number).find('e') != std::string::npos;
+        std::string text = Printed(exponent ? "%.*e" : "%.*f", m_decimals, number);
+        if (!m_trim)
+            return text;
+        if (exponent) {
+            const size_t e = text.find('e');
+            std::string mantissa = text.substr(0, e);
+            TrimZeros(mantissa, m_separator);
+            return mantissa + text.substr(e);
+        }
+        TrimZeros(text, m_separator);
         return text;
-    if (exponent) {
-        const size_t e = text.find('e');
-        std::string mantissa = text.substr(0, e);
-        TrimZeros(mantissa, m_separator);
-        return mantissa + text.substr(e);
-    }
-    TrimZeros(text, m_separator);
-    return text;
+    };
+    const std::string text = format(value);
+    // A value that rounds to zero shows as zero, whatever its sign.
+    return std::signbit(value) && PrintsAsNegativeZero(text) ? format(0.0) : text;
 }
 
 void SgNumSpinModel::SetValueForBuddy(double value)
 {
     const double shown = value * m_unitFactor;
-    m_text = m_format.empty() ? FormatValue(shown) : Printed(m_format.c_str(), shown);
+    if (m_format.empty()) {
+        m_text = FormatValue(shown);
+    } else {
+        m_text = Printed(m_format.c_str(), shown);
+        if (std::signbit(shown) && PrintsAsNegativeZero(m_text))
+            m_text = Printed(m_format.c_str(), 0.0);
+    }
     m_shownText = m_text;
 }
 

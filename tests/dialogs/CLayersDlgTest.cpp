@@ -122,6 +122,27 @@ TEST_F(CLayersDlgTest, ClickingTheHideCellHidesTheLayerWithoutRenaming)
     EXPECT_EQ(document.GetLayerName(0), "Walls");
 }
 
+// Hide All hides every layer, those shown and those hidden already, as one
+// undo step, and the list shows each hidden.
+TEST_F(CLayersDlgTest, HideAllHidesEveryLayerInOneStep)
+{
+    dialog.OnAddLayer();
+    dialog.OnAddLayer();
+    ASSERT_EQ(document.GetLayerCount(), 3);
+    document.SetLayerFlags(1, document.GetLayerFlags(1) | CLayersList::kLayerHidden);
+    document.ResetUndo();
+    dialog.OnHideAll();
+    for (int layer = 0; layer < document.GetLayerCount(); ++layer) {
+        EXPECT_TRUE(document.GetLayerFlags(layer) & CLayersList::kLayerHidden) << "layer " << layer;
+        EXPECT_EQ(model.GetItemImage(dialog.GetList().GetLayerItem(layer), 3), CLayersList::kImgHidden)
+            << "layer " << layer;
+    }
+    document.Undo();
+    EXPECT_FALSE(document.GetLayerFlags(0) & CLayersList::kLayerHidden) << "one undo did not show layer 0 again";
+    EXPECT_TRUE(document.GetLayerFlags(1) & CLayersList::kLayerHidden) << "the undo showed a layer hidden before";
+    EXPECT_FALSE(document.GetLayerFlags(2) & CLayersList::kLayerHidden);
+}
+
 TEST_F(CLayersDlgTest, ACancelledRenameChangesNothing)
 {
     Item layer = dialog.GetList().GetLayerItem(0);

@@ -195,6 +195,31 @@ TEST_F(EditingDialogsTest, CancelWithoutApplyRevertsEverything)
     EXPECT_FLOAT_EQ(material->m_diffuseColor.GetValue(0).r, 0.0f);
 }
 
+// The material the dialog edits taken away under it (as an undo of the main
+// window does): the box that says so is titled as the dialog is, Material.
+TEST_F(EditingDialogsTest, AMaterialGoneUnderTheDialogIsSaidUnderTheDialogsTitle)
+{
+    SgObject *box = Box(Vec3(0, 0, 0));
+    SgMaterial *material = GiveMaterial(box, Color(0.5, 0.5, 0.5, 1), Color(0, 0, 0, 1));
+    Selection()->Select(box, 0);
+    CColorDlg dialog(&document);
+    {
+        CCadDlg::Acting acting(dialog);
+        dialog.OnInitDialog();
+    }
+    box->DeletePropertyNode(material);
+    SgDiagCapture capture;
+    {
+        CCadDlg::Acting acting(dialog);
+        dialog.SetRed(10);
+    }
+    const std::vector<SgDiagnostic> said = capture.GetDiagnostics();
+    ASSERT_FALSE(said.empty()) << "the dialog did not say that its material went";
+    EXPECT_NE(said.back().text.find("gone"), std::string::npos) << said.back().text;
+    EXPECT_EQ(said.back().caption, "Material");
+    dialog.OnOK();
+}
+
 TEST_F(EditingDialogsTest, FirstObjectWithoutMaterialGetsOneTheOthersShare)
 {
     SgObject *first = Box(Vec3(0, 0, 0));

@@ -1,13 +1,18 @@
 // The facade's creation commands: primitives and curves made with mouse
 // messages sent to the viewer's window, undone step by step; the grid, the
 // camera object, particles and the generic node calls.
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <set>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "engine/actions/SgBoundingBoxAction.h"
 #include "engine/actions/SgFindAction.h"
 #include "engine/core/SgKeyPoint.h"
+#include "engine/document/SgDocumentFiles.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "engine/nodes/geometry/SgSphere.h"
@@ -16,6 +21,8 @@
 #include "engine/nodes/properties/SgCamera.h"
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/nodes/properties/SgTransform.h"
+#include "engine/render/SgViewport.h"
+#include "engine/viewer/SgViewer.h"
 #include "engine/tools/SgCreateCylinderTool.h"
 #include "engine/tools/SgCreatePolyLineTool.h"
 #include "engine/tools/SgEditPolyLineTool.h"
@@ -26,6 +33,7 @@
 #include "facade/FieldEditing.h"
 #include "facade/Creation.h"
 #include "facade/SceneAccess.h"
+#include "facade/SceneFiles.h"
 #include "facade/SelectionEditing.h"
 #include "facade/Viewing.h"
 #include "tests/facade/FacadeTestSupport.h"
@@ -327,6 +335,84 @@ TEST_F(CreateTest, TheStripNamesFieldsInTheMenusWords)
         ASSERT_NE(fields[0], nullptr);
         editing.ShowFields(nullptr, 0, 0, 1, fields, 0);
         EXPECT_EQ(editor->GetRow(0)->name, c.label);
+    }
+}
+
+// Seen at a slant, as a window shows a new scene: a sphere or a circle made
+// anywhere on the ground stands exactly on it (z = 0, not a rounding's
+// -8.9e-16 that a strip shows as "-0.000").
+TEST_F(CreateTest, ShapesMadeOnTheGroundStandExactlyOnIt)
+{
+    // The view a window opening a scene shows, turned a little about the
+    // vertical as a drag turns it.
+    ASSERT_EQ(m_facade->GetFiles().OpenFile(FENNIX_TEST_DATA "/three_yellow_boxes_in_a_row.kvrx", true),
+              SgDocumentFiles::kReadDone);
+    SgViewport *viewport = m_facade->GetCurrentViewer()->GetViewport(0);
+    viewport->RotateScene(0.0, -65.0 * M_PI / 180.0, false);
+    viewport->Focus(nullptr, 1.1);
+    viewport->RotateScene(0.3, 0.0, false);
+    const struct {
+        int button;
+        const char *className;
+    } shapes[] = {{1, "SgSphere"}, {7, "SgCircle"}};
+    int made = 0;
+    for (const auto &shape : shapes) {
+        for (int x = 3; x < kWidth - 10; x += 13) {
+            for (int y = 3; y < kHeight - 7; y += 11) {
+                SCOPED_TRACE(std::string(shape.className) + " from " + std::to_string(x) + "," + std::to_string(y));
+                const size_t before = RootObjects().size();
+                PressButton(*m_facade, shape.button);
+                Click(x, y);
+                Send(SgWM::kMouseMove, 0, x + 5, y + 3);
+                Click(x + 9, y + 6);
+                const std::vector<SgObject *> after = RootObjects();
+                if (after.size() != before + 1)
+                    continue;
+                ++made;
+                const Vec3 place = after.back()->GetTransform()->m_translation.Get(true);
+                EXPECT_EQ(place.z, 0.0) << "the new object stands at z = " << place.z;
+                EXPECT_FALSE(std::signbit(place.z)) << "the new object stands at z = -0";
+                m_facade->GetSelectionEditing().Undo(false);
+            }
+        }
+    }
+    EXPECT_GT(made, 100) << "too few clicks met the ground";
+}
+
+// A creation's numbers name the strip's rows after its fields ("Radius");
+// once its tool is let go of, or what it made is no longer selected, a
+// strip with nothing to edit has its own names back, not a finished tool's.
+TEST_F(CreateTest, AStripWithNothingToEditKeepsNoFinishedToolsNames)
+{
+    const char *const names[] = {"X", "Y", "Z", "Angle"};
+    SgVectorFieldModel *editor = m_facade->GetFieldEditing().CreateEditor(4, names);
+    ASSERT_NE(editor, nullptr);
+    const struct {
+        const char *what;
+        int button;
+        std::function<void(drevon::CDrevon &)> end;
+    } cases[] = {
+        {"an N-gon made, then nothing selected", 5,
+         [this](drevon::CDrevon &f) {
+             Click(94, 32);
+             Send(SgWM::kMouseMove, 0, 100, 28);
+             Click(100, 28);
+             f.GetDocument()->GetSelectionHandler()->DeselectAll();
+         }},
+        {"a sphere's tool let go of", 1, [](drevon::CDrevon &f) { f.GetCreation().DeleteActiveTool(); }},
+        {"a cone's tool let go of", 4, [](drevon::CDrevon &f) { f.GetCreation().DeleteActiveTool(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PressButton(*m_facade, c.button);
+        Click(70, 50);
+        Send(SgWM::kMouseMove, 0, 82, 41);
+        Send(SgWM::kMouseMove, 0, 94, 32);
+        ASSERT_NE(editor->GetRow(0)->name, "X") << "the creation named no row";
+        c.end(*m_facade);
+        EXPECT_FALSE(editor->IsEnabled());
+        for (int row = 0; row < 4; ++row)
+            EXPECT_EQ(editor->GetRow(row)->name, names[row]) << "row " << row;
     }
 }
 
@@ -658,6 +744,71 @@ TEST_F(CreateTest, TheCurveEditorBecomesTheActiveTool)
     EXPECT_TRUE(tool->m_bSnapToObjects);
     m_facade->GetCreation().DeleteActiveTool();
     EXPECT_EQ(Count(m_facade->GetRoot(), SgEditPolyLineTool::ClassID()), 0);
+}
+
+// Every shape a creation command makes, dragged along one axis of the
+// ground plane only (the view looks straight down on it): a base without an
+// area (a plane or a box of no depth) makes nothing, as clicks without a
+// drag between them make nothing; what is made has an extent across the
+// ground both ways, so that it can be seen and picked.
+TEST_F(CreateTest, DragsAlongOneAxisMakeNothingThatHasNoArea)
+{
+    struct Axis {
+        const char *name;
+        int dx;
+        int dy;
+    };
+    static constexpr Axis kAxes[] = {{"sideways", 12, 0}, {"up the view", 0, -9}};
+    // The shapes whose base is a rectangle the drag spans: one axis gives it
+    // no area. The others are sized by a radius, which one axis gives.
+    const std::set<std::string> kRectangles = {"SgBox", "SgPlane"};
+    int count = 0;
+    const drevon::CommandRecord *records = drevon::GetCommands(count);
+    int tried = 0;
+    for (const drevon::CommandRecord &record : std::span(records, static_cast<std::size_t>(count))) {
+        if (!record.creates || record.creates->tool != drevon::CreationDescriptor::Tool::Shape)
+            continue;
+        const auto &stages = record.creates->stages;
+        if (std::find(stages.begin(), stages.end(), SgCreateCylinderTool::kExtent) == stages.end())
+            continue;
+        const std::string className = SgFieldMngr::ClassName(record.creates->classId() - SgFieldMngr::GetBase());
+        int clicks = 0;
+        while (clicks < static_cast<int>(stages.size()) && stages[clicks] != SgCreateCylinderTool::kEnd)
+            ++clicks;
+        for (const Axis &axis : kAxes) {
+            SCOPED_TRACE(className + " dragged " + axis.name);
+            const size_t before = RootObjects().size();
+            drevon::RunFacadeRecord(record, *m_facade);
+            ASSERT_NE(dynamic_cast<SgCreateCylinderTool *>(m_facade->GetCreation().GetActiveTool()), nullptr);
+            Click(70, 50);
+            for (int stage = 1; stage <= clicks; ++stage) {
+                const int x = 70 + axis.dx * stage;
+                const int y = 50 + axis.dy * stage;
+                Send(SgWM::kMouseMove, 0, x - axis.dx / 2, y - axis.dy / 2);
+                Send(SgWM::kMouseMove, 0, x, y);
+                Click(x, y);
+            }
+            const std::vector<SgObject *> after = RootObjects();
+            if (kRectangles.count(className)) {
+                EXPECT_EQ(after.size(), before) << "a base without an area made an object";
+            } else {
+                ASSERT_EQ(after.size(), before + 1) << "a drag along one axis made nothing";
+            }
+            if (after.size() == before + 1) {
+                SgBoundingBoxAction measure;
+                measure.m_bTrueExtent = true;
+                measure.Apply(after.back());
+                ASSERT_TRUE(measure.HasBox()) << "the made object has no box";
+                const Vec3f size = measure.m_Box.GetMax() - measure.m_Box.GetMin();
+                EXPECT_GT(size[0], 1e-6) << "the made object has no width";
+                EXPECT_GT(size[1], 1e-6) << "the made object has no depth";
+                m_facade->GetSelectionEditing().Undo(false);
+            }
+            EXPECT_EQ(RootObjects().size(), before);
+            ++tried;
+        }
+    }
+    EXPECT_GE(tried, 2 * 12) << "every primitive both ways";
 }
 
 TEST_F(CreateTest, EveryCreationEntryOfTheTableRuns)

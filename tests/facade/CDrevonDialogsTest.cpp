@@ -12,6 +12,7 @@
 #include "platform/SgDiagHandler.h"
 #include "facade/ButtonTable.h"
 #include "facade/CommandRecord.h"
+#include "facade/CommandStatus.h"
 #include "facade/DialogFactory.h"
 #include "facade/DialogTable.h"
 #include "tests/facade/FacadeTestSupport.h"
@@ -327,3 +328,25 @@ TEST_F(DialogTableTest, EveryDialogRecordOpensThroughTheTable)
     }
     EXPECT_GE(opened, 15) << "every dialog button of the records";
 }
+
+// Window > Custom Spline... edits the spline of the selected object, named
+// after it: with nothing selected it opens no dialog (one would stand for no
+// spline, under a title of one) and says what it needs; with an object
+// selected it opens.
+TEST_F(DialogTableTest, CustomSplineFromTheMenuNeedsASelectedObject)
+{
+    facadetest::NoCommandWindow window;
+    const drevon::CommandReport nothing = drevon::RunCommandReported(drevon::cmd::kCustomSpline, *m_facade, window);
+    EXPECT_TRUE(nothing.refused) << nothing.text;
+    EXPECT_FALSE(m_facade->GetDialogs().IsOpen(95)) << "a dialog opened for no spline";
+    EXPECT_EQ(factory.windows.made, 0);
+    EXPECT_NE(nothing.text.find("select"), std::string::npos) << nothing.text;
+    auto *object = new SgObject;
+    object->SetName("7");
+    Document()->GetRoot()->AddChild(object);
+    Selection()->Select(object, 0);
+    const drevon::CommandReport opened = drevon::RunCommandReported(drevon::cmd::kCustomSpline, *m_facade, window);
+    EXPECT_FALSE(opened.refused) << opened.text;
+    EXPECT_TRUE(m_facade->GetDialogs().IsOpen(95));
+}
+

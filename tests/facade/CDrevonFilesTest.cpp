@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/actions/SgBoundingBoxAction.h"
 #include "engine/actions/SgFindAction.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocumentFiles.h"
@@ -16,6 +17,11 @@
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/document/SgStlReader.h"
+#include "engine/nodes/properties/SgCamera.h"
+#include "platform/SgDiagHandler.h"
+#include "engine/nodes/properties/SgTransform.h"
+#include "engine/render/SgViewport.h"
+#include "engine/viewer/SgViewer.h"
 #include "tests/engine/document/DocumentFileTestSupport.h"
 #include "facade/SceneFiles.h"
 #include "facade/SelectionEditing.h"
@@ -686,3 +692,157 @@ TEST_F(FilesTest, InsertSceneAsksUnderItsNameAndSaysWhichLightsItLeftOut)
             EXPECT_EQ(said.find("light"), std::string::npos) << said;
     }
 }
+
+// A camera at the top of an inserted file would become the view of the
+// whole scene (a camera met in the scene is looked through): Insert Scene
+// leaves it out and says so; Open keeps it, the file being the scene.
+TEST_F(FilesTest, InsertSceneLeavesTheFilesCameraOutAndSaysSo)
+{
+    const std::string viewed = (m_folder / "viewed.kvrx").string();
+    std::string text = SceneWithBall();
+    const std::string root = "NodeName\t\"ROOT\"\n";
+    const size_t at = text.find(root);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.insert(at + root.size(), "PerspectiveCamera {\n\tposition 0 2 12\n}\n");
+    WriteAll(viewed, text);
+    auto cameras = [this] {
+        FindNodeByClassID find(SgCamera::ClassID());
+        SgFindAction action(&find);
+        action.m_bFirstOnly = false;
+        action.Apply(m_facade->GetRoot());
+        return action.m_Found.size();
+    };
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "opened" : "inserted");
+        ASSERT_EQ(m_facade->GetFiles().OpenFile(FENNIX_TEST_DATA "/yellow_box_alone.kvrx", true),
+                  SgDocumentFiles::kReadDone);
+        SgDiagCapture said;
+        ScriptedChooser chooser;
+        chooser.Answer(viewed);
+        m_facade->GetFiles().OnOpenFile(replace);
+        ASSERT_NE(Named("Ball"), nullptr);
+        EXPECT_EQ(cameras(), replace ? 1u : 0u);
+        EXPECT_EQ(said.Contains("camera"), !replace) << said.GetText();
+    }
+}
+
+// ---- What an opened scene shows ----------------------------------------------------------------
+
+namespace {
+
+// Where the scene's box stands in the picture of the current view: the
+// share of the picture's height (or width, whichever is more) it spans, and
+// whether every corner is in the picture and before the camera.
+struct InView {
+    double share = 0.0;
+    bool whole = false;
+};
+
+InView SceneInView(CDrevon &facade)
+{
+    SgViewer *viewer = facade.GetCurrentViewer();
+    SgViewport *viewport = viewer ? viewer->GetViewport(0) : nullptr;
+    if (!viewport || !viewport->GetCamera())
+        return {};
+    SgBoundingBoxAction measure;
+    measure.Apply(facade.GetRoot());
+    if (!measure.HasBox())
+        return {};
+    const Mat4 toCamera = viewport->GetCameraMatrix().Inverse();
+    const SgCamera &camera = *viewport->GetCamera();
+    const double t = std::tan(camera.m_heightAngle.Get(true) * M_PI / 360.0);
+    const double aspect = double(viewport->GetWidth()) / viewport->GetHeight();
+    const Vec3f &lo = measure.m_Box.GetMin();
+    const Vec3f &hi = measure.m_Box.GetMax();
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    bool whole = true;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 p((corner & 1) ? hi[0] : lo[0], (corner & 2) ? hi[1] : lo[1], (corner & 4) ? hi[2] : lo[2]);
+        const Vec3 q = toCamera.MultPoint(p);
+        const double depth = -q.z;
+        if (depth < camera.m_nearDistance.Get(true) || depth > camera.m_farDistance.Get(true)) {
+            whole = false;
+            continue;
+        }
+        const double x = q.x / depth / (t * aspect);
+        const double y = q.y / depth / t;
+        whole = whole && std::abs(x) <= 1.0 && std::abs(y) <= 1.0;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    return {x1 > x0 ? std::max((x1 - x0) / 2.0, (y1 - y0) / 2.0) : 0.0, whole};
+}
+
+Mat4 CameraOf(CDrevon &facade)
+{
+    return facade.GetCurrentViewer()->GetViewport(0)->GetCameraMatrix();
+}
+
+bool SameMatrix(const Mat4 &a, const Mat4 &b, double tolerance)
+{
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (std::abs(a[i][j] - b[i][j]) > tolerance * std::max(1.0, std::abs(b[i][j])))
+                return false;
+    return true;
+}
+
+} // namespace
+
+// Scenes of very different sizes opened one after the other, each as a
+// first scene and after each of the others: every one is shown whole and
+// filling much of the view, with the camera a window opening it first
+// would have (not the one the scene before left).
+TEST_F(FilesTest, AnOpenedSceneWithoutAViewIsShownFramedAsWhenOpenedFirst)
+{
+    AddViewer();
+    const std::vector<std::string> scenes = {FENNIX_TEST_DATA "/sample_scene.kvrx",
+                                             FENNIX_TEST_DATA "/tiny_red_cube_0_01.kvrx",
+                                             FENNIX_TEST_DATA "/huge_red_cube_10000.kvrx",
+                                             FENNIX_TEST_DATA "/three_yellow_boxes_in_a_row.kvrx"};
+    std::vector<Mat4> first;
+    for (const std::string &scene : scenes) {
+        SgHeadlessWindow window(kWidth, kHeight);
+        {
+            CDrevon fresh;
+            ASSERT_NE(fresh.CreateDocument(), nullptr);
+            fresh.CreateViewer(&window);
+            ASSERT_EQ(fresh.GetFiles().OpenFile(scene.c_str(), true), SgDocumentFiles::kReadDone) << scene;
+            first.push_back(CameraOf(fresh));
+        }
+        window.DestroyWindow();
+    }
+    for (size_t before = 0; before < scenes.size(); ++before) {
+        for (size_t opened = 0; opened < scenes.size(); ++opened) {
+            SCOPED_TRACE(scenes[opened] + " opened after " + scenes[before]);
+            ASSERT_EQ(m_facade->GetFiles().OpenFile(scenes[before].c_str(), true), SgDocumentFiles::kReadDone);
+            ASSERT_EQ(m_facade->GetFiles().OpenFile(scenes[opened].c_str(), true), SgDocumentFiles::kReadDone);
+            const InView shown = SceneInView(*m_facade);
+            EXPECT_TRUE(shown.whole) << "the scene is not all in the view";
+            EXPECT_GT(shown.share, 0.5) << "the scene is small in the view";
+            EXPECT_TRUE(SameMatrix(CameraOf(*m_facade), first[opened], 1e-9))
+                << "the camera is not the one a window opening the scene first has";
+        }
+    }
+}
+
+// A scene saved with its view opens with that view, whatever was shown
+// before: the camera the file holds, not a framing of its own.
+TEST_F(FilesTest, AnOpenedSceneWithAViewIsShownFromThatView)
+{
+    AddViewer();
+    ASSERT_EQ(m_facade->GetFiles().OpenFile(FENNIX_TEST_DATA "/three_yellow_boxes_in_a_row.kvrx", true),
+              SgDocumentFiles::kReadDone);
+    SgViewport *viewport = m_facade->GetCurrentViewer()->GetViewport(0);
+    viewport->GetCameraTransform()->m_translation.Set(Vec3(1.5, -2.25, 40.0));
+    viewport->GetCameraTransform()->m_rotation.Set(Rotation(Vec3(1, 0, 0), 0.3));
+    const Mat4 saved = CameraOf(*m_facade);
+    const std::string path = (m_folder / "with_view.kvrx").string();
+    WriteAll(path, m_facade->GetFiles().SaveToStringFix());
+    for (const char *before : {FENNIX_TEST_DATA "/tiny_red_cube_0_01.kvrx", FENNIX_TEST_DATA "/huge_red_cube_10000.kvrx"}) {
+        SCOPED_TRACE(before);
+        ASSERT_EQ(m_facade->GetFiles().OpenFile(before, true), SgDocumentFiles::kReadDone);
+        ASSERT_EQ(m_facade->GetFiles().OpenFile(path.c_str(), true), SgDocumentFiles::kReadDone);
+        EXPECT_TRUE(SameMatrix(CameraOf(*m_facade), saved, 1e-6)) << "the saved view was not the one shown";
+    }
+}
+

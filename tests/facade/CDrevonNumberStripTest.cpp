@@ -242,3 +242,70 @@ TEST_F(NumberStripTest, ANumberTypedForATurnOrAScaleIsTheValueItTakes)
 }
 
 } // namespace
+
+namespace {
+
+// Three objects selected (the box last, whose numbers the strip shows): a
+// number typed is the value every selected object takes in that row, each
+// keeping its own numbers in the rows left as they stood, and one undo step
+// takes all of it back.
+TEST_F(NumberStripTest, ANumberTypedWithSeveralSelectedIsTakenByEach)
+{
+    using drevon::Creation;
+    struct Case {
+        const char *what;
+        Creation::Manipulator manipulator;
+        const char *shown;
+        int row;
+        const char *typed;
+        // The box, the twin box and the ring afterwards.
+        std::function<void(SgTransform &box, SgTransform &twin, SgTransform &ring)> check;
+    };
+    const Case cases[] = {
+        {"move", Creation::kMoveArrows, "-3.000 0.000 0.000", 0, "4",
+         [](SgTransform &box, SgTransform &twin, SgTransform &ring) {
+             EXPECT_EQ(box.m_translation.Get(true), Vec3(4, 0, 0));
+             EXPECT_EQ(twin.m_translation.Get(true), Vec3(4, 0, 0));
+             EXPECT_EQ(ring.m_translation.Get(true), Vec3(4, 0, -4));
+         }},
+        {"move in height", Creation::kMoveArrows, "-3.000 0.000 0.000", 2, "1.5",
+         [](SgTransform &box, SgTransform &twin, SgTransform &ring) {
+             EXPECT_EQ(box.m_translation.Get(true), Vec3(-3, 0, 1.5));
+             EXPECT_EQ(twin.m_translation.Get(true), Vec3(3, 0, 1.5));
+             EXPECT_EQ(ring.m_translation.Get(true), Vec3(0, 0, 1.5));
+         }},
+        {"scale", Creation::kScale, "1.000 1.000 1.000", 1, "2",
+         [](SgTransform &box, SgTransform &twin, SgTransform &ring) {
+             EXPECT_EQ(box.m_scaleFactor.Get(true), Vec3(1, 2, 1));
+             EXPECT_EQ(twin.m_scaleFactor.Get(true), Vec3(0.5, 2, 0.5));
+             EXPECT_EQ(ring.m_scaleFactor.Get(true), Vec3(1, 2, 1));
+         }},
+        {"turn", Creation::kTrackball, "0.000 1.000 0.000 30.000", 3, "45",
+         [](SgTransform &box, SgTransform &twin, SgTransform &ring) {
+             for (SgTransform *t : {&box, &twin, &ring})
+                 EXPECT_NEAR(t->m_rotation.Get(true).GetAngle(), std::numbers::pi / 4, 1e-12);
+             EXPECT_NEAR(box.m_rotation.Get(true).GetAxis().y, 1.0, 1e-12);
+             EXPECT_NEAR(twin.m_rotation.Get(true).GetAxis().y, 1.0, 1e-12);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(m_facade->GetFiles().OpenFile(FENNIX_TEST_DATA "/sample_scene.kvrx", true),
+                  SgDocumentFiles::kReadDone);
+        Document()->ResetUndo();
+        m_facade->GetCreation().AddSelectionManip(c.manipulator);
+        Select("ring");
+        Select("twin box", 0);
+        Select("box", 0);
+        ASSERT_EQ(Selection()->GetSelCount(), 3);
+        EXPECT_EQ(Shown(), c.shown);
+        const std::string before = Text();
+        Type(c.row, c.typed);
+        c.check(*Named("box")->GetTransform(), *Named("twin box")->GetTransform(), *Named("ring")->GetTransform());
+        EXPECT_EQ(Selection()->GetSelCount(), 3) << "the selection changed";
+        m_facade->GetSelectionEditing().Undo(false);
+        EXPECT_EQ(Text(), before) << "one undo did not take the typed number back from every object";
+    }
+}
+
+} // namespace

@@ -36,12 +36,16 @@ std::string SceneFileOfObjects(int count)
 
 class ManyObjectsTest : public FacadeTest {
 protected:
-    // A scene of `count` objects opened as the window opens a file, with
-    // nothing to undo.
+    // A scene of `count` objects read as the window reads a file, with
+    // nothing to undo. Read by the document itself: the window's open also
+    // frames the view, which measures the scene and leaves the boxes of a
+    // small scene cached, so that the commands would be measured warm at
+    // one size and cold at the other.
     void OpenObjects(int count)
     {
         const std::string file = SceneFileOfObjects(count);
-        ASSERT_EQ(m_facade->GetFiles().OpenFile(file.c_str(), true), SgDocumentFiles::kReadDone);
+        ASSERT_EQ(Document()->OpenFile(file.c_str(), true), SgDocumentFiles::kReadDone);
+        m_facade->GetFiles().MarkSaved();
         std::filesystem::remove(file);
         Document()->ResetUndo();
     }

@@ -20,6 +20,9 @@ Cases:
                       a number typed and Enter: the view has the keys again,
                       so Ctrl+A selects every object (and Delete removes
                       them), not the text of the edit.
+  three-selected      three boxes selected (a click, then Ctrl+A), X = 3
+                      typed: each box goes to x = 3 keeping its own y and
+                      z, and one Ctrl+Z puts all three back.
   redo-after-open     an edit undone (Redo possible), then File > Open of
                       another scene: the toolbar's Redo button shows disabled
                       as it did before the edit.
@@ -245,6 +248,34 @@ def case_enter_gives_view_focus(fennix, data, work):
         s.close()
 
 
+def case_three_selected(fennix, data, work):
+    names = ("left", "middle", "right")
+    scene = scene_file(work, "three_selected.kvrx", [("left", "-4,0,0"), ("middle", "0,1,0"), ("right", "4,2,0")])
+    s = Session(fennix, scene)
+    try:
+        click_box(s)
+        strip = Strip(s)
+        until(strip.shows_numbers, "the strip to show the middle box's numbers")
+        s.key("ctrl+a")
+        before = s.text()
+        strip.type(0, "3")
+        moved = until(lambda: (lambda t: t if all(translation_text(t, n).startswith("3,") for n in names) else None)(
+            s.text()), "X = 3 to move every selected box to x = 3; they are at %s"
+            % [translation_text(s.text(), n) for n in names])
+        places = [translation_text(moved, n) for n in names]
+        if places != ["3,0,0", "3,1,0", "3,2,0"]:
+            fail("X = 3 with three boxes selected put them at %s, not at x = 3 each on its own y" % places)
+        s.key("ctrl+z")
+        undone = until(lambda: (lambda t: t if translation_text(t, "left") == "-4,0,0" else None)(s.text()),
+                       "one Ctrl+Z to take X = 3 back")
+        if undone != before:
+            fail("one Ctrl+Z did not put all three boxes back: they are at %s"
+                 % [translation_text(undone, n) for n in names])
+        return "X = 3 with three boxes selected put each at x = 3; one Ctrl+Z put all three back"
+    finally:
+        s.close()
+
+
 def toolbar_look(s, image):
     """The toolbars' rows: from the window's top to the canvas."""
     window = s.screen.geometry(s.id)
@@ -361,6 +392,7 @@ CASES = {
     "delete-empties": case_delete_empties,
     "many-digits": case_many_digits,
     "enter-gives-view-focus": case_enter_gives_view_focus,
+    "three-selected": case_three_selected,
     "redo-after-open": case_redo_after_open,
     "redo-after-creation-open": case_redo_after_creation_open,
 }

@@ -2,7 +2,7 @@
 """fennix SCENE --listen under a virtual X server of this test's own: what the
 status line says, heard through the scripting channel as StatusText.
 
-  fennix_status_line_test.py FENNIX SCENE toolbar|narrow|progress
+  fennix_status_line_test.py FENNIX SCENE toolbar|narrow|progress|tool-help
 
 toolbar: the toolbar buttons are found on the screen (the icons in the strip
   between the menu bar and the view, each named by the help the window gives
@@ -12,6 +12,9 @@ toolbar: the toolbar buttons are found on the screen (the icons in the strip
   view buttons say what they did, and a creation tool says what to do next.
 narrow: a window made narrow still shows every toolbar button: the toolbars
   take more rows rather than hide buttons behind an overflow arrow.
+tool-help: Create > Primitives > Box says on the status line what to do
+  next; Escape over the view lets go of the tool, and its help goes from the
+  line.
 progress: a big scene read through LoadFile shows "Reading scene... NN %" on
   the status line while it is read, rising, and the line is cleared at the
   end.
@@ -248,6 +251,33 @@ def main():
                 fail("the status line was not cleared when the read ended: %r" % after)
             print("PASS: a big scene's read showed %d rising steps on the status line, cleared at its end"
                   % len(steps))
+            return
+
+        if mode == "tool-help":
+            # Create > Primitives > Box: the status line says what to do
+            # next; Escape over the view lets go of the tool, and the help of
+            # a tool no longer there goes from the line.
+            said = "Box: Create a box: drag the base, click, drag the height, click"
+            since = len(client.events)
+            screen.choose(window, "alt+c", "p", "b")
+            deadline = time.time() + 30
+            while said not in status_texts(client, since):
+                if time.time() > deadline:
+                    fail("the box tool's help never showed on the status line; heard %r"
+                         % status_texts(client, since))
+                client.events.append(client.line(deadline - time.time()))
+            since = len(client.events)
+            screen.run("xdotool", "mousemove", str(canvas[0] + 20), str(canvas[1] + canvas[3] - 20))
+            screen.type_keys(window, "Escape")
+            deadline = time.time() + 30
+            while not status_texts(client, since):
+                if time.time() > deadline:
+                    fail("after Escape let go of the box tool the status line still says %r" % said)
+                client.events.append(client.line(deadline - time.time()))
+            after = status_texts(client, since)
+            if after[0] != "":
+                fail("after Escape let go of the box tool the status line says %r, not nothing" % after[0])
+            print("PASS: the box tool's help left the status line when Escape let go of the tool")
             return
 
         # ---- The toolbar buttons, found and pressed.

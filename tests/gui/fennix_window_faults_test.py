@@ -23,6 +23,13 @@ Cases:
   create-navigation   --create box: a middle drag pans and the wheel zooms,
                       Esc drops a creation under way, three clicks without
                       moving create nothing (the scene written at the close).
+  sideways-bases      Create > Primitives > Plane, then Box, each with a base
+                      dragged along the picture's rows only (and the box's
+                      height dragged up): neither is made (the scene written
+                      at the close holds no plane and no box).
+  open-other-sizes    File > Open of a 0.01-unit cube, a 10,000-unit cube and
+                      three boxes one after the other: each fills much of the
+                      view once opened (shown as when it is opened first).
   quick-pan           a middle drag whose moves come all at once (one burst,
                       then the release) pans as far as a slow drag back.
   steps-follow-size   a 0.01-unit and a 10,000-unit cube: a wheel notch makes
@@ -284,6 +291,86 @@ def case_create_navigation(fennix, data, work):
             fail("the pointer is still grabbed after the creations ended")
         close_and_expect_no(w, out, "SgBox", "a box was created")
         return "the view panned and zoomed; Esc and clicks without a drag made no box"
+    finally:
+        w.close()
+
+
+def case_sideways_bases(fennix, data, work):
+    out = os.path.join(work, "sideways_bases.kvrx")
+    if os.path.exists(out):
+        os.remove(out)
+    w = Window(fennix, os.path.join(data, "sample_scene.kvrx"), "--save-on-close", out)
+    try:
+        # Create > Primitives > Plane: click, a move along the picture's
+        # rows only, click.
+        w.screen.choose(w.id, "alt+c", "p", "l")
+        w.click(150, 380)
+        for step in range(1, 6):
+            w.run("xdotool", "mousemove", *w.at(150 + 20 * step, 380))
+            time.sleep(0.05)
+        w.click(250, 380)
+        # Create > Primitives > Box: the same base, then a height drag up.
+        w.screen.choose(w.id, "alt+c", "p", "b")
+        w.click(300, 400)
+        for step in range(1, 6):
+            w.run("xdotool", "mousemove", *w.at(300 + 20 * step, 400))
+            time.sleep(0.05)
+        w.click(400, 400)
+        for step in range(1, 6):
+            w.run("xdotool", "mousemove", *w.at(400, 400 - 15 * step))
+            time.sleep(0.05)
+        w.click(400, 325)
+        if grab_stays(w.display):
+            fail("the pointer is still grabbed after the creations ended")
+        w.key("ctrl+q")
+        w.wait_exit(8)
+        with open(out, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for made in ("SgPlane", "SgBox"):
+            if made in text:
+                fail("a base dragged along one axis only made %s: %s"
+                     % (made, text[max(text.find(made) - 40, 0):][:300]))
+        return "bases dragged sideways only made no plane and no box"
+    finally:
+        w.close()
+
+
+def colour_share(w, test):
+    """The share of the view's height (or width, whichever is more) that
+    the pixels passing `test` span; 0 when there are none."""
+    found = colour_extent(w, test)
+    if found is None:
+        return 0.0
+    return max((found[1] - found[0]) / w.box[2], (found[3] - found[2]) / w.box[3])
+
+
+def case_open_other_sizes(fennix, data, work):
+    w = Window(fennix, os.path.join(data, "three_yellow_boxes_in_a_row.kvrx"))
+    try:
+        # The cubes' lit faces are a darker red than is_red takes.
+        red = lambda p: p[0] > 120 and p[1] < 70 and p[2] < 70  # noqa: E731
+        for name, test in (("tiny_red_cube_0_01.kvrx", red), ("huge_red_cube_10000.kvrx", red),
+                           ("three_yellow_boxes_in_a_row.kvrx", is_yellow), ("tiny_red_cube_0_01.kvrx", red)):
+            before = w.settled()
+            w.key("ctrl+o")
+            chooser = w.dialog("^Open$")
+            if chooser is None:
+                fail("Ctrl+O showed no Open chooser")
+            settle(w.screen, w.screen.geometry(chooser))
+            w.run("xdotool", "key", "ctrl+l")
+            w.run("xdotool", "type", "--delay", "20", os.path.join(data, name))
+            w.run("xdotool", "key", "Return")
+            opened = wait_until(lambda: w.screen.run("xdotool", "getwindowname", w.id).decode().strip() == name, 60)
+            if not opened:
+                fail("the window never showed %s as its scene" % name)
+            settle(w.screen, w.box, changed_from=before)
+            shown = wait_until(lambda: colour_share(w, test) > 0.3, 30)
+            if not shown:
+                fail("%s opened after another scene spans %.0f%% of the view (it is not framed)"
+                     % (name, 100 * colour_share(w, test)))
+        w.key("ctrl+q")
+        w.wait_exit(8)
+        return "each scene opened with File > Open filled the view, whatever its size and the one before"
     finally:
         w.close()
 
@@ -553,6 +640,8 @@ CASES = {
     "capture-lost": case_capture_lost,
     "first-drag-turns-about-vertical": case_first_drag_turns_about_vertical,
     "create-navigation": case_create_navigation,
+    "sideways-bases": case_sideways_bases,
+    "open-other-sizes": case_open_other_sizes,
     "quick-pan": case_quick_pan,
     "steps-follow-size": case_steps_follow_size,
     "unsaved-asks": case_unsaved_asks,

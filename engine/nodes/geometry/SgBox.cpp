@@ -1,5 +1,6 @@
 #include "engine/nodes/geometry/SgBox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -95,6 +96,7 @@ void SizeBoxBase(SgNode *s, SgCreationDrag &drag)
     SgFieldNumbers::SetDouble(s, "width", std::abs(drag.delta.x));
     SgFieldNumbers::SetDouble(s, "depth", std::abs(drag.delta.y));
     SgFieldNumbers::SetDouble(s, "height", 0.0);
+    drag.baseSide = std::min(std::abs(drag.delta.x), std::abs(drag.delta.y));
 }
 const SgCreationSizing kBoxDrag{.extent = SizeBoxBase};
 Vec3 BoxHandle(SgNode *s, int i)

@@ -1,5 +1,6 @@
 #include "engine/nodes/geometry/SgPlane.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -77,6 +78,7 @@ void SizePlane(SgNode *s, SgCreationDrag &drag)
 {
     SgFieldNumbers::SetDouble(s, "width", std::abs(drag.delta.x));
     SgFieldNumbers::SetDouble(s, "height", std::abs(drag.delta.y));
+    drag.baseSide = std::min(std::abs(drag.delta.x), std::abs(drag.delta.y));
 }
 const SgCreationSizing kPlaneDrag{.extent = SizePlane};
 Vec3 PlaneHandle(SgNode *s, int i)

@@ -45,7 +45,28 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{2, 0, 2.0, "2.00"}, FormatCase{-1, 1, 0.125, "0.125"},
                     // A value whose %g form has an exponent keeps it, with the decimals.
                     FormatCase{3, 0, 1.5e-7, "1.500e-07"}, FormatCase{3, 1, 1.5e-7, "1.5e-07"},
-                    FormatCase{2, 1, 2e20, "2e+20"}, FormatCase{2, 1, -0.25, "-0.25"}));
+                    FormatCase{2, 1, 2e20, "2e+20"}, FormatCase{2, 1, -0.25, "-0.25"},
+                    // A value that rounds to zero shows as zero, never as "-0.000".
+                    FormatCase{3, 0, -0.0, "0.000"}, FormatCase{3, 0, -1e-4, "0.000"},
+                    FormatCase{3, 1, -1e-4, "0"}, FormatCase{3, 0, -6e-4, "-0.001"},
+                    FormatCase{0, 0, -0.4, "0"}, FormatCase{-1, 1, -0.0, "0"}));
+
+// The same through a format string of the host's.
+TEST(SgNumSpinModelTest, AFormatStringShowsAValueThatRoundsToZeroAsZero)
+{
+    const struct {
+        const char *format;
+        double value;
+        const char *text;
+    } cases[] = {{"%.3f", -0.0, "0.000"}, {"%.3f", -2e-16, "0.000"}, {"%.3f mm", -1e-4, "0.000 mm"},
+                 {"%.1f%%", -0.01, "0.0%"}, {"%.3f", -0.002, "-0.002"}, {"%g", -0.0, "0"}};
+    for (const auto &c : cases) {
+        SgNumSpinModel spin;
+        ASSERT_TRUE(spin.SetFormatString(c.format)) << c.format;
+        spin.SetPos(c.value);
+        EXPECT_EQ(spin.GetText(), c.text) << c.format << " of " << c.value;
+    }
+}
 
 TEST(SgNumSpinModelTest, StepsAreTheRangeOverTheDeltaAtMost32767)
 {
