@@ -168,32 +168,40 @@ const char *operand_defect(const GmGeom &g)
         return "is empty";
     }
     // Every edge of a closed surface is run as often in one direction as in
-    // the other (twice each way where two solids touch along it).
-    std::unordered_map<const GmEdge *, int> balance;
+    // the other (twice each way where two solids touch along it). Counted
+    // in a table by edge id: a hash map per edge was a tenth of a long
+    // chain of booleans, each nested result checked as an operand.
+    std::vector<int> balance(g.idLimit(), 0);
     GmBox box;
     for (GmFace *f : faces) {
         for (GmLoop *l : f->loops) {
             for (GmEdgeRef *u : l->uses) {
-                balance[u->edge] += u->reversed ? -1 : 1;
+                const uint32_t id = u->edge->id;
+                if (id >= balance.size()) {  // an edge of another geometry
+                    balance.resize(static_cast<size_t>(id) + 1, 0);
+                }
+                balance[id] += u->reversed ? -1 : 1;
                 box.extend(u->edge->node1->position);
             }
         }
     }
-    for (const auto &[edge, b] : balance) {
-        if (b != 0) {
-            return "is open";
-        }
+    if (std::any_of(balance.begin(), balance.end(), [](int b) { return b != 0; })) {
+        return "is open";
     }
     const Vec3 centre = (box.min + box.max) * 0.5;
     const double size = (box.max - box.min).Length();
     double volume = 0.0;
     for (GmFace *f : faces) {
         for (GmLoop *l : f->loops) {
-            const std::vector<GmNode *> nodes = loop_nodes(l);
-            for (size_t i = 1; i + 1 < nodes.size(); ++i) {
-                const Vec3 a = nodes[0]->position - centre;
-                const Vec3 b = nodes[i]->position - centre;
-                const Vec3 c = nodes[i + 1]->position - centre;
+            // The loop's nodes in order are the starts of its edge uses.
+            const auto &uses = l->uses;
+            if (uses.size() < 3) {
+                continue;
+            }
+            const Vec3 a = uses[0]->start()->position - centre;
+            for (size_t i = 1; i + 1 < uses.size(); ++i) {
+                const Vec3 b = uses[i]->start()->position - centre;
+                const Vec3 c = uses[i + 1]->start()->position - centre;
                 volume += a.Dot(b.Cross(c)) / 6.0;
             }
         }

@@ -18,6 +18,7 @@
 #include "engine/core/SgGizmoGroup.h"
 #include "engine/core/SgModifier.h"
 #include "engine/core/SgModifierStack.h"
+#include "engine/core/SgPath.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgState.h"
 #include "engine/core/SgStateAccessors.h"
@@ -124,11 +125,32 @@ int OperationOf(SgNode *node)
 // Stores the result (an empty solid node when there is none, so that
 // nothing stale is shown and the evaluation does not run again each frame
 // while the state holds).
+// Where the operands of a boolean stand, in its own frame: the box of each
+// operand that has a finite one (a failed operand may have none).
+Range<Vec3f> OperandsExtent(SgGeometricShape *shape)
+{
+    Range<Vec3f> extent = Range<Vec3f>::Empty();
+    SgSeparator *children = shape->GetSeparator();
+    for (int c = 0; children && c < children->GetChildsCount(); ++c) {
+        bool hasBox = false;
+        const Range<Vec3f> box = SgBoundingBoxAction::CalcBoundingBox(SgPath(*children->GetChild(c)), &hasBox);
+        const Vec3f &lo = box.GetMin(), &hi = box.GetMax();
+        bool finite = hasBox && !box.IsEmpty();
+        for (int i = 0; i < 3 && finite; ++i)
+            finite = std::isfinite(lo[i]) && std::isfinite(hi[i]);
+        if (finite)
+            extent.Extend(box);
+    }
+    return extent;
+}
+
 void StoreResult(SgGeometricShape *shape, SgAction *action, GmGeom *result, const std::string &failure,
-                 const std::string &reason)
+                 const std::string &reason, bool outermost)
 {
     auto *solid = new SgSolvane(result);
     solid->SetFailure(failure, reason);
+    if (!failure.empty() && outermost)
+        solid->SetFailedExtent(OperandsExtent(shape));
     shape->SetResultCache(solid, nullptr);
     if (SgBooleanCache *cache = shape->GetResultCacheObject())
         cache->BuildCacheContext(action->GetState());
@@ -677,7 +699,7 @@ void SgGeomAction::EvaluateOperands(SgNode *node)
     // Fewer than two operands: the one there is (or nothing) is the
     // result, never the result of an earlier evaluation. Recorded inside
     // the pushed state, so the context holds what the operands read.
-    StoreResult(shape, this, result.release(), failure, reason);
+    StoreResult(shape, this, result.release(), failure, reason, !isOperand);
     PopState();
 }
 

@@ -64,6 +64,10 @@ class SOLVANE_API SgSolvane : public SgShape {
         m_failure = why;
         m_failureReason = reason.empty() ? why : reason;
     }
+    // Where the failed boolean's operands stand (in its frame): the window
+    // marks the object there, with nothing of the result to draw.
+    const Range<Vec3f> &GetFailedExtent() const { return m_failedExtent; }
+    void SetFailedExtent(const Range<Vec3f> &box) { m_failedExtent = box; }
 
     // The solid's box; the empty range without a solid or faces.
     Range<Vec3f> BoundingBox() override;
@@ -114,4 +118,5 @@ private:
     std::unique_ptr<solvane::GmGeom> m_geom;
     std::string m_failure;
     std::string m_failureReason;
+    Range<Vec3f> m_failedExtent = Range<Vec3f>::Empty();
 };

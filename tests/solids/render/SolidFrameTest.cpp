@@ -10,6 +10,9 @@
 #include "engine/nodes/geometry/SgBoolean.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
+#include "engine/nodes/geometry/SgIndexedFaceSet.h"
+#include "engine/nodes/properties/SgCoordinate3.h"
+#include "engine/core/SgSeparator.h"
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "solids/GmAttributes.h"
@@ -222,6 +225,50 @@ TEST_F(SolidFrame, AGizmoGroupDrawsItsBoxAsWire)
     EXPECT_TRUE(lineNear(column(5.0 / 6.0), middle)) << "the far square's right edge";
     EXPECT_TRUE(rendertest::Near(Centre(), rendertest::kBackground)) << "the box is not filled";
     EXPECT_TRUE(rendertest::Near(At(column(1.05), middle), rendertest::kBackground)) << "between the squares";
+    EXPECT_TRUE(rendertest::Near(At(column(1.6), middle), rendertest::kBackground)) << "outside the box";
+}
+
+// A boolean that cannot be evaluated has nothing to draw; the window marks
+// where it stands with its operands' box in red lines (seen down the z
+// axis: the edges of the near and far squares of the cube operand), and
+// leaves the box open. (It drew nothing at all.)
+TEST_F(SolidFrame, AFailedBooleanIsMarkedByItsOperandsBox)
+{
+    SgRef<SgBoolean> boolean(new SgBoolean(SgBoolean::kUnion));
+    auto *cube = new SgCube;
+    cube->m_width.Set(2.0);
+    cube->m_height.Set(2.0);
+    cube->m_depth.Set(2.0);
+    boolean->GetSeparator()->AddChild(cube);
+    auto *broken = new SgSeparator;
+    auto *coords = new SgCoordinate3;
+    const Vec3 p[] = {{0, 0, 0}, {0.5, 0, 0}, {0, 0.5, 0}, {std::nan(""), 0, 0.5}};
+    coords->m_point.SetVals(4, p);
+    broken->AddChild(coords);
+    auto *mesh = new SgIndexedFaceSet;
+    const int index[] = {0, 2, 1, -1, 0, 1, 3, -1, 1, 2, 3, -1, 2, 0, 3, -1};
+    mesh->m_coordIndex.SetVals(16, index);
+    broken->AddChild(mesh);
+    boolean->GetSeparator()->AddChild(broken);
+    m_scene->AddChild(boolean.get());
+    ASSERT_TRUE(Render());
+    auto *result = static_cast<SgSolvane *>(boolean->GetResultCache());
+    ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(result->HasFailed());
+    auto column = [](double x) { return kSize / 2 + static_cast<int>(std::lround(x * kSize / (2 * 5 * 0.41421356))); };
+    auto redNear = [&](int x, int y) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const auto pixel = At(x + dx, y);
+            if (pixel[0] > 150 && pixel[1] < 100 && pixel[2] < 100)
+                return true;
+        }
+        return false;
+    };
+    const int middle = kSize / 2;
+    EXPECT_TRUE(redNear(column(1.25), middle)) << "the near square's right edge";
+    EXPECT_TRUE(redNear(column(-1.25), middle)) << "the near square's left edge";
+    EXPECT_TRUE(redNear(column(5.0 / 6.0), middle)) << "the far square's right edge";
+    EXPECT_TRUE(rendertest::Near(Centre(), rendertest::kBackground)) << "nothing of the failed result is filled in";
     EXPECT_TRUE(rendertest::Near(At(column(1.6), middle), rendertest::kBackground)) << "outside the box";
 }
 
