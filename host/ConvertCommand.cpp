@@ -8,6 +8,8 @@
 #include "solids/Solvane.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentFiles.h"
+#include "engine/render/SgViewport.h"
+#include "engine/viewer/SgViewer.h"
 #include "host/common/SceneFolder.h"
 #include "host/common/SceneOutput.h"
 
@@ -52,6 +54,16 @@ int RunConvertCommand(const char *inPath, const char *outPath)
     // scene it names is not one that can be drawn or made a solid.
     if (ReportFailedBooleans(*document, inPath))
         return 1;
+    // A file of another program is seen through its first camera, as --render
+    // and the window show it: that view is written as the scene's saved view,
+    // so that the converted scene shows what the file showed. Without a
+    // camera nothing is kept, and the scene is framed whole as before.
+    std::unique_ptr<SgViewer> viewer;
+    if (kind == SceneOutputKind::SceneText && document->IsForeignFile()) {
+        viewer.reset(document->CreateDefaultViewer(nullptr, nullptr));
+        if (!viewer || viewer->GetViewportCount() == 0 || !viewer->GetViewport(0)->ViewFromSceneCamera())
+            viewer.reset();
+    }
     if (!WriteSceneOutput(*document, outPath, kind, why)) {
         std::fprintf(stderr, "fennix: %s: %s\n", outPath, why.c_str());
         return 1;

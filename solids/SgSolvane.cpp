@@ -11,6 +11,7 @@
 #include "engine/core/SgModifierStack.h"
 #include "engine/core/SgShapeDescriptor.h"
 #include "engine/core/SgState.h"
+#include "engine/nodes/geometry/SgFaceRuns.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
 #include "engine/render/SgGLRenderAction.h"
@@ -293,37 +294,31 @@ GmGeom *SgSolvane::ConvertToGeom(SgIndexedFaceSet *mesh, int count, const Vec3 *
     const std::vector<int> &index = mesh->m_coordIndex.GetValues();
     int refused = 0;
     std::vector<GmNode *> polygon;
-    bool bad = false;
-    for (size_t k = 0; k <= index.size(); ++k) {
-        if (k == index.size()) {
-            // The last polygon has no terminator: it may have been cut short.
-            if (!polygon.empty() || bad)
+    // The faces every other reader of the list sees, the last one whether
+    // a -1 closes it or not.
+    SgFaceRuns::ForEach(index.data(), index.size(), [&](size_t first, size_t corners) {
+        polygon.clear();
+        for (size_t k = first; k < first + corners; ++k) {
+            const int i = index[k];
+            if (i >= count) {
                 ++refused;
-            break;
-        }
-        const int i = index[k];
-        if (i >= 0) {
-            if (i >= count)
-                bad = true;
-            else
-                polygon.push_back(nodes[static_cast<size_t>(i)]);
-            continue;
+                return;
+            }
+            polygon.push_back(nodes[static_cast<size_t>(i)]);
         }
         DropRepeats(polygon);
-        if (bad || polygon.size() < 3) {
+        if (polygon.size() < 3) {
             ++refused;
-        } else {
-            GmFace *face = g->add_face_loops({polygon});
-            face->setGroup(static_cast<uint32_t>(tag));
+            return;
         }
-        polygon.clear();
-        bad = false;
-    }
+        GmFace *face = g->add_face_loops({polygon});
+        face->setGroup(static_cast<uint32_t>(tag));
+    });
     if (refused > 0)
-        SgDiagWarning("Solvane", "%s%s%s: %d polygon%s of \"coordIndex\" refused (an index outside the %d "
-                                 "points, fewer than three corners or no terminating -1)",
-                      mesh->GetClassName(), mesh->GetName().empty() ? "" : " ", mesh->GetName().c_str(), refused,
-                      refused == 1 ? "" : "s", count);
+        SgDiagWarning("Solvane", "%s%s%s%s: %d polygon%s of \"coordIndex\" refused (an index outside the %d "
+                                 "points or fewer than three corners)",
+                      mesh->GetReadPlacePrefix().c_str(), mesh->GetClassName(), mesh->GetName().empty() ? "" : " ",
+                      mesh->GetName().c_str(), refused, refused == 1 ? "" : "s", count);
     return g.release();
 }
 

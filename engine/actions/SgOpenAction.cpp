@@ -11,6 +11,8 @@
 #include <utility>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "engine/actions/Vrml1AsciiText.h"
 #include "engine/actions/Vrml1Format.h"
 #include "engine/actions/Vrml1InStream.h"
+#include "engine/actions/Vrml1StandardNodes.h"
 #include "engine/core/DxInput.h"
 #include "utilities/image/Image2.h"
 #include "engine/core/DxOutput.h"
@@ -30,6 +33,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgSwitch.h"
 #include "engine/core/SgTField.h"
+#include "utilities/StringUtil.h"
 #include "utilities/math/NumberText.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
 #include "engine/core/SgShape.h"
@@ -42,6 +46,10 @@
 #include "engine/nodes/geometry/SgCylinder.h"
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/nodes/properties/SgMaterialBinding.h"
+#include "engine/nodes/geometry/SgPointSet.h"
+#include "engine/nodes/properties/SgCoordinate3.h"
+#include "engine/nodes/properties/SgNormal.h"
+#include "engine/nodes/properties/SgTextureCoordinate2.h"
 #include "engine/core/SgModifier.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "platform/SgError.h"
@@ -272,8 +280,11 @@ int SgOpenAction::IsValidFile(Vrml1InStream &stream)
 {
     std::string line;
     bool binary = false;
+    bool empty = true;
     for (;;) {
         const int c = stream.Get();
+        if (c != EOF)
+            empty = false;
         if (c == EOF || c == '\n')
             break;
         // Whatever follows a NUL or a first line past the cap, the file is no
@@ -289,7 +300,14 @@ int SgOpenAction::IsValidFile(Vrml1InStream &stream)
         line.erase(0, 3);
     Vrml1Format::Header header;
     if (binary || !Vrml1Format::ParseHeader(line, header)) {
-        stream.ReportAtLine("File: " + stream.m_strFileName + " Not a valid KVRX file!", "Warning", 1, true);
+        // The system's own files keep their message; any other file is told
+        // what is wrong with it.
+        const std::string &name = stream.m_strFileName;
+        const bool own = name.size() >= 5 && SgIEquals(name.substr(name.size() - 5), ".kvrx");
+        const std::string why = Vrml1Format::HeaderProblem(line, binary, empty);
+        stream.ReportAtLine(own ? "File: " + name + " Not a valid KVRX file!"
+                                : (name.empty() ? why : name + ": " + why),
+                            "Warning", 1, true);
         return 0;
     }
     stream.m_nDialect = header.dialect;
@@ -304,6 +322,12 @@ SgFieldMngr *SgOpenAction::CreateObject(Vrml1InStream &stream)
     std::string word;
     if (stream.HasFailed() || !stream.ReadWord(word))
         return nullptr;
+    // A closing bracket that closes nothing is passed over without a word:
+    // real files hold one too many now and then.
+    if (word == "}" || word == "]") {
+        stream.NotePassedOver(word, stream.GetLine());
+        return nullptr;
+    }
     return CreateFromWord(stream, std::move(word), false);
 }
 
@@ -351,6 +375,8 @@ bool SgOpenAction::ReadScene(Vrml1InStream &stream, SgGroup &root)
         if (!stream.SkipBracketed())
             stream.Fail("The file ends inside the " + Vrml1InStream::Echo(word) + " block");
     }
+    if (!stream.HasFailed() && nodes.empty())
+        FailWhenNothingRead(stream);
     if (stream.HasFailed())
         return false;
     for (const SgRef<SgNode> &node : nodes) {
@@ -359,6 +385,18 @@ bool SgOpenAction::ReadScene(Vrml1InStream &stream, SgGroup &root)
                           "Warning");
     }
     return true;
+}
+
+void SgOpenAction::FailWhenNothingRead(Vrml1InStream &stream)
+{
+    if (stream.HasFailed() || stream.m_nPassedOver == 0)
+        return;
+    const long long others = stream.m_nPassedOver - 1;
+    stream.FailAtLine("No scene could be read: nothing after the header is a node this system reads (the first "
+                      "word passed over is " +
+                          Vrml1InStream::Echo(stream.m_firstPassedOver) +
+                          (others > 0 ? ", and " + std::to_string(others) + " more after it" : std::string()) + ")",
+                      stream.m_firstPassedOverLine);
 }
 
 // --- Nodes ------------------------------------------------------------------------
@@ -516,12 +554,18 @@ SgFieldMngr *SgOpenAction::ReadUnknownKeyword(Vrml1InStream &stream, const std::
     stream.m_szWord = keyword;
     if (!nested) {
         // The document's sections, and blocks the caller reports itself.
-        if (IsDocumentSection(keyword) || parametric || stream.PeekNonBlank() != '{')
+        if (IsDocumentSection(keyword) || parametric)
             return nullptr;
+        if (stream.PeekNonBlank() != '{') {
+            stream.NotePassedOver(keyword, line);
+            return nullptr;
+        }
         SgFieldMngr *read = ReadUnknownBlock(stream, keyword);
         // The block's own field words passed through here on the way: none
         // of them is left for the caller to take as the next node's kind.
         stream.m_szWord.clear();
+        if (!read && !stream.HasFailed())
+            stream.NotePassedOver(keyword, line);
         return read;
     }
     // Inside a block of an unknown node its own fields are no news.
@@ -606,6 +650,12 @@ SgFieldMngr *SgOpenAction::CreateOfKind(Vrml1InStream &stream, KeywordKind kind,
         SgFieldMngr *result = CreateAndRead(stream, classId, keyword);
         stream.m_pAsciiText = outer;
         auto *text = dynamic_cast<SgText *>(result);
+        // The standard's text node without strings holds its default, one
+        // empty string, laid out as any other.
+        if (text && stream.m_bForeign && !layout.stringsGiven) {
+            layout.strings = {std::string()};
+            layout.stringsGiven = true;
+        }
         // The font is looked for only where the standard's strings need it:
         // this system's own text nodes are many in some scenes.
         if (!text || !layout.stringsGiven)
@@ -805,10 +855,11 @@ SgFieldMngr *SgOpenAction::CreateAndRead(Vrml1InStream &stream, int classId, con
     }
     SgAdopt<SgFieldMngr> pending(created);
     auto *node = isNode ? static_cast<SgNode *>(created) : nullptr;
+    const long long line = stream.GetLine();
     if (node)
-        node->SetReadPlace(stream.m_strFileName, stream.GetLine());
+        node->SetReadPlace(stream.m_strFileName, line);
     if (stream.m_bForeign)
-        SetStandardDefaults(created, keyword);
+        SetStandardDefaults(stream, created, keyword);
 
     if (SgGroup *group = AsGroup(node)) {
         // An object's block lists all of its own children, the transform and
@@ -838,6 +889,8 @@ SgFieldMngr *SgOpenAction::CreateAndRead(Vrml1InStream &stream, int classId, con
     }
     if (!ReadBlock(stream, created, keyword))
         return nullptr;
+    if (stream.m_bForeign)
+        DropUnusedIndexLists(created);
     ValidateFaces(stream, node);
     if (stream.m_bForeign) {
         DefaultEmptyLists(created);
@@ -845,7 +898,82 @@ SgFieldMngr *SgOpenAction::CreateAndRead(Vrml1InStream &stream, int classId, con
         if (auto *material = dynamic_cast<SgMaterial *>(created))
             material->TakeTransparencyAsAlpha();
     }
+    CheckIndexRanges(stream, node, keyword, line);
     return pending.release();
+}
+
+namespace {
+
+// The entries of an index list past the `available` items it indexes, as a
+// message part: the list, the first such entry and how many there are.
+void CheckIndexList(std::vector<std::string> &said, const char *list, const std::vector<int> &values,
+                    int available, const char *items)
+{
+    long long past = 0;
+    int first = 0;
+    for (int value : values) {
+        if (value < available)
+            continue;
+        if (past++ == 0)
+            first = value;
+    }
+    if (past == 0)
+        return;
+    said.push_back(std::string(list) + " " + std::to_string(first) + " is past the " + std::to_string(available) +
+                   " " + items + " in effect (" + std::to_string(past) + " of " + std::to_string(values.size()) +
+                   " entries are)");
+}
+
+} // namespace
+
+void SgOpenAction::CheckIndexRanges(Vrml1InStream &stream, SgNode *node, const std::string &keyword, long long line)
+{
+    // Where the items an index names are known, once the node is read: the
+    // nodes in effect before it in this file. Without one the items come
+    // from elsewhere (a file that inlines this one), and nothing is said.
+    // One message for the node says all of it.
+    std::vector<std::string> said;
+    if (auto *mesh = dynamic_cast<SgIndexedFaceSet *>(node)) {
+        auto *material = mesh->m_materialIndex.GetCount() > 0
+                             ? static_cast<SgMaterial *>(stream.InEffect(SgMaterial::ClassID()))
+                             : nullptr;
+        if (material)
+            CheckIndexList(said, "materialIndex", mesh->m_materialIndex.GetValues(),
+                           std::max(material->m_diffuseColor.GetCount(), 1), "materials");
+        auto *normals =
+            mesh->m_normalIndex.GetCount() > 0 ? static_cast<SgNormal *>(stream.InEffect(SgNormal::ClassID())) : nullptr;
+        if (normals)
+            CheckIndexList(said, "normalIndex", mesh->m_normalIndex.GetValues(), normals->m_vector.GetCount(),
+                           "normals");
+        SgTextureCoordinate2 *coordinates = nullptr;
+        if (mesh->m_textureCoordIndex.GetCount() > 0) {
+            coordinates = dynamic_cast<SgTextureCoordinate2 *>(mesh->m_texCoord.Get(true).get());
+            if (!coordinates)
+                coordinates = static_cast<SgTextureCoordinate2 *>(stream.InEffect(SgTextureCoordinate2::ClassID()));
+        }
+        if (coordinates)
+            CheckIndexList(said, "textureCoordIndex", mesh->m_textureCoordIndex.GetValues(),
+                           coordinates->m_point.GetCount(), "texture coordinates");
+    } else if (auto *points = dynamic_cast<SgPointSet *>(node)) {
+        auto *coordinates = static_cast<SgCoordinate3 *>(stream.InEffect(SgCoordinate3::ClassID()));
+        if (!coordinates)
+            return;
+        const int available = coordinates->m_point.GetCount();
+        const int start = points->m_startIndex.Get(true);
+        const int count = points->m_numPoints.Get(true);
+        if (start < 0 || start >= available)
+            said.push_back("startIndex " + std::to_string(start) + " is past the " + std::to_string(available) +
+                           " points in effect");
+        else if (count < -1 || (count > 0 && static_cast<long long>(start) + count > available))
+            said.push_back("numPoints " + std::to_string(count) + " from " + std::to_string(start) + " is past the " +
+                           std::to_string(available) + " points in effect");
+    }
+    if (said.empty())
+        return;
+    std::string text = Vrml1InStream::Echo(keyword) + ":";
+    for (size_t i = 0; i < said.size(); ++i)
+        text += (i ? "; " : " ") + said[i];
+    stream.ReportAtLine(text + "; those entries name nothing", "Warning", line, false);
 }
 
 void SgOpenAction::DefaultEmptyLists(SgFieldMngr *container)
@@ -1171,6 +1299,8 @@ void SgOpenAction::ReadFieldValue(Vrml1InStream &stream, SgFieldMngr *container,
             stream.Report(std::string("The value ") + Vrml1InStream::Echo(word) + " does not fit the field " + fieldName, "Warning");
         return;
     }
+    if (!field->IsVector() && !TakeWholeNumber(stream, container, field, fieldName))
+        return;
     std::istream &in = *stream.m_pStream;
     in.clear();
     const int first = stream.PeekNonBlank();
@@ -1229,6 +1359,44 @@ void SgOpenAction::ReadFieldValue(Vrml1InStream &stream, SgFieldMngr *container,
     } else {
         stream.SkipValue();
     }
+}
+
+bool SgOpenAction::TakeWholeNumber(Vrml1InStream &stream, SgFieldMngr *container, SgField *field,
+                                   const char *fieldName)
+{
+    const int type = field->GetTypeId();
+    const bool whole = type == SgFieldInt || type == SgFieldUShort;
+    if (!whole && type != SgFieldFloat)
+        return true;
+    const std::string word = stream.PeekWord();
+    const char *start = word.c_str();
+    char *end = nullptr;
+    const double value = std::strtod(start, &end);
+    // No number at all, or one that is not finite: the field's own reading
+    // says what is wrong with it.
+    if (end == start || !std::isfinite(value))
+        return true;
+    std::string why;
+    const double lowest = type == SgFieldInt ? -2147483648.0 : 0.0;
+    const double highest = type == SgFieldInt ? 2147483647.0 : 65535.0;
+    if (*end != '\0')
+        why = "is no number";
+    else if (whole && value != std::floor(value))
+        why = "is no whole number";
+    else if (whole && (value < lowest || value > highest))
+        why = "is out of range (" + FormatNumber(lowest) + " to " + FormatNumber(highest) + ")";
+    else if (!whole && std::fabs(value) > std::numeric_limits<float>::max())
+        why = "is out of range (no float holds it)";
+    if (why.empty() && !whole)
+        return true; // the field reads it as it stands
+    std::string taken;
+    stream.ReadWord(taken);
+    if (why.empty() && SetNumber(field, static_cast<int>(value)))
+        return false;
+    stream.Report("The value " + Vrml1InStream::Echo(word) + " of the field " + fieldName + " of " +
+                      KeywordOf(container) + " " + why + "; it keeps its value",
+                  "Warning");
+    return false;
 }
 
 void SgOpenAction::ReadNodePointer(Vrml1InStream &stream, SgFieldMngr *holder, SgField *field,
@@ -1598,22 +1766,120 @@ void SgOpenAction::ReadFieldDeclarations(Vrml1InStream &stream, std::set<std::st
     }
 }
 
-void SgOpenAction::SetStandardDefaults(SgFieldMngr *container, const std::string &keyword)
+// A field whose standard default differs from its class's, and the text
+// that gives it the standard's value.
+struct SgOpenAction::StandardDefaultValue {
+    int field;
+    std::string text;
+};
+
+namespace {
+
+// Worked out once per node kind and class: the standard's defaults are read
+// as a file would state them, and the fields that came out other than the
+// class's own defaults are kept.
+std::mutex s_standardDefaultsMutex;
+std::map<std::pair<std::string, int>, std::vector<SgOpenAction::StandardDefaultValue>> s_standardDefaults;
+
+} // namespace
+
+std::vector<SgOpenAction::StandardDefaultValue> SgOpenAction::ReadStandardDefaults(const std::string &keyword, int classId)
 {
+    std::vector<StandardDefaultValue> differing;
+    int count = 0;
+    const Vrml1StandardNodes::Field *fields = Vrml1StandardNodes::FieldsOf(keyword, count);
+    if (count == 0)
+        return differing;
+    std::string text = "{\n";
+    for (int i = 0; i < count; ++i)
+        text += std::string(fields[i].field) + " " + fields[i].value + "\n";
+    int behaviourCount = 0;
+    const Vrml1StandardNodes::Field *behaviour = Vrml1StandardNodes::BehaviourFieldsOf(keyword, behaviourCount);
+    for (int i = 0; i < behaviourCount; ++i)
+        text += std::string(behaviour[i].field) + " " + behaviour[i].value + "\n";
+    text += "}\n";
+    std::istringstream in(text);
+    Vrml1InStream stream(in, keyword + " defaults");
+    stream.SetNotifyUser(false);
+    stream.m_bForeign = true;
+    stream.m_bStandardDefaultsRead = true;
+    SgRef<SgFieldMngr> read(CreateAndRead(stream, classId, keyword));
+    SgRef<SgFieldMngr> fresh(SgFieldMngr::Create(classId));
+    if (!read || !fresh || read->GetClassID() != classId)
+        return differing;
+    for (int i = 0; i < read->GetFieldsCount(); ++i) {
+        SgField *field = read->GetFieldAddress(i);
+        SgField *plain = fresh->GetFieldAddress(i);
+        if (!field || !plain || field->Compare(field, plain))
+            continue;
+        std::ostringstream value;
+        Vrml1Format::WriteFieldValue(value, field);
+        differing.push_back({i, value.str()});
+    }
+    return differing;
+}
+
+const std::vector<SgOpenAction::StandardDefaultValue> &SgOpenAction::StandardDefaultsOf(const std::string &keyword,
+                                                                                      int classId)
+{
+    const std::pair<std::string, int> key(keyword, classId);
+    {
+        std::lock_guard<std::mutex> lock(s_standardDefaultsMutex);
+        if (auto found = s_standardDefaults.find(key); found != s_standardDefaults.end())
+            return found->second;
+    }
+    // Read outside the lock: the read makes nodes, which may take defaults
+    // of other kinds. The map's entries stay where they are once made.
+    std::vector<StandardDefaultValue> read = ReadStandardDefaults(keyword, classId);
+    std::lock_guard<std::mutex> lock(s_standardDefaultsMutex);
+    return s_standardDefaults.emplace(key, std::move(read)).first->second;
+}
+
+bool SgOpenAction::HasOtherStandardDefault(SgFieldMngr *container, SgField *field)
+{
+    const std::string keyword = Vrml1Format::KeywordForContainer(container);
+    if (!Vrml1StandardNodes::IsStandardNode(keyword))
+        return false;
+    for (const StandardDefaultValue &value : StandardDefaultsOf(keyword, container->GetClassID()))
+        if (container->GetFieldAddress(value.field) == field)
+            return true;
+    return false;
+}
+
+void SgOpenAction::SetStandardDefaults(Vrml1InStream &stream, SgFieldMngr *container, const std::string &keyword)
+{
+    // The defaults themselves are read through here, as their own file.
+    if (stream.m_bStandardDefaultsRead || !Vrml1StandardNodes::IsStandardNode(keyword))
+        return;
+    const std::vector<StandardDefaultValue> *values = &StandardDefaultsOf(keyword, container->GetClassID());
     // One stream for all the defaults: making a stream costs more than
     // reading the few characters of a default, and every node of another
     // program's file takes its defaults here.
     std::optional<std::istringstream> text;
-    Vrml1Format::ForEachStandardDefault(keyword, [container, &text](const Vrml1Format::StandardDefault &entry) {
-        SgField *field = container->GetFieldAddressByName(entry.fieldName);
+    for (const StandardDefaultValue &value : *values) {
+        SgField *field = container->GetFieldAddress(value.field);
         if (!field)
-            return;
+            continue;
         if (!text)
             text.emplace();
         text->clear();
-        text->str(entry.value);
-        field->ReadFromStream(*text, false);
-    });
+        text->str(value.text);
+        Vrml1Format::ReadFieldValue(*text, field, false);
+    }
+}
+
+void SgOpenAction::DropUnusedIndexLists(SgFieldMngr *container)
+{
+    // The standard's "-1" alone in an index list says that the list is not
+    // used: the same as no list, which is how this system says it.
+    auto *mesh = dynamic_cast<SgIndexedFaceSet *>(container);
+    if (!mesh)
+        return;
+    SgVFInt *lists[] = {&mesh->m_materialIndex, &mesh->m_normalIndex, &mesh->m_textureCoordIndex,
+                        &mesh->m_colorIndex};
+    for (SgVFInt *list : lists)
+        if (list->GetCount() == 1 && list->GetValues().front() == -1)
+            list->SetCount(0);
 }
 
 bool SgOpenAction::ReadLaidOutField(Vrml1InStream &stream, SgFieldMngr *container,
@@ -1750,8 +2016,10 @@ void SgOpenAction::ReadStandardField(Vrml1InStream &stream, SgFieldMngr *contain
         double value = 0.0;
         ok = field && ReadNumberWord(stream, value);
         if (ok) {
-            constexpr double kDegreesPerRadian = 57.29577951308232;
-            ok = SetReal(field, standard.kind == Kind::Radians ? value * kDegreesPerRadian : value * 1000.0);
+            // Through the half turn: a quarter of it (the standard's default
+            // angle) gives 45 degrees exactly.
+            constexpr double kHalfTurn = 3.141592653589793;
+            ok = SetReal(field, standard.kind == Kind::Radians ? value / kHalfTurn * 180.0 : value * 1000.0);
         }
         break;
     }
@@ -1814,9 +2082,14 @@ void SgOpenAction::ReadStandardField(Vrml1InStream &stream, SgFieldMngr *contain
             for (int r = 0; r < 4; ++r)
                 for (int c = 0; c < 4; ++c)
                     rows[r][c] = values[c * 4 + r];
+            // The identity is the plain transform's own state: a matrix
+            // that states it changes nothing, and is kept as nothing.
+            const Transform3 matrix{Mat4(rows)};
             auto *transform = static_cast<SgTransform *>(container);
-            transform->MakeGeneral(true);
-            transform->SetMatrix(Transform3(Mat4(rows)));
+            if (!(matrix == Transform3()) || transform->IsGeneral()) {
+                transform->MakeGeneral(true);
+                transform->SetMatrix(matrix);
+            }
         }
         break;
     }

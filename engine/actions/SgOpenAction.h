@@ -17,6 +17,7 @@
 // Despite its name this is no action: nothing is traversed.
 #include <set>
 #include <string>
+#include <vector>
 #include "engine/core/NodaraExport.h"
 
 class SgFieldMngr;
@@ -77,6 +78,11 @@ public:
     // a message) when none is there.
     static bool ReadQuotedString(Vrml1InStream &stream, std::string &text);
 
+    // Fails the read when its text held nothing but words and blocks that
+    // were passed over: such a text is no scene, whatever its header said.
+    // Called at the end of a read that took no node.
+    static void FailWhenNothingRead(Vrml1InStream &stream);
+
     // The words that end the scene part of a file and belong to the document.
     static bool IsDocumentSection(const std::string &word);
 
@@ -90,6 +96,13 @@ public:
     // An "Object" block into `object` (from its "{"); null when the read
     // failed (the object is then discarded).
     static SgObject *ReadObjectBlock(Vrml1InStream &stream, SgObject *object) { return ReadObject(stream, object); }
+
+    // A field of a standard node kind whose standard default differs from
+    // the default of the class it is read onto.
+    struct StandardDefaultValue;
+    // Whether the field of the container, written under the container's
+    // keyword, has a standard default other than its class's.
+    static bool HasOtherStandardDefault(SgFieldMngr *container, SgField *field);
 
 private:
     // The nested form: an unknown keyword is reported and its block skipped.
@@ -136,7 +149,18 @@ private:
                                   const Vrml1Format::StandardField &standard);
     // The standard's defaults where the class's differ, before the block of a
     // file of another program is read.
-    static void SetStandardDefaults(SgFieldMngr *container, const std::string &keyword);
+    static void SetStandardDefaults(Vrml1InStream &stream, SgFieldMngr *container, const std::string &keyword);
+    // The fields of the class in which the standard's defaults for the node
+    // kind differ from the class's, with the text of the standard's value.
+    static std::vector<StandardDefaultValue> ReadStandardDefaults(const std::string &keyword, int classId);
+    // The same, worked out once per node kind and class and kept.
+    static const std::vector<StandardDefaultValue> &StandardDefaultsOf(const std::string &keyword, int classId);
+    // Index lists that the standard's "-1" marks as not used are emptied.
+    static void DropUnusedIndexLists(SgFieldMngr *container);
+    // Says once for the node which entries of its index lists (or which part
+    // of its point range) name nothing among the items in effect where it
+    // stands. `line` is the node's.
+    static void CheckIndexRanges(Vrml1InStream &stream, SgNode *node, const std::string &keyword, long long line);
     // Gives each list of a standard material that the file left empty its
     // default value.
     static void DefaultEmptyLists(SgFieldMngr *container);
@@ -168,6 +192,13 @@ private:
                           const Vrml1Format::Redirect *redirect);
     static void ReadFieldValue(Vrml1InStream &stream, SgFieldMngr *container, SgField *field,
                                const char *fieldName, const Vrml1Format::SymbolTable *symbols);
+    // A value of one number for an integer or float field, checked whole
+    // before the field reads it: false when it was taken here (a whole
+    // number stored, or one out of range, or no number, reported and
+    // passed over, the field keeping its value); true when the field's own
+    // reading is to take it.
+    static bool TakeWholeNumber(Vrml1InStream &stream, SgFieldMngr *container, SgField *field,
+                                const char *fieldName);
     static void ReadConnection(Vrml1InStream &stream, SgFieldMngr *container, SgField *field,
                                const char *fieldName);
     // Adds a child read inside a group's block where the file put it.

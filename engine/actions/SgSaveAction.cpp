@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/actions/SgOpenAction.h"
 #include "engine/actions/Vrml1Format.h"
 #include "engine/actions/Vrml1InStream.h"
 #include "engine/actions/Vrml1Stream.h"
@@ -17,6 +18,7 @@
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/SgGizmoGroup.h"
 #include "engine/core/SgGroup.h"
+#include "engine/core/SgSceneText.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgTField.h"
 #include "engine/core/SgVecField.h"
@@ -27,6 +29,7 @@
 #include "engine/nodes/properties/SgCamera.h"
 #include "engine/nodes/properties/SgTexture2D.h"
 #include "engine/nodes/properties/SgTransform.h"
+#include "utilities/image/Image2.h"
 #include "utilities/math/NumberText.h"
 #include "engine/nodes/helpers/SgGrid.h"
 #include "platform/SgError.h"
@@ -654,7 +657,8 @@ void SgSaveAction::WriteFieldLine(SgFieldMngr *container, SgField *field, const 
     }
     if (field->IsOutputOnly() || HasNoText(field))
         return;
-    if (skipDefault && fresh && field->Compare(field, fresh))
+    if (skipDefault && fresh && field->Compare(field, fresh) &&
+        !(m_bStateStandardDefaults && SgOpenAction::HasOtherStandardDefault(container, field)))
         return;
     if (auto *image = dynamic_cast<SgFImage *>(field);
         image && container->IsDerivedFrom(SgTexture2D::ClassID()) && Vrml1Format::IsInlineImage(image->Get(true))) {
@@ -664,6 +668,28 @@ void SgSaveAction::WriteFieldLine(SgFieldMngr *container, SgField *field, const 
         Vrml1Format::WriteInlineImage(out.getStream(), image->Get(true));
         out << '\n';
         return;
+    }
+    if (auto *images = dynamic_cast<SgVFImage *>(field); images && !m_targetFile.empty() && container->IsNode()) {
+        // Each picture of a list moves with the file as a single one does.
+        std::vector<std::string> names;
+        bool moved = false;
+        for (const Image2 &image : images->GetValues()) {
+            const std::string rebased = RebasedName(static_cast<SgNode *>(container), image.GetPath(), true);
+            moved = moved || !rebased.empty();
+            names.push_back(rebased.empty() ? image.GetPath() : rebased);
+        }
+        if (moved) {
+            out << prefix;
+            SgSceneText::WriteListOpen(out.getStream());
+            for (size_t i = 0; i < names.size(); ++i) {
+                if (i > 0)
+                    SgSceneText::WriteListSeparator(out.getStream());
+                Vrml1Format::WriteQuoted(out.getStream(), names[i]);
+            }
+            SgSceneText::WriteListClose(out.getStream());
+            out << '\n';
+            return;
+        }
     }
     if (!m_targetFile.empty() && Vrml1Format::IsQuotedField(field) && !field->IsVector()) {
         const std::string name = RebasedPartName(container, field);
@@ -738,11 +764,25 @@ std::string SgSaveAction::RebasedPartName(SgFieldMngr *container, SgField *field
     namespace fs = std::filesystem;
     SgNode *node = container->IsNode() ? static_cast<SgNode *>(container) : nullptr;
     std::string name;
-    if (auto *inlined = dynamic_cast<SgWWWInline *>(node); inlined && field == &inlined->m_name)
+    // A picture's name (a texture's) may lead elsewhere: to the library
+    // folder or a folder list. Only one found beside the file that named it
+    // is that file's, and moves with it.
+    bool mustExist = false;
+    if (auto *inlined = dynamic_cast<SgWWWInline *>(node); inlined && field == &inlined->m_name) {
         name = inlined->m_name.Get(true);
-    else if (auto *part = dynamic_cast<SgExternalFile *>(node); part && field == &part->m_filename)
+    } else if (auto *part = dynamic_cast<SgExternalFile *>(node); part && field == &part->m_filename) {
         name = part->m_filename.Get(true);
-    if (name.empty() || SgExternalFile::IsRemoteName(name))
+    } else if (auto *image = dynamic_cast<SgFImage *>(field); image && node) {
+        name = image->Get(true).GetPath();
+        mustExist = true;
+    }
+    return RebasedName(node, name, mustExist);
+}
+
+std::string SgSaveAction::RebasedName(SgNode *node, const std::string &name, bool mustExist) const
+{
+    namespace fs = std::filesystem;
+    if (!node || name.empty() || name[0] == '$' || SgExternalFile::IsRemoteName(name))
         return {};
     // Files written on another system name their folders with backslashes;
     // a drive letter is a foreign absolute path, left to the lookup rules.
@@ -763,6 +803,8 @@ std::string SgSaveAction::RebasedPartName(SgFieldMngr *container, SgField *field
     if (error || from == to)
         return {};
     const fs::path target = (from / relative).lexically_normal();
+    if (mustExist && !fs::is_regular_file(target, error))
+        return {};
     const fs::path rebased = target.lexically_relative(to);
     return rebased.empty() ? target.generic_string() : rebased.generic_string();
 }

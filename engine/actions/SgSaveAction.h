@@ -40,14 +40,22 @@ class NODARA_API SgSaveAction : public SgAction {
 
     // The file the text goes to, and the file of the scene written: the
     // parts a scene names by a name relative to the file that named them
-    // (inlined files, external files) are written relative to the target's
-    // folder, so that the written file finds them from where it is. An empty
-    // target leaves every name as it stands.
+    // (inlined files, external files, and the pictures found beside that
+    // file, such as textures) are written relative to the target's folder,
+    // so that the written file finds them from where it is. An empty target
+    // leaves every name as it stands.
     void SetTargetFile(const std::string &target, const std::string &sceneFile)
     {
         m_targetFile = target;
         m_sceneFile = sceneFile;
     }
+
+    // For a scene read from a file of another program: every field of a
+    // standard node kind whose class default differs from the standard's
+    // default is written, whatever its value, so that any reader of the
+    // standard (which takes its own default for a field left out) reads
+    // what the file meant.
+    void SetStateStandardDefaults(bool state) { m_bStateStandardDefaults = state; }
 
     // "#VRML V1.0 ascii " and the format version.
     void WriteHeader(int version);
@@ -99,6 +107,7 @@ class NODARA_API SgSaveAction : public SgAction {
     // Left for the object-part writer of parametric blocks: objects without
     // content are written without an object part there.
     bool m_bCheckEmptyObjects = true;
+    bool m_bStateStandardDefaults = false;
 
 private:
     struct NodeIDHash {
@@ -142,6 +151,11 @@ private:
     bool WriteConnection(DxOutBase *output, const std::string &prefix);
     // The name a part's field is written with: see SetTargetFile.
     std::string RebasedPartName(SgFieldMngr *container, SgField *field) const;
+    // A file name the node holds, relative to the file it was read from,
+    // made relative to the target file's folder; empty when it stays as it
+    // is (an address, an absolute or coded name, the same folder, or with
+    // `mustExist` a file not found beside the file that named it).
+    std::string RebasedName(SgNode *node, const std::string &name, bool mustExist) const;
     std::string m_targetFile;
     std::string m_sceneFile;
     // A container of the class in its constructed state, kept for the run.

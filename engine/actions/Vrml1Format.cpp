@@ -89,6 +89,11 @@ bool ParseHeader(std::string_view line, Header &header)
         if (encoding != "ascii" && encoding != "utf8")
             return false;
     } else if (dialectWord == kDialect2Word) {
+        // This system's second dialect names its format version; a file of
+        // the later standard of that name names none, and means nodes and
+        // fields this reader would take for something else.
+        if (LeadingInteger(versionWord) <= 0)
+            return false;
         dialect = kDialect2;
     } else {
         return false;
@@ -100,6 +105,34 @@ bool ParseHeader(std::string_view line, Header &header)
     header.version = version;
     header.foreign = dialect == kDialect1 && LeadingInteger(versionWord) == 0;
     return true;
+}
+
+std::string HeaderProblem(std::string_view line, bool binary, bool empty)
+{
+    static const std::string kRead = "only VRML 1.0 and this system's own scene text are read";
+    if (empty)
+        return "the file is empty: a VRML 1.0 file starts with the line \"#VRML V1.0 ascii\"";
+    if (binary)
+        return "the file is binary data, not VRML 1.0 text";
+    std::string_view rest = line;
+    const std::string_view magic = NextWord(rest);
+    const std::string_view dialectWord = NextWord(rest);
+    const std::string_view encoding = NextWord(rest);
+    // A line shown in a message is cut to a readable length.
+    std::string shown(line.substr(0, 60));
+    if (line.size() > 60)
+        shown += "...";
+    if (magic == kHeaderMagic && dialectWord == kDialect2Word)
+        return "the file is VRML 2.0, which is not read: " + kRead;
+    if (magic == kHeaderMagic && dialectWord == kDialect1Word)
+        return "VRML 1.0 in the encoding \"" + std::string(encoding.substr(0, 40)) +
+               "\" is not read (only ascii and utf8)";
+    if (magic == kHeaderMagic)
+        return "the header names VRML " + std::string(dialectWord.substr(0, 40)) + ", which is not read: " + kRead;
+    if (magic.substr(0, 5) == "#VRML" || magic.substr(0, 9) == "#Inventor" || magic.substr(0, 1) == "#")
+        return "the first line, \"" + shown + "\", is no VRML 1.0 header: " + kRead;
+    return "the file does not start with a VRML 1.0 header (\"#VRML V1.0 ascii\"); its first line is \"" + shown +
+           "\"";
 }
 
 // --- Node keywords -------------------------------------------------------------
@@ -417,37 +450,6 @@ const StandardField kStandardFields[] = {
     {"Cube", "depth", "height", nullptr, SFK::Rename, true},
 };
 
-// Defaults of the standard that differ from those of the classes.
-const StandardDefault kStandardDefaults[] = {
-    {"Switch", "whichChild", "-1"},
-    {"Cube", "width", "2"},
-    {"Cube", "height", "2"},
-    {"Cube", "depth", "2"},
-    // The standard binds one material to each face, front, back, left,
-    // right, top, bottom.
-    {"Cube", "faceOrder", "1"},
-    {"Cone", "bottomRadius", "1"},
-    {"Cone", "height", "2"},
-    {"Cylinder", "radius", "1"},
-    {"Cylinder", "height", "2"},
-    // Textures go round the standard's round shapes from their backs and up them.
-    {"Cone", "textureMapType", "3"},
-    {"Cylinder", "textureMapType", "3"},
-    {"Sphere", "textureMapType", "3"},
-    {"PerspectiveCamera", "position", "0 0 1"},
-    {"PerspectiveCamera", "targetDistance", "5"},
-    {"OrthographicCamera", "position", "0 0 1"},
-    {"OrthographicCamera", "targetDistance", "5"},
-    {"OrthographicCamera", "height", "2"},
-    {"ShapeHints", "creaseAngle", "28.6479"},
-    {"SpotLight", "cutOffAngle", "45"},
-    // A standard light lights what follows it in its separator only.
-    {"DirectionalLight", "scope", "2"},
-    {"PointLight", "scope", "2"},
-    {"SpotLight", "scope", "2"},
-    {"FontStyle", "size", "10000"},
-};
-
 } // namespace
 
 const StandardField *FindStandardField(std::string_view keyword, std::string_view word, bool foreign)
@@ -462,12 +464,6 @@ const StandardField *FindStandardField(std::string_view keyword, std::string_vie
 bool StandsAlongY(std::string_view keyword)
 {
     return keyword == "Cone" || keyword == "Cylinder";
-}
-
-const StandardDefault *StandardDefaults(int &count)
-{
-    count = static_cast<int>(std::size(kStandardDefaults));
-    return kStandardDefaults;
 }
 
 // --- Words of the second dialect -----------------------------------------------

@@ -46,8 +46,14 @@ struct NODARA_API Header {
 };
 
 // Parses the first line of a file (without its line end). False when the
-// line is not an accepted header; `header` is then untouched.
+// line is not an accepted header; `header` is then untouched. A "V2.0"
+// header is this system's second dialect only with its format version.
 NODARA_API bool ParseHeader(std::string_view line, Header &header);
+
+// Why a first line is no accepted header, as a message says it ("the file
+// is VRML 2.0, ..."); `binary` when the line held a NUL or ran past the
+// longest header, `empty` when the file held nothing at all.
+NODARA_API std::string HeaderProblem(std::string_view line, bool binary, bool empty);
 
 // --- Node keywords -------------------------------------------------------------
 
@@ -176,29 +182,8 @@ struct NODARA_API StandardField {
 // marked foreign-only are left out unless `foreign`.
 NODARA_API const StandardField *FindStandardField(std::string_view keyword, std::string_view word, bool foreign);
 
-// A field default of a standard node that differs from the class default the
-// node is read onto: set before the block of a foreign file is read.
-struct NODARA_API StandardDefault {
-    const char *keyword;
-    const char *fieldName; // the class field
-    const char *value;     // in the field's text form
-};
-
-// Calls `visit` for each default of the keyword.
-NODARA_API const StandardDefault *StandardDefaults(int &count);
-
 // The standard's shapes whose axis is y where the class's is z.
 NODARA_API bool StandsAlongY(std::string_view keyword);
-template <class Visit>
-void ForEachStandardDefault(std::string_view keyword, Visit visit)
-{
-    int count = 0;
-    const StandardDefault *defaults = StandardDefaults(count);
-    for (int i = 0; i < count; ++i) {
-        if (keyword == defaults[i].keyword)
-            visit(defaults[i]);
-    }
-}
 
 extern NODARA_API const SymbolTable kAsciiTextJustification;
 extern NODARA_API const SymbolTable kFontStyle;

@@ -464,14 +464,16 @@ void Vrml1InStream::Report(const std::string &text, const std::string &caption, 
 
 void Vrml1InStream::ReportAtLine(const std::string &text, const std::string &caption, long long line, bool error)
 {
-    if (m_messages.size() >= kMaxMessages) {
+    if (m_messages.size() >= kMaxMessages && !(error && m_bFailed)) {
         ++m_nDropped;
         return;
     }
     m_messages.push_back(Message{text, caption, line, error});
     if (!m_bNotifyUser)
         return;
-    if (m_nNotified < kMaxNotified) {
+    // The error that ends a read is shown whatever came before it: it says
+    // why nothing was read.
+    if (m_nNotified < kMaxNotified || (error && m_bFailed)) {
         // The user sees where: the file and the line, unless the text names
         // the file itself (the header's verdict).
         std::string shown = text;
@@ -489,10 +491,23 @@ void Vrml1InStream::ReportAtLine(const std::string &text, const std::string &cap
 
 void Vrml1InStream::Fail(const std::string &text)
 {
+    FailAtLine(text, GetLine());
+}
+
+void Vrml1InStream::FailAtLine(const std::string &text, long long line)
+{
     if (m_bFailed)
         return;
     m_bFailed = true;
-    Report(text, "Error", true);
+    ReportAtLine(text, "Error", line, true);
+}
+
+void Vrml1InStream::NotePassedOver(const std::string &word, long long line)
+{
+    if (m_nPassedOver++ > 0)
+        return;
+    m_firstPassedOver = word;
+    m_firstPassedOverLine = line;
 }
 
 std::string Vrml1InStream::FormatMessages() const

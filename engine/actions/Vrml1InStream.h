@@ -112,6 +112,9 @@ public:
     int m_nVersion = 100;
     // The header named no format version: another program wrote the file.
     bool m_bForeign = false;
+    // The text being read is the standard's defaults themselves, which no
+    // defaults go before.
+    bool m_bStandardDefaultsRead = false;
     // The document's layer renumbering table: entry i is the layer that layer
     // i of the file becomes. Null when none; not owned.
     const std::vector<int> *m_pLayerTable = nullptr;
@@ -122,6 +125,13 @@ public:
     // Kinds of unknown nodes reported so far, and how many blocks of unknown
     // nodes are being read around the current position.
     std::set<std::string> m_unknownKinds;
+    // Words and blocks of the top level that were passed over as no node
+    // this system reads: how many, and the first of them with its line. A
+    // text of nothing else is no scene, whatever its header said.
+    long long m_nPassedOver = 0;
+    std::string m_firstPassedOver;
+    long long m_firstPassedOverLine = 0;
+    void NotePassedOver(const std::string &word, long long line);
     int m_unknownDepth = 0;
 
     // Containers whose blocks are being read, outermost first. A name can
@@ -217,6 +227,8 @@ public:
     // An error after which nothing more is read: truncated, binary or too
     // deeply nested text. Everything read so far is discarded by the reader.
     void Fail(const std::string &text);
+    // The same, said of the line given.
+    void FailAtLine(const std::string &text, long long line);
     bool HasFailed() const { return m_bFailed; }
     const std::vector<Message> &GetMessages() const { return m_messages; }
     // Messages past kMaxMessages are counted only.

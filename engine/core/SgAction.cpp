@@ -10,6 +10,7 @@
 #include <set>
 #include <tuple>
 #include <utility>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -243,8 +244,61 @@ struct SgActionCountedScene {
 };
 thread_local SgActionCountedScene t_counted;
 
+// Adds without passing `enough`.
+uint64_t AddUpTo(uint64_t a, uint64_t b, uint64_t enough)
+{
+    return a >= enough || b >= enough - a ? enough : a + b;
+}
+
+// How many nodes lie below the nodes of `starts` (themselves included), each
+// counted once however often it is shared, except below a node that builds
+// its children itself (a built-in macro; among them the inline, whose file
+// is read once for every inline of it in a read and its nodes shared): its
+// children stand for a copy of its own, and count once for every such node,
+// as the copies would. The content of such a node is counted once and kept
+// in `copies` by its first child. Stops counting at `enough`.
+uint64_t CountNodes(const std::vector<SgNode *> &starts, uint64_t enough,
+                    std::unordered_map<const SgNode *, uint64_t> &copies, int depth)
+{
+    // Copies inside copies go no deeper than files inline files.
+    constexpr int kMaxCopyDepth = 64;
+    std::unordered_set<const SgNode *> seen;
+    std::vector<SgNode *> pending;
+    uint64_t count = 0;
+    auto meet = [&](SgNode *node) {
+        if (!node || !seen.insert(node).second)
+            return;
+        count = AddUpTo(count, 1, enough);
+        const int children = node->GetNumChildren();
+        if (children > 0 && node->IsBuiltinMacro() && depth < kMaxCopyDepth) {
+            const SgNode *key = node->GetChild(0);
+            auto known = copies.find(key);
+            if (known == copies.end()) {
+                std::vector<SgNode *> content;
+                for (int i = 0; i < children; ++i)
+                    content.push_back(node->GetChild(i));
+                known = copies.emplace(key, CountNodes(content, enough, copies, depth + 1)).first;
+            }
+            count = AddUpTo(count, known->second, enough);
+            return;
+        }
+        pending.push_back(node);
+    };
+    for (SgNode *start : starts)
+        meet(start);
+    while (!pending.empty() && count < enough) {
+        SgNode *node = pending.back();
+        pending.pop_back();
+        const int children = node->GetNumChildren();
+        for (int i = 0; i < children && count < enough; ++i)
+            meet(node->GetChild(i));
+    }
+    return count;
+}
+
 // The nodes reachable from the root, each counted once however often it is
-// shared; stops counting at `enough`.
+// shared (but for the content of built-in macros, counted with each);
+// stops counting at `enough`.
 uint64_t SgActionDistinctNodes(SgNode *root, uint64_t enough)
 {
     if (!root)
@@ -254,22 +308,11 @@ uint64_t SgActionDistinctNodes(SgNode *root, uint64_t enough)
     if (last.root == root && last.rootId == root->GetNodeID() && last.listChanges == listChanges &&
         last.enough == enough)
         return last.distinct;
-    std::unordered_set<const SgNode *> seen;
-    std::vector<SgNode *> pending{root};
-    seen.insert(root);
-    while (!pending.empty() && seen.size() < enough) {
-        SgNode *node = pending.back();
-        pending.pop_back();
-        const int count = node->GetNumChildren();
-        for (int i = 0; i < count; ++i) {
-            SgNode *child = node->GetChild(i);
-            if (child && seen.insert(child).second)
-                pending.push_back(child);
-        }
-    }
-    t_nodesCounted += seen.size();
-    last = {root, root->GetNodeID(), listChanges, enough, seen.size()};
-    return seen.size();
+    std::unordered_map<const SgNode *, uint64_t> copies;
+    const uint64_t distinct = CountNodes({root}, enough, copies, 0);
+    t_nodesCounted += distinct;
+    last = {root, root->GetNodeID(), listChanges, enough, distinct};
+    return distinct;
 }
 
 } // namespace

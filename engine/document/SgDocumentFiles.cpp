@@ -257,6 +257,8 @@ public:
             if (!m_stream.SkipBracketed())
                 m_stream.Fail("The file ends inside the " + Vrml1InStream::Echo(word) + " block");
         }
+        if (!m_bTookAny && !m_bCommitted)
+            SgOpenAction::FailWhenNothingRead(m_stream);
 
         const bool failed = m_stream.HasFailed();
         if (failed && !m_bCommitted) {
@@ -305,6 +307,7 @@ private:
     void Take(SgFieldMngr *container)
     {
         SgRef<SgFieldMngr> hold(container);
+        m_bTookAny = true;
         if (!container->IsNode()) {
             m_stream.Report(std::string("A ") + container->GetClassName() + " outside every connection is not kept",
                             "Warning");
@@ -565,6 +568,7 @@ private:
     std::vector<SgRef<SgLayers>> m_readLayers;
     bool m_bCommitted = false;
     bool m_bReceived = false;
+    bool m_bTookAny = false;
     int m_iLightsLeftOut = 0;
     bool m_bLayersTaken = false;
 };
@@ -949,6 +953,9 @@ int SgDocument::SaveStream(SgNode *root, std::ostream *stream, const char *kind)
         SgSaveAction &action = *sceneAction;
         action.SetStream(&out);
         action.SetTargetFile(m_savingTo, m_fileName);
+        // A file of another program keeps its meaning for every reader of
+        // the standard, not only for this system.
+        action.SetStateStandardDefaults(m_bForeignFile);
         action.WriteHeader(Vrml1Format::kWriterVersion);
         // The view section follows in the same text: what its trees share
         // with the scene is named there.

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <system_error>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/actions/SgBoundingBoxAction.h"
 #include "engine/core/SgNode.h"
+#include "engine/core/SgRef.h"
 #include "engine/document/SgDocument.h"
 #include "engine/nodes/geometry/SgExternalFile.h"
 #include "engine/nodes/groups/SgWWWInline.h"
@@ -51,6 +53,25 @@ std::vector<std::string> &InlinesInProgress()
 {
     static std::vector<std::string> files;
     return files;
+}
+
+// The files inlined so far in the read under way, each with the inline that
+// read it: a file that many inlines name is read once, and the others share
+// what that read gave. Kept only while the outermost read prepares its
+// scene, so that a later read of the scene reads the files anew.
+struct InlineRead {
+    SgRef<SgWWWInline> node;
+    std::string problem;
+};
+std::map<std::string, InlineRead> &InlinesRead()
+{
+    static std::map<std::string, InlineRead> files;
+    return files;
+}
+int &PrepareDepth()
+{
+    static int depth = 0;
+    return depth;
 }
 
 std::string Fetch(SgDocument &document, const std::string &name)
@@ -115,6 +136,15 @@ std::string FindLocal(SgDocument &document, const std::string &name, const std::
     return {};
 }
 
+// The file names of a chain of inlines, for a message: "a.wrl, b.wrl, a.wrl".
+std::string ChainText(const std::vector<std::string> &chain, const std::string &again)
+{
+    std::string text;
+    for (const std::string &file : chain)
+        text += std::filesystem::path(file).filename().string() + ", ";
+    return text + std::filesystem::path(again).filename().string();
+}
+
 void ReadInline(SgDocument &document, SgWWWInline &node, const std::string &sceneFile)
 {
     node.SetLoaded(true);
@@ -122,10 +152,12 @@ void ReadInline(SgDocument &document, SgWWWInline &node, const std::string &scen
     const std::string name = node.m_name.Get(true);
     if (name.empty())
         return;
+    // Every message says where the inline that names the file stands.
+    const std::string place = node.GetReadPlacePrefix();
     const bool remote = SgExternalFile::IsRemoteName(name);
     if (remote && !document.IsRemoteContentAllowed()) {
         node.SetLoadProblem("not downloaded");
-        SgDiagWarning("Inline", "%s is not read: remote content is off", name.c_str());
+        SgDiagWarning("Inline", "%s%s is not read: remote content is off", place.c_str(), name.c_str());
         return;
     }
     std::string local = FindLocal(document, name, sceneFile);
@@ -141,15 +173,34 @@ void ReadInline(SgDocument &document, SgWWWInline &node, const std::string &scen
     }
     if (!std::filesystem::is_regular_file(local, error)) {
         node.SetLoadProblem("file not found");
-        SgDiagWarning("Inline", "%s: file not found", name.c_str());
+        SgDiagWarning("Inline", "%s%s: file not found", place.c_str(), name.c_str());
         return;
     }
     std::vector<std::string> &inProgress = InlinesInProgress();
     const std::string key = std::filesystem::weakly_canonical(local, error).string();
-    if (std::find(inProgress.begin(), inProgress.end(), key) != inProgress.end() ||
-        static_cast<int>(inProgress.size()) >= SgExternalFileLoader::kMaxInlineDepth) {
-        node.SetLoadProblem("it inlines itself");
-        SgDiagWarning("Inline", "%s inlines itself; it is read once", name.c_str());
+    const auto again = std::find(inProgress.begin(), inProgress.end(), key);
+    if (again != inProgress.end() || static_cast<int>(inProgress.size()) >= SgExternalFileLoader::kMaxInlineDepth) {
+        // A file that names itself says so; a longer way round names every
+        // file of it.
+        const std::vector<std::string> chain(again, inProgress.end());
+        if (chain.size() <= 1) {
+            node.SetLoadProblem("it inlines itself");
+            SgDiagWarning("Inline", "%s%s inlines itself; it is read once", place.c_str(), name.c_str());
+        } else {
+            node.SetLoadProblem("it is inlined in a cycle");
+            SgDiagWarning("Inline", "%s%s is inlined in a cycle (%s); each file of it is read once", place.c_str(),
+                          name.c_str(), ChainText(chain, key).c_str());
+        }
+        return;
+    }
+    // A file read before in this read is not read again: its nodes are
+    // shared, as the nodes a name stands for are.
+    std::map<std::string, InlineRead> &read = InlinesRead();
+    if (auto found = read.find(key); found != read.end()) {
+        node.SetLoadProblem(found->second.problem);
+        SgWWWInline *first = found->second.node.get();
+        for (int i = 0; first && i < first->GetNumChildren(); ++i)
+            node.AddChild(first->GetChild(i));
         return;
     }
     inProgress.push_back(key);
@@ -157,6 +208,7 @@ void ReadInline(SgDocument &document, SgWWWInline &node, const std::string &scen
     inProgress.pop_back();
     if (result != SgDocumentFiles::kReadDone)
         node.SetLoadProblem(SgDocumentFiles::Describe(result));
+    read[key] = InlineRead{SgRef<SgWWWInline>(&node), node.GetLoadProblem()};
 }
 
 } // namespace
@@ -169,9 +221,32 @@ int SgExternalFileLoader::Prepare(SgDocument &document, SgNode *root, const std:
     Collect(root, nodes);
     std::vector<SgWWWInline *> inlines;
     Collect(root, inlines);
-    for (SgWWWInline *node : inlines) {
-        if (!node->IsLoaded() && node->GetNumChildren() == 0)
-            ReadInline(document, *node, sceneFile);
+    {
+        // The outermost read keeps what its inlines read for the reads of
+        // the files they inline in turn, and lets go of it at its end.
+        // The scene file itself heads the chain of files being read, so
+        // that an inline that leads back to it is a cycle at once.
+        struct Depth {
+            bool outermost = PrepareDepth()++ == 0;
+            explicit Depth(const std::string &sceneFile)
+            {
+                std::error_code error;
+                if (outermost && !sceneFile.empty())
+                    InlinesInProgress().push_back(std::filesystem::weakly_canonical(sceneFile, error).string());
+            }
+            ~Depth()
+            {
+                --PrepareDepth();
+                if (!outermost)
+                    return;
+                InlinesRead().clear();
+                InlinesInProgress().clear();
+            }
+        } depth(sceneFile);
+        for (SgWWWInline *node : inlines) {
+            if (!node->IsLoaded() && node->GetNumChildren() == 0)
+                ReadInline(document, *node, sceneFile);
+        }
     }
     int given = 0;
     for (SgExternalFile *node : nodes) {
@@ -185,10 +260,12 @@ int SgExternalFileLoader::Prepare(SgDocument &document, SgNode *root, const std:
             continue;
         const std::string read = node->ResolveLocal();
         std::error_code error;
+        // Said of the place that names the file, as an inline's are.
+        const std::string place = node->GetReadPlacePrefix();
         if (read.empty() || !std::filesystem::is_regular_file(read, error))
-            SgDiagWarning("ExternalFile", "%s: file not found", name.c_str());
+            SgDiagWarning("ExternalFile", "%s%s: file not found", place.c_str(), name.c_str());
         else if (SgExternalFile::GetFormatCount() == 0)
-            SgDiagWarning("ExternalFile", "%s: no importer for %s", name.c_str(),
+            SgDiagWarning("ExternalFile", "%s%s: no importer for %s", place.c_str(), name.c_str(),
                           SgExternalFile::FormatOf(name, node->m_type.Get(true)).c_str());
     }
     return given;

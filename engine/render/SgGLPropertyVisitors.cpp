@@ -339,7 +339,8 @@ void SgGLPropertyVisitors::VisitMaterial(SgAction *action, SgNode *node)
     } catch (const SgError &error) {
         // A material with an emptied colour array costs only its own colours;
         // the frame goes on with the GL material in force.
-        SgDiagWarning("GLRenderAction", "SgMaterial \"%s\": %s", material->GetName().c_str(), error.what());
+        SgDiagWarning("GLRenderAction", "%sSgMaterial \"%s\": %s", material->GetReadPlacePrefix().c_str(),
+                      material->GetName().c_str(), error.what());
     }
 
     const std::vector<Color> &diffuse = material->m_diffuseColor.GetValues();

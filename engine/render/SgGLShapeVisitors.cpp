@@ -100,8 +100,8 @@ void ReportSkipped(SgNode *node, const char *why)
     static std::set<std::pair<const SgNode *, unsigned long>> reported;
     if (!reported.emplace(node, node->GetNodeID()).second)
         return;
-    SgDiagWarning("GLRenderAction", "%s%s%s not drawn: %s", node->GetClassName(), node->GetName().empty() ? "" : " ",
-                  node->GetName().c_str(), why);
+    SgDiagWarning("GLRenderAction", "%s%s%s%s not drawn: %s", node->GetReadPlacePrefix().c_str(), node->GetClassName(),
+                  node->GetName().empty() ? "" : " ", node->GetName().c_str(), why);
 }
 
 // Draws one shape; a failure costs that shape only. Traversal state pushed
@@ -554,8 +554,9 @@ void NoteBadFaces(SgNode *node)
     static std::set<std::pair<const SgNode *, unsigned long>> noted;
     if (!noted.emplace(node, node->GetNodeID()).second)
         return;
-    SgDiagWarning("GLRenderAction", "%s%s%s: faces that cannot be drawn are left out", node->GetClassName(),
-                  node->GetName().empty() ? "" : " ", node->GetName().c_str());
+    SgDiagWarning("GLRenderAction", "%s%s%s%s: faces that cannot be drawn are left out",
+                  node->GetReadPlacePrefix().c_str(), node->GetClassName(), node->GetName().empty() ? "" : " ",
+                  node->GetName().c_str());
 }
 
 void DrawFaceSet(SgAction *action, SgGLRenderAction *render, SgFaceSet *faceSet, bool nameFaces,

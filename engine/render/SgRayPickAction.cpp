@@ -21,6 +21,7 @@
 #include "engine/render/SgViewport.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/geometry/SgExtrude.h"
+#include "engine/nodes/geometry/SgFaceRuns.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
 #include "engine/nodes/properties/SgCoordinate3.h"
@@ -289,21 +290,17 @@ void SgRayPickAction::VisitIndexedFaceSet(SgAction *action, SgNode *node)
         // Faces counted as the drawing counts them: runs of three corners or
         // more, all of them among the points.
         int face = 0;
-        size_t start = 0;
-        for (size_t i = 0; i <= index.size(); ++i) {
-            if (i < index.size() && index[i] >= 0)
-                continue;
-            const size_t n = i - start;
+        SgFaceRuns::ForEach(index.data(), index.size(), [&](size_t start, size_t n) {
+            const size_t end = start + n;
             bool inside = n >= 3;
-            for (size_t k = start; k < i && inside; ++k)
+            for (size_t k = start; k < end && inside; ++k)
                 inside = index[k] < pointCount;
-            if (inside) {
-                for (size_t k = start + 1; k + 1 < i; ++k)
-                    triangle(face, points[index[start]], points[index[k]], points[index[k + 1]]);
-                ++face;
-            }
-            start = i + 1;
-        }
+            if (!inside)
+                return;
+            for (size_t k = start + 1; k + 1 < end; ++k)
+                triangle(face, points[index[start]], points[index[k]], points[index[k + 1]]);
+            ++face;
+        });
     });
 }
 

@@ -126,7 +126,7 @@ public:
 
     std::string Scene()
     {
-        const char *headers[] = {"#VRML V1.0 ascii 102\n", "#VRML V1.0 ascii\n", "#VRML V2.0 utf8\n", "#VRML V1.0 ascii 999999\n"};
+        const char *headers[] = {"#VRML V1.0 ascii 102\n", "#VRML V1.0 ascii\n", "#VRML V2.0 utf8 100\n", "#VRML V1.0 ascii 999999\n"};
         m_out = m_in.Chance(8) ? headers[m_in.Pick(4)] : headers[0];
         m_out += "Separator {\nNodeName\t\"ROOT\"\n";
         while (!m_in.Exhausted() && m_out.size() < kMaxText)

@@ -24,6 +24,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/nodes/geometry/SgBoolean.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
+#include "engine/nodes/geometry/SgNormalGenerator.h"
 #include "engine/nodes/properties/SgCoordinate3.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/geometry/SgSkeleton.h"
@@ -560,4 +561,98 @@ TEST_F(StlExport, ARefusedRoofFailsTheExportNamingIt)
     roof->SetName("shed roof");
     const std::string error = FailedExport(roof.get(), "refused_roof");
     EXPECT_NE(error.find("shed roof"), std::string::npos) << error;
+}
+
+namespace {
+
+// Face lists over five points: a tetrahedron's four and a fifth that makes a
+// square with three of them in the plane z = 0.
+const Vec3 kRunPoints[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}};
+
+struct FaceListCase {
+    const char *name;
+    std::vector<int> coordIndex;
+    int faces;     // drawn and exported alike
+    int triangles; // in the STL file
+};
+
+SgRef<SgSeparator> MeshOf(const std::vector<int> &coordIndex)
+{
+    SgRef<SgSeparator> mesh(new SgSeparator);
+    auto *coords = new SgCoordinate3;
+    coords->m_point.SetVals(static_cast<int>(std::size(kRunPoints)), kRunPoints);
+    mesh->AddChild(coords);
+    auto *faces = new SgIndexedFaceSet;
+    faces->m_coordIndex.SetVals(static_cast<int>(coordIndex.size()), coordIndex.data());
+    mesh->AddChild(faces);
+    return mesh;
+}
+
+// The tetrahedron, its last face without the -1 after it.
+const std::vector<int> kOpenEndedTetrahedron = {0, 2, 1, -1, 0, 1, 3, -1, 1, 2, 3, -1, 2, 0, 3};
+
+}  // namespace
+
+// A face ends at a -1 or at the end of its list: the drawing (its normals
+// count the faces), the STL file and the solid kernel see the same faces,
+// the last one whether a -1 follows it or not.
+TEST_F(StlExport, TheLastFaceOfAListIsAFaceWithOrWithoutItsEnd)
+{
+    const FaceListCase cases[] = {
+        {"an empty list", {}, 0, 0},
+        {"one face without its end", {0, 2, 1}, 1, 1},
+        {"one face with its end", {0, 2, 1, -1}, 1, 1},
+        {"a tetrahedron, every face ended", {0, 2, 1, -1, 0, 1, 3, -1, 1, 2, 3, -1, 2, 0, 3, -1}, 4, 4},
+        {"a tetrahedron, the last face open", kOpenEndedTetrahedron, 4, 4},
+        {"a square last, open", {0, 2, 1, -1, 0, 1, 4, 2}, 2, 3},
+        {"separators in a row", {-1, 0, 2, 1, -1, -1, -1, 0, 1, 3}, 2, 2},
+        {"an index past the points", {0, 2, 9, -1, 0, 1, 3}, 1, 1},
+        {"a run of two last", {0, 2, 1, -1, 0, 1}, 1, 1},
+    };
+    for (const FaceListCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        SgNormalGenerator drawn;
+        drawn.SetInput(static_cast<int>(c.coordIndex.size()), c.coordIndex.data(),
+                       static_cast<int>(std::size(kRunPoints)), kRunPoints);
+        drawn.GenerateFaceNormals();
+        EXPECT_EQ(drawn.GetFaceCount(), c.faces) << "faces drawn";
+
+        SgRef<SgSeparator> mesh = MeshOf(c.coordIndex);
+        auto *faces = static_cast<SgIndexedFaceSet *>(mesh->GetChild(1));
+        std::unique_ptr<GmGeom> solid(
+            SgSolvane::ConvertToGeom(faces, static_cast<int>(std::size(kRunPoints)), kRunPoints));
+        ASSERT_TRUE(solid);
+        EXPECT_EQ(solid->faceCount(), c.faces) << "faces of the solid";
+
+        const StlFile stl = ReadStl(Export("face_list", {mesh.get()}));
+        EXPECT_EQ(static_cast<int>(stl.count), c.triangles) << "triangles written";
+    }
+}
+
+// A boolean whose operand is such a mesh takes the whole closed solid.
+TEST_F(StlExport, ABooleanOfAMeshWhoseLastFaceIsOpenTakesTheWholeSolid)
+{
+    const double tetrahedron = 1.0 / 6.0;
+    const double box = 27.0;
+    const struct {
+        SgBoolean::Operation operation;
+        double volume;
+    } cases[] = {{SgBoolean::kIntersection, tetrahedron}, {SgBoolean::kDifferenceFromFirst, box - tetrahedron}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.operation));
+        SgRef<SgBoolean> boolean(new SgBoolean(c.operation));
+        auto *box = CubeOperand(Vec3(0.25, 0.25, 0.25));
+        auto *cube = static_cast<SgCube *>(box->GetChild(1));
+        cube->m_width.Set(3.0);
+        cube->m_height.Set(3.0);
+        cube->m_depth.Set(3.0);
+        boolean->GetSeparator()->AddChild(box);
+        SgRef<SgSeparator> mesh = MeshOf(kOpenEndedTetrahedron);
+        boolean->GetSeparator()->AddChild(mesh.get());
+        const std::string path = Export("open_ended_operand", {boolean.get()});
+        const StlFile stl = ReadStl(path);
+        ASSERT_GT(stl.count, 0u);
+        EXPECT_NEAR(stl.Volume(), c.volume, 1e-6);
+        EXPECT_TRUE(stltest::AdmeshClean(path));
+    }
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/SgShapeDescriptor.h"
+#include "engine/nodes/geometry/SgBox.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "engine/nodes/geometry/SgPolygon.h"
 #include "engine/nodes/properties/SgTransform.h"

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <string>
 
+#include "engine/nodes/geometry/SgFaceRuns.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
 
@@ -118,24 +119,22 @@ void SgNormalGenerator::ComputeFaceNormals()
     const Vec3 *points = m_pCoordinates;
     const int pointCount = m_nCoordinates;
     const double orientation = m_dOrientation;
-    for (int i = 0; i < total; ++i) {
-        // A run ends at a negative entry or at the end of the list (so a
-        // trailing separator leaves no run after it).
-        const int first = i;
+    SgFaceRuns::ForEach(indexes, static_cast<size_t>(total), [&](size_t start, size_t corners) {
+        if (corners < 3)
+            return;
+        const int first = static_cast<int>(start);
+        const int count = static_cast<int>(corners);
         int highest = -1;
-        for (; i < total && indexes[i] >= 0; ++i)
-            highest = std::max(highest, indexes[i]);
-        const int count = i - first;
-        if (count < 3)
-            continue;
+        for (int k = first; k < first + count; ++k)
+            highest = std::max(highest, indexes[k]);
         if (highest >= pointCount) {
             if (firstDropped < 0)
                 firstDropped = first;
             ++m_nDropped;
-            continue;
+            return;
         }
         m_faces.push_back(FaceRecord{Vec3f(), first, count});
-    }
+    });
     // The normals apart from the walk above: a loop over independent faces
     // that nothing else in it holds up.
     FaceRecord *records = m_faces.data();

@@ -496,7 +496,7 @@ TEST_F(SceneRoundTripTest, SharedSphereIsWrittenOnceAndReadBackShared)
 
 TEST_F(SceneRoundTripTest, SecondDialectShapeReadsAsOneObject)
 {
-    const std::string text = "#VRML V2.0 utf8\n"
+    const std::string text = "#VRML V2.0 utf8 100\n"
                              "Transform { children [ Shape { appearance Appearance { material Material { } }"
                              " geometry Box { } } ] }\n";
     std::istringstream in(text);

@@ -217,12 +217,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HeaderCase{"Writer", "#VRML V1.0 ascii 102\n", true, 1, 102},
                       HeaderCase{"Utf8NoVersion", "#VRML V1.0 utf8\n", true, 1, 100},
                       HeaderCase{"ZeroVersion", "#VRML V1.0 ascii 0\r\n", true, 1, 100},
-                      HeaderCase{"Dialect2AnyThirdWord", "#VRML V2.0 anything\n", true, 2, 100},
+                      HeaderCase{"Dialect2AnyThirdWord", "#VRML V2.0 anything 100\n", true, 2, 100},
                       HeaderCase{"Dialect2Version", "#VRML V2.0 utf8 101\n", true, 2, 101},
                       HeaderCase{"LongThirdWord", "#VRML V2.0 " + std::string(5000, 'x') + " 102\n", true, 2,
                                  102},
                       HeaderCase{"ByteOrderMark", "\xEF\xBB\xBF#VRML V1.0 ascii 102\n", true, 1, 102},
                       HeaderCase{"Binary1", "#VRML V1.0 binary\n", false, 0, 0},
+                      // The later standard of that name names no format version.
+                      HeaderCase{"Vrml2", "#VRML V2.0 utf8\n", false, 0, 0},
                       HeaderCase{"UnknownDialect", "#VRML V3.0 ascii\n", false, 0, 0},
                       HeaderCase{"NoMagic", "VRML V1.0 ascii\n", false, 0, 0},
                       HeaderCase{"Empty", "", false, 0, 0},
@@ -664,7 +666,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Vec3(11, 22, 33)},
         VersionCase{"WritersVersion", "#VRML V1.0 ascii 102\n",
                     "Transform { translation 1 2 3 center 10 20 30 }\n", Vec3(1, 2, 3)},
-        VersionCase{"Dialect2Object", "#VRML V2.0 utf8\n", "Transform { translation 1 2 3 center 10 20 30 }\n",
+        VersionCase{"Dialect2Object", "#VRML V2.0 utf8 100\n", "Transform { translation 1 2 3 center 10 20 30 }\n",
                     Vec3(11, 22, 33)}),
     [](const ::testing::TestParamInfo<VersionCase> &info) { return info.param.name; });
 
