@@ -177,6 +177,28 @@ TEST_F(BooleanNesting, TheScenesFailedBooleansAreFoundInSceneOrder)
     }
 }
 
+// A boolean whose operands all bound no volume (a union of two empty
+// intersections) has no solid at all; as an operand it stands as an empty
+// one: a difference taken from it is empty, never the next operand less the
+// rest. (It was skipped as no operand: a random tree of 1,000 wrote 2.3
+// where its volume was 0.)
+TEST_F(BooleanNesting, ABooleanOfOnlyEmptyOperandsIsAnEmptyOperand)
+{
+    struct Case {
+        int operation;
+        double volume;  // with the empty boolean first and a cube of side 2 after it
+    } cases[] = {{0, 8.0}, {1, -1.0}, {2, -1.0}, {3, 8.0}};
+    for (const Case &c : cases) {
+        auto apart = [] {
+            return Boolean(1, {CubeAt(Vec3(0, 0, 0), 1.0), CubeAt(Vec3(5, 5, 5), 1.0)});
+        };
+        SgBoolean *nothing = Boolean(0, {apart(), apart()}, "nothing");
+        SgRef<SgBoolean> outer = Boolean(c.operation, {nothing, CubeAt(Vec3(0, 0, 0), 2.0)});
+        SgDiagCapture capture;
+        EXPECT_NEAR(Volume(outer.get()), c.volume, 1e-9) << "operation " << c.operation << ": " << capture.GetText();
+    }
+}
+
 // A solid with an inner void (two shells, the inner one turned inside out)
 // is an operand of every operation; its volume counts without the void.
 // (It was refused as "a solid of zero or negative volume": its copy made
