@@ -540,6 +540,7 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
         stats->piecesA = static_cast<int>(im.pieces(0).size() + im.wholeFaces(0).size());
         stats->piecesB = static_cast<int>(im.pieces(1).size() + im.wholeFaces(1).size());
         stats->arrangeTests = im.arrangeTests();
+        stats->arrangedSegments = im.arrangedSegments();
     }
     const DenseIds ids(im);
     KeptFaces kept = CollectKept(op, im, ids);

@@ -27,6 +27,7 @@ struct SOLVANE_API GmBooleanStats {
     int piecesA = 0;
     int piecesB = 0;
     size_t arrangeTests = 0;  // element pairs compared arranging the cut faces
+    size_t arrangedSegments = 0;  // boundary and cut segments those arrangements took in
     int sliverShells = 0;     // shells thinner than the tolerance, removed from the result
 };
 

@@ -1480,6 +1480,11 @@ struct GmImprint::Arrangement {
     ArrFaceGraph graph;
 };
 
+namespace {
+// Faces with more holes than this arrange only those a cut comes near.
+constexpr size_t kHolesArrangedAlways = 8;
+}  // namespace
+
 void GmImprint::arrange(int operand, int fi)
 {
     GmPolyFace &f = m_faces[operand][static_cast<size_t>(fi)];
@@ -1495,7 +1500,43 @@ void GmImprint::arrange(int operand, int fi)
     }
     ArrFaceGraph &g = m_arrangement->graph;
     g.reset(f.normal);
-    ArrCollectSegments(g, f, m_met[operand][static_cast<size_t>(f.met)].cuts, m_pool, m_tol);
+    const std::vector<std::pair<int, int>> &cuts = m_met[operand][static_cast<size_t>(f.met)].cuts;
+    // A face that many booleans cut gathers a hole from each (the top of a
+    // slab drilled along a chain): arranging all of them with every cut
+    // made each step cost as much as the steps before it together. Holes
+    // whose box no cut comes near take no part in the arrangement; each is
+    // given afterwards to the piece around it.
+    std::vector<size_t> apart;
+    GmPolyFace near;
+    const GmPolyFace *arranged = &f;
+    if (f.loops.size() > kHolesArrangedAlways) {
+        GmBox cutBox;
+        for (const auto &c : cuts) {
+            cutBox.extend(m_pool[c.first]);
+            cutBox.extend(m_pool[c.second]);
+        }
+        cutBox = cutBox.widened(4.0 * m_tol);
+        near.loops.push_back(f.loops[0]);
+        for (size_t li = 1; li < f.loops.size(); ++li) {
+            GmBox loopBox;
+            for (int id : f.loops[li]) {
+                loopBox.extend(point(id));
+            }
+            if (loopBox.overlaps(cutBox)) {
+                near.loops.push_back(f.loops[li]);
+            } else {
+                apart.push_back(li);
+            }
+        }
+        if (!apart.empty()) {
+            near.normal = f.normal;
+            near.d = f.d;
+            near.box = f.box;
+            arranged = &near;
+        }
+    }
+    ArrCollectSegments(g, *arranged, cuts, m_pool, m_tol);
+    m_arrangedSegments += g.segs.size();
     ArrSplitSegments(g, m_pool, m_tol);
     ArrPruneDangling(g);
     for (size_t i = 0; i < g.edges.size(); ++i) {
@@ -1521,6 +1562,8 @@ void GmImprint::arrange(int operand, int fi)
         }
         return loop;
     };
+    std::vector<GmPiece> candidates;
+    std::vector<size_t> pieceCycles;
     for (size_t c = 0; c < g.cycleCount(); ++c) {
         if (g.cycleArea[c] <= areaFloor) {
             continue;
@@ -1532,6 +1575,38 @@ void GmImprint::arrange(int operand, int fi)
         for (uint32_t k = g.holeStart[c]; k < g.holeStart[c + 1]; ++k) {
             piece.loops.push_back(poolIds(g.holes[k]));
         }
+        pieceCycles.push_back(c);
+        candidates.push_back(std::move(piece));
+    }
+    // Each hole left out goes to the smallest piece whose outer loop holds
+    // it: holes of one face never meet, and no cut crosses it.
+    if (!apart.empty()) {
+        Proj proj(f.normal);
+        auto holds = [&](const std::vector<int> &loop, const P2 &q) {
+            bool in = false;
+            P2 a = proj(point(loop.back()));
+            for (int id : loop) {
+                const P2 b = proj(point(id));
+                in = in != CrossesRowRightOf(a, b, q);
+                a = b;
+            }
+            return in;
+        };
+        for (size_t li : apart) {
+            const P2 q = proj(point(f.loops[li].front()));
+            size_t best = candidates.size();
+            for (size_t k = 0; k < candidates.size(); ++k) {
+                if ((best == candidates.size() || g.cycleArea[pieceCycles[k]] < g.cycleArea[pieceCycles[best]]) &&
+                    holds(candidates[k].loops.front(), q)) {
+                    best = k;
+                }
+            }
+            if (best < candidates.size()) {
+                candidates[best].loops.push_back(f.loops[li]);
+            }
+        }
+    }
+    for (GmPiece &piece : candidates) {
         Vec3 p = interiorPoint(piece, f);
         if (insideFace(f, p)) {
             m_pieces[operand].push_back(std::move(piece));

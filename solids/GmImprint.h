@@ -192,6 +192,8 @@ public:
     // Element pairs compared while arranging the cut faces: near linear in
     // the cuts, however they crowd a face.
     size_t arrangeTests() const { return m_arrangeTests; }
+    // Boundary and cut segments the arrangements of cut faces took in.
+    size_t arrangedSegments() const { return m_arrangedSegments; }
     // The faces of the other operand coplanar with a face (by its index).
     const std::vector<int> &coplanarOf(int operand, int face) const;
     // The first of those (in their order) whose plane p lies on, within the
@@ -253,6 +255,7 @@ private:
     struct Crossings;
     std::shared_ptr<Crossings> m_crossings;
     size_t m_arrangeTests = 0;
+    size_t m_arrangedSegments = 0;
 };
 
 }  // namespace solvane

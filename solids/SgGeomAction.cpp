@@ -558,6 +558,11 @@ void SgGeomAction::VisitBoolean(SgAction *action, SgNode *node)
         std::unique_ptr<GmGeom> copy(new GmGeom(*solid->GetGeom()));
         TransformByState(action, *copy);
         self->SetResult(copy.release());
+    } else if (isOperand && !solid->HasFailed()) {
+        // A boolean whose operands all bound no volume has no solid at all:
+        // it stands as an empty operand (a difference taken from it is
+        // empty), never as no operand (the next one would be taken from).
+        self->SetResult(SgSolvane::NewGeom());
     }
 }
 

@@ -108,8 +108,10 @@ def check_scene(fennix, out, label, text, fails, volume, slack, problems):
     error = channel_save(fennix, saved)
     results["channel Save"] = (1 if error else 0, error or "")
     # A tree the kernel cannot cut is refused by every command alike.
+    refused_by_kernel = False
     if not fails and all(status != 0 and "could not be evaluated" in said for status, said in results.values()):
-        fails = "kernel"
+        fails = True
+        refused_by_kernel = True
     for command, (status, said) in results.items():
         if fails:
             if status == 0:
@@ -122,7 +124,7 @@ def check_scene(fennix, out, label, text, fails, volume, slack, problems):
         written = [kind for kind, path in outputs.items() if os.path.exists(path)]
         if written:
             problems.append("%s: failed commands wrote %s" % (label, ", ".join(written)))
-        return "refused by the kernel" if fails == "kernel" else "refused"
+        return "refused by the kernel" if refused_by_kernel else "refused"
     for kind, measure in ((".stl", stl_volume), (".iv", inventor_volume)):
         if os.path.exists(outputs[kind]):
             got = measure(outputs[kind])

@@ -7,6 +7,7 @@
 // tolerance left in a result is removed and counted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -177,6 +178,28 @@ TEST_F(BooleanNesting, TheScenesFailedBooleansAreFoundInSceneOrder)
     }
 }
 
+// A boolean whose operands all bound no volume (a union of two empty
+// intersections) has no solid at all; as an operand it stands as an empty
+// one: a difference taken from it is empty, never the next operand less the
+// rest. (It was skipped as no operand: a random tree of 1,000 wrote 2.3
+// where its volume was 0.)
+TEST_F(BooleanNesting, ABooleanOfOnlyEmptyOperandsIsAnEmptyOperand)
+{
+    struct Case {
+        int operation;
+        double volume;  // with the empty boolean first and a cube of side 2 after it
+    } cases[] = {{0, 8.0}, {1, -1.0}, {2, -1.0}, {3, 8.0}};
+    for (const Case &c : cases) {
+        auto apart = [] {
+            return Boolean(1, {CubeAt(Vec3(0, 0, 0), 1.0), CubeAt(Vec3(5, 5, 5), 1.0)});
+        };
+        SgBoolean *nothing = Boolean(0, {apart(), apart()}, "nothing");
+        SgRef<SgBoolean> outer = Boolean(c.operation, {nothing, CubeAt(Vec3(0, 0, 0), 2.0)});
+        SgDiagCapture capture;
+        EXPECT_NEAR(Volume(outer.get()), c.volume, 1e-9) << "operation " << c.operation << ": " << capture.GetText();
+    }
+}
+
 // A solid with an inner void (two shells, the inner one turned inside out)
 // is an operand of every operation; its volume counts without the void.
 // (It was refused as "a solid of zero or negative volume": its copy made
@@ -305,6 +328,44 @@ TEST_F(BooleanNesting, AShellThinnerThanTheToleranceIsRemovedAndCounted)
         EXPECT_NEAR(united->volume(), 8.0 + 4.0 * 1.5 - 1.0 * 0.5 - cavity, 1e-6) << c.what;
         EXPECT_TRUE(check_validity(*united).ok) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A chain of booleans on one slab: each step drills a pocket into its top
+// face at a place of its own, so that face gathers a hole per step. The work
+// of a step (the segments its cut faces are arranged from) stays what the
+// first dozen steps took, however many holes the face holds: the chain costs time
+// linear in its length. (Every hole was arranged with every cut: the
+// segments of a step grew with the step's number, 4 more per hole.)
+TEST(BooleanChain, EachStepArrangesAsMuchAsTheFirstSteps)
+{
+    std::unique_ptr<GmGeom> slab(geomFromMesh(boxMesh(Vec3(-10, -0.5, -5), Vec3(10, 0.5, 5))));
+    constexpr int kSteps = 48;
+    std::vector<size_t> segments;
+    double drilled = 0.0;
+    for (int step = 0; step < kSteps; ++step) {
+        // Pockets 0.4 wide and 0.3 deep on a grid of 1.2, apart from each other.
+        const double x = -9.0 + 1.2 * (step % 12), z = -3.6 + 2.4 * (step / 12);
+        const double side = 0.4 + 0.001 * step;
+        std::unique_ptr<GmGeom> pocket(
+            geomFromMesh(boxMesh(Vec3(x, 0.2, z), Vec3(x + side, 0.8, z + side))));
+        GmBooleanStats stats;
+        std::unique_ptr<GmGeom> next = boolean_evaluate(GmBoolOp::Difference, *slab, *pocket, &stats);
+        segments.push_back(stats.arrangedSegments);
+        drilled += side * side * 0.3;
+        slab = std::move(next);
+    }
+    EXPECT_NEAR(slab->volume(), 200.0 - drilled, 1e-6);
+    // A face of a few holes is arranged whole: the first dozen steps set
+    // the bound.
+    const size_t first = *std::max_element(segments.begin(), segments.begin() + 12);
+    for (int step = 12; step < kSteps; ++step)
+        EXPECT_LE(segments[static_cast<size_t>(step)], first) << "step " << step << " arranged "
+                                                               << segments[static_cast<size_t>(step)]
+                                                               << " segments, the first steps at most " << first;
 }
 
 }  // namespace
