@@ -190,6 +190,13 @@ public:
         return text;
     }
 
+    // The same, one entry each.
+    std::vector<std::string> ToldLines() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_refusals;
+    }
+
     std::vector<std::string> Warnings() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -346,7 +353,7 @@ std::string FennixChannel::Handle(const std::string &line)
         // what it still uses. All are checked before any goes.
         DispResult error;
         for (const DispValue &handle : args)
-            if (!m_control.ContainerOf(handle, error) && !error.ok)
+            if (!m_control.IsHeldViewer(handle) && !m_control.ContainerOf(handle, error) && !error.ok)
                 return ErrorLine(id, error.code, error.message);
         std::int64_t released = 0;
         for (const DispValue &handle : args)
@@ -358,11 +365,13 @@ std::string FennixChannel::Handle(const std::string &line)
     }
     DispResult result;
     std::string refusals;
+    std::vector<std::string> told;
     std::vector<std::string> warnings;
     {
         FennixScriptCallScope scope;
         result = m_control.Call(name, args);
         refusals = scope.Refusals();
+        told = scope.ToldLines();
         warnings = scope.Warnings();
     }
     if (!result.ok) {
@@ -373,8 +382,12 @@ std::string FennixChannel::Handle(const std::string &line)
             message = refusals.find(message) != std::string::npos ? refusals : refusals + "\n" + message;
         return ErrorLine(id, result.code, message);
     }
-    if (!refusals.empty())
+    // A call that did its work hears what it was told as warnings; any
+    // other was refused by what it was told, whatever its handler answered.
+    if (!refusals.empty() && !result.done)
         return ErrorLine(id, kErrFailed, refusals);
+    if (!refusals.empty())
+        warnings.insert(warnings.begin(), told.begin(), told.end());
     Json reply;
     reply["id"] = id;
     reply["result"] = ToJson(result.value);

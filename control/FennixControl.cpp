@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -17,6 +18,8 @@
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
 #include "platform/Settings.h"
+#include "platform/window/SgPlatformWindow.h"
+#include "engine/viewer/SgViewer.h"
 
 namespace fennix {
 
@@ -376,8 +379,42 @@ SgNode *FennixControl::NodeOf(const DispValue &value, DispResult &error) const
     return static_cast<SgNode *>(container);
 }
 
+namespace {
+
+// A viewer's handle as a script sends it back (an integer or a whole real); 0 for anything else.
+SgHandleTable::ViewerHandle ViewerHandleOf(const DispValue &value)
+{
+    double number = 0;
+    if (value.kind == DispValue::Kind::Integer)
+        number = static_cast<double>(value.integer);
+    else if (value.kind == DispValue::Kind::Real && std::isfinite(value.real) && std::floor(value.real) == value.real)
+        number = value.real;
+    if (number < 1 || number > INT32_MAX)
+        return SgHandleTable::kNoViewer;
+    return static_cast<SgHandleTable::ViewerHandle>(number);
+}
+
+} // namespace
+
+bool FennixControl::IsHeldViewer(const DispValue &value) const
+{
+    const SgHandleTable::ViewerHandle handle = ViewerHandleOf(value);
+    return handle != SgHandleTable::kNoViewer && m_heldViewers.count(handle) && SgHandleTable::LookupViewer(handle);
+}
+
 bool FennixControl::Release(const DispValue &value, DispResult &error)
 {
+    if (IsHeldViewer(value)) {
+        const SgHandleTable::ViewerHandle handle = ViewerHandleOf(value);
+        SgViewer *viewer = SgHandleTable::LookupViewer(handle);
+        const std::size_t holds = m_heldViewers.erase(handle);
+        for (std::size_t k = 0; k < holds; ++k)
+            SgHandleTable::DropViewer(handle);
+        // The view lives as long as its window: closing it lets both go.
+        if (auto *window = viewer ? static_cast<SgPlatformWindow *>(viewer->GetWindow()) : nullptr)
+            window->DestroyWindow();
+        return true;
+    }
     if (!ContainerOf(value, error))
         return false;
     const auto handle = static_cast<SgHandleTable::Handle>(

@@ -158,7 +158,11 @@ public:
     // Lets go of every hold this control has on the handle: the node goes
     // when nothing else holds it, and the handle is refused from then on.
     // False (and error set) for a handle ContainerOf refuses.
+    // A view's handle that CreateViewer gave: the view's window closes, and
+    // the view goes with it, giving its memory back.
     bool Release(const DispValue &handle, DispResult &error);
+    // Whether the value is the handle of a view this control opened and holds.
+    bool IsHeldViewer(const DispValue &handle) const;
     int GetHeldCount() const { return static_cast<int>(m_held.size()); }
     // A viewer's checked 32-bit handle, held until the control goes or the
     // viewer's window closes (the viewer lives as long as its window);

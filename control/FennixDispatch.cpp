@@ -263,8 +263,10 @@ const std::string &S(const A &a, std::size_t k)
 // scene was read (whole, or up to a broken section after it).
 R OpenedOrWhy(int read, const char *what, const std::string &name)
 {
+    // Read with warnings is read: the scene was replaced, and the warnings
+    // travel with the success.
     if (read == SgDocumentFiles::kReadDone || read == SgDocumentFiles::kIncomplete)
-        return R::Ok();
+        return R::Done();
     return R::Error(kErrFailed, std::string(what) + ": " + name + " " + SgDocumentFiles::Describe(read));
 }
 
@@ -290,7 +292,7 @@ R FileNameProp(C &c, const A &a)
         return refused;
     c.Properties().fileName = S(a, 0);
     c.SetModified();
-    return R::Ok();
+    return R::Done();
 }
 
 R N1Prop(C &c, const A &a)
@@ -411,7 +413,7 @@ R LoadFile(C &c, const A &a)
     }
     if (deleteScene)
         c.Properties().fileName = f->GetCurrentFile();
-    return R::Ok();
+    return R::Done();
 }
 
 R OpenDialog(C &c, const A &a)
@@ -472,15 +474,24 @@ R CameraMode(C &c, const A &a)
     return R::Ok();
 }
 
+// A picture is drawn, read back and encoded in one go while every other
+// client, the window and the signals wait: its pixels are bounded so that
+// it costs a few tenths of a second and some 30 MB, never minutes and
+// gigabytes (a picture costs about 30 bytes a pixel on the way).
+constexpr std::int64_t kMaxThumbnailPixels = 1024 * 1024;
+
 // The size is the caller's to fix: said before a view is asked for or any
 // picture drawn.
 R PictureSize(const A &a)
 {
     const int largest = BmpUtils::MaxSide();
+    const std::string size = std::to_string(I(a, 0)) + " x " + std::to_string(I(a, 1));
     if (I(a, 0) < 1 || I(a, 1) < 1 || I(a, 0) > largest || I(a, 1) > largest)
-        return R::Error(kErrParams, "GetThumbnail: " + std::to_string(I(a, 0)) + " x " + std::to_string(I(a, 1)) +
-                                        " is no size for a picture: each side 1 to " + std::to_string(largest) +
-                                        " pixels");
+        return R::Error(kErrParams, "GetThumbnail: " + size + " is no size for a picture: each side 1 to " +
+                                        std::to_string(largest) + " pixels");
+    if (static_cast<std::int64_t>(I(a, 0)) * I(a, 1) > kMaxThumbnailPixels)
+        return R::Error(kErrParams, "GetThumbnail: " + size + " is more pixels than a picture can have here: at most " +
+                                        std::to_string(kMaxThumbnailPixels) + " (1024 x 1024, or 16384 x 64)");
     return R::Ok();
 }
 
@@ -539,7 +550,13 @@ R AttachToGroup(C &c, const A &a)
     };
     if (!asObject(group) || !asObject(object))
         return R::Error(kErrBadHandle, "AttachToGroup takes two objects");
-    return R::Ok(DispValue::Int(f->GetSelectionEditing().AttachToGroup(asObject(group), asObject(object), a[2].integer != 0)));
+    if (asObject(group)->WouldMakeCycle(object))
+        return R::Error(kErrFailed, group == object ? "AttachToGroup: an object cannot be placed below itself"
+                                                    : "AttachToGroup: the object holds the group; a group cannot be "
+                                                      "placed below itself");
+    if (!f->GetSelectionEditing().AttachToGroup(asObject(group), asObject(object), a[2].integer != 0))
+        return R::Error(kErrFailed, "AttachToGroup: the object could not be placed in the group; it is where it was");
+    return R::Ok(DispValue::Int(1));
 }
 
 R ModelInfo(C &c, const A &a)
@@ -547,7 +564,9 @@ R ModelInfo(C &c, const A &a)
     FACADE
     DispResult error;
     DispValue what = a[0];
-    if (what.kind == DispValue::Kind::Real && std::isfinite(what.real))
+    // A fraction is refused as every other integer parameter refuses one.
+    if (what.kind == DispValue::Kind::Real && std::isfinite(what.real) && std::floor(what.real) == what.real &&
+        std::abs(what.real) < 9.2e18)
         what = DispValue::Int(static_cast<std::int64_t>(what.real));
     if (what.kind != DispValue::Kind::Integer || what.integer < INT32_MIN || what.integer > INT32_MAX)
         return R::Error(kErrParams, "ModelInfo: infoType is an integer");
@@ -645,9 +664,22 @@ SgNode *NodeOfVariant(C &c, drevon::CDrevon *f, const DispValue &v, const char *
     return nullptr;
 }
 
+// A value no file could keep ("nan", "inf", "(nan,1,2)") is refused,
+// named, before the field is touched.
+R NonFiniteRefused(const char *method, SgField *field, const std::string &fieldName, const std::string &text)
+{
+    if (const std::optional<double> bad = drevon::SceneAccess::NonFiniteIn(field, text.c_str()))
+        return R::Error(kErrParams, std::string(method) + ": \"" + text + "\" holds " + FormatNumber(*bad) +
+                                        ", which is no finite number; the field " + fieldName + " keeps its value");
+    return R::Ok();
+}
+
 R SetFieldVal(C &c, const A &a)
 {
     FACADE
+    if (R refused = NonFiniteRefused("SetFieldVal", f->GetSceneAccess().FindField(S(a, 0).c_str(), S(a, 1).c_str()), S(a, 1), S(a, 2));
+        !refused.ok)
+        return refused;
     // The facade leaves the field as it was; the caller hears why nothing changed.
     if (!f->GetSceneAccess().SetFieldValue(S(a, 0).c_str(), S(a, 1).c_str(), S(a, 2).c_str()))
         return R::Error(kErrFailed, "SetFieldVal: no field " + S(a, 1) + " on a node " + S(a, 0) +
@@ -664,6 +696,9 @@ R SetVal(C &c, const A &a)
         return error;
     if (!node)
         return R::Ok(DispValue::Int(0));
+    if (R refused = NonFiniteRefused("SetVal", drevon::SceneAccess::GetField(node, S(a, 1).c_str()), S(a, 1), S(a, 2));
+        !refused.ok)
+        return refused;
     return R::Ok(DispValue::Int(f->GetSceneAccess().SetFieldValue(node, S(a, 1).c_str(), S(a, 2).c_str())));
 }
 
@@ -687,6 +722,11 @@ R PlugTo(C &c, const A &a)
     SgFieldMngr *input = error.ok ? c.ContainerOf(a[2], error) : nullptr;
     if (!error.ok)
         return error;
+    SgField *from = output ? output->GetFieldAddressByName(S(a, 1).c_str()) : nullptr;
+    SgField *to = input ? input->GetFieldAddressByName(S(a, 3).c_str()) : nullptr;
+    if (from && to && drevon::SceneAccess::WouldCloseCycle(from, to))
+        return R::Error(kErrFailed, "PlugTo: " + S(a, 3) + " already drives " + S(a, 1) +
+                                        "; the link would close a loop, and is not made");
     if (!drevon::SceneAccess::PlugTo(output, S(a, 1).c_str(), input, S(a, 3).c_str()))
         return R::Error(kErrFailed, "PlugTo: " + S(a, 1) + " cannot drive " + S(a, 3));
     return R::Ok();
@@ -708,7 +748,7 @@ R SetCurrentLayer(C &c, const A &a)
 {
     FACADE
     if (!f->GetSceneAccess().SetLayerValue(I(a, 0), drevon::SceneAccess::kLayerCurrent, nullptr))
-        return R::Error(kErrFailed, "there is no layer " + std::to_string(I(a, 0)));
+        return R::Error(kErrFailed, "SetCurrentLayer: there is no layer " + std::to_string(I(a, 0)));
     return R::Ok();
 }
 
@@ -723,7 +763,7 @@ R SetLayerMode(C &c, const A &a)
     FACADE
     const int on = I(a, 1) != 0 ? 1 : 0;
     if (!f->GetSceneAccess().SetLayerValue(I(a, 0), drevon::SceneAccess::kLayerFlags, &on))
-        return R::Error(kErrFailed, "there is no layer " + std::to_string(I(a, 0)));
+        return R::Error(kErrFailed, "SetLayerMode: there is no layer " + std::to_string(I(a, 0)));
     return R::Ok();
 }
 
@@ -751,8 +791,12 @@ R EnableEvent(C &c, const A &a)
     // Kind 3 is the current viewer's frames: the control follows them beside
     // the viewer's other listeners; clicks stay as they were.
     if (I(a, 0) == 3) {
+        // As every other method that works in a view answers without one.
+        if (!c.GetFacade()->GetCurrentViewer())
+            return R::Error(kErrNotAvailable, "EnableEvent(3): there is no view here (this control has none; "
+                                              "CreateViewer opens one)");
         if (!c.EnableViewerEvent())
-            return R::Error(kErrFailed, "EnableEvent(3): there is no viewer");
+            return R::Error(kErrFailed, "EnableEvent(3): the view's frames could not be followed");
         return R::Ok();
     }
     if (!c.EnableClickEvent())
@@ -790,6 +834,25 @@ R CreateViewer(C &c, const A &a)
     return R::Ok(DispValue::Int(handle));
 }
 
+R TogleStyle(C &c, const A &a)
+{
+    FACADE
+    if (!f->GetViewing().ToggleStyle(I(a, 0)))
+        return R::Error(kErrFailed, "TogleStyle: " + std::to_string(I(a, 0)) +
+                                        " cycles the styles 2, 6 and 4, and the view's style is none of them "
+                                        "(0 to 6 set a style)");
+    return R::Ok();
+}
+
+R ModifyView(C &c, const A &a)
+{
+    FACADE
+    if (!f->GetViewing().ModifyView(I(a, 0), a[1].real, a[2].real))
+        return R::Error(kErrFailed, "ModifyView: moved by " + FormatNumber(a[1].real) + ", " + FormatNumber(a[2].real) +
+                                        " the camera would stand where no number holds; the view is as it was");
+    return R::Ok();
+}
+
 R SaveToUrl(C &c, const A &a)
 {
     FACADE
@@ -818,9 +881,9 @@ std::vector<DispEntry> MakeTable()
         {4, "Cookies", true, {T::Bstr}, T::Bstr, &CookiesProp},
         {5, "file", true, {T::Bstr}, T::Bstr, &FileProp},
         {6, "texturePath", true, {T::Bstr}, T::Bstr, &TexturePathProp},
-        {7, "ClientFrame", true, {T::I2}, T::I2, &ClientFrameProp},
+        {7, "ClientFrame", true, {T::I2}, T::I2, &ClientFrameProp, kNoView, {0, &InRange<-1, 0>}},
         {8, "ToolBarConfig", true, {T::I4}, T::I4, &ToolBarConfigProp},
-        {9, "CacheLoadedUrl", true, {T::I2}, T::I2, &CacheLoadedUrlProp},
+        {9, "CacheLoadedUrl", true, {T::I2}, T::I2, &CacheLoadedUrlProp, kNoView, {0, &InRange<0, 1>}},
         {10, "RotateSceneTool", false, {}, T::Empty, [](C &c, const A &) -> R { FACADE f->GetViewing().OnRotateScene(1); return R::Ok(); }, kView},
         CommandRow<drevon::cmd::kFlyView>(11, kView),
         {12, "SelectionHandlebox", false, {T::I4}, T::Empty, [](C &c, const A &a) -> R { FACADE f->GetCreation().AddSelectionManip(I(a, 0)); return R::Ok(); }, kView, {0, &InRange<0, 7>}},
@@ -840,11 +903,18 @@ std::vector<DispEntry> MakeTable()
         {26, "Undo", false, {T::Bool}, T::Empty, [](C &c, const A &a) -> R { return RunRecord(c, a[0].boolean ? drevon::cmd::kRedo : drevon::cmd::kUndo, "Undo"); }},
         CommandRow<drevon::cmd::kSelectByFence>(27, kView),
         CommandRow<drevon::cmd::kScatter>(28),
-        {29, "TogleStyle", false, {T::I4}, T::Empty, [](C &c, const A &a) -> R { FACADE f->GetViewing().ToggleStyle(I(a, 0)); return R::Ok(); }, kView, {0, &AtLeastZero}},
+        {29, "TogleStyle", false, {T::I4}, T::Empty, &TogleStyle, kView, {0, &AtLeastZero}},
         {30, "Save", false, {T::I2}, T::Empty, [](C &c, const A &a) -> R {
              FACADE
-             if (!f->GetFiles().OnSaveFile(I(a, 0)))
-                 return R::Error(kErrFailed, "The scene was not saved");
+             if (!f->GetFiles().OnSaveFile(I(a, 0))) {
+                 // An untitled scene has nowhere to go but a chooser, which a script meets cancelled.
+                 const std::string name = f->GetCurrentFile();
+                 if (I(a, 0) == 0 && (name.empty() || name == "Untitled"))
+                     return R::Error(kErrFailed, "Save: the scene is untitled, and the file chooser a script meets "
+                                                 "answers cancel: the scene was not saved (give it a file first: "
+                                                 "the FileName property or LoadFile)");
+                 return R::Error(kErrFailed, "Save: the scene was not saved");
+             }
              return R::Ok();
          }, kNoView, {0, &InRange<0, 2>}},
         CommandRow<drevon::cmd::kGrid>(31, kView),
@@ -885,7 +955,7 @@ std::vector<DispEntry> MakeTable()
         {65, "AddLayer", false, {T::Bstr, T::I4}, T::I4, &AddLayer},
         {66, "SetLayerMode", false, {T::I4, T::I4}, T::Empty, &SetLayerMode},
         {67, "Refresh", false, {T::I4}, T::Empty, [](C &c, const A &a) -> R { FACADE f->Refresh(I(a, 0)); return R::Ok(); }, kView},
-        {68, "ModifyView", false, {T::I4, T::R8, T::R8}, T::Empty, [](C &c, const A &a) -> R { FACADE f->GetViewing().ModifyView(I(a, 0), a[1].real, a[2].real); return R::Ok(); }, kView, {0, &OneOf<drevon::Viewing::kMoveForward, drevon::Viewing::kMoveRight, drevon::Viewing::kTurnScene, drevon::Viewing::kMoveRightAndUp>}},
+        {68, "ModifyView", false, {T::I4, T::R8, T::R8}, T::Empty, &ModifyView, kView, {0, &OneOf<drevon::Viewing::kMoveForward, drevon::Viewing::kMoveRight, drevon::Viewing::kTurnScene, drevon::Viewing::kMoveRightAndUp>}},
         {69, "PlugTo", false, {T::I8, T::Bstr, T::I8, T::Bstr}, T::Empty, &PlugTo},
         {70, "GetVal", false, {T::Variant, T::Bstr}, T::Bstr, &GetVal},
         {71, "AddRef", false, {T::I8}, T::Empty, &AddRef},
@@ -1162,8 +1232,9 @@ std::string DescribeJson()
     // The channel's own verb, outside the dispatch table.
     nlohmann::ordered_json channel = nlohmann::ordered_json::array();
     channel.push_back({{"name", "Release"},
-                       {"params", "any number of handles"},
-                       {"result", "how many handles were let go; their nodes go when nothing else holds them"}});
+                       {"params", "any number of handles (of nodes, or of views CreateViewer opened)"},
+                       {"result", "how many handles were let go; their nodes go when nothing else holds them, and "
+                                  "a view's window closes, giving the view's memory back"}});
     nlohmann::ordered_json all;
     all["methods"] = methods;
     all["events"] = events;

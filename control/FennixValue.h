@@ -77,11 +77,21 @@ struct FENNIX_API DispResult {
     DispValue value;
     int code = 0;
     std::string message;
+    // The call did its work (a scene replaced by a file read with warnings):
+    // what the user was told while it ran is a warning of its reply, never
+    // a refusal, since an error would say that nothing changed.
+    bool done = false;
 
     static DispResult Ok(DispValue v = DispValue())
     {
         DispResult r;
         r.value = std::move(v);
+        return r;
+    }
+    static DispResult Done(DispValue v = DispValue())
+    {
+        DispResult r = Ok(std::move(v));
+        r.done = true;
         return r;
     }
     static DispResult Error(int code, std::string message)

@@ -5,16 +5,21 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/actions/SgBoundingBoxAction.h"
+#include "engine/actions/Vrml1Format.h"
 #include "engine/core/DxModule.h"
 #include "engine/core/SgField.h"
 #include "engine/core/SgPath.h"
 #include "engine/core/SgPathList.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/nodes/properties/SgCamera.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "facade/SceneAccess.h"
+#include "utilities/math/NumberText.h"
 
 #include "facade/Workspace.h"
 #include "platform/SgDiagnostics.h"
@@ -82,9 +87,35 @@ double SceneAccess::GetFieldDouble(const char *nodeName, const char *fieldName)
     return value;
 }
 
+std::optional<double> SceneAccess::NonFiniteIn(SgField *field, const char *text)
+{
+    if (!field || !text)
+        return std::nullopt;
+    std::unique_ptr<SgField> trial(SgField::Create(field->GetClassID()));
+    if (!trial)
+        return std::nullopt;
+    NonFiniteNumberScope nonFinite;
+    std::istringstream probe(text);
+    trial->ReadFromStream(probe, false);
+    if (nonFinite.GetCount() == 0)
+        return std::nullopt;
+    return nonFinite.GetFirst();
+}
+
+bool SceneAccess::HoldsFiniteValue(SgField *field)
+{
+    if (!field)
+        return true;
+    std::ostringstream text;
+    field->WriteToStream(text, 0, -1);
+    return !NonFiniteIn(field, text.str().c_str());
+}
+
 int SceneAccess::SetFieldValue1(SgField *field, const char *text)
 {
     if (!field || !text)
+        return 0;
+    if (NonFiniteIn(field, text))
         return 0;
     // The whole text must be one value of the field: it is tried on a loose
     // field of the same class first, so that a text with something after
@@ -131,9 +162,40 @@ bool SceneAccess::PlugTo(SgFieldMngr *output, const char *outName, SgFieldMngr *
 {
     SgField *from = output && outName ? output->GetFieldAddressByName(outName) : nullptr;
     SgField *to = input && inName ? input->GetFieldAddressByName(inName) : nullptr;
-    if (!from || !to || from == to)
+    if (!from || !to || from == to || WouldCloseCycle(from, to))
         return false;
     return from->AsOutput().Connect(to->AsInput());
+}
+
+bool SceneAccess::WouldCloseCycle(SgField *from, SgField *to)
+{
+    if (!from || !to)
+        return false;
+    if (from == to)
+        return true;
+    // Downstream from what `to` feeds: reaching the module of `from` means
+    // `to` drives `from` already.
+    const DxModule *target = from->GetModule();
+    DxModule *start = to->GetModule();
+    if (!target || !start)
+        return false;
+    std::vector<DxModule *> pending{start};
+    std::unordered_set<DxModule *> seen{start};
+    while (!pending.empty()) {
+        DxModule *module = pending.back();
+        pending.pop_back();
+        if (module == target)
+            return true;
+        for (int i = 0; i < module->nOutputs(); ++i) {
+            DxOutBase *output = module->GetOutput(i);
+            if (!output)
+                continue;
+            for (DxInBase *input : output->GetFunOut())
+                if (DxModule *next = input ? input->GetOwner() : nullptr; next && seen.insert(next).second)
+                    pending.push_back(next);
+        }
+    }
+    return false;
 }
 
 // ---- Nodes ----------------------------------------------------------------------------------------------
@@ -193,8 +255,18 @@ SgNode *SceneAccess::CreateNode(const char *className)
         SgDiagWarning(kPackage, "CreateNode: a class name of %zu characters names no class", std::strlen(className));
         return nullptr;
     }
-    const std::string name = std::string("Sg") + className;
-    const int classId = SgFieldMngr::GetClassIDFromName(name.c_str());
+    // A class's own name, or a keyword of the scene text that stands for a
+    // class of another name ("Texture2", "DirectionalLight", "AsciiText",
+    // "PerspectiveCamera"), as the reader makes it.
+    const Vrml1Format::Keyword *keyword = Vrml1Format::FindKeyword(className);
+    if (keyword && keyword->prefix)
+        keyword = nullptr;
+    std::string name = std::string("Sg") + className;
+    int classId = SgFieldMngr::GetClassIDFromName(name.c_str());
+    if (classId <= 0 && keyword) {
+        name = Vrml1Format::ClassNameForKeyword(className);
+        classId = name.empty() ? 0 : SgFieldMngr::GetClassIDFromName(name.c_str());
+    }
     if (classId <= 0)
         return nullptr;
     SgFieldMngr *made = SgFieldMngr::Create(classId);
@@ -205,6 +277,10 @@ SgNode *SceneAccess::CreateNode(const char *className)
         SgFieldMngr::Destroy(made);
         return nullptr;
     }
+    if (keyword && (keyword->kind == Vrml1Format::KeywordKind::PerspectiveCamera ||
+                    keyword->kind == Vrml1Format::KeywordKind::OrthographicCamera))
+        if (auto *camera = dynamic_cast<SgCamera *>(made))
+            camera->m_perspective = keyword->kind == Vrml1Format::KeywordKind::PerspectiveCamera ? 1 : 0;
     return static_cast<SgNode *>(made);
 }
 

@@ -5,6 +5,7 @@
 // table. A command family of the facade (facade/CDrevon.h) that keeps the
 // selection walk of FindNode.
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "facade/DrevonExport.h"
@@ -30,9 +31,15 @@ public:
     std::string GetFieldValue(const char *nodeName, const char *fieldName);
     // 0.0 when the value does not begin with a number.
     double GetFieldDouble(const char *nodeName, const char *fieldName);
-    // 0, with the field as it was, for a null field or a text that does not
-    // parse as the field's value.
+    // 0, with the field as it was, for a null field, a text that does not
+    // parse as the field's value, or one holding "nan" or "inf" (a file
+    // keeps no such value: the reader refuses it).
     static int SetFieldValue1(SgField *field, const char *text);
+    // The first number `text` holds that is not finite, read as `field`
+    // would read it; nullopt when it holds none (or does not parse).
+    static std::optional<double> NonFiniteIn(SgField *field, const char *text);
+    // Whether a field's value, as it would be written, holds no such number.
+    static bool HoldsFiniteValue(SgField *field);
     // "name" (exactly) renames the node. 0 for a missing node or field or a
     // text that does not parse; the field keeps its value then.
     int SetFieldValue(SgNode *node, const char *fieldName, const char *text);
@@ -40,6 +47,10 @@ public:
     // The input field follows the output from now on; false when either is
     // missing or they cannot be connected.
     static bool PlugTo(SgFieldMngr *output, const char *outName, SgFieldMngr *input, const char *inName);
+    // Whether `from` driving `to` would close a loop: `to` already drives
+    // `from`, through fields and engines. Such a link is refused: its
+    // values would be evaluated from themselves.
+    static bool WouldCloseCycle(SgField *from, SgField *to);
     // Where FindNode looks besides below a node: values of their own, never
     // addresses. 3 to 9 are reserved and find nothing.
     enum class NodeRoot : int { Document = 0, Selection = 1, SelectionWalk = 2, LastReserved = 9 };

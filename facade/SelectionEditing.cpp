@@ -88,8 +88,7 @@ int SelectionEditing::AttachToGroup(SgObject *group, SgObject *object, bool link
     SgPath path;
     path.CreateFromNode(group);
     path.CutToRoot(0);
-    object->AttachToGroup(path, link);
-    return 1;
+    return object->AttachToGroup(path, link) ? 1 : 0;
 }
 
 void SelectionEditing::AttachToGroupSelection(bool link)

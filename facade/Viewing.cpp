@@ -3,6 +3,9 @@
 #include "facade/Viewing.h"
 
 #include <cmath>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 #include "engine/actions/SgFindAction.h"
 #include "engine/core/SgPathList.h"
@@ -19,6 +22,7 @@
 #include "engine/render/SgViewport.h"
 #include "engine/tools/SgExamineViewHandler.h"
 #include "engine/viewer/SgViewer.h"
+#include "facade/SceneAccess.h"
 #include "facade/Workspace.h"
 #include "facade/ButtonTable.h"
 #include "facade/CommandRecord.h"
@@ -225,10 +229,51 @@ void Viewing::FocusAllViewer(double scale)
     }
 }
 
-void Viewing::ModifyView(int op, double a, double b)
+namespace {
+
+// The fields of a view's camera and its placement as text, to be put back
+// when a move leaves one of them non-finite.
+class CameraSnapshot {
+public:
+    void Take(SgFieldMngr *container)
+    {
+        if (!container)
+            return;
+        for (int i = 0; i < container->GetFieldsCount(); ++i)
+            if (SgField *field = container->GetFieldAddress(i)) {
+                std::ostringstream text;
+                field->WriteToStream(text, 0, -1);
+                m_fields.emplace_back(field, text.str());
+            }
+    }
+    bool StillFinite() const
+    {
+        for (const auto &[field, text] : m_fields)
+            if (!SceneAccess::HoldsFiniteValue(field))
+                return false;
+        return true;
+    }
+    void Restore() const
+    {
+        for (const auto &[field, text] : m_fields) {
+            std::istringstream in(text);
+            field->ReadFromStream(in, false);
+        }
+    }
+
+private:
+    std::vector<std::pair<SgField *, std::string>> m_fields;
+};
+
+} // namespace
+
+bool Viewing::ModifyView(int op, double a, double b)
 {
     SgViewport *viewport = m_workspace.CurrentViewport();
     SgTransform *camera = viewport ? viewport->GetCameraTransform() : nullptr;
+    CameraSnapshot before;
+    before.Take(camera);
+    before.Take(viewport ? viewport->GetCamera() : nullptr);
     if (camera) {
         switch (op) {
         case kMoveForward:
@@ -248,7 +293,11 @@ void Viewing::ModifyView(int op, double a, double b)
             break;
         }
     }
+    const bool finite = before.StillFinite();
+    if (!finite)
+        before.Restore();
     m_workspace.Redraw();
+    return finite;
 }
 
 bool Viewing::SetCameraLocation(double x, double y, double z, SgViewer *viewer)
@@ -284,13 +333,14 @@ void Viewing::PerspectiveButton(int button)
     ViewPerspective(button == ButtonTable::kSetUpStates ? kShowProjection : kToggleProjection);
 }
 
-void Viewing::ToggleStyle(int style)
+bool Viewing::ToggleStyle(int style)
 {
     SgViewport *viewport = m_workspace.CurrentViewport();
     SgDrawStyle *drawStyle = viewport ? viewport->GetDrawStyle() : nullptr;
     if (!drawStyle)
-        return;
+        return false;
     int next = drawStyle->m_style.Get();
+    const bool cycles = next == 2 || next == 6 || next == 4;
     if (style <= 6)
         next = style;
     else if (next == 2)
@@ -302,6 +352,7 @@ void Viewing::ToggleStyle(int style)
     if (next != drawStyle->m_style.Get())
         drawStyle->m_style = next;
     m_workspace.Redraw();
+    return style <= 6 || cycles;
 }
 
 void Viewing::TogleLightModel(int)

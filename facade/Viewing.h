@@ -54,7 +54,9 @@ public:
     void FocusAllViewer(double scale);
     // What ModifyView does (a host's numbers are these codes).
     enum ViewMove : int { kMoveForward = 1, kMoveRight = 2, kTurnScene = 8, kMoveRightAndUp = 16 };
-    void ModifyView(int op, double a, double b);
+    // False, with the view as it was, when the move would leave the camera
+    // at a place or turn no number holds (a file could not keep it).
+    bool ModifyView(int op, double a, double b);
     bool SetCameraLocation(double x, double y, double z, SgViewer *viewer);
     // kToggleProjection toggles, 0 and 1 set; any other number only shows
     // the projection on its button.
@@ -67,7 +69,9 @@ public:
     // A style code up to 6 sets that style; kNextStyle (any code above 6)
     // goes on from filled to wire frame to points.
     static constexpr int kNextStyle = 7;
-    void ToggleStyle(int style);
+    // False when it cannot act: no draw style in the view, or a cycling
+    // value (7 or more) while the style is none of 2, 6 and 4 (it stays).
+    bool ToggleStyle(int style);
     void TogleLightModel(int button);
     // 0: the next override colour; 1 to 3 one of them.
     void ToggleFilledWire(int which);

@@ -1,5 +1,7 @@
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -830,4 +832,112 @@ TEST_F(ControlTest, ScriptedEditsOnlyMarkTheViewWhateverTheSceneSize)
     window.m_now = 0;
     m_control.GetFacade()->Redraw();
     EXPECT_EQ(window.m_now, 1);
+}
+
+namespace {
+
+// How many times `word` stands in `text`.
+int Occurrences(const std::string &text, const std::string &word)
+{
+    int n = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// A scene read with warnings (a field the node does not have, a size no
+// float holds) is read: FileName, LoadFile and the file property answer
+// success with the warnings beside it, and a script that does it again gets
+// the scene once. A file that is not read is an error and changes nothing.
+TEST_F(ChannelTest, AReadWithWarningsSucceedsCarryingThemAndARefusalChangesNothing)
+{
+    const std::string text = "#VRML V1.0 ascii\nSeparator {\nSphere { radius 1e999 }\nCube { bogus 3 }\n}\n";
+    const std::filesystem::path warned =
+        std::filesystem::temp_directory_path() / ("fennix_warned_" + std::to_string(getpid()) + ".wrl");
+    {
+        std::ofstream out(warned);
+        out << text;
+    }
+    const std::string path = warned.string();
+    const std::string missing = path + ".missing";
+    struct Case {
+        Json params;
+        const char *method;
+        bool read;  // replaces the scene with the warned one
+    } const cases[] = {
+        {{path}, "FileName", true},
+        {{path, true, 0}, "LoadFile", true},
+        {{path, true, 0}, "LoadFile", true},  // again: the scene once, not twice
+        {{text}, "file", true},
+        {{missing}, "FileName", false},
+        {{missing, true, 0}, "LoadFile", false},
+        {{"no scene at all"}, "file", false},
+    };
+    SgDiagCapture quiet;
+    int id = 0;
+    for (const Case &c : cases) {
+        // An empty scene before each, so that what a read did shows.
+        Send(Json({{"id", ++id}, {"method", "file"}, {"params", {"#VRML V1.0 ascii\nSeparator {\n}\n"}}}).dump() + "\n");
+        const std::string before = Send(Request(++id, "SaveToString"))[0]["result"];
+        const std::string nameBefore = Send(Request(++id, "FileName"))[0]["result"];
+        const Json request = {{"id", ++id}, {"method", c.method}, {"params", c.params}};
+        const auto r = Send(request.dump() + "\n");
+        ASSERT_EQ(r.size(), 1u) << request.dump();
+        const std::string after = Send(Request(++id, "SaveToString"))[0]["result"];
+        const std::string nameAfter = Send(Request(++id, "FileName"))[0]["result"];
+        if (c.read) {
+            ASSERT_TRUE(r[0].contains("result")) << request.dump() << " -> " << r[0].dump();
+            ASSERT_TRUE(r[0].contains("warnings")) << request.dump() << " -> " << r[0].dump();
+            EXPECT_NE(r[0]["warnings"].dump().find("bogus"), std::string::npos) << r[0].dump();
+            EXPECT_EQ(Occurrences(after, "Cube"), 1) << request.dump() << " read the scene once:\n" << after;
+            if (std::string(c.method) != "file") {
+                EXPECT_EQ(nameAfter, path) << request.dump();
+            }
+        } else {
+            ASSERT_TRUE(r[0].contains("error")) << request.dump() << " -> " << r[0].dump();
+            EXPECT_EQ(after, before) << request.dump() << " failed but changed the scene";
+            EXPECT_EQ(nameAfter, nameBefore) << request.dump() << " failed but changed the file name";
+        }
+    }
+    std::filesystem::remove(warned);
+}
+
+// A view a script opens can be closed with Release of its handle: its
+// window and viewer go (the document shows one view fewer, the handle table
+// holds one fewer), however many a long script opens one after another.
+TEST_F(ControlTest, AViewAScriptOpenedIsClosedByReleasingItsHandle)
+{
+    FennixControl headless;
+    ASSERT_TRUE(headless.Create(nullptr));
+    std::vector<std::string> out;
+    FennixChannel channel(headless, [&](const std::string &line) { out.push_back(line); });
+    auto send = [&](const std::string &line) {
+        out.clear();
+        const std::string text = line + "\n";
+        channel.Feed(text.data(), text.size());
+        return out.empty() ? Json() : Json::parse(out.back());
+    };
+    SgDiagCapture quiet;
+    SgDocument *document = headless.GetFacade()->GetDocument();
+    const int viewsBefore = document->GetViewerCount();
+    const int handlesBefore = SgHandleTable::GetViewerCount();
+    for (int round = 0; round < 12; ++round) {
+        const Json opened = send(R"({"id": 1, "method": "CreateViewer", "params": ["v", )" + std::to_string(32 + round) +
+                                 R"(, 24]})");
+        ASSERT_TRUE(opened.contains("result")) << opened.dump();
+        const std::int64_t view = opened["result"];
+        EXPECT_EQ(document->GetViewerCount(), viewsBefore + 1);
+        EXPECT_TRUE(send(R"({"id": 2, "method": "Redraw", "params": []})").contains("result"));
+        const Json released = send(R"({"id": 3, "method": "Release", "params": [)" + std::to_string(view) + "]}");
+        ASSERT_TRUE(released.contains("result")) << released.dump();
+        EXPECT_EQ(released["result"], 1);
+        EXPECT_EQ(document->GetViewerCount(), viewsBefore) << "round " << round << ": the view stayed";
+        EXPECT_EQ(SgHandleTable::GetViewerCount(), handlesBefore) << "round " << round << ": its handle stayed";
+        // Gone: the view methods are refused again, and the handle names nothing.
+        EXPECT_EQ(send(R"({"id": 4, "method": "Redraw", "params": []})")["error"]["code"], kErrNotAvailable);
+        EXPECT_TRUE(send(R"({"id": 5, "method": "Release", "params": [)" + std::to_string(view) + "]}").contains("error"));
+    }
+    headless.Destroy();
 }

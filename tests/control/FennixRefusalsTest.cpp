@@ -4,6 +4,8 @@
 // Each method has its row here, so a method added without saying how it
 // answers fails the sweep.
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,6 +13,11 @@
 
 #include "control/FennixDispatch.h"
 #include "facade/CommandRecord.h"
+#include "engine/core/SgPath.h"
+#include "engine/core/SgSeparator.h"
+#include "engine/document/SgDocument.h"
+#include "engine/handlers/SgSelectionHandler.h"
+#include "facade/CDrevon.h"
 #include "platform/SgDiagHandler.h"
 #include "tests/control/ControlTestSupport.h"
 
@@ -105,7 +112,7 @@ const Row kRows[] = {
     {.method = "Play", .view = true},
     {.method = "Navigate", .args = {N(42)}, .unmet = DispArgs{S("parent")}, .needs = "Navigate: select an object inside a group first",
      .badCode = DispArgs{N(7)}, .valid = "0 to 3, 42 to 45, \"next sibling\""},
-    {.method = "Navigate", .unmet = DispArgs{N(0)}, .needs = "Navigate: select an object first"},
+    {.method = "Navigate", .unmet = DispArgs{N(0)}, .needs = "Navigate: select objects that each have a next sibling first"},
     {.method = "SetFieldVal", .args = {S("x"), S("y"), S("1")}, .unmet = DispArgs{S("nobody"), S("radius"), S("1")}, .needs = "no field radius"},
     {.method = "GetFieldValue", .args = {S("x"), S("y")}},
     {.method = "WrapAlongSpline", .unmet = DispArgs{}, .needs = "WrapAlongSpline: select an object, then the curve to lay it along"},
@@ -128,6 +135,8 @@ const Row kRows[] = {
     {.method = "GetThumbnail", .args = {N(64), N(48)}, .view = true, .unmet = DispArgs{N(32767), N(32767)},
      .needs = "32767 x 32767 is no size for a picture"},
     {.method = "GetThumbnail", .unmet = DispArgs{N(0), N(48)}, .needs = "0 x 48 is no size for a picture"},
+    {.method = "GetThumbnail", .unmet = DispArgs{N(16384), N(16384)}, .needs = "at most 1048576"},
+    {.method = "GetThumbnail", .unmet = DispArgs{N(1025), N(1024)}, .needs = "at most 1048576"},
     {.method = "Select", .args = {N(0)}, .view = true},
     {.method = "MaterialDialog", .args = {N(0)}, .badCode = DispArgs{N(4)}, .valid = "0, 1"},
     {.method = "UndoOp", .args = {N(0)}, .badCode = DispArgs{N(5)}, .valid = "0 to 4"},
@@ -249,4 +258,308 @@ TEST_F(RefusalsTest, ACodeThatNamesNothingIsRefusedNamingTheValidOnes)
     const DispResult sideways = m_control.Call("ChangeView", {S("sideways")});
     EXPECT_EQ(sideways.code, kErrParams);
     EXPECT_TRUE(Says(sideways, "54 to 59")) << sideways.message;
+}
+
+namespace {
+
+// What a call may change: the scene text and the properties a script reads.
+std::string StateOf(FennixControl &control)
+{
+    std::string state = control.Call("SaveToString", {}).value.text;
+    for (const char *property : {"FileName", "N1", "BGColor", "Cookies", "file", "texturePath", "ClientFrame",
+                                 "ToolBarConfig", "CacheLoadedUrl"}) {
+        const DispResult r = control.Call(property, {});
+        state += std::string("\n") + property + "=" + r.value.text + std::to_string(r.value.integer);
+    }
+    return state;
+}
+
+// Whether a scene text holds a number no reader keeps ("nan", "inf"),
+// outside the quoted texts (names may be any words).
+bool HoldsNonFinite(const std::string &text)
+{
+    std::string numbers;
+    bool quoted = false;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '\\' && quoted) {
+            ++k;
+            continue;
+        }
+        if (text[k] == '"')
+            quoted = !quoted;
+        else if (!quoted)
+            numbers += text[k];
+    }
+    for (const char *word : {" nan", " inf", " -inf", " -nan", "(nan", "(inf", "(-inf", ",nan", ",inf", ",-inf", "\tnan",
+                             "\tinf", "\t-inf"})
+        if (numbers.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
+int Occurrences(const std::string &text, const std::string &word)
+{
+    int n = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
+        ++n;
+    return n;
+}
+
+class BadValuesTest : public RefusalsTest {
+protected:
+    void SetUp() override
+    {
+        RefusalsTest::SetUp();
+        Create();
+        m_box = Make("Object", "box");
+        m_ball = Make("Sphere", "ball");
+        m_place = Make("Transform", "place");
+        m_stale = Make("Cube", "gone");
+        DispResult error;
+        ASSERT_TRUE(m_control.Release(DispValue::Int(m_stale), error)) << error.message;
+    }
+    // A node of the scene named `name`, held by a handle.
+    std::int64_t Make(const char *keyword, const char *name)
+    {
+        const DispResult made = m_control.Call("CreateNode", {S(keyword)});
+        EXPECT_TRUE(made.ok && made.value.integer != 0) << keyword << ": " << made.message;
+        const std::int64_t handle = made.value.kind == DispValue::Kind::Real ? static_cast<std::int64_t>(made.value.real)
+                                                                             : made.value.integer;
+        EXPECT_TRUE(m_control.Call("InsertNode", {N(0), N(handle), N(1), N(0)}).ok) << keyword;
+        EXPECT_TRUE(m_control.Call("SetVal", {N(handle), S("name"), S(name)}).ok) << keyword;
+        return handle;
+    }
+    std::int64_t m_box = 0;
+    std::int64_t m_ball = 0;
+    std::int64_t m_place = 0;
+    std::int64_t m_stale = 0;
+};
+
+} // namespace
+
+// Every method, each of its parameters given each kind of bad value in turn
+// (the others plausible): an error leaves the scene and the properties as
+// they were, and a success never leaves a number in the scene that its
+// reader would refuse.
+TEST_F(BadValuesTest, EveryParameterOfEveryMethodTakesEachBadValueKindTruly)
+{
+    SgDiagCapture quiet;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct Kind {
+        const char *name;
+        DispValue value;
+    } kinds[] = {
+        {"nan", DispValue::Real(nan)},          {"inf", DispValue::Real(inf)},
+        {"-inf", DispValue::Real(-inf)},        {"huge real", DispValue::Real(1e308)},
+        {"huge integer", N(INT64_MAX)},         {"negative", N(-1)},
+        {"large negative", N(-100000)},         {"fraction", DispValue::Real(1.5)},
+        {"empty string", S("")},                {"text nan", S("nan")},
+        {"text inf", S("inf")},                 {"vector with nan", S("(nan,1,2)")},
+        {"text 1e999", S("1e999")},             {"stale handle", N(m_stale)},
+        {"wrong type", DispValue::Bool(true)},  {"nothing", DispValue()},
+    };
+    std::set<std::string> swept;
+    for (const Row &row : kRows) {
+        if (!swept.insert(row.method).second)
+            continue;
+        for (std::size_t k = 0; k < row.args.size(); ++k)
+            for (const Kind &kind : kinds) {
+                DispArgs args = row.args;
+                args[k] = kind.value;
+                const std::string before = StateOf(m_control);
+                const DispResult r = m_control.Call(row.method, args);
+                const std::string after = StateOf(m_control);
+                const std::string call = std::string(row.method) + " with parameter " + std::to_string(k + 1) + " " +
+                                         kind.name;
+                if (!r.ok) {
+                    EXPECT_EQ(after, before) << call << " was refused (" << r.message << ") but changed something";
+                    EXPECT_FALSE(r.message.empty()) << call << " was refused without a word";
+                } else {
+                    EXPECT_FALSE(HoldsNonFinite(after)) << call << " left a number no reader keeps:\n" << after;
+                }
+            }
+    }
+}
+
+// The calls that answered ok for what they did not do, or kept what the
+// reference does not offer: each is refused, naming why, and changes nothing.
+TEST_F(BadValuesTest, ACallThatCannotDoItsWorkIsRefusedAndChangesNothing)
+{
+    SgDiagCapture quiet;
+    const std::int64_t cone = Make("Object", "cone");
+    struct Case {
+        const char *method;
+        DispArgs args;
+        const char *says;
+    } const cases[] = {
+        {"SetVal", {N(m_ball), S("radius"), S("nan")}, "nan"},
+        {"SetVal", {N(m_ball), S("radius"), S("inf")}, "inf"},
+        {"SetVal", {N(m_ball), S("radius"), S("-inf")}, "inf"},
+        {"SetVal", {S("ball"), S("radius"), S("nan")}, "nan"},
+        {"SetVal", {N(m_place), S("translation"), S("(nan,1,2)")}, "nan"},
+        {"SetVal", {N(m_place), S("translation"), S("(1,inf,2)")}, "inf"},
+        {"SetFieldVal", {S("ball"), S("radius"), S("nan")}, "nan"},
+        {"SetFieldVal", {S("place"), S("translation"), S("(1,2,nan)")}, "nan"},
+        {"AttachToGroup", {N(m_box), N(m_box), N(1)}, "below itself"},
+        {"AttachToGroup", {N(m_box), N(m_box), N(0)}, "below itself"},
+        {"TogleStyle", {N(9)}, "cycles"},
+        {"TogleStyle", {N(7)}, "cycles"},
+        {"ClientFrame", {N(5)}, "-1, 0"},
+        {"ClientFrame", {N(1)}, "-1, 0"},
+        {"CacheLoadedUrl", {N(7)}, "0, 1"},
+        {"CacheLoadedUrl", {N(-1)}, "0, 1"},
+        {"ModelInfo", {DispValue::Real(1.5), N(0)}, "integer"},
+        {"ModelInfo", {DispValue::Real(1e300), N(0)}, "integer"},
+    };
+    // A style outside the cycle of 2, 6 and 4, which a cycling value cannot leave.
+    ASSERT_TRUE(m_control.Call("TogleStyle", {N(3)}).ok);
+    for (const Case &c : cases) {
+        const std::string before = StateOf(m_control);
+        const DispResult r = m_control.Call(c.method, c.args);
+        EXPECT_FALSE(r.ok) << c.method << " answered ok";
+        EXPECT_TRUE(Says(r, c.says)) << c.method << ": \"" << r.message << "\" does not say \"" << c.says << "\"";
+        EXPECT_EQ(StateOf(m_control), before) << c.method << " changed something";
+    }
+    // An object placed below another that it holds: refused as well.
+    ASSERT_TRUE(m_control.Call("AttachToGroup", {N(m_box), N(cone), N(0)}).ok);
+    const std::string before = StateOf(m_control);
+    const DispResult loop = m_control.Call("AttachToGroup", {N(cone), N(m_box), N(0)});
+    EXPECT_FALSE(loop.ok);
+    EXPECT_TRUE(Says(loop, "below itself")) << loop.message;
+    EXPECT_EQ(StateOf(m_control), before);
+}
+
+// A camera moved until no number holds its place is put back, and the
+// move refused: the scene never holds a camera its reader refuses.
+TEST_F(BadValuesTest, AViewMoveThatLeavesNoFiniteCameraIsRefused)
+{
+    SgDiagCapture quiet;
+    for (int how : {1, 2, 8, 16}) {
+        bool refused = false;
+        for (int step = 0; step < 4 && !refused; ++step) {
+            const DispResult r = m_control.Call("ModifyView", {N(how), DispValue::Real(1e308), DispValue::Real(1e308)});
+            refused = !r.ok;
+            if (refused) {
+                EXPECT_TRUE(Says(r, "no number holds")) << r.message;
+            }
+            EXPECT_FALSE(HoldsNonFinite(m_control.Call("SaveToString", {}).value.text)) << "ModifyView " << how;
+        }
+    }
+}
+
+// A driven field that drives its own source closes a loop: refused, and
+// the field keeps what a script sets.
+TEST_F(BadValuesTest, ALinkThatClosesALoopIsRefusedAndTheDrivenFieldKeepsItsValue)
+{
+    SgDiagCapture quiet;
+    const std::int64_t other = Make("Sphere", "other");
+    ASSERT_TRUE(m_control.Call("PlugTo", {N(m_ball), S("radius"), N(other), S("radius")}).ok);
+    const std::string before = StateOf(m_control);
+    const DispResult loop = m_control.Call("PlugTo", {N(other), S("radius"), N(m_ball), S("radius")});
+    EXPECT_FALSE(loop.ok);
+    EXPECT_TRUE(Says(loop, "loop")) << loop.message;
+    EXPECT_EQ(StateOf(m_control), before);
+    const DispResult self = m_control.Call("PlugTo", {N(m_ball), S("radius"), N(m_ball), S("radius")});
+    EXPECT_FALSE(self.ok);
+    ASSERT_TRUE(m_control.Call("SetVal", {N(m_ball), S("radius"), S("3")}).ok);
+    EXPECT_EQ(m_control.Call("GetVal", {N(m_ball), S("radius")}).value.text, "3");
+    EXPECT_EQ(m_control.Call("GetVal", {N(other), S("radius")}).value.text, "3");
+}
+
+// The small refusals say what is wrong: which layer method, why an
+// untitled scene was not saved, what two selected objects lack, and a view
+// method without a view answers as every view method does.
+TEST_F(BadValuesTest, EachRefusalSaysWhatIsWrongInItsOwnWords)
+{
+    SgDiagCapture quiet;
+    const std::int64_t second = Make("Object", "second");
+    SgSelectionHandler *selection = m_control.GetFacade()->GetDocument()->GetSelectionHandler();
+    DispResult error;
+    for (std::int64_t handle : {m_box, second}) {
+        SgPath path;
+        path.Append(m_control.GetFacade()->GetRoot());
+        path.Append(m_control.NodeOf(DispValue::Int(handle), error));
+        selection->Select(path, 0);
+    }
+    ASSERT_EQ(selection->GetSelCount(), 2);
+    struct Case {
+        const char *method;
+        DispArgs args;
+        int code;
+        const char *says;
+    } const cases[] = {
+        {"SetCurrentLayer", {N(99)}, kErrFailed, "SetCurrentLayer: there is no layer 99"},
+        {"SetLayerMode", {N(99), N(1)}, kErrFailed, "SetLayerMode: there is no layer 99"},
+        {"Save", {N(0)}, kErrFailed, "untitled"},
+        {"Navigate", {S("next sibling")}, kErrFailed, "each have a next sibling"},
+        {"Navigate", {S("previous sibling")}, kErrFailed, "each have a previous sibling"},
+    };
+    for (const Case &c : cases) {
+        const std::string before = StateOf(m_control);
+        const DispResult r = m_control.Call(c.method, c.args);
+        EXPECT_FALSE(r.ok) << c.method;
+        EXPECT_EQ(r.code, c.code) << c.method << ": " << r.message;
+        EXPECT_TRUE(Says(r, c.says)) << c.method << ": \"" << r.message << "\" does not say \"" << c.says << "\"";
+        EXPECT_EQ(StateOf(m_control), before) << c.method << " changed something";
+    }
+}
+
+TEST_F(RefusalsTest, EnableEventOfTheViewsFramesWithoutAViewAnswersAsViewMethodsDo)
+{
+    ASSERT_TRUE(m_control.Create(nullptr));
+    SgDiagCapture quiet;
+    const DispResult frames = m_control.Call("EnableEvent", {N(3)});
+    EXPECT_FALSE(frames.ok);
+    EXPECT_EQ(frames.code, kErrNotAvailable) << frames.message;
+    EXPECT_TRUE(Says(frames, "no view")) << frames.message;
+    EXPECT_EQ(frames.code, m_control.Call("Redraw", {}).code);
+}
+
+// A picture of the largest size taken, whichever shape, is drawn and
+// encoded whole: its base64 text holds the BMP's bytes, 54 of header and
+// rows of 3 bytes a pixel padded to 4.
+TEST_F(BadValuesTest, APictureUpToItsPixelBoundIsDrawnWhole)
+{
+    SgDiagCapture quiet;
+    for (const auto &[width, height] : {std::pair{1024, 1024}, std::pair{16384, 64}, std::pair{64, 16384}}) {
+        const DispResult r = m_control.Call("GetThumbnail", {N(width), N(height)});
+        ASSERT_TRUE(r.ok) << width << " x " << height << ": " << r.message;
+        const std::size_t row = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+        const std::size_t bytes = 54 + row * height;
+        EXPECT_EQ(r.value.text.size(), (bytes + 2) / 3 * 4) << width << " x " << height;
+    }
+}
+
+// Every keyword the scene text and the reference offer makes its node,
+// those whose class has another name too; words that are no node do not.
+TEST_F(BadValuesTest, CreateNodeTakesTheKeywordsOfTheSceneText)
+{
+    SgDiagCapture quiet;
+    const struct Case {
+        const char *keyword;
+        const char *written;  // the block the saved scene holds; null: no node
+    } cases[] = {
+        {"AsciiText", "AsciiText"},           {"DirectionalLight", "DirectionalLight"},
+        {"PerspectiveCamera", "PerspectiveCamera"}, {"OrthographicCamera", "OrthographicCamera"},
+        {"Texture2", "Texture2"},             {"Sphere", "Sphere"},
+        {"Scenario", nullptr},                {"NoSuchNode", nullptr},
+        {"", nullptr},
+    };
+    for (const Case &c : cases) {
+        const DispResult made = m_control.Call("CreateNode", {S(c.keyword)});
+        ASSERT_TRUE(made.ok) << c.keyword << ": " << made.message;
+        const std::int64_t handle = made.value.kind == DispValue::Kind::Real ? static_cast<std::int64_t>(made.value.real)
+                                                                             : made.value.integer;
+        if (!c.written) {
+            EXPECT_EQ(handle, 0) << c.keyword << " made a node";
+            continue;
+        }
+        ASSERT_NE(handle, 0) << c.keyword << " made no node";
+        const std::string before = m_control.Call("SaveToString", {}).value.text;
+        ASSERT_TRUE(m_control.Call("InsertNode", {N(0), N(handle), N(1), N(0)}).ok) << c.keyword;
+        const std::string after = m_control.Call("SaveToString", {}).value.text;
+        const std::string block = std::string("\n") + c.written;
+        EXPECT_GT(Occurrences(after, block), Occurrences(before, block)) << c.keyword << " was not written as such";
+    }
 }

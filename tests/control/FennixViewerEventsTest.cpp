@@ -208,7 +208,8 @@ TEST_F(ViewerEventsTest, EnableEvent3WithoutAViewerIsAnError)
     ASSERT_TRUE(m_control.Create(nullptr));
     const DispResult r = Call("EnableEvent", {DispValue::Int(3)});
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.code, kErrFailed);
+    // As every method that works in a view answers without one.
+    EXPECT_EQ(r.code, kErrNotAvailable);
 }
 
 // The custom spline dialog as the facade's table opens it, without a window.
