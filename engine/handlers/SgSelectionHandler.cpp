@@ -201,21 +201,6 @@ void SgSelectionHandler::Select(SgNode *node, int flag)
     Select(paths, flag);
 }
 
-namespace {
-
-// While a click of the user's selects: only such a selection is a click for
-// the click listeners, never one a script or a command made.
-thread_local int t_clickSelecting = 0;
-struct ClickSelecting {
-    ClickSelecting() { ++t_clickSelecting; }
-    ~ClickSelecting() { --t_clickSelecting; }
-    ClickSelecting(const ClickSelecting &) = delete;
-    ClickSelecting &operator=(const ClickSelecting &) = delete;
-    static bool Active() { return t_clickSelecting > 0; }
-};
-
-} // namespace
-
 void SgSelectionHandler::DoSelect(SgPath path)
 {
     ChangeBatch batch(*this);
@@ -235,8 +220,7 @@ void SgSelectionHandler::DoSelect(SgPath path)
     // while the stand-in stands for the selection, none gets one).
     if (!m_bStandInShown && m_SelectedPaths.GetCount() <= kMaxSelectionTools)
         RunMember(m_pfnSelection, path, m_iSelectionValue, m_iTransformToolFrame);
-    if (ClickSelecting::Active())
-        MouseClickEvent(path, 0, 0);
+    MouseClickEvent(path, 0, 0);
 }
 
 void SgSelectionHandler::Deselect(SgPath &path, bool lookUp)
@@ -1021,10 +1005,7 @@ int SgSelectionHandler::OnLButtonUp(SgHandleEventAction *action)
         return 1;
     m_pCurrentAction = action;
     m_LastPickPath = picked;
-    {
-        const ClickSelecting clicking;
-        Select(picked, 1);
-    }
+    Select(picked, 1);
     SgToolLink::Redraw(SgToolLink::Viewer(action), true);
     return 1;
 }
