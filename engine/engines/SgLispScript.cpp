@@ -66,6 +66,10 @@ struct NodeHandles {
     std::unordered_map<SgFieldMngr *, int64_t> ids;
     std::unordered_map<int64_t, SgFieldMngr *> containers;
     int64_t next = 1;
+    // Formulas count down from -1, so no number names both.
+    std::unordered_map<LispFormulaOutput *, int64_t> formulaIds;
+    std::unordered_map<int64_t, LispFormulaOutput *> formulas;
+    int64_t nextFormula = -1;
 };
 
 NodeHandles &Handles()
@@ -108,6 +112,38 @@ SgFieldMngr *LispNodeOf(value_t v)
     const NodeHandles &handles = Handles();
     auto found = handles.containers.find(v.u.raw);
     return found == handles.containers.end() ? nullptr : found->second;
+}
+
+LispFormulaOutput::~LispFormulaOutput()
+{
+    NodeHandles &handles = Handles();
+    auto found = handles.formulaIds.find(this);
+    if (found == handles.formulaIds.end())
+        return;
+    handles.formulas.erase(found->second);
+    handles.formulaIds.erase(found);
+}
+
+value_t LispFormulaValue(LispFormulaOutput *formula)
+{
+    if (!formula)
+        return value_t::Nil();
+    NodeHandles &handles = Handles();
+    auto [found, added] = handles.formulaIds.try_emplace(formula, handles.nextFormula);
+    if (added)
+        handles.formulas.emplace(handles.nextFormula--, formula);
+    value_t v = value_t::Pointer(LispNodeRef, nullptr);
+    v.u.raw = found->second;
+    return v;
+}
+
+LispFormulaOutput *LispFormulaOf(value_t v)
+{
+    if (v.tag != LispNodeRef)
+        return nullptr;
+    const NodeHandles &handles = Handles();
+    auto found = handles.formulas.find(v.u.raw);
+    return found == handles.formulas.end() ? nullptr : found->second;
 }
 
 // --- Script engine -------------------------------------------------------------------
@@ -359,6 +395,11 @@ SgField *NamedField(value_t node, value_t name, const char *who, bool *gone)
 {
     SgFieldMngr *container = LispNodeOf(node);
     const char *text = LispStringText(name);
+    if (LispFormulaOf(node)) {
+        EngineReport("%s: self is the formula, which has no fields; node is the node whose field it computes", who);
+        *gone = false;
+        return nullptr;
+    }
     *gone = node.tag == LispNodeRef && !container;
     if (*gone) {
         EngineReport("%s: the node is gone", who);
@@ -454,6 +495,13 @@ value_t SetOut(value_t *args, int argc)
 {
     if (argc != 3)
         return value_t::Nil();
+    if (LispFormulaOutput *formula = LispFormulaOf(args[0])) {
+        if (args[1].tag != LispSymbol) {
+            EngineReport("setout: the output is named by a symbol ('outv0)");
+            return value_t::Nil();
+        }
+        return formula->SetLispOutput(LispSymbolName(args[1].u.i), args[2]);
+    }
     if (args[0].tag == LispNodeRef && !LispNodeOf(args[0])) {
         EngineReport("setout: the node is gone");
         return value_t::Error();

@@ -146,6 +146,18 @@ NODARA_API bool LispCheckedInt(value_t v, int &out);
 NODARA_API value_t LispNodeValue(SgFieldMngr *container);
 NODARA_API SgFieldMngr *LispNodeOf(value_t v);
 
+// What `self` names in a parametric model's formula: the formula itself,
+// whose value setout gives. Its reference dies with it.
+class NODARA_API LispFormulaOutput {
+public:
+    virtual ~LispFormulaOutput();
+    // T when the output takes the value; NIL, reported, when it has no
+    // output of that name or the value does not fit it.
+    virtual value_t SetLispOutput(const std::string &name, value_t value) = 0;
+};
+NODARA_API value_t LispFormulaValue(LispFormulaOutput *formula);
+NODARA_API LispFormulaOutput *LispFormulaOf(value_t v);
+
 // Compiles "(lambda <parameters> <body> )" sandboxed in the context; ERROR
 // (reported, naming `who`) when the body does not read or compile.
 NODARA_API value_t LispCompileFormula(const LispContextRef &context, const std::string &parameters, const std::string &body,

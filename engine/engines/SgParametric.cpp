@@ -446,7 +446,16 @@ int DxLispScript::SetScript(const char *text, SgParametricModel *model)
         EngineReport("DxLispScript: %d parameters, at most %d", count, SgParametricModel::kMaxParams);
         return 0;
     }
-    std::string parameters = "( ";
+    // node and self come first; a parameter of either name hides it (NIL
+    // holds its place in the list).
+    bool nodeHidden = false;
+    bool selfHidden = false;
+    for (int i = 0; i < count; ++i) {
+        const std::string &name = model->m_params[static_cast<size_t>(i)]->m_name;
+        nodeHidden = nodeHidden || strcasecmp(name.c_str(), "node") == 0;
+        selfHidden = selfHidden || strcasecmp(name.c_str(), "self") == 0;
+    }
+    std::string parameters = std::string("( ") + (nodeHidden ? "nil " : "node ") + (selfHidden ? "nil " : "self ");
     int selected = -1;
     for (int i = 0; i < count; ++i) {
         const std::string &name = model->m_params[static_cast<size_t>(i)]->m_name;
@@ -455,10 +464,11 @@ int DxLispScript::SetScript(const char *text, SgParametricModel *model)
             selected = i;
     }
     parameters += ") ";
-    m_nArgs = 1 + count;
-    if (selected >= 0 && selected < 13) {
+    m_nParams = count;
+    m_nArgs = 3 + count;
+    if (selected >= 0 && selected + 2 < 13) {
         char selector[16];
-        std::snprintf(selector, sizeof selector, "arg%d", selected);
+        std::snprintf(selector, sizeof selector, "arg%d", selected + 2);
         LispContextScope context(m_functionRoot.Context());
         m_function = LispSymbolValue(selector);
         return 1;
@@ -486,7 +496,9 @@ void DxLispScript::Evaluate()
     std::vector<value_t> values;
     values.reserve(static_cast<size_t>(m_nArgs));
     try {
-        for (int i = 0; i + 1 < m_nArgs && i < kMaxInputs; ++i)
+        values.push_back(LispNodeValue(m_pTarget ? m_pTarget->GetContainer() : nullptr));
+        values.push_back(LispFormulaValue(this));
+        for (int i = 0; i < m_nParams && i < kMaxInputs; ++i)
             values.push_back(m_inputs[i].GetSource() ? m_inputs[i].Get() : value_t::Nil());
     } catch (const SgError &error) {
         EngineReport("DxLispScript: %s", error.what());
@@ -503,12 +515,17 @@ void DxLispScript::Evaluate()
             return;
         }
         value_t *mark = LispArgTop();
+        m_bValueSet = false;
+        m_setValue = value_t::Nil();
         bool pushed = LispPushArg(m_function);
         for (const value_t &value : values)
             pushed = pushed && LispPushArg(value);
         if (pushed)
             result = LispApply(mark, static_cast<int>(values.size()) + 1);
         LispSetArgTop(mark);
+        if (m_bValueSet && !result.IsError())
+            result = m_setValue;
+        m_setValue = value_t::Nil();
         failed = result.IsError() || LispQuitRequested();
         // A model drawn by many instances fails the same way for each: one
         // report a pass says it.
@@ -576,10 +593,25 @@ DxModule *MakeTargetConverter(SgField *field, DxInBase *&input, DxOutBase *&outp
 
 } // namespace
 
+value_t DxLispScript::SetLispOutput(const std::string &name, value_t value)
+{
+    if (strcasecmp(name.c_str(), "outv0") != 0) {
+        EngineReport("setout: a model's formula has one output, outv0, not %s", name.c_str());
+        return value_t::Nil();
+    }
+    Vec3 checked;
+    if (!LispArrayToVec3(value, checked))
+        return value_t::Nil();
+    m_setValue = value;
+    m_bValueSet = true;
+    return LispT();
+}
+
 int DxLispScript::ConnectToPModel(SgParametricModel *model, SgField *field, tTargetField *target)
 {
     if (!field)
         return 0;
+    m_pTarget = field;
     DxInBase *converterInput = nullptr;
     DxOutBase *converterOutput = nullptr;
     std::unique_ptr<DxModule> converter(MakeTargetConverter(field, converterInput, converterOutput));

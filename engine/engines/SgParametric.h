@@ -172,7 +172,10 @@ NODARA_API void SgInstallParametricFormat();
 NODARA_API void SgInstallParametricActions();
 
 // The formula of one script target: its inputs are the model's parameters.
-class NODARA_API DxLispScript : public DxModule {
+// It runs as a function of (node self p1 ... pn): node is the node whose
+// field it computes, self the formula (setout self 'outv0 gives its value),
+// then the parameters by name.
+class NODARA_API DxLispScript : public DxModule, public LispFormulaOutput {
 public:
     static constexpr int kMaxInputs = 32;
 
@@ -185,6 +188,9 @@ public:
     int SetScript(const char *text, SgParametricModel *model);
     void Evaluate() override;
     int ConnectToPModel(SgParametricModel *model, SgField *field, tTargetField *target);
+    // setout self 'outv0 VALUE: VALUE (three numbers) becomes the formula's
+    // value in place of its last form's.
+    value_t SetLispOutput(const std::string &name, value_t value) override;
     void connectParmaSokets(SgParametricModel *model);
 
     static void makeParmaSokets(SgParametricModel *model);
@@ -202,7 +208,12 @@ private:
     value_t m_function;
     LispRootNode m_functionRoot{&m_function};
     LispRootNode m_outputRoot{const_cast<value_t *>(&m_output.GetValue())};
-    int m_nArgs = 1;
+    int m_nArgs = 1;   // the function, node, self and the parameters
+    int m_nParams = 0;
+    SgField *m_pTarget = nullptr; // the field the formula computes
+    value_t m_setValue;           // what setout gave while the formula ran
+    bool m_bValueSet = false;
+    LispRootNode m_setRoot{&m_setValue};
     bool m_bEvaluating = false;
     bool m_bNilReported = false;
     uint64_t m_failedUnit = UINT64_MAX; // the unit of work of the last failure reported

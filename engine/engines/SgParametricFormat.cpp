@@ -348,6 +348,11 @@ SgFieldMngr *ReadModel(Vrml1InStream &stream)
             ok = ReadFormulaList(stream, model);
         } else if (word == "ControlPoints") {
             ok = ReadControlPoints(stream, model);
+        } else if (SgField *field = model->GetFieldAddressByName(word.c_str())) {
+            // The model's own fields (hide, layer, link, selectMode) may stand
+            // in its block as in its Object part, where the writer puts them.
+            if (!ReadFieldText(stream, field))
+                stream.Report("Bad value for the field " + word + " of a ParametricModel", "Warning");
         } else {
             stream.Report("Unknown word " + word + " in a ParametricModel block (skipped)", "Warning");
         }

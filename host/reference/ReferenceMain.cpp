@@ -23,6 +23,7 @@
 #include "engine/core/SgField.h"
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/SgRef.h"
+#include "engine/core/SgTField.h"
 #include "engine/engines/lisp/LispBuiltins.h"
 #include "engine/engines/lisp/LispReference.h"
 #include "engine/engines/lisp/LispValue.h"
@@ -69,8 +70,33 @@ struct NodePage {
     std::string keyword;
     std::string className;
     std::string parent;
+    std::string note;
     std::vector<std::string> rows;
 };
+
+// The rows of the instance's fields. A field the node computes itself is never
+// written and takes no value from a file: its value now is no default.
+std::vector<std::string> FieldRows(SgFieldMngr *instance)
+{
+    std::vector<std::string> rows;
+    const int fields = instance->GetFieldsCount();
+    for (int i = 0; i < fields; ++i) {
+        SgField *field = instance->GetFieldAddress(i);
+        const char *fieldName = instance->GetFieldName(i);
+        if (!field || !fieldName)
+            continue;
+        std::string shown;
+        if (field->IsOutputOnly()) {
+            shown = "(computed by the node; not written)";
+        } else {
+            std::ostringstream value;
+            field->WriteToStream(value);
+            shown = CellText(value.str());
+        }
+        rows.push_back("| `" + std::string(fieldName) + "` | " + TypeName(field) + " | " + shown + " |");
+    }
+    return rows;
+}
 
 int WriteNodes()
 {
@@ -99,16 +125,27 @@ int WriteNodes()
         const int parentOffset = SgFieldMngr::GetParent(offset);
         if (parentOffset >= 0 && parentOffset != offset && SgFieldMngr::ClassName(parentOffset))
             page.parent = SgFieldMngr::ClassName(parentOffset);
-        const int fields = instance->GetFieldsCount();
-        for (int i = 0; i < fields; ++i) {
-            SgField *field = instance->GetFieldAddress(i);
-            const char *fieldName = instance->GetFieldName(i);
-            if (!field || !fieldName)
-                continue;
-            std::ostringstream value;
-            field->WriteToStream(value);
-            page.rows.push_back("| `" + std::string(fieldName) + "` | " + TypeName(field) + " | " +
-                                CellText(value.str()) + " |");
+        page.rows = FieldRows(instance);
+        // The writer names some classes by what an instance holds: a camera
+        // of perspective 0, and a transform of a general matrix.
+        if (auto *perspective = dynamic_cast<SgFUShort *>(instance->GetFieldAddressByName("perspective"));
+            perspective && page.keyword == "PerspectiveCamera") {
+            NodePage orthographic = page;
+            perspective->Set(0);
+            orthographic.keyword = Vrml1Format::KeywordForContainer(instance);
+            orthographic.rows = FieldRows(instance);
+            orthographic.note = "A camera whose `perspective` is 0; `height` is the height of the view it shows.";
+            pages[orthographic.keyword + "\n" + orthographic.className] = std::move(orthographic);
+        }
+        if (page.keyword == "Transform") {
+            NodePage matrix;
+            matrix.keyword = "MatrixTransform";
+            matrix.className = page.className;
+            matrix.parent = page.parent;
+            matrix.note = "A transform whose matrix is no product of a translation, rotation and scale is written "
+                          "as `MatrixTransform { matrix a11 a12 a13 a14 ... a44 }` (16 numbers).";
+            matrix.rows.push_back("| `matrix` | 16 numbers | 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 |");
+            pages[matrix.keyword + "\n" + matrix.className] = std::move(matrix);
         }
         pages[page.keyword + "\n" + page.className] = std::move(page);
     }
@@ -121,6 +158,8 @@ int WriteNodes()
         std::printf("## %s\n\n", page.keyword.c_str());
         std::printf("Class `%s`%s%s%s.\n\n", page.className.c_str(), page.parent.empty() ? "" : ", derived from `",
                     page.parent.c_str(), page.parent.empty() ? "" : "`");
+        if (!page.note.empty())
+            std::printf("%s\n\n", page.note.c_str());
         if (page.rows.empty()) {
             std::printf("No fields.\n\n");
             continue;
@@ -130,6 +169,28 @@ int WriteNodes()
             std::printf("%s\n", row.c_str());
         std::printf("\n");
     }
+    // What the writer puts inside and after the blocks besides fields.
+    std::printf("## Other words of the scene text\n\n");
+    std::printf("| word | where | meaning |\n| --- | --- | --- |\n");
+    const char *const words[][3] = {
+        {"DEF NAME", "before a keyword", "names the block's node; `USE NAME` later stands for the same node"},
+        {"USE NAME", "in place of a block", "the node a DEF named before"},
+        {"NodeName", "first in a block", "the node's name, quoted: `NodeName \"box\"`"},
+        {"NodeID", "in a block", "the node's persistent id, two numbers"},
+        {"Object", "in ParametricModel and ParametricObject", "the object part: its name, fields and children"},
+        {"PMParamList", "in ParametricModel", "`{ TYPE NAME VALUE [ INDEX ID FIELD , ... ] ... }`: each parameter, "
+                                              "its field type, value and the fields it drives"},
+        {"PMFormulaList", "in ParametricModel", "`{ [ 0 ID FIELD \"FORMULA\" , ... ] }`: the field of node ID "
+                                                "that a LISP formula computes (see the LISP reference)"},
+        {"ControlPoints", "in ParametricModel", "`{ COUNT \"HANDLE\" \"BASE\" \"DRAG\" }`: the control points' "
+                                                "three LISP formulas"},
+        {"POParamList", "in ParametricObject", "`{ NAME VALUE ... }`: the instance's value of each parameter"},
+        {"View", "after the scene", "the camera and view of the document"},
+        {"Layout", "after the scene", "the window's layout"},
+        {"Scenario", "after the scene", "the animation scenario"},
+    };
+    for (const auto &word : words)
+        std::printf("| `%s` | %s | %s |\n", word[0], word[1], word[2]);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
@@ -148,6 +209,106 @@ std::string CodeCell(const char *text)
         cell += *c == '|' ? std::string("\\|") : std::string(1, *c);
     return "`" + cell + "`";
 }
+
+// The dialect's rules and limits, and the formulas of a scene. The code
+// blocks run in docs.ReferenceExamplesRunAsShown: a `lisp` block through
+// `fennix --lisp`, giving the `text` block after it; a `kvrx` block read
+// and written by `fennix --convert` without a message.
+constexpr const char kLispDialectText[] = R"PAGE(## The dialect
+
+- Integers are 32-bit and wrap around; a real number anywhere in a computation makes the
+  rest of it real (printed with six decimals).
+- A name that was never given a value reads as NIL, without an error.
+- A call takes the arguments its form shows: too few or too many is an error, as is a
+  value the call cannot mean (a negative `nth`, `symbol-name` of a number, `mapcar`
+  over a number, `apply` of a number).
+- Strings are written between double quotes; a backslash takes the character after it
+  as it stands (`\"`, `\\`), so that every printed string reads back as itself.
+- `'X` is read as `(quot X)`.
+- The interpreter holds 40,000 cons cells and 4,000 symbols; `fennix --lisp --heap BYTES`
+  caps its heap at BYTES and gives it BYTES / 32 cells when that is more. A `while`
+  runs at most 30 body forms (a longer one is refused before it runs), and the
+  formulas of a scene have a heap of 64 MB and a budget of steps per drawing.
+
+```lisp
+(* 65536 65536)
+(+ 2147483647 1)
+(div -2147483648 -1)
+(+ 1 2.5)
+never-set
+(quot (a b))
+"say \"hi\" \\ bye"
+(nth 2 '(a b c))
+```
+
+```text
+0
+-2147483648
+-2147483648
+3.500000
+NIL
+(A B)
+"say \"hi\" \\ bye"
+C
+```
+
+## Formulas in a scene
+
+A `ParametricModel` block's `PMFormulaList` computes fields of the model's own nodes:
+each line names a node (by its DEF id), one of its fields and a formula, one LISP
+expression (wrap several in `progn`). Whenever the model is drawn, the formula's value
+becomes the field's value: a number for a number field, `(vec3 X Y Z)` for a vector
+field, an array of such arrays for a vector array field. NIL or an error leaves the field
+as it was, and is reported. A formula runs as a function of
+
+- `node`: the node whose field it computes, which `getfield`, `setfield`, `param`,
+  `par` and `setp` read and write;
+- `self`: the formula itself: `(setout self 'outv0 (vec3 X Y Z))` makes that vector its
+  value, whatever its last form gives;
+- each parameter of the model, by its name: the value of the instance being drawn
+  (a `ParametricObject`), or the model's own value.
+
+A model of a cube whose width is twice its height and whose height is the parameter `h`
+(here 1.5), and one instance of it (h 2):
+
+```kvrx
+#VRML V1.0 ascii 102
+Separator {
+ParametricObject {
+Object {
+NodeName "PO"
+Separator {
+DEF 1_1 ParametricModel {
+Object {
+Separator {
+DEF 1_2 Cube {
+}
+}
+}
+PMParamList {
+20005 h 1.5 [ 0 1_2 height , ]
+}
+PMFormulaList {
+[
+0 1_2 width "(* 2 (par height))" ,
+0 1_2 depth "(progn (setfield node ""height"" h) (+ h 1))" ,
+] }
+}
+}
+}
+POParamList {
+h 2
+}
+}
+}
+```
+
+Formulas read from a scene file run sandboxed: no file access, `load` or `quit`, no
+new definition of a built-in or of what the host defined, and the heap and step
+limits above. `ControlPoints` holds three more formulas, of `(node i p1 ... pn)`
+(the handle's and the base's positions of control point i) and `(node i val)` (a
+drag by val), where `node` is the instance.
+)PAGE";
 
 void WriteLispSection(const char *title, const char *intro, const std::vector<LispKnownName> &names)
 {
@@ -217,9 +378,10 @@ int WriteLisp()
     WriteLispSection("Built-in functions", "Their arguments are evaluated first, left to right.", builtins);
     WriteLispSection("The scene's functions",
                      "What formulas use to read and write the scene: `node` is the node a formula belongs to, "
-                     "`self` a script engine.",
+                     "`self` the formula or script engine that runs (see Formulas in a scene below).",
                      scene);
     WriteLispSection("Macros defined at start-up", "Shorthands that formulas are written with.", macros);
+    std::fputs(kLispDialectText, stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

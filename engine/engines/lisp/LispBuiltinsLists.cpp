@@ -35,7 +35,7 @@ int Equal(value_t a, value_t b)
         return -1;
     // No list is longer than the cell area: past twice its size both lists
     // are cyclic and have agreed all the way around.
-    for (int steps = 0; steps <= 2 * kLispCellCount; ++steps) {
+    for (int64_t steps = 0; steps <= 2 * int64_t{LispCellCount()}; ++steps) {
         if (LispEq(a, b))
             return 1;
         if (!a.IsCons() || !b.IsCons())
@@ -164,7 +164,7 @@ value_t BuiltinSymbolName(value_t *args, int)
     if (args[0].tag == LispNil)
         return LispMakeString("NIL");
     if (args[0].tag != LispSymbol)
-        return value_t::Nil();
+        return Fail("\nArg 1 to SYMBOL-NAME is not a symbol.");
     return LispMakeString(LispSymbolName(args[0].u.i));
 }
 
@@ -177,7 +177,11 @@ value_t BuiltinNth(value_t *args, int)
 {
     if (args[0].tag != LispInteger)
         return Fail("Arg 1 to NTH is not integer.");
-    int32_t n = args[0].u.i < 0 ? 0 : args[0].u.i;
+    // A negative position names no element: the first one would be a value
+    // nobody asked for.
+    if (args[0].u.i < 0)
+        return Fail("Arg 1 to NTH is negative.");
+    int32_t n = args[0].u.i;
     value_t x = args[1];
     for (int32_t i = 0; i < n && x.IsCons(); ++i) {
         // Around a cyclic list for ever so long.
@@ -197,7 +201,7 @@ value_t BuiltinLen(value_t *args, int)
     int count = 0;
     for (value_t x = args[0]; x.IsCons(); x = x.Cell()->cdr) {
         // More cells than the area holds: the list runs in a circle.
-        if (++count > kLispCellCount)
+        if (++count > LispCellCount())
             return Fail("\nCannot calculate LEN of a circular list.");
     }
     // Walking the list is work, however few calls it takes.
@@ -238,7 +242,7 @@ value_t BuiltinAssoc(value_t *args, int)
 {
     int steps = 0;
     value_t found;
-    for (value_t x = args[1]; x.IsCons() && steps <= kLispCellCount; x = x.Cell()->cdr, ++steps) {
+    for (value_t x = args[1]; x.IsCons() && steps <= LispCellCount(); x = x.Cell()->cdr, ++steps) {
         value_t element = x.Cell()->car;
         if (element.IsCons() && LispEq(element.Cell()->car, args[0])) {
             found = element;
@@ -336,6 +340,8 @@ value_t BuiltinPlist(value_t *args, int)
 
 value_t BuiltinMapcar(value_t *args, int)
 {
+    if (!args[1].IsCons() && !args[1].IsNil())
+        return Fail("\nArg 2 to MAPCAR is not a list.");
     value_t *mark = LispArgTop();
     value_t head = LispMakeCons(value_t::Nil(), value_t::Nil());
     if (head.IsError() || !LispPushArg(head))
@@ -376,6 +382,12 @@ value_t BuiltinMap(value_t *args, int argc)
         return Fail("\nMAP needs at least one list.");
     if (lists > kMaxMapLists)
         return Fail("\nToo many lists for MAP.");
+    for (int i = 1; i <= lists; ++i) {
+        if (!args[i].IsCons() && !args[i].IsNil()) {
+            LispPrintf("\nArg %d to MAP is not a list.", i + 1);
+            return value_t::Error();
+        }
+    }
     value_t *mark = LispArgTop();
     // The cells being walked stand on the argument stack: the function may cut the lists.
     value_t *cursors = mark;

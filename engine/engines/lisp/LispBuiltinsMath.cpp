@@ -129,9 +129,13 @@ value_t BuiltinDiv(value_t *args, int)
     if (args[0].tag == LispInteger && args[1].tag == LispInteger) {
         int32_t a = args[0].u.i;
         int32_t b = args[1].u.i;
-        // The machine division traps on both; they are failures of the division.
-        if (b == 0 || (a == INT32_MIN && b == -1))
-            return Fail(kMessage);
+        if (b == 0)
+            return Fail("\nDivision by zero in DIV.");
+        // Integers wrap around at 32 bits: the one quotient past the top,
+        // 2147483648, wraps to the bottom as (- -2147483648) does (the
+        // machine division would trap).
+        if (a == INT32_MIN && b == -1)
+            return value_t::Int(INT32_MIN);
         return value_t::Int(a / b);
     }
     return value_t::Double(LispToDouble(args[0]) / LispToDouble(args[1]));

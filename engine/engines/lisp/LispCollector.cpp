@@ -12,6 +12,7 @@
 
 #include "engine/engines/lisp/LispState.h"
 #include "platform/SgDiagnostics.h"
+#include "utilities/log/ReportMngr.h"
 
 namespace {
 
@@ -217,15 +218,20 @@ value_t LispCollector::Run(bool report)
     bool consistent = s.m_freeCount + total == s.m_fill;
     if (!report)
         return consistent ? LispT() : value_t::Nil();
-    // The statistics go to the diagnostics as one message: on the
-    // interpreter's own output they would run into the next value printed.
+    // The statistics go to the report manager as one message at its fine
+    // level, which no package shows unless asked: on the interpreter's own
+    // output they would run into the next value printed, and as diagnostics
+    // every collection would write ten lines on standard error.
     if (consistent) {
-        SgDiagInfo("Lisp",
-                   "Marked Cons: %d (Stack %d, Args %d, Symbols %d, Frame %d)\nCOLLECTED:\n  Cons collected: %d"
-                   "\n  Array elements: %d\n  Aux objects:    %d\n  Closures marked - %d,  collected - %d"
-                   "\nFree Cons     :   %d\nTotal used Cons:  %d\nGC OK.",
-                   total, stack, args, symbols, frame, m_collected, m_arrayElements, 0, symbols,
-                   m_closuresCollected, s.m_freeCount, s.m_fill);
+        ReportMngr *reports = ReportMngr::getInstance();
+        const int package = reports ? reports->AddPackage("Lisp") : -1;
+        if (package >= 0)
+            reports->Report(package, ReportMngr::LEVEL_FINE, __FILE__, __LINE__,
+                            "Marked Cons: %d (Stack %d, Args %d, Symbols %d, Frame %d)\nCOLLECTED:\n  Cons collected: %d"
+                            "\n  Array elements: %d\n  Aux objects:    %d\n  Closures marked - %d,  collected - %d"
+                            "\nFree Cons     :   %d\nTotal used Cons:  %d\nGC OK.",
+                            total, stack, args, symbols, frame, m_collected, m_arrayElements, 0, symbols,
+                            m_closuresCollected, s.m_freeCount, s.m_fill);
         return LispT();
     }
     SgDiagError("Lisp", "GC FAIL. %d cons marked and %d free do not add up to the %d in use", total, s.m_freeCount,

@@ -76,6 +76,7 @@ void ClearState(bool keepAreas)
     ClearRootedSlots();
     LispRootNode *roots = s.m_roots;
     const size_t contextLimit = s.m_contextHeapLimit;
+    const int cellCount = s.m_cellCount;
     for (LispHeapObject *object = s.m_heap; object;) {
         LispHeapObject *next = object->m_next;
         LispDeleteHeapObject(object);
@@ -95,6 +96,7 @@ void ClearState(bool keepAreas)
     s.m_roots = roots;
     s.m_contextHeapLimit = contextLimit;
     s.m_heapLimit = contextLimit;
+    s.m_cellCount = cellCount;
 }
 
 } // namespace
@@ -106,8 +108,8 @@ void LispInit()
     LispState &s = Lisp();
     if (s.m_started)
         return;
-    s.m_cells = s.m_spare.cells ? std::move(s.m_spare.cells) : LispZeroedArray<LispCell>(kLispCellCount);
-    s.m_marks.assign(kLispCellCount, 0);
+    s.m_cells = s.m_spare.cells ? std::move(s.m_spare.cells) : LispZeroedArray<LispCell>(s.m_cellCount);
+    s.m_marks.assign(static_cast<size_t>(s.m_cellCount), 0);
     s.m_fill = 0;
     s.m_freeList = nullptr;
     s.m_freeCount = 0;
@@ -156,6 +158,34 @@ void LispReset()
     // The next start reuses the areas: a reset costs the pages used.
     ClearState(true);
     LispInit();
+}
+
+bool LispSetCellCount(int64_t cells)
+{
+    if (cells < kLispCellCount || cells > kLispMaxCellCount)
+        return false;
+    LispState &s = Lisp();
+    if (cells == s.m_cellCount)
+        return true;
+    const bool started = s.m_started;
+    // Values point into the area, which cannot move: a new size is a new
+    // start, on areas of the new size.
+    ClearState(false);
+    s.m_cellCount = static_cast<int>(cells);
+    if (started)
+        LispInit();
+    return true;
+}
+
+int LispCellCount()
+{
+    return Lisp().m_cellCount;
+}
+
+int64_t LispCellsForBytes(uint64_t bytes)
+{
+    const uint64_t cells = bytes / sizeof(LispCell);
+    return static_cast<int64_t>(std::clamp<uint64_t>(cells, kLispCellCount, kLispMaxCellCount));
 }
 
 // ---- Contexts -------------------------------------------------------------
@@ -405,7 +435,7 @@ LispCell *LispAllocCons()
         LispInit();
     if (s.m_collectEveryAllocation)
         LispCollect(false);
-    if (s.m_fill < kLispCellCount)
+    if (s.m_fill < s.m_cellCount)
         return &s.m_cells[s.m_fill++];
     if (!s.m_freeList)
         LispCollect(!s.m_quietCollections);
@@ -423,7 +453,7 @@ value_t LispMakeCons(value_t car, value_t cdr)
     if (s.m_allocationsCharged > 0 && !LispChargeAllocation(0))
         return value_t::Error();
     LispCell *cell;
-    if ((s.m_fill < kLispCellCount || s.m_freeList) && !s.m_collectEveryAllocation) {
+    if ((s.m_fill < s.m_cellCount || s.m_freeList) && !s.m_collectEveryAllocation) {
         cell = LispAllocCons();
     } else {
         // This allocation collects: the two halves are not reachable yet.
@@ -843,7 +873,13 @@ LispFunctionRecord *LispDefineFunctionRecord(const char *name, uint32_t kind, Li
 
 void LispRegisterFunction(const char *name, LispBuiltinFn handler, int arity)
 {
-    LispDefineFunctionRecord(name, LispBuiltin, handler, arity);
+    LispRegisterFunction(name, handler, arity, arity);
+}
+
+void LispRegisterFunction(const char *name, LispBuiltinFn handler, int minArgs, int maxArgs)
+{
+    if (LispFunctionRecord *record = LispDefineFunctionRecord(name, LispBuiltin, handler, minArgs))
+        record->maxArgs = maxArgs;
 }
 
 void LispRegisterSpecialForm(const char *name, LispSpecialFormFn handler)

@@ -21,7 +21,10 @@ struct LispState;
 using LispContextRef = std::shared_ptr<LispState>;
 
 // Fixed sizes that scripts may rely on (a script that fits today must fit tomorrow).
+// The cons area holds kLispCellCount cells unless a host asks for more
+// (LispSetCellCount); at most kLispMaxCellCount.
 constexpr int kLispCellCount = 40000;
+constexpr int64_t kLispMaxCellCount = int64_t{1} << 26;
 constexpr int kLispSymbolCapacity = 4000;
 constexpr int kLispValueStackSize = 50000;
 constexpr int kLispArgStackSize = 800000;
@@ -39,6 +42,7 @@ struct NODARA_API LispFunctionRecord {
     LispSpecialFormFn formHandler = nullptr; // special forms
     value_t lambda;                         // functions and macros: their compiled lambda
     int minArgs = 0;
+    int maxArgs = -1;                       // -1: any number
 };
 
 // ---- Start-up -------------------------------------------------------------
@@ -51,6 +55,14 @@ NODARA_API bool LispIsStarted();
 // the start-up hooks stay; values held by root nodes are dropped; the heap
 // and step limits go back to their defaults.
 NODARA_API void LispReset();
+// Sizes the current interpreter's cons area (kLispCellCount to
+// kLispMaxCellCount cells; false, nothing changed, outside that range).
+// Cells cannot move: a new size empties the interpreter as LispReset does.
+NODARA_API bool LispSetCellCount(int64_t cells);
+NODARA_API int LispCellCount();
+// The cells a memory cap of `bytes` holds (32 bytes a cell), within the range
+// LispSetCellCount takes: the cons area that `fennix --lisp --heap` asks for.
+NODARA_API int64_t LispCellsForBytes(uint64_t bytes);
 // Registration callbacks run at the end of every start (field functions,
 // prelude macros). A hook added after the start runs at once as well.
 NODARA_API void LispAddStartupHook(void (*hook)());
@@ -151,7 +163,11 @@ NODARA_API int LispFreeCells();
 
 // ---- Function records -----------------------------------------------------
 
+// A built-in of exactly `arity` arguments, or of minArgs to maxArgs (-1: any
+// number above the minimum); a call outside the range is refused before the
+// handler runs.
 NODARA_API void LispRegisterFunction(const char *name, LispBuiltinFn handler, int arity);
+NODARA_API void LispRegisterFunction(const char *name, LispBuiltinFn handler, int minArgs, int maxArgs);
 NODARA_API void LispRegisterSpecialForm(const char *name, LispSpecialFormFn handler);
 // Replaces the name's record by a new one; null when the name cannot be interned.
 NODARA_API LispFunctionRecord *LispDefineFunctionRecord(const char *name, uint32_t kind, LispBuiltinFn handler,

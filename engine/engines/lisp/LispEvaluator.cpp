@@ -34,6 +34,27 @@ value_t MoreParameters(value_t head)
     return value_t::Error();
 }
 
+// Extra arguments are refused as missing ones are: a call that dropped them
+// would give a value for a call nobody meant.
+value_t TooManyParameters(value_t head)
+{
+    LispPrintf("\nToo many parameters to %s.", LispMessageText(head).c_str());
+    return value_t::Error();
+}
+
+bool TooMany(const LispFunctionRecord *record, int count)
+{
+    return record->maxArgs >= 0 && count > record->maxArgs;
+}
+
+// What apply or mapcar was given in place of a function: a number, a
+// string, a special form or a macro.
+value_t NotAFunction(value_t head)
+{
+    LispPrintf("\nCannot apply %s: it is not a function.", LispMessageText(head).c_str());
+    return value_t::Error();
+}
+
 value_t RecursionTooDeep()
 {
     return LispAbort("\nRecursion too deep.");
@@ -208,6 +229,8 @@ __attribute__((always_inline)) inline value_t ApplyEvaluated(LispState &s, value
         result = Undefined(head);
     else if (count < record->minArgs)
         result = MoreParameters(head);
+    else if (TooMany(record, count))
+        result = TooManyParameters(head);
     else if (record->kind == LispBuiltin)
         result = args.Builtin(record, base, count);
     else {
@@ -254,6 +277,8 @@ template <typename Args> inline value_t CallEntered(LispState &s, value_t form, 
             result = value_t::Error();
         else if (count < lambda->m_paramCount)
             result = MoreParameters(head);
+        else if (count > lambda->m_paramCount)
+            result = TooManyParameters(head);
         else
             result = RunLambda(lambda, base);
         s.m_argTop = base;
@@ -558,7 +583,7 @@ private:
         // A special form runs in line only when its pieces are where its
         // handler takes them without a message.
         const LispSpecialFormFn handler = record->formHandler;
-        if (handler == LispFormQuot) {
+        if (handler == LispFormQuot && forms.IsCons() && forms.Cell()->cdr.IsNil()) {
             code.inLine = InLine::Quot;
         } else if (handler == LispFormAnd || handler == LispFormOr || handler == LispFormProgn) {
             code.inLine = handler == LispFormAnd ? InLine::And : handler == LispFormOr ? InLine::Or : InLine::Progn;
@@ -1025,7 +1050,7 @@ value_t RunInLine(const Code *code, value_t forms)
     const std::vector<const Code *> &parts = code->parts;
     switch (code->inLine) {
     case InLine::Quot:
-        return forms;
+        return forms.Cell()->car;
     case InLine::And:
     case InLine::Or:
     case InLine::Progn: {
@@ -1134,21 +1159,24 @@ value_t LispApply(value_t *v, int count)
         LispFunctionRecord *record = s.m_symbols[index].m_function.get();
         if (!record)
             return Undefined(function);
+        if (record->kind != LispBuiltin && record->kind != LispFunction)
+            return NotAFunction(function);
         if (given < record->minArgs)
             return MoreParameters(function);
+        if (TooMany(record, given))
+            return TooManyParameters(function);
         if (record->kind == LispBuiltin)
             return record->handler(v + 1, given);
-        if (record->kind == LispFunction) {
-            value_t lambda = record->lambda;
-            LispGuard lambdaGuard(lambda);
-            return RunLambda(LambdaOf(lambda), v + 1);
-        }
-        return value_t::Nil();
+        value_t lambda = record->lambda;
+        LispGuard lambdaGuard(lambda);
+        return RunLambda(LambdaOf(lambda), v + 1);
     }
     case LispLexClosure: {
         LispLambda *lambda = LambdaOf(function);
         if (given < lambda->m_paramCount)
             return MoreParameters(function);
+        if (given > lambda->m_paramCount)
+            return TooManyParameters(function);
         return RunLambda(lambda, v + 1);
     }
     case LispClosure: {
@@ -1156,6 +1184,8 @@ value_t LispApply(value_t *v, int count)
         LispLambda *lambda = closure->m_lambda;
         if (given < lambda->m_paramCount)
             return MoreParameters(function);
+        if (given > lambda->m_paramCount)
+            return TooManyParameters(function);
         value_t *frame = s.m_valueTop;
         size_t captured = closure->m_captured.size();
         if (frame + captured + lambda->m_paramCount > s.m_valueStack.get() + kLispValueStackSize)
@@ -1170,7 +1200,7 @@ value_t LispApply(value_t *v, int count)
         return result;
     }
     default:
-        return value_t::Nil();
+        return NotAFunction(function);
     }
 }
 
@@ -1381,7 +1411,7 @@ bool LispContainsMacroCall(value_t x)
         return false;
     // A cyclic list is walked once around at most.
     int steps = 0;
-    for (value_t e = x; e.IsCons() && steps <= kLispCellCount; e = e.Cell()->cdr, ++steps)
+    for (value_t e = x; e.IsCons() && steps <= LispCellCount(); e = e.Cell()->cdr, ++steps)
         if (LispContainsMacroCall(e.Cell()->car))
             return true;
     return false;
@@ -1428,6 +1458,11 @@ value_t LispExpandOnce(value_t x)
         if (count < LambdaOf(lambda)->m_paramCount) {
             s.m_macroTop = mark;
             LispPrintf("\nToo few arguments for macro %s.", LispMessageText(head).c_str());
+            return value_t::Error();
+        }
+        if (count > LambdaOf(lambda)->m_paramCount) {
+            s.m_macroTop = mark;
+            LispPrintf("\nToo many arguments for macro %s.", LispMessageText(head).c_str());
             return value_t::Error();
         }
         value_t expansion = RunLambda(LambdaOf(lambda), mark);

@@ -112,11 +112,21 @@ void LispPrinter::Print(value_t v, int depth)
         Put(std::string_view(text, static_cast<size_t>(result.ptr - text)));
         break;
     }
-    case LispString:
+    case LispString: {
+        // Quotes and backslashes escaped, as the reader takes them back.
+        const std::string_view text(static_cast<const char *>(v.u.p));
         Put("\"");
-        Put(static_cast<const char *>(v.u.p));
+        size_t from = 0;
+        for (size_t at = text.find_first_of("\"\\"); at != std::string_view::npos;
+             at = text.find_first_of("\"\\", at + 1)) {
+            Put(text.substr(from, at - from));
+            Put("\\");
+            from = at;
+        }
+        Put(text.substr(from));
         Put("\"");
         break;
+    }
     case LispLexClosure: {
         auto *lambda = static_cast<LispLambda *>(v.u.p);
         PutFormatted("<LEX-CLOSURE-%u (%d) ", HeapIdentity(lambda), lambda->m_paramCount);

@@ -119,6 +119,8 @@ void SkipString(LispStream *stream)
 {
     int c;
     while ((c = LispStreamGet(stream)) != 0 && c != '"') {
+        if (c == '\\' && LispStreamGet(stream) == 0)
+            return;
     }
 }
 
@@ -183,7 +185,9 @@ LispReadStatus ReadExpression(LispStream *stream, value_t *out)
         value_t quoted;
         if (ReadExpression(stream, &quoted) != LispReadStatus::Ok)
             return LispReadStatus::Failed;
-        value_t pair = LispMakeCons(value_t::Symbol(LispQuotIndex()), quoted);
+        // 'X is the form (quot X).
+        value_t tail = LispMakeCons(quoted, value_t::Nil());
+        value_t pair = tail.IsError() ? tail : LispMakeCons(value_t::Symbol(LispQuotIndex()), tail);
         if (pair.IsError()) {
             NoteError(s_openLists);
             return LispReadStatus::Failed;
@@ -273,9 +277,18 @@ int LispReadToken(LispStream *stream, int *token, value_t *value)
     }
     if (c == '"') {
         std::string text;
+        // A backslash takes the character after it as it stands (a quote or
+        // a backslash above all), so that every string the printer writes
+        // reads back.
         while ((c = LispStreamPeek(stream)) != 0 && c != '"') {
-            text.push_back(static_cast<char>(c));
             LispStreamGet(stream);
+            if (c == '\\') {
+                c = LispStreamPeek(stream);
+                if (c == 0)
+                    break;
+                LispStreamGet(stream);
+            }
+            text.push_back(static_cast<char>(c));
         }
         if (c == 0) {
             LispPrintf("\nNon terminating string: %s .", text.c_str());

@@ -19,9 +19,14 @@ value_t First(value_t list)
     return list.IsCons() ? list.Cell()->car : value_t::Nil();
 }
 
+// (quot X), which the reader makes of 'X: X itself.
 value_t Quot(value_t args)
 {
-    return args;
+    if (!args.IsCons() || !args.Cell()->cdr.IsNil()) {
+        LispPrintf("\nIllegal QUOT special form: one form is quoted.");
+        return value_t::Error();
+    }
+    return args.Cell()->car;
 }
 
 // Every loop below takes a step per pass (a cyclic list of forms must end)
@@ -204,6 +209,15 @@ value_t While(value_t args)
         LispPrintf("\nIllegal WHILE special form.");
         return value_t::Error();
     }
+    // Counted before anything runs: a loop refused half-way would have done
+    // part of its work.
+    int bodies = 0;
+    for (value_t body = args.Cell()->cdr; body.IsCons() && bodies <= kMaxWhileBodies; body = body.Cell()->cdr)
+        ++bodies;
+    if (bodies > kMaxWhileBodies) {
+        LispWrite("Too many bodies");
+        return value_t::Error();
+    }
     value_t result;
     value_t x;
     LispGuard guard(result, args, x);
@@ -317,6 +331,7 @@ value_t Define(value_t args, uint32_t kind, const char *illegal)
         return value_t::Error();
     record->lambda = lambda;
     record->minArgs = static_cast<LispLambda *>(lambda.u.p)->m_paramCount;
+    record->maxArgs = record->minArgs;
     return lambda;
 }
 

@@ -231,6 +231,7 @@ struct NODARA_API LispState {
     size_t m_heapBytes = 0;               // held by records and property lists
     size_t m_heapLimit = kLispDefaultHeapLimit;
     size_t m_contextHeapLimit = kLispDefaultHeapLimit; // what the context was made with; survives a reset
+    int m_cellCount = kLispCellCount;                   // the cons area's size; survives a reset
     size_t m_liveAfterCollection = 0;      // heap bytes the last collection left
     size_t m_allocatedSinceCollection = 0; // record bytes since the last collection
     size_t m_collectionThreshold = 0;      // set by each collection

@@ -14,6 +14,7 @@
 #include "engine/document/SgDocumentFiles.h"
 #include "engine/engines/SgParametric.h"
 #include "engine/nodes/geometry/SgCube.h"
+#include "engine/nodes/properties/SgLight.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "platform/SgDiagHandler.h"
 #include "tests/engine/engines/ParametricTestSupport.h"
@@ -274,6 +275,105 @@ TEST(SgFormulaBoundsTest, ManyInstancesOfAnEndlessFormulaShareOnePassBudget)
     for (const SgDiagnostic &d : diagnostics.GetDiagnostics())
         used += d.Line().find("used up the work allowed for one pass") != std::string::npos ? 1 : 0;
     EXPECT_EQ(used, 2) << diagnostics.GetText();
+}
+
+} // namespace
+
+namespace {
+
+// A model of a cube (height 3, depth 5) and a point light, parameter w (2 in
+// the model and the instance), whose cube width or light location is
+// `formula`.
+std::string SceneFunctionScene(const std::string &formula, bool onLight)
+{
+    std::string quoted;
+    for (char c : formula)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return "#VRML V1.0 ascii 102\nSeparator {\nNodeName\t\"ROOT\"\nParametricObject { \nObject {\nNodeName\t\"PO\"\n"
+           "Transform {\n}\nSeparator {\nDEF 1_1 ParametricModel\t{\nObject {\nTransform {\n}\nSeparator {\n"
+           "DEF 1_3 PointLight {\n}\nDEF 1_2 Cube {\nheight 3\ndepth 5\n}\n}\n}\n\tPMParamList\t{\n\t\t" +
+           std::to_string(parametrictest::DoubleFieldClass()) + "\tw\t2\t[\t\t]\t\n\t}\nPMFormulaList {\n[\n0 " +
+           (onLight ? "1_3 location \"" : "1_2 width \"") + quoted +
+           "\" ,\n\t] }\n}\n}\n}\n\tPOParamList\t{\n\t\tw\t2}\n}\n}\n";
+}
+
+// Every name the LISP reference marks "(in a formula)" works in the formulas
+// of a model's PMFormulaList, where `node` is the node whose field the
+// formula computes and `self` the formula (they were unbound there).
+TEST(SgFormulaBoundsTest, EverySceneFunctionWorksInAModelsFormula)
+{
+    struct Case {
+        const char *name;
+        const char *formula;
+        bool onLight;
+        double width, height, depth;
+        Vec3 location;
+    };
+    const Vec3 origin(0, 0, 0);
+    const Case cases[] = {
+        {"getfield", "(+ w (getfield node \"height\"))", false, 5, 3, 5, origin},
+        {"param", "(* w (param \"depth\"))", false, 10, 3, 5, origin},
+        {"par", "(* 2 (par height))", false, 6, 3, 5, origin},
+        {"setfield", "(progn (setfield node \"depth\" (* 4 w)) (+ w 1))", false, 3, 3, 8, origin},
+        {"setp", "(progn (setp height (* 3 w)) (par height))", false, 6, 6, 5, origin},
+        {"setout", "(progn (setout self 'outv0 (vec3 w 1 0)) 'ignored)", true, 1, 3, 5, Vec3(2, 1, 0)},
+        {"vec3 without setout", "(vec3 0 w 1)", true, 1, 3, 5, Vec3(0, 2, 1)},
+        {"a parameter by name", "w", false, 2, 3, 5, origin},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SgDiagCapture diagnostics;
+        DocumentPtr document = Open(SceneFunctionScene(c.formula, c.onLight));
+        std::vector<SgCube *> cubes;
+        Collect(document->GetRoot(), cubes);
+        std::vector<SgPointLight *> lights;
+        Collect(document->GetRoot(), lights);
+        ASSERT_EQ(cubes.size(), 1u);
+        ASSERT_EQ(lights.size(), 1u);
+        // Drawn through the instance, as a view would.
+        SgPath path;
+        path.Append(document->GetRoot());
+        SgBoundingBoxAction::CalcBoundingBox(path);
+        EXPECT_DOUBLE_EQ(cubes[0]->m_width.Get(true), c.width) << diagnostics.GetText();
+        EXPECT_DOUBLE_EQ(cubes[0]->m_height.Get(true), c.height) << diagnostics.GetText();
+        EXPECT_DOUBLE_EQ(cubes[0]->m_depth.Get(true), c.depth) << diagnostics.GetText();
+        const Vec3 location = lights[0]->m_location.Get(true);
+        EXPECT_EQ(location.x, c.location.x) << diagnostics.GetText();
+        EXPECT_EQ(location.y, c.location.y) << diagnostics.GetText();
+        EXPECT_EQ(location.z, c.location.z) << diagnostics.GetText();
+        EXPECT_FALSE(diagnostics.Contains("failed")) << diagnostics.GetText();
+        EXPECT_FALSE(diagnostics.Contains("expected")) << diagnostics.GetText();
+    }
+}
+
+// What the scene functions refuse in a model's formula is said, and the field
+// keeps its value.
+TEST(SgFormulaBoundsTest, SceneFunctionsInAModelsFormulaRefuseWhatTheyCannotDo)
+{
+    struct Case {
+        const char *formula;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"(getfield self \"width\")", "self is the formula"},
+        {"(progn (setout self 'outs 1) 3)", "has one output, outv0"},
+        {"(progn (setout self 'outv0 5) 3)", "a vector needs an array of three numbers"},
+        {"(par nosuchfield)", "has no field \"NOSUCHFIELD\""},
+        {"(getfield node \"width\" 1)", "Too many parameters to GETFIELD"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.formula);
+        SgDiagCapture diagnostics;
+        DocumentPtr document = Open(SceneFunctionScene(c.formula, false));
+        std::vector<SgCube *> cubes;
+        Collect(document->GetRoot(), cubes);
+        ASSERT_EQ(cubes.size(), 1u);
+        SgPath path;
+        path.Append(document->GetRoot());
+        SgBoundingBoxAction::CalcBoundingBox(path);
+        cubes[0]->m_width.Get(true);
+        EXPECT_TRUE(diagnostics.Contains(c.message)) << diagnostics.GetText();
+    }
 }
 
 } // namespace

@@ -224,6 +224,36 @@ TEST(SgParametricFileTest, InstanceWhoseModelBreaksOffIsRefusedWithoutTouchingIt
     EXPECT_NE(notifier.All().find("parameter w has no value"), std::string::npos) << notifier.All();
 }
 
+// The node reference lists hide, layer, link and selectMode for a model: its
+// block takes each of them beside the Object part (they were "unknown words").
+TEST(SgParametricFileTest, ModelBlockTakesTheFieldsTheReferenceLists)
+{
+    struct Case {
+        const char *field;
+        const char *value;
+        int expected;
+    };
+    for (const Case &c : {Case{"hide", "1", 1}, Case{"layer", "3", 3}, Case{"link", "2", 2}, Case{"selectMode", "0", 0},
+                          Case{"HIDE", "1", 1}}) {
+        const std::string text = std::string("#VRML V1.0 ascii 102\nDEF 1_1 ParametricModel\t{\n\t") + c.field + " " +
+                                 c.value + "\nObject {\nSeparator {\nDEF 1_2 Cube {\n}\n}\n}\n"
+                                 "\tPMParamList\t{\n\t}\nPMFormulaList {\n[\n\t] }\n}\n";
+        Read read = ReadText(text);
+        ASSERT_TRUE(read.ok) << c.field << ": " << read.messages;
+        EXPECT_EQ(read.messages, "") << c.field;
+        ASSERT_EQ(read.root->GetChildsCount(), 1) << c.field;
+        auto *model = dynamic_cast<SgParametricModel *>(read.root->GetChild(0));
+        ASSERT_NE(model, nullptr) << c.field;
+        SgField *field = model->GetFieldAddressByName(c.field);
+        ASSERT_NE(field, nullptr) << c.field;
+        EXPECT_EQ(*static_cast<const int *>(field->GetValuePtr(0, false)), c.expected) << c.field;
+    }
+    // A value the field does not take is said, and the rest is read.
+    Read bad = ReadText("#VRML V1.0 ascii 102\nParametricModel\t{\n\tlayer (1,2)\nObject {\n}\n"
+                        "\tPMParamList\t{\n\t}\nPMFormulaList {\n[\n\t] }\n}\n");
+    EXPECT_NE(bad.messages.find("Bad value for the field layer"), std::string::npos) << bad.messages;
+}
+
 struct BadBlock {
     const char *name;
     const char *text;

@@ -24,8 +24,9 @@ TEST_F(LispTest, ArithmeticMixesIntegersAndDoublesAndWraps)
         {"", "(div -7 2)", "-3", ""},
         {"", "(div 7.0 2)", "3.500000", ""},
         {"", "(/ 7 2)", "3.500000", ""},
-        {"", "(div 1 0)", "ERROR", "\nArgument to DIV is not a number."},
-        {"", "(div -2147483648 -1)", "ERROR", "\nArgument to DIV is not a number."},
+        {"", "(div 1 0)", "ERROR", "\nDivision by zero in DIV."},
+        // Integers wrap around at 32 bits, this quotient too.
+        {"", "(div -2147483648 -1)", "-2147483648", ""},
         {"", "(+ 1 'a)", "ERROR", "\nArgument to '+' is not a number."},
         {"", "(+ 1)", "ERROR", "\nMore parameters required to +."},
         {"", "(- 'a)", "ERROR", "\nArgument to '-' is not a number."},
@@ -67,7 +68,7 @@ TEST_F(LispTest, ListAndSymbolBuiltinsFollowTheDialect)
         {"", "(replca 1 2)", "ERROR", "\nCannot calculate REPLCA of an atom."},
         {"", "(replcd '(1 2) 3)", "(1 . 3)", ""},
         {"", "(nth 1 '(a b c))", "B", ""},
-        {"", "(nth -3 '(a b))", "A", ""},
+        {"", "(nth -3 '(a b))", "ERROR", "Arg 1 to NTH is negative."},
         {"", "(nth 5 '(a b))", "ERROR", "Nth element does not exixsts."},
         {"", "(nth 'x '(a))", "ERROR", "Arg 1 to NTH is not integer."},
         {"", "(len '(1 2 . 3))", "2", ""},
@@ -82,7 +83,7 @@ TEST_F(LispTest, ListAndSymbolBuiltinsFollowTheDialect)
         {"", "(set 1 2)", "ERROR", "Arg No 1 to SET is not a symbol."},
         {"", "(symbol-name 'abc)", "\"ABC\"", ""},
         {"", "(symbol-name nil)", "\"NIL\"", ""},
-        {"", "(symbol-name 5)", "NIL", ""},
+        {"", "(symbol-name 5)", "ERROR", "\nArg 1 to SYMBOL-NAME is not a symbol."},
         {"", "(list (consp '(1)) (integerp 1) (floatp 1.0) (stringp \"s\") (symbolp nil) (atom 1) (null nil))",
          "(T T T T T T T)", ""},
         {"", "(list (consp 1) (integerp 1.0) (floatp 1) (stringp 's) (symbolp 1) (atom '(1)) (null 0))",
@@ -104,11 +105,82 @@ TEST_F(LispTest, ListAndSymbolBuiltinsFollowTheDialect)
         {"", "(eval '(+ 1 2))", "3", ""},
         {"", "(apply '+ 1 2)", "3", ""},
         {"", "(apply 'nofunction 1)", "ERROR", "\nFunction NOFUNCTION is undefined."},
-        {"", "(apply 5 1)", "NIL", ""},
+        {"", "(apply 5 1)", "ERROR", "\nCannot apply 5: it is not a function."},
         {"", "(arg1 'x 'y 'z)", "Y", ""},
         {"", "(arg12 0 1 2 3 4 5 6 7 8 9 10 11 12)", "12", ""},
         {"", "(arg3 1 2)", "ERROR", "\nARG3 needs at least 4 arguments."},
     });
+}
+
+// Each of these once gave a value (the extra arguments dropped, a wrong
+// element, NIL) where the call could not mean anything.
+TEST_F(LispTest, CallsTheDialectCannotMeanAreErrors)
+{
+    ExpectTable({
+        // Extra arguments, to a function, a lambda, a closure, a macro and
+        // each kind of built-in, called directly or through apply and mapcar.
+        {"(defun f (p) p)", "(f 1 2)", "ERROR", "\nToo many parameters to F."},
+        {"(defun f () 1)", "(f 1)", "ERROR", "\nToo many parameters to F."},
+        {"(defun f (p) p)", "(apply 'f 1 2)", "ERROR", "\nToo many parameters to F."},
+        {"", "(cons 1 2 3)", "ERROR", "\nToo many parameters to CONS."},
+        {"", "(car '(1) '(2))", "ERROR", "\nToo many parameters to CAR."},
+        {"", "(apply 'car '(1) '(2))", "ERROR", "\nToo many parameters to CAR."},
+        {"", "(div 6 3 1)", "ERROR", "\nToo many parameters to DIV."},
+        {"", "(< 1 2 3)", "ERROR", "\nToo many parameters to <."},
+        {"", "(sqrt 4 9)", "ERROR", "\nToo many parameters to SQRT."},
+        {"", "(atan 1 2 3)", "ERROR", "\nToo many parameters to ATAN."},
+        {"", "(gc 1)", "ERROR", "\nToo many parameters to GC."},
+        {"", "(aset (make-array 1) 0 1 2)", "ERROR", "\nToo many parameters to ASET."},
+        {"(setq f (lambda (x) x))", "(apply f 1 2)", "ERROR", "\nToo many parameters to <LEX-CLOSURE*"},
+        {"(defun k (n) (lambda (x) (+ x n)))", "(apply (k 1) 1 2)", "ERROR", "\nToo many parameters to <CLOSURE*"},
+        {"", "(mapcar (lambda () 1) '(1))", "ERROR", "\nToo many parameters to <LEX-CLOSURE*"},
+        {"(defmacro m (x) x)", "(m 1 2)", "ERROR", "\nToo many arguments for macro M."},
+        // Variadic ones still take any number.
+        {"", "(list (+ 1 2 3 4) (- 10 1 1 1) (* 1 2 3 4) (arg0 1 2 3) (btrace 7))", "(10 7 24 1 7)", "*"},
+        // quot gives the one form it quotes, as 'X does.
+        {"", "(quot x)", "X", ""},
+        {"", "(quot (a b))", "(A B)", ""},
+        {"", "(equal (quot (a 1)) '(a 1))", "T", ""},
+        {"", "''a", "(QUOT A)", ""},
+        {"", "(quot a b)", "ERROR", "\nIllegal QUOT special form: one form is quoted."},
+        {"", "(quot)", "ERROR", "\nIllegal QUOT special form: one form is quoted."},
+        // Values no call can mean.
+        {"", "(apply 5 1)", "ERROR", "\nCannot apply 5: it is not a function."},
+        {"", "(apply \"car\" '(1))", "ERROR", "\nCannot apply \"car\": it is not a function."},
+        {"", "(apply 'if t 1)", "ERROR", "\nCannot apply IF: it is not a function."},
+        {"(defmacro m (x) x)", "(apply 'm 1)", "ERROR", "\nCannot apply M: it is not a function."},
+        {"", "(mapcar 5 '(1))", "ERROR", "\nCannot apply 5: it is not a function.\nMAPCAR failed."},
+        {"", "(nth -1 '(a b c))", "ERROR", "Arg 1 to NTH is negative."},
+        {"", "(symbol-name 5)", "ERROR", "\nArg 1 to SYMBOL-NAME is not a symbol."},
+        {"", "(symbol-name \"a\")", "ERROR", "\nArg 1 to SYMBOL-NAME is not a symbol."},
+        {"", "(mapcar 'car 5)", "ERROR", "\nArg 2 to MAPCAR is not a list."},
+        {"", "(mapcar 'car \"ab\")", "ERROR", "\nArg 2 to MAPCAR is not a list."},
+        {"", "(map '+ '(1) 5)", "ERROR", "\nArg 3 to MAP is not a list."},
+        // A while of more body forms than it may run is refused before its
+        // test or any body form runs.
+        {"(setq n 0)", "(list (while (setq n (+ n 1)) 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 "
+                       "24 25 26 27 28 29 30 31) n)",
+         "ERROR", "Too many bodies"},
+        // Integers wrap around at 32 bits, as the dialect defines them.
+        {"", "(* 65536 65536)", "0", ""},
+        {"", "(+ 2147483647 1)", "-2147483648", ""},
+        {"", "(div -2147483648 -1)", "-2147483648", ""},
+        {"", "(div 1 0)", "ERROR", "\nDivision by zero in DIV."},
+        // Unbound names read as NIL, as the dialect defines them.
+        {"", "never-set", "NIL", ""},
+    });
+}
+
+TEST_F(LispTest, AWhileTooLongRunsNothing)
+{
+    std::string loop = "(while (setq n (+ n 1)) (setq n (+ n 100))";
+    for (int i = 1; i < 31; ++i)
+        loop += " " + std::to_string(i);
+    loop += ")";
+    Run("(setq n 0)");
+    EXPECT_EQ(Run(loop), "ERROR");
+    EXPECT_EQ(TakeOutput(), "Too many bodies");
+    EXPECT_EQ(Run("n"), "0") << "the test or a body form ran before the refusal";
 }
 
 TEST_F(LispTest, ArraysCheckTheirIndexes)

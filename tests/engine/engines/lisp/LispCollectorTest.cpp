@@ -14,19 +14,21 @@ constexpr const char *kChurn =
 TEST_F(LispTest, TheAreaFillsBeforeTheFirstCollection)
 {
     SgDiagCapture diagnostics;
+    LispFineReports &reports = LispFineReports::Start();
     int before = LispCellsUsed();
     for (int i = before; i < kLispCellCount; ++i)
         ASSERT_TRUE(LispMakeCons(value_t::Int(i), value_t::Nil()).IsCons());
-    EXPECT_EQ(diagnostics.Count(), 0) << "a collection ran before the area was full";
+    EXPECT_EQ(reports.Take(), "") << "a collection ran before the area was full";
     EXPECT_TRUE(LispMakeCons(value_t::Nil(), value_t::Nil()).IsCons());
-    // The statistics are one diagnostic, never the interpreter's output,
-    // where they would run into the next value printed.
+    // The statistics are one report at the fine level: never the
+    // interpreter's output, where they would run into the next value
+    // printed, nor a diagnostic, which a host writes on standard error.
     EXPECT_EQ(TakeOutput(), "");
-    ASSERT_EQ(diagnostics.Count("Lisp"), 1) << diagnostics.GetText();
-    const SgDiagnostic statistics = diagnostics.GetDiagnostics()[0];
-    EXPECT_EQ(statistics.level, SgDiagLevel::Info);
-    EXPECT_EQ(statistics.text.substr(0, 12), "Marked Cons:") << statistics.text;
-    EXPECT_EQ(statistics.text.substr(statistics.text.size() - 7), "\nGC OK.") << statistics.text;
+    EXPECT_EQ(diagnostics.Count(), 0) << diagnostics.GetText();
+    const std::string statistics = reports.Take();
+    LispFineReports::Stop();
+    EXPECT_EQ(statistics.substr(0, 12), "Marked Cons:") << statistics;
+    EXPECT_EQ(statistics.substr(statistics.size() - 7), "\nGC OK.") << statistics;
 }
 
 TEST_F(LispTest, FillingTheAreaWithReachableCellsIsRefused)
@@ -37,7 +39,7 @@ TEST_F(LispTest, FillingTheAreaWithReachableCellsIsRefused)
     SgDiagCapture diagnostics;
     EXPECT_EQ(Run("(gc)"), "T");
     EXPECT_EQ(TakeOutput(), "");
-    EXPECT_TRUE(diagnostics.Contains("GC OK.")) << diagnostics.GetText();
+    EXPECT_EQ(diagnostics.Count(), 0) << diagnostics.GetText();
     EXPECT_EQ(Run("(setq l nil) (len (list 1 2 3))"), "3");
 }
 
@@ -58,7 +60,7 @@ TEST_F(LispTest, CollectionsKeepEverythingClosuresReach)
     EXPECT_EQ(Run("(apply (aref arr 0) 1)"), "8");
     EXPECT_EQ(Run("(apply (get 'p 'f) 1)"), "4");
     EXPECT_EQ(Run("s"), "\"(A B)\"");
-    EXPECT_EQ(Run("(apply half 3)"), "((1 1) \"\"two\"\" 3)");
+    EXPECT_EQ(Run("(apply half 3)"), "((1 1) \"\\\"two\\\"\" 3)");
     EXPECT_EQ(Run("(apply (car (car nested)) 1)"), "12");
     // Collections forced in the middle of closure calls and macro expansions.
     EXPECT_EQ(Run("(defun mapper (n lst) (mapcar (lambda (x) (progn (gc) (churn 100) (+ x n))) lst))"
@@ -79,7 +81,7 @@ TEST_F(LispTest, CollectedClosuresAreReleased)
     TakeOutput();
     SgDiagCapture diagnostics;
     Run("(gc)");
-    EXPECT_TRUE(diagnostics.Contains("GC OK.")) << diagnostics.GetText();
+    EXPECT_EQ(diagnostics.Count(), 0) << diagnostics.GetText();
     EXPECT_EQ(Run("(apply (adder 1) 1)"), "2");
 }
 

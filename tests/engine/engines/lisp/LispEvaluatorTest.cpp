@@ -46,7 +46,7 @@ TEST_F(LispTest, SpecialFormsEvaluateAsTheDialectDefines)
         {"", "(progn 1 (car nil) (print 2))", "ERROR", "\nCannot calculate CAR of an atom."},
         {"", "(prog1 1 2)", "1", ""},
         {"", "(prog1)", "NIL", ""},
-        {"", "(quot a)", "(A)", ""},
+        {"", "(quot a)", "A", ""},
         {"", "(setq 5 1)", "ERROR", "\narg No 1 to SETQ is not a variable."},
         {"", "(setq x (car nil))", "ERROR", "\nCannot calculate CAR of an atom."},
         {"(setq i 0)", "(while (< i 3) (setq i (+ i 1)))", "3", ""},
@@ -92,14 +92,15 @@ TEST_F(LispTest, ClosuresKeepAndUpdateTheirCapturedValues)
 
 TEST_F(LispTest, DirectLambdaCallsCheckTheirArgumentCount)
 {
-    // Too few: refused. Too many: the extra ones are dropped, so the body's
-    // addressing of the enclosing parameters stays right.
+    // Too few and too many are refused alike.
     Run("(defun h () ((lambda (x y) (+ x y)) 1))");
     TakeOutput();
     EXPECT_EQ(Run("(h)"), "ERROR");
     EXPECT_EQ(TakeOutput().substr(0, 40), "\nMore parameters required to <LEX-CLOSUR");
-    EXPECT_EQ(Run("(defun h2 (z) ((lambda (x) (+ x z)) 1 2)) (h2 10)"), "11");
-    EXPECT_EQ(Run("(defun h3 (z) (apply (lambda (x) (+ x z)) 1 2)) (h3 10)"), "11");
+    EXPECT_EQ(Run("(defun h2 (z) ((lambda (x) (+ x z)) 1 2)) (h2 10)"), "ERROR");
+    EXPECT_EQ(Run("(defun h3 (z) (apply (lambda (x) (+ x z)) 1 2)) (h3 10)"), "ERROR");
+    EXPECT_EQ(TakeOutput().substr(0, 36), "\nToo many parameters to <LEX-CLOSURE");
+    EXPECT_EQ(Run("(defun h4 (z) ((lambda (x) (+ x z)) 1)) (h4 10)"), "11");
 }
 
 TEST_F(LispTest, TopLevelEvaluationLeavesTheStacksEmpty)

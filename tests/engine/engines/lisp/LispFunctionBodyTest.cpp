@@ -59,7 +59,8 @@ TEST_F(LispTest, FunctionBodiesFollowWhatTheirNamesMeanAtEachCall)
         {"(defun f () (setq t 1))", "(f)", "ERROR", "*"},
         {"(defun f () (and (car nil) 3))", "(f)", "ERROR", "\nCannot calculate CAR of an atom."},
         {"(defun f () (or (car nil) 3))", "(f)", "ERROR", "\nCannot calculate CAR of an atom."},
-        {"(defun f () (quot a b))", "(f)", "(A B)", ""},
+        {"(defun f () (quot a b))", "(f)", "ERROR", "\nIllegal QUOT special form: one form is quoted."},
+        {"(defun f () (quot (a b)))", "(f)", "(A B)", ""},
         {"(defun f () '(1 2))", "(f)", "(1 2)", ""},
         {"(defun f (n) (let ((a n) (b 2)) (* a b)))", "(f 21)", "42", ""},
         // A let's body reads the function's parameter below its own.

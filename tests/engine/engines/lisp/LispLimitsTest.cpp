@@ -25,6 +25,7 @@ protected:
     {
         LispSetCollectOnEveryAllocation(false);
         LispFailHeapAllocationAfter(-1);
+        LispSetCellCount(kLispCellCount);
         LispTest::TearDown();
     }
 
@@ -42,7 +43,7 @@ protected:
             LispSetCollectOnEveryAllocation(false);
             SgDiagCapture diagnostics;
             EXPECT_EQ(Run("(gc)"), "T");
-            EXPECT_TRUE(diagnostics.Contains("GC OK.")) << diagnostics.GetText();
+            EXPECT_EQ(diagnostics.Count(), 0) << diagnostics.GetText();
             EXPECT_EQ(LispArgStackDepth(), 0u);
             EXPECT_EQ(LispValueStackDepth(), 0u);
         }
@@ -92,6 +93,41 @@ TEST_F(LispLimitsTest, PassingTheHeapLimitIsAnErrorAndTheInterpreterGoesOn)
         EXPECT_EQ(Run("(setq keep nil) (len (make-array 100000))"), "100000");
         EXPECT_EQ(Run("(put 'p 'q (prints '(1 2)))"), "\"(1 2)\"");
     });
+}
+
+// The 40,000 cells are the default; a host that gives more memory gives more
+// cells (fennix --lisp --heap), and the prelude is there again after the change.
+TEST_F(LispLimitsTest, TheConsAreaTakesTheSizeAHostGives)
+{
+    const std::string build =
+        "(progn (setq l nil) (setq i 0) (while (< i 40000) (setq l (cons i l)) (setq i (+ i 1))) (len l))";
+    EXPECT_EQ(LispCellCount(), kLispCellCount);
+    EXPECT_EQ(Run(build), "ERROR");
+    const std::string messages = TakeOutput();
+    EXPECT_EQ(messages.substr(messages.size() - 20), "\nCons array is full.");
+    struct Size {
+        uint64_t bytes;
+        int64_t cells;
+    };
+    for (const Size &size : {Size{0, kLispCellCount}, Size{10, kLispCellCount}, Size{1280000, kLispCellCount},
+                             Size{1280032, kLispCellCount + 1}, Size{10000000, 312500},
+                             Size{uint64_t{1} << 40, kLispMaxCellCount}})
+        EXPECT_EQ(LispCellsForBytes(size.bytes), size.cells) << size.bytes << " bytes";
+    for (int64_t cells : {int64_t{312500}, int64_t{100000}}) {
+        ASSERT_TRUE(LispSetCellCount(cells));
+        EXPECT_EQ(LispCellCount(), cells);
+        EXPECT_EQ(Run(build), "40000") << cells << " cells";
+        EXPECT_EQ(Run("(aref (vec3 1 2 3) 2)"), "3") << "the start-up macros after the change";
+        EXPECT_EQ(TakeOutput(), "");
+        LispReset();
+        EXPECT_EQ(LispCellCount(), cells) << "a reset keeps the size";
+    }
+    for (int64_t refused : {int64_t{0}, int64_t{kLispCellCount - 1}, kLispMaxCellCount + 1}) {
+        EXPECT_FALSE(LispSetCellCount(refused)) << refused;
+        EXPECT_EQ(LispCellCount(), 100000);
+    }
+    ASSERT_TRUE(LispSetCellCount(kLispCellCount));
+    EXPECT_EQ(Run(build), "ERROR");
 }
 
 TEST_F(LispLimitsTest, AnAllocationTheSystemRefusesIsAnError)

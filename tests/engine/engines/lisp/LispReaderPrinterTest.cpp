@@ -59,8 +59,11 @@ TEST_F(LispReaderTest, ReadsAndPrintsTheDialectsSyntax)
         {"()", "NIL", ""},
         {"nil", "NIL", ""},
         {"NiL", "NIL", ""},
-        {"'a", "(QUOT . A)", ""},
-        {"'(1 2)", "(QUOT 1 2)", ""},
+        {"'a", "(QUOT A)", ""},
+        {"'(1 2)", "(QUOT (1 2))", ""},
+        {"\"say \\\"hi\\\"\"", "\"say \\\"hi\\\"\"", ""},
+        {"\"a\\\\b\"", "\"a\\\\b\"", ""},
+        {"\"\\q\"", "\"q\"", ""},
         {"(1 . 2)", "(1 . 2)", ""},
         {"(1 2 . 3)", "(1 2 . 3)", ""},
         {"(a (b c) . d)", "(A (B C) . D)", ""},
@@ -172,7 +175,7 @@ TEST_F(LispTest, PrinterShowsEachKindOfValue)
 {
     ExpectTable({
         {"", "(prints 1.5)", "\"1.500000\"", ""},
-        {"", "(prints \"a b\")", "\"\"a b\"\"", ""},
+        {"", "(prints \"a b\")", "\"\\\"a b\\\"\"", ""},
         {"", "(car nil)", "ERROR", "\nCannot calculate CAR of an atom."},
         {"", "(print '(1 \"s\" 2.5))", "(1 \"s\" 2.500000)", "(1 \"s\" 2.500000)"},
     });
@@ -229,6 +232,32 @@ TEST_F(LispTest, PrintStructBreaksListsHeadedByAList)
 {
     Run("(print_struct '((aaaaaaaaaa bbbbbbbbbb) (cccccccccc dddddddddd) eeeeeeeeee))");
     EXPECT_EQ(TakeOutput(), "((AAAAAAAAAA BBBBBBBBBB)\n (CCCCCCCCCC DDDDDDDDDD)\n EEEEEEEEEE)");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LispReaderTest, PrintedStringsReadBackAsThemselves)
+{
+    const std::vector<std::string> texts = {
+        "", "plain", "say \"hi\"", "\"", "\\", "a\\b", "ends in \\", "\\\"both\\\"", "line\nbreak", "(not a list)",
+        "'quoted", std::string(300, '"'), std::string(301, '\\'),
+    };
+    for (const std::string &text : texts) {
+        const std::string printed = LispPrintToString(LispMakeString(text));
+        LispStream *stream = LispOpenStream(printed.c_str(), 0);
+        value_t back;
+        ASSERT_EQ(LispReadExpression(stream, &back), LispReadStatus::Ok) << printed;
+        value_t after;
+        EXPECT_EQ(LispReadExpression(stream, &after), LispReadStatus::End) << printed << " reads as more than one";
+        LispCloseStream(stream);
+        ASSERT_NE(LispStringText(back), nullptr) << printed;
+        EXPECT_EQ(std::string(LispStringText(back)), text) << printed;
+    }
+    // Inside a list, and through prints, too.
+    EXPECT_EQ(ReadBack("(\"a\\\"b\" c)"), "(\"a\\\"b\" C)");
+    EXPECT_EQ(TakeOutput(), "");
 }
 
 } // namespace

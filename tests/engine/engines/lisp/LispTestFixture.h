@@ -6,6 +6,41 @@
 #include <vector>
 
 #include "engine/engines/lisp/Lisp.h"
+#include "utilities/log/ReportMngr.h"
+#include "utilities/log/Reporter.h"
+
+// What the report manager's "Lisp" package receives at its fine level, where
+// the collector's statistics go (no package shows that level unless asked).
+// One reporter for the process: the manager keeps reporters for good.
+class LispFineReports : public Reporter {
+public:
+    static LispFineReports &Start()
+    {
+        static LispFineReports *reports = [] {
+            auto *made = new LispFineReports;
+            ReportMngr::getInstance()->RegisterRepoter(made, 0);
+            return made;
+        }();
+        reports->m_text.clear();
+        ReportMngr::getInstance()->EnableReport("Lisp", ReportMngr::LEVEL_FINE);
+        return *reports;
+    }
+    static void Stop() { ReportMngr::getInstance()->EnableReport("Lisp", ReportMngr::LEVEL_OFF); }
+    void send(int level, const char *message, const char *, int) override
+    {
+        if (level == ReportMngr::LEVEL_FINE)
+            m_text += message;
+    }
+    std::string Take()
+    {
+        std::string text;
+        text.swap(m_text);
+        return text;
+    }
+
+private:
+    std::string m_text;
+};
 
 // One row of a table: text run first (its output dropped), the input, the
 // value it prints and the messages it prints on the way. A message column
