@@ -89,7 +89,7 @@ bool MeasureFromFields(SgAction *action, SgNode *node)
     if (!descriptor || !descriptor->box || ModifiersAct(action))
         return false;
     SgBoundingBoxAction *self = static_cast<SgBoundingBoxAction *>(action);
-    self->Extend(descriptor->box(node, self->m_bTrueExtent));
+    self->ExtendShape(node, descriptor->box(node, self->m_bTrueExtent), descriptor->extent);
     return true;
 }
 
@@ -197,6 +197,44 @@ void SgBoundingBoxAction::Extend(const Range<Vec3f> &box)
         }
         Add(q);
     }
+}
+
+void SgBoundingBoxAction::ExtendShape(SgNode *shape, const Range<Vec3f> &box,
+                                      Range<Vec3f> (*extent)(SgNode *shape, const Mat4 &toFrame))
+{
+    if (!m_bShapeExtent || !extent || (m_pChosen && m_iInChosen == 0) || IsEmptyBox(box)) {
+        Extend(box);
+        return;
+    }
+    // Both the box turned and the shape's own extent hold the shape: the
+    // part they share is measured.
+    const Mat4 &m = TransformElement::Get(m_pState);
+    const Vec3f &lo = box.GetMin();
+    const Vec3f &hi = box.GetMax();
+    Range<Vec3f> corners = Range<Vec3f>::Empty();
+    for (int corner = 0; corner < 8; ++corner)
+        corners.Extend(Vec3f(m.MultPoint(Vec3((corner & 1) ? hi.x : lo.x, (corner & 2) ? hi.y : lo.y,
+                                              (corner & 4) ? hi.z : lo.z))));
+    const Range<Vec3f> own = extent(shape, m);
+    Vec3f low, high;
+    for (int i = 0; i < 3; ++i) {
+        low[i] = std::max(corners.GetMin()[i], own.GetMin()[i]);
+        high[i] = std::min(corners.GetMax()[i], own.GetMax()[i]);
+        if (!std::isfinite(own.GetMin()[i]) || !std::isfinite(own.GetMax()[i]) || !(low[i] <= high[i])) {
+            Extend(box);
+            return;
+        }
+    }
+    if (!IsFinite(low) || !IsFinite(high)) {
+        Extend(box);
+        return;
+    }
+    if (!m_bHasBox) {
+        m_Box.SetValue(low, low);
+        m_bHasBox = true;
+    }
+    Add(Vec3(low));
+    Add(Vec3(high));
 }
 
 void SgBoundingBoxAction::Extend(const Vec3 &point)

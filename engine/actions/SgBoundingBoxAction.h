@@ -11,6 +11,7 @@
 #include "engine/core/SgAction.h"
 #include "engine/core/SgPath.h"
 #include <unordered_set>
+#include "utilities/math/Mat4.h"
 #include "utilities/math/Range.h"
 #include "utilities/math/Vec3.h"
 #include "utilities/math/Vec3f.h"
@@ -33,6 +34,10 @@ class NODARA_API SgBoundingBoxAction : public SgAction {
     void Extend(const Range<Vec3f> &box);
     // Adds a point in the coordinates of the node being visited.
     void Extend(const Vec3 &point);
+    // Adds a shape's box, no more of it than its own extent reaches in the
+    // action's frame (m_bShapeExtent): `extent` gives that, or is null.
+    void ExtendShape(SgNode *shape, const Range<Vec3f> &box,
+                     Range<Vec3f> (*extent)(SgNode *shape, const Mat4 &toFrame));
 
     // Measures only what lies inside these objects, found in one pass over
     // the graph the action is applied to: the box of thousands of selected
@@ -88,6 +93,10 @@ class NODARA_API SgBoundingBoxAction : public SgAction {
     // flat. Alignment measures so, to put a flat ring's plane exactly where
     // it asks; the drawn box keeps the padding that gives it thickness.
     bool m_bTrueExtent = false;
+    // Shapes whose class tells their own extent are measured by it under a
+    // turn, not by their box turned (which reaches past a turned ball):
+    // what framing a view wants.
+    bool m_bShapeExtent = false;
     const std::unordered_set<const SgNode *> *m_pChosen = nullptr;
     int m_iInChosen = 0;                  // chosen objects around the node visited
     SgPath m_ExtraPath;                   // kept for callers

@@ -9,6 +9,7 @@
 //   SG_SHAPE_SOURCE(SgWedge, SgExtrude, "SgWedge",
 //                   {.picture = SgShapePicture::kExtrude, .creation = &kWedgeDrag})
 #include "engine/core/SgClassMacros.h"
+#include "utilities/math/Mat4.h"
 #include "utilities/math/Range.h"
 #include "utilities/math/Vec3.h"
 #include "utilities/math/Vec3f.h"
@@ -89,6 +90,18 @@ struct NODARA_API SgShapeHandles {
     static const SgShapeHandles kRadius;
 };
 
+// Round shapes' extents under a matrix, for the descriptors' `extent`: the
+// frame's box of a disc of the radius in the local plane z = `height`, of a
+// ball of the radius about the local origin, and of a point on the local z
+// axis.
+namespace SgRoundExtent {
+NODARA_API Range<Vec3f> Disc(const Mat4 &toFrame, double radius, double height);
+NODARA_API Range<Vec3f> Ball(const Mat4 &toFrame, double radius);
+NODARA_API Range<Vec3f> Point(const Mat4 &toFrame, double height);
+// The box around both.
+NODARA_API Range<Vec3f> Join(const Range<Vec3f> &a, const Range<Vec3f> &b);
+} // namespace SgRoundExtent
+
 struct NODARA_API SgShapeDescriptor {
     SgShapePicture picture = SgShapePicture::kShape;
     // Null: the class is not made by a drag of its own sizes, and a
@@ -100,6 +113,11 @@ struct NODARA_API SgShapeDescriptor {
     // what the shape makes tells. `trueExtent` leaves out the depth that a
     // flat shape is given so that a box of it is never empty.
     Range<Vec3f> (*box)(SgNode *shape, bool trueExtent) = nullptr;
+    // The box of the shape itself once the matrix has carried it into
+    // another frame: a sphere turned about its centre keeps its size there,
+    // where its box turned would reach past it. Null when the fields tell
+    // no more than the box.
+    Range<Vec3f> (*extent)(SgNode *shape, const Mat4 &toFrame) = nullptr;
 
     // The record the class registered, or null (the class is no shape, or
     // was never registered). A class does not inherit its parent's.

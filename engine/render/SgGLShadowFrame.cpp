@@ -42,6 +42,31 @@ struct Backdrop {
     float z0 = kBackdropFloor, z1 = kBackdropTop;
 };
 
+// Where the frame's lights stand: their places above, moved away from the
+// origin as far as the backdrop reaches past its own size. A light inside a
+// large scene would face most of a wide surface almost edge on (the
+// lighting is worked out at its corners, so a whole plate went dark) and
+// stand inside the caster's sphere (a capture clamped to its widest view);
+// kept at the backdrop's scale, both lights stay outside every part of the
+// scene, in the same directions.
+struct LightPlaces {
+    GLfloat position[2][4] = {{kLight0Position[0], kLight0Position[1], kLight0Position[2], 1.0f},
+                              {kLight1Position[0], kLight1Position[1], kLight1Position[2], 1.0f}};
+};
+
+LightPlaces LightsFor(const Backdrop &b)
+{
+    const float across = std::max({-b.x0, b.x1, -b.y0, b.y1}) / kBackdropHalfWidth;
+    const float high = std::max(-b.z0 / -kBackdropFloor, b.z1 / kBackdropTop);
+    // Kept to where the places stay finite (a scene near the float limit).
+    const float scale = std::min(std::max({1.0f, across, high}), 1e30f);
+    LightPlaces places;
+    for (auto &position : places.position)
+        for (int i = 0; i < 3; ++i)
+            position[i] *= scale;
+    return places;
+}
+
 struct Frame {
     SgGLRenderAction *render;
     SgNode *root;
@@ -49,6 +74,7 @@ struct Frame {
     Backdrop backdrop;
     bool ok = true;
     RtsScene *scene = nullptr;
+    LightPlaces lights;
 };
 
 // A pass over the scene that stopped at its bound has said so; the frame
@@ -82,10 +108,10 @@ Backdrop BackdropAround(const Range<Vec3f> &box, float radius)
     return b;
 }
 
-void PlaceLights()
+void PlaceLights(const LightPlaces &places)
 {
-    glLightfv(GL_LIGHT0, GL_POSITION, kLight0Position);
-    glLightfv(GL_LIGHT1, GL_POSITION, kLight1Position);
+    glLightfv(GL_LIGHT0, GL_POSITION, places.position[0]);
+    glLightfv(GL_LIGHT1, GL_POSITION, places.position[1]);
 }
 
 // Wound clockwise seen from the side the normal points to: the frame's
@@ -135,7 +161,7 @@ void DrawScene(GLenum, void *data)
     auto *frame = static_cast<Frame *>(data);
     frame->viewport->UpdateModelProjViewMatrix();
     glMatrixMode(GL_MODELVIEW);
-    PlaceLights();
+    PlaceLights(frame->lights);
     Traverse(*frame);
 }
 
@@ -234,6 +260,22 @@ bool SgGLRenderAction::RenderShadowed(SgNode *root)
     const Vec3 eyePoint = camera.TransformPoint(Vec3(0, 0, 0));
     const float eye[3] = {float(eyePoint.x), float(eyePoint.y), float(eyePoint.z)};
 
+    // The whole scene is the one shadow caster, measured by its box.
+    bool hasBox = false;
+    SgPath path;
+    path.Append(root);
+    const Range<Vec3f> box = SgBoundingBoxAction::CalcBoundingBox(path, &hasBox);
+    float centre[3] = {0, 0, 0};
+    float radius = kDefaultObjectRadius;
+    Frame frame{this, root, viewport, Backdrop(), true, nullptr, LightPlaces()};
+    if (hasBox && !SgBoundingBoxAction::IsEmptyBox(box)) {
+        for (int i = 0; i < 3; ++i)
+            centre[i] = 0.5f * (box.GetMin()[i] + box.GetMax()[i]);
+        const Vec3f half = (box.GetMax() - box.GetMin()) * 0.5f;
+        radius = std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]);
+        frame.backdrop = BackdropAround(box, radius);
+    }
+
     // The lights pass gathers the frame's dynamic effects, which emitters
     // read; the scene's lights it sets up give way to the frame's two, whose
     // other parameters go back to their defaults.
@@ -241,7 +283,8 @@ bool SgGLRenderAction::RenderShadowed(SgNode *root)
     for (GLenum light = GL_LIGHT0; light < GL_LIGHT0 + 8; ++light)
         glDisable(light);
     glMatrixMode(GL_MODELVIEW);
-    PlaceLights();
+    frame.lights = LightsFor(frame.backdrop);
+    PlaceLights(frame.lights);
     const GLfloat black[4] = {0, 0, 0, 1};
     for (GLenum light : {GL_LIGHT0, GL_LIGHT1}) {
         glLightfv(light, GL_AMBIENT, black);
@@ -258,22 +301,6 @@ bool SgGLRenderAction::RenderShadowed(SgNode *root)
     glEnable(GL_LIGHT1);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
 
-    // The whole scene is the one shadow caster, measured by its box.
-    bool hasBox = false;
-    SgPath path;
-    path.Append(root);
-    const Range<Vec3f> box = SgBoundingBoxAction::CalcBoundingBox(path, &hasBox);
-    float centre[3] = {0, 0, 0};
-    float radius = kDefaultObjectRadius;
-    Frame frame{this, root, viewport, Backdrop(), true};
-    if (hasBox && !SgBoundingBoxAction::IsEmptyBox(box)) {
-        for (int i = 0; i < 3; ++i)
-            centre[i] = 0.5f * (box.GetMin()[i] + box.GetMax()[i]);
-        const Vec3f half = (box.GetMax() - box.GetMin()) * 0.5f;
-        radius = std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]);
-        frame.backdrop = BackdropAround(box, radius);
-    }
-
     SgShadowCache &cache = viewport->GetShadowCache();
     if (!cache.IsReady()) {
         DrawScene(0, &frame);
@@ -289,6 +316,8 @@ bool SgGLRenderAction::RenderShadowed(SgNode *root)
         const float reachMax[3] = {b.x1, b.y1, b.z1};
         const bool measured = hasBox && !SgBoundingBoxAction::IsEmptyBox(box);
         rtsSetSceneReach(cache.m_scene, measured ? reachMin : nullptr, measured ? reachMax : nullptr);
+        for (int i = 0; i < 2; ++i)
+            rtsPlaceLight(cache.m_lights[i], frame.lights.position[i]);
         rtsSetObjectData(cache.m_object, &frame);
         rtsPlaceObject(cache.m_object, centre, radius);
         if (!KeepsShadowMark(root, cache))

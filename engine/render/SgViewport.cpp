@@ -231,15 +231,20 @@ void SgViewport::Focus(const SgPathList *paths, double factor)
     if (paths && !paths->IsEmpty()) {
         for (POSITION position = paths->GetFirst(); position;) {
             SgPath path = FromSceneRoot(m_pNodara, paths->GetNext(position));
-            bool hasBox = false;
-            const Range<Vec3f> box = SgBoundingBoxAction::CalcBoundingBox(path, &hasBox);
-            if (hasBox && !SgBoundingBoxAction::IsEmptyBox(box)) {
-                world.Extend(box);
+            // Turned shapes are framed by their own extent, not by their
+            // boxes turned.
+            SgBoundingBoxAction action;
+            action.m_bShapeExtent = true;
+            if (!path.IsEmpty())
+                action.ApplyToPath(path);
+            if (action.HasBox() && !SgBoundingBoxAction::IsEmptyBox(action.m_Box)) {
+                world.Extend(action.m_Box);
                 measured = true;
             }
         }
     } else {
         SgBoundingBoxAction action;
+        action.m_bShapeExtent = true;
         action.Apply(m_pNodara);
         if (action.HasBox() && !SgBoundingBoxAction::IsEmptyBox(action.m_Box)) {
             world = action.m_Box;

@@ -154,6 +154,10 @@ int WriteNodes()
     std::printf("Generated from the class registry by `fennix_reference nodes`; do not edit.\n");
     std::printf("Each keyword opens a block (`Keyword { field value ... }`); a field left out keeps the\n");
     std::printf("default shown. %zu keywords.\n\n", pages.size());
+    std::printf("Angles: an `FRotation` (`rotation`, `orientation`, `scaleOrientation` and the like) is an axis\n");
+    std::printf("and an angle in radians, `(0,0,1) 1.5708` a quarter turn about z, and so are `Texture2Transform`'s\n");
+    std::printf("`rotation` and `rotationConst`; the camera's `heightAngle`, `creaseAngle`, `cutOffAngle`,\n");
+    std::printf("`startAngle`, an arc's `angle` and `twistAngle` are in degrees.\n\n");
     for (const auto &[key, page] : pages) {
         std::printf("## %s\n\n", page.keyword.c_str());
         std::printf("Class `%s`%s%s%s.\n\n", page.className.c_str(), page.parent.empty() ? "" : ", derived from `",

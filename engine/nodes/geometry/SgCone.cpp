@@ -83,6 +83,14 @@ Range<Vec3f> ConeBox(SgNode *s, bool)
 {
     return static_cast<SgCone *>(s)->BoundingBox();
 }
+// Its base disc and its tip.
+Range<Vec3f> ConeExtent(SgNode *s, const Mat4 &toFrame)
+{
+    auto *cone = static_cast<SgCone *>(s);
+    const Range<Vec3f> box = cone->BoundingBox();
+    return SgRoundExtent::Join(SgRoundExtent::Disc(toFrame, cone->m_bottomRadius.Get(), box.GetMin().z),
+                               SgRoundExtent::Point(toFrame, box.GetMax().z));
+}
 } // namespace
 
-SG_SHAPE_SOURCE(SgCone, SgPrizm, "SgCone", {.picture = SgShapePicture::kCone, .creation = &kConeDrag, .handles = &kConeHandles, .box = ConeBox})
+SG_SHAPE_SOURCE(SgCone, SgPrizm, "SgCone", {.picture = SgShapePicture::kCone, .creation = &kConeDrag, .handles = &kConeHandles, .box = ConeBox, .extent = ConeExtent})

@@ -49,6 +49,15 @@ Range<Vec3f> CylinderBox(SgNode *s, bool)
 {
     return static_cast<SgCylinder *>(s)->BoundingBox();
 }
+// Its two end discs.
+Range<Vec3f> CylinderExtent(SgNode *s, const Mat4 &toFrame)
+{
+    auto *cylinder = static_cast<SgCylinder *>(s);
+    const Range<Vec3f> box = cylinder->BoundingBox();
+    const double r = cylinder->m_radius.Get();
+    return SgRoundExtent::Join(SgRoundExtent::Disc(toFrame, r, box.GetMin().z),
+                               SgRoundExtent::Disc(toFrame, r, box.GetMax().z));
+}
 } // namespace
 
-SG_SHAPE_SOURCE(SgCylinder, SgPrizm, "SgCylinder", {.picture = SgShapePicture::kCylinder, .handles = &kCylinderHandles, .box = CylinderBox})
+SG_SHAPE_SOURCE(SgCylinder, SgPrizm, "SgCylinder", {.picture = SgShapePicture::kCylinder, .handles = &kCylinderHandles, .box = CylinderBox, .extent = CylinderExtent})

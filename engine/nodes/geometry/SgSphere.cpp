@@ -101,6 +101,11 @@ Range<Vec3f> SphereBox(SgNode *s, bool)
 {
     return static_cast<SgSphere *>(s)->BoundingBox();
 }
+// A ball; a cut one lies inside it.
+Range<Vec3f> SphereExtent(SgNode *s, const Mat4 &toFrame)
+{
+    return SgRoundExtent::Ball(toFrame, static_cast<SgSphere *>(s)->m_radius.Get());
+}
 } // namespace
 
-SG_SHAPE_SOURCE(SgSphere, SgRevolve, "SgSphere", {.picture = SgShapePicture::kSphere, .creation = &SgCreationSizing::kRadius, .handles = &SgShapeHandles::kRadius, .box = SphereBox})
+SG_SHAPE_SOURCE(SgSphere, SgRevolve, "SgSphere", {.picture = SgShapePicture::kSphere, .creation = &SgCreationSizing::kRadius, .handles = &SgShapeHandles::kRadius, .box = SphereBox, .extent = SphereExtent})

@@ -109,8 +109,18 @@ Range<Vec3f> TorusBox(SgNode *s, bool)
     const double z = torus->m_radius2.Get();
     return Range<Vec3f>(Vec3f(Vec3(-xy, -xy, -z)), Vec3f(Vec3(xy, xy, z)));
 }
+// A ball of the tube's radius swept round the ring: the ring's extent and
+// the ball's, added.
+Range<Vec3f> TorusExtent(SgNode *s, const Mat4 &toFrame)
+{
+    auto *torus = static_cast<SgTorus *>(s);
+    const Range<Vec3f> ring = SgRoundExtent::Disc(toFrame, torus->m_radius1.Get(), 0);
+    const Range<Vec3f> ball = SgRoundExtent::Ball(toFrame, torus->m_radius2.Get());
+    const Vec3f centre = (ball.GetMin() + ball.GetMax()) * 0.5f;
+    return Range<Vec3f>(ring.GetMin() + (ball.GetMin() - centre), ring.GetMax() + (ball.GetMax() - centre));
+}
 } // namespace
 
 const SgCreationSizing SgTorus::kDrag{.extent = SizeTorus};
 
-SG_SHAPE_SOURCE(SgTorus, SgExtrude, "SgTorus", {.picture = SgShapePicture::kTorus, .creation = &SgTorus::kDrag, .handles = &kTorusHandles, .box = TorusBox})
+SG_SHAPE_SOURCE(SgTorus, SgExtrude, "SgTorus", {.picture = SgShapePicture::kTorus, .creation = &SgTorus::kDrag, .handles = &kTorusHandles, .box = TorusBox, .extent = TorusExtent})

@@ -675,3 +675,58 @@ TEST_F(ShadowFrameTest, DoublingChainStopsAtTheBoundOfOnePass)
     // it draws.
     EXPECT_LE(shadowed.passes, plain.passes + 1) << "passes of a plain frame: " << plain.passes;
 }
+
+// A ground plate under a small ball, framed whole from above: the plate is
+// lit as the frame's two lights light a face turned up to them, whatever its
+// size. The lights stood at fixed places inside a large plate's sphere, so
+// its corners, where the lighting is worked out, faced them almost edge on
+// and the whole plate went dark (a 200 wide plate nearly black), and each
+// capture was clamped with warnings; they now stand off as far as the
+// backdrop reaches, in the same directions.
+TEST_F(ShadowFrameTest, LargePlateIsLitLikeASmallOne)
+{
+    // The light a face turned up gets from far lights in the directions of
+    // (-10, 8, 40) and (40, -7, 7): grey 0.8, ambient 0.2 x 0.2.
+    const double up0 = 40.0 / std::sqrt(10.0 * 10 + 8 * 8 + 40 * 40);
+    const double up1 = 7.0 / std::sqrt(40.0 * 40 + 7 * 7 + 7 * 7);
+    const auto channel = [&](double d0, double d1) { return int(255 * (0.04 + 0.8 * (d0 * up0 + d1 * up1)) + 0.5); };
+    const Pixel expected{channel(0.75, 0.5), channel(0.5, 0.75), channel(0.5, 0.5)};
+    struct Case {
+        double width;
+        double depth;
+    };
+    const Case cases[] = {{6, 6}, {20, 14}, {60, 60}, {200, 200}, {200, 40}, {1000, 1000}, {5000, 300}};
+    for (const Case &c : cases) {
+        const std::string what = "plate " + std::to_string(int(c.width)) + " x " + std::to_string(int(c.depth));
+        m_scene->Clear();
+        auto *plate = ColouredCube(Color(0.8f, 0.8f, 0.8f, 1));
+        auto *cube = static_cast<SgCube *>(plate->GetChild(1));
+        cube->m_width.Set(c.width);
+        cube->m_depth.Set(c.depth);
+        cube->m_height.Set(0.2);
+        m_scene->AddChild(plate);
+        auto *ball = new SgSeparator;
+        auto *lift = new SgTransform;
+        lift->m_translation.Set(Vec3(0, 0, 1.2));
+        auto *sphere = new SgSphere;
+        sphere->m_radius.Set(0.5);
+        ball->AddChild(lift);
+        ball->AddChild(sphere);
+        m_scene->AddChild(ball);
+        m_viewport.Focus(nullptr, 1.1);
+
+        SgDiagCapture capture;
+        SgGLRenderAction action(&m_viewport);
+        ASSERT_TRUE(action.RenderShadowed(m_view.get())) << what << ": " << capture.GetText();
+        EXPECT_EQ(capture.Count("libRTS"), 0) << what << ": " << capture.GetText();
+        EXPECT_FALSE(capture.Contains("Clamping")) << what << ": " << capture.GetText();
+        // Probes on the plate, clear of the ball, towards its corners.
+        const double reach = 0.4 * std::min(1.0, c.depth / c.width);
+        for (const auto &[dx, dy] : {std::pair{-1, -1}, {1, -1}, {-1, 1}, {1, 1}}) {
+            const int x = kSize / 2 + int(dx * 0.4 * kSize / 2), y = kSize / 2 + int(dy * reach * kSize / 2);
+            const Pixel seen = At(x, y);
+            EXPECT_TRUE(Near(seen, expected, 24))
+                << what << " at (" << x << ", " << y << "): " << Text(seen) << ", a face turned up " << Text(expected);
+        }
+    }
+}
