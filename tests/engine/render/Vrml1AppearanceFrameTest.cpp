@@ -11,6 +11,7 @@
 
 #include "engine/actions/SgOpenAction.h"
 #include "engine/actions/Vrml1InStream.h"
+#include "tests/engine/actions/SceneTextTestSupport.h"
 #include "tests/engine/render/RenderFrameFixture.h"
 
 using rendertest::Near;
@@ -94,6 +95,17 @@ protected:
         ASSERT_TRUE(SgOpenAction::ReadScene(stream, *m_scene)) << stream.FormatMessages();
         ASSERT_TRUE(stream.GetMessages().empty()) << stream.FormatMessages();
     }
+    // Writes the fixture's scene as this system's scene text and reads that
+    // back in its place.
+    void WriteAndReadBack()
+    {
+        const std::string text = WriteScene(m_scene.get());
+        std::istringstream in(text);
+        Vrml1InStream stream(in, "written.kvrx");
+        stream.SetNotifyUser(false);
+        m_scene->Clear();
+        ASSERT_TRUE(SgOpenAction::ReadScene(stream, *m_scene)) << stream.FormatMessages() << text;
+    }
 };
 
 } // namespace
@@ -102,6 +114,18 @@ TEST_P(Vrml1AppearanceFrameTest, DrawnAsTheFileMeansIt)
 {
     const AppearanceCase &c = GetParam();
     ReadIntoScene("#VRML V1.0 ascii\nSeparator {\n" + c.text + "}\n");
+    ASSERT_TRUE(Render());
+    for (const Probe &p : c.probes)
+        EXPECT_TRUE(Near(At(p.x, p.y), p.expected, p.tolerance)) << c.name << " at " << p.x << ", " << p.y;
+}
+
+// The scene text written from the file states what it meant: read back, it
+// draws the same.
+TEST_P(Vrml1AppearanceFrameTest, WrittenAndReadBackDrawsTheSame)
+{
+    const AppearanceCase &c = GetParam();
+    ReadIntoScene("#VRML V1.0 ascii\nSeparator {\n" + c.text + "}\n");
+    WriteAndReadBack();
     ASSERT_TRUE(Render());
     for (const Probe &p : c.probes)
         EXPECT_TRUE(Near(At(p.x, p.y), p.expected, p.tolerance)) << c.name << " at " << p.x << ", " << p.y;
@@ -260,6 +284,23 @@ std::vector<AppearanceCase> TextureAxisCases()
     };
 }
 
+std::vector<AppearanceCase> CapTextureCases()
+{
+    // The caps cut a circle from the image's middle: the top upright when
+    // the shape tips toward the viewer, the bottom when it tips away.
+    const std::string image = " Texture2 { image 2 2 3 0xFF0000 0x00FF00 0x0000FF 0xFFFF00 }\n";
+    const std::vector<Probe> upright = {{Column(-0.5, 1), Row(-0.5, 1), Grey(kRed), 30},
+                                        {Column(0.5, 1), Row(-0.5, 1), Grey(kGreen), 30},
+                                        {Column(-0.5, 1), Row(0.5, 1), Grey(kBlue), 30},
+                                        {Column(0.5, 1), Row(0.5, 1), Grey(kYellow), 30}};
+    return {
+        {"CylinderTopCapUpright", image + " Rotation { rotation 1 0 0 1.5708 }\n Cylinder { parts TOP }\n", upright},
+        {"CylinderBottomCapUpright", image + " Rotation { rotation 1 0 0 -1.5708 }\n Cylinder { parts BOTTOM }\n",
+         upright},
+        {"ConeBottomCapUpright", image + " Rotation { rotation 1 0 0 -1.5708 }\n Cone { parts BOTTOM }\n", upright},
+    };
+}
+
 std::vector<AppearanceCase> LightScopeCases()
 {
     const std::string lit = " LightModel { model 1 }\n Material { diffuseColor 1 1 1 }\n";
@@ -295,5 +336,6 @@ std::vector<AppearanceCase> Join(Lists... lists)
 
 INSTANTIATE_TEST_SUITE_P(Appearance, Vrml1AppearanceFrameTest,
                          ::testing::ValuesIn(Join(TransparencyCases(), TextureAlphaCases(), PointAndLineCases(),
-                                                  PartCases(), HintCases(), TextureAxisCases(), LightScopeCases())),
+                                                  PartCases(), HintCases(), TextureAxisCases(), CapTextureCases(),
+                                                  LightScopeCases())),
                          [](const ::testing::TestParamInfo<AppearanceCase> &info) { return info.param.name; });
