@@ -8,6 +8,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 
 #include "platform/gl/GLContext.h"
 #include "platform/window/SgKeyState.h"
@@ -295,9 +296,26 @@ SgWxGLWindow::SgWxGLWindow(wxWindow *parent, const wxGLAttributes &attributes, b
     Bind(wxEVT_KILL_FOCUS, &SgWxGLWindow::OnFocus, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &SgWxGLWindow::OnCaptureLost, this);
     Bind(wxEVT_DESTROY, &SgWxGLWindow::OnWindowDestroy, this);
+    // The server paints a new window's background the moment it is mapped,
+    // before the first picture is drawn: a full-screen view showed a black
+    // screen for a moment. With no background the screen keeps what it
+    // showed until the picture is swapped in.
+    Bind(wxEVT_CREATE, [this](wxWindowCreateEvent &event) {
+        event.Skip();
+        if (event.GetWindow() == this)
+            DropBackground();
+    });
+    DropBackground();
     m_pTopLevel = wxGetTopLevelParent(parent);
     if (m_pTopLevel)
         m_pTopLevel->Bind(wxEVT_ACTIVATE, &SgWxGLWindow::OnActivate, this);
+}
+
+void SgWxGLWindow::DropBackground()
+{
+    Display *display = wxGetX11Display();
+    if (const unsigned long window = GetXWindow(); display && window)
+        XSetWindowBackgroundPixmap(display, window, None);
 }
 
 SgWxGLWindow::~SgWxGLWindow()

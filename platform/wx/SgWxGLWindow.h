@@ -60,6 +60,8 @@ public:
     bool HasAccumulation() const { return m_bAccumulation; }
 
 private:
+    // The window keeps no background of its own (see the constructor).
+    void DropBackground();
     class Context;
     class Timer;
 

@@ -8,7 +8,11 @@ manager's close button does (a WM_DELETE_WINDOW message) gives the view back
 to the main window, whose canvas still draws and turns the scene. Twice, then
 Ctrl+Q exits 0.
 
-  fennix_full_screen_test.py FENNIX SCENE
+  fennix_full_screen_test.py FENNIX SCENE [EXIT_SECONDS [b-key]]
+
+With b-key: B pressed over the view ten times, each time the pictures the
+full-screen window shows from its first until they settle are compared with
+the settled one, and B in it brings the main window back.
 """
 import ctypes
 import os
@@ -100,6 +104,34 @@ def pictures_until_settled(w, before, seconds=30):
     fail("the full-screen picture did not settle")
 
 
+def b_key_rounds(w, rounds):
+    """B over the view, `rounds` times: the first picture the full-screen
+    window shows is the one it settles on (no band, stripes, repeated or
+    doubled images while it comes), and B in it brings the main window back."""
+    whole = (0, 0) + SCREEN
+    for round in range(1, rounds + 1):
+        w.run("xdotool", "mousemove", *w.at(20, 20))
+        before = crop(w.screen.shot(), whole)
+        w.key("b")
+        full, pictures = pictures_until_settled(w, before)
+        settled = pictures[-1]
+        for i, picture in enumerate(pictures):
+            if share_changed(picture, settled) > EDGES_ONLY:
+                fail("round %d: picture %d of %d the full-screen window showed after B is not the one it settled "
+                     "on (%.1f%% of the screen differs)" % (round, i + 1, len(pictures),
+                                                            100 * share_changed(picture, settled)))
+        image = w.screen.shot()
+        if not any(is_yellow(image.pixel(x, y)) for y in range(0, SCREEN[1], 4) for x in range(0, SCREEN[0], 4)):
+            fail("round %d: the full-screen window does not show the scene" % round)
+        w.run("xdotool", "mousemove", "500", "400")
+        w.screen.type_keys(full, "b")
+        full_screen_window(w, False)
+        if w.program.poll() is not None:
+            fail("round %d: leaving full screen ended the program" % round)
+        w.settled()
+    return rounds
+
+
 def main():
     fennix, scene = sys.argv[1:3]
     fennix_window_faults_test.EXIT_SECONDS = int(sys.argv[3]) if len(sys.argv) > 3 else 8
@@ -107,6 +139,13 @@ def main():
     try:
         if colour_extent(w, is_yellow) is None:
             fail("the main window does not show the yellow box")
+        if len(sys.argv) > 4 and sys.argv[4] == "b-key":
+            rounds = b_key_rounds(w, 10)
+            w.key("ctrl+q")
+            w.wait_exit(8)
+            print("PASS: B over the view showed the scene full screen %d times, each first picture the settled one"
+                  % rounds)
+            return
         for round in (1, 2):
             w.key("alt+v")
             time.sleep(0.3)
