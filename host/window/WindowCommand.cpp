@@ -140,8 +140,6 @@ bool SaveOnClose(bool mayAsk)
             return false;
         if (s_document->Save(chosen->c_str(), "kvrx") == 1) {
             s_saved = true;
-            if (s_facade)
-                s_facade->GetFiles().MarkWritten();
             return true;
         }
         std::fprintf(stderr, "fennix: %s could not be written\n", chosen->c_str());
