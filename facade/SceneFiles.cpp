@@ -264,10 +264,20 @@ std::optional<int> SceneFiles::OpenChosenFile(const char *title, const char *ext
         return std::nullopt;
     const int result = OpenFile(path->c_str(), deleteScene, nullptr);
     // What an insertion leaves out is said where the command says it is done.
-    if (const int lights = Document() ? Document()->GetLightsLeftOut() : 0; !deleteScene && IsRead(result) && lights > 0)
-        m_workspace.SetDoneText("inserted without its " +
-                                (lights == 1 ? std::string("light") : std::to_string(lights) + " lights") +
-                                " (lights at a file's top level would light the whole scene)");
+    if (deleteScene || !IsRead(result) || !Document())
+        return result;
+    const int lights = Document()->GetLightsLeftOut();
+    const int cameras = Document()->GetCamerasLeftOut();
+    std::string said;
+    if (lights > 0)
+        said = "inserted without its " + (lights == 1 ? std::string("light") : std::to_string(lights) + " lights") +
+               " (lights at a file's top level would light the whole scene)";
+    if (cameras > 0)
+        said += (said.empty() ? "inserted without its " : "; without its ") +
+                (cameras == 1 ? std::string("camera") : std::to_string(cameras) + " cameras") +
+                " (a camera at a file's top level would become the view of the whole scene)";
+    if (!said.empty())
+        m_workspace.SetDoneText(said);
     return result;
 }
 

@@ -745,13 +745,39 @@ GmGeom *SgGeomAction::EvaluateBoolean(SgNode *boolean)
     return q && q->GetClassID() == SgSolvane::ClassID() ? static_cast<SgSolvane *>(q)->GetGeom() : nullptr;
 }
 
+namespace {
+
+// Whether a boolean stands anywhere below `root`, each shared node looked at once.
+bool HoldsABoolean(SgNode *root)
+{
+    std::vector<SgNode *> todo{root};
+    std::unordered_set<SgNode *> seen;
+    while (!todo.empty()) {
+        SgNode *node = todo.back();
+        todo.pop_back();
+        if (!node || !seen.insert(node).second)
+            continue;
+        if (node->GetClassID() == SgBoolean::ClassID())
+            return true;
+        for (int i = 0; i < node->GetNumChildren(); ++i)
+            todo.push_back(node->GetChild(i));
+    }
+    return false;
+}
+
+} // namespace
+
 std::vector<SgGeomAction::FailedBoolean> SgGeomAction::FindFailedBooleans(SgNode *root)
 {
     std::vector<FailedBoolean> failed;
     if (!root)
         return failed;
     // Bounding the scene evaluates every boolean it draws, in the state it
-    // is drawn in.
+    // is drawn in. A scene without one is spared that pass: it walks every
+    // use of a shared node, and a scene that shares many (which a save
+    // writes once each) would meet the bound on one pass's visits.
+    if (!HoldsABoolean(root))
+        return failed;
     SgBoundingBoxAction bounds;
     bounds.Apply(root);
     struct Step {

@@ -191,6 +191,9 @@ public:
     // that did not replace the scene), which it left out: they would light
     // the whole scene, as the file's materials and hints would colour it.
     int GetLightsLeftOut() const { return m_iLightsLeftOut; }
+    // The cameras at the top level of the file the last read inserted, which
+    // it left out: one would become the view of the whole scene.
+    int GetCamerasLeftOut() const { return m_iCamerasLeftOut; }
     // The number a new object's default name carries after `prefix` (its
     // class name): one past the highest that names a node of the scene so,
     // 1 when none does. It follows what the scene holds, so that a creation
@@ -467,6 +470,7 @@ private:
     int m_iPivotMode = 0;
     int m_iLastAddedLayers = 0;
     int m_iLightsLeftOut = 0;
+    int m_iCamerasLeftOut = 0;
     ShapeActionIdFn m_pfnShapeActionId = nullptr;
     void *m_pShapeActionIdData = nullptr;
     bool m_bValidateSolids = true;

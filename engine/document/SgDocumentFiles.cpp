@@ -281,6 +281,8 @@ public:
     bool HasChangedScene() const { return m_bCommitted; }
     // The lights of the file's top level an insertion left out.
     int LightsLeftOut() const { return m_iLightsLeftOut; }
+    // The cameras of the file's top level an insertion left out.
+    int CamerasLeftOut() const { return m_iCamerasLeftOut; }
 
 private:
     // Persistent ids of the scene already there are made new, so that those
@@ -353,12 +355,13 @@ private:
 
     // A camera at the top of an inserted file would become the view of the
     // whole scene (a camera met in the scene is looked through): it is left
-    // out, and said so.
+    // out and counted, and the command says so where it says it is done, as
+    // for the lights (a message box would hold the user for what is no fault).
     bool LeftOutCamera(const SgNode &node)
     {
         if (!node.IsDerivedFrom(SgCamera::ClassID()))
             return false;
-        m_stream.Report("its camera is left out (it would become the view of the whole scene)", "Insert Scene");
+        ++m_iCamerasLeftOut;
         return true;
     }
 
@@ -570,6 +573,7 @@ private:
     bool m_bReceived = false;
     bool m_bTookAny = false;
     int m_iLightsLeftOut = 0;
+    int m_iCamerasLeftOut = 0;
     bool m_bLayersTaken = false;
 };
 
@@ -841,6 +845,7 @@ int SgDocument::ReadSceneUnrecorded(std::istream &stream, const char *name, bool
     SceneRead read(*this, in, replace, *into);
     int result = kNothingRead;
     m_iLightsLeftOut = 0;
+    m_iCamerasLeftOut = 0;
     try {
         result = read.Run();
     } catch (const std::exception &error) {
@@ -852,6 +857,7 @@ int SgDocument::ReadSceneUnrecorded(std::istream &stream, const char *name, bool
         m_bForeignFile = in.m_bForeign;
     if (result == kReadDone || result == kIncomplete) {
         m_iLightsLeftOut = read.LightsLeftOut();
+        m_iCamerasLeftOut = read.CamerasLeftOut();
         // External files are found (and fetched) now, never while drawing.
         SgExternalFileLoader::Prepare(*this, into, name ? name : "");
         RedrawAllViewers(nullptr);

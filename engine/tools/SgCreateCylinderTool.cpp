@@ -475,7 +475,11 @@ bool SgCreateCylinderTool::BaseHasArea() const
     SgBoundingBoxAction measure;
     measure.m_bTrueExtent = true;
     measure.Apply(shape);
-    if (!measure.HasBox() || SgBoundingBoxAction::IsEmptyBox(measure.m_Box))
+    // A shape the box pass cannot measure is not judged by it: the drag's
+    // own extent, checked before, stands for it.
+    if (!measure.HasBox())
+        return true;
+    if (SgBoundingBoxAction::IsEmptyBox(measure.m_Box))
         return false;
     const Vec3f size = measure.m_Box.GetMax() - measure.m_Box.GetMin();
     return size[0] > kMinExtent && size[1] > kMinExtent;

@@ -716,13 +716,17 @@ TEST_F(FilesTest, InsertSceneLeavesTheFilesCameraOutAndSaysSo)
         SCOPED_TRACE(replace ? "opened" : "inserted");
         ASSERT_EQ(m_facade->GetFiles().OpenFile(FENNIX_TEST_DATA "/yellow_box_alone.kvrx", true),
                   SgDocumentFiles::kReadDone);
-        SgDiagCapture said;
+        SgDiagCapture boxes;
         ScriptedChooser chooser;
         chooser.Answer(viewed);
         m_facade->GetFiles().OnOpenFile(replace);
         ASSERT_NE(Named("Ball"), nullptr);
         EXPECT_EQ(cameras(), replace ? 1u : 0u);
-        EXPECT_EQ(said.Contains("camera"), !replace) << said.GetText();
+        // Said where the command says it is done, never in a box that would
+        // hold the user.
+        const std::string done = m_facade->TakeDoneText();
+        EXPECT_EQ(done.find("camera") != std::string::npos, !replace) << done;
+        EXPECT_FALSE(boxes.Contains("camera")) << boxes.GetText();
     }
 }
 

@@ -603,9 +603,11 @@ def case_insert_undone(fennix, data, work):
         s.screen.choose(s.id, "alt+f", "i")
         choose_file(s, "^Insert Scene$", part)
         until(lambda: 'NodeName\t"ring"' in s.text(), "the inserted scene")
-        # The sample's sun stands at its top level: it is left out, and said so.
+        # The sample's sun and camera stand at its top level: they are left
+        # out, and said so where the command says it is done.
         status_heard(s, "Insert Scene: inserted without its light (lights at a file's top level would light the "
-                        "whole scene)")
+                        "whole scene); without its camera (a camera at a file's top level would become the view "
+                        "of the whole scene)")
         if not wait_until(lambda: "*" in title(), 20):
             fail("the insertion left the title without its mark of a change: %r" % title())
         s.key("ctrl+z")

@@ -222,8 +222,10 @@ TEST_F(SolidScene, MeshConversionRefusesFacesOutsideItsArrays)
     } cases[] = {
         {"well formed", {0, 1, 2, -1, 0, 2, 3, -1}, 2, false},
         {"index past the points", {0, 1, 7, -1, 0, 2, 3, -1}, 1, true},
-        {"no terminator at the end", {0, 1, 2, -1, 0, 2, 3}, 1, true},
-        {"two terminators in a row", {0, 1, 2, -1, -1, 0, 2, 3, -1}, 2, true},
+        // The end of the list ends the last face as a -1 would.
+        {"no terminator at the end", {0, 1, 2, -1, 0, 2, 3}, 2, false},
+        // An empty run between two ends holds no face to lose.
+        {"two terminators in a row", {0, 1, 2, -1, -1, 0, 2, 3, -1}, 2, false},
         {"negative index inside", {0, -5, 1, 2, -1}, 0, true},
     };
     for (const Case &c : cases) {

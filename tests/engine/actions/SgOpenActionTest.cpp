@@ -1222,7 +1222,9 @@ TEST_F(SgOpenActionTest, LongAndUtf8WordsAreEchoedReadably)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        for (const std::string &text : {kV1 + c.word + " { }\n", kV1 + "Separator {\n" + c.word + " 1 2\n}\n",
+        // The unknown block stands beside a node the system reads: a file of
+        // nothing it reads is no scene, and says so in a message of its own.
+        for (const std::string &text : {kV1 + c.word + " { }\nCube { }\n", kV1 + "Separator {\n" + c.word + " 1 2\n}\n",
                                         kV1 + "Material {\n" + c.word + " 1 2\n}\n"}) {
             const ReadResult r = ReadText(text);
             EXPECT_TRUE(r.ok) << r.report.substr(0, 300);

@@ -246,8 +246,10 @@ TEST_F(Vrml1StandardDefaultsTest, TheSystemsOwnFilesKeepTheSystemsDefaults)
         const char *standardStated;
     } cases[] = {
         {"Material { }", "Material { shininess 0.2 }"},
-        {"DirectionalLight { }", "DirectionalLight { direction 0 0 -1 }"},
-        {"PointLight { }", "PointLight { location 0 0 1 }"},
+        // The standard's lights light what follows them in their separator
+        // only, which the system's own lights say with their scope.
+        {"DirectionalLight { }", "DirectionalLight { direction 0 0 -1 scope 2 }"},
+        {"PointLight { }", "PointLight { location 0 0 1 scope 2 }"},
         {"Switch { }", "Switch { whichChild -1 }"},
     };
     for (const auto &c : cases) {
@@ -269,17 +271,19 @@ TEST_F(Vrml1StandardDefaultsTest, TheTextWrittenFromAForeignFileStatesWhatItsRea
     const struct {
         const char *block;
         const char *stated; // a line of the written text
+        const char *own;    // the same scene in the system's own text
     } cases[] = {
-        {"Material { shininess 0 }", "shininess [0]"},
-        {"DirectionalLight { direction 0 0 1 }", "direction (0,0,1)"},
-        {"PointLight { location 0 0 0 }", "location (0,0,0)"},
-        {"Switch { whichChild 0 }", "whichChild 0"},
+        {"Material { shininess 0 }", "shininess [0]", "Material { shininess 0 }"},
+        {"DirectionalLight { direction 0 0 1 }", "direction (0,0,1)", "DirectionalLight { direction 0 0 1 scope 2 }"},
+        {"PointLight { location 0 0 0 }", "location (0,0,0)", "PointLight { location 0 0 0 scope 2 }"},
+        {"Switch { whichChild 0 }", "whichChild 0", "Switch { whichChild 0 }"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.block);
         TempFolder folder;
         WriteAll(folder / "foreign.wrl", kForeign + c.block + "\n");
         WriteAll(folder / "own.kvrx", kOwn + c.block + "\n");
+        WriteAll(folder / "same.kvrx", kOwn + c.own + "\n");
         DocumentPtr foreign = NewDocument();
         ASSERT_EQ(foreign->OpenFile((folder / "foreign.wrl").string().c_str(), true), SgDocumentFiles::kReadDone);
         const std::string text = SavedText(*foreign, "wrl");
@@ -293,7 +297,9 @@ TEST_F(Vrml1StandardDefaultsTest, TheTextWrittenFromAForeignFileStatesWhatItsRea
         WriteAll(folder / "written.kvrx", text);
         DocumentPtr again = NewDocument();
         ASSERT_EQ(again->OpenFile((folder / "written.kvrx").string().c_str(), true), SgDocumentFiles::kReadDone);
-        EXPECT_EQ(SavedText(*again), SavedText(*own));
+        DocumentPtr same = NewDocument();
+        ASSERT_EQ(same->OpenFile((folder / "same.kvrx").string().c_str(), true), SgDocumentFiles::kReadDone);
+        EXPECT_EQ(SavedText(*again), SavedText(*same));
     }
 }
 

@@ -251,7 +251,11 @@ TEST_F(CreationTableTest, EveryRowCreatesItsShapeFromItsClicks)
             ASSERT_TRUE(tool->IsStarted()) << "stage " << stage;
             const int code = row.codes[stage];
             m_h.Move(at);
-            at = code == 3 ? Vec2i{at.x, at.y - 100} : Vec2i{at.x + 100 + 50 * int(stage), at.y};
+            // A rectangle's base is dragged corner to corner: one along a
+            // single axis has no area and makes nothing.
+            const bool rectangle = row.extentField && std::string(row.extentField) == "width";
+            at = code == 3 ? Vec2i{at.x, at.y - 100}
+                           : Vec2i{at.x + 100 + 50 * int(stage), at.y + (rectangle && stage == 0 ? 60 : 0)};
             m_h.Move(at);
             if (stage == 0 && row.extentField && std::string(row.extentField) == "radius" &&
                 row.kind() != SgNGon::ClassID() && row.kind() != SgNStar::ClassID()) {
