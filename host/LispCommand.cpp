@@ -139,6 +139,12 @@ namespace {
 
 constexpr char kLispUsage[] = "usage: fennix --lisp [--steps N] [--heap BYTES] [FILE]\n";
 
+// The bytes --heap may give the interpreter's heap (its strings, arrays,
+// closures and streams): below a mebibyte not even the reader's buffers fit,
+// and a cap past a tebibyte caps nothing this machine could give.
+constexpr uint64_t kLispHeapMin = uint64_t{1} << 20;
+constexpr uint64_t kLispHeapMax = uint64_t{1} << 40;
+
 // A mistake on the command line: what was wrong, then the usage line.
 int LispUsage(const std::string &what)
 {
@@ -167,6 +173,9 @@ int RunLispCommandLine(int argc, char **argv)
             if (!ParseCount(argv[i + 1], isSteps ? steps : heap))
                 return LispUsage(std::string(argv[i]) + " takes a whole number of " + unit + " (digits only), not \"" +
                                  argv[i + 1] + "\"");
+            if (!isSteps && (heap < kLispHeapMin || heap > kLispHeapMax))
+                return LispUsage("--heap takes " + std::to_string(kLispHeapMin) + " to " + std::to_string(kLispHeapMax) +
+                                 " bytes (1 MiB to 1 TiB), not " + argv[i + 1]);
             given = true;
             ++i;
         } else if (argv[i][0] == '-') {

@@ -1,9 +1,13 @@
 // fennix: the host program that embeds the engine on Linux.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "engine/SgNodara.h"
 #include "solids/Solvane.h"
@@ -171,14 +175,35 @@ static int RunStartupReport()
 }
 
 // Headless runs show the progress of downloads as one line "TITLE: NN%" on
-// standard error for each whole percentage reached; other long work says
-// nothing there, so that a command's output stays as it was.
+// standard error for each whole percentage reached. Other long work (reading
+// a large scene, combining many solids) is shown only to a person watching a
+// terminal, as one line rewritten in place, so that the output a script
+// reads stays as it was.
 static SgSubscription SubscribeHeadlessProgress()
 {
     auto last = std::make_shared<int>(-1);
-    return SgSubscribeProgress([last](const SgProgressReport &report) {
-        if (report.kind != SgProgressKind::Download)
+    auto shown = std::make_shared<std::string>();
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    return SgSubscribeProgress([last, shown, terminal](const SgProgressReport &report) {
+        if (report.kind != SgProgressKind::Download) {
+            if (!terminal)
+                return true;
+            if (report.Ended()) {
+                if (*shown == report.title) {
+                    std::fprintf(stderr, "\r%s: done\033[K\n", report.title.c_str());
+                    shown->clear();
+                }
+                return true;
+            }
+            const int percent = int(report.fraction * 100.0);
+            if (*shown != report.title || percent != *last) {
+                *shown = report.title;
+                *last = percent;
+                std::fprintf(stderr, "\r%s: %d%%\033[K", report.title.c_str(), percent);
+                std::fflush(stderr);
+            }
             return true;
+        }
         if (report.Ended()) {
             *last = -1;
             return true;
@@ -190,6 +215,37 @@ static SgSubscription SubscribeHeadlessProgress()
         }
         return true;
     });
+}
+
+// A command-line mistake said in a sentence of its own, then the usage line.
+static int Mistake(const std::string &what)
+{
+    std::fprintf(stderr, "fennix: %s\n", what.c_str());
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+// What --convert refuses before reading anything: an empty name, an output
+// that is a folder, and an output that is the input itself (the same name,
+// a link to it or another name of the same file), which the conversion
+// would overwrite with what it read. Empty when the pair may go on.
+static std::string ConvertPairMistake(const char *in, const char *out)
+{
+    namespace fs = std::filesystem;
+    if (!*in)
+        return "--convert: the input name is empty";
+    if (!*out)
+        return "--convert: the output name is empty";
+    std::error_code error;
+    const std::string outName = out;
+    if (fs::is_directory(fs::path(out), error) || outName.back() == '/')
+        return "--convert: the output " + outName + " is a folder; name the file to write";
+    if (std::strstr(in, "://"))
+        return std::string();
+    if (std::strcmp(in, out) == 0 || fs::equivalent(fs::path(in), fs::path(out), error))
+        return "--convert: the output " + outName + " is the input file " + in +
+               "; it would be overwritten: name another output";
+    return std::string();
 }
 
 // The engine's diagnostics (platform/SgDiagnostics.h) keep the default
@@ -229,6 +285,8 @@ int main(int argc, char **argv)
             std::fputs(kUsage, stderr);
             return 2;
         }
+        if (const std::string mistake = ConvertPairMistake(argv[2], argv[3]); !mistake.empty())
+            return Mistake(mistake);
         return RunConvertCommand(argv[2], argv[3]);
     }
     if (std::strcmp(argv[1], "--render") == 0)
@@ -269,9 +327,14 @@ int main(int argc, char **argv)
                 options.allowRemote = true;
             else if (std::strcmp(argv[i], "--shadows") == 0)
                 options.shadows = true;
-            else if (std::strcmp(argv[i], "--create") == 0 && i + 1 < argc)
+            else if ((std::strcmp(argv[i], "--create") == 0 || std::strcmp(argv[i], "--save-on-close") == 0) &&
+                     (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0))
+                return Mistake(std::string(argv[i]) + " needs its argument: " +
+                               (std::strcmp(argv[i], "--create") == 0 ? "the kind to create (sphere, box or cylinder)"
+                                                                      : "the file to write when the window closes"));
+            else if (std::strcmp(argv[i], "--create") == 0)
                 options.createKind = argv[++i];
-            else if (std::strcmp(argv[i], "--save-on-close") == 0 && i + 1 < argc) {
+            else if (std::strcmp(argv[i], "--save-on-close") == 0) {
                 options.savePath = argv[++i];
                 // Said before the window opens, not after the session's work is done.
                 std::string why;
@@ -294,6 +357,12 @@ int main(int argc, char **argv)
         // wx sees only the program name: the options are ours.
         return RunWindowCommand(1, argv, argv[1], options);
     }
+    // A window option before any scene: it is no command of its own.
+    static const char *const kWindowOptionNames[] = {"--save-on-close", "--create", "--listen", "--shadows",
+                                                     "--allow-remote"};
+    for (const char *option : kWindowOptionNames)
+        if (std::strcmp(argv[1], option) == 0)
+            return Mistake(std::string(option) + " is a window option: give it after SCENE");
     // A command known by name but given the wrong arguments says which.
     static const char *const kCommands[] = {"--describe", "--register", "--unregister", "--help", "--version"};
     for (const char *command : kCommands) {

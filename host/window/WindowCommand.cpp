@@ -147,7 +147,8 @@ bool SaveOnClose(bool mayAsk)
             return false;
         if (s_document->Save(chosen->c_str(), "kvrx") == 1) {
             s_saved = true;
-            MarkSaved();
+            if (s_facade)
+                s_facade->GetFiles().MarkWritten();
             return true;
         }
         std::fprintf(stderr, "fennix: %s could not be written\n", chosen->c_str());
@@ -308,13 +309,12 @@ bool FennixApp::OnInit()
     }
     if (s_stdio)
         StartControlStdio(frame->GetControl()->Control(), m_facade.get());
-    if (s_listen) {
-        // A terminated window still removes its socket and private folder
-        // (the toolkit runs this from its loop, not inside the signal).
-        // The loop ends; OnExit then stops the channel and takes the windows
-        // down before the facade they show, as a close does.
-        EndOnSignals();
-    }
+    // A terminated window ends as a close does, with or without a channel:
+    // the loop ends (the toolkit runs this from its loop, not inside the
+    // signal), and OnExit writes the --save-on-close file, stops the channel
+    // (removing its socket and private folder) and takes the windows down
+    // before the facade they show; the status is 0.
+    EndOnSignals();
     if (s_listen || s_stdio) {
         // The session starts once, from the loop, after the first frame is due.
         auto *start = new wxTimer();

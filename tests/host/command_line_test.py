@@ -251,6 +251,84 @@ def link_problems(fennix, box):
     return problems
 
 
+def same_file_problems(fennix, source):
+    """--convert whose output is its input, by the same name, another
+    spelling of it, a symbolic link or a hard link to it: refused, naming
+    the file, and the input is left as it was."""
+    problems = []
+    setups = [
+        ("the same name", lambda folder: "in.wrl"),
+        ("another spelling of the name", lambda folder: "./sub/../in.wrl"),
+        ("an absolute name", lambda folder: os.path.join(folder, "in.wrl")),
+        ("a symbolic link to it", lambda folder: (os.symlink("in.wrl", os.path.join(folder, "link.wrl")),
+                                                  "link.wrl")[1]),
+        ("a hard link to it", lambda folder: (os.link(os.path.join(folder, "in.wrl"), os.path.join(folder, "hard.kvrx")),
+                                              "hard.kvrx")[1]),
+    ]
+    for label, make_output in setups:
+        with tempfile.TemporaryDirectory() as folder:
+            os.mkdir(os.path.join(folder, "sub"))
+            # A foreign VRML file: the conversion would write the system's
+            # own dialect over it.
+            with open(source, "rb") as f:
+                original = f.read().replace(b"ascii 102", b"ascii")
+            with open(os.path.join(folder, "in.wrl"), "wb") as f:
+                f.write(original)
+            output = make_output(folder)
+            result = run(fennix, ["--convert", "in.wrl", output], folder)
+            name = "--convert onto its input through %s" % label
+            if result.returncode != 2:
+                problems.append("%s: status %d, expected 2: %s" % (name, result.returncode, result.stderr[-300:]))
+            if "is the input file in.wrl" not in result.stderr or output not in result.stderr:
+                problems.append("%s: the message does not name the files: %s" % (name, result.stderr[-300:]))
+            with open(os.path.join(folder, "in.wrl"), "rb") as f:
+                if f.read() != original:
+                    problems.append("%s: the input was overwritten" % name)
+    return problems
+
+
+def progress_problems(fennix):
+    """Reading a large scene shows its progress on a terminal (one line
+    rewritten in place) and says nothing of it when standard error is a
+    pipe, so that what a script reads stays as it was."""
+    import pty
+    problems = []
+    with tempfile.TemporaryDirectory() as folder:
+        large = os.path.join(folder, "large.kvrx")
+        with open(large, "w") as f:
+            # Past a mebibyte of text: one long point list reads fast.
+            f.write("#VRML V1.0 ascii\nSeparator {\n  Coordinate3 { point [\n")
+            for i in range(60000):
+                f.write("    %d.25 %d.5 0.125,\n" % (i, i % 97))
+            f.write("  ] }\n  PointSet { }\n}\n")
+        env = dict(os.environ, LIBGL_ALWAYS_SOFTWARE="1")
+        env.pop("DISPLAY", None)
+        piped = run(fennix, ["--convert", "large.kvrx", "out.kvrx"], folder)
+        if piped.returncode != 0 or "Reading scene" in piped.stderr:
+            problems.append("progress on a pipe: status %d, stderr %r" % (piped.returncode, piped.stderr[-300:]))
+        leader, follower = pty.openpty()
+        try:
+            program = subprocess.Popen([fennix, "--convert", "large.kvrx", "out2.kvrx"], cwd=folder, env=env,
+                                       stdout=subprocess.DEVNULL, stderr=follower)
+            os.close(follower)
+            shown = b""
+            while True:
+                try:
+                    chunk = os.read(leader, 4096)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+            status = program.wait(timeout=120)
+        finally:
+            os.close(leader)
+        text = shown.decode(errors="replace")
+        if status != 0 or "\rReading scene: " not in text or "Reading scene: done" not in text:
+            problems.append("progress on a terminal: status %d, shown %r" % (status, text[-300:]))
+    return problems
+
+
 def main():
     fennix, scene = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     failures = []
@@ -312,6 +390,25 @@ def main():
          "the name has no extension to tell the format by; use .kvrx"),
         ("a conversion without its output says so", ["--convert", scene], 2, None, "takes two files, IN and OUT"),
         ("an option of a conversion is named", ["--convert", scene, "--fast"], 2, None, "unknown option --fast"),
+        ("--save-on-close without its file says so", [scene, "--save-on-close"], 2, None,
+         "--save-on-close needs its argument: the file to write"),
+        ("--save-on-close before another option says so", [scene, "--save-on-close", "--shadows"], 2, None,
+         "--save-on-close needs its argument"),
+        ("--create without its kind says so", [scene, "--create"], 2, None,
+         "--create needs its argument: the kind to create (sphere, box or cylinder)"),
+        ("a window option without a scene says so", ["--save-on-close", "out.kvrx"], 2, None,
+         "--save-on-close is a window option: give it after SCENE"),
+        ("an empty input name is said", ["--convert", "", "out.kvrx"], 2, None, "the input name is empty"),
+        ("an empty output name is said", ["--convert", scene, ""], 2, None, "the output name is empty"),
+        ("an output that is a folder is said", ["--convert", scene, "."], 2, None, "the output . is a folder"),
+        ("an output folder with a slash is said", ["--convert", scene, "sub/"], 2, None,
+         "the output sub/ is a folder"),
+        ("a heap of 10 bytes is refused with the range", ["--lisp", "--heap", "10"], 2, None,
+         "--heap takes 1048576 to 1099511627776 bytes (1 MiB to 1 TiB), not 10"),
+        ("a heap of 0 bytes is refused with the range", ["--lisp", "--heap", "0"], 2, None,
+         "--heap takes 1048576 to 1099511627776 bytes"),
+        ("a heap past the range is refused", ["--lisp", "--heap", "2199023255552"], 2, None,
+         "--heap takes 1048576 to 1099511627776 bytes"),
     ]
     refusals = ("a picture of another", "a conversion to", "a save target of another", "a picture into",
                 "a size given twice", "a picture named twice")
@@ -319,6 +416,8 @@ def main():
         with tempfile.TemporaryDirectory() as folder:
             result = run(fennix, args, folder)
             expect(name, result, status, out, err)
+            if err and "needs its argument" in err and "unknown option" in result.stderr:
+                failures.append("%s: still says unknown option: %s" % (name, result.stderr[-300:]))
             if name.startswith(refusals) and os.listdir(folder):
                 failures.append("%s: left %s behind" % (name, os.listdir(folder)))
 
@@ -360,6 +459,8 @@ def main():
         if "Warning...:" in result.stderr or "SgSphere" in result.stderr:
             failures.append("a reader's warning: %s" % result.stderr[-300:])
 
+    failures.extend(same_file_problems(fennix, os.path.join(os.path.dirname(scene), "yellow_box_alone.kvrx")))
+    failures.extend(progress_problems(fennix))
     failures.extend(help_problems(fennix))
     failures.extend(conversion_problems(fennix, os.path.join(os.path.dirname(scene), "yellow_box_alone.kvrx")))
     failures.extend(link_problems(fennix, os.path.join(os.path.dirname(scene), "yellow_box_alone.kvrx")))
