@@ -342,10 +342,27 @@ def install(build, source, work):
     home = os.path.join(work, "install-home")
     env = home_env(home)
     shutil.rmtree(prefix, ignore_errors=True)
-    run(["cmake", "--install", build, "--prefix", prefix], env=env)
+    # Run from a folder of its own, with a temporary folder of its own:
+    # both must stay empty. CMake's list of what it installed goes into the
+    # build tree (install_manifest.txt), never beside the caller.
+    here = os.path.join(work, "install-cwd")
+    temporary = os.path.join(work, "install-tmp")
+    for folder in (here, temporary):
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+    env = dict(env, TMPDIR=temporary)
+    manifest = os.path.join(build, "install_manifest.txt")
+    if os.path.exists(manifest):
+        os.remove(manifest)
+    run(["cmake", "--install", os.path.abspath(build), "--prefix", prefix], env=env, cwd=here)
     if os.listdir(home):
         fail("the install wrote into the home folder: %s" % os.listdir(home))
-    with open(os.path.join(build, "install_manifest.txt")) as f:
+    for folder in (here, temporary):
+        if os.listdir(folder):
+            fail("the install wrote into %s: %s" % (folder, os.listdir(folder)))
+    if not os.path.isfile(manifest):
+        fail("the install left its list of installed files elsewhere than %s" % manifest)
+    with open(manifest) as f:
         outside = [path for path in f.read().split() if not path.startswith(prefix + "/")]
     if outside:
         fail("the install wrote outside its prefix: %s" % outside[:5])
