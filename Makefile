@@ -14,7 +14,22 @@ deps:
 configure: deps
 	cmake -S . -B $(BUILD) -G Ninja -DFENNIX_UNITY_BUILD=ON
 
-build: configure
+# On a built tree `make run` and `make test` install nothing, configure
+# nothing and build nothing: the installer ran once (again only when its
+# list changes, or after `make clean`; `make deps` runs it on demand), the
+# build folder was configured once (Ninja configures again by itself when a
+# CMakeLists.txt changes), and Ninja finds nothing out of date.
+DEPS_DONE := $(BUILD)/.deps-installed
+
+$(DEPS_DONE): scripts/install-deps
+	scripts/install-deps
+	@mkdir -p $(BUILD)
+	@touch $@
+
+$(BUILD)/build.ninja: | $(DEPS_DONE)
+	cmake -S . -B $(BUILD) -G Ninja -DFENNIX_UNITY_BUILD=ON
+
+build: $(DEPS_DONE) $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 SAMPLE_SCENE ?= tests/data/sample_scene.kvrx

@@ -216,9 +216,9 @@ function(fennix_test name)
                      VERBATIM)
   # Until the program is built, one test says so.
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
-  file(WRITE ${include_file}
-       "if(EXISTS [==[${ctest_file}]==])\n  include([==[${ctest_file}]==])\nelse()\n"
-       "  add_test([==[${name}.NotBuilt]==] [==[${name}-was-not-built]==])\nendif()\n")
+  file(CONFIGURE OUTPUT ${include_file}
+       CONTENT "if(EXISTS [==[${ctest_file}]==])\n  include([==[${ctest_file}]==])\nelse()\n  add_test([==[${name}.NotBuilt]==] [==[${name}-was-not-built]==])\nendif()\n"
+       @ONLY)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
@@ -254,7 +254,10 @@ endfunction()
 function(fennix_module_entry_points name)
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.entry-points.map)
   list(JOIN ARGN ";\n    " names)
-  file(WRITE ${script} "{\n  global:\n    ${names};\n  local:\n    *;\n};\n")
+  # Written only when its text changes: the module links against it
+  # (LINK_DEPENDS), and a map rewritten at every configure relinked the
+  # modules at every `make run`.
+  file(CONFIGURE OUTPUT ${script} CONTENT "{\n  global:\n    ${names};\n  local:\n    *;\n};\n" @ONLY)
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden
                                            VISIBILITY_INLINES_HIDDEN ON LINK_DEPENDS ${script})
   target_link_options(${name} PRIVATE "LINKER:--version-script=${script}")
