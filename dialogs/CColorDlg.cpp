@@ -72,14 +72,31 @@ void CColorDlg::SetPathList(const SgPathList &paths)
 void CColorDlg::OnInitDialog()
 {
     StartKeyPoint();
-    SyncMaterial(false);
-    UpdateSelection();
+    // Opening only reads: the objects share the material, and its colour
+    // takes the controls' steps, when the user first changes a value.
+    m_material = nullptr;
+    m_bShared = false;
+    for (const SgRef<SgSeparator> &held : m_objects)
+        if (auto *object = dynamic_cast<SgObject *>(held.get())) {
+            m_material = static_cast<SgMaterial *>(object->FindPropertyNode(SgMaterial::ClassID()));
+            break;
+        }
+    m_bNewMaterial = !m_material && !m_objects.empty();
+    if (m_bNewMaterial)
+        m_material = new SgMaterial;
+    ReadMaterial();
     m_link = true;
     NotifyChanged();
 }
 
 void CColorDlg::SyncMaterial(bool disconnect)
 {
+    m_bShared = true;
+    // The material shown since the opening, when the first object had none.
+    SgRef<SgMaterial> unplaced;
+    if (m_bNewMaterial)
+        unplaced = m_material;
+    m_bNewMaterial = false;
     bool first = true;
     for (const SgRef<SgSeparator> &held : m_objects) {
         auto *object = dynamic_cast<SgObject *>(held.get());
@@ -89,7 +106,7 @@ void CColorDlg::SyncMaterial(bool disconnect)
             first = false;
             SgRef<SgMaterial> material(static_cast<SgMaterial *>(object->FindPropertyNode(SgMaterial::ClassID())));
             if (!material)
-                material = new SgMaterial;
+                material = unplaced ? unplaced : SgRef<SgMaterial>(new SgMaterial);
             else if (disconnect) {
                 SgRef<SgMaterial> copy(new SgMaterial);
                 *copy = *material;
@@ -102,7 +119,6 @@ void CColorDlg::SyncMaterial(bool disconnect)
         if (object->FindPropertyNode(SgMaterial::ClassID()) != m_material.get())
             object->AddPropertyNode(m_material.get(), true);
     }
-    ReadMaterial();
 }
 
 void CColorDlg::ReadMaterial()
@@ -123,6 +139,20 @@ void CColorDlg::ReadMaterial()
     m_override = material.IsOveride();
 }
 
+bool CColorDlg::StillAsOpened() const
+{
+    // The material read at the opening is still the first object's (or the
+    // first object, which had none, still has none), and that object is in
+    // the scene: else an undo in the main window took either away, and the
+    // first change says so instead of sharing anything.
+    for (const SgRef<SgSeparator> &held : m_objects)
+        if (auto *object = dynamic_cast<SgObject *>(held.get())) {
+            const SgNode *now = object->FindPropertyNode(SgMaterial::ClassID());
+            return IsInScene(object) && (m_bNewMaterial ? now == nullptr : now == m_material.get());
+        }
+    return false;
+}
+
 bool CColorDlg::MaterialStillShown() const
 {
     for (const SgRef<SgSeparator> &held : m_objects) {
@@ -135,6 +165,8 @@ bool CColorDlg::MaterialStillShown() const
 
 void CColorDlg::UpdateSelection()
 {
+    if (!m_bShared && StillAsOpened())
+        SyncMaterial(false);
     if (m_material && !MaterialStillShown()) {
         // Nothing is written into a material no longer shown, and the
         // controls go back to what it holds: a box and its slider that
@@ -261,6 +293,7 @@ void CColorDlg::OnApply()
 void CColorDlg::OnDisconnect()
 {
     SyncMaterial(true);
+    ReadMaterial();
     UpdateSelection();
     RedrawViewers();
 }

@@ -96,6 +96,8 @@ private:
     // Whether an object the dialog edits is still in the scene with the
     // dialog's material (an undo in the main window can take either away).
     bool MaterialStillShown() const;
+    // Before the first change: whether the objects are as the opening read them.
+    bool StillAsOpened() const;
     bool BuildPreview();
 
     SgPathList m_paths;
@@ -110,6 +112,11 @@ private:
     double m_transparent = 1.0;
     bool m_override = false;
     bool m_link = false;
+    // Whether the objects share the dialog's material: not after an opening,
+    // until the first value is written.
+    bool m_bShared = false;
+    // The material was made at the opening (the first object had none).
+    bool m_bNewMaterial = false;
     bool m_instant = true;
     SgRef<SgSeparator> m_previewRoot;
     SgViewer *m_pPreviewViewer = nullptr;

@@ -158,7 +158,9 @@ void CLightDlg::InitLightSelection()
     } else {
         m_activeId = kNoLight;
     }
-    UpdateLightNode();
+    // Reading writes nothing: the light keeps its values (an intensity of
+    // 0.333 stays so) until the user changes one.
+    RedrawViewers();
 }
 
 CLightDlg::Groups CLightDlg::GetGroups() const

@@ -84,7 +84,7 @@ CTextWrapperDlg::~CTextWrapperDlg()
 void CTextWrapperDlg::OnInitDialog()
 {
     SgDocument *document = GetDocument();
-    if (!document || !document->GetRoot() || m_bPlaced)
+    if (!document || !document->GetRoot() || m_bPrepared)
         return;
     // 1. The curve: the one selected object's, else a vertical segment.
     SgPolyLine *curve = nullptr;
@@ -113,14 +113,27 @@ void CTextWrapperDlg::OnInitDialog()
             m_object->AddPropertyNode(copy.GetResult(), true);
     }
     m_object->AddPropertyNode(m_modifier.get(), true);
-    // 4. Into the scene, centred.
+    SetDelta(0.3);
+    m_bPrepared = true;
+}
+
+bool CTextWrapperDlg::Place()
+{
+    SgDocument *document = GetDocument();
+    if (m_bPlaced)
+        return true;
+    if (!m_bPrepared || !document || !document->GetRoot())
+        return false;
+    // 4. Into the scene, centred: at the first change or at OK, so that
+    // opening the dialog changes nothing in the scene.
+    CCadDlg::Acting acting(*this);
     document->GetRoot()->AddChild(m_object.get());
     RedrawViewers();
     m_object->AlignToCenter();
-    SetDelta(0.3);
     if (SgViewer *viewer = document->GetViewerCount() > 0 ? document->GetViewer(0) : nullptr)
         viewer->SetSceneManagerEnabled(false);
     m_bPlaced = true;
+    return true;
 }
 
 void CTextWrapperDlg::SetPhase(double phase)
@@ -197,7 +210,9 @@ void CTextWrapperDlg::UpdateWrapperFunctions()
 
 bool CTextWrapperDlg::StillPlaced()
 {
-    if (!m_bPlaced || IsInScene(m_object.get()))
+    if (!m_bPlaced)
+        return Place();
+    if (IsInScene(m_object.get()))
         return true;
     // A main-window undo took the text out of the scene: nothing is
     // changed in it, and a playback has nothing left to move.
@@ -236,6 +251,9 @@ void CTextWrapperDlg::OnPlay()
 {
     SgDocument *document = GetDocument();
     if (!m_bPlaying) {
+        // Placed while undo still records: playing turns it off.
+        if (!StillPlaced())
+            return;
         m_bPlaying = true;
         if (document) {
             m_bUndoBefore = document->IsUndoRecording();
@@ -269,6 +287,8 @@ void CTextWrapperDlg::OnTimer()
 void CTextWrapperDlg::OnOK()
 {
     StopPlaying();
+    // OK without a change keeps the text as the dialog shows it.
+    Place();
     CCadDlg::OnOK();
 }
 

@@ -6,7 +6,8 @@
 // functions, and Play advances the phase on every timer tick.
 //
 //   CTextWrapperDlg dialog(document);
-//   dialog.OnInitDialog();               // the text object joins the scene
+//   dialog.OnInitDialog();               // the text object is made
+//   dialog.OnTextChanged("Words");       // and joins the scene
 //   dialog.SetCheck(CTextWrapperDlg::kPath, true);
 //   dialog.OnChecksOrPhase();            // the modifier takes the functions
 //
@@ -51,9 +52,12 @@ public:
     explicit CTextWrapperDlg(SgDocument *document, void *parent = nullptr);
     ~CTextWrapperDlg() override;
 
-    // Places the text object (on the one selected object's curve, else on a
-    // vertical segment of 0.6) and centres it.
+    // Makes the text object (on the one selected object's curve, else on a
+    // vertical segment of 0.6); it joins the scene, centred, at the first
+    // change or at OK, so that opening changes nothing in the scene.
     void OnInitDialog();
+    // Whether the text object is in the scene (placed).
+    bool IsPlaced() const { return m_bPlaced; }
 
     void SetCheck(Check check, bool on) { m_checks[check] = on ? 1 : 0; }
     bool GetCheck(Check check) const { return m_checks[check] != 0; }
@@ -96,6 +100,9 @@ private:
     // Whether the text the dialog placed is still in the scene; says so
     // (and stops playing) when not.
     bool StillPlaced();
+    // Puts the prepared text object into the scene (once); false when there
+    // is none to put.
+    bool Place();
 
     int m_checks[4] = {0, 0, 0, 0};
     std::string m_text = "Words that follow the curve";
@@ -110,6 +117,7 @@ private:
     bool m_bPlaying = false;
     bool m_bUndoBefore = true;
     bool m_bPlaced = false;
+    bool m_bPrepared = false;
 
     // The profile chosen, and the one the text node holds (-1: none yet).
     int m_profile = 0;

@@ -352,6 +352,8 @@ bool CTextureDlg::StillEditing()
         TellGone("The objects this dialog edited are gone", "Texture", false);
         return false;
     }
+    if (!m_bPlaced)
+        PlaceUnitNodes();
     const TextureBundle::Unit &u = GetUnit(m_iUnit);
     bool shown = true;
     for (const SgNode *node : {static_cast<const SgNode *>(u.unit), static_cast<const SgNode *>(u.transform),
@@ -382,13 +384,75 @@ void CTextureDlg::InitTextureSelection(int unit)
     // Undo off: no key point (ending one would close someone else's).
     if (!IsKeyPointOpen())
         StartKeyPoint();
-    bool first = true;
     // The nodes of the units dropped: they leave every object, not only the
     // first, since all of them share the first object's nodes.
     std::vector<SgRef<SgNode>> dropped;
+    // The units the first object has, one more or one less.
+    {
+        SgObject *object = m_objects.front().get();
+        m_bundle.Clear();
+        const int found = scanTextureUnits(object, &m_bundle);
+        int count = found;
+        if (unit == m_nUnits && unit > 0)
+            ++count;
+        if (unit == -1)
+            --count;
+        count = std::clamp(count, 0, int(TextureBundle::kUnits));
+        for (int i = count; i < TextureBundle::kUnits; ++i) {
+            TextureBundle::Unit &u = m_bundle.units[i];
+            for (SgNode *node : {static_cast<SgNode *>(u.unit), static_cast<SgNode *>(u.transform),
+                                 static_cast<SgNode *>(u.texture), static_cast<SgNode *>(u.function)})
+                if (node)
+                    dropped.emplace_back(node);
+            u = TextureBundle::Unit();
+        }
+        m_nUnits = count;
+        // Missing nodes are made once, from the first object's tables.
+        for (int i = 0; i < m_nUnits; ++i) {
+            TextureBundle::Unit &u = m_bundle.units[i];
+            if (i >= 1 && !u.unit) {
+                u.unit = new SgTextureUnit;
+                u.unit->m_unit.Set(i);
+            }
+            if (!u.transform)
+                u.transform = new SgTexture2Transform;
+            if (!u.texture) {
+                u.texture = new SgTexture2D;
+                u.texture->m_combine.Set(new SgTextureCombine);
+            }
+            if (!u.function) {
+                u.function = new SgTextureFunction;
+                u.function->m_mapTransform.Set(new SgTransform);
+            }
+        }
+    }
+    for (const SgRef<SgObject> &held : m_objects)
+        for (const SgRef<SgNode> &node : dropped)
+            if (held->IndexOf(node.get()) >= 0)
+                held->DeletePropertyNode(node.get());
+    // The bundle's nodes are the objects'; held here too, a node a
+    // main-window undo took and its next edit forgot stays what the dialog
+    // compares and reads, never another node made where it lay.
+    m_unitNodes.clear();
+    for (const TextureBundle::Unit &u : m_bundle.units)
+        for (SgNode *node : {static_cast<SgNode *>(u.unit), static_cast<SgNode *>(u.function),
+                             static_cast<SgNode *>(u.transform), static_cast<SgNode *>(u.texture)})
+            if (node)
+                m_unitNodes.emplace_back(node);
+    // Opening only reads: the objects get the nodes that carry a texture
+    // when the first value is written (a layer added or removed is one).
+    m_bPlaced = false;
+    if (unit != 0)
+        PlaceUnitNodes();
+    UpdateDialog(unit < 0 ? 0 : unit);
+}
+
+void CTextureDlg::PlaceUnitNodes()
+{
+    m_bPlaced = true;
     for (const SgRef<SgObject> &held : m_objects) {
         SgObject *object = held.get();
-        // 1. A material to carry the texture.
+        // A material to carry the texture.
         SgMaterial *material = FindMaterial(object);
         if (!material) {
             material = new SgMaterial;
@@ -399,48 +463,7 @@ void CTextureDlg::InitTextureSelection(int unit)
             material->m_shininess.SetValue(0, 1.0f);
             object->AddPropertyNodeAfter(material, object->GetTransform(false), false);
         }
-        // 2, 3. The units the first object has, one more or one less.
-        if (first) {
-            m_bundle.Clear();
-            const int found = scanTextureUnits(object, &m_bundle);
-            int count = found;
-            if (unit == m_nUnits && unit > 0)
-                ++count;
-            if (unit == -1)
-                --count;
-            count = std::clamp(count, 0, int(TextureBundle::kUnits));
-            for (int i = count; i < TextureBundle::kUnits; ++i) {
-                TextureBundle::Unit &u = m_bundle.units[i];
-                for (SgNode *node : {static_cast<SgNode *>(u.unit), static_cast<SgNode *>(u.transform),
-                                     static_cast<SgNode *>(u.texture), static_cast<SgNode *>(u.function)})
-                    if (node)
-                        dropped.emplace_back(node);
-                u = TextureBundle::Unit();
-            }
-            m_nUnits = count;
-            // Missing nodes are made once, from the first object's tables.
-            for (int i = 0; i < m_nUnits; ++i) {
-                TextureBundle::Unit &u = m_bundle.units[i];
-                if (i >= 1 && !u.unit) {
-                    u.unit = new SgTextureUnit;
-                    u.unit->m_unit.Set(i);
-                }
-                if (!u.transform)
-                    u.transform = new SgTexture2Transform;
-                if (!u.texture) {
-                    u.texture = new SgTexture2D;
-                    u.texture->m_combine.Set(new SgTextureCombine);
-                }
-                if (!u.function) {
-                    u.function = new SgTextureFunction;
-                    u.function->m_mapTransform.Set(new SgTransform);
-                }
-            }
-        }
-        for (const SgRef<SgNode> &node : dropped)
-            if (object->IndexOf(node.get()) >= 0)
-                object->DeletePropertyNode(node.get());
-        // 4. The nodes in order after the material, shared by every object.
+        // The nodes in order after the material, shared by every object.
         SgNode *anchor = material;
         for (int i = 0; i < m_nUnits; ++i) {
             TextureBundle::Unit &u = m_bundle.units[i];
@@ -450,18 +473,7 @@ void CTextureDlg::InitTextureSelection(int unit)
             PlaceAfter(object, u.texture, anchor);
             PlaceAfter(object, u.function, anchor);
         }
-        first = false;
     }
-    // The bundle's nodes are the objects'; held here too, a node a
-    // main-window undo took and its next edit forgot stays what the dialog
-    // compares and reads, never another node made where it lay.
-    m_unitNodes.clear();
-    for (const TextureBundle::Unit &u : m_bundle.units)
-        for (SgNode *node : {static_cast<SgNode *>(u.unit), static_cast<SgNode *>(u.function),
-                             static_cast<SgNode *>(u.transform), static_cast<SgNode *>(u.texture)})
-            if (node)
-                m_unitNodes.emplace_back(node);
-    UpdateDialog(unit < 0 ? 0 : unit);
 }
 
 void CTextureDlg::UpdateDialog(int unit)

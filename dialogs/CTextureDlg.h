@@ -137,7 +137,8 @@ public:
     // Takes the selection's texture units: 0 at start, the unit count to add
     // a unit, -1 to remove the last one. The first object's units are
     // completed and shared with every further object; one undo key point
-    // holds every change until OK (kept) or Cancel (reverted).
+    // holds every change until OK (kept) or Cancel (reverted). At start the
+    // objects stay as they are until the first value is written.
     void InitTextureSelection(int unit);
     int GetUnitCount() const { return m_nUnits; }
     int GetCurrentUnit() const { return m_iUnit; }
@@ -255,6 +256,10 @@ private:
     TextureBundle m_bundle;
     // References to the bundle's nodes while the dialog shows them.
     std::vector<SgRef<SgNode>> m_unitNodes;
+    // Whether the objects hold the bundle's nodes (and a material for them):
+    // not after an opening, until the first value is written.
+    bool m_bPlaced = false;
+    void PlaceUnitNodes();
     int m_nUnits = 0;
     int m_iUnit = 0;
     bool m_bApply = false;

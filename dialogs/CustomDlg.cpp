@@ -21,9 +21,16 @@ double Read(SgField *field, double fallback)
 }
 
 // Writes through the field's text form, which every numeric field reads.
+// A value the field already holds but for the rounding of the margins'
+// arithmetic ((100 - 30) * 0.01 is 0.7000000000000001) is not written: the
+// dialog's opening and its timer change nothing the user did not change.
 void Write(SgField *field, double value)
 {
     if (!field)
+        return;
+    double held = 0.0;
+    if (SgField::CastNumericFieldToDouble(field, &held) &&
+        std::fabs(held - value) <= 1e-12 * std::max(1.0, std::fabs(value)))
         return;
     std::ostringstream text;
     text.precision(17);

@@ -107,6 +107,12 @@ void SceneFiles::MarkSaved()
     document->MarkUndoSavedPoint();
 }
 
+void SceneFiles::MarkWritten()
+{
+    if (SgDocument *document = Document())
+        document->MarkUndoWrittenPoint();
+}
+
 bool SceneFiles::MayReplaceScene()
 {
     return OfferToSave("?");
@@ -342,7 +348,7 @@ int SceneFiles::Save(const char *path)
 {
     const int result = Document() ? Document()->Save(path, "") : 0;
     if (result)
-        MarkSaved();
+        MarkWritten();
     return result;
 }
 
@@ -435,7 +441,7 @@ bool SceneFiles::OnSaveFile(int mode)
     if (mode == kSave && name != "Untitled" && ownFormat) {
         if (!document->Save(name.c_str(), "kvrx"))
             return false;
-        MarkSaved();
+        MarkWritten();
         return true;
     }
     if (!ownFormat && name != "Untitled")
@@ -474,7 +480,7 @@ bool SceneFiles::OnSaveFile(int mode)
     if (!document->Save(chosen.c_str(), kind.c_str()))
         return false;
     document->SetFileName(chosen);
-    MarkSaved();
+    MarkWritten();
     return true;
 }
 

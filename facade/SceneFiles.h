@@ -33,6 +33,9 @@ public:
     // history is away from its saved point); MarkSaved says it is saved now.
     bool IsModified() const;
     void MarkSaved();
+    // After a save: the scene the file got is the saved one (it left out
+    // what dialogs still open preview).
+    void MarkWritten();
     // Before the scene is replaced: when it holds unsaved changes, asks
     // "Save changes to NAME?" (Yes saves, No drops them). False when the
     // user cancels or the save failed, and the scene must stay.

@@ -128,6 +128,9 @@ public:
     // move after those records first (they commute), so that the next Undo
     // is theirs; otherwise they keep their places. Returns false then.
     bool JoinOrigin(int origin);
+    // Whether records of a dialog's stay (an origin other than the
+    // window's) are applied: what a dialog previews is not yet the document.
+    bool HasOpenStayRecords() const;
     // Drops every record; the recording flag stays.
     void ResetUndo();
     // How many undo steps are kept (the oldest go first); 0 keeps every one.
@@ -142,6 +145,9 @@ public:
     // undo, the oldest steps of a bounded history) takes the way back with
     // it, for good.
     void MarkUndoSavedPoint();
+    // Marks the point the last Save wrote as the saved point: the history
+    // without the records of the dialogs open then, which it left out.
+    void MarkUndoWrittenPoint() { m_savedUndoSerial = m_writtenUndoSerial; }
     bool IsAtUndoSavedPoint() const;
     int GetUndoCount() const { return static_cast<int>(m_undo.size()); }
     int GetUndoCursor() const { return m_iUndoCursor; }
@@ -419,6 +425,16 @@ private:
     bool ApplyRunToGroup(SgGroup &group, const std::vector<const SgUndoInfo *> &run, bool links);
     // Drops the oldest steps past the undo levels.
     void TrimUndo();
+    // What a save does with the previews of open dialogs: their applied
+    // records that commute with every later record of others move to the
+    // end of the applied part and are undone, so the scene is the document
+    // as it was before them; the number set aside. PutBackOpenStays redoes
+    // them. A record that another origin changed again afterwards stays
+    // applied (taking it back alone would undo that change too).
+    int SetAsideOpenStays();
+    void PutBackOpenStays(int count);
+    // The order of the applied records before SetAsideOpenStays moved some.
+    std::vector<const SgUndoInfo *> m_asideOrder;
 
     std::unique_ptr<SgStorageManager> m_pStorage;
     std::vector<SgObject *> m_objectList;
@@ -442,6 +458,8 @@ private:
     std::uint64_t m_undoSerialCounter = 0;
     std::uint64_t m_undoBaseSerial = 0;
     std::uint64_t m_savedUndoSerial = 0;
+    // The undo serial of the scene the last Save wrote.
+    std::uint64_t m_writtenUndoSerial = 0;
     int m_iUndoLevels = kDefaultUndoLevels;
     int m_iKeyPointCounter = 0;
     // The key point open in each origin: its number and how deep it nests.

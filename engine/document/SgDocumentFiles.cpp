@@ -939,9 +939,21 @@ int SgDocument::Save(const char *path, const char *kind)
         return 0;
     }
     m_savingTo = path;
+    // The file gets the document, not what an open dialog previews in it:
+    // that becomes the document only when the dialog's OK keeps it. A file
+    // saved meanwhile holds the scene as it was before the dialog.
+    struct OpenStaysAside {
+        SgDocument &document;
+        int count;
+        ~OpenStaysAside()
+        {
+            document.PutBackOpenStays(count);
+            document.m_savingTo.clear();
+        }
+    } aside{*this, SetAsideOpenStays()};
+    m_writtenUndoSerial = CurrentUndoSerial();
     const bool written =
         WriteFileReplacing(path, [&](std::ostream &out) { return SaveStream(nullptr, &out, kind) != 0; });
-    m_savingTo.clear();
     return written ? 1 : 0;
 }
 

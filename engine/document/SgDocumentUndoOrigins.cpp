@@ -240,3 +240,87 @@ bool SgDocument::JoinOrigin(int origin)
     TrimUndo();
     return commute;
 }
+
+bool SgDocument::HasOpenStayRecords() const
+{
+    const int applied = std::min(m_iUndoCursor + 1, static_cast<int>(m_undo.size()));
+    for (int i = 0; i < applied; ++i)
+        if (m_undo[i]->GetOrigin() != kWindowOrigin)
+            return true;
+    return false;
+}
+
+int SgDocument::SetAsideOpenStays()
+{
+    const int applied = std::min(m_iUndoCursor + 1, static_cast<int>(m_undo.size()));
+    // Newest first, as TakeBackOrigin weighs them: a record another origin
+    // touched again later stays, and so does what it rests on.
+    int first = 0;
+    while (first < applied && m_undo[first]->GetOrigin() == kWindowOrigin)
+        ++first;
+    if (first == applied)
+        return 0;
+    std::vector<char> aside(applied, 0);
+    std::vector<UndoOriginTouch> later;
+    int count = 0;
+    for (int i = applied - 1; i >= first; --i) {
+        const SgUndoInfo &record = *m_undo[i];
+        const UndoOriginTouch touch = UndoOriginTouchOf(record);
+        if (record.GetOrigin() == kWindowOrigin || UndoOriginClashesWithAny(touch, later)) {
+            later.push_back(touch);
+            continue;
+        }
+        aside[i] = 1;
+        ++count;
+    }
+    if (count == 0)
+        return 0;
+    // Each record set aside commutes with every record after it that stays,
+    // so moving them after those changes no scene the history reaches.
+    m_asideOrder.clear();
+    for (int i = 0; i < applied; ++i)
+        m_asideOrder.push_back(m_undo[i].get());
+    std::vector<std::unique_ptr<SgUndoInfo>> staying;
+    std::vector<std::unique_ptr<SgUndoInfo>> moved;
+    for (int i = 0; i < applied; ++i)
+        (aside[i] ? moved : staying).push_back(std::move(m_undo[i]));
+    for (int i = 0; i < applied; ++i)
+        m_undo[i] = std::move(i < static_cast<int>(staying.size()) ? staying[i] : moved[i - staying.size()]);
+    for (int i = applied - 1; i >= applied - count; --i)
+        ApplyRecord(*m_undo[i], false);
+    m_iUndoCursor = applied - 1 - count;
+    AfterReplay();
+    return count;
+}
+
+void SgDocument::PutBackOpenStays(int count)
+{
+    if (count <= 0)
+        return;
+    for (int i = 0; i < count && IsRedoStackNonEmpty(); ++i)
+        ApplyRecord(*m_undo[++m_iUndoCursor], true);
+    // The history keeps its order: an Undo in the window after the save
+    // takes the same step it took before.
+    const int applied = static_cast<int>(m_asideOrder.size());
+    if (applied == m_iUndoCursor + 1 && applied <= static_cast<int>(m_undo.size())) {
+        std::vector<std::unique_ptr<SgUndoInfo>> reordered(applied);
+        std::vector<char> found(applied, 0);
+        bool whole = true;
+        for (int i = 0; i < applied && whole; ++i) {
+            const auto at = std::find(m_asideOrder.begin(), m_asideOrder.end(), m_undo[i].get());
+            whole = at != m_asideOrder.end() && !found[at - m_asideOrder.begin()];
+            if (whole)
+                found[at - m_asideOrder.begin()] = 1;
+        }
+        if (whole) {
+            for (int i = 0; i < applied; ++i) {
+                const auto at = std::find(m_asideOrder.begin(), m_asideOrder.end(), m_undo[i].get());
+                reordered[at - m_asideOrder.begin()] = std::move(m_undo[i]);
+            }
+            for (int i = 0; i < applied; ++i)
+                m_undo[i] = std::move(reordered[i]);
+        }
+    }
+    m_asideOrder.clear();
+    AfterReplay();
+}

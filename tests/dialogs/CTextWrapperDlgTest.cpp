@@ -42,11 +42,15 @@ protected:
 
 } // namespace
 
-TEST_F(CTextWrapperDlgTest, OpeningWithNothingSelectedAddsTextOnAVerticalSegmentOf06)
+// Opening changes nothing in the scene; the first change puts the text in.
+TEST_F(CTextWrapperDlgTest, WithNothingSelectedTheFirstChangeAddsTextOnAVerticalSegmentOf06)
 {
     const int before = document.GetRoot()->GetNumChildren();
     CTextWrapperDlg dialog(&document);
     dialog.OnInitDialog();
+    EXPECT_EQ(document.GetRoot()->GetNumChildren(), before) << "opening the dialog placed its text";
+    EXPECT_FALSE(dialog.IsPlaced());
+    dialog.OnTextChanged(dialog.GetText());
     ASSERT_EQ(document.GetRoot()->GetNumChildren(), before + 1);
     EXPECT_EQ(document.GetRoot()->GetChild(before), dialog.GetTextObject());
     SgPolyLine *profile = Profile(dialog);
@@ -176,7 +180,9 @@ TEST_F(CTextWrapperDlgTest, TheTextTakenAwayUnderTheDialogIsSaid)
         {
             CCadDlg::Acting acting(dialog);
             dialog.OnInitDialog();
+            dialog.OnTextChanged(dialog.GetText()); // the first change places the text
         }
+        ASSERT_TRUE(dialog.IsPlaced());
         const SgRef<SgObject> placed(dialog.GetTextObject());
         const int profile = dialog.GetProfileIndex();
         const double phase = dialog.GetModifier()->m_phase.Get(true);

@@ -10,7 +10,10 @@
 //                           [](CCadDlg &d) { ...change every kind of field... }});
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -97,6 +100,14 @@ struct DialogStayCase {
     // it: its changes must leave the text as it was and OK must add no undo
     // step (one Undo would take the window's last step instead).
     bool changesScene = true;
+    // True for a dialog whose OK makes something even when nothing was
+    // changed in it (the text along a path: its text object).
+    bool okAloneMakes = false;
+    // True for a dialog whose last change plays the scene to a moment
+    // between recorded keys: that position is no recorded edit, and a save
+    // meanwhile (which writes the scene before the dialog and then puts
+    // the dialog's records back) leaves the fields at their recorded values.
+    bool playsUnrecorded = false;
 };
 
 inline std::ostream &operator<<(std::ostream &out, const DialogStayCase &stay) { return out << stay.name; }
@@ -143,4 +154,78 @@ inline void CheckDialogStay(SampleSceneDocument &scene, const DialogStayCase &st
         EXPECT_EQ(text(scene.SceneText()), text(opening));
         dialog.reset();
     }
+}
+
+// What a dialog previews is not the document until OK: opening it changes
+// nothing in the scene text, a save while it is open writes the scene as it
+// was before the dialog (and leaves the document marked as changed only by
+// the dialog, so that Cancel brings it back to the saved file), and OK
+// straight after opening changes nothing either.
+inline void CheckPreviewIsNotTheDocument(SampleSceneDocument &scene, const DialogStayCase &stay)
+{
+    if (stay.prepare) {
+        SgUndoRecordingPause unrecorded(&scene.document);
+        stay.prepare(scene);
+    }
+    const std::string path = testing::TempDir() + "preview_" + stay.name + ".kvrx";
+    const auto fileText = [&path] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(stay.name + (cancel ? ": Cancel" : ": OK"));
+        scene.Select(stay.selection);
+        const std::string opening = scene.SceneText();
+        ASSERT_EQ(scene.document.Save(path.c_str(), "kvrx"), 1);
+        scene.document.MarkUndoWrittenPoint();
+        const std::string saved = fileText();
+        std::unique_ptr<CCadDlg> dialog = stay.make(scene.document);
+        {
+            CCadDlg::Acting acting(*dialog);
+            if (stay.open)
+                stay.open(*dialog);
+            dialog->Opened();
+        }
+        EXPECT_EQ(scene.SceneText(), opening) << "opening the dialog changed the scene";
+        EXPECT_TRUE(scene.document.IsAtUndoSavedPoint()) << "opening the dialog marked the scene changed";
+        {
+            CCadDlg::Acting acting(*dialog);
+            stay.change(*dialog);
+        }
+        const std::string previewed = scene.SceneText();
+        ASSERT_EQ(scene.document.Save(path.c_str(), "kvrx"), 1);
+        scene.document.MarkUndoWrittenPoint();
+        EXPECT_EQ(fileText(), saved) << "a save while the dialog was open wrote its preview";
+        if (!stay.playsUnrecorded) {
+            EXPECT_EQ(scene.SceneText(), previewed) << "the save took the preview away";
+        }
+        if (cancel) {
+            dialog->OnCancel();
+            EXPECT_EQ(scene.SceneText(), opening);
+            EXPECT_TRUE(scene.document.IsAtUndoSavedPoint()) << "after Cancel the scene is the file's again";
+        } else {
+            dialog->OnOK();
+            if (stay.changesScene) {
+                EXPECT_FALSE(scene.document.IsAtUndoSavedPoint()) << "OK kept changes the file does not hold";
+                scene.document.Undo();
+            }
+            EXPECT_EQ(scene.SceneText(), opening);
+        }
+        dialog.reset();
+    }
+    // OK straight after opening keeps the scene as it was.
+    scene.Select(stay.selection);
+    const std::string opening = scene.SceneText();
+    std::unique_ptr<CCadDlg> dialog = stay.make(scene.document);
+    {
+        CCadDlg::Acting acting(*dialog);
+        if (stay.open)
+            stay.open(*dialog);
+        dialog->Opened();
+    }
+    dialog->OnOK();
+    if (stay.okAloneMakes)
+        scene.document.Undo();
+    EXPECT_EQ(scene.SceneText(), opening) << stay.name << ": OK without a change changed the scene";
+    std::remove(path.c_str());
 }

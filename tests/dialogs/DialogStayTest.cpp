@@ -112,7 +112,8 @@ const DialogStayCase kDialogStayCases[] = {
          dialog.SetPhase(2.0);
          dialog.OnChecksOrPhase();
          dialog.OnProfile();
-     })},
+     }),
+     nullptr, true, true},
     {"ColourDialogApplyThenCancelRestoresTheOpening", {"box", "ring"}, MakeStayDialog<CColorDlg>,
      As<CColorDlg>([](CColorDlg &dialog) { dialog.OnInitDialog(); }),
      As<CColorDlg>([](CColorDlg &dialog) {
@@ -181,7 +182,8 @@ const DialogStayCase kDialogStayCases[] = {
          dialog.SetAutoStep(5);
          dialog.OnPrevKey();
          dialog.OnFrameSlider(60); // played between two keys
-     })},
+     }),
+     nullptr, true, false, true},
     {"CustomSplineDialogMarginsAndWireAreTakenBack", {}, MakeCustomDialog,
      As<CustomDlg>([](CustomDlg &dialog) { dialog.OnInitDialog(); }),
      As<CustomDlg>([](CustomDlg &dialog) {
@@ -215,6 +217,11 @@ protected:
 TEST_P(DialogStayTest, CancelAndOkThenUndoGiveTheOpeningBack)
 {
     CheckDialogStay(scene, GetParam());
+}
+
+TEST_P(DialogStayTest, OpeningChangesNothingAndASaveMeanwhileWritesTheOpening)
+{
+    CheckPreviewIsNotTheDocument(scene, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDialog, DialogStayTest, testing::ValuesIn(kDialogStayCases),

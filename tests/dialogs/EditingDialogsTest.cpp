@@ -77,7 +77,9 @@ protected:
 
 // ---- Material colour -------------------------------------------------------------------------
 
-TEST_F(EditingDialogsTest, ColourDialogQuantisesTheDiffuseColourAndGreysTheSpecular)
+// The controls' steps reach the material when the user changes a value,
+// not when the dialog opens (opening changes nothing in the scene).
+TEST_F(EditingDialogsTest, ColourDialogQuantisesTheDiffuseColourAndGreysTheSpecularAtTheFirstChange)
 {
     SgObject *box = Box(Vec3(0, 0, 0));
     SgMaterial *material = GiveMaterial(box, Color(0.5, 0.25, 0.999, 0.5), Color(0.2, 0.5, 0.7, 1));
@@ -88,6 +90,9 @@ TEST_F(EditingDialogsTest, ColourDialogQuantisesTheDiffuseColourAndGreysTheSpecu
     EXPECT_EQ(dialog.GetGreen(), 63);
     EXPECT_EQ(dialog.GetBlue(), 254);
     EXPECT_EQ(dialog.GetTransparentSlider(), 50);
+    EXPECT_FLOAT_EQ(material->m_diffuseColor.GetValue(0).r, 0.5f) << "opening the dialog wrote the material";
+    EXPECT_FLOAT_EQ(material->m_specularColor.GetValue(0).g, 0.5f) << "opening the dialog wrote the material";
+    dialog.SetTransparentSlider(dialog.GetTransparentSlider());
     const Color diffuse = material->m_diffuseColor.GetValue(0);
     EXPECT_FLOAT_EQ(diffuse.r, 127 / 255.0f);
     EXPECT_FLOAT_EQ(diffuse.g, 63 / 255.0f);
@@ -230,6 +235,8 @@ TEST_F(EditingDialogsTest, FirstObjectWithoutMaterialGetsOneTheOthersShare)
     ASSERT_EQ(Selection()->GetSelCount(), 2);
     CColorDlg dialog(&document);
     dialog.OnInitDialog();
+    EXPECT_EQ(MaterialOf(first), nullptr) << "opening the dialog gave the first object a material";
+    dialog.SetRed(dialog.GetRed()); // the first change shares the material
     ASSERT_NE(MaterialOf(first), nullptr);
     EXPECT_EQ(MaterialOf(first), MaterialOf(second));
     EXPECT_EQ(MaterialOf(first), dialog.GetMaterial());

@@ -563,16 +563,18 @@ TEST_F(TextureSelection, BothObjectsShareTheFirstObjectsUnitAndCancelRestoresAll
     ASSERT_NE(unit.texture, nullptr);
     ASSERT_NE(unit.transform, nullptr);
     ASSERT_NE(unit.function, nullptr);
-    for (SgObject *object : objects) {
-        EXPECT_GE(object->IndexOf(unit.texture), 0);
-        EXPECT_GE(object->IndexOf(unit.transform), 0);
-        EXPECT_EQ(CountOf<SgMaterial>(object), 1);
-    }
+    // Opening changes nothing; the first value written shares the unit.
+    EXPECT_EQ(objects[0]->GetNumChildren(), childrenBefore) << "opening the dialog changed the object";
     // Rotation and an image, then Cancel: both go.
     dialog.RefreshListCtrl();
     ASSERT_TRUE(dialog.WaitForFill(60000));
     dialog.rotation = 90;
     dialog.ApplyRotation();
+    for (SgObject *object : objects) {
+        EXPECT_GE(object->IndexOf(unit.texture), 0);
+        EXPECT_GE(object->IndexOf(unit.transform), 0);
+        EXPECT_EQ(CountOf<SgMaterial>(object), 1);
+    }
     EXPECT_NEAR(unit.transform->m_rotation.Get(true), 1.5707963267948966, 1e-12);
     ASSERT_TRUE(dialog.PreviewItem(1));
     EXPECT_NE(dialog.GetCurrentImage().find("grass.BMP"), std::string::npos);

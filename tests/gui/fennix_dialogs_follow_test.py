@@ -7,12 +7,13 @@ channel before and after each step.
   fennix_dialogs_follow_test.py CASE FENNIX DATA_DIR WORK_DIR
 
 Cases:
-  texture-undo  a click selects the box and Edit > Texture places a texture
-                on it; Ctrl+Z in the main window takes that texture back.
-                "Repeat H." in the dialog then says that its texture is gone
-                (one message) and the dialog reads the box again; the next
-                "Repeat H." reaches the box's texture in the scene text, and
-                Escape gives the text of the opening back.
+  texture-undo  a click selects the box and Edit > Texture opens, leaving
+                the scene as it was; "Repeat H." places a texture on the box;
+                Ctrl+Z in the main window takes that texture back. "Repeat H."
+                in the dialog then says that its texture is gone (one message),
+                makes no edit and the dialog reads the box again; the next
+                "Repeat H." puts the same texture on the box, and Escape gives
+                the text of the opening back.
 """
 import os
 import re
@@ -54,7 +55,14 @@ def case_texture_undo(fennix, data, work):
         # X events come in order: the menu opens after the click selected.
         m.screen.choose(m.id, "alt+e", "x")
         dialog = dialog_named(m, "^Texture Dialog$")
-        placed = text_where(m, texture_block, "the dialog's texture on the box")
+        # Opening only reads: the dialog's first change writes the texture.
+        wait_for_focus(m.screen, dialog)
+        if m.text() != opening:
+            fail("opening the texture dialog changed the scene:\n%s" % texture_block(m.text()))
+        m.screen.type_keys(dialog, "alt+h")
+        placed = text_where(m, texture_block, "\"Repeat H.\" to place the dialog's texture on the box")
+        if not re.search(r"^\s*wrapS\b", texture_block(placed), re.M):
+            fail("\"Repeat H.\" placed a texture without its wrapS:\n%s" % texture_block(placed))
 
         # The main window's Ctrl+Z takes the dialog's texture back.
         m.screen.type_keys(m.id, "ctrl+z")
@@ -65,23 +73,21 @@ def case_texture_undo(fennix, data, work):
         message = dialog_named(m, "^Texture$")
         if not m.press_ok(message, "^Texture$"):
             fail("the message about the texture did not go")
-        # Looked for once the window has answered a request after the message
-        # went: a second message would have opened by then.
-        read = text_where(m, texture_block, "the dialog to read the box again")
+        # Looked at once the window has answered a request after the message
+        # went: a second message or the edit would have come by then.
+        read = m.text()
         if len(m.windows("^Texture$")) > 0:
             fail("more than one message about the texture")
-        if texture_block(read) != texture_block(placed):
-            fail("the edit that found its texture gone was made:\n%s\nnot\n%s"
-                 % (texture_block(read), texture_block(placed)))
+        if texture_block(read) is not None:
+            fail("the edit that found its texture gone was made:\n%s" % texture_block(read))
 
         wait_for_focus(m.screen, dialog)
         m.screen.type_keys(dialog, "alt+h")
-        edited = text_where(m, lambda t: texture_block(t) not in (None, texture_block(placed)),
-                              "\"Repeat H.\" to reach the box's texture")
-        changed = [line for line in texture_block(edited).splitlines()
-                   if line not in texture_block(placed).splitlines()]
-        if len(changed) != 1 or "wrapS" not in changed[0]:
-            fail("\"Repeat H.\" changed %s" % changed)
+        edited = text_where(m, texture_block, "\"Repeat H.\" to reach the box again")
+        if texture_block(edited) != texture_block(placed):
+            fail("\"Repeat H.\" after the dialog read the box again wrote\n%s\nnot\n%s"
+                 % (texture_block(edited), texture_block(placed)))
+        changed = [line.strip() for line in texture_block(edited).splitlines() if "wrapS" in line]
 
         m.screen.type_keys(dialog, "Escape")
         until(lambda: dialog not in m.windows("^Texture Dialog$"), "Escape to close the dialog")
@@ -89,7 +95,7 @@ def case_texture_undo(fennix, data, work):
         if after != opening:
             fail("Escape left the dialog's changes:\n%s" % texture_block(after))
         return ("after Ctrl+Z the dialog said its texture was gone and read the box again; "
-                "its next change reached the scene (%s), and Escape took it back" % changed[0].strip())
+                "its next change reached the scene (%s), and Escape took it back" % changed[0])
     finally:
         m.close()
 

@@ -18,6 +18,12 @@ Cases:
   named-and-escaped   each dialog of the Window menu opens with its name as
                       its title, and Escape closes it (the layers list, the
                       scene tree and the parametric model's tree included).
+  preview-not-saved   File > Save writes the yellow box; Edit > Material
+                      opens the colour dialog and Home on its red slider
+                      shows the box green; File > Save meanwhile writes the
+                      file as it was before the dialog (yellow); Escape
+                      cancels, and Ctrl+Q then exits 0 at once: the scene
+                      is the saved file again, nothing is asked.
 """
 import os
 import shutil
@@ -26,7 +32,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fennix_window_faults_test as faults  # noqa: E402
-from fennix_window_test import fail, wait_for_focus  # noqa: E402
+from fennix_window_test import fail, wait_for_focus, wait_until  # noqa: E402
 from fennix_select_drag_test import extent, is_yellow  # noqa: E402
 
 
@@ -163,11 +169,90 @@ def case_named_and_escaped(fennix, data, work):
         w.close()
 
 
+def title(w):
+    shown = w.run("xdotool", "getwindowname", w.id, check=False)
+    return (shown.decode() if isinstance(shown, bytes) else shown).strip()
+
+
+def file_state(path):
+    with open(path, "rb") as f:
+        return os.stat(path).st_mtime_ns, f.read()
+
+
+def save_with_menu(w, path):
+    """File > Save in the main window; the file's content once the save
+    wrote it (its modification time moved)."""
+    before = os.stat(path).st_mtime_ns
+    # A file time has a coarse grain on some file systems: the next save
+    # must be told from this one.
+    os.utime(path, ns=(before - 10**9, before - 10**9))
+    before = os.stat(path).st_mtime_ns
+    menu(w, "alt+f", "s")
+    written = wait_until(lambda: os.stat(path).st_mtime_ns != before, seconds=30)
+    if not written:
+        fail("File > Save wrote nothing to %s" % path)
+    return file_state(path)[1]
+
+
+def case_preview_not_saved(fennix, data, work):
+    scene = os.path.join(work, "preview_not_saved.kvrx")
+    shutil.copyfile(os.path.join(data, "yellow_box_alone.kvrx"), scene)
+    w = faults.Window(fennix, scene)
+    try:
+        picture = w.picture()
+        found = [(x * 4, y * 4) for y, row in enumerate(picture) for x, p in enumerate(row) if is_yellow(p)]
+        box = extent(found)
+        if box is None:
+            fail("the window does not show the yellow box")
+        w.click(int(box[4]), int(box[5]))
+        w.settled()
+        yellow_before, _, _ = shares(w)
+        saved = save_with_menu(w, scene)
+        before = own_windows(w)
+        menu(w, "alt+e", "m")
+        dialog = new_window(w, before)
+        if dialog is None:
+            fail("Edit > Material opened no dialog")
+        if file_state(scene)[1] != saved:
+            fail("opening the colour dialog wrote the file")
+        if title(w).endswith("*"):
+            fail("opening the colour dialog marked the scene changed: %r" % title(w))
+        wait_for_focus(w.screen, dialog)
+        w.key("Home", dialog)
+        # The dialog covers part of the canvas: the window's title tells
+        # that the preview changed the scene.
+        if not wait_until(lambda: title(w).endswith("*"), seconds=30):
+            fail("the colour dialog's red slider changed nothing (title %r)" % title(w))
+        written = save_with_menu(w, scene)
+        if written != saved:
+            fail("File > Save while the colour dialog was open wrote its preview:\n%s"
+                 % written.decode(errors="replace")[:600])
+        if not title(w).endswith("*"):
+            fail("after the save the window says its preview is saved: %r" % title(w))
+        wait_for_focus(w.screen, dialog)
+        w.key("Escape", dialog)
+        if not wait_until(lambda: dialog not in own_windows(w), seconds=10):
+            fail("the colour dialog is still shown after Escape")
+        if not wait_until(lambda: shares(w)[0] > yellow_before * 0.8, seconds=30):
+            fail("Cancel did not bring the yellow back")
+        if not wait_until(lambda: not title(w).endswith("*"), seconds=30):
+            fail("after Cancel the scene is not the saved file's: %r" % title(w))
+        # Nothing unsaved: the close asks nothing and the program ends.
+        w.key("ctrl+q")
+        w.wait_exit(faults.EXIT_SECONDS)
+        if file_state(scene)[1] != saved:
+            fail("the file changed after the dialog's Cancel")
+        return "a save while the colour dialog previewed green wrote the yellow box; Cancel left nothing unsaved"
+    finally:
+        w.close()
+
+
 CASES = {
     "colour-ok-undo": case_colour_ok_undo,
     "colour-cancel": case_colour_cancel,
     "close-with-dialogs": case_close_with_dialogs,
     "named-and-escaped": case_named_and_escaped,
+    "preview-not-saved": case_preview_not_saved,
 }
 
 

@@ -704,16 +704,15 @@ def type_into(s, window, x, y, text):
 
 
 def text_along_a_path(s):
-    """Edit > Text Along a Path: the dialog, its geometry, the settled scene
-    text, and the row and (left, right) runs of its Phase and Delta boxes."""
+    """Edit > Text Along a Path: the dialog, its geometry, the scene text
+    (opening the dialog leaves it as it was), and the row and (left, right)
+    runs of its Phase and Delta boxes."""
+    opening = settled_text(s)
     s.screen.choose(s.id, "alt+e", "h")
     dialog = s.dialog("^Text Along a Path$")
     if dialog is None:
         fail("Edit > Text Along a Path opened no dialog")
     g = s.screen.geometry(dialog)
-    until(lambda: (lambda t: t if "Words that follow" in t else None)(s.text()), "the text object")
-    # The dialog may place and centre its text in more than one turn.
-    placed = settled_text(s)
 
     def edits():
         image = window_shot(s, dialog)
@@ -723,6 +722,11 @@ def text_along_a_path(s):
                 return y, runs
         return None
     row, (phase, delta) = until(edits, "the Phase and Delta boxes")
+    # The dialog is drawn, so it has opened: its text joins the scene only
+    # at the first change or at OK.
+    placed = s.text()
+    if placed != opening:
+        fail("opening Text Along a Path changed the scene")
     return dialog, g, placed, row, phase, delta
 
 
@@ -752,7 +756,9 @@ def case_phase_delta_refused(fennix, data, work):
         # Play stands below the Delta box and its arrows.
         play = (g[0] + delta[0] + 72, g[1] + row + 37)
         s.screen.run("xdotool", "mousemove", str(play[0]), str(play[1]), "click", "1")
-        until(lambda: s.text() != placed, "Play to move the phase")
+        # Play is a change: the text object joins the scene and moves.
+        until(lambda: (lambda t: t if "Words that follow" in t and re.search(r"\bphase\s", t) else None)(s.text()),
+              "Play to place the text object and move its phase")
         s.screen.run("xdotool", "mousemove", str(play[0]), str(play[1]), "click", "1")
         text = s.text()
         phases = re.findall(r"\bphase\s+(\S+)", text)

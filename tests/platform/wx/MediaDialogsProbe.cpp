@@ -258,8 +258,7 @@ private:
         texture->Refresh();
         wxprobe::DestroyAndWait(texture);
 
-        // The text along a path: opening adds the text object; Play with a
-        // real click advances the phase.
+        // The text along a path: opening adds nothing; Play (a real click) places the text and moves it.
         const int before = m_document->GetRoot()->GetNumChildren();
         auto *wrapper = static_cast<SgWxTextWrapperDialog *>(CreateTextWrapperDialog(nullptr, m_document));
         wrapper->SetPosition(wxPoint(30, 30));
@@ -268,10 +267,11 @@ private:
         HandlePending();
         CheckLayout("wrapper", wrapper);
         wxprobe::SaveShot(wrapper, "wrapper");
-        std::printf("wrapper-added=%d\n", m_document->GetRoot()->GetNumChildren() - before);
+        std::printf("wrapper-opened-added=%d\n", m_document->GetRoot()->GetNumChildren() - before);
         ClickAt(Centre(wxWindow::FindWindowById(SgWxTextWrapperDialog::kIdPlay, wrapper)));
         RunUntil([wrapper] { return wrapper->GetWrapper().GetPhase() > 1.0; });
-        std::printf("wrapper-played=%d\nwrapper-undo-off=%d\n", int(wrapper->GetWrapper().GetPhase() > 1.0),
+        std::printf("wrapper-added=%d\nwrapper-played=%d\nwrapper-undo-off=%d\n",
+                    m_document->GetRoot()->GetNumChildren() - before, int(wrapper->GetWrapper().GetPhase() > 1.0),
                     int(!m_document->IsUndoRecording()));
         ClickAt(Centre(wxWindow::FindWindowById(wxID_OK, wrapper)));
         RunUntil([wrapper] { return !wrapper->IsShown(); });
