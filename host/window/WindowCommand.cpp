@@ -49,8 +49,6 @@ namespace {
 
 constexpr int kInitialWidth = 640;
 constexpr int kInitialHeight = 480;
-// The scene fills this share of the window's height when it is framed.
-constexpr double kFrameFactor = 1.1;
 
 // What the application needs from the command line; wx owns argc and argv.
 const char *s_scenePath = nullptr;
@@ -70,11 +68,6 @@ bool s_saved = false;
 SgWxGLWindow *s_canvas = nullptr;
 // The undo list's place when the scene was read or last written: anywhere
 // else, the scene has changes the file does not hold.
-
-// A new window looks at the scene from the front and a little above, with
-// the scene's z axis up, so that a horizontal drag turns the scene about
-// the picture's vertical (the base plane of a creation is seen at a slant).
-constexpr double kDefaultViewTiltDegrees = 25.0;
 
 // The facade knows whether the scene changed since it was read or written
 // (through the menus or here).
@@ -252,19 +245,13 @@ bool FennixApp::OnInit()
     viewer->SetShadowed(s_shadows);
     SgWxPrinter::Install(frame);
     s_canvas = canvas;
-    SgSeparator *defaultView = viewer->GetViewport(0)->GetNodara();
+    // The read shows the scene from its saved view, or framed.
     const int read = m_facade->GetFiles().OpenFile(s_scenePath, true);
     if (read != SgDocumentFiles::kReadDone) {
         std::fprintf(stderr, "fennix: %s %s\n", s_scenePath, SgDocumentFiles::Describe(read));
         frame->Destroy();
         s_exitStatus = 1;
         return false;
-    }
-    SgViewport *viewport = viewer->GetViewport(0);
-    if (viewport->GetNodara() == defaultView) {
-        // The camera tilts as a vertical drag would tilt it.
-        viewport->RotateScene(0.0, -(90.0 - kDefaultViewTiltDegrees) * std::numbers::pi / 180.0, false);
-        viewport->Focus(nullptr, kFrameFactor);
     }
     // The viewing tool sees the mouse before the scene's own handlers. A
     // left click over the scene is left to the scene, so that it selects
