@@ -106,7 +106,22 @@ int RoundTripDocument(const std::string &text, bool undoMustKeepIt)
     if (undoMustKeepIt && afterUndo != saved)
         return Mismatch("undo and redo changed the document", saved, afterUndo);
     // What the writer made of it must read again, whatever it holds, and
-    // save as itself.
+    // save as itself. A file of another program is written stating the
+    // standard's defaults where the system's differ; read back as the
+    // system's own text, those that equal the system's defaults are left
+    // out again, meaning the same: the fixpoint starts at that second text.
+    if (first->IsForeignFile()) {
+        FuzzDocument second(SgDocument::Create());
+        if (!second)
+            return 0;
+        std::istringstream again(saved);
+        if (second->ReadFileStream(again, "fuzz.kvrx", true) != SgDocumentFiles::kReadDone)
+            return Mismatch("the saved document did not read back", saved, "");
+        std::string own;
+        if (!SaveDocument(*second, own))
+            return Mismatch("what was read back did not save", saved, "");
+        return ExpectSavedTextIsAFixpoint(own);
+    }
     return ExpectSavedTextIsAFixpoint(saved);
 }
 
