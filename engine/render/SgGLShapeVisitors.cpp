@@ -1418,6 +1418,34 @@ void SgGLShapeVisitors::VisitGenPolyLine(SgAction *action, SgNode *node)
     });
 }
 
+namespace {
+
+// The diffuse colours a per-part, per-face or per-vertex binding hands to the
+// points and lines of an unlit set, by number, the list taken round when it
+// is short; an overall binding or a single colour sets none.
+class BoundColours {
+public:
+    explicit BoundColours(SgAction *action)
+        : m_diffuse(SgGLStateReads::DiffuseColors(action)), m_count(m_diffuse ? m_diffuse->GetCount() : 0),
+          m_bColoured(SgGLStateReads::MaterialBinding(action) >= SgMaterialBinding::PER_PART && m_count > 1)
+    {
+    }
+    void operator()(int index) const
+    {
+        if (!m_bColoured || index < 0)
+            return;
+        const Color &c = m_diffuse->GetValues()[static_cast<size_t>(index % m_count)];
+        glColor4f(c.r, c.g, c.b, c.a);
+    }
+
+private:
+    const SgVecField<Color, 10> *m_diffuse;
+    int m_count;
+    bool m_bColoured;
+};
+
+} // namespace
+
 void SgGLShapeVisitors::VisitPointSet(SgAction *action, SgNode *node)
 {
     SgGLRenderAction *render = SgGLRenderAction::Of(action);
@@ -1433,19 +1461,13 @@ void SgGLShapeVisitors::VisitPointSet(SgAction *action, SgNode *node)
             return;
         const std::vector<Vec3> &values = points->GetValues();
         // Bound per part, face or vertex, each point takes the colour of its
-        // own coordinate's place, the list taken round when it is short.
-        const int binding = SgGLStateReads::MaterialBinding(action);
-        const SgVecField<Color, 10> *diffuse = SgGLStateReads::DiffuseColors(action);
-        const int colours = diffuse ? diffuse->GetCount() : 0;
-        const bool coloured = binding >= SgMaterialBinding::PER_PART && colours > 1;
+        // own coordinate's place.
+        const BoundColours colour(action);
         glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
         glDisable(GL_LIGHTING);
         glBegin(GL_POINTS);
         for (int i = first; i < first + count; ++i) {
-            if (coloured) {
-                const Color &c = diffuse->GetValues()[static_cast<size_t>(i % colours)];
-                glColor4f(c.r, c.g, c.b, c.a);
-            }
+            colour(i);
             glVertex3dv(&values[static_cast<size_t>(i)].x);
         }
         glEnd();
@@ -1473,15 +1495,7 @@ void SgGLShapeVisitors::VisitIndexedLineSet(SgAction *action, SgNode *node)
         // bindings of parts and faces count as the plain ones, as the node
         // keeps no material index.
         const int binding = SgGLStateReads::MaterialBinding(action);
-        const SgVecField<Color, 10> *diffuse = SgGLStateReads::DiffuseColors(action);
-        const int colours = diffuse ? diffuse->GetCount() : 0;
-        const bool coloured = binding >= SgMaterialBinding::PER_PART && colours > 1;
-        auto colour = [&](int index) {
-            if (!coloured || index < 0)
-                return;
-            const Color &c = diffuse->GetValues()[static_cast<size_t>(index % colours)];
-            glColor4f(c.r, c.g, c.b, c.a);
-        };
+        const BoundColours colour(action);
         glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LIGHTING_BIT);
         struct PopAttributes {
             ~PopAttributes() { glPopAttrib(); }
