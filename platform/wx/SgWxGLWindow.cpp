@@ -33,6 +33,8 @@ struct SgWxKeyedContext {
 };
 std::map<const void *, SgWxKeyedContext> s_keyedContexts;
 
+int s_withheldSwaps = 0;
+
 void SgWxLeaveKeyedContext(const void *key)
 {
     auto found = s_keyedContexts.find(key);
@@ -178,6 +180,12 @@ public:
     Buffer GetDrawBuffer() const override { return m_drawBuffer; }
     void SwapBuffers() override
     {
+        if (!m_canvas.PictureFitsWindow()) {
+            // What the back buffer holds was drawn for another size: it is
+            // not shown, nor kept as the picture.
+            m_backKept = false;
+            return;
+        }
         m_canvas.SwapBuffers();
         m_backKept = BackBufferAge() == 1;
     }
@@ -344,8 +352,62 @@ GLContext *SgWxGLWindow::GetGLContext()
 
 SgRect SgWxGLWindow::GetClientRect() const
 {
+    // The toolkit reports a new size before it has laid the window out on
+    // the server (a full-screen window coming up), and a picture drawn for
+    // that size in a window of the old one shows bands, stripes or the
+    // scene repeated: the size is the server's where it has one.
+    int width = 0, height = 0;
+    if (ServerSize(width, height))
+        return {0, 0, width, height};
     const wxSize size = GetClientSize();
     return {0, 0, size.x, size.y};
+}
+
+bool SgWxGLWindow::ServerSize(int &width, int &height) const
+{
+    Display *display = wxGetX11Display();
+    const unsigned long window = GetXWindow();
+    if (!display || !window || m_bDestroyed)
+        return false;
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display, window, &root, &x, &y, &w, &h, &border, &depth))
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+bool SgWxGLWindow::TellServerSize()
+{
+    int width = 0, height = 0;
+    if (m_bDestroyed || !ServerSize(width, height) || (width == m_toldWidth && height == m_toldHeight))
+        return false;
+    m_toldWidth = width;
+    m_toldHeight = height;
+    Send(SgWM::kSize, 0, SgWM::MakePoint(width, height));
+    return true;
+}
+
+bool SgWxGLWindow::PictureFitsWindow()
+{
+    int width = 0, height = 0;
+    if (m_toldWidth < 0 || !ServerSize(width, height) || (width == m_toldWidth && height == m_toldHeight))
+        return true;
+    ++s_withheldSwaps;
+    // Once the drawing under way has returned: the engine is told the size
+    // and draws for it.
+    CallAfter([this] {
+        if (TellServerSize())
+            Refresh(false);
+    });
+    return false;
+}
+
+int SgWxGLWindow::GetWithheldSwapCount()
+{
+    return s_withheldSwaps;
 }
 
 void SgWxGLWindow::InvalidateNow()
@@ -445,6 +507,9 @@ void SgWxGLWindow::DestroyWindow()
 void SgWxGLWindow::OnPaint(wxPaintEvent &)
 {
     wxPaintDC dc(this);
+    // A size the toolkit never reported (the window laid out after its
+    // size event): the picture is drawn for the size the window has.
+    TellServerSize();
     const wxRect box = GetUpdateRegion().GetBox();
     m_clipBox = {box.x, box.y, box.x + box.width, box.y + box.height};
     Send(SgWM::kPaint, 0, 0);
@@ -453,8 +518,10 @@ void SgWxGLWindow::OnPaint(wxPaintEvent &)
 
 void SgWxGLWindow::OnSize(wxSizeEvent &event)
 {
-    const wxSize size = GetClientSize();
-    Send(SgWM::kSize, 0, SgWM::MakePoint(size.x, size.y));
+    const SgRect size = GetClientRect();
+    m_toldWidth = size.Width();
+    m_toldHeight = size.Height();
+    Send(SgWM::kSize, 0, SgWM::MakePoint(size.Width(), size.Height()));
     event.Skip();
 }
 

@@ -59,9 +59,22 @@ public:
     // Whether the canvas got an accumulation buffer.
     bool HasAccumulation() const { return m_bAccumulation; }
 
+    // Swaps held back because the picture was drawn for another size than
+    // the window has on the server, over all canvases of the process.
+    static int GetWithheldSwapCount();
+
 private:
     // The window keeps no background of its own (see the constructor).
     void DropBackground();
+    // The window's size on the X server; false before it is realized.
+    bool ServerSize(int &width, int &height) const;
+    // Tells the engine the size the server has when it was told another;
+    // true when it told.
+    bool TellServerSize();
+    // Whether a picture drawn for the size last told may be shown: false
+    // (and a picture for the size the server has asked for) when the
+    // window has another size now.
+    bool PictureFitsWindow();
     class Context;
     class Timer;
 
@@ -84,6 +97,9 @@ private:
     std::map<std::uintptr_t, std::unique_ptr<Timer>> m_timers;
     wxWindow *m_pTopLevel = nullptr;
     SgRect m_clipBox;
+    // The size the engine was last told (kSize); the pictures it draws are
+    // drawn for it. -1 before the first notice.
+    int m_toldWidth = -1, m_toldHeight = -1;
     bool m_bAccumulation = false;
     bool m_bDestroyed = false;
     // A tool holds the capture (SetCapture until ReleaseCapture).

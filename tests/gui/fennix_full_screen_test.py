@@ -10,9 +10,10 @@ Ctrl+Q exits 0.
 
   fennix_full_screen_test.py FENNIX SCENE [EXIT_SECONDS [b-key]]
 
-With b-key: B pressed over the view ten times, each time the pictures the
-full-screen window shows from its first until they settle are compared with
-the settled one, and B in it brings the main window back.
+With b-key: B pressed over the view ten times, each time every picture the
+screen shows from the moment the full-screen window is mapped until it
+settles is the old screen or the settled picture, and B in it brings the
+main window back.
 """
 import ctypes
 import os
@@ -24,6 +25,7 @@ from fennix_window_test import crop, fail, settle, share_changed  # noqa: E402
 from fennix_window_faults_test import Window, colour_extent, grab_stays  # noqa: E402
 from fennix_select_drag_test import is_yellow  # noqa: E402
 import fennix_window_faults_test  # noqa: E402
+from root_watch import RootWatch  # noqa: E402
 
 SCREEN = (1024, 768)
 
@@ -105,21 +107,31 @@ def pictures_until_settled(w, before, seconds=30):
 
 
 def b_key_rounds(w, rounds):
-    """B over the view, `rounds` times: the first picture the full-screen
-    window shows is the one it settles on (no band, stripes, repeated or
-    doubled images while it comes), and B in it brings the main window back."""
-    whole = (0, 0) + SCREEN
+    """B over the view, `rounds` times: from the moment the server maps the
+    full-screen window (read then, not a dump program's few hundred
+    milliseconds later) the screen shows the old picture until the first one
+    of the window is swapped in, and that is the one it settles on (no band,
+    stripes, repeated or doubled images while it comes); B in it brings the
+    main window back."""
     for round in range(1, rounds + 1):
         w.run("xdotool", "mousemove", *w.at(20, 20))
-        before = crop(w.screen.shot(), whole)
-        w.key("b")
-        full, pictures = pictures_until_settled(w, before)
+        with RootWatch(w.display) as watch:
+            before = watch.picture()
+            w.key("b")
+            window, first = watch.first_picture_of("FullScreen")
+            pictures = [first] + watch.pictures_until_settled()
         settled = pictures[-1]
-        for i, picture in enumerate(pictures):
-            if share_changed(picture, settled) > EDGES_ONLY:
-                fail("round %d: picture %d of %d the full-screen window showed after B is not the one it settled "
-                     "on (%.1f%% of the screen differs)" % (round, i + 1, len(pictures),
-                                                            100 * share_changed(picture, settled)))
+        kept_old = 0
+        while kept_old < len(pictures) and share_changed(pictures[kept_old], before) <= EDGES_ONLY:
+            kept_old += 1
+        if kept_old == len(pictures):
+            fail("round %d: the full-screen window never showed a picture of its own" % round)
+        for i in range(kept_old, len(pictures)):
+            if share_changed(pictures[i], settled) > EDGES_ONLY:
+                fail("round %d: picture %d of %d the screen showed after B is neither the old one nor the one "
+                     "the full-screen window settled on (%.1f%% of the screen differs)"
+                     % (round, i + 1, len(pictures), 100 * share_changed(pictures[i], settled)))
+        full = w.screen.drawn(str(window), "FullScreen")
         image = w.screen.shot()
         if not any(is_yellow(image.pixel(x, y)) for y in range(0, SCREEN[1], 4) for x in range(0, SCREEN[0], 4)):
             fail("round %d: the full-screen window does not show the scene" % round)

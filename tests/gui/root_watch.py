@@ -1,0 +1,158 @@
+"""The X server's screen as a test sees it the moment something happens: a
+connection of the test's own that hears top-level windows come, go and
+change size (SubstructureNotify on the root window), and reads the whole
+screen back at once (XGetImage of the root, a few milliseconds) rather than
+through an outside dump program (a few hundred).
+
+    with RootWatch(display) as watch:
+        press_the_key()
+        window, first = watch.first_picture_of("FullScreen")
+        settled = watch.settled_picture()
+
+Pictures are lists of rows of (red, green, blue) sampled every 4 pixels, as
+`fennix_window_test.crop` makes them, so `share_changed` compares them.
+"""
+import ctypes
+import time
+
+from fennix_window_test import _WindowAttributes, fail, xlib
+
+# Event types and masks of the X protocol.
+_MAP_NOTIFY = 19
+_CONFIGURE_NOTIFY = 22
+_SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+_Z_PIXMAP = 2
+_ALL_PLANES = 0xFFFFFFFF
+
+
+class _XImage(ctypes.Structure):
+    # The leading fields of Xlib's XImage; the rest (its functions) is never read here.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+class _MapEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("event", ctypes.c_ulong), ("window", ctypes.c_ulong),
+                ("override_redirect", ctypes.c_int)]
+
+
+class _ConfigureEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("event", ctypes.c_ulong), ("window", ctypes.c_ulong),
+                ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("above", ctypes.c_ulong), ("override_redirect", ctypes.c_int)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xmap", _MapEvent), ("xconfigure", _ConfigureEvent),
+                ("pad", ctypes.c_long * 24)]
+
+
+def _lib():
+    lib = xlib()
+    if not getattr(lib, "_root_watch_ready", False):
+        lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        lib.XPending.argtypes = [ctypes.c_void_p]
+        lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_Event)]
+        lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        lib.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        lib.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+        lib.XGetImage.restype = ctypes.POINTER(_XImage)
+        lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        lib._root_watch_ready = True
+    return lib
+
+
+class RootWatch:
+    def __init__(self, display):
+        self.display = display
+
+    def __enter__(self):
+        lib = _lib()
+        self.connection = lib.XOpenDisplay(self.display.encode())
+        if not self.connection:
+            fail("cannot open %s to watch the screen" % self.display)
+        self.root = lib.XDefaultRootWindow(self.connection)
+        attributes = _WindowAttributes()
+        lib.XGetWindowAttributes(self.connection, self.root, ctypes.byref(attributes))
+        self.size = attributes.width, attributes.height
+        lib.XSelectInput(self.connection, self.root, _SUBSTRUCTURE_NOTIFY_MASK)
+        lib.XSync(self.connection, 0)
+        return self
+
+    def __exit__(self, *exc):
+        xlib().XCloseDisplay(self.connection)
+
+    def name(self, window):
+        lib = _lib()
+        name = ctypes.c_char_p()
+        if not lib.XFetchName(self.connection, window, ctypes.byref(name)) or not name.value:
+            return ""
+        text = name.value.decode(errors="replace")
+        return text
+
+    def picture(self):
+        """The whole screen now, sampled every 4 pixels; None while the
+        server refuses (it does not while a window comes: the root is read)."""
+        lib = _lib()
+        image = lib.XGetImage(self.connection, self.root, 0, 0, self.size[0], self.size[1], _ALL_PLANES, _Z_PIXMAP)
+        if not image:
+            return None
+        try:
+            got = image.contents
+            if got.bits_per_pixel != 32:
+                fail("the screen is read as 32-bit pixels, not %d" % got.bits_per_pixel)
+            words = (ctypes.c_uint32 * (got.bytes_per_line // 4 * got.height)).from_address(got.data)
+            per_line = got.bytes_per_line // 4
+            rows = []
+            for y in range(0, got.height, 4):
+                line = words[y * per_line:y * per_line + got.width:4]
+                rows.append([((v >> 16) & 255, (v >> 8) & 255, v & 255) for v in line])
+            return rows
+        finally:
+            # XDestroyImage is a macro calling the image's own destroy
+            # function; the data and the structure are Xlib's to free.
+            lib.XFree(ctypes.cast(image.contents.data, ctypes.c_void_p))
+            lib.XFree(ctypes.cast(image, ctypes.c_void_p))
+
+    def _events(self):
+        lib = _lib()
+        while lib.XPending(self.connection):
+            event = _Event()
+            lib.XNextEvent(self.connection, ctypes.byref(event))
+            yield event
+
+    def first_picture_of(self, name, seconds=60):
+        """Waits for a top-level window named `name` to be mapped and reads
+        the screen the moment the server says so: (window, picture)."""
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            for event in self._events():
+                if event.type == _MAP_NOTIFY and self.name(event.xmap.window) == name:
+                    return event.xmap.window, self.picture()
+            time.sleep(0.001)
+        fail("no window named %s was mapped" % name)
+
+    def pictures_until_settled(self, quiet_seconds=1.5, seconds=60):
+        """The screen read again and again, every distinct picture kept,
+        until it has stayed the same for `quiet_seconds` (the view's
+        refinement passes come a few hundred milliseconds apart). The
+        deadline only ends a wait for a screen that never rests."""
+        pictures = []
+        deadline = time.time() + seconds
+        quiet_since = time.time()
+        while time.time() < deadline:
+            picture = self.picture()
+            if picture is None:
+                continue
+            if not pictures or picture != pictures[-1]:
+                pictures.append(picture)
+                quiet_since = time.time()
+            elif time.time() - quiet_since >= quiet_seconds:
+                return pictures
+        fail("the screen did not settle within %d seconds" % seconds)
