@@ -150,7 +150,7 @@ void SgScanAction::VisitMaterial(SgAction *action, SgNode *node)
 void SgScanAction::VisitTexture(SgAction *action, SgNode *node)
 {
     auto *texture = static_cast<SgTexture2D *>(node);
-    if (!texture->m_filename.IsIgnored() && SgTexture2D::HasTranslucentPixels(texture->m_filename.Get(true)))
+    if (!texture->m_filename.IsIgnored() && SgTexture2D::DrawsTranslucent(texture->m_filename.Get(true), texture))
         static_cast<SgScanAction *>(action)->m_cache.m_nFlags |= SgScanCache::kTransparentMaterial;
 }
 

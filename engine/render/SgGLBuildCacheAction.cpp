@@ -10,6 +10,8 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/render/SgGLPropertyVisitors.h"
 #include "engine/render/SgGLRenderAction.h"
+#include "engine/render/SgGLRenderLightsAction.h"
+#include "engine/nodes/properties/SgLight.h"
 #include "engine/nodes/properties/SgTexture2D.h"
 #include "engine/render/SgGLRenderCache.h"
 #include "engine/render/SgGLShapeVisitors.h"
@@ -47,6 +49,7 @@ void SgGLBuildCacheAction::InitTables(ClassTables &tables)
     tables.Visit(SgScatter::ClassID(), VisitOwnAction);
     tables.Visit(SgExternalFile::ClassID(), VisitOwnAction);
     tables.Visit(SgExtrude::ClassID(), VisitNothing);
+    tables.Visit(SgLight::ClassID(), VisitLight);
 
     tables.Enable<DiffuseColorElement>();
     tables.Enable<SpecularColorElement>();
@@ -120,7 +123,10 @@ void SgGLBuildCacheAction::BuildSeparator(SgSeparator *separator)
     // Built outside any Apply: the visits are bounded by this separator's
     // scene, not by the least bound a pass has.
     StartPassAt(separator);
-    // Nested separators compile first, under the state they are drawn in.
+    // Nested separators compile first, under the state they are drawn in,
+    // with the GL lights in use where they are drawn; this separator gives
+    // the lights met inside it back, as drawing it does.
+    const int lights = render->m_nLightsInUse;
     render->PushState();
     if (cache)
         cache->SetInUse(true);
@@ -135,6 +141,7 @@ void SgGLBuildCacheAction::BuildSeparator(SgSeparator *separator)
     if (cache)
         cache->SetInUse(false);
     render->PopState();
+    render->m_nLightsInUse = lights;
 
     if (m_bCacheDisabled)
         return;
@@ -162,9 +169,11 @@ void SgGLBuildCacheAction::BuildSeparator(SgSeparator *separator)
         render->SetCompilingCache(outer);
         cache->SetInUse(false);
         cache->DestroyCache();
+        render->m_nLightsInUse = lights;
         throw;
     }
     glEndList();
+    render->m_nLightsInUse = lights;
     render->EndCompile();
     render->SetCompilingCache(outer);
     cache->BuildCacheContext(state);
@@ -172,6 +181,14 @@ void SgGLBuildCacheAction::BuildSeparator(SgSeparator *separator)
 }
 
 // --- Visitors ----------------------------------------------------------------
+
+void SgGLBuildCacheAction::VisitLight(SgAction *action, SgNode *node)
+{
+    VisitNode(action, node);
+    SgGLRenderAction *render = Self(action)->GetParent();
+    if (render && SgGLRenderLightsAction::TakesGLLight(*render, static_cast<SgLight *>(node)))
+        ++render->m_nLightsInUse;
+}
 
 void SgGLBuildCacheAction::VisitNode(SgAction *action, SgNode *node)
 {

@@ -56,6 +56,9 @@ class NODARA_API SgGLBuildCacheAction : public SgAction {
     static void VisitObject(SgAction *action, SgNode *node);
     static void VisitGeometricShape(SgAction *action, SgNode *node);
     static void VisitOwnAction(SgAction *action, SgNode *node);
+    // A light that lights only the rest of its separator takes the next GL
+    // light when drawn: lists compiled after it number their lights past it.
+    static void VisitLight(SgAction *action, SgNode *node);
 
 private:
     SgGLRenderAction *m_pParent;

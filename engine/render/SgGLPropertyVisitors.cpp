@@ -302,7 +302,7 @@ void SetTextureParameters(SgTexture2D &texture, const EnvMode &env)
 bool TranslucentTextureInForce(SgState *state)
 {
     const int *on = TextureEnableElement::Get(state);
-    return on && *on != 0 && SgTexture2D::HasTranslucentPixels(ImageElement::Get(state));
+    return on && *on != 0 && SgTexture2D::DrawsTranslucent(ImageElement::Get(state), nullptr);
 }
 
 // Translucent shapes are drawn in the transparent pass, blended over what
@@ -597,7 +597,7 @@ void SgGLPropertyVisitors::VisitTexture2D(SgAction *action, SgNode *node)
     SetTextureParameters(*texture, EnvModeOf(texture->m_model.Get(true)));
     // An image with alpha of its own draws its shapes see-through where it
     // says so, whatever the material.
-    if (SgTexture2D::HasTranslucentPixels(*image))
+    if (manager ? manager->IsTranslucent(path, nullptr) : SgTexture2D::HasTranslucentPixels(*image))
         SetBlending(action, texture, true);
 }
 

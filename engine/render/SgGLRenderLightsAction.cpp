@@ -166,15 +166,19 @@ void SgGLRenderLightsAction::VisitSpotLight(SgAction *action, SgNode *node)
     static_cast<SgGLRenderLightsAction *>(action)->SetUpLight(static_cast<SgLight *>(node));
 }
 
+bool SgGLRenderLightsAction::TakesGLLight(const SgGLRenderAction &render, SgLight *light)
+{
+    // A pass that adds the share of one of the frame's lights has nothing
+    // of this one to add: it lit the first pass.
+    return render.m_bLighting && light->m_scope.Get(true) == kSeparatorScope && light->m_on.Get(true) != 0 &&
+           !render.m_bAdditivePass && render.m_nLightsInUse < kMaxGLLights;
+}
+
 void SgGLRenderLightsAction::VisitScopedLight(SgAction *action, SgNode *node)
 {
     SgGLRenderAction *render = SgGLRenderAction::Of(action);
     auto *light = static_cast<SgLight *>(node);
-    if (!render || !render->m_bLighting || light->m_scope.Get(true) != kSeparatorScope || light->m_on.Get(true) == 0)
-        return;
-    // A pass that adds the share of one of the frame's lights has nothing
-    // of this one to add: it lit the first pass.
-    if (render->m_bAdditivePass || render->m_nLightsInUse >= kMaxGLLights)
+    if (!render || !TakesGLLight(*render, light))
         return;
     SendLight(light, GL_LIGHT0 + static_cast<unsigned>(render->m_nLightsInUse++));
 }

@@ -66,6 +66,10 @@ class NODARA_API SgGLRenderLightsAction : public SgAction {
     // the next free GL light, set up and placed with the model-view matrix
     // in force; any other light was set up by this pass.
     static void VisitScopedLight(SgAction *action, SgNode *node);
+    // Whether the render action's visit of the light takes a GL light: a
+    // list compiled after the light, inside its separator, numbers its own
+    // lights past it.
+    static bool TakesGLLight(const SgGLRenderAction &render, SgLight *light);
     // For the effect library, which registers its node class later.
     static void VisitDynamicEffect(SgAction *action, SgNode *node);
 

@@ -54,6 +54,14 @@ void DeleteTextureOfNode(int glName)
     SgTextureManager::DeleteGLTexture(glName);
 }
 
+// A file is loaded only where its picture can be scaled for drawing: with
+// one of our GL contexts current.
+bool FileIsTranslucent(const std::string &path, SgTexture2D *node)
+{
+    SgTextureManager *manager = SgTextureManager::ForDocument(node ? node->GetDocument() : nullptr);
+    return manager && manager->IsTranslucent(path, GLContext::GetCurrent() ? node : nullptr);
+}
+
 // The buffer size of width x height 4-byte pixels; 0 when the size is not
 // one a picture may have.
 std::size_t PixelBytes(int width, int height)
@@ -175,6 +183,7 @@ SgTextureManager *SgTextureManager::ForDocument(SgDocument *document)
 void SgTextureManager::InstallHooks()
 {
     SgTexture2D::SetDeleteTextureFunction(&DeleteTextureOfNode);
+    SgTexture2D::SetFileTranslucentFunction(&FileIsTranslucent);
     SgObject::SetTextureImageLoader(&LoadTextureImage);
 }
 
@@ -257,7 +266,18 @@ Image2 *SgTextureManager::GetImage(std::string &name, int *width, int *height, S
     return image;
 }
 
-unsigned char *SgTextureManager::LoadPixels(const std::string &name, int *width, int *height, bool remote) const
+bool SgTextureManager::IsTranslucent(const std::string &name, SgTexture2D *node)
+{
+    if (node) {
+        std::string file = name;
+        GetImage(file, nullptr, nullptr, node);
+    }
+    const int index = FindTexture(name);
+    return index >= 0 && m_textures[static_cast<std::size_t>(index)]->m_bTranslucent;
+}
+
+unsigned char *SgTextureManager::LoadPixels(const std::string &name, int *width, int *height, bool *hasAlpha,
+                                            bool remote) const
 {
     // The search folders (the scene's own first) come before the folder the
     // program runs in: a name in a scene means the file beside the scene.
@@ -269,10 +289,10 @@ unsigned char *SgTextureManager::LoadPixels(const std::string &name, int *width,
                 folders.push_back(m_searchFolders[i]);
         std::string found;
         if (FileUtil::FindFileInDirList(folders, name, found))
-            pixels = ReadImagePow2(found.c_str(), width, height);
+            pixels = ReadImagePow2(found.c_str(), width, height, hasAlpha);
     }
     if (!pixels)
-        pixels = ReadImagePow2(name.c_str(), width, height);
+        pixels = ReadImagePow2(name.c_str(), width, height, hasAlpha);
     if (!pixels)
         return nullptr;
     if (!PixelBytes(*width, *height)) {
@@ -291,7 +311,8 @@ void SgTextureManager::Load(int index, SgTexture2D *node)
     // allowed it for the document the texture belongs to.
     SgDocument *document = node ? node->GetDocument() : nullptr;
     const bool remote = document && document->IsRemoteContentAllowed();
-    unsigned char *pixels = LoadPixels(name, &width, &height, remote);
+    bool fileAlpha = false;
+    unsigned char *pixels = LoadPixels(name, &width, &height, &fileAlpha, remote);
     // Led by where the file gave the texture node, as the reader's messages are.
     const std::string place = node ? node->GetReadPlacePrefix() : std::string();
     if (!pixels && !remote && UrlDownloader::IsUrl(name))
@@ -300,10 +321,11 @@ void SgTextureManager::Load(int index, SgTexture2D *node)
     else if (!pixels)
         SgDiagWarning("Texture", "%sSgTextureManager: the texture \"%s\" could not be read", place.c_str(),
                       name.c_str());
-    StoreImage(index, width, height, pixels, node);
+    StoreImage(index, width, height, pixels, node, fileAlpha);
 }
 
-void SgTextureManager::StoreImage(int index, int width, int height, unsigned char *pixels, SgTexture2D *node)
+void SgTextureManager::StoreImage(int index, int width, int height, unsigned char *pixels, SgTexture2D *node,
+                                  bool fileAlpha)
 {
     CTextureObj *texture = GetTextureObj(index);
     if (!texture) {
@@ -322,8 +344,13 @@ void SgTextureManager::StoreImage(int index, int width, int height, unsigned cha
         return;
     }
     texture->m_bLoaded = 1;
-    for (std::size_t i = 3; i < bytes; i += 4)
-        pixels[i] = 255;
+    texture->m_bTranslucent = false;
+    for (std::size_t i = 3; i < bytes; i += 4) {
+        if (!fileAlpha)
+            pixels[i] = 255;
+        else if (pixels[i] != 255)
+            texture->m_bTranslucent = true;
+    }
     if (node && node->m_genAlpha.Get(true) == 1)
         KeyTransparentColors(pixels, width, height, node->m_transpColors.GetValues(),
                              node->m_transpColorsTolerance.GetValues());

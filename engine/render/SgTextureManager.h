@@ -42,6 +42,9 @@ public:
     int m_nRef = 0;
     std::unique_ptr<Image2> m_pImage;
     unsigned char m_bLoaded = 0;
+    // The file's own alpha (not the key colours) is below full somewhere:
+    // shapes under the texture are drawn with the translucent ones.
+    bool m_bTranslucent = false;
 
 private:
     // The name in each context that has one, by the context's serial.
@@ -113,9 +116,16 @@ public:
     SgGroup *GetHolderGroup() const { return m_holder.get(); }
 
     // Gives the loaded pixels to texture object `index`: size, 4 components,
-    // opaque alpha, then the node's key colours. Takes the buffer over (C
-    // heap, as Image2 wants); null pixels only record the size.
-    void StoreImage(int index, int width, int height, unsigned char *pixels, SgTexture2D *node);
+    // the file's alpha when `fileAlpha` (opaque otherwise), then the node's
+    // key colours. Takes the buffer over (C heap, as Image2 wants); null
+    // pixels only record the size.
+    void StoreImage(int index, int width, int height, unsigned char *pixels, SgTexture2D *node,
+                    bool fileAlpha = false);
+
+    // Whether the picture of `name` has alpha of its own below full. With a
+    // node the picture is loaded first when it is new (as drawing it would);
+    // without one only a loaded picture answers.
+    bool IsTranslucent(const std::string &name, SgTexture2D *node);
 
     // Deletes a GL texture name in the current context; nothing without one.
     static void DeleteGLTexture(int glName);
@@ -123,7 +133,7 @@ public:
 private:
     // Reads `name` as given, else from the search folders; null on failure.
     // Addresses (a name or a folder) are fetched only when `remote` is set.
-    unsigned char *LoadPixels(const std::string &name, int *width, int *height, bool remote) const;
+    unsigned char *LoadPixels(const std::string &name, int *width, int *height, bool *hasAlpha, bool remote) const;
     void Load(int index, SgTexture2D *node);
     void Hold(SgTexture2D *node);
 

@@ -100,40 +100,54 @@ unsigned char *fix_buffer_32(unsigned char *src, int width, int height, unsigned
     return out;
 }
 
+namespace {
+
+// Red, green, blue (and alpha) top-down becomes blue, green, red (and
+// alpha) bottom-up.
+void ToBottomUpBgr(unsigned char *pixels, int width, int height, int channels)
+{
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * channels;
+    for (std::size_t i = 0; i < rowBytes * height; i += channels)
+        std::swap(pixels[i], pixels[i + 2]);
+    for (int r = 0; r < height / 2; ++r)
+        std::swap_ranges(pixels + r * rowBytes, pixels + (r + 1) * rowBytes, pixels + (height - 1 - r) * rowBytes);
+}
+
+// Reads any kind in `channels` bytes a pixel (4 only for PNG, whose alpha
+// comes along); top-down red, green, blue.
+unsigned char *ReadTopDown(const char *path, ImageKind kind, int channels, int *width, int *height, bool *hasAlpha)
+{
+    switch (kind) {
+    case ImageKind::Bmp:
+        return ReadBmp(path, width, height);
+    case ImageKind::Jpeg:
+        return ReadJpeg(path, width, height);
+    case ImageKind::Png: {
+        std::string why;
+        unsigned char *pixels = channels == 4 ? ReadPngRgba(path, width, height, hasAlpha, &why)
+                                              : ReadPng(path, width, height, &why);
+        if (pixels == nullptr)
+            SgDiagWarning("Image", "%s: %s", path, why.c_str());
+        return pixels;
+    }
+    case ImageKind::None:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 unsigned char *ImageRead(const char *path, int *width, int *height, int widen)
 {
     if (path == nullptr)
         return nullptr;
     int w = 0;
     int h = 0;
-    unsigned char *pixels = nullptr;
-    switch (KindOf(path)) {
-    case ImageKind::Bmp:
-        pixels = ReadBmp(path, &w, &h);
-        break;
-    case ImageKind::Jpeg:
-        pixels = ReadJpeg(path, &w, &h);
-        break;
-    case ImageKind::Png: {
-        std::string why;
-        pixels = ReadPng(path, &w, &h, &why);
-        if (pixels == nullptr)
-            SgDiagWarning("Image", "%s: %s", path, why.c_str());
-        break;
-    }
-    case ImageKind::None:
-        return nullptr;
-    }
+    unsigned char *pixels = ReadTopDown(path, KindOf(path), 3, &w, &h, nullptr);
     if (pixels == nullptr)
         return nullptr;
-
-    // Red, green, blue top-down becomes blue, green, red bottom-up.
-    const std::size_t rowBytes = static_cast<std::size_t>(w) * 3;
-    for (std::size_t i = 0; i < rowBytes * h; i += 3)
-        std::swap(pixels[i], pixels[i + 2]);
-    for (int r = 0; r < h / 2; ++r)
-        std::swap_ranges(pixels + r * rowBytes, pixels + (r + 1) * rowBytes, pixels + (h - 1 - r) * rowBytes);
-
+    ToBottomUpBgr(pixels, w, h, 3);
     if (widen) {
         unsigned char *wide = fix_buffer_32(pixels, w, h, nullptr);
         if (wide == nullptr) {
@@ -146,6 +160,37 @@ unsigned char *ImageRead(const char *path, int *width, int *height, int widen)
         *width = w;
     if (height != nullptr)
         *height = h;
+    return pixels;
+}
+
+unsigned char *ImageReadWithAlpha(const char *path, int *width, int *height, bool *hasAlpha)
+{
+    if (path == nullptr)
+        return nullptr;
+    const ImageKind kind = KindOf(path);
+    int w = 0;
+    int h = 0;
+    bool alpha = false;
+    unsigned char *pixels = nullptr;
+    if (kind == ImageKind::Png) {
+        pixels = ReadTopDown(path, kind, 4, &w, &h, &alpha);
+        if (pixels == nullptr)
+            return nullptr;
+        ToBottomUpBgr(pixels, w, h, 4);
+    } else {
+        pixels = ImageRead(path, &w, &h, 1);
+        if (pixels == nullptr)
+            return nullptr;
+        const std::size_t bytes = PixelCount(w, h) * 4;
+        for (std::size_t i = 3; i < bytes; i += 4)
+            pixels[i] = 255;
+    }
+    if (width != nullptr)
+        *width = w;
+    if (height != nullptr)
+        *height = h;
+    if (hasAlpha != nullptr)
+        *hasAlpha = alpha;
     return pixels;
 }
 
@@ -183,11 +228,11 @@ unsigned char *GL_ScaleImage(int widthIn, int heightIn, int widthOut, int height
     return out;
 }
 
-unsigned char *ReadImagePow2(const char *path, int *width, int *height)
+unsigned char *ReadImagePow2(const char *path, int *width, int *height, bool *hasAlpha)
 {
     int fileWidth = 0;
     int fileHeight = 0;
-    unsigned char *pixels = ImageRead(path, &fileWidth, &fileHeight, 1);
+    unsigned char *pixels = ImageReadWithAlpha(path, &fileWidth, &fileHeight, hasAlpha);
     if (pixels == nullptr)
         return nullptr;
     const int maxTextureSize = GLMaxTextureSize();

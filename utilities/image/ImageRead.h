@@ -20,10 +20,16 @@ constexpr long long IMAGE_MAX_PIXELS = 64LL * 1024 * 1024;
 // ones when `widen` is non-zero.
 BRANNIC_API unsigned char *ImageRead(const char *path, int *width, int *height, int widen);
 
-// Reads 4-byte pixels and scales them to power-of-two sides no larger than
-// the current GL context allows. Needs a current GL context for the scaling;
-// when scaling fails the unscaled picture comes back with the file's size.
-BRANNIC_API unsigned char *ReadImagePow2(const char *path, int *width, int *height);
+// The same in 4-byte pixels blue, green, red, alpha: the alpha of a PNG
+// file that gives one (an alpha channel or a transparency chunk), full
+// otherwise. `hasAlpha` (when not null) tells whether the file gave alpha.
+BRANNIC_API unsigned char *ImageReadWithAlpha(const char *path, int *width, int *height, bool *hasAlpha);
+
+// Reads 4-byte pixels with their alpha (as ImageReadWithAlpha) and scales
+// them to power-of-two sides no larger than the current GL context allows.
+// Needs a current GL context for the scaling; when scaling fails the
+// unscaled picture comes back with the file's size.
+BRANNIC_API unsigned char *ReadImagePow2(const char *path, int *width, int *height, bool *hasAlpha = nullptr);
 
 // A buffer of exactly width x height 4-byte pixels: the file's picture when
 // it has that size, else fitted into it with black borders (fit non-zero) or

@@ -194,9 +194,74 @@ int PngSample(const unsigned char *row, std::size_t index, int depth, bool raw)
     return raw ? value : value * 255 / ((1 << depth) - 1);
 }
 
+// Sample `index` of a row at its full depth, as a transparency chunk names
+// the colour it makes see-through.
+int PngRawSample(const unsigned char *row, std::size_t index, int depth)
+{
+    if (depth == 16)
+        return (row[2 * index] << 8) | row[2 * index + 1];
+    return PngSample(row, index, depth, true);
+}
+
+// What a transparency chunk says: the alpha of each palette entry, or the
+// one grey or colour (at the picture's depth) that is wholly see-through.
+struct PngTransparency {
+    bool given = false;
+    std::vector<unsigned char> paletteAlpha;
+    int key[3] = {-1, -1, -1};
+};
+
+// Reads a transparency chunk. The chunk only adds to the picture, so one
+// that does not fit its colour type is passed over as a reader that does not
+// know it would.
+void PngReadTransparency(const unsigned char *body, std::uint32_t length, const PngHeader &header,
+                         std::size_t paletteEntries, PngTransparency &out)
+{
+    switch (header.colourType) {
+    case 3:
+        if (length == 0 || length > paletteEntries)
+            return;
+        out.paletteAlpha.assign(body, body + length);
+        break;
+    case 0:
+        if (length != 2)
+            return;
+        out.key[0] = (body[0] << 8) | body[1];
+        break;
+    case 2:
+        if (length != 6)
+            return;
+        for (int c = 0; c < 3; ++c)
+            out.key[c] = (body[2 * c] << 8) | body[2 * c + 1];
+        break;
+    default:
+        return; // the picture has an alpha channel of its own
+    }
+    out.given = true;
+}
+
+// The pixels of a PNG file in `channels` bytes a pixel: red, green, blue and,
+// for 4, alpha (full where the file gives none).
+unsigned char *DecodePngPixels(const unsigned char *data, std::size_t size, int channels, int *width, int *height,
+                               bool *hasAlpha, std::string *error);
+
 } // namespace
 
 unsigned char *DecodePng(const unsigned char *data, std::size_t size, int *width, int *height, std::string *error)
+{
+    return DecodePngPixels(data, size, 3, width, height, nullptr, error);
+}
+
+unsigned char *DecodePngRgba(const unsigned char *data, std::size_t size, int *width, int *height, bool *hasAlpha,
+                             std::string *error)
+{
+    return DecodePngPixels(data, size, 4, width, height, hasAlpha, error);
+}
+
+namespace {
+
+unsigned char *DecodePngPixels(const unsigned char *data, std::size_t size, int channels, int *width, int *height,
+                               bool *hasAlpha, std::string *error)
 {
     if (!data || size < sizeof kPngSignature || std::memcmp(data, kPngSignature, sizeof kPngSignature) != 0) {
         PngFail(error, "not a PNG file");
@@ -206,6 +271,7 @@ unsigned char *DecodePng(const unsigned char *data, std::size_t size, int *width
     bool haveHeader = false;
     bool ended = false;
     std::vector<unsigned char> palette;
+    PngTransparency transparency;
     std::vector<unsigned char> packed;
     std::size_t at = sizeof kPngSignature;
     while (!ended) {
@@ -251,6 +317,9 @@ unsigned char *DecodePng(const unsigned char *data, std::size_t size, int *width
                 return nullptr;
             }
             palette.assign(body, body + length);
+        } else if (is("tRNS")) {
+            if (packed.empty() && !transparency.given)
+                PngReadTransparency(body, length, header, palette.size() / 3, transparency);
         } else if (is("IDAT")) {
             packed.insert(packed.end(), body, body + length);
         } else if (is("IEND")) {
@@ -279,7 +348,7 @@ unsigned char *DecodePng(const unsigned char *data, std::size_t size, int *width
     packed = {};
 
     const std::size_t pixelCount = std::size_t(header.width) * header.height;
-    unsigned char *pixels = new (std::nothrow) unsigned char[pixelCount * 3];
+    unsigned char *pixels = new (std::nothrow) unsigned char[pixelCount * channels];
     if (!pixels) {
         PngFail(error, "not enough memory for the picture");
         return nullptr;
@@ -296,10 +365,12 @@ unsigned char *DecodePng(const unsigned char *data, std::size_t size, int *width
         }
         for (std::uint32_t y = 0; y < pass.height; ++y) {
             const unsigned char *row = rows + std::size_t(y) * (pass.rowBytes + 1) + 1;
-            unsigned char *line = pixels + (std::size_t(pass.y0) + std::size_t(y) * pass.dy) * header.width * 3;
+            unsigned char *line =
+                pixels + (std::size_t(pass.y0) + std::size_t(y) * pass.dy) * header.width * channels;
             for (std::uint32_t x = 0; x < pass.width; ++x) {
-                unsigned char *to = line + (std::size_t(pass.x0) + std::size_t(x) * pass.dx) * 3;
+                unsigned char *to = line + (std::size_t(pass.x0) + std::size_t(x) * pass.dx) * channels;
                 const std::size_t first = std::size_t(x) * header.channels;
+                int alpha = 255;
                 if (header.colourType == 3) {
                     const std::size_t index = PngSample(row, first, header.bitDepth, true);
                     if (index >= paletteEntries) {
@@ -308,39 +379,65 @@ unsigned char *DecodePng(const unsigned char *data, std::size_t size, int *width
                         return nullptr;
                     }
                     std::memcpy(to, palette.data() + 3 * index, 3);
+                    if (index < transparency.paletteAlpha.size())
+                        alpha = transparency.paletteAlpha[index];
                 } else if (header.colourType == 2 || header.colourType == 6) {
                     for (int c = 0; c < 3; ++c)
                         to[c] = static_cast<unsigned char>(PngSample(row, first + c, header.bitDepth, false));
+                    if (header.colourType == 6)
+                        alpha = PngSample(row, first + 3, header.bitDepth, false);
+                    else if (transparency.given && PngRawSample(row, first, header.bitDepth) == transparency.key[0] &&
+                             PngRawSample(row, first + 1, header.bitDepth) == transparency.key[1] &&
+                             PngRawSample(row, first + 2, header.bitDepth) == transparency.key[2])
+                        alpha = 0;
                 } else {
                     // Grey, with or without alpha.
                     to[0] = to[1] = to[2] = static_cast<unsigned char>(PngSample(row, first, header.bitDepth, false));
+                    if (header.colourType == 4)
+                        alpha = PngSample(row, first + 1, header.bitDepth, false);
+                    else if (transparency.given && PngRawSample(row, first, header.bitDepth) == transparency.key[0])
+                        alpha = 0;
                 }
+                if (channels == 4)
+                    to[3] = static_cast<unsigned char>(alpha);
             }
         }
     }
+    if (hasAlpha)
+        *hasAlpha = header.colourType == 4 || header.colourType == 6 || transparency.given;
     *width = static_cast<int>(header.width);
     *height = static_cast<int>(header.height);
     return pixels;
 }
 
-unsigned char *ReadPng(const char *path, int *width, int *height, std::string *error)
+// The whole file in memory; false with `error` set when it cannot be read.
+bool PngReadFile(const char *path, std::vector<unsigned char> &bytes, std::string *error)
 {
     std::ifstream in(path ? path : "", std::ios::binary);
-    if (!in) {
-        PngFail(error, "the file cannot be opened");
-        return nullptr;
-    }
+    if (!in)
+        return PngFail(error, "the file cannot be opened");
     in.seekg(0, std::ios::end);
     const std::streamoff length = in.tellg();
-    if (length < 0 || static_cast<unsigned long long>(length) > kPngMaxFileBytes) {
-        PngFail(error, "the file cannot be read whole");
-        return nullptr;
-    }
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(length));
+    if (length < 0 || static_cast<unsigned long long>(length) > kPngMaxFileBytes)
+        return PngFail(error, "the file cannot be read whole");
+    bytes.resize(static_cast<std::size_t>(length));
     in.seekg(0);
-    if (!bytes.empty() && !in.read(reinterpret_cast<char *>(bytes.data()), length)) {
-        PngFail(error, "the file cannot be read whole");
-        return nullptr;
-    }
-    return DecodePng(bytes.data(), bytes.size(), width, height, error);
+    if (!bytes.empty() && !in.read(reinterpret_cast<char *>(bytes.data()), length))
+        return PngFail(error, "the file cannot be read whole");
+    return true;
+}
+
+} // namespace
+
+unsigned char *ReadPng(const char *path, int *width, int *height, std::string *error)
+{
+    std::vector<unsigned char> bytes;
+    return PngReadFile(path, bytes, error) ? DecodePng(bytes.data(), bytes.size(), width, height, error) : nullptr;
+}
+
+unsigned char *ReadPngRgba(const char *path, int *width, int *height, bool *hasAlpha, std::string *error)
+{
+    std::vector<unsigned char> bytes;
+    return PngReadFile(path, bytes, error) ? DecodePngRgba(bytes.data(), bytes.size(), width, height, hasAlpha, error)
+                                           : nullptr;
 }

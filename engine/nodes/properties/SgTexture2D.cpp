@@ -60,6 +60,15 @@ SgTexture2D &SgTexture2D::operator=(const SgTexture2D &other)
 }
 
 SgTexture2D::DeleteTextureFn SgTexture2D::s_pfnDeleteTexture = nullptr;
+SgTexture2D::FileTranslucentFn SgTexture2D::s_pfnFileTranslucent = nullptr;
+
+bool SgTexture2D::DrawsTranslucent(const Image2 &image, SgTexture2D *node)
+{
+    const std::string path = image.GetPath();
+    if (path.empty())
+        return HasTranslucentPixels(image);
+    return s_pfnFileTranslucent && s_pfnFileTranslucent(path, node);
+}
 
 bool SgTexture2D::HasTranslucentPixels(const Image2 &image)
 {

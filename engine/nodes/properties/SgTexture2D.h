@@ -2,6 +2,8 @@
 // An image put on the shapes after it, with its wrap, filter and blend
 // settings. The node also keeps the name of the drawing texture that the
 // render code made from the image.
+#include <string>
+
 #include "utilities/image/Image2.h"
 #include "engine/core/NodePtr.h"
 #include "engine/core/SgNode.h"
@@ -45,8 +47,19 @@ class NODARA_API SgTexture2D : public SgNode {
     // Whether the image carries alpha of its own below full anywhere: an
     // image held in the field (no file path) of two or four bytes a pixel
     // (grey and alpha, or blue, green, red and alpha). Images read from
-    // files come as three bytes, or four with an unused last one.
+    // files are answered by DrawsTranslucent.
     static bool HasTranslucentPixels(const Image2 &image);
+
+    // Whether the picture of a texture file has alpha of its own below full
+    // (a PNG's alpha channel or transparency chunk; key colours do not
+    // count). The render library installs it: it knows the loaded pictures,
+    // and loads the file of `node` when that is not loaded yet (a null node
+    // only asks). Without it no file counts as translucent.
+    using FileTranslucentFn = bool (*)(const std::string &path, SgTexture2D *node);
+    static void SetFileTranslucentFunction(FileTranslucentFn fn) { s_pfnFileTranslucent = fn; }
+    // The image in the field, or the picture of the file it names, brings
+    // alpha below full: its shapes are drawn with the translucent ones.
+    static bool DrawsTranslucent(const Image2 &image, SgTexture2D *node);
 
     int GetTextureName() const { return m_iTextureName; }
     void SetTextureName(int name) { m_iTextureName = name; }
@@ -71,4 +84,5 @@ private:
     int m_iTextureName = kNoTexture;
 
     static DeleteTextureFn s_pfnDeleteTexture;
+    static FileTranslucentFn s_pfnFileTranslucent;
 };

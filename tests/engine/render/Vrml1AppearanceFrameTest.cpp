@@ -131,6 +131,20 @@ TEST_P(Vrml1AppearanceFrameTest, WrittenAndReadBackDrawsTheSame)
         EXPECT_TRUE(Near(At(p.x, p.y), p.expected, p.tolerance)) << c.name << " at " << p.x << ", " << p.y;
 }
 
+// Frames after the first draw separators from the display lists compiled
+// from them: they show what the first frame showed.
+TEST_P(Vrml1AppearanceFrameTest, DrawnTheSameFromDisplayLists)
+{
+    const AppearanceCase &c = GetParam();
+    ReadIntoScene("#VRML V1.0 ascii\nSeparator {\n" + c.text + "}\n");
+    for (int frame = 0; frame < 4; ++frame) {
+        ASSERT_TRUE(Render());
+        for (const Probe &p : c.probes)
+            EXPECT_TRUE(Near(At(p.x, p.y), p.expected, p.tolerance))
+                << c.name << " in frame " << frame << " at " << p.x << ", " << p.y;
+    }
+}
+
 namespace {
 
 // A red square one unit behind the origin, in a separator of its own.
@@ -305,6 +319,8 @@ std::vector<AppearanceCase> LightScopeCases()
 {
     const std::string lit = " LightModel { model 1 }\n Material { diffuseColor 1 1 1 }\n";
     const std::string light = " DirectionalLight { direction 0 0 -1 }\n";
+    const std::string red = " DirectionalLight { color 1 0 0 direction 0 0 -1 }\n";
+    const std::string green = " DirectionalLight { color 0 1 0 direction 0 0 -1 }\n";
     const std::string left = " Coordinate3 { point [ -2 -1 0, -0.2 -1 0, -0.2 1 0, -2 1 0 ] }\n"
                              " IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] }\n";
     const std::string right = " Coordinate3 { point [ 0.2 -1 0, 2 -1 0, 2 1 0, 0.2 1 0 ] }\n"
@@ -321,6 +337,15 @@ std::vector<AppearanceCase> LightScopeCases()
         {"ALightLightsNothingBeforeIt", lit + left + light + right, {leftDark, rightLit}},
         {"ALightOutsideLightsEverySeparatorAfterIt",
          lit + light + " Separator {\n" + left + " }\n Separator {\n" + right + " }\n", {leftLit, rightLit}},
+        // An inner separator's light adds to the outer one's; a separator
+        // used a second time under another light keeps both lights there.
+        {"AnInnerLightAddsToTheOuterOne",
+         lit + " Separator {\n" + red + " Separator {\n" + green + left + " }\n" + right + " }\n",
+         {{Column(-1.1), 32, kYellow, 40}, {Column(1.1), 32, kRed, 60}}},
+        {"ASeparatorUsedAgainUnderAnotherLightTakesBoth",
+         lit + " Separator {\n DEF inner Separator {\n" + green + left + " }\n }\n Separator {\n" + red +
+             " Translation { translation 2.2 0 0 }\n USE inner\n }\n",
+         {{Column(-1.1), 32, kGreen, 60}, {Column(1.1), 32, kYellow, 40}}},
     };
 }
 

@@ -164,6 +164,11 @@ TEST(ImageScale, ReadImagePow2ScalesToPowerOfTwoSides)
     ASSERT_TRUE(pixels);
     EXPECT_EQ(width, 128);
     EXPECT_EQ(height, 64);
-    for (int i : {0, 128 * 32 + 64, 128 * 64 - 1})
-        EXPECT_TRUE(IsColour(pixels.get() + 4 * i)) << "pixel " << i << " lost its blue, green, red order";
+    // A bitmap has no alpha of its own: its pixels come opaque.
+    for (int i : {0, 128 * 32 + 64, 128 * 64 - 1}) {
+        const unsigned char *p = pixels.get() + 4 * i;
+        EXPECT_TRUE(p[0] == COLOUR.b && p[1] == COLOUR.g && p[2] == COLOUR.r)
+            << "pixel " << i << " lost its blue, green, red order";
+        EXPECT_EQ(p[3], 255) << "pixel " << i << " is not opaque";
+    }
 }

@@ -29,6 +29,8 @@ struct Rgb {
 
 // A picture every test knows by heart: each pixel's colour from its place.
 Rgb Expected(int x, int y) { return {(x * 37 + y * 11) & 0xff, (x * 5 + y * 71) & 0xff, (x * y * 3 + 7) & 0xff}; }
+// The alpha of pixels of the colour types that carry alpha.
+int ExpectedAlpha(int x, int y) { return (x * 29 + y * 53 + 17) & 0xff; }
 
 void PutBig32(Bytes &out, std::uint32_t value)
 {
@@ -78,9 +80,9 @@ std::vector<int> Samples(const Encoding &e, int x, int y)
     switch (e.colourType) {
     case 0: return {grey};
     case 3: return {grey};
-    case 4: return {wide(c.r), 0x1234 & max};
+    case 4: return {wide(c.r), wide(ExpectedAlpha(x, y))};
     case 2: return {wide(c.r), wide(c.g), wide(c.b)};
-    default: return {wide(c.r), wide(c.g), wide(c.b), max};
+    default: return {wide(c.r), wide(c.g), wide(c.b), wide(ExpectedAlpha(x, y))};
     }
 }
 
@@ -249,6 +251,35 @@ TEST_P(PngEncodingTest, EveryPixelComesOutAsItWentIn)
     }
 }
 
+// Four bytes a pixel keep the colours and add the file's alpha, full for
+// the colour types without it.
+TEST_P(PngEncodingTest, AlphaComesOutAsItWentIn)
+{
+    const Encoding e = GetParam();
+    const bool alphaChannel = e.colourType == 4 || e.colourType == 6;
+    for (const auto &[width, height] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{13, 9}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        const Bytes file = Encode(e, width, height);
+        int w = -1, h = -1;
+        bool hasAlpha = !alphaChannel;
+        std::string error;
+        std::unique_ptr<unsigned char[]> pixels(DecodePngRgba(file.data(), file.size(), &w, &h, &hasAlpha, &error));
+        ASSERT_NE(pixels, nullptr) << error;
+        ASSERT_EQ(w, width);
+        ASSERT_EQ(h, height);
+        EXPECT_EQ(hasAlpha, alphaChannel);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const unsigned char *p = pixels.get() + (std::size_t(y) * width + x) * 4;
+                const Rgb want = ShownAs(e, x, y);
+                const int alpha = alphaChannel ? ExpectedAlpha(x, y) : 255;
+                ASSERT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}),
+                          (std::vector<int>{want.r, want.g, want.b, alpha}))
+                    << "pixel " << x << "," << y;
+            }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     AllKinds, PngEncodingTest,
     testing::Values(Encoding{0, 1, false}, Encoding{0, 2, true}, Encoding{0, 4, false}, Encoding{0, 8, true},
@@ -379,4 +410,76 @@ TEST(PngReadTest, ImageReadRefusesAMissingOrBrokenFile)
     std::string error;
     EXPECT_EQ(ReadPng("/nonexistent/picture.png", &w, &h, &error), nullptr);
     EXPECT_NE(error.find("cannot be opened"), std::string::npos) << error;
+}
+
+namespace {
+
+// A one-row picture of unfiltered samples, with the chunks given between the
+// header (and palette) and the image data.
+Bytes RowFile(int colourType, int depth, const Bytes &samples, int width, const Bytes &palette,
+              const std::vector<std::pair<const char *, Bytes>> &before, const std::vector<std::pair<const char *, Bytes>> &after = {})
+{
+    std::vector<std::pair<const char *, Bytes>> chunks = {{"IHDR", Header(width, 1, depth, colourType, 0)}};
+    if (!palette.empty())
+        chunks.push_back({"PLTE", palette});
+    chunks.insert(chunks.end(), before.begin(), before.end());
+    Bytes raw = {0};
+    raw.insert(raw.end(), samples.begin(), samples.end());
+    chunks.push_back({"IDAT", Deflate(raw)});
+    chunks.insert(chunks.end(), after.begin(), after.end());
+    chunks.push_back({"IEND", {}});
+    return File(chunks);
+}
+
+} // namespace
+
+// A transparency chunk gives palette entries their alpha, or makes one grey
+// or one colour see-through; one that does not fit its picture, or comes
+// after the image data, is passed over as the ancillary chunk it is.
+TEST(PngReadTest, TransparencyChunkGivesAlpha)
+{
+    const Bytes threeColours = {255, 0, 0, 0, 255, 0, 0, 0, 255};
+    const struct {
+        const char *name;
+        Bytes file;
+        std::vector<int> alphas; // per pixel
+        bool hasAlpha;
+    } cases[] = {
+        {"palette, alpha for the first two entries",
+         RowFile(3, 8, {0, 1, 2, 1}, 4, threeColours, {{"tRNS", Bytes{0, 128}}}), {0, 128, 255, 128}, true},
+        {"palette at 2 bits", RowFile(3, 2, {0b00011000}, 4, threeColours, {{"tRNS", Bytes{10, 20, 30}}}),
+         {10, 20, 30, 10}, true},
+        {"grey key at 8 bits", RowFile(0, 8, {7, 8, 7}, 3, {}, {{"tRNS", Bytes{0, 7}}}), {0, 255, 0}, true},
+        {"grey key at 1 bit", RowFile(0, 1, {0b01000000}, 3, {}, {{"tRNS", Bytes{0, 1}}}), {255, 0, 255}, true},
+        {"grey key at 16 bits, low byte differs",
+         RowFile(0, 16, {1, 2, 1, 3}, 2, {}, {{"tRNS", Bytes{1, 2}}}), {0, 255}, true},
+        {"colour key", RowFile(2, 8, {1, 2, 3, 1, 2, 4}, 2, {}, {{"tRNS", Bytes{0, 1, 0, 2, 0, 3}}}), {0, 255}, true},
+        {"colour key at 16 bits",
+         RowFile(2, 16, {0, 1, 0, 2, 0, 3, 0, 1, 0, 2, 1, 3}, 2, {}, {{"tRNS", Bytes{0, 1, 0, 2, 0, 3}}}), {0, 255},
+         true},
+        {"no chunk", RowFile(3, 8, {0, 1}, 2, threeColours, {}), {255, 255}, false},
+        {"palette alpha longer than the palette",
+         RowFile(3, 8, {0, 1}, 2, threeColours, {{"tRNS", Bytes{1, 2, 3, 4}}}), {255, 255}, false},
+        {"grey key of three bytes", RowFile(0, 8, {7, 8}, 2, {}, {{"tRNS", Bytes{0, 7, 0}}}), {255, 255}, false},
+        {"after the image data", RowFile(0, 8, {7, 8}, 2, {}, {}, {{"tRNS", Bytes{0, 7}}}), {255, 255}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int w = -1, h = -1;
+        bool hasAlpha = !c.hasAlpha;
+        std::string error;
+        std::unique_ptr<unsigned char[]> pixels(
+            DecodePngRgba(c.file.data(), c.file.size(), &w, &h, &hasAlpha, &error));
+        ASSERT_NE(pixels, nullptr) << error;
+        ASSERT_EQ(w, static_cast<int>(c.alphas.size()));
+        EXPECT_EQ(hasAlpha, c.hasAlpha);
+        for (int x = 0; x < w; ++x)
+            EXPECT_EQ(pixels[std::size_t(x) * 4 + 3], c.alphas[std::size_t(x)]) << "pixel " << x;
+        // Three bytes a pixel are the same colours without the alpha.
+        std::unique_ptr<unsigned char[]> rgb(DecodePng(c.file.data(), c.file.size(), &w, &h, &error));
+        ASSERT_NE(rgb, nullptr) << error;
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(rgb[std::size_t(x) * 3 + k], pixels[std::size_t(x) * 4 + k]) << "pixel " << x;
+    }
 }
