@@ -51,12 +51,14 @@ public:
     // Takes the bytes and only queues their whole lines (a line over the cap
     // keeps its place in the queue, as its error reply).
     void Append(const char *data, std::size_t size);
-    // Answers the queued lines of one turn, in order; whether whole lines
-    // are still queued.
+    // Answers the queued lines of one turn, in order; a turn that meets a
+    // request's long work (a large picture) takes one step of it and ends.
+    // Whether lines or work are still waiting.
     bool ServeTurn();
     // Whether a line waits, or a request's work is under way.
     bool HasLine() const { return m_work != nullptr || !m_lines.empty(); }
-    // The reply to one request line (no "\n"), all its work done.
+    // The reply to one request line (no "\n"), all its work done; for a
+    // channel whose turns left no work under way.
     std::string Handle(const std::string &line);
     static std::string EventLine(const FennixEvent &event);
 
