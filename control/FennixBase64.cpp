@@ -1,5 +1,7 @@
 #include "control/FennixBase64.h"
 
+#include <utility>
+
 namespace fennix {
 
 namespace {
@@ -21,30 +23,53 @@ int ValueOf(char c)
 }
 } // namespace
 
+void Base64Writer::Append(const void *data, std::size_t size)
+{
+    const auto *bytes = static_cast<const unsigned char *>(data);
+    auto put = [this](unsigned a, unsigned b, unsigned c) {
+        const unsigned v = (a << 16) | (b << 8) | c;
+        m_text += kAlphabet[(v >> 18) & 63];
+        m_text += kAlphabet[(v >> 12) & 63];
+        m_text += kAlphabet[(v >> 6) & 63];
+        m_text += kAlphabet[v & 63];
+    };
+    std::size_t i = 0;
+    // The bytes a piece left over begin the next group.
+    while (m_carried > 0 && i < size) {
+        if (m_carried == 2) {
+            put(m_carry[0], m_carry[1], bytes[i++]);
+            m_carried = 0;
+        } else {
+            m_carry[m_carried++] = bytes[i++];
+        }
+    }
+    for (; i + 3 <= size; i += 3)
+        put(bytes[i], bytes[i + 1], bytes[i + 2]);
+    for (; i < size; ++i)
+        m_carry[m_carried++] = bytes[i];
+}
+
+std::string Base64Writer::Finish()
+{
+    if (m_carried > 0) {
+        unsigned v = static_cast<unsigned>(m_carry[0]) << 16;
+        if (m_carried == 2)
+            v |= static_cast<unsigned>(m_carry[1]) << 8;
+        m_text += kAlphabet[(v >> 18) & 63];
+        m_text += kAlphabet[(v >> 12) & 63];
+        m_text += m_carried == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+        m_text += '=';
+        m_carried = 0;
+    }
+    return std::move(m_text);
+}
+
 std::string Base64Encode(const std::string &bytes)
 {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                           (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += kAlphabet[v & 63];
-    }
-    const std::size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (rest == 2)
-            v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
+    Base64Writer writer;
+    writer.Reserve(bytes.size());
+    writer.Append(bytes.data(), bytes.size());
+    return writer.Finish();
 }
 
 bool Base64Decode(const std::string &text, std::string &bytes)

@@ -239,6 +239,56 @@ private:
 
 } // namespace
 
+// A request under way: its answer, or the work that gives it, and what
+// its steps were told.
+struct FennixChannel::Work {
+    Json id;
+    std::string method;
+    DispResult result;
+    std::string refusals;
+    std::vector<std::string> told;
+    std::vector<std::string> warnings;
+
+    void Take(const FennixScriptCallScope &scope)
+    {
+        const std::string more = scope.Refusals();
+        if (!more.empty())
+            refusals += (refusals.empty() ? "" : "\n") + more;
+        for (std::string &line : scope.ToldLines())
+            told.push_back(std::move(line));
+        for (std::string &line : scope.Warnings())
+            warnings.push_back(std::move(line));
+    }
+
+    std::string Reply()
+    {
+        if (!result.ok) {
+            // What the user would have been told says why, before the
+            // method's own word (once).
+            std::string message = result.message;
+            if (!refusals.empty() && message.find(refusals) == std::string::npos)
+                message = refusals.find(message) != std::string::npos ? refusals : refusals + "\n" + message;
+            return ErrorLine(id, result.code, message);
+        }
+        // A call that did its work hears what it was told as warnings; any
+        // other was refused by what it was told, whatever its handler answered.
+        if (!refusals.empty() && !result.done)
+            return ErrorLine(id, kErrFailed, refusals);
+        if (!refusals.empty())
+            warnings.insert(warnings.begin(), told.begin(), told.end());
+        Json reply;
+        reply["id"] = id;
+        // A picture's text is large: moved, not copied.
+        reply["result"] = result.value.kind == DispValue::Kind::String ? Json(std::move(result.value.text))
+                                                                        : ToJson(result.value);
+        if (!warnings.empty())
+            reply["warnings"] = warnings;
+        return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+};
+
+FennixChannel::~FennixChannel() = default;
+
 FennixChannel::FennixChannel(FennixControl &control, Writer writer) : m_control(control), m_writer(std::move(writer))
 {
     m_events = m_control.Events().Subscribe([this](const FennixEvent &event) {
@@ -259,7 +309,7 @@ FennixChannel::FennixChannel(FennixControl &control, Writer writer) : m_control(
 void FennixChannel::Feed(const char *data, std::size_t size)
 {
     Append(data, size);
-    while (!m_lines.empty())
+    while (HasLine())
         ServeLine();
 }
 
@@ -297,27 +347,43 @@ void FennixChannel::Append(const char *data, std::size_t size)
 bool FennixChannel::ServeTurn()
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTurnMs);
-    for (std::size_t served = 0; served < kTurnLines && !m_lines.empty(); ++served) {
+    for (std::size_t served = 0; served < kTurnLines && HasLine(); ++served) {
         if (served > 0 && std::chrono::steady_clock::now() >= end)
             break;
         ServeLine();
+        // A step of long work is a turn's whole work.
+        if (m_work)
+            break;
     }
-    return !m_lines.empty();
+    return HasLine();
 }
 
 void FennixChannel::ServeLine()
 {
-    Queued next = std::move(m_lines.front());
-    m_lines.pop_front();
     // The window draws between turns: a scripted edit only marks the view,
     // so its cost does not grow with the scene it edits.
     const SgPlatformWindow::PaintsDeferred paintAfterTurn;
-    const std::string reply = next.answered ? std::move(next.text) : Handle(next.text);
-    if (m_writer)
+    std::string reply;
+    if (m_work) {
+        reply = StepWork();
+    } else {
+        Queued next = std::move(m_lines.front());
+        m_lines.pop_front();
+        reply = next.answered ? std::move(next.text) : Start(next.text);
+    }
+    if (m_writer && !reply.empty())
         m_writer(reply);
 }
 
 std::string FennixChannel::Handle(const std::string &line)
+{
+    std::string reply = Start(line);
+    while (m_work)
+        reply = StepWork();
+    return reply;
+}
+
+std::string FennixChannel::Start(const std::string &line)
 {
     if (line.size() > kMaxLine)
         return TooLongLine(line);
@@ -363,37 +429,37 @@ std::string FennixChannel::Handle(const std::string &line)
         reply["result"] = released;
         return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
     }
-    DispResult result;
-    std::string refusals;
-    std::vector<std::string> told;
-    std::vector<std::string> warnings;
+    auto work = std::make_unique<Work>();
+    work->id = id;
+    work->method = name;
     {
         FennixScriptCallScope scope;
-        result = m_control.Call(name, args);
-        refusals = scope.Refusals();
-        told = scope.ToldLines();
-        warnings = scope.Warnings();
+        work->result = m_control.Begin(name, args);
+        work->Take(scope);
     }
-    if (!result.ok) {
-        // What the user would have been told says why, before the method's
-        // own word (once).
-        std::string message = result.message;
-        if (!refusals.empty() && message.find(refusals) == std::string::npos)
-            message = refusals.find(message) != std::string::npos ? refusals : refusals + "\n" + message;
-        return ErrorLine(id, result.code, message);
+    if (work->result.work) {
+        m_work = std::move(work);
+        return std::string();
     }
-    // A call that did its work hears what it was told as warnings; any
-    // other was refused by what it was told, whatever its handler answered.
-    if (!refusals.empty() && !result.done)
-        return ErrorLine(id, kErrFailed, refusals);
-    if (!refusals.empty())
-        warnings.insert(warnings.begin(), told.begin(), told.end());
-    Json reply;
-    reply["id"] = id;
-    reply["result"] = ToJson(result.value);
-    if (!warnings.empty())
-        reply["warnings"] = warnings;
-    return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return work->Reply();
+}
+
+std::string FennixChannel::StepWork()
+{
+    if (!m_work)
+        return std::string();
+    DispResult answer;
+    bool ready = false;
+    {
+        FennixScriptCallScope scope;
+        ready = FennixControl::Continue(*m_work->result.work, m_work->method, answer);
+        m_work->Take(scope);
+    }
+    if (!ready)
+        return std::string();
+    m_work->result = std::move(answer);
+    const std::unique_ptr<Work> done = std::move(m_work);
+    return done->Reply();
 }
 
 std::string FennixChannel::EventLine(const FennixEvent &event)

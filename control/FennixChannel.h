@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "control/FennixEvents.h"
@@ -37,6 +38,7 @@ public:
 
     // Subscribes to the control's events for as long as the channel lives.
     FennixChannel(FennixControl &control, Writer writer);
+    ~FennixChannel();
 
     // A turn answers at most this many lines, and starts no new one after
     // kTurnMs: a client that keeps sending leaves room for the others, the
@@ -49,20 +51,33 @@ public:
     // Takes the bytes and only queues their whole lines (a line over the cap
     // keeps its place in the queue, as its error reply).
     void Append(const char *data, std::size_t size);
-    // Answers the queued lines of one turn, in order; whether whole lines
-    // are still queued.
+    // Answers the queued lines of one turn, in order; a turn that meets a
+    // request's long work (a large picture) takes one step of it and ends.
+    // Whether lines or work are still waiting.
     bool ServeTurn();
-    bool HasLine() const { return !m_lines.empty(); }
-    // The reply to one request line (no "\n").
+    // Whether a line waits, or a request's work is under way.
+    bool HasLine() const { return m_work != nullptr || !m_lines.empty(); }
+    // The reply to one request line (no "\n"), all its work done; for a
+    // channel whose turns left no work under way.
     std::string Handle(const std::string &line);
     static std::string EventLine(const FennixEvent &event);
 
 private:
     FennixControl &m_control;
     Writer m_writer;
-    // Answers the first queued line.
+    // Answers the first queued line, or takes one step of the work under way.
     void ServeLine();
+    // The reply to one request line, or "" when the request's work is under
+    // way (m_work): StepWork gives its reply.
+    std::string Start(const std::string &line);
+    // One step of the work under way, with the script's scope around it;
+    // its reply once it is done, else "".
+    std::string StepWork();
 
+    // A request whose method works over several steps (a large picture):
+    // its lines wait behind it, one step a turn.
+    struct Work;
+    std::unique_ptr<Work> m_work;
     // Whole lines not answered yet; a line over the cap is queued as its
     // reply, so that the replies keep the order of the requests.
     struct Queued {

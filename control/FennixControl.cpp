@@ -155,6 +155,44 @@ DispResult FennixControl::Call(int dispid, const DispArgs &args)
 
 DispResult FennixControl::Call(const DispEntry &entry, const DispArgs &args)
 {
+    DispResult result = Start(entry, args);
+    while (result.work) {
+        const std::shared_ptr<DispWork> work = std::move(result.work);
+        DispResult answer;
+        if (Continue(*work, entry.name, answer))
+            result = std::move(answer);
+        else
+            result.work = work;
+    }
+    return result;
+}
+
+DispResult FennixControl::Begin(const std::string &name, const DispArgs &args)
+{
+    const DispEntry *entry = FindEntry(name);
+    if (!entry)
+        return DispResult::Error(kErrUnknownMethod, "unknown method \"" + name + "\"");
+    return Start(*entry, args);
+}
+
+bool FennixControl::Continue(DispWork &work, const std::string &name, DispResult &answer)
+{
+    try {
+        const bool ready = work.Step(answer);
+        // An answer is final: work that answers with more work is a fault.
+        if (ready)
+            answer.work.reset();
+        return ready;
+    } catch (const std::exception &e) {
+        answer = DispResult::Error(kErrFailed, name + " failed: " + e.what());
+    } catch (...) {
+        answer = DispResult::Error(kErrFailed, name + " failed");
+    }
+    return true;
+}
+
+DispResult FennixControl::Start(const DispEntry &entry, const DispArgs &args)
+{
     // Texts travel on as C strings: one with a NUL inside would be read as
     // its part before the NUL (a name addressing another node).
     for (std::size_t k = 0; k < args.size(); ++k)

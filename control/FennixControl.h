@@ -94,6 +94,14 @@ public:
     DispResult Call(const std::string &name, const DispArgs &args);
     DispResult Call(int dispid, const DispArgs &args);
     DispResult Call(const DispEntry &entry, const DispArgs &args);
+    // As Call, but a method that works over several steps (GetThumbnail)
+    // answers with its work (DispResult::work) instead of doing all of it
+    // at once: the caller takes Continue until the answer comes (a channel
+    // one step a turn). Call runs every step itself.
+    DispResult Begin(const std::string &name, const DispArgs &args);
+    // One step of the work: whether the answer is ready, in `answer`. An
+    // exception of the step is a failure of the method `name`.
+    static bool Continue(DispWork &work, const std::string &name, DispResult &answer);
 
     // ---- events -----------------------------------------------------------------
     FennixEventList &Events() { return m_events; }
@@ -171,6 +179,8 @@ public:
     int GetHeldViewerCount() const { return static_cast<int>(m_heldViewers.size()); }
 
 private:
+    // The checks and the handler of one call: an answer, or the work that gives it.
+    DispResult Start(const DispEntry &entry, const DispArgs &args);
     static void OnClick(SgPath *path, char *name, unsigned long long code, void *data);
     // Subscribes this control to its facade's button states, creation tools
     // and custom events.

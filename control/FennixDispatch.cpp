@@ -15,6 +15,7 @@
 #include "control/FennixControl.h"
 #include "control/FennixDispatchDocs.h"
 #include "control/FennixPanes.h"
+#include "control/FennixThumbnail.h"
 #include "engine/core/SgNode.h"
 #include "engine/core/SgRef.h"
 #include "engine/document/SgDocument.h"
@@ -475,35 +476,22 @@ R CameraMode(C &c, const A &a)
     return R::Ok();
 }
 
-// A picture is drawn, read back and encoded in one go while every other
-// client, the window and the signals wait: its pixels are bounded so that
-// it costs a few tenths of a second and some 30 MB, never minutes and
-// gigabytes (a picture costs about 30 bytes a pixel on the way).
-constexpr std::int64_t kMaxThumbnailPixels = 1024 * 1024;
-
 // The size is the caller's to fix: said before a view is asked for or any
 // picture drawn.
 R PictureSize(const A &a)
 {
-    const int largest = BmpUtils::MaxSide();
-    const std::string size = std::to_string(I(a, 0)) + " x " + std::to_string(I(a, 1));
-    if (I(a, 0) < 1 || I(a, 1) < 1 || I(a, 0) > largest || I(a, 1) > largest)
-        return R::Error(kErrParams, "GetThumbnail: " + size + " is no size for a picture: each side 1 to " +
-                                        std::to_string(largest) + " pixels");
-    if (static_cast<std::int64_t>(I(a, 0)) * I(a, 1) > kMaxThumbnailPixels)
-        return R::Error(kErrParams, "GetThumbnail: " + size + " is more pixels than a picture can have here: at most " +
-                                        std::to_string(kMaxThumbnailPixels) + " (1024 x 1024, or 16384 x 64)");
-    return R::Ok();
+    return FennixThumbnail::CheckSize(I(a, 0), I(a, 1));
 }
 
+// Drawn a band at a time (FennixThumbnail): a channel serves the others
+// between the bands.
 R GetThumbnail(C &c, const A &a)
 {
     FACADE
-    std::ostringstream out;
-    if (!f->GetFiles().CreateThumbnail(I(a, 0), I(a, 1), out))
-        return R::Error(kErrFailed, "GetThumbnail: the view could not be drawn at " + std::to_string(I(a, 0)) +
-                                        " x " + std::to_string(I(a, 1)));
-    return R::Ok(DispValue::Str(Base64Encode(out.str())));
+    SgViewer *viewer = f->GetDefaultViewer();
+    if (!viewer)
+        return R::Error(kErrFailed, "GetThumbnail: the view could not be drawn: there is none");
+    return R::Later(std::make_shared<FennixThumbnail>(viewer, I(a, 0), I(a, 1)));
 }
 
 R MaterialDialog(C &c, const A &a)

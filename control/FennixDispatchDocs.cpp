@@ -137,7 +137,7 @@ std::map<std::string, DispDoc> MakeDocs()
         {"SetHtmlDocument", {"Kept for old callers; does nothing.", {{"document", "ignored"}}, ""}},
         {"SaveToString", {"The whole scene as scene text.", {}, "the text"}},
         {"TextureDialog", {"Opens the texture dialog.", {}, ""}},
-        {"GetThumbnail", {"A picture of the view.", {{"width", "pixels, 1 to 16384; width x height at most 1048576 pixels"}, {"height", "pixels, 1 to 16384"}}, "a BMP file in base64"}},
+        {"GetThumbnail", {"A picture of the view, drawn a band of rows at a time: the channel answers its other clients, the window draws and signals are taken between the bands, and the reply comes when the last is drawn.", {{"width", "pixels, 1 to 16384; width x height at most 16777216 pixels (4096 x 4096, 16384 x 1024), since the reply carries the picture in base64 on one line of at most 64 MB: a larger picture is refused with error -32602 naming that limit"}, {"height", "pixels, 1 to 16384"}}, "a BMP file in base64"}},
         {"Select", {"Turns on selecting.", {{"mode", "ignored"}}, ""}},
         {"MaterialDialog", {"Opens the colour (0) or texture (1) dialog.", {{"which", "0 or 1"}}, ""}},
         {"UndoOp", {"An undo operation.", {{"operation", "0 or 1: a key point (one undo step starts), 2: pause the recording, 3: resume it, 4: empty the undo history"}}, ""}},

@@ -3,6 +3,7 @@
 // types of the methods and a value that carries one of them. Integers and
 // reals stay apart (IsNull tells them apart); strings are UTF-8.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 #include "control/FennixExport.h"
@@ -72,6 +73,18 @@ enum DispError {
     kErrFailed = 4,            // the operation refused or failed
 };
 
+struct DispResult;
+
+// What a method does over several steps (a large picture drawn a band at a
+// time), so that a channel answers its other clients, the window and the
+// signals between the steps. Step does one step of about a frame's work
+// and says whether the answer is ready, setting it when it is.
+class FENNIX_API DispWork {
+public:
+    virtual ~DispWork() = default;
+    virtual bool Step(DispResult &answer) = 0;
+};
+
 struct FENNIX_API DispResult {
     bool ok = true;
     DispValue value;
@@ -81,6 +94,8 @@ struct FENNIX_API DispResult {
     // what the user was told while it ran is a warning of its reply, never
     // a refusal, since an error would say that nothing changed.
     bool done = false;
+    // Set: the answer is not known yet; the work gives it, step by step.
+    std::shared_ptr<DispWork> work;
 
     static DispResult Ok(DispValue v = DispValue())
     {
@@ -92,6 +107,12 @@ struct FENNIX_API DispResult {
     {
         DispResult r = Ok(std::move(v));
         r.done = true;
+        return r;
+    }
+    static DispResult Later(std::shared_ptr<DispWork> work)
+    {
+        DispResult r;
+        r.work = std::move(work);
         return r;
     }
     static DispResult Error(int code, std::string message)

@@ -58,7 +58,7 @@ void CDisplayDlg::OnHideByHit()
     selection->DeselectAll();
     if (m_deleteActiveTool)
         m_deleteActiveTool();
-    m_hideByHit = selection->SubscribeClicks([this](SgPath &path, const char *) {
+    m_hideByHit = selection->SubscribeSelections([this](SgPath &path, const char *) {
         // One object per arming.
         if (HideByHit(&path))
             m_hideByHit.Reset();

@@ -44,7 +44,8 @@ static const char kRenderOptions[] =
     "  --allow-remote               fetch the external files the scene names by address\n";
 static const char kLispOptions[] =
     "  --steps N                    stop an expression after N evaluation steps (no limit unless given)\n"
-    "  --heap BYTES                 cap the interpreter's heap (1 GiB unless given)\n";
+    "  --heap BYTES                 cap the interpreter's heap: 1048576 (1 MiB) to 1099511627776 (1 TiB),\n"
+    "                               1 GiB unless given\n";
 static const char kExitStatus[] = "Exit status: 0 done, 1 failed (the message says why), 2 a mistake on the command line.\n";
 
 // One line per option, what it does and what it takes; the formats each

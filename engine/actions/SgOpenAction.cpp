@@ -1311,6 +1311,10 @@ void SgOpenAction::ReadFieldValue(Vrml1InStream &stream, SgFieldMngr *container,
                                           static_cast<SgNode *>(container)->IsGeometricShape())))
         size = nullptr;
     const double sizeBefore = size ? size->Get(true) : 0.0;
+    // One value is cheap to keep: a number no file keeps puts it back.
+    std::ostringstream valueBefore;
+    if (!field->IsVector())
+        field->WriteToStream(valueBefore);
     const long long valueLine = stream.GetLine();
     bool ok = false;
     SgSceneText::BadElementScope badElements;
@@ -1328,9 +1332,20 @@ void SgOpenAction::ReadFieldValue(Vrml1InStream &stream, SgFieldMngr *container,
                       "Warning");
         return;
     }
-    // Kept as read: the writer gives such values these words, and a file
-    // read and saved holds what it held; but nothing is drawn or exported
-    // from them, and the user is told where they stand.
+    // A value that is no finite number is refused as a script's SetVal
+    // refuses it: the field keeps its value. A list keeps what it read,
+    // since dropping an element would shift the indices that name the
+    // others; nothing is drawn or exported from it, and the user is told
+    // where it stands.
+    if (ok && nonFinite.GetCount() > 0 && !field->IsVector()) {
+        std::istringstream back(valueBefore.str());
+        field->ReadFromStream(back, false);
+        stream.ReportAtLine(std::string("The field ") + fieldName + " of " + container->GetClassName() +
+                                " holds a number that is not finite (" + FormatNumber(nonFinite.GetFirst()) +
+                                "); it keeps its value",
+                            "Warning", valueLine, false);
+        return;
+    }
     if (ok && nonFinite.GetCount() > 0)
         stream.ReportAtLine(std::string("The field ") + fieldName + " of " + container->GetClassName() +
                                 " holds a number that is not finite (" + FormatNumber(nonFinite.GetFirst()) +

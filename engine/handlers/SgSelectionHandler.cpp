@@ -749,11 +749,14 @@ void SgSelectionHandler::RemoveTool(SgPath &path, int, int)
 
 void SgSelectionHandler::MouseClickEvent(SgPath &path, int, int)
 {
-    if (m_clickListeners.GetCount() == 0)
+    const bool click = m_clickSelecting > 0 && m_clickListeners.GetCount() > 0;
+    if (m_selectionListeners.GetCount() == 0 && !click)
         return;
     SgSeparator *object = path.IsEmpty() ? nullptr : path.GetObject(true);
     const std::string name = object ? object->GetName() : std::string();
-    m_clickListeners.Notify(path, name.c_str());
+    m_selectionListeners.Notify(path, name.c_str());
+    if (click)
+        m_clickListeners.Notify(path, name.c_str());
 }
 
 void SgSelectionHandler::HighlightSelect(SgPath &path, int, int)
@@ -1005,7 +1008,15 @@ int SgSelectionHandler::OnLButtonUp(SgHandleEventAction *action)
         return 1;
     m_pCurrentAction = action;
     m_LastPickPath = picked;
-    Select(picked, 1);
+    {
+        // Only what this click selects is heard as a click.
+        ++m_clickSelecting;
+        struct Done {
+            int &depth;
+            ~Done() { --depth; }
+        } done{m_clickSelecting};
+        Select(picked, 1);
+    }
     SgToolLink::Redraw(SgToolLink::Viewer(action), true);
     return 1;
 }

@@ -74,9 +74,10 @@ class NODARA_API SgSelectionHandler : public SgEventHandler, public SgSelectionH
 
     using PathCB = void (*)(SgPath &path, void *data);
     using MemberCB = void (SgSelectionHandler::*)(SgPath &path, int, int);
-    // A selection as click listeners hear it: the path selected (after the
+    // A selection as its listeners hear it: the path selected (after the
     // pick filter) and the object's name.
     using ClickListener = std::function<void(SgPath &path, const char *name)>;
+    using SelectionListener = ClickListener;
 
     SgSelectionHandler();
 
@@ -165,7 +166,8 @@ class NODARA_API SgSelectionHandler : public SgEventHandler, public SgSelectionH
     // Takes the first manipulator out of the path's object and keeps it
     // until the next call.
     void RemoveTool(SgPath &path, int, int);
-    // Tells every click listener about the path (see SubscribeClicks).
+    // Tells every selection listener about the path, and every click
+    // listener when a click of the user's selected it (see SubscribeClicks).
     void MouseClickEvent(SgPath &path, int, int);
     // The current tool carries the selected object with the mouse until the
     // button comes up (an object dragged in from outside the view); false
@@ -227,7 +229,7 @@ class NODARA_API SgSelectionHandler : public SgEventHandler, public SgSelectionH
     void SetPickFilterCB(PathCB cb);
     // What selecting and deselecting an object does (a manipulator, a
     // highlight, a bounding box): one behaviour per handler, which each call
-    // replaces; listeners that only hear selections subscribe to the clicks.
+    // replaces; listeners that only hear selections subscribe to them.
     void SetSelectionCB(MemberCB cb, int value)
     {
         m_pfnSelection = cb;
@@ -236,7 +238,14 @@ class NODARA_API SgSelectionHandler : public SgEventHandler, public SgSelectionH
     void SetDeselectionCB(MemberCB cb) { m_pfnDeselection = cb; }
     // Any number of listeners hear each object that is selected (a click's
     // or a program's), after its selection callback ran; none takes the
-    // clicks from another. The token takes the listener off when it goes.
+    // selections from another. The token takes the listener off when it goes.
+    [[nodiscard]] SgSubscription SubscribeSelections(SelectionListener listener)
+    {
+        return m_selectionListeners.Subscribe(std::move(listener));
+    }
+    int GetSelectionListenerCount() const { return m_selectionListeners.GetCount(); }
+    // As SubscribeSelections, for the objects a click of the user's in a view
+    // selects only: a selection a program or a command makes is no click.
     [[nodiscard]] SgSubscription SubscribeClicks(ClickListener listener)
     {
         return m_clickListeners.Subscribe(std::move(listener));
@@ -366,7 +375,10 @@ private:
     MemberCB m_pfnSelection = &SgSelectionHandler::TransformTool;
     int m_iSelectionValue;
     MemberCB m_pfnDeselection = &SgSelectionHandler::RemoveTool;
+    SgSubscribers<SgPath &, const char *> m_selectionListeners;
     SgSubscribers<SgPath &, const char *> m_clickListeners;
+    // Non-zero while a click of the user's selects (OnLButtonUp).
+    int m_clickSelecting = 0;
     SgRef<SgNode> m_pContextParent;
     SgRef<SgNode> m_pHeldManipulator;
     int m_iTransformToolFrame = 0;

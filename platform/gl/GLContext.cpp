@@ -120,6 +120,13 @@ bool GLContext::IsLive(std::uint64_t serial)
     return spaces.serials.count(serial) != 0;
 }
 
+std::size_t GLContext::GetLiveCount()
+{
+    LiveSpaces &spaces = Spaces();
+    std::lock_guard<std::mutex> lock(spaces.mutex);
+    return spaces.serials.size();
+}
+
 GLContext::GLContext()
 {
     PrepareHeapForDrawing();

@@ -88,6 +88,8 @@ public:
     // Whether the space still holds its objects: what is kept under a
     // retired serial is to be forgotten, never deleted.
     static bool IsLive(std::uint64_t serial);
+    // The spaces live now: one per context and per toolkit context bound.
+    static std::size_t GetLiveCount();
 
 protected:
     // Makes a space of its own, which goes with the context.

@@ -1,3 +1,4 @@
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +12,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "control/FennixBase64.h"
 #include "control/FennixChannel.h"
+#include "control/FennixThumbnail.h"
 #include "control/FennixSocketServer.h"
 #include "engine/core/SgAction.h"
 #include "engine/core/SgGroup.h"
@@ -19,6 +22,8 @@
 #include "engine/document/SgDocument.h"
 #include "platform/Notifier.h"
 #include "platform/SgDiagHandler.h"
+#include "platform/gl/GLContext.h"
+#include "engine/viewer/SgSnapshotBands.h"
 #include "facade/SceneAccess.h"
 #include "tests/control/ControlTestSupport.h"
 
@@ -923,7 +928,10 @@ TEST_F(ControlTest, AViewAScriptOpenedIsClosedByReleasingItsHandle)
     SgDocument *document = headless.GetFacade()->GetDocument();
     const int viewsBefore = document->GetViewerCount();
     const int handlesBefore = SgHandleTable::GetViewerCount();
-    for (int round = 0; round < 12; ++round) {
+    std::size_t contextsBefore = 0;
+    // Five hundred views opened and closed in turn hold nothing: the views,
+    // their handles and their GL contexts are counted after each.
+    for (int round = 0; round < 500; ++round) {
         const Json opened = send(R"({"id": 1, "method": "CreateViewer", "params": ["v", )" + std::to_string(32 + round) +
                                  R"(, 24]})");
         ASSERT_TRUE(opened.contains("result")) << opened.dump();
@@ -935,9 +943,164 @@ TEST_F(ControlTest, AViewAScriptOpenedIsClosedByReleasingItsHandle)
         EXPECT_EQ(released["result"], 1);
         EXPECT_EQ(document->GetViewerCount(), viewsBefore) << "round " << round << ": the view stayed";
         EXPECT_EQ(SgHandleTable::GetViewerCount(), handlesBefore) << "round " << round << ": its handle stayed";
+        // The first round leaves what drawing keeps once (a context for pictures).
+        if (round == 1)
+            contextsBefore = GLContext::GetLiveCount();
+        if (round > 1)
+            ASSERT_EQ(GLContext::GetLiveCount(), contextsBefore) << "round " << round << ": the view's context stayed";
         // Gone: the view methods are refused again, and the handle names nothing.
         EXPECT_EQ(send(R"({"id": 4, "method": "Redraw", "params": []})")["error"]["code"], kErrNotAvailable);
         EXPECT_TRUE(send(R"({"id": 5, "method": "Release", "params": [)" + std::to_string(view) + "]}").contains("error"));
     }
     headless.Destroy();
+}
+
+namespace {
+
+const char kCubeScene[] = "#VRML V1.0 ascii\nSeparator {\nObject {\nNodeName \"box\"\nTransform {\n}\nSeparator {\n"
+                          "Material {\ndiffuseColor 1 0 0\n}\nCube {\n}\n}\n}\n}\n";
+
+// The replies among the lines a client heard (events left out).
+std::vector<Json> Replies(const std::vector<std::string> &lines)
+{
+    std::vector<Json> replies;
+    for (const std::string &line : lines) {
+        Json j = Json::parse(line);
+        if (j.contains("id"))
+            replies.push_back(std::move(j));
+    }
+    return replies;
+}
+
+std::uint32_t Le32(const std::string &bytes, std::size_t at)
+{
+    return static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8 |
+           static_cast<std::uint8_t>(bytes[at + 2]) << 16 |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 3])) << 24;
+}
+
+} // namespace
+
+// A picture larger than a band is drawn a band at a time: each turn of its
+// client draws one band, the other client is answered between them, and no
+// reply of the picture's client comes before the whole picture does.
+TEST_F(ControlTest, ALargePictureIsDrawnABandATimeWhileOtherClientsAreAnswered)
+{
+    Create();
+    SgDiagCapture quiet;
+    ASSERT_TRUE(m_control.Call("file", {DispValue::Str(kCubeScene)}).ok);
+    std::vector<std::string> pictureLines;
+    std::vector<std::string> otherLines;
+    FennixChannel picture(m_control, [&](const std::string &line) { pictureLines.push_back(line); });
+    FennixChannel other(m_control, [&](const std::string &line) { otherLines.push_back(line); });
+    constexpr int kWidth = 1500;
+    constexpr int kHeight = 1400;
+    const int bands = SgSnapshotBands(kWidth, kHeight).GetBandCount();
+    ASSERT_GE(bands, 3) << "the picture is larger than a band";
+    const std::string ask = R"({"id": 1, "method": "GetThumbnail", "params": [1500, 1400]})" "\n"
+                            R"({"id": 2, "method": "N1", "params": []})" "\n";
+    picture.Append(ask.data(), ask.size());
+    int turns = 0;
+    while (picture.HasLine() && turns <= bands + 2) {
+        EXPECT_TRUE(Replies(pictureLines).empty()) << "turn " << turns << ": a reply before the picture was done";
+        picture.ServeTurn();
+        ++turns;
+        const std::string asked = R"({"id": )" + std::to_string(100 + turns) + R"(, "method": "N1", "params": []})" "\n";
+        other.Append(asked.data(), asked.size());
+        other.ServeTurn();
+        ASSERT_EQ(Replies(otherLines).size(), static_cast<std::size_t>(turns)) << "the other client waited";
+        if (Replies(pictureLines).size() == 1)
+            break;
+    }
+    // One turn takes the request, one draws each band; the line behind it
+    // waits for the picture.
+    EXPECT_EQ(turns, 1 + bands);
+    std::vector<Json> replies = Replies(pictureLines);
+    ASSERT_EQ(replies.size(), 1u);
+    ASSERT_TRUE(replies[0].contains("result")) << replies[0].dump().substr(0, 300);
+    EXPECT_TRUE(picture.HasLine()) << "the next request waits behind the picture";
+    picture.ServeTurn();
+    EXPECT_EQ(Replies(pictureLines).size(), 2u);
+
+    std::string bmp;
+    ASSERT_TRUE(Base64Decode(replies[0]["result"].get<std::string>(), bmp));
+    const std::size_t row = (kWidth * 3 + 3) / 4 * 4;
+    ASSERT_EQ(bmp.size(), 54 + row * kHeight);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(Le32(bmp, 2), bmp.size());
+    EXPECT_EQ(Le32(bmp, 18), static_cast<std::uint32_t>(kWidth));
+    EXPECT_EQ(Le32(bmp, 22), static_cast<std::uint32_t>(kHeight));
+    // The cube in the middle, the background at the corners, whichever band.
+    auto at = [&](int x, int y) {
+        const std::size_t k = 54 + static_cast<std::size_t>(y) * row + static_cast<std::size_t>(x) * 3;
+        return std::array<int, 3>{static_cast<std::uint8_t>(bmp[k + 2]), static_cast<std::uint8_t>(bmp[k + 1]),
+                                  static_cast<std::uint8_t>(bmp[k])};
+    };
+    const auto centre = at(kWidth / 2, kHeight / 2);
+    EXPECT_GT(centre[0], 100);
+    EXPECT_LT(centre[1], 60);
+    const auto corner = at(0, 0);
+    for (const auto &[x, y] : {std::pair{kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}})
+        EXPECT_EQ(at(x, y), corner) << x << ", " << y;
+    EXPECT_NE(centre, corner);
+}
+
+// The view closed while its picture is drawn (another client, the window)
+// is the picture's error; a client that goes meanwhile takes its work with
+// it, and the control serves on.
+TEST_F(ControlTest, APictureWhoseViewClosesMeanwhileIsAnErrorAndAClientThatGoesTakesItsWork)
+{
+    Create();
+    SgDiagCapture quiet;
+    ASSERT_TRUE(m_control.Call("file", {DispValue::Str(kCubeScene)}).ok);
+    const std::string ask = R"({"id": 1, "method": "GetThumbnail", "params": [1500, 1400]})" "\n";
+    {
+        std::vector<std::string> lines;
+        FennixChannel going(m_control, [&](const std::string &line) { lines.push_back(line); });
+        going.Append(ask.data(), ask.size());
+        going.ServeTurn();
+        going.ServeTurn();
+        EXPECT_TRUE(going.HasLine());
+        EXPECT_TRUE(Replies(lines).empty());
+    }
+    EXPECT_TRUE(m_control.Call("N1", {}).ok);
+
+    std::vector<std::string> lines;
+    FennixChannel channel(m_control, [&](const std::string &line) { lines.push_back(line); });
+    channel.Append(ask.data(), ask.size());
+    channel.ServeTurn();
+    channel.ServeTurn();
+    ASSERT_TRUE(Replies(lines).empty());
+    m_window->DestroyWindow();
+    for (int turn = 0; turn < 8 && Replies(lines).empty(); ++turn)
+        channel.ServeTurn();
+    const std::vector<Json> replies = Replies(lines);
+    ASSERT_EQ(replies.size(), 1u);
+    ASSERT_TRUE(replies[0].contains("error")) << replies[0].dump().substr(0, 300);
+    EXPECT_EQ(replies[0]["error"]["code"], kErrFailed);
+    EXPECT_NE(replies[0]["error"]["message"].get<std::string>().find("the view was closed"), std::string::npos)
+        << replies[0].dump();
+    EXPECT_FALSE(channel.HasLine());
+}
+
+// The size is refused before anything is drawn when the reply could not
+// carry it, naming the limit; each side up to the offscreen surface's and
+// any shape within the bound is taken.
+TEST(ThumbnailSizeTest, APictureIsRefusedOnlyWhereOneReplyCannotCarryIt)
+{
+    struct Case {
+        std::int64_t width;
+        std::int64_t height;
+        bool taken;
+    };
+    for (const Case &c : {Case{1, 1, true}, Case{4096, 4096, true}, Case{16384, 1024, true}, Case{1024, 16384, true},
+                          Case{16384, 1, true}, Case{4097, 4096, false}, Case{16384, 1025, false},
+                          Case{16384, 16384, false}, Case{0, 5, false}, Case{16385, 1, false}}) {
+        const DispResult r = FennixThumbnail::CheckSize(c.width, c.height);
+        EXPECT_EQ(r.ok, c.taken) << c.width << " x " << c.height << ": " << r.message;
+        if (!r.ok)
+            EXPECT_EQ(r.code, kErrParams) << c.width << " x " << c.height;
+        if (!c.taken && c.width >= 1 && c.width <= 16384 && c.height >= 1 && c.height <= 16384)
+            EXPECT_NE(r.message.find("64 MB"), std::string::npos) << r.message;
+    }
 }

@@ -23,6 +23,8 @@
 #include "facade/CDrevon.h"
 #include "facade/DialogTable.h"
 #include "facade/SceneAccess.h"
+#include "facade/Viewing.h"
+#include "platform/window/SgWindowMessages.h"
 #include "facade/DialogFactory.h"
 #include "tests/control/ControlTestSupport.h"
 
@@ -78,6 +80,14 @@ protected:
             path.Append(object);
             selection->Select(path, 0);
         }
+    }
+    // A click of the user's in the middle of the view, the scene framed in
+    // it: what lies there is selected as a click selects it.
+    void Click()
+    {
+        Facade()->GetViewing().Focus(false);
+        m_window->Send(SgWM::kLButtonDown, SgWM::kLeftButtonBit, SgWM::MakePoint(80, 60));
+        m_window->Send(SgWM::kLButtonUp, 0, SgWM::MakePoint(80, 60));
     }
     // The scene as SaveToString gives it, without the names the writer makes
     // up for nodes an undone step still holds.
@@ -440,19 +450,23 @@ namespace {
 TEST_F(NodesTest, EnableEventMakesClicksOnObjectsFireClickEventWithTheName)
 {
     SgObject *box = AddObject("box", false);
-    Select({box});
+    Click();
     EXPECT_EQ(Count("ClickEvent"), 0) << "not before EnableEvent";
     ASSERT_TRUE(Call("EnableEvent", {DispValue::Int(1)}).ok);
     Document()->GetSelectionHandler()->DeselectAll();
     m_events.clear();
-    Select({box});
+    Click();
     ASSERT_EQ(Count("ClickEvent"), 1);
     EXPECT_EQ(m_events.back().dispid, 1);
     EXPECT_EQ(m_events.back().params[0], DispValue::Str("box"));
+    // A selection a script or a command makes is no click.
+    Document()->GetSelectionHandler()->DeselectAll();
+    Select({box});
+    EXPECT_EQ(Count("ClickEvent"), 1) << "a selection nobody clicked fired ClickEvent";
     // Following the viewer's frames leaves clicks as they are.
     ASSERT_TRUE(Call("EnableEvent", {DispValue::Int(3)}).ok);
     Document()->GetSelectionHandler()->DeselectAll();
-    Select({box});
+    Click();
     EXPECT_EQ(Count("ClickEvent"), 2);
     // The control gone, the selection no longer calls it.
     m_control.Destroy();
@@ -469,15 +483,18 @@ TEST_F(NodesTest, HideByHitOfAClosedDisplayDialogTakesNoClickFromTheControl)
         display.OnClose();
     }
     m_events.clear();
-    Select({box});
-    Select({box});
+    Document()->GetSelectionHandler()->DeselectAll();
+    Click();
+    Document()->GetSelectionHandler()->DeselectAll();
+    Click();
     EXPECT_EQ(Count("ClickEvent"), 2);
     EXPECT_EQ(box->m_hide.Get(), 0) << "a closed dialog still hides by hit";
 
     // Armed, it hides the next object and the control hears that click too.
     CDisplayDlg display(Document());
     display.OnHideByHit();
-    Select({box});
+    Document()->GetSelectionHandler()->DeselectAll();
+    Click();
     EXPECT_EQ(box->m_hide.Get(), 1);
     EXPECT_EQ(Count("ClickEvent"), 3);
 }

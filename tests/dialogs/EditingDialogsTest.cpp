@@ -726,7 +726,7 @@ TEST_F(EditingDialogsTest, HideByHitHidesTheNextObjectClickedOnlyAndLetsGo)
     dialog.OnHideByHit();
     dialog.OnClose();
     EXPECT_FALSE(dialog.IsHideByHitArmed());
-    EXPECT_EQ(Selection()->GetClickListenerCount(), 0);
+    EXPECT_EQ(Selection()->GetSelectionListenerCount(), 0);
 }
 
 // ---- Font ------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "engine/nodes/geometry/SgSphere.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/viewer/SgViewer.h"
+#include "facade/Viewing.h"
 #include "platform/window/SgWindowMessages.h"
 #include "tests/facade/FacadeTestSupport.h"
 
@@ -60,7 +61,15 @@ TEST_F(FacadeTest, ClickListenersAreHeardTogetherAndLeaveTheManipulatorAlone)
         m_facade->GetRoot()->AddChild(object);
         SgPath path(*m_facade->GetRoot());
         path.Append(object);
+        // A selection nobody clicked is no click.
         Selection()->Select(path, 0);
+        EXPECT_EQ(g_calls, 0) << "a selection a program made was heard as a click";
+        Selection()->DeselectAll();
+        // The user's click in the middle of the framed view.
+        AddViewer();
+        m_facade->GetViewing().Focus(false);
+        m_window->Send(SgWM::kLButtonDown, SgWM::kLeftButtonBit, SgWM::MakePoint(kWidth / 2, kHeight / 2));
+        m_window->Send(SgWM::kLButtonUp, 0, SgWM::MakePoint(kWidth / 2, kHeight / 2));
         EXPECT_EQ(g_calls, 2) << "both listeners hear the click";
         EXPECT_NE(object->FindFirstNodeCond([](SgNode *node) { return node->IsDerivedFrom(SgManipulator::ClassID()); }),
                   nullptr)

@@ -9,7 +9,8 @@ window's scripting channel where it used to break.
   and the program goes on; OpenDialog 82 (the light dialog) is answered.
 - Handles come as JSON integers and are used as the replies give them.
 - SIGTERM and SIGINT, after a client's call, end the program with status 0
-  and remove the socket's folder, every time.
+  and remove the socket's folder, every time; SIGTERM does while a picture of
+  4096 x 4096 is drawn, whose client's neighbour is answered meanwhile.
 
   fennix_channel_faults_test.py FENNIX SCENE
 """
@@ -104,8 +105,25 @@ def main():
             fail("Release did not let the handle go")
         if other.call("GetStateInt", 0) != 0:
             fail("the channel stopped answering")
+
+        # The largest picture a reply carries is drawn a band at a time: the
+        # other client is answered meanwhile, and SIGTERM ends the program
+        # before the picture is done.
+        painter = Client(path)
+        painter.sock.sendall(b'{"id": 30, "method": "GetThumbnail", "params": [4096, 4096]}\n')
+        for round in range(3):
+            if other.call("GetStateInt", 0) != 0:
+                fail("the channel stopped answering while a picture was drawn")
+        painter.sock.setblocking(False)
+        try:
+            early = painter.sock.recv(65536)
+        except BlockingIOError:
+            early = b""
+        if b'"id": 30' in early or b'"id":30' in early:
+            fail("the picture of 4096 x 4096 came before the other client's three replies")
         program.send_signal(signal.SIGTERM)
-        ended(program, "SIGTERM during a session with a client")
+        ended(program, "SIGTERM while a picture of 4096 x 4096 was drawn")
+        painter.sock.close()
         if os.path.exists(os.path.dirname(path)):
             fail("the socket's folder outlived SIGTERM")
 
@@ -119,7 +137,8 @@ def main():
             if os.path.exists(os.path.dirname(path)):
                 fail("the socket's folder outlived %s" % signal.Signals(which).name)
         print("PASS: the window's channel: AboutBox answered with its text and no box, a client leaving, "
-              "replies in order, a too-large view refused, integer handles, four signals ending with status 0")
+              "replies in order, a too-large view refused, integer handles, a picture drawn while another is answered "
+              "and ended by SIGTERM, four signals ending with status 0")
     finally:
         if program is not None and program.poll() is None:
             program.kill()

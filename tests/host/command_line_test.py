@@ -379,6 +379,8 @@ def main():
         ("the convert command's help", ["--convert", "--help"], 0, "usage: fennix --convert IN OUT", None),
         ("the convert help lists the formats", ["--convert", "-h"], 0, ".stl (binary STL)", None),
         ("the LISP command's help", ["--lisp", "--help"], 0, "  --heap BYTES", None),
+        ("the LISP help states the heap's range", ["--lisp", "--help"], 0,
+         "1048576 (1 MiB) to 1099511627776 (1 TiB)", None),
         ("the stdio command's help", ["--stdio", "--help"], 0, "usage: fennix --stdio [SCENE]", None),
         ("a size given twice is refused", ["--render", scene, "--out", "x.png", "--size", "8x8", "--size", "9x9"], 2,
          None, "--size is given twice"),

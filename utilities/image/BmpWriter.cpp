@@ -41,15 +41,12 @@ int BmpInfoHeader::ColorTableSize() const
     return ColorCount() * 4;
 }
 
-int WriteBmp(const BmpImage &bitmap, std::ostream &out)
+int WriteBmpHeaders(const BmpInfoHeader &h, std::ostream &out)
 {
-    const BmpInfoHeader &h = bitmap.header;
-    if (h.width <= 0 || h.height <= 0 || bitmap.pixels.empty())
+    if (h.width <= 0 || h.height <= 0)
         return 0;
-    const std::uint32_t rowBytes = static_cast<std::uint32_t>(bitmap.BytesPerRow());
+    const std::uint32_t rowBytes = ((static_cast<std::uint32_t>(h.width) * h.bitCount + 31) / 32) * 4;
     const std::uint32_t pixelBytes = rowBytes * static_cast<std::uint32_t>(h.height);
-    if (bitmap.pixels.size() < pixelBytes)
-        return 0;
     out.write("BM", 2);
     Put32(out, pixelBytes + kFileHeaderSize + h.size);
     Put16(out, 0);
@@ -66,6 +63,19 @@ int WriteBmp(const BmpImage &bitmap, std::ostream &out)
     Put32(out, static_cast<std::uint32_t>(h.yPelsPerMeter));
     Put32(out, h.clrUsed);
     Put32(out, h.clrImportant);
+    return out.good() ? 1 : 0;
+}
+
+int WriteBmp(const BmpImage &bitmap, std::ostream &out)
+{
+    const BmpInfoHeader &h = bitmap.header;
+    if (h.width <= 0 || h.height <= 0 || bitmap.pixels.empty())
+        return 0;
+    const std::uint32_t rowBytes = static_cast<std::uint32_t>(bitmap.BytesPerRow());
+    const std::uint32_t pixelBytes = rowBytes * static_cast<std::uint32_t>(h.height);
+    if (bitmap.pixels.size() < pixelBytes)
+        return 0;
+    WriteBmpHeaders(h, out);
     out.write(reinterpret_cast<const char *>(bitmap.pixels.data()), static_cast<std::streamsize>(pixelBytes));
     out.flush();
     return out.good() ? 1 : 0;

@@ -40,6 +40,10 @@ struct BRANNIC_API BmpImage {
     int BytesPerRow() const { return ((header.width * header.bitCount + 31) / 32) * 4; }
 };
 
+// The file's two headers for a bitmap of this header (54 bytes), as
+// WriteBmp starts a file: for a writer that brings the rows itself.
+BRANNIC_API int WriteBmpHeaders(const BmpInfoHeader &header, std::ostream &out);
+
 // Writes one bitmap as a BMP file; 1 when written, 0 for an empty bitmap, one
 // whose pixels are fewer than its rows need, or a stream that failed.
 BRANNIC_API int WriteBmp(const BmpImage &bitmap, std::ostream &out);

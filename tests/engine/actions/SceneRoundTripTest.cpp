@@ -284,10 +284,12 @@ TEST_F(SceneRoundTripTest, NumbersReadBackExactly)
     EXPECT_EQ(back->m_position.Get(true), Vec3f(0.1f, 1.0f / 3.0f, -7.25e-8f));
 }
 
-// The writer gives infinities and NaN as words; they read back in place, and
-// the finite numbers around them in the same vector or list stay what they
-// were. The reader tells each field that holds one.
-TEST_F(SceneRoundTripTest, NonFiniteNumbersReadBackBesideTheirFiniteNeighbours)
+// The writer gives infinities and NaN as words. A list reads them back in
+// place, the finite numbers around them staying what they were (dropping
+// one would shift the indices that name the others); a field of one value
+// refuses such a value as a script's SetVal does and keeps its own. The
+// reader tells each field that holds one.
+TEST_F(SceneRoundTripTest, NonFiniteNumbersReadBackInListsAndAreRefusedInSingleValues)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -297,22 +299,17 @@ TEST_F(SceneRoundTripTest, NonFiniteNumbersReadBackBesideTheirFiniteNeighbours)
     SgRef<SgCoordinate3> points(new SgCoordinate3);
     const Vec3 list[] = {Vec3(0.25, nan, 4), Vec3(-inf, 5, 6)};
     points->m_point.SetVals(2, list);
-    std::string text;
-    SgRef<SgSeparator> read = RoundTrip(SceneOf({transform, points}), &text, 3);
+    const std::string text = WriteScene(SceneOf({transform, points}));
+    SgRef<SgSeparator> read = ReadScene(text, 3);
     EXPECT_NE(text.find("(1.5,inf,-3.25)"), std::string::npos) << text;
     EXPECT_NE(text.find("(nan,2,-inf)"), std::string::npos) << text;
 
     auto *transformBack = dynamic_cast<SgTransform *>(read->GetChild(0));
     auto *pointsBack = dynamic_cast<SgCoordinate3 *>(read->GetChild(1));
     ASSERT_TRUE(transformBack && pointsBack);
-    const Vec3 t = transformBack->m_translation.Get(true);
-    EXPECT_EQ(t.x, 1.5);
-    EXPECT_EQ(t.y, inf);
-    EXPECT_EQ(t.z, -3.25);
-    const Vec3 s = transformBack->m_scaleFactor.Get(true);
-    EXPECT_TRUE(std::isnan(s.x));
-    EXPECT_EQ(s.y, 2);
-    EXPECT_EQ(s.z, -inf);
+    const SgRef<SgTransform> fresh(new SgTransform);
+    EXPECT_EQ(transformBack->m_translation.Get(true), fresh->m_translation.Get(true)) << "refused: its own value";
+    EXPECT_EQ(transformBack->m_scaleFactor.Get(true), fresh->m_scaleFactor.Get(true)) << "refused: its own value";
     ASSERT_EQ(pointsBack->m_point.GetCount(), 2);
     const Vec3 p0 = pointsBack->m_point.GetValue(0), p1 = pointsBack->m_point.GetValue(1);
     EXPECT_EQ(p0.x, 0.25);
@@ -327,10 +324,7 @@ TEST_F(SceneRoundTripTest, NonFiniteNumbersReadBackBesideTheirFiniteNeighbours)
         ReadScene("#VRML V1.0 ascii 102\nTransform {\n\ttranslation 1.5 -inf nan\n}\n", 1);
     auto *plainTransform = dynamic_cast<SgTransform *>(plain->GetChild(0));
     ASSERT_NE(plainTransform, nullptr);
-    const Vec3 u = plainTransform->m_translation.Get(true);
-    EXPECT_EQ(u.x, 1.5);
-    EXPECT_EQ(u.y, -inf);
-    EXPECT_TRUE(std::isnan(u.z));
+    EXPECT_EQ(plainTransform->m_translation.Get(true), fresh->m_translation.Get(true));
 }
 
 TEST_F(SceneRoundTripTest, ObjectKeepsItsDepth)

@@ -548,24 +548,27 @@ TEST_F(SgOpenActionTest, ShapeSizesNoFloatHoldsAreRefused)
     EXPECT_EQ(As<SgCube>(big.Child(0))->m_width.Get(true), 4294967296.0);
 }
 
-// A number that is not finite (the words the writer gives such values)
-// reads back where it stood, so that a file read and saved holds what it
-// held; the reader says which field holds it and on which line its value
-// begins, once a field, however many such numbers the value has.
-TEST_F(SgOpenActionTest, NonFiniteFieldValuesAreKeptAndToldWithFieldAndLine)
+// A number that is not finite (the words the writer gives such values) in
+// a field of one value is refused as a script's SetVal refuses it: the
+// field keeps its value. A list keeps it where it stood, so that no index
+// of the others shifts, and a file read and saved holds what it held. The
+// reader says which field holds one and on which line its value begins,
+// once a field, however many such numbers the value has.
+TEST_F(SgOpenActionTest, NonFiniteFieldValuesAreRefusedInSingleValuesKeptInListsAndTold)
 {
     struct Case {
         const char *text;  // from line 3
         const char *field;
         int line;
         const char *first;
+        bool list;  // kept as read; else the field keeps its value
     } cases[] = {
-        {"Transform {\n translation nan 0 0\n}", "translation", 4, "nan"},
-        {"Transform {\n scaleFactor (1,inf,-inf) }", "scaleFactor", 4, "inf"},
-        {"Transform { rotation 0 0 1 -inf }", "rotation", 3, "-inf"},
-        {"Coordinate3 { point [\n 0 0 0,\n 1 nan 0,\n 2 2 inf ] }", "point", 3, "nan"},
-        {"Material {\n\n shininess [ 0.5, inf ] }", "shininess", 5, "inf"},
-        {"Material { alphaRef nan }", "alphaRef", 3, "nan"},
+        {"Transform {\n translation nan 0 0\n}", "translation", 4, "nan", false},
+        {"Transform {\n scaleFactor (1,inf,-inf) }", "scaleFactor", 4, "inf", false},
+        {"Transform { rotation 0 0 1 -inf }", "rotation", 3, "-inf", false},
+        {"Coordinate3 { point [\n 0 0 0,\n 1 nan 0,\n 2 2 inf ] }", "point", 3, "nan", true},
+        {"Material {\n\n shininess [ 0.5, inf ] }", "shininess", 5, "inf", true},
+        {"Material { alphaRef nan }", "alphaRef", 3, "nan", false},
     };
     for (const Case &c : cases) {
         const std::string text = kV1 + "Separator {\n" + c.text + "\n}\n";
@@ -576,15 +579,17 @@ TEST_F(SgOpenActionTest, NonFiniteFieldValuesAreKeptAndToldWithFieldAndLine)
         EXPECT_NE(said.find(c.field), std::string::npos) << said;
         EXPECT_NE(said.find("not finite"), std::string::npos) << said;
         EXPECT_NE(said.find(std::string("(") + c.first + ")"), std::string::npos) << said;
+        EXPECT_NE(said.find(c.list ? "kept as read" : "keeps its value"), std::string::npos) << said;
         EXPECT_EQ(r.messages[0].line, c.line) << c.text << ": " << said;
 
-        // Kept as read: saved again, the value is written as the file gave it.
+        // Saved again, a list holds what the file gave; a single value is
+        // the field's own.
         std::ostringstream saved;
         Vrml1Stream stream(saved);
         SgSaveAction save;
         save.SetStream(&stream);
         EXPECT_TRUE(save.Apply(r.Child(0))) << save.GetError();
-        EXPECT_NE(saved.str().find(c.first), std::string::npos) << c.text << " saved as\n" << saved.str();
+        EXPECT_EQ(saved.str().find(c.first) != std::string::npos, c.list) << c.text << " saved as\n" << saved.str();
     }
     const ReadResult finite = ReadText(kV1 + "Transform { translation 1e300 -1e-300 0 }\n");
     EXPECT_TRUE(finite.messages.empty()) << finite.report;

@@ -20,6 +20,7 @@
 #include "engine/render/SgRayPickAction.h"
 #include "platform/SgError.h"
 #include "engine/viewer/BmpUtils.h"
+#include "engine/viewer/SgSnapshotBands.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/properties/SgTexture2D.h"
 #include "engine/nodes/properties/SgTransform.h"
@@ -94,6 +95,55 @@ TEST_F(SmallViewerTest, SnapshotSizesPadRowsToFourBytes)
         std::ostringstream out;
         ASSERT_TRUE(BmpUtils::SaveBmp(m_viewer, c.width, c.height, out)) << c.width << " x " << c.height;
         EXPECT_EQ(out.str().size(), c.bytes) << c.width << " x " << c.height;
+    }
+}
+
+// A picture drawn a few rows at a time is the picture drawn whole: the
+// bands meet without a seam (the anti-aliasing passes included), the rows
+// come bottom band first, and the viewer keeps its size and context.
+TEST_F(SmallViewerTest, SnapshotDrawnInBandsIsThePictureDrawnWhole)
+{
+    Unlit();
+    SgObject *cube = AddCube(kRed, 2.0);
+    // Slanted edges cross every band.
+    cube->GetTransform(true)->m_rotation.Set(Rotation(Vec3(0, 0, 1), 0.3));
+    struct Case {
+        int width;
+        int height;
+        std::int64_t bandPixels;
+        int bands;
+    };
+    for (const Case &c : {Case{64, 64, 64 * 5, 13}, Case{37, 50, 1, 50}, Case{64, 48, 64 * 48, 1},
+                          Case{3, 61, 3 * 60, 2}}) {
+        const std::string name = std::to_string(c.width) + " x " + std::to_string(c.height);
+        SgSnapshotBands whole(c.width, c.height, std::int64_t{c.width} * c.height);
+        std::vector<std::uint8_t> expected;
+        ASSERT_TRUE(whole.DrawNext(m_viewer, expected)) << name;
+        ASSERT_TRUE(whole.IsDone()) << name;
+        int red = 0;
+        for (std::size_t k = 0; k + 2 < expected.size(); k += 3)
+            red += expected[k + 2] > 200 && expected[k] < 60;
+        EXPECT_GT(red, 0) << name << ": the cube is in the picture";
+
+        SgSnapshotBands bands(c.width, c.height, c.bandPixels);
+        EXPECT_EQ(bands.GetBandCount(), c.bands) << name;
+        std::vector<std::uint8_t> rows;
+        int drawn = 0;
+        while (!bands.IsDone() && drawn <= c.bands) {
+            ASSERT_TRUE(bands.DrawNext(m_viewer, rows)) << name << ", band " << drawn;
+            ++drawn;
+            EXPECT_EQ(rows.size(), static_cast<std::size_t>(bands.GetRowsDone()) * bands.BytesPerRow()) << name;
+        }
+        EXPECT_EQ(drawn, c.bands) << name;
+        ASSERT_EQ(rows.size(), expected.size()) << name;
+        int differing = 0;
+        for (std::size_t k = 0; k < rows.size(); ++k)
+            differing += std::abs(int(rows[k]) - int(expected[k])) > 8;
+        EXPECT_EQ(differing, 0) << name << ": bytes that differ from the picture drawn whole";
+        EXPECT_FALSE(bands.DrawNext(m_viewer, rows)) << name << ": every band was drawn";
+        EXPECT_EQ(m_viewer->GetWidth(), kWidth) << name;
+        EXPECT_EQ(m_viewer->GetHeight(), kHeight) << name;
+        EXPECT_TRUE(GLContext::GetCurrent() == &m_context) << name << ": the viewer's context is current again";
     }
 }
 

@@ -1,0 +1,86 @@
+#include "engine/viewer/SgSnapshotBands.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+
+#include "engine/viewer/BmpUtils.h"
+#include "engine/viewer/SgViewer.h"
+#include "platform/SgDiagnostics.h"
+#include "platform/SgError.h"
+#include "platform/gl/OffscreenGLContext.h"
+
+SgSnapshotBands::SgSnapshotBands(int width, int height, std::int64_t bandPixels) : m_width(width), m_height(height)
+{
+    if (width < 1 || height < 1)
+        return;
+    const std::int64_t rows = std::max<std::int64_t>(1, bandPixels / width);
+    m_bandRows = static_cast<int>(std::min<std::int64_t>(rows, height));
+}
+
+SgSnapshotBands::~SgSnapshotBands() = default;
+
+bool SgSnapshotBands::DrawNext(SgViewer *viewer, std::vector<std::uint8_t> &rows)
+{
+    if (!viewer || IsDone() || m_bandRows < 1 || m_width > BmpUtils::MaxSide() || m_height > BmpUtils::MaxSide())
+        return false;
+    GLContext *previous = GLContext::GetCurrent();
+    if (!m_context) {
+        try {
+            m_context = std::make_unique<OffscreenGLContext>(m_width, m_bandRows);
+        } catch (const SgError &error) {
+            SgDiagError("Snapshot", "%s", error.what());
+            return false;
+        }
+    }
+    if (!m_context->MakeCurrent()) {
+        if (previous)
+            previous->MakeCurrent();
+        return false;
+    }
+    const int oldWidth = viewer->GetWidth();
+    const int oldHeight = viewer->GetHeight();
+    // The whole picture's size, its lower edge moved down by the rows done:
+    // the band's rows fall on the surface, the rest beside it.
+    const int first = m_rowsDone;
+    const int count = std::min(m_bandRows, m_height - first);
+    viewer->Resize(0, -first, m_width, m_height - first);
+    // A picture of part of the scene is no snapshot of it: a failed
+    // traversal fails the whole draw.
+    bool drawn = false;
+    try {
+        drawn = viewer->PrintScene();
+    } catch (const std::exception &error) {
+        SgDiagError("Snapshot", "%s", error.what());
+        drawn = false;
+    }
+    if (drawn) {
+        glFlush();
+        glFinish();
+        // The finished band as GL holds it: the accumulated passes are
+        // returned into the colour buffer, which a copy of the surface's
+        // memory may not show yet.
+        std::vector<unsigned char> rgba(static_cast<size_t>(m_width) * count * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, m_width, count, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        // RGBA rows bottom-up into padded BGR rows bottom-up, as the file keeps them.
+        const std::size_t stride = static_cast<std::size_t>(BytesPerRow());
+        const std::size_t start = rows.size();
+        rows.resize(start + stride * count, 0);
+        for (int y = 0; y < count; ++y) {
+            const unsigned char *src = rgba.data() + static_cast<size_t>(y) * m_width * 4;
+            std::uint8_t *dst = rows.data() + start + static_cast<size_t>(y) * stride;
+            for (int x = 0; x < m_width; ++x) {
+                dst[x * 3 + 0] = src[x * 4 + 2];
+                dst[x * 3 + 1] = src[x * 4 + 1];
+                dst[x * 3 + 2] = src[x * 4 + 0];
+            }
+        }
+        m_rowsDone += count;
+    }
+    m_context->ReleaseCurrent();
+    if (previous)
+        previous->MakeCurrent();
+    viewer->SetSize(oldWidth, oldHeight);
+    return drawn;
+}
