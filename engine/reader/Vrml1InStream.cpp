@@ -1,4 +1,4 @@
-#include "engine/actions/Vrml1InStream.h"
+#include "engine/reader/Vrml1InStream.h"
 
 #include <algorithm>
 #include <cctype>

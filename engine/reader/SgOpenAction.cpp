@@ -1,4 +1,4 @@
-#include "engine/actions/SgOpenAction.h"
+#include "engine/reader/SgOpenAction.h"
 
 #include <algorithm>
 #include <charconv>
@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "engine/actions/SgCopyAction.h"
-#include "engine/actions/Vrml1AsciiText.h"
+#include "engine/reader/Vrml1AsciiText.h"
 #include "engine/actions/Vrml1Format.h"
-#include "engine/actions/Vrml1InStream.h"
-#include "engine/actions/Vrml1StandardNodes.h"
+#include "engine/reader/Vrml1InStream.h"
+#include "engine/reader/Vrml1StandardNodes.h"
 #include "engine/core/DxInput.h"
 #include "utilities/image/Image2.h"
 #include "engine/core/DxOutput.h"
