@@ -27,10 +27,10 @@
 #include <vector>
 
 #include "engine/SgNodara.h"
-#include "engine/actions/SgOpenAction.h"
+#include "engine/reader/SgOpenAction.h"
 #include "engine/actions/SgSaveAction.h"
 #include "engine/actions/Vrml1Format.h"
-#include "engine/actions/Vrml1InStream.h"
+#include "engine/reader/Vrml1InStream.h"
 #include "engine/actions/Vrml1Stream.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/core/SgRef.h"

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/actions/SgOpenAction.h"
-#include "engine/actions/Vrml1InStream.h"
+#include "engine/reader/SgOpenAction.h"
+#include "engine/reader/Vrml1InStream.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/nodes/geometry/SgBoolean.h"
 #include "platform/SgDiagHandler.h"

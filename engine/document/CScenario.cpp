@@ -10,7 +10,7 @@
 #include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSceneText.h"
 #include "engine/actions/SgSaveAction.h"
-#include "engine/actions/Vrml1InStream.h"
+#include "engine/reader/Vrml1InStream.h"
 #include "engine/actions/Vrml1Stream.h"
 #include "engine/core/SgField.h"
 #include "engine/core/SgFieldMngr.h"

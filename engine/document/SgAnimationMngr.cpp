@@ -2,7 +2,7 @@
 
 #include "engine/core/SgPathList.h"
 #include "engine/actions/SgSaveAction.h"
-#include "engine/actions/Vrml1InStream.h"
+#include "engine/reader/Vrml1InStream.h"
 #include "engine/document/SgDocument.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgKeyPoint.h"

@@ -28,14 +28,14 @@
 #include <vector>
 
 #include "engine/engines/SgEngine.h"
-#include "engine/actions/SgOpenAction.h"
+#include "engine/reader/SgOpenAction.h"
 #include "engine/engines/lisp/Lisp.h"
 #include "engine/core/SgDocumentLink.h"
 #include "engine/core/SgPathList.h"
 #include "engine/actions/SgSaveAction.h"
 #include "engine/document/SgDocumentViewTrees.h"
 #include "engine/actions/Vrml1Format.h"
-#include "engine/actions/Vrml1InStream.h"
+#include "engine/reader/Vrml1InStream.h"
 #include "engine/actions/Vrml1Stream.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgCamera.h"

@@ -4,8 +4,8 @@
 #include <sstream>
 #include <string>
 
-#include "engine/actions/SgOpenAction.h"
-#include "engine/actions/Vrml1InStream.h"
+#include "engine/reader/SgOpenAction.h"
+#include "engine/reader/Vrml1InStream.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "fuzz/FuzzEntries.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "engine/SgNodara.h"
-#include "engine/actions/SgOpenAction.h"
+#include "engine/reader/SgOpenAction.h"
 #include "engine/actions/Vrml1Format.h"
 #include "engine/core/SgField.h"
 #include "engine/core/SgFieldMngr.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/actions/SgOpenAction.h"
-#include "engine/actions/Vrml1InStream.h"
+#include "engine/reader/SgOpenAction.h"
+#include "engine/reader/Vrml1InStream.h"
 #include "engine/core/SgGizmoGroup.h"
 #include "engine/core/SgPath.h"
 #include "engine/core/SgSeparator.h"

@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/actions/SgOpenAction.h"
+#include "engine/reader/SgOpenAction.h"
 #include "engine/actions/SgSaveAction.h"
 #include "engine/actions/Vrml1Format.h"
-#include "engine/actions/Vrml1InStream.h"
+#include "engine/reader/Vrml1InStream.h"
 #include "engine/actions/Vrml1Stream.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/core/SgRef.h"

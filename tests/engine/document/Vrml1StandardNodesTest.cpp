@@ -16,10 +16,10 @@
 
 #include "engine/SgNodara.h"
 #include "engine/actions/SgBoundingBoxAction.h"
-#include "engine/actions/SgOpenAction.h"
+#include "engine/reader/SgOpenAction.h"
 #include "engine/actions/SgSaveAction.h"
 #include "engine/actions/Vrml1Format.h"
-#include "engine/actions/Vrml1InStream.h"
+#include "engine/reader/Vrml1InStream.h"
 #include "engine/actions/Vrml1Stream.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"

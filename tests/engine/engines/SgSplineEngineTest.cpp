@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/actions/SgFindAction.h"
-#include "engine/actions/SgOpenAction.h"
+#include "engine/reader/SgOpenAction.h"
 #include "engine/actions/SgSaveAction.h"
-#include "engine/actions/Vrml1InStream.h"
+#include "engine/reader/Vrml1InStream.h"
 #include "engine/actions/Vrml1Stream.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"

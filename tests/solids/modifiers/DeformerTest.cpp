@@ -507,10 +507,10 @@ TEST_F(DeformerTest, SolidLibraryMakesEveryModifierByName)
 // Scene text of the graph under root, as the document writes it.
 #include <sstream>
 
-#include "engine/actions/SgOpenAction.h"
+#include "engine/reader/SgOpenAction.h"
 #include "engine/actions/SgSaveAction.h"
 #include "engine/actions/Vrml1Format.h"
-#include "engine/actions/Vrml1InStream.h"
+#include "engine/reader/Vrml1InStream.h"
 #include "engine/actions/Vrml1Stream.h"
 
 namespace {

@@ -328,8 +328,8 @@ TEST(ElevationTest, GeometryActionTakesTheElevationsSheet)
 #include <sstream>
 #include <string>
 
-#include "engine/actions/SgOpenAction.h"
-#include "engine/actions/Vrml1InStream.h"
+#include "engine/reader/SgOpenAction.h"
+#include "engine/reader/Vrml1InStream.h"
 
 namespace {
 

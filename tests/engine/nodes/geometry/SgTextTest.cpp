@@ -7,8 +7,8 @@
 
 #include "engine/actions/SgBoundingBoxAction.h"
 #include "engine/actions/SgFindAction.h"
-#include "engine/actions/SgOpenAction.h"
-#include "engine/actions/Vrml1InStream.h"
+#include "engine/reader/SgOpenAction.h"
+#include "engine/reader/Vrml1InStream.h"
 #include "utilities/math/CPolygon.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgRef.h"

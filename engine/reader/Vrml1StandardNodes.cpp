@@ -1,4 +1,4 @@
-#include "engine/actions/Vrml1StandardNodes.h"
+#include "engine/reader/Vrml1StandardNodes.h"
 
 #include <iterator>
 

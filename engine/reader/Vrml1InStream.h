@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/core/SgRef.h"
+#include "engine/reader/Vrml1LineBuffer.h"
 #include "engine/core/NodaraExport.h"
 
 class SgDocument;
@@ -30,47 +31,6 @@ class SgWorkProgress;
 class Vrml1AsciiText;
 class SgGroup;
 class SgNode;
-
-// Reads the caller's buffer in large blocks and counts the line ends of each
-// block it leaves behind, so the current line is known without a pass from
-// the start. Keeps a few characters before the read position for put-back.
-class NODARA_API Vrml1LineBuffer : public std::streambuf {
-public:
-    explicit Vrml1LineBuffer(std::streambuf *source);
-
-    // 1 for the first line.
-    long long GetLine() const;
-    // Characters taken so far.
-    long long GetOffset() const;
-    // Told the characters taken before each block is read; null: nobody.
-    void SetProgress(SgWorkProgress *progress) { m_pProgress = progress; }
-    // The next characters without taking them: at least `count` of them
-    // (at most kMaxPeek) unless the text ends first.
-    static constexpr size_t kMaxPeek = 16 * 1024;
-    std::string_view PeekAhead(size_t count);
-
-protected:
-    int_type underflow() override;
-
-private:
-    void TranslateLoneReturns(char *first, char *last);
-    // Lets go of what was read up to the put-back room, counting its line
-    // ends, and moves the rest to the front; the count of characters kept
-    // after the read position.
-    size_t DropRead();
-
-    static constexpr size_t kBlock = 64 * 1024;
-    static constexpr size_t kPutBack = 16;
-
-    std::streambuf *m_pSource;
-    SgWorkProgress *m_pProgress = nullptr;
-    std::vector<char> m_buffer;
-    long long m_linesBefore = 0;  // line ends before eback()
-    long long m_offsetBefore = 0; // characters before eback()
-    // Line ends counted in [eback(), m_pCounted).
-    mutable const char *m_pCounted = nullptr;
-    mutable long long m_linesCounted = 0;
-};
 
 class NODARA_API Vrml1InStream {
 public:

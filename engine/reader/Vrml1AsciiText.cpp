@@ -1,8 +1,8 @@
-#include "engine/actions/Vrml1AsciiText.h"
+#include "engine/reader/Vrml1AsciiText.h"
 
 #include <cmath>
 
-#include "engine/actions/Vrml1InStream.h"
+#include "engine/reader/Vrml1InStream.h"
 #include "engine/core/SgGroup.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"

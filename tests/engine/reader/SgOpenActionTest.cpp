@@ -11,11 +11,11 @@
 
 #include "tests/engine/EngineTestClasses.h"
 #include "engine/actions/SgBoundingBoxAction.h"
-#include "engine/actions/SgOpenAction.h"
+#include "engine/reader/SgOpenAction.h"
 #include "engine/actions/Vrml1Stream.h"
 #include "engine/actions/SgSaveAction.h"
 #include "engine/actions/Vrml1Format.h"
-#include "engine/actions/Vrml1InStream.h"
+#include "engine/reader/Vrml1InStream.h"
 #include "engine/core/DxInput.h"
 #include "engine/core/DxOutput.h"
 #include "engine/nodes/object/SgObject.h"

@@ -1,0 +1,488 @@
+#include "engine/reader/Vrml1BlockReader.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/actions/Vrml1Format.h"
+#include "engine/core/SgFieldMngr.h"
+#include "engine/core/SgGroup.h"
+#include "engine/core/SgRef.h"
+#include "engine/core/SgSceneText.h"
+#include "engine/core/SgSeparator.h"
+#include "engine/core/SgSwitch.h"
+#include "engine/nodes/geometry/SgGeometricShape.h"
+#include "engine/nodes/object/SgObject.h"
+#include "engine/reader/Vrml1FieldReader.h"
+#include "engine/reader/Vrml1InStream.h"
+#include "engine/reader/Vrml1NodeReader.h"
+#include "engine/reader/Vrml1Read.h"
+#include "engine/reader/Vrml1StandardReader.h"
+
+using Vrml1Format::Redirect;
+using Vrml1Format::RedirectKind;
+
+namespace {
+
+// Marks a container's block as being read for as long as the block lasts.
+class OpenBlockGuard {
+public:
+    OpenBlockGuard(Vrml1InStream &stream, const SgFieldMngr *container) : m_stream(stream)
+    {
+        stream.m_openBlocks.push_back(container);
+    }
+    ~OpenBlockGuard()
+    {
+        m_stream.CloseBlock(m_stream.m_openBlocks.back());
+        m_stream.m_openBlocks.pop_back();
+    }
+
+private:
+    Vrml1InStream &m_stream;
+};
+
+std::string Line(long long line)
+{
+    return " at line " + std::to_string(line);
+}
+
+bool IsOfClass(SgFieldMngr *container, const char *className, bool derived)
+{
+    const int id = Vrml1Read::ClassIdOf(className);
+    if (!container || !id)
+        return false;
+    return derived ? container->IsDerivedFrom(id) : container->GetClassID() == id;
+}
+
+} // namespace
+
+bool Vrml1BlockReader::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, const std::string &keyword)
+{
+    SgNode *node = container->IsNode() ? static_cast<SgNode *>(container) : nullptr;
+    SgGroup *group = Vrml1Read::AsGroup(node);
+    const long long startLine = stream.GetLine();
+    const std::string what = "the " + Vrml1InStream::Echo(keyword) + " block that starts" + Line(startLine);
+
+    if (stream.PeekNonBlank() != '{') {
+        if (Vrml1Read::IsTruncated(stream, what))
+            return false;
+        stream.Report("A { is missing after " + Vrml1InStream::Echo(keyword) + "; the node keeps its defaults", "Warning");
+        return true;
+    }
+
+    const OpenBlockGuard openBlock(stream, container);
+    std::vector<char> open;
+    std::string word;
+    int separatorBlocks = 0;
+    // The fields the block declares for itself: the standard lets any node
+    // describe its fields, and those the class has no field for are passed.
+    std::set<std::string> declared;
+    for (;;) {
+        if (stream.HasFailed())
+            return false;
+        if (!stream.ReadWord(word)) {
+            stream.Fail("The file ends inside " + what);
+            return false;
+        }
+        switch (word[0]) {
+        case '{':
+        case '[':
+            open.push_back(word[0]);
+            continue;
+        case '}':
+        case ']': {
+            const char expected = word[0] == '}' ? '{' : '[';
+            if (open.empty() || open.back() != expected) {
+                stream.Report("Unbalanced Parantesis", "Error", true);
+                return true;
+            }
+            open.pop_back();
+            if (open.empty())
+                return true;
+            continue;
+        }
+        case ',':
+            continue;
+        case SgSceneText::kComment:
+            stream.SkipLine();
+            continue;
+        default:
+            break;
+        }
+
+        if (node) {
+            if (word == "NodeName") {
+                Vrml1FieldReader::ReadNodeName(stream, node);
+                continue;
+            }
+            if (word == "NodeID") {
+                Vrml1FieldReader::ReadNodeID(stream, node);
+                continue;
+            }
+            if (word == "Separator" && (node->IsGeometricShape() || node->IsModifier())) {
+                if (!ReadShapeSeparator(stream, node, keyword, separatorBlocks))
+                    return false;
+                continue;
+            }
+        }
+        // Only the second dialect nests shapes in these words; in the first,
+        // "Shape" is the block the writer gives a plain shape node.
+        if (stream.m_nDialect == Vrml1Format::kDialect2 && Vrml1Format::IsSkippedBlockWord(word))
+            continue;
+        if (stream.m_nDialect == Vrml1Format::kDialect1) {
+            if (const Vrml1Format::StandardField *standard =
+                    Vrml1Format::FindStandardField(keyword, word, stream.m_bForeign)) {
+                Vrml1StandardReader::ReadStandardField(stream, container, *standard);
+                continue;
+            }
+            if (word == "fields" && stream.PeekNonBlank() == '[') {
+                ReadFieldDeclarations(stream, declared);
+                continue;
+            }
+            if (word == "isA") {
+                stream.SkipFieldValue();
+                continue;
+            }
+        }
+        if (Vrml1FieldReader::ReadField(stream, container, word, nullptr))
+            continue;
+        if (declared.count(word)) {
+            SkipDeclaredValue(stream);
+            continue;
+        }
+        if (const Redirect *redirect = Vrml1Format::FindRedirect(word, stream.m_nDialect)) {
+            ApplyRedirect(stream, *redirect, node, word);
+            continue;
+        }
+        if (group) {
+            SgFieldMngr *child = Vrml1NodeReader::CreateFromWord(stream, word, true);
+            if (stream.HasFailed()) {
+                Vrml1Read::Discard(child);
+                return false;
+            }
+            if (!child || Vrml1Read::HoldsOpenBlock(stream, child, std::string("a child of ") + container->GetClassName()))
+                continue;
+            if (!child->IsNode()) {
+                stream.Report(std::string("A ") + child->GetClassName() + " cannot be a child of a " +
+                                  container->GetClassName(),
+                              "Warning");
+                Vrml1Read::Discard(child);
+                continue;
+            }
+            if (stream.m_nDialect == Vrml1Format::kDialect2 && IsOfClass(child, "SgBackground", true)) {
+                Vrml1Read::Discard(child);
+                continue;
+            }
+            if (node->IsBuiltinMacro()) {
+                // Such a group holds only what it builds and is written
+                // without children: a node kept there would vanish on save.
+                // A DEF on it still names it for a USE further on.
+                stream.Report(std::string("A ") + child->GetClassName() + " inside a " + Vrml1InStream::Echo(keyword) +
+                                  " is not kept there (the block is skipped)",
+                              "Warning");
+                Vrml1Read::Discard(child);
+                continue;
+            }
+            if (!AddChildInFileOrder(stream, group, static_cast<SgNode *>(child))) {
+                stream.Report(std::string("A ") + child->GetClassName() + " could not be added to a " +
+                                  container->GetClassName(),
+                              "Warning");
+                Vrml1Read::Discard(child);
+            }
+            continue;
+        }
+        Vrml1FieldReader::ShowIllegalToken(stream, word, container);
+        stream.SkipFieldValue();
+    }
+}
+
+bool Vrml1BlockReader::AddChildInFileOrder(Vrml1InStream &stream, SgGroup *group, SgNode *child)
+{
+    // An object block of the first dialect lists the object's own children:
+    // what follows its inner group was written from after it and goes back
+    // there, not into the group that an object adds children to. It goes at
+    // the end of the list: a node the list already names (a USE) is no place
+    // to insert after, since it may stand there more than once.
+    auto *object = dynamic_cast<SgObject *>(group);
+    if (object && object->IsObject() && stream.m_nDialect != Vrml1Format::kDialect2 && object->GetInnerGroup())
+        return object->SgGroup::AddChild(child);
+    return group->AddChild(child);
+}
+
+bool Vrml1BlockReader::ReadShapeSeparator(Vrml1InStream &stream, SgNode *node, const std::string &keyword,
+                                      int &blocksRead)
+{
+    SgFieldMngr *separator = Vrml1NodeReader::CreateAndRead(stream, SgSeparator::ClassID(), "Separator");
+    if (stream.HasFailed())
+        return false;
+    auto *shape = dynamic_cast<SgGeometricShape *>(node);
+    if (!shape || !separator) {
+        Vrml1Read::Discard(separator);
+        return true;
+    }
+    auto *read = static_cast<SgSeparator *>(separator);
+    if (node->IsBuiltinMacro() && shape->GetSeparator()) {
+        // A primitive keeps the nodes it builds from; what the file adds
+        // goes after them.
+        SgRef<SgSeparator> held(read);
+        SgSeparator *own = shape->GetSeparator();
+        // The references are taken before the read separator lets go of its
+        // children: for most of them it is the only holder.
+        const std::vector<SgRef<SgNode>> children(read->GetChildList().begin(), read->GetChildList().end());
+        read->Clear();
+        for (const SgRef<SgNode> &child : children)
+            if (!own->AddChild(child.get()))
+                stream.Report(std::string("A ") + child->GetClassName() + " could not be added to a " +
+                                  Vrml1InStream::Echo(keyword),
+                              "Warning");
+        return true;
+    }
+    // The first block holds the operands. A file that gives each operand a
+    // block of its own keeps all of them: from the second block on, every
+    // block is one operand of a separator round them, in file order.
+    if (blocksRead == 0)
+        shape->SetSeparator(read);
+    else {
+        if (blocksRead == 1) {
+            SgRef<SgSeparator> first(shape->GetSeparator());
+            SgRef<SgSeparator> operands(new SgSeparator);
+            operands->AddChild(first.get());
+            shape->SetSeparator(operands.get());
+        }
+        shape->GetSeparator()->AddChild(read);
+    }
+    ++blocksRead;
+    return true;
+}
+
+SgFieldMngr *Vrml1BlockReader::ReadUnknownBlock(Vrml1InStream &stream, const std::string &keyword, long long line)
+{
+    // Files of other programs hold grouping nodes this system does not know:
+    // their children are read into a separator of their own, and their fields
+    // are passed over, each value by its shape, or by the node's own
+    // declaration of its fields ("fields [ SFFloat a, MFNode b ]").
+    const long long startLine = line > 0 ? line : stream.GetLine();
+    stream.PeekNonBlank();
+    std::set<std::string> declared;
+    stream.Get(); // the "{"
+    auto *group = new SgSeparator;
+    SgAdopt<SgSeparator> pending(group);
+    ++stream.m_unknownDepth;
+    bool closed = false;
+    while (!stream.HasFailed()) {
+        const int c = stream.PeekNonBlank();
+        if (c == EOF)
+            break;
+        if (c == '}') {
+            stream.Get();
+            closed = true;
+            break;
+        }
+        if (c == '{' || c == '[') {
+            if (!stream.SkipBracketed())
+                break;
+            continue;
+        }
+        if (c == ']' || c == SgSceneText::kListSeparator || c == '"') {
+            if (c == '"')
+                stream.SkipValue();
+            else
+                stream.Get();
+            continue;
+        }
+        std::string word;
+        if (!stream.ReadWord(word))
+            break;
+        if (word == "fields" && stream.PeekNonBlank() == '[') {
+            ReadFieldDeclarations(stream, declared);
+            continue;
+        }
+        if (word == "isA" || declared.count(word)) {
+            SkipDeclaredValue(stream);
+            continue;
+        }
+        SgFieldMngr *child = Vrml1NodeReader::CreateFromWord(stream, word, true);
+        if (stream.HasFailed()) {
+            Vrml1Read::Discard(child);
+            break;
+        }
+        if (!child)
+            continue;
+        if (!child->IsNode() || Vrml1Read::HoldsOpenBlock(stream, child, "a child of " + Vrml1InStream::Echo(keyword))) {
+            if (!child->IsNode())
+                Vrml1Read::Discard(child);
+            continue;
+        }
+        if (!group->AddChild(static_cast<SgNode *>(child))) {
+            stream.Report(std::string("A ") + child->GetClassName() + " could not be added to a " +
+                              Vrml1InStream::Echo(keyword),
+                          "Warning");
+            Vrml1Read::Discard(child);
+        }
+    }
+    --stream.m_unknownDepth;
+    if (!closed) {
+        stream.Fail("The file ends inside the " + Vrml1InStream::Echo(keyword) + " block that starts" +
+                    Line(startLine));
+        return nullptr;
+    }
+    const int children = group->GetChildsCount();
+    // One message per kind: a file of a thousand anchors says so once. Inside
+    // another unknown block, a node without children is one more field.
+    if ((children > 0 || stream.m_unknownDepth == 0) && stream.m_unknownKinds.insert(keyword).second) {
+        if (children > 0)
+            stream.ReportAtLine("Unknown node type: " + Vrml1InStream::Echo(keyword) + " (its " +
+                                    std::to_string(children) + (children == 1 ? " child is" : " children are") +
+                                    " read as a group)",
+                                "Warning", startLine, false);
+        else
+            stream.ReportAtLine("Unknown node type: " + Vrml1InStream::Echo(keyword) + " (the block is skipped)",
+                                "Warning", startLine, false);
+    }
+    if (children == 0)
+        return nullptr;
+    group->SetReadPlace(stream.m_strFileName, startLine);
+    return pending.release();
+}
+
+void Vrml1BlockReader::SkipDeclaredValue(Vrml1InStream &stream)
+{
+    // A node, a block or list, or a plain value: whatever the field holds.
+    if (stream.SkipNodeValue())
+        return;
+    const int next = stream.PeekNonBlank();
+    if (next == '{' || next == '[') {
+        if (!stream.SkipBracketed())
+            stream.Fail("The file ends inside the value of a declared field");
+        return;
+    }
+    stream.SkipFieldValue();
+}
+
+void Vrml1BlockReader::ReadFieldDeclarations(Vrml1InStream &stream, std::set<std::string> &names)
+{
+    // "[" then pairs of a type and a name, separated by commas, then "]".
+    stream.Get(); // the "["
+    std::string word;
+    bool typeRead = false;
+    while (!stream.HasFailed()) {
+        const int c = stream.PeekNonBlank();
+        if (c == EOF || c == '}')
+            return; // the block's reader reports a block that never closes
+        if (c == ']') {
+            stream.Get();
+            return;
+        }
+        if (!stream.ReadWord(word))
+            return;
+        if (word == ",")
+            continue;
+        if (typeRead)
+            names.insert(word);
+        typeRead = !typeRead;
+    }
+}
+
+bool Vrml1BlockReader::ApplyRedirect(Vrml1InStream &stream, const Redirect &redirect, SgNode *nodeView,
+                                 const std::string &word)
+{
+    SgGroup *current = stream.m_pCurrent;
+    switch (redirect.kind) {
+    case RedirectKind::Property: {
+        SgFieldMngr *target = nodeView;
+        auto *object = dynamic_cast<SgObject *>(current);
+        if (object && object->IsObject() && (!nodeView || nodeView->IsObject() || nodeView->IsShape())) {
+            const int classId = Vrml1Read::ClassIdOf(redirect.className);
+            SgNode *property = classId ? object->FindPropertyNode(classId) : nullptr;
+            if (!property && classId) {
+                SgNode *created = SgNode::Create(classId);
+                if (created && !object->AddPropertyNode(created, true)) {
+                    Vrml1Read::Discard(created);
+                    created = nullptr;
+                }
+                property = created;
+            }
+            target = property;
+        }
+        if (target && Vrml1FieldReader::ReadField(stream, target, word, &redirect))
+            return true;
+        Vrml1FieldReader::ShowIllegalToken(stream, word, target ? target : static_cast<SgFieldMngr *>(nodeView));
+        stream.SkipValue();
+        return false;
+    }
+    case RedirectKind::ChildOfClass:
+    case RedirectKind::AnyChild: {
+        SgFieldMngr *child = Vrml1NodeReader::CreateNested(stream);
+        if (!child)
+            return false;
+        if (redirect.kind == RedirectKind::ChildOfClass && !IsOfClass(child, redirect.className, false))
+            stream.Report(word + " holds a " + child->GetClassName() + " where a " + redirect.className +
+                              " belongs",
+                          "Warning");
+        AddToCurrent(stream, child, word.c_str(), true);
+        return true;
+    }
+    case RedirectKind::Geometry: {
+        if (current && current->IsDerivedFrom(SgSwitch::ClassID())) {
+            // Each choice of a switch is an object of its own.
+            auto *object = new SgObject(false, true);
+            SgAdopt<SgObject> pendingObject(object);
+            SgFieldMngr *child = nullptr;
+            {
+                Vrml1Read::CurrentGuard guard(stream, object);
+                child = Vrml1NodeReader::CreateNested(stream);
+            }
+            if (!child || Vrml1Read::HoldsOpenBlock(stream, child, "a choice of a switch"))
+                return false;
+            if (!child->IsNode() || !object->AddChild(static_cast<SgNode *>(child))) {
+                Vrml1Read::Discard(child);
+                return false;
+            }
+            if (current->AddChild(object))
+                pendingObject.release();
+            return true;
+        }
+        SgFieldMngr *child = Vrml1NodeReader::CreateNested(stream);
+        if (!child)
+            return false;
+        if (IsOfClass(child, "SgIndexedLineSet", false)) {
+            stream.Report("A line set as geometry is not kept", "Warning");
+            Vrml1Read::Discard(child);
+            return false;
+        }
+        AddToCurrent(stream, child, word.c_str(), false);
+        return true;
+    }
+    case RedirectKind::Skip: {
+        std::string value;
+        if (!Vrml1Read::AtClose(stream))
+            stream.ReadWord(value);
+        return true;
+    }
+    }
+    return false;
+}
+
+void Vrml1BlockReader::AddToCurrent(Vrml1InStream &stream, SgFieldMngr *child, const char *word, bool asProperty)
+{
+    SgGroup *current = stream.m_pCurrent;
+    if (Vrml1Read::HoldsOpenBlock(stream, child, std::string("after ") + Vrml1InStream::Echo(word)))
+        return;
+    if (!current || !child->IsNode()) {
+        stream.Report(std::string("The ") + child->GetClassName() + " after " + Vrml1InStream::Echo(word) + " has no place to go",
+                      "Warning");
+        Vrml1Read::Discard(child);
+        return;
+    }
+    auto *node = static_cast<SgNode *>(child);
+    bool added = false;
+    if (asProperty && current->IsSeparator() && current->IsObject())
+        added = static_cast<SgSeparator *>(current)->AddPropertyNode(node, true);
+    else
+        added = current->AddChild(node);
+    if (!added) {
+        stream.Report(std::string("The ") + child->GetClassName() + " after " + Vrml1InStream::Echo(word) + " could not be added",
+                      "Warning");
+        Vrml1Read::Discard(child);
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The block of a node, from its "{" to its "}": its name and id, its fields
+// (the class's own, the standard's as its table says, and those the block
+// declares for itself), the operands of a shape or modifier, the children of
+// a group in file order, the words of the second dialect that add to the
+// container being read, and the block of a node of an unknown kind, whose
+// nodes are kept in a separator.
+#include <set>
+#include <string>
+#include "engine/core/NodaraExport.h"
+
+class SgFieldMngr;
+class SgGroup;
+class SgNode;
+class Vrml1InStream;
+namespace Vrml1Format {
+struct Redirect;
+}
+
+class NODARA_API Vrml1BlockReader {
+public:
+    // False when the text ended inside the block (the read failed).
+    static bool ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, const std::string &keyword);
+    // The block of a node of an unknown kind, from its "{": a separator with
+    // the nodes inside it, or null when it holds none (once reported per kind).
+    // `line` is the keyword's line (0: the current one).
+    static SgFieldMngr *ReadUnknownBlock(Vrml1InStream &stream, const std::string &keyword, long long line = 0);
+
+private:
+    // Adds a child read inside a group's block where the file put it.
+    static bool AddChildInFileOrder(Vrml1InStream &stream, SgGroup *group, SgNode *child);
+    // A Separator block inside a shape or modifier: the shape's operands.
+    // `blocksRead` counts the blocks this node has taken so far. False when
+    // the read failed.
+    static bool ReadShapeSeparator(Vrml1InStream &stream, SgNode *node, const std::string &keyword,
+                                   int &blocksRead);
+    // The value of a field a block declares and no class field takes.
+    static void SkipDeclaredValue(Vrml1InStream &stream);
+    // The list after "fields" in the block of a node that describes itself:
+    // the names it declares go into `names`.
+    static void ReadFieldDeclarations(Vrml1InStream &stream, std::set<std::string> &names);
+    static bool ApplyRedirect(Vrml1InStream &stream, const Vrml1Format::Redirect &redirect, SgNode *nodeView,
+                              const std::string &word);
+    // Adds a node that dialect-2 words bring to the current container: to an
+    // object as a property node when `asProperty`, else as a child.
+    static void AddToCurrent(Vrml1InStream &stream, SgFieldMngr *container, const char *word, bool asProperty);
+};
