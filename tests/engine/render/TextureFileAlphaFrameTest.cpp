@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/actions/SgOpenAction.h"
-#include "engine/actions/Vrml1InStream.h"
+#include "engine/reader/SgOpenAction.h"
+#include "engine/reader/Vrml1InStream.h"
 #include "platform/SgDiagHandler.h"
 #include "tests/engine/actions/SceneTextTestSupport.h"
 #include "tests/engine/render/RenderFrameFixture.h"
