@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "dialogs/DialogIds.h"
 #include "dialogs/PallicoExport.h"
 #include "platform/SgSubscribers.h"
 

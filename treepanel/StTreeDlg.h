@@ -14,7 +14,7 @@ namespace arbelo {
 
 class ARBELO_API StTreeDlg : public CCadDlg {
 public:
-    static constexpr unsigned kDialogId = 3000;
+    static constexpr unsigned kDialogId = dialog_id::kSceneTree;
 
     explicit StTreeDlg(SgDocument *document, void *parent = nullptr);
 
