@@ -24,7 +24,7 @@
 #include "treepanel/Arbelo.h"
 #include "treepanel/CArbeloCtrl.h"
 #include "treepanel/StMemoryTree.h"
-#include "treepanel/wx/SgWxSceneTree.h"
+#include "views/treepanel/SgWxSceneTree.h"
 
 namespace {
 

@@ -511,7 +511,7 @@ R SetAppParam(C &c, const A &a)
 R GetToolState(C &c, const A &a)
 {
     const int tool = I(a, 0);
-    if (tool < drevon::kColorDialog || tool > drevon::kLastToolStateButton)
+    if (!drevon::IsDialogButton(tool))
         return R::Ok(DispValue::Int(0));
     FACADE
     return R::Ok(DispValue::Int(f->GetDialogs().IsOpen(tool) ? 1 : 0));

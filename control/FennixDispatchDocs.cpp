@@ -159,7 +159,7 @@ std::map<std::string, DispDoc> MakeDocs()
         {"PlugTo", {"Drives one field by another.", {{"output", "the handle of the driving node"}, {"outputField", "its field"}, {"input", "the handle of the driven node"}, {"inputField", "its field"}}, ""}},
         {"GetVal", {"A field as scene text.", {{"node", "a handle (a whole number) or a node's name"}, {"field", "the field's name"}}, "the text, \"\" when there is no such node or field"}},
         {"AddRef", {"Holds the node once more (let go with Release).", {{"node", "a handle"}}, ""}},
-        {"GetToolState", {"Whether a dialog is open.", {{"dialog", "the dialog's code (80-97)"}}, "1 when open, 0 otherwise"}},
+        {"GetToolState", {"Whether a dialog is open.", {{"dialog", "the dialog's code (80-97, 300-399)"}}, "1 when open, 0 otherwise"}},
         {"IsNull", {"Whether the value is the integer 0.", {{"value", "any value"}}, "1 or 0"}},
         {"AttachToGroup", {"Moves an object into or out of a group object.", {{"group", "the group object's handle"}, {"object", "the object's handle"}, {"attach", "not 0: attach, 0: detach"}}, "1 when done, 0 otherwise"}},
         {"ModelInfo", {"Facts about the scene.", {{"what", "1: the texture files used"}, {"root", kNodeOrZero}}, "the texture files, each closed by \";\""}},

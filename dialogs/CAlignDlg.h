@@ -20,7 +20,7 @@
 
 class PALLICO_API CAlignDlg : public CCadDlg {
 public:
-    static constexpr unsigned kDialogId = 2031;
+    static constexpr unsigned kDialogId = dialog_id::kAlign;
     enum Point : int { kMinimum = 0, kCenter = 1, kMaximum = 2, kPivot = 3, kDefault = 4 };
     // The combo boxes' texts, by index ("DEFAULT" only in the reference's).
     static const char *const kPointNames[5];

@@ -16,7 +16,7 @@ class SgAnimationMngr;
 
 class PALLICO_API CAnimationDlg : public CCadDlg {
 public:
-    static constexpr unsigned kDialogId = 2023;
+    static constexpr unsigned kDialogId = dialog_id::kAnimation;
     static constexpr int kFrameMax = 100;
     static constexpr int kResolutionMax = 100;
 

@@ -7,7 +7,7 @@
 //
 //   class CMyDlg : public CCadDlg { ... };     // the dialog's own logic
 //   CMyDlg dialog(document, kMyDialogId);
-//   dialog.SetView(&wxView);                  // dialogs/wx/SgWxCadDialog
+//   dialog.SetView(&wxView);                  // views/dialogs/SgWxCadDialog
 //   dialog.Opened();                          // shown: the next closing reports
 //   ...                                       // the user presses OK:
 //   dialog.OnOK();                            // callback once, window hidden
@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "dialogs/DialogIds.h"
 #include "dialogs/PallicoExport.h"
 #include "platform/SgSubscribers.h"
 

@@ -22,7 +22,7 @@ class SgViewer;
 
 class PALLICO_API CColorDlg : public CCadDlg {
 public:
-    static constexpr unsigned kDialogId = 2021;
+    static constexpr unsigned kDialogId = dialog_id::kColor;
 
     explicit CColorDlg(SgDocument *document, void *parent = nullptr);
     ~CColorDlg() override;

@@ -26,7 +26,7 @@ struct PALLICO_API UnhideOp : SelectOp {
 
 class PALLICO_API CDisplayDlg : public CCadDlg {
 public:
-    static constexpr unsigned kDialogId = 2039;
+    static constexpr unsigned kDialogId = dialog_id::kDisplay;
 
     explicit CDisplayDlg(SgDocument *document, void *parent = nullptr);
 

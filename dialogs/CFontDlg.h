@@ -19,7 +19,7 @@ class SgFont;
 
 class PALLICO_API CFontDlg : public CCadDlg {
 public:
-    static constexpr unsigned kDialogId = 2041;
+    static constexpr unsigned kDialogId = dialog_id::kFont;
 
     explicit CFontDlg(SgDocument *document, void *parent = nullptr);
     ~CFontDlg() override;

@@ -119,7 +119,7 @@ private:
 
 class PALLICO_API CLayersDlg : public CCadDlg {
 public:
-    static constexpr unsigned kDialogId = 2046;
+    static constexpr unsigned kDialogId = dialog_id::kLayers;
 
     explicit CLayersDlg(SgDocument *document, void *parent = nullptr);
 

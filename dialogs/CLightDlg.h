@@ -20,7 +20,7 @@ class SgSeparator;
 
 class PALLICO_API CLightDlg : public CCadDlg {
 public:
-    static constexpr unsigned kDialogId = 2022;
+    static constexpr unsigned kDialogId = dialog_id::kLight;
     // The kinds, by the ids of their radio buttons.
     enum Kind : int { kDirectional = 1076, kSpot = 1077, kPoint = 1078, kNoLight = 1079 };
 

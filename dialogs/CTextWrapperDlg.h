@@ -41,7 +41,7 @@ private:
 
 class PALLICO_API CTextWrapperDlg : public CCadDlg {
 public:
-    static constexpr unsigned kDialogId = 2040;
+    static constexpr unsigned kDialogId = dialog_id::kTextWrapper;
     enum Check { kScale = 0, kRotate = 1, kPath = 2, kOffset = 3 };
     static constexpr int kProfileCount = 3;
     static constexpr double kPhaseWrap = 12.0;

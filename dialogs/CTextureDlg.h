@@ -43,7 +43,7 @@ public:
 
 class PALLICO_API CTextureDlg : public CCadDlg {
 public:
-    static constexpr unsigned kDialogId = 2000;
+    static constexpr unsigned kDialogId = dialog_id::kTexture;
     enum ImageSize { kSmall = 0, kMedium = 1, kLarge = 2 };
     enum class Notice { Progress, Finished };
 

@@ -25,7 +25,7 @@ class SgField;
 
 class PALLICO_API CustomDlg : public CCadDlg {
 public:
-    static constexpr unsigned kDialogId = 2050;
+    static constexpr unsigned kDialogId = dialog_id::kCustom;
     // The longest name the dialog binds by; longer ones are cut.
     static constexpr std::size_t kMaxName = 7;
     static constexpr int kWireTypes = 5;

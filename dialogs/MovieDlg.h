@@ -17,7 +17,7 @@
 
 class PALLICO_API MovieDlg : public CCadDlg {
 public:
-    static constexpr unsigned kDialogId = 2044;
+    static constexpr unsigned kDialogId = dialog_id::kMovie;
 
     struct Format {
         const char *name;

@@ -8,6 +8,7 @@
 // index, never the command id.
 #include <array>
 #include <cstdint>
+#include <iterator>
 
 #include "facade/CommandRecord.h"
 #include "facade/DrevonExport.h"
@@ -36,7 +37,8 @@ public:
         UpdateFn update = nullptr;
     };
 
-    static constexpr int kButtonCount = 250;
+    // Up to the last dialog button: the table holds every button a host may press.
+    static constexpr int kButtonCount = kDialogButtonBlocks[std::size(kDialogButtonBlocks) - 1].last + 1;
     static constexpr int kButtonMapSize = 400;
     static constexpr uint16_t kUnmapped = 0xFFFF;
     // The standard table's command ids.

@@ -261,7 +261,7 @@ inline constexpr int kGrid = 74;
 inline constexpr int kAxis = 75;
 inline constexpr int kMeasureTape = 76;
 inline constexpr int kSecondCompoundTool = 77;
-// Buttons 80 to 97 are the dialogs' (DialogButton below).
+// Buttons 80 to 97 and 300 to 399 are the dialogs' (DialogButton below).
 inline constexpr int kUndo = 98;
 inline constexpr int kRedo = 99;
 inline constexpr int kGroup = 100;
@@ -315,8 +315,15 @@ inline constexpr int kRubberLine = 211;
 // The buttons that open dialogs: OpenDialog, IsDialogOpen, the dialog
 // factory and the script's OpenDialog and GetToolState take these. Each is
 // given to the one record of its dialog (its `button`, or its `opens`); hosts
-// and stored scripts know them by number, so a number never changes and a
-// new dialog takes the next free one.
+// and stored scripts know them by number, so a number never changes. They
+// come from two blocks (kDialogButtonBlocks): 80 to 97, the numbers hosts
+// have always known, and 300 to 399, past every other button, for the
+// dialogs that no longer fit there. A new dialog takes kNextDialogButton and
+// moves it on (to 97, then 300). The dialogs' ids in the table of open
+// dialogs are the other table of dialog numbers (dialogs/DialogIds.h).
+// DialogNumbersTest (tests/facade) fails when two records share a dialog
+// button, one lies outside the blocks, a block takes another button's
+// number, or kNextDialogButton is taken.
 enum DialogButton : int {
     kColorDialog = 80,
     kTextureDialog = 81,
@@ -335,11 +342,28 @@ enum DialogButton : int {
     kSceneTreeDialog2 = 93,
     kModelBuilderDialog = 94,
     kCustomDialog = 95,
-    // What a script may ask GetToolState about.
+    // What GetToolState asked about before the second block.
     kLastToolStateButton = 97,
 };
 // The button that ends any tool (it shares its number with the custom dialog's).
 inline constexpr int kNullToolButton = 95;
+
+struct DREVON_API DialogButtonBlock {
+    int first;
+    int last;
+};
+inline constexpr DialogButtonBlock kDialogButtonBlocks[] = {{kColorDialog, kLastToolStateButton}, {300, 399}};
+// The button the next dialog takes.
+inline constexpr int kNextDialogButton = 96;
+
+// Whether `button` lies in a block of dialog buttons (taken or free).
+constexpr bool IsDialogButton(int button)
+{
+    for (const DialogButtonBlock &block : kDialogButtonBlocks)
+        if (button >= block.first && button <= block.last)
+            return true;
+    return false;
+}
 
 enum Toolbar : int { kNoToolbar = -1, kMainToolbar = 0, kToolsToolbar = 1, kViewToolbar = 2, kToolbarCount = 3 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // The builder's tree of parameters, connections and scripted fields, without
 // the toolkit: items with a label, a parent, children in order and what the
-// item stands for. The window mirrors it (modelbuilder/wx) and hands the
+// item stands for. The window mirrors it (views/modelbuilder) and hands the
 // user's choice of item back by its id.
 //
 // An item names what it shows by value (a parameter's name, a field and an

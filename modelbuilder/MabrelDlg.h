@@ -33,7 +33,7 @@ class SgParametricModel;
 
 class MABREL_API MabrelDlg : public CCadDlg {
 public:
-    static constexpr unsigned kDialogId = 1000;
+    static constexpr unsigned kDialogId = dialog_id::kModelBuilder;
     // The first field class id: the type list maps to ids through its own table.
     static constexpr int kFieldClassBase = 20000;
     // The model's own scripts, in the order of the script list.

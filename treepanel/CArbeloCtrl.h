@@ -7,7 +7,7 @@
 // context menu's commands (insert property nodes, delete nodes, add
 // modifier gizmos).
 //
-//   StMemoryTree tree;                  // or the wx tree (treepanel/wx)
+//   StMemoryTree tree;                  // or the wx tree (views/treepanel)
 //   CArbeloCtrl panel;
 //   panel.SetView(&tree);
 //   panel.SetDocument(document);        // follows selection and scene changes

@@ -5,7 +5,7 @@
 // shape's class names its own, SgShapeDescriptor::picture; the other
 // classes by class here, a class without one showing its nearest
 // ancestor's), and the pictures of field items and value items. The pictures themselves are
-// drawn by the wx part (treepanel/wx/SgWxSceneTree.cpp) from these kinds.
+// drawn by the wx part (views/treepanel/SgWxSceneTree.cpp) from these kinds.
 namespace arbelo {
 
 enum StImage : int {

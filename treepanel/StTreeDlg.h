@@ -3,7 +3,7 @@
 // with "Refresh", "Pointers" (show parents and every separator) and "Undo"
 // (record edits made in the tree). Enter and Escape reach the tree's label
 // edit box instead of closing the dialog. Its window is
-// treepanel/wx/SgWxSceneTree (arbelo::CreateSceneTreeDialog).
+// views/treepanel/SgWxSceneTree (arbelo::CreateSceneTreeDialog).
 #include "dialogs/CCadDlg.h"
 #include "treepanel/CArbeloCtrl.h"
 #include "treepanel/ArbeloExport.h"
@@ -14,7 +14,7 @@ namespace arbelo {
 
 class ARBELO_API StTreeDlg : public CCadDlg {
 public:
-    static constexpr unsigned kDialogId = 3000;
+    static constexpr unsigned kDialogId = dialog_id::kSceneTree;
 
     explicit StTreeDlg(SgDocument *document, void *parent = nullptr);
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the scene-tree panel needs of a tree window, without the toolkit: the
-// wx tree (treepanel/wx) implements it, and StMemoryTree keeps the same items
+// wx tree (views/treepanel) implements it, and StMemoryTree keeps the same items
 // in memory for the headless tests and the bench.
 //
 // Items are opaque non-zero handles; 0 names no item (as a parent: the top

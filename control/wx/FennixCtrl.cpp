@@ -23,7 +23,7 @@
 #include "facade/CommandStatus.h"
 #include "platform/wx/SgWxGLWindow.h"
 #include "platform/wx/SgWxTimerService.h"
-#include "treepanel/wx/SgWxSceneTree.h"
+#include "views/treepanel/SgWxSceneTree.h"
 
 using drevon::CommandRecord;
 using drevon::Glyph;

@@ -1,6 +1,6 @@
 #include "control/wx/SgWxDialogFactory.h"
 
-#include "dialogs/wx/SgWxDialogWindows.h"
+#include "views/dialogs/SgWxDialogWindows.h"
 #include "facade/CDrevon.h"
 #include "facade/CommandRecord.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The modeller window's dialogs for the facade: for a dialog button, the
-// window registered for that button's dialog (dialogs/wx/SgWxDialogWindows.h,
+// window registered for that button's dialog (views/dialogs/SgWxDialogWindows.h,
 // beside each window class) over its logic, handed to the facade's table of
 // open dialogs (facade/DialogFactory.h). Which dialog a button opens is its
 // command record's (facade/CommandRecord.h); the dialogs are children of the

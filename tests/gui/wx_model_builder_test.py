@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The parametric-model builder's window under a virtual X server of this
-test's own (tests/modelbuilder/wx/ModelBuilderProbe.cpp drives it): it opens
+test's own (tests/views/modelbuilder/ModelBuilderProbe.cpp drives it): it opens
 on a selected object with every control inside its client area, "Add " is
 disabled until a name and a default are typed, typing "w" and "7" with real
 key presses and clicking "Add " adds the parameter to the model and the tree,

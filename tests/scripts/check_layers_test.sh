@@ -26,12 +26,13 @@ plant solids/render/GmDraw.cpp '#include "engine/render/SgGLRenderAction.h"'
 plant dialogs/SgColorPresenter.h '#include "engine/document/SgDocument.h"'
 plant dialogs/SgColorPresenter.cpp '#include "dialogs/SgColorPresenter.h"'
 plant treepanel/SgTreeRows.cpp '#include "dialogs/SgColorPresenter.h"'
-plant dialogs/wx/SgColorDialog.cpp '#include <wx/dialog.h>'
-plant dialogs/wx/SgColorDialog.cpp '#include "dialogs/SgColorPresenter.h"'
+plant views/dialogs/SgColorDialog.cpp '#include <wx/dialog.h>'
+plant views/dialogs/SgColorDialog.cpp '#include "dialogs/SgColorPresenter.h"'
+plant views/dialogs/SgColorDialog.cpp '#include "facade/SgCommands.h"'
 plant facade/SgCommands.cpp '#include "dialogs/SgColorPresenter.h"'
 plant control/SgControl.cpp '#include "facade/SgCommands.h"'
 plant control/wx/SgControlWindow.cpp '#include <wx/glcanvas.h>'
-plant control/wx/SgControlWindow.cpp '#include "dialogs/wx/SgColorDialog.h"'
+plant control/wx/SgControlWindow.cpp '#include "views/dialogs/SgColorDialog.h"'
 plant host/main.cpp '#include "control/SgControl.h"'
 plant host/window/WindowCommand.cpp '#include <wx/app.h>'
 plant platform/gl/GLContext.cpp '#include <GL/glx.h>'
@@ -73,10 +74,12 @@ offence "toolkit header in the renderer fails" engine/render/SgTextureManager.cp
     "engine/render/SgTextureManager.cpp:1: toolkit header"
 offence "toolkit header in a dialog's toolkit-free part fails" dialogs/SgLayerPresenter.cpp '#include <wx/dialog.h>' \
     "dialogs/SgLayerPresenter.cpp:1: toolkit header"
+offence "a wx part kept in its presenters' folder fails" dialogs/wx/SgLayerDialog.cpp '#include <wx/dialog.h>' \
+    "dialogs/wx/SgLayerDialog.cpp:1: toolkit header"
 offence "toolkit header in the facade fails" facade/SgMessages.cpp '#include <wx/msgdlg.h>' \
     "facade/SgMessages.cpp:1: toolkit header"
-offence "the facade including a wx part fails" facade/SgFileCommands.cpp '#include "dialogs/wx/SgColorDialog.h"' \
-    "facade includes dialogs/wx/SgColorDialog.h from the higher layer dialogs/wx"
+offence "the facade including a wx part fails" facade/SgFileCommands.cpp '#include "views/dialogs/SgColorDialog.h"' \
+    "facade includes views/dialogs/SgColorDialog.h from the higher layer views"
 offence "a dialog including the facade fails" dialogs/SgLightPresenter.cpp '#include "facade/SgCommands.h"' \
     "dialogs includes facade/SgCommands.h from the higher layer facade"
 offence "FreeType outside the glyph source fails" engine/nodes/SgText.cpp '#include <ft2build.h>' \

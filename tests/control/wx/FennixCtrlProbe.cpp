@@ -29,7 +29,7 @@
 #include "platform/wx/SgWxGLWindow.h"
 #include "solids/Solvane.h"
 #include "tests/platform/wx/WxProbeSupport.h"
-#include "treepanel/wx/SgWxSceneTree.h"
+#include "views/treepanel/SgWxSceneTree.h"
 
 namespace {
 

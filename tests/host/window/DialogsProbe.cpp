@@ -26,7 +26,7 @@
 #include "facade/CDrevon.h"
 #include "facade/DialogTable.h"
 #include "control/wx/SgWxDialogFactory.h"
-#include "dialogs/wx/SgWxDialogWindows.h"
+#include "views/dialogs/SgWxDialogWindows.h"
 #include "platform/Notifier.h"
 #include "platform/SgDiagHandler.h"
 #include "platform/wx/SgWxControls.h"

@@ -20,7 +20,7 @@
 #include <wx/utils.h>
 
 #include "dialogs/CCadDlg.h"
-#include "dialogs/wx/SgWxCadDialog.h"
+#include "views/dialogs/SgWxCadDialog.h"
 #include "engine/SgNodara.h"
 #include "engine/document/SgDocument.h"
 #include "platform/window/SgWindowMessages.h"

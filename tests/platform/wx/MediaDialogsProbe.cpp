@@ -26,10 +26,10 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include "dialogs/wx/SgWxCustomDialog.h"
-#include "dialogs/wx/SgWxMovieDialog.h"
-#include "dialogs/wx/SgWxTextWrapperDialog.h"
-#include "dialogs/wx/SgWxTextureDialog.h"
+#include "views/dialogs/SgWxCustomDialog.h"
+#include "views/dialogs/SgWxMovieDialog.h"
+#include "views/dialogs/SgWxTextWrapperDialog.h"
+#include "views/dialogs/SgWxTextureDialog.h"
 #include "engine/SgNodara.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/handlers/SgSelectionHandler.h"

@@ -19,7 +19,7 @@
 #include <wx/utils.h>
 
 #include "dialogs/CLayersDlg.h"
-#include "dialogs/wx/SgWxLayersDialog.h"
+#include "views/dialogs/SgWxLayersDialog.h"
 #include "engine/SgNodara.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
