@@ -1,14 +1,17 @@
 #include "engine/nodes/geometry/SgText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/SgAction.h"
 #include "engine/core/SgElementClasses.h"
+#include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/geometry/ExtrudeBuilder.h"
@@ -18,6 +21,7 @@
 #include "engine/nodes/geometry/SgSysFont.h"
 
 namespace {
+std::atomic<long long> s_glyphSweeps{0};
 constexpr int kBold = 1;
 constexpr int kItalic = 2;
 constexpr int kHebrew = 177;
@@ -61,6 +65,52 @@ bool DecodeUtf8(const std::string &text, std::vector<unsigned> &characters)
         i += static_cast<size_t>(length);
     }
     return wide;
+}
+// Appends `piece` to `mesh`, every vertex moved by `offset`: the faces, their
+// loops and surface ids as they are, the indexes and duplicate entries
+// shifted past the vertices the mesh held. Texture coordinates go along,
+// except that caps whose coordinates are their place in the plane (every
+// planar coordinate of the piece equal to its vertex's x and y: the caps of
+// an open profile) take those of their new place.
+void AppendMoved(SgFaceSet &mesh, SgFaceSet &piece, const Vec3 &offset)
+{
+    const int base = mesh.GetVertexCount();
+    while (mesh.m_vertexDuplication.GetCount() < base)
+        mesh.m_vertexDuplication.AddVal1(mesh.m_vertexDuplication.GetCount());
+    const std::vector<Vec3> &points = piece.m_vertices.GetValues();
+    const std::vector<int> &duplicates = piece.m_vertexDuplication.GetValues();
+    const std::vector<Vec2f> &coords = piece.m_texCoord.GetValues();
+    const std::vector<int> &planar = piece.GetPlanarCoordinates();
+    auto inPlane = [](const Vec3 &p) { return Vec2f(float(p.x), float(p.y)); };
+    bool placed = !planar.empty();
+    for (int v : planar)
+        placed = placed && v >= 0 && static_cast<size_t>(v) < coords.size() && static_cast<size_t>(v) < points.size() &&
+                 coords[size_t(v)] == inPlane(points[size_t(v)]);
+    if (!coords.empty())
+        while (mesh.m_texCoord.GetCount() < base)
+            mesh.m_texCoord.AddVal1(Vec2f());
+    std::vector<char> isPlanar(placed ? points.size() : 0, 0);
+    for (int v : planar)
+        if (placed)
+            isPlanar[size_t(v)] = 1;
+    for (size_t v = 0; v < points.size(); ++v) {
+        const Vec3 moved = points[v] + offset;
+        mesh.m_vertices.AddVal1(moved);
+        const int of = v < duplicates.size() && duplicates[v] >= 0 ? duplicates[v] : static_cast<int>(v);
+        mesh.m_vertexDuplication.AddVal1(of + base);
+        if (!coords.empty())
+            mesh.m_texCoord.AddVal1(placed && isPlanar[v] ? inPlane(moved) : v < coords.size() ? coords[v] : Vec2f());
+    }
+    for (int v : planar)
+        mesh.MarkPlanarCoordinate(v + base);
+    for (int index : piece.m_indexes.GetValues())
+        mesh.m_indexes.AddVal1(index + base);
+    for (unsigned short size : piece.m_sizes.GetValues())
+        mesh.m_sizes.AddVal1(size);
+    for (unsigned short loops : piece.m_loopCount.GetValues())
+        mesh.m_loopCount.AddVal1(loops);
+    for (unsigned short surface : piece.m_surfID.GetValues())
+        mesh.m_surfID.AddVal1(surface);
 }
 } // namespace
 
@@ -267,23 +317,56 @@ void SgBText::DoExtrude(SgFaceSet *faceSet, SgAction *action)
     const bool utf8 = set != kHebrew && DecodeUtf8(ordered, characters);
     const size_t count = utf8 ? characters.size() : ordered.size();
     std::vector<HoledPolygon> outlines;
-    for (size_t k = 0; k < count; ++k) {
-        outlines.assign(SgSysFont::kMaxBoundaries, HoledPolygon());
-        const int n = utf8 ? font.CharacterOutline(characters[k], sides, outlines.data(), SgSysFont::kMaxBoundaries)
-                           : font.CharOutline(ordered[k], sides, outlines.data(), SgSysFont::kMaxBoundaries);
-        if (!profile)
-            continue;
+    ExtrudeParams params = m_params;
+    params.cap0 = m_cap0.Get();
+    params.cap1 = m_cap1.Get();
+    params.capping = m_capping.Get();
+    params.textureMapType = m_textureMapType.Get();
+    params.flip = flip;
+    auto sweep = [&](SgFaceSet *into, int n) {
+        ++s_glyphSweeps;
         for (int i = 0; i < n; ++i) {
-            ExtrudeParams params = m_params;
-            params.cap0 = m_cap0.Get();
-            params.cap1 = m_cap1.Get();
-            params.capping = m_capping.Get();
-            params.textureMapType = m_textureMapType.Get();
-            params.flip = flip;
-            extrude(faceSet, &params, profile, &outlines[size_t(i)], nullptr, nullptr, 0.0, crease, 10, nullptr,
-                    nullptr, ExtrudeBuilder::kPathAuto);
+            ExtrudeParams each = params;
+            extrude(into, &each, profile, &outlines[size_t(i)], nullptr, nullptr, 0.0, crease, 10, nullptr, nullptr,
+                    ExtrudeBuilder::kPathAuto);
         }
+    };
+    // Every character of a glyph is the same sweep at its own place on the
+    // line, so each distinct glyph is swept once at the origin and copied to
+    // where the pen stands; a text of many characters then costs its copies,
+    // not as many sweeps.
+    if (!profile)
+        return;
+    std::unordered_map<unsigned, SgRef<SgFaceSet>> swept;
+    SgFaceSet::BuildScope building(*faceSet);
+    for (size_t k = 0; k < count; ++k) {
+        const unsigned key = utf8 ? characters[k] : static_cast<unsigned char>(ordered[k]);
+        auto found = swept.find(key);
+        if (found == swept.end()) {
+            const Vec3 pen = font.GetPen();
+            font.SetPen(Vec3());
+            outlines.assign(SgSysFont::kMaxBoundaries, HoledPolygon());
+            const int n = utf8 ? font.CharacterOutline(key, sides, outlines.data(), SgSysFont::kMaxBoundaries)
+                               : font.CharOutline(ordered[k], sides, outlines.data(), SgSysFont::kMaxBoundaries);
+            font.SetPen(pen);
+            SgRef<SgFaceSet> piece = new SgFaceSet;
+            {
+                SgFaceSet::BuildScope quiet(*piece);
+                sweep(piece.get(), n);
+            }
+            found = swept.emplace(key, piece).first;
+        }
+        AppendMoved(*faceSet, *found->second, font.GetPen());
+        if (utf8)
+            font.Advance(key);
+        else
+            font.AdvanceChar(ordered[k]);
     }
+}
+
+long long SgBText::GlyphSweeps()
+{
+    return s_glyphSweeps.load();
 }
 
 SgText::SgText()

@@ -40,6 +40,10 @@ class NODARA_API SgBText : public SgExtrude {
     // the font is opened once and each character's glyph asked for once.
     static double MeasureAdvance(SgSysFont &font, const std::string &text, int charset);
     static SgSysFont MeasuringFont(const std::string &face, int size, int style, int charset);
+    // How many glyphs text nodes have swept, over the whole process: a text
+    // sweeps each distinct glyph once and copies it to every character that
+    // shows it, so this follows the glyphs a text uses, not its length.
+    static long long GlyphSweeps();
 
     SgFStr m_text;
     SgFInt m_sides;

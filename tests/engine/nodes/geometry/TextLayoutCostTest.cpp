@@ -5,6 +5,7 @@
 // work grows with the text's length and no faster.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -87,4 +88,73 @@ TEST_F(TextLayoutCostTest, ManyStringsOfOneTextNodeOpenOneFont)
         EXPECT_LE(SgSysFont::FontsOpened() - fonts, 1) << lines << " lines";
         EXPECT_LE(SgSysFont::GlyphsAsked() - glyphs, static_cast<long long>(Distinct(all))) << lines << " lines";
     }
+}
+
+// Every character of one glyph is the same sweep at its own place on the
+// line: a text sweeps each distinct glyph once, however long it is, and its
+// mesh is the sum of its characters' meshes.
+TEST_F(TextLayoutCostTest, ALongTextSweepsEachDistinctGlyphOnce)
+{
+    struct Case {
+        size_t length;
+        std::string alphabet;
+    };
+    const Case cases[] = {
+        {1, "g"}, {20000, "abcdefghij"}, {3000, "oOB8@ "}, {700, "Hello, world! 0123456789"},
+    };
+    for (const Case &c : cases) {
+        const std::string text = LongText(c.length, c.alphabet);
+        std::map<char, std::pair<int, int>> single; // faces and vertices of one character alone
+        for (char ch : std::set<char>(text.begin(), text.end())) {
+            SgRef<SgText> one = new SgText;
+            one->m_text.Set(std::string(1, ch));
+            SgFaceSet *mesh = BuildMesh(one.get());
+            single[ch] = mesh ? std::make_pair(mesh->GetFaceCount(), mesh->GetVertexCount()) : std::make_pair(0, 0);
+        }
+        long long faces = 0;
+        long long vertices = 0;
+        for (char ch : text) {
+            faces += single[ch].first;
+            vertices += single[ch].second;
+        }
+        SgRef<SgText> node = new SgText;
+        node->m_text.Set(text);
+        const long long sweeps = SgBText::GlyphSweeps();
+        SgFaceSet *mesh = BuildMesh(node.get());
+        ASSERT_NE(mesh, nullptr) << c.alphabet;
+        EXPECT_LE(SgBText::GlyphSweeps() - sweeps, static_cast<long long>(Distinct(text))) << c.alphabet;
+        EXPECT_EQ(mesh->GetFaceCount(), faces) << c.alphabet;
+        EXPECT_EQ(mesh->GetVertexCount(), vertices) << c.alphabet;
+        EXPECT_EQ(mesh->Validate(false), 0) << c.alphabet;
+    }
+}
+
+// A shared sweep is put where the pen stands: each character's vertices are
+// those of the character alone, moved on by the advance of the text before it.
+TEST_F(TextLayoutCostTest, EachCharacterOfALongTextStandsWhereThePenIs)
+{
+    const std::string text = "gaga ?!gB";
+    SgRef<SgText> node = new SgText;
+    node->m_text.Set(text);
+    SgFaceSet *mesh = BuildMesh(node.get());
+    ASSERT_NE(mesh, nullptr);
+    int at = 0;
+    for (size_t k = 0; k < text.size(); ++k) {
+        SgRef<SgText> one = new SgText;
+        one->m_text.Set(text.substr(k, 1));
+        SgFaceSet *alone = BuildMesh(one.get());
+        ASSERT_NE(alone, nullptr);
+        const double advance = SgBText::MeasureAdvance(text.substr(0, k), "", 1000, 0, 0);
+        const int count = alone->GetVertexCount();
+        ASSERT_LE(at + count, mesh->GetVertexCount()) << k;
+        for (int v = 0; v < count; ++v) {
+            const Vec3 expected = alone->m_vertices.GetValue(v, false) + Vec3(advance, 0.0, 0.0);
+            const Vec3 got = mesh->m_vertices.GetValue(at + v, false);
+            EXPECT_NEAR(got.x, expected.x, 1e-9) << k << ' ' << v;
+            EXPECT_NEAR(got.y, expected.y, 1e-9) << k << ' ' << v;
+            EXPECT_NEAR(got.z, expected.z, 1e-9) << k << ' ' << v;
+        }
+        at += count;
+    }
+    EXPECT_EQ(at, mesh->GetVertexCount());
 }
