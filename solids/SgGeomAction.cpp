@@ -53,6 +53,7 @@ SG_ACTION_SOURCE(SgGeomAction, "SgGeomAction")
 int SgGeomAction::s_nEvaluations = 0;
 int SgGeomAction::s_nOperandVisits = 0;
 int SgGeomAction::s_nFaceSetConversions = 0;
+int SgGeomAction::s_nResultsHandedOver = 0;
 
 // Held by reference, so that no other face set takes its address while the
 // action may still find it; a shared mesh is never changed in place (a
@@ -516,6 +517,10 @@ std::string OperandTitle(int index, SgNode *operand)
 
 } // namespace
 
+// What holds a nested boolean that nothing else holds while it is visited:
+// its one parent, and the parent's traversal of it.
+constexpr int kHeldByItsPlace = 2;
+
 void SgGeomAction::VisitBoolean(SgAction *action, SgNode *node)
 {
     SgGeomAction *self = Self(action);
@@ -554,7 +559,21 @@ void SgGeomAction::VisitBoolean(SgAction *action, SgNode *node)
     // handed out without it as if that were its result.
     if (isOperand && solid->HasFailed() && self->m_operandFailure.empty())
         self->m_operandFailure = solid->GetFailureReason();
-    if (isOperand && solid->GetGeom()) {
+    if (isOperand && solid->GetGeom() && solid == q && !solid->HasFailed() && node->GetFatherList().size() <= 1 &&
+        node->GetRefCount() <= kHeldByItsPlace && solid->GetRefCount() <= 1) {
+        // A boolean that nothing holds but its place among this one's
+        // operands hands its solid over and lets its cache go: kept, every
+        // step of a chain of booleans would hold a solid about the size of
+        // the result (the memory growing with the square of the chain), and
+        // each would be copied whole to be handed on. It is evaluated again
+        // only when something asks for it by itself. One used twice, or held
+        // by whoever made it, hands out a copy and keeps its own.
+        std::unique_ptr<GmGeom> taken(solid->ReleaseGeom());
+        shape->ClearResultCache();
+        ++s_nResultsHandedOver;
+        TransformByState(action, *taken);
+        self->SetResult(taken.release());
+    } else if (isOperand && solid->GetGeom()) {
         std::unique_ptr<GmGeom> copy(new GmGeom(*solid->GetGeom()));
         TransformByState(action, *copy);
         self->SetResult(copy.release());
@@ -639,13 +658,17 @@ void SgGeomAction::EvaluateOperands(SgNode *node)
                 if (!s)
                     continue;
                 // A point that is nowhere would be taken for a flat operand, and
-                // a result drawn without it.
-                const std::string misplaced = coordinate_problem(*s);
+                // a result drawn without it. A boolean's result checked whole
+                // as it was made (a solid of volume, so closed and finite) is
+                // not walked again.
+                const GmCheckedMeasures *checked = s->certified();
+                const bool sound = checked && checked->volume > 0.0;
+                const std::string misplaced = sound ? std::string() : coordinate_problem(*s);
                 if (!misplaced.empty())
                     throw GmOperationFailed(OperandTitle(c, operand) + " has a coordinate that " + misplaced);
                 std::string defect;
                 bool bounds = false;
-                if (const char *flat = operand_defect(*s)) {
+                if (const char *flat = sound ? nullptr : operand_defect(*s)) {
                     defect = flat;
                 } else {
                     const GmBox &box = s->get_bbox();
