@@ -198,6 +198,9 @@ Measures CheckOperand(const GmGeom &g, const char *name)
     if (!r.ok) {
         throw GmOperationFailed(std::string("boolean: operand ") + name + " is not a valid solid: " + summary(r));
     }
+    // An operand used again unchanged (a tool cut into many parts, a copy
+    // of it cut in place) is not checked again.
+    m.certify(r.shellVolumeSum, r.faceArea);
     return Measures{m.solidCount() > 0, r.shellVolumeSum, r.faceArea};
 }
 

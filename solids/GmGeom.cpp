@@ -292,6 +292,11 @@ void GmGeom::copyFrom(const GmGeom &src, bool unlink)
         }
     }
     m_groupCounter = std::max<uint32_t>(m_groupCounter, static_cast<uint32_t>(groups.size()));
+    // The same faces about the same points, its shells in solids as a
+    // check finds them sound: what a check found of the source holds here.
+    if (const GmCheckedMeasures *checked = src.certified()) {
+        certify(checked->volume, checked->area);
+    }
 }
 
 GmGeom::~GmGeom()

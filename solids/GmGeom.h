@@ -94,11 +94,12 @@ public:
     // reused by the next result of about the same size.
     void reserve(size_t nodes, size_t faces, size_t edgeUses);
 
-    // A boolean's result is checked in full as it is made. It carries what
-    // the check found for as long as nothing in it changes (any builder,
-    // removal, move or shell rebuild lets it go; a copy does not take it),
-    // so that a chain of booleans, each taking the one before as operand,
-    // does not walk the whole solid again at every step to check it.
+    // A boolean's result is checked in full as it is made, and so is an
+    // operand the first time a boolean takes it. Each carries what the
+    // check found for as long as nothing in it changes (any builder,
+    // removal, move or shell rebuild lets it go; a copy takes it along), so
+    // that a chain of booleans, each taking the one before as operand, or a
+    // tool used again and again, is not walked whole again to be checked.
     void certify(double volume, double area);
     // Null once anything changed since it was certified, or it never was.
     const GmCheckedMeasures *certified() const;

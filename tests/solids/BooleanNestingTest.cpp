@@ -502,3 +502,41 @@ TEST_F(BooleanChainScene, ANestedBooleanUsedTwiceIsCopied)
 }
 
 }  // namespace
+
+namespace {
+
+// A tool used again and again is checked in full the first time only, and
+// so is a part made by a boolean (checked as it was made) when copies of it
+// are cut in place, as a host does; moved, the tool is checked again, and a
+// change to it shows in what the next boolean finds.
+TEST(OperandCheck, AnUnchangedOperandIsCheckedOnce)
+{
+    std::unique_ptr<GmGeom> part(geomFromMesh(boxMesh(Vec3(0, 0, 0), Vec3(2, 1, 1))));
+    std::unique_ptr<GmGeom> more(geomFromMesh(boxMesh(Vec3(2, 0, 0), Vec3(4, 1, 1))));
+    part->unite(more.get());
+    ASSERT_NE(part->certified(), nullptr);
+    std::unique_ptr<GmGeom> tool(geomFromMesh(boxMesh(Vec3(0.5, 0.5, -1), Vec3(0.7, 2, 2))));
+    const long facesOfTool = tool->faceCount();
+    const long before = operand_faces_checked();
+    for (int cut = 0; cut < 5; ++cut) {
+        GmGeom copy(*part);
+        copy.subtract(tool.get());
+        EXPECT_NEAR(copy.volume(), 4.0 - 0.2 * 0.5, 1e-9) << "cut " << cut;
+    }
+    EXPECT_EQ(operand_faces_checked() - before, facesOfTool);
+
+    // Moved along x, the tool cuts where it now stands, and is checked again.
+    tool->translate(Vec3(1, 0, 0));
+    ASSERT_EQ(tool->certified(), nullptr);
+    GmGeom copy(*part);
+    copy.subtract(tool.get());
+    EXPECT_NEAR(copy.volume(), 4.0 - 0.2 * 0.5, 1e-9);
+    EXPECT_EQ(operand_faces_checked() - before, 2 * facesOfTool);
+    // A node moved by hand lets the certificate go as well.
+    ASSERT_NE(tool->certified(), nullptr);
+    GmNode *corner = tool->liveNodes().front();
+    tool->set_position(corner, corner->position + Vec3(0, 0, 0.01));
+    EXPECT_EQ(tool->certified(), nullptr);
+}
+
+}  // namespace
