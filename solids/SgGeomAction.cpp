@@ -117,6 +117,25 @@ std::string OperandName(SgNode *operand)
     return "";
 }
 
+// A point of an operand's own coordinates that is nowhere: told by the
+// boolean as its operand's, where the kernel would only say that it cannot
+// place the point.
+class OperandPointProblem : public GmOperationFailed {
+public:
+    using GmOperationFailed::GmOperationFailed;
+};
+
+void RefuseNonFinitePoints(const Vec3 *points, int count)
+{
+    for (int i = 0; points && i < count; ++i)
+        for (double value : {points[i].x, points[i].y, points[i].z}) {
+            const std::string problem = coordinate_problem(value);
+            if (!problem.empty())
+                throw OperandPointProblem("has a coordinate that " + problem + " (point " + std::to_string(i + 1) +
+                                          " of its " + std::to_string(count) + ")");
+        }
+}
+
 int OperationOf(SgNode *node)
 {
     auto *field = dynamic_cast<SgFInt *>(node->GetFieldAddressByName("operation"));
@@ -280,7 +299,11 @@ void SgGeomAction::VisitFaceSet(SgAction *action, SgNode *node)
         return;
     }
     GmGeom *geom = nullptr;
-    if (processed && processed != faceSet && processed->GetClassID() == SgSolvane::ClassID())
+    const bool madeByModifiers =
+        processed && processed != faceSet && processed->GetClassID() == SgSolvane::ClassID();
+    if (!madeByModifiers)
+        RefuseNonFinitePoints(faceSet->GetDeformedPoints(), faceSet->GetVertexCount());
+    if (madeByModifiers)
         geom = SgSolvane::ConvertToGeom(processed, action->GetState());
     else if (self->m_bCopyOperands)
         geom = self->OperandOfFaceSet(faceSet);
@@ -317,6 +340,7 @@ void SgGeomAction::VisitIndexedFaceSet(SgAction *action, SgNode *node)
     const int tag = SgSolvane::NextIndexedFaceSetTagBase() + 1;
     SgVecField<Vec3, 7> *coords = mesh->GetCoordinates(action->GetState(), true);
     const int count = coords ? coords->GetCount() : 0;
+    RefuseNonFinitePoints(count ? coords->GetValues().data() : nullptr, count);
     GmGeom *geom = SgSolvane::ConvertToGeom(mesh, count, count ? coords->GetValues().data() : nullptr, tag);
     Self(action)->AcceptGeometry(true, geom, mesh->m_solid.Get(true) != 0);
 }
@@ -649,7 +673,12 @@ void SgGeomAction::EvaluateOperands(SgNode *node)
                 if (progress && pass == 0)
                     progress->Step(uint64_t(c));
                 SgNode *operand = children->GetChild(c);
-                std::unique_ptr<GmGeom> s = MakeOperandSolid(operand);
+                std::unique_ptr<GmGeom> s;
+                try {
+                    s = MakeOperandSolid(operand);
+                } catch (const OperandPointProblem &problem) {
+                    throw GmOperationFailed(OperandTitle(c, operand) + " " + problem.what());
+                }
                 if (!m_operandFailure.empty()) {
                     const std::string why = std::move(m_operandFailure);
                     m_operandFailure.clear();

@@ -98,6 +98,46 @@ protected:
     static SgSolvane *Result(SgBoolean *b) { return static_cast<SgSolvane *>(b->GetResultCache()); }
 };
 
+// An operand of points of its own with one that is nowhere (not a number,
+// infinite, beyond what a float holds) fails the boolean naming the operand,
+// its place and the reason, never as the kernel's internal error of a node
+// it cannot place.
+TEST_F(BooleanNesting, AnOperandWithAPointThatIsNowhereIsNamed)
+{
+    struct Case {
+        double value;
+        const char *reason;
+    };
+    const Case cases[] = {{std::nan(""), "is not finite (nan)"},
+                          {HUGE_VAL, "is not finite (inf)"},
+                          {-1e300, "no float holds (-1e+300)"}};
+    for (const Case &c : cases) {
+        for (int operation = 0; operation < 4; ++operation) {
+            for (int place = 0; place < 2; ++place) {
+                SgSeparator *broken = Broken();
+                auto *coords = static_cast<SgCoordinate3 *>(broken->GetChild(0));
+                const Vec3 p[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {c.value, 0, 1}};
+                coords->m_point.SetVals(4, p);
+                broken->SetName("spike");
+                std::vector<SgNode *> operands{CubeAt(Vec3(0.5, 0.5, 0.5), 1.5)};
+                operands.insert(operands.begin() + place, broken);
+                SgRef<SgBoolean> outer = Boolean(operation, operands);
+                const std::string what =
+                    std::string(c.reason) + ", operation " + std::to_string(operation) + ", place " + std::to_string(place + 1);
+                SgDiagCapture capture;
+                SgGeomAction::EvaluateBoolean(outer.get());
+                ASSERT_NE(Result(outer.get()), nullptr) << what;
+                ASSERT_TRUE(Result(outer.get())->HasFailed()) << what;
+                const std::string why = Result(outer.get())->GetFailureReason();
+                EXPECT_EQ(why, "operand " + std::to_string(place + 1) + " \"spike\" has a coordinate that " + c.reason +
+                                   " (point 4 of its 4)")
+                    << what;
+                EXPECT_EQ(capture.GetText().find("Internal"), std::string::npos) << what << ": " << capture.GetText();
+            }
+        }
+    }
+}
+
 // A boolean nested one to three levels down that cannot be evaluated fails
 // the outermost one whatever its operation and wherever it stands among the
 // operands: the outer result carries the inner reason, one message is
