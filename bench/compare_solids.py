@@ -1,21 +1,28 @@
 #!/usr/bin/env python3
 """Our booleans beside Manifold's and CGAL's on the fixture sphere pairs.
 
-  compare_solids.py BUILD_DIR [--manifold DIR] [--rounds N] [--core C]
-                    [--sizes 16,32,64,128,256] [--markdown]
+  compare_solids.py BUILD_DIR [--manifold-native PROGRAM] [--manifold-wasm DIR]
+                    [--rounds N] [--core C] [--sizes 16,32,64,128,256] [--markdown]
 
 Union, intersection and difference of the two UV spheres of bench_solids
 (bench/SolidFixtures.h: radius 1, the second moved by (0.4, 0.3, 0.2),
 16 to 256 segments), each kernel in a process of its own:
   ours      BUILD_DIR/bin/bench_solid_pairs (the library's installed headers,
             each result checked for validity as the library does by default)
-  Manifold  bench/manifold/bench_solids_manifold.mjs under node, the
+  Manifold native
+            PROGRAM: the timing harness of the peers folder
+            (manifold_native_bench.cpp) built against Manifold compiled from
+            its source as a native one-thread static library, both outside
+            the project (README)
+  Manifold wasm
+            bench/manifold/bench_solids_manifold.mjs under node, the
             WebAssembly build of the npm package `manifold-3d` installed in
             DIR (`npm install manifold-3d@3.5.4` there, outside the project),
             one thread, its code compiled before the timing
   CGAL      BUILD_DIR/bin/bench_solids_cgal SEGMENTS OP cgal (corefinement;
             built only where libcgal-dev is installed, README)
-A kernel whose program is missing is left out of the table.
+A kernel whose program or folder is not given or missing is left out of
+the table; the folders are the reader's own, never one of this machine.
 
 Method: every process pinned to the same core (taskset), the kernels
 interleaved size by size and round by round (the order turns each round, so
@@ -58,6 +65,15 @@ def manifold(module_dir, segments, core):
     return times
 
 
+def manifold_native(program, segments, core):
+    times = {}
+    for line in run([program, str(segments), "3"], core).splitlines():
+        words = line.split()
+        if len(words) == 4 and words[0] == str(segments):
+            times[words[1]] = float(words[2])
+    return times
+
+
 def cgal(program, segments, core):
     times = {}
     for op in range(3):
@@ -71,8 +87,10 @@ def cgal(program, segments, core):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("build")
-    parser.add_argument("--manifold", default="/work/peers/manifold",
-                        help="the folder manifold-3d was installed in with npm")
+    parser.add_argument("--manifold-native", metavar="PROGRAM",
+                        help="manifold_native_bench built against a native Manifold (outside the project)")
+    parser.add_argument("--manifold-wasm", "--manifold", metavar="DIR", dest="manifold_wasm",
+                        help="the folder manifold-3d was installed in with npm (outside the project)")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--core", default="5", help="the core every process is pinned to")
     parser.add_argument("--sizes", default="16,32,64,128,256")
@@ -80,10 +98,16 @@ def main():
     args = parser.parse_args()
 
     kernels = [("ours", lambda n: ours(args.build, n, args.core))]
-    if os.path.exists(os.path.join(args.manifold, "node_modules", "manifold-3d", "manifold.js")):
-        kernels.append(("Manifold", lambda n: manifold(args.manifold, n, args.core)))
+    if args.manifold_native and os.access(args.manifold_native, os.X_OK):
+        kernels.append(("Manifold native", lambda n: manifold_native(args.manifold_native, n, args.core)))
     else:
-        print("Manifold left out: no manifold-3d in %s" % args.manifold, file=sys.stderr)
+        print("Manifold native left out: give --manifold-native PROGRAM (README)", file=sys.stderr)
+    if args.manifold_wasm and os.path.exists(
+            os.path.join(args.manifold_wasm, "node_modules", "manifold-3d", "manifold.js")):
+        kernels.append(("Manifold wasm", lambda n: manifold(args.manifold_wasm, n, args.core)))
+    else:
+        print("Manifold wasm left out: give --manifold-wasm DIR holding node_modules/manifold-3d (README)",
+              file=sys.stderr)
     cgal_program = os.path.join(args.build, "bin", "bench_solids_cgal")
     if os.path.exists(cgal_program):
         kernels.append(("CGAL", lambda n: cgal(cgal_program, n, args.core)))

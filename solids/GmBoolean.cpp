@@ -26,6 +26,9 @@ namespace {
 thread_local bool g_validate = true;
 // Shells RemoveSliverShells took out of results, in the whole process.
 std::atomic<long> g_sliverShells{0};
+// Operand checks: faces walked, and checks a certificate spared.
+std::atomic<long> g_operandFacesChecked{0};
+std::atomic<long> g_operandChecksSkipped{0};
 
 enum PieceClass { CLS_UNKNOWN, CLS_IN, CLS_OUT, CLS_ON_SAME, CLS_ON_OPP };
 
@@ -185,10 +188,19 @@ Measures CheckOperand(const GmGeom &g, const char *name)
     if (m.faceCount() == 0) {
         return Measures{m.solidCount() > 0, 0.0, 0.0};
     }
+    // The result of the boolean before, unchanged since its own check.
+    if (const GmCheckedMeasures *checked = m.certified()) {
+        ++g_operandChecksSkipped;
+        return Measures{m.solidCount() > 0, checked->volume, checked->area};
+    }
+    g_operandFacesChecked += m.faceCount();
     GmValidityReport r = check_validity(m);
     if (!r.ok) {
         throw GmOperationFailed(std::string("boolean: operand ") + name + " is not a valid solid: " + summary(r));
     }
+    // An operand used again unchanged (a tool cut into many parts, a copy
+    // of it cut in place) is not checked again.
+    m.certify(r.shellVolumeSum, r.faceArea);
     return Measures{m.solidCount() > 0, r.shellVolumeSum, r.faceArea};
 }
 
@@ -240,6 +252,8 @@ std::string check_identities(GmBoolOp op, GmGeom &a, GmGeom &b, GmGeom &result, 
 }
 
 long removed_sliver_shells() { return g_sliverShells.load(); }
+long operand_faces_checked() { return g_operandFacesChecked.load(); }
+long operand_checks_skipped() { return g_operandChecksSkipped.load(); }
 
 void set_boolean_validation(bool on) { g_validate = on; }
 bool boolean_validation() { return g_validate; }
@@ -502,11 +516,17 @@ int RemoveSliverShells(GmGeom &g, double tolerance)
     for (GmSolid *solid : g.liveSolids()) {
         for (size_t k = 0; k < solid->shells.size();) {
             GmShell *shell = solid->shells[k];
+            // The area only of a cavity: summed over every shell, it was a
+            // walk of the whole result at every step of a chain.
+            if (!(solid->shells.size() > 1 && shell->volume <= 0.0)) {
+                ++k;
+                continue;
+            }
             double area = 0.0;
             for (const GmFaceRef *use : shell->faces) {
                 area += face_area(use->face);
             }
-            if (!(solid->shells.size() > 1 && shell->volume <= 0.0 && -shell->volume <= 0.5 * tolerance * area)) {
+            if (!(-shell->volume <= 0.5 * tolerance * area)) {
                 ++k;
                 continue;
             }
@@ -580,6 +600,7 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
         result->remove_dangling(0);
         result->purge();
     }
+    double checkedVolume = 0.0, checkedArea = 0.0;
     if (operands) {
         GmValidityReport r = check_validity(*result);
         if (!r.ok) {
@@ -589,8 +610,13 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
         if (!broken.empty()) {
             throw GmOperationFailed("boolean: " + broken);
         }
+        checkedVolume = r.shellVolumeSum;
+        checkedArea = r.faceArea;
     }
     result->releaseSpareRoom();
+    if (operands) {
+        result->certify(checkedVolume, checkedArea);
+    }
     return result;
 }
 }  // namespace

@@ -35,6 +35,12 @@ struct SOLVANE_API GmBooleanStats {
 // from their results (RemoveSliverShells in the source says which).
 SOLVANE_API long removed_sliver_shells();
 
+// Faces of operands the booleans of the process checked in full, and
+// operand checks spared because the operand was a certified result
+// (GmGeom::certify): what pins a chain's checks to its operands' size.
+SOLVANE_API long operand_faces_checked();
+SOLVANE_API long operand_checks_skipped();
+
 // Computes the result as a new geometry; the operands are not changed.
 // Throws GmOperationFailed when the result is not a valid closed solid.
 SOLVANE_API std::unique_ptr<GmGeom> boolean_evaluate(GmBoolOp op, const GmGeom &a, const GmGeom &b, GmBooleanStats *stats = nullptr);

@@ -55,6 +55,13 @@ GmBox GmBox::widened(double t) const
 
 namespace {
 std::atomic<long> g_liveGeoms{0};
+// Faces copies of geometries took, in the whole process.
+std::atomic<long> g_copiedFaces{0};
+}
+
+long GmGeom::copiedFaceCount()
+{
+    return g_copiedFaces.load();
 }
 
 long GmGeom::liveCount()
@@ -147,6 +154,7 @@ static GmFace *NewFace(GmStore<GmFace> &store, uint32_t &nextId)
 
 void GmGeom::copyFrom(const GmGeom &src, bool unlink)
 {
+    g_copiedFaces += src.m_liveFaces;
     GmGeom &source = const_cast<GmGeom &>(src);
     // The copies of the source's nodes, edges and faces by the source's ids
     // (every element's id is below its geometry's next one): a table, where
@@ -284,6 +292,11 @@ void GmGeom::copyFrom(const GmGeom &src, bool unlink)
         }
     }
     m_groupCounter = std::max<uint32_t>(m_groupCounter, static_cast<uint32_t>(groups.size()));
+    // The same faces about the same points, its shells in solids as a
+    // check finds them sound: what a check found of the source holds here.
+    if (const GmCheckedMeasures *checked = src.certified()) {
+        certify(checked->volume, checked->area);
+    }
 }
 
 GmGeom::~GmGeom()
@@ -306,6 +319,18 @@ void GmGeom::takeOver(GmGeom &&src)
     m_groupCounter = std::max(m_groupCounter, groups);
 }
 
+void GmGeom::certify(double volume, double area)
+{
+    m_certificate = Certificate{GmCheckedMeasures{volume, area}, m_revision, m_nextId};
+}
+
+const GmCheckedMeasures *GmGeom::certified() const
+{
+    const Certificate &c = m_certificate;
+    const bool holds = c.revision == m_revision && c.nextId == m_nextId && c.nextId != 0;
+    return holds ? &c.measures : nullptr;
+}
+
 void GmGeom::swapContents(GmGeom &o)
 {
     std::swap(m_tolerance, o.m_tolerance);
@@ -315,6 +340,8 @@ void GmGeom::swapContents(GmGeom &o)
     std::swap(m_bboxValid, o.m_bboxValid);
     std::swap(m_nextId, o.m_nextId);
     std::swap(m_groupCounter, o.m_groupCounter);
+    std::swap(m_revision, o.m_revision);
+    std::swap(m_certificate, o.m_certificate);
     m_nodeStore.swap(o.m_nodeStore);
     m_edgeStore.swap(o.m_edgeStore);
     m_faceStore.swap(o.m_faceStore);
@@ -587,6 +614,7 @@ GmFace *GmGeom::clone_face(GmFace *f)
 
 GmFace *GmGeom::flip_edge(GmFace *f1, GmFace *f2, GmEdge *e)
 {
+    ++m_revision;
     auto apex = [&](GmFace *f) -> GmNode * {
         if (f->ref_count != 3 || f->loops.size() != 1) {
             return nullptr;
@@ -627,6 +655,7 @@ GmFace *GmGeom::flip_edge(GmFace *f1, GmFace *f2, GmEdge *e)
 
 GmShell *GmGeom::new_shell()
 {
+    ++m_revision;
     m_shellStore.emplace_back();
     GmShell *s = &m_shellStore.back();
     s->id = m_nextId++;
@@ -635,6 +664,7 @@ GmShell *GmGeom::new_shell()
 
 GmLoop *GmGeom::new_loop(GmFace *f)
 {
+    ++m_revision;
     m_loopStore.emplace_back();
     GmLoop *l = &m_loopStore.back();
     l->face = f;
@@ -643,12 +673,14 @@ GmLoop *GmGeom::new_loop(GmFace *f)
 
 GmEdgeRef *GmGeom::new_edge_ref(GmEdge *e, GmLoop *l, bool reversed)
 {
+    ++m_revision;
     m_edgeRefStore.push_back(GmEdgeRef{e, l, reversed});
     return &m_edgeRefStore.back();
 }
 
 GmFaceRef *GmGeom::add_face_use(GmShell *shell, GmFace *face, int side)
 {
+    ++m_revision;
     m_faceRefStore.emplace_back();
     GmFaceRef *r = &m_faceRefStore.back();
     r->face = face;
@@ -666,6 +698,7 @@ GmFaceRef *GmGeom::add_face_use(GmShell *shell, GmFace *face, int side)
 
 GmSolid *GmGeom::new_solid()
 {
+    ++m_revision;
     m_solidStore.emplace_back();
     GmSolid *s = &m_solidStore.back();
     s->kind = GM_SOLID;
@@ -678,6 +711,7 @@ GmSolid *GmGeom::new_solid()
 
 void GmGeom::add_shell_to_solid(GmSolid *solid, GmShell *shell)
 {
+    ++m_revision;
     solid->shells.push_back(shell);
     shell->solid = solid;
     for (GmFaceRef *r : shell->faces) {
@@ -687,6 +721,7 @@ void GmGeom::add_shell_to_solid(GmSolid *solid, GmShell *shell)
 
 GmSolid *GmGeom::insert(GmShell *shell)
 {
+    ++m_revision;
     GmSolid *s = new_solid();
     add_shell_to_solid(s, shell);
     if (shell->origin1 && shell->origin1->solid) {
@@ -701,6 +736,7 @@ GmSolid *GmGeom::insert(GmShell *shell)
 
 void GmGeom::remove_node(GmNode *n)
 {
+    ++m_revision;
     if (n->removed) {
         return;
     }
@@ -714,6 +750,7 @@ void GmGeom::remove_node(GmNode *n)
 
 void GmGeom::remove_edge(GmEdge *e)
 {
+    ++m_revision;
     if (e->removed) {
         return;
     }
@@ -727,6 +764,7 @@ void GmGeom::remove_edge(GmEdge *e)
 
 void GmGeom::remove_face(GmFace *f)
 {
+    ++m_revision;
     if (f->removed) {
         return;
     }
@@ -750,6 +788,7 @@ void GmGeom::remove_face(GmFace *f)
 
 void GmGeom::remove_solid(GmSolid *s)
 {
+    ++m_revision;
     if (s->removed) {
         return;
     }
@@ -805,6 +844,7 @@ void GmGeom::remove_dangling(int what)
 
 void GmGeom::retireSolids()
 {
+    ++m_revision;
     for (GmSolid *s : liveSolids()) {
         remove_solid(s);
         m_retiredSolids.push_back(s);
@@ -832,6 +872,7 @@ void GmGeom::purge()
 
 void GmGeom::clear()
 {
+    ++m_revision;
     for (GmSolid *s : liveSolids()) {
         remove_solid(s);
     }
@@ -880,6 +921,7 @@ void GmGeom::register_self(GmBaseElm *a)
 
 void GmGeom::clean_registry(bool clearIt)
 {
+    ++m_revision;
     std::vector<GmBaseElm *> byKind[4];
     for (GmBaseElm *e : m_registry) {
         if (e->kind <= GM_SOLID) {
@@ -926,6 +968,7 @@ void GmGeom::clean_registry(bool clearIt)
 
 void GmGeom::set_position(GmNode *n, const Vec3 &p)
 {
+    ++m_revision;
     unregister_from_grid(n);
     n->position = p;
     register_in_grid(n);
@@ -934,6 +977,7 @@ void GmGeom::set_position(GmNode *n, const Vec3 &p)
 
 void GmGeom::transform(const Mat3 &m, const Vec3 *t)
 {
+    ++m_revision;
     double det = m.Determinant();
     if (!(std::abs(det) > 0.0) || !std::isfinite(det)) {
         internal_error("GmGeom::transform : singular matrix");
@@ -988,6 +1032,7 @@ void GmGeom::translate(const Vec3 &t)
 
 void GmGeom::update()
 {
+    ++m_revision;
     for (GmFace *f : liveFaces()) {
         for (GmLoop *l : f->loops) {
             l->area_valid = false;
@@ -1042,6 +1087,8 @@ double GmGeom::area()
 
 void GmGeom::mergeSolids()
 {
+    // Shells only change solid: no face, shell or measure a check found
+    // changes, so a certificate stays.
     std::vector<GmSolid *> solids = liveSolids();
     if (solids.size() < 2) {
         return;

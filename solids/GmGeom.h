@@ -34,6 +34,12 @@ struct SOLVANE_API GmBox {
     GmBox widened(double t) const;
 };
 
+// What a full validity check found of a geometry.
+struct SOLVANE_API GmCheckedMeasures {
+    double volume = 0.0;
+    double area = 0.0;
+};
+
 class SOLVANE_API GmGeom {
 public:
     // Tolerances are lengths relative to the size of what they measure, so
@@ -66,6 +72,8 @@ public:
     virtual ~GmGeom();
     // Geometries alive in the process: what tests of ownership count.
     static long liveCount();
+    // Faces every copy of a geometry took, in the whole process.
+    static long copiedFaceCount();
     // Empties this geometry and copies the source into it.
     void assign(const GmGeom &source);
     // Drops everything this geometry holds (its storage included) and takes
@@ -85,6 +93,16 @@ public:
     // store then takes one block for them, a large one that goes back to be
     // reused by the next result of about the same size.
     void reserve(size_t nodes, size_t faces, size_t edgeUses);
+
+    // A boolean's result is checked in full as it is made, and so is an
+    // operand the first time a boolean takes it. Each carries what the
+    // check found for as long as nothing in it changes (any builder,
+    // removal, move or shell rebuild lets it go; a copy takes it along), so
+    // that a chain of booleans, each taking the one before as operand, or a
+    // tool used again and again, is not walked whole again to be checked.
+    void certify(double volume, double area);
+    // Null once anything changed since it was certified, or it never was.
+    const GmCheckedMeasures *certified() const;
 
     // ---- booleans ----
     // Each leaves the result in this geometry (the receiver, A) and returns
@@ -209,6 +227,13 @@ private:
     bool m_bboxValid = false;
     uint32_t m_nextId = 1;
     uint32_t m_groupCounter = 0;
+    // Bumped by everything that changes the elements or where they stand.
+    uint64_t m_revision = 0;
+    struct Certificate {
+        GmCheckedMeasures measures;
+        uint64_t revision = 0;
+        uint32_t nextId = 0;  // 0: none
+    } m_certificate;
 
     GmStore<GmNode> m_nodeStore;
     GmStore<GmEdge> m_edgeStore;

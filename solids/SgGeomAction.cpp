@@ -53,6 +53,7 @@ SG_ACTION_SOURCE(SgGeomAction, "SgGeomAction")
 int SgGeomAction::s_nEvaluations = 0;
 int SgGeomAction::s_nOperandVisits = 0;
 int SgGeomAction::s_nFaceSetConversions = 0;
+int SgGeomAction::s_nResultsHandedOver = 0;
 
 // Held by reference, so that no other face set takes its address while the
 // action may still find it; a shared mesh is never changed in place (a
@@ -114,6 +115,25 @@ std::string OperandName(SgNode *operand)
             todo.push_back(n->GetChild(i));
     }
     return "";
+}
+
+// A point of an operand's own coordinates that is nowhere: told by the
+// boolean as its operand's, where the kernel would only say that it cannot
+// place the point.
+class OperandPointProblem : public GmOperationFailed {
+public:
+    using GmOperationFailed::GmOperationFailed;
+};
+
+void RefuseNonFinitePoints(const Vec3 *points, int count)
+{
+    for (int i = 0; points && i < count; ++i)
+        for (double value : {points[i].x, points[i].y, points[i].z}) {
+            const std::string problem = coordinate_problem(value);
+            if (!problem.empty())
+                throw OperandPointProblem("has a coordinate that " + problem + " (point " + std::to_string(i + 1) +
+                                          " of its " + std::to_string(count) + ")");
+        }
 }
 
 int OperationOf(SgNode *node)
@@ -279,7 +299,11 @@ void SgGeomAction::VisitFaceSet(SgAction *action, SgNode *node)
         return;
     }
     GmGeom *geom = nullptr;
-    if (processed && processed != faceSet && processed->GetClassID() == SgSolvane::ClassID())
+    const bool madeByModifiers =
+        processed && processed != faceSet && processed->GetClassID() == SgSolvane::ClassID();
+    if (!madeByModifiers)
+        RefuseNonFinitePoints(faceSet->GetDeformedPoints(), faceSet->GetVertexCount());
+    if (madeByModifiers)
         geom = SgSolvane::ConvertToGeom(processed, action->GetState());
     else if (self->m_bCopyOperands)
         geom = self->OperandOfFaceSet(faceSet);
@@ -316,6 +340,7 @@ void SgGeomAction::VisitIndexedFaceSet(SgAction *action, SgNode *node)
     const int tag = SgSolvane::NextIndexedFaceSetTagBase() + 1;
     SgVecField<Vec3, 7> *coords = mesh->GetCoordinates(action->GetState(), true);
     const int count = coords ? coords->GetCount() : 0;
+    RefuseNonFinitePoints(count ? coords->GetValues().data() : nullptr, count);
     GmGeom *geom = SgSolvane::ConvertToGeom(mesh, count, count ? coords->GetValues().data() : nullptr, tag);
     Self(action)->AcceptGeometry(true, geom, mesh->m_solid.Get(true) != 0);
 }
@@ -516,6 +541,10 @@ std::string OperandTitle(int index, SgNode *operand)
 
 } // namespace
 
+// What holds a nested boolean that nothing else holds while it is visited:
+// its one parent, and the parent's traversal of it.
+constexpr int kHeldByItsPlace = 2;
+
 void SgGeomAction::VisitBoolean(SgAction *action, SgNode *node)
 {
     SgGeomAction *self = Self(action);
@@ -554,7 +583,21 @@ void SgGeomAction::VisitBoolean(SgAction *action, SgNode *node)
     // handed out without it as if that were its result.
     if (isOperand && solid->HasFailed() && self->m_operandFailure.empty())
         self->m_operandFailure = solid->GetFailureReason();
-    if (isOperand && solid->GetGeom()) {
+    if (isOperand && solid->GetGeom() && solid == q && !solid->HasFailed() && node->GetFatherList().size() <= 1 &&
+        node->GetRefCount() <= kHeldByItsPlace && solid->GetRefCount() <= 1) {
+        // A boolean that nothing holds but its place among this one's
+        // operands hands its solid over and lets its cache go: kept, every
+        // step of a chain of booleans would hold a solid about the size of
+        // the result (the memory growing with the square of the chain), and
+        // each would be copied whole to be handed on. It is evaluated again
+        // only when something asks for it by itself. One used twice, or held
+        // by whoever made it, hands out a copy and keeps its own.
+        std::unique_ptr<GmGeom> taken(solid->ReleaseGeom());
+        shape->ClearResultCache();
+        ++s_nResultsHandedOver;
+        TransformByState(action, *taken);
+        self->SetResult(taken.release());
+    } else if (isOperand && solid->GetGeom()) {
         std::unique_ptr<GmGeom> copy(new GmGeom(*solid->GetGeom()));
         TransformByState(action, *copy);
         self->SetResult(copy.release());
@@ -630,7 +673,12 @@ void SgGeomAction::EvaluateOperands(SgNode *node)
                 if (progress && pass == 0)
                     progress->Step(uint64_t(c));
                 SgNode *operand = children->GetChild(c);
-                std::unique_ptr<GmGeom> s = MakeOperandSolid(operand);
+                std::unique_ptr<GmGeom> s;
+                try {
+                    s = MakeOperandSolid(operand);
+                } catch (const OperandPointProblem &problem) {
+                    throw GmOperationFailed(OperandTitle(c, operand) + " " + problem.what());
+                }
                 if (!m_operandFailure.empty()) {
                     const std::string why = std::move(m_operandFailure);
                     m_operandFailure.clear();
@@ -639,13 +687,17 @@ void SgGeomAction::EvaluateOperands(SgNode *node)
                 if (!s)
                     continue;
                 // A point that is nowhere would be taken for a flat operand, and
-                // a result drawn without it.
-                const std::string misplaced = coordinate_problem(*s);
+                // a result drawn without it. A boolean's result checked whole
+                // as it was made (a solid of volume, so closed and finite) is
+                // not walked again.
+                const GmCheckedMeasures *checked = s->certified();
+                const bool sound = checked && checked->volume > 0.0;
+                const std::string misplaced = sound ? std::string() : coordinate_problem(*s);
                 if (!misplaced.empty())
                     throw GmOperationFailed(OperandTitle(c, operand) + " has a coordinate that " + misplaced);
                 std::string defect;
                 bool bounds = false;
-                if (const char *flat = operand_defect(*s)) {
+                if (const char *flat = sound ? nullptr : operand_defect(*s)) {
                     defect = flat;
                 } else {
                     const GmBox &box = s->get_bbox();

@@ -79,6 +79,9 @@ class SOLVANE_API SgGeomAction : public SgAction {
     // Face sets made into solids for operands (a shared mesh kept for the
     // action's life counts once).
     static int GetFaceSetConversionCount() { return s_nFaceSetConversions; }
+    // Nested booleans that handed their solid to the boolean holding them
+    // (instead of a copy, their own cache let go).
+    static int GetResultsHandedOverCount() { return s_nResultsHandedOver; }
 
     static void VisitBoolean(SgAction *action, SgNode *node);
     static void VisitSolvane(SgAction *action, SgNode *node);
@@ -116,4 +119,5 @@ private:
     static int s_nEvaluations;
     static int s_nOperandVisits;
     static int s_nFaceSetConversions;
+    static int s_nResultsHandedOver;
 };

@@ -46,8 +46,8 @@ NOT_RUN = (
      "it needs libcgal-dev, which the build does not install, and builds every library (too long for a test); "
      "the configure line before it is run"),
     ("build/bin/bench_solids_cgal", "the program exists only when CGAL is installed (see above)"),
-    ("python3 bench/compare_solids.py", "it times three kernels for minutes and needs Manifold, which only a "
-     "measuring machine installs (npm, outside the project)"),
+    ("python3 bench/compare_solids.py", "it times four kernels for minutes and needs Manifold, which only a "
+     "measuring machine builds or installs (outside the project)"),
     ("{", "a channel line, not a command: the channel tests send these"),
     ("find_package(", "CMake code of a host project: it must stand in an example's CMakeLists.txt (checked "
      "below), which install.ExampleBuildsAgainstThePackage and install.HeadlessHostBuildsWithoutTheToolkit build"),

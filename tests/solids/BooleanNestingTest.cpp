@@ -98,6 +98,46 @@ protected:
     static SgSolvane *Result(SgBoolean *b) { return static_cast<SgSolvane *>(b->GetResultCache()); }
 };
 
+// An operand of points of its own with one that is nowhere (not a number,
+// infinite, beyond what a float holds) fails the boolean naming the operand,
+// its place and the reason, never as the kernel's internal error of a node
+// it cannot place.
+TEST_F(BooleanNesting, AnOperandWithAPointThatIsNowhereIsNamed)
+{
+    struct Case {
+        double value;
+        const char *reason;
+    };
+    const Case cases[] = {{std::nan(""), "is not finite (nan)"},
+                          {HUGE_VAL, "is not finite (inf)"},
+                          {-1e300, "no float holds (-1e+300)"}};
+    for (const Case &c : cases) {
+        for (int operation = 0; operation < 4; ++operation) {
+            for (int place = 0; place < 2; ++place) {
+                SgSeparator *broken = Broken();
+                auto *coords = static_cast<SgCoordinate3 *>(broken->GetChild(0));
+                const Vec3 p[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {c.value, 0, 1}};
+                coords->m_point.SetVals(4, p);
+                broken->SetName("spike");
+                std::vector<SgNode *> operands{CubeAt(Vec3(0.5, 0.5, 0.5), 1.5)};
+                operands.insert(operands.begin() + place, broken);
+                SgRef<SgBoolean> outer = Boolean(operation, operands);
+                const std::string what =
+                    std::string(c.reason) + ", operation " + std::to_string(operation) + ", place " + std::to_string(place + 1);
+                SgDiagCapture capture;
+                SgGeomAction::EvaluateBoolean(outer.get());
+                ASSERT_NE(Result(outer.get()), nullptr) << what;
+                ASSERT_TRUE(Result(outer.get())->HasFailed()) << what;
+                const std::string why = Result(outer.get())->GetFailureReason();
+                EXPECT_EQ(why, "operand " + std::to_string(place + 1) + " \"spike\" has a coordinate that " + c.reason +
+                                   " (point 4 of its 4)")
+                    << what;
+                EXPECT_EQ(capture.GetText().find("Internal"), std::string::npos) << what << ": " << capture.GetText();
+            }
+        }
+    }
+}
+
 // A boolean nested one to three levels down that cannot be evaluated fails
 // the outermost one whatever its operation and wherever it stands among the
 // operands: the outer result carries the inner reason, one message is
@@ -366,6 +406,177 @@ TEST(BooleanChain, EachStepArrangesAsMuchAsTheFirstSteps)
         EXPECT_LE(segments[static_cast<size_t>(step)], first) << "step " << step << " arranged "
                                                                << segments[static_cast<size_t>(step)]
                                                                << " segments, the first steps at most " << first;
+}
+
+}  // namespace
+
+namespace {
+
+// A chain of booleans as a scene: a slab, then at each step the boolean
+// before (in a separator of its own) less a pocket or with a block on top,
+// each at a place of its own. Each nested boolean hands its solid to the
+// one around it: no step copies or checks again the solid the chain has
+// built so far (what it copies and checks is bounded by its own operand, a
+// cube of six faces), and the scene holds no solid per step once the
+// outermost is evaluated (each nested boolean kept its result, and a copy
+// was made of it for the next: memory grew with the square of the chain).
+// Edited afterwards, the chain is made again from its operands and is right.
+class BooleanChainScene : public ::testing::Test {
+protected:
+    void SetUp() override { Solvane::Init(); }
+
+    static SgSeparator *Block(const Vec3 &centre, double width, double height)
+    {
+        auto *sep = new SgSeparator;
+        auto *t = new SgTransform;
+        t->m_translation.Set(centre);
+        sep->AddChild(t);
+        auto *cube = new SgCube;
+        cube->m_width.Set(width);
+        cube->m_height.Set(height);
+        cube->m_depth.Set(width);
+        sep->AddChild(cube);
+        return sep;
+    }
+
+    struct Chain {
+        SgRef<SgSeparator> root;
+        SgBoolean *outer = nullptr;
+        SgCube *lastOperand = nullptr;
+        double volume = 0.0;  // what the chain bounds
+    };
+
+    // Pockets 0.4 deep into the slab's top (at y -3), blocks 0.4 above it
+    // (at y 3), of sides that differ per step (a cube's height is along z).
+    static Chain MakeChain(int steps)
+    {
+        Chain chain;
+        SgNode *previous = Block(Vec3(0, 0, 0), 20.0, 1.0);  // top at 0.5
+        chain.volume = 20.0 * 1.0 * 20.0;
+        for (int step = 0; step < steps; ++step) {
+            const bool pocket = step % 2 == 0;
+            const double side = 0.4 + 0.003 * step;
+            const double x = -9.0 + 0.5 * step;
+            SgSeparator *operand = Block(Vec3(x, pocket ? -3.0 : 3.0, pocket ? 0.4 : 0.6), side, 0.6);
+            chain.volume += (pocket ? -1.0 : 1.0) * side * side * 0.4;
+            auto *boolean = new SgBoolean(pocket ? 2 : 0);
+            auto *wrap = new SgSeparator;
+            wrap->AddChild(previous);
+            boolean->GetSeparator()->AddChild(wrap);
+            boolean->GetSeparator()->AddChild(operand);
+            previous = boolean;
+            chain.outer = boolean;
+            chain.lastOperand = static_cast<SgCube *>(operand->GetChild(1));
+        }
+        chain.root = new SgSeparator;
+        chain.root->AddChild(previous);
+        return chain;
+    }
+};
+
+TEST_F(BooleanChainScene, EachStepCopiesAndChecksOnlyItsOwnOperand)
+{
+    constexpr int kFacesOfACube = 6;
+    for (int steps : {4, 12, 36}) {
+        Chain chain = MakeChain(steps);
+        const long liveBefore = GmGeom::liveCount();
+        const long copiedBefore = GmGeom::copiedFaceCount();
+        const long checkedBefore = operand_faces_checked();
+        const long sparedBefore = operand_checks_skipped();
+        const int handedBefore = SgGeomAction::GetResultsHandedOverCount();
+        GmGeom *result = SgGeomAction::EvaluateBoolean(chain.outer);
+        ASSERT_NE(result, nullptr) << steps << " steps";
+        EXPECT_TRUE(check_validity(*result).ok) << steps << " steps";
+        EXPECT_NEAR(result->volume(), chain.volume, 1e-6) << steps << " steps";
+        EXPECT_EQ(SgGeomAction::GetResultsHandedOverCount() - handedBefore, steps - 1) << steps << " steps";
+        EXPECT_EQ(GmGeom::copiedFaceCount() - copiedBefore, 0) << steps << " steps";
+        // The slab and each step's cube, once each.
+        EXPECT_LE(operand_faces_checked() - checkedBefore, long(steps + 1) * kFacesOfACube) << steps << " steps";
+        EXPECT_EQ(operand_checks_skipped() - sparedBefore, steps - 1) << steps << " steps";
+        // The outermost result is the one solid the scene holds.
+        EXPECT_EQ(GmGeom::liveCount() - liveBefore, 1) << steps << " steps";
+        for (SgBoolean *b = chain.outer; b;) {
+            auto *wrap = static_cast<SgSeparator *>(b->GetSeparator()->GetChild(0));
+            b = dynamic_cast<SgBoolean *>(wrap->GetChild(0));
+            if (b)
+                EXPECT_EQ(b->GetResultCache(), nullptr) << steps << " steps: a nested boolean kept its result";
+        }
+
+        // The last block made wider: the chain is made again from its
+        // operands, none taken for empty.
+        const double side = chain.lastOperand->m_width.Get(), wider = side + 0.1;
+        const bool pocket = (steps - 1) % 2 == 0;
+        chain.lastOperand->m_width.Set(wider);
+        chain.lastOperand->m_depth.Set(wider);
+        const double edited = chain.volume + (pocket ? -1.0 : 1.0) * (wider * wider - side * side) * 0.4;
+        GmGeom *again = SgGeomAction::EvaluateBoolean(chain.outer);
+        ASSERT_NE(again, nullptr) << steps << " steps, edited";
+        EXPECT_NEAR(again->volume(), edited, 1e-6) << steps << " steps, edited";
+        EXPECT_EQ(GmGeom::liveCount() - liveBefore, 1) << steps << " steps, edited";
+    }
+}
+
+// A nested boolean used twice (in two operands) keeps its result: the
+// second use finds it, and both are right.
+TEST_F(BooleanChainScene, ANestedBooleanUsedTwiceIsCopied)
+{
+    SgRef<SgBoolean> inner = new SgBoolean(2);
+    inner->GetSeparator()->AddChild(Block(Vec3(0, 0, 0), 2.0, 2.0));
+    inner->GetSeparator()->AddChild(Block(Vec3(0, 1, 0), 1.0, 1.0));  // a pocket 1 x 0.5 x 1
+    auto *first = new SgSeparator;
+    first->AddChild(inner.get());
+    auto *second = new SgSeparator;
+    auto *moved = new SgTransform;
+    moved->m_translation.Set(Vec3(5, 0, 0));
+    second->AddChild(moved);
+    second->AddChild(inner.get());
+    SgRef<SgBoolean> outer = new SgBoolean(0);
+    outer->GetSeparator()->AddChild(first);
+    outer->GetSeparator()->AddChild(second);
+    const int handedBefore = SgGeomAction::GetResultsHandedOverCount();
+    GmGeom *result = SgGeomAction::EvaluateBoolean(outer.get());
+    ASSERT_NE(result, nullptr);
+    EXPECT_NEAR(result->volume(), 2.0 * (8.0 - 0.5), 1e-6);
+    EXPECT_EQ(SgGeomAction::GetResultsHandedOverCount() - handedBefore, 0);
+    EXPECT_NE(inner->GetResultCache(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A tool used again and again is checked in full the first time only, and
+// so is a part made by a boolean (checked as it was made) when copies of it
+// are cut in place, as a host does; moved, the tool is checked again, and a
+// change to it shows in what the next boolean finds.
+TEST(OperandCheck, AnUnchangedOperandIsCheckedOnce)
+{
+    std::unique_ptr<GmGeom> part(geomFromMesh(boxMesh(Vec3(0, 0, 0), Vec3(2, 1, 1))));
+    std::unique_ptr<GmGeom> more(geomFromMesh(boxMesh(Vec3(2, 0, 0), Vec3(4, 1, 1))));
+    part->unite(more.get());
+    ASSERT_NE(part->certified(), nullptr);
+    std::unique_ptr<GmGeom> tool(geomFromMesh(boxMesh(Vec3(0.5, 0.5, -1), Vec3(0.7, 2, 2))));
+    const long facesOfTool = tool->faceCount();
+    const long before = operand_faces_checked();
+    for (int cut = 0; cut < 5; ++cut) {
+        GmGeom copy(*part);
+        copy.subtract(tool.get());
+        EXPECT_NEAR(copy.volume(), 4.0 - 0.2 * 0.5, 1e-9) << "cut " << cut;
+    }
+    EXPECT_EQ(operand_faces_checked() - before, facesOfTool);
+
+    // Moved along x, the tool cuts where it now stands, and is checked again.
+    tool->translate(Vec3(1, 0, 0));
+    ASSERT_EQ(tool->certified(), nullptr);
+    GmGeom copy(*part);
+    copy.subtract(tool.get());
+    EXPECT_NEAR(copy.volume(), 4.0 - 0.2 * 0.5, 1e-9);
+    EXPECT_EQ(operand_faces_checked() - before, 2 * facesOfTool);
+    // A node moved by hand lets the certificate go as well.
+    ASSERT_NE(tool->certified(), nullptr);
+    GmNode *corner = tool->liveNodes().front();
+    tool->set_position(corner, corner->position + Vec3(0, 0, 0.01));
+    EXPECT_EQ(tool->certified(), nullptr);
 }
 
 }  // namespace
