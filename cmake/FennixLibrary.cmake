@@ -241,6 +241,14 @@ set(FENNIX_UNITY_BATCH_SIZE 8)
 function(fennix_unity_groups target)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
+  # A build folder made with numbered batches keeps their sources and
+  # objects beside the named ones; checks that read a library's objects
+  # (scripts/check-faces) would take the old ones for the library's.
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  file(GLOB numbered ${binary_dir}/CMakeFiles/${target}.dir/Unity/unity_[0-9]*_cxx.cxx*)
+  if(numbered)
+    file(REMOVE ${numbered})
+  endif()
   set(units)
   foreach(source IN LISTS sources)
     get_source_file_property(alone ${source} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
