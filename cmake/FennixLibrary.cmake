@@ -222,13 +222,70 @@ function(fennix_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
-# The largest targets compile their sources in batches of eight when
+# The largest targets compile their sources in batches of about eight when
 # FENNIX_UNITY_BUILD is on (the Makefile's builds, and so CI): their headers
 # are then read once per batch instead of once per source, which cuts a cold
 # build by about a third. An edit recompiles its whole batch, so a developer's
 # own build folder leaves it off. Sources in a batch share one translation
 # unit: file-local names must not clash with another file's (shared
 # constants and helpers live in headers).
+# A source's batch is fixed by its folder and a hash of its name, not by its
+# place in the list: batches of consecutive sources shifted every later
+# source into another batch when one was added (a new engine source
+# recompiled most of Nodara's batches). Now an added or removed source
+# changes its own batch only, unless its folder's count of batches changes
+# (one more for every eight sources of the folder): then that folder's
+# batches alone are dealt anew. Batches are about eight sources on average;
+# the hash makes some larger, some smaller.
+set(FENNIX_UNITY_BATCH_SIZE 8)
+function(fennix_unity_groups target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  # A build folder made with numbered batches keeps their sources and
+  # objects beside the named ones; checks that read a library's objects
+  # (scripts/check-faces) would take the old ones for the library's.
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  file(GLOB numbered ${binary_dir}/CMakeFiles/${target}.dir/Unity/unity_[0-9]*_cxx.cxx*)
+  if(numbered)
+    file(REMOVE ${numbered})
+  endif()
+  set(units)
+  foreach(source IN LISTS sources)
+    get_source_file_property(alone ${source} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+    if(source MATCHES "\\.(cpp|cxx|cc)$" AND NOT alone)
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+      cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
+      cmake_path(GET relative PARENT_PATH folder)
+      list(APPEND units "${source}")
+      set(folder_of_${source} ${folder})
+      set(name_of_${source} ${relative})
+      math(EXPR count_${folder} "0${count_${folder}} + 1")
+    endif()
+  endforeach()
+  # A folder of fewer sources than a batch joins its parent's batches, so
+  # that small folders do not make small batches.
+  foreach(source IN LISTS units)
+    set(folder ${folder_of_${source}})
+    if(count_${folder} LESS FENNIX_UNITY_BATCH_SIZE)
+      cmake_path(GET folder PARENT_PATH folder)
+    endif()
+    set(group_of_${source} ${folder})
+    math(EXPR in_group_${folder} "0${in_group_${folder}} + 1")
+  endforeach()
+  foreach(source IN LISTS units)
+    set(group ${group_of_${source}})
+    math(EXPR batches "(${in_group_${group}} + ${FENNIX_UNITY_BATCH_SIZE} / 2) / ${FENNIX_UNITY_BATCH_SIZE}")
+    if(batches LESS 1)
+      set(batches 1)
+    endif()
+    string(MD5 hash "${name_of_${source}}")
+    string(SUBSTRING ${hash} 0 7 hash)
+    math(EXPR batch "0x${hash} % ${batches}")
+    string(MAKE_C_IDENTIFIER "${group}" key)
+    set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${key}_${batch}")
+  endforeach()
+endfunction()
+
 function(fennix_unity_build)
   if(NOT FENNIX_UNITY_BUILD)
     return()
@@ -239,7 +296,8 @@ function(fennix_unity_build)
       set(target ${target}Internal)
     endif()
     if(TARGET ${target})
-      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+      fennix_unity_groups(${target})
       # A batch includes its sources, and GCC then takes a class of one of
       # them built on an anonymous-namespace type (a test fixture) for a
       # header's.

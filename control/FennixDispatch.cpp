@@ -9,11 +9,11 @@
 #include <optional>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
 
 #include "control/FennixBase64.h"
 #include "control/FennixControl.h"
 #include "control/FennixDispatchDocs.h"
+#include "control/FennixDispatchRow.h"
 #include "control/FennixPanes.h"
 #include "control/FennixThumbnail.h"
 #include "engine/core/SgNode.h"
@@ -63,6 +63,13 @@ using T = DispType;
 using C = FennixControl;
 using A = DispArgs;
 using R = DispResult;
+using F = drevon::CDrevon;
+using disp::Event;
+using disp::InWindow;
+using disp::Method;
+using disp::NoWindow;
+using disp::Property;
+using disp::Row;
 
 constexpr const char *kAboutText = "Fennix 3D control\nAn embeddable modeller for scenes in .kvrx files.";
 
@@ -70,16 +77,6 @@ constexpr const char *kAboutText = "Fennix 3D control\nAn embeddable modeller fo
 // 24 every pane.
 constexpr int kFirstPaneCode = 20;
 constexpr int kAllPanesCode = 24;
-
-R NoWindow()
-{
-    return R::Error(kErrNoWindow, "the control has no window yet");
-}
-
-#define FACADE                                  \
-    drevon::CDrevon *f = c.GetFacade();         \
-    if (!f)                                     \
-        return NoWindow();
 
 // A script method that does what a menu command does runs through the
 // command's record: the same operation, on the same button, one undo step
@@ -104,7 +101,9 @@ R OpenDialogFor(drevon::CDrevon &f, int dialog, const char *name, const char *me
 // ("BooleanOperation: select two or more objects first"), never answered ok.
 R RunRecordAs(C &c, const drevon::CommandRecord &record, const char *method)
 {
-    FACADE
+    F *f = c.GetFacade();
+    if (!f)
+        return NoWindow();
     if (record.opens.table != 0 && record.button != drevon::kNoButton)
         return OpenDialogFor(*f, record.button, nullptr, method);
     const drevon::CommandReport report = drevon::RunScriptRecord(record, *f, method);
@@ -130,9 +129,9 @@ R RunCommandRow(C &c, const A &)
     return RunRecord(c, Id);
 }
 template <int Id>
-DispEntry CommandRow(int dispid, DispView view = DispView::NotNeeded)
+Row CommandRow(int dispid, std::string about)
 {
-    return {dispid, drevon::FindCommand(Id)->script, false, {}, T::Empty, &RunCommandRow<Id>, view};
+    return std::move(Method(dispid, drevon::FindCommand(Id)->script, std::move(about)).Calls(&RunCommandRow<Id>));
 }
 
 // The record of `script` a host's number chooses: the button of one of its
@@ -172,9 +171,8 @@ bool NamesRecord(std::int64_t code)
 // goes to `Other` (CreatePolyline starts any curve's creation record).
 using OtherCode = R (*)(C &c, const char *script, int code);
 template <int Id, OtherCode Other, DispType Number, bool Places>
-R RunChosenRecord(C &c, const A &a)
+R RunChosenRecord(C &c, F *, const A &a)
 {
-    FACADE
     const char *script = drevon::FindCommand(Id)->script;
     if (a[0].kind == DispValue::Kind::String) {
         const drevon::CommandRecord *record = drevon::FindNamedCommand(script, a[0].text);
@@ -188,22 +186,27 @@ R RunChosenRecord(C &c, const A &a)
         return R::Error(kErrParams, std::string(script) + ": parameter 1 " + why);
     if (const drevon::CommandRecord *record = RecordOfCode(script, number.integer, Places))
         return RunRecordAs(c, *record, script);
-    if (Other)
+    if constexpr (Other != nullptr)
         return Other(c, script, static_cast<int>(number.integer));
     return NamesNothing(*FindEntry(script), std::to_string(number.integer));
 }
+// Its argument's name and meaning follow as `.Named`; a row whose numbers are
+// not only its records' buttons says which with `.Codes`.
 template <int Id, OtherCode Other, DispType Number, bool Places>
-DispEntry ChoiceRow(int dispid, DispView view, bool (*names)(std::int64_t) = &NamesRecord<Id, Places>)
+Row ChoiceRow(int dispid, std::string about)
 {
     const char *script = drevon::FindCommand(Id)->script;
     const DispType param = drevon::ScriptArguments(script).empty() ? Number : T::Variant;
-    return {dispid, script, false, {param}, T::Empty, &RunChosenRecord<Id, Other, Number, Places>, view, {0, names}};
+    Row row = Method(dispid, script, std::move(about));
+    row.Calls(&InWindow<&RunChosenRecord<Id, Other, Number, Places>>).Codes(0, &NamesRecord<Id, Places>);
+    return std::move(row.Takes(param));
 }
-
 // The creation record of a curve's button, run as its button runs it.
 R RunCurveRecord(C &c, const char *, int code)
 {
-    FACADE
+    F *f = c.GetFacade();
+    if (!f)
+        return NoWindow();
     if (const drevon::CommandRecord *record = drevon::FindCreationButton(code))
         drevon::RunFacadeRecord(*record, *f);
     return R::Ok();
@@ -289,8 +292,8 @@ R FileNameProp(C &c, const A &a)
     }
     // The property names the scene that is open: a file that cannot be read
     // leaves both as they were, and the caller hears why.
-    if (R refused = OpenedOrWhy(c.GetFacade()->GetFiles().OpenFile(S(a, 0).c_str(), true, nullptr), "FileName", S(a, 0));
-        !refused.ok)
+    const int read = c.GetFacade()->GetFiles().OpenFile(S(a, 0).c_str(), true, nullptr);
+    if (R refused = OpenedOrWhy(read, "FileName", S(a, 0)); !refused.ok)
         return refused;
     c.Properties().fileName = S(a, 0);
     c.SetModified();
@@ -312,7 +315,9 @@ R BGColorProp(C &c, const A &a)
         return R::Ok(DispValue::Int(static_cast<std::int32_t>(c.Properties().bgColor)));
     c.Properties().bgColor = static_cast<std::uint32_t>(a[0].integer);
     c.SetModified();
-    FACADE
+    F *f = c.GetFacade();
+    if (!f)
+        return NoWindow();
     float rgb[3];
     FennixControl::ColorToRgb(c.Properties().bgColor, rgb);
     // The colour waits in the property until there is a viewer to take it.
@@ -338,7 +343,9 @@ R FileProp(C &c, const A &a)
         return R::Ok(DispValue::Str(c.Properties().fileText));
     c.Properties().fileText = S(a, 0);
     c.SetModified();
-    FACADE
+    F *f = c.GetFacade();
+    if (!f)
+        return NoWindow();
     std::istringstream in(c.Properties().fileText);
     // The text comes from no file: its messages name the property, and the
     // scene that replaces the open one is untitled, so that a save asks for a
@@ -359,7 +366,9 @@ R TexturePathProp(C &c, const A &a)
         return R::Ok(DispValue::Str(c.Properties().texturePath));
     c.Properties().texturePath = S(a, 0);
     c.SetModified();
-    FACADE
+    F *f = c.GetFacade();
+    if (!f)
+        return NoWindow();
     f->SetTexturePathes(c.Properties().texturePath.c_str());
     return R::Ok();
 }
@@ -387,29 +396,32 @@ R CacheLoadedUrlProp(C &c, const A &a)
     if (a.empty())
         return R::Ok(DispValue::Int(c.Properties().cacheLoadedUrl));
     c.Properties().cacheLoadedUrl = static_cast<std::int16_t>(a[0].integer);
-    FACADE
+    F *f = c.GetFacade();
+    if (!f)
+        return NoWindow();
     f->GetFiles().SetUrlCache(c.Properties().cacheLoadedUrl != 0);
     return R::Ok();
 }
 
 // ---- methods ----------------------------------------------------------------------
 
-R LoadFile(C &c, const A &a)
+R LoadFile(C &c, F *f, const A &a)
 {
-    FACADE
     DispResult error;
     SgNode *root = c.NodeOf(a[2], error);
     if (!error.ok)
         return error;
     const bool deleteScene = a[1].boolean;
     if (!S(a, 0).empty()) {
-        if (R refused = OpenedOrWhy(f->GetFiles().OpenFile(S(a, 0).c_str(), deleteScene, root), "LoadFile", S(a, 0)); !refused.ok)
+        const int read = f->GetFiles().OpenFile(S(a, 0).c_str(), deleteScene, root);
+        if (R refused = OpenedOrWhy(read, "LoadFile", S(a, 0)); !refused.ok)
             return refused;
     } else {
         // The chooser a script meets always answers "cancel": nothing was read.
         const std::optional<int> read = f->GetFiles().OnOpenFile(deleteScene);
         if (!read)
-            return R::Error(kErrFailed, "LoadFile: no file was chosen (a script's file chooser answers cancel: name the file)");
+            return R::Error(kErrFailed, "LoadFile: no file was chosen (a script's file chooser answers cancel: "
+                                        "name the file)");
         if (R refused = OpenedOrWhy(*read, "LoadFile", "the chosen file"); !refused.ok)
             return refused;
     }
@@ -418,9 +430,8 @@ R LoadFile(C &c, const A &a)
     return R::Done();
 }
 
-R OpenDialog(C &c, const A &a)
+R OpenDialog(C &, F *f, const A &a)
 {
-    FACADE
     const int dialog = I(a, 0);
     if (dialog >= kFirstPaneCode && dialog <= kAllPanesCode) {
         // The tree pane is slot 3, the toolbars 0-2; a window without panes
@@ -429,7 +440,8 @@ R OpenDialog(C &c, const A &a)
         const bool shown = slot == fennix::DockPanes::kAllSlots ? f->GetHostEvents().ShowAllDocable(-1)
                                                                 : f->GetHostEvents().ShowDockable(slot, -1);
         if (!shown)
-            return R::Error(kErrFailed, "OpenDialog: " + std::to_string(dialog) + " shows a pane, and this window has none");
+            return R::Error(kErrFailed,
+                            "OpenDialog: " + std::to_string(dialog) + " shows a pane, and this window has none");
         return R::Ok();
     }
     if (dialog == drevon::kUnofferedDialog)
@@ -447,9 +459,8 @@ void (*const kScriptViewTools[])(drevon::Viewing &) = {
     [](drevon::Viewing &viewing) { viewing.OnFlyThrough(); },
 };
 
-R ActivateViewTool(C &c, const A &a)
+R ActivateViewTool(C &, F *f, const A &a)
 {
-    FACADE
     const int code = I(a, 0);
     if (code < 1 || code > static_cast<int>(std::size(kScriptViewTools)))
         return R::Error(kErrParams, "ActivateViewTool: " + std::to_string(code) + " names no tool");
@@ -468,9 +479,8 @@ bool NamesCameraMode(std::int64_t code)
 {
     return code == -1 || code == 0 || code == 1 || IsProjectionButton(code);
 }
-R CameraMode(C &c, const A &a)
+R CameraMode(C &, F *f, const A &a)
 {
-    FACADE
     const int how = I(a, 0);
     f->GetViewing().ViewPerspective(IsProjectionButton(how) || how == -1 ? drevon::Viewing::kToggleProjection : how);
     return R::Ok();
@@ -485,18 +495,16 @@ R PictureSize(const A &a)
 
 // Drawn a band at a time (FennixThumbnail): a channel serves the others
 // between the bands.
-R GetThumbnail(C &c, const A &a)
+R GetThumbnail(C &, F *f, const A &a)
 {
-    FACADE
     SgViewer *viewer = f->GetDefaultViewer();
     if (!viewer)
         return R::Error(kErrFailed, "GetThumbnail: the view could not be drawn: there is none");
     return R::Later(std::make_shared<FennixThumbnail>(viewer, I(a, 0), I(a, 1)));
 }
 
-R MaterialDialog(C &c, const A &a)
+R MaterialDialog(C &, F *f, const A &a)
 {
-    FACADE
     const int which = I(a, 0);
     return OpenDialogFor(*f, which == 0 ? drevon::kColorDialog : drevon::kTextureDialog, nullptr, "MaterialDialog");
 }
@@ -513,7 +521,9 @@ R GetToolState(C &c, const A &a)
     const int tool = I(a, 0);
     if (!drevon::IsDialogButton(tool))
         return R::Ok(DispValue::Int(0));
-    FACADE
+    F *f = c.GetFacade();
+    if (!f)
+        return NoWindow();
     return R::Ok(DispValue::Int(f->GetDialogs().IsOpen(tool) ? 1 : 0));
 }
 
@@ -524,9 +534,8 @@ R IsNull(C &, const A &a)
     return R::Ok(DispValue::Int(v.kind == DispValue::Kind::Integer && v.integer == 0 ? 1 : 0));
 }
 
-R AttachToGroup(C &c, const A &a)
+R AttachToGroup(C &c, F *f, const A &a)
 {
-    FACADE
     DispResult error;
     SgNode *group = c.NodeOf(a[0], error);
     if (!error.ok)
@@ -548,9 +557,8 @@ R AttachToGroup(C &c, const A &a)
     return R::Ok(DispValue::Int(1));
 }
 
-R ModelInfo(C &c, const A &a)
+R ModelInfo(C &c, F *f, const A &a)
 {
-    FACADE
     DispResult error;
     DispValue what = a[0];
     // A fraction is refused as every other integer parameter refuses one.
@@ -573,9 +581,8 @@ DispValue HandleResult(C &c, SgNode *node)
     return DispValue::Int(static_cast<std::int64_t>(c.HeldHandleFor(node)));
 }
 
-R CreateNode(C &c, const A &a)
+R CreateNode(C &c, F *, const A &a)
 {
-    FACADE
     SgNode *node = drevon::SceneAccess::CreateNode(S(a, 0).c_str());
     if (!node)
         return R::Ok(DispValue::Int(0));
@@ -589,9 +596,8 @@ R CreateNode(C &c, const A &a)
     return R::Ok(DispValue::Int(static_cast<std::int64_t>(handle)));
 }
 
-R InsertNode(C &c, const A &a)
+R InsertNode(C &c, F *f, const A &a)
 {
-    FACADE
     DispResult error;
     SgNode *parent = c.NodeOf(a[0], error);
     SgNode *node = error.ok ? c.NodeOf(a[1], error) : nullptr;
@@ -603,9 +609,8 @@ R InsertNode(C &c, const A &a)
     return R::Ok(DispValue::Int(f->GetSceneAccess().InsertNode(parent, node, I(a, 2), reference)));
 }
 
-R RemoveChild(C &c, const A &a)
+R RemoveChild(C &c, F *f, const A &a)
 {
-    FACADE
     DispResult error;
     SgNode *parent = c.NodeOf(a[0], error);
     SgNode *child = error.ok ? c.NodeOf(a[1], error) : nullptr;
@@ -616,9 +621,8 @@ R RemoveChild(C &c, const A &a)
     return R::Ok(DispValue::Int(f->GetSceneAccess().RemoveChild(parent, child)));
 }
 
-R FindNode(C &c, const A &a)
+R FindNode(C &c, F *f, const A &a)
 {
-    FACADE
     // 0 to 9 name the special roots (the scene, the selection and its walk,
     // the rest reserved); handles are never that small.
     const double container = a[0].real;
@@ -663,11 +667,10 @@ R NonFiniteRefused(const char *method, SgField *field, const std::string &fieldN
     return R::Ok();
 }
 
-R SetFieldVal(C &c, const A &a)
+R SetFieldVal(C &, F *f, const A &a)
 {
-    FACADE
-    if (R refused = NonFiniteRefused("SetFieldVal", f->GetSceneAccess().FindField(S(a, 0).c_str(), S(a, 1).c_str()), S(a, 1), S(a, 2));
-        !refused.ok)
+    SgField *field = f->GetSceneAccess().FindField(S(a, 0).c_str(), S(a, 1).c_str());
+    if (R refused = NonFiniteRefused("SetFieldVal", field, S(a, 1), S(a, 2)); !refused.ok)
         return refused;
     // The facade leaves the field as it was; the caller hears why nothing changed.
     if (!f->GetSceneAccess().SetFieldValue(S(a, 0).c_str(), S(a, 1).c_str(), S(a, 2).c_str()))
@@ -676,9 +679,8 @@ R SetFieldVal(C &c, const A &a)
     return R::Ok();
 }
 
-R SetVal(C &c, const A &a)
+R SetVal(C &c, F *f, const A &a)
 {
-    FACADE
     DispResult error;
     SgNode *node = NodeOfVariant(c, f, a[0], "SetVal", error);
     if (!error.ok)
@@ -691,9 +693,8 @@ R SetVal(C &c, const A &a)
     return R::Ok(DispValue::Int(f->GetSceneAccess().SetFieldValue(node, S(a, 1).c_str(), S(a, 2).c_str())));
 }
 
-R GetVal(C &c, const A &a)
+R GetVal(C &c, F *f, const A &a)
 {
-    FACADE
     DispResult error;
     SgNode *node = NodeOfVariant(c, f, a[0], "GetVal", error);
     if (!error.ok)
@@ -703,9 +704,8 @@ R GetVal(C &c, const A &a)
     return R::Ok(DispValue::Str(drevon::SceneAccess::GetFieldStr(node, S(a, 1).c_str())));
 }
 
-R PlugTo(C &c, const A &a)
+R PlugTo(C &c, F *, const A &a)
 {
-    FACADE
     DispResult error;
     SgFieldMngr *output = c.ContainerOf(a[0], error);
     SgFieldMngr *input = error.ok ? c.ContainerOf(a[2], error) : nullptr;
@@ -721,9 +721,8 @@ R PlugTo(C &c, const A &a)
     return R::Ok();
 }
 
-R AddRef(C &c, const A &a)
+R AddRef(C &c, F *, const A &a)
 {
-    FACADE
     DispResult error;
     SgFieldMngr *container = c.ContainerOf(a[0], error);
     if (!error.ok)
@@ -733,32 +732,28 @@ R AddRef(C &c, const A &a)
     return R::Ok();
 }
 
-R SetCurrentLayer(C &c, const A &a)
+R SetCurrentLayer(C &, F *f, const A &a)
 {
-    FACADE
     if (!f->GetSceneAccess().SetLayerValue(I(a, 0), drevon::SceneAccess::kLayerCurrent, nullptr))
         return R::Error(kErrFailed, "SetCurrentLayer: there is no layer " + std::to_string(I(a, 0)));
     return R::Ok();
 }
 
-R AddLayer(C &c, const A &a)
+R AddLayer(C &, F *f, const A &a)
 {
-    FACADE
     return R::Ok(DispValue::Int(f->GetSceneAccess().SetLayerValue(0, drevon::SceneAccess::kLayerAdd, S(a, 0).c_str())));
 }
 
-R SetLayerMode(C &c, const A &a)
+R SetLayerMode(C &, F *f, const A &a)
 {
-    FACADE
     const int on = I(a, 1) != 0 ? 1 : 0;
     if (!f->GetSceneAccess().SetLayerValue(I(a, 0), drevon::SceneAccess::kLayerFlags, &on))
         return R::Error(kErrFailed, "SetLayerMode: there is no layer " + std::to_string(I(a, 0)));
     return R::Ok();
 }
 
-R TestFunc(C &c, const A &a)
+R TestFunc(C &, F *f, const A &a)
 {
-    FACADE
     // The measure tapes start from their records, whose buttons show them running.
     const int kind = I(a, 0);
     const drevon::CommandRecord *record =
@@ -793,9 +788,8 @@ R EnableEvent(C &c, const A &a)
     return R::Ok();
 }
 
-R CreateViewer(C &c, const A &a)
+R CreateViewer(C &c, F *f, const A &a)
 {
-    FACADE
     const std::string &name = S(a, 0);
     // A full-screen window takes the screen's size; any other needs one.
     const bool fullScreen = name.size() == 10 && std::equal(name.begin(), name.end(), "fullscreen", [](char x, char y) {
@@ -823,9 +817,8 @@ R CreateViewer(C &c, const A &a)
     return R::Ok(DispValue::Int(handle));
 }
 
-R TogleStyle(C &c, const A &a)
+R TogleStyle(C &, F *f, const A &a)
 {
-    FACADE
     if (!f->GetViewing().ToggleStyle(I(a, 0)))
         return R::Error(kErrFailed, "TogleStyle: " + std::to_string(I(a, 0)) +
                                         " cycles the styles 2, 6 and 4, and the view's style is none of them "
@@ -833,135 +826,470 @@ R TogleStyle(C &c, const A &a)
     return R::Ok();
 }
 
-R ModifyView(C &c, const A &a)
+R ModifyView(C &, F *f, const A &a)
 {
-    FACADE
     if (!f->GetViewing().ModifyView(I(a, 0), a[1].real, a[2].real))
         return R::Error(kErrFailed, "ModifyView: moved by " + FormatNumber(a[1].real) + ", " + FormatNumber(a[2].real) +
                                         " the camera would stand where no number holds; the view is as it was");
     return R::Ok();
 }
 
-R SaveToUrl(C &c, const A &a)
+R SaveToUrl(C &, F *f, const A &a)
 {
-    FACADE
     if (!f->GetFiles().SaveToUrl(S(a, 0).c_str(), S(a, 1).c_str()))
         return R::Error(kErrFailed, "SaveToUrl: saving to an address is not supported: " + S(a, 0));
     return R::Ok(DispValue::Int(1));
 }
 
-R AboutBox(C &c, const A &)
+R AboutBox(C &, F *, const A &)
 {
-    FACADE
     // No box a person must click away: the script gets the text to show as
     // it likes, and the window goes on.
     return R::Ok(DispValue::Str(kAboutText));
 }
 
+R SaveScene(C &, F *f, const A &a)
+{
+    // A script would take the file for the scene it cannot see whole: a
+    // boolean that cannot be evaluated refuses the save.
+    if (SgDocument *document = f->GetDocument()) {
+        const auto failed = SgGeomAction::FindFailedBooleans(document->GetRoot());
+        if (!failed.empty())
+            return R::Error(kErrFailed, "Save: the scene was not saved: the boolean " + failed.front().where +
+                                            " could not be evaluated: " + failed.front().why);
+    }
+    if (!f->GetFiles().OnSaveFile(I(a, 0))) {
+        // An untitled scene has nowhere to go but a chooser, which a script meets cancelled.
+        const std::string name = f->GetCurrentFile();
+        if (I(a, 0) == 0 && (name.empty() || name == "Untitled"))
+            return R::Error(kErrFailed, "Save: the scene is untitled, and the file chooser a script meets "
+                                        "answers cancel: the scene was not saved (give it a file first: "
+                                        "the FileName property or LoadFile)");
+        return R::Error(kErrFailed, "Save: the scene was not saved");
+    }
+    return R::Ok();
+}
+
+R GetFieldValue(C &, F *f, const A &a)
+{
+    return R::Ok(DispValue::Str(f->GetSceneAccess().GetFieldValue(S(a, 0).c_str(), S(a, 1).c_str())));
+}
+
+R GetCurrentLayer(C &, F *f, const A &)
+{
+    return R::Ok(DispValue::Int(f->GetSceneAccess().GetLayerValue(-1, drevon::SceneAccess::kLayerCurrent, nullptr)));
+}
+
+R Nothing(C &, const A &)
+{
+    return R::Ok();
+}
+
+// The table's rows, in the order of the dispatch map, in parts a reader can
+// hold: the properties, the methods to Navigate, the rest.
+std::vector<DispEntry> PropertyRows()
+{
+    return {
+        Property(1, "FileName", T::Bstr,
+                 "The scene file the control shows; setting it opens that file (an error, and nothing changed, "
+                 "when it cannot be read).")
+            .Named("value", "a file path")
+            .Returns("the path, \"\" when the scene is untitled")
+            .Calls(&FileNameProp),
+        Property(2, "N1", T::I4, "A number kept for the host.")
+            .Named("value", "any 32-bit integer")
+            .Returns("the number")
+            .Calls(&N1Prop),
+        Property(3, "BGColor", T::I4, "The view's background as 0x00BBGGRR.")
+            .Named("value", "the colour")
+            .Returns("the colour")
+            .Calls(&BGColorProp),
+        Property(4, "Cookies", T::Bstr, "A text kept for the host.")
+            .Named("value", "any text")
+            .Returns("the text")
+            .Calls(&CookiesProp),
+        Property(5, "file", T::Bstr, "A whole scene given as text; it replaces the scene, which becomes untitled.")
+            .Named("value", "scene text")
+            .Returns("the text last given")
+            .Calls(&FileProp),
+        Property(6, "texturePath", T::Bstr, "Folders searched for textures, each closed by \";\".")
+            .Named("value", "the folders")
+            .Returns("the folders")
+            .Calls(&TexturePathProp),
+        Property(7, "ClientFrame", T::I2, "-1: the view has a sunken edge while panes stand beside it.")
+            .Named("value", "-1 or 0")
+            .Returns("the value")
+            .Calls(&ClientFrameProp)
+            .Codes(0, &InRange<-1, 0>),
+        Property(8, "ToolBarConfig", T::I4, "Which panes show at start (0: none).")
+            .Named("value", "the configuration")
+            .Returns("the configuration")
+            .Calls(&ToolBarConfigProp),
+        Property(9, "CacheLoadedUrl", T::I2, "Whether files fetched from addresses are kept.")
+            .Named("value", "0 or 1")
+            .Returns("the value")
+            .Calls(&CacheLoadedUrlProp)
+            .Codes(0, &InRange<0, 1>),
+    };
+}
+
+std::vector<DispEntry> FirstMethodRows()
+{
+    using drevon::cmd::kExtrudeOrRevolve;
+    return {
+        Method(10, "RotateSceneTool", "Turns on the tool that turns the view.")
+            .Calls(&InWindow<[](C &, F *f, const A &) { f->GetViewing().OnRotateScene(1); return R::Ok(); }>)
+            .InView(),
+        CommandRow<drevon::cmd::kFlyView>(11, "Turns on the fly-through tool.").InView(),
+        Method(12, "SelectionHandlebox", "The handles new selections get.")
+            .Param(T::I4, "kind",
+                   "0: the handle box, 1: the trackball (turning), 2: highlight only, 3: the constraint handles, "
+                   "4: the bounding box, 5: the move arrows, 6: the scale handles, 7: the parameter handles")
+            .Calls(&InWindow<[](C &, F *f, const A &a) {
+                f->GetCreation().AddSelectionManip(I(a, 0));
+                return R::Ok();
+            }>)
+            .InView()
+            .Codes(0, &InRange<0, 7>),
+        ChoiceRow<drevon::cmd::kUnion, nullptr, T::I4, true>(
+            13, "A Boolean of the selected objects (an error with fewer than two).")
+            .Named("operation", "the operation's button (" + ButtonCodes("BooleanOperation") +
+                                    "; 0-3 the same in that order), or its name: \"union\", \"intersection\", "
+                                    "\"difference\", \"difference from the last\""),
+        CommandRow<drevon::cmd::kDelete>(14, "Deletes the selection (an error when nothing is selected)."),
+        ChoiceRow<drevon::cmd::kPolyline, &RunCurveRecord, T::I2, false>(15, "Starts drawing a curve.")
+            .Named("kind", "the curve's creation button: " + CurveCodes())
+            .InView()
+            .Codes(0, &NamesCurve),
+        CommandRow<drevon::cmd::kEditCurve>(16, "Edits the selected curve's points.").InView(),
+        CommandRow<kExtrudeOrRevolve>(17, "Extrudes the selected curve (an error without one)."),
+        CommandRow<drevon::cmd::kCopy>(18, "Copies the selection (an error when nothing is selected)."),
+        CommandRow<drevon::cmd::kPaste>(19, "Pastes what Clone copied (an error when nothing was)."),
+        Method(20, "LoadFile", "Reads a scene file (an error, and nothing changed, when none is read).")
+            .Param(T::Bstr, "name", "a file path; \"\" lets the user pick one (for a script: none, an error)")
+            .Param(T::Bool, "replace", "true: it replaces the scene, false: it is added")
+            .Param(T::R8, "root", std::string("where it is added: ") + kNodeOrZero)
+            .Calls(&InWindow<&LoadFile>),
+        Method(21, "OpenTree", "Kept for old callers; does nothing.").Calls(&Nothing),
+        Method(22, "Redraw", "Draws the views again.")
+            .Calls(&InWindow<[](C &, F *f, const A &) { f->Redraw(); return R::Ok(); }>)
+            .InView(),
+        ChoiceRow<drevon::cmd::kSphere, nullptr, T::I4, false>(23, "Starts a creation tool.")
+            .Named("tool", "the creation command's button: " + ButtonCodes("OnCreateTool"))
+            .InView(),
+        Method(24, "OnExtrude", "As Extrude.")
+            .Calls([](C &c, const A &) { return RunRecord(c, kExtrudeOrRevolve, "OnExtrude"); }),
+        Method(25, "GroupSelection",
+               "Groups or ungroups the selection (an error when there is nothing to group or ungroup).")
+            .Param(T::Bool, "group", "true: group, false: ungroup")
+            .Calls([](C &c, const A &a) {
+                return RunRecord(c, a[0].boolean ? drevon::cmd::kGroup : drevon::cmd::kUngroup, "GroupSelection");
+            }),
+        Method(26, "Undo", "Takes back the last step, or does it again (an error when there is none).")
+            .Param(T::Bool, "redo", "false: undo, true: redo")
+            .Calls([](C &c, const A &a) {
+                return RunRecord(c, a[0].boolean ? drevon::cmd::kRedo : drevon::cmd::kUndo, "Undo");
+            }),
+        CommandRow<drevon::cmd::kSelectByFence>(27, "Starts selecting with a rubber band.").InView(),
+        CommandRow<drevon::cmd::kScatter>(
+            28, "Places copies of the first selected object at the points of the second (an error without two)."),
+        Method(29, "TogleStyle", "Switches a drawing style.")
+            .Param(T::I4, "style",
+                   "0-6: the view's draw style becomes that value (a DrawStyle node's style field); 7 or more: "
+                   "the next of 2, 6 and 4, in that order, refused while the style is none of them")
+            .Calls(&InWindow<&TogleStyle>)
+            .InView()
+            .Codes(0, &AtLeastZero),
+        Method(30, "Save",
+               "Saves the scene (an error when nothing was written: no name given, or the write failed).")
+            .Param(T::I2, "mode",
+                   "0: under its name (an untitled scene asks for one), 1: under a new name, 2: the layout")
+            .Calls(&InWindow<&SaveScene>)
+            .Codes(0, &InRange<0, 2>),
+        CommandRow<drevon::cmd::kGrid>(31, "Shows or hides the grid.").InView(),
+        CommandRow<drevon::cmd::kPlay>(32, "Starts or stops the animation (an error without a view).").InView(),
+        ChoiceRow<drevon::cmd::kNextSibling, nullptr, T::I2, true>(
+            33, "Moves the selection through the scene (an error when there is nowhere to go).")
+            .Named("direction", "the direction's button (" + ButtonCodes("Navigate") +
+                                    "; 0-3 the same in that order), or its name: \"next sibling\", "
+                                    "\"previous sibling\", \"first child\", \"parent\""),
+    };
+}
+
+std::vector<DispEntry> SceneAndViewRows()
+{
+    const std::string customDialog = std::to_string(drevon::kCustomDialog);
+    return {
+        Method(34, "SetFieldVal", "Sets a field of a named node from its scene text (an error when nothing changed).")
+            .Param(T::Bstr, "node", "the node's name")
+            .Param(T::Bstr, "field", "the field's name")
+            .Param(T::Bstr, "text", "the value as in a scene file")
+            .Calls(&InWindow<&SetFieldVal>),
+        Method(35, "GetFieldValue", "A field of a named node as scene text.")
+            .Param(T::Bstr, "node", "the node's name")
+            .Param(T::Bstr, "field", "the field's name")
+            .Returns(T::Bstr, "the text, \"\" when there is no such field")
+            .Calls(&InWindow<&GetFieldValue>),
+        CommandRow<drevon::cmd::kWrapAlongCurve>(
+            36, "Lays the first selected object along the curve selected second (an error without two)."),
+        Method(37, "EnableEvent",
+               "Turns on ClickEvent (any kind but 3) or follows the frames of the view in use (3).")
+            .Param(T::I2, "kind", "3: the frames of the view in use, any other number: ClickEvent")
+            .Calls(&EnableEvent),
+        CommandRow<drevon::cmd::kSceneTree>(38, "Opens the scene-tree dialog."),
+        Method(39, "CreateViewer",
+               "Opens a view of the scene in a window of its own (offscreen without a display); it becomes the "
+               "view the view methods work in.")
+            .Param(T::Bstr, "name", "the window's title, or \"fullscreen\"")
+            .Param(T::I2, "width", "pixels, at most the screen's (without one, what offscreen GL draws: 16384)")
+            .Param(T::I2, "height", "pixels, likewise")
+            .Returns(T::I4, "the view's handle (at least 1025)")
+            .Calls(&InWindow<&CreateViewer>),
+        ChoiceRow<drevon::cmd::kViewBottom, nullptr, T::I2, true>(40, "Looks at the scene from a standard direction.")
+            .Named("view", "the direction's button (" + ButtonCodes("ChangeView") +
+                               "; 0-5 the same in that order), or its name: \"bottom\", \"top\", \"left\", "
+                               "\"right\", \"back\", \"front\"")
+            .InView(),
+        Method(41, "CameraMode", "Perspective or parallel projection.")
+            .Param(T::I2, "mode", "0: parallel, 1: perspective, -1 or 72 (its button): the other one")
+            .Calls(&InWindow<&CameraMode>)
+            .InView()
+            .Codes(0, &NamesCameraMode),
+        CommandRow<drevon::cmd::kZoomView>(42, "Turns on the zoom tool.").InView(),
+        Method(43, "AnimationOp", "Kept for old callers; does nothing.")
+            .Param(T::I2, "operation", "ignored")
+            .Calls(&Nothing),
+        Method(44, "OpenDialog",
+               "Opens a dialog (one that does not open is an error reply saying why) or toggles a pane (20-24; "
+               "an error in a window without panes).")
+            .Param(T::I2, "dialog",
+                   "20: the scene tree's pane, 21-23: toolbars 1-3, 24: every pane; " + DialogCodes())
+            .Param(T::Bstr, "name", "for " + customDialog + ": the custom dialog's name")
+            .Calls(&InWindow<&OpenDialog>)
+            .Codes(0, &NamesDialog),
+        Method(45, "ActivateViewTool", "Turns on a view tool.")
+            .Param(T::I2, "tool", "1 turn, 2 zoom, 3 pan, 4 fly")
+            .Calls(&InWindow<&ActivateViewTool>)
+            .InView()
+            .Codes(0, &InRange<1, 4>),
+        Method(46, "GetStateInt", "Kept for old callers.")
+            .Param(T::I2, "which", "ignored")
+            .Returns(T::I4, "0")
+            .Calls([](C &, const A &) { return R::Ok(DispValue::Int(0)); }),
+        Method(47, "TestFunc", "Starts the compound-object tool.")
+            .Param(T::I4, "kind", "10: the measuring tape, 11: the second measuring tape")
+            .Param(T::Bstr, "text", "ignored")
+            .Returns(T::Bstr, "\"\"")
+            .Calls(&InWindow<&TestFunc>)
+            .InView()
+            .Codes(0, &OneOf<drevon::Annotations::kMeasureTape, drevon::Annotations::kSecondMeasureTape>),
+        Method(48, "SetHtmlDocument", "Kept for old callers; does nothing.")
+            .Param(T::Unknown, "document", "ignored")
+            .Calls(&Nothing),
+        Method(49, "SaveToString", "The whole scene as scene text.")
+            .Returns(T::Bstr, "the text")
+            .Calls(&InWindow<[](C &, F *f, const A &) {
+                return R::Ok(DispValue::Str(f->GetFiles().SaveToStringFix()));
+            }>),
+        CommandRow<drevon::cmd::kTexture>(50, "Opens the texture dialog."),
+        Method(51, "GetThumbnail",
+               "A picture of the view, drawn a band of rows at a time: the channel answers its other clients, "
+               "the window draws and signals are taken between the bands, and the reply comes when the last is "
+               "drawn.")
+            .Param(T::I2, "width",
+                   "pixels, 1 to 16384; width x height at most 16777216 pixels (4096 x 4096, 16384 x 1024), since "
+                   "the reply carries the picture in base64 on one line of at most 64 MB: a larger picture is "
+                   "refused with error -32602 naming that limit")
+            .Param(T::I2, "height", "pixels, 1 to 16384")
+            .Returns(T::Bstr, "a BMP file in base64")
+            .Calls(&InWindow<&GetThumbnail>)
+            .InView()
+            .Checked(&PictureSize),
+        Method(52, "Select", "Turns on selecting.")
+            .Param(T::I2, "mode", "ignored")
+            .Calls(&InWindow<[](C &, F *f, const A &) { f->GetCreation().OnSelect(); return R::Ok(); }>)
+            .InView(),
+        Method(53, "MaterialDialog", "Opens the colour (0) or texture (1) dialog.")
+            .Param(T::I2, "which", "0 or 1")
+            .Calls(&InWindow<&MaterialDialog>)
+            .Codes(0, &InRange<0, 1>),
+        Method(54, "UndoOp", "An undo operation.")
+            .Param(T::I2, "operation",
+                   "0 or 1: a key point (one undo step starts), 2: pause the recording, 3: resume it, 4: empty "
+                   "the undo history")
+            .Calls(&InWindow<[](C &, F *f, const A &a) {
+                f->GetSelectionEditing().UndoOp(I(a, 0));
+                return R::Ok();
+            }>)
+            .Codes(0, &InRange<drevon::SelectionEditing::kStartKeyPoint, drevon::SelectionEditing::kResetUndo>),
+    };
+}
+
+std::vector<DispEntry> NodeAndLayerRows()
+{
+    return {
+        Method(55, "CreateNode", "Makes a node, outside the scene until inserted.")
+            .Param(T::Bstr, "class",
+                   "the node's class or a keyword of the scene text (\"Sphere\", \"Cube\", \"Transform\", "
+                   "\"Texture2\", \"PerspectiveCamera\", ...)")
+            .Returns(T::R8, "its handle, 0 for an unknown class")
+            .Calls(&InWindow<&CreateNode>),
+        Method(56, "InsertNode", "Puts a node into a group.")
+            .Param(T::R8, "parent", std::string("the group: ") + kNodeOrZero + " (the scene)")
+            .Param(T::R8, "node", "the node's handle")
+            .Param(T::I2, "where", "0: before the reference, 1: after it")
+            .Param(T::R8, "reference", kNodeOrZero)
+            .Returns(T::I4, "1 when inserted, 0 otherwise")
+            .Calls(&InWindow<&InsertNode>)
+            .Codes(2, &InRange<0, 1>),
+        Method(57, "SetVal", "Sets a field from its scene text.")
+            .Param(T::Variant, "node", "a handle (a whole number) or a node's name")
+            .Param(T::Bstr, "field", "the field's name")
+            .Param(T::Bstr, "text", "the value as in a scene file")
+            .Returns(T::I2, "1 when set, 0 otherwise")
+            .Calls(&InWindow<&SetVal>),
+        Method(58, "SetAppParam", "Keeps a named value for the host (at most 100 names).")
+            .Param(T::Bstr, "name", "compared without case")
+            .Param(T::Variant, "value", "any value")
+            .Calls(&SetAppParam),
+        Method(59, "GetAppParam", "A value SetAppParam kept.")
+            .Param(T::Bstr, "name", "compared without case")
+            .Returns(T::Variant, "the value, null when none")
+            .Calls([](C &c, const A &a) { return R::Ok(c.GetAppParam(S(a, 0))); }),
+        Method(60, "FindNode", "Finds a node by name.")
+            .Param(T::R8, "below",
+                   "0 the scene, 1 the first selected node, 2 the next selected, or a handle to search below (3 "
+                   "to 9 are reserved: an error)")
+            .Param(T::Bstr, "name", "the node's name")
+            .Returns(T::R8, "its handle, 0 when none")
+            .Calls(&InWindow<&FindNode>),
+        Method(61, "RemoveChild", "Takes a node out of a group.")
+            .Param(T::R8, "parent", std::string("the group: ") + kNodeOrZero + " (the scene)")
+            .Param(T::R8, "child", "the node's handle")
+            .Returns(T::I2, "1 when removed, 0 otherwise")
+            .Calls(&InWindow<&RemoveChild>),
+        Method(62, "SaveToUrl", "Not supported: an error.")
+            .Param(T::Bstr, "url", "an address")
+            .Param(T::Bstr, "options", "ignored")
+            .Returns(T::I4, "never given (the reply is an error)")
+            .Calls(&InWindow<&SaveToUrl>),
+        Method(-552, "AboutBox",
+               "Answers the about text; no box opens (a script never waits on a person, nor makes one click).")
+            .Returns(T::Bstr, "the about text")
+            .Calls(&InWindow<&AboutBox>),
+        Method(63, "SetCurrentLayer", "The layer new objects join.")
+            .Param(T::I4, "layer", "the layer's index")
+            .Calls(&InWindow<&SetCurrentLayer>),
+        Method(64, "GetCurrentLayer", "The layer new objects join.")
+            .Returns(T::I4, "its index")
+            .Calls(&InWindow<&GetCurrentLayer>),
+        Method(65, "AddLayer", "Adds a layer (or finds one of that name).")
+            .Param(T::Bstr, "name", "the layer's name")
+            .Param(T::I4, "flags", "ignored")
+            .Returns(T::I4, "the layer's index")
+            .Calls(&InWindow<&AddLayer>),
+        Method(66, "SetLayerMode", "Shows or hides a layer.")
+            .Param(T::I4, "layer", "the layer's index")
+            .Param(T::I4, "on", "0 or not 0")
+            .Calls(&InWindow<&SetLayerMode>),
+        Method(67, "Refresh", "Draws the views again.")
+            .Param(T::I4, "what",
+                   "1: redraw keeping the built shapes, any other value: build every shape again first")
+            .Calls(&InWindow<[](C &, F *f, const A &a) { f->Refresh(I(a, 0)); return R::Ok(); }>)
+            .InView(),
+        Method(68, "ModifyView", "Moves the view.")
+            .Param(T::I4, "how",
+                   "1: forward by x, 2: right by x, 8: turn the scene by x and y, 16: right by x and up by y")
+            .Param(T::R8, "x", "a number")
+            .Param(T::R8, "y", "a number")
+            .Calls(&InWindow<&ModifyView>)
+            .InView()
+            .Codes(0, &OneOf<drevon::Viewing::kMoveForward, drevon::Viewing::kMoveRight, drevon::Viewing::kTurnScene,
+                             drevon::Viewing::kMoveRightAndUp>),
+        Method(69, "PlugTo", "Drives one field by another.")
+            .Param(T::I8, "output", "the handle of the driving node")
+            .Param(T::Bstr, "outputField", "its field")
+            .Param(T::I8, "input", "the handle of the driven node")
+            .Param(T::Bstr, "inputField", "its field")
+            .Calls(&InWindow<&PlugTo>),
+        Method(70, "GetVal", "A field as scene text.")
+            .Param(T::Variant, "node", "a handle (a whole number) or a node's name")
+            .Param(T::Bstr, "field", "the field's name")
+            .Returns(T::Bstr, "the text, \"\" when there is no such node or field")
+            .Calls(&InWindow<&GetVal>),
+        Method(71, "AddRef", "Holds the node once more (let go with Release).")
+            .Param(T::I8, "node", "a handle")
+            .Calls(&InWindow<&AddRef>),
+        Method(72, "GetToolState", "Whether a dialog is open.")
+            .Param(T::I4, "dialog", "the dialog's code (80-97, 300-399)")
+            .Returns(T::I4, "1 when open, 0 otherwise")
+            .Calls(&GetToolState),
+        Method(73, "IsNull", "Whether the value is the integer 0.")
+            .Param(T::Variant, "value", "any value")
+            .Returns(T::I4, "1 or 0")
+            .Calls(&IsNull),
+        Method(74, "AttachToGroup", "Moves an object into or out of a group object.")
+            .Param(T::I8, "group", "the group object's handle")
+            .Param(T::I8, "object", "the object's handle")
+            .Param(T::I2, "attach", "not 0: attach, 0: detach")
+            .Returns(T::I4, "1 when done, 0 otherwise")
+            .Calls(&InWindow<&AttachToGroup>),
+        Method(75, "ModelInfo", "Facts about the scene.")
+            .Param(T::Variant, "what", "1: the texture files used")
+            .Param(T::Variant, "root", kNodeOrZero)
+            .Returns(T::Variant, "the texture files, each closed by \";\"")
+            .Calls(&InWindow<&ModelInfo>)
+            .Codes(0, &OneOf<drevon::SceneFiles::kTextureFiles>),
+    };
+}
+
 std::vector<DispEntry> MakeTable()
 {
-    constexpr DispView kView = DispView::Needed;
-    constexpr DispView kNoView = DispView::NotNeeded;
-    // clang-format off
+    std::vector<DispEntry> table;
+    for (auto part : {&PropertyRows, &FirstMethodRows, &SceneAndViewRows, &NodeAndLayerRows}) {
+        std::vector<DispEntry> rows = part();
+        table.insert(table.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    }
+    return table;
+}
+
+// The events of the dispatch map and, after them, the modeller window's
+// status line, each with its words.
+std::vector<EventEntry> MakeEvents()
+{
     return {
-        {1, "FileName", true, {T::Bstr}, T::Bstr, &FileNameProp},
-        {2, "N1", true, {T::I4}, T::I4, &N1Prop},
-        {3, "BGColor", true, {T::I4}, T::I4, &BGColorProp},
-        {4, "Cookies", true, {T::Bstr}, T::Bstr, &CookiesProp},
-        {5, "file", true, {T::Bstr}, T::Bstr, &FileProp},
-        {6, "texturePath", true, {T::Bstr}, T::Bstr, &TexturePathProp},
-        {7, "ClientFrame", true, {T::I2}, T::I2, &ClientFrameProp, kNoView, {0, &InRange<-1, 0>}},
-        {8, "ToolBarConfig", true, {T::I4}, T::I4, &ToolBarConfigProp},
-        {9, "CacheLoadedUrl", true, {T::I2}, T::I2, &CacheLoadedUrlProp, kNoView, {0, &InRange<0, 1>}},
-        {10, "RotateSceneTool", false, {}, T::Empty, [](C &c, const A &) -> R { FACADE f->GetViewing().OnRotateScene(1); return R::Ok(); }, kView},
-        CommandRow<drevon::cmd::kFlyView>(11, kView),
-        {12, "SelectionHandlebox", false, {T::I4}, T::Empty, [](C &c, const A &a) -> R { FACADE f->GetCreation().AddSelectionManip(I(a, 0)); return R::Ok(); }, kView, {0, &InRange<0, 7>}},
-        ChoiceRow<drevon::cmd::kUnion, nullptr, T::I4, true>(13, kNoView),
-        CommandRow<drevon::cmd::kDelete>(14),
-        ChoiceRow<drevon::cmd::kPolyline, &RunCurveRecord, T::I2, false>(15, kView, &NamesCurve),
-        CommandRow<drevon::cmd::kEditCurve>(16, kView),
-        CommandRow<drevon::cmd::kExtrudeOrRevolve>(17),
-        CommandRow<drevon::cmd::kCopy>(18),
-        CommandRow<drevon::cmd::kPaste>(19),
-        {20, "LoadFile", false, {T::Bstr, T::Bool, T::R8}, T::Empty, &LoadFile},
-        {21, "OpenTree", false, {}, T::Empty, [](C &, const A &) -> R { return R::Ok(); }},
-        {22, "Redraw", false, {}, T::Empty, [](C &c, const A &) -> R { FACADE f->Redraw(); return R::Ok(); }, kView},
-        ChoiceRow<drevon::cmd::kSphere, nullptr, T::I4, false>(23, kView),
-        {24, "OnExtrude", false, {}, T::Empty, [](C &c, const A &) -> R { return RunRecord(c, drevon::cmd::kExtrudeOrRevolve, "OnExtrude"); }},
-        {25, "GroupSelection", false, {T::Bool}, T::Empty, [](C &c, const A &a) -> R { return RunRecord(c, a[0].boolean ? drevon::cmd::kGroup : drevon::cmd::kUngroup, "GroupSelection"); }},
-        {26, "Undo", false, {T::Bool}, T::Empty, [](C &c, const A &a) -> R { return RunRecord(c, a[0].boolean ? drevon::cmd::kRedo : drevon::cmd::kUndo, "Undo"); }},
-        CommandRow<drevon::cmd::kSelectByFence>(27, kView),
-        CommandRow<drevon::cmd::kScatter>(28),
-        {29, "TogleStyle", false, {T::I4}, T::Empty, &TogleStyle, kView, {0, &AtLeastZero}},
-        {30, "Save", false, {T::I2}, T::Empty, [](C &c, const A &a) -> R {
-             FACADE
-             // A script would take the file for the scene it cannot see
-             // whole: a boolean that cannot be evaluated refuses the save.
-             if (SgDocument *document = f->GetDocument()) {
-                 const auto failed = SgGeomAction::FindFailedBooleans(document->GetRoot());
-                 if (!failed.empty())
-                     return R::Error(kErrFailed, "Save: the scene was not saved: the boolean " + failed.front().where +
-                                                     " could not be evaluated: " + failed.front().why);
-             }
-             if (!f->GetFiles().OnSaveFile(I(a, 0))) {
-                 // An untitled scene has nowhere to go but a chooser, which a script meets cancelled.
-                 const std::string name = f->GetCurrentFile();
-                 if (I(a, 0) == 0 && (name.empty() || name == "Untitled"))
-                     return R::Error(kErrFailed, "Save: the scene is untitled, and the file chooser a script meets "
-                                                 "answers cancel: the scene was not saved (give it a file first: "
-                                                 "the FileName property or LoadFile)");
-                 return R::Error(kErrFailed, "Save: the scene was not saved");
-             }
-             return R::Ok();
-         }, kNoView, {0, &InRange<0, 2>}},
-        CommandRow<drevon::cmd::kGrid>(31, kView),
-        CommandRow<drevon::cmd::kPlay>(32, kView),
-        ChoiceRow<drevon::cmd::kNextSibling, nullptr, T::I2, true>(33, kNoView),
-        {34, "SetFieldVal", false, {T::Bstr, T::Bstr, T::Bstr}, T::Empty, &SetFieldVal},
-        {35, "GetFieldValue", false, {T::Bstr, T::Bstr}, T::Bstr, [](C &c, const A &a) -> R { FACADE return R::Ok(DispValue::Str(f->GetSceneAccess().GetFieldValue(S(a, 0).c_str(), S(a, 1).c_str()))); }},
-        CommandRow<drevon::cmd::kWrapAlongCurve>(36),
-        {37, "EnableEvent", false, {T::I2}, T::Empty, &EnableEvent},
-        CommandRow<drevon::cmd::kSceneTree>(38),
-        {39, "CreateViewer", false, {T::Bstr, T::I2, T::I2}, T::I4, &CreateViewer},
-        ChoiceRow<drevon::cmd::kViewBottom, nullptr, T::I2, true>(40, kView),
-        {41, "CameraMode", false, {T::I2}, T::Empty, &CameraMode, kView, {0, &NamesCameraMode}},
-        CommandRow<drevon::cmd::kZoomView>(42, kView),
-        {43, "AnimationOp", false, {T::I2}, T::Empty, [](C &, const A &) -> R { return R::Ok(); }},
-        {44, "OpenDialog", false, {T::I2, T::Bstr}, T::Empty, &OpenDialog, kNoView, {0, &NamesDialog}},
-        {45, "ActivateViewTool", false, {T::I2}, T::Empty, &ActivateViewTool, kView, {0, &InRange<1, 4>}},
-        {46, "GetStateInt", false, {T::I2}, T::I4, [](C &, const A &) -> R { return R::Ok(DispValue::Int(0)); }},
-        {47, "TestFunc", false, {T::I4, T::Bstr}, T::Bstr, &TestFunc, kView, {0, &OneOf<drevon::Annotations::kMeasureTape, drevon::Annotations::kSecondMeasureTape>}},
-        {48, "SetHtmlDocument", false, {T::Unknown}, T::Empty, [](C &, const A &) -> R { return R::Ok(); }},
-        {49, "SaveToString", false, {}, T::Bstr, [](C &c, const A &) -> R { FACADE return R::Ok(DispValue::Str(f->GetFiles().SaveToStringFix())); }},
-        CommandRow<drevon::cmd::kTexture>(50),
-        {51, "GetThumbnail", false, {T::I2, T::I2}, T::Bstr, &GetThumbnail, kView, {}, &PictureSize},
-        {52, "Select", false, {T::I2}, T::Empty, [](C &c, const A &) -> R { FACADE f->GetCreation().OnSelect(); return R::Ok(); }, kView},
-        {53, "MaterialDialog", false, {T::I2}, T::Empty, &MaterialDialog, kNoView, {0, &InRange<0, 1>}},
-        {54, "UndoOp", false, {T::I2}, T::Empty, [](C &c, const A &a) -> R { FACADE f->GetSelectionEditing().UndoOp(I(a, 0)); return R::Ok(); }, kNoView, {0, &InRange<drevon::SelectionEditing::kStartKeyPoint, drevon::SelectionEditing::kResetUndo>}},
-        {55, "CreateNode", false, {T::Bstr}, T::R8, &CreateNode},
-        {56, "InsertNode", false, {T::R8, T::R8, T::I2, T::R8}, T::I4, &InsertNode, kNoView, {2, &InRange<0, 1>}},
-        {57, "SetVal", false, {T::Variant, T::Bstr, T::Bstr}, T::I2, &SetVal},
-        {58, "SetAppParam", false, {T::Bstr, T::Variant}, T::Empty, &SetAppParam},
-        {59, "GetAppParam", false, {T::Bstr}, T::Variant, [](C &c, const A &a) -> R { return R::Ok(c.GetAppParam(S(a, 0))); }},
-        {60, "FindNode", false, {T::R8, T::Bstr}, T::R8, &FindNode},
-        {61, "RemoveChild", false, {T::R8, T::R8}, T::I2, &RemoveChild},
-        {62, "SaveToUrl", false, {T::Bstr, T::Bstr}, T::I4, &SaveToUrl},
-        {-552, "AboutBox", false, {}, T::Bstr, &AboutBox},
-        {63, "SetCurrentLayer", false, {T::I4}, T::Empty, &SetCurrentLayer},
-        {64, "GetCurrentLayer", false, {}, T::I4, [](C &c, const A &) -> R { FACADE return R::Ok(DispValue::Int(f->GetSceneAccess().GetLayerValue(-1, drevon::SceneAccess::kLayerCurrent, nullptr))); }},
-        {65, "AddLayer", false, {T::Bstr, T::I4}, T::I4, &AddLayer},
-        {66, "SetLayerMode", false, {T::I4, T::I4}, T::Empty, &SetLayerMode},
-        {67, "Refresh", false, {T::I4}, T::Empty, [](C &c, const A &a) -> R { FACADE f->Refresh(I(a, 0)); return R::Ok(); }, kView},
-        {68, "ModifyView", false, {T::I4, T::R8, T::R8}, T::Empty, &ModifyView, kView, {0, &OneOf<drevon::Viewing::kMoveForward, drevon::Viewing::kMoveRight, drevon::Viewing::kTurnScene, drevon::Viewing::kMoveRightAndUp>}},
-        {69, "PlugTo", false, {T::I8, T::Bstr, T::I8, T::Bstr}, T::Empty, &PlugTo},
-        {70, "GetVal", false, {T::Variant, T::Bstr}, T::Bstr, &GetVal},
-        {71, "AddRef", false, {T::I8}, T::Empty, &AddRef},
-        {72, "GetToolState", false, {T::I4}, T::I4, &GetToolState},
-        {73, "IsNull", false, {T::Variant}, T::I4, &IsNull},
-        {74, "AttachToGroup", false, {T::I8, T::I8, T::I2}, T::I4, &AttachToGroup},
-        {75, "ModelInfo", false, {T::Variant, T::Variant}, T::Variant, &ModelInfo, kNoView, {0, &OneOf<drevon::SceneFiles::kTextureFiles>}},
+        Event(1, "ClickEvent", "A click picked an object, once EnableEvent (any kind but 3) asked for clicks.")
+            .Param(T::Bstr, "name", "the picked object's name, \"\" when it has none"),
+        Event(2, "StartSession",
+              "The session started: the first line a client hears, once per window (a client that comes later "
+              "hears it first too).")
+            .Param(T::Bstr, "text",
+                   "\"views=N scene=FILE\": how many views the session has (0: the methods that work in a view "
+                   "are refused until CreateViewer opens one) and the scene's file, last since a name may hold "
+                   "spaces (\"\" while untitled)"),
+        Event(3, "CustomEvent1",
+              "The scene or a dialog sent a text of its own: a formula's event, the custom spline dialog's Reset "
+              "(\"r\" and the dialog's name).")
+            .Param(T::Bstr, "text", "the text sent"),
+        Event(4, "ChangeButtonState",
+              "A button of the toolbars changed its state: a tool started or ended, a mode was switched (a "
+              "script hears changes only).")
+            .Param(T::I4, "button",
+                   "the button's index, the number the methods that take a button take (OnCreateTool, "
+                   "BooleanOperation, ...)")
+            .Param(T::I4, "state", "its new state: 0 off, 1 on; for a button of several images, the image's index"),
+        Event(5, "CreateToolFinish", "A creation tool made its object.")
+            .Param(T::I4, "code", "0 (kept for old callers)")
+            .Param(T::I8, "object", "the new object's handle"),
+        Event(6, "CreateToolStart", "A creation tool started making an object (its first click).")
+            .Param(T::I4, "code", "0 (kept for old callers)")
+            .Param(T::I8, "object", "the handle of the object being made"),
+        // The modeller window's status line: what a menu command did or why it could not.
+        Event(7, "StatusText",
+              "What a menu command of the modeller's window did, or why it could not act: the window's status "
+              "line.")
+            .Param(T::Bstr, "text", "the status line's text, \"Label: what came of it\""),
     };
-    // clang-format on
 }
 
 // Converts one argument to its declared type; false when it does not fit.
@@ -1045,13 +1373,7 @@ const std::vector<DispEntry> &DispatchTable()
 
 const std::vector<EventEntry> &EventTable()
 {
-    static const std::vector<EventEntry> events = {
-        {1, "ClickEvent", {T::Bstr}},       {2, "StartSession", {T::Bstr}},
-        {3, "CustomEvent1", {T::Bstr}},     {4, "ChangeButtonState", {T::I4, T::I4}},
-        {5, "CreateToolFinish", {T::I4, T::I8}}, {6, "CreateToolStart", {T::I4, T::I8}},
-        // The modeller window's status line: what a menu command did or why it could not.
-        {7, "StatusText", {T::Bstr}},
-    };
+    static const std::vector<EventEntry> events = MakeEvents();
     return events;
 }
 
@@ -1169,75 +1491,6 @@ DispResult CheckReady(const DispEntry &entry, const FennixControl &control)
                                                        ": there is no view here (this control has none; "
                                                        "CreateViewer opens one)");
     return DispResult::Ok();
-}
-
-std::string DescribeJson()
-{
-    // What methods and events share: the types, and the words of the docs.
-    auto typeNames = [](const std::vector<DispType> &types) {
-        nlohmann::ordered_json names = nlohmann::ordered_json::array();
-        for (DispType t : types)
-            names.push_back(DispTypeName(t));
-        return names;
-    };
-    auto addWords = [](nlohmann::ordered_json &entry, const DispDoc *doc) {
-        if (!doc)
-            return;
-        entry["about"] = doc->about;
-        nlohmann::ordered_json names = nlohmann::ordered_json::array();
-        for (const auto &[word, meaning] : doc->params)
-            names.push_back({{"name", word}, {"meaning", meaning}});
-        entry["parameters"] = names;
-        if (!doc->result.empty())
-            entry["returns"] = doc->result;
-    };
-    nlohmann::ordered_json methods = nlohmann::ordered_json::array();
-    for (const DispEntry &e : DispatchTable()) {
-        nlohmann::ordered_json m = {{"dispid", e.dispid}, {"name", e.name}, {"kind", e.property ? "property" : "method"},
-                                    {"params", typeNames(e.params)}, {"result", DispTypeName(e.result)}};
-        addWords(m, FindDoc(e.name));
-        if (e.view == DispView::Needed)
-            m["view"] = true;
-        if (e.codes.names) {
-            m["codes"] = DescribeCodes(e);
-            m["codeParameter"] = e.codes.param + 1;
-        }
-        methods.push_back(m);
-    }
-    nlohmann::ordered_json events = nlohmann::ordered_json::array();
-    for (const EventEntry &e : EventTable()) {
-        nlohmann::ordered_json ev = {{"dispid", e.dispid}, {"name", e.name}, {"params", typeNames(e.params)}};
-        addWords(ev, FindEventDoc(e.name));
-        events.push_back(ev);
-    }
-    // What an error reply's code means, whichever method gave it.
-    const std::pair<int, const char *> errors[] = {
-        {kErrParse, "the request line is no JSON"},
-        {kErrRequest, "the JSON is no request (an object with a \"method\" text)"},
-        {kErrUnknownMethod, "no method of that name"},
-        {kErrParams, "wrong count or type of parameters, a number out of its type's range, a code that names "
-                     "nothing (the message lists the codes), a text with a NUL"},
-        {kErrTooLong, "the request line is longer than 1 MB"},
-        {kErrNotAvailable, "the method is not available here: it works in a view, and there is none"},
-        {kErrNoWindow, "called before the control's window exists"},
-        {kErrBadHandle, "a handle that is stale, made up, not a whole number, or another control's"},
-        {kErrFailed, "the operation was refused or failed; the message says why"},
-    };
-    nlohmann::ordered_json codes = nlohmann::ordered_json::array();
-    for (const auto &[code, meaning] : errors)
-        codes.push_back({{"code", code}, {"meaning", meaning}});
-    // The channel's own verb, outside the dispatch table.
-    nlohmann::ordered_json channel = nlohmann::ordered_json::array();
-    channel.push_back({{"name", "Release"},
-                       {"params", "any number of handles (of nodes, or of views CreateViewer opened)"},
-                       {"result", "how many handles were let go; their nodes go when nothing else holds them, and "
-                                  "a view's window closes, giving the view's memory back"}});
-    nlohmann::ordered_json all;
-    all["methods"] = methods;
-    all["events"] = events;
-    all["errors"] = codes;
-    all["channel"] = channel;
-    return all.dump(2) + "\n";
 }
 
 } // namespace fennix

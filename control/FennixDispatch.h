@@ -1,13 +1,15 @@
 #pragma once
 // The control's dispatch table: one entry per method and property with its
-// dispatch id, name, parameter and result types and its handler. The
-// in-process interface (Call), the scripting channel and `fennix --describe`
-// all read this one table. Calls are checked here before a handler runs:
+// dispatch id, name, parameter and result types, its handler and the words a
+// script's author reads of it. The in-process interface (Call), the scripting
+// channel, `fennix --describe` and the scripting reference all read this one
+// table. Calls are checked here before a handler runs:
 // an unknown name or id, a wrong count or type of parameters, a number out
 // of its type's range gives an error result, never a crash.
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/FennixValue.h"
@@ -16,6 +18,15 @@
 namespace fennix {
 
 class FennixControl;
+
+// What `fennix --describe` says of a method, property or event for a script's
+// author: what it does, each parameter's name and meaning, and what its result
+// means.
+struct FENNIX_API DispDoc {
+    std::string about;
+    std::vector<std::pair<std::string, std::string>> params;  // name, meaning
+    std::string result;                                        // "" for none
+};
 
 using DispHandler = DispResult (*)(FennixControl &control, const DispArgs &args);
 
@@ -44,12 +55,14 @@ struct FENNIX_API DispEntry {
     // What the arguments must be beyond their types (a picture's size),
     // checked with them, before the view is asked for; null for nothing.
     DispResult (*check)(const DispArgs &args) = nullptr;
+    DispDoc doc = {};
 };
 
 struct FENNIX_API EventEntry {
     int dispid;
     const char *name;
     std::vector<DispType> params;
+    DispDoc doc = {};
 };
 
 // The entries in the order of the dispatch map; the events of the map and,

@@ -5,6 +5,7 @@
 // or checked. Internal to the facade.
 #include "facade/CommandOperation.h"
 #include "facade/CommandRecord.h"
+#include "facade/HostEvents.h"
 
 namespace drevon::commands {
 

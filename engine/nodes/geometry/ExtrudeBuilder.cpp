@@ -15,8 +15,9 @@
 
 namespace {
 
-// Directions whose angle has a smaller sine than this are parallel.
-constexpr double kParallelSine = 1e-5;
+// Directions whose angle has a smaller sine than this are parallel (a name
+// of its own: the sweep's geometry may share this file's batch).
+constexpr double kFrameParallelSine = 1e-5;
 // A unit direction whose horizontal part is shorter than this (squared)
 // counts as vertical when the first frame is set up.
 constexpr double kVerticalLimit = 0.0001;
@@ -155,7 +156,7 @@ void RotationBetween(Vec3 &a, Vec3 &b, Mat3 &out, double factor)
     const Vec3 c = b.Cross(a);
     const double s = c.Length();
     const double d = a.Dot(b);
-    if (s >= kParallelSine) {
+    if (s >= kFrameParallelSine) {
         RotationAboutAxis(c, -factor * std::atan2(s, d), out);
         return;
     }

@@ -26,7 +26,7 @@ namespace {
 constexpr double kEps = 1e-9;
 
 // One call of the builder on a fresh face set.
-struct Sweep {
+struct ExtrudeSweep {
     SgRef<SgFaceSet> mesh = new SgFaceSet;
     ExtrudeParams params;
 
@@ -70,7 +70,7 @@ protected:
 
 TEST_F(ExtrudeBuilderTest, SquareAlongTwoPointsGivesSeamSidesAndTexturedCaps)
 {
-    Sweep sweep;
+    ExtrudeSweep sweep;
     SgFaceSet &mesh = sweep.Run(m_square.get(), m_straight.get());
 
     // Two rings of 5 (the seam vertex included) and two caps of 4 copies.
@@ -117,7 +117,7 @@ TEST_F(ExtrudeBuilderTest, SquareAlongTwoPointsGivesSeamSidesAndTexturedCaps)
 
 TEST_F(ExtrudeBuilderTest, WithoutTextureTheSeamAndCapsReuseRingVertices)
 {
-    Sweep sweep;
+    ExtrudeSweep sweep;
     sweep.params.textureMapType = 0;
     SgFaceSet &mesh = sweep.Run(m_square.get(), m_straight.get());
     EXPECT_EQ(mesh.GetVertexCount(), 8);
@@ -136,8 +136,8 @@ TEST_F(ExtrudeBuilderTest, WithoutTextureTheSeamAndCapsReuseRingVertices)
 
 TEST_F(ExtrudeBuilderTest, FlipReversesEveryFace)
 {
-    Sweep plain;
-    Sweep flipped;
+    ExtrudeSweep plain;
+    ExtrudeSweep flipped;
     flipped.params.flip = true;
     const std::vector<MeshFace> a = ReadFaces(plain.Run(m_square.get(), m_straight.get()));
     const std::vector<MeshFace> b = ReadFaces(flipped.Run(m_square.get(), m_straight.get()));
@@ -161,7 +161,7 @@ TEST_F(ExtrudeBuilderTest, CapSwitchesAndStoredRings)
         {"start ring stored", 1, 2, 1, 1},
     };
     for (const Case &c : cases) {
-        Sweep sweep;
+        ExtrudeSweep sweep;
         sweep.params.textureMapType = 0;
         sweep.params.cap0 = c.cap0;
         sweep.params.startCapType = c.startCapType;
@@ -181,7 +181,7 @@ TEST_F(ExtrudeBuilderTest, ClosedPathMakesSeamRingAndNoCaps)
 {
     SgRef<SgPolyLine> path = MakePolyLine({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, true);
     SgRef<SgPolyLine> small = MakePolyLine(Square(0.25), true);
-    Sweep sweep;
+    ExtrudeSweep sweep;
     SgFaceSet &mesh = sweep.Run(small.get(), path.get());
     // Rings 1 .. 4 (ring 0 is the last one) of 5, and the seam copy of ring 1.
     EXPECT_EQ(mesh.GetVertexCount(), 4 * 5 + 5);
@@ -204,7 +204,7 @@ TEST_F(ExtrudeBuilderTest, ClosedPathWithOpenProfileClosesBothBoundaries)
 {
     SgRef<SgPolyLine> path = MakePolyLine({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, true);
     SgRef<SgPolyLine> line = MakePolyLine({{0.5, 0, 0}, {1, 0, 0}}, false);
-    Sweep sweep;
+    ExtrudeSweep sweep;
     sweep.params.textureMapType = 0;
     SgFaceSet &mesh = sweep.Run(line.get(), path.get());
     std::vector<MeshFace> boundaries;
@@ -241,7 +241,7 @@ TEST_F(ExtrudeBuilderTest, CornerIsMitredOnlyWhenCorneredAndUntwisted)
         {"cornered with twist", ExtrudeBuilder::kPathCornered, 0.5, false},
     };
     for (const Case &c : cases) {
-        Sweep sweep;
+        ExtrudeSweep sweep;
         sweep.params.textureMapType = 0;
         SgFaceSet &mesh = sweep.Run(profile.get(), path.get(), c.pathMode, c.twist);
         ASSERT_EQ(mesh.GetVertexCount(), 12) << c.name;
@@ -269,7 +269,7 @@ TEST_F(ExtrudeBuilderTest, ReversedDirectionTurnsTheSectionWithoutMirroringIt)
     SgRef<SgPolyLine> path = MakePolyLine({{0, 0, 0}, {0, 0, 2}, {0, 0, 1}}, false);
     SgRef<SgPolyLine> profile = MakePolyLine({{0, 0, 0}, {0.3, 0, 0}, {0, 0.1, 0}}, true);
     for (int mode : {int(ExtrudeBuilder::kPathCornered), int(ExtrudeBuilder::kPathSmooth)}) {
-        Sweep sweep;
+        ExtrudeSweep sweep;
         sweep.params.textureMapType = 0;
         SgFaceSet &mesh = sweep.Run(profile.get(), path.get(), mode);
         ASSERT_EQ(mesh.GetVertexCount(), 9) << "mode " << mode;
@@ -301,7 +301,7 @@ TEST_F(ExtrudeBuilderTest, RotateType1KeepsProfileXHorizontal)
         helix[i].z += 1.0;
     SgRef<SgPolyLine> path = MakePolyLine(helix, false);
     SgRef<SgPolyLine> bar = MakePolyLine({{-0.1, 0, 0}, {0.1, 0, 0}}, false);
-    Sweep sweep;
+    ExtrudeSweep sweep;
     sweep.params.textureMapType = 0;
     sweep.params.rotateType = 1;
     SgFaceSet &mesh = sweep.Run(bar.get(), path.get(), ExtrudeBuilder::kPathSmooth);
@@ -322,7 +322,7 @@ TEST_F(ExtrudeBuilderTest, TwistTurnsTheEndByTheWholeAngleWhateverTheMapping)
     SgRef<SgPolyLine> bar = MakePolyLine({{-0.5, 0, 0}, {0.5, 0, 0}}, false);
     const double twist = 1.5707963267948966;
     for (int mapping : {0, 1, 2}) {
-        Sweep sweep;
+        ExtrudeSweep sweep;
         sweep.params.textureMapType = mapping;
         SgFaceSet &mesh = sweep.Run(bar.get(), path.get(), ExtrudeBuilder::kPathSmooth, twist);
         ASSERT_EQ(mesh.GetVertexCount(), 6) << "mapping " << mapping;
@@ -341,7 +341,7 @@ TEST_F(ExtrudeBuilderTest, TwistTurnsTheEndByTheWholeAngleWhateverTheMapping)
 TEST_F(ExtrudeBuilderTest, RepeatedPathPointsAreSkipped)
 {
     SgRef<SgPolyLine> path = MakePolyLine({{0, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 0, 1}, {0, 0, 2}}, false);
-    Sweep sweep;
+    ExtrudeSweep sweep;
     sweep.params.textureMapType = 0;
     SgFaceSet &mesh = sweep.Run(m_square.get(), path.get());
     ASSERT_EQ(mesh.GetVertexCount(), 12) << "three distinct path points, three rings";
@@ -367,7 +367,7 @@ TEST_F(ExtrudeBuilderTest, ScaleCurveKnotsBecomeRings)
     };
     for (const Case &c : cases) {
         SgRef<SgPolyLine> scale = MakePolyLine(c.scale, false);
-        Sweep sweep;
+        ExtrudeSweep sweep;
         sweep.params.textureMapType = 0;
         SgFaceSet &mesh = sweep.Run(m_square.get(), path.get(), 0, 0.0, scale.get());
         ASSERT_EQ(mesh.GetVertexCount(), int(4 * c.ringZ.size())) << c.name;
@@ -388,7 +388,7 @@ TEST_F(ExtrudeBuilderTest, CreaseAngleSplitsSmoothingGroups)
     EXPECT_EQ(AssignSmoothingGroups(square.data(), nullptr, 4, true, 100.0, groups), 1);
     EXPECT_EQ(groups, (std::vector<int>{0, 0, 0, 0})) << "no corner beyond the crease angle";
 
-    Sweep sweep;
+    ExtrudeSweep sweep;
     sweep.params.textureMapType = 0;
     sweep.params.nextSurfaceId = 7;
     SgFaceSet &mesh = sweep.Run(m_square.get(), m_straight.get(), 0, 0.0, nullptr, nullptr, 100.0);
@@ -404,7 +404,7 @@ TEST_F(ExtrudeBuilderTest, EndProfileIsResampledAndBlended)
 {
     SgRef<SgPolyLine> path = MakePolyLine({{0, 0, 0}, {0, 0, 1}, {0, 0, 2}}, false);
     SgRef<SgPolyLine> triangle = MakePolyLine({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}, true);
-    Sweep sweep;
+    ExtrudeSweep sweep;
     sweep.params.textureMapType = 0;
     sweep.params.cap0 = 0;
     sweep.params.cap1 = 0;
@@ -433,7 +433,7 @@ TEST_F(ExtrudeBuilderTest, ProfileLoopsShareOneCapPerEnd)
     std::vector<Vec3> hole = Square(0.5);
     std::reverse(hole.begin(), hole.end());
     SgRef<SgPolyLine> outline = MakePolyLine({Square(1.0), hole}, true);
-    Sweep sweep;
+    ExtrudeSweep sweep;
     sweep.params.textureMapType = 0;
     SgFaceSet &mesh = sweep.Run(outline.get(), m_straight.get());
     int sides = 0;
@@ -457,7 +457,7 @@ TEST_F(ExtrudeBuilderTest, OpenProfileThatEndsWhereItStartsIsClosed)
     std::vector<Vec3> points = Square(0.5);
     points.push_back(points.front());
     SgRef<SgPolyLine> open = MakePolyLine(points, false);
-    Sweep sweep;
+    ExtrudeSweep sweep;
     sweep.params.textureMapType = 0;
     SgFaceSet &mesh = sweep.Run(open.get(), m_straight.get());
     EXPECT_EQ(mesh.GetVertexCount(), 8) << "the repeated point is the seam";
@@ -469,7 +469,7 @@ TEST_F(ExtrudeBuilderTest, OpenProfileThatEndsWhereItStartsIsClosed)
 
 TEST_F(ExtrudeBuilderTest, MissingCurvesAreRefused)
 {
-    Sweep sweep;
+    ExtrudeSweep sweep;
     EXPECT_THROW(sweep.Run(nullptr, m_straight.get()), SgInvalidArgument);
     EXPECT_THROW(sweep.Run(m_square.get(), nullptr), SgInvalidArgument);
     EXPECT_EQ(sweep.mesh->GetVertexCount(), 0);
