@@ -1,5 +1,6 @@
 // The box action: local boxes and points carried through the transforms in
 // force, the objects it leaves out, and the boxes of paths and path lists.
+#include <numbers>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 std::string Text(const Range<Vec3f> &box)
 {
@@ -79,10 +79,10 @@ TEST_F(BoundingBoxTest, ShapeBoxIsCarriedThroughTheTransformInForce)
     const Case cases[] = {
         {"untransformed", {0, 0, 0}, Rotation(), {1, 1, 1}, {-1, -3, -2}, {1, 3, 2}},
         {"translated", {10, 0, -1}, Rotation(), {1, 1, 1}, {9, -3, -3}, {11, 3, 1}},
-        {"quarter turn about z", {0, 0, 0}, Rotation(Vec3(0, 0, 1), kPi / 2), {1, 1, 1}, {-3, -1, -2}, {3, 1, 2}},
+        {"quarter turn about z", {0, 0, 0}, Rotation(Vec3(0, 0, 1), std::numbers::pi / 2), {1, 1, 1}, {-3, -1, -2}, {3, 1, 2}},
         {"scaled", {0, 0, 0}, Rotation(), {2, 1, 0.5}, {-2, -3, -1}, {2, 3, 1}},
         // Every corner counts: the turned box widens to the corners' hull.
-        {"eighth turn about z", {0, 0, 0}, Rotation(Vec3(0, 0, 1), kPi / 4), {1, 1, 1},
+        {"eighth turn about z", {0, 0, 0}, Rotation(Vec3(0, 0, 1), std::numbers::pi / 4), {1, 1, 1},
          {-4 / std::sqrt(2.0), -4 / std::sqrt(2.0), -2}, {4 / std::sqrt(2.0), 4 / std::sqrt(2.0), 2}},
     };
     for (const Case &c : cases) {
@@ -108,7 +108,7 @@ TEST_F(BoundingBoxTest, CubeBoxAloneAndUnderATransform)
     // A quarter turn about x takes y to z and z to -y.
     SgRef<SgSeparator> root = MakeSceneRoot();
     SgRef<SgTransform> transform = new SgTransform;
-    SetPlacement(transform.get(), Vec3(1, 0, 10), Rotation(Vec3(1, 0, 0), kPi / 2));
+    SetPlacement(transform.get(), Vec3(1, 0, 10), Rotation(Vec3(1, 0, 0), std::numbers::pi / 2));
     root->AddChild(transform.get());
     root->AddChild(cube.get());
     EXPECT_TRUE(BoxNear(BoxOf(root.get()), {0, -2, 7}, {2, 2, 13}));

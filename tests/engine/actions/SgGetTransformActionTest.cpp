@@ -1,5 +1,6 @@
 // The transform at a target node or path end, and its inverse, which never
 // fails for a degenerate matrix.
+#include <numbers>
 #include <gtest/gtest.h>
 
 #include "tests/engine/core/TestNodes.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 class GetTransformTest : public ::testing::Test {
 protected:
@@ -52,7 +52,7 @@ TEST_F(GetTransformTest, PathEndGivesTheMatrixAlongThePath)
     SgRef<SgSeparator> root = MakeSceneRoot();
     SgRef<SgObject> outer = MakeObjectWith(nullptr, Vec3(2, 0, 0));
     SgRef<SgObject> inner = MakeObjectWith(MakeCuboid(1, 1, 1).get(), Vec3(0, 3, 0));
-    outer->GetTransform()->m_rotation = Rotation(Vec3(0, 0, 1), kPi / 2);
+    outer->GetTransform()->m_rotation = Rotation(Vec3(0, 0, 1), std::numbers::pi / 2);
     outer->AddChild(inner.get());
     // A sibling branch before the target that moves nothing on the path.
     root->AddChild(MakeObjectWith(MakeCuboid(1, 1, 1).get(), Vec3(40, 0, 0)).get());

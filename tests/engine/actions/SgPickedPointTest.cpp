@@ -1,5 +1,6 @@
 // Pick hits: their copy rules, the fixed index table, the normal carried
 // into the object's frame, and the filters that choose among hits.
+#include <numbers>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // Records the messages instead of showing them.
 class RecordingNotifier : public Notifier {
@@ -85,7 +85,7 @@ TEST_F(PickedPointTest, NormalIsTurnedByTheObjectPlacement)
     SgRef<MeasuredShape> shape = MakeCuboid(1, 1, 1);
     shape->m_normal = Vec3(1, 0, 0);
     SgRef<SgObject> object = MakeObjectWith(shape.get(), Vec3(10, 0, 0));
-    object->GetTransform()->m_rotation = Rotation(Vec3(0, 0, 1), kPi / 2);
+    object->GetTransform()->m_rotation = Rotation(Vec3(0, 0, 1), std::numbers::pi / 2);
     object->GetTransform()->m_scaleFactor = Vec3(3, 3, 3);
     root->AddChild(object.get());
 
