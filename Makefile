@@ -62,7 +62,7 @@ asan-core: asan-core-build
 	cd $(FUZZ_BUILD) && $(SANITIZER_ENV) ctest -L core --output-on-failure -j $(JOBS)
 
 asan-core-build: fuzz
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target test_engine test_solids test_control test_fuzz
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target test_engine test_solids test_control test_fuzz class_order_probe
 
 # The libFuzzer targets (fuzz/), built with clang under ASan and UBSan in their
 # own build folder; scripts/run-fuzzers runs each for a bounded time.
