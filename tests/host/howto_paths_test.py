@@ -5,7 +5,8 @@ that tell a newcomer where an addition goes ("Where a new class goes",
 
 - Every file or folder they name in backquotes exists, except a file an
   item marks "(new)" (which must not exist yet, in a folder that does) and
-  the page's example names (the wedge, the widget), which are made up.
+  the page's example names (the wedge, the widget), which are made up (a
+  walk of the page that makes them, word for word, passes too).
 - Each path of "Three paths" states how many files it touches ("five
   files"), and its numbered items name exactly that many, each at the start
   of its item.
@@ -86,7 +87,11 @@ def main():
                 names.append(name)
             if new:
                 new_files.add(name)
-                if os.path.exists(os.path.join(root, name)):
+                # A newcomer who follows the page word for word makes the
+                # example's own files; only a file of the tree's may not be
+                # called new.
+                example = any(e in name for e in EXAMPLES)
+                if os.path.exists(os.path.join(root, name)) and not example:
                     problems.append("%s: %s is marked new but exists" % (title, name))
                 elif not os.path.isdir(os.path.join(root, os.path.dirname(name))):
                     problems.append("%s: the folder of the new file %s does not exist" % (title, name))
