@@ -29,6 +29,7 @@
 #include "solids/SgGeomAction.h"
 #include "solids/SgSolvane.h"
 #include "solids/Solvane.h"
+#include "tests/solids/SolidTestUtil.h"
 
 using namespace solvane;
 
@@ -85,16 +86,7 @@ protected:
         b->SetName(name);
         return b;
     }
-    // The evaluated solid's volume after checking it is valid; -1 without one.
-    static double Volume(SgBoolean *b)
-    {
-        GmGeom *g = SgGeomAction::EvaluateBoolean(b);
-        if (!g || g->faceCount() == 0)
-            return -1.0;
-        GmValidityReport r = check_validity(*g);
-        EXPECT_TRUE(r.ok) << r.text();
-        return g->volume();
-    }
+    static double Volume(SgBoolean *b) { return solvane::test::EvaluatedVolume(b); }
     static SgSolvane *Result(SgBoolean *b) { return static_cast<SgSolvane *>(b->GetResultCache()); }
 };
 

@@ -34,6 +34,7 @@
 #include "solids/SgGeomAction.h"
 #include "solids/SgSolvane.h"
 #include "solids/Solvane.h"
+#include "tests/solids/SolidTestUtil.h"
 #include "tests/platform/WorkProgressRecorder.h"
 #include "tests/solids/StlTestUtil.h"
 
@@ -79,17 +80,7 @@ protected:
         return b;
     }
 
-    // The evaluated solid's volume, after checking it is a valid solid;
-    // -1 without one.
-    static double Volume(SgBoolean *b)
-    {
-        GmGeom *g = SgGeomAction::EvaluateBoolean(b);
-        if (!g || g->faceCount() == 0)
-            return -1.0;
-        GmValidityReport r = check_validity(*g);
-        EXPECT_TRUE(r.ok) << r.text();
-        return g->volume();
-    }
+    static double Volume(SgBoolean *b) { return solvane::test::EvaluatedVolume(b); }
 };
 
 // A = [0,1]^3, B = [0.5,1.5]^3, C = [1,2]x[0,1]x[0,1] (the unit cube next

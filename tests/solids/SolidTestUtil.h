@@ -10,6 +10,8 @@
 #include "solids/GmGeom.h"
 #include "solids/GmMeshBuilder.h"
 #include "solids/GmValidity.h"
+#include "solids/SgGeomAction.h"
+#include "engine/nodes/geometry/SgBoolean.h"
 
 namespace solvane::test {
 
@@ -40,6 +42,18 @@ inline double ClosedVolume(const GmBooleanResult &r)
     GmValidityReport v = check_validity(*r.geom);
     EXPECT_TRUE(v.ok) << v.text();
     return v.volume;
+}
+
+// A boolean node's evaluated solid's volume, after checking it is a valid
+// solid; -1 without one.
+inline double EvaluatedVolume(SgBoolean *b)
+{
+    GmGeom *g = SgGeomAction::EvaluateBoolean(b);
+    if (!g || g->faceCount() == 0)
+        return -1.0;
+    GmValidityReport r = check_validity(*g);
+    EXPECT_TRUE(r.ok) << r.text();
+    return g->volume();
 }
 
 }  // namespace solvane::test

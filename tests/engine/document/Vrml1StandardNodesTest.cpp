@@ -49,6 +49,7 @@
 #include "engine/nodes/properties/SgTexture2D.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "platform/SgDiagHandler.h"
+#include "tests/engine/core/FindFirst.h"
 #include "tests/engine/actions/SceneTextTestSupport.h"
 #include "tests/engine/document/DocumentFileTestSupport.h"
 
@@ -118,20 +119,6 @@ Read ReadData(const std::string &name)
     return ReadText(ReadAll(DataFile(name)));
 }
 
-// The first node of the class below `node` (itself included), in scene order.
-template <class T>
-T *Find(SgNode *node)
-{
-    if (!node)
-        return nullptr;
-    if (auto *found = dynamic_cast<T *>(node))
-        return found;
-    for (int i = 0; i < node->GetNumChildren(); ++i)
-        if (T *found = Find<T>(node->GetChild(i)))
-            return found;
-    return nullptr;
-}
-
 class Vrml1StandardNodesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { SgNodara::Init(); }
@@ -191,36 +178,36 @@ TEST_F(Vrml1StandardNodesTest, StandardFieldsAreReadOntoTheSystemsNodes)
     ASSERT_TRUE(r.messages.empty()) << r.report;
     SgNode *root = r.root.get();
 
-    auto *info = Find<SgInfo>(root);
+    auto *info = FindFirst<SgInfo>(root);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->m_data.Get(true), "Made by hand for the reader's tests");
 
-    auto *camera = Find<SgCamera>(root);
+    auto *camera = FindFirst<SgCamera>(root);
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(camera->m_position.Get(true), Vec3f(0, 0, 12));
     EXPECT_NEAR(camera->m_targetDistance.Get(true), 12.0, 1e-9);
     EXPECT_NEAR(camera->m_heightAngle.Get(true), 28.6479, 1e-3) << "0.5 radians in degrees";
 
-    auto *hints = Find<SgShapeHints>(root);
+    auto *hints = FindFirst<SgShapeHints>(root);
     ASSERT_NE(hints, nullptr);
     EXPECT_NEAR(hints->m_creaseAngle.Get(true), 28.6479, 1e-3);
 
-    auto *font = Find<SgFont>(root);
+    auto *font = FindFirst<SgFont>(root);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->m_size.Get(true), 2500) << "a size in units, the font's in thousandths";
     EXPECT_EQ(font->m_name.Get(true), "sans-serif");
     EXPECT_EQ(font->m_style.Get(true), SgFont::kBold | SgFont::kItalic);
 
     // One text node per line.
-    auto *text = Find<SgText>(root);
+    auto *text = FindFirst<SgText>(root);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->m_text.Get(true), "first line");
 
-    auto *normals = Find<SgNormalBinding>(root);
+    auto *normals = FindFirst<SgNormalBinding>(root);
     ASSERT_NE(normals, nullptr);
     EXPECT_EQ(normals->m_value.Get(true), static_cast<int>(SgMaterialBinding::PER_VERTEX_INDEXED));
 
-    auto *cone = Find<SgCone>(root);
+    auto *cone = FindFirst<SgCone>(root);
     ASSERT_NE(cone, nullptr);
     EXPECT_EQ(cone->m_mainPart.Get(true), 1);
     EXPECT_EQ(cone->m_cap0.Get(true), 1) << "the bottom";
@@ -228,7 +215,7 @@ TEST_F(Vrml1StandardNodesTest, StandardFieldsAreReadOntoTheSystemsNodes)
     EXPECT_EQ(cone->m_bottomRadius.Get(true), 2.0);
     EXPECT_EQ(cone->m_height.Get(true), 3.0);
 
-    auto *cylinder = Find<SgCylinder>(root);
+    auto *cylinder = FindFirst<SgCylinder>(root);
     ASSERT_NE(cylinder, nullptr);
     EXPECT_EQ(cylinder->m_mainPart.Get(true), 0);
     EXPECT_EQ(cylinder->m_cap0.Get(true), 0);
@@ -236,11 +223,11 @@ TEST_F(Vrml1StandardNodesTest, StandardFieldsAreReadOntoTheSystemsNodes)
     EXPECT_EQ(cylinder->m_radius.Get(true), 1.0) << "the standard's default";
     EXPECT_EQ(cylinder->m_height.Get(true), 2.0) << "the standard's default";
 
-    auto *texture = Find<SgTexture2D>(root);
+    auto *texture = FindFirst<SgTexture2D>(root);
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->m_wrapS.Get(true), 1) << "the field after the image is read";
 
-    auto *lines = Find<SgIndexedLineSet>(root);
+    auto *lines = FindFirst<SgIndexedLineSet>(root);
     ASSERT_NE(lines, nullptr);
     EXPECT_EQ(lines->m_coordIndex.GetCount(), 4);
 }
@@ -264,10 +251,10 @@ TEST_F(Vrml1StandardNodesTest, BindingsAnchorsAndMatricesAreWrittenInTheStandard
     const Read again = ReadText(text);
     ASSERT_TRUE(again.ok) << again.report;
     EXPECT_TRUE(again.messages.empty()) << again.report;
-    EXPECT_EQ(Find<SgMaterialBinding>(again.root.get())->m_binding.Get(true),
+    EXPECT_EQ(FindFirst<SgMaterialBinding>(again.root.get())->m_binding.Get(true),
               static_cast<int>(SgMaterialBinding::PER_FACE));
-    EXPECT_EQ(Find<SgWWWAnchor>(again.root.get())->m_map.Get(true), static_cast<int>(SgWWWAnchor::POINT));
-    auto *matrix = Find<SgTransform>(again.root.get());
+    EXPECT_EQ(FindFirst<SgWWWAnchor>(again.root.get())->m_map.Get(true), static_cast<int>(SgWWWAnchor::POINT));
+    auto *matrix = FindFirst<SgTransform>(again.root.get());
     ASSERT_NE(matrix, nullptr);
     ASSERT_TRUE(matrix->IsGeneral());
     // A copy: GetMatrix() hands out a temporary whose matrix a reference would outlive.
@@ -275,7 +262,7 @@ TEST_F(Vrml1StandardNodesTest, BindingsAnchorsAndMatricesAreWrittenInTheStandard
     EXPECT_EQ(m.Get(0, 0), 2.0);
     EXPECT_EQ(m.Get(0, 3), 1.0);
     EXPECT_EQ(m.Get(2, 3), 3.0);
-    auto *lod = Find<SgLOD>(again.root.get());
+    auto *lod = FindFirst<SgLOD>(again.root.get());
     ASSERT_NE(lod, nullptr);
     EXPECT_EQ(lod->m_range.GetCount(), 2);
     EXPECT_EQ(lod->m_center.Get(true), Vec3(1, 0, 0));
@@ -284,7 +271,7 @@ TEST_F(Vrml1StandardNodesTest, BindingsAnchorsAndMatricesAreWrittenInTheStandard
     // This system's older files named the binding's field as the class does.
     const Read older = ReadText(kOwn + "MaterialBinding { binding 4 }\n");
     ASSERT_TRUE(older.messages.empty()) << older.report;
-    EXPECT_EQ(Find<SgMaterialBinding>(older.root.get())->m_binding.Get(true), 4);
+    EXPECT_EQ(FindFirst<SgMaterialBinding>(older.root.get())->m_binding.Get(true), 4);
 }
 
 // "Rotation" is the standard's rotation and this system's particle effect:
@@ -402,7 +389,7 @@ TEST_F(Vrml1StandardNodesTest, TheTopLevelNeverLosesItsPlace)
         EXPECT_FALSE(capture.Contains("type: DEF")) << c.name << ": " << capture.GetText();
         for (const char *field : {"headlight", "type", "speed", "url", "a ", "position"})
             EXPECT_FALSE(capture.Contains(std::string("type: ") + field)) << c.name << ": " << capture.GetText();
-        EXPECT_NE(Find<SgMaterial>(document->GetRoot()), nullptr) << c.name;
+        EXPECT_NE(FindFirst<SgMaterial>(document->GetRoot()), nullptr) << c.name;
     }
 }
 
@@ -438,7 +425,7 @@ TEST_F(Vrml1StandardNodesTest, AnExtensionIsReadAsTheStandardNodeItSaysItIs)
                                        " Cube { }\n"
                                        "}\n");
     ASSERT_TRUE(r.ok) << r.report;
-    auto *material = Find<SgMaterial>(r.root.get());
+    auto *material = FindFirst<SgMaterial>(r.root.get());
     ASSERT_NE(material, nullptr) << r.report;
     ASSERT_EQ(material->m_diffuseColor.GetCount(), 1);
     EXPECT_EQ(material->m_diffuseColor.GetValue(0, true), Color(1, 0, 0, 1));
@@ -460,7 +447,7 @@ TEST_F(Vrml1StandardNodesTest, ANodeInAFieldOfAnUnknownNodeIsNoPartOfTheScene)
     for (const char *text : cases) {
         const Read r = ReadText(kForeign + "Separator {\n" + text + "}\n");
         ASSERT_TRUE(r.ok) << text << r.report;
-        EXPECT_EQ(Find<SgDirLight>(r.root.get()), nullptr) << text << r.report;
+        EXPECT_EQ(FindFirst<SgDirLight>(r.root.get()), nullptr) << text << r.report;
     }
 }
 
@@ -648,7 +635,7 @@ TEST_F(Vrml1StandardNodesTest, ABadValueTakesNoOtherFieldWithIt)
         EXPECT_EQ(r.messages.size(), 1u) << c.text << "\n" << r.report;
         EXPECT_NE(r.report.find(std::string("field ") + c.refused + " of"), std::string::npos) << c.text << r.report;
         if (c.face) {
-            auto *font = Find<SgFont>(r.root.get());
+            auto *font = FindFirst<SgFont>(r.root.get());
             ASSERT_NE(font, nullptr) << c.text;
             if (*c.face) {
                 EXPECT_EQ(font->m_name.Get(true), c.face) << c.text;
@@ -760,10 +747,10 @@ TEST_F(Vrml1StandardNodesTest, AnInlineImageIsWrittenBackAsAnImage)
         const Read r = ReadText(kForeign + "Separator { Texture2 { " + bad + " } Cube { } }\n");
         ASSERT_TRUE(r.ok) << r.report;
         EXPECT_EQ(r.messages.size(), 1u) << bad << r.report;
-        auto *texture = Find<SgTexture2D>(r.root.get());
+        auto *texture = FindFirst<SgTexture2D>(r.root.get());
         ASSERT_NE(texture, nullptr) << bad;
         EXPECT_EQ(texture->m_filename.Get(true).GetData(), nullptr) << bad;
-        EXPECT_NE(Find<SgCube>(r.root.get()), nullptr) << bad << r.report;
+        EXPECT_NE(FindFirst<SgCube>(r.root.get()), nullptr) << bad << r.report;
     }
 }
 
@@ -871,7 +858,7 @@ TEST_F(Vrml1StandardNodesTest, PartsAreLookedForBesideTheFileThatNamesThemOnly)
     const int read = document->OpenFile((folder / "scene" / "main.wrl").string().c_str(), true);
     fs::current_path(before);
     ASSERT_EQ(read, SgDocumentFiles::kReadDone) << capture.GetText();
-    EXPECT_EQ(Find<SgCube>(document->GetRoot()), nullptr) << "the inline read the file where the program runs";
+    EXPECT_EQ(FindFirst<SgCube>(document->GetRoot()), nullptr) << "the inline read the file where the program runs";
     EXPECT_EQ(SgExternalFileLoader::UnreadInlines(document->GetRoot()),
               (std::vector<std::string>{"part.wrl: file not found", "http://example.invalid/far.wrl: not downloaded"}));
     EXPECT_TRUE(capture.Contains("far.wrl is not read: remote content is off")) << capture.GetText();
@@ -1064,7 +1051,7 @@ TEST_F(Vrml1StandardNodesTest, AnExportedRoomReadsWithOnlyItsOwnNodeReported)
     ASSERT_EQ(capture.Count(), 1) << capture.GetText();
     EXPECT_TRUE(capture.Contains("Unknown node type: Toolbox (read as the Group it extends)")) << capture.GetText();
     EXPECT_TRUE(SgExternalFileLoader::UnreadableParts(document->GetRoot()).empty());
-    auto *plane = Find<SgWWWInline>(document->GetRoot());
+    auto *plane = FindFirst<SgWWWInline>(document->GetRoot());
     ASSERT_NE(plane, nullptr);
     EXPECT_EQ(plane->GetNumChildren(), 1) << "the inlined file's separator";
     // The room is 6 units square and 3 high, standing on y = 0; the lamp's

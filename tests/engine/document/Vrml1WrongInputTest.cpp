@@ -23,6 +23,7 @@
 #include "engine/nodes/groups/SgWWWInline.h"
 #include "engine/nodes/properties/SgLight.h"
 #include "platform/SgDiagHandler.h"
+#include "tests/engine/core/FindFirst.h"
 #include "tests/engine/document/DocumentFileTestSupport.h"
 
 using namespace DocumentFileTest;
@@ -67,19 +68,6 @@ std::string Garbage(size_t size)
         text += ' ';
     }
     return text + "\n";
-}
-
-template <class T>
-T *Find(SgNode *node)
-{
-    if (!node)
-        return nullptr;
-    if (auto *found = dynamic_cast<T *>(node))
-        return found;
-    for (int i = 0; i < node->GetNumChildren(); ++i)
-        if (T *found = Find<T>(node->GetChild(i)))
-            return found;
-    return nullptr;
 }
 
 class Vrml1WrongInputTest : public ::testing::Test {
@@ -195,10 +183,10 @@ TEST_F(Vrml1WrongInputTest, ANumberNoFieldHoldsIsNamedWithItsField)
             EXPECT_NE(read.messages[0].text.find(c.said), std::string::npos) << read.report;
             EXPECT_EQ(read.messages[0].line, 2);
         }
-        if (auto *choice = Find<SgSwitch>(read.root.get())) {
+        if (auto *choice = FindFirst<SgSwitch>(read.root.get())) {
             EXPECT_EQ(choice->m_whichChild.Get(true), c.whichChild);
         }
-        if (auto *light = Find<SgDirLight>(read.root.get())) {
+        if (auto *light = FindFirst<SgDirLight>(read.root.get())) {
             EXPECT_FLOAT_EQ(light->m_intensity.Get(true), c.said.empty() ? 0.25f : 1.0f);
         }
     }
@@ -315,7 +303,7 @@ TEST_F(Vrml1WrongInputTest, AFileInlinedManyTimesIsReadOnce)
     EXPECT_LE(fromMiddle, 2 * kInlines + 2) << "the middle file's nodes, read once";
     EXPECT_LE(seen.size(), static_cast<size_t>(4 * kInlines + 50));
     // Each inline of the middle file holds the one read's nodes.
-    auto *first = Find<SgWWWInline>(document->GetRoot());
+    auto *first = FindFirst<SgWWWInline>(document->GetRoot());
     ASSERT_NE(first, nullptr);
     EXPECT_GT(first->GetNumChildren(), 0);
     // The small file's warning, once.
@@ -328,7 +316,7 @@ TEST_F(Vrml1WrongInputTest, AFileInlinedManyTimesIsReadOnce)
     // A second read reads the files anew: a file changed in between is seen.
     WriteAll(folder / "leaf.wrl", kHeader + "Separator {\n Cube { }\n}\n");
     ASSERT_EQ(document->OpenFile((folder / "top.wrl").string().c_str(), true), SgDocumentFiles::kReadDone);
-    EXPECT_EQ(Find<SgSphere>(document->GetRoot()), nullptr);
+    EXPECT_EQ(FindFirst<SgSphere>(document->GetRoot()), nullptr);
 }
 
 } // namespace

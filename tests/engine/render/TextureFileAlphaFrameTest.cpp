@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/reader/SgOpenAction.h"
-#include "engine/reader/Vrml1InStream.h"
 #include "platform/SgDiagHandler.h"
-#include "tests/engine/actions/SceneTextTestSupport.h"
-#include "tests/engine/render/RenderFrameFixture.h"
+#include "tests/engine/render/SceneTextFrameFixture.h"
 
 using rendertest::Near;
 using rendertest::Pixel;
 using rendertest::RenderFrameFixture;
+using rendertest::SceneTextFrameFixture;
 
 namespace {
 
@@ -107,28 +105,8 @@ std::vector<TextureFileCase> Cases()
     };
 }
 
-class TextureFileAlphaFrameTest : public RenderFrameFixture, public ::testing::WithParamInterface<TextureFileCase> {
+class TextureFileAlphaFrameTest : public SceneTextFrameFixture, public ::testing::WithParamInterface<TextureFileCase> {
 protected:
-    // Reads the text into the fixture's scene; fails the test on any message.
-    void ReadIntoScene(const std::string &text)
-    {
-        std::istringstream in(text);
-        Vrml1InStream stream(in, "texture_alpha.wrl");
-        stream.SetNotifyUser(false);
-        m_scene->Clear();
-        ASSERT_TRUE(SgOpenAction::ReadScene(stream, *m_scene)) << stream.FormatMessages();
-        ASSERT_TRUE(stream.GetMessages().empty()) << stream.FormatMessages();
-    }
-    // Writes the scene as this system's scene text and reads that back.
-    void WriteAndReadBack()
-    {
-        const std::string text = WriteScene(m_scene.get());
-        std::istringstream in(text);
-        Vrml1InStream stream(in, "written.kvrx");
-        stream.SetNotifyUser(false);
-        m_scene->Clear();
-        ASSERT_TRUE(SgOpenAction::ReadScene(stream, *m_scene)) << stream.FormatMessages() << text;
-    }
     void ExpectProbes(const TextureFileCase &c)
     {
         for (const Probe &p : c.probes)

@@ -9,14 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/reader/SgOpenAction.h"
-#include "engine/reader/Vrml1InStream.h"
-#include "tests/engine/actions/SceneTextTestSupport.h"
-#include "tests/engine/render/RenderFrameFixture.h"
+#include "tests/engine/render/SceneTextFrameFixture.h"
 
 using rendertest::Near;
 using rendertest::Pixel;
-using rendertest::RenderFrameFixture;
+using rendertest::SceneTextFrameFixture;
 
 namespace {
 
@@ -82,31 +79,7 @@ Pixel Grey(const Pixel &p)
     return {p[0] * 204 / 255, p[1] * 204 / 255, p[2] * 204 / 255};
 }
 
-class Vrml1AppearanceFrameTest : public RenderFrameFixture, public ::testing::WithParamInterface<AppearanceCase> {
-protected:
-    // Reads the text into the fixture's scene; fails the test on any message:
-    // what is drawn as the file means it needs no word.
-    void ReadIntoScene(const std::string &text)
-    {
-        std::istringstream in(text);
-        Vrml1InStream stream(in, "appearance.wrl");
-        stream.SetNotifyUser(false);
-        m_scene->Clear();
-        ASSERT_TRUE(SgOpenAction::ReadScene(stream, *m_scene)) << stream.FormatMessages();
-        ASSERT_TRUE(stream.GetMessages().empty()) << stream.FormatMessages();
-    }
-    // Writes the fixture's scene as this system's scene text and reads that
-    // back in its place.
-    void WriteAndReadBack()
-    {
-        const std::string text = WriteScene(m_scene.get());
-        std::istringstream in(text);
-        Vrml1InStream stream(in, "written.kvrx");
-        stream.SetNotifyUser(false);
-        m_scene->Clear();
-        ASSERT_TRUE(SgOpenAction::ReadScene(stream, *m_scene)) << stream.FormatMessages() << text;
-    }
-};
+class Vrml1AppearanceFrameTest : public SceneTextFrameFixture, public ::testing::WithParamInterface<AppearanceCase> {};
 
 } // namespace
 

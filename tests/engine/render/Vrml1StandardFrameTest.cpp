@@ -8,29 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/reader/SgOpenAction.h"
-#include "engine/reader/Vrml1InStream.h"
-#include "tests/engine/render/RenderFrameFixture.h"
+#include "tests/engine/render/SceneTextFrameFixture.h"
 
 using rendertest::Near;
 using rendertest::Pixel;
-using rendertest::RenderFrameFixture;
+using rendertest::SceneTextFrameFixture;
 
 namespace {
 
-class Vrml1StandardFrameTest : public RenderFrameFixture {
-protected:
-    // Reads the text into the fixture's scene; fails the test on any message.
-    void ReadIntoScene(const std::string &text)
-    {
-        std::istringstream in(text);
-        Vrml1InStream stream(in, "frame.wrl");
-        stream.SetNotifyUser(false);
-        m_scene->Clear();
-        ASSERT_TRUE(SgOpenAction::ReadScene(stream, *m_scene)) << stream.FormatMessages();
-        ASSERT_TRUE(stream.GetMessages().empty()) << stream.FormatMessages();
-    }
-};
+class Vrml1StandardFrameTest : public SceneTextFrameFixture {};
 
 // The colours of the six materials, as the file lists them.
 const Pixel kFaceColours[6] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
