@@ -444,6 +444,11 @@ std::string FennixChannel::Start(const std::string &line)
     return work->Reply();
 }
 
+void FennixChannel::AbandonWork()
+{
+    m_work.reset();
+}
+
 std::string FennixChannel::StepWork()
 {
     if (!m_work)

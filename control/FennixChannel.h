@@ -57,6 +57,9 @@ public:
     bool ServeTurn();
     // Whether a line waits, or a request's work is under way.
     bool HasLine() const { return m_work != nullptr || !m_lines.empty(); }
+    // The client went: the work under way is let go (nobody takes its
+    // reply); the lines behind it stay queued.
+    void AbandonWork();
     // The reply to one request line (no "\n"), all its work done; for a
     // channel whose turns left no work under way.
     std::string Handle(const std::string &line);

@@ -228,6 +228,14 @@ void FennixSocketServer::DropGone()
     }
 }
 
+bool FennixSocketServer::HasWaitingRequests() const
+{
+    for (const auto &client : m_clients)
+        if (client->channel->HasLine())
+            return true;
+    return false;
+}
+
 bool FennixSocketServer::Poll(int timeoutMs)
 {
     if (m_listen < 0 || m_serving)
@@ -255,6 +263,10 @@ bool FennixSocketServer::Poll(int timeoutMs)
     for (std::size_t k = 1; k < fds.size() && !m_closeWanted; ++k) {
         Client &client = *m_clients[k - 1];
         client.readable = ready > 0 && (fds[k].revents & (POLLIN | POLLHUP | POLLERR));
+        // A client that hung up is not read while its work goes on, so its
+        // going is seen here: the rest of a picture would be drawn for nobody.
+        if (ready > 0 && (fds[k].revents & (POLLHUP | POLLERR)))
+            client.channel->AbandonWork();
         did = Turn(client) || did;
         const std::size_t unsent = client.out.size();
         if (!client.failed && !Flush(client))

@@ -46,6 +46,9 @@ public:
     // Whether a request is being answered now.
     bool IsServing() const { return m_serving; }
     int GetClientCount() const { return static_cast<int>(m_clients.size()); }
+    // Whether a client's request waits, or its work (a large picture) is
+    // under way.
+    bool HasWaitingRequests() const;
     // Closes every socket and removes the socket file (and the folder it
     // made). Called while a request is answered, the clients go when it is.
     void Close();

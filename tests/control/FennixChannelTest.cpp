@@ -1045,6 +1045,37 @@ TEST_F(ControlTest, ALargePictureIsDrawnABandATimeWhileOtherClientsAreAnswered)
     EXPECT_NE(centre, corner);
 }
 
+TEST_F(SocketTest, AClientThatHangsUpMidPictureTakesItsWorkWithIt)
+{
+    SgDiagCapture quiet;
+    ASSERT_TRUE(m_control.Call("file", {DispValue::Str(kCubeScene)}).ok);
+    FennixSocketServer server(m_control);
+    std::string error;
+    ASSERT_TRUE(server.Listen("", error)) << error;
+    const int client = Connect(server.GetPath());
+    ASSERT_GE(client, 0);
+    for (int k = 0; k < 100 && server.GetClientCount() < 1; ++k)
+        server.Poll(5);
+    ASSERT_EQ(server.GetClientCount(), 1);
+    const int bands = SgSnapshotBands(1500, 1400).GetBandCount();
+    ASSERT_GE(bands, 3);
+    const std::string ask = R"({"id": 1, "method": "GetThumbnail", "params": [1500, 1400]})" "\n";
+    ASSERT_EQ(send(client, ask.data(), ask.size(), 0), static_cast<ssize_t>(ask.size()));
+    // The request is read and its picture begun, then the client goes.
+    for (int k = 0; k < 100 && !server.HasWaitingRequests(); ++k)
+        server.Poll(5);
+    ASSERT_TRUE(server.HasWaitingRequests()) << "the picture never began";
+    close(client);
+    // Nobody can take the reply: the rest of the picture is not drawn.
+    int polls = 0;
+    while (server.GetClientCount() > 0 && polls < bands + 5) {
+        server.Poll(5);
+        ++polls;
+    }
+    EXPECT_EQ(server.GetClientCount(), 0);
+    EXPECT_LT(polls, bands - 1) << "the picture went on after its client hung up";
+}
+
 // The view closed while its picture is drawn (another client, the window)
 // is the picture's error; a client that goes meanwhile takes its work with
 // it, and the control serves on.
