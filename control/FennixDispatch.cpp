@@ -848,16 +848,34 @@ R AboutBox(C &, F *, const A &)
     return R::Ok(DispValue::Str(kAboutText));
 }
 
-R SaveScene(C &, F *f, const A &a)
+// A script would take a file or a text for the scene it cannot see whole:
+// a boolean that cannot be evaluated refuses the save, naming it and why.
+std::optional<R> RefuseFailedBoolean(F *f, const std::string &refusal)
 {
-    // A script would take the file for the scene it cannot see whole: a
-    // boolean that cannot be evaluated refuses the save.
     if (SgDocument *document = f->GetDocument()) {
         const auto failed = SgGeomAction::FindFailedBooleans(document->GetRoot());
         if (!failed.empty())
-            return R::Error(kErrFailed, "Save: the scene was not saved: the boolean " + failed.front().where +
+            return R::Error(kErrFailed, refusal + ": the boolean " + failed.front().where +
                                             " could not be evaluated: " + failed.front().why);
     }
+    return std::nullopt;
+}
+
+R SaveToString(C &, F *f, const A &)
+{
+    if (auto refused = RefuseFailedBoolean(f, "SaveToString: the scene was not written"))
+        return *refused;
+    // A scene is never written as no text at all: an empty answer is a writer that failed.
+    std::string text = f->GetFiles().SaveToStringFix();
+    if (text.empty())
+        return R::Error(kErrFailed, "SaveToString: the scene could not be written");
+    return R::Ok(DispValue::Str(std::move(text)));
+}
+
+R SaveScene(C &, F *f, const A &a)
+{
+    if (auto refused = RefuseFailedBoolean(f, "Save: the scene was not saved"))
+        return *refused;
     if (!f->GetFiles().OnSaveFile(I(a, 0))) {
         // An untitled scene has nowhere to go but a chooser, which a script meets cancelled.
         const std::string name = f->GetCurrentFile();
@@ -1088,9 +1106,7 @@ std::vector<DispEntry> SceneAndViewRows()
             .Calls(&Nothing),
         Method(49, "SaveToString", "The whole scene as scene text.")
             .Returns(T::Bstr, "the text")
-            .Calls(&InWindow<[](C &, F *f, const A &) {
-                return R::Ok(DispValue::Str(f->GetFiles().SaveToStringFix()));
-            }>),
+            .Calls(&InWindow<&SaveToString>),
         CommandRow<drevon::cmd::kTexture>(50, "Opens the texture dialog."),
         Method(51, "GetThumbnail",
                "A picture of the view, drawn a band of rows at a time: the channel answers its other clients, "

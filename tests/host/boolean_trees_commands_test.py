@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Every command that writes or draws a scene, on boolean trees: --convert to .kvrx, .wrl, .iv and
-.stl, --render and the scripting channel's Save. A tree with a boolean that cannot be evaluated fails
+.stl, --render and the scripting channel's SaveToString and Save. A tree with a boolean that cannot be evaluated fails
 each of them (exit 1 or an error reply) naming the boolean, and leaves no output; any other tree is
 written whole, its STL and Inventor volumes those of the tree (sampled apart from the kernel), or
 refused by every command alike when the kernel cannot cut it.
@@ -72,22 +72,28 @@ def inventor_volume(path):
 
 
 def channel_save(fennix, scene):
-    """Saves the scene under its own name through the scripting channel: the error, or None."""
+    """Asks the scripting channel for the scene as text, then saves it under its own name: the error of
+    each, or None."""
     proc = subprocess.Popen([fennix, "--stdio", scene], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL, text=True)
+    errors = {}
     try:
-        proc.stdin.write(json.dumps({"id": 1, "method": "Save", "params": [0]}) + "\n")
-        proc.stdin.flush()
-        while True:
-            line = proc.stdout.readline()
-            if not line:
-                return "fennix closed its output"
-            message = json.loads(line)
-            if message.get("id") == 1:
-                return message["error"]["message"] if "error" in message else None
+        for request, method, params in ((1, "SaveToString", []), (2, "Save", [0])):
+            proc.stdin.write(json.dumps({"id": request, "method": method, "params": params}) + "\n")
+            proc.stdin.flush()
+            while True:
+                line = proc.stdout.readline()
+                if not line:
+                    errors[method] = "fennix closed its output"
+                    break
+                message = json.loads(line)
+                if message.get("id") == request:
+                    errors[method] = message["error"]["message"] if "error" in message else None
+                    break
     finally:
         proc.stdin.close()
         proc.wait(timeout=60)
+    return errors
 
 
 def check_scene(fennix, out, label, text, fails, volume, slack, problems):
@@ -105,8 +111,8 @@ def check_scene(fennix, out, label, text, fails, volume, slack, problems):
     results["--render"] = run(fennix, "--render", scene, "--out", outputs[".bmp"], "--size", "32x32")
     saved = os.path.join(out, label + "_saved.kvrx")
     shutil.copyfile(scene, saved)
-    error = channel_save(fennix, saved)
-    results["channel Save"] = (1 if error else 0, error or "")
+    for method, error in channel_save(fennix, saved).items():
+        results["channel " + method] = (1 if error else 0, error or "")
     # A tree the kernel cannot cut is refused by every command alike.
     refused_by_kernel = False
     if not fails and all(status != 0 and "could not be evaluated" in said for status, said in results.values()):
