@@ -572,3 +572,50 @@ TEST(OperandCheck, AnUnchangedOperandIsCheckedOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// A nested boolean placed by transforms that leave it where it is (none, a
+// default one, a turn of no angle, a scale of one) is taken by the boolean
+// around it with the check it was made with: only the other operand is
+// walked.
+TEST_F(BooleanChainScene, ANestedBooleanUnderAnIdentityTransformIsNotCheckedAgain)
+{
+    struct Case {
+        const char *label;
+        std::function<void(SgSeparator *)> place;
+    } const cases[] = {
+        {"no transform", [](SgSeparator *) {}},
+        {"a default transform", [](SgSeparator *wrap) { wrap->AddChild(new SgTransform); }},
+        {"a turn of no angle and a scale of one",
+         [](SgSeparator *wrap) {
+             auto *t = new SgTransform;
+             t->m_rotation.Set(Rotation(Vec3(0, 1, 0), 0.0));
+             t->m_scaleFactor.Set(Vec3(1, 1, 1));
+             wrap->AddChild(t);
+             wrap->AddChild(new SgTransform);
+         }},
+    };
+    constexpr int kFacesOfACube = 6;
+    for (const Case &c : cases) {
+        auto *inner = new SgBoolean(2);
+        inner->GetSeparator()->AddChild(Block(Vec3(0, 0, 0), 2.0, 2.0));
+        inner->GetSeparator()->AddChild(Block(Vec3(0, 1, 0), 1.0, 1.0));  // a pocket 1 x 0.5 x 1
+        auto *wrap = new SgSeparator;
+        c.place(wrap);
+        wrap->AddChild(inner);
+        SgRef<SgBoolean> outer = new SgBoolean(0);
+        outer->GetSeparator()->AddChild(wrap);
+        outer->GetSeparator()->AddChild(Block(Vec3(3, 0, 0), 2.0, 2.0));
+        const long checkedBefore = operand_faces_checked();
+        const long sparedBefore = operand_checks_skipped();
+        GmGeom *result = SgGeomAction::EvaluateBoolean(outer.get());
+        ASSERT_NE(result, nullptr) << c.label;
+        EXPECT_NEAR(result->volume(), 8.0 - 0.5 + 8.0, 1e-6) << c.label;
+        EXPECT_EQ(operand_checks_skipped() - sparedBefore, 1) << c.label;
+        // The inner boolean's two cubes and the outer one's block.
+        EXPECT_EQ(operand_faces_checked() - checkedBefore, 3 * kFacesOfACube) << c.label;
+    }
+}
+
+}  // namespace
