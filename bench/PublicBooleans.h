@@ -3,8 +3,9 @@
 // them: through its installed headers alone (solids/GmGeom.h), so that what
 // the comparisons with other kernels time is what a host gets, and so that a
 // comparison program still links when the library shows only its face.
-// A boolean here copies A and cuts the copy in place, with the validity
-// check of every result that the library runs by default.
+// A boolean here reads both operands, built once, and makes the result as a
+// geometry of its own (what a functional peer's A.Boolean(B) gives), with
+// the validity check of every result that the library runs by default.
 #include <memory>
 #include <vector>
 
@@ -43,21 +44,17 @@ inline std::unique_ptr<solvane::GmGeom> PublicSolid(const Tri &t)
 }
 
 // A op B as a new solid; the library throws when it cannot give a sound one.
-inline std::unique_ptr<solvane::GmGeom> PublicBoolean(PublicOp op, const solvane::GmGeom &a, solvane::GmGeom &b)
+inline std::unique_ptr<solvane::GmGeom> PublicBoolean(PublicOp op, const solvane::GmGeom &a, const solvane::GmGeom &b)
 {
-    auto r = std::make_unique<solvane::GmGeom>(a);
     switch (op) {
     case PublicOp::Union:
-        r->unite(&b);
-        break;
+        return a.united(b);
     case PublicOp::Intersection:
-        r->intersect(&b);
-        break;
+        return a.intersected(b);
     case PublicOp::Difference:
-        r->subtract(&b);
         break;
     }
-    return r;
+    return a.subtracted(b);
 }
 
 }  // namespace fixtures

@@ -705,6 +705,27 @@ GmGeom *GmGeom::unite(GmGeom *b)
     return this;
 }
 
+std::unique_ptr<GmGeom> GmGeom::intersected(const GmGeom &b) const
+{
+    if (!canInteract(&b)) {
+        return std::make_unique<GmGeom>(m_extent, m_tolerance);
+    }
+    return boolean_evaluate(GmBoolOp::Intersection, *this, b);
+}
+
+std::unique_ptr<GmGeom> GmGeom::subtracted(const GmGeom &b) const
+{
+    if (!canInteract(&b)) {
+        return std::make_unique<GmGeom>(*this);
+    }
+    return boolean_evaluate(GmBoolOp::Difference, *this, b);
+}
+
+std::unique_ptr<GmGeom> GmGeom::united(const GmGeom &b) const
+{
+    return boolean_evaluate(GmBoolOp::Union, *this, b);
+}
+
 namespace {
 std::unique_ptr<GmGeom> RebuildFromPieces(const GmGeom &g, GmImprint &im, int op, bool dropCoincident, int mode)
 {

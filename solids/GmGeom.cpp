@@ -25,22 +25,6 @@ long gm_list_heap_blocks(int kind) noexcept { return g_listHeapBlocks[kind].load
 
 // ---------------------------------------------------------------- GmBox
 
-void GmBox::extend(const Vec3 &p)
-{
-    for (int i = 0; i < 3; ++i) {
-        min[i] = std::min(min[i], p[i]);
-        max[i] = std::max(max[i], p[i]);
-    }
-}
-
-void GmBox::extend(const GmBox &b)
-{
-    if (!b.empty()) {
-        extend(b.min);
-        extend(b.max);
-    }
-}
-
 GmBox GmBox::widened(double t) const
 {
     GmBox r = *this;

@@ -23,8 +23,23 @@ struct SOLVANE_API GmBox {
     Vec3 min{HUGE_VAL, HUGE_VAL, HUGE_VAL};
     Vec3 max{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     bool empty() const { return min.x > max.x; }
-    void extend(const Vec3 &p);
-    void extend(const GmBox &b);
+    // Inline: an imprint extends a box by every point of every face it reads.
+    void extend(const Vec3 &p)
+    {
+        min.x = p.x < min.x ? p.x : min.x;
+        min.y = p.y < min.y ? p.y : min.y;
+        min.z = p.z < min.z ? p.z : min.z;
+        max.x = max.x < p.x ? p.x : max.x;
+        max.y = max.y < p.y ? p.y : max.y;
+        max.z = max.z < p.z ? p.z : max.z;
+    }
+    void extend(const GmBox &b)
+    {
+        if (!b.empty()) {
+            extend(b.min);
+            extend(b.max);
+        }
+    }
     // Equality allowed. Inline: the octree asks it for every candidate.
     bool overlaps(const GmBox &b) const
     {
@@ -111,6 +126,12 @@ public:
     GmGeom *intersect(GmGeom *b);
     GmGeom *subtract(GmGeom *b);
     GmGeom *unite(GmGeom *b);
+    // The same as new geometries, both operands left as they are: for a
+    // caller that keeps A (a part cut in several ways), which would
+    // otherwise copy A whole only to have the copy's content replaced.
+    std::unique_ptr<GmGeom> intersected(const GmGeom &b) const;
+    std::unique_ptr<GmGeom> subtracted(const GmGeom &b) const;
+    std::unique_ptr<GmGeom> united(const GmGeom &b) const;
     // Both geometries cut along each other and kept apart.
     GmGeom *combine(GmGeom *b);
     // B's elements move into A; coincident faces are fused into one that

@@ -490,8 +490,9 @@ TEST_F(BooleanChainScene, EachStepCopiesAndChecksOnlyItsOwnOperand)
         for (SgBoolean *b = chain.outer; b;) {
             auto *wrap = static_cast<SgSeparator *>(b->GetSeparator()->GetChild(0));
             b = dynamic_cast<SgBoolean *>(wrap->GetChild(0));
-            if (b)
+            if (b) {
                 EXPECT_EQ(b->GetResultCache(), nullptr) << steps << " steps: a nested boolean kept its result";
+            }
         }
 
         // The last block made wider: the chain is made again from its
