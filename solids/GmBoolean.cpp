@@ -149,20 +149,30 @@ Classes Classify(GmImprint &im, int op)
     }
     Classes out;
     out.whole.assign(whole.size(), CLS_UNKNOWN);
-    std::map<size_t, int> componentClass;
+    // A point inside the first element of each component, all asked about
+    // in one pass over the other operand's faces; a component is found by
+    // its root in a flat table, not a tree.
+    std::vector<int32_t> componentOf(elements, -1);  // by root: index in `asked`
+    std::vector<Vec3> asked;
     for (size_t i = 0; i < elements; ++i) {
         if (i < pieces.size() && cls[i] != CLS_UNKNOWN) {
             continue;
         }
-        size_t r = root(i);
-        auto it = componentClass.find(r);
-        if (it == componentClass.end()) {
-            const Vec3 p = i < pieces.size()
-                               ? im.interiorPoint(pieces[i], faces[static_cast<size_t>(pieces[i].face)])
-                               : im.interiorPointOfWhole(op, i - pieces.size());
-            it = componentClass.emplace(r, im.inside(1 - op, p) ? CLS_IN : CLS_OUT).first;
+        int32_t &slot = componentOf[root(i)];
+        if (slot < 0) {
+            slot = static_cast<int32_t>(asked.size());
+            asked.push_back(i < pieces.size()
+                                ? im.interiorPoint(pieces[i], faces[static_cast<size_t>(pieces[i].face)])
+                                : im.interiorPointOfWhole(op, i - pieces.size()));
         }
-        (i < pieces.size() ? cls[i] : out.whole[i - pieces.size()]) = it->second;
+    }
+    const std::vector<uint8_t> in = im.insideEach(1 - op, asked);
+    for (size_t i = 0; i < elements; ++i) {
+        if (i < pieces.size() && cls[i] != CLS_UNKNOWN) {
+            continue;
+        }
+        const int c = in[static_cast<size_t>(componentOf[root(i)])] ? CLS_IN : CLS_OUT;
+        (i < pieces.size() ? cls[i] : out.whole[i - pieces.size()]) = c;
     }
     out.pieces = std::move(cls);
     return out;

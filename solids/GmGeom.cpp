@@ -23,18 +23,6 @@ void gm_list_heap_blocks_add(int kind, long delta) noexcept
 
 long gm_list_heap_blocks(int kind) noexcept { return g_listHeapBlocks[kind].load(std::memory_order_relaxed); }
 
-// ---------------------------------------------------------------- GmBox
-
-GmBox GmBox::widened(double t) const
-{
-    GmBox r = *this;
-    for (int i = 0; i < 3; ++i) {
-        r.min[i] -= t;
-        r.max[i] += t;
-    }
-    return r;
-}
-
 // ---------------------------------------------------------------- GmGeom
 
 namespace {

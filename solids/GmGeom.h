@@ -46,7 +46,17 @@ struct SOLVANE_API GmBox {
         return !(max.x < b.min.x || b.max.x < min.x || max.y < b.min.y || b.max.y < min.y || max.z < b.min.z ||
                  b.max.z < min.z);
     }
-    GmBox widened(double t) const;
+    GmBox widened(double t) const
+    {
+        GmBox r = *this;
+        r.min.x -= t;
+        r.min.y -= t;
+        r.min.z -= t;
+        r.max.x += t;
+        r.max.y += t;
+        r.max.z += t;
+        return r;
+    }
 };
 
 // What a full validity check found of a geometry.

@@ -415,6 +415,12 @@ size_t AppendLoopIds(const uint32_t *nodes, size_t count, std::vector<int> &out,
 
 bool GmImprint::hasArea(const Vec3 &newellNormal, double tolerance)
 {
+    // Asked of every face of both operands: compared squared, without a
+    // root, while the squares stay far from the smallest doubles.
+    const double t4 = tolerance * tolerance * tolerance * tolerance;
+    if (t4 > 1e-280) {
+        return newellNormal.Dot(newellNormal) > 4.0 * t4;
+    }
     const double len = newellNormal.Length();
     return len / 2.0 > tolerance * tolerance && len >= 1e-300;
 }
@@ -1888,6 +1894,71 @@ std::optional<int> GmImprint::rayWinding(int operand, const Vec3 &p) const
         }
     }
     return winding;
+}
+
+std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> &points) const
+{
+    // One pass over the operand's faces for all the points: a face's box is
+    // made once, not once per point, and most faces are told apart from
+    // every ray by it.
+    const double margin = 16.0 * m_tol;
+    auto pointOf = [this](int id) -> const Vec3 & { return point(id); };
+    const size_t n = points.size();
+    std::vector<int> winding(n, 0);
+    std::vector<uint8_t> unclear(n, 0);
+    auto visit = [&](const GmBox &box, auto &&meets) {
+        for (size_t i = 0; i < n; ++i) {
+            const Vec3 &p = points[i];
+            if (unclear[i] || p.y < box.min.y - margin || p.y > box.max.y + margin || p.z < box.min.z - margin ||
+                p.z > box.max.z + margin || box.max.x < p.x - margin) {
+                continue;
+            }
+            const RayMeets m = meets(p);
+            if (m == RayMeets::Unclear) {
+                unclear[i] = 1;
+            } else {
+                winding[i] += m == RayMeets::Leaves ? 1 : m == RayMeets::Enters ? -1 : 0;
+            }
+        }
+    };
+    for (const GmPolyFace &f : m_faces[operand]) {
+        auto loop = [&f](size_t k) {
+            return std::pair<const int *, const int *>(f.loops[k].data(), f.loops[k].data() + f.loops[k].size());
+        };
+        visit(f.box, [&](const Vec3 &p) { return RayAlongXMeets(p, f.normal, f.d, margin, f.loops.size(), loop, pointOf); });
+    }
+    const GmWholeFaces &whole = m_whole[operand];
+    for (size_t w = 0; w < whole.size(); ++w) {
+        const int *outer = whole.loopBegin(w, 0), *outerEnd = whole.loopEnd(w, 0);
+        GmBox box;
+        for (const int *id = outer; id != outerEnd; ++id) {
+            box.extend(point(*id));
+        }
+        // The plane only when some ray may meet the face.
+        bool planeMade = false;
+        Vec3 normal;
+        double d = 0.0;
+        auto loop = [&whole, w](size_t k) {
+            return std::pair<const int *, const int *>(whole.loopBegin(w, k), whole.loopEnd(w, k));
+        };
+        visit(box, [&](const Vec3 &p) {
+            if (!planeMade) {
+                const size_t outerCount = static_cast<size_t>(outerEnd - outer);
+                const LoopSums sums = NewellSums(outer, outerCount, pointOf);
+                normal = sums.normal / sums.normal.Length();
+                d = normal.Dot(sums.pointSum / static_cast<double>(outerCount));
+                planeMade = true;
+            }
+            return RayAlongXMeets(p, normal, d, margin, whole.loopCount(w), loop, pointOf);
+        });
+    }
+    std::vector<uint8_t> in(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        // The solid angles of every face are summed only where the ray
+        // passed too close to an edge or a face to tell.
+        in[i] = unclear[i] ? std::abs(this->winding(operand, points[i])) > 0.5 : winding[i] != 0;
+    }
+    return in;
 }
 
 bool GmImprint::inside(int operand, const Vec3 &p) const

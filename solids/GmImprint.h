@@ -188,6 +188,9 @@ public:
     std::optional<int> rayWinding(int operand, const Vec3 &p) const;
     // Whether p lies inside the operand's surface.
     bool inside(int operand, const Vec3 &p) const;
+    // The same for several points at once (1: inside), in one pass over
+    // the operand's faces.
+    std::vector<uint8_t> insideEach(int operand, const std::vector<Vec3> &points) const;
     int pairCount() const { return m_pairs; }
     // Element pairs compared while arranging the cut faces: near linear in
     // the cuts, however they crowd a face.
