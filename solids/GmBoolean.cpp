@@ -85,7 +85,7 @@ Classes Classify(GmImprint &im, int op)
             }
             for (const auto &l : im.loopsOf(op, pieces[i])) {
                 for (size_t k = 0; k < l.size(); ++k) {
-                    int a = l[k], b = l[(k + 1) % l.size()];
+                    int a = l[k], b = l[(k + 1 == l.size() ? 0 : k + 1)];
                     if (im.isCutEdge(a, b)) {
                         continue;
                     }
@@ -99,7 +99,7 @@ Classes Classify(GmImprint &im, int op)
                 const int *ids = whole.loopBegin(f, k);
                 const size_t n = static_cast<size_t>(whole.loopEnd(f, k) - ids);
                 for (size_t j = 0; j < n; ++j) {
-                    const size_t ba = bucketOf(ids[j]), bb = bucketOf(ids[(j + 1) % n]);
+                    const size_t ba = bucketOf(ids[j]), bb = bucketOf(ids[(j + 1 == n ? 0 : j + 1)]);
                     visit(std::min(ba, bb), std::max(ba, bb), pieces.size() + f);
                 }
             }

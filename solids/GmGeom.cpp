@@ -541,7 +541,7 @@ GmFace *GmGeom::add_face_loops(const std::vector<std::vector<GmNode *>> &loops, 
         edges.clear();
         for (size_t i = 0; i < l.size(); ++i) {
             GmNode *a = l[i];
-            GmNode *b = l[(i + 1) % l.size()];
+            GmNode *b = l[(i + 1 == l.size() ? 0 : i + 1)];
             GmEdge *e = find_edge(a, b);
             edges.push_back(e ? e : add_edge(a, b, true, false, false));
         }

@@ -380,7 +380,7 @@ LoopSums NewellSums(const int *ids, size_t count, Point &&point)
     LoopSums s;
     for (size_t i = 0; i < count; ++i) {
         const Vec3 &a = point(ids[i]);
-        const Vec3 &b = point(ids[(i + 1) % count]);
+        const Vec3 &b = point(ids[(i + 1 == count ? 0 : i + 1)]);
         s.normal.x += (a.y - b.y) * (a.z + b.z);
         s.normal.y += (a.z - b.z) * (a.x + b.x);
         s.normal.z += (a.x - b.x) * (a.y + b.y);
@@ -722,7 +722,7 @@ void GmImprint::intersectPair(int ia, int ib)
         out.clear();
         for (const auto &l : f.loops) {
             for (size_t i = 0; i < l.size(); ++i) {
-                int p = l[i], q = l[(i + 1) % l.size()];
+                int p = l[i], q = l[(i + 1 == l.size() ? 0 : i + 1)];
                 if (p > q) {
                     std::swap(p, q);  // canonical order: both faces of an edge agree
                 }
@@ -1810,7 +1810,7 @@ RayMeets RayAlongXMeets(const Vec3 &p, const Vec3 &normal, double d, double marg
         bool inLoop = false;
         for (size_t i = 0; i < n; ++i) {
             const Vec3 &a = point(begin[i]);
-            const Vec3 &b = point(begin[(i + 1) % n]);
+            const Vec3 &b = point(begin[(i + 1 == n ? 0 : i + 1)]);
             double param;
             if (SegDist3D(q, a, b, &param) <= margin) {
                 return RayMeets::Unclear;  // through an edge or a node
@@ -2193,7 +2193,7 @@ public:
     {
         std::vector<TjHit> hits;
         for (size_t i = 0; i < loop.size(); ++i) {
-            int a = loop[i], b = loop[(i + 1) % loop.size()];
+            int a = loop[i], b = loop[(i + 1 == loop.size() ? 0 : i + 1)];
             const Vec3 &pa = m_pool[a], &pb = m_pool[b];
             GmBox eb;  // the edge's box widened by the tolerance
             for (int k = 0; k < 3; ++k) {

@@ -235,11 +235,11 @@ GmLoop *make_loop(GmGeom &g, GmFace *f, const std::vector<GmNode *> &nodes, GmEd
     loop->uses.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         GmNode *a = nodes[i];
-        GmEdge *e = edges ? edges[i] : find_edge(a, nodes[(i + 1) % n]);
+        GmEdge *e = edges ? edges[i] : find_edge(a, nodes[(i + 1 == n ? 0 : i + 1)]);
         if (!e) {
             internal_error("build_loops : consecutive nodes are not joined by an edge");
         }
-        const bool rev = !(e->node1 == a && e->node2 == nodes[(i + 1) % n]);
+        const bool rev = !(e->node1 == a && e->node2 == nodes[(i + 1 == n ? 0 : i + 1)]);
         GmEdgeRef *u = g.new_edge_ref(e, loop, rev);
         loop->uses.push_back(u);
         if (e->uses.empty()) {

@@ -51,7 +51,7 @@ GmValidityReport check_validity(GmGeom &g)
         for (GmLoop *l : f->loops) {
             for (size_t i = 0; i < l->uses.size(); ++i) {
                 GmEdgeRef *u = l->uses[i];
-                GmEdgeRef *v = l->uses[(i + 1) % l->uses.size()];
+                GmEdgeRef *v = l->uses[(i + 1 == l->uses.size() ? 0 : i + 1)];
                 if (u->edge->removed) {
                     problem("face " + std::to_string(f->id) + " uses a removed edge");
                 }
