@@ -15,6 +15,7 @@
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSceneText.h"
+#include "engine/core/SgScratchStream.h"
 #include "engine/core/SgTField.h"
 #include "engine/reader/Vrml1InStream.h"
 #include "engine/reader/Vrml1NodeReader.h"
@@ -101,9 +102,9 @@ void Vrml1FieldReader::ReadFieldValue(Vrml1InStream &stream, SgFieldMngr *contai
         size = nullptr;
     const double sizeBefore = size ? size->Get(true) : 0.0;
     // One value is cheap to keep: a number no file keeps puts it back.
-    std::ostringstream valueBefore;
+    SgScratchStream valueBefore;
     if (!field->IsVector())
-        field->WriteToStream(valueBefore);
+        field->WriteToStream(valueBefore.Out());
     const long long valueLine = stream.GetLine();
     bool ok = false;
     SgSceneText::BadElementScope badElements;
@@ -127,7 +128,7 @@ void Vrml1FieldReader::ReadFieldValue(Vrml1InStream &stream, SgFieldMngr *contai
     // others; nothing is drawn or exported from it, and the user is told
     // where it stands.
     if (ok && nonFinite.GetCount() > 0 && !field->IsVector()) {
-        std::istringstream back(valueBefore.str());
+        std::istringstream back(valueBefore.Text());
         field->ReadFromStream(back, false);
         stream.ReportAtLine(std::string("The field ") + fieldName + " of " + container->GetClassName() +
                                 " holds a number that is not finite (" + FormatNumber(nonFinite.GetFirst()) +

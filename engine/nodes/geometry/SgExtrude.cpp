@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "engine/core/SgScratchStream.h"
 #include "engine/core/SgAction.h"
 #include "engine/core/SgAttributeManager.h"
 #include "engine/core/SgElementClasses.h"
@@ -182,11 +183,11 @@ std::string SgExtrude::PrimitiveResultKey(SgAction *action, int profileClass,
         SgNode *own = GetSlotNode(ownSlot);
         if (!own)
             return {};
-        std::ostringstream curve;
-        curve << "\nslot " << ownSlot << ' ' << own->GetClassName();
-        if (!AppendFieldsText(*own, curve))
+        SgScratchStream curve;
+        curve.Out() << "\nslot " << ownSlot << ' ' << own->GetClassName();
+        if (!AppendFieldsText(*own, curve.Out()))
             return {};
-        key += curve.str();
+        key += curve.Text();
     }
     char crease[40];
     std::snprintf(crease, sizeof crease, "\ncrease %a", CreaseAngle(action));

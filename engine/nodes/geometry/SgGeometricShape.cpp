@@ -1,6 +1,7 @@
 #include "engine/nodes/geometry/SgGeometricShape.h"
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgField.h"
 #include "engine/core/SgModifierStackDisabler.h"
+#include "engine/core/SgScratchStream.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgShapeDescriptor.h"
 #include "engine/core/SgSharedShapes.h"
@@ -362,11 +364,11 @@ bool SgGeometricShape::BuildResult(SgAction *action, SgShape *result, const Buil
 
 std::string SgGeometricShape::FieldsKey(std::initializer_list<const SgField *> sizes)
 {
-    std::ostringstream key;
-    key << GetClassName();
-    if (!AppendFieldsText(*this, key, sizes))
+    SgScratchStream key;
+    key.Out() << GetClassName();
+    if (!AppendFieldsText(*this, key.Out(), sizes))
         return {};
-    return key.str();
+    return key.Text();
 }
 
 bool SgGeometricShape::AppendFieldsText(SgFieldMngr &container, std::ostream &out,
@@ -381,7 +383,13 @@ bool SgGeometricShape::AppendFieldsText(SgFieldMngr &container, std::ostream &ou
             continue;
         if (field->GetModuleSource() || field->GetModule())
             return false;
-        out << '\n' << i << ' ';
+        // The index as characters: the stream's number output, with its
+        // locale look-ups, cost more than most of the values.
+        char index[16];
+        index[0] = '\n';
+        char *end = std::to_chars(index + 1, index + sizeof index - 1, i).ptr;
+        *end++ = ' ';
+        out.write(index, end - index);
         if (std::find(sizes.begin(), sizes.end(), field) != sizes.end())
             out << "unit";
         else

@@ -2,6 +2,7 @@
 // connections, and what bad input costs (one message, the bad part only).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "engine/core/DxOutput.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/core/SgRef.h"
+#include "engine/core/SgScratchStream.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
@@ -593,6 +595,42 @@ TEST_F(SgOpenActionTest, NonFiniteFieldValuesAreRefusedInSingleValuesKeptInLists
     }
     const ReadResult finite = ReadText(kV1 + "Transform { translation 1e300 -1e-300 0 }\n");
     EXPECT_TRUE(finite.messages.empty()) << finite.report;
+}
+
+// A scene of many objects, each of sizes of its own, keeps the value of
+// each field before reading it (a value that is no finite number puts it
+// back) without a text stream made per value: the few streams made are
+// bounded by how deeply values nest, whatever the number of objects. A
+// refused value gets its own field's value back, never the text another
+// field left behind.
+TEST_F(SgOpenActionTest, ManyObjectsReadThroughABoundedNumberOfStreamsAndRefusedValuesGetTheirOwnBack)
+{
+    const char *kinds[] = {"Sphere { radius %g }", "Cone { bottomRadius %g height 2 }",
+                           "Cylinder { radius 1 height %g }", "Cube { width %g height 1 depth 1 }"};
+    std::string text = kV1;
+    const int objects = 1000;
+    for (int i = 0; i < objects; ++i) {
+        char shape[80];
+        std::snprintf(shape, sizeof shape, kinds[i % 4], 0.5 + i * 0.001);
+        text += "Separator { Transform { translation " + std::to_string(i) + " " + std::to_string(2 * i) +
+                " 3 } " + shape + " }\n";
+    }
+    // A value refused after a thousand others were kept: the field keeps
+    // the value it had just before.
+    text += "Separator { Transform { translation 7 8 9 } Transform { translation 7 8 9 translation nan 0 0 } }\n";
+    const std::size_t before = SgScratchStream::Made();
+    const ReadResult r = ReadText(text);
+    ASSERT_TRUE(r.ok) << r.report;
+    EXPECT_LE(SgScratchStream::Made() - before, 2u) << "text streams made for " << objects << " objects";
+    ASSERT_EQ(r.ChildCount(), objects + 1);
+    ASSERT_EQ(r.messages.size(), 1u) << r.report;
+    auto *last = As<SgGroup>(r.Child(objects));
+    ASSERT_TRUE(last && last->GetOwnChildCount() == 2);
+    EXPECT_EQ(As<SgTransform>(last->GetChild(0))->m_translation.Get(), Vec3(7, 8, 9));
+    EXPECT_EQ(As<SgTransform>(last->GetChild(1))->m_translation.Get(), Vec3(7, 8, 9));
+    auto *sphere = As<SgSphere>(As<SgGroup>(r.Child(400))->GetChild(1));
+    ASSERT_TRUE(sphere);
+    EXPECT_FLOAT_EQ(float(sphere->m_radius.Get(true)), 0.9f);
 }
 
 TEST_F(SgOpenActionTest, CameraKeywordsSetPerspectiveAndNodeIdIsThePersistentId)

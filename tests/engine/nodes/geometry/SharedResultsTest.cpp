@@ -11,6 +11,7 @@
 
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgRef.h"
+#include "engine/core/SgScratchStream.h"
 #include "engine/core/SgSharedShapes.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgBox.h"
@@ -180,6 +181,24 @@ TEST_F(SharedResultsTest, PrimitivesOfAnySizeShareTheUnitMeshOfTheirShape)
         EXPECT_NE(BuildResult(other.get()), a) << c.what << ": a shape of other counts drew the same mesh";
         EXPECT_EQ(first->GetResultScale(), c.scale(0.7)) << c.what;
         EXPECT_EQ(larger->GetResultScale(), c.scale(1.9)) << c.what;
+    }
+}
+
+// Each shape's key is the text of its fields: a scene of thousands of
+// primitives of sizes of their own keys them all through the few text
+// streams a thread keeps, not one stream made per shape.
+TEST_F(SharedResultsTest, PrimitivesOfDistinctSizesAreKeyedWithoutAStreamEach)
+{
+    for (const PrimitiveCase &c : PrimitiveCases()) {
+        SgRef<SgGeometricShape> first = c.make(1.0);
+        SgFaceSet *mesh = BuildResult(first.get());
+        ASSERT_NE(mesh, nullptr) << c.what;
+        const std::size_t before = SgScratchStream::Made();
+        for (int i = 1; i <= 200; ++i) {
+            SgRef<SgGeometricShape> shape = c.make(0.5 + 0.0137 * i);
+            ASSERT_EQ(BuildResult(shape.get()), mesh) << c.what << " of size " << 0.5 + 0.0137 * i;
+        }
+        EXPECT_LE(SgScratchStream::Made() - before, 1u) << c.what << ": text streams made for 200 keys";
     }
 }
 
