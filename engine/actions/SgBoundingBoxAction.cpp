@@ -17,6 +17,7 @@
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
 #include "engine/nodes/geometry/SgPointSet.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
+#include "engine/nodes/geometry/SgText.h"
 #include "engine/core/SgShape.h"
 #include "engine/core/SgShapeDescriptor.h"
 #include "engine/nodes/properties/SgCoordinate3.h"
@@ -106,6 +107,7 @@ void SgBoundingBoxAction::InitTables(ClassTables &tables)
     tables.Visit(SgLayers::ClassID(), VisitDefault);
     tables.Visit(SgShapeHints::ClassID(), VisitDefault);
     tables.Visit(SgGeometricShape::ClassID(), VisitGeometricShape);
+    tables.Visit(SgBText::ClassID(), VisitText);
     tables.Visit(SgModifier::ClassID(), VisitDefault);
 
     tables.Visit(SgShape::ClassID(), VisitShape);
@@ -311,6 +313,18 @@ void SgBoundingBoxAction::VisitGeometricShape(SgAction *action, SgNode *node)
     if (MeasureFromFields(action, node))
         return;
     node->DoAction(action);
+}
+
+void SgBoundingBoxAction::VisitText(SgAction *action, SgNode *node)
+{
+    if (MeasureFromFields(action, node))
+        return;
+    Range<Vec3f> box;
+    if (static_cast<SgBText *>(node)->PlacedBox(action, box)) {
+        Self(action)->Extend(box);
+        return;
+    }
+    VisitGeometricShape(action, node);
 }
 
 void SgBoundingBoxAction::VisitTransform(SgAction *action, SgNode *node)

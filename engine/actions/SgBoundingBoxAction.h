@@ -73,6 +73,9 @@ class NODARA_API SgBoundingBoxAction : public SgAction {
     // box (SgShapeDescriptor::box) and no modifier acts, else from what it
     // builds.
     static void VisitGeometricShape(SgAction *action, SgNode *node);
+    // A text is measured from its placed glyphs where they stand for it,
+    // without the mesh of all its characters (SgBText::PlacedBox).
+    static void VisitText(SgAction *action, SgNode *node);
     static void VisitGenPolyLine(SgAction *action, SgNode *node);
     static void VisitPolyLine(SgAction *action, SgNode *node);
     static void VisitPointSet(SgAction *action, SgNode *node);

@@ -47,6 +47,7 @@
 #include "engine/nodes/geometry/SgGenPolyLine.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
 #include "engine/nodes/geometry/SgScatter.h"
+#include "engine/nodes/geometry/SgText.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
 #include "engine/nodes/geometry/SgIndexedLineSet.h"
 #include "engine/nodes/geometry/SgPointSet.h"
@@ -1049,6 +1050,7 @@ void SgGLRenderAction::InitShapeVisitors()
     SetVisitor(table, SgSeparator::ClassID(), SgGLShapeVisitors::VisitSeparator);
     SetVisitor(table, SgObject::ClassID(), SgGLShapeVisitors::VisitObject);
     SetVisitor(table, SgGeometricShape::ClassID(), SgGLShapeVisitors::VisitGeometricShape);
+    SetVisitor(table, SgBText::ClassID(), SgGLShapeVisitors::VisitText);
     SetVisitor(table, SgBoolean::ClassID(), SgGLShapeVisitors::VisitBoolean);
     SetVisitor(table, SgFaceSet::ClassID(), SgGLShapeVisitors::VisitFaceSet);
     SetVisitor(table, SgIndexedFaceSet::ClassID(), SgGLShapeVisitors::VisitIndexedFaceSet);
@@ -1206,6 +1208,101 @@ void SgGLShapeVisitors::VisitGeometricShape(SgAction *action, SgNode *node)
     // other binding draws the whole shape in the first.
     ShapePartsScope parts(action, render, node);
     node->DoAction(action);
+}
+
+namespace {
+
+// A glyph's mesh whose faces cannot be recorded as a batch (a cap with holes
+// is tessellated at every draw): the one display list of its draw, called
+// for every character that shows the glyph.
+class GlyphList : public SgFaceSet::DrawData {
+public:
+    explicit GlyphList(const SgFaceSet &mesh) : SgFaceSet::DrawData(mesh) {}
+    // Calls the list when the current context has it; a list compiled
+    // around this call notes it.
+    bool Call(SgGLRenderAction &render) const
+    {
+        if (m_list.GetListID() == 0 || !m_list.InCurrentContext())
+            return false;
+        if (SgGLRenderCache *outer = render.GetCompilingCache())
+            outer->NoteCall(m_list);
+        glCallList(m_list.GetListID());
+        return true;
+    }
+    // Compiles the glyph's draw, as the faces draw it, without drawing it;
+    // nothing while another list is compiled (lists do not nest). The list
+    // holds the glyph's corners and normals alone, no material and nothing
+    // of the view, so that it also serves the passes that keep no lists of
+    // separators (a snapshot's, an override colour's, the transparent one).
+    void Compile(SgAction *action, SgGLRenderAction &render, SgFaceSet &glyph)
+    {
+        GLint compiling = 0;
+        glGetIntegerv(GL_LIST_INDEX, &compiling);
+        if (render.IsCompiling() || compiling != 0)
+            return;
+        const GLuint list = m_list.EnsureList();
+        if (list == 0)
+            return;
+        m_list.BeginCompiledList();
+        glNewList(list, GL_COMPILE);
+        render.BeginCompile();
+        // Nothing of this object is touched after the draw unless the glyph
+        // still holds it: a draw that recorded a batch would have replaced it.
+        try {
+            SgGLShapeVisitors::VisitFaceSet(action, &glyph);
+        } catch (...) {
+            render.EndCompile();
+            glEndList();
+            if (glyph.GetDrawData() == this)
+                m_list.DestroyCache();
+            throw;
+        }
+        render.EndCompile();
+        glEndList();
+    }
+
+private:
+    SgGLRenderCache m_list;
+};
+
+} // namespace
+
+void SgGLShapeVisitors::VisitText(SgAction *action, SgNode *node)
+{
+    auto *text = static_cast<SgBText *>(node);
+    SgGLRenderAction *render = SgGLRenderAction::Of(action);
+    // A pick names the faces of the whole mesh.
+    if (!render || render->m_nPicking || !text->PlacesGlyphs(action)) {
+        VisitGeometricShape(action, node);
+        return;
+    }
+    if (!render->InCurrentPass())
+        return;
+    OwnWinding winding(action);
+    // Each character moves the GL matrix to its pen, as the state's
+    // transform is moved; it is put back before the next. A glyph that
+    // records its batch draws from it; any other is drawn from its faces
+    // once and from a list of that draw for the characters after.
+    text->PlaceGlyphs(action, [action, render](SgFaceSet &glyph, const Vec3 &pen) {
+        const bool pushed = render->PushMatrixAndAttributes();
+        if (!pushed)
+            return; // no room left to put it back: this character is not drawn
+        try {
+            glTranslated(pen.x, pen.y, pen.z);
+            auto *listed = dynamic_cast<GlyphList *>(glyph.GetDrawData());
+            if (!listed || !listed->Call(*render)) {
+                VisitFaceSet(action, &glyph);
+                if (!glyph.GetDrawData())
+                    glyph.SetDrawData(std::make_unique<GlyphList>(glyph));
+                if (auto *made = dynamic_cast<GlyphList *>(glyph.GetDrawData()))
+                    made->Compile(action, *render, glyph);
+            }
+        } catch (...) {
+            render->PopMatrixAndAttributes(pushed);
+            throw;
+        }
+        render->PopMatrixAndAttributes(pushed);
+    });
 }
 
 void SgGLShapeVisitors::VisitScatter(SgAction *action, SgNode *node)

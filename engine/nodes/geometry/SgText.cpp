@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <unordered_map>
 #include <vector>
 
@@ -19,9 +20,11 @@
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "engine/nodes/geometry/SgSysFont.h"
+#include "engine/nodes/properties/SgTransform.h"
 
 namespace {
 std::atomic<long long> s_glyphSweeps{0};
+std::atomic<long long> s_meshedCharacters{0};
 constexpr int kBold = 1;
 constexpr int kItalic = 2;
 constexpr int kHebrew = 177;
@@ -259,14 +262,39 @@ double SgBText::MeasureAdvance(SgSysFont &font, const std::string &text, int cha
     return font.GetPen().x;
 }
 
-void SgBText::DoExtrude(SgFaceSet *faceSet, SgAction *action)
+// What a text's glyphs and pens follow from, read once per use: the shown
+// text, the font and the sweep. `key` says all of it, so that glyphs laid
+// out for one key stand for any use with the same key.
+struct SgBText::Layout {
+    std::string key;
+    bool usable = false;
+    SgGenPolyLine *profile = nullptr;
+    std::string ordered;
+    std::vector<unsigned> characters;
+    bool utf8 = false;
+    std::string face;
+    int size = FontSizeElement::s_DefaultValue;
+    int style = FontStyleElement::s_DefaultValue;
+    int charset = FontCharsetElement::s_DefaultValue;
+    double crease = 0.0;
+    int sides = 3;
+    ExtrudeParams params;
+    // One mesh per distinct glyph, swept at the origin; per character the
+    // glyph it shows and where the pen stands.
+    std::vector<SgRef<SgFaceSet>> glyphs;
+    std::vector<int> glyphOf;
+    std::vector<Vec3> pens;
+};
+
+SgBText::~SgBText() = default;
+
+SgBText::Layout SgBText::ReadLayout(SgAction *action)
 {
-    if (!faceSet)
-        return;
+    Layout layout;
     SgGenPolyLine *profile = GetProfile();
     const std::string text = m_text.Get(true);
-    if (text.empty())
-        return;
+    if (text.empty() || !profile)
+        return layout;
     SgState *state = action ? action->GetState() : nullptr;
     const std::string name = state ? FontNameElement::Get(state) : FontNameElement::s_DefaultValue;
     const int *size = state ? FontSizeElement::Get(state) : nullptr;
@@ -274,94 +302,242 @@ void SgBText::DoExtrude(SgFaceSet *faceSet, SgAction *action)
     const int *charset = state ? FontCharsetElement::Get(state) : nullptr;
     const std::string format = state ? NumberFormatElement::Get(state) : NumberFormatElement::s_DefaultValue;
     const double *factor = state ? NumberFactorElement::Get(state) : nullptr;
-    const double crease = CreaseAngle(action);
-    const int sides = m_sides.Get(true);
-    const int styleBits = style ? *style : FontStyleElement::s_DefaultValue;
-    const int set = charset ? *charset : FontCharsetElement::s_DefaultValue;
-
+    layout.profile = profile;
+    layout.crease = CreaseAngle(action);
+    layout.sides = m_sides.Get(true);
+    layout.style = style ? *style : FontStyleElement::s_DefaultValue;
+    layout.charset = charset ? *charset : FontCharsetElement::s_DefaultValue;
+    layout.size = size ? *size : FontSizeElement::s_DefaultValue;
     // The default face stands for the serif alias.
-    const bool defaultFace = name == FontNameElement::s_DefaultValue;
-    SgSysFont font(defaultFace ? "" : name.c_str(),
-                   size ? *size : FontSizeElement::s_DefaultValue, (styleBits & kBold) ? 700 : 400,
-                   (styleBits & kItalic) != 0, set);
-    const std::string shown =
-        FormatNumber(text, format, factor ? *factor : NumberFactorElement::s_DefaultValue);
-    const std::string ordered = ReorderRightToLeft(shown, set);
+    layout.face = name == FontNameElement::s_DefaultValue ? std::string() : name;
+    const std::string shown = FormatNumber(text, format, factor ? *factor : NumberFactorElement::s_DefaultValue);
+    layout.ordered = ReorderRightToLeft(shown, layout.charset);
 
     // Glyph outlines run counter-clockwise, so an open profile that climbs in
     // its y (towards the viewer), or a closed one that runs counter-clockwise,
     // sweeps walls facing out; the other ways round would turn the solid
     // inside out.
     bool flip = m_params.flip;
-    if (profile) {
-        profile->sample(-1);
-        const int count = profile->NumLoops() > 0 ? profile->LoopSize(0) : 0;
-        const Vec3 *points = count > 0 ? profile->GetLoop(0) : nullptr;
-        const bool closed = profile->IsClosed() || (count > 2 && points[0] == points[count - 1]);
-        if (points && count >= 2 && !closed && points[count - 1].y < points[0].y)
-            flip = !flip;
-        if (points && count >= 3 && closed) {
-            double area = 0.0;
-            for (int i = 0; i < count; ++i) {
-                const Vec3 &a = points[i];
-                const Vec3 &b = points[(i + 1) % count];
-                area += a.x * b.y - b.x * a.y;
-            }
-            if (area < 0.0)
-                flip = !flip;
+    profile->sample(-1);
+    const int count = profile->NumLoops() > 0 ? profile->LoopSize(0) : 0;
+    const Vec3 *points = count > 0 ? profile->GetLoop(0) : nullptr;
+    const bool closed = profile->IsClosed() || (count > 2 && points[0] == points[count - 1]);
+    if (points && count >= 2 && !closed && points[count - 1].y < points[0].y)
+        flip = !flip;
+    if (points && count >= 3 && closed) {
+        double area = 0.0;
+        for (int i = 0; i < count; ++i) {
+            const Vec3 &a = points[i];
+            const Vec3 &b = points[(i + 1) % count];
+            area += a.x * b.y - b.x * a.y;
         }
+        if (area < 0.0)
+            flip = !flip;
     }
     // Right-to-left reordering works on the bytes of its code page; any
     // other text that is UTF-8 is drawn character by character.
-    std::vector<unsigned> characters;
-    const bool utf8 = set != kHebrew && DecodeUtf8(ordered, characters);
-    const size_t count = utf8 ? characters.size() : ordered.size();
+    layout.utf8 = layout.charset != kHebrew && DecodeUtf8(layout.ordered, layout.characters);
+    layout.params = m_params;
+    layout.params.cap0 = m_cap0.Get();
+    layout.params.cap1 = m_cap1.Get();
+    layout.params.capping = m_capping.Get();
+    layout.params.textureMapType = m_textureMapType.Get();
+    layout.params.flip = flip;
+    layout.usable = true;
+
+    std::ostringstream key;
+    key.precision(17);
+    const ExtrudeParams &p = layout.params;
+    key << layout.face << '\n'
+        << layout.size << ' ' << layout.style << ' ' << layout.charset << ' ' << layout.crease << ' ' << layout.sides
+        << ' ' << p.textureMapType << ' ' << p.startCapType << ' ' << p.endCapType << ' ' << p.useAxis << ' '
+        << p.axis.x << ' ' << p.axis.y << ' ' << p.axis.z << ' ' << p.flip << ' ' << p.nextSurfaceId << ' '
+        << p.rotateType << ' ' << p.crossSection << ' ' << p.mainPart << ' ' << p.capping << ' ' << p.cap0 << ' '
+        << p.cap1 << ' ' << profile->IsClosed() << '\n';
+    for (int loop = 0; loop < profile->NumLoops(); ++loop) {
+        const Vec3 *at = profile->GetLoop(loop);
+        for (int i = 0; at && i < profile->LoopSize(loop); ++i)
+            key << at[i].x << ' ' << at[i].y << ' ' << at[i].z << ' ';
+        key << '\n';
+    }
+    key << layout.ordered;
+    layout.key = key.str();
+    return layout;
+}
+
+void SgBText::LayOut(Layout &layout)
+{
+    layout.glyphs.clear();
+    layout.glyphOf.clear();
+    layout.pens.clear();
+    if (!layout.usable)
+        return;
+    SgSysFont font(layout.face.empty() ? "" : layout.face.c_str(), layout.size, (layout.style & kBold) ? 700 : 400,
+                   (layout.style & kItalic) != 0, layout.charset);
+    const bool utf8 = layout.utf8;
+    const std::string &ordered = layout.ordered;
+    const size_t count = utf8 ? layout.characters.size() : ordered.size();
     std::vector<HoledPolygon> outlines;
-    ExtrudeParams params = m_params;
-    params.cap0 = m_cap0.Get();
-    params.cap1 = m_cap1.Get();
-    params.capping = m_capping.Get();
-    params.textureMapType = m_textureMapType.Get();
-    params.flip = flip;
     auto sweep = [&](SgFaceSet *into, int n) {
         ++s_glyphSweeps;
         for (int i = 0; i < n; ++i) {
-            ExtrudeParams each = params;
-            extrude(into, &each, profile, &outlines[size_t(i)], nullptr, nullptr, 0.0, crease, 10, nullptr, nullptr,
-                    ExtrudeBuilder::kPathAuto);
+            ExtrudeParams each = layout.params;
+            extrude(into, &each, layout.profile, &outlines[size_t(i)], nullptr, nullptr, 0.0, layout.crease, 10,
+                    nullptr, nullptr, ExtrudeBuilder::kPathAuto);
         }
     };
     // Every character of a glyph is the same sweep at its own place on the
-    // line, so each distinct glyph is swept once at the origin and copied to
-    // where the pen stands; a text of many characters then costs its copies,
-    // not as many sweeps.
-    if (!profile)
-        return;
-    std::unordered_map<unsigned, SgRef<SgFaceSet>> swept;
-    SgFaceSet::BuildScope building(*faceSet);
+    // line, so each distinct glyph is swept once at the origin and stands
+    // wherever the pen stands; a text of many characters then costs its
+    // places, not as many sweeps.
+    std::unordered_map<unsigned, int> swept;
+    layout.glyphOf.reserve(count);
+    layout.pens.reserve(count);
     for (size_t k = 0; k < count; ++k) {
-        const unsigned key = utf8 ? characters[k] : static_cast<unsigned char>(ordered[k]);
+        const unsigned key = utf8 ? layout.characters[k] : static_cast<unsigned char>(ordered[k]);
         auto found = swept.find(key);
         if (found == swept.end()) {
             const Vec3 pen = font.GetPen();
             font.SetPen(Vec3());
             outlines.assign(SgSysFont::kMaxBoundaries, HoledPolygon());
-            const int n = utf8 ? font.CharacterOutline(key, sides, outlines.data(), SgSysFont::kMaxBoundaries)
-                               : font.CharOutline(ordered[k], sides, outlines.data(), SgSysFont::kMaxBoundaries);
+            const int n = utf8 ? font.CharacterOutline(key, layout.sides, outlines.data(), SgSysFont::kMaxBoundaries)
+                               : font.CharOutline(ordered[k], layout.sides, outlines.data(), SgSysFont::kMaxBoundaries);
             font.SetPen(pen);
             SgRef<SgFaceSet> piece = new SgFaceSet;
+            piece->DisableUndo();
             {
                 SgFaceSet::BuildScope quiet(*piece);
                 sweep(piece.get(), n);
             }
-            found = swept.emplace(key, piece).first;
+            piece->ShrinkArrays();
+            found = swept.emplace(key, static_cast<int>(layout.glyphs.size())).first;
+            layout.glyphs.push_back(piece);
         }
-        AppendMoved(*faceSet, *found->second, font.GetPen());
+        layout.glyphOf.push_back(found->second);
+        layout.pens.push_back(font.GetPen());
         if (utf8)
             font.Advance(key);
         else
             font.AdvanceChar(ordered[k]);
     }
+}
+
+void SgBText::DoExtrude(SgFaceSet *faceSet, SgAction *action)
+{
+    if (!faceSet)
+        return;
+    Layout layout = ReadLayout(action);
+    if (!layout.usable)
+        return;
+    // The glyphs laid out for drawing serve the mesh too when they were
+    // laid out from the same reading.
+    const std::shared_ptr<const Layout> kept = m_pPlaced;
+    const Layout *placed = kept && kept->key == layout.key ? kept.get() : nullptr;
+    if (!placed) {
+        LayOut(layout);
+        placed = &layout;
+    }
+    SgFaceSet::BuildScope building(*faceSet);
+    for (size_t k = 0; k < placed->pens.size(); ++k)
+        AppendMoved(*faceSet, *placed->glyphs[size_t(placed->glyphOf[k])], placed->pens[k]);
+    s_meshedCharacters += static_cast<long long>(placed->pens.size());
+}
+
+bool SgBText::PlacesGlyphs(SgAction *action)
+{
+    if (!action || IsExploded() || action->GetPathCode() != SgAction::kNoTarget)
+        return false;
+    const SgActionKind kind = action->GetKind();
+    if (kind != SgActionKind::kRender && kind != SgActionKind::kBoundingBox)
+        return false;
+    SgState *state = action->GetState();
+    if (!state || ModifierStackElement::Get(state).size() != 0 || CharAnimControlElement::Get(state))
+        return false;
+    // A texture's coordinates come from the mesh or its points where they
+    // stand; looked at without marking the element read, as the result
+    // cache does.
+    const auto *texture =
+        static_cast<const TextureEnableElement *>(state->GetElement(TextureEnableElement::ClassOffset()));
+    return !(texture && texture->GetData() != 0);
+}
+
+std::shared_ptr<const SgBText::Layout> SgBText::PlacedLayout(SgAction *action)
+{
+    Layout layout = ReadLayout(action);
+    if (!layout.usable)
+        return nullptr;
+    if (!m_pPlaced || m_pPlaced->key != layout.key) {
+        LayOut(layout);
+        // Only a lay-out reads the profile; the node may let it go later.
+        layout.profile = nullptr;
+        m_pPlaced = std::make_shared<const Layout>(std::move(layout));
+    }
+    return m_pPlaced;
+}
+
+void SgBText::PlaceGlyphs(SgAction *action, const GlyphPlacer &place)
+{
+    if (!action || !place)
+        return;
+    // Held for the traversal: the glyphs stay even if a visitor lays the
+    // text out again meanwhile.
+    const std::shared_ptr<const Layout> placed = PlacedLayout(action);
+    if (!placed)
+        return;
+    SgState *state = action->GetState();
+    const int depth = state->GetDepth();
+    try {
+        for (size_t k = 0; k < placed->pens.size(); ++k) {
+            const Vec3 &pen = placed->pens[k];
+            action->PushState();
+            Mat4 move;
+            move.Set(0, 3, pen.x);
+            move.Set(1, 3, pen.y);
+            move.Set(2, 3, pen.z);
+            TransformElement::Set(state, this, move);
+            place(*placed->glyphs[size_t(placed->glyphOf[k])], pen);
+            action->PopState();
+        }
+    } catch (...) {
+        while (state->GetDepth() > depth)
+            action->PopState();
+        throw;
+    }
+}
+
+bool SgBText::PlacedBox(SgAction *action, Range<Vec3f> &box)
+{
+    const std::shared_ptr<const Layout> placed = PlacesGlyphs(action) ? PlacedLayout(action) : nullptr;
+    if (!placed)
+        return false;
+    std::vector<Range<Vec3f>> glyphBoxes;
+    std::vector<char> empty;
+    for (const SgRef<SgFaceSet> &glyph : placed->glyphs) {
+        empty.push_back(glyph->GetVertexCount() == 0);
+        glyphBoxes.push_back(empty.back() ? Range<Vec3f>() : glyph->BoundingBox());
+    }
+    // A text of blanks has the empty mesh's box, as its mesh would.
+    Range<Vec3f> whole;
+    bool any = false;
+    for (size_t k = 0; k < placed->pens.size(); ++k) {
+        const size_t g = size_t(placed->glyphOf[k]);
+        if (empty[g])
+            continue;
+        const Vec3f pen(placed->pens[k]);
+        const Range<Vec3f> moved(glyphBoxes[g].GetMin() + pen, glyphBoxes[g].GetMax() + pen);
+        if (!any)
+            whole = moved;
+        else
+            whole.Extend(moved);
+        any = true;
+    }
+    box = whole;
+    return true;
+}
+
+long long SgBText::MeshedCharacters()
+{
+    return s_meshedCharacters.load();
 }
 
 long long SgBText::GlyphSweeps()

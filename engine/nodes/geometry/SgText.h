@@ -2,12 +2,19 @@
 // Extruded text: the glyph outlines of "text" in the font in effect, each
 // outer boundary with its holes swept by the node's profile. SgText carries
 // its own one-point profile.
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/SgTField.h"
 #include "engine/nodes/geometry/SgExtrude.h"
+#include "utilities/math/Range.h"
+#include "utilities/math/Vec3.h"
+#include "utilities/math/Vec3f.h"
 #include "engine/core/NodaraExport.h"
 
+class SgFaceSet;
 class SgPolyLine;
 class SgSysFont;
 
@@ -20,6 +27,25 @@ class NODARA_API SgBText : public SgExtrude {
 
     SgBText();
     void DoExtrude(SgFaceSet *faceSet, SgAction *action) override;
+
+    // Draws or measures one character: the mesh of its glyph, swept at the
+    // origin, and where the pen stands.
+    using GlyphPlacer = std::function<void(SgFaceSet &glyph, const Vec3 &pen)>;
+    // Whether the action may see the text as its placed glyphs rather than
+    // as the mesh of all its characters: a drawing or a box of the text as
+    // it stands, with nothing (a modifier, a texture, a skin, a target path,
+    // the exploded view) that reads the whole mesh or its points in place.
+    bool PlacesGlyphs(SgAction *action);
+    // Calls `place` for every character, the state pushed and its transform
+    // moved on to the pen. The glyph meshes (one per distinct glyph, shared
+    // by its characters) are kept while the text and what it reads of the
+    // state stay the same. Only where PlacesGlyphs holds.
+    void PlaceGlyphs(SgAction *action, const GlyphPlacer &place);
+    // The box of the mesh of the whole text, the union of its placed
+    // glyphs' boxes, in the text's own frame; false, with `box` untouched,
+    // where PlacesGlyphs does not hold or the text shows nothing (no text,
+    // no profile), which the mesh then measures.
+    bool PlacedBox(SgAction *action, Range<Vec3f> &box);
 
     // The text as shown: the number reformatted when `format` is a usable
     // single numeric conversion (see CheckNumberFormat), else as given.
@@ -44,12 +70,28 @@ class NODARA_API SgBText : public SgExtrude {
     // sweeps each distinct glyph once and copies it to every character that
     // shows it, so this follows the glyphs a text uses, not its length.
     static long long GlyphSweeps();
+    // How many characters were copied into meshes of whole texts, over the
+    // whole process: drawing a text from its placed glyphs copies none.
+    static long long MeshedCharacters();
 
     SgFStr m_text;
     SgFInt m_sides;
 
 protected:
-    ~SgBText() override = default;
+    ~SgBText() override;
+
+private:
+    struct Layout;
+    // What the text reads of its fields and of the state, and the glyphs
+    // and pens it lays out from that.
+    Layout ReadLayout(SgAction *action);
+    void LayOut(Layout &layout);
+    // The layout for the action's state: the one kept when it was laid out
+    // from the same reading, else a new one, kept from then on. Null for a
+    // text that shows nothing (no text, no profile).
+    std::shared_ptr<const Layout> PlacedLayout(SgAction *action);
+    // The layout drawing used last; held by a traversal that uses it.
+    std::shared_ptr<const Layout> m_pPlaced;
 };
 
 class NODARA_API SgText : public SgBText {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/actions/SgBoundingBoxAction.h"
+#include "engine/actions/SgCollectShapesAction.h"
 #include "engine/actions/SgFindAction.h"
 #include "engine/reader/SgOpenAction.h"
 #include "engine/reader/Vrml1InStream.h"
@@ -219,8 +219,10 @@ TEST_F(SgTextTest, CurvesSceneTextIsASolidOfItsDepth)
     Vrml1InStream stream(in, "curves_text_star_fillet_caps.kvrx");
     SgRef<SgSeparator> root = new SgSeparator;
     ASSERT_TRUE(SgOpenAction::ReadScene(stream, *root));
-    SgBoundingBoxAction boxes;
-    ASSERT_TRUE(boxes.Apply(root.get()));
+    // Built where it stands, by an action that reads the mesh (a box is
+    // measured from the glyphs and builds none).
+    SgCollectShapesAction build;
+    ASSERT_TRUE(build.Apply(root.get()));
     auto *text = dynamic_cast<SgGeometricShape *>(FindNodeByClassID::Lookup(SgText::ClassID(), root.get()));
     ASSERT_NE(text, nullptr);
     auto *mesh = dynamic_cast<SgFaceSet *>(text->GetResultCache());
