@@ -6,6 +6,9 @@
 #include <cmath>
 
 #include "engine/nodes/geometry/SgPolyLine.h"
+#include "engine/nodes/groups/SgLOD.h"
+#include "engine/nodes/object/SgObject.h"
+#include "engine/nodes/properties/SgDrawStyle.h"
 #include "engine/nodes/properties/SgLight.h"
 #include "engine/nodes/properties/SgLightModel.h"
 #include "engine/render/RtsShadows.h"
@@ -549,7 +552,14 @@ TEST_F(ShadowFrameTest, ACaptureTooLargeForFeedbackIsDrawnIntoARaster)
 // not tell it again.
 TEST_F(ShadowFrameTest, FailedCaptureDrawsTheSceneLitWithOneMessage)
 {
-    m_scene->AddChild(ColouredCube(Color(0.9f, 0.8f, 0.1f, 1)));
+    // A sphere: its triangles are not gathered on the processor, so the
+    // capture draws it through feedback.
+    SgSeparator *ball = ColouredCube(Color(0.9f, 0.8f, 0.1f, 1));
+    ball->RemoveChild(ball->GetChild(1));
+    auto *sphere = new SgSphere;
+    sphere->m_radius.Set(1.2);
+    ball->AddChild(sphere);
+    m_scene->AddChild(ball);
     const size_t previous = rtsSetFeedbackLimit(64);
     const bool rasters = rtsSetRasterCapture(false);
     SgDiagCapture capture;
@@ -671,9 +681,10 @@ TEST_F(ShadowFrameTest, DoublingChainStopsAtTheBoundOfOnePass)
     EXPECT_FALSE(plain.ok);
     EXPECT_FALSE(shadowed.ok) << "the shadow frame stopped too";
     EXPECT_LE(shadowed.stops, 1);
-    // Measuring the scene's box is the one pass a shadow frame adds before
-    // it draws.
-    EXPECT_LE(shadowed.passes, plain.passes + 1) << "passes of a plain frame: " << plain.passes;
+    // Measuring the scene's box, and gathering the casters' triangles (which
+    // ends at the first shape it does not gather, the chain's first line),
+    // are the passes a shadow frame adds before it draws.
+    EXPECT_LE(shadowed.passes, plain.passes + 2) << "passes of a plain frame: " << plain.passes;
 }
 
 // A ground plate under a small ball, framed whole from above: the plate is
@@ -728,5 +739,147 @@ TEST_F(ShadowFrameTest, LargePlateIsLitLikeASmallOne)
             EXPECT_TRUE(Near(seen, expected, 24))
                 << what << " at (" << x << ", " << y << "): " << Text(seen) << ", a face turned up " << Text(expected);
         }
+    }
+}
+
+namespace {
+
+// Every pixel of the fixture's back image.
+std::vector<unsigned char> WholeFrame()
+{
+    glFinish();
+    std::vector<unsigned char> pixels(size_t(64) * 64 * 4);
+    glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// How many pixels of two frames differ by more than `tolerance` in a colour.
+int PixelsApart(const std::vector<unsigned char> &a, const std::vector<unsigned char> &b, int tolerance)
+{
+    int apart = 0;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(a[i + c]) - int(b[i + c])) > tolerance) {
+                ++apart;
+                break;
+            }
+    return apart;
+}
+
+SgSeparator *Placed(SgSeparator *shape, const Vec3 &at, const Rotation &turn = Rotation(),
+                    const Vec3 &scale = Vec3(1, 1, 1))
+{
+    auto *move = new SgTransform;
+    move->m_translation.Set(at);
+    move->m_rotation.Set(turn);
+    move->m_scaleFactor.Set(scale);
+    shape->AddChildBefore(move, shape->GetChild(0));
+    return shape;
+}
+
+} // namespace
+
+// Cubes cast their shadows from triangles gathered on the processor and
+// projected into each light's view: no capture draws the scene in GL
+// feedback mode (whose drawing the software GL compiles anew in every
+// process, more work than the whole frame), every cube drawn gives its
+// twelve triangles to each light and no other does, and the picture is the
+// one a capture through feedback gives.
+TEST_F(ShadowFrameTest, CubesCastFromTrianglesProjectedWithoutFeedback)
+{
+    struct Case {
+        const char *what;
+        int drawnCubes;
+        void (*build)(SgSeparator &scene);
+    } cases[] = {
+        {"one cube", 1, [](SgSeparator &scene) { scene.AddChild(ColouredCube(Color(0.8f, 0.8f, 0.8f, 1))); }},
+        {"cubes of distinct sizes, turned, scaled and nested", 5,
+         [](SgSeparator &scene) {
+             scene.AddChild(Placed(ColouredCube(Color(0.8f, 0.2f, 0.2f, 1), 0.3), Vec3(-1.5, 1, 0.5)));
+             scene.AddChild(Placed(ColouredCube(Color(0.2f, 0.8f, 0.2f, 1), 1.1), Vec3(1, 1, 0),
+                                   Rotation(Vec3(0, 0, 1), 0.6), Vec3(1, 0.5, 2)));
+             auto *outer = Placed(ColouredCube(Color(0.2f, 0.2f, 0.8f, 1), 0.7), Vec3(0, -1, 0),
+                                  Rotation(Vec3(1, 1, 0), 0.9));
+             outer->AddChild(Placed(ColouredCube(Color(0.8f, 0.8f, 0.2f, 1), 0.4), Vec3(0.8, 0, 0.6),
+                                    Rotation(Vec3(0, 1, 0), 0.3), Vec3(2, 1, 1)));
+             scene.AddChild(outer);
+             scene.AddChild(Placed(ColouredCube(Color(0.5f, 0.5f, 0.5f, 1), 1e-3), Vec3(-1, -1.5, 1)));
+         }},
+        {"a hidden object and a see-through cube are not drawn, so cast nothing", 1,
+         [](SgSeparator &scene) {
+             scene.AddChild(ColouredCube(Color(0.8f, 0.8f, 0.8f, 1), 1.0));
+             auto *hidden = new SgObject(false, false);
+             hidden->m_hide.Set(1);
+             hidden->AddChild(Placed(ColouredCube(Color(0.8f, 0.8f, 0.8f, 1)), Vec3(1.5, 0, 0)));
+             scene.AddChild(hidden);
+             scene.AddChild(Placed(ColouredCube(Color(0.2f, 0.2f, 0.9f, 0.5f)), Vec3(-1.5, 0, 0)));
+         }},
+    };
+    for (const Case &c : cases) {
+        m_scene->Clear();
+        c.build(*m_scene);
+        SgDiagCapture capture;
+        const SgShadowCache &cache = m_viewport.GetShadowCache();
+        {
+            SgGLRenderAction action(&m_viewport);
+            ASSERT_TRUE(action.RenderShadowed(m_view.get())) << c.what << ": " << capture.GetText();
+        }
+        EXPECT_EQ(cache.LastCaptureCount(), 2) << c.what;
+        EXPECT_EQ(cache.LastFeedbackCaptureCount(), 0) << c.what;
+        EXPECT_EQ(cache.LastProjectedTriangleCount(), size_t(2 * 12 * c.drawnCubes)) << c.what;
+        const std::vector<unsigned char> projected = WholeFrame();
+
+        m_scene->AddChild(new SgSeparator); // a change: captured again
+        const bool previous = rtsSetTriangleCapture(false);
+        {
+            SgGLRenderAction action(&m_viewport);
+            EXPECT_TRUE(action.RenderShadowed(m_view.get())) << c.what;
+        }
+        rtsSetTriangleCapture(previous);
+        EXPECT_EQ(cache.LastFeedbackCaptureCount(), 2) << c.what;
+        EXPECT_EQ(cache.LastProjectedTriangleCount(), 0u) << c.what;
+        EXPECT_LE(PixelsApart(projected, WholeFrame(), 8), 2) << c.what << ": as through feedback";
+        EXPECT_EQ(capture.Count("libRTS"), 0) << c.what << ": " << capture.GetText();
+    }
+}
+
+// A scene holding what the gathering does not draw as the render action
+// does (a sphere's mesh, faces drawn as lines, a level of detail chosen by
+// the view) is captured through feedback, as before, and stops the
+// gathering at that node.
+TEST_F(ShadowFrameTest, ScenesTheGatheringDoesNotKnowAreCapturedThroughFeedback)
+{
+    struct Case {
+        const char *what;
+        SgNode *(*make)();
+    } cases[] = {
+        {"a sphere", [] {
+             auto *sphere = new SgSphere;
+             sphere->m_radius.Set(1.5);
+             return static_cast<SgNode *>(sphere);
+         }},
+        {"a cube drawn as lines", [] {
+             SgSeparator *lines = ColouredCube(Color(0.8f, 0.8f, 0.8f, 1));
+             auto *style = new SgDrawStyle;
+             style->m_style.Set(2);
+             lines->AddChildBefore(style, lines->GetChild(0));
+             return static_cast<SgNode *>(lines);
+         }},
+        {"a level of detail", [] {
+             auto *detail = new SgLOD;
+             detail->AddChild(ColouredCube(Color(0.8f, 0.8f, 0.8f, 1)));
+             return static_cast<SgNode *>(detail);
+         }},
+    };
+    for (const Case &c : cases) {
+        m_scene->Clear();
+        m_scene->AddChild(ColouredCube(Color(0.8f, 0.8f, 0.8f, 1), 0.5));
+        m_scene->AddChild(c.make());
+        SgGLRenderAction action(&m_viewport);
+        ASSERT_TRUE(action.RenderShadowed(m_view.get())) << c.what;
+        const SgShadowCache &cache = m_viewport.GetShadowCache();
+        EXPECT_EQ(cache.LastCaptureCount(), 2) << c.what;
+        EXPECT_EQ(cache.LastFeedbackCaptureCount(), 2) << c.what;
+        EXPECT_EQ(cache.LastProjectedTriangleCount(), 0u) << c.what;
     }
 }

@@ -1,0 +1,48 @@
+#pragma once
+// Gathers, on the processor, the triangles that the shadow frame's pass over
+// the scene would draw, in the coordinates of the node it is applied to
+// (the world, from the scene's root): the shadow library projects them into
+// each light's view itself instead of drawing the scene in GL feedback mode
+// (whose vertex program is compiled anew in every process where GL runs on
+// the processor, and costs more than the frame).
+//
+// It knows the shapes whose drawing it repeats exactly (cubes, as the
+// render action draws them, under the transforms, separators, groups,
+// switches and objects in force, skipping what the opaque pass skips). A
+// node whose drawing it does not know (any other shape, a level of detail,
+// a billboard, a modifier, a draw style, a texture) makes the gathering
+// incomplete: the caller then captures through feedback as before, so that
+// no scene casts another shadow than it did.
+#include <cstddef>
+#include <vector>
+
+#include "engine/core/SgAction.h"
+#include "engine/core/NodaraExport.h"
+
+class NODARA_API SgShadowCasterAction : public SgAction {
+    SG_ACTION_HEADER(SgShadowCasterAction)
+
+    SgShadowCasterAction();
+    ~SgShadowCasterAction() override = default;
+
+    // Starts over: no triangles, complete until something unknown is met.
+    bool Apply(SgNode *node) override;
+
+    // Whether every drawn node was one whose triangles were taken.
+    bool IsComplete() const { return m_bComplete; }
+    // The corners, x, y and z each, three a triangle (a quad of a face is
+    // two triangles sharing its first corner, as GL fans a polygon).
+    const std::vector<float> &Corners() const { return m_Corners; }
+    std::vector<float> TakeCorners() { return std::move(m_Corners); }
+    size_t TriangleCount() const { return m_Corners.size() / 9; }
+
+    static void VisitCube(SgAction *action, SgNode *node);
+    static void VisitObject(SgAction *action, SgNode *node);
+    static void VisitMaterial(SgAction *action, SgNode *node);
+    // A node whose drawing is not known here: the gathering is incomplete.
+    static void VisitUnknown(SgAction *action, SgNode *node);
+
+private:
+    std::vector<float> m_Corners;
+    bool m_bComplete = true;
+};
