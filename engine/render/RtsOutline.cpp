@@ -151,7 +151,7 @@ void RtsOutline::AddEdge(uint32_t from, uint32_t to)
         --m_edgeTable->At(uint64_t(to) << 32 | from, 0);
 }
 
-void RtsOutline::AddPolygon(const float *xy, int count, int stride)
+void RtsOutline::AddPolygon(const float *xy, int count, int stride, bool traced)
 {
     if (!xy || count < 3)
         return;
@@ -168,6 +168,10 @@ void RtsOutline::AddPolygon(const float *xy, int count, int stride)
             AddEdge(b, c);
             AddEdge(c, a);
             m_triangles.insert(m_triangles.end(), {a, b, c});
+            if (!traced && m_untraced.empty())
+                m_untraced.assign(m_triangleCount, 0);
+            if (!m_untraced.empty())
+                m_untraced.push_back(traced ? 0 : 1);
             m_triangleArea += std::abs(area) / 2;
             ++m_triangleCount;
         }
@@ -282,6 +286,9 @@ void RtsOutline::Trace(float extent)
         x1 = std::max(x1, x);
     };
     for (size_t t = 0; t + 2 < m_triangles.size(); t += 3) {
+        if (!m_untraced.empty() && m_untraced[t / 3])
+            continue;
+        ++m_tracedCount;
         Point p[3];
         for (int k = 0; k < 3; ++k) {
             const Corner &c = m_corners[m_triangles[t + size_t(k)]];
@@ -328,6 +335,7 @@ void RtsOutline::Trace(float extent)
         covered[size_t(i) * size] = covered[size_t(i) * size + size_t(size - 1)] = 0;
     }
     std::vector<uint32_t>().swap(m_triangles);
+    std::vector<uint8_t>().swap(m_untraced);
     std::vector<Corner>().swap(m_corners);
     m_sides.clear();
     m_cap.clear();

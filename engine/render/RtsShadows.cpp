@@ -188,8 +188,9 @@ struct RtsObject {
     // Hands over the triangles (rtsSetObjectTriangles); what it gave for
     // `cornersVersion` is kept for the other lights, `cornersTaken` false
     // when it could not tell them.
-    bool (*triangles)(void *, std::vector<float> &) = nullptr;
+    bool (*triangles)(void *, std::vector<float> &, bool &) = nullptr;
     std::vector<float> corners;
+    bool cornersClosed = false;
     unsigned cornersVersion = 0;
     bool cornersTaken = false;
 };
@@ -426,7 +427,9 @@ const std::vector<float> *ObjectTriangles(RtsObject &object)
     if (object.cornersVersion != object.version) {
         object.cornersVersion = object.version;
         object.corners.clear();
-        object.cornersTaken = object.triangles(object.data, object.corners) && object.corners.size() % 9 == 0;
+        object.cornersClosed = false;
+        object.cornersTaken =
+            object.triangles(object.data, object.corners, object.cornersClosed) && object.corners.size() % 9 == 0;
         if (!object.cornersTaken)
             std::vector<float>().swap(object.corners);
     }
@@ -448,8 +451,11 @@ struct LightView {
 
 // Adds the triangles, in the light's window, to the outline; false (and
 // nothing added) when a corner lies outside the view, where feedback would
-// have clipped the triangle.
-bool AddProjectedTriangles(const std::vector<float> &corners, const LightView &view, RtsOutline &outline)
+// have clipped the triangle. Of closed meshes wound one way, those that turn
+// one way in the window cover all their outline: the others are left out of
+// a raster.
+bool AddProjectedTriangles(const std::vector<float> &corners, bool closed, const LightView &view,
+                           RtsOutline &outline)
 {
     const size_t count = corners.size() / 3;
     std::vector<float> window(2 * count);
@@ -467,8 +473,11 @@ bool AddProjectedTriangles(const std::vector<float> &corners, const LightView &v
         window[2 * c + 1] = float((y / w + 1) * 0.5 * view.side);
     }
     outline.Reserve(count / 3);
-    for (size_t t = 0; t + 2 < count; t += 3)
-        outline.AddPolygon(&window[2 * t], 3);
+    for (size_t t = 0; t + 2 < count; t += 3) {
+        const float *w = &window[2 * t];
+        const double turn = (double(w[2]) - w[0]) * (double(w[5]) - w[1]) - (double(w[3]) - w[1]) * (double(w[4]) - w[0]);
+        outline.AddPolygon(w, 3, 2, !closed || turn > 0);
+    }
     return true;
 }
 
@@ -533,7 +542,7 @@ bool Capture(RtsScene &scene, RtsLight &light, RtsObject &object, Silhouette &ou
             view.nearPlane = nearPlane;
             view.farPlane = farPlane;
             view.side = side;
-            projected = AddProjectedTriangles(*triangles, view, outline);
+            projected = AddProjectedTriangles(*triangles, object.cornersClosed, view, outline);
             if (projected)
                 scene.projectedTriangles += triangles->size() / 9;
             else
@@ -1206,7 +1215,7 @@ size_t rtsProjectedTriangleCount(const RtsScene *scene)
     return scene ? scene->projectedTriangles : 0;
 }
 
-void rtsSetObjectTriangles(RtsObject *object, bool (*triangles)(void *, std::vector<float> &))
+void rtsSetObjectTriangles(RtsObject *object, bool (*triangles)(void *, std::vector<float> &, bool &))
 {
     if (!object)
         return;

@@ -67,12 +67,15 @@ NODARA_API void rtsSetObjectData(RtsObject *object, void *data);
 // A caster that can hand over its triangles on the processor: the callback
 // fills `corners` with their world places (x, y, z a corner, three corners a
 // triangle, the object's data given) and returns true, or returns false when
-// it cannot tell them all. Its silhouettes are then projected here, without
+// it cannot tell them all. It sets `closed` when every triangle belongs to a
+// closed mesh wound one way round (seen from outside): a raster of the
+// outline then needs the triangles facing one way only. Its silhouettes are then projected here, without
 // drawing the object in feedback mode (whose drawing the GL may first have
 // to compile); an object whose callback fails, or one of whose corners
 // falls outside a light's view, is drawn through feedback as before. The
 // triangles are asked for once per change of the object (rtsTouchObject).
-NODARA_API void rtsSetObjectTriangles(RtsObject *object, bool (*triangles)(void *data, std::vector<float> &corners));
+NODARA_API void rtsSetObjectTriangles(RtsObject *object,
+                                      bool (*triangles)(void *data, std::vector<float> &corners, bool &closed));
 NODARA_API void rtsPlaceObject(RtsObject *object, const float centre[3], float radius);
 NODARA_API void rtsTouchObject(RtsObject *object);
 NODARA_API void rtsPlaceLight(RtsLight *light, const float position[3]);

@@ -177,7 +177,8 @@ void DrawObject(void *data)
 
 // The scene's triangles in the world, gathered without drawing; false when
 // the scene holds something whose drawing the gathering does not repeat.
-bool CasterTriangles(void *data, std::vector<float> &corners)
+// Every shape gathered is a closed mesh wound one way.
+bool CasterTriangles(void *data, std::vector<float> &corners, bool &closed)
 {
     auto *frame = static_cast<Frame *>(data);
     if (!frame || !frame->root)
@@ -186,6 +187,7 @@ bool CasterTriangles(void *data, std::vector<float> &corners)
     if (!casters.Apply(frame->root) || !casters.IsComplete())
         return false;
     corners = casters.TakeCorners();
+    closed = true;
     return true;
 }
 

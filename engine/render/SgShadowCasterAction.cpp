@@ -125,7 +125,7 @@ void SgShadowCasterAction::VisitCube(SgAction *action, SgNode *node)
     for (int c = 0; c < 8; ++c)
         corner[c] = m.MultPoint(Vec3((c & 1) ? half[0] : -half[0], (c & 2) ? half[1] : -half[1],
                                      (c & 4) ? half[2] : -half[2]));
-    // Each face's corners in turn round it.
+    // Each face's corners in turn round it, clockwise seen from outside.
     static constexpr int kFaces[6][4] = {{4, 6, 7, 5}, {1, 5, 7, 3}, {0, 2, 6, 4},
                                          {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}};
     std::vector<float> &out = self->m_Corners;

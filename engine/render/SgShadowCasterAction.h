@@ -31,7 +31,9 @@ class NODARA_API SgShadowCasterAction : public SgAction {
     // Whether every drawn node was one whose triangles were taken.
     bool IsComplete() const { return m_bComplete; }
     // The corners, x, y and z each, three a triangle (a quad of a face is
-    // two triangles sharing its first corner, as GL fans a polygon).
+    // two triangles sharing its first corner, as GL fans a polygon). Every
+    // shape gathered is a closed mesh whose triangles all turn the same way
+    // seen from outside (under a mirroring transform, all the other way).
     const std::vector<float> &Corners() const { return m_Corners; }
     std::vector<float> TakeCorners() { return std::move(m_Corners); }
     size_t TriangleCount() const { return m_Corners.size() / 9; }

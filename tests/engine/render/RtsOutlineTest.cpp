@@ -343,3 +343,82 @@ TEST(RtsOutlineTest, TracedRasterCoversEveryPixelATriangleTouchesAndNoOther)
         differing += (raster[i] != 0) != (expected[i] != 0);
     EXPECT_EQ(differing, 0);
 }
+
+// Boxes turned every way, seen from along z, each a closed mesh wound one
+// way: the triangles that turn one way in the window cover the whole outline,
+// so a raster drawn from them alone is the raster of all, from half the
+// triangles; the chain and the count of triangles are those of all.
+TEST(RtsOutlineTest, ClosedMeshesAreTracedFromTheTrianglesFacingOneWay)
+{
+    unsigned seed = 3;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return double((seed >> 8) & 0xffff) / 65535.0;
+    };
+    // A box's faces, corners in turn, clockwise seen from outside (corner
+    // bits: x, y, z).
+    static constexpr int kFaces[6][4] = {{4, 6, 7, 5}, {1, 5, 7, 3}, {0, 2, 6, 4},
+                                         {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}};
+    std::vector<std::array<float, 6>> triangles;
+    for (int b = 0; b < 300; ++b) {
+        const double half[3] = {2 + 20 * next(), 2 + 20 * next(), 0.5 + 20 * next()};
+        const double centre[2] = {60 + 900 * next(), 60 + 900 * next()};
+        // A turn about a random axis (Rodrigues), mirrored for every third.
+        double axis[3] = {next() - 0.5, next() - 0.5, next() - 0.5};
+        const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+        for (double &a : axis)
+            a /= length;
+        const double angle = 6.28 * next(), c = std::cos(angle), s = std::sin(angle);
+        const double mirror = b % 3 == 0 ? -1 : 1;
+        float corner[8][2];
+        for (int k = 0; k < 8; ++k) {
+            const double p[3] = {mirror * ((k & 1) ? half[0] : -half[0]), (k & 2) ? half[1] : -half[1],
+                                 (k & 4) ? half[2] : -half[2]};
+            const double along = axis[0] * p[0] + axis[1] * p[1] + axis[2] * p[2];
+            const double cross[3] = {axis[1] * p[2] - axis[2] * p[1], axis[2] * p[0] - axis[0] * p[2],
+                                     axis[0] * p[1] - axis[1] * p[0]};
+            for (int j = 0; j < 2; ++j)
+                corner[k][j] = float(centre[j] + p[j] * c + cross[j] * s + axis[j] * along * (1 - c));
+        }
+        for (const auto &face : kFaces)
+            for (int t = 1; t < 3; ++t)
+                triangles.push_back({corner[face[0]][0], corner[face[0]][1], corner[face[t]][0], corner[face[t]][1],
+                                     corner[face[t + 1]][0], corner[face[t + 1]][1]});
+    }
+    RtsOutline all, oneWay;
+    size_t facing = 0;
+    for (const auto &t : triangles) {
+        const double turn = (double(t[2]) - t[0]) * (double(t[5]) - t[1]) - (double(t[3]) - t[1]) * (double(t[4]) - t[0]);
+        all.AddPolygon(t.data(), 3);
+        oneWay.AddPolygon(t.data(), 3, 2, turn > 0);
+        facing += turn > 0;
+    }
+    all.Finish(512, 512, 1024);
+    oneWay.Finish(512, 512, 1024);
+    ASSERT_TRUE(all.IsTraced());
+    ASSERT_TRUE(oneWay.IsTraced());
+    EXPECT_EQ(oneWay.TriangleCount(), all.TriangleCount());
+    EXPECT_EQ(all.TracedTriangleCount(), all.TriangleCount());
+    EXPECT_EQ(oneWay.TracedTriangleCount(), facing);
+    EXPECT_LE(facing, all.TriangleCount() / 2 + 300) << "about half of each box";
+    const std::vector<uint8_t> &a = all.Raster(), &b = oneWay.Raster();
+    ASSERT_EQ(a.size(), b.size());
+    size_t covered = 0, differing = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        covered += a[i] != 0;
+        differing += (a[i] != 0) != (b[i] != 0);
+    }
+    EXPECT_GT(covered, size_t(10000));
+    EXPECT_EQ(differing, 0u);
+
+    // Not traced, the chain is the same whichever are marked.
+    const Polygon square = {0, 0, 10, 0, 10, 10, 0, 10};
+    RtsOutline plain, marked;
+    plain.AddPolygon(square.data(), 4);
+    marked.AddPolygon(square.data(), 4, 2, false);
+    plain.Finish(5, 5, 1024);
+    marked.Finish(5, 5, 1024);
+    EXPECT_FALSE(marked.IsTraced());
+    EXPECT_EQ(marked.Sides(), plain.Sides());
+    EXPECT_EQ(marked.Cap(), plain.Cap());
+}
