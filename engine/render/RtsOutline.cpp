@@ -151,7 +151,7 @@ void RtsOutline::AddEdge(uint32_t from, uint32_t to)
         --m_edgeTable->At(uint64_t(to) << 32 | from, 0);
 }
 
-void RtsOutline::AddPolygon(const float *xy, int count, int stride)
+void RtsOutline::AddPolygon(const float *xy, int count, int stride, bool traced)
 {
     if (!xy || count < 3)
         return;
@@ -168,6 +168,10 @@ void RtsOutline::AddPolygon(const float *xy, int count, int stride)
             AddEdge(b, c);
             AddEdge(c, a);
             m_triangles.insert(m_triangles.end(), {a, b, c});
+            if (!traced && m_untraced.empty())
+                m_untraced.assign(m_triangleCount, 0);
+            if (!m_untraced.empty())
+                m_untraced.push_back(traced ? 0 : 1);
             m_triangleArea += std::abs(area) / 2;
             ++m_triangleCount;
         }
@@ -260,35 +264,65 @@ void RtsOutline::Trace(float extent)
     std::vector<uint8_t> covered(size_t(size) * size, 0);
     auto mark = [&](int row, double x0, double x1) {
         const int first = std::max(0, int(std::floor(x0 * scale)));
-        const int last = std::min(size - 1, int(std::ceil(x1 * scale)) - 1);
-        if (row < 0 || row >= size)
+        const int last = std::min(size - 1, std::max(first, int(std::ceil(x1 * scale)) - 1));
+        if (row < 0 || row >= size || first >= size)
             return;
-        for (int x = first; x <= std::max(first, last) && x < size; ++x)
-            covered[size_t(row) * size + size_t(x)] = 1;
+        std::memset(&covered[size_t(row) * size + size_t(first)], 1, size_t(last - first + 1));
+    };
+    struct Point {
+        double x;
+        double y;
+    };
+    // Where the side p -> q crosses the height y (within its reach), both
+    // of its ends when it lies along it.
+    auto widen = [](const Point &p, const Point &q, double y, double &x0, double &x1) {
+        if (p.y == q.y) {
+            x0 = std::min({x0, p.x, q.x});
+            x1 = std::max({x1, p.x, q.x});
+            return;
+        }
+        const double x = p.x + (q.x - p.x) * ((y - p.y) / (q.y - p.y));
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
     };
     for (size_t t = 0; t + 2 < m_triangles.size(); t += 3) {
-        const Corner *p[3] = {&m_corners[m_triangles[t]], &m_corners[m_triangles[t + 1]],
-                              &m_corners[m_triangles[t + 2]]};
-        const double low = std::min({p[0]->y, p[1]->y, p[2]->y}) * scale;
-        const double high = std::max({p[0]->y, p[1]->y, p[2]->y}) * scale;
-        for (int row = std::max(0, int(std::floor(low))); row < std::min(size, int(std::ceil(high)) + 1); ++row) {
-            // The triangle's reach in x within the row's band: its corners
-            // inside the band and where its sides cross the band's edges.
-            const double y0 = row / scale, y1 = (row + 1) / scale;
+        if (!m_untraced.empty() && m_untraced[t / 3])
+            continue;
+        ++m_tracedCount;
+        Point p[3];
+        for (int k = 0; k < 3; ++k) {
+            const Corner &c = m_corners[m_triangles[t + size_t(k)]];
+            p[k] = {c.x, c.y};
+        }
+        // Lowest first: a, b, c.
+        if (p[1].y < p[0].y)
+            std::swap(p[0], p[1]);
+        if (p[2].y < p[1].y)
+            std::swap(p[1], p[2]);
+        if (p[1].y < p[0].y)
+            std::swap(p[0], p[1]);
+        const Point &a = p[0], &b = p[1], &c = p[2];
+        const int firstRow = std::max(0, int(std::floor(a.y * scale)));
+        const int endRow = std::min(size, int(std::ceil(c.y * scale)) + 1);
+        for (int row = firstRow; row < endRow; ++row) {
+            // The triangle's reach in x within the row's band: being
+            // convex, that of its cross-sections where the band (kept to
+            // the triangle's height) begins and ends, and of its middle
+            // corner when the band holds it.
+            const double low = std::max(row / scale, a.y), high = std::min((row + 1) / scale, c.y);
+            if (low > high)
+                continue;
             double x0 = HUGE_VAL, x1 = -HUGE_VAL;
-            for (int k = 0; k < 3; ++k) {
-                const Corner &a = *p[k], &b = *p[(k + 1) % 3];
-                if (a.y >= y0 && a.y <= y1) {
-                    x0 = std::min(x0, double(a.x));
-                    x1 = std::max(x1, double(a.x));
-                }
-                for (double y : {y0, y1}) {
-                    if ((a.y - y) * (b.y - y) > 0 || a.y == b.y)
-                        continue;
-                    const double x = a.x + (b.x - a.x) * ((y - a.y) / (double(b.y) - a.y));
-                    x0 = std::min(x0, x);
-                    x1 = std::max(x1, x);
-                }
+            for (double y : {low, high}) {
+                widen(a, c, y, x0, x1);
+                if (y <= b.y)
+                    widen(a, b, y, x0, x1);
+                if (y >= b.y)
+                    widen(b, c, y, x0, x1);
+            }
+            if (b.y >= low && b.y <= high) {
+                x0 = std::min(x0, b.x);
+                x1 = std::max(x1, b.x);
             }
             if (x0 <= x1)
                 mark(row, x0, x1);
@@ -301,6 +335,7 @@ void RtsOutline::Trace(float extent)
         covered[size_t(i) * size] = covered[size_t(i) * size + size_t(size - 1)] = 0;
     }
     std::vector<uint32_t>().swap(m_triangles);
+    std::vector<uint8_t>().swap(m_untraced);
     std::vector<Corner>().swap(m_corners);
     m_sides.clear();
     m_cap.clear();

@@ -41,8 +41,10 @@ public:
     void Reserve(size_t triangles);
     // One polygon of `count` corners (x, y pairs `stride` floats apart), in
     // either winding; split into a fan of triangles, each of which counts.
-    // Triangles of no area add nothing.
-    void AddPolygon(const float *xy, int count, int stride = 2);
+    // Triangles of no area add nothing. With `traced` false the polygon
+    // counts in the chain and the cap but is left out of a raster (the
+    // caller knows that others cover it: the far side of a closed mesh).
+    void AddPolygon(const float *xy, int count, int stride = 2, bool traced = true);
     // Ends the adding: drops the cancelled edges, divides the rest by their
     // common multiplicity, and builds the cap, a fan from (apexX, apexY) when
     // that covers no more than the polygons do. `extent` is the side of the
@@ -62,6 +64,8 @@ public:
     const std::vector<uint32_t> &Cap() const { return m_cap; }
     // How many triangles were added, and whether the cap is the apex fan.
     size_t TriangleCount() const { return m_triangleCount; }
+    // How many triangles the raster was drawn from (0 unless traced).
+    size_t TracedTriangleCount() const { return m_tracedCount; }
     bool CapIsFan() const { return m_capIsFan; }
     // Whether the outline gave way to the raster.
     bool IsTraced() const { return m_traced; }
@@ -89,10 +93,13 @@ private:
     std::vector<uint32_t> m_sides;
     std::vector<uint32_t> m_cap;
     std::vector<uint8_t> m_raster;
+    // One per triangle once any is left out of a raster: 1 for those.
+    std::vector<uint8_t> m_untraced;
     std::unique_ptr<Table> m_cornerTable;
     std::unique_ptr<Table> m_edgeTable;
     double m_triangleArea = 0;
     size_t m_triangleCount = 0;
+    size_t m_tracedCount = 0;
     bool m_capIsFan = false;
     bool m_traced = false;
 };

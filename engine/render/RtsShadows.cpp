@@ -27,6 +27,7 @@ constexpr GLfloat kPassThroughMarker = 34567.0f;
 constexpr size_t kMaxFeedback = size_t(1) << 22;
 size_t g_maxFeedback = kMaxFeedback;
 bool g_rasterCapture = true;
+bool g_triangleCapture = true;
 // The half angle a capture is clamped to (164 degrees of view).
 constexpr double kMaxHalfAngle = 82.0 * M_PI / 180.0;
 
@@ -147,6 +148,8 @@ struct RtsScene {
     float ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
     int volumes = 0;
     int captures = 0;
+    int feedbackCaptures = 0;
+    size_t projectedTriangles = 0;
     // A callback's pass over the scene stopped: the frame ends there.
     bool aborted = false;
     // Draws every surface that may lie in a volume (rtsSetSceneReceivers).
@@ -182,6 +185,14 @@ struct RtsObject {
     int state = 1;
     unsigned version = 1;
     std::vector<RtsLight *> lights;
+    // Hands over the triangles (rtsSetObjectTriangles); what it gave for
+    // `cornersVersion` is kept for the other lights, `cornersTaken` false
+    // when it could not tell them.
+    bool (*triangles)(void *, std::vector<float> &, bool &) = nullptr;
+    std::vector<float> corners;
+    bool cornersClosed = false;
+    unsigned cornersVersion = 0;
+    bool cornersTaken = false;
 };
 
 namespace {
@@ -370,8 +381,8 @@ bool CaptureRaster(RtsScene &scene, RtsObject &object, std::vector<uint8_t> &ras
     return drawn;
 }
 
-// Keeps a traced outline's raster as the texture takes it (0 or 255 a
-// pixel) and the part of the window its covered pixels lie in; a raster
+// Keeps a traced outline's raster (1 where covered, 0 elsewhere) as the
+// texture takes it (0 or 255 a pixel) and the part of the window its covered pixels lie in; a raster
 // that covers nothing is no outline at all.
 void KeepRaster(std::vector<uint8_t> raster, Silhouette &out)
 {
@@ -380,20 +391,24 @@ void KeepRaster(std::vector<uint8_t> raster, Silhouette &out)
         return;
     int low[2] = {size, size}, high[2] = {-1, -1};
     for (int row = 0; row < size; ++row) {
-        const uint8_t *line = raster.data() + size_t(row) * size;
-        for (int column = 0; column < size; ++column) {
-            if (!line[column])
-                continue;
-            low[0] = std::min(low[0], column);
-            high[0] = std::max(high[0], column);
-            low[1] = std::min(low[1], row);
-            high[1] = std::max(high[1], row);
-        }
+        uint8_t *line = raster.data() + size_t(row) * size;
+        // The first and last covered pixels of the row (both rasters hold
+        // 1 there), found a word at a time; only the pixels between them
+        // are made 255.
+        const auto *first = static_cast<const uint8_t *>(std::memchr(line, 1, size_t(size)));
+        if (!first)
+            continue;
+        const auto *last = static_cast<const uint8_t *>(memrchr(line, 1, size_t(size)));
+        const int from = int(first - line), to = int(last - line);
+        for (int column = from; column <= to; ++column)
+            line[column] = line[column] ? 255 : 0;
+        low[0] = std::min(low[0], from);
+        high[0] = std::max(high[0], to);
+        low[1] = std::min(low[1], row);
+        high[1] = std::max(high[1], row);
     }
     if (high[0] < 0)
         return;
-    for (uint8_t &pixel : raster)
-        pixel = pixel ? 255 : 0;
     out.coverage = std::move(raster);
     // A pixel's margin all round: the lookup of a pixel next to a covered
     // one must still be made.
@@ -401,6 +416,69 @@ void KeepRaster(std::vector<uint8_t> raster, Silhouette &out)
     out.across[1] = std::min(1.0, double(high[0] + 2) / size);
     out.up[0] = std::max(0.0, double(low[1] - 1) / size);
     out.up[1] = std::min(1.0, double(high[1] + 2) / size);
+}
+
+// The object's triangles as its callback tells them, asked for once for
+// each version of the object; null when it has no callback or could not.
+const std::vector<float> *ObjectTriangles(RtsObject &object)
+{
+    if (!object.triangles)
+        return nullptr;
+    if (object.cornersVersion != object.version) {
+        object.cornersVersion = object.version;
+        object.corners.clear();
+        object.cornersClosed = false;
+        object.cornersTaken =
+            object.triangles(object.data, object.corners, object.cornersClosed) && object.corners.size() % 9 == 0;
+        if (!object.cornersTaken)
+            std::vector<float>().swap(object.corners);
+    }
+    return object.cornersTaken ? &object.corners : nullptr;
+}
+
+// The light's view of a capture, as gluLookAt and gluPerspective make it
+// for a square viewport of `side` pixels: what GL feedback would report.
+struct LightView {
+    Vec3 from;
+    Vec3 sideways;  // the view's x
+    Vec3 upwards;   // its y
+    Vec3 axis;      // looking along
+    double focal;   // cotangent of the half angle
+    double nearPlane;
+    double farPlane;
+    double side;
+};
+
+// Adds the triangles, in the light's window, to the outline; false (and
+// nothing added) when a corner lies outside the view, where feedback would
+// have clipped the triangle. Of closed meshes wound one way, those that turn
+// one way in the window cover all their outline: the others are left out of
+// a raster.
+bool AddProjectedTriangles(const std::vector<float> &corners, bool closed, const LightView &view,
+                           RtsOutline &outline)
+{
+    const size_t count = corners.size() / 3;
+    std::vector<float> window(2 * count);
+    const double depthScale = (view.farPlane + view.nearPlane) / (view.farPlane - view.nearPlane);
+    const double depthOffset = 2 * view.farPlane * view.nearPlane / (view.farPlane - view.nearPlane);
+    for (size_t c = 0; c < count; ++c) {
+        const Vec3 d = Vec3(corners[3 * c], corners[3 * c + 1], corners[3 * c + 2]) - view.from;
+        const double w = Dot(d, view.axis);
+        const double x = view.focal * Dot(d, view.sideways);
+        const double y = view.focal * Dot(d, view.upwards);
+        const double z = depthScale * w - depthOffset;
+        if (!(w > 0) || !(std::abs(x) <= w) || !(std::abs(y) <= w) || !(std::abs(z) <= w))
+            return false;
+        window[2 * c] = float((x / w + 1) * 0.5 * view.side);
+        window[2 * c + 1] = float((y / w + 1) * 0.5 * view.side);
+    }
+    outline.Reserve(count / 3);
+    for (size_t t = 0; t + 2 < count; t += 3) {
+        const float *w = &window[2 * t];
+        const double turn = (double(w[2]) - w[0]) * (double(w[5]) - w[1]) - (double(w[3]) - w[1]) * (double(w[4]) - w[0]);
+        outline.AddPolygon(w, 3, 2, !closed || turn > 0);
+    }
+    return true;
 }
 
 bool Capture(RtsScene &scene, RtsLight &light, RtsObject &object, Silhouette &out)
@@ -450,7 +528,30 @@ bool Capture(RtsScene &scene, RtsLight &light, RtsObject &object, Silhouette &ou
     glViewport(0, 0, side, side);
     std::unique_ptr<GLfloat[]> buffer;
     const bool large = object.rasterVersion == object.version && g_rasterCapture;
-    const int used = large ? -3 : CaptureFeedback(scene, object, buffer);
+    RtsOutline outline;
+    bool projected = false;
+    if (!large && g_triangleCapture) {
+        if (const std::vector<float> *triangles = ObjectTriangles(object)) {
+            LightView view;
+            view.from = from;
+            view.axis = axis;
+            view.sideways = CrossVec(axis, up);
+            view.sideways = view.sideways * (1.0 / view.sideways.Length());
+            view.upwards = CrossVec(view.sideways, axis);
+            view.focal = 1.0 / std::tan(half);
+            view.nearPlane = nearPlane;
+            view.farPlane = farPlane;
+            view.side = side;
+            projected = AddProjectedTriangles(*triangles, object.cornersClosed, view, outline);
+            if (projected)
+                scene.projectedTriangles += triangles->size() / 9;
+            else
+                outline = RtsOutline();
+        }
+    }
+    if (!projected && !large)
+        ++scene.feedbackCaptures;
+    const int used = projected ? 0 : large ? -3 : CaptureFeedback(scene, object, buffer);
     std::vector<uint8_t> raster;
     const bool rastered = used == -3 && CaptureRaster(scene, object, raster);
     if (rastered)
@@ -465,9 +566,9 @@ bool Capture(RtsScene &scene, RtsLight &light, RtsObject &object, Silhouette &ou
     if (used < 0 && !rastered)
         return false;
 
-    RtsOutline outline;
     if (!rastered) {
-        AddFeedbackPolygons(buffer.get(), used, outline);
+        if (!projected)
+            AddFeedbackPolygons(buffer.get(), used, outline);
         buffer.reset();
         // The fan's apex is the view's centre, on the axis.
         outline.Finish(float(side) / 2, float(side) / 2, float(side));
@@ -1104,10 +1205,36 @@ int rtsCaptureCount(const RtsScene *scene)
     return scene ? scene->captures : 0;
 }
 
+int rtsFeedbackCaptureCount(const RtsScene *scene)
+{
+    return scene ? scene->feedbackCaptures : 0;
+}
+
+size_t rtsProjectedTriangleCount(const RtsScene *scene)
+{
+    return scene ? scene->projectedTriangles : 0;
+}
+
+void rtsSetObjectTriangles(RtsObject *object, bool (*triangles)(void *, std::vector<float> &, bool &))
+{
+    if (!object)
+        return;
+    object->triangles = triangles;
+    object->cornersVersion = 0;
+    std::vector<float>().swap(object->corners);
+}
+
 size_t rtsSetFeedbackLimit(size_t floats)
 {
     const size_t previous = g_maxFeedback;
     g_maxFeedback = floats ? floats : kMaxFeedback;
+    return previous;
+}
+
+bool rtsSetTriangleCapture(bool allowed)
+{
+    const bool previous = g_triangleCapture;
+    g_triangleCapture = allowed;
     return previous;
 }
 
@@ -1523,6 +1650,8 @@ bool rtsRenderScene(RtsScene *scene, bool shadows)
         return false;
     scene->volumes = 0;
     scene->captures = 0;
+    scene->feedbackCaptures = 0;
+    scene->projectedTriangles = 0;
     scene->aborted = false;
     // Another context may draw the scene next time (a print): its stencil
     // depth is read again.

@@ -64,6 +64,18 @@ NODARA_API void rtsSetSceneReach(RtsScene *scene, const float boxMin[3], const f
 // to the library. Null (the default): every pass draws the whole scene.
 NODARA_API void rtsSetSceneReceivers(RtsScene *scene, void (*drawReceivers)(void *data));
 NODARA_API void rtsSetObjectData(RtsObject *object, void *data);
+// A caster that can hand over its triangles on the processor: the callback
+// fills `corners` with their world places (x, y, z a corner, three corners a
+// triangle, the object's data given) and returns true, or returns false when
+// it cannot tell them all. It sets `closed` when every triangle belongs to a
+// closed mesh wound one way round (seen from outside): a raster of the
+// outline then needs the triangles facing one way only. Its silhouettes are then projected here, without
+// drawing the object in feedback mode (whose drawing the GL may first have
+// to compile); an object whose callback fails, or one of whose corners
+// falls outside a light's view, is drawn through feedback as before. The
+// triangles are asked for once per change of the object (rtsTouchObject).
+NODARA_API void rtsSetObjectTriangles(RtsObject *object,
+                                      bool (*triangles)(void *data, std::vector<float> &corners, bool &closed));
 NODARA_API void rtsPlaceObject(RtsObject *object, const float centre[3], float radius);
 NODARA_API void rtsTouchObject(RtsObject *object);
 NODARA_API void rtsPlaceLight(RtsLight *light, const float position[3]);
@@ -89,9 +101,17 @@ NODARA_API int rtsVolumeCount(const RtsScene *scene);
 NODARA_API unsigned rtsUsableStencilBits(const RtsScene *scene);
 // The silhouettes the last rtsRenderScene captured (rather than kept).
 NODARA_API int rtsCaptureCount(const RtsScene *scene);
+// Of those, how many drew their object in feedback mode, and how many
+// triangles the others projected on the processor.
+NODARA_API int rtsFeedbackCaptureCount(const RtsScene *scene);
+NODARA_API size_t rtsProjectedTriangleCount(const RtsScene *scene);
 // The largest feedback buffer a capture may grow to, in floats (0: the
 // default); returns the previous limit. An object that needs more is drawn
 // into a raster through a framebuffer object where the GL offers one (and
 // the raster is allowed), else its capture fails. For tests.
 NODARA_API size_t rtsSetFeedbackLimit(size_t floats);
 NODARA_API bool rtsSetRasterCapture(bool allowed);
+// Whether objects' triangles are projected on the processor (the default)
+// or every capture draws through feedback; returns the previous setting.
+// For tests.
+NODARA_API bool rtsSetTriangleCapture(bool allowed);

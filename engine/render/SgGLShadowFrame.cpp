@@ -13,6 +13,7 @@
 #include "engine/render/RtsShadows.h"
 #include "engine/render/SgGLRenderAction.h"
 #include "engine/render/SgShadowCache.h"
+#include "engine/render/SgShadowCasterAction.h"
 #include "engine/render/SgViewport.h"
 
 namespace {
@@ -174,6 +175,22 @@ void DrawObject(void *data)
     frame->render->SetCacheDisabled(saved);
 }
 
+// The scene's triangles in the world, gathered without drawing; false when
+// the scene holds something whose drawing the gathering does not repeat.
+// Every shape gathered is a closed mesh wound one way.
+bool CasterTriangles(void *data, std::vector<float> &corners, bool &closed)
+{
+    auto *frame = static_cast<Frame *>(data);
+    if (!frame || !frame->root)
+        return false;
+    SgShadowCasterAction casters;
+    if (!casters.Apply(frame->root) || !casters.IsComplete())
+        return false;
+    corners = casters.TakeCorners();
+    closed = true;
+    return true;
+}
+
 // Held in the drawn root's caches: any change below the root clears it, and
 // a new mark has a new serial.
 class ShadowMark : public SgCache {
@@ -198,6 +215,7 @@ SgShadowCache::SgShadowCache()
     m_lights[1] = rtsCreateLight(GL_LIGHT1, kLight1Position, kLightRadius);
     rtsSetSceneReceivers(m_scene, &DrawReceivers);
     m_object = rtsCreateObject(origin, kDefaultObjectRadius, &DrawObject, nullptr, kFeedbackCapacity);
+    rtsSetObjectTriangles(m_object, &CasterTriangles);
     bool linked = IsReady();
     for (RtsLight *light : m_lights)
         linked = linked && rtsAddLightToScene(m_scene, light) && rtsAddObjectToLight(light, m_object);
@@ -211,6 +229,16 @@ SgShadowCache::SgShadowCache()
 int SgShadowCache::LastCaptureCount() const
 {
     return rtsCaptureCount(m_scene);
+}
+
+int SgShadowCache::LastFeedbackCaptureCount() const
+{
+    return rtsFeedbackCaptureCount(m_scene);
+}
+
+size_t SgShadowCache::LastProjectedTriangleCount() const
+{
+    return rtsProjectedTriangleCount(m_scene);
 }
 
 SgShadowCache::~SgShadowCache()

@@ -4,6 +4,7 @@
 #include "engine/render/SgGLRenderAction.h"
 #include "engine/render/SgGLRenderLightsAction.h"
 #include "engine/render/SgRayPickAction.h"
+#include "engine/render/SgShadowCasterAction.h"
 #include "engine/render/SgTextureManager.h"
 #include "engine/render/SgWinAlignedRenderAction.h"
 
@@ -14,6 +15,7 @@ void SgRenderClasses::RegisterActionClasses()
     SgGLRenderAction::InitClass();
     SgGLBuildCacheAction::InitClass();
     SgGLRenderLightsAction::InitClass();
+    SgShadowCasterAction::InitClass();
     SgGLRenderAction::RegisterReportPackage();
 }
 

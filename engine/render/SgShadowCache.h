@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+
 #include "engine/core/NodaraExport.h"
 // What a viewport's shadow frames keep from one frame to the next: the
 // shadow library's scene, its two lights and the one object (the whole
@@ -21,6 +23,10 @@ public:
     bool IsReady() const { return m_scene && m_lights[0] && m_lights[1] && m_object; }
     // The silhouettes the last frame captured rather than kept.
     int LastCaptureCount() const;
+    // Of those, the ones drawn in GL feedback mode, and the triangles the
+    // others projected on the processor.
+    int LastFeedbackCaptureCount() const;
+    size_t LastProjectedTriangleCount() const;
 
 private:
     friend class SgGLRenderAction;

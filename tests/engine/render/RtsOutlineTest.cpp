@@ -3,6 +3,8 @@
 // overlap, shared edges cancel, and the cap it chooses closes it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -243,4 +245,180 @@ TEST(RtsOutlineTest, ScatterOfOverlappingPolygonsGivesWayToARasterOfTheirUnion)
     // A mesh's outline is short and stays exact.
     const RtsOutline ring = Outline(Ring(64, 1000, 1500, false), 2048, 2048);
     EXPECT_FALSE(ring.IsTraced());
+}
+
+namespace {
+
+// Whether the closed triangle and the closed square [x0, x1] x [y0, y1]
+// meet: no side of either separates them.
+bool TriangleTouchesSquare(const double (&t)[3][2], double x0, double y0, double x1, double y1)
+{
+    const double square[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    auto apart = [&](double nx, double ny) {
+        double lowT = HUGE_VAL, highT = -HUGE_VAL, lowS = HUGE_VAL, highS = -HUGE_VAL;
+        for (const auto &p : t) {
+            lowT = std::min(lowT, nx * p[0] + ny * p[1]);
+            highT = std::max(highT, nx * p[0] + ny * p[1]);
+        }
+        for (const auto &p : square) {
+            lowS = std::min(lowS, nx * p[0] + ny * p[1]);
+            highS = std::max(highS, nx * p[0] + ny * p[1]);
+        }
+        return highT < lowS || highS < lowT;
+    };
+    if (apart(1, 0) || apart(0, 1))
+        return false;
+    for (int k = 0; k < 3; ++k) {
+        const auto &a = t[k], &b = t[(k + 1) % 3];
+        if (apart(b[1] - a[1], a[0] - b[0]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The raster of a traced outline covers exactly the pixels that some
+// triangle touches, for triangles of every kind: thinner than a pixel, a
+// pixel wide, long and flat (a side along a row or a column), tall, across
+// the window's edge, and large; generated, of sizes of their own.
+TEST(RtsOutlineTest, TracedRasterCoversEveryPixelATriangleTouchesAndNoOther)
+{
+    const float extent = 1024; // a pixel a unit
+    const int size = RtsOutline::kTraceResolution;
+    unsigned seed = 11;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return double((seed >> 8) & 0xffff) / 65535.0;
+    };
+    std::vector<std::array<std::array<double, 2>, 3>> triangles;
+    const double reaches[] = {0.3, 1.0, 4.0, 30.0, 100.0};
+    for (int i = 0; i < 600; ++i) {
+        const double reach = reaches[i % 5] * (0.5 + next());
+        const double cx = -20 + 1064 * next(), cy = -20 + 1064 * next();
+        std::array<std::array<double, 2>, 3> t;
+        for (auto &p : t)
+            p = {cx + reach * (2 * next() - 1), cy + reach * (2 * next() - 1)};
+        if (i % 7 == 0) // a side along a row
+            t[1][1] = t[0][1];
+        if (i % 11 == 0) // a side along a column
+            t[2][0] = t[0][0];
+        if (i % 13 == 0) // long and thin
+            t[1] = {t[0][0] + 200, t[0][1] + 0.2};
+        triangles.push_back(t);
+    }
+    RtsOutline outline;
+    for (const auto &t : triangles) {
+        const float xy[6] = {float(t[0][0]), float(t[0][1]), float(t[1][0]),
+                             float(t[1][1]), float(t[2][0]), float(t[2][1])};
+        outline.AddPolygon(xy, 3);
+    }
+    outline.Finish(512, 512, extent);
+    ASSERT_TRUE(outline.IsTraced());
+    const std::vector<uint8_t> &raster = outline.Raster();
+    ASSERT_EQ(raster.size(), size_t(size) * size);
+
+    std::vector<uint8_t> expected(size_t(size) * size, 0);
+    for (const auto &t : triangles) {
+        // As they were handed over, in floats; one of no area adds nothing.
+        double c[3][2];
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 2; ++j)
+                c[k][j] = float(t[size_t(k)][size_t(j)]);
+        if ((c[1][0] - c[0][0]) * (c[2][1] - c[0][1]) - (c[1][1] - c[0][1]) * (c[2][0] - c[0][0]) == 0)
+            continue;
+        const int x0 = std::max(1, int(std::floor(std::min({c[0][0], c[1][0], c[2][0]}))) - 1);
+        const int x1 = std::min(size - 2, int(std::ceil(std::max({c[0][0], c[1][0], c[2][0]}))) + 1);
+        const int y0 = std::max(1, int(std::floor(std::min({c[0][1], c[1][1], c[2][1]}))) - 1);
+        const int y1 = std::min(size - 2, int(std::ceil(std::max({c[0][1], c[1][1], c[2][1]}))) + 1);
+        for (int row = y0; row <= y1; ++row)
+            for (int column = x0; column <= x1; ++column)
+                if (TriangleTouchesSquare(c, column, row, column + 1, row + 1))
+                    expected[size_t(row) * size + size_t(column)] = 1;
+    }
+    // (No corner or side of these lies exactly on a pixel's border, where
+    // a touch at one point may be counted either way.)
+    int differing = 0;
+    for (size_t i = 0; i < raster.size(); ++i)
+        differing += (raster[i] != 0) != (expected[i] != 0);
+    EXPECT_EQ(differing, 0);
+}
+
+// Boxes turned every way, seen from along z, each a closed mesh wound one
+// way: the triangles that turn one way in the window cover the whole outline,
+// so a raster drawn from them alone is the raster of all, from half the
+// triangles; the chain and the count of triangles are those of all.
+TEST(RtsOutlineTest, ClosedMeshesAreTracedFromTheTrianglesFacingOneWay)
+{
+    unsigned seed = 3;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return double((seed >> 8) & 0xffff) / 65535.0;
+    };
+    // A box's faces, corners in turn, clockwise seen from outside (corner
+    // bits: x, y, z).
+    static constexpr int kFaces[6][4] = {{4, 6, 7, 5}, {1, 5, 7, 3}, {0, 2, 6, 4},
+                                         {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}};
+    std::vector<std::array<float, 6>> triangles;
+    for (int b = 0; b < 300; ++b) {
+        const double half[3] = {2 + 20 * next(), 2 + 20 * next(), 0.5 + 20 * next()};
+        const double centre[2] = {60 + 900 * next(), 60 + 900 * next()};
+        // A turn about a random axis (Rodrigues), mirrored for every third.
+        double axis[3] = {next() - 0.5, next() - 0.5, next() - 0.5};
+        const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+        for (double &a : axis)
+            a /= length;
+        const double angle = 6.28 * next(), c = std::cos(angle), s = std::sin(angle);
+        const double mirror = b % 3 == 0 ? -1 : 1;
+        float corner[8][2];
+        for (int k = 0; k < 8; ++k) {
+            const double p[3] = {mirror * ((k & 1) ? half[0] : -half[0]), (k & 2) ? half[1] : -half[1],
+                                 (k & 4) ? half[2] : -half[2]};
+            const double along = axis[0] * p[0] + axis[1] * p[1] + axis[2] * p[2];
+            const double cross[3] = {axis[1] * p[2] - axis[2] * p[1], axis[2] * p[0] - axis[0] * p[2],
+                                     axis[0] * p[1] - axis[1] * p[0]};
+            for (int j = 0; j < 2; ++j)
+                corner[k][j] = float(centre[j] + p[j] * c + cross[j] * s + axis[j] * along * (1 - c));
+        }
+        for (const auto &face : kFaces)
+            for (int t = 1; t < 3; ++t)
+                triangles.push_back({corner[face[0]][0], corner[face[0]][1], corner[face[t]][0], corner[face[t]][1],
+                                     corner[face[t + 1]][0], corner[face[t + 1]][1]});
+    }
+    RtsOutline all, oneWay;
+    size_t facing = 0;
+    for (const auto &t : triangles) {
+        const double turn = (double(t[2]) - t[0]) * (double(t[5]) - t[1]) - (double(t[3]) - t[1]) * (double(t[4]) - t[0]);
+        all.AddPolygon(t.data(), 3);
+        oneWay.AddPolygon(t.data(), 3, 2, turn > 0);
+        facing += turn > 0;
+    }
+    all.Finish(512, 512, 1024);
+    oneWay.Finish(512, 512, 1024);
+    ASSERT_TRUE(all.IsTraced());
+    ASSERT_TRUE(oneWay.IsTraced());
+    EXPECT_EQ(oneWay.TriangleCount(), all.TriangleCount());
+    EXPECT_EQ(all.TracedTriangleCount(), all.TriangleCount());
+    EXPECT_EQ(oneWay.TracedTriangleCount(), facing);
+    EXPECT_LE(facing, all.TriangleCount() / 2 + 300) << "about half of each box";
+    const std::vector<uint8_t> &a = all.Raster(), &b = oneWay.Raster();
+    ASSERT_EQ(a.size(), b.size());
+    size_t covered = 0, differing = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        covered += a[i] != 0;
+        differing += (a[i] != 0) != (b[i] != 0);
+    }
+    EXPECT_GT(covered, size_t(10000));
+    EXPECT_EQ(differing, 0u);
+
+    // Not traced, the chain is the same whichever are marked.
+    const Polygon square = {0, 0, 10, 0, 10, 10, 0, 10};
+    RtsOutline plain, marked;
+    plain.AddPolygon(square.data(), 4);
+    marked.AddPolygon(square.data(), 4, 2, false);
+    plain.Finish(5, 5, 1024);
+    marked.Finish(5, 5, 1024);
+    EXPECT_FALSE(marked.IsTraced());
+    EXPECT_EQ(marked.Sides(), plain.Sides());
+    EXPECT_EQ(marked.Cap(), plain.Cap());
 }

@@ -5,7 +5,12 @@
 
 #include <cmath>
 
+#include "engine/nodes/geometry/SgCone.h"
+#include "engine/nodes/geometry/SgCylinder.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
+#include "engine/nodes/groups/SgLOD.h"
+#include "engine/nodes/object/SgObject.h"
+#include "engine/nodes/properties/SgDrawStyle.h"
 #include "engine/nodes/properties/SgLight.h"
 #include "engine/nodes/properties/SgLightModel.h"
 #include "engine/render/RtsShadows.h"
@@ -549,7 +554,16 @@ TEST_F(ShadowFrameTest, ACaptureTooLargeForFeedbackIsDrawnIntoARaster)
 // not tell it again.
 TEST_F(ShadowFrameTest, FailedCaptureDrawsTheSceneLitWithOneMessage)
 {
-    m_scene->AddChild(ColouredCube(Color(0.9f, 0.8f, 0.1f, 1)));
+    // A sphere cut flat: the cut's face is split by the tessellator, whose
+    // triangles are not gathered on the processor, so the capture draws it
+    // through feedback.
+    SgSeparator *ball = ColouredCube(Color(0.9f, 0.8f, 0.1f, 1));
+    ball->RemoveChild(ball->GetChild(1));
+    auto *sphere = new SgSphere;
+    sphere->m_radius.Set(1.2);
+    sphere->m_heightRatio.Set(0.75);
+    ball->AddChild(sphere);
+    m_scene->AddChild(ball);
     const size_t previous = rtsSetFeedbackLimit(64);
     const bool rasters = rtsSetRasterCapture(false);
     SgDiagCapture capture;
@@ -671,9 +685,10 @@ TEST_F(ShadowFrameTest, DoublingChainStopsAtTheBoundOfOnePass)
     EXPECT_FALSE(plain.ok);
     EXPECT_FALSE(shadowed.ok) << "the shadow frame stopped too";
     EXPECT_LE(shadowed.stops, 1);
-    // Measuring the scene's box is the one pass a shadow frame adds before
-    // it draws.
-    EXPECT_LE(shadowed.passes, plain.passes + 1) << "passes of a plain frame: " << plain.passes;
+    // Measuring the scene's box, and gathering the casters' triangles (which
+    // ends at the first shape it does not gather, the chain's first line),
+    // are the passes a shadow frame adds before it draws.
+    EXPECT_LE(shadowed.passes, plain.passes + 2) << "passes of a plain frame: " << plain.passes;
 }
 
 // A ground plate under a small ball, framed whole from above: the plate is
@@ -728,5 +743,316 @@ TEST_F(ShadowFrameTest, LargePlateIsLitLikeASmallOne)
             EXPECT_TRUE(Near(seen, expected, 24))
                 << what << " at (" << x << ", " << y << "): " << Text(seen) << ", a face turned up " << Text(expected);
         }
+    }
+}
+
+namespace {
+
+// Every pixel of the fixture's back image.
+std::vector<unsigned char> WholeFrame()
+{
+    glFinish();
+    std::vector<unsigned char> pixels(size_t(64) * 64 * 4);
+    glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// How many pixels of two frames differ by more than `tolerance` in a colour.
+int PixelsApart(const std::vector<unsigned char> &a, const std::vector<unsigned char> &b, int tolerance)
+{
+    int apart = 0;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(a[i + c]) - int(b[i + c])) > tolerance) {
+                ++apart;
+                break;
+            }
+    return apart;
+}
+
+SgSeparator *Placed(SgSeparator *shape, const Vec3 &at, const Rotation &turn = Rotation(),
+                    const Vec3 &scale = Vec3(1, 1, 1))
+{
+    auto *move = new SgTransform;
+    move->m_translation.Set(at);
+    move->m_rotation.Set(turn);
+    move->m_scaleFactor.Set(scale);
+    shape->AddChildBefore(move, shape->GetChild(0));
+    return shape;
+}
+
+} // namespace
+
+// Cubes cast their shadows from triangles gathered on the processor and
+// projected into each light's view: no capture draws the scene in GL
+// feedback mode (whose drawing the software GL compiles anew in every
+// process, more work than the whole frame), every cube drawn gives its
+// twelve triangles to each light and no other does, and the picture is the
+// one a capture through feedback gives.
+TEST_F(ShadowFrameTest, CubesCastFromTrianglesProjectedWithoutFeedback)
+{
+    struct Case {
+        const char *what;
+        int drawnCubes;
+        void (*build)(SgSeparator &scene);
+    } cases[] = {
+        {"one cube", 1, [](SgSeparator &scene) { scene.AddChild(ColouredCube(Color(0.8f, 0.8f, 0.8f, 1))); }},
+        {"cubes of distinct sizes, turned, scaled and nested", 5,
+         [](SgSeparator &scene) {
+             scene.AddChild(Placed(ColouredCube(Color(0.8f, 0.2f, 0.2f, 1), 0.3), Vec3(-1.5, 1, 0.5)));
+             scene.AddChild(Placed(ColouredCube(Color(0.2f, 0.8f, 0.2f, 1), 1.1), Vec3(1, 1, 0),
+                                   Rotation(Vec3(0, 0, 1), 0.6), Vec3(1, 0.5, 2)));
+             auto *outer = Placed(ColouredCube(Color(0.2f, 0.2f, 0.8f, 1), 0.7), Vec3(0, -1, 0),
+                                  Rotation(Vec3(1, 1, 0), 0.9));
+             outer->AddChild(Placed(ColouredCube(Color(0.8f, 0.8f, 0.2f, 1), 0.4), Vec3(0.8, 0, 0.6),
+                                    Rotation(Vec3(0, 1, 0), 0.3), Vec3(2, 1, 1)));
+             scene.AddChild(outer);
+             scene.AddChild(Placed(ColouredCube(Color(0.5f, 0.5f, 0.5f, 1), 1e-3), Vec3(-1, -1.5, 1)));
+         }},
+        {"a hidden object and a see-through cube are not drawn, so cast nothing", 1,
+         [](SgSeparator &scene) {
+             scene.AddChild(ColouredCube(Color(0.8f, 0.8f, 0.8f, 1), 1.0));
+             auto *hidden = new SgObject(false, false);
+             hidden->m_hide.Set(1);
+             hidden->AddChild(Placed(ColouredCube(Color(0.8f, 0.8f, 0.8f, 1)), Vec3(1.5, 0, 0)));
+             scene.AddChild(hidden);
+             scene.AddChild(Placed(ColouredCube(Color(0.2f, 0.2f, 0.9f, 0.5f)), Vec3(-1.5, 0, 0)));
+         }},
+    };
+    for (const Case &c : cases) {
+        m_scene->Clear();
+        c.build(*m_scene);
+        SgDiagCapture capture;
+        const SgShadowCache &cache = m_viewport.GetShadowCache();
+        {
+            SgGLRenderAction action(&m_viewport);
+            ASSERT_TRUE(action.RenderShadowed(m_view.get())) << c.what << ": " << capture.GetText();
+        }
+        EXPECT_EQ(cache.LastCaptureCount(), 2) << c.what;
+        EXPECT_EQ(cache.LastFeedbackCaptureCount(), 0) << c.what;
+        EXPECT_EQ(cache.LastProjectedTriangleCount(), size_t(2 * 12 * c.drawnCubes)) << c.what;
+        const std::vector<unsigned char> projected = WholeFrame();
+
+        m_scene->AddChild(new SgSeparator); // a change: captured again
+        const bool previous = rtsSetTriangleCapture(false);
+        {
+            SgGLRenderAction action(&m_viewport);
+            EXPECT_TRUE(action.RenderShadowed(m_view.get())) << c.what;
+        }
+        rtsSetTriangleCapture(previous);
+        EXPECT_EQ(cache.LastFeedbackCaptureCount(), 2) << c.what;
+        EXPECT_EQ(cache.LastProjectedTriangleCount(), 0u) << c.what;
+        EXPECT_LE(PixelsApart(projected, WholeFrame(), 8), 2) << c.what << ": as through feedback";
+        EXPECT_EQ(capture.Count("libRTS"), 0) << c.what << ": " << capture.GetText();
+    }
+}
+
+namespace {
+
+// The triangles the render action gives GL for the scene, drawn as the
+// shadow frame's capture draws it (without lists, in feedback mode, where
+// no triangle of a mesh small in the view is left out), culling nothing.
+size_t FeedbackTriangles(SgNode *view, SgViewport &viewport)
+{
+    std::vector<GLfloat> buffer(size_t(1) << 22);
+    glFeedbackBuffer(GLsizei(buffer.size()), GL_2D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    {
+        SgGLRenderAction action(&viewport);
+        action.SetCacheDisabled(true);
+        glDisable(GL_CULL_FACE);
+        action.Apply(view);
+    }
+    const GLint used = glRenderMode(GL_RENDER);
+    size_t triangles = 0;
+    for (GLint i = 0; i < used;) {
+        const int token = int(buffer[size_t(i++)]);
+        if (token == GL_POLYGON_TOKEN) {
+            const int n = int(buffer[size_t(i++)]);
+            triangles += size_t(n - 2);
+            i += 2 * n;
+        } else if (token == GL_PASS_THROUGH_TOKEN) {
+            i += 1;
+        } else if (token == GL_POINT_TOKEN) {
+            i += 2;
+        } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+            i += 4;
+        } else {
+            return 0; // nothing else is drawn here
+        }
+    }
+    return used < 0 ? 0 : triangles;
+}
+
+SgSeparator *Round(SgNode *shape, const Color &colour)
+{
+    auto *separator = new SgSeparator;
+    auto *material = new SgMaterial;
+    material->m_diffuseColor.SetVals(1, &colour);
+    separator->AddChild(material);
+    separator->AddChild(shape);
+    return separator;
+}
+
+SgNode *MakeSphere(double radius, int segments = 0)
+{
+    auto *sphere = new SgSphere;
+    sphere->m_radius.Set(radius);
+    if (segments > 0)
+        sphere->m_segments.Set(segments);
+    return sphere;
+}
+
+SgNode *MakeCone(double radius, double height, int slices = 0, int capSegments = 0)
+{
+    auto *cone = new SgCone;
+    cone->m_bottomRadius.Set(radius);
+    cone->m_height.Set(height);
+    if (slices > 0)
+        cone->m_slices.Set(slices);
+    if (capSegments > 0)
+        cone->m_capSegments.Set(capSegments);
+    return cone;
+}
+
+SgNode *MakeCylinder(double radius, double height, int slices = 0, int capSegments = 0)
+{
+    auto *cylinder = new SgCylinder;
+    cylinder->m_radius.Set(radius);
+    cylinder->m_height.Set(height);
+    if (slices > 0)
+        cylinder->m_slices.Set(slices);
+    if (capSegments > 0)
+        cylinder->m_capSegments.Set(capSegments);
+    return cylinder;
+}
+
+} // namespace
+
+// Spheres, cones and cylinders (each part: a sphere's rings and poles, a
+// cone's sides and base, a cylinder's sides and caps) of distinct sizes and
+// counts, turned, scaled and mirrored, cast from the triangles of the mesh
+// they draw (a shared unit mesh under a scale), gathered on the processor:
+// no capture draws in feedback mode, each light projects as many triangles
+// as the render action gives GL for the scene, and the picture is the one
+// a capture through feedback gives. A sphere far smaller than a pixel gives
+// all its triangles too, as the feedback pass draws them all.
+TEST_F(ShadowFrameTest, RoundShapesCastFromTheTrianglesOfTheMeshTheyDraw)
+{
+    const Color grey(0.8f, 0.8f, 0.8f, 1);
+    struct Case {
+        const char *what;
+        void (*build)(SgSeparator &scene, const Color &grey);
+    } cases[] = {
+        {"a sphere", [](SgSeparator &s, const Color &c) { s.AddChild(Round(MakeSphere(0.8), c)); }},
+        {"a sphere of 7 segments, scaled unevenly and mirrored",
+         [](SgSeparator &s, const Color &c) {
+             s.AddChild(Placed(Round(MakeSphere(0.5, 7), c), Vec3(0.2, 0, 0), Rotation(Vec3(1, 1, 0), 0.7),
+                               Vec3(-1.5, 0.8, 1)));
+         }},
+        {"a sphere far smaller than a pixel", [](SgSeparator &s, const Color &c) { s.AddChild(Round(MakeSphere(1e-3), c)); }},
+        {"a cone", [](SgSeparator &s, const Color &c) { s.AddChild(Round(MakeCone(0.6, 1.2), c)); }},
+        {"a flat cone of 5 slices and 3 rings in its base, turned",
+         [](SgSeparator &s, const Color &c) {
+             s.AddChild(Placed(Round(MakeCone(1.1, 0.2, 5, 3), c), Vec3(0, 0.3, 0), Rotation(Vec3(0, 1, 0), 1.2)));
+         }},
+        {"a cylinder", [](SgSeparator &s, const Color &c) { s.AddChild(Round(MakeCylinder(0.4, 1.0), c)); }},
+        {"a thin cylinder of 64 slices and 2 rings in each cap, mirrored",
+         [](SgSeparator &s, const Color &c) {
+             s.AddChild(Placed(Round(MakeCylinder(0.9, 0.05, 64, 2), c), Vec3(0, 0, 0.5), Rotation(Vec3(1, 0, 0), 0.4),
+                               Vec3(1, 1, -2)));
+         }},
+        {"cubes, spheres, cones and cylinders of distinct sizes, equal ones sharing a mesh",
+         [](SgSeparator &s, const Color &c) {
+             s.AddChild(Placed(ColouredCube(c, 0.4), Vec3(-1.2, -1.2, 0), Rotation(Vec3(0, 0, 1), 0.3)));
+             s.AddChild(Placed(Round(MakeSphere(0.3), c), Vec3(1.2, -1.2, 0)));
+             s.AddChild(Placed(Round(MakeSphere(0.45), c), Vec3(-1.2, 1.2, 0), Rotation(), Vec3(1, -1, 1)));
+             s.AddChild(Placed(Round(MakeSphere(0.45), c), Vec3(0, 1.3, 0.2)));
+             s.AddChild(Placed(Round(MakeCone(0.3, 0.9, 12), c), Vec3(1.2, 1.2, 0), Rotation(Vec3(1, 0, 0), 2.0)));
+             s.AddChild(Placed(Round(MakeCone(0.2, 0.4, 12), c), Vec3(0, -1.3, 0.3)));
+             s.AddChild(Placed(Round(MakeCylinder(0.25, 0.7, 9), c), Vec3(0, 0, 0), Rotation(Vec3(0, 1, 1), 0.9),
+                               Vec3(-2, 1, 1)));
+             s.AddChild(Placed(Round(MakeCylinder(0.1, 0.3, 9), c), Vec3(0.6, 0.5, -0.2)));
+         }},
+    };
+    for (const Case &c : cases) {
+        m_scene->Clear();
+        c.build(*m_scene, grey);
+        const size_t drawn = FeedbackTriangles(m_view.get(), m_viewport);
+        ASSERT_GT(drawn, 0u) << c.what;
+        SgDiagCapture capture;
+        const SgShadowCache &cache = m_viewport.GetShadowCache();
+        {
+            SgGLRenderAction action(&m_viewport);
+            ASSERT_TRUE(action.RenderShadowed(m_view.get())) << c.what << ": " << capture.GetText();
+        }
+        EXPECT_EQ(cache.LastCaptureCount(), 2) << c.what;
+        EXPECT_EQ(cache.LastFeedbackCaptureCount(), 0) << c.what;
+        EXPECT_EQ(cache.LastProjectedTriangleCount(), 2 * drawn) << c.what;
+        const std::vector<unsigned char> projected = WholeFrame();
+
+        m_scene->AddChild(new SgSeparator); // a change: captured again
+        const bool previous = rtsSetTriangleCapture(false);
+        {
+            SgGLRenderAction action(&m_viewport);
+            EXPECT_TRUE(action.RenderShadowed(m_view.get())) << c.what;
+        }
+        rtsSetTriangleCapture(previous);
+        EXPECT_EQ(cache.LastFeedbackCaptureCount(), 2) << c.what;
+        EXPECT_LE(PixelsApart(projected, WholeFrame(), 8), 2) << c.what << ": as through feedback";
+        EXPECT_EQ(capture.Count("libRTS"), 0) << c.what << ": " << capture.GetText();
+    }
+}
+
+// A scene holding what the gathering does not draw as the render action
+// does (a face the tessellator splits, as a cut sphere's flat cap; an open
+// shape, whose triangles turning one way do not cover its outline; faces
+// drawn as lines; a level of detail chosen by the view) is captured through
+// feedback, as before, and stops the gathering at that node.
+TEST_F(ShadowFrameTest, ScenesTheGatheringDoesNotKnowAreCapturedThroughFeedback)
+{
+    struct Case {
+        const char *what;
+        SgNode *(*make)();
+    } cases[] = {
+        {"a sphere cut flat", [] {
+             auto *sphere = new SgSphere;
+             sphere->m_radius.Set(1.5);
+             sphere->m_heightRatio.Set(0.6);
+             return static_cast<SgNode *>(sphere);
+         }},
+        {"a cone without its base", [] {
+             auto *cone = static_cast<SgCone *>(MakeCone(0.8, 1.0));
+             cone->m_cap0.Set(0);
+             return static_cast<SgNode *>(cone);
+         }},
+        {"a cylinder without its sides", [] {
+             auto *cylinder = static_cast<SgCylinder *>(MakeCylinder(0.8, 1.0));
+             cylinder->m_mainPart.Set(0);
+             return static_cast<SgNode *>(cylinder);
+         }},
+        {"a cube drawn as lines", [] {
+             SgSeparator *lines = ColouredCube(Color(0.8f, 0.8f, 0.8f, 1));
+             auto *style = new SgDrawStyle;
+             style->m_style.Set(2);
+             lines->AddChildBefore(style, lines->GetChild(0));
+             return static_cast<SgNode *>(lines);
+         }},
+        {"a level of detail", [] {
+             auto *detail = new SgLOD;
+             detail->AddChild(ColouredCube(Color(0.8f, 0.8f, 0.8f, 1)));
+             return static_cast<SgNode *>(detail);
+         }},
+    };
+    for (const Case &c : cases) {
+        m_scene->Clear();
+        m_scene->AddChild(ColouredCube(Color(0.8f, 0.8f, 0.8f, 1), 0.5));
+        m_scene->AddChild(c.make());
+        SgGLRenderAction action(&m_viewport);
+        ASSERT_TRUE(action.RenderShadowed(m_view.get())) << c.what;
+        const SgShadowCache &cache = m_viewport.GetShadowCache();
+        EXPECT_EQ(cache.LastCaptureCount(), 2) << c.what;
+        EXPECT_EQ(cache.LastFeedbackCaptureCount(), 2) << c.what;
+        EXPECT_EQ(cache.LastProjectedTriangleCount(), 0u) << c.what;
     }
 }
