@@ -140,16 +140,19 @@ NUMBER_TEXT_INLINE const char *SkipBlanks(const char *p, const char *end)
 // here, so the eight are tested and converted together rather than one by one.
 NUMBER_TEXT_INLINE int LeadingDigits8(const char *p, std::uint64_t &value)
 {
-    std::uint64_t chunk;
-    std::memcpy(&chunk, p, sizeof chunk);
-    if constexpr (std::endian::native == std::endian::big)
-        chunk = __builtin_bswap64(chunk);
+    std::uint64_t chunk = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&chunk, p, sizeof chunk);
+    } else {
+        for (int i = 7; i >= 0; --i)
+            chunk = chunk << 8 | static_cast<unsigned char>(p[i]);
+    }
     // A digit turns into 0..9 and stays below 16 with 6 added; any other
     // character shows a bit in its high half in one of the two (a carry out
     // of a character only reaches characters after it).
     const std::uint64_t digits = chunk ^ 0x3030303030303030u;
     const std::uint64_t others = ((digits + 0x0606060606060606u) | digits) & 0xF0F0F0F0F0F0F0F0u;
-    const int count = others ? __builtin_ctzll(others) / 8 : 8;
+    const int count = std::countr_zero(others) / 8;
     if (count == 0) {
         value = 0;
         return 0;
