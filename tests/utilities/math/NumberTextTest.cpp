@@ -607,8 +607,9 @@ TEST(NumberText, InPlaceReadingAgreesWithTheStreamFormWhateverFollows)
             ADD_FAILURE() << '"' << text << "\" as " << typeid(T).name() << ": stream " << +expected
                           << ", in place " << +actual << " leaving \"" << rest << '"';
         }
-        if (!scanned)
+        if (!scanned) {
             EXPECT_EQ(p, text.data()) << '"' << text << "\": declined but took characters";
+        }
     };
     for (size_t n = 0; n < numbers.size(); ++n) {
         // Every byte after the small set of numbers, a few chosen ones after the random ones.
