@@ -4,6 +4,7 @@
 // (written " , "). The array fields, the scene reader and the scene writer all
 // read and write lists through these, so that a field's own text and the
 // field as it stands in a scene file never drift apart.
+#include <array>
 #include <cstring>
 #include <istream>
 #include <string>
@@ -100,6 +101,23 @@ NODARA_API void WriteListClose(std::ostream &out);
 namespace SgSceneText::Detail {
 
 enum class Step { Element, Closed, Failed };
+
+// The characters a list element may end at (blanks, a separator, a list's
+// brackets, a comment, the end of a block), and those that may stand
+// between two elements (blanks and separators), as tables: each element of
+// a long list asks both.
+inline constexpr std::array<bool, 256> kEndsElement = [] {
+    std::array<bool, 256> ends{};
+    for (char c : {' ', '\t', '\n', '\v', '\f', '\r', kListSeparator, kListClose, kListOpen, kComment, '}'})
+        ends[static_cast<unsigned char>(c)] = true;
+    return ends;
+}();
+inline constexpr std::array<bool, 256> kBetweenElements = [] {
+    std::array<bool, 256> between{};
+    for (char c : {' ', '\t', '\n', '\v', '\f', '\r', kListSeparator})
+        between[static_cast<unsigned char>(c)] = true;
+    return between;
+}();
 
 // Takes the "[" of a list, or reads the bare element that stands for a list
 // of one (Closed) or fails.

@@ -14,6 +14,7 @@
 // that fails (bad element, missing "]", unclosed quote) leaves the field as it
 // was and the stream in its error state.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <istream>
@@ -670,7 +671,13 @@ private:
                 out.write(chunk, used);
                 used = 0;
             }
-            used += SgFieldValue::Format(chunk + used, m_values[i]);
+            if constexpr (std::is_same_v<T, int>) {
+                // Index lists are most of a large mesh's text: their digits go
+                // straight into the chunk (FormatInteger's text, without a call).
+                used = static_cast<int>(std::to_chars(chunk + used, chunk + kChunk, m_values[i]).ptr - chunk);
+            } else {
+                used += SgFieldValue::Format(chunk + used, m_values[i]);
+            }
             if (i < lastIndex) {
                 std::memcpy(chunk + used, SgSceneText::kListSeparatorText, SgSceneText::kListSeparatorLength);
                 used += SgSceneText::kListSeparatorLength;
@@ -739,17 +746,28 @@ private:
             }
         };
         if constexpr (kScannable) {
+            // Elements that follow one another with nothing but blanks and
+            // separators between them are read in one go, as the list reader
+            // would read them one at a time; anything else (a comment, the
+            // list's end, an element that needs the stream) goes back to it.
             auto scanOne = [&reading](const char *&p, const char *end) {
-                // What does not end where a word ends goes the stream's way,
-                // which judges it.
-                const char *next = p;
-                if (!ScanElement(next, end, reading.value) || next == end ||
-                    !(NumberTextDetail::IsBlank(*next) || *next == SgSceneText::kListSeparator ||
-                      *next == SgSceneText::kListClose || *next == SgSceneText::kListOpen ||
-                      *next == SgSceneText::kComment || *next == '}'))
+                Array &values = *reading.values;
+                const char *at = p;
+                for (;;) {
+                    // What does not end where a word ends goes the stream's
+                    // way, which judges it.
+                    const char *next = at;
+                    if (!ScanElement(next, end, reading.value) || next == end ||
+                        !SgSceneText::Detail::kEndsElement[static_cast<unsigned char>(*next)])
+                        break;
+                    values.push_back(reading.value);
+                    at = next;
+                    while (at < end && SgSceneText::Detail::kBetweenElements[static_cast<unsigned char>(*at)])
+                        ++at;
+                }
+                if (at == p)
                     return false;
-                p = next;
-                reading.values->push_back(reading.value);
+                p = at;
                 return true;
             };
             return SgSceneText::ReadListScanning(in, readOne, scanOne, &reading, true);

@@ -3,7 +3,9 @@
 // shortest %g form that reads back to the same value, so nothing is lost on a
 // save, and the readers work straight on the stream buffer because every field
 // of a scene file passes through them.
+#include <bit>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -117,13 +119,73 @@ BRANNIC_API void WriteTuple(std::ostream &os, const int *values, int count);
 
 namespace NumberTextDetail {
 
-inline bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// The steps every number of a long list takes: kept inside the list reader's
+// loop whatever the compiler would judge of their size, since a call per
+// number costs as much as the number.
+#define NUMBER_TEXT_INLINE __attribute__((always_inline)) inline
 
-inline const char *SkipBlanks(const char *p, const char *end)
+NUMBER_TEXT_INLINE bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+NUMBER_TEXT_INLINE bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+NUMBER_TEXT_INLINE const char *SkipBlanks(const char *p, const char *end)
 {
     while (p < end && IsBlank(*p))
         ++p;
+    return p;
+}
+
+// The run of digits that starts at `p`, eight characters at a time: how
+// many digits lead the eight characters there (all eight must be readable)
+// and, in `value`, the number they spell. Every number of a long list passes
+// here, so the eight are tested and converted together rather than one by one.
+NUMBER_TEXT_INLINE int LeadingDigits8(const char *p, std::uint64_t &value)
+{
+    std::uint64_t chunk = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&chunk, p, sizeof chunk);
+    } else {
+        for (int i = 7; i >= 0; --i)
+            chunk = chunk << 8 | static_cast<unsigned char>(p[i]);
+    }
+    // A digit turns into 0..9 and stays below 16 with 6 added; any other
+    // character shows a bit in its high half in one of the two (a carry out
+    // of a character only reaches characters after it).
+    const std::uint64_t digits = chunk ^ 0x3030303030303030u;
+    const std::uint64_t others = ((digits + 0x0606060606060606u) | digits) & 0xF0F0F0F0F0F0F0F0u;
+    const int count = std::countr_zero(others) / 8;
+    if (count == 0) {
+        value = 0;
+        return 0;
+    }
+    // The digits moved up to the high end stand for a number of eight
+    // digits with leading zeros; pairs, fours and the eight are combined.
+    std::uint64_t v = digits << (8 * (8 - count));
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;
+    value = v;
+    return count;
+}
+
+// A run of digits appended to `digits` (as decimal digits after those it
+// holds): returns where the run stops. Runs longer than the callers accept
+// wrap around harmlessly, since those callers refuse them by their count.
+NUMBER_TEXT_INLINE const char *AppendDigits(const char *p, const char *end, std::uint64_t &digits)
+{
+    static constexpr std::uint64_t kScale[] = {1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u,
+                                               100000000u};
+    while (end - p >= 8) {
+        std::uint64_t run = 0;
+        const int count = LeadingDigits8(p, run);
+        digits = digits * kScale[count] + run;
+        p += count;
+        if (count < 8)
+            return p;
+    }
+    while (p < end && IsDigit(*p)) {
+        digits = digits * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+    }
     return p;
 }
 
@@ -134,7 +196,7 @@ inline const char *SkipBlanks(const char *p, const char *end)
 // Returns where the number text stops, or null when it is not of that kind
 // or may go on past `end`.
 template <class F>
-const char *ScanPlainDecimal(const char *p, const char *end, F &value)
+NUMBER_TEXT_INLINE const char *ScanPlainDecimal(const char *p, const char *end, F &value)
 {
     constexpr bool kFloat = std::is_same_v<F, float>;
     constexpr long kMostDigits = kFloat ? 7 : 15;
@@ -146,21 +208,14 @@ const char *ScanPlainDecimal(const char *p, const char *end, F &value)
         negative = *p == '-';
         ++p;
     }
-    // Longer digit runs wrap around here harmlessly: they are refused below.
     std::uint64_t digits = 0;
     const char *const whole = p;
-    while (p < end && IsDigit(*p)) {
-        digits = digits * 10 + static_cast<unsigned>(*p - '0');
-        ++p;
-    }
+    p = AppendDigits(p, end, digits);
     long count = p - whole;
     long decimals = 0;
     if (p < end && *p == '.') {
         const char *const fraction = ++p;
-        while (p < end && IsDigit(*p)) {
-            digits = digits * 10 + static_cast<unsigned>(*p - '0');
-            ++p;
-        }
+        p = AppendDigits(p, end, digits);
         decimals = p - fraction;
         count += decimals;
     }
@@ -174,28 +229,45 @@ const char *ScanPlainDecimal(const char *p, const char *end, F &value)
 // A sign and at most 9 digits, in range of the type (a negative number only
 // for a signed type). Returns where it stops, or null as above.
 template <class I>
-const char *ScanPlainInteger(const char *p, const char *end, I &value)
+NUMBER_TEXT_INLINE const char *ScanPlainInteger(const char *p, const char *end, I &value)
 {
     bool negative = false;
     if (p < end && (*p == '-' || *p == '+')) {
         negative = *p == '-';
         ++p;
     }
+    std::uint64_t magnitude = 0;
     const char *const first = p;
-    const char *const last = end - p > 9 ? p + 9 : end;
-    long long magnitude = 0;
-    while (p < last && IsDigit(*p)) {
-        magnitude = magnitude * 10 + (*p - '0');
-        ++p;
-    }
-    if (p == end || p == first || IsDigit(*p))
-        return nullptr;
-    if (negative) {
-        if (std::is_unsigned_v<I> || -magnitude < static_cast<long long>(std::numeric_limits<I>::min()))
+    if (end - p >= 8) {
+        // The common index: fewer than eight digits, and the character
+        // after them (not a digit) lies inside the eight.
+        const int count = LeadingDigits8(p, magnitude);
+        if (count == 0)
             return nullptr;
-        value = static_cast<I>(-magnitude);
+        p += count;
+        // A ninth digit still fits the type.
+        if (count == 8 && p < end && IsDigit(*p)) {
+            magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+            ++p;
+        }
+        if (p == end || IsDigit(*p))
+            return nullptr;
     } else {
-        if (magnitude > static_cast<long long>(std::numeric_limits<I>::max()))
+        const char *const last = end - p > 9 ? p + 9 : end;
+        while (p < last && IsDigit(*p)) {
+            magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+            ++p;
+        }
+        if (p == end || p == first || IsDigit(*p))
+            return nullptr;
+    }
+    if (negative) {
+        if (std::is_unsigned_v<I> ||
+            -static_cast<long long>(magnitude) < static_cast<long long>(std::numeric_limits<I>::min()))
+            return nullptr;
+        value = static_cast<I>(-static_cast<long long>(magnitude));
+    } else {
+        if (magnitude > static_cast<unsigned long long>(std::numeric_limits<I>::max()))
             return nullptr;
         value = static_cast<I>(magnitude);
     }
@@ -208,7 +280,7 @@ BRANNIC_API bool ScanNumberGeneral(const char *&p, const char *end, int &value);
 BRANNIC_API bool ScanNumberGeneral(const char *&p, const char *end, unsigned short &value);
 
 template <class T>
-bool ScanNumber(const char *&p, const char *end, T &value)
+NUMBER_TEXT_INLINE bool ScanNumber(const char *&p, const char *end, T &value)
 {
     const char *begin = SkipBlanks(p, end);
     const char *stop = nullptr;
@@ -225,22 +297,24 @@ bool ScanNumber(const char *&p, const char *end, T &value)
 
 } // namespace NumberTextDetail
 
-inline bool ScanNumber(const char *&p, const char *end, double &value)
+#undef NUMBER_TEXT_INLINE
+
+__attribute__((always_inline)) inline bool ScanNumber(const char *&p, const char *end, double &value)
 {
     return NumberTextDetail::ScanNumber(p, end, value);
 }
 
-inline bool ScanNumber(const char *&p, const char *end, float &value)
+__attribute__((always_inline)) inline bool ScanNumber(const char *&p, const char *end, float &value)
 {
     return NumberTextDetail::ScanNumber(p, end, value);
 }
 
-inline bool ScanNumber(const char *&p, const char *end, int &value)
+__attribute__((always_inline)) inline bool ScanNumber(const char *&p, const char *end, int &value)
 {
     return NumberTextDetail::ScanNumber(p, end, value);
 }
 
-inline bool ScanNumber(const char *&p, const char *end, unsigned short &value)
+__attribute__((always_inline)) inline bool ScanNumber(const char *&p, const char *end, unsigned short &value)
 {
     return NumberTextDetail::ScanNumber(p, end, value);
 }

@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/engine/EngineTestClasses.h"
 #include "tests/engine/core/TestNodes.h"
@@ -95,6 +99,28 @@ std::string Rest(std::istream &in)
     in.clear();
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// Hands its text out `chunk` characters at a time, as a file buffer does at
+// its boundaries, so that elements and separators fall across refills.
+class ChunkedText : public std::streambuf {
+public:
+    ChunkedText(std::string text, size_t chunk) : m_text(std::move(text)), m_chunk(chunk) {}
+
+protected:
+    int_type underflow() override
+    {
+        const size_t at = gptr() == nullptr ? 0 : size_t(gptr() - m_text.data());
+        if (at >= m_text.size())
+            return traits_type::eof();
+        char *base = m_text.data();
+        setg(base, base + at, base + std::min(m_text.size(), at + m_chunk));
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::string m_text;
+    size_t m_chunk;
+};
 
 } // namespace
 
@@ -845,4 +871,68 @@ TEST_F(SgVecFieldTest, CopyTakesWholeArraysWhateverTheirLength)
     EXPECT_EQ(typed->m_indices.GetValues(), std::vector<int>{7});
     EXPECT_EQ(typed->m_points.GetValues(), node->m_points.GetValues());
     EXPECT_EQ(typed->m_colors.GetCount(), 0);
+}
+
+// Long lists are read a run of elements at a time where the buffered text
+// allows: index and point lists of every digit count, sign and separator
+// (blanks, commas, line ends, comments, nested brackets) give the same values
+// and the same written text whether the buffer holds the whole list or
+// breaks it anywhere.
+TEST_F(SgVecFieldTest, LongListsReadAlikeWhereverTheBufferBreaks)
+{
+    std::mt19937 random(880);
+    auto number = [&](bool decimals) {
+        std::string text = random() % 3 == 0 ? "-" : (random() % 9 == 0 ? "+" : "");
+        const int digits = 1 + int(random() % 10);
+        for (int k = 0; k < digits; ++k)
+            text += char('0' + random() % 10);
+        if (!decimals && text.size() >= 10)
+            text = text.substr(0, 9);
+        if (decimals && random() % 2 == 0) {
+            text += '.';
+            for (int k = int(random() % 12); k > 0; --k)
+                text += char('0' + random() % 10);
+        }
+        return text;
+    };
+    const char *between[] = {" ", ", ", ",", "\n", " ,\n  ", ",,", "\t", " # a comment , 9 ]\n", "\r\n"};
+    std::string indices = "[", points = "[";
+    std::vector<int> expectedIndices;
+    std::vector<Vec3> expectedPoints;
+    for (int i = 0; i < 4000; ++i) {
+        const std::string index = number(false);
+        expectedIndices.push_back(std::stoi(index));
+        indices += index + between[random() % std::size(between)];
+        if (i == 2000)
+            indices += "[";
+        Vec3 p;
+        for (int axis = 0; axis < 3; ++axis) {
+            const std::string c = number(true);
+            p[axis] = std::strtod(c.c_str(), nullptr);
+            points += c + (axis < 2 ? " " : between[random() % std::size(between)]);
+        }
+        expectedPoints.push_back(p);
+    }
+    indices += "]";
+    points += "]";
+    std::string writtenIndices, writtenPoints;
+    for (size_t chunk : {size_t(1), size_t(7), size_t(13), size_t(4096), indices.size() + points.size()}) {
+        SCOPED_TRACE("chunks of " + std::to_string(chunk));
+        ChunkedText indexText(indices, chunk), pointText(points, chunk);
+        std::istream indexIn(&indexText), pointIn(&pointText);
+        SgVFInt readIndices;
+        SgVFVec3 readPoints;
+        readIndices.ReadFromStream(indexIn, false);
+        readPoints.ReadFromStream(pointIn, false);
+        EXPECT_FALSE(indexIn.fail());
+        EXPECT_FALSE(pointIn.fail());
+        EXPECT_EQ(readIndices.GetValues(), expectedIndices);
+        EXPECT_TRUE(readPoints.GetValues() == expectedPoints);
+        if (writtenIndices.empty()) {
+            writtenIndices = Written(readIndices);
+            writtenPoints = Written(readPoints);
+        }
+        EXPECT_EQ(Written(readIndices), writtenIndices);
+        EXPECT_EQ(Written(readPoints), writtenPoints);
+    }
 }

@@ -567,3 +567,65 @@ TEST(NumberText, InPlaceReadingAgreesWithTheStreamForm)
     }
     EXPECT_EQ(mismatches, 0);
 }
+
+// Inside a long list the in-place readers take the digits eight characters at
+// a time: whatever character follows a number (every byte value), at every
+// distance from the end of the text, and runs of 1 to 12 digits on both
+// sides of the point, they must still agree with the stream form.
+TEST(NumberText, InPlaceReadingAgreesWithTheStreamFormWhateverFollows)
+{
+    std::vector<std::string> numbers = {"7", "-7", "+7", "12345678", "123456789", "1234567890", "-99999999",
+                                        "-999999999", "0.5", "-2.185000", "0.0459500", "12345678.1234567",
+                                        "1.12345678", "123.", "-.12345678", "00000000001", "65535", "65536"};
+    std::mt19937_64 random(88);
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = random() % 3 == 0 ? "-" : "";
+        for (int k = int(random() % 13); k > 0; --k)
+            text += char('0' + random() % 10);
+        if (random() % 2 == 0) {
+            text += '.';
+            for (int k = int(random() % 13); k > 0; --k)
+                text += char('0' + random() % 10);
+        }
+        numbers.push_back(text);
+    }
+    int mismatches = 0;
+    int scannedCount = 0;
+    auto compare = [&](const std::string &text, auto value) {
+        using T = decltype(value);
+        std::istringstream stream(text);
+        T expected = T(77);
+        const bool streamOk = ReadNumber(stream, expected);
+        const std::string streamRest = Rest(stream);
+        T actual = T(77);
+        const char *p = text.data();
+        const bool scanned = ScanNumber(p, text.data() + text.size(), actual);
+        scannedCount += scanned;
+        const std::string rest(p, size_t(text.data() + text.size() - p));
+        if (scanned && (!streamOk || !SameValue(expected, actual) || streamRest != rest) &&
+            ++mismatches <= 10) {
+            ADD_FAILURE() << '"' << text << "\" as " << typeid(T).name() << ": stream " << +expected
+                          << ", in place " << +actual << " leaving \"" << rest << '"';
+        }
+        if (!scanned) {
+            EXPECT_EQ(p, text.data()) << '"' << text << "\": declined but took characters";
+        }
+    };
+    for (size_t n = 0; n < numbers.size(); ++n) {
+        // Every byte after the small set of numbers, a few chosen ones after the random ones.
+        const int follows = n < 18 ? 256 : 4;
+        for (int b = 0; b < follows; ++b) {
+            const char after = n < 18 ? char(b) : " ,]x"[b];
+            for (int tail = 0; tail <= 9; ++tail) {
+                const std::string text = numbers[n] + std::string(1, after) + std::string(size_t(tail), '5');
+                compare(text, double());
+                compare(text, float());
+                compare(text, int());
+                compare(text, (unsigned short)0);
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    // Most of them are of the plain kinds that the in-place path reads itself.
+    EXPECT_GT(scannedCount, 100000);
+}
