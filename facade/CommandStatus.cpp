@@ -203,6 +203,9 @@ CommandReport RunCommandReported(int id, CDrevon &facade, CommandWindow &window)
         // A command that changes the scene and did not: what it needs.
         report.refused = true;
         report.text = Sentence(label, needs);
+    } else if (std::string done = facade.TakeDoneText(); !done.empty()) {
+        // What a command that changes nothing it can undo (an Open) said came of it.
+        report.text = Sentence(label, done);
     } else {
         report.text = Sentence(label, record && record->tooltip ? record->tooltip : "done");
     }

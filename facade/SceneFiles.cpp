@@ -259,16 +259,25 @@ std::optional<int> SceneFiles::OpenChosenFile(const char *title, const char *ext
         m_creation.DeleteActiveTool();
     // A scene read in place of this one cannot be undone: its changes are
     // offered for saving first.
-    if (deleteScene && !MayReplaceScene())
+    // What came of an Open is said where the command says it is done: the
+    // entry's help would stay on the line otherwise.
+    if (deleteScene && !MayReplaceScene()) {
+        m_workspace.SetDoneText("nothing opened");
         return std::nullopt;
+    }
     FileRequest request;
     request.title = title;
     request.defaultExtension = extension;
     request.filter = filter;
     const std::optional<std::string> path = ChooseFile(request);
-    if (!path)
+    if (!path) {
+        if (deleteScene)
+            m_workspace.SetDoneText("nothing opened");
         return std::nullopt;
+    }
     const int result = OpenFile(path->c_str(), deleteScene, nullptr);
+    if (deleteScene && IsRead(result))
+        m_workspace.SetDoneText(std::filesystem::path(*path).filename().string() + " opened");
     // What an insertion leaves out is said where the command says it is done.
     if (deleteScene || !IsRead(result) || !Document())
         return result;

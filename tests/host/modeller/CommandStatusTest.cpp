@@ -1,6 +1,8 @@
 // What the modeller's status line says after a command: every menu entry is
 // either disabled or, run, acts or says why it could not.
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "facade/SceneFiles.h"
 #include "facade/SelectionEditing.h"
 #include "facade/Viewing.h"
+#include "tests/engine/document/DocumentFileTestSupport.h"
 #include "tests/facade/FacadeTestSupport.h"
 
 using namespace facadetest;
@@ -143,6 +146,39 @@ TEST_F(CommandStatusTest, ARefusalReachesTheStatusInsteadOfABox)
     EXPECT_TRUE(report.refused);
     EXPECT_EQ(report.text, "Play Animation: There is nothing to play: the scene has no animation");
     EXPECT_TRUE(m_notifier.texts.empty()) << m_notifier.texts.front();
+}
+
+// File > Open says what came of it, whether a scene was read or not; the
+// entry's help ("Open a scene, replacing this one") is no outcome.
+TEST_F(CommandStatusTest, OpenSaysWhatCameOfItNotItsHelp)
+{
+    DocumentFileTest::TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string scene = (folder / "one box.kvrx").string();
+    {
+        std::ofstream out(scene);
+        out << "#VRML V1.0 ascii 102\nSeparator {\nNodeName\t\"ROOT\"\nObject {\nNodeName\t\"box\"\n"
+               "Separator {\nCube {\n}\n}\n}\n}\n";
+    }
+    struct Case {
+        const char *what;
+        std::optional<std::string> chosen;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"the chooser cancelled", std::nullopt, "Open: nothing opened"},
+        {"a scene chosen", scene, "Open: one box.kvrx opened"},
+        {"the same scene again", scene, "Open: one box.kvrx opened"},
+    };
+    for (const Case &c : cases) {
+        ScriptedChooser chooser;
+        chooser.Answer(c.chosen);
+        const CommandReport report = RunCommandReported(kOpen, *m_facade, m_window);
+        EXPECT_EQ(report.text, c.said) << c.what;
+        EXPECT_FALSE(report.refused) << c.what;
+    }
+    ASSERT_NE(m_facade->GetDocument(), nullptr);
+    EXPECT_EQ(m_facade->GetDocument()->GetFileName(), scene);
 }
 
 // Commands that change the scene say what they did, not just "done": what
