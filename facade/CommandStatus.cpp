@@ -1,5 +1,6 @@
 #include "facade/CommandStatus.h"
 
+#include <filesystem>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -153,6 +154,11 @@ std::string WhatObjects(const std::vector<const SgNode *> &objects)
     if (objects.size() == 1 && !objects.front()->GetName().empty())
         return objects.front()->GetName();
     return std::to_string(objects.size()) + (objects.size() == 1 ? " object" : " objects");
+}
+
+std::string WhatCameOfFile(const std::optional<std::string> &path, const std::string &done)
+{
+    return (path ? std::filesystem::path(*path).filename().string() : std::string("nothing")) + " " + done;
 }
 
 std::string PlainLabel(const char *label)

@@ -181,6 +181,81 @@ TEST_F(CommandStatusTest, OpenSaysWhatCameOfItNotItsHelp)
     EXPECT_EQ(m_facade->GetDocument()->GetFileName(), scene);
 }
 
+// The commands that write a file, clear the scene or turn the view change
+// nothing they can undo: each says what came of it (what was written, that
+// nothing was when the chooser is cancelled, what failed and why), never its
+// menu help.
+TEST_F(CommandStatusTest, CommandsWithoutAnUndoStepSayWhatCameOfItNotTheirHelp)
+{
+    DocumentFileTest::TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string nowhere = (folder / "no such folder").string();
+    // A write into a folder that is not there fails, and says so as the
+    // writer tells it.
+    const auto cannot = [&](const char *label, const std::string &name) {
+        return std::string(label) + ": Cannot write " + nowhere + "/" + name + ": the folder " + nowhere +
+               " does not exist";
+    };
+    struct Case {
+        const char *what;
+        int id;
+        std::vector<std::optional<std::string>> chosen;
+        // What the status line says.
+        std::string said;
+        // Done first: a change to offer for saving, or none.
+        std::function<void()> prepare = {};
+    };
+    const auto change = [this] {
+        m_facade->GetSelectionEditing().ChangeSelection(0);
+        m_facade->GetSelectionEditing().Edit(SelectionEditing::kDelete);
+    };
+    const auto keep = [this] { m_facade->GetFiles().MarkSaved(); };
+    const Case cases[] = {
+        {"untitled, the chooser cancelled", kSave, {std::nullopt}, "Save: nothing saved"},
+        {"untitled, a name chosen", kSave, {(folder / "scene one.kvrx").string()}, "Save: scene one.kvrx saved"},
+        {"saved again under its name", kSave, {}, "Save: scene one.kvrx saved"},
+        {"the chooser cancelled", kSaveAs, {std::nullopt}, "Save As: nothing saved"},
+        {"another name", kSaveAs, {(folder / "two.kvrx").string()}, "Save As: two.kvrx saved"},
+        {"into a missing folder", kSaveAs, {nowhere + "/lost.kvrx"}, cannot("Save As", "lost.kvrx")},
+        {"the chooser cancelled", kSaveLayout, {std::nullopt}, "Save Layout: nothing saved"},
+        {"a layout name", kSaveLayout, {(folder / "plan.lay").string()}, "Save Layout: plan.lay saved"},
+        {"into a missing folder", kSaveLayout, {nowhere + "/plan.lay"}, cannot("Save Layout", "plan.lay")},
+        {"from below", kViewBottom, {}, "Bottom: looking from below"},
+        {"from above", kViewTop, {}, "Top: looking from above"},
+        {"from the left", kViewLeft, {}, "Left: looking from the left"},
+        {"from the right", kViewRight, {}, "Right: looking from the right"},
+        {"from behind", kViewBack, {}, "Back: looking from behind"},
+        {"from the front", kViewFront, {}, "Front: looking from the front"},
+        {"everything", kShowAll, {}, "Show All: whole scene framed"},
+        {"a view to write, the chooser cancelled", kSaveAsBmp, {std::nullopt}, "Save As BMP: nothing saved"},
+        {"to parallel", kPerspective, {}, "Perspective: parallel projection"},
+        {"back to perspective", kPerspective, {}, "Perspective: perspective projection"},
+        {"a picture named", kSaveAsBmp, {(folder / "view one.bmp").string()}, "Save As BMP: view one.bmp saved"},
+        {"into a missing folder", kSaveAsBmp, {nowhere + "/view.bmp"},
+         "Save As BMP: Cannot write the picture " + nowhere + "/view.bmp: the folder " + nowhere + " does not exist"},
+        {"the selection", kShowSelection, {}, "Show Selection: 2 objects framed", [this] {
+             m_facade->GetSelectionEditing().ChangeSelection(0);
+         }},
+        {"changes kept (offer cancelled)", kNewScene, {}, "New Scene: nothing cleared", change},
+        {"saved scene", kNewScene, {}, "New Scene: scene cleared", keep},
+    };
+    for (const Case &c : cases) {
+        if (c.prepare)
+            c.prepare();
+        ScriptedChooser chooser;
+        for (const std::optional<std::string> &path : c.chosen)
+            chooser.Answer(path);
+        const CommandReport report = RunCommandReported(c.id, *m_facade, m_window);
+        const std::string name = PlainLabel(FindCommand(c.id)->label) + ", " + c.what;
+        EXPECT_EQ(report.text, c.said) << name;
+        EXPECT_NE(report.text, PlainLabel(FindCommand(c.id)->label) + ": " + FindCommand(c.id)->tooltip) << name;
+        EXPECT_EQ(chooser.Requests().size(), c.chosen.size()) << name;
+    }
+    // What was said saved is there; the failed writes left nothing.
+    EXPECT_EQ(folder.Entries(),
+              (std::vector<std::string>{"plan.lay", "scene one.kvrx", "two.kvrx", "view one.bmp"}));
+}
+
 // Commands that change the scene say what they did, not just "done": what
 // went or came, and what a command made or added to.
 TEST_F(CommandStatusTest, CommandsThatChangeTheSceneSayWhat)
