@@ -21,6 +21,7 @@
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/render/SgViewport.h"
 #include "engine/tools/SgExamineViewHandler.h"
+#include "engine/viewer/SgPrint.h"
 #include "engine/viewer/SgViewer.h"
 #include "facade/SceneAccess.h"
 #include "facade/Workspace.h"
@@ -224,6 +225,19 @@ void Viewing::Focus(bool selected)
             framed.push_back(object);
     m_workspace.SetDoneText(paths ? WhatObjects(framed) + " framed" : std::string("whole scene framed"));
     m_workspace.RedrawCurrent(false);
+}
+
+bool Viewing::PrintView()
+{
+    SgViewer *viewer = m_workspace.GetCurrentViewer();
+    if (!viewer)
+        return false;
+    SgPrint print(viewer);
+    if (print.Print())
+        return true;
+    if (!print.GetError().empty())
+        SgDiagTellUser(SgDiagLevel::Error, kPackage, "Cannot print the view: " + print.GetError(), "Print");
+    return false;
 }
 
 void Viewing::ShowOpenedScene(SgViewport &viewport)

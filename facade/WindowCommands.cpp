@@ -102,9 +102,9 @@ bool RunExportSelection(CDrevon &facade, CommandWindow &)
     return true;
 }
 
-bool RunPrint(CDrevon &, CommandWindow &window)
+bool RunPrint(CDrevon &facade, CommandWindow &window)
 {
-    window.Print();
+    facade.SetDoneText(window.Print() ? "view printed" : "nothing printed");
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "facade/SceneFiles.h"
 #include "facade/SelectionEditing.h"
 #include "facade/Viewing.h"
+#include "platform/SgPdfPrinter.h"
 #include "tests/engine/document/DocumentFileTestSupport.h"
 #include "tests/facade/FacadeTestSupport.h"
 
@@ -28,13 +29,15 @@ namespace {
 
 class QuietWindow : public CommandWindow {
 public:
-    void Print() override {}
+    bool Print() override { return print && print(); }
     void Exit() override { ++exits; }
     void ShowToolbar(Toolbar toolbar, bool show) override { shown[toolbar] = show; }
     bool IsToolbarShown(Toolbar toolbar) const override { return shown[toolbar]; }
     void About() override {}
     int exits = 0;
     bool shown[kToolbarCount] = {true, true, true};
+    // What printing does here: nothing, unless a test says.
+    std::function<bool()> print;
 };
 
 // Keeps every message a command would show in a box.
@@ -210,6 +213,21 @@ TEST_F(CommandStatusTest, CommandsWithoutAnUndoStepSayWhatCameOfItNotTheirHelp)
         m_facade->GetSelectionEditing().Edit(SelectionEditing::kDelete);
     };
     const auto keep = [this] { m_facade->GetFiles().MarkSaved(); };
+    // Printing prints the view as the window does, on the printer a case
+    // puts in place: one whose chooser the user cancels, or a PDF file's.
+    struct CancelledPrinter : SgPrinter {
+        bool BeginJob(const std::string &, SgPrintPage &) override { return false; }
+        bool PrintImage(int, int, const std::vector<std::uint8_t> &) override { return false; }
+        bool EndJob() override { return false; }
+    };
+    m_window.print = [this] { return m_facade->GetViewing().PrintView(); };
+    const auto printOn = [](std::function<std::unique_ptr<SgPrinter>()> printer) {
+        return [printer] { SgSetPrinterFactory(printer); };
+    };
+    const auto pdf = [](std::string path) {
+        return [path] { return std::make_unique<SgPdfPrinter>(path, 210, 297, 72); };
+    };
+    const SgPrinterFactory printers = SgSetPrinterFactory(nullptr);
     const Case cases[] = {
         {"untitled, the chooser cancelled", kSave, {std::nullopt}, "Save: nothing saved"},
         {"untitled, a name chosen", kSave, {(folder / "scene one.kvrx").string()}, "Save: scene one.kvrx saved"},
@@ -236,6 +254,12 @@ TEST_F(CommandStatusTest, CommandsWithoutAnUndoStepSayWhatCameOfItNotTheirHelp)
         {"the selection", kShowSelection, {}, "Show Selection: 2 objects framed", [this] {
              m_facade->GetSelectionEditing().ChangeSelection(0);
          }},
+        {"the printer's chooser cancelled", kPrint, {}, "Print: nothing printed",
+         printOn([] { return std::make_unique<CancelledPrinter>(); })},
+        {"on a page", kPrint, {}, "Print: view printed", printOn(pdf((folder / "view.pdf").string()))},
+        {"into a missing folder", kPrint, {}, "Print: Cannot print the view: cannot write " + nowhere + "/view.pdf: the folder " + nowhere + " does not exist",
+         printOn(pdf(nowhere + "/view.pdf"))},
+        {"no printer", kPrint, {}, "Print: Cannot print the view: there is no printer", printOn(nullptr)},
         {"changes kept (offer cancelled)", kNewScene, {}, "New Scene: nothing cleared", change},
         {"saved scene", kNewScene, {}, "New Scene: scene cleared", keep},
     };
@@ -251,9 +275,10 @@ TEST_F(CommandStatusTest, CommandsWithoutAnUndoStepSayWhatCameOfItNotTheirHelp)
         EXPECT_NE(report.text, PlainLabel(FindCommand(c.id)->label) + ": " + FindCommand(c.id)->tooltip) << name;
         EXPECT_EQ(chooser.Requests().size(), c.chosen.size()) << name;
     }
+    SgSetPrinterFactory(printers);
     // What was said saved is there; the failed writes left nothing.
     EXPECT_EQ(folder.Entries(),
-              (std::vector<std::string>{"plan.lay", "scene one.kvrx", "two.kvrx", "view one.bmp"}));
+              (std::vector<std::string>{"plan.lay", "scene one.kvrx", "two.kvrx", "view one.bmp", "view.pdf"}));
 }
 
 // Commands that change the scene say what they did, not just "done": what
