@@ -384,7 +384,9 @@ enum class StateKind { None, Check, Image };
 class DREVON_API CommandWindow {
 public:
     virtual ~CommandWindow() = default;
-    virtual void Print() = 0;
+    // Whether the view was printed: false when the user cancelled or it
+    // failed (a failure tells why itself).
+    virtual bool Print() = 0;
     virtual void Exit() = 0;
     virtual void ShowToolbar(Toolbar toolbar, bool show) = 0;
     virtual bool IsToolbarShown(Toolbar toolbar) const = 0;

@@ -1,5 +1,6 @@
 #include "facade/CommandStatus.h"
 
+#include <filesystem>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -155,6 +156,11 @@ std::string WhatObjects(const std::vector<const SgNode *> &objects)
     return std::to_string(objects.size()) + (objects.size() == 1 ? " object" : " objects");
 }
 
+std::string WhatCameOfFile(const std::optional<std::string> &path, const std::string &done)
+{
+    return (path ? std::filesystem::path(*path).filename().string() : std::string("nothing")) + " " + done;
+}
+
 std::string PlainLabel(const char *label)
 {
     std::string plain;
@@ -203,6 +209,9 @@ CommandReport RunCommandReported(int id, CDrevon &facade, CommandWindow &window)
         // A command that changes the scene and did not: what it needs.
         report.refused = true;
         report.text = Sentence(label, needs);
+    } else if (std::string done = facade.TakeDoneText(); !done.empty()) {
+        // What a command that changes nothing it can undo (an Open) said came of it.
+        report.text = Sentence(label, done);
     } else {
         report.text = Sentence(label, record && record->tooltip ? record->tooltip : "done");
     }

@@ -3,6 +3,7 @@
 // command did, or why it could not act. The user texts a command reports
 // while it runs (a refusal such as "Select two closed curves ...") are the
 // answer then, instead of a message box; errors still show their box too.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,5 +45,11 @@ DREVON_API std::string PlainLabel(const char *label);
 // Objects as a status text names them: "box" for one named object, "3
 // objects" otherwise.
 DREVON_API std::string WhatObjects(const std::vector<const SgNode *> &objects);
+
+// What came of a command on a file the user chose, as its done text: "NAME
+// saved" with the file's own name, "nothing saved" when none was written or
+// read (the chooser cancelled, a question declined). A failure is told as it
+// happens and is what the status line says instead.
+DREVON_API std::string WhatCameOfFile(const std::optional<std::string> &path, const std::string &done);
 
 } // namespace drevon

@@ -24,6 +24,7 @@
 #include "facade/Workspace.h"
 #include "engine/document/SgStlReader.h"
 #include "facade/CommandRecord.h"
+#include "facade/CommandStatus.h"
 #include "facade/Creation.h"
 #include "platform/Notifier.h"
 #include "platform/SgClock.h"
@@ -259,16 +260,25 @@ std::optional<int> SceneFiles::OpenChosenFile(const char *title, const char *ext
         m_creation.DeleteActiveTool();
     // A scene read in place of this one cannot be undone: its changes are
     // offered for saving first.
-    if (deleteScene && !MayReplaceScene())
+    // What came of an Open is said where the command says it is done: the
+    // entry's help would stay on the line otherwise.
+    if (deleteScene && !MayReplaceScene()) {
+        m_workspace.SetDoneText(WhatCameOfFile(std::nullopt, "opened"));
         return std::nullopt;
+    }
     FileRequest request;
     request.title = title;
     request.defaultExtension = extension;
     request.filter = filter;
     const std::optional<std::string> path = ChooseFile(request);
-    if (!path)
+    if (!path) {
+        if (deleteScene)
+            m_workspace.SetDoneText(WhatCameOfFile(std::nullopt, "opened"));
         return std::nullopt;
+    }
     const int result = OpenFile(path->c_str(), deleteScene, nullptr);
+    if (deleteScene && IsRead(result))
+        m_workspace.SetDoneText(WhatCameOfFile(path, "opened"));
     // What an insertion leaves out is said where the command says it is done.
     if (deleteScene || !IsRead(result) || !Document())
         return result;
@@ -396,6 +406,14 @@ int SceneFiles::SaveToUrl(const char *url, const char *)
 
 bool SceneFiles::OnSaveFile(int mode)
 {
+    std::optional<std::string> written;
+    const bool saved = WriteChosenFile(mode, written);
+    m_workspace.SetDoneText(WhatCameOfFile(saved ? written : std::nullopt, "saved"));
+    return saved;
+}
+
+bool SceneFiles::WriteChosenFile(int mode, std::optional<std::string> &written)
+{
     SgDocument *document = Document();
     if (!document)
         return false;
@@ -408,8 +426,8 @@ bool SceneFiles::OnSaveFile(int mode)
         request.defaultExtension = "lay";
         request.initialName = "Layout";
         request.filter = kLayoutFilter;
-        const std::optional<std::string> path = ChooseFile(request);
-        return path && document->Save(path->c_str(), "lay");
+        written = ChooseFile(request);
+        return written && document->Save(written->c_str(), "lay");
     }
     std::string name = document->GetFileName();
     if (name.empty())
@@ -442,6 +460,7 @@ bool SceneFiles::OnSaveFile(int mode)
         if (!document->Save(name.c_str(), "kvrx"))
             return false;
         MarkWritten();
+        written = name;
         return true;
     }
     if (!ownFormat && name != "Untitled")
@@ -475,12 +494,14 @@ bool SceneFiles::OnSaveFile(int mode)
                            "Cannot write the picture " + chosen + (why.empty() ? "" : ": " + why), "Save");
             return false;
         }
+        written = chosen;
         return true;
     }
     if (!document->Save(chosen.c_str(), kind.c_str()))
         return false;
     document->SetFileName(chosen);
     MarkWritten();
+    written = chosen;
     return true;
 }
 

@@ -76,7 +76,8 @@ public:
     // mode from kSaveLayout on) the layout.
     enum SaveMode : int { kSave = 0, kSaveAs = 1, kSaveLayout = 2 };
     // Whether the scene (or the layout, or the picture) was written: a name
-    // the user did not give or a failed write answers false.
+    // the user did not give or a failed write answers false. What came of
+    // it is the command's done text ("NAME saved", "nothing saved").
     bool OnSaveFile(int mode);
     void OnLoadLayout();
     // What ModelInfo reports on.
@@ -91,6 +92,8 @@ public:
     bool ExportSelection(const char *path, const char *format);
 
 private:
+    // OnSaveFile's writing: `written` takes the path of what was written.
+    bool WriteChosenFile(int mode, std::optional<std::string> &written);
     int ReadScene(SgDocument &document, const char *name, bool deleteScene, SgNode *root);
     // "Save changes to NAME" and `questionEnd`; Yes saves, No drops the changes.
     bool OfferToSave(const char *questionEnd);

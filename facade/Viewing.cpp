@@ -21,11 +21,13 @@
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/render/SgViewport.h"
 #include "engine/tools/SgExamineViewHandler.h"
+#include "engine/viewer/SgPrint.h"
 #include "engine/viewer/SgViewer.h"
 #include "facade/SceneAccess.h"
 #include "facade/Workspace.h"
 #include "facade/ButtonTable.h"
 #include "facade/CommandRecord.h"
+#include "facade/CommandStatus.h"
 #include "platform/SgDiagnostics.h"
 #include "utilities/math/Angles.h"
 #include "facade/FacadePackage.h"
@@ -168,18 +170,23 @@ void Viewing::Look(ViewDirection direction)
     SgViewport *viewport = m_workspace.CurrentViewport();
     if (!viewport)
         return;
-    // The camera's tilt about x and the scene's turn about z, in degrees.
+    // The camera's tilt about x and the scene's turn about z, in degrees,
+    // and what the status line says of the view then.
     struct Angles {
         double tilt;
         double turn;
+        const char *said;
     };
-    static constexpr Angles kDirections[] = {{180, 0}, {0, 0}, {90, 90}, {90, -90}, {90, -180}, {90, 0}};
+    static constexpr Angles kDirections[] = {{180, 0, "looking from below"},     {0, 0, "looking from above"},
+                                             {90, 90, "looking from the left"},  {90, -90, "looking from the right"},
+                                             {90, -180, "looking from behind"}, {90, 0, "looking from the front"}};
     const Angles &angles = kDirections[direction];
     if (SgTransform *camera = viewport->GetCameraTransform())
         camera->m_rotation = Rotation(Vec3(1, 0, 0), angles.tilt * kDegree);
     if (SgTransform *scene = viewport->GetGraphTransform1())
         scene->m_rotation = Rotation(Vec3(0, 0, 1), angles.turn * kDegree);
     viewport->Focus(nullptr, 1.0);
+    m_workspace.SetDoneText(angles.said);
     m_workspace.Redraw();
 }
 
@@ -212,7 +219,25 @@ void Viewing::Focus(bool selected)
         return;
     const SgPathList *paths = selected && m_workspace.Selection() ? &m_workspace.Selection()->GetPathList() : nullptr;
     viewport->Focus(paths, 1.0);
+    std::vector<const SgNode *> framed;
+    for (POSITION at = paths ? paths->GetFirst() : nullptr; at;)
+        if (const SgNode *object = paths->GetNext(at).GetObject(true))
+            framed.push_back(object);
+    m_workspace.SetDoneText(paths ? WhatObjects(framed) + " framed" : std::string("whole scene framed"));
     m_workspace.RedrawCurrent(false);
+}
+
+bool Viewing::PrintView()
+{
+    SgViewer *viewer = m_workspace.GetCurrentViewer();
+    if (!viewer)
+        return false;
+    SgPrint print(viewer);
+    if (print.Print())
+        return true;
+    if (!print.GetError().empty())
+        SgDiagTellUser(SgDiagLevel::Error, kPackage, "Cannot print the view: " + print.GetError(), "Print");
+    return false;
 }
 
 void Viewing::ShowOpenedScene(SgViewport &viewport)
@@ -356,6 +381,7 @@ void Viewing::ViewPerspective(int how)
     if (perspective != camera->m_perspective.Get())
         camera->m_perspective = perspective;
     m_buttons.SetCommandState(cmd::kPerspective, perspective != 0 ? 1 : 0);
+    m_workspace.SetDoneText(perspective != 0 ? "perspective projection" : "parallel projection");
     m_workspace.Redraw();
 }
 

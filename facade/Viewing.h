@@ -52,6 +52,9 @@ public:
     void StraightenUp();
     // The whole scene, or the selection, in the view.
     void Focus(bool selected);
+    // Prints the current view on the platform's printer; false when the
+    // user cancelled, there is no view, or it failed (then it tells why).
+    bool PrintView();
     // The view a window opening a scene without a view of its own shows:
     // from the front and a little above, the scene's z axis up (so that a
     // horizontal drag turns it about the picture's vertical), the whole

@@ -7,6 +7,7 @@
 #include "engine/document/SgDocument.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/viewer/SgViewer.h"
+#include "facade/CommandStatus.h"
 #include "platform/Notifier.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgReplacingFile.h"
@@ -101,9 +102,9 @@ bool RunExportSelection(CDrevon &facade, CommandWindow &)
     return true;
 }
 
-bool RunPrint(CDrevon &, CommandWindow &window)
+bool RunPrint(CDrevon &facade, CommandWindow &window)
 {
-    window.Print();
+    facade.SetDoneText(window.Print() ? "view printed" : "nothing printed");
     return true;
 }
 
@@ -181,10 +182,13 @@ bool RunBackToSkin(CDrevon &facade, CommandWindow &)
 bool RunNewScene(CDrevon &facade, CommandWindow &)
 {
     // Clearing is not undone: unsaved changes are not dropped unasked.
-    if (!facade.GetFiles().MayReplaceScene())
+    if (!facade.GetFiles().MayReplaceScene()) {
+        facade.SetDoneText("nothing cleared");
         return true;
+    }
     facade.GetCreation().ClearScene();
     facade.GetFiles().MarkSaved();
+    facade.SetDoneText("scene cleared");
     return true;
 }
 
@@ -216,8 +220,10 @@ bool RunSaveAsBmp(CDrevon &facade, CommandWindow &)
     request.filter = "BMP Pictures (*.bmp)|*.bmp|All Files (*.*)|*.*||";
     request.save = true;
     const std::optional<std::string> path = ChooseFile(request);
-    if (!path)
+    if (!path) {
+        facade.SetDoneText(WhatCameOfFile(std::nullopt, "saved"));
         return true;
+    }
     SgReplacingFile picture(*path);
     if (!picture.IsOpen() ||
         !picture.WriteStream([&](std::ostream &out) {
@@ -227,6 +233,8 @@ bool RunSaveAsBmp(CDrevon &facade, CommandWindow &)
         const std::string why = picture.GetError();
         SgDiagTellUser(SgDiagLevel::Error, "Drevon",
                        "Cannot write the picture " + *path + (why.empty() ? "" : ": " + why), "Save As BMP");
+    } else {
+        facade.SetDoneText(WhatCameOfFile(path, "saved"));
     }
     return true;
 }

@@ -40,7 +40,7 @@ bool IsSceneTreeChecked(CDrevon &, const CommandWindow &window);
 
 bool RunImportStl(CDrevon &facade, CommandWindow &);
 bool RunExportSelection(CDrevon &facade, CommandWindow &);
-bool RunPrint(CDrevon &, CommandWindow &window);
+bool RunPrint(CDrevon &facade, CommandWindow &window);
 bool RunExit(CDrevon &, CommandWindow &window);
 bool RunAbout(CDrevon &, CommandWindow &window);
 // 0 all, 1 none, 2 inverted.
@@ -120,7 +120,7 @@ bool RunCustomSpline(CDrevon &facade, CommandWindow &);
 // Keys reach the facade from a viewer, where no window of commands stands.
 class KeyCommandWindow : public CommandWindow {
 public:
-    void Print() override {}
+    bool Print() override { return false; }
     void Exit() override {}
     void ShowToolbar(Toolbar, bool) override {}
     bool IsToolbarShown(Toolbar) const override { return false; }

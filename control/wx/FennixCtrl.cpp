@@ -13,7 +13,6 @@
 #include <wx/toolbar.h>
 
 #include "control/wx/SgWxDialogFactory.h"
-#include "engine/viewer/SgPrint.h"
 #include "facade/CDrevon.h"
 #include "facade/ButtonTable.h"
 #include "facade/CommandRecord.h"
@@ -21,6 +20,7 @@
 #include "facade/DialogTable.h"
 #include "facade/HostEvents.h"
 #include "facade/CommandStatus.h"
+#include "facade/Viewing.h"
 #include "platform/wx/SgWxGLWindow.h"
 #include "platform/wx/SgWxTimerService.h"
 #include "views/treepanel/SgWxSceneTree.h"
@@ -718,17 +718,11 @@ bool FennixCtrl::SaveTreeSizes()
 
 // ---- host actions ----------------------------------------------------------------------
 
-void FennixCtrl::Print()
+bool FennixCtrl::Print()
 {
-    if (m_pHost) {
-        m_pHost->Print();
-        return;
-    }
-    SgViewer *viewer = m_pFacade ? m_pFacade->GetCurrentViewer() : nullptr;
-    if (!viewer)
-        return;
-    SgPrint print(viewer);
-    print.Print();
+    if (m_pHost)
+        return m_pHost->Print();
+    return m_pFacade && m_pFacade->GetViewing().PrintView();
 }
 
 void FennixCtrl::Exit()

@@ -102,7 +102,7 @@ public:
     void ShowPropertyPage();
 
     // CommandWindow
-    void Print() override;
+    bool Print() override;
     void Exit() override;
     void ShowToolbar(drevon::Toolbar toolbar, bool show) override;
     bool IsToolbarShown(drevon::Toolbar toolbar) const override;

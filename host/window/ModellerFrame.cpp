@@ -19,7 +19,6 @@
 #include "control/FennixControl.h"
 #include "control/wx/FennixCtrl.h"
 #include "engine/document/SgDocument.h"
-#include "engine/viewer/SgPrint.h"
 #include "facade/CDrevon.h"
 #include "facade/CommandRecord.h"
 #include "facade/FieldEditing.h"
@@ -27,6 +26,7 @@
 #include "facade/Shortcuts.h"
 #include "facade/CommandStatus.h"
 #include "facade/HostEvents.h"
+#include "facade/Viewing.h"
 #include "platform/controls/SgVectorFieldModel.h"
 #include "platform/wx/SgWxControls.h"
 #include "platform/wx/SgWxGLWindow.h"
@@ -466,13 +466,9 @@ void ModellerFrame::OnUpdate(wxUpdateUIEvent &event)
         event.Check(drevon::IsCommandChecked(id, *m_facade, *this));
 }
 
-void ModellerFrame::Print()
+bool ModellerFrame::Print()
 {
-    SgViewer *viewer = m_facade->GetCurrentViewer();
-    if (!viewer)
-        return;
-    SgPrint print(viewer);
-    print.Print();
+    return m_facade->GetViewing().PrintView();
 }
 
 void ModellerFrame::Exit()

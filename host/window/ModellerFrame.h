@@ -42,7 +42,7 @@ public:
     void SetCanvasSize(int width, int height);
 
     // CommandWindow
-    void Print() override;
+    bool Print() override;
     void Exit() override;
     void ShowToolbar(drevon::Toolbar toolbar, bool show) override;
     bool IsToolbarShown(drevon::Toolbar toolbar) const override;

@@ -35,6 +35,50 @@ std::map<const void *, SgWxKeyedContext> s_keyedContexts;
 
 int s_withheldSwaps = 0;
 
+// The X error of the calls made while an XErrorTrap stands; 0 for none.
+int s_trappedXError = 0;
+
+int KeepXError(Display *, XErrorEvent *error)
+{
+    if (s_trappedXError == 0)
+        s_trappedXError = error->error_code;
+    return 0;
+}
+
+// Takes the X errors of the calls made while it stands (a window gone
+// between the check and the call) as their failure: the toolkit's own
+// handler ends the program at any X error.
+class XErrorTrap {
+public:
+    explicit XErrorTrap(Display *display) : m_display(display)
+    {
+        // Errors of earlier calls still go to the handler they belong to.
+        XSync(m_display, False);
+        s_trappedXError = 0;
+        m_previous = XSetErrorHandler(KeepXError);
+    }
+    ~XErrorTrap() { End(); }
+    XErrorTrap(const XErrorTrap &) = delete;
+    XErrorTrap &operator=(const XErrorTrap &) = delete;
+
+    // The first error of the trapped calls, once the server has answered
+    // them all; 0 for none.
+    int End()
+    {
+        if (m_standing) {
+            XSync(m_display, False);
+            XSetErrorHandler(m_previous);
+            m_standing = false;
+        }
+        return s_trappedXError;
+    }
+
+private:
+    Display *m_display;
+    XErrorHandler m_previous = nullptr;
+    bool m_standing = true;
+};
+
 void SgWxLeaveKeyedContext(const void *key)
 {
     auto found = s_keyedContexts.find(key);
@@ -372,7 +416,9 @@ bool SgWxGLWindow::ServerSize(int &width, int &height) const
     ::Window root = 0;
     int x = 0, y = 0;
     unsigned w = 0, h = 0, border = 0, depth = 0;
-    if (!XGetGeometry(display, window, &root, &x, &y, &w, &h, &border, &depth))
+    XErrorTrap trap(display);
+    const Status got = XGetGeometry(display, window, &root, &x, &y, &w, &h, &border, &depth);
+    if (trap.End() != 0 || !got)
         return false;
     width = static_cast<int>(w);
     height = static_cast<int>(h);

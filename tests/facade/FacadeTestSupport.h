@@ -47,7 +47,7 @@ inline bool PressButton(drevon::CDrevon &facade, int button)
 // A host window for running command records that has nothing to show: the
 // commands' own effects on the scene are what the tests look at.
 struct NoCommandWindow : drevon::CommandWindow {
-    void Print() override {}
+    bool Print() override { return false; }
     void Exit() override {}
     void ShowToolbar(drevon::Toolbar, bool) override {}
     bool IsToolbarShown(drevon::Toolbar) const override { return true; }

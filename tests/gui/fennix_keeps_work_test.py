@@ -73,7 +73,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fennix_window_test import Screen, canvas_box, fail, settle, start_xvfb, wait_until  # noqa: E402
+from fennix_window_test import (Screen, canvas_box, fail, give_keys_to, selected_text, settle,  # noqa: E402
+                                start_xvfb, wait_until)
 from fennix_channel_test import Client  # noqa: E402
 from fennix_field_editor_test import find_first_edit, yellow_centre  # noqa: E402
 from fennix_select_drag_test import is_red, is_yellow, pixels  # noqa: E402
@@ -684,6 +685,36 @@ def white_runs(image, y, width):
     return runs
 
 
+def button_row(image, width, height):
+    """The middle row of a dialog's bottom row of four buttons and the
+    buttons' (left, right) runs, left to right; None when it is not drawn.
+    A button's face differs from the dialog's ground all across, so a row
+    through the buttons is four long runs of other colours."""
+    ground = image.pixel(2, 2)[:3]
+
+    def runs(y):
+        found, start = [], None
+        for x in range(width + 1):
+            other = x < width and image.pixel(x, y)[:3] != ground
+            if other and start is None:
+                start = x
+            elif not other and start is not None:
+                if x - start >= 40:
+                    found.append((start, x - 1))
+                start = None
+        return found
+    band = []
+    for y in range(height - 1, height // 2, -1):
+        if len(runs(y)) == 4:
+            band.append(y)
+        elif band:
+            break
+    if not band:
+        return None
+    middle = (band[0] + band[-1]) // 2
+    return middle, runs(middle)
+
+
 def settled_text(s):
     """The scene text once two readings in a row agree."""
     last = [s.text()]
@@ -801,6 +832,7 @@ def case_movie_utf8_name(fennix, data, work):
     target = os.path.join(folder, "\u00fc.mpg")
     s = Session(fennix, scene)
     try:
+        give_keys_to(s.display, target)
         s.screen.choose(s.id, "alt+w", "i")
         dialog = s.dialog("^Movie Maker$")
         if dialog is None:
@@ -808,24 +840,43 @@ def case_movie_utf8_name(fennix, data, work):
         g = s.screen.geometry(dialog)
 
         # The File box is the lowest and widest; its rows' middle is typed in.
-        # The seconds' pair of boxes is above it: a picture taken while the
-        # dialog is still being drawn (a loaded machine) may not show them yet.
+        # The seconds' pair of boxes is above it, the four buttons below: a
+        # picture taken while the dialog is still being drawn (a loaded
+        # machine) may not show them yet.
         def rows():
             image = window_shot(s, dialog)
             found = [(y, runs) for y in range(0, g[3], 2) for runs in [white_runs(image, y, g[2])] if runs]
             if not found:
                 return None
             file_top = min(y for y, runs in found if runs[0] == found[-1][1][0])
-            return found if any(len(runs) == 2 and y < file_top - 10 for y, runs in found) else None
-        found = until(rows, "the Movie Maker's boxes")
+            buttons = button_row(image, g[2], g[3])
+            if buttons is None or not any(len(runs) == 2 and y < file_top - 10 for y, runs in found):
+                return None
+            return found, buttons
+        found, (buttons_row, buttons) = until(rows, "the Movie Maker's boxes and buttons")
         edit = found[-1][1][0]
         file_rows = [y for y, runs in found if runs[0] == edit]
         file_row = (min(file_rows) + max(file_rows)) // 2
         seconds_row = max(y for y, runs in found if len(runs) == 2 and y < min(file_rows) - 10)
         seconds = [runs for y, runs in found if y == seconds_row][0][0]
         type_into(s, dialog, g[0] + (seconds[0] + seconds[1]) // 2, g[1] + seconds_row, "1")
-        type_into(s, dialog, g[0] + (edit[0] + edit[1]) // 2, g[1] + file_row, target)
-        s.screen.run("xdotool", "mousemove", str(g[0] + edit[0] + 12), str(g[1] + file_row + 54), "click", "1")
+        s.screen.run("xdotool", "mousemove", str(g[0] + (edit[0] + edit[1]) // 2), str(g[1] + file_row), "click", "1")
+        s.screen.run("xdotool", "key", "ctrl+a")
+        s.screen.run("xdotool", "type", "--", target)
+        # Selected whole, the box's text is what the box offers as the
+        # selection: Create is pressed once it is the name typed.
+        s.screen.run("xdotool", "key", "ctrl+a")
+        held = [None]
+
+        def typed():
+            held[0] = selected_text(s.display)
+            return held[0] == target
+        if not wait_until(typed, 30, 0.2):
+            fail("the File box holds %r, not the %r typed" % (held[0], target))
+        # Create is the first of the buttons.
+        create = buttons[0]
+        s.screen.run("xdotool", "mousemove", str(g[0] + (create[0] + create[1]) // 2), str(g[1] + buttons_row),
+                     "click", "1")
         # The format chosen (AVI) is not the one the name gives: that is said.
         said = s.dialog("^Movie$", 30)
         if said is None:
@@ -835,7 +886,8 @@ def case_movie_utf8_name(fennix, data, work):
         strays = [os.path.join(where, name) for where in (folder, os.getcwd()) for name in os.listdir(where)
                   if name.startswith("Movie.")]
         if not made:
-            fail("Create wrote no %s (%s; file box row %d at %s, seconds row %d)" % (target, ", ".join(strays) or "nothing else either", file_row, edit, seconds_row))
+            fail("Create wrote no %s (%s; file box row %d at %s, seconds row %d)"
+                 % (target, ", ".join(strays) or "nothing else either", file_row, edit, seconds_row))
         if strays:
             fail("Create also wrote %s" % ", ".join(strays))
         with open(target, "rb") as f:

@@ -2,7 +2,7 @@
 """fennix SCENE --listen under a virtual X server of this test's own: what the
 status line says, heard through the scripting channel as StatusText.
 
-  fennix_status_line_test.py FENNIX SCENE toolbar|narrow|progress|tool-help
+  fennix_status_line_test.py FENNIX SCENE toolbar|narrow|progress|tool-help|open|save-as
 
 toolbar: the toolbar buttons are found on the screen (the icons in the strip
   between the menu bar and the view, each named by the help the window gives
@@ -15,6 +15,11 @@ narrow: a window made narrow still shows every toolbar button: the toolbars
 tool-help: Create > Primitives > Box says on the status line what to do
   next; Escape over the view lets go of the tool, and its help goes from the
   line.
+open: File > Open leaves the entry's help on the line neither when its
+  chooser is cancelled ("Open: nothing opened") nor when a scene is chosen
+  and read ("Open: NAME opened").
+save-as: File > Save As says "Save As: nothing saved" when its chooser is
+  cancelled and "Save As: NAME saved" when a name is typed in.
 progress: a big scene read through LoadFile shows "Reading scene... NN %" on
   the status line while it is read, rising, and the line is cleared at the
   end.
@@ -251,6 +256,70 @@ def main():
                 fail("the status line was not cleared when the read ended: %r" % after)
             print("PASS: a big scene's read showed %d rising steps on the status line, cleared at its end"
                   % len(steps))
+            return
+
+        def through_chooser(key, title, choose, label):
+            """File > the entry on `key`, its chooser `title` cancelled
+            (choose None) or given the path typed in; what the line says
+            last of the entry `label`."""
+            since = len(client.events)
+            screen.choose(window, "alt+f", key)
+            chooser = until(lambda: [w for w in screen.run("xdotool", "search", "--onlyvisible", "--name",
+                                                           "^%s$" % title, check=False).decode().split()],
+                            "the %s chooser" % title)[0]
+            screen.drawn(chooser, title)
+            if choose is None:
+                screen.type_keys(chooser, "Escape")
+            else:
+                screen.type_keys(chooser, "ctrl+l" if title == "Open" else "ctrl+a")
+                screen.run("xdotool", "type", "--delay", "20", choose)
+                screen.run("xdotool", "key", "Return")
+            # The entry's help (the pointer or the keys passing over it)
+            # may come first; what the command says comes last.
+            deadline = time.time() + 60
+            while not [t for t in status_texts(client, since) if t.startswith(label + ": ")]:
+                if time.time() > deadline:
+                    fail("File > %s said nothing on the status line; heard %r" % (label, status_texts(client, since)))
+                client.events.append(client.line(deadline - time.time()))
+            return [t for t in status_texts(client, since) if t.startswith(label + ": ")][-1]
+
+        if mode == "open":
+            # File > Open, the chooser cancelled, then File > Open again and
+            # another scene chosen: each time the line says what came of it,
+            # not the entry's help ("Open a scene, replacing this one").
+            other = os.path.join(os.path.dirname(scene), "yellow_box_alone.kvrx")
+            heard = []
+            for choose, said in ((None, "Open: nothing opened"),
+                                 (other, "Open: %s opened" % os.path.basename(other))):
+                told = through_chooser("o", "Open", choose, "Open")
+                if told != said:
+                    fail("after File > Open %s the status line says %r, not %r"
+                         % ("was cancelled" if choose is None else "read " + choose, told, said))
+                heard.append(told)
+            if "(0.9,0.8,0.1,1)" not in text():
+                fail("File > Open did not read %s" % other)
+            print("PASS: File > Open said %r when cancelled and %r when it read a scene, not the entry's help"
+                  % tuple(heard))
+            return
+
+        if mode == "save-as":
+            # File > Save As, the chooser cancelled, then a name typed in:
+            # the line says what came of it, not the entry's help ("Save
+            # the scene under another name"), and the file is there.
+            saved = os.path.join(runtime, "saved scene.kvrx")
+            heard = []
+            for choose, said in ((None, "Save As: nothing saved"),
+                                 (saved, "Save As: saved scene.kvrx saved")):
+                told = through_chooser("a", "Save As", choose, "Save As")
+                if told != said:
+                    fail("after File > Save As %s the status line says %r, not %r"
+                         % ("was cancelled" if choose is None else "to " + choose, told, said))
+                heard.append(told)
+            with open(saved, encoding="utf-8") as written:
+                if not written.read().startswith("#VRML V1.0 ascii"):
+                    fail("File > Save As said it saved %s, which holds no scene" % saved)
+            print("PASS: File > Save As said %r when cancelled and %r when it wrote the scene, not the entry's help"
+                  % tuple(heard))
             return
 
         if mode == "tool-help":

@@ -470,6 +470,92 @@ def wait_for_focus(screen, window, seconds=30):
         fail("the window %s did not take the keyboard" % window)
 
 
+def give_keys_to(display, text):
+    """Gives every character of `text` a key of its own in the server's
+    keymap, kept there. For a character the keymap lacks, xdotool binds a
+    spare key for the moment it types it and takes it back after: a program
+    reads the keymap only when it takes the key from its queue, and on a
+    loaded machine that comes after the key was taken back, so the character
+    is lost (an "\u00fc" typed went missing from a name). A key kept in the
+    keymap reads the same whenever it is taken."""
+    lib = xlib()
+    lib.XStringToKeysym.restype = ctypes.c_ulong
+    lib.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    lib.XKeysymToKeycode.restype = ctypes.c_ubyte
+    lib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    lib.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    lib.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    lib.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+    lib.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    # Latin-1 characters are their own keysyms; the others are 0x1000000 + code.
+    wanted = sorted({ord(c) if ord(c) < 0x100 else 0x1000000 + ord(c) for c in text if ord(c) > 0x7e})
+    with XConnection(display) as connection:
+        missing = [k for k in wanted if not lib.XKeysymToKeycode(connection, k)]
+        if not missing:
+            return
+        low, high = ctypes.c_int(), ctypes.c_int()
+        lib.XDisplayKeycodes(connection, ctypes.byref(low), ctypes.byref(high))
+        per = ctypes.c_int()
+        count = high.value - low.value + 1
+        table = lib.XGetKeyboardMapping(connection, low.value, count, ctypes.byref(per))
+        free = [low.value + i for i in range(count)
+                if not any(table[i * per.value + j] for j in range(per.value))]
+        lib.XFree(table)
+        # From the top: the low free keys stay for xdotool's moments.
+        free.reverse()
+        if len(free) < len(missing):
+            fail("the X server's keymap has no free key for %d characters" % len(missing))
+        for keycode, keysym in zip(free, missing):
+            syms = (ctypes.c_ulong * 2)(keysym, keysym)
+            lib.XChangeKeyboardMapping(connection, keycode, 2, syms, 1)
+        lib.XSync(connection, 0)
+
+
+def selected_text(display, seconds=10):
+    """The text selected now (the PRIMARY selection, which a text box owns
+    while it shows a selection); None when no one answers."""
+    lib = xlib()
+    lib.XInternAtom.restype = ctypes.c_ulong
+    lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    lib.XCreateSimpleWindow.restype = ctypes.c_ulong
+    lib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \
+        [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+    lib.XConvertSelection.argtypes = [ctypes.c_void_p] + [ctypes.c_ulong] * 5
+    lib.XFlush.argtypes = [ctypes.c_void_p]
+    lib.XCheckTypedWindowEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_void_p]
+    lib.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long,
+                                       ctypes.c_long, ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                       ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                       ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+    selection_notify = 31
+    with XConnection(display) as connection:
+        window = lib.XCreateSimpleWindow(connection, lib.XDefaultRootWindow(connection), 0, 0, 1, 1, 0, 0, 0)
+        primary = lib.XInternAtom(connection, b"PRIMARY", 0)
+        utf8 = lib.XInternAtom(connection, b"UTF8_STRING", 0)
+        into = lib.XInternAtom(connection, b"FENNIX_TEST_SELECTION", 0)
+        lib.XConvertSelection(connection, primary, utf8, into, window, 0)
+        lib.XFlush(connection)
+        event = (ctypes.c_ulong * 24)()
+        if not wait_until(lambda: lib.XCheckTypedWindowEvent(connection, window, selection_notify, event),
+                          seconds, 0.05):
+            return None
+        # XSelectionEvent: type, serial, send_event, display, requestor,
+        # selection, target, property, time (one long each).
+        if event[7] == 0:
+            return None
+        kind, size, items, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.c_void_p()
+        if lib.XGetWindowProperty(connection, window, into, 0, 1 << 20, 1, 0, ctypes.byref(kind),
+                                  ctypes.byref(size), ctypes.byref(items), ctypes.byref(after),
+                                  ctypes.byref(data)) != 0 or not data:
+            return None
+        text = ctypes.string_at(data, items.value).decode("utf-8", errors="replace")
+        lib.XFree(data)
+        return text
+
+
 def shows_scene(pixels):
     """Whether a view shows its scene: before its first frame the canvas is
     one flat colour; drawn, the scene's shapes stand apart from the

@@ -6,7 +6,9 @@ later than it reports the new size (a full-screen window coming up). A
 picture drawn for the size the toolkit reported and swapped then never
 reaches the screen; the canvas tells the engine the size the server has and
 the picture drawn for that size is shown; a paint while the window has a
-size it was never told is drawn for the window's own size.
+size it was never told is drawn for the window's own size. Once its X window
+is destroyed behind the toolkit's back, its size is the toolkit's, not an X
+error that ends the program.
 
   wx_gl_window_size_test.py PROBE
 """
@@ -23,9 +25,11 @@ def main():
                            # The red picture drawn for 320x240 in a window of 160x120.
                            "other-size-shown": "green",
                            "after-swap-told": "160x120", "after-swap-shown": "green",
-                           "paint-told": "200x150"})
+                           "paint-told": "200x150",
+                           # Its X window destroyed behind the toolkit's back.
+                           "gone-size-is-toolkits": "1"})
     print("PASS: no picture drawn for another size reached the screen; the canvas told the engine the size "
-          "the server has")
+          "the server has, and took a window gone behind its back for a refusal")
 
 
 if __name__ == "__main__":

@@ -25,7 +25,11 @@ namespace {
 
 class RecordingActions : public CommandWindow {
 public:
-    void Print() override { ++printed; }
+    bool Print() override
+    {
+        ++printed;
+        return true;
+    }
     void Exit() override { ++exited; }
     void ShowToolbar(Toolbar toolbar, bool show) override { shown[toolbar] = show; }
     bool IsToolbarShown(Toolbar toolbar) const override { return shown[toolbar]; }

@@ -11,6 +11,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -144,11 +145,21 @@ public:
         Expect(RunUntil([&] { return painter.paints > again; }), "the paint asked for");
         std::printf("paint-told=%dx%d\n", painter.paintedWidth, painter.paintedHeight);
 
+        // The canvas's X window gone behind the toolkit's back (a window
+        // closed elsewhere while a paint is on its way): asking its size is a
+        // refusal the canvas answers with the toolkit's size, not an X error
+        // that ends the program.
         canvas->SetListener(nullptr);
+        const wxSize known = canvas->GetClientSize();
+        XDestroyWindow(wxGetX11Display(), canvas->GetXWindow());
+        XSync(wxGetX11Display(), False);
+        const SgRect gone = canvas->GetClientRect();
+        std::printf("gone-size-is-toolkits=%d\n", gone.Width() == known.x && gone.Height() == known.y);
         std::printf("done\n");
         std::fflush(stdout);
-        frame->Destroy();
-        return false;
+        // The toolkit would now stumble over the window it still thinks it
+        // has: the probe ends here, having said all it had to.
+        std::_Exit(0);
     }
 };
 
