@@ -26,6 +26,7 @@
 #include "engine/core/SgPathList.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgEventHandler.h"
 #include "engine/handlers/SgUserHandler.h"
 #include "engine/nodes/geometry/SgBoolean.h"
@@ -221,7 +222,7 @@ void CDrevon::DeleteDocument()
     families.viewing.ForgetAttachedCamera();
     // The viewers go below: no full screen to give back.
     families.viewing.ListenTo(nullptr);
-    document->ResetUndo();
+    document->History().ResetUndo();
     if (document->GetContext() == this)
         document->SetContext(nullptr);
     // The viewers go first: a viewer left behind would hold scene nodes

@@ -14,6 +14,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgStateAccessors.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/engines/SgEngine.h"
 #include "engine/handlers/SgRubberTool.h"
 #include "engine/handlers/SgSelectionHandler.h"
@@ -619,7 +620,7 @@ void Creation::ClearScene()
     document->ClearScene(false);
     // Clearing is not undone, and the undo list of the cleared scene names
     // nodes that are gone: kept, each Undo would bring one of them back.
-    document->ResetUndo();
+    document->History().ResetUndo();
     document->SetFileName("");
     m_workspace.Redraw();
 }

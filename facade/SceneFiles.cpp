@@ -13,6 +13,7 @@
 #include "engine/core/SgPathList.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/object/SgObject.h"
@@ -96,7 +97,7 @@ SgDocument *SceneFiles::Document() const
 bool SceneFiles::IsModified() const
 {
     SgDocument *document = Document();
-    return document && !document->IsAtUndoSavedPoint();
+    return document && !document->History().IsAtUndoSavedPoint();
 }
 
 void SceneFiles::MarkSaved()
@@ -104,13 +105,13 @@ void SceneFiles::MarkSaved()
     SgDocument *document = Document();
     if (!document)
         return;
-    document->MarkUndoSavedPoint();
+    document->History().MarkUndoSavedPoint();
 }
 
 void SceneFiles::MarkWritten()
 {
     if (SgDocument *document = Document())
-        document->MarkUndoWrittenPoint();
+        document->History().MarkUndoWrittenPoint();
 }
 
 bool SceneFiles::MayReplaceScene()

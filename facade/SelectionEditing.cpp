@@ -14,6 +14,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgCopy.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgMaterial.h"
@@ -243,9 +244,9 @@ void SelectionEditing::Undo(bool redo)
     if (selection)
         selection->DeselectAll();
     if (redo)
-        document->Redo();
+        document->History().Redo();
     else
-        document->Undo();
+        document->History().Undo();
     m_workspace.Redraw();
 }
 
@@ -257,7 +258,7 @@ void SelectionEditing::UndoOp(int op)
     switch (op) {
     case kStartKeyPoint:
     case kStartKeyPointAlso:
-        document->StartKeyPoint();
+        document->History().StartKeyPoint();
         break;
     case kPauseRecording:
         document->SetUndoRecording(false);
@@ -266,7 +267,7 @@ void SelectionEditing::UndoOp(int op)
         document->SetUndoRecording(true);
         break;
     case kResetUndo:
-        document->ResetUndo();
+        document->History().ResetUndo();
         break;
     default:
         break;
@@ -278,7 +279,7 @@ bool SelectionEditing::CanUndo(bool redo)
     SgDocument *document = m_workspace.GetDocument();
     if (!document)
         return false;
-    return redo ? document->IsRedoStackNonEmpty() : document->IsUndoStackNonEmpty();
+    return redo ? document->History().IsRedoStackNonEmpty() : document->History().IsUndoStackNonEmpty();
 }
 
 void SelectionEditing::Go(NavigationStep step)

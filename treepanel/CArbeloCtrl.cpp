@@ -15,6 +15,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgTField.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentSelection.h"
 #include "engine/document/SgUndoInfo.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/object/SgObject.h"
@@ -1061,12 +1062,12 @@ bool CArbeloCtrl::OnDoubleClick(StItem item)
         SgDiagInfo(kPackage, " The Vecfield has been selected!");
         if (!field->IsVector())
             return false;
-        m_pDocument->AddToSelectedFieldsList(field, -1);
+        m_pDocument->Selection().AddToSelectedFieldsList(field, -1);
         return true;
     }
     SgDiagInfo(kPackage, " The field has been selected!");
     const int index = valueItem ? ValueIndexOf(m_pView->GetText(item)) : -1;
-    m_pDocument->AddToSelectedFieldsList(field, index >= 0 ? index : (field->IsVector() ? -1 : 0));
+    m_pDocument->Selection().AddToSelectedFieldsList(field, index >= 0 ? index : (field->IsVector() ? -1 : 0));
     return true;
 }
 

@@ -22,10 +22,10 @@
 #include "engine/document/SgDocumentEvents.h"
 #include "engine/core/NodaraExport.h"
 
-struct LispState;
-
 class SgAnimationMngr;
 class SgCopy;
+class SgDocumentFormulas;
+class SgDocumentSelection;
 class SgField;
 class SgFieldMngr;
 class SgFont;
@@ -41,6 +41,7 @@ class SgSelectionHandler;
 class SgSeparator;
 class SgStorageManager;
 class SgTextureManager;
+class SgUndoHistory;
 class SgUndoInfo;
 class SgViewer;
 class Vrml1InStream;
@@ -78,80 +79,22 @@ public:
     static void LinkObjectModel();
 
     // ---- What the object model calls ---------------------------------------
-    bool IsUndoRecording() const { return m_bRecordUndo; }
-    void SetUndoRecording(bool record) { m_bRecordUndo = record; }
+    // They go to the document's undo history and viewers.
+    bool IsUndoRecording() const;
+    void SetUndoRecording(bool record);
     // Takes ownership of the record (deletes it when recording is off).
     virtual void AddUndoInfo(SgUndoInfo *info);
     // Passes a changed node on to the scene manager of every viewer.
     virtual void UpdateSceneManager(SgNode *node);
 
-    // ---- Undo and redo ------------------------------------------------------
-    // Key points group records: all records made between Start and End carry
-    // the key point's number and are undone and redone together. Nested calls
-    // join the key point that is open, so an operation that runs inside
-    // another (a layer added while a file is read) belongs to it. Returns -1
-    // when recording is off. Prefer SgKeyPoint, which always closes.
-    // Each origin (below) has its key point of its own: a dialog that keeps
-    // one open while it waits for the user does not draw the main window's
-    // edits into it.
-    int StartKeyPoint();
-    void EndKeyPoint();
-    bool IsInKeyPoint() const;
-    int GetKeyPointCounter() const { return m_iKeyPointCounter; }
-    void Undo();
-    void Redo();
-    bool IsUndoStackNonEmpty() const;
-    bool IsRedoStackNonEmpty() const;
-    // Undoes the last group when it carries `keyPoint`, then drops the redo part.
-    void RevertToLastKeyPoint(int keyPoint);
-
-    // ---- Where records come from (SgDocumentUndoOrigins.cpp) ----------------
-    // Every record carries the origin that was current when it was made:
-    // kWindowOrigin for the main window and everything that does not say, or
-    // a number a modeless dialog takes for its stay and sets (SgUndoOriginScope)
-    // while its own code runs. What a dialog takes back or keeps is then
-    // exactly what it did, whatever the user did in the window meanwhile.
-    static constexpr int kWindowOrigin = 0;
-    int NewUndoOrigin() { return ++m_iOriginCounter; }
-    int GetUndoOrigin() const { return m_iUndoOrigin; }
-    void SetUndoOrigin(int origin) { m_iUndoOrigin = origin; }
-    // Undoes and forgets the records of `origin` (of its key point `keyPoint`
-    // only, when that is not 0), newest first; the other origins' records
-    // stay as they are. A record whose field, group or node another origin
-    // changed afterwards is not taken back alone, which would undo that
-    // later change too: it stays, now the window's, with every record of
-    // the origin it rests on. Returns how many records stayed so.
-    int TakeBackOrigin(int origin, int keyPoint = 0);
-    // Gives the records of `origin` one key point of their own, so that one
-    // Undo takes them back together, and makes them the window's. When none
-    // of them touches what a later record of another origin touches, they
-    // move after those records first (they commute), so that the next Undo
-    // is theirs; otherwise they keep their places. Returns false then.
-    bool JoinOrigin(int origin);
-    // Whether records of a dialog's stay (an origin other than the
-    // window's) are applied: what a dialog previews is not yet the document.
-    bool HasOpenStayRecords() const;
-    // Drops every record; the recording flag stays.
-    void ResetUndo();
-    // How many undo steps are kept (the oldest go first); 0 keeps every one.
-    // A step is one user command: the records of one key point, or one
-    // record made outside any.
-    static constexpr int kDefaultUndoLevels = 100;
-    void SetUndoLevels(int levels);
-    int GetUndoLevels() const { return m_iUndoLevels; }
-    // The saved point: the place in the history where the scene is what
-    // was last read or written. Undo and redo back to it reach the saved
-    // scene again; a step dropped from the history (a new edit after an
-    // undo, the oldest steps of a bounded history) takes the way back with
-    // it, for good.
-    void MarkUndoSavedPoint();
-    // Marks the point the last Save wrote as the saved point: the history
-    // without the records of the dialogs open then, which it left out.
-    void MarkUndoWrittenPoint() { m_savedUndoSerial = m_writtenUndoSerial; }
-    bool IsAtUndoSavedPoint() const;
-    int GetUndoCount() const { return static_cast<int>(m_undo.size()); }
-    int GetUndoCursor() const { return m_iUndoCursor; }
-    const SgUndoInfo *GetUndoInfo(int index) const;
+    // ---- The services the document owns ------------------------------------------
+    // Each has a header of its own; a caller includes the one it uses.
+    // The undo list, key points, origins and the saved point (SgUndoHistory.h).
+    SgUndoHistory &History() const { return *m_history; }
+    // The selected paths and fields (SgDocumentSelection.h).
+    SgDocumentSelection &Selection() const { return *m_selection; }
+    // The interpreter of the scene's formulas (SgDocumentFormulas.h).
+    SgDocumentFormulas &Formulas() const { return *m_formulas; }
 
     // ---- Scene ----------------------------------------------------------------
     SgSeparator *GetNodara() const { return m_root.get(); }
@@ -231,19 +174,6 @@ public:
     SgCopy *GetCopyBuffer() const { return m_pCopy.get(); }
     SgFont *GetDefaultFont() const { return m_font.get(); }
     std::vector<SgObject *> &GetObjectList() { return m_objectList; }
-
-    // ---- Selection and selected fields -------------------------------------------
-    SgPathList *GetSelectionList() const;
-    void DeselectAll();
-    // A selected field keeps its node alive while it is listed.
-    struct SelectedField {
-        SgField *field = nullptr;
-        int value = 0;
-        SgRef<SgFieldMngr> keep;
-    };
-    void AddToSelectedFieldsList(SgField *field, int value);
-    const std::vector<SelectedField> &GetSelectedFields() const { return m_selectedFields; }
-    void ClearSelectedFields();
 
     // ---- Viewers (SgDocumentViewers.cpp) ---------------------------------------------
     // A new viewer of `scene` (the root when null) with its default view,
@@ -393,49 +323,16 @@ public:
     // own, made for the first of its windows that draws.
     const void *GetContextKey() const { return m_bShareContext ? nullptr : this; }
 
-    // The interpreter of this document's scene formulas (made on first
-    // use): models and scripts read into the document run in it, apart from
-    // every other document's; it is given back when the document goes. Code
-    // that makes formula nodes for the document puts it in force first
-    // (LispContextScope).
-    const std::shared_ptr<LispState> &GetLispContext();
-
 private:
     struct FullTag {};
     explicit SgDocument(FullTag);
     // Viewers outlive the document: each forgets it.
     void DetachViewers();
-    void DropRedo();
     // The scene reader's run under ReadFileStream, with undo recording off.
     int ReadSceneUnrecorded(std::istream &stream, const char *name, bool replace, SgSeparator &into);
     // Records the children of `into` that are not in `before` as added, in
     // one key point: an inserted scene is undone in one step.
     void RecordInserted(SgSeparator &into, const std::vector<SgNode *> &before);
-    // Applies one record with recording paused, so replay records nothing.
-    void ApplyRecord(SgUndoInfo &record, bool forward);
-    // Brings what follows from the scene, and is not recorded with it, up to
-    // date once records were replayed: the place of the selection's stand-in.
-    void AfterReplay();
-    // Undoes (or redoes) the record at `from` and the records next to it, in
-    // the direction `step`, that unlink (or link) children of the same group
-    // in one step; the number of records applied.
-    int ApplyRun(int from, int step, bool forward);
-    // Applies such a run to the group at once; false, with nothing changed,
-    // when that would not give what applying the records one by one would.
-    bool ApplyRunToGroup(SgGroup &group, const std::vector<const SgUndoInfo *> &run, bool links);
-    // Drops the oldest steps past the undo levels.
-    void TrimUndo();
-    // What a save does with the previews of open dialogs: their applied
-    // records that commute with every later record of others move to the
-    // end of the applied part and are undone, so the scene is the document
-    // as it was before them; the number set aside. PutBackOpenStays redoes
-    // them. A record that another origin changed again afterwards stays
-    // applied (taking it back alone would undo that change too).
-    int SetAsideOpenStays();
-    void PutBackOpenStays(int count);
-    // The order of the applied records before SetAsideOpenStays moved some.
-    std::vector<const SgUndoInfo *> m_asideOrder;
-
     std::unique_ptr<SgStorageManager> m_pStorage;
     std::vector<SgObject *> m_objectList;
     SgRef<SgSeparator> m_root;
@@ -450,34 +347,12 @@ private:
     };
     NameLookups m_nameLookups;
 
-    std::vector<std::unique_ptr<SgUndoInfo>> m_undo;
-    int m_iUndoCursor = -1;
-    // Serials of the records (SgUndoInfo::GetSerial); the base stands for
-    // the scene before the oldest record kept, 0 for a new document.
-    std::uint64_t CurrentUndoSerial() const;
-    std::uint64_t m_undoSerialCounter = 0;
-    std::uint64_t m_undoBaseSerial = 0;
-    std::uint64_t m_savedUndoSerial = 0;
-    // The undo serial of the scene the last Save wrote.
-    std::uint64_t m_writtenUndoSerial = 0;
-    int m_iUndoLevels = kDefaultUndoLevels;
-    int m_iKeyPointCounter = 0;
-    // The key point open in each origin: its number and how deep it nests.
-    struct OpenKeyPoint {
-        int origin = 0;
-        int number = 0;
-        int depth = 0;
-    };
-    std::vector<OpenKeyPoint> m_openKeyPoints;
-    OpenKeyPoint *FindOpenKeyPoint(int origin);
-    const OpenKeyPoint *FindOpenKeyPoint(int origin) const;
-    int m_iUndoOrigin = kWindowOrigin;
-    int m_iOriginCounter = 0;
-    bool m_bRecordUndo = false;
+    std::unique_ptr<SgUndoHistory> m_history;
+    std::unique_ptr<SgDocumentSelection> m_selection;
+    std::unique_ptr<SgDocumentFormulas> m_formulas;
 
     std::vector<SgViewer *> m_viewers;
     SgViewer *m_pActiveViewer = nullptr;
-    std::vector<SelectedField> m_selectedFields;
     SgRef<SgSelectionHandler> m_selectionHandler;
     std::string m_fileName;
     SgRef<SgAnimationMngr> m_animationMngr;
@@ -498,7 +373,6 @@ private:
     // View trees read while no viewer could take them (a conversion): kept
     // as read, so that saving writes back what was read.
     std::vector<SgRef<SgNode>> m_unviewedTrees;
-    std::shared_ptr<LispState> m_lispContext;
 
     std::map<std::string, std::string> m_dialogMemory;
     void *m_pContext = nullptr;
@@ -529,21 +403,12 @@ private:
 // the previous one (no document: nothing).
 class NODARA_API SgUndoOriginScope {
 public:
-    SgUndoOriginScope(SgDocument *document, int origin)
-        : m_pDocument(document), m_iPrevious(document ? document->GetUndoOrigin() : 0)
-    {
-        if (m_pDocument)
-            m_pDocument->SetUndoOrigin(origin);
-    }
-    ~SgUndoOriginScope()
-    {
-        if (m_pDocument)
-            m_pDocument->SetUndoOrigin(m_iPrevious);
-    }
+    SgUndoOriginScope(SgDocument *document, int origin);
+    ~SgUndoOriginScope();
     SgUndoOriginScope(const SgUndoOriginScope &) = delete;
     SgUndoOriginScope &operator=(const SgUndoOriginScope &) = delete;
 
 private:
-    SgDocument *m_pDocument;
+    SgUndoHistory *m_pHistory;
     int m_iPrevious;
 };

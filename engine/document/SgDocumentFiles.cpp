@@ -45,6 +45,9 @@
 #include "engine/document/SgCabinetExtractor.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentNames.h"
+#include "engine/document/SgDocumentFormulas.h"
+#include "engine/document/SgDocumentSelection.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/core/SgKeyPoint.h"
 #include "engine/document/SgLayoutNode.h"
 #include "engine/nodes/properties/SgLayers.h"
@@ -384,7 +387,7 @@ private:
         if (!m_bCommitted) {
             m_bCommitted = true;
             if (m_bReplace) {
-                m_document.DeselectAll();
+                m_document.Selection().DeselectAll();
                 m_document.ClearScene(false);
             }
         }
@@ -833,8 +836,8 @@ int SgDocument::ReadSceneUnrecorded(std::istream &stream, const char *name, bool
     // now belong to this document's interpreter, and a load is a unit of
     // work of its own.
     SgUndoRecordingPause pause(this);
-    LispContextScope lisp(GetLispContext());
-    LispStartWorkUnit(m_lispContext);
+    LispContextScope lisp(m_formulas->GetLispContext());
+    LispStartWorkUnit(m_formulas->GetLispContext());
     SgRef<SgSeparator> keepTarget(into);
     std::optional<SgWorkProgress> progress;
     if (const uint64_t bytes = SceneStreamBytesLeft(stream); bytes >= kSceneReadProgressFromBytes)
@@ -863,7 +866,7 @@ int SgDocument::ReadSceneUnrecorded(std::istream &stream, const char *name, bool
         RedrawAllViewers(nullptr);
         // The undo list of a replaced scene names nodes that are gone.
         if (replace)
-            ResetUndo();
+            m_history->ResetUndo();
     }
     return result;
 }
@@ -947,11 +950,11 @@ int SgDocument::Save(const char *path, const char *kind)
         int count;
         ~OpenStaysAside()
         {
-            document.PutBackOpenStays(count);
+            document.History().PutBackOpenStays(count);
             document.m_savingTo.clear();
         }
-    } aside{*this, SetAsideOpenStays()};
-    m_writtenUndoSerial = CurrentUndoSerial();
+    } aside{*this, m_history->SetAsideOpenStays()};
+    m_history->NoteUndoWrittenPoint();
     const bool written =
         WriteFileReplacing(path, [&](std::ostream &out) { return SaveStream(nullptr, &out, kind) != 0; });
     return written ? 1 : 0;

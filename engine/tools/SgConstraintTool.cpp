@@ -7,6 +7,7 @@
 #include "engine/actions/SgPickedPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgToolLink.h"
 #include "utilities/math/CPolygon.h"
 #include "engine/nodes/object/SgObject.h"
@@ -300,7 +301,7 @@ int SgConstraintTool::OnLButtonDown(SgHandleEventAction *action)
         HoldCapture(viewer);
     m_iState = 2;
     SgDocument *document = object->GetDocument();
-    if (document && document->IsUndoRecording() && document->StartKeyPoint() >= 0)
+    if (document && document->IsUndoRecording() && document->History().StartKeyPoint() >= 0)
         m_pKeyPointDocument = document;
     if (CPolygon *face = object->GetConstraintPolygon()) {
         // The plane passes through the grabbed point: slides are measured there.
@@ -522,6 +523,6 @@ void SgConstraintTool::EndKeyPoint()
 {
     SgDocument *document = m_pKeyPointDocument;
     m_pKeyPointDocument = nullptr;
-    if (document && document->IsInKeyPoint())
-        document->EndKeyPoint();
+    if (document && document->History().IsInKeyPoint())
+        document->History().EndKeyPoint();
 }

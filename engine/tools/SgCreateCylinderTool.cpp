@@ -10,6 +10,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgShapeDescriptor.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgToolLink.h"
 #include "engine/nodes/geometry/SgGenPolyLine.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
@@ -57,8 +58,8 @@ SgCreateCylinderTool::SgCreateCylinderTool(const Plane &, int) : SgCreateCylinde
 SgCreateCylinderTool::~SgCreateCylinderTool()
 {
     // A tool deleted in the middle of a creation closes what it opened.
-    if (m_pKeyPointDocument && m_pKeyPointDocument->IsInKeyPoint())
-        m_pKeyPointDocument->EndKeyPoint();
+    if (m_pKeyPointDocument && m_pKeyPointDocument->History().IsInKeyPoint())
+        m_pKeyPointDocument->History().EndKeyPoint();
 }
 
 namespace {
@@ -218,7 +219,7 @@ int SgCreateCylinderTool::OnLButtonUp(SgHandleEventAction *action)
         // A prism needs a curve to stand on: a click beside one does nothing.
         if (prism && !StartOnCurve(action, curve, curveObject))
             return 1;
-        if (m_pHandler && document && document->StartKeyPoint() >= 0)
+        if (m_pHandler && document && document->History().StartKeyPoint() >= 0)
             m_pKeyPointDocument = document;
         m_bOnCurve = false;
         Start(action);
@@ -444,8 +445,8 @@ void SgCreateCylinderTool::Finish(SgHandleEventAction *action)
     SgRubberTool::Finish(action);
     m_pObject.reset();
     if (m_pKeyPointDocument) {
-        if (m_pKeyPointDocument->IsInKeyPoint())
-            m_pKeyPointDocument->EndKeyPoint();
+        if (m_pKeyPointDocument->History().IsInKeyPoint())
+            m_pKeyPointDocument->History().EndKeyPoint();
         m_pKeyPointDocument = nullptr;
     }
 }

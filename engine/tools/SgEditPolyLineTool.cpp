@@ -8,6 +8,7 @@
 #include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgToolLink.h"
 #include "engine/nodes/geometry/SgPointSet.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
@@ -253,7 +254,7 @@ int SgEditPolyLineTool::OnLButtonDown(SgHandleEventAction *action)
         return 1;
     }
     SgDocument *document = m_pCurve->GetDocument();
-    if (document && document->StartKeyPoint() >= 0)
+    if (document && document->History().StartKeyPoint() >= 0)
         m_pKeyPointDocument = document;
     if (onMarker) {
         for (SgNode *node : markerHit.m_Path.GetNodes()) {
@@ -391,8 +392,8 @@ void SgEditPolyLineTool::EndKeyPoint()
 {
     SgDocument *document = m_pKeyPointDocument;
     m_pKeyPointDocument = nullptr;
-    if (document && document->IsInKeyPoint())
-        document->EndKeyPoint();
+    if (document && document->History().IsInKeyPoint())
+        document->History().EndKeyPoint();
 }
 
 void SgEditPolyLineTool::RemoveTempSeparator()

@@ -13,6 +13,7 @@
 #include "engine/actions/SgPickedPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgUndoInfo.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/handlers/SgToolLink.h"
@@ -87,8 +88,8 @@ SgTransformTool::~SgTransformTool()
     // capture goes with the SgTool part and its grab with the handler part.
     if (m_iDragState == kDragging) {
         SetToolActive(nullptr, false);
-        if (m_pKeyPointDocument && m_pKeyPointDocument->IsInKeyPoint())
-            m_pKeyPointDocument->EndKeyPoint();
+        if (m_pKeyPointDocument && m_pKeyPointDocument->History().IsInKeyPoint())
+            m_pKeyPointDocument->History().EndKeyPoint();
     }
 }
 
@@ -570,7 +571,7 @@ void SgTransformTool::StartDragFrom(SgHandleEventAction *action, const Vec3 *pic
     m_pKeyPointDocument = nullptr;
     m_iKeyPoint = -1;
     if (document && document->IsUndoRecording()) {
-        m_iKeyPoint = document->StartKeyPoint();
+        m_iKeyPoint = document->History().StartKeyPoint();
         m_pKeyPointDocument = document;
     }
     m_iPivotMode = document ? document->GetPivotMode() : 0;
@@ -699,7 +700,7 @@ namespace {
 // Whether the drag's key point recorded a change: the last undo step is its.
 bool KeyPointRecorded(SgDocument *document, int keyPoint)
 {
-    const SgUndoInfo *last = document ? document->GetUndoInfo(document->GetUndoCursor()) : nullptr;
+    const SgUndoInfo *last = document ? document->History().GetUndoInfo(document->History().GetUndoCursor()) : nullptr;
     return last && keyPoint >= 0 && last->GetKeyPoint() == keyPoint;
 }
 
@@ -768,7 +769,7 @@ std::string SgTransformTool::DoneText() const
 void SgTransformTool::RevertDrag(SgDocument *document, int keyPoint)
 {
     if (KeyPointRecorded(document, keyPoint)) {
-        document->RevertToLastKeyPoint(keyPoint);
+        document->History().RevertToLastKeyPoint(keyPoint);
         return;
     }
     SgTransform *transform = GetTransform();
@@ -798,8 +799,8 @@ void SgTransformTool::EndDrag(SgHandleEventAction *action)
         SgToolLink::SetGrabbing(action, nullptr);
     Highlight(-1);
     if (m_pKeyPointDocument) {
-        if (m_pKeyPointDocument->IsInKeyPoint())
-            m_pKeyPointDocument->EndKeyPoint();
+        if (m_pKeyPointDocument->History().IsInKeyPoint())
+            m_pKeyPointDocument->History().EndKeyPoint();
         m_pKeyPointDocument = nullptr;
     }
 }
@@ -989,13 +990,13 @@ int SgTrackballTool::OnKeyDown(SgHandleEventAction *action)
     const Rotation turned = transform->m_rotation.Get(true) * Rotation(Vec3(0, 0, 1), step);
     // On the stand-in the step turns the whole selection, as one undo step.
     SgDocument *document = BeginCarry() ? m_ObjectPath.GetLastElement()->GetDocument() : nullptr;
-    const bool ownStep = document && document->IsUndoRecording() && !document->IsInKeyPoint();
+    const bool ownStep = document && document->IsUndoRecording() && !document->History().IsInKeyPoint();
     if (ownStep)
-        document->StartKeyPoint();
+        document->History().StartKeyPoint();
     transform->m_rotation.Set(turned);
     CarrySelection();
     if (ownStep) {
-        document->EndKeyPoint();
+        document->History().EndKeyPoint();
         document->NotifyEditDone(DoneText());
     }
     m_carried.clear();

@@ -10,6 +10,7 @@
 
 #include "engine/SgNodara.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "fuzz/FuzzEntries.h"
 #include "platform/Notifier.h"
@@ -97,8 +98,8 @@ int RoundTripDocument(const std::string &text, bool undoMustKeepIt)
     std::string saved;
     if (!SaveDocument(*first, saved))
         return 0;
-    first->Undo();
-    first->Redo();
+    first->History().Undo();
+    first->History().Redo();
     std::string afterUndo;
     const bool savedAgain = SaveDocument(*first, afterUndo);
     if (undoMustKeepIt && !savedAgain)

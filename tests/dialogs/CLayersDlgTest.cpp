@@ -10,6 +10,7 @@
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/object/SgObject.h"
 #include "platform/SgDiagHandler.h"
@@ -130,14 +131,14 @@ TEST_F(CLayersDlgTest, HideAllHidesEveryLayerInOneStep)
     dialog.OnAddLayer();
     ASSERT_EQ(document.GetLayerCount(), 3);
     document.SetLayerFlags(1, document.GetLayerFlags(1) | CLayersList::kLayerHidden);
-    document.ResetUndo();
+    document.History().ResetUndo();
     dialog.OnHideAll();
     for (int layer = 0; layer < document.GetLayerCount(); ++layer) {
         EXPECT_TRUE(document.GetLayerFlags(layer) & CLayersList::kLayerHidden) << "layer " << layer;
         EXPECT_EQ(model.GetItemImage(dialog.GetList().GetLayerItem(layer), 3), CLayersList::kImgHidden)
             << "layer " << layer;
     }
-    document.Undo();
+    document.History().Undo();
     EXPECT_FALSE(document.GetLayerFlags(0) & CLayersList::kLayerHidden) << "one undo did not show layer 0 again";
     EXPECT_TRUE(document.GetLayerFlags(1) & CLayersList::kLayerHidden) << "the undo showed a layer hidden before";
     EXPECT_FALSE(document.GetLayerFlags(2) & CLayersList::kLayerHidden);
@@ -333,7 +334,7 @@ TEST_F(CLayersDlgTest, CancelTakesBackWhatTheListChangedAndOkKeepsItAsOneStep)
         bool ok;
     } cases[] = {{"hide, Cancel", false, false}, {"Add Layer, hide, Cancel", true, false}, {"hide, OK", false, true}};
     for (const auto &c : cases) {
-        document.ResetUndo();
+        document.History().ResetUndo();
         const std::string before = saved();
         dialog.Opened();
         if (c.addLayerFirst) {
@@ -348,7 +349,7 @@ TEST_F(CLayersDlgTest, CancelTakesBackWhatTheListChangedAndOkKeepsItAsOneStep)
         if (c.ok) {
             dialog.OnOK();
             EXPECT_NE(saved(), before) << c.name;
-            document.Undo();
+            document.History().Undo();
         } else {
             dialog.OnCancel();
         }
@@ -387,7 +388,7 @@ TEST_F(CLayersDlgTest, UndoRedoAndCancelOfLayerChangesGiveTheCurrentLayerBack)
         document.SetCurrentLayer(0);
         for (int i = 1; i <= c.extraLayers; ++i)
             document.SetCurrentLayer(document.AddLayer(CLayer{0, "Layer" + std::to_string(i)}));
-        document.ResetUndo();
+        document.History().ResetUndo();
         dialog.OnRefresh();
         dialog.Opened();
         {
@@ -405,9 +406,9 @@ TEST_F(CLayersDlgTest, UndoRedoAndCancelOfLayerChangesGiveTheCurrentLayerBack)
             dialog.OnCancel();
         } else {
             dialog.OnOK();
-            document.Undo();
+            document.History().Undo();
             if (c.then == Then::OkUndoRedo)
-                document.Redo();
+                document.History().Redo();
         }
         EXPECT_EQ(document.GetLayerCount(), c.layers);
         EXPECT_EQ(document.GetCurrentLayer(), c.current);

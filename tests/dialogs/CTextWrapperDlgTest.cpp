@@ -13,6 +13,7 @@
 #include "engine/SgNodara.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "engine/nodes/geometry/SgText.h"
@@ -247,7 +248,7 @@ TEST_F(CTextWrapperDlgTest, ALightGivenToThePlacedTextIsKept)
             return n;
         };
         EXPECT_EQ(count(lit), count(placed) + 1) << "OK kept no " << keyword;
-        document.Undo();
+        document.History().Undo();
         EXPECT_EQ(text(), placed) << "one Undo takes the light away";
     }
 }

@@ -17,6 +17,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgAnimationMngr.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgCube.h"
@@ -385,7 +386,7 @@ TEST_F(EditingDialogsTest, OneUndoTakesBackAChangeOfKindAndTheDialogFollows)
     }
     ASSERT_EQ(CLightDlg::GetLightID(lamp->GetLight()), CLightDlg::kSpot);
     Selection()->DeselectAll();
-    document.Undo();  // the main window's Ctrl+Z
+    document.History().Undo();  // the main window's Ctrl+Z
     EXPECT_EQ(lamp->GetLight(), former) << "one undo left the object without its former light";
     Selection()->Select(lamp, 0);
     SgDiagCapture capture;
@@ -438,9 +439,9 @@ TEST(LightDialogViewTest, ANewLightIsTheFirstViewsLightAndOutlivesItsUndo)
     SgLight *made = lamp->GetLight();
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(view->GetHeadLight(), made);
-    document->Undo();
+    document->History().Undo();
     EXPECT_EQ(lamp->GetLight(), nullptr);
-    document->ResetUndo(); // the history lets go of the light it took out
+    document->History().ResetUndo(); // the history lets go of the light it took out
     ASSERT_EQ(view->GetHeadLight(), made);
     EXPECT_EQ(view->GetHeadLight()->GetClassID(), SgPointLight::ClassID()) << "the view names a live light";
 }

@@ -26,6 +26,7 @@
 #include "engine/core/SgTField.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "platform/Notifier.h"
 #include "platform/SgDiagHandler.h"
 #include "platform/SgChoosers.h"
@@ -627,7 +628,7 @@ TEST_F(TextureSelection, ATextureUndoneAndForgottenIsSaidAndNoNewNodeIsTakenForI
         dialog.OnRotation(10);
     }
     ASSERT_NE(dialog.GetUnit(0).transform, nullptr);
-    document.Undo();  // the main window's Ctrl+Z: the dialog's texture goes
+    document.History().Undo();  // the main window's Ctrl+Z: the dialog's texture goes
     ASSERT_EQ(CountOf<SgTexture2Transform>(objects[0]), 0);
     {
         // A new main-window edit: the undone steps can no longer be redone.
@@ -695,7 +696,7 @@ TEST_F(TextureSelection, EveryEditAfterItsTextureOrObjectsWentIsSaid)
                 for (SgObject *object : objects)
                     document.GetRoot()->DeleteChild(object);
             } else {
-                document.Undo();  // the main window's Ctrl+Z: the dialog's texture goes
+                document.History().Undo();  // the main window's Ctrl+Z: the dialog's texture goes
                 ASSERT_LT(objects[0]->IndexOf(texture.get()), 0);
             }
             const std::string image = texture->m_filename.Get(true).GetPath();
@@ -755,7 +756,7 @@ TEST_F(TextureSelection, OkKeepsTheImageAndAddLayerAndDeleteChangeTheUnits)
     for (SgObject *object : objects)
         EXPECT_EQ(CountOf<SgTexture2D>(object), 1);
     // The kept change is one undo step.
-    document.Undo();
+    document.History().Undo();
     for (SgObject *object : objects)
         EXPECT_EQ(CountOf<SgTexture2D>(object), 0);
 }
@@ -770,9 +771,9 @@ TEST_F(TextureSelection, PreviewShowsTheCurrentUnitOnACubeAndASphere)
     dialog.InitTextureSelection(0);
     SgSeparator *scene = dialog.GetPreviewScene();
     ASSERT_NE(scene, nullptr);
-    const int undoBefore = document.GetUndoCount();
+    const int undoBefore = document.History().GetUndoCount();
     dialog.GetPreviewScene();
-    EXPECT_EQ(document.GetUndoCount(), undoBefore) << "the preview leaves no undo records";
+    EXPECT_EQ(document.History().GetUndoCount(), undoBefore) << "the preview leaves no undo records";
     SgViewer *viewer = dialog.GetPreviewViewer();
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->GetDocument(), nullptr) << "the preview is no viewer of the document";

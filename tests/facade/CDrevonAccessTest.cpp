@@ -7,6 +7,7 @@
 #include "engine/core/SgPath.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgSphere.h"
 #include "engine/nodes/object/SgObject.h"
@@ -238,10 +239,10 @@ TEST_F(AccessTest, ATranslationEditShowsInTheEditorAndTheEditorWritesItBack)
     // The user types new numbers: they become the translation, one undo step.
     const double typed[3] = {5, 6, 7};
     m_facade->GetFieldEditing().SetVector(typed, 3, 0);
-    Document()->ResetUndo();
+    Document()->History().ResetUndo();
     m_facade->GetFieldEditing().TakeNumbers();
     EXPECT_EQ(transform->m_translation.Get(true), Vec3(5, 6, 7));
-    Document()->Undo();
+    Document()->History().Undo();
     EXPECT_EQ(transform->m_translation.Get(true), Vec3(0, 0, 0));
 
     // A turned object in its own frame: the numbers shown are the field's
@@ -300,15 +301,15 @@ TEST_F(AccessTest, TheStripMovesTheWholeSelectionThroughItsStandIn)
     Document()->ReportFieldEdit(shown, 3, SgDocument::kEditFieldValue, 1, &translation, 0, 0);
     const double typed[3] = {centre.x + 1.5, centre.y, centre.z};
     m_facade->GetFieldEditing().SetVector(typed, 3, 0);
-    Document()->ResetUndo();
+    Document()->History().ResetUndo();
     m_facade->GetFieldEditing().TakeNumbers();
     for (size_t i = 0; i < balls.size(); ++i) {
         const Vec3 now = balls[i]->GetTransform()->m_translation.Get(true);
         EXPECT_NEAR(now.x, i + 1.5, 1e-9) << "ball " << i;
         EXPECT_NEAR(now.y, 1.0, 1e-9) << "ball " << i;
     }
-    Document()->Undo();
-    EXPECT_FALSE(Document()->IsUndoStackNonEmpty()) << "more than one undo step";
+    Document()->History().Undo();
+    EXPECT_FALSE(Document()->History().IsUndoStackNonEmpty()) << "more than one undo step";
     for (size_t i = 0; i < balls.size(); ++i)
         EXPECT_EQ(balls[i]->GetTransform()->m_translation.Get(true), Vec3(i, 1, 0)) << "ball " << i;
 }
@@ -343,7 +344,7 @@ TEST_F(AccessTest, TheStripTurnsAndScalesTheWholeSelectionThroughItsStandIn)
         const double shown[4] = {0, 0, 1, 0};
         Document()->ReportFieldEdit(shown, 3, SgDocument::kEditFieldValue, 1, &field, 0, 0);
         m_facade->GetFieldEditing().SetVector(c.typed, 4, 0);
-        Document()->ResetUndo();
+        Document()->History().ResetUndo();
         m_facade->GetFieldEditing().TakeNumbers();
         for (size_t i = 0; i < balls.size(); ++i) {
             SgTransform *transform = balls[i]->GetTransform();
@@ -359,8 +360,8 @@ TEST_F(AccessTest, TheStripTurnsAndScalesTheWholeSelectionThroughItsStandIn)
                 EXPECT_NEAR(transform->m_scaleFactor.Get(true).x, 2.0, 1e-9) << c.name;
             }
         }
-        Document()->Undo();
-        EXPECT_FALSE(Document()->IsUndoStackNonEmpty()) << c.name << ": more than one undo step";
+        Document()->History().Undo();
+        EXPECT_FALSE(Document()->History().IsUndoStackNonEmpty()) << c.name << ": more than one undo step";
         for (size_t i = 0; i < balls.size(); ++i) {
             EXPECT_EQ(balls[i]->GetTransform()->m_translation.Get(true), Vec3(i, 1, 0)) << c.name << " ball " << i;
             EXPECT_EQ(balls[i]->GetTransform()->m_scaleFactor.Get(true), Vec3(1, 1, 1)) << c.name << " ball " << i;

@@ -25,6 +25,7 @@
 #include "facade/SelectionEditing.h"
 #include "facade/Viewing.h"
 #include "tests/facade/FacadeTestSupport.h"
+#include "engine/document/SgUndoHistory.h"
 
 using namespace facadetest;
 
@@ -284,13 +285,13 @@ TEST_F(FacadeTest, RightMouseMenuHandlerTakesTheRightRelease)
     AddViewer();
     AddBall(m_facade->GetRoot(), "Ball");
     m_window->Send(SgWM::kPaint, 0, 0);
-    const int undoCount = Document()->GetUndoCount();
+    const int undoCount = Document()->History().GetUndoCount();
     const std::intptr_t middle = SgWM::MakePoint(kWidth / 2, kHeight / 2);
     m_facade->GetViewing().ActivateRightMouseMenu();
     SgSeparator *root = m_facade->GetRoot();
     ASSERT_GT(root->GetNumChildren(), 0);
     EXPECT_EQ(root->GetChild(root->GetNumChildren() - 1)->GetName(), "RightMouseMenu");
-    EXPECT_EQ(Document()->GetUndoCount(), undoCount) << "adding the handler is no step to undo";
+    EXPECT_EQ(Document()->History().GetUndoCount(), undoCount) << "adding the handler is no step to undo";
     int passed = 0;
     {
         SgUndoRecordingPause pause(Document());

@@ -16,6 +16,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgCopy.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "platform/SgError.h"
@@ -45,7 +46,7 @@ protected:
         m_root->AddChild(m_object);
         m_path = SgPath(*m_root);
         m_path.Append(m_object);
-        m_document->ResetUndo();
+        m_document->History().ResetUndo();
     }
 
     static SgObject *ContentObject(SgObject *clone)
@@ -140,10 +141,10 @@ TEST_F(SgCopyTest, ALinkedPasteIsUndoneAsOneStepThatGivesTheTextBack)
     const int count = m_root->GetChildsCount();
     m_copy->AddToBuffer(m_path);
     ASSERT_NE(m_copy->PasteClone(m_root, m_path), nullptr);
-    ASSERT_TRUE(m_document->IsUndoStackNonEmpty());
-    m_document->Undo();
+    ASSERT_TRUE(m_document->History().IsUndoStackNonEmpty());
+    m_document->History().Undo();
     EXPECT_EQ(m_root->GetChildsCount(), count) << "one undo should take the clone out again";
-    EXPECT_FALSE(m_document->IsUndoStackNonEmpty()) << "the paste should be a single undo step";
+    EXPECT_FALSE(m_document->History().IsUndoStackNonEmpty()) << "the paste should be a single undo step";
     EXPECT_EQ(text(), before) << "the undone paste left a trace";
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentSelection.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgMaterial.h"
@@ -77,9 +78,9 @@ TEST_F(SgDocumentEventsTest, EveryListenerHearsTheSelectionOncePerChange)
     // Selecting what is selected already changes nothing.
     handler->Select(b, 0);
     EXPECT_EQ(SelectionEvents(tree), 2);
-    m_document->DeselectAll();
+    m_document->Selection().DeselectAll();
     EXPECT_EQ(SelectionEvents(tree), 3);
-    m_document->DeselectAll();
+    m_document->Selection().DeselectAll();
     EXPECT_EQ(SelectionEvents(tree), 3) << "deselecting an empty selection is no change";
 }
 
@@ -102,7 +103,7 @@ TEST_F(SgDocumentEventsTest, ADroppedTokenHearsNoMore)
     // A moved token keeps listening; the moved-from one unsubscribes nothing.
     SgDocumentSubscription moved = std::move(keptToken);
     keptToken.Reset();
-    m_document->DeselectAll();
+    m_document->Selection().DeselectAll();
     EXPECT_EQ(SelectionEvents(kept), 2);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/document/CScenario.h"
 #include "engine/document/SgAnimationMngr.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "engine/document/SgLayoutNode.h"
 #include "engine/document/SgUndoInfo.h"
@@ -387,27 +388,27 @@ TEST(DocumentFiles, InsertingIsOneUndoStepAndReplacingForgetsTheOldScenesUndo)
 {
     DocumentPtr document = NewDocument();
     {
-        const int keyPoint = document->StartKeyPoint();
+        const int keyPoint = document->History().StartKeyPoint();
         ASSERT_GT(keyPoint, 0);
         AddObject(*document, "edited", Vec3{}, 0);
-        document->EndKeyPoint();
+        document->History().EndKeyPoint();
     }
-    ASSERT_TRUE(document->IsUndoStackNonEmpty());
-    const int records = document->GetUndoCount();
+    ASSERT_TRUE(document->History().IsUndoStackNonEmpty());
+    const int records = document->History().GetUndoCount();
 
     // The reading itself records nothing; what it added is one step.
     ASSERT_EQ(Read(*document, SceneWithObjectOnLayer("inserted", "L"), false), kReadDone);
-    EXPECT_EQ(document->GetUndoCount(), records + 1) << "an insertion is one step, not one per field read";
+    EXPECT_EQ(document->History().GetUndoCount(), records + 1) << "an insertion is one step, not one per field read";
     EXPECT_TRUE(document->IsUndoRecording());
     const std::string inserted = SavedText(*document);
-    document->Undo();
+    document->History().Undo();
     EXPECT_EQ(FindObject(*document, "inserted"), nullptr) << "undo left the inserted object";
     EXPECT_NE(FindObject(*document, "edited"), nullptr) << "undo took more than the insertion";
-    document->Redo();
+    document->History().Redo();
     EXPECT_EQ(SavedText(*document), inserted);
 
     ASSERT_EQ(Read(*document, SceneWithObjectOnLayer("opened", "L"), true), kReadDone);
-    EXPECT_FALSE(document->IsUndoStackNonEmpty()) << "undo could bring the old scene into the new one";
+    EXPECT_FALSE(document->History().IsUndoStackNonEmpty()) << "undo could bring the old scene into the new one";
     EXPECT_TRUE(document->IsUndoRecording());
 }
 

@@ -8,6 +8,7 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgLayoutNode.h"
 #include "engine/nodes/properties/SgEnvironment.h"
 #include "engine/nodes/properties/SgFont.h"
@@ -80,7 +81,7 @@ TEST_F(SgDocumentTest, NewDocumentHoldsTheDefaultScene)
     EXPECT_NE(m_document->GetCopyBuffer(), nullptr);
 
     EXPECT_TRUE(m_document->IsUndoRecording());
-    EXPECT_FALSE(m_document->IsUndoStackNonEmpty()) << "building the default scene left undo records";
+    EXPECT_FALSE(m_document->History().IsUndoStackNonEmpty()) << "building the default scene left undo records";
     EXPECT_EQ(m_document->GetViewerCount(), 0);
     EXPECT_EQ(m_document->GetCachedDownload(), 1);
     ASSERT_NE(m_document->GetLayoutRoot(), nullptr);
@@ -96,13 +97,13 @@ TEST_F(SgDocumentTest, AddingAnExistingLayerNameReturnsItsIndexAndAddsNothing)
 {
     EXPECT_EQ(m_document->AddLayer({1, "Walls"}), 1);
     EXPECT_EQ(m_document->GetLayerFlags(1), 0) << "a new layer always starts with flags 0";
-    const int records = m_document->GetUndoCount();
+    const int records = m_document->History().GetUndoCount();
     EXPECT_EQ(m_document->AddLayer({0, "Walls"}), 1);
     EXPECT_EQ(m_document->AddLayer({0, "Layer0"}), 0);
-    EXPECT_EQ(m_document->GetUndoCount(), records) << "an existing layer name recorded a change";
+    EXPECT_EQ(m_document->History().GetUndoCount(), records) << "an existing layer name recorded a change";
     EXPECT_EQ(m_document->AddLayer({0, "walls"}), 2) << "layer names compare case-sensitively";
     EXPECT_EQ(m_document->GetLayerCount(), 3);
-    m_document->Undo();
+    m_document->History().Undo();
     EXPECT_EQ(m_document->GetLayerCount(), 2) << "one undo should take back one added layer";
 }
 
@@ -124,7 +125,7 @@ TEST_F(SgDocumentTest, DeletingALayerMovesObjectsDownAsOneUndoableStep)
     EXPECT_EQ(m_document->GetLayerName(2), "L3");
     EXPECT_EQ(m_document->GetCurrentLayer(), 2);
 
-    m_document->Undo();
+    m_document->History().Undo();
     EXPECT_EQ(m_document->GetLayerCount(), 5) << "one undo should bring the layer back";
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(objects[i]->m_layer.Get(false), i) << "undo left object " << i << " on another layer";

@@ -13,6 +13,7 @@
 
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgTool.h"
 #include "engine/nodes/geometry/SgBox.h"
 #include "engine/nodes/geometry/SgCircle.h"
@@ -335,11 +336,11 @@ TEST_F(CreateToolTest, ACreationIsOneUndoStep)
     Click({350, 240});
     const std::string after = SceneText();
     ASSERT_NE(after.find("SgSphere1"), std::string::npos);
-    m_h.Document()->Undo();
+    m_h.Document()->History().Undo();
     EXPECT_EQ(SceneText(), before);
-    m_h.Document()->Redo();
+    m_h.Document()->History().Redo();
     EXPECT_EQ(SceneText(), after);
-    EXPECT_FALSE(m_h.Document()->IsInKeyPoint());
+    EXPECT_FALSE(m_h.Document()->History().IsInKeyPoint());
 }
 
 TEST_F(CreateToolTest, AnObjectUnderWayIsNoPartOfTheSavedSceneUntilItIsFinished)
@@ -367,7 +368,7 @@ TEST_F(CreateToolTest, AnEmptyCreationIsDiscardedWhenAsked)
     EXPECT_EQ(g_calls.start, 0);
     EXPECT_EQ(m_h.Document()->GetRoot()->GetNumChildren(), children);
     EXPECT_EQ(SceneText(), before);
-    EXPECT_FALSE(m_h.Document()->IsInKeyPoint());
+    EXPECT_FALSE(m_h.Document()->History().IsInKeyPoint());
     // The tool goes on working.
     Click({300, 240});
     EXPECT_TRUE(tool->IsStarted());
@@ -469,7 +470,7 @@ TEST_F(CreateToolTest, AHandlerGetsThePointsAndTheCreationIsOneKeyPoint)
     m_h.Paint();
     Click({300, 240});
     EXPECT_EQ(handler.creates, 1);
-    EXPECT_TRUE(m_h.Document()->IsInKeyPoint()) << "the handler's creation is one key point";
+    EXPECT_TRUE(m_h.Document()->History().IsInKeyPoint()) << "the handler's creation is one key point";
     m_h.Move({300, 240});
     m_h.Move({400, 240});
     EXPECT_GT(handler.updates, 0);
@@ -477,7 +478,7 @@ TEST_F(CreateToolTest, AHandlerGetsThePointsAndTheCreationIsOneKeyPoint)
     Click({400, 240});
     EXPECT_FALSE(tool->IsStarted());
     EXPECT_EQ(handler.cleanUps, 1);
-    EXPECT_FALSE(m_h.Document()->IsInKeyPoint()) << "and the key point is closed at the end";
+    EXPECT_FALSE(m_h.Document()->History().IsInKeyPoint()) << "and the key point is closed at the end";
     EXPECT_EQ(g_calls.start, 1);
     EXPECT_EQ(g_calls.finish, 1);
     m_h.Document()->GetRoot()->DeleteChild(tool);

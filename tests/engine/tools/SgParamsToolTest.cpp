@@ -11,6 +11,7 @@
 
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgManipulator.h"
 #include "engine/nodes/geometry/SgBox.h"
 #include "engine/nodes/geometry/SgCircle.h"
@@ -109,7 +110,7 @@ TEST_F(ParamsToolTest, DraggingTheBoxHeightHandle)
         ASSERT_EQ(tool->GetHandleCount(), 3);
         const Vec3 handle = tool->GetHandlePosition(2);
         EXPECT_NEAR(handle.z, c.handleAt, 1e-12);
-        m_h.Document()->ResetUndo();
+        m_h.Document()->History().ResetUndo();
         const std::string before = SceneText();
         g_reports.clear();
         m_h.Document()->SetFieldEditCallback(&OnFieldEdit);
@@ -125,7 +126,7 @@ TEST_F(ParamsToolTest, DraggingTheBoxHeightHandle)
         EXPECT_NEAR(tool->GetHandlePosition(2).z, 1.5, 0.015) << "the handles follow the new value";
         EXPECT_EQ(Field(box, "width"), 2.0);
         EXPECT_FALSE(m_h.ToolActive());
-        m_h.Document()->Undo();
+        m_h.Document()->History().Undo();
         EXPECT_EQ(Field(box, "height"), 2.0) << "the drag is one undo step";
         EXPECT_EQ(SceneText(), before);
         // The same distance without pixels: exactly k times 1.5.
@@ -226,13 +227,13 @@ TEST_F(ParamsToolTest, TheArcsEndHandlesTurnItsEnds)
         ASSERT_NE(tool, nullptr);
         ASSERT_EQ(tool->GetHandleCount(), 3);
         EXPECT_NEAR((tool->GetHandlePosition(c.handle) - c.from).Length(), 0.0, 1e-9);
-        m_h.Document()->ResetUndo();
+        m_h.Document()->History().ResetUndo();
         m_h.Drag(Button::Left, m_h.Project(c.from), m_h.Project(c.to), 6);
         EXPECT_NEAR(arc->m_startAngle.Get(), c.startAngle, 1.0);
         EXPECT_NEAR(arc->m_angle.Get(), c.angle, 1.0);
         EXPECT_NEAR(arc->m_radius.Get(), 1.0, 1e-12) << "the radius stays";
         EXPECT_NEAR((tool->GetHandlePosition(c.handle) - c.to).Length(), 0.0, 0.02) << "the handle follows";
-        m_h.Document()->Undo();
+        m_h.Document()->History().Undo();
         EXPECT_EQ(arc->m_startAngle.Get(), 0.0);
         EXPECT_EQ(arc->m_angle.Get(), 90.0);
     }
