@@ -21,6 +21,7 @@
 #include "engine/SgNodara.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgManipulator.h"
 #include "engine/handlers/SgSelectionHandler.h"
@@ -178,7 +179,7 @@ void OpenManySpheres(WindowHarness &h)
              << along(places) << " } Sphere { radius 0.3 } }\n";
     text << "}\n";
     std::istringstream in(text.str());
-    h.Document()->ReadFileStream(in, "spheres.wrl", true);
+    h.Document()->Files().ReadFileStream(in, "spheres.wrl", true);
     h.Viewport()->Focus(nullptr, 1.0);
     h.Document()->History().ResetUndo();
     h.Paint();

@@ -8,6 +8,7 @@
 
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/viewer/BmpUtils.h"
 #include "platform/SgDiagnostics.h"
@@ -31,8 +32,8 @@ int SpinBound(double value)
 CCadDlg::CCadDlg(SgDocument *document, unsigned id, void *parent)
     : m_pDocument(document), m_pParent(parent), m_id(id)
 {
-    if (m_pDocument && m_pDocument->GetViewerCount() > 0)
-        m_pViewer = m_pDocument->GetViewer(0);
+    if (m_pDocument && m_pDocument->Viewers().GetViewerCount() > 0)
+        m_pViewer = m_pDocument->Viewers().GetViewer(0);
     BeginStay();
 }
 
@@ -46,7 +47,7 @@ void CCadDlg::SetDocument(SgDocument *document)
 {
     EndKeyPoint();
     m_pDocument = document;
-    m_pViewer = document && document->GetViewerCount() > 0 ? document->GetViewer(0) : nullptr;
+    m_pViewer = document && document->Viewers().GetViewerCount() > 0 ? document->Viewers().GetViewer(0) : nullptr;
     BeginStay();
 }
 
@@ -95,11 +96,11 @@ CCadDlg::~CCadDlg() = default;
 
 SgViewer *CCadDlg::GetViewer() const
 {
-    if (!m_pDocument || m_pDocument->GetViewerCount() == 0) {
+    if (!m_pDocument || m_pDocument->Viewers().GetViewerCount() == 0) {
         SgDiagError("Dialogs", "dialog %u: the document has no viewer", m_id);
         return nullptr;
     }
-    return m_pDocument->GetViewer(0);
+    return m_pDocument->Viewers().GetViewer(0);
 }
 
 void CCadDlg::ReportClosing()
@@ -147,7 +148,7 @@ bool CCadDlg::RevertKeyPoint()
 void CCadDlg::RedrawViewers() const
 {
     if (m_pDocument)
-        m_pDocument->RedrawAllViewers();
+        m_pDocument->Viewers().RedrawAllViewers();
 }
 
 bool CCadDlg::IsInScene(const SgDocument *document, const SgNode *node)

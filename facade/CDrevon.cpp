@@ -26,6 +26,8 @@
 #include "engine/core/SgPathList.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
+#include "engine/document/SgDocumentFiles.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgEventHandler.h"
 #include "engine/handlers/SgUserHandler.h"
@@ -228,8 +230,8 @@ void CDrevon::DeleteDocument()
     // The viewers go first: a viewer left behind would hold scene nodes
     // that still name the destroyed document. A host window whose viewer
     // went only loses its listener.
-    while (document->GetViewerCount() > 0)
-        delete document->GetViewer(0);
+    while (document->Viewers().GetViewerCount() > 0)
+        delete document->Viewers().GetViewer(0);
     SgDocument::Destroy(document);
     m_workspace.SetDocument(nullptr);
 }
@@ -248,7 +250,7 @@ SgTextureManager *CDrevon::GetTextureMngr() const
 std::string CDrevon::GetCurrentFile() const
 {
     SgDocument *document = GetDocument();
-    return document ? document->GetFileName() : std::string();
+    return document ? document->Files().GetFileName() : std::string();
 }
 
 int CDrevon::SetTexturePathes(const char *list)

@@ -14,6 +14,8 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgStateAccessors.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
+#include "engine/document/SgDocumentFiles.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/engines/SgEngine.h"
 #include "engine/handlers/SgRubberTool.h"
@@ -282,13 +284,13 @@ void Creation::TogleTransformToolMode(int mode)
     SgDocument *document = m_workspace.GetDocument();
     if (!document)
         return;
-    int current = document->GetPivotMode();
+    int current = document->Viewers().GetPivotMode();
     // Any other number only shows the mode on the button.
     if (mode == kNextPivotMode)
         current = (current + 1) % 3;
     else if (mode >= 0 && mode <= 2)
         current = mode;
-    document->SetPivotMode(current);
+    document->Viewers().SetPivotMode(current);
     m_buttons.SetCommandState(cmd::kTransformTarget, current);
 }
 
@@ -621,7 +623,7 @@ void Creation::ClearScene()
     // Clearing is not undone, and the undo list of the cleared scene names
     // nodes that are gone: kept, each Undo would bring one of them back.
     document->History().ResetUndo();
-    document->SetFileName("");
+    document->Files().SetFileName("");
     m_workspace.Redraw();
 }
 

@@ -14,6 +14,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgCopy.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/object/SgObject.h"
@@ -350,7 +351,7 @@ void SelectionEditing::OnChangeSelectionColor()
         return;
     selection->SetColor(Color(chosen->r / 255.0, chosen->g / 255.0, chosen->b / 255.0, 1.0));
     selection->ReselectAll();
-    m_workspace.GetDocument()->RedrawAllViewers();
+    m_workspace.GetDocument()->Viewers().RedrawAllViewers();
 }
 
 } // namespace drevon

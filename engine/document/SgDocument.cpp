@@ -1,5 +1,8 @@
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
 #include "engine/document/SgDocumentFormulas.h"
+#include "engine/document/SgDocumentLayers.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/document/SgDocumentSelection.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgDocumentNames.h"
@@ -51,11 +54,6 @@ private:
     std::string m_name;
 };
 
-class MatchObject : public FindActionFunc {
-public:
-    bool Match(SgNode *node) override { return node && node->IsDerivedFrom(SgObject::ClassID()); }
-};
-
 bool IsEventHandler(SgNode *node)
 {
     return node->IsDerivedFrom(SgEventHandler::ClassID());
@@ -65,8 +63,10 @@ bool IsEventHandler(SgNode *node)
 // ---- Construction ---------------------------------------------------------------
 
 SgDocument::SgDocument()
-    : m_history(std::make_unique<SgUndoHistory>()), m_selection(std::make_unique<SgDocumentSelection>()),
-      m_formulas(std::make_unique<SgDocumentFormulas>())
+    : m_events(this), m_history(std::make_unique<SgUndoHistory>()),
+      m_selection(std::make_unique<SgDocumentSelection>()), m_formulas(std::make_unique<SgDocumentFormulas>()),
+      m_layers(std::make_unique<SgDocumentLayers>(*this)), m_viewers(std::make_unique<SgDocumentViewers>(*this)),
+      m_files(std::make_unique<SgDocumentFiles>(*this))
 {
 }
 
@@ -96,8 +96,8 @@ void SgDocument::LinkObjectModel()
     calls.setUndoRecording = [](SgDocument *document, bool on) { document->SetUndoRecording(on); };
     calls.startKeyPoint = [](SgDocument *document) { return document->History().StartKeyPoint(); };
     calls.endKeyPoint = [](SgDocument *document) { document->History().EndKeyPoint(); };
-    calls.currentLayer = [](const SgDocument *document) { return document->GetCurrentLayer(); };
-    calls.selectionChanged = [](SgDocument *document) { document->NotifySelectionChanged(); };
+    calls.currentLayer = [](const SgDocument *document) { return document->Layers().GetCurrentLayer(); };
+    calls.selectionChanged = [](SgDocument *document) { document->GetEvents().NotifySelectionChanged(); };
     calls.nodeJoined = &SgBindFormulasToDocument;
     calls.shapeActionId = [](SgDocument *document, SgNode *shape) {
         const ShapeActionIdFn choose = document->GetShapeActionIdFunc();
@@ -157,19 +157,14 @@ SgDocument::SgDocument(FullTag) : SgDocument()
     hints->m_shapeType = 1;
     m_root->AddChild(hints.get());
 
-    m_layers = new SgLayers;
-    m_layers->SetName(SgDocumentNames::kLayersName);
-    m_root->AddChildBefore(m_layers.get(), nullptr);
-    AddLayer(CLayer{0, SgDocumentNames::kFirstLayer});
+    // The layer table at the front of the root, with its first layer.
+    m_layers->EnsureLayersNode();
 
     m_font = new SgFont;
 
-    m_iCurrentLayer = 0;
+    m_layers->SetCurrentLayer(0);
     m_history->SetUndoRecording(true);
     m_layout = std::make_unique<SgLayoutNode>();
-    m_activeHandles[kMoveHandle] = 5;
-    m_activeHandles[kTrackballHandle] = 2;
-    m_activeHandles[kScaleHandle] = 6;
 }
 
 SgDocument *SgDocument::Create()
@@ -201,21 +196,18 @@ SgDocument::~SgDocument()
         m_animationMngr->SetDocumentHack(nullptr);
     m_animationMngr.reset();
     m_pStorage.reset();
-    DetachViewers();
-    m_pActiveViewer = nullptr;
+    m_viewers->DetachViewers();
     // Nodes that the owner still holds must not call back into a dead document.
     if (m_root)
         m_root->ReleaseDocument();
     if (m_selectionHandler)
         m_selectionHandler->SetDocumentHack(nullptr);
     m_selection->SetHandler(nullptr);
-    if (m_layers)
-        m_layers->ReleaseDocument();
+    m_layers->ForgetLayersNode(true);
     m_root.reset();
     m_selectionHandler.reset();
-    m_layers.reset();
     m_font.reset();
-    m_unviewedTrees.clear();
+    m_files->ForgetUnviewedTrees();
     // What the scene's formulas kept goes with the document, also when
     // nodes of it live on elsewhere.
     m_formulas->Close();
@@ -233,7 +225,7 @@ void SgDocument::SetNodara(SgSeparator *root)
     m_root = root;
     if (m_root)
         m_root->SetDocument(this);
-    NotifySceneChanged();
+    m_events.NotifySceneChanged();
 }
 
 // ---- What the object model calls -----------------------------------------------
@@ -350,14 +342,14 @@ void SgDocument::ClearScene(bool keepLayers)
                 continue;
             // A table that left the scene is no longer the document's: the
             // next one is found (or made) by EnsureLayersNode.
-            if (child == m_layers.get())
-                m_layers.reset();
+            if (child == m_layers->GetLayers())
+                m_layers->ForgetLayersNode(false);
             m_root->DeleteChild(child);
         }
     }
     if (m_animationMngr)
         m_animationMngr->GetScenario().Clear(true);
-    NotifySceneChanged();
+    m_events.NotifySceneChanged();
 }
 
 int SgDocument::RemoveChild(SgGroup *group, SgNode *node)
@@ -397,175 +389,6 @@ void SgDocument::Refresh(int)
     // The view scenes' own refresh follows once viewers draw them.
 }
 
-// ---- Layers ------------------------------------------------------------------------------
-
-SgLayers *SgDocument::EnsureLayersNode()
-{
-    if (!m_root)
-        return m_layers.get();
-    SgNode *found = FindNode(SgDocumentNames::kLayersName, m_root.get());
-    if (!found || !found->IsDerivedFrom(SgLayers::ClassID())) {
-        // A file's table may carry a name of its own; it is still the table.
-        found = nullptr;
-        for (SgNode *child : m_root->GetChildList()) {
-            if (child->IsDerivedFrom(SgLayers::ClassID())) {
-                found = child;
-                break;
-            }
-        }
-    }
-    if (found) {
-        m_layers = static_cast<SgLayers *>(found);
-        return m_layers.get();
-    }
-    m_layers = new SgLayers;
-    m_layers->SetName(SgDocumentNames::kLayersName);
-    m_root->AddChildBefore(m_layers.get(), nullptr);
-    AddLayer(CLayer{0, SgDocumentNames::kFirstLayer});
-    return m_layers.get();
-}
-
-int SgDocument::AddLayer(const CLayer &layer)
-{
-    if (!m_layers)
-        return -1;
-    SgKeyPoint keyPoint(this);
-    const int existing = m_layers->FindLayer(layer.name);
-    if (existing >= 0)
-        return existing;
-    const int index = m_layers->AddLayer(layer.name);
-    m_iLastAddedLayers = m_layers->GetLayerCount();
-    return index;
-}
-
-void SgDocument::ChangeCurrentLayer(int layer)
-{
-    const int before = m_iCurrentLayer;
-    m_iCurrentLayer = layer;
-    if (before == layer || !m_layers || !IsUndoRecording())
-        return;
-    AddUndoInfo(new SgUndoInfo(m_layers.get(), [this, before, layer](bool forward) {
-        m_iCurrentLayer = forward ? layer : before;
-    }));
-}
-
-void SgDocument::DeleteLayer(int index)
-{
-    if (!m_layers || index < 0 || index >= m_layers->GetLayerCount())
-        return;
-    SgKeyPoint keyPoint(this);
-    if (m_iCurrentLayer >= index && m_iCurrentLayer > 0)
-        ChangeCurrentLayer(m_iCurrentLayer - 1);
-    m_layers->DeleteLayer(index);
-    if (!m_root)
-        return;
-    MatchObject match;
-    SgFindAction find(&match);
-    find.m_bFirstOnly = false;
-    find.Apply(m_root.get());
-    // A node shared in several places is found once per place but moves once.
-    std::set<SgNode *> moved;
-    for (SgNode *node : find.m_Found) {
-        if (!moved.insert(node).second)
-            continue;
-        auto *object = static_cast<SgObject *>(node);
-        const int layer = object->m_layer.Get(false);
-        if (layer == index)
-            object->m_layer = 0;
-        else if (layer > index)
-            object->m_layer = layer - 1;
-    }
-}
-
-int SgDocument::GetLayerCount() const
-{
-    return m_layers ? m_layers->GetLayerCount() : 0;
-}
-
-const std::string &SgDocument::GetLayerName(int index) const
-{
-    if (!m_layers)
-        throw SgInvalidArgument();
-    return m_layers->GetLayerName(index);
-}
-
-int SgDocument::GetLayerFlags(int index) const
-{
-    if (!m_layers)
-        throw SgInvalidArgument();
-    return m_layers->GetLayerFlags(index);
-}
-
-void SgDocument::SetLayerName(int index, const char *name)
-{
-    if (!m_layers)
-        throw SgInvalidArgument();
-    m_layers->SetLayerName(index, name ? name : "");
-}
-
-void SgDocument::SetLayerFlags(int index, int flags)
-{
-    if (!m_layers)
-        throw SgInvalidArgument();
-    m_layers->SetLayerFlags(index, flags);
-}
-
-void SgDocument::SetLayerFlag(int layer, int bits, int on)
-{
-    if (!m_layers)
-        throw SgInvalidArgument();
-    m_layers->SetLayerFlag(layer, bits, on != 0);
-}
-
-// ---- Viewers ------------------------------------------------------------------------------
-
-SgViewer *SgDocument::GetViewer(int index) const
-{
-    if (index < 0 || index >= static_cast<int>(m_viewers.size()))
-        throw SgInvalidArgument();
-    return m_viewers[index];
-}
-
-void SgDocument::SetActiveViewer(SgViewer *viewer)
-{
-    if (viewer == m_pActiveViewer)
-        return;
-    m_pActiveViewer = viewer;
-    NotifyViewerChanged();
-}
-
-bool SgDocument::AddViewer(SgViewer *viewer)
-{
-    if (!viewer || std::find(m_viewers.begin(), m_viewers.end(), viewer) != m_viewers.end())
-        return false;
-    m_viewers.push_back(viewer);
-    if (!m_pActiveViewer)
-        m_pActiveViewer = viewer;
-    return true;
-}
-
-bool SgDocument::RemoveViewer(SgViewer *viewer)
-{
-    auto it = std::find(m_viewers.begin(), m_viewers.end(), viewer);
-    if (it == m_viewers.end())
-        return false;
-    m_viewers.erase(it);
-    if (m_pActiveViewer == viewer)
-        m_pActiveViewer = m_viewers.empty() ? nullptr : m_viewers.front();
-    return true;
-}
-
-
-void SgDocument::EnumViewers(ViewerVisitor visit, void *user) const
-{
-    if (!visit)
-        return;
-    const std::vector<SgViewer *> viewers = m_viewers;
-    for (SgViewer *viewer : viewers)
-        visit(viewer, user);
-}
-
-
 // ---- Layout, callbacks, handles -------------------------------------------------------
 
 void SgDocument::ResetLayout()
@@ -578,148 +401,8 @@ SgTextureManager *SgDocument::GetTextureMngr() const
     return m_pfnTextureMngr ? m_pfnTextureMngr(m_pContext, 1) : nullptr;
 }
 
-namespace {
-
-SgDocumentEventKind ToolEventKind(int slot)
-{
-    switch (slot) {
-    case 0:
-        return SgDocumentEventKind::kToolStarted;
-    case 1:
-        return SgDocumentEventKind::kToolFinished;
-    default:
-        return SgDocumentEventKind::kToolNotice;
-    }
-}
-
-} // namespace
-
-void SgDocument::SetToolNotify(int slot, ToolNotifyFn fn)
-{
-    if (slot < 0 || slot >= kToolNotifySlots)
-        return;
-    m_toolNotify[slot] = fn;
-    m_toolNotifyTokens[slot].Reset();
-    if (!fn)
-        return;
-    m_toolNotifyTokens[slot] = m_events.Subscribe(ToolEventKind(slot), [fn, slot](const SgDocumentEvent &event) {
-        if (event.slot == slot)
-            fn(event.document, event.code, event.tool);
-    });
-}
-
-SgDocument::ToolNotifyFn SgDocument::GetToolNotify(int slot) const
-{
-    return slot >= 0 && slot < kToolNotifySlots ? m_toolNotify[slot] : nullptr;
-}
-
-void SgDocument::NotifyTool(int slot, int code, void *tool)
-{
-    SgDocumentEvent event;
-    event.kind = ToolEventKind(slot);
-    event.document = this;
-    event.tool = tool;
-    event.code = code;
-    event.slot = slot;
-    m_events.Publish(event);
-}
-
 std::string SgDocument::GetDialogMemory(const std::string &name) const
 {
     const auto found = m_dialogMemory.find(name);
     return found == m_dialogMemory.end() ? std::string() : found->second;
-}
-
-void SgDocument::SetViewerChangedCallback(ViewerChangedFn fn)
-{
-    m_pfnViewerChanged = fn;
-    m_viewerChangedToken.Reset();
-    if (fn)
-        m_viewerChangedToken = m_events.Subscribe(SgDocumentEventKind::kViewerChanged,
-                                                  [fn](const SgDocumentEvent &event) { fn(event.document->GetContext()); });
-}
-
-void SgDocument::NotifyViewerChanged()
-{
-    SgDocumentEvent event;
-    event.kind = SgDocumentEventKind::kViewerChanged;
-    event.document = this;
-    event.viewer = m_pActiveViewer;
-    m_events.Publish(event);
-}
-
-void SgDocument::NotifySelectionChanged()
-{
-    SgDocumentEvent event;
-    event.kind = SgDocumentEventKind::kSelectionChanged;
-    event.document = this;
-    m_events.Publish(event);
-}
-
-void SgDocument::NotifySceneChanged(SgNode *node)
-{
-    SgDocumentEvent event;
-    event.kind = SgDocumentEventKind::kSceneChanged;
-    event.document = this;
-    event.node = node;
-    m_events.Publish(event);
-}
-
-namespace {
-
-void PublishText(SgDocumentEvents &events, SgDocument *document, SgDocumentEventKind kind, const std::string &text,
-                 int value)
-{
-    SgDocumentEvent event;
-    event.kind = kind;
-    event.document = document;
-    event.text = text.c_str();
-    event.code = value;
-    events.Publish(event);
-}
-
-} // namespace
-
-void SgDocument::NotifyCustomEvent(const std::string &text, int value)
-{
-    PublishText(m_events, this, SgDocumentEventKind::kCustomEvent, text, value);
-}
-
-void SgDocument::NotifyEditDone(const std::string &text)
-{
-    PublishText(m_events, this, SgDocumentEventKind::kEditDone, text, 0);
-}
-
-void SgDocument::SetFieldEditCallback(FieldEditFn fn)
-{
-    m_pfnFieldEdit = fn;
-    m_fieldEditToken.Reset();
-    if (fn)
-        m_fieldEditToken = m_events.Subscribe(SgDocumentEventKind::kFieldEdited, [fn](const SgDocumentEvent &event) {
-            const SgFieldEdit &edit = *event.edit;
-            fn(event.document, edit.values, edit.valueCount, edit.kind, edit.fieldCount, edit.fields, edit.index,
-               edit.mode);
-        });
-}
-
-void SgDocument::ReportFieldEdit(const double *values, int valueCount, int kind, int fieldCount,
-                                 SgField *const *fields, int index, int mode)
-{
-    const SgFieldEdit edit{values, valueCount, kind, fieldCount, fields, index, mode};
-    SgDocumentEvent event;
-    event.kind = SgDocumentEventKind::kFieldEdited;
-    event.document = this;
-    event.edit = &edit;
-    m_events.Publish(event);
-}
-
-int SgDocument::GetActiveHandle(int kind) const
-{
-    return kind >= 0 && kind < kHandleKinds ? m_activeHandles[kind] : -1;
-}
-
-void SgDocument::SetActiveHandle(int kind, int handle)
-{
-    if (kind >= 0 && kind < kHandleKinds)
-        m_activeHandles[kind] = handle;
 }

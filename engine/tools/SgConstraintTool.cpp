@@ -7,6 +7,7 @@
 #include "engine/actions/SgPickedPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentEvents.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgToolLink.h"
 #include "utilities/math/CPolygon.h"
@@ -344,7 +345,7 @@ int SgConstraintTool::OnMouseMove(SgHandleEventAction *action)
         const Vec3 t = transform->m_translation.Get(true);
         const double values[3] = {t.x, t.y, t.z};
         SgField *field = &transform->m_translation;
-        document->ReportFieldEdit(values, 3, SgDocument::kEditFieldValue, 1, &field, 0, 0);
+        document->GetEvents().ReportFieldEdit(values, 3, SgDocument::kEditFieldValue, 1, &field, 0, 0);
     }
     return 1;
 }

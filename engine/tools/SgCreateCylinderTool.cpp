@@ -10,6 +10,8 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgShapeDescriptor.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentEvents.h"
+#include "engine/document/SgDocumentLayers.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgToolLink.h"
 #include "engine/nodes/geometry/SgGenPolyLine.h"
@@ -131,7 +133,7 @@ void SgCreateCylinderTool::CreateObjectGroup()
     m_pCreated = object;
     SgMaterial *material = BuildRandomMaterial();
     if (SgDocument *document = GetDocumentHack())
-        object->m_layer.Set(document->GetCurrentLayer());
+        object->m_layer.Set(document->Layers().GetCurrentLayer());
     if (SgFieldMngr *made = m_iKind ? SgFieldMngr::Create(m_iKind) : nullptr) {
         SgAdopt<SgFieldMngr> guard(made);
         if (auto *node = dynamic_cast<SgNode *>(made))
@@ -248,7 +250,7 @@ int SgCreateCylinderTool::OnLButtonUp(SgHandleEventAction *action)
             return 1;
         }
         if (document)
-            document->NotifyTool(0, 0, m_pCreated);
+            document->GetEvents().NotifyTool(0, 0, m_pCreated);
         // The prism skips its base-point stage: the release counts once more.
         if (m_bOnCurve)
             return OnLButtonUp(action);
@@ -267,7 +269,7 @@ int SgCreateCylinderTool::OnLButtonUp(SgHandleEventAction *action)
         SgObject *created = m_pCreated;
         Finish(action);
         if (document) {
-            document->NotifyTool(1, 0, created);
+            document->GetEvents().NotifyTool(1, 0, created);
             if (!m_pHandler)
                 RecordCreation(document, m_pCreated);
         }
@@ -358,7 +360,7 @@ int SgCreateCylinderTool::OnMouseMove(SgHandleEventAction *action)
         }
     }
     if (SgDocument *document = ToolDocument(action); document && edits.Count() > 0)
-        document->ReportFieldEdit(edits.Values(), edits.Count(), SgDocument::kEditDoubleFields, edits.Count(),
+        document->GetEvents().ReportFieldEdit(edits.Values(), edits.Count(), SgDocument::kEditDoubleFields, edits.Count(),
                                   edits.Fields(), 0, 0);
     if (m_pHandler)
         SgToolLink::Redraw(SgToolLink::Viewer(action), true);

@@ -8,6 +8,7 @@
 #include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentEvents.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgToolLink.h"
 #include "engine/nodes/geometry/SgPointSet.h"
@@ -330,7 +331,7 @@ int SgEditPolyLineTool::OnMouseMove(SgHandleEventAction *action)
     if (SgDocument *document = m_pCurve->GetDocument()) {
         const double values[3] = {q.x, q.y, q.z};
         SgField *field = &points;
-        document->ReportFieldEdit(values, 3, SgDocument::kEditFieldValue, 1, &field, k, 0);
+        document->GetEvents().ReportFieldEdit(values, 3, SgDocument::kEditFieldValue, 1, &field, k, 0);
     }
     SgToolLink::Redraw(SgToolLink::Viewer(action), true);
     return 1;

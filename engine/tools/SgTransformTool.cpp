@@ -13,6 +13,8 @@
 #include "engine/actions/SgPickedPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
+#include "engine/document/SgDocumentEvents.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgUndoInfo.h"
 #include "engine/handlers/SgSelectionHandler.h"
@@ -539,12 +541,12 @@ int SgTransformTool::OnLButtonDown(SgHandleEventAction *action)
         const auto &nodes = hit.m_Path.GetNodes();
         if (std::find(nodes.begin(), nodes.end(), m_ObjectPath.GetNodes().back()) == nodes.end())
             return 0;
-        handle = document->GetActiveHandle(type);
+        handle = document->Viewers().GetActiveHandle(type);
         if (handle < 0 || handle >= kHandleCount || !m_handles[handle])
             return 0;
         picked = hit.m_Point;
     } else if (type >= 0 && document) {
-        document->SetActiveHandle(type, handle);
+        document->Viewers().SetActiveHandle(type, handle);
     }
     Highlight(handle);
     m_iStartX = event->m_x;
@@ -574,7 +576,7 @@ void SgTransformTool::StartDragFrom(SgHandleEventAction *action, const Vec3 *pic
         m_iKeyPoint = document->History().StartKeyPoint();
         m_pKeyPointDocument = document;
     }
-    m_iPivotMode = document ? document->GetPivotMode() : 0;
+    m_iPivotMode = document ? document->Viewers().GetPivotMode() : 0;
     if (SgTransform *transform = GetTransform()) {
         m_startTranslation = transform->m_translation.Get(true);
         m_startCenter = transform->m_center.Get(true);
@@ -731,7 +733,7 @@ int SgTransformTool::OnLButtonUp(SgHandleEventAction *action)
     // The release's step and the end of the drag: one report.
     NotifyChange(ReportDocument(action), GetMode());
     if (!click && KeyPointRecorded(document, keyPoint))
-        document->NotifyEditDone(DoneText());
+        document->GetEvents().NotifyEditDone(DoneText());
     m_carried.clear();
     SgToolLink::Redraw(SgToolLink::Viewer(action), true);
     return click ? 0 : 1;
@@ -906,7 +908,7 @@ void SgMoveTool::NotifyChange(SgDocument *document, int mode)
         value = SgGetTransformAction::PathMatrix(m_ObjectPath).TransformPoint(transform->GetPivot());
     const double values[3] = {value.x, value.y, value.z};
     SgField *field = &transform->m_translation;
-    document->ReportFieldEdit(values, 3, SgDocument::kEditFieldValue, 1, &field, 0, mode);
+    document->GetEvents().ReportFieldEdit(values, 3, SgDocument::kEditFieldValue, 1, &field, 0, mode);
 }
 
 // ---- Trackball tool --------------------------------------------------------------------
@@ -920,7 +922,7 @@ void SgTrackballTool::NotifyChange(SgDocument *document, int mode)
     const Vec3 &axis = rotation.GetAxis();
     const double values[4] = {axis.x, axis.y, axis.z, rotation.GetAngle()};
     SgField *field = &transform->m_rotation;
-    document->ReportFieldEdit(values, 4, SgDocument::kEditFieldValue, 1, &field, 0, mode);
+    document->GetEvents().ReportFieldEdit(values, 4, SgDocument::kEditFieldValue, 1, &field, 0, mode);
 }
 
 void SgTrackballTool::CreateHandles()
@@ -997,7 +999,7 @@ int SgTrackballTool::OnKeyDown(SgHandleEventAction *action)
     CarrySelection();
     if (ownStep) {
         document->History().EndKeyPoint();
-        document->NotifyEditDone(DoneText());
+        document->GetEvents().NotifyEditDone(DoneText());
     }
     m_carried.clear();
     SgToolLink::Redraw(SgToolLink::Viewer(action), true);

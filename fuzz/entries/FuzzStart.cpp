@@ -81,7 +81,7 @@ void FuzzDocumentDeleter::operator()(SgDocument *document) const
 bool SaveDocument(SgDocument &document, std::string &text)
 {
     std::ostringstream out;
-    if (!document.SaveStream(nullptr, &out, "kvrx"))
+    if (!document.Files().SaveStream(nullptr, &out, "kvrx"))
         return false;
     text = out.str();
     return true;
@@ -93,7 +93,7 @@ int RoundTripDocument(const std::string &text, bool undoMustKeepIt)
     if (!first)
         return 0;
     std::istringstream in(text);
-    if (first->ReadFileStream(in, "fuzz.kvrx", true) != SgDocumentFiles::kReadDone)
+    if (first->Files().ReadFileStream(in, "fuzz.kvrx", true) != SgDocumentFiles::kReadDone)
         return 0;
     std::string saved;
     if (!SaveDocument(*first, saved))
@@ -111,12 +111,12 @@ int RoundTripDocument(const std::string &text, bool undoMustKeepIt)
     // standard's defaults where the system's differ; read back as the
     // system's own text, those that equal the system's defaults are left
     // out again, meaning the same: the fixpoint starts at that second text.
-    if (first->IsForeignFile()) {
+    if (first->Files().IsForeignFile()) {
         FuzzDocument second(SgDocument::Create());
         if (!second)
             return 0;
         std::istringstream again(saved);
-        if (second->ReadFileStream(again, "fuzz.kvrx", true) != SgDocumentFiles::kReadDone)
+        if (second->Files().ReadFileStream(again, "fuzz.kvrx", true) != SgDocumentFiles::kReadDone)
             return Mismatch("the saved document did not read back", saved, "");
         std::string own;
         if (!SaveDocument(*second, own))
@@ -132,7 +132,7 @@ int ExpectSavedTextIsAFixpoint(const std::string &saved)
     if (!second)
         return 0;
     std::istringstream in(saved);
-    if (second->ReadFileStream(in, "fuzz.kvrx", true) != SgDocumentFiles::kReadDone)
+    if (second->Files().ReadFileStream(in, "fuzz.kvrx", true) != SgDocumentFiles::kReadDone)
         return Mismatch("the saved document did not read back", saved, "");
     std::string again;
     if (!SaveDocument(*second, again))

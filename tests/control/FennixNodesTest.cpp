@@ -14,6 +14,7 @@
 #include "engine/core/SgPath.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentLayers.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgBoolean.h"
@@ -266,8 +267,8 @@ TEST_F(NodesTest, LayersAreAddedMadeCurrentAndSwitched)
     ASSERT_TRUE(added.ok) << added.message;
     const int walls = static_cast<int>(added.value.integer);
     ASSERT_GE(walls, 0);
-    ASSERT_LT(walls, Document()->GetLayerCount());
-    EXPECT_EQ(Document()->GetLayerName(walls), "walls");
+    ASSERT_LT(walls, Document()->Layers().GetLayerCount());
+    EXPECT_EQ(Document()->Layers().GetLayerName(walls), "walls");
     ASSERT_TRUE(Call("SetCurrentLayer", {DispValue::Int(walls)}).ok);
     EXPECT_EQ(Call("GetCurrentLayer", {}).value, DispValue::Int(walls));
     EXPECT_EQ(Call("SetCurrentLayer", {DispValue::Int(999)}).code, kErrFailed) << "no layer 999";

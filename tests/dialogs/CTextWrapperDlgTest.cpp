@@ -13,6 +13,7 @@
 #include "engine/SgNodara.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
@@ -211,7 +212,7 @@ TEST_F(CTextWrapperDlgTest, ALightGivenToThePlacedTextIsKept)
 {
     const auto text = [this] {
         std::ostringstream out;
-        document.SaveStream(nullptr, &out, "kvrx");
+        document.Files().SaveStream(nullptr, &out, "kvrx");
         return out.str();
     };
     CTextWrapperDlg wrapper(&document);

@@ -25,6 +25,7 @@
 #include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/object/SgObject.h"
@@ -34,7 +35,7 @@ struct SampleSceneDocument {
     SampleSceneDocument()
     {
         solvane::Solvane::Init();
-        document.OpenFile(FENNIX_TEST_DATA "/sample_scene.kvrx", true);
+        document.Files().OpenFile(FENNIX_TEST_DATA "/sample_scene.kvrx", true);
         document.SetUndoRecording(true);
     }
     ~SampleSceneDocument()
@@ -46,7 +47,7 @@ struct SampleSceneDocument {
     std::string SceneText()
     {
         std::ostringstream out;
-        document.SaveStream(nullptr, &out, "kvrx");
+        document.Files().SaveStream(nullptr, &out, "kvrx");
         return out.str();
     }
     // The first object of that name, depth first.
@@ -177,7 +178,7 @@ inline void CheckPreviewIsNotTheDocument(SampleSceneDocument &scene, const Dialo
         SCOPED_TRACE(stay.name + (cancel ? ": Cancel" : ": OK"));
         scene.Select(stay.selection);
         const std::string opening = scene.SceneText();
-        ASSERT_EQ(scene.document.Save(path.c_str(), "kvrx"), 1);
+        ASSERT_EQ(scene.document.Files().Save(path.c_str(), "kvrx"), 1);
         scene.document.History().MarkUndoWrittenPoint();
         const std::string saved = fileText();
         std::unique_ptr<CCadDlg> dialog = stay.make(scene.document);
@@ -194,7 +195,7 @@ inline void CheckPreviewIsNotTheDocument(SampleSceneDocument &scene, const Dialo
             stay.change(*dialog);
         }
         const std::string previewed = scene.SceneText();
-        ASSERT_EQ(scene.document.Save(path.c_str(), "kvrx"), 1);
+        ASSERT_EQ(scene.document.Files().Save(path.c_str(), "kvrx"), 1);
         scene.document.History().MarkUndoWrittenPoint();
         EXPECT_EQ(fileText(), saved) << "a save while the dialog was open wrote its preview";
         if (!stay.playsUnrecorded) {

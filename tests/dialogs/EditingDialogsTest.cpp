@@ -17,6 +17,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgAnimationMngr.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "engine/handlers/SgSelectionHandler.h"
@@ -267,7 +268,7 @@ TEST_F(EditingDialogsTest, ColourPreviewDrawsTheSphereInTheEditedColour)
     ASSERT_TRUE(dialog.RenderPreview(48, 48, rgb));
     centre = &rgb[(24 * 48 + 24) * 3];
     EXPECT_GT(centre[2], centre[0] + 60) << "the preview follows the material";
-    EXPECT_EQ(document.GetViewerCount(), 0) << "the preview's viewer is the dialog's own";
+    EXPECT_EQ(document.Viewers().GetViewerCount(), 0) << "the preview's viewer is the dialog's own";
     EXPECT_FALSE(dialog.RenderPreview(0, 10, rgb));
     dialog.OnOK();
 }
@@ -523,7 +524,7 @@ TEST_F(EditingDialogsTest, AlignmentToAFlatRingUsesTheTrueExtentOfBoth)
 {
     std::ifstream sample(FENNIX_TEST_DATA "/sample_scene.kvrx");
     ASSERT_TRUE(sample.good());
-    ASSERT_EQ(document.ReadFileStream(sample, "sample_scene.kvrx", true), SgDocumentFiles::kReadDone);
+    ASSERT_EQ(document.Files().ReadFileStream(sample, "sample_scene.kvrx", true), SgDocumentFiles::kReadDone);
     auto named = [&](const char *name) -> SgObject * {
         SgSeparator *root = document.GetRoot();
         for (int i = 0; i < root->GetNumChildren(); ++i) {

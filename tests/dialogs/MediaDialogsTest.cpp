@@ -26,6 +26,8 @@
 #include "engine/core/SgTField.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentEvents.h"
+#include "engine/document/SgDocumentFiles.h"
 #include "engine/document/SgUndoHistory.h"
 #include "platform/Notifier.h"
 #include "platform/SgDiagHandler.h"
@@ -159,9 +161,9 @@ TEST_F(CustomDlgTest, WireTypeAnnouncesOnlyAChangeAndResetSendsRToEveryListener)
 TEST_F(CustomDlgTest, WireChangesAndResetsReachEveryCustomEventListenerOfTheDocument)
 {
     std::vector<std::string> first, second;
-    SgDocumentSubscription a = document.Subscribe(SgDocumentEventKind::kCustomEvent,
+    SgDocumentSubscription a = document.GetEvents().Subscribe(SgDocumentEventKind::kCustomEvent,
                                                   [&](const SgDocumentEvent &e) { first.push_back(e.text); });
-    SgDocumentSubscription b = document.Subscribe(SgDocumentEventKind::kCustomEvent, [&](const SgDocumentEvent &e) {
+    SgDocumentSubscription b = document.GetEvents().Subscribe(SgDocumentEventKind::kCustomEvent, [&](const SgDocumentEvent &e) {
         second.push_back(std::string(e.text) + "/" + std::to_string(e.code));
     });
     CustomDlg dialog(&document, "L1");
@@ -313,7 +315,7 @@ TEST(MovieDlg, TheDefaultFileIsBesideTheSceneOrInTheUsersFolders)
     for (const auto &c : cases) {
         setenv("HOME", c.home.c_str(), 1);
         std::unique_ptr<SgDocument, void (*)(SgDocument *)> holder{SgDocument::Create(), &SgDocument::Destroy};
-        holder->SetFileName(c.sceneFile);
+        holder->Files().SetFileName(c.sceneFile);
         MovieDlg dialog(holder.get());
         EXPECT_EQ(dialog.file, c.expected) << c.what;
         EXPECT_TRUE(fs::path(dialog.file).is_absolute()) << c.what;
@@ -350,7 +352,7 @@ TEST(MovieDlg, BrowseSelectsTheFormatOfTheExtensionAndAnEmptyFileTakesTheDefault
     });
     EXPECT_EQ(dialog.OnCreate(), 1);
     // The default name, in the format chosen (MPG, from the browsed name).
-    EXPECT_EQ(seen.file, fs::path(MovieDlg::DefaultFile(document.GetFileName())).replace_extension("mpg").string());
+    EXPECT_EQ(seen.file, fs::path(MovieDlg::DefaultFile(document.Files().GetFileName())).replace_extension("mpg").string());
     EXPECT_EQ(seen.format, 3);
 }
 

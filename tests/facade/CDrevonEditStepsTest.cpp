@@ -238,7 +238,7 @@ namespace {
 TEST_F(EditStepsTest, AFailedSaveAsKeepsTheOldNameAndTheChanges)
 {
     ScriptedChooser chooser;
-    const std::string name = Document()->GetFileName();
+    const std::string name = Document()->Files().GetFileName();
     ASSERT_FALSE(name.empty());
     SelectNamed("box");
     PressButton(*m_facade, 102);
@@ -249,7 +249,7 @@ TEST_F(EditStepsTest, AFailedSaveAsKeepsTheOldNameAndTheChanges)
         PressButton(*m_facade, drevon::button::kSaveAs);
         EXPECT_TRUE(capture.Contains("Cannot")) << capture.GetText();
     }
-    EXPECT_EQ(Document()->GetFileName(), name) << "the document took the name it could not be written under";
+    EXPECT_EQ(Document()->Files().GetFileName(), name) << "the document took the name it could not be written under";
     EXPECT_TRUE(m_facade->GetFiles().IsModified()) << "the changes look saved";
 }
 

@@ -47,6 +47,7 @@
 #include "facade/SelectionEditing.h"
 #include "tests/facade/FacadeTestSupport.h"
 #include "engine/document/SgUndoHistory.h"
+#include "engine/document/SgDocumentFiles.h"
 
 using namespace facadetest;
 using drevon::CDrevon;
@@ -102,7 +103,7 @@ protected:
     std::string SceneText()
     {
         std::ostringstream out;
-        Document()->SaveStream(nullptr, &out, "kvrx");
+        Document()->Files().SaveStream(nullptr, &out, "kvrx");
         return out.str();
     }
     // The objects directly under the root, by class of their first content.

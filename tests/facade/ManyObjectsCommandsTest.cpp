@@ -45,7 +45,7 @@ protected:
     void OpenObjects(int count)
     {
         const std::string file = SceneFileOfObjects(count);
-        ASSERT_EQ(Document()->OpenFile(file.c_str(), true), SgDocumentFiles::kReadDone);
+        ASSERT_EQ(Document()->Files().OpenFile(file.c_str(), true), SgDocumentFiles::kReadDone);
         m_facade->GetFiles().MarkSaved();
         std::filesystem::remove(file);
         Document()->History().ResetUndo();

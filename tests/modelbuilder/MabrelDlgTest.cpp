@@ -12,6 +12,7 @@
 #include "engine/core/SgPath.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgDocumentSelection.h"
 #include "engine/engines/SgParametric.h"
@@ -520,10 +521,10 @@ TEST_F(MabrelDlgTest, ABuiltModelIsSavedAndReadBack)
     builder.OnButtonSetScript();
 
     std::ostringstream out;
-    ASSERT_NE(document.SaveStream(nullptr, &out, ""), 0);
+    ASSERT_NE(document.Files().SaveStream(nullptr, &out, ""), 0);
     std::unique_ptr<SgDocument, void (*)(SgDocument *)> other{SgDocument::Create(), &SgDocument::Destroy};
     std::istringstream in(out.str());
-    ASSERT_NE(other->ReadFileStream(in, "built.kvrx", true), 0) << out.str();
+    ASSERT_NE(other->Files().ReadFileStream(in, "built.kvrx", true), 0) << out.str();
     SgParametricModel *model = FindModel(other->GetRoot());
     ASSERT_NE(model, nullptr) << out.str();
     SgPMParam *param = model->getParam("w");

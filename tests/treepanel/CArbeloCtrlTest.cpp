@@ -12,6 +12,8 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgShapeDescriptor.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
+#include "engine/document/SgDocumentEvents.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgDocumentSelection.h"
 #include "engine/handlers/SgSelectionHandler.h"
@@ -297,7 +299,7 @@ TEST_F(CArbeloCtrlTest, ARepeatedSelectionLeavesTheHighlightInsideTheSelectedObj
     StItem field = tree.GetFirstChild(Open(item));
     ASSERT_NE(field, 0u);
     tree.Highlight(field);
-    document.NotifySelectionChanged();
+    document.GetEvents().NotifySelectionChanged();
     EXPECT_EQ(tree.GetHighlighted(), field) << tree.GetText(tree.GetHighlighted());
 
     // Another object selected elsewhere still moves the highlight to it.
@@ -388,8 +390,8 @@ TEST_F(CArbeloCtrlTest, KeepingUpWithADeletionOfManyShownObjectsTakesStepsInProp
     // As in the window: the pane shows the view's tree, whose root belongs
     // to no document, with the scene's root among its children.
     document.SetUndoRecording(true);
-    SgViewer *viewer = document.CreateDefaultViewer(nullptr, nullptr);
-    document.SetActiveViewer(viewer);
+    SgViewer *viewer = document.Viewers().CreateDefaultViewer(nullptr, nullptr);
+    document.Viewers().SetActiveViewer(viewer);
     SgSeparator *root = document.GetRoot();
     SgSelectionHandler *handler = document.GetSelectionHandler();
     int added = 0;

@@ -16,6 +16,8 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgCopy.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgDocumentLayers.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/properties/SgTransform.h"
@@ -134,7 +136,7 @@ TEST_F(SgCopyTest, ALinkedPasteIsUndoneAsOneStepThatGivesTheTextBack)
 {
     const auto text = [&] {
         std::ostringstream out;
-        m_document->SaveStream(nullptr, &out, "kvrx");
+        m_document->Files().SaveStream(nullptr, &out, "kvrx");
         return out.str();
     };
     const std::string before = text();
@@ -221,7 +223,7 @@ TEST_F(SgCopyTest, APasteIsTheObjectAsCopiedOnTheCurrentLayer)
     m_copy->AddToBuffer(m_path);
     // After the copy: the source moves and its layer is hidden away.
     m_object->GetTransform(true)->m_translation = Vec3(7, 0, 0);
-    m_document->SetCurrentLayer(0);
+    m_document->Layers().SetCurrentLayer(0);
     const std::vector<SgObject *> pasted = m_copy->Paste(m_root);
     ASSERT_EQ(pasted.size(), 1u);
     EXPECT_EQ(Text(pasted[0]->GetTransform(true)->m_translation.Get(true)), Text(Vec3(2, 0, 0)))

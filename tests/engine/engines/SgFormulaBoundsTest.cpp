@@ -55,7 +55,7 @@ DocumentPtr Open(const std::string &scene)
 {
     DocumentPtr document(SgDocument::Create());
     std::istringstream stream(scene);
-    EXPECT_EQ(document->ReadFileStream(stream, "scene.kvrx", true), SgDocumentFiles::kReadDone);
+    EXPECT_EQ(document->Files().ReadFileStream(stream, "scene.kvrx", true), SgDocumentFiles::kReadDone);
     return document;
 }
 

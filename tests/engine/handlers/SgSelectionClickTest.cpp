@@ -11,6 +11,7 @@
 #include "engine/core/SgPathList.h"
 #include "engine/core/SgRef.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentLayers.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgManipulator.h"
 #include "engine/handlers/SgSelectionHandler.h"
@@ -252,7 +253,7 @@ protected:
 
 TEST_F(SelectionGroupingTest, AGroupJoinsTheDocumentsCurrentLayerAndUngroupingGivesTheMembersBackInPlace)
 {
-    m_h.Document()->SetCurrentLayer(3);
+    m_h.Document()->Layers().SetCurrentLayer(3);
     SelectAllThree();
     SgPath group = Handler()->GroupSelection();
     auto *object = static_cast<SgObject *>(group.GetLastElement());

@@ -13,6 +13,8 @@
 
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgDocumentEvents.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgTool.h"
 #include "engine/nodes/geometry/SgBox.h"
@@ -85,8 +87,8 @@ protected:
     {
         g_calls = Calls();
         SgCreateCylinderTool::ResetObjectCounter();
-        m_h.Document()->SetToolNotify(0, &OnStart);
-        m_h.Document()->SetToolNotify(1, &OnFinish);
+        m_h.Document()->GetEvents().SetToolNotify(0, &OnStart);
+        m_h.Document()->GetEvents().SetToolNotify(1, &OnFinish);
     }
 
     SgCreateCylinderTool *AddTool(int kind, std::vector<int> codes)
@@ -107,7 +109,7 @@ protected:
     std::string SceneText()
     {
         std::ostringstream out;
-        m_h.Document()->SaveStream(nullptr, &out, "kvrx");
+        m_h.Document()->Files().SaveStream(nullptr, &out, "kvrx");
         return out.str();
     }
     static SgNode *ShapeOf(SgNode *node)
@@ -136,7 +138,7 @@ TEST_F(CreateToolTest, CylinderIsClickDragClickDragClick)
 {
     SgCreateCylinderTool *tool = AddTool(SgCylinder::ClassID(), {2, 3});
     g_reported.clear();
-    m_h.Document()->SetFieldEditCallback(&OnFieldEdit);
+    m_h.Document()->GetEvents().SetFieldEditCallback(&OnFieldEdit);
     const Vec2i c = Centre();
     Click(c);
     EXPECT_EQ(tool->GetStage(), 1);
@@ -173,7 +175,7 @@ TEST_F(CreateToolTest, CylinderIsClickDragClickDragClick)
     const std::vector<std::vector<std::string>> expected = {
         {"radius", "height"}, {"radius", "height"}, {"height"}, {"height"}};
     EXPECT_EQ(g_reported, expected);
-    m_h.Document()->SetFieldEditCallback(nullptr);
+    m_h.Document()->GetEvents().SetFieldEditCallback(nullptr);
 }
 
 } // namespace

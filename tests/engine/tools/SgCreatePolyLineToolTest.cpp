@@ -12,6 +12,8 @@
 #include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgDocumentEvents.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "engine/nodes/geometry/SgPolygon.h"
@@ -47,8 +49,8 @@ protected:
     {
         g_started = g_finished = 0;
         g_finishedObject = nullptr;
-        m_h.Document()->SetToolNotify(0, [](SgDocument *, int, void *) { ++g_started; });
-        m_h.Document()->SetToolNotify(1, [](SgDocument *, int, void *object) {
+        m_h.Document()->GetEvents().SetToolNotify(0, [](SgDocument *, int, void *) { ++g_started; });
+        m_h.Document()->GetEvents().SetToolNotify(1, [](SgDocument *, int, void *object) {
             ++g_finished;
             g_finishedObject = object;
         });
@@ -72,7 +74,7 @@ protected:
     std::string SceneText()
     {
         std::ostringstream out;
-        m_h.Document()->SaveStream(nullptr, &out, "kvrx");
+        m_h.Document()->Files().SaveStream(nullptr, &out, "kvrx");
         return out.str();
     }
     int RootChildren() { return m_h.Document()->GetRoot()->GetNumChildren(); }

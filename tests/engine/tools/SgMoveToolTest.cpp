@@ -14,6 +14,9 @@
 #include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgDocumentViewers.h"
+#include "engine/document/SgDocumentEvents.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgManipulator.h"
 #include "engine/handlers/SgSelectionHandler.h"
@@ -215,7 +218,7 @@ const ReportedDrag kReportedDrags[] = {
 
 TEST_F(MoveToolTest, ADragReportsItsFieldAtThePressAfterEveryStepAndOnceAtTheRelease)
 {
-    m_h.Document()->SetFieldEditCallback(&RecordEdit);
+    m_h.Document()->GetEvents().SetFieldEditCallback(&RecordEdit);
     SgTransform *transform = m_object->GetTransform(true);
     for (const ReportedDrag &c : kReportedDrags) {
         SCOPED_TRACE(c.toolClass);
@@ -261,13 +264,13 @@ TEST_F(MoveToolTest, ADragReportsItsFieldAtThePressAfterEveryStepAndOnceAtTheRel
         transform->m_rotation.Set(Rotation());
         m_h.Paint();
     }
-    m_h.Document()->SetFieldEditCallback(nullptr);
+    m_h.Document()->GetEvents().SetFieldEditCallback(nullptr);
 }
 
 // The texts the document's edit-done events told, while it stands.
 struct ToldEdits {
     explicit ToldEdits(SgDocument *document)
-        : token(document->Subscribe(SgDocumentEventKind::kEditDone,
+        : token(document->GetEvents().Subscribe(SgDocumentEventKind::kEditDone,
                                     [this](const SgDocumentEvent &event) { texts.push_back(event.text); }))
     {
     }
@@ -460,7 +463,7 @@ TEST_F(MoveToolTest, InAPivotModeTheArrowsMoveTheTransformsCenterThroughTheObjec
         SCOPED_TRACE(c.name);
         m_object->GetTransform(true)->m_translation.Set(Vec3(0, 0, 0));
         m_object->GetTransform(true)->m_center.Set(Vec3(0, 0, 0));
-        m_h.Document()->SetPivotMode(c.pivotMode);
+        m_h.Document()->Viewers().SetPivotMode(c.pivotMode);
         Handler()->DeselectAll();
         SelectCube();
         ASSERT_NE(Tool(), nullptr);
@@ -485,7 +488,7 @@ TEST_F(MoveToolTest, InAPivotModeTheArrowsMoveTheTransformsCenterThroughTheObjec
         auto *place = static_cast<SgTransform *>(marker->GetChild(0));
         EXPECT_NEAR((place->m_translation.Get(true) - centre).Length(), 0.0, 1e-12);
     }
-    m_h.Document()->SetPivotMode(0);
+    m_h.Document()->Viewers().SetPivotMode(0);
 }
 
 // A press on the object itself, away from every handle, drags with the
@@ -512,8 +515,8 @@ TEST_F(MoveToolTest, APressOnTheObjectItselfDragsWithTheRememberedHandle)
     SgTransform *transform = m_object->GetTransform(true);
     for (const ObjectDrag &c : kObjectDrags) {
         SCOPED_TRACE(c.name);
-        m_h.Document()->SetActiveHandle(SgDocument::kMoveHandle, 5);
-        m_h.Document()->SetActiveHandle(SgDocument::kTrackballHandle, 2);
+        m_h.Document()->Viewers().SetActiveHandle(SgDocumentViewers::kMoveHandle, 5);
+        m_h.Document()->Viewers().SetActiveHandle(SgDocumentViewers::kTrackballHandle, 2);
         transform->m_translation.Set(Vec3(0, 0, 0));
         transform->m_rotation.Set(Rotation());
         transform->m_scaleFactor.Set(Vec3(c.scale, c.scale, c.scale));
@@ -647,7 +650,7 @@ TEST_F(MoveToolTest, PastTheBoundOneStandInAtTheSelectionsCentreMovesEverySelect
     const std::vector<SgObject *> objects = AddRowPastTheBound(m_h, m_object);
     const int count = static_cast<int>(objects.size());
     std::ostringstream written;
-    m_h.Document()->SaveStream(nullptr, &written, "kvrx");
+    m_h.Document()->Files().SaveStream(nullptr, &written, "kvrx");
     Handler()->SelectAll(m_h.Document()->GetRoot());
     m_h.Paint();
     ASSERT_EQ(Handler()->GetSelCount(), count);
@@ -663,7 +666,7 @@ TEST_F(MoveToolTest, PastTheBoundOneStandInAtTheSelectionsCentreMovesEverySelect
     Handler()->SelectAll(m_h.Document()->GetRoot());
     EXPECT_EQ(Handler()->GetSelCount(), count) << "Select All took the stand-in too";
     std::ostringstream shown;
-    m_h.Document()->SaveStream(nullptr, &shown, "kvrx");
+    m_h.Document()->Files().SaveStream(nullptr, &shown, "kvrx");
     EXPECT_EQ(shown.str(), written.str()) << "the stand-in is in the scene text";
 
     // A drag on the stand-in's X arrow, 50 pixels to the right.
@@ -691,7 +694,7 @@ TEST_F(MoveToolTest, PastTheBoundOneStandInAtTheSelectionsCentreMovesEverySelect
     m_h.Document()->History().Undo();
     EXPECT_FALSE(m_h.Document()->History().IsUndoStackNonEmpty()) << "the drag took more than one undo step";
     std::ostringstream undone;
-    m_h.Document()->SaveStream(nullptr, &undone, "kvrx");
+    m_h.Document()->Files().SaveStream(nullptr, &undone, "kvrx");
     EXPECT_EQ(undone.str(), written.str()) << "one undo did not give the scene text back";
     EXPECT_TRUE(standIn->GetTransform(true)->m_translation.Get(true) == centre) << "the stand-in stayed behind";
 
@@ -739,7 +742,7 @@ TEST_F(MoveToolTest, PastTheBoundTheStandInTurnsAndScalesEverySelectedObjectAbou
         SgTransformTool *tool = ToolUnder(standIn);
         ASSERT_TRUE(tool && tool->IsDerivedFrom(c.toolClass)) << "the stand-in does not use the chosen tool";
         std::ostringstream written;
-        m_h.Document()->SaveStream(nullptr, &written, "kvrx");
+        m_h.Document()->Files().SaveStream(nullptr, &written, "kvrx");
         m_h.Document()->History().ResetUndo();
         ToldEdits edits(m_h.Document());
         const std::vector<std::string> &told = edits.texts;
@@ -798,7 +801,7 @@ TEST_F(MoveToolTest, PastTheBoundTheStandInTurnsAndScalesEverySelectedObjectAbou
         m_h.Document()->History().Undo();
         EXPECT_FALSE(m_h.Document()->History().IsUndoStackNonEmpty()) << "the drag took more than one undo step";
         std::ostringstream undone;
-        m_h.Document()->SaveStream(nullptr, &undone, "kvrx");
+        m_h.Document()->Files().SaveStream(nullptr, &undone, "kvrx");
         EXPECT_EQ(undone.str(), written.str()) << "one undo did not give the scene text back";
     }
 }

@@ -11,6 +11,8 @@
 
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgDocumentEvents.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgManipulator.h"
 #include "engine/nodes/geometry/SgBox.h"
@@ -57,7 +59,7 @@ protected:
     std::string SceneText()
     {
         std::ostringstream out;
-        m_h.Document()->SaveStream(nullptr, &out, "kvrx");
+        m_h.Document()->Files().SaveStream(nullptr, &out, "kvrx");
         return out.str();
     }
     WindowHarness m_h{640, 480};
@@ -113,9 +115,9 @@ TEST_F(ParamsToolTest, DraggingTheBoxHeightHandle)
         m_h.Document()->History().ResetUndo();
         const std::string before = SceneText();
         g_reports.clear();
-        m_h.Document()->SetFieldEditCallback(&OnFieldEdit);
+        m_h.Document()->GetEvents().SetFieldEditCallback(&OnFieldEdit);
         m_h.Drag(Button::Left, m_h.Project(Vec3(0, c.handleAt, 0)), m_h.Project(Vec3(0, 1.5, 0)), 3);
-        m_h.Document()->SetFieldEditCallback(nullptr);
+        m_h.Document()->GetEvents().SetFieldEditCallback(nullptr);
         // The press, each of the three steps and the release report the row's fields.
         ASSERT_EQ(g_reports.size(), 5u);
         for (const Report &r : g_reports)
@@ -254,7 +256,7 @@ TEST_F(ParamsToolTest, TheRoofsRidgeHandleSetsItsSlope)
     ASSERT_EQ(tool->GetHandleCount(), 1);
     EXPECT_NEAR(tool->GetHandlePosition(0).z, 1.0, 1e-6);
     g_reports.clear();
-    m_h.Document()->SetFieldEditCallback(&OnFieldEdit);
+    m_h.Document()->GetEvents().SetFieldEditCallback(&OnFieldEdit);
     tool->SetHandleDistance(0, 2.0);
     EXPECT_NEAR(roof->m_slope.GetValue(0), std::atan2(2.0, 1.0) * 180 / std::numbers::pi, 1e-4);
     EXPECT_NEAR(tool->GetHandlePosition(0).z, 2.0, 1e-4) << "the handle follows the ridge";
@@ -263,7 +265,7 @@ TEST_F(ParamsToolTest, TheRoofsRidgeHandleSetsItsSlope)
     EXPECT_EQ(g_reports[0].values[0], roof->m_slope.GetValue(0));
     tool->SetHandleDistance(0, 0.0);
     EXPECT_DOUBLE_EQ(roof->m_slope.GetValue(0), 0.1) << "the floor";
-    m_h.Document()->SetFieldEditCallback(nullptr);
+    m_h.Document()->GetEvents().SetFieldEditCallback(nullptr);
 }
 
 TEST_F(ParamsToolTest, AParametricObjectsControlPointSetsItsParameter)
