@@ -6,6 +6,7 @@
 
 #include "engine/SgNodara.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/render/SgTextureManager.h"
 #include "engine/viewer/SgViewer.h"
 #include "platform/gl/OffscreenGLContext.h"
@@ -21,7 +22,7 @@ struct OffscreenViewer {
         context->MakeCurrent();
         document = SgDocument::Create();
         document->SetTextureMngrFactory(&SgTextureManager::DocumentFactory);
-        viewer = document->CreateDefaultViewer(nullptr, nullptr);
+        viewer = document->Viewers().CreateDefaultViewer(nullptr, nullptr);
         viewer->SetSize(kWidth, kHeight);
     }
     OffscreenViewer(const OffscreenViewer &) = delete;

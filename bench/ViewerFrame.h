@@ -20,7 +20,7 @@ struct ViewerFrame : OffscreenViewer {
     {
         viewer->SetPassCount(1);
         SgSeparator *defaultView = viewer->GetViewport(0)->GetNodara();
-        if (document->OpenFile(path.c_str(), true) != SgDocumentFiles::kReadDone)
+        if (document->Files().OpenFile(path.c_str(), true) != SgDocumentFiles::kReadDone)
             std::fprintf(stderr, "bench: %s not read\n", path.c_str());
         if (viewer->GetViewport(0)->GetNodara() == defaultView)
             viewer->GetViewport(0)->Focus(nullptr, 1.1);

@@ -17,6 +17,7 @@
 #include "control/FennixControl.h"
 #include "engine/SgNodara.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "facade/CDrevon.h"
 #include "solids/Solvane.h"
 #include "bench/ProcessMemory.h"
@@ -31,7 +32,7 @@ int main(int argc, char **argv)
     if (!control.Create(nullptr))
         return 1;
     if (asBefore)
-        control.GetFacade()->GetDocument()->SetUndoLevels(0);
+        control.GetFacade()->GetDocument()->History().SetUndoLevels(0);
     std::string last;
     long errors = 0;
     fennix::FennixChannel channel(control, [&](const std::string &line) {

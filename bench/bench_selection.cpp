@@ -21,6 +21,8 @@
 #include "engine/SgNodara.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgManipulator.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgBox.h"
@@ -81,7 +83,7 @@ void FillWithManyObjects(WindowHarness &h)
         object->AddChild(new SgBox);
         root->AddChild(object);
     }
-    h.Document()->ResetUndo();
+    h.Document()->History().ResetUndo();
     h.Paint();
 }
 
@@ -129,7 +131,7 @@ void BM_ManyObjects(benchmark::State &state, ManyObjectsStep step)
         switch (step) {
         case ManyObjectsStep::kSelectAll: selection->SelectAll(root); break;
         case ManyObjectsStep::kDelete: selection->Delete(); break;
-        case ManyObjectsStep::kUndoDelete: document->Undo(); break;
+        case ManyObjectsStep::kUndoDelete: document->History().Undo(); break;
         case ManyObjectsStep::kDeselectAll: selection->DeselectAll(); break;
         case ManyObjectsStep::kRedrawSelected: h.Paint(); break;
         case ManyObjectsStep::kDragStandIn:
@@ -142,9 +144,9 @@ void BM_ManyObjects(benchmark::State &state, ManyObjectsStep step)
         state.PauseTiming();
         h.Paint();
         if (step == ManyObjectsStep::kDelete || step == ManyObjectsStep::kDragStandIn)
-            document->Undo();
+            document->History().Undo();
         selection->DeselectAll();
-        document->ResetUndo();
+        document->History().ResetUndo();
         if (root->GetNumChildren() < kManyObjects) {
             state.SkipWithError("the scene lost objects between rounds");
             return;
@@ -177,9 +179,9 @@ void OpenManySpheres(WindowHarness &h)
              << along(places) << " } Sphere { radius 0.3 } }\n";
     text << "}\n";
     std::istringstream in(text.str());
-    h.Document()->ReadFileStream(in, "spheres.wrl", true);
+    h.Document()->Files().ReadFileStream(in, "spheres.wrl", true);
     h.Viewport()->Focus(nullptr, 1.0);
-    h.Document()->ResetUndo();
+    h.Document()->History().ResetUndo();
     h.Paint();
 }
 
@@ -210,7 +212,7 @@ void BM_ManySpheres(benchmark::State &state, SpheresStep step)
         case SpheresStep::kSteadyFrame: h->Paint(); break;
         case SpheresStep::kSelectAll: selection->SelectAll(root); break;
         case SpheresStep::kDelete: selection->Delete(); break;
-        case SpheresStep::kUndoDelete: document->Undo(); break;
+        case SpheresStep::kUndoDelete: document->History().Undo(); break;
         }
         state.PauseTiming();
         if (step == SpheresStep::kSelectAll || step == SpheresStep::kUndoDelete) {

@@ -68,7 +68,7 @@ void BM_TurnStepOf30kSpheres(benchmark::State &state)
                 << along(places) << " } Sphere { radius 0.3 } }\n";
         out << "}\n";
     }
-    const int read = h.Document()->OpenFile(file.string().c_str(), true);
+    const int read = h.Document()->Files().OpenFile(file.string().c_str(), true);
     std::filesystem::remove(file);
     if (read != SgDocumentFiles::kReadDone) {
         state.SkipWithError("the spheres could not be read");

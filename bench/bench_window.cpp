@@ -21,6 +21,7 @@
 #include "engine/SgNodara.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgCoordinate3.h"
@@ -89,7 +90,7 @@ struct Offscreen {
     {
         context = std::make_unique<OffscreenGLContext>(kWidth, kHeight);
         document = MakeDocument();
-        viewer = document->CreateDefaultViewer(nullptr, nullptr);
+        viewer = document->Viewers().CreateDefaultViewer(nullptr, nullptr);
         viewer->SetSize(kWidth, kHeight);
         // Refinement passes are timer work, not part of a frame.
         viewer->SetRefineEnabled(false);
@@ -113,7 +114,7 @@ struct Windowed {
         for (int i = 0; i < 50; ++i)
             wxTheApp->Yield(true);
         document = MakeDocument();
-        viewer = document->CreateDefaultViewer(static_cast<SgPlatformWindow *>(canvas), nullptr);
+        viewer = document->Viewers().CreateDefaultViewer(static_cast<SgPlatformWindow *>(canvas), nullptr);
         viewer->SetRefineEnabled(false);
         viewer->GetViewport(0)->Focus(nullptr, 1.0);
     }

@@ -9,6 +9,7 @@
 
 #include "engine/core/SgNode.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/object/SgObject.h"
 #include "facade/CDrevon.h"
@@ -239,7 +240,7 @@ void FennixControl::FireStartSession()
 std::string FennixControl::SessionText() const
 {
     const SgDocument *document = m_pFacade ? m_pFacade->GetDocument() : nullptr;
-    const int views = document ? document->GetViewerCount() : 0;
+    const int views = document ? document->Viewers().GetViewerCount() : 0;
     return "views=" + std::to_string(views) + " scene=" + (m_pFacade ? m_pFacade->GetCurrentFile() : std::string());
 }
 

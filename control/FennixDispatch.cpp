@@ -353,7 +353,7 @@ R FileProp(C &c, const A &a)
     const int read = f->GetFiles().ReadFileStream(in, true, kInlineSceneName);
     if (read == SgDocumentFiles::kReadDone || read == SgDocumentFiles::kIncomplete) {
         if (SgDocument *document = f->GetDocument())
-            document->SetFileName("");
+            document->Files().SetFileName("");
         c.Properties().fileName.clear();
     }
     // A text that is no scene left the open one as it was: the caller hears so.

@@ -7,6 +7,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgAnimationMngr.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/engines/SgSplineEngine.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgSpline.h"
@@ -47,8 +48,8 @@ void CAnimationDlg::DoPlay(double t)
     if (!manager)
         return;
     manager->Play(t);
-    if (document->GetViewerCount() > 0)
-        document->RedrawAllViewers();
+    if (document->Viewers().GetViewerCount() > 0)
+        document->Viewers().RedrawAllViewers();
 }
 
 void CAnimationDlg::OnFrameSlider(int position)

@@ -8,6 +8,8 @@
 
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/viewer/BmpUtils.h"
 #include "platform/SgDiagnostics.h"
 
@@ -30,22 +32,22 @@ int SpinBound(double value)
 CCadDlg::CCadDlg(SgDocument *document, unsigned id, void *parent)
     : m_pDocument(document), m_pParent(parent), m_id(id)
 {
-    if (m_pDocument && m_pDocument->GetViewerCount() > 0)
-        m_pViewer = m_pDocument->GetViewer(0);
+    if (m_pDocument && m_pDocument->Viewers().GetViewerCount() > 0)
+        m_pViewer = m_pDocument->Viewers().GetViewer(0);
     BeginStay();
 }
 
 void CCadDlg::BeginStay()
 {
     m_bInStay = m_pDocument != nullptr;
-    m_iOrigin = m_pDocument ? m_pDocument->NewUndoOrigin() : 0;
+    m_iOrigin = m_pDocument ? m_pDocument->History().NewUndoOrigin() : 0;
 }
 
 void CCadDlg::SetDocument(SgDocument *document)
 {
     EndKeyPoint();
     m_pDocument = document;
-    m_pViewer = document && document->GetViewerCount() > 0 ? document->GetViewer(0) : nullptr;
+    m_pViewer = document && document->Viewers().GetViewerCount() > 0 ? document->Viewers().GetViewer(0) : nullptr;
     BeginStay();
 }
 
@@ -63,9 +65,9 @@ void CCadDlg::FinishStay(bool keep)
         return;
     m_bInStay = false;
     if (keep)
-        m_pDocument->JoinOrigin(m_iOrigin);
+        m_pDocument->History().JoinOrigin(m_iOrigin);
     else
-        ReportKeptChanges(m_pDocument->TakeBackOrigin(m_iOrigin));
+        ReportKeptChanges(m_pDocument->History().TakeBackOrigin(m_iOrigin));
 }
 
 void CCadDlg::ReportKeptChanges(int kept) const
@@ -78,27 +80,27 @@ void CCadDlg::ReportKeptChanges(int kept) const
 }
 
 CCadDlg::Acting::Acting(const CCadDlg &dialog)
-    : m_pDocument(dialog.m_pDocument), m_iPrevious(dialog.m_pDocument ? dialog.m_pDocument->GetUndoOrigin() : 0)
+    : m_pDocument(dialog.m_pDocument), m_iPrevious(dialog.m_pDocument ? dialog.m_pDocument->History().GetUndoOrigin() : 0)
 {
     if (m_pDocument && dialog.m_bInStay)
-        m_pDocument->SetUndoOrigin(dialog.m_iOrigin);
+        m_pDocument->History().SetUndoOrigin(dialog.m_iOrigin);
 }
 
 CCadDlg::Acting::~Acting()
 {
     if (m_pDocument)
-        m_pDocument->SetUndoOrigin(m_iPrevious);
+        m_pDocument->History().SetUndoOrigin(m_iPrevious);
 }
 
 CCadDlg::~CCadDlg() = default;
 
 SgViewer *CCadDlg::GetViewer() const
 {
-    if (!m_pDocument || m_pDocument->GetViewerCount() == 0) {
+    if (!m_pDocument || m_pDocument->Viewers().GetViewerCount() == 0) {
         SgDiagError("Dialogs", "dialog %u: the document has no viewer", m_id);
         return nullptr;
     }
-    return m_pDocument->GetViewer(0);
+    return m_pDocument->Viewers().GetViewer(0);
 }
 
 void CCadDlg::ReportClosing()
@@ -118,7 +120,7 @@ bool CCadDlg::StartKeyPoint()
         return m_bKeyPointOpen;
     EndKeyPoint();
     Acting acting(*this);
-    m_iKeyPoint = m_pDocument->StartKeyPoint();
+    m_iKeyPoint = m_pDocument->History().StartKeyPoint();
     m_bKeyPointOpen = m_iKeyPoint >= 0;
     return m_bKeyPointOpen;
 }
@@ -130,7 +132,7 @@ bool CCadDlg::EndKeyPoint()
     m_bKeyPointOpen = false;
     if (m_pDocument) {
         Acting acting(*this);
-        m_pDocument->EndKeyPoint();
+        m_pDocument->History().EndKeyPoint();
     }
     return true;
 }
@@ -139,14 +141,14 @@ bool CCadDlg::RevertKeyPoint()
 {
     if (!EndKeyPoint() || !m_pDocument)
         return false;
-    ReportKeptChanges(m_pDocument->TakeBackOrigin(m_iOrigin, m_iKeyPoint));
+    ReportKeptChanges(m_pDocument->History().TakeBackOrigin(m_iOrigin, m_iKeyPoint));
     return true;
 }
 
 void CCadDlg::RedrawViewers() const
 {
     if (m_pDocument)
-        m_pDocument->RedrawAllViewers();
+        m_pDocument->Viewers().RedrawAllViewers();
 }
 
 bool CCadDlg::IsInScene(const SgDocument *document, const SgNode *node)

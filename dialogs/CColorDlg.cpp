@@ -7,6 +7,7 @@
 
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/geometry/SgCube.h"
@@ -355,11 +356,11 @@ bool CColorDlg::BuildPreview()
     object->AddChild(inner);
     root->AddChild(object);
 
-    SgViewer *viewer = document->CreateDefaultViewer(nullptr, root.get());
+    SgViewer *viewer = document->Viewers().CreateDefaultViewer(nullptr, root.get());
     if (!viewer)
         return false;
     // Drawn only when asked, never by the document's redraws.
-    document->RemoveViewer(viewer);
+    document->Viewers().RemoveViewer(viewer);
     viewer->SetRefineEnabled(false);
     if (SgViewport *viewport = viewer->GetViewportCount() > 0 ? viewer->GetViewport(0) : nullptr) {
         SgPathList framed;

@@ -3,6 +3,7 @@
 #include "engine/core/SgPath.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/nodes/object/SgObject.h"
 
 void HideOp::operator()(SgNode *node)
@@ -76,8 +77,8 @@ bool CDisplayDlg::HideByHit(SgPath *path)
         return false;
     hidden->m_hide = 1;
     if (SgDocument *document = path->FindDocInPath())
-        if (document->GetViewerCount() > 0)
-            document->RedrawAllViewers();
+        if (document->Viewers().GetViewerCount() > 0)
+            document->Viewers().RedrawAllViewers();
     return true;
 }
 

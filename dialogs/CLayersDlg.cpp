@@ -6,6 +6,9 @@
 
 #include "engine/core/SgKeyPoint.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentEvents.h"
+#include "engine/document/SgDocumentViewers.h"
+#include "engine/document/SgDocumentLayers.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/object/SgObject.h"
 #include "platform/SgDiagnostics.h"
@@ -70,7 +73,7 @@ void CLayersList::SetDocument(SgDocument *document)
     m_sceneChanged.Reset();
     if (!document)
         return;
-    m_sceneChanged = document->Subscribe(SgDocumentEventKind::kSceneChanged, [this](const SgDocumentEvent &event) {
+    m_sceneChanged = document->GetEvents().Subscribe(SgDocumentEventKind::kSceneChanged, [this](const SgDocumentEvent &event) {
         // Field edits name their node and leave the items as they are.
         if (!event.node && !m_updating)
             Refresh();
@@ -116,9 +119,9 @@ void CLayersList::HideAll()
         acting.emplace(*m_pDialog);
     {
         SgKeyPoint keyPoint(m_pDocument);
-        for (int layer = 0; layer < m_pDocument->GetLayerCount(); ++layer)
-            if (!(m_pDocument->GetLayerFlags(layer) & kLayerHidden))
-                m_pDocument->SetLayerFlags(layer, m_pDocument->GetLayerFlags(layer) | kLayerHidden);
+        for (int layer = 0; layer < m_pDocument->Layers().GetLayerCount(); ++layer)
+            if (!(m_pDocument->Layers().GetLayerFlags(layer) & kLayerHidden))
+                m_pDocument->Layers().SetLayerFlags(layer, m_pDocument->Layers().GetLayerFlags(layer) | kLayerHidden);
     }
     if (!m_pModel)
         return;
@@ -140,9 +143,9 @@ void CLayersList::Refresh()
     m_layerItems.clear();
     m_entries.clear();
     m_currentLayerItem = 0;
-    const int layers = m_pDocument ? m_pDocument->GetLayerCount() : 0;
+    const int layers = m_pDocument ? m_pDocument->Layers().GetLayerCount() : 0;
     for (int i = 0; i < layers; ++i) {
-        Item item = model.InsertItem(m_pDocument->GetLayerName(i), Model::kRoot, Model::kLast, kImgLayer,
+        Item item = model.InsertItem(m_pDocument->Layers().GetLayerName(i), Model::kRoot, Model::kLast, kImgLayer,
                                      kImgSelectedLayer);
         m_entries[item] = Entry{1, i, {}};
         m_layerItems.push_back(item);
@@ -179,7 +182,7 @@ void CLayersList::Refresh()
         model.Expand(layer, Model::kExpand);
     }
     for (int i = 0; i < int(m_layerItems.size()); ++i)
-        model.Expand(m_layerItems[i], (m_pDocument->GetLayerFlags(i) & kLayerExpanded) ? Model::kExpand
+        model.Expand(m_layerItems[i], (m_pDocument->Layers().GetLayerFlags(i) & kLayerExpanded) ? Model::kExpand
                                                                                          : Model::kCollapse);
     --m_updating;
 }
@@ -195,18 +198,18 @@ void CLayersList::UpdateItemDisplay(Item item)
         model.SetItemText(item, kColNumber, std::to_string(entry->layer));
         model.SetItemImage(item, kColSelect, kImgOtherLayer);
         // Its objects are drawn as if on layer 0, so layer 0's eye is theirs.
-        hidden = m_pDocument && m_pDocument->GetLayerCount() > 0 && (m_pDocument->GetLayerFlags(0) & kLayerHidden);
+        hidden = m_pDocument && m_pDocument->Layers().GetLayerCount() > 0 && (m_pDocument->Layers().GetLayerFlags(0) & kLayerHidden);
     } else if (entry->kind == 1) {
         const int layer = entry->layer;
-        if (!m_pDocument || layer >= m_pDocument->GetLayerCount())
+        if (!m_pDocument || layer >= m_pDocument->Layers().GetLayerCount())
             return;
         model.SetItemText(item, kColNumber, std::to_string(layer));
-        const bool current = m_pDocument->GetCurrentLayer() == layer;
+        const bool current = m_pDocument->Layers().GetCurrentLayer() == layer;
         if (current)
             m_currentLayerItem = item;
         model.SetItemImage(item, kColSelect, current ? kImgCurrentLayer : kImgOtherLayer);
-        model.SetItemText(item, kColLayer, m_pDocument->GetLayerName(layer));
-        hidden = m_pDocument->GetLayerFlags(layer) & kLayerHidden;
+        model.SetItemText(item, kColLayer, m_pDocument->Layers().GetLayerName(layer));
+        hidden = m_pDocument->Layers().GetLayerFlags(layer) & kLayerHidden;
     } else {
         hidden = entry->object && entry->object->m_hide.Get(false) != 0;
     }
@@ -290,10 +293,10 @@ void CLayersList::SelChanged(Item oldItem, Item newItem, int column)
         bool redraw = false;
         if (column == kColHide) {
             SgKeyPoint keyPoint(m_pDocument);
-            m_pDocument->SetLayerFlags(layer, m_pDocument->GetLayerFlags(layer) ^ kLayerHidden);
+            m_pDocument->Layers().SetLayerFlags(layer, m_pDocument->Layers().GetLayerFlags(layer) ^ kLayerHidden);
             redraw = true;
         } else {
-            m_pDocument->SetCurrentLayer(layer);
+            m_pDocument->Layers().SetCurrentLayer(layer);
         }
         for (Item item : {previous, oldItem, newItem})
             UpdateItemDisplay(item);
@@ -317,7 +320,7 @@ void CLayersList::ItemExpanded(Item item, unsigned action)
     if (!entry || entry->kind != 1)
         return;
     try {
-        m_pDocument->SetLayerFlag(entry->layer, kLayerExpanded, action == Model::kExpand);
+        m_pDocument->Layers().SetLayerFlag(entry->layer, kLayerExpanded, action == Model::kExpand);
     } catch (const SgError &error) {
         SgDiagWarning("Layers", "layer %d not marked: %s", entry->layer, error.what());
     }
@@ -343,7 +346,7 @@ bool CLayersList::EndLabelEdit(Item item, int column, const std::optional<std::s
         acting.emplace(*m_pDialog);
     SgKeyPoint keyPoint(m_pDocument);
     if (entry->kind == 1)
-        m_pDocument->SetLayerName(entry->layer, text->c_str());
+        m_pDocument->Layers().SetLayerName(entry->layer, text->c_str());
     else if (entry->object)
         entry->object->SetName(text->c_str());
     return true;
@@ -367,7 +370,7 @@ std::vector<CLayersList::Item> CLayersList::SelectedItems() const
 void CLayersList::RedrawViewers()
 {
     if (m_pDocument)
-        m_pDocument->RedrawAllViewers();
+        m_pDocument->Viewers().RedrawAllViewers();
 }
 
 // ---- The dialog -----------------------------------------------------------------
@@ -394,12 +397,12 @@ void CLayersDlg::OnAddLayer()
     if (!document)
         return;
     CLayer layer;
-    layer.name = "Layer" + std::to_string(document->GetLayerCount());
+    layer.name = "Layer" + std::to_string(document->Layers().GetLayerCount());
     {
         SgKeyPoint keyPoint(document);
-        const int index = document->AddLayer(layer);
+        const int index = document->Layers().AddLayer(layer);
         if (index >= 0)
-            document->ChangeCurrentLayer(index);
+            document->Layers().ChangeCurrentLayer(index);
     }
     OnAddToLayer();
 }
@@ -409,13 +412,13 @@ void CLayersDlg::OnAddToLayer()
     SgDocument *document = GetDocument();
     if (!document)
         return;
-    const int current = document->GetCurrentLayer();
+    const int current = document->Layers().GetCurrentLayer();
     {
         SgKeyPoint keyPoint(document);
         ForEachObject(document, [current](SgObject *object) { object->m_layer = current; }, true);
     }
     m_list.Refresh();
-    document->RedrawAllViewers();
+    document->Viewers().RedrawAllViewers();
 }
 
 void CLayersDlg::OnDelLayer()
@@ -433,7 +436,7 @@ void CLayersDlg::OnDelLayer()
     std::sort(layers.begin(), layers.end(), std::greater<int>());
     layers.erase(std::unique(layers.begin(), layers.end()), layers.end());
     for (int layer : layers) {
-        document->DeleteLayer(layer);
+        document->Layers().DeleteLayer(layer);
         m_list.Refresh();
     }
 }
@@ -447,7 +450,7 @@ void CLayersDlg::OnAddToSelect()
     for (CLayersList::Item item : m_list.SelectedItems())
         if (const CLayersList::Entry *entry = m_list.GetEntry(item); entry && entry->kind == 2 && entry->object)
             handler->Select(entry->object.get(), 0);
-    document->RedrawAllViewers();
+    document->Viewers().RedrawAllViewers();
 }
 
 void CLayersDlg::OnRefresh()

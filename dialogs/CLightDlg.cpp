@@ -7,6 +7,7 @@
 #include "engine/core/SgPath.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgLight.h"
@@ -53,7 +54,7 @@ int ClassOfKind(int kind)
 // is made the light of.
 SgViewport *LightDialogFirstViewport(SgDocument *document)
 {
-    SgViewer *viewer = document && document->GetViewerCount() > 0 ? document->GetViewer(0) : nullptr;
+    SgViewer *viewer = document && document->Viewers().GetViewerCount() > 0 ? document->Viewers().GetViewer(0) : nullptr;
     return viewer && viewer->GetViewportCount() > 0 ? viewer->GetViewport(0) : nullptr;
 }
 
@@ -80,9 +81,9 @@ SgLight *CLightDlg::FindLightNode(SgDocument *document, SgSeparator **holder)
         const SgPath path = selection->GetPathList().GetNext(at);
         found = path.IsEmpty() ? nullptr : path.GetObject(true);
     } else if (count == 0 && document) {
-        SgViewer *viewer = document->GetActiveViewer();
-        if (!viewer && document->GetViewerCount() > 0)
-            viewer = document->GetViewer(0);
+        SgViewer *viewer = document->Viewers().GetActiveViewer();
+        if (!viewer && document->Viewers().GetViewerCount() > 0)
+            viewer = document->Viewers().GetViewer(0);
         SgViewport *viewport = viewer && viewer->GetViewportCount() > 0 ? viewer->GetViewport(0) : nullptr;
         SgNode *scene = viewport ? viewport->GetNodara() : document->GetRoot();
         SgNode *node = FindBelow(scene, [](SgNode *n) { return dynamic_cast<SgObject *>(n) != nullptr; });

@@ -11,6 +11,7 @@
 #include "engine/actions/SgCopyAction.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/handlers/SgTool.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
@@ -130,7 +131,7 @@ bool CTextWrapperDlg::Place()
     document->GetRoot()->AddChild(m_object.get());
     RedrawViewers();
     m_object->AlignToCenter();
-    if (SgViewer *viewer = document->GetViewerCount() > 0 ? document->GetViewer(0) : nullptr)
+    if (SgViewer *viewer = document->Viewers().GetViewerCount() > 0 ? document->Viewers().GetViewer(0) : nullptr)
         viewer->SetSceneManagerEnabled(false);
     m_bPlaced = true;
     return true;

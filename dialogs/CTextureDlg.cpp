@@ -10,6 +10,7 @@
 #include "utilities/image/Image2.h"
 #include "engine/core/SgPathList.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSeparator.h"
@@ -806,7 +807,7 @@ bool CTextureDlg::PreviewItem(int index)
         return false;
     Image2 image;
     SgDocument *document = GetDocument();
-    image.SetImagePath(StoredImagePath(path, document ? document->GetFileName() : std::string()));
+    image.SetImagePath(StoredImagePath(path, document ? document->Files().GetFileName() : std::string()));
     texture->m_filename = image;
     UpdateSelection();
     return true;

@@ -9,6 +9,7 @@
 #include "engine/core/SgNode.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentEvents.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ void CustomDlg::Announce(const std::string &text)
     m_customEvents.Notify(text, 0);
     // The host hears it through the document, whoever opened the dialog.
     if (SgDocument *document = GetDocument())
-        document->NotifyCustomEvent(text, 0);
+        document->GetEvents().NotifyCustomEvent(text, 0);
 }
 
 void CustomDlg::Stop()

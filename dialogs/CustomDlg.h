@@ -33,7 +33,7 @@ public:
 
     // Hears ("<name>", 0) when the wire type changes and ("r<name>", 0) on
     // Reset. The same texts go to the document's custom-event listeners
-    // (SgDocument::NotifyCustomEvent), which is how a host hears them.
+    // (SgDocumentEvents::NotifyCustomEvent), which is how a host hears them.
     using CustomEvent = std::function<void(const std::string &event, int value)>;
 
     CustomDlg(SgDocument *document, const char *name, void *parent = nullptr);

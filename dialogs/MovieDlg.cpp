@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
 #include "engine/viewer/BmpUtils.h"
 #include "platform/Notifier.h"
 #include "platform/controls/SgNumSpinModel.h"
@@ -24,7 +25,7 @@ constexpr const char *kDefaultName = "Movie.avi";
 
 MovieDlg::MovieDlg(SgDocument *document, void *parent) : CCadDlg(document, kDialogId, parent)
 {
-    file = DefaultFile(document ? document->GetFileName() : std::string());
+    file = DefaultFile(document ? document->Files().GetFileName() : std::string());
 }
 
 std::string MovieDlg::DefaultFile(const std::string &sceneFile)
@@ -49,7 +50,7 @@ std::string MovieDlg::DefaultFile(const std::string &sceneFile)
 
 std::string MovieDlg::GetPlayFile() const
 {
-    return file.empty() ? DefaultFile(GetDocument() ? GetDocument()->GetFileName() : std::string()) : file;
+    return file.empty() ? DefaultFile(GetDocument() ? GetDocument()->Files().GetFileName() : std::string()) : file;
 }
 
 const char *MovieDlg::BoxName(Box box)
@@ -189,7 +190,7 @@ int MovieDlg::OnCreate()
         file = GetPlayFile();
     // The name the dialog chose itself takes the chosen format's extension;
     // a name the user gave names its own format.
-    if (file == DefaultFile(GetDocument() ? GetDocument()->GetFileName() : std::string())) {
+    if (file == DefaultFile(GetDocument() ? GetDocument()->Files().GetFileName() : std::string())) {
         std::string extension = kFormats[std::clamp(formatIndex, 0, kFormatCount - 1)].name;
         for (char &letter : extension)
             letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));

@@ -11,6 +11,7 @@
 #include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentLayers.h"
 #include "engine/engines/SgEngine.h"
 #include "engine/engines/SgLispScript.h"
 #include "engine/handlers/SgSelectionHandler.h"
@@ -251,7 +252,7 @@ SgObject *Annotations::CreateMeasureTape(SgTransform **transforms, SgObject **ob
     bank->m_a = 0.5;
     bank->m_b = double(mode);
 
-    const int layer = m_workspace.GetDocument() ? m_workspace.GetDocument()->GetCurrentLayer() : 0;
+    const int layer = m_workspace.GetDocument() ? m_workspace.GetDocument()->Layers().GetCurrentLayer() : 0;
     if (mode == 1) {
         SgObject *marks[2] = {NewTipMarker(), NewTipMarker()};
         for (SgObject *mark : marks) {

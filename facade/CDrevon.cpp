@@ -26,6 +26,9 @@
 #include "engine/core/SgPathList.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgEventHandler.h"
 #include "engine/handlers/SgUserHandler.h"
 #include "engine/nodes/geometry/SgBoolean.h"
@@ -221,14 +224,14 @@ void CDrevon::DeleteDocument()
     families.viewing.ForgetAttachedCamera();
     // The viewers go below: no full screen to give back.
     families.viewing.ListenTo(nullptr);
-    document->ResetUndo();
+    document->History().ResetUndo();
     if (document->GetContext() == this)
         document->SetContext(nullptr);
     // The viewers go first: a viewer left behind would hold scene nodes
     // that still name the destroyed document. A host window whose viewer
     // went only loses its listener.
-    while (document->GetViewerCount() > 0)
-        delete document->GetViewer(0);
+    while (document->Viewers().GetViewerCount() > 0)
+        delete document->Viewers().GetViewer(0);
     SgDocument::Destroy(document);
     m_workspace.SetDocument(nullptr);
 }
@@ -247,7 +250,7 @@ SgTextureManager *CDrevon::GetTextureMngr() const
 std::string CDrevon::GetCurrentFile() const
 {
     SgDocument *document = GetDocument();
-    return document ? document->GetFileName() : std::string();
+    return document ? document->Files().GetFileName() : std::string();
 }
 
 int CDrevon::SetTexturePathes(const char *list)

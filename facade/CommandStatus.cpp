@@ -8,6 +8,7 @@
 
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "facade/CDrevon.h"
 #include "facade/CommandRecord.h"
 #include "platform/SgDiagHandler.h"
@@ -30,9 +31,9 @@ struct UndoMark {
         UndoMark mark;
         mark.document = document;
         if (document) {
-            mark.cursor = document->GetUndoCursor();
-            mark.count = document->GetUndoCount();
-            mark.top = document->GetUndoInfo(mark.cursor);
+            mark.cursor = document->History().GetUndoCursor();
+            mark.count = document->History().GetUndoCount();
+            mark.top = document->History().GetUndoInfo(mark.cursor);
         }
         return mark;
     }

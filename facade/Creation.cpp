@@ -14,6 +14,9 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgStateAccessors.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/engines/SgEngine.h"
 #include "engine/handlers/SgRubberTool.h"
 #include "engine/handlers/SgSelectionHandler.h"
@@ -281,13 +284,13 @@ void Creation::TogleTransformToolMode(int mode)
     SgDocument *document = m_workspace.GetDocument();
     if (!document)
         return;
-    int current = document->GetPivotMode();
+    int current = document->Viewers().GetPivotMode();
     // Any other number only shows the mode on the button.
     if (mode == kNextPivotMode)
         current = (current + 1) % 3;
     else if (mode >= 0 && mode <= 2)
         current = mode;
-    document->SetPivotMode(current);
+    document->Viewers().SetPivotMode(current);
     m_buttons.SetCommandState(cmd::kTransformTarget, current);
 }
 
@@ -619,8 +622,8 @@ void Creation::ClearScene()
     document->ClearScene(false);
     // Clearing is not undone, and the undo list of the cleared scene names
     // nodes that are gone: kept, each Undo would bring one of them back.
-    document->ResetUndo();
-    document->SetFileName("");
+    document->History().ResetUndo();
+    document->Files().SetFileName("");
     m_workspace.Redraw();
 }
 

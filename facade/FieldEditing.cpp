@@ -15,6 +15,7 @@
 #include "engine/actions/SgGetTransformAction.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentEvents.h"
 #include "engine/handlers/SgManipulator.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/properties/SgTransform.h"
@@ -196,13 +197,13 @@ void FieldEditing::ListenTo(SgDocument *document)
     m_editedFields.clear();
     if (!document)
         return;
-    m_fieldEdited = document->Subscribe(SgDocumentEventKind::kFieldEdited, &FieldEditing::OnFieldEdited, this);
+    m_fieldEdited = document->GetEvents().Subscribe(SgDocumentEventKind::kFieldEdited, &FieldEditing::OnFieldEdited, this);
     m_selectionChanged =
-        document->Subscribe(SgDocumentEventKind::kSelectionChanged, &FieldEditing::OnSelectionChanged, this);
-    m_sceneChanged = document->Subscribe(SgDocumentEventKind::kSceneChanged, &FieldEditing::OnSceneChanged, this);
+        document->GetEvents().Subscribe(SgDocumentEventKind::kSelectionChanged, &FieldEditing::OnSelectionChanged, this);
+    m_sceneChanged = document->GetEvents().Subscribe(SgDocumentEventKind::kSceneChanged, &FieldEditing::OnSceneChanged, this);
     // A creation dropped (or ended) leaves numbers of an object that is not
     // selected, or not there at all.
-    m_toolFinished = document->Subscribe(SgDocumentEventKind::kToolFinished, &FieldEditing::OnSelectionChanged, this);
+    m_toolFinished = document->GetEvents().Subscribe(SgDocumentEventKind::kToolFinished, &FieldEditing::OnSelectionChanged, this);
     FollowSelection();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentEvents.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/viewer/SgViewer.h"
 #include "facade/Workspace.h"
@@ -28,10 +29,10 @@ void HostEvents::ListenTo(SgDocument *document)
     m_editDoneEvent.Reset();
     if (!document)
         return;
-    m_toolStarted = document->Subscribe(SgDocumentEventKind::kToolStarted, &HostEvents::OnToolEvent, this);
-    m_toolFinished = document->Subscribe(SgDocumentEventKind::kToolFinished, &HostEvents::OnToolEvent, this);
-    m_customEvent = document->Subscribe(SgDocumentEventKind::kCustomEvent, &HostEvents::OnCustomEvent, this);
-    m_editDoneEvent = document->Subscribe(SgDocumentEventKind::kEditDone, &HostEvents::OnEditDone, this);
+    m_toolStarted = document->GetEvents().Subscribe(SgDocumentEventKind::kToolStarted, &HostEvents::OnToolEvent, this);
+    m_toolFinished = document->GetEvents().Subscribe(SgDocumentEventKind::kToolFinished, &HostEvents::OnToolEvent, this);
+    m_customEvent = document->GetEvents().Subscribe(SgDocumentEventKind::kCustomEvent, &HostEvents::OnCustomEvent, this);
+    m_editDoneEvent = document->GetEvents().Subscribe(SgDocumentEventKind::kEditDone, &HostEvents::OnEditDone, this);
 }
 
 void HostEvents::OnEditDone(const SgDocumentEvent &event, void *data)

@@ -19,6 +19,7 @@
 #include "engine/core/SgPathList.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentLayers.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/handlers/SgTool.h"
 #include "engine/nodes/character/CharAnimControl.h"
@@ -241,7 +242,7 @@ bool Modelling::BuildCompoundTree(SgNode *node, int minimum, int maximum)
         if (SgNode *material = model->FindPropertyNode(SgMaterial::ClassID()))
             compound->AddPropertyNode(material->Copy(SgNode::kCopyShallow), true);
     compound->SetName(node->GetClassName() + 2);
-    compound->m_layer.Set(document->GetCurrentLayer());
+    compound->m_layer.Set(document->Layers().GetCurrentLayer());
     SgPath compoundPath = first;
     compoundPath.Truncate(at);
     compoundPath.Append(compound.get());
@@ -408,7 +409,7 @@ void Modelling::Extrude(ExtrudeKind extrude)
         object->GetTransform(true)->SetMatrix(place);
         object->SetName(shape->GetClassName() + 2);
         if (document)
-            object->m_layer.Set(document->GetCurrentLayer());
+            object->m_layer.Set(document->Layers().GetCurrentLayer());
         root->AddChild(object.get());
         object->AlignToCenter();
     }
@@ -545,7 +546,7 @@ void Modelling::ConvertToMesh(int)
         copy->AddChild(mesh.get());
         copy->SetName((std::string(object->GetName()) + " Mesh").c_str());
         if (document)
-            copy->m_layer.Set(document->GetCurrentLayer());
+            copy->m_layer.Set(document->Layers().GetCurrentLayer());
         root->AddChild(copy.get());
     }
     m_workspace.Redraw();
@@ -661,7 +662,7 @@ void Modelling::CreateBone()
         object->AddChild(static_cast<SgNode *>(made));
         object->SetName("Bone");
         if (document)
-            object->m_layer.Set(document->GetCurrentLayer());
+            object->m_layer.Set(document->Layers().GetCurrentLayer());
         root->AddChild(object.get());
     }
     m_workspace.Redraw();

@@ -15,6 +15,7 @@
 #include "engine/document/CScenario.h"
 #include "engine/document/SgAnimationMngr.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/nodes/particles/SgEmitter.h"
 #include "engine/viewer/BmpUtils.h"
 #include "engine/viewer/SgViewer.h"
@@ -135,7 +136,7 @@ void Playback::Tick()
     if (!document || !document->GetAnimationMngr())
         return;
     document->GetAnimationMngr()->Play(m_frame);
-    document->RedrawAllViewers(nullptr);
+    document->Viewers().RedrawAllViewers(nullptr);
     m_frame = double((int(m_frame) + 1) % kFrameCount);
 }
 
@@ -253,7 +254,7 @@ int Playback::RecordMovie(SgDocument *document, const char *name, int format, in
         }
     }
     animation->Play(before);
-    document->RedrawAllViewers(nullptr);
+    document->Viewers().RedrawAllViewers(nullptr);
     if (!writer.Finish())
         return Failed(writer.GetError());
     return 1;

@@ -16,6 +16,7 @@
 #include "engine/core/SgPathList.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentLayers.h"
 #include "engine/nodes/properties/SgCamera.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "facade/SceneAccess.h"
@@ -336,21 +337,21 @@ int SceneAccess::GetLayerValue(int layer, int what, void *out, size_t outSize)
     SgDocument *document = m_workspace.GetDocument();
     if (!document)
         return 0;
-    const bool known = layer >= 0 && layer < document->GetLayerCount();
+    const bool known = layer >= 0 && layer < document->Layers().GetLayerCount();
     switch (what) {
     case kLayerFlags:
-        return known ? document->GetLayerFlags(layer) : 0;
+        return known ? document->Layers().GetLayerFlags(layer) : 0;
     case kLayerName: {
         if (!known || !out || outSize == 0)
             return 0;
-        const std::string &name = document->GetLayerName(layer);
+        const std::string &name = document->Layers().GetLayerName(layer);
         const size_t length = std::min(name.size(), outSize - 1);
         std::memcpy(out, name.data(), length);
         static_cast<char *>(out)[length] = '\0';
         return 1;
     }
     case kLayerCurrent:
-        return document->GetCurrentLayer();
+        return document->Layers().GetCurrentLayer();
     default:
         return 1;
     }
@@ -361,33 +362,33 @@ int SceneAccess::SetLayerValue(int layer, int what, const void *value)
     SgDocument *document = m_workspace.GetDocument();
     if (!document)
         return 0;
-    const bool known = layer >= 0 && layer < document->GetLayerCount();
+    const bool known = layer >= 0 && layer < document->Layers().GetLayerCount();
     switch (what) {
     case kLayerFlags:
         if (!known || !value)
             return 0;
-        document->SetLayerFlag(layer, 1, *static_cast<const int *>(value));
+        document->Layers().SetLayerFlag(layer, 1, *static_cast<const int *>(value));
         m_workspace.Redraw();
         return 1;
     case kLayerName:
         if (!known || !value)
             return 0;
-        document->SetLayerName(layer, static_cast<const char *>(value));
+        document->Layers().SetLayerName(layer, static_cast<const char *>(value));
         return 1;
     case kLayerAdd: {
         if (!value)
             return 0;
-        if (!document->GetLayers())
-            document->EnsureLayersNode();
+        if (!document->Layers().GetLayers())
+            document->Layers().EnsureLayersNode();
         CLayer added;
         added.name = static_cast<const char *>(value);
-        return document->AddLayer(added);
+        return document->Layers().AddLayer(added);
     }
     case kLayerCurrent:
         // New objects join the current layer: it must be one there is.
         if (!known)
             return 0;
-        document->SetCurrentLayer(layer);
+        document->Layers().SetCurrentLayer(layer);
         return 1;
     default:
         return 1;

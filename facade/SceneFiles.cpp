@@ -13,6 +13,8 @@
 #include "engine/core/SgPathList.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/object/SgObject.h"
@@ -97,7 +99,7 @@ SgDocument *SceneFiles::Document() const
 bool SceneFiles::IsModified() const
 {
     SgDocument *document = Document();
-    return document && !document->IsAtUndoSavedPoint();
+    return document && !document->History().IsAtUndoSavedPoint();
 }
 
 void SceneFiles::MarkSaved()
@@ -105,13 +107,13 @@ void SceneFiles::MarkSaved()
     SgDocument *document = Document();
     if (!document)
         return;
-    document->MarkUndoSavedPoint();
+    document->History().MarkUndoSavedPoint();
 }
 
 void SceneFiles::MarkWritten()
 {
     if (SgDocument *document = Document())
-        document->MarkUndoWrittenPoint();
+        document->History().MarkUndoWrittenPoint();
 }
 
 bool SceneFiles::MayReplaceScene()
@@ -129,7 +131,7 @@ bool SceneFiles::OfferToSave(const char *questionEnd)
     SgDocument *document = Document();
     if (!document || !IsModified())
         return true;
-    const int answer = GetNotifier().Message("Save changes to " + ShownName(document->GetFileName()) + questionEnd,
+    const int answer = GetNotifier().Message("Save changes to " + ShownName(document->Files().GetFileName()) + questionEnd,
                                              "fennix", Notifier::Buttons::YesNoCancel, Notifier::Icon::Question);
     if (answer == Notifier::No)
         return true;
@@ -182,8 +184,8 @@ namespace {
 std::vector<const SgSeparator *> ViewTrees(SgDocument &document)
 {
     std::vector<const SgSeparator *> trees;
-    for (int i = 0; i < document.GetViewerCount(); ++i) {
-        SgViewer *viewer = document.GetViewer(i);
+    for (int i = 0; i < document.Viewers().GetViewerCount(); ++i) {
+        SgViewer *viewer = document.Viewers().GetViewer(i);
         trees.push_back(viewer && viewer->GetViewportCount() > 0 ? viewer->GetViewport(0)->GetNodara() : nullptr);
     }
     return trees;
@@ -194,8 +196,8 @@ std::vector<const SgSeparator *> ViewTrees(SgDocument &document)
 // old view would show the new scene small, off-centre or not at all).
 void ShowOpenedScene(SgDocument &document, const std::vector<const SgSeparator *> &before)
 {
-    for (int i = 0; i < document.GetViewerCount(); ++i) {
-        SgViewer *viewer = document.GetViewer(i);
+    for (int i = 0; i < document.Viewers().GetViewerCount(); ++i) {
+        SgViewer *viewer = document.Viewers().GetViewer(i);
         if (!viewer || viewer->GetViewportCount() == 0)
             continue;
         SgViewport *viewport = viewer->GetViewport(0);
@@ -225,7 +227,7 @@ int SceneFiles::ReadScene(SgDocument &sceneDocument, const char *name, bool dele
     SgDocument *document = &sceneDocument;
     const std::string given = name;
     if (!UrlDownloader::IsUrl(given)) {
-        const int result = document->OpenFile(name, deleteScene, root);
+        const int result = document->Files().OpenFile(name, deleteScene, root);
         if (deleteScene && IsRead(result))
             MarkSaved();
         return result;
@@ -243,11 +245,11 @@ int SceneFiles::ReadScene(SgDocument &sceneDocument, const char *name, bool dele
             return SgDocumentFiles::kNothingRead;
         }
     }
-    const std::string previousName = document->GetFileName();
-    const int result = document->OpenFile(local.c_str(), deleteScene, root);
+    const std::string previousName = document->Files().GetFileName();
+    const int result = document->Files().OpenFile(local.c_str(), deleteScene, root);
     // The download cache is no file of the user's: a later save asks where.
     if (deleteScene)
-        document->SetFileName(IsRead(result) ? std::string() : previousName);
+        document->Files().SetFileName(IsRead(result) ? std::string() : previousName);
     if (deleteScene && IsRead(result))
         MarkSaved();
     return result;
@@ -282,8 +284,8 @@ std::optional<int> SceneFiles::OpenChosenFile(const char *title, const char *ext
     // What an insertion leaves out is said where the command says it is done.
     if (deleteScene || !IsRead(result) || !Document())
         return result;
-    const int lights = Document()->GetLightsLeftOut();
-    const int cameras = Document()->GetCamerasLeftOut();
+    const int lights = Document()->Files().GetLightsLeftOut();
+    const int cameras = Document()->Files().GetCamerasLeftOut();
     std::string said;
     if (lights > 0)
         said = "inserted without its " + (lights == 1 ? std::string("light") : std::to_string(lights) + " lights") +
@@ -304,7 +306,7 @@ std::optional<int> SceneFiles::OnOpenFile(bool deleteScene)
 
 int SceneFiles::ReadFileStream(std::istream &in, bool deleteScene, const char *name)
 {
-    return Document() ? Document()->ReadFileStream(in, name ? name : "", deleteScene, nullptr)
+    return Document() ? Document()->Files().ReadFileStream(in, name ? name : "", deleteScene, nullptr)
                        : SgDocumentFiles::kNothingRead;
 }
 
@@ -356,7 +358,7 @@ void SceneFiles::ImportFile(bool)
 
 int SceneFiles::Save(const char *path)
 {
-    const int result = Document() ? Document()->Save(path, "") : 0;
+    const int result = Document() ? Document()->Files().Save(path, "") : 0;
     if (result)
         MarkWritten();
     return result;
@@ -364,7 +366,7 @@ int SceneFiles::Save(const char *path)
 
 int SceneFiles::SaveStream(SgNode *root, std::ostream *out, const char *format)
 {
-    return Document() ? Document()->SaveStream(root, out, format) : 0;
+    return Document() ? Document()->Files().SaveStream(root, out, format) : 0;
 }
 
 size_t SceneFiles::StrayBytesAfterLastBlock(const std::string &text)
@@ -427,9 +429,9 @@ bool SceneFiles::WriteChosenFile(int mode, std::optional<std::string> &written)
         request.initialName = "Layout";
         request.filter = kLayoutFilter;
         written = ChooseFile(request);
-        return written && document->Save(written->c_str(), "lay");
+        return written && document->Files().Save(written->c_str(), "lay");
     }
-    std::string name = document->GetFileName();
+    std::string name = document->Files().GetFileName();
     if (name.empty())
         name = "Untitled";
     const std::string extension = LowerExtension(name);
@@ -457,7 +459,7 @@ bool SceneFiles::WriteChosenFile(int mode, std::optional<std::string> &written)
         mode = kSaveAs;
     }
     if (mode == kSave && name != "Untitled" && ownFormat) {
-        if (!document->Save(name.c_str(), "kvrx"))
+        if (!document->Files().Save(name.c_str(), "kvrx"))
             return false;
         MarkWritten();
         written = name;
@@ -497,9 +499,9 @@ bool SceneFiles::WriteChosenFile(int mode, std::optional<std::string> &written)
         written = chosen;
         return true;
     }
-    if (!document->Save(chosen.c_str(), kind.c_str()))
+    if (!document->Files().Save(chosen.c_str(), kind.c_str()))
         return false;
-    document->SetFileName(chosen);
+    document->Files().SetFileName(chosen);
     MarkWritten();
     written = chosen;
     return true;

@@ -14,6 +14,8 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgCopy.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgMaterial.h"
@@ -243,9 +245,9 @@ void SelectionEditing::Undo(bool redo)
     if (selection)
         selection->DeselectAll();
     if (redo)
-        document->Redo();
+        document->History().Redo();
     else
-        document->Undo();
+        document->History().Undo();
     m_workspace.Redraw();
 }
 
@@ -257,7 +259,7 @@ void SelectionEditing::UndoOp(int op)
     switch (op) {
     case kStartKeyPoint:
     case kStartKeyPointAlso:
-        document->StartKeyPoint();
+        document->History().StartKeyPoint();
         break;
     case kPauseRecording:
         document->SetUndoRecording(false);
@@ -266,7 +268,7 @@ void SelectionEditing::UndoOp(int op)
         document->SetUndoRecording(true);
         break;
     case kResetUndo:
-        document->ResetUndo();
+        document->History().ResetUndo();
         break;
     default:
         break;
@@ -278,7 +280,7 @@ bool SelectionEditing::CanUndo(bool redo)
     SgDocument *document = m_workspace.GetDocument();
     if (!document)
         return false;
-    return redo ? document->IsRedoStackNonEmpty() : document->IsUndoStackNonEmpty();
+    return redo ? document->History().IsRedoStackNonEmpty() : document->History().IsUndoStackNonEmpty();
 }
 
 void SelectionEditing::Go(NavigationStep step)
@@ -349,7 +351,7 @@ void SelectionEditing::OnChangeSelectionColor()
         return;
     selection->SetColor(Color(chosen->r / 255.0, chosen->g / 255.0, chosen->b / 255.0, 1.0));
     selection->ReselectAll();
-    m_workspace.GetDocument()->RedrawAllViewers();
+    m_workspace.GetDocument()->Viewers().RedrawAllViewers();
 }
 
 } // namespace drevon

@@ -11,6 +11,7 @@
 #include "engine/core/SgPathList.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgBackground.h"
@@ -276,8 +277,8 @@ void Viewing::FocusAllViewer(double scale)
     SgDocument *document = m_workspace.GetDocument();
     if (!document)
         return;
-    for (int i = 0; i < document->GetViewerCount(); ++i) {
-        SgViewer *viewer = document->GetViewer(i);
+    for (int i = 0; i < document->Viewers().GetViewerCount(); ++i) {
+        SgViewer *viewer = document->Viewers().GetViewer(i);
         if (viewer->GetViewportCount() == 0)
             continue;
         viewer->GetViewport(0)->Focus(nullptr, scale);

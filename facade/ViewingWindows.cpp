@@ -7,6 +7,8 @@
 #include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentEvents.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/handlers/SgUserHandler.h"
 #include "engine/render/SgRayPickAction.h"
 #include "engine/render/SgViewport.h"
@@ -32,8 +34,8 @@ bool DocumentShowsViewer(const SgDocument *document, const SgViewer *viewer)
 {
     if (!document || !viewer)
         return false;
-    for (int i = 0; i < document->GetViewerCount(); ++i)
-        if (document->GetViewer(i) == viewer)
+    for (int i = 0; i < document->Viewers().GetViewerCount(); ++i)
+        if (document->Viewers().GetViewer(i) == viewer)
             return true;
     return false;
 }
@@ -72,8 +74,8 @@ SgViewer *Viewing::CreateViewer(SgPlatformWindow *window)
     SgDocument *document = m_workspace.GetDocument();
     if (!document)
         return nullptr;
-    SgViewer *viewer = document->CreateDefaultViewer(window, nullptr);
-    document->SetActiveViewer(viewer);
+    SgViewer *viewer = document->Viewers().CreateDefaultViewer(window, nullptr);
+    document->Viewers().SetActiveViewer(viewer);
     const float grey[3] = {kDefaultGrey, kDefaultGrey, kDefaultGrey};
     SetViewerBGColor(viewer, grey);
     return viewer;
@@ -141,7 +143,7 @@ SgViewer *Viewing::OpenFullScreen(const char *name, int width, int height)
     if (viewer && previous->GetViewportCount() > 0) {
         // The full-screen view shows what the previous view showed, from
         // where it was looked at.
-        document->ReplaceViewTree(previous->GetViewport(0)->GetNodara(), viewer, 0);
+        document->Viewers().ReplaceViewTree(previous->GetViewport(0)->GetNodara(), viewer, 0);
         m_pFullScreenPrevious = previous;
         m_pFullScreenViewer = viewer;
     }
@@ -169,8 +171,8 @@ void Viewing::ToggleFullScreen()
         // come through the main window, so the full-screen view is made the
         // current one first.
         SgDocument *document = m_workspace.GetDocument();
-        if (document && m_pFullScreenViewer && document->GetActiveViewer() != m_pFullScreenViewer)
-            document->SetActiveViewer(m_pFullScreenViewer);
+        if (document && m_pFullScreenViewer && document->Viewers().GetActiveViewer() != m_pFullScreenViewer)
+            document->Viewers().SetActiveViewer(m_pFullScreenViewer);
         if (SgHandleEventAction *key = m_shortcuts.GetKeyAction())
             key->RequestClose(true);
         m_bFullScreen = false;
@@ -186,7 +188,7 @@ void Viewing::ListenTo(SgDocument *document)
     m_pFullScreenPrevious = nullptr;
     m_bFullScreen = false;
     if (document)
-        m_viewerChanged = document->Subscribe(SgDocumentEventKind::kViewerChanged, &Viewing::OnViewerEvent, this);
+        m_viewerChanged = document->GetEvents().Subscribe(SgDocumentEventKind::kViewerChanged, &Viewing::OnViewerEvent, this);
 }
 
 void Viewing::ForgetViewer(const SgViewer *viewer)
@@ -212,7 +214,7 @@ void Viewing::NoticeClosedFullScreen(SgDocument *document)
     m_pFullScreenPrevious = nullptr;
     if (!DocumentShowsViewer(document, previous))
         return;
-    document->SetActiveViewer(previous);
+    document->Viewers().SetActiveViewer(previous);
     previous->Redraw(false);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/render/SgViewport.h"
 #include "engine/viewer/SgViewer.h"
@@ -24,18 +25,18 @@ SgViewer *Workspace::GetCurrentViewer() const
 {
     if (!m_pDocument)
         return nullptr;
-    if (SgViewer *active = m_pDocument->GetActiveViewer())
+    if (SgViewer *active = m_pDocument->Viewers().GetActiveViewer())
         return active;
-    return m_pDocument->GetViewerCount() > 0 ? m_pDocument->GetViewer(0) : nullptr;
+    return m_pDocument->Viewers().GetViewerCount() > 0 ? m_pDocument->Viewers().GetViewer(0) : nullptr;
 }
 
 SgViewer *Workspace::GetDefaultViewer() const
 {
-    if (!m_pDocument || m_pDocument->GetViewerCount() == 0) {
+    if (!m_pDocument || m_pDocument->Viewers().GetViewerCount() == 0) {
         SgDiagTellUser(SgDiagLevel::Error, kPackage, "There is no viewer", "Error");
         return nullptr;
     }
-    return m_pDocument->GetViewer(0);
+    return m_pDocument->Viewers().GetViewer(0);
 }
 
 SgViewport *Workspace::CurrentViewport() const

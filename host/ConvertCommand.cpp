@@ -7,6 +7,7 @@
 #include "engine/SgNodara.h"
 #include "solids/Solvane.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "engine/render/SgViewport.h"
 #include "engine/viewer/SgViewer.h"
@@ -41,7 +42,7 @@ int RunConvertCommand(const char *inPath, const char *outPath)
     }
     // The reader's own messages have gone to standard error already; this is
     // the one line that says the conversion failed.
-    const int read = document->OpenFile(inPath, true);
+    const int read = document->Files().OpenFile(inPath, true);
     if (read != SgDocumentFiles::kReadDone) {
         std::fprintf(stderr, "fennix: %s %s\n", inPath, SgDocumentFiles::Describe(read));
         return 1;
@@ -59,8 +60,8 @@ int RunConvertCommand(const char *inPath, const char *outPath)
     // so that the converted scene shows what the file showed. Without a
     // camera nothing is kept, and the scene is framed whole as before.
     std::unique_ptr<SgViewer> viewer;
-    if (kind == SceneOutputKind::SceneText && document->IsForeignFile()) {
-        viewer.reset(document->CreateDefaultViewer(nullptr, nullptr));
+    if (kind == SceneOutputKind::SceneText && document->Files().IsForeignFile()) {
+        viewer.reset(document->Viewers().CreateDefaultViewer(nullptr, nullptr));
         if (!viewer || viewer->GetViewportCount() == 0 || !viewer->GetViewport(0)->ViewFromSceneCamera())
             viewer.reset();
     }

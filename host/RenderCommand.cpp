@@ -15,6 +15,7 @@
 #include "solids/Solvane.h"
 #include "engine/viewer/BmpUtils.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "engine/render/SgTextureManager.h"
 #include "engine/viewer/SgViewer.h"
@@ -113,10 +114,10 @@ int RunRenderCommand(const char *inPath, const char *outPath, int width, int hei
     document->SetTextureMngrFactory(&SgTextureManager::DocumentFactory);
     FindTexturesBesideScene(document.get(), inPath);
     // External files named by an address are fetched only when asked for.
-    document->SetRemoteContentAllowed(allowRemote);
+    document->Files().SetRemoteContentAllowed(allowRemote);
     // The viewer exists before the file is read, so that a saved view is
     // handed to it.
-    std::unique_ptr<SgViewer> viewer(document->CreateDefaultViewer(nullptr, nullptr));
+    std::unique_ptr<SgViewer> viewer(document->Viewers().CreateDefaultViewer(nullptr, nullptr));
     viewer->SetSize(width, height);
     // One pass unless anti-aliasing was asked for: the whole run is the
     // reading plus one frame.
@@ -129,7 +130,7 @@ int RunRenderCommand(const char *inPath, const char *outPath, int width, int hei
     // the frame's own do, not page by page (most of a large scene's reading
     // time otherwise).
     PrepareHeapForDrawing();
-    const int read = document->OpenFile(inPath, true);
+    const int read = document->Files().OpenFile(inPath, true);
     if (read != SgDocumentFiles::kReadDone) {
         std::fprintf(stderr, "fennix: %s %s\n", inPath, SgDocumentFiles::Describe(read));
         return 1;
@@ -138,7 +139,7 @@ int RunRenderCommand(const char *inPath, const char *outPath, int width, int hei
     // opening it shows it; this system's files without a saved view, and
     // files without a camera, are framed whole.
     SgViewport *viewport = viewer->GetViewport(0);
-    if (viewport->GetNodara() == defaultView && (!document->IsForeignFile() || !viewport->ViewFromSceneCamera()))
+    if (viewport->GetNodara() == defaultView && (!document->Files().IsForeignFile() || !viewport->ViewFromSceneCamera()))
         viewport->Focus(nullptr, kFrameFactor);
 
     // Written beside the file the name leads to and put in its place once

@@ -14,6 +14,7 @@
 #include "engine/core/SgPathList.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentSelection.h"
 #include "engine/engines/SgParametric.h"
 #include "engine/engines/lisp/LispReader.h"
 #include "platform/Notifier.h"
@@ -105,7 +106,7 @@ void MabrelDlg::OnInitDialog()
     SgDocument *document = GetDocument();
     SgPath path;
     SgSeparator *object = nullptr;
-    if (SgPathList *selection = document ? document->GetSelectionList() : nullptr; selection && !selection->IsEmpty()) {
+    if (SgPathList *selection = document ? document->Selection().GetSelectionList() : nullptr; selection && !selection->IsEmpty()) {
         path = selection->GetAt(selection->GetFirst());
         object = path.GetObject(true);
     }
@@ -130,7 +131,7 @@ void MabrelDlg::OnInitDialog()
         if (object && at != nodes.rend() && std::next(at) != nodes.rend())
             parent = dynamic_cast<SgGroup *>(*std::next(at));
         if (document)
-            document->DeselectAll();
+            document->Selection().DeselectAll();
         // One undo step takes the wrapping back.
         SgKeyPoint keyPoint(document);
         if (parent) {
@@ -483,7 +484,7 @@ void MabrelDlg::OnButtonDelparam()
 void MabrelDlg::OnButtonConnect()
 {
     SgDocument *document = GetDocument();
-    if (!document || document->GetSelectedFields().empty() || !ModelStillThere())
+    if (!document || document->Selection().GetSelectedFields().empty() || !ModelStillThere())
         return;
     const Item item = m_tree.GetCaret();
     SgPMParam *param = m_tree.GetItemData(item).kind == Kind::Parameter ? ParamOf(item) : nullptr;
@@ -491,8 +492,8 @@ void MabrelDlg::OnButtonConnect()
         return;
     // One entry gives both the field and its element index: the last one
     // picked. Its node is held while the list is emptied.
-    const SgDocument::SelectedField picked = document->GetSelectedFields().back();
-    document->ClearSelectedFields();
+    const SgDocumentSelection::SelectedField picked = document->Selection().GetSelectedFields().back();
+    document->Selection().ClearSelectedFields();
     SgField *field = picked.field;
     SgField *value = param->m_pValue.get();
     if (!field)
@@ -629,7 +630,7 @@ void MabrelDlg::OnButtonDisconnect()
 void MabrelDlg::OnButtonEmptySelectedField()
 {
     if (SgDocument *document = GetDocument())
-        document->ClearSelectedFields();
+        document->Selection().ClearSelectedFields();
     Changed();
 }
 
@@ -665,8 +666,8 @@ void MabrelDlg::OnButtonGetScript()
             return;
     }
     SgDocument *document = GetDocument();
-    if (document && !document->GetSelectedFields().empty()) {
-        const SgDocument::SelectedField &picked = document->GetSelectedFields().back();
+    if (document && !document->Selection().GetSelectedFields().empty()) {
+        const SgDocumentSelection::SelectedField &picked = document->Selection().GetSelectedFields().back();
         m_pScriptField = picked.field;
         m_scriptFieldKeep = KeepOf(picked.field);
         // Only a look-up: no target is made for a field that has no formula.
@@ -737,7 +738,7 @@ void MabrelDlg::OnButtonSetScript()
 void MabrelDlg::OnOK()
 {
     if (SgDocument *document = GetDocument())
-        document->ClearSelectedFields();
+        document->Selection().ClearSelectedFields();
     CCadDlg::OnOK();
 }
 

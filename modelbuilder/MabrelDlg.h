@@ -15,7 +15,7 @@
 //   builder.SelectType(builder.FindType("SgFDouble"));
 //   builder.OnButtonAddparam();             // "Add "
 //   builder.SelectItem(parameterItem);
-//   document->AddToSelectedFieldsList(&cube->m_height, 0);
+//   document->Selection().AddToSelectedFieldsList(&cube->m_height, 0);
 //   builder.OnButtonConnect();              // "Connect"
 #include <string>
 #include <vector>
@@ -24,6 +24,7 @@
 #include "engine/core/SgRef.h"
 #include "modelbuilder/CParamListTree.h"
 #include "modelbuilder/MabrelExport.h"
+#include "engine/document/SgDocumentSelection.h"
 
 class SgField;
 class SgFieldMngr;

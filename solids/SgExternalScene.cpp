@@ -10,6 +10,7 @@
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
 #include "engine/document/SgStlReader.h"
 #include "platform/SgDiagnostics.h"
 #include "solids/SgExportStlAction.h"
@@ -21,7 +22,7 @@ SgNode *ImportScenePart(const char *path, SgDocument *document, double)
     if (!document || !path)
         return nullptr;
     SgRef<SgSeparator> group(new SgSeparator);
-    const int result = document->ReadFile(path, false, group.get());
+    const int result = document->Files().ReadFile(path, false, group.get());
     if (result != -1 && result != -4)
         return nullptr;
     std::string folder = (std::filesystem::temp_directory_path() / "fennix-part-XXXXXX").string();

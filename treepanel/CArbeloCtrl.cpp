@@ -15,6 +15,9 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgTField.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentEvents.h"
+#include "engine/document/SgDocumentViewers.h"
+#include "engine/document/SgDocumentSelection.h"
 #include "engine/document/SgUndoInfo.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/object/SgObject.h"
@@ -213,9 +216,9 @@ void CArbeloCtrl::SetDocument(SgDocument *document)
     m_pDocument = document;
     if (!document)
         return;
-    m_selectionChanged = document->Subscribe(SgDocumentEventKind::kSelectionChanged,
+    m_selectionChanged = document->GetEvents().Subscribe(SgDocumentEventKind::kSelectionChanged,
                                              [this](const SgDocumentEvent &) { OnSelectionChanged(); });
-    m_sceneChanged = document->Subscribe(SgDocumentEventKind::kSceneChanged, [this](const SgDocumentEvent &event) {
+    m_sceneChanged = document->GetEvents().Subscribe(SgDocumentEventKind::kSceneChanged, [this](const SgDocumentEvent &event) {
         // A new scene (a file read, a cleared scene): every item goes. A
         // change of one node shows at the next SyncShown.
         if (!event.node && !m_updating && m_pView)
@@ -227,7 +230,7 @@ SgNode *CArbeloCtrl::GetTreeRoot() const
 {
     if (!m_pDocument)
         return nullptr;
-    if (SgViewer *viewer = m_pDocument->GetActiveViewer())
+    if (SgViewer *viewer = m_pDocument->Viewers().GetActiveViewer())
         if (viewer->GetViewportCount() > 0)
             if (SgViewport *viewport = viewer->GetViewport(0); viewport && viewport->GetNodara())
                 return viewport->GetNodara();
@@ -828,10 +831,10 @@ void CArbeloCtrl::RedrawViewers()
 {
     if (!m_pDocument)
         return;
-    if (SgViewer *viewer = m_pDocument->GetActiveViewer())
+    if (SgViewer *viewer = m_pDocument->Viewers().GetActiveViewer())
         viewer->Redraw(true);
     else
-        m_pDocument->RedrawAllViewers(nullptr);
+        m_pDocument->Viewers().RedrawAllViewers(nullptr);
 }
 
 bool CArbeloCtrl::OnSelectItem(StItem item)
@@ -1061,12 +1064,12 @@ bool CArbeloCtrl::OnDoubleClick(StItem item)
         SgDiagInfo(kPackage, " The Vecfield has been selected!");
         if (!field->IsVector())
             return false;
-        m_pDocument->AddToSelectedFieldsList(field, -1);
+        m_pDocument->Selection().AddToSelectedFieldsList(field, -1);
         return true;
     }
     SgDiagInfo(kPackage, " The field has been selected!");
     const int index = valueItem ? ValueIndexOf(m_pView->GetText(item)) : -1;
-    m_pDocument->AddToSelectedFieldsList(field, index >= 0 ? index : (field->IsVector() ? -1 : 0));
+    m_pDocument->Selection().AddToSelectedFieldsList(field, index >= 0 ? index : (field->IsVector() ? -1 : 0));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/actions/SgCopyAction.h"
 #include "engine/core/SgPathList.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentLayers.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/core/SgKeyPoint.h"
 #include "engine/nodes/properties/SgTransform.h"
@@ -131,8 +132,8 @@ std::vector<SgObject *> SgCopy::Paste(SgSeparator *separator)
         if (!object)
             continue;
         // A copy taken from a layer hidden since would be pasted unseen.
-        if (document && object->m_layer.Get() != document->GetCurrentLayer())
-            object->m_layer.Set(document->GetCurrentLayer());
+        if (document && object->m_layer.Get() != document->Layers().GetCurrentLayer())
+            object->m_layer.Set(document->Layers().GetCurrentLayer());
         // Refused when the separator lies inside the source itself.
         if (separator->AddChild(object))
             pasted.push_back(object);

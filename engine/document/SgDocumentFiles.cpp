@@ -44,7 +44,12 @@
 #include "engine/document/SgAnimationMngr.h"
 #include "engine/document/SgCabinetExtractor.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
+#include "engine/document/SgDocumentLayers.h"
 #include "engine/document/SgDocumentNames.h"
+#include "engine/document/SgDocumentFormulas.h"
+#include "engine/document/SgDocumentSelection.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/core/SgKeyPoint.h"
 #include "engine/document/SgLayoutNode.h"
 #include "engine/nodes/properties/SgLayers.h"
@@ -55,8 +60,6 @@
 #include "platform/SgReplacingFile.h"
 #include "platform/UrlDownloader.h"
 #include "engine/document/SgExternalFileLoader.h"
-
-using namespace SgDocumentFiles;
 
 namespace {
 
@@ -145,7 +148,7 @@ public:
     // False (and the stream failed) when the text is no layout tree.
     bool Read(SgLayoutNode &node, int depth)
     {
-        if (depth > kMaxLayoutDepth || ++m_nodes > kMaxLayoutNodes)
+        if (depth > SgDocumentFiles::kMaxLayoutDepth || ++m_nodes > SgDocumentFiles::kMaxLayoutNodes)
             return Damaged("it nests too deeply or holds too many nodes");
         std::string open;
         if (!Word(open))
@@ -226,9 +229,9 @@ public:
 
     int Run()
     {
-        m_document.GetLayerMap().clear();
+        m_document.Layers().GetLayerMap().clear();
         if (!SgOpenAction::IsValidFile(m_stream))
-            return kNothingRead;
+            return SgDocumentFiles::kNothingRead;
         if (!m_bReplace)
             AssignIds();
 
@@ -264,16 +267,16 @@ public:
         if (failed && !m_bCommitted) {
             m_pending.clear();
             m_readLayers.clear();
-            m_document.GetLayerMap().clear();
+            m_document.Layers().GetLayerMap().clear();
             ShowError(m_stream.m_strFileName + " could not be read; the scene is unchanged");
-            return kNothingRead;
+            return SgDocumentFiles::kNothingRead;
         }
         Finish();
         m_stream.m_pLayerTable = nullptr;
-        m_document.GetLayerMap().clear();
+        m_document.Layers().GetLayerMap().clear();
         if (failed)
             ShowError("The end of " + m_stream.m_strFileName + " could not be read; the scene before it was read");
-        return failed ? kIncomplete : kReadDone;
+        return failed ? SgDocumentFiles::kIncomplete : SgDocumentFiles::kReadDone;
     }
 
     // Whether the scene has taken what was read (a failure then can no
@@ -384,7 +387,7 @@ private:
         if (!m_bCommitted) {
             m_bCommitted = true;
             if (m_bReplace) {
-                m_document.DeselectAll();
+                m_document.Selection().DeselectAll();
                 m_document.ClearScene(false);
             }
         }
@@ -394,7 +397,7 @@ private:
             m_readLayers.clear();
             Renumber();
             // Objects that follow in the file are renumbered as they are read.
-            m_stream.m_pLayerTable = &m_document.GetLayerMap();
+            m_stream.m_pLayerTable = &m_document.Layers().GetLayerMap();
         }
         for (SgRef<SgNode> &node : m_pending) {
             if (!m_target.AddChild(node.get()))
@@ -412,17 +415,17 @@ private:
     {
         Commit();
         if (&m_target == m_document.GetRoot())
-            m_document.EnsureLayersNode();
+            m_document.Layers().EnsureLayersNode();
     }
 
     // Maps each layer of the file to the document's layer of that name, or to
     // a new layer appended with the file's flags.
     void MergeLayers(SgLayers &read)
     {
-        SgLayers *layers = m_document.GetLayers();
+        SgLayers *layers = m_document.Layers().GetLayers();
         if (!layers)
-            layers = m_document.EnsureLayersNode();
-        std::vector<int> &map = m_document.GetLayerMap();
+            layers = m_document.Layers().EnsureLayersNode();
+        std::vector<int> &map = m_document.Layers().GetLayerMap();
         map.clear();
         if (!layers)
             return;
@@ -444,7 +447,7 @@ private:
 
     void Renumber()
     {
-        const std::vector<int> &map = m_document.GetLayerMap();
+        const std::vector<int> &map = m_document.Layers().GetLayerMap();
         for (SgRef<SgNode> &top : m_pending) {
             auto renumber = [&map](SgNode *node) {
                 auto *object = node->IsObject() ? dynamic_cast<SgObject *>(node) : nullptr;
@@ -471,18 +474,18 @@ private:
 
     void ReadViewSection()
     {
-        SgRef<SgSeparator> read[kMaxViewTrees];
-        const int count = m_document.ReadView(m_stream, read, false);
+        SgRef<SgSeparator> read[SgDocumentFiles::kMaxViewTrees];
+        const int count = m_document.Files().ReadView(m_stream, read, false);
         std::vector<SgRef<SgSeparator>> trees;
         for (int i = 0; i < count; ++i)
             trees.push_back(std::move(read[i]));
         if (m_stream.HasFailed() || trees.empty() || (!m_bReplace && m_bReceived))
             return;
-        if (m_document.GetViewerCount() == 0 && !m_document.GetActiveViewer()) {
-            m_document.KeepUnviewedTrees(std::vector<SgRef<SgNode>>(trees.begin(), trees.end()));
+        if (m_document.Viewers().GetViewerCount() == 0 && !m_document.Viewers().GetActiveViewer()) {
+            m_document.Files().KeepUnviewedTrees(std::vector<SgRef<SgNode>>(trees.begin(), trees.end()));
             return;
         }
-        m_document.ReplaceViewTree(trees.front().get(), nullptr, m_stream.m_nVersion);
+        m_document.Viewers().ReplaceViewTree(trees.front().get(), nullptr, m_stream.m_nVersion);
     }
 
     // "Layers" is also the keyword of the layer-table node, which the reader
@@ -515,9 +518,9 @@ private:
     // Older files list their layers in a section of their own.
     void ReadLayersSection()
     {
-        SgLayers *layers = m_document.GetLayers();
+        SgLayers *layers = m_document.Layers().GetLayers();
         if (!layers)
-            layers = m_document.EnsureLayersNode();
+            layers = m_document.Layers().EnsureLayersNode();
         if (!layers)
             return;
         layers->m_names.SetCount(0);
@@ -545,10 +548,10 @@ private:
                 break;
             }
             layer.flags = flag ? 1 : 0;
-            m_document.AddLayer(layer);
+            m_document.Layers().AddLayer(layer);
         }
-        if (m_document.GetLayerCount() == 0)
-            m_document.AddLayer(CLayer{0, SgDocumentNames::kFirstLayer});
+        if (m_document.Layers().GetLayerCount() == 0)
+            m_document.Layers().AddLayer(CLayer{0, SgDocumentNames::kFirstLayer});
     }
 
     // The layout is read aside and only installed when it is whole.
@@ -595,13 +598,13 @@ int SniffContainer(std::istream &stream, const char *name)
         got = 1;
     }
     if (got >= 4 && std::memcmp(head, "MSCF", 4) == 0)
-        return kCabinet;
+        return SgDocumentFiles::kCabinet;
     if ((got >= 2 && head[0] == 0x1F && head[1] == 0x8B) || (got == 1 && head[0] == 0x1F)) {
         ShowError(std::string(name ? name : "The file") +
                   " is compressed with gzip; unpack it and open the scene file inside");
-        return kCompressed;
+        return SgDocumentFiles::kCompressed;
     }
-    return kReadDone;
+    return SgDocumentFiles::kReadDone;
 }
 
 // Writes the file `path` leads to through `write`, a block at a time (a
@@ -657,15 +660,15 @@ bool IsLayoutOnly(const char *kind)
 const char *SgDocumentFiles::Describe(int result)
 {
     switch (result) {
-    case kReadDone:
+    case SgDocumentFiles::kReadDone:
         return "read";
-    case kNothingRead:
+    case SgDocumentFiles::kNothingRead:
         return "could not be read";
-    case kCabinet:
+    case SgDocumentFiles::kCabinet:
         return "is a cabinet archive, not scene text";
-    case kCompressed:
+    case SgDocumentFiles::kCompressed:
         return "is compressed with gzip";
-    case kIncomplete:
+    case SgDocumentFiles::kIncomplete:
         return "breaks off after the scene";
     default:
         return "could not be read";
@@ -685,7 +688,16 @@ std::string SgDocumentFiles::BypassCache(const std::string &url, int64_t count)
 
 // ---- Opening ---------------------------------------------------------------------------
 
-int SgDocument::OpenFile(const char *name, bool replace, SgNode *parent)
+SgDocumentFiles::SgDocumentFiles(SgDocument &document) : m_document(document) {}
+
+SgDocumentFiles::~SgDocumentFiles() = default;
+
+void SgDocumentFiles::ForgetUnviewedTrees()
+{
+    m_unviewedTrees.clear();
+}
+
+int SgDocumentFiles::OpenFile(const char *name, bool replace, SgNode *parent)
 {
     if (!name || !*name)
         return kNothingRead;
@@ -718,7 +730,7 @@ int SgDocument::OpenFile(const char *name, bool replace, SgNode *parent)
 
     int result = kNothingRead;
     {
-        SgKeyPoint keyPoint(this);
+        SgKeyPoint keyPoint(&m_document);
         const std::string previousName = m_fileName;
         result = ReadFile(local.c_str(), replace, parent);
         if (result == kCabinet) {
@@ -741,11 +753,11 @@ int SgDocument::OpenFile(const char *name, bool replace, SgNode *parent)
         if (replace && fromElsewhere)
             m_fileName = result == kReadDone || result == kIncomplete ? std::string() : previousName;
     }
-    Refresh(1);
+    m_document.Refresh(1);
     return result;
 }
 
-int SgDocument::ReadFile(const char *path, bool replace, SgNode *parent)
+int SgDocumentFiles::ReadFile(const char *path, bool replace, SgNode *parent)
 {
     if (!path || !*path)
         return kNothingRead;
@@ -792,10 +804,10 @@ uint64_t SceneStreamBytesLeft(std::istream &stream)
 
 } // namespace
 
-int SgDocument::ReadFileStream(std::istream &stream, const char *name, bool replace, SgSeparator *target)
+int SgDocumentFiles::ReadFileStream(std::istream &stream, const char *name, bool replace, SgSeparator *target)
 {
     // Replacing puts the file's scene under the root, whatever the target.
-    SgSeparator *into = replace || !target ? m_root.get() : target;
+    SgSeparator *into = replace || !target ? m_document.GetRoot() : target;
     if (!into)
         return kNothingRead;
     const int kind = SniffContainer(stream, name);
@@ -813,36 +825,36 @@ int SgDocument::ReadFileStream(std::istream &stream, const char *name, bool repl
     return result;
 }
 
-void SgDocument::RecordInserted(SgSeparator &into, const std::vector<SgNode *> &before)
+void SgDocumentFiles::RecordInserted(SgSeparator &into, const std::vector<SgNode *> &before)
 {
-    if (!IsUndoRecording())
+    if (!m_document.IsUndoRecording())
         return;
     const std::unordered_set<SgNode *> old(before.begin(), before.end());
-    SgKeyPoint keyPoint(this);
+    SgKeyPoint keyPoint(&m_document);
     for (int i = 0; i < into.GetNumChildren(); ++i) {
         SgNode *child = into.GetChild(i);
         if (!old.count(child))
-            SgDocumentLink::RecordChild(this, true, &into, child, i > 0 ? into.GetChild(i - 1) : nullptr);
+            SgDocumentLink::RecordChild(&m_document, true, &into, child, i > 0 ? into.GetChild(i - 1) : nullptr);
     }
 }
 
-int SgDocument::ReadSceneUnrecorded(std::istream &stream, const char *name, bool replace, SgSeparator &target)
+int SgDocumentFiles::ReadSceneUnrecorded(std::istream &stream, const char *name, bool replace, SgSeparator &target)
 {
     SgSeparator *into = &target;
     // Loading is no edit: nothing of it goes on the undo list. Formulas read
     // now belong to this document's interpreter, and a load is a unit of
     // work of its own.
-    SgUndoRecordingPause pause(this);
-    LispContextScope lisp(GetLispContext());
-    LispStartWorkUnit(m_lispContext);
+    SgUndoRecordingPause pause(&m_document);
+    LispContextScope lisp(m_document.Formulas().GetLispContext());
+    LispStartWorkUnit(m_document.Formulas().GetLispContext());
     SgRef<SgSeparator> keepTarget(into);
     std::optional<SgWorkProgress> progress;
     if (const uint64_t bytes = SceneStreamBytesLeft(stream); bytes >= kSceneReadProgressFromBytes)
         progress.emplace("Reading scene", bytes);
-    Vrml1InStream in(stream, name ? name : "", this);
+    Vrml1InStream in(stream, name ? name : "", &m_document);
     if (progress)
         in.SetProgress(&*progress);
-    SceneRead read(*this, in, replace, *into);
+    SceneRead read(m_document, in, replace, *into);
     int result = kNothingRead;
     m_iLightsLeftOut = 0;
     m_iCamerasLeftOut = 0;
@@ -852,29 +864,29 @@ int SgDocument::ReadSceneUnrecorded(std::istream &stream, const char *name, bool
         ShowError(std::string(name ? name : "The scene") + " could not be read: " + error.what());
         result = read.HasChangedScene() ? kIncomplete : kNothingRead;
     }
-    m_layerMap.clear();
+    m_document.Layers().GetLayerMap().clear();
     if (replace && (result == kReadDone || result == kIncomplete))
         m_bForeignFile = in.m_bForeign;
     if (result == kReadDone || result == kIncomplete) {
         m_iLightsLeftOut = read.LightsLeftOut();
         m_iCamerasLeftOut = read.CamerasLeftOut();
         // External files are found (and fetched) now, never while drawing.
-        SgExternalFileLoader::Prepare(*this, into, name ? name : "");
-        RedrawAllViewers(nullptr);
+        SgExternalFileLoader::Prepare(m_document, into, name ? name : "");
+        m_document.Viewers().RedrawAllViewers(nullptr);
         // The undo list of a replaced scene names nodes that are gone.
         if (replace)
-            ResetUndo();
+            m_document.History().ResetUndo();
     }
     return result;
 }
 
-void SgDocument::KeepUnviewedTrees(std::vector<SgRef<SgNode>> trees)
+void SgDocumentFiles::KeepUnviewedTrees(std::vector<SgRef<SgNode>> trees)
 {
     m_unviewedTrees = std::move(trees);
 }
 
 // `trees` has room for kMaxViewTrees entries.
-int SgDocument::ReadView(Vrml1InStream &stream, SgRef<SgSeparator> *trees, bool keyword)
+int SgDocumentFiles::ReadView(Vrml1InStream &stream, SgRef<SgSeparator> *trees, bool keyword)
 {
     std::string word;
     if (keyword && (!stream.ReadWord(word) || word != "View"))
@@ -925,7 +937,7 @@ int SgDocument::ReadView(Vrml1InStream &stream, SgRef<SgSeparator> *trees, bool 
 
 // ---- Saving -----------------------------------------------------------------------------
 
-int SgDocument::Save(const char *path, const char *kind)
+int SgDocumentFiles::Save(const char *path, const char *kind)
 {
     if (!path || !*path)
         return 0;
@@ -943,28 +955,28 @@ int SgDocument::Save(const char *path, const char *kind)
     // that becomes the document only when the dialog's OK keeps it. A file
     // saved meanwhile holds the scene as it was before the dialog.
     struct OpenStaysAside {
-        SgDocument &document;
+        SgDocumentFiles &files;
         int count;
         ~OpenStaysAside()
         {
-            document.PutBackOpenStays(count);
-            document.m_savingTo.clear();
+            files.m_document.History().PutBackOpenStays(count);
+            files.m_savingTo.clear();
         }
-    } aside{*this, SetAsideOpenStays()};
-    m_writtenUndoSerial = CurrentUndoSerial();
+    } aside{*this, m_document.History().SetAsideOpenStays()};
+    m_document.History().NoteUndoWrittenPoint();
     const bool written =
         WriteFileReplacing(path, [&](std::ostream &out) { return SaveStream(nullptr, &out, kind) != 0; });
     return written ? 1 : 0;
 }
 
-int SgDocument::SaveStream(SgNode *root, std::ostream *stream, const char *kind)
+int SgDocumentFiles::SaveStream(SgNode *root, std::ostream *stream, const char *kind)
 {
     if (!stream)
         return 0;
     Vrml1Stream out(*stream);
     std::unique_ptr<SgSaveAction> sceneAction;
     if (!IsLayoutOnly(kind)) {
-        SgNode *scene = root ? root : m_root.get();
+        SgNode *scene = root ? root : m_document.GetRoot();
         if (!scene)
             return 0;
         sceneAction = std::make_unique<SgSaveAction>(false);
@@ -977,7 +989,7 @@ int SgDocument::SaveStream(SgNode *root, std::ostream *stream, const char *kind)
         action.WriteHeader(Vrml1Format::kWriterVersion);
         // The view section follows in the same text: what its trees share
         // with the scene is named there.
-        std::vector<SgNode *> trees = SgViewerTreesToWrite(*this, true);
+        std::vector<SgNode *> trees = SgViewerTreesToWrite(m_document, true);
         if (trees.empty())
             for (const SgRef<SgNode> &tree : m_unviewedTrees)
                 trees.push_back(tree.get());
@@ -989,19 +1001,19 @@ int SgDocument::SaveStream(SgNode *root, std::ostream *stream, const char *kind)
         }
         // After the scene, by the same action: the tracks name their nodes by
         // the ids the scene was written under.
-        if (m_animationMngr)
-            SgAnimationMngr::SaveScenario(&action, m_animationMngr.get());
+        if (SgAnimationMngr *animation = m_document.GetAnimationMngr())
+            SgAnimationMngr::SaveScenario(&action, animation);
     }
     out << "Layout\n";
-    if (m_layout)
-        WriteLayout(out, *m_layout);
+    if (const SgLayoutNode *layout = m_document.GetLayoutRoot())
+        WriteLayout(out, *layout);
     else
         WriteLayout(out, SgLayoutNode());
     SaveView(out, true, sceneAction.get());
     return stream->good() ? 1 : 0;
 }
 
-int SgDocument::SaveSelection(SgSelectionHandler *handler, const char *path)
+int SgDocumentFiles::SaveSelection(SgSelectionHandler *handler, const char *path)
 {
     if (!handler || !path || !*path)
         return 0;
@@ -1022,4 +1034,27 @@ int SgDocument::SaveSelection(SgSelectionHandler *handler, const char *path)
         return true;
     };
     return WriteFileReplacing(path, write) ? 1 : 0;
+}
+
+void SgDocumentFiles::SaveView(Vrml1Stream &stream, bool allViewers, const SgSaveAction *scene)
+{
+    stream << "\nView {\n";
+    // One file, one set of names: each tree goes on from the names the scene
+    // and the trees before it were written under. The scene is written once,
+    // before the sections: its root is left out of the view trees.
+    SgSaveAction names(true);
+    if (scene)
+        names.ContinueNamesOf(*scene);
+    std::vector<SgNode *> trees = SgViewerTreesToWrite(m_document, allViewers);
+    if (trees.empty())
+        for (const SgRef<SgNode> &tree : m_unviewedTrees)
+            trees.push_back(tree.get());
+    for (SgNode *tree : trees) {
+        SgSaveAction action(true);
+        action.SetStream(&stream);
+        action.ContinueNamesOf(names);
+        action.Apply(tree);
+        names.ContinueNamesOf(action);
+    }
+    stream << "}\n";
 }

@@ -6,6 +6,7 @@
 #include "engine/engines/SgEngine.h"
 #include "engine/engines/SgLispScript.h"
 #include "engine/engines/SgParametric.h"
+#include "engine/engines/lisp/Lisp.h"
 
 namespace {
 
@@ -40,9 +41,31 @@ void SgBindFormulasToDocument(SgDocument *document, SgNode *node)
     const bool driven = DrivenByAModule(node);
     if (!model && !driven)
         return;
-    const LispContextRef &context = document->GetLispContext();
+    const LispContextRef &context = document->Formulas().GetLispContext();
     if (model)
         model->BindLispContext(context);
     if (driven)
         ForEachConnectedEngine(node, &BindScript, const_cast<LispContextRef *>(&context));
+}
+
+SgDocumentFormulas::SgDocumentFormulas() = default;
+
+SgDocumentFormulas::~SgDocumentFormulas()
+{
+    Close();
+}
+
+const std::shared_ptr<LispState> &SgDocumentFormulas::GetLispContext()
+{
+    if (!m_lispContext)
+        m_lispContext = LispNewContext(kLispDocumentHeapLimit);
+    return m_lispContext;
+}
+
+void SgDocumentFormulas::Close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    LispCloseContext(m_lispContext);
 }

@@ -3,7 +3,7 @@
 // section, in its order (the shown layout's viewers, each's first
 // viewport's tree). Declared here for the writer of the scene, which names
 // what those trees share with it; the viewer layer implements it beside
-// SgDocument::SaveView.
+// SgDocumentFiles::SaveView.
 #include <vector>
 #include "engine/core/NodaraExport.h"
 

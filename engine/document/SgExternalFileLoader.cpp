@@ -76,14 +76,14 @@ int &PrepareDepth()
 
 std::string Fetch(SgDocument &document, const std::string &name)
 {
-    if (!document.IsRemoteContentAllowed()) {
+    if (!document.Files().IsRemoteContentAllowed()) {
         SgDiagInfo("ExternalFile", "%s is not downloaded: remote content is off", name.c_str());
         return {};
     }
     const std::string address = name.rfind("www.", 0) == 0 ? "http://" + name : name;
     DownloadProgress progress("Downloading External File");
     UrlDownloader::Options options;
-    options.useCached = document.GetCachedDownload() != 0;
+    options.useCached = document.Files().GetCachedDownload() != 0;
     options.progress = [&progress](int64_t received, int64_t total) {
         const uint64_t got = received > 0 ? uint64_t(received) : 0;
         return progress.OnProgress(got, total < 0 ? got : uint64_t(total));
@@ -155,7 +155,7 @@ void ReadInline(SgDocument &document, SgWWWInline &node, const std::string &scen
     // Every message says where the inline that names the file stands.
     const std::string place = node.GetReadPlacePrefix();
     const bool remote = SgExternalFile::IsRemoteName(name);
-    if (remote && !document.IsRemoteContentAllowed()) {
+    if (remote && !document.Files().IsRemoteContentAllowed()) {
         node.SetLoadProblem("not downloaded");
         SgDiagWarning("Inline", "%s%s is not read: remote content is off", place.c_str(), name.c_str());
         return;
@@ -204,7 +204,7 @@ void ReadInline(SgDocument &document, SgWWWInline &node, const std::string &scen
         return;
     }
     inProgress.push_back(key);
-    const int result = document.ReadFile(local.c_str(), false, &node);
+    const int result = document.Files().ReadFile(local.c_str(), false, &node);
     inProgress.pop_back();
     if (result != SgDocumentFiles::kReadDone)
         node.SetLoadProblem(SgDocumentFiles::Describe(result));

@@ -74,7 +74,7 @@ public:
 
     int GetKeyPoint() const { return m_iKeyPoint; }
     void SetKeyPoint(int keyPoint) { m_iKeyPoint = keyPoint; }
-    // Who made the change (SgDocument::GetUndoOrigin then).
+    // Who made the change (SgUndoHistory::GetUndoOrigin then).
     int GetOrigin() const { return m_iOrigin; }
     void SetOrigin(int origin) { m_iOrigin = origin; }
     // The number the document gave the record when it was added: unique in

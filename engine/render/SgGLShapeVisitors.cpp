@@ -28,6 +28,7 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/render/GLCoverage.h"
 #include "engine/render/SgGLBuildCacheAction.h"
 #include "engine/render/SgGLMaterialBundle.h"
@@ -1733,7 +1734,7 @@ void SgGLShapeVisitors::VisitBillboard(SgAction *action, SgNode *node)
     // separator is left out.
     if (billboard->m_conditionalDisplay.Get(true) != 0 && render->GetViewer()) {
         SgDocument *document = node->GetDocument();
-        if (document && document->GetActiveViewer() && document->GetActiveViewer() != render->GetViewer())
+        if (document && document->Viewers().GetActiveViewer() && document->Viewers().GetActiveViewer() != render->GetViewer())
             action->m_bLeaveSeparator = true;
     }
 }

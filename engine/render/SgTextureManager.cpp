@@ -8,6 +8,7 @@
 #include "engine/core/SgGroup.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
 #include "engine/nodes/properties/SgTexture2D.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/UrlDownloader.h"
@@ -310,7 +311,7 @@ void SgTextureManager::Load(int index, SgTexture2D *node)
     // Scene content is untrusted: it reaches the network only when the host
     // allowed it for the document the texture belongs to.
     SgDocument *document = node ? node->GetDocument() : nullptr;
-    const bool remote = document && document->IsRemoteContentAllowed();
+    const bool remote = document && document->Files().IsRemoteContentAllowed();
     bool fileAlpha = false;
     unsigned char *pixels = LoadPixels(name, &width, &height, &fileAlpha, remote);
     // Led by where the file gave the texture node, as the reader's messages are.

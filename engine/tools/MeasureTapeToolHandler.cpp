@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentLayers.h"
 
 MeasureTapeToolHandler::MeasureTapeToolHandler(const int *parameters, TapeMaker makeTape, DocumentOf document)
     : GenericCreateHandler(parameters), m_makeTape(std::move(makeTape)), m_document(std::move(document))
@@ -42,7 +43,7 @@ void MeasureTapeToolHandler::CleanUp()
     m_objects[0]->m_selectMode = 1;
     m_objects[1]->m_selectMode = 1;
     SgDocument *document = m_document ? m_document() : nullptr;
-    const int layer = document ? document->GetCurrentLayer() : 0;
+    const int layer = document ? document->Layers().GetCurrentLayer() : 0;
     for (SgRef<SgObject> &object : m_objects)
         if (object)
             object->m_layer = layer;

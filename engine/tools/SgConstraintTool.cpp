@@ -7,6 +7,8 @@
 #include "engine/actions/SgPickedPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentEvents.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgToolLink.h"
 #include "utilities/math/CPolygon.h"
 #include "engine/nodes/object/SgObject.h"
@@ -300,7 +302,7 @@ int SgConstraintTool::OnLButtonDown(SgHandleEventAction *action)
         HoldCapture(viewer);
     m_iState = 2;
     SgDocument *document = object->GetDocument();
-    if (document && document->IsUndoRecording() && document->StartKeyPoint() >= 0)
+    if (document && document->IsUndoRecording() && document->History().StartKeyPoint() >= 0)
         m_pKeyPointDocument = document;
     if (CPolygon *face = object->GetConstraintPolygon()) {
         // The plane passes through the grabbed point: slides are measured there.
@@ -343,7 +345,7 @@ int SgConstraintTool::OnMouseMove(SgHandleEventAction *action)
         const Vec3 t = transform->m_translation.Get(true);
         const double values[3] = {t.x, t.y, t.z};
         SgField *field = &transform->m_translation;
-        document->ReportFieldEdit(values, 3, SgDocument::kEditFieldValue, 1, &field, 0, 0);
+        document->GetEvents().ReportFieldEdit(values, 3, SgDocument::kEditFieldValue, 1, &field, 0, 0);
     }
     return 1;
 }
@@ -522,6 +524,6 @@ void SgConstraintTool::EndKeyPoint()
 {
     SgDocument *document = m_pKeyPointDocument;
     m_pKeyPointDocument = nullptr;
-    if (document && document->IsInKeyPoint())
-        document->EndKeyPoint();
+    if (document && document->History().IsInKeyPoint())
+        document->History().EndKeyPoint();
 }

@@ -10,6 +10,9 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgShapeDescriptor.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentEvents.h"
+#include "engine/document/SgDocumentLayers.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgToolLink.h"
 #include "engine/nodes/geometry/SgGenPolyLine.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
@@ -57,8 +60,8 @@ SgCreateCylinderTool::SgCreateCylinderTool(const Plane &, int) : SgCreateCylinde
 SgCreateCylinderTool::~SgCreateCylinderTool()
 {
     // A tool deleted in the middle of a creation closes what it opened.
-    if (m_pKeyPointDocument && m_pKeyPointDocument->IsInKeyPoint())
-        m_pKeyPointDocument->EndKeyPoint();
+    if (m_pKeyPointDocument && m_pKeyPointDocument->History().IsInKeyPoint())
+        m_pKeyPointDocument->History().EndKeyPoint();
 }
 
 namespace {
@@ -130,7 +133,7 @@ void SgCreateCylinderTool::CreateObjectGroup()
     m_pCreated = object;
     SgMaterial *material = BuildRandomMaterial();
     if (SgDocument *document = GetDocumentHack())
-        object->m_layer.Set(document->GetCurrentLayer());
+        object->m_layer.Set(document->Layers().GetCurrentLayer());
     if (SgFieldMngr *made = m_iKind ? SgFieldMngr::Create(m_iKind) : nullptr) {
         SgAdopt<SgFieldMngr> guard(made);
         if (auto *node = dynamic_cast<SgNode *>(made))
@@ -218,7 +221,7 @@ int SgCreateCylinderTool::OnLButtonUp(SgHandleEventAction *action)
         // A prism needs a curve to stand on: a click beside one does nothing.
         if (prism && !StartOnCurve(action, curve, curveObject))
             return 1;
-        if (m_pHandler && document && document->StartKeyPoint() >= 0)
+        if (m_pHandler && document && document->History().StartKeyPoint() >= 0)
             m_pKeyPointDocument = document;
         m_bOnCurve = false;
         Start(action);
@@ -247,7 +250,7 @@ int SgCreateCylinderTool::OnLButtonUp(SgHandleEventAction *action)
             return 1;
         }
         if (document)
-            document->NotifyTool(0, 0, m_pCreated);
+            document->GetEvents().NotifyTool(0, 0, m_pCreated);
         // The prism skips its base-point stage: the release counts once more.
         if (m_bOnCurve)
             return OnLButtonUp(action);
@@ -266,7 +269,7 @@ int SgCreateCylinderTool::OnLButtonUp(SgHandleEventAction *action)
         SgObject *created = m_pCreated;
         Finish(action);
         if (document) {
-            document->NotifyTool(1, 0, created);
+            document->GetEvents().NotifyTool(1, 0, created);
             if (!m_pHandler)
                 RecordCreation(document, m_pCreated);
         }
@@ -357,7 +360,7 @@ int SgCreateCylinderTool::OnMouseMove(SgHandleEventAction *action)
         }
     }
     if (SgDocument *document = ToolDocument(action); document && edits.Count() > 0)
-        document->ReportFieldEdit(edits.Values(), edits.Count(), SgDocument::kEditDoubleFields, edits.Count(),
+        document->GetEvents().ReportFieldEdit(edits.Values(), edits.Count(), SgDocument::kEditDoubleFields, edits.Count(),
                                   edits.Fields(), 0, 0);
     if (m_pHandler)
         SgToolLink::Redraw(SgToolLink::Viewer(action), true);
@@ -444,8 +447,8 @@ void SgCreateCylinderTool::Finish(SgHandleEventAction *action)
     SgRubberTool::Finish(action);
     m_pObject.reset();
     if (m_pKeyPointDocument) {
-        if (m_pKeyPointDocument->IsInKeyPoint())
-            m_pKeyPointDocument->EndKeyPoint();
+        if (m_pKeyPointDocument->History().IsInKeyPoint())
+            m_pKeyPointDocument->History().EndKeyPoint();
         m_pKeyPointDocument = nullptr;
     }
 }

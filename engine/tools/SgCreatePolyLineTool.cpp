@@ -6,6 +6,7 @@
 
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentEvents.h"
 #include "engine/handlers/SgToolLink.h"
 #include "engine/nodes/geometry/SgFiletPolyLine.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
@@ -281,7 +282,7 @@ void SgCreatePolyLineTool::Finish(SgHandleEventAction *action)
     // The owner hears of the end of every creation; a dropped one (a polygon
     // of too few points) ends with no object.
     if (SgDocument *document = ToolDocument(action))
-        document->NotifyTool(1, 0, m_pCreated);
+        document->GetEvents().NotifyTool(1, 0, m_pCreated);
     m_pPolyline.reset();
     m_pObject.reset();
 }
@@ -311,5 +312,5 @@ SgDocument *SgCreatePolyLineTool::ToolDocument(SgHandleEventAction *action)
 void SgCreatePolyLineTool::NotifyStart(SgHandleEventAction *action)
 {
     if (SgDocument *document = ToolDocument(action))
-        document->NotifyTool(0, 0, m_pCreated);
+        document->GetEvents().NotifyTool(0, 0, m_pCreated);
 }

@@ -8,6 +8,8 @@
 #include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentEvents.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgToolLink.h"
 #include "engine/nodes/geometry/SgPointSet.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
@@ -253,7 +255,7 @@ int SgEditPolyLineTool::OnLButtonDown(SgHandleEventAction *action)
         return 1;
     }
     SgDocument *document = m_pCurve->GetDocument();
-    if (document && document->StartKeyPoint() >= 0)
+    if (document && document->History().StartKeyPoint() >= 0)
         m_pKeyPointDocument = document;
     if (onMarker) {
         for (SgNode *node : markerHit.m_Path.GetNodes()) {
@@ -329,7 +331,7 @@ int SgEditPolyLineTool::OnMouseMove(SgHandleEventAction *action)
     if (SgDocument *document = m_pCurve->GetDocument()) {
         const double values[3] = {q.x, q.y, q.z};
         SgField *field = &points;
-        document->ReportFieldEdit(values, 3, SgDocument::kEditFieldValue, 1, &field, k, 0);
+        document->GetEvents().ReportFieldEdit(values, 3, SgDocument::kEditFieldValue, 1, &field, k, 0);
     }
     SgToolLink::Redraw(SgToolLink::Viewer(action), true);
     return 1;
@@ -391,8 +393,8 @@ void SgEditPolyLineTool::EndKeyPoint()
 {
     SgDocument *document = m_pKeyPointDocument;
     m_pKeyPointDocument = nullptr;
-    if (document && document->IsInKeyPoint())
-        document->EndKeyPoint();
+    if (document && document->History().IsInKeyPoint())
+        document->History().EndKeyPoint();
 }
 
 void SgEditPolyLineTool::RemoveTempSeparator()

@@ -17,6 +17,7 @@
 #include "engine/engines/lisp/LispReader.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentEvents.h"
 #include "engine/handlers/SgToolLink.h"
 #include "engine/nodes/geometry/SgPointSet.h"
 #include "engine/nodes/properties/SgCoordinate3.h"
@@ -277,7 +278,7 @@ void SgParamsTool::NotifyChange(SgDocument *document, int)
         }
     }
     if (count > 0)
-        document->ReportFieldEdit(values, count, SgDocument::kEditDoubleFields, count, fields, 0, 0);
+        document->GetEvents().ReportFieldEdit(values, count, SgDocument::kEditDoubleFields, count, fields, 0, 0);
 }
 
 void SgParamsTool::DragStep(SgHandleEventAction *action, int x, int y)

@@ -7,6 +7,7 @@
 #include "engine/actions/SgBoundingBoxAction.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentEvents.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "utilities/math/Mat3.h"
@@ -153,7 +154,7 @@ void SgScaleTool::NotifyChange(SgDocument *document, int mode)
     const Vec3 scale = transform->m_scaleFactor.Get(true);
     const double values[3] = {scale.x, scale.y, scale.z};
     SgField *field = &transform->m_scaleFactor;
-    document->ReportFieldEdit(values, 3, SgDocument::kEditFieldValue, 1, &field, 0, mode);
+    document->GetEvents().ReportFieldEdit(values, 3, SgDocument::kEditFieldValue, 1, &field, 0, mode);
 }
 
 bool SgScaleTool::FrameStep(SgHandleEventAction *action, int x, int y)

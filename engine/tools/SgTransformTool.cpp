@@ -13,6 +13,9 @@
 #include "engine/actions/SgPickedPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
+#include "engine/document/SgDocumentEvents.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgUndoInfo.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/handlers/SgToolLink.h"
@@ -87,8 +90,8 @@ SgTransformTool::~SgTransformTool()
     // capture goes with the SgTool part and its grab with the handler part.
     if (m_iDragState == kDragging) {
         SetToolActive(nullptr, false);
-        if (m_pKeyPointDocument && m_pKeyPointDocument->IsInKeyPoint())
-            m_pKeyPointDocument->EndKeyPoint();
+        if (m_pKeyPointDocument && m_pKeyPointDocument->History().IsInKeyPoint())
+            m_pKeyPointDocument->History().EndKeyPoint();
     }
 }
 
@@ -538,12 +541,12 @@ int SgTransformTool::OnLButtonDown(SgHandleEventAction *action)
         const auto &nodes = hit.m_Path.GetNodes();
         if (std::find(nodes.begin(), nodes.end(), m_ObjectPath.GetNodes().back()) == nodes.end())
             return 0;
-        handle = document->GetActiveHandle(type);
+        handle = document->Viewers().GetActiveHandle(type);
         if (handle < 0 || handle >= kHandleCount || !m_handles[handle])
             return 0;
         picked = hit.m_Point;
     } else if (type >= 0 && document) {
-        document->SetActiveHandle(type, handle);
+        document->Viewers().SetActiveHandle(type, handle);
     }
     Highlight(handle);
     m_iStartX = event->m_x;
@@ -570,10 +573,10 @@ void SgTransformTool::StartDragFrom(SgHandleEventAction *action, const Vec3 *pic
     m_pKeyPointDocument = nullptr;
     m_iKeyPoint = -1;
     if (document && document->IsUndoRecording()) {
-        m_iKeyPoint = document->StartKeyPoint();
+        m_iKeyPoint = document->History().StartKeyPoint();
         m_pKeyPointDocument = document;
     }
-    m_iPivotMode = document ? document->GetPivotMode() : 0;
+    m_iPivotMode = document ? document->Viewers().GetPivotMode() : 0;
     if (SgTransform *transform = GetTransform()) {
         m_startTranslation = transform->m_translation.Get(true);
         m_startCenter = transform->m_center.Get(true);
@@ -699,7 +702,7 @@ namespace {
 // Whether the drag's key point recorded a change: the last undo step is its.
 bool KeyPointRecorded(SgDocument *document, int keyPoint)
 {
-    const SgUndoInfo *last = document ? document->GetUndoInfo(document->GetUndoCursor()) : nullptr;
+    const SgUndoInfo *last = document ? document->History().GetUndoInfo(document->History().GetUndoCursor()) : nullptr;
     return last && keyPoint >= 0 && last->GetKeyPoint() == keyPoint;
 }
 
@@ -730,7 +733,7 @@ int SgTransformTool::OnLButtonUp(SgHandleEventAction *action)
     // The release's step and the end of the drag: one report.
     NotifyChange(ReportDocument(action), GetMode());
     if (!click && KeyPointRecorded(document, keyPoint))
-        document->NotifyEditDone(DoneText());
+        document->GetEvents().NotifyEditDone(DoneText());
     m_carried.clear();
     SgToolLink::Redraw(SgToolLink::Viewer(action), true);
     return click ? 0 : 1;
@@ -768,7 +771,7 @@ std::string SgTransformTool::DoneText() const
 void SgTransformTool::RevertDrag(SgDocument *document, int keyPoint)
 {
     if (KeyPointRecorded(document, keyPoint)) {
-        document->RevertToLastKeyPoint(keyPoint);
+        document->History().RevertToLastKeyPoint(keyPoint);
         return;
     }
     SgTransform *transform = GetTransform();
@@ -798,8 +801,8 @@ void SgTransformTool::EndDrag(SgHandleEventAction *action)
         SgToolLink::SetGrabbing(action, nullptr);
     Highlight(-1);
     if (m_pKeyPointDocument) {
-        if (m_pKeyPointDocument->IsInKeyPoint())
-            m_pKeyPointDocument->EndKeyPoint();
+        if (m_pKeyPointDocument->History().IsInKeyPoint())
+            m_pKeyPointDocument->History().EndKeyPoint();
         m_pKeyPointDocument = nullptr;
     }
 }
@@ -905,7 +908,7 @@ void SgMoveTool::NotifyChange(SgDocument *document, int mode)
         value = SgGetTransformAction::PathMatrix(m_ObjectPath).TransformPoint(transform->GetPivot());
     const double values[3] = {value.x, value.y, value.z};
     SgField *field = &transform->m_translation;
-    document->ReportFieldEdit(values, 3, SgDocument::kEditFieldValue, 1, &field, 0, mode);
+    document->GetEvents().ReportFieldEdit(values, 3, SgDocument::kEditFieldValue, 1, &field, 0, mode);
 }
 
 // ---- Trackball tool --------------------------------------------------------------------
@@ -919,7 +922,7 @@ void SgTrackballTool::NotifyChange(SgDocument *document, int mode)
     const Vec3 &axis = rotation.GetAxis();
     const double values[4] = {axis.x, axis.y, axis.z, rotation.GetAngle()};
     SgField *field = &transform->m_rotation;
-    document->ReportFieldEdit(values, 4, SgDocument::kEditFieldValue, 1, &field, 0, mode);
+    document->GetEvents().ReportFieldEdit(values, 4, SgDocument::kEditFieldValue, 1, &field, 0, mode);
 }
 
 void SgTrackballTool::CreateHandles()
@@ -989,14 +992,14 @@ int SgTrackballTool::OnKeyDown(SgHandleEventAction *action)
     const Rotation turned = transform->m_rotation.Get(true) * Rotation(Vec3(0, 0, 1), step);
     // On the stand-in the step turns the whole selection, as one undo step.
     SgDocument *document = BeginCarry() ? m_ObjectPath.GetLastElement()->GetDocument() : nullptr;
-    const bool ownStep = document && document->IsUndoRecording() && !document->IsInKeyPoint();
+    const bool ownStep = document && document->IsUndoRecording() && !document->History().IsInKeyPoint();
     if (ownStep)
-        document->StartKeyPoint();
+        document->History().StartKeyPoint();
     transform->m_rotation.Set(turned);
     CarrySelection();
     if (ownStep) {
-        document->EndKeyPoint();
-        document->NotifyEditDone(DoneText());
+        document->History().EndKeyPoint();
+        document->GetEvents().NotifyEditDone(DoneText());
     }
     m_carried.clear();
     SgToolLink::Redraw(SgToolLink::Viewer(action), true);

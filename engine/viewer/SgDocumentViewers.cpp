@@ -12,6 +12,7 @@
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/document/SgDocumentViewTrees.h"
 #include "engine/document/SgLayoutNode.h"
 #include "engine/viewer/SgViewer.h"
@@ -20,6 +21,7 @@
 #include "engine/nodes/properties/SgCamera.h"
 #include "engine/nodes/properties/SgLight.h"
 #include "engine/nodes/properties/SgMaterial.h"
+#include "platform/SgError.h"
 #include "utilities/math/Color.h"
 
 namespace {
@@ -39,27 +41,32 @@ void ForEachBelow(SgNode *node, const std::function<void(SgNode *)> &visit)
 
 } // namespace
 
-SgViewer *SgDocument::CreateDefaultViewer(void *window, SgSeparator *scene)
+SgDocumentViewers::SgDocumentViewers(SgDocument &document) : m_document(document) {}
+
+SgDocumentViewers::~SgDocumentViewers() = default;
+
+SgViewer *SgDocumentViewers::CreateDefaultViewer(void *window, SgSeparator *scene)
 {
     auto *viewer = new SgViewer(window ? SgViewer::kWindow : SgViewer::kWindowless);
     AddViewer(viewer);
-    viewer->SetScene(scene ? scene : GetRoot());
-    viewer->SetDocument(this);
+    viewer->SetScene(scene ? scene : m_document.GetRoot());
+    viewer->SetDocument(&m_document);
     viewer->BuildDefaultView();
     if (window)
         viewer->AttachWindow(window);
     return viewer;
 }
 
-void SgDocument::DetachViewers()
+void SgDocumentViewers::DetachViewers()
 {
     const std::vector<SgViewer *> viewers = m_viewers;
     m_viewers.clear();
     for (SgViewer *viewer : viewers)
         viewer->SetDocument(nullptr);
+    m_pActiveViewer = nullptr;
 }
 
-void SgDocument::RedrawAllViewers(SgViewer *viewer)
+void SgDocumentViewers::RedrawAllViewers(SgViewer *viewer)
 {
     if (viewer) {
         viewer->Redraw(false);
@@ -74,8 +81,13 @@ void SgDocument::UpdateSceneManager(SgNode *node)
 {
     if (!node)
         return;
-    NotifySceneChanged(node);
-    if (m_viewers.empty())
+    m_events.NotifySceneChanged(node);
+    Viewers().UpdateSceneManagers(node);
+}
+
+void SgDocumentViewers::UpdateSceneManagers(SgNode *node)
+{
+    if (!node || m_viewers.empty())
         return;
     SgPathList changed;
     SgPath path;
@@ -86,7 +98,7 @@ void SgDocument::UpdateSceneManager(SgNode *node)
         viewer->UpdateSceneManager(changed);
 }
 
-void SgDocument::ReplaceViewTree(SgSeparator *tree, SgViewer *viewer, int version)
+void SgDocumentViewers::ReplaceViewTree(SgSeparator *tree, SgViewer *viewer, int version)
 {
     // Taken over: whatever happens below, the handle decides its fate.
     SgRef<SgSeparator> taken(tree);
@@ -158,11 +170,11 @@ std::vector<SgNode *> SgViewerTreesToWrite(const SgDocument &document, bool allV
     if (allViewers) {
         const SgLayoutNode *layout = document.GetLayoutRoot();
         const int leaves = layout ? layout->GetLeafCount() : 1;
-        const int count = std::min(leaves, document.GetViewerCount());
+        const int count = std::min(leaves, document.Viewers().GetViewerCount());
         for (int i = 0; i < count; ++i)
-            shown.push_back(document.GetViewer(i));
-    } else if (document.GetActiveViewer()) {
-        shown.push_back(document.GetActiveViewer());
+            shown.push_back(document.Viewers().GetViewer(i));
+    } else if (document.Viewers().GetActiveViewer()) {
+        shown.push_back(document.Viewers().GetActiveViewer());
     }
     std::vector<SgNode *> trees;
     for (SgViewer *viewer : shown) {
@@ -174,25 +186,59 @@ std::vector<SgNode *> SgViewerTreesToWrite(const SgDocument &document, bool allV
     return trees;
 }
 
-void SgDocument::SaveView(Vrml1Stream &stream, bool allViewers, const SgSaveAction *scene)
+SgViewer *SgDocumentViewers::GetViewer(int index) const
 {
-    stream << "\nView {\n";
-    // One file, one set of names: each tree goes on from the names the scene
-    // and the trees before it were written under. The scene is written once,
-    // before the sections: its root is left out of the view trees.
-    SgSaveAction names(true);
-    if (scene)
-        names.ContinueNamesOf(*scene);
-    std::vector<SgNode *> trees = SgViewerTreesToWrite(*this, allViewers);
-    if (trees.empty())
-        for (const SgRef<SgNode> &tree : m_unviewedTrees)
-            trees.push_back(tree.get());
-    for (SgNode *tree : trees) {
-        SgSaveAction action(true);
-        action.SetStream(&stream);
-        action.ContinueNamesOf(names);
-        action.Apply(tree);
-        names.ContinueNamesOf(action);
-    }
-    stream << "}\n";
+    if (index < 0 || index >= static_cast<int>(m_viewers.size()))
+        throw SgInvalidArgument();
+    return m_viewers[index];
+}
+
+void SgDocumentViewers::SetActiveViewer(SgViewer *viewer)
+{
+    if (viewer == m_pActiveViewer)
+        return;
+    m_pActiveViewer = viewer;
+    m_document.GetEvents().NotifyViewerChanged(m_pActiveViewer);
+}
+
+bool SgDocumentViewers::AddViewer(SgViewer *viewer)
+{
+    if (!viewer || std::find(m_viewers.begin(), m_viewers.end(), viewer) != m_viewers.end())
+        return false;
+    m_viewers.push_back(viewer);
+    if (!m_pActiveViewer)
+        m_pActiveViewer = viewer;
+    return true;
+}
+
+bool SgDocumentViewers::RemoveViewer(SgViewer *viewer)
+{
+    auto it = std::find(m_viewers.begin(), m_viewers.end(), viewer);
+    if (it == m_viewers.end())
+        return false;
+    m_viewers.erase(it);
+    if (m_pActiveViewer == viewer)
+        m_pActiveViewer = m_viewers.empty() ? nullptr : m_viewers.front();
+    return true;
+}
+
+
+void SgDocumentViewers::EnumViewers(ViewerVisitor visit, void *user) const
+{
+    if (!visit)
+        return;
+    const std::vector<SgViewer *> viewers = m_viewers;
+    for (SgViewer *viewer : viewers)
+        visit(viewer, user);
+}
+
+int SgDocumentViewers::GetActiveHandle(int kind) const
+{
+    return kind >= 0 && kind < kHandleKinds ? m_activeHandles[kind] : -1;
+}
+
+void SgDocumentViewers::SetActiveHandle(int kind, int handle)
+{
+    if (kind >= 0 && kind < kHandleKinds)
+        m_activeHandles[kind] = handle;
 }

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/viewer/SgViewer.h"
 #include "platform/gl/GLContext.h"
 #include "platform/window/SgWindowMessages.h"
@@ -111,7 +112,7 @@ bool SgGLWindow::MakeCurrent()
     // The document may have changed its mind since the last paint: the
     // window binds the other context afresh.
     SgDocument *document = m_pViewer ? m_pViewer->GetDocument() : nullptr;
-    const void *key = document ? document->GetContextKey() : nullptr;
+    const void *key = document ? document->Viewers().GetContextKey() : nullptr;
     if (key != m_pWindow->GetContextKey()) {
         context->ReleaseCurrent();
         m_pWindow->SetContextKey(key);
@@ -226,8 +227,8 @@ int SgGLWindow::HandleDestroy()
     window->SetListener(nullptr);
     SgViewer *viewer = m_pViewer;
     if (SgDocument *document = viewer->GetDocument()) {
-        if (document->GetActiveViewer() == viewer && document->GetViewerCount() < 2)
-            document->SetActiveViewer(nullptr);
+        if (document->Viewers().GetActiveViewer() == viewer && document->Viewers().GetViewerCount() < 2)
+            document->Viewers().SetActiveViewer(nullptr);
     }
     if (GLContext *context = window->GetGLContext(); context && context->IsCurrent())
         context->ReleaseCurrent();

@@ -12,6 +12,7 @@
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/viewer/SgEvent.h"
 #include "engine/viewer/SgGLWindow.h"
 #include "engine/render/SgGLRenderAction.h"
@@ -124,19 +125,19 @@ SgViewer::~SgViewer()
     m_pWindow.reset();
     m_pEventAction.reset();
     SgDocument *document = m_pDocument;
-    const bool wasCurrent = document && document->GetActiveViewer() == this;
+    const bool wasCurrent = document && document->Viewers().GetActiveViewer() == this;
     if (document)
-        document->RemoveViewer(this);
+        document->Viewers().RemoveViewer(this);
     m_pSceneManager.reset();
     // The document's first viewer (if any) has become current in this one's place.
-    if (wasCurrent && document->GetActiveViewer())
-        document->NotifyViewerChanged();
+    if (wasCurrent && document->Viewers().GetActiveViewer())
+        document->GetEvents().NotifyViewerChanged(document->Viewers().GetActiveViewer());
 }
 
 void SgViewer::Redraw(bool all)
 {
     if (all && m_pDocument) {
-        m_pDocument->RedrawAllViewers(nullptr);
+        m_pDocument->Viewers().RedrawAllViewers(nullptr);
         return;
     }
     m_bFinalFrame = false;
@@ -258,7 +259,7 @@ void SgViewer::SetAllNotRendering(bool on)
         m_bNotRendering = on;
         return;
     }
-    m_pDocument->EnumViewers([](SgViewer *viewer, void *value) { viewer->m_bNotRendering = *static_cast<bool *>(value); },
+    m_pDocument->Viewers().EnumViewers([](SgViewer *viewer, void *value) { viewer->m_bNotRendering = *static_cast<bool *>(value); },
                              &on);
 }
 
@@ -481,7 +482,7 @@ void SgViewer::TakeFocus()
     auto *own = static_cast<SgPlatformWindow *>(m_hWnd);
     if (!own || own->HasFocus())
         return;
-    SgViewer *current = m_pDocument ? m_pDocument->GetActiveViewer() : nullptr;
+    SgViewer *current = m_pDocument ? m_pDocument->Viewers().GetActiveViewer() : nullptr;
     auto *target = current ? static_cast<SgPlatformWindow *>(current->m_hWnd) : own;
     if (target)
         target->SetFocus();
@@ -524,7 +525,7 @@ int SgViewer::HandleMessageUnguarded(unsigned message, std::uintptr_t wParam, st
                 result = 1;
             if (action.IsCloseRequested()) {
                 action.RequestClose(false);
-                SgViewer *current = m_pDocument ? m_pDocument->GetActiveViewer() : this;
+                SgViewer *current = m_pDocument ? m_pDocument->Viewers().GetActiveViewer() : this;
                 closing = current ? static_cast<SgPlatformWindow *>(current->m_hWnd) : nullptr;
                 result = kCloseRequested;
             }
@@ -534,8 +535,8 @@ int SgViewer::HandleMessageUnguarded(unsigned message, std::uintptr_t wParam, st
             CountFrame(start, GetClock().Milliseconds());
         } else if ((message == kActivate || message == kNcActivate) && (wParam & 0xFFFFu) != 0) {
             // The document tells its owner through the viewer-changed callback.
-            if (m_pDocument && m_pDocument->GetActiveViewer() != this)
-                m_pDocument->SetActiveViewer(this);
+            if (m_pDocument && m_pDocument->Viewers().GetActiveViewer() != this)
+                m_pDocument->Viewers().SetActiveViewer(this);
         }
     }
     // Last: destroying the window may end this viewer.
@@ -549,8 +550,8 @@ int SgViewer::EnumViewer(SgDocument *document) const
     SgDocument *in = document ? document : m_pDocument;
     if (!in)
         return -1;
-    for (int i = 0; i < in->GetViewerCount(); ++i) {
-        if (in->GetViewer(i) == this)
+    for (int i = 0; i < in->Viewers().GetViewerCount(); ++i) {
+        if (in->Viewers().GetViewer(i) == this)
             return i;
     }
     return -1;

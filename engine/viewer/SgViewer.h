@@ -10,7 +10,7 @@
 // messages come through HandleMessage, paints render, and a timer runs the
 // refinement passes.
 //
-//   SgViewer *viewer = document->CreateDefaultViewer(nullptr, nullptr);
+//   SgViewer *viewer = document->Viewers().CreateDefaultViewer(nullptr, nullptr);
 //   viewer->SetSize(640, 480);
 //   OffscreenGLContext context(640, 480);  context.MakeCurrent();
 //   viewer->Render(false);                  // or PrintScene() for the final frame
@@ -24,6 +24,7 @@
 #include "engine/core/NodaraExport.h"
 #include "engine/core/SgSubscribers.h"
 #include "utilities/math/Vec3.h"
+#include "engine/document/SgDocumentViewers.h"
 
 class SgDocument;
 class SgEvent;

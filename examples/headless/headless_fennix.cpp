@@ -7,6 +7,7 @@
 #include "engine/SgNodara.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/render/SgViewport.h"
 #include "engine/viewer/BmpUtils.h"
 #include "engine/viewer/SgViewer.h"
@@ -19,10 +20,11 @@ int main(int argc, char **argv)
     SgNodara::Init();
     solvane::Solvane::Init();
     SgDocument *document = SgDocument::Create();
-    std::unique_ptr<SgViewer> viewer(document->CreateDefaultViewer(nullptr, nullptr));  // offscreen
+    std::unique_ptr<SgViewer> viewer(document->Viewers().CreateDefaultViewer(nullptr, nullptr));  // offscreen
     viewer->SetSize(320, 240);
     SgSeparator *defaultView = viewer->GetViewport(0)->GetNodara();  // a file's saved view replaces it
-    bool ok = document->OpenFile(argv[1], true) == SgDocumentFiles::kReadDone && document->Save(argv[2], "kvrx");
+    SgDocumentFiles &files = document->Files();  // the document's files, a service of its own
+    bool ok = files.OpenFile(argv[1], true) == SgDocumentFiles::kReadDone && files.Save(argv[2], "kvrx");
     if (ok && viewer->GetViewport(0)->GetNodara() == defaultView)
         viewer->GetViewport(0)->Focus(nullptr, 1.1);  // the whole scene, seen from the front
     if (ok) {

@@ -10,6 +10,7 @@
 
 #include "engine/SgNodara.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "fuzz/FuzzEntries.h"
 #include "platform/Notifier.h"
@@ -80,7 +81,7 @@ void FuzzDocumentDeleter::operator()(SgDocument *document) const
 bool SaveDocument(SgDocument &document, std::string &text)
 {
     std::ostringstream out;
-    if (!document.SaveStream(nullptr, &out, "kvrx"))
+    if (!document.Files().SaveStream(nullptr, &out, "kvrx"))
         return false;
     text = out.str();
     return true;
@@ -92,13 +93,13 @@ int RoundTripDocument(const std::string &text, bool undoMustKeepIt)
     if (!first)
         return 0;
     std::istringstream in(text);
-    if (first->ReadFileStream(in, "fuzz.kvrx", true) != SgDocumentFiles::kReadDone)
+    if (first->Files().ReadFileStream(in, "fuzz.kvrx", true) != SgDocumentFiles::kReadDone)
         return 0;
     std::string saved;
     if (!SaveDocument(*first, saved))
         return 0;
-    first->Undo();
-    first->Redo();
+    first->History().Undo();
+    first->History().Redo();
     std::string afterUndo;
     const bool savedAgain = SaveDocument(*first, afterUndo);
     if (undoMustKeepIt && !savedAgain)
@@ -110,12 +111,12 @@ int RoundTripDocument(const std::string &text, bool undoMustKeepIt)
     // standard's defaults where the system's differ; read back as the
     // system's own text, those that equal the system's defaults are left
     // out again, meaning the same: the fixpoint starts at that second text.
-    if (first->IsForeignFile()) {
+    if (first->Files().IsForeignFile()) {
         FuzzDocument second(SgDocument::Create());
         if (!second)
             return 0;
         std::istringstream again(saved);
-        if (second->ReadFileStream(again, "fuzz.kvrx", true) != SgDocumentFiles::kReadDone)
+        if (second->Files().ReadFileStream(again, "fuzz.kvrx", true) != SgDocumentFiles::kReadDone)
             return Mismatch("the saved document did not read back", saved, "");
         std::string own;
         if (!SaveDocument(*second, own))
@@ -131,7 +132,7 @@ int ExpectSavedTextIsAFixpoint(const std::string &saved)
     if (!second)
         return 0;
     std::istringstream in(saved);
-    if (second->ReadFileStream(in, "fuzz.kvrx", true) != SgDocumentFiles::kReadDone)
+    if (second->Files().ReadFileStream(in, "fuzz.kvrx", true) != SgDocumentFiles::kReadDone)
         return Mismatch("the saved document did not read back", saved, "");
     std::string again;
     if (!SaveDocument(*second, again))

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "engine/render/SgViewport.h"
 #include "engine/viewer/BmpUtils.h"
@@ -30,13 +31,13 @@ int Render(const uint8_t *data, size_t size)
     FuzzDocument document(SgDocument::Create());
     if (!document)
         return 0;
-    std::unique_ptr<SgViewer> viewer(document->CreateDefaultViewer(nullptr, nullptr));
+    std::unique_ptr<SgViewer> viewer(document->Viewers().CreateDefaultViewer(nullptr, nullptr));
     if (!viewer)
         return 0;
     viewer->SetSize(kSide, kSide);
     SgSeparator *defaultView = viewer->GetViewport(0)->GetNodara();
     std::istringstream in(text);
-    if (document->ReadFileStream(in, "fuzz.kvrx", true) != SgDocumentFiles::kReadDone)
+    if (document->Files().ReadFileStream(in, "fuzz.kvrx", true) != SgDocumentFiles::kReadDone)
         return 0;
     if (viewer->GetViewport(0)->GetNodara() == defaultView)
         viewer->GetViewport(0)->Focus(nullptr, 1.1);

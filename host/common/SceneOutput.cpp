@@ -16,6 +16,7 @@
 #include "engine/core/SgPath.h"
 #include "engine/core/SgPathList.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
 #include "engine/core/SgSeparator.h"
 #include "platform/SgReplacingFile.h"
 #include "solids/SgExportStlAction.h"
@@ -137,7 +138,7 @@ bool WriteSceneOutput(SgDocument &document, const std::string &path, SceneOutput
     if (kind == SceneOutputKind::SceneText) {
         // The document replaces the file only once the whole text is written.
         const std::string format = LowerExtension(path).substr(1);
-        if (document.Save(path.c_str(), format.c_str()) == 1)
+        if (document.Files().Save(path.c_str(), format.c_str()) == 1)
             return true;
         why = "could not be written";
         return false;

@@ -19,6 +19,7 @@
 #include "control/FennixControl.h"
 #include "control/wx/FennixCtrl.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
 #include "facade/CDrevon.h"
 #include "facade/CommandRecord.h"
 #include "facade/FieldEditing.h"
@@ -169,7 +170,7 @@ ModellerFrame::~ModellerFrame()
 void ModellerFrame::UpdateTitle()
 {
     const SgDocument *document = m_facade->GetDocument();
-    const std::string path = document ? document->GetFileName() : std::string();
+    const std::string path = document ? document->Files().GetFileName() : std::string();
     // The name the window opened with stands only until the document has
     // a file name of its own: a scene that loses it (New Scene) is untitled.
     if (!path.empty())

@@ -138,7 +138,7 @@ bool SaveOnClose(bool mayAsk)
         const std::optional<std::string> chosen = ChooseFile(request);
         if (!chosen)
             return false;
-        if (s_document->Save(chosen->c_str(), "kvrx") == 1) {
+        if (s_document->Files().Save(chosen->c_str(), "kvrx") == 1) {
             s_saved = true;
             if (s_facade)
                 s_facade->GetFiles().MarkWritten();
@@ -214,7 +214,7 @@ bool FennixApp::OnInit()
     s_facade = m_facade.get();
     FindTexturesBesideScene(document, s_scenePath);
     // External files named by an address are fetched only when asked for.
-    document->SetRemoteContentAllowed(s_allowRemote);
+    document->Files().SetRemoteContentAllowed(s_allowRemote);
     // Downloads the scene asks for show a dialog with a cancel button.
     m_downloadProgress = SgSubscribeWxDownloadDialog();
     m_facade->GetButtons().RegisterControlButtons(nullptr, nullptr, nullptr, nullptr);

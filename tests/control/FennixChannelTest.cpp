@@ -20,6 +20,7 @@
 #include "engine/core/SgGroup.h"
 #include "engine/core/SgHandleTable.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "platform/Notifier.h"
 #include "platform/SgDiagHandler.h"
 #include "platform/gl/GLContext.h"
@@ -926,7 +927,7 @@ TEST_F(ControlTest, AViewAScriptOpenedIsClosedByReleasingItsHandle)
     };
     SgDiagCapture quiet;
     SgDocument *document = headless.GetFacade()->GetDocument();
-    const int viewsBefore = document->GetViewerCount();
+    const int viewsBefore = document->Viewers().GetViewerCount();
     const int handlesBefore = SgHandleTable::GetViewerCount();
     std::size_t contextsBefore = 0;
     // Five hundred views opened and closed in turn hold nothing: the views,
@@ -936,12 +937,12 @@ TEST_F(ControlTest, AViewAScriptOpenedIsClosedByReleasingItsHandle)
                                  R"(, 24]})");
         ASSERT_TRUE(opened.contains("result")) << opened.dump();
         const std::int64_t view = opened["result"];
-        EXPECT_EQ(document->GetViewerCount(), viewsBefore + 1);
+        EXPECT_EQ(document->Viewers().GetViewerCount(), viewsBefore + 1);
         EXPECT_TRUE(send(R"({"id": 2, "method": "Redraw", "params": []})").contains("result"));
         const Json released = send(R"({"id": 3, "method": "Release", "params": [)" + std::to_string(view) + "]}");
         ASSERT_TRUE(released.contains("result")) << released.dump();
         EXPECT_EQ(released["result"], 1);
-        EXPECT_EQ(document->GetViewerCount(), viewsBefore) << "round " << round << ": the view stayed";
+        EXPECT_EQ(document->Viewers().GetViewerCount(), viewsBefore) << "round " << round << ": the view stayed";
         EXPECT_EQ(SgHandleTable::GetViewerCount(), handlesBefore) << "round " << round << ": its handle stayed";
         // The first round leaves what drawing keeps once (a context for pictures).
         if (round == 1)

@@ -16,6 +16,7 @@
 #include "control/FennixPropertyPage.h"
 #include "engine/core/SgHandleTable.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentEvents.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "engine/nodes/object/SgObject.h"
 #include "facade/CDrevon.h"
@@ -347,8 +348,8 @@ TEST_F(ControlTest, CreationToolsFireWithAHandleOfTheObject)
 {
     Create();
     SgRef<SgObject> object(new SgObject);
-    m_control.GetFacade()->GetDocument()->NotifyTool(0, 3, object.get());
-    m_control.GetFacade()->GetDocument()->NotifyTool(1, 4, object.get());
+    m_control.GetFacade()->GetDocument()->GetEvents().NotifyTool(0, 3, object.get());
+    m_control.GetFacade()->GetDocument()->GetEvents().NotifyTool(1, 4, object.get());
     ASSERT_EQ(Count("CreateToolStart"), 1);
     ASSERT_EQ(Count("CreateToolFinish"), 1);
     const fennix::FennixEvent &finish = m_events.back();

@@ -14,6 +14,8 @@
 #include "engine/core/SgPath.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentLayers.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgBoolean.h"
 #include "engine/nodes/geometry/SgBox.h"
@@ -265,8 +267,8 @@ TEST_F(NodesTest, LayersAreAddedMadeCurrentAndSwitched)
     ASSERT_TRUE(added.ok) << added.message;
     const int walls = static_cast<int>(added.value.integer);
     ASSERT_GE(walls, 0);
-    ASSERT_LT(walls, Document()->GetLayerCount());
-    EXPECT_EQ(Document()->GetLayerName(walls), "walls");
+    ASSERT_LT(walls, Document()->Layers().GetLayerCount());
+    EXPECT_EQ(Document()->Layers().GetLayerName(walls), "walls");
     ASSERT_TRUE(Call("SetCurrentLayer", {DispValue::Int(walls)}).ok);
     EXPECT_EQ(Call("GetCurrentLayer", {}).value, DispValue::Int(walls));
     EXPECT_EQ(Call("SetCurrentLayer", {DispValue::Int(999)}).code, kErrFailed) << "no layer 999";
@@ -284,7 +286,7 @@ TEST_F(NodesTest, ABooleanOnTwoSelectedObjectsIsOneUndoStep)
     SgObject *box = AddObject("a", false);
     SgObject *ball = AddObject("b", true, 0.5);
     Select({box, ball});
-    Document()->ResetUndo();
+    Document()->History().ResetUndo();
     const std::string before = SceneText();
     const int children = Root()->GetNumChildren();
     ASSERT_TRUE(Call("BooleanOperation", {DispValue::Int(2)}).ok);
@@ -295,7 +297,7 @@ TEST_F(NodesTest, ABooleanOnTwoSelectedObjectsIsOneUndoStep)
     Document()->GetSelectionHandler()->DeselectAll();
     ASSERT_TRUE(Call("Undo", {DispValue::Bool(false)}).ok);
     EXPECT_EQ(SceneText(), before) << "one Undo takes it back";
-    EXPECT_FALSE(Document()->IsUndoStackNonEmpty()) << "more than one step";
+    EXPECT_FALSE(Document()->History().IsUndoStackNonEmpty()) << "more than one step";
     ASSERT_TRUE(Call("Undo", {DispValue::Bool(true)}).ok);
     EXPECT_EQ(SceneText(), after) << "one Redo does it again";
 
@@ -336,12 +338,12 @@ TEST_F(NodesTest, AScriptNamesTheBooleanItsNumberRuns)
         for (const DispValue &argument : {DispValue::Str(c.name), DispValue::Int(c.button)}) {
             Document()->ClearScene(false);
             Select({AddObject("a", false), AddObject("b", true, 0.5)});
-            Document()->ResetUndo();
+            Document()->History().ResetUndo();
             ASSERT_TRUE(Call("BooleanOperation", {argument}).ok) << c.name;
             EXPECT_EQ(madeOperation(), c.operation) << c.name << " given as " << argument.text << argument.integer;
             Document()->GetSelectionHandler()->DeselectAll();
             ASSERT_TRUE(Call("Undo", {DispValue::Bool(false)}).ok);
-            EXPECT_FALSE(Document()->IsUndoStackNonEmpty()) << c.name << ": more than one step";
+            EXPECT_FALSE(Document()->History().IsUndoStackNonEmpty()) << c.name << ": more than one step";
         }
     }
 

@@ -14,6 +14,8 @@
 #include "engine/core/SgHandleTable.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
+#include "engine/document/SgDocumentEvents.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/render/SgGLRenderCache.h"
 #include "engine/render/SgViewport.h"
@@ -99,7 +101,7 @@ TEST_F(ViewerEventsTest, CreateViewerOpensASecondViewOfTheSceneAndHandsOutACheck
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     EXPECT_EQ(Facade()->GetCurrentViewer(), second) << "the new view is the one in use";
-    EXPECT_EQ(Document()->GetViewerCount(), 2);
+    EXPECT_EQ(Document()->Viewers().GetViewerCount(), 2);
     EXPECT_EQ(second->GetScene(), Facade()->GetRoot()) << "it shows the document's scene";
     EXPECT_EQ(Call("IsNull", {DispValue::Int(handle)}).value, DispValue::Int(0));
     EXPECT_EQ(m_control.GetHeldViewerCount(), 1);
@@ -134,7 +136,7 @@ TEST_F(ViewerEventsTest, ClosingTheSecondViewsWindowMakesItsHandleStale)
     ASSERT_NE(SgHandleTable::LookupViewer(r.value.integer), nullptr);
     m_factory.windows[0]->DestroyWindow();
     EXPECT_EQ(SgHandleTable::LookupViewer(r.value.integer), nullptr);
-    EXPECT_EQ(Document()->GetViewerCount(), 1);
+    EXPECT_EQ(Document()->Viewers().GetViewerCount(), 1);
     EXPECT_EQ(Facade()->GetCurrentViewer(), first) << "the first view is the one in use again";
     EXPECT_TRUE(Call("Redraw", {}).ok);
     EXPECT_TRUE(Call("EnableEvent", {DispValue::Int(3)}).ok) << "the hook of the view in use";
@@ -162,7 +164,7 @@ TEST_F(ViewerEventsTest, CreateViewerRefusesWhatCannotBeAViewAndAddsNone)
         const DispResult r = CreateViewer(c.name, c.width, c.height);
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_EQ(r.code, c.code) << c.what;
-        EXPECT_EQ(Document()->GetViewerCount(), 1) << c.what;
+        EXPECT_EQ(Document()->Viewers().GetViewerCount(), 1) << c.what;
     }
     EXPECT_TRUE(m_factory.titles.empty());
     EXPECT_EQ(m_control.GetHeldViewerCount(), 0);
@@ -261,7 +263,7 @@ TEST_F(ViewerEventsTest, TheCustomDialogsWireChangesAndResetsFireCustomEvent1)
 TEST_F(ViewerEventsTest, CustomEventsReachEveryListenerOfAnInstalledDocumentUntilTheControlGoes)
 {
     Create();
-    Document()->NotifyCustomEvent("one", 7);
+    Document()->GetEvents().NotifyCustomEvent("one", 7);
     EXPECT_EQ(Texts("CustomEvent1"), std::vector<std::string>{"one"});
     // A second listener on the same facade hears the same, as long as it keeps its token.
     std::vector<std::string> heard;
@@ -269,12 +271,12 @@ TEST_F(ViewerEventsTest, CustomEventsReachEveryListenerOfAnInstalledDocumentUnti
     // The facade follows a document installed from outside.
     std::unique_ptr<SgDocument, void (*)(SgDocument *)> other(SgDocument::Create(), &SgDocument::Destroy);
     Facade()->SetDocument(other.get());
-    Document()->NotifyCustomEvent("two");
+    Document()->GetEvents().NotifyCustomEvent("two");
     EXPECT_EQ(Texts("CustomEvent1"), (std::vector<std::string>{"one", "two"}));
     EXPECT_EQ(heard, std::vector<std::string>{"two"});
     token.Reset();
     m_control.Destroy();
-    other->NotifyCustomEvent("three");
+    other->GetEvents().NotifyCustomEvent("three");
     EXPECT_EQ(Texts("CustomEvent1").size(), 2u) << "the control gone, nothing fires";
     EXPECT_EQ(heard.size(), 1u);
 }
@@ -340,7 +342,7 @@ TEST_F(ViewerEventsTest, ViewsOpenedAndClosedKeepNothing)
     cycles(kCycles);
     EXPECT_LE(SgGLRenderCache::GetOrphanedListCount(), waiting) << "the lists of closed views wait for ever";
     EXPECT_LE(m_control.GetHeldViewerCount(), 1) << "the handles of closed views are held";
-    EXPECT_EQ(Document()->GetViewerCount(), 1);
+    EXPECT_EQ(Document()->Viewers().GetViewerCount(), 1);
     // Each cycle kept 9 MB (the closed window with its GL surfaces) before;
     // a kilobyte a cycle is the allocator's own slack at most.
     const std::size_t after = mallinfo2().uordblks;

@@ -10,6 +10,9 @@
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgDocumentLayers.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/object/SgObject.h"
 #include "platform/SgDiagHandler.h"
@@ -28,7 +31,7 @@ protected:
     void SetUp() override
     {
         SgNodara::Init();
-        document.EnsureLayersNode();
+        document.Layers().EnsureLayersNode();
         named = AddObject("box");
         unnamed = AddObject("");
         model.SetMeasure(Width);
@@ -95,9 +98,9 @@ TEST_F(CLayersDlgTest, AddLayerMakesLayerOneCurrentAndMovesTheSelection)
 {
     document.GetSelectionHandler()->Select(named, 0);
     dialog.OnAddLayer();
-    ASSERT_EQ(document.GetLayerCount(), 2);
-    EXPECT_EQ(document.GetLayerName(1), "Layer1");
-    EXPECT_EQ(document.GetCurrentLayer(), 1);
+    ASSERT_EQ(document.Layers().GetLayerCount(), 2);
+    EXPECT_EQ(document.Layers().GetLayerName(1), "Layer1");
+    EXPECT_EQ(document.Layers().GetCurrentLayer(), 1);
     EXPECT_EQ(named->m_layer.Get(false), 1);
     EXPECT_EQ(unnamed->m_layer.Get(false), 0);
     EXPECT_EQ(Texts(dialog.GetList().GetLayerItem(1)), std::vector<std::string>{"box"});
@@ -110,7 +113,7 @@ TEST_F(CLayersDlgTest, ClickingTheHideCellHidesTheLayerWithoutRenaming)
     Item layer = dialog.GetList().GetLayerItem(0);
     Click(layer, 0);
     Click(layer, 3);
-    EXPECT_TRUE(document.GetLayerFlags(0) & CLayersList::kLayerHidden);
+    EXPECT_TRUE(document.Layers().GetLayerFlags(0) & CLayersList::kLayerHidden);
     EXPECT_EQ(model.GetItemImage(layer, 3), CLayersList::kImgHidden);
     EXPECT_FALSE(model.IsEditing());
     Click(layer, 0);
@@ -119,7 +122,7 @@ TEST_F(CLayersDlgTest, ClickingTheHideCellHidesTheLayerWithoutRenaming)
     Click(layer, 0);
     ASSERT_TRUE(model.IsEditing());
     model.EndEditLabel(std::string("Walls"));
-    EXPECT_EQ(document.GetLayerName(0), "Walls");
+    EXPECT_EQ(document.Layers().GetLayerName(0), "Walls");
 }
 
 // Hide All hides every layer, those shown and those hidden already, as one
@@ -128,19 +131,19 @@ TEST_F(CLayersDlgTest, HideAllHidesEveryLayerInOneStep)
 {
     dialog.OnAddLayer();
     dialog.OnAddLayer();
-    ASSERT_EQ(document.GetLayerCount(), 3);
-    document.SetLayerFlags(1, document.GetLayerFlags(1) | CLayersList::kLayerHidden);
-    document.ResetUndo();
+    ASSERT_EQ(document.Layers().GetLayerCount(), 3);
+    document.Layers().SetLayerFlags(1, document.Layers().GetLayerFlags(1) | CLayersList::kLayerHidden);
+    document.History().ResetUndo();
     dialog.OnHideAll();
-    for (int layer = 0; layer < document.GetLayerCount(); ++layer) {
-        EXPECT_TRUE(document.GetLayerFlags(layer) & CLayersList::kLayerHidden) << "layer " << layer;
+    for (int layer = 0; layer < document.Layers().GetLayerCount(); ++layer) {
+        EXPECT_TRUE(document.Layers().GetLayerFlags(layer) & CLayersList::kLayerHidden) << "layer " << layer;
         EXPECT_EQ(model.GetItemImage(dialog.GetList().GetLayerItem(layer), 3), CLayersList::kImgHidden)
             << "layer " << layer;
     }
-    document.Undo();
-    EXPECT_FALSE(document.GetLayerFlags(0) & CLayersList::kLayerHidden) << "one undo did not show layer 0 again";
-    EXPECT_TRUE(document.GetLayerFlags(1) & CLayersList::kLayerHidden) << "the undo showed a layer hidden before";
-    EXPECT_FALSE(document.GetLayerFlags(2) & CLayersList::kLayerHidden);
+    document.History().Undo();
+    EXPECT_FALSE(document.Layers().GetLayerFlags(0) & CLayersList::kLayerHidden) << "one undo did not show layer 0 again";
+    EXPECT_TRUE(document.Layers().GetLayerFlags(1) & CLayersList::kLayerHidden) << "the undo showed a layer hidden before";
+    EXPECT_FALSE(document.Layers().GetLayerFlags(2) & CLayersList::kLayerHidden);
 }
 
 TEST_F(CLayersDlgTest, ACancelledRenameChangesNothing)
@@ -172,7 +175,7 @@ TEST_F(CLayersDlgTest, ACollapsedLayerStaysCollapsedAfterRefresh)
 {
     Item layer = dialog.GetList().GetLayerItem(0);
     model.Expand(layer, Model::kExpand);
-    EXPECT_TRUE(document.GetLayerFlags(0) & CLayersList::kLayerExpanded);
+    EXPECT_TRUE(document.Layers().GetLayerFlags(0) & CLayersList::kLayerExpanded);
     dialog.OnRefresh();
     layer = dialog.GetList().GetLayerItem(0);
     EXPECT_TRUE(model.GetItemState(layer) & Model::kExpanded);
@@ -183,14 +186,14 @@ TEST_F(CLayersDlgTest, ACollapsedLayerStaysCollapsedAfterRefresh)
 
 TEST_F(CLayersDlgTest, DeletingSeveralSelectedLayersDeletesEachOnce)
 {
-    document.AddLayer(CLayer{0, "Layer1"});
-    document.AddLayer(CLayer{0, "Layer2"});
+    document.Layers().AddLayer(CLayer{0, "Layer1"});
+    document.Layers().AddLayer(CLayer{0, "Layer2"});
     dialog.OnRefresh();
     model.SelectItem(dialog.GetList().GetLayerItem(1));
     model.ToggleSelect(dialog.GetList().GetLayerItem(2), 0);
     dialog.OnDelLayer();
-    EXPECT_EQ(document.GetLayerCount(), 1);
-    EXPECT_EQ(document.GetLayerName(0), "Layer0");
+    EXPECT_EQ(document.Layers().GetLayerCount(), 1);
+    EXPECT_EQ(document.Layers().GetLayerName(0), "Layer0");
     EXPECT_EQ(Texts(Model::kRoot), std::vector<std::string>{"Layer0"});
 }
 
@@ -278,9 +281,9 @@ TEST_F(CLayersDlgTest, AnObjectOnAMissingLayerIsListedAndCanBeHiddenAndMoved)
     ASSERT_NE(missing, 0u) << "the ring is listed nowhere";
     EXPECT_EQ(model.GetItemText(missing, CLayersList::kColNumber), "2");
     EXPECT_EQ(Texts(missing), std::vector<std::string>{"ring"});
-    const int current = document.GetCurrentLayer();
+    const int current = document.Layers().GetCurrentLayer();
     Click(missing, CLayersList::kColSelect);
-    EXPECT_EQ(document.GetCurrentLayer(), current) << "a missing layer cannot be current";
+    EXPECT_EQ(document.Layers().GetCurrentLayer(), current) << "a missing layer cannot be current";
     Click(missing, CLayersList::kColHide);
     EXPECT_EQ(stray->m_hide.Get(false), 1);
     Click(missing, CLayersList::kColHide);
@@ -288,7 +291,7 @@ TEST_F(CLayersDlgTest, AnObjectOnAMissingLayerIsListedAndCanBeHiddenAndMoved)
     if (model.EditLabel(missing, 0))
         model.EndEditLabel(std::string("x"));
     EXPECT_EQ(model.GetItemText(missing), CLayersList::MissingLayerText(2)) << "a missing layer has no name to change";
-    EXPECT_EQ(document.GetLayerCount(), 1);
+    EXPECT_EQ(document.Layers().GetLayerCount(), 1);
 
     document.GetSelectionHandler()->Select(stray, 0);
     dialog.OnAddToLayer();
@@ -312,7 +315,7 @@ TEST_F(CLayersDlgTest, AMissingLayerShowsTheHiddenStateOfLayer0ThatGovernsIt)
     };
     EXPECT_EQ(missingEye(), CLayersList::kImgVisible);
     Click(dialog.GetList().GetLayerItem(0), CLayersList::kColHide);
-    ASSERT_TRUE(document.GetLayerFlags(0) & 1);
+    ASSERT_TRUE(document.Layers().GetLayerFlags(0) & 1);
     EXPECT_EQ(missingEye(), CLayersList::kImgHidden) << "Layer0 hides the ring, the list shows it visible";
     dialog.OnRefresh();
     EXPECT_EQ(missingEye(), CLayersList::kImgHidden);
@@ -324,7 +327,7 @@ TEST_F(CLayersDlgTest, CancelTakesBackWhatTheListChangedAndOkKeepsItAsOneStep)
 {
     auto saved = [this] {
         std::ostringstream text;
-        document.SaveStream(nullptr, &text, "kvrx");
+        document.Files().SaveStream(nullptr, &text, "kvrx");
         return text.str();
     };
     const struct {
@@ -333,7 +336,7 @@ TEST_F(CLayersDlgTest, CancelTakesBackWhatTheListChangedAndOkKeepsItAsOneStep)
         bool ok;
     } cases[] = {{"hide, Cancel", false, false}, {"Add Layer, hide, Cancel", true, false}, {"hide, OK", false, true}};
     for (const auto &c : cases) {
-        document.ResetUndo();
+        document.History().ResetUndo();
         const std::string before = saved();
         dialog.Opened();
         if (c.addLayerFirst) {
@@ -343,12 +346,12 @@ TEST_F(CLayersDlgTest, CancelTakesBackWhatTheListChangedAndOkKeepsItAsOneStep)
         Item layer = dialog.GetList().GetLayerItem(0);
         Click(layer, 0);
         Click(layer, 3);
-        ASSERT_TRUE(document.GetLayerFlags(0) & CLayersList::kLayerHidden) << c.name;
+        ASSERT_TRUE(document.Layers().GetLayerFlags(0) & CLayersList::kLayerHidden) << c.name;
         SgDiagCapture capture;
         if (c.ok) {
             dialog.OnOK();
             EXPECT_NE(saved(), before) << c.name;
-            document.Undo();
+            document.History().Undo();
         } else {
             dialog.OnCancel();
         }
@@ -382,21 +385,21 @@ TEST_F(CLayersDlgTest, UndoRedoAndCancelOfLayerChangesGiveTheCurrentLayerBack)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        while (document.GetLayerCount() > 1)
-            document.DeleteLayer(document.GetLayerCount() - 1);
-        document.SetCurrentLayer(0);
+        while (document.Layers().GetLayerCount() > 1)
+            document.Layers().DeleteLayer(document.Layers().GetLayerCount() - 1);
+        document.Layers().SetCurrentLayer(0);
         for (int i = 1; i <= c.extraLayers; ++i)
-            document.SetCurrentLayer(document.AddLayer(CLayer{0, "Layer" + std::to_string(i)}));
-        document.ResetUndo();
+            document.Layers().SetCurrentLayer(document.Layers().AddLayer(CLayer{0, "Layer" + std::to_string(i)}));
+        document.History().ResetUndo();
         dialog.OnRefresh();
         dialog.Opened();
         {
             CCadDlg::Acting acting(dialog);
             if (c.deleteLayer1) {
                 model.SelectItem(dialog.GetList().GetLayerItem(1));
-                ASSERT_EQ(document.GetCurrentLayer(), 1);
+                ASSERT_EQ(document.Layers().GetCurrentLayer(), 1);
                 dialog.OnDelLayer();
-                ASSERT_EQ(document.GetCurrentLayer(), 0);
+                ASSERT_EQ(document.Layers().GetCurrentLayer(), 0);
             } else {
                 dialog.OnAddLayer();
             }
@@ -405,11 +408,11 @@ TEST_F(CLayersDlgTest, UndoRedoAndCancelOfLayerChangesGiveTheCurrentLayerBack)
             dialog.OnCancel();
         } else {
             dialog.OnOK();
-            document.Undo();
+            document.History().Undo();
             if (c.then == Then::OkUndoRedo)
-                document.Redo();
+                document.History().Redo();
         }
-        EXPECT_EQ(document.GetLayerCount(), c.layers);
-        EXPECT_EQ(document.GetCurrentLayer(), c.current);
+        EXPECT_EQ(document.Layers().GetLayerCount(), c.layers);
+        EXPECT_EQ(document.Layers().GetCurrentLayer(), c.current);
     }
 }

@@ -13,6 +13,8 @@
 #include "engine/SgNodara.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "engine/nodes/geometry/SgText.h"
@@ -210,7 +212,7 @@ TEST_F(CTextWrapperDlgTest, ALightGivenToThePlacedTextIsKept)
 {
     const auto text = [this] {
         std::ostringstream out;
-        document.SaveStream(nullptr, &out, "kvrx");
+        document.Files().SaveStream(nullptr, &out, "kvrx");
         return out.str();
     };
     CTextWrapperDlg wrapper(&document);
@@ -247,7 +249,7 @@ TEST_F(CTextWrapperDlgTest, ALightGivenToThePlacedTextIsKept)
             return n;
         };
         EXPECT_EQ(count(lit), count(placed) + 1) << "OK kept no " << keyword;
-        document.Undo();
+        document.History().Undo();
         EXPECT_EQ(text(), placed) << "one Undo takes the light away";
     }
 }

@@ -25,6 +25,8 @@
 #include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/object/SgObject.h"
 #include "solids/Solvane.h"
@@ -33,7 +35,7 @@ struct SampleSceneDocument {
     SampleSceneDocument()
     {
         solvane::Solvane::Init();
-        document.OpenFile(FENNIX_TEST_DATA "/sample_scene.kvrx", true);
+        document.Files().OpenFile(FENNIX_TEST_DATA "/sample_scene.kvrx", true);
         document.SetUndoRecording(true);
     }
     ~SampleSceneDocument()
@@ -45,7 +47,7 @@ struct SampleSceneDocument {
     std::string SceneText()
     {
         std::ostringstream out;
-        document.SaveStream(nullptr, &out, "kvrx");
+        document.Files().SaveStream(nullptr, &out, "kvrx");
         return out.str();
     }
     // The first object of that name, depth first.
@@ -127,7 +129,7 @@ inline void CheckDialogStay(SampleSceneDocument &scene, const DialogStayCase &st
         SCOPED_TRACE(stay.name + (cancel ? ": Cancel" : ": OK then Undo"));
         scene.Select(stay.selection);
         const std::string opening = scene.SceneText();
-        const bool undoBefore = scene.document.IsUndoStackNonEmpty();
+        const bool undoBefore = scene.document.History().IsUndoStackNonEmpty();
         std::unique_ptr<CCadDlg> dialog = stay.make(scene.document);
         {
             CCadDlg::Acting acting(*dialog);
@@ -146,9 +148,9 @@ inline void CheckDialogStay(SampleSceneDocument &scene, const DialogStayCase &st
             dialog->OnOK();
             if (stay.changesScene) {
                 EXPECT_NE(scene.SceneText(), opening) << "OK keeps the changes";
-                scene.document.Undo();
+                scene.document.History().Undo();
             } else {
-                EXPECT_EQ(scene.document.IsUndoStackNonEmpty(), undoBefore) << "OK of no change made an undo step";
+                EXPECT_EQ(scene.document.History().IsUndoStackNonEmpty(), undoBefore) << "OK of no change made an undo step";
             }
         }
         EXPECT_EQ(text(scene.SceneText()), text(opening));
@@ -176,8 +178,8 @@ inline void CheckPreviewIsNotTheDocument(SampleSceneDocument &scene, const Dialo
         SCOPED_TRACE(stay.name + (cancel ? ": Cancel" : ": OK"));
         scene.Select(stay.selection);
         const std::string opening = scene.SceneText();
-        ASSERT_EQ(scene.document.Save(path.c_str(), "kvrx"), 1);
-        scene.document.MarkUndoWrittenPoint();
+        ASSERT_EQ(scene.document.Files().Save(path.c_str(), "kvrx"), 1);
+        scene.document.History().MarkUndoWrittenPoint();
         const std::string saved = fileText();
         std::unique_ptr<CCadDlg> dialog = stay.make(scene.document);
         {
@@ -187,14 +189,14 @@ inline void CheckPreviewIsNotTheDocument(SampleSceneDocument &scene, const Dialo
             dialog->Opened();
         }
         EXPECT_EQ(scene.SceneText(), opening) << "opening the dialog changed the scene";
-        EXPECT_TRUE(scene.document.IsAtUndoSavedPoint()) << "opening the dialog marked the scene changed";
+        EXPECT_TRUE(scene.document.History().IsAtUndoSavedPoint()) << "opening the dialog marked the scene changed";
         {
             CCadDlg::Acting acting(*dialog);
             stay.change(*dialog);
         }
         const std::string previewed = scene.SceneText();
-        ASSERT_EQ(scene.document.Save(path.c_str(), "kvrx"), 1);
-        scene.document.MarkUndoWrittenPoint();
+        ASSERT_EQ(scene.document.Files().Save(path.c_str(), "kvrx"), 1);
+        scene.document.History().MarkUndoWrittenPoint();
         EXPECT_EQ(fileText(), saved) << "a save while the dialog was open wrote its preview";
         if (!stay.playsUnrecorded) {
             EXPECT_EQ(scene.SceneText(), previewed) << "the save took the preview away";
@@ -202,12 +204,12 @@ inline void CheckPreviewIsNotTheDocument(SampleSceneDocument &scene, const Dialo
         if (cancel) {
             dialog->OnCancel();
             EXPECT_EQ(scene.SceneText(), opening);
-            EXPECT_TRUE(scene.document.IsAtUndoSavedPoint()) << "after Cancel the scene is the file's again";
+            EXPECT_TRUE(scene.document.History().IsAtUndoSavedPoint()) << "after Cancel the scene is the file's again";
         } else {
             dialog->OnOK();
             if (stay.changesScene) {
-                EXPECT_FALSE(scene.document.IsAtUndoSavedPoint()) << "OK kept changes the file does not hold";
-                scene.document.Undo();
+                EXPECT_FALSE(scene.document.History().IsAtUndoSavedPoint()) << "OK kept changes the file does not hold";
+                scene.document.History().Undo();
             }
             EXPECT_EQ(scene.SceneText(), opening);
         }
@@ -225,7 +227,7 @@ inline void CheckPreviewIsNotTheDocument(SampleSceneDocument &scene, const Dialo
     }
     dialog->OnOK();
     if (stay.okAloneMakes)
-        scene.document.Undo();
+        scene.document.History().Undo();
     EXPECT_EQ(scene.SceneText(), opening) << stay.name << ": OK without a change changed the scene";
     std::remove(path.c_str());
 }

@@ -15,6 +15,7 @@
 #include "tests/dialogs/DialogStayHarness.h"
 #include "utilities/math/Color.h"
 #include "utilities/math/Vec3.h"
+#include "engine/document/SgUndoHistory.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ TEST_F(DialogWindowEditsTest, CancelKeepsWhatTheWindowDidMeanwhile)
     dialog->OnCancel();
     EXPECT_EQ(scene.SceneText(), expected);
     // The window's steps are whole: two Undos take them back.
-    scene.document.Undo();
-    scene.document.Undo();
+    scene.document.History().Undo();
+    scene.document.History().Undo();
     EXPECT_EQ(scene.SceneText(), SampleSceneDocument().SceneText());
 }
 
@@ -81,7 +82,7 @@ TEST_F(DialogWindowEditsTest, OkThenOneUndoTakesBackTheDialogOnly)
     EditInTheWindow(scene);
     dialog->OnOK();
     EXPECT_NE(scene.SceneText(), expected) << "OK keeps the dialog's change";
-    scene.document.Undo();
+    scene.document.History().Undo();
     EXPECT_EQ(scene.SceneText(), expected);
 }
 
@@ -132,14 +133,14 @@ TEST_F(DialogWindowEditsTest, ADialogWhoseEditsReachedNothingKeepsNoStep)
             first.Opened();
             first.OnOK();
         }
-        fresh.document.MarkUndoSavedPoint();
+        fresh.document.History().MarkUndoSavedPoint();
         auto dialog = std::make_unique<CColorDlg>(&fresh.document);
         {
             CCadDlg::Acting acting(*dialog);
             dialog->OnInitDialog();
         }
         dialog->Opened();
-        ASSERT_TRUE(fresh.document.IsAtUndoSavedPoint()) << "the second opening changed the scene";
+        ASSERT_TRUE(fresh.document.History().IsAtUndoSavedPoint()) << "the second opening changed the scene";
         const int red = dialog->GetRed();
         const double transparent = dialog->GetTransparentEdit();
         const double shininess = dialog->GetShininessEdit();
@@ -162,15 +163,15 @@ TEST_F(DialogWindowEditsTest, ADialogWhoseEditsReachedNothingKeepsNoStep)
         EXPECT_EQ(dialog->GetTransparentSlider(), static_cast<int>(transparent * 100.0));
         EXPECT_EQ(dialog->GetShininessEdit(), shininess);
         EXPECT_EQ(dialog->GetSpecularEdit(), specular);
-        fresh.document.Undo();
+        fresh.document.History().Undo();
         ASSERT_EQ(fresh.SceneText(), opening) << "the window's Undo brings the box back";
-        const int cursor = fresh.document.GetUndoCursor();
-        const int count = fresh.document.GetUndoCount();
-        ASSERT_TRUE(fresh.document.IsAtUndoSavedPoint());
+        const int cursor = fresh.document.History().GetUndoCursor();
+        const int count = fresh.document.History().GetUndoCount();
+        ASSERT_TRUE(fresh.document.History().IsAtUndoSavedPoint());
         dialog->OnOK();
         EXPECT_EQ(fresh.SceneText(), opening);
-        EXPECT_EQ(fresh.document.GetUndoCursor(), cursor) << "OK added a step";
-        EXPECT_EQ(fresh.document.GetUndoCount(), count);
-        EXPECT_TRUE(fresh.document.IsAtUndoSavedPoint()) << "OK marked the scene changed";
+        EXPECT_EQ(fresh.document.History().GetUndoCursor(), cursor) << "OK added a step";
+        EXPECT_EQ(fresh.document.History().GetUndoCount(), count);
+        EXPECT_TRUE(fresh.document.History().IsAtUndoSavedPoint()) << "OK marked the scene changed";
     }
 }

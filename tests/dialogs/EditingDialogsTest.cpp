@@ -17,6 +17,8 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgAnimationMngr.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgCube.h"
@@ -266,7 +268,7 @@ TEST_F(EditingDialogsTest, ColourPreviewDrawsTheSphereInTheEditedColour)
     ASSERT_TRUE(dialog.RenderPreview(48, 48, rgb));
     centre = &rgb[(24 * 48 + 24) * 3];
     EXPECT_GT(centre[2], centre[0] + 60) << "the preview follows the material";
-    EXPECT_EQ(document.GetViewerCount(), 0) << "the preview's viewer is the dialog's own";
+    EXPECT_EQ(document.Viewers().GetViewerCount(), 0) << "the preview's viewer is the dialog's own";
     EXPECT_FALSE(dialog.RenderPreview(0, 10, rgb));
     dialog.OnOK();
 }
@@ -385,7 +387,7 @@ TEST_F(EditingDialogsTest, OneUndoTakesBackAChangeOfKindAndTheDialogFollows)
     }
     ASSERT_EQ(CLightDlg::GetLightID(lamp->GetLight()), CLightDlg::kSpot);
     Selection()->DeselectAll();
-    document.Undo();  // the main window's Ctrl+Z
+    document.History().Undo();  // the main window's Ctrl+Z
     EXPECT_EQ(lamp->GetLight(), former) << "one undo left the object without its former light";
     Selection()->Select(lamp, 0);
     SgDiagCapture capture;
@@ -438,9 +440,9 @@ TEST(LightDialogViewTest, ANewLightIsTheFirstViewsLightAndOutlivesItsUndo)
     SgLight *made = lamp->GetLight();
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(view->GetHeadLight(), made);
-    document->Undo();
+    document->History().Undo();
     EXPECT_EQ(lamp->GetLight(), nullptr);
-    document->ResetUndo(); // the history lets go of the light it took out
+    document->History().ResetUndo(); // the history lets go of the light it took out
     ASSERT_EQ(view->GetHeadLight(), made);
     EXPECT_EQ(view->GetHeadLight()->GetClassID(), SgPointLight::ClassID()) << "the view names a live light";
 }
@@ -522,7 +524,7 @@ TEST_F(EditingDialogsTest, AlignmentToAFlatRingUsesTheTrueExtentOfBoth)
 {
     std::ifstream sample(FENNIX_TEST_DATA "/sample_scene.kvrx");
     ASSERT_TRUE(sample.good());
-    ASSERT_EQ(document.ReadFileStream(sample, "sample_scene.kvrx", true), SgDocumentFiles::kReadDone);
+    ASSERT_EQ(document.Files().ReadFileStream(sample, "sample_scene.kvrx", true), SgDocumentFiles::kReadDone);
     auto named = [&](const char *name) -> SgObject * {
         SgSeparator *root = document.GetRoot();
         for (int i = 0; i < root->GetNumChildren(); ++i) {

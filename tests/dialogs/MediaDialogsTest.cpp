@@ -26,6 +26,9 @@
 #include "engine/core/SgTField.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentEvents.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgUndoHistory.h"
 #include "platform/Notifier.h"
 #include "platform/SgDiagHandler.h"
 #include "platform/SgChoosers.h"
@@ -158,9 +161,9 @@ TEST_F(CustomDlgTest, WireTypeAnnouncesOnlyAChangeAndResetSendsRToEveryListener)
 TEST_F(CustomDlgTest, WireChangesAndResetsReachEveryCustomEventListenerOfTheDocument)
 {
     std::vector<std::string> first, second;
-    SgDocumentSubscription a = document.Subscribe(SgDocumentEventKind::kCustomEvent,
+    SgDocumentSubscription a = document.GetEvents().Subscribe(SgDocumentEventKind::kCustomEvent,
                                                   [&](const SgDocumentEvent &e) { first.push_back(e.text); });
-    SgDocumentSubscription b = document.Subscribe(SgDocumentEventKind::kCustomEvent, [&](const SgDocumentEvent &e) {
+    SgDocumentSubscription b = document.GetEvents().Subscribe(SgDocumentEventKind::kCustomEvent, [&](const SgDocumentEvent &e) {
         second.push_back(std::string(e.text) + "/" + std::to_string(e.code));
     });
     CustomDlg dialog(&document, "L1");
@@ -312,7 +315,7 @@ TEST(MovieDlg, TheDefaultFileIsBesideTheSceneOrInTheUsersFolders)
     for (const auto &c : cases) {
         setenv("HOME", c.home.c_str(), 1);
         std::unique_ptr<SgDocument, void (*)(SgDocument *)> holder{SgDocument::Create(), &SgDocument::Destroy};
-        holder->SetFileName(c.sceneFile);
+        holder->Files().SetFileName(c.sceneFile);
         MovieDlg dialog(holder.get());
         EXPECT_EQ(dialog.file, c.expected) << c.what;
         EXPECT_TRUE(fs::path(dialog.file).is_absolute()) << c.what;
@@ -349,7 +352,7 @@ TEST(MovieDlg, BrowseSelectsTheFormatOfTheExtensionAndAnEmptyFileTakesTheDefault
     });
     EXPECT_EQ(dialog.OnCreate(), 1);
     // The default name, in the format chosen (MPG, from the browsed name).
-    EXPECT_EQ(seen.file, fs::path(MovieDlg::DefaultFile(document.GetFileName())).replace_extension("mpg").string());
+    EXPECT_EQ(seen.file, fs::path(MovieDlg::DefaultFile(document.Files().GetFileName())).replace_extension("mpg").string());
     EXPECT_EQ(seen.format, 3);
 }
 
@@ -627,7 +630,7 @@ TEST_F(TextureSelection, ATextureUndoneAndForgottenIsSaidAndNoNewNodeIsTakenForI
         dialog.OnRotation(10);
     }
     ASSERT_NE(dialog.GetUnit(0).transform, nullptr);
-    document.Undo();  // the main window's Ctrl+Z: the dialog's texture goes
+    document.History().Undo();  // the main window's Ctrl+Z: the dialog's texture goes
     ASSERT_EQ(CountOf<SgTexture2Transform>(objects[0]), 0);
     {
         // A new main-window edit: the undone steps can no longer be redone.
@@ -695,7 +698,7 @@ TEST_F(TextureSelection, EveryEditAfterItsTextureOrObjectsWentIsSaid)
                 for (SgObject *object : objects)
                     document.GetRoot()->DeleteChild(object);
             } else {
-                document.Undo();  // the main window's Ctrl+Z: the dialog's texture goes
+                document.History().Undo();  // the main window's Ctrl+Z: the dialog's texture goes
                 ASSERT_LT(objects[0]->IndexOf(texture.get()), 0);
             }
             const std::string image = texture->m_filename.Get(true).GetPath();
@@ -755,7 +758,7 @@ TEST_F(TextureSelection, OkKeepsTheImageAndAddLayerAndDeleteChangeTheUnits)
     for (SgObject *object : objects)
         EXPECT_EQ(CountOf<SgTexture2D>(object), 1);
     // The kept change is one undo step.
-    document.Undo();
+    document.History().Undo();
     for (SgObject *object : objects)
         EXPECT_EQ(CountOf<SgTexture2D>(object), 0);
 }
@@ -770,9 +773,9 @@ TEST_F(TextureSelection, PreviewShowsTheCurrentUnitOnACubeAndASphere)
     dialog.InitTextureSelection(0);
     SgSeparator *scene = dialog.GetPreviewScene();
     ASSERT_NE(scene, nullptr);
-    const int undoBefore = document.GetUndoCount();
+    const int undoBefore = document.History().GetUndoCount();
     dialog.GetPreviewScene();
-    EXPECT_EQ(document.GetUndoCount(), undoBefore) << "the preview leaves no undo records";
+    EXPECT_EQ(document.History().GetUndoCount(), undoBefore) << "the preview leaves no undo records";
     SgViewer *viewer = dialog.GetPreviewViewer();
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->GetDocument(), nullptr) << "the preview is no viewer of the document";

@@ -7,6 +7,9 @@
 #include "engine/core/SgPath.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentEvents.h"
+#include "engine/document/SgDocumentLayers.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgSphere.h"
 #include "engine/nodes/object/SgObject.h"
@@ -158,23 +161,23 @@ TEST_F(AccessTest, FieldsAreReadAndWrittenAsTextAndBadTextChangesNothing)
 
 TEST_F(AccessTest, LayerRequestsCheckTheLayerIndex)
 {
-    Document()->EnsureLayersNode();
-    Document()->AddLayer(CLayer{0, "Walls"});
-    Document()->AddLayer(CLayer{0, "Roof"});
-    ASSERT_EQ(Document()->GetLayerCount(), 3);
+    Document()->Layers().EnsureLayersNode();
+    Document()->Layers().AddLayer(CLayer{0, "Walls"});
+    Document()->Layers().AddLayer(CLayer{0, "Roof"});
+    ASSERT_EQ(Document()->Layers().GetLayerCount(), 3);
     const int one = 1;
     EXPECT_EQ(m_facade->GetSceneAccess().SetLayerValue(5, drevon::SceneAccess::kLayerFlags, &one), 0);
     EXPECT_EQ(m_facade->GetSceneAccess().SetLayerValue(-1, drevon::SceneAccess::kLayerFlags, &one), 0);
     EXPECT_EQ(m_facade->GetSceneAccess().SetLayerValue(5, drevon::SceneAccess::kLayerName, "X"), 0);
     for (int layer = 0; layer < 3; ++layer)
-        EXPECT_EQ(Document()->GetLayerFlags(layer), 0);
+        EXPECT_EQ(Document()->Layers().GetLayerFlags(layer), 0);
     EXPECT_EQ(m_facade->GetSceneAccess().SetLayerValue(1, drevon::SceneAccess::kLayerFlags, &one), 1);
     EXPECT_EQ(m_facade->GetSceneAccess().GetLayerValue(1, drevon::SceneAccess::kLayerFlags, nullptr) & 1, 1);
 
     char name[32];
     std::memset(name, 'x', sizeof name);
     EXPECT_EQ(m_facade->GetSceneAccess().GetLayerValue(0, drevon::SceneAccess::kLayerName, name), 1);
-    EXPECT_STREQ(name, Document()->GetLayerName(0).c_str());
+    EXPECT_STREQ(name, Document()->Layers().GetLayerName(0).c_str());
     char small[4];
     EXPECT_EQ(m_facade->GetSceneAccess().GetLayerValue(1, drevon::SceneAccess::kLayerName, small, sizeof small), 1);
     EXPECT_STREQ(small, "Wal") << "cut to the room given";
@@ -184,7 +187,7 @@ TEST_F(AccessTest, LayerRequestsCheckTheLayerIndex)
     EXPECT_EQ(m_facade->GetSceneAccess().SetLayerValue(2, drevon::SceneAccess::kLayerCurrent, nullptr), 1);
     EXPECT_EQ(m_facade->GetSceneAccess().GetLayerValue(0, drevon::SceneAccess::kLayerCurrent, nullptr), 2);
     EXPECT_EQ(m_facade->GetSceneAccess().SetLayerValue(9, drevon::SceneAccess::kLayerCurrent, nullptr), 0);
-    EXPECT_EQ(Document()->GetCurrentLayer(), 2);
+    EXPECT_EQ(Document()->Layers().GetCurrentLayer(), 2);
     EXPECT_EQ(m_facade->GetSceneAccess().SetLayerValue(0, 77, nullptr), 1) << "other requests answer 1";
 }
 
@@ -225,29 +228,29 @@ TEST_F(AccessTest, ATranslationEditShowsInTheEditorAndTheEditorWritesItBack)
     SgField *translation = transform->GetFieldAddressByName("translation");
     // Without an editor a reported edit changes nothing and costs nothing.
     const double moved[3] = {1, 2, 3};
-    Document()->ReportFieldEdit(moved, 3, SgDocument::kEditFieldValue, 1, &translation, 0, 200);
+    Document()->GetEvents().ReportFieldEdit(moved, 3, SgDocument::kEditFieldValue, 1, &translation, 0, 200);
     EXPECT_EQ(m_facade->GetFieldEditing().GetEditor(), nullptr);
 
     const char *names[] = {"X", "Y", "Z", "Angle", "P4", "P5"};
     SgVectorFieldModel *editor = m_facade->GetFieldEditing().CreateEditor(6, names);
     ASSERT_NE(editor, nullptr);
     // A tool in the world frame reports the new value: the editor shows it.
-    Document()->ReportFieldEdit(moved, 3, SgDocument::kEditFieldValue, 1, &translation, 0, 200);
+    Document()->GetEvents().ReportFieldEdit(moved, 3, SgDocument::kEditFieldValue, 1, &translation, 0, 200);
     EXPECT_EQ(Row(editor, 0), 1.0);
     EXPECT_EQ(Row(editor, 2), 3.0);
     // The user types new numbers: they become the translation, one undo step.
     const double typed[3] = {5, 6, 7};
     m_facade->GetFieldEditing().SetVector(typed, 3, 0);
-    Document()->ResetUndo();
+    Document()->History().ResetUndo();
     m_facade->GetFieldEditing().TakeNumbers();
     EXPECT_EQ(transform->m_translation.Get(true), Vec3(5, 6, 7));
-    Document()->Undo();
+    Document()->History().Undo();
     EXPECT_EQ(transform->m_translation.Get(true), Vec3(0, 0, 0));
 
     // A turned object in its own frame: the numbers shown are the field's
     // and the numbers typed become it, never an offset along the turned axes.
     transform->m_rotation.Set(Rotation(Vec3(0, 0, 1), 3.14159265358979323846 / 2));
-    Document()->ReportFieldEdit(nullptr, 3, SgDocument::kEditFieldValue, 1, &translation, 0, 0);
+    Document()->GetEvents().ReportFieldEdit(nullptr, 3, SgDocument::kEditFieldValue, 1, &translation, 0, 0);
     const double placed[3] = {1.5, 0, 0};
     m_facade->GetFieldEditing().SetVector(placed, 3, 0);
     m_facade->GetFieldEditing().TakeNumbers();
@@ -268,7 +271,7 @@ TEST_F(AccessTest, TheStripInTheObjectsFrameMovesItsPivotToTheTypedPoint)
     const char *names[] = {"X", "Y", "Z", "Angle"};
     m_facade->GetFieldEditing().CreateEditor(4, names);
     const double shown[3] = {2, 3, 0};
-    Document()->ReportFieldEdit(shown, 3, SgDocument::kEditFieldValue, 1, &translation, 0, 0);
+    Document()->GetEvents().ReportFieldEdit(shown, 3, SgDocument::kEditFieldValue, 1, &translation, 0, 0);
     const double typed[3] = {1.5, 3, 0};
     m_facade->GetFieldEditing().SetVector(typed, 3, 0);
     m_facade->GetFieldEditing().TakeNumbers();
@@ -297,18 +300,18 @@ TEST_F(AccessTest, TheStripMovesTheWholeSelectionThroughItsStandIn)
     m_facade->GetFieldEditing().CreateEditor(4, names);
     const Vec3 centre = standIn->GetTransform(true)->m_translation.Get(true);
     const double shown[3] = {centre.x, centre.y, centre.z};
-    Document()->ReportFieldEdit(shown, 3, SgDocument::kEditFieldValue, 1, &translation, 0, 0);
+    Document()->GetEvents().ReportFieldEdit(shown, 3, SgDocument::kEditFieldValue, 1, &translation, 0, 0);
     const double typed[3] = {centre.x + 1.5, centre.y, centre.z};
     m_facade->GetFieldEditing().SetVector(typed, 3, 0);
-    Document()->ResetUndo();
+    Document()->History().ResetUndo();
     m_facade->GetFieldEditing().TakeNumbers();
     for (size_t i = 0; i < balls.size(); ++i) {
         const Vec3 now = balls[i]->GetTransform()->m_translation.Get(true);
         EXPECT_NEAR(now.x, i + 1.5, 1e-9) << "ball " << i;
         EXPECT_NEAR(now.y, 1.0, 1e-9) << "ball " << i;
     }
-    Document()->Undo();
-    EXPECT_FALSE(Document()->IsUndoStackNonEmpty()) << "more than one undo step";
+    Document()->History().Undo();
+    EXPECT_FALSE(Document()->History().IsUndoStackNonEmpty()) << "more than one undo step";
     for (size_t i = 0; i < balls.size(); ++i)
         EXPECT_EQ(balls[i]->GetTransform()->m_translation.Get(true), Vec3(i, 1, 0)) << "ball " << i;
 }
@@ -341,9 +344,9 @@ TEST_F(AccessTest, TheStripTurnsAndScalesTheWholeSelectionThroughItsStandIn)
     for (const auto &c : cases) {
         SgField *field = standIn->GetTransform(true)->GetFieldAddressByName(c.field);
         const double shown[4] = {0, 0, 1, 0};
-        Document()->ReportFieldEdit(shown, 3, SgDocument::kEditFieldValue, 1, &field, 0, 0);
+        Document()->GetEvents().ReportFieldEdit(shown, 3, SgDocument::kEditFieldValue, 1, &field, 0, 0);
         m_facade->GetFieldEditing().SetVector(c.typed, 4, 0);
-        Document()->ResetUndo();
+        Document()->History().ResetUndo();
         m_facade->GetFieldEditing().TakeNumbers();
         for (size_t i = 0; i < balls.size(); ++i) {
             SgTransform *transform = balls[i]->GetTransform();
@@ -359,8 +362,8 @@ TEST_F(AccessTest, TheStripTurnsAndScalesTheWholeSelectionThroughItsStandIn)
                 EXPECT_NEAR(transform->m_scaleFactor.Get(true).x, 2.0, 1e-9) << c.name;
             }
         }
-        Document()->Undo();
-        EXPECT_FALSE(Document()->IsUndoStackNonEmpty()) << c.name << ": more than one undo step";
+        Document()->History().Undo();
+        EXPECT_FALSE(Document()->History().IsUndoStackNonEmpty()) << c.name << ": more than one undo step";
         for (size_t i = 0; i < balls.size(); ++i) {
             EXPECT_EQ(balls[i]->GetTransform()->m_translation.Get(true), Vec3(i, 1, 0)) << c.name << " ball " << i;
             EXPECT_EQ(balls[i]->GetTransform()->m_scaleFactor.Get(true), Vec3(1, 1, 1)) << c.name << " ball " << i;
@@ -378,7 +381,7 @@ TEST_F(AccessTest, AViewOfTheEditorHearsOfEachChangeTheFacadeMakes)
     drevon::HostSubscription token = m_facade->GetFieldEditing().SubscribeChanged([&heard] { ++heard; });
     const double moved[3] = {1, 2, 3};
     // A tool's step, the host's numbers, the user's numbers taken: each is heard once.
-    Document()->ReportFieldEdit(moved, 3, SgDocument::kEditFieldValue, 1, &translation, 0, 200);
+    Document()->GetEvents().ReportFieldEdit(moved, 3, SgDocument::kEditFieldValue, 1, &translation, 0, 200);
     EXPECT_EQ(heard, 1);
     m_facade->GetFieldEditing().SetVector(moved, 3, 0);
     EXPECT_EQ(heard, 2);
@@ -386,7 +389,7 @@ TEST_F(AccessTest, AViewOfTheEditorHearsOfEachChangeTheFacadeMakes)
     EXPECT_EQ(heard, 3);
     // Once the view is gone nothing is called.
     token.Reset();
-    Document()->ReportFieldEdit(moved, 3, SgDocument::kEditFieldValue, 1, &translation, 0, 200);
+    Document()->GetEvents().ReportFieldEdit(moved, 3, SgDocument::kEditFieldValue, 1, &translation, 0, 200);
     EXPECT_EQ(heard, 3);
 }
 
@@ -416,7 +419,7 @@ TEST_F(AccessTest, TheEditorNamesARowByTheFieldItShows)
         const double values[3] = {1, 2, 3};
         const int kind = c.fields.size() > 1 || c.values == 1 ? SgDocument::kEditDoubleFields : SgDocument::kEditFieldValue;
         std::vector<SgField *> fields = c.fields;
-        Document()->ReportFieldEdit(values, c.values, kind, static_cast<int>(fields.size()), fields.data(), 0, 0);
+        Document()->GetEvents().ReportFieldEdit(values, c.values, kind, static_cast<int>(fields.size()), fields.data(), 0, 0);
         for (size_t row = 0; row < c.rows.size(); ++row)
             EXPECT_EQ(editor->GetRow(static_cast<int>(row))->name, c.rows[row]) << c.what << ", row " << row;
     }

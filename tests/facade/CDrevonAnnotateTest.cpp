@@ -17,6 +17,7 @@
 #include "facade/SceneFiles.h"
 #include "facade/SelectionEditing.h"
 #include "tests/facade/FacadeTestSupport.h"
+#include "engine/document/SgUndoHistory.h"
 
 using namespace facadetest;
 
@@ -288,11 +289,11 @@ TEST_F(AnnotateTest, SelectionCommandsOnASelectionTheyCannotUseChangeNothing)
                 Selection()->Select(balls[i], 0);
             ASSERT_EQ(Selection()->GetSelCount(), size);
             const std::string before = m_facade->GetFiles().SaveToStringFix();
-            const bool undoable = Document()->IsUndoStackNonEmpty();
+            const bool undoable = Document()->History().IsUndoStackNonEmpty();
             command.run(*m_facade);
             EXPECT_EQ(m_facade->GetFiles().SaveToStringFix(), before)
                 << command.name << " with " << size << " selected";
-            EXPECT_EQ(Document()->IsUndoStackNonEmpty(), undoable) << command.name << " with " << size;
+            EXPECT_EQ(Document()->History().IsUndoStackNonEmpty(), undoable) << command.name << " with " << size;
         }
     }
 }

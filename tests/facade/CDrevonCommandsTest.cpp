@@ -25,6 +25,7 @@
 #include "facade/Shortcuts.h"
 #include "facade/Viewing.h"
 #include "tests/facade/FacadeTestSupport.h"
+#include "engine/document/SgDocumentViewers.h"
 
 using namespace facadetest;
 using drevon::CDrevon;
@@ -201,7 +202,7 @@ TEST_F(FacadeTest, TransformToolModeCyclesAndShowsItself)
     for (const auto &c : cases) {
         m_facade->GetCreation().TogleTransformToolMode(c.from);
         m_facade->GetCreation().TogleTransformToolMode(c.argument);
-        EXPECT_EQ(Document()->GetPivotMode(), c.expected) << "from " << c.from << " with " << c.argument;
+        EXPECT_EQ(Document()->Viewers().GetPivotMode(), c.expected) << "from " << c.from << " with " << c.argument;
         EXPECT_EQ(m_states.Last(38), c.expected);
     }
 }

@@ -37,6 +37,7 @@
 #include "facade/SelectionEditing.h"
 #include "facade/Viewing.h"
 #include "tests/facade/FacadeTestSupport.h"
+#include "engine/document/SgUndoHistory.h"
 
 using namespace facadetest;
 
@@ -301,10 +302,10 @@ TEST_F(CreateTest, UndoAllThenRedoAllGivesTheSameSceneText)
     const std::string made = m_facade->GetFiles().SaveToStringFix();
     ASSERT_EQ(RootObjects().size(), 8u) << made;
     int steps = 0;
-    for (; Document()->IsUndoStackNonEmpty() && steps < 100; ++steps)
+    for (; Document()->History().IsUndoStackNonEmpty() && steps < 100; ++steps)
         m_facade->GetSelectionEditing().Undo(false);
     ASSERT_EQ(RootObjects().size(), 0u);
-    while (Document()->IsRedoStackNonEmpty())
+    while (Document()->History().IsRedoStackNonEmpty())
         m_facade->GetSelectionEditing().Undo(true);
     EXPECT_EQ(m_facade->GetFiles().SaveToStringFix(), made) << "after " << steps << " undos and as many redos";
 }
@@ -616,7 +617,7 @@ TEST_F(CreateTest, UndoAfterANewSceneBringsNothingBack)
     m_facade->GetCreation().ClearScene();
     const int cleared = m_facade->GetRoot()->GetNumChildren();
     for (int i = 0; i < 4; ++i)
-        Document()->Undo();
+        Document()->History().Undo();
     EXPECT_EQ(m_facade->GetRoot()->GetNumChildren(), cleared) << "Undo brought part of the cleared scene back";
     EXPECT_EQ(FindNodeByName::Lookup("Ball", m_facade->GetRoot()), nullptr);
 }

@@ -16,6 +16,7 @@
 #include "facade/DialogFactory.h"
 #include "facade/DialogTable.h"
 #include "tests/facade/FacadeTestSupport.h"
+#include "engine/document/SgUndoHistory.h"
 
 namespace {
 
@@ -225,8 +226,8 @@ TEST_F(DialogTableTest, DialogsClosedTogetherLeaveTheirChangesAndTheUndoLevelsHo
     Document()->GetRoot()->AddChild(object);
     Document()->GetRoot()->AddChild(other);
     Document()->SetUndoRecording(true);
-    Document()->ResetUndo();
-    Document()->SetUndoLevels(2);
+    Document()->History().ResetUndo();
+    Document()->History().SetUndoLevels(2);
     ASSERT_EQ(m_facade->GetDialogs().Open(82), 1);
     {
         CCadDlg::Acting acting(factory.Made(82)->m_dialog);
@@ -234,11 +235,11 @@ TEST_F(DialogTableTest, DialogsClosedTogetherLeaveTheirChangesAndTheUndoLevelsHo
     }
     for (int step = 1; step <= 3; ++step)
         other->SetMove(Vec3(step, 0, 0));
-    EXPECT_EQ(Document()->GetUndoCount(), 4) << "the open dialog's record and all after it are kept";
+    EXPECT_EQ(Document()->History().GetUndoCount(), 4) << "the open dialog's record and all after it are kept";
     m_facade->GetDialogs().CloseAll();
     EXPECT_EQ(object->GetMove(), Vec3(1, 0, 0)) << "the dialog's change stays";
-    EXPECT_EQ(Document()->GetUndoCount(), 2);
-    Document()->SetUndoLevels(SgDocument::kDefaultUndoLevels);
+    EXPECT_EQ(Document()->History().GetUndoCount(), 2);
+    Document()->History().SetUndoLevels(SgUndoHistory::kDefaultUndoLevels);
 }
 
 TEST_F(DialogTableTest, AReplacedDocumentClosesTheDialogsOfTheOldOne)

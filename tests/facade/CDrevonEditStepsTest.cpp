@@ -17,6 +17,7 @@
 #include "facade/SceneFiles.h"
 #include "facade/SelectionEditing.h"
 #include "tests/facade/FacadeTestSupport.h"
+#include "engine/document/SgUndoHistory.h"
 
 using namespace facadetest;
 
@@ -29,7 +30,7 @@ protected:
         FacadeTest::SetUp();
         ASSERT_EQ(m_facade->GetFiles().OpenFile(FENNIX_TEST_DATA "/sample_scene.kvrx", true),
                   SgDocumentFiles::kReadDone);
-        Document()->ResetUndo();
+        Document()->History().ResetUndo();
     }
 
     std::string Text() { return m_facade->GetFiles().SaveToStringFix(); }
@@ -59,7 +60,7 @@ protected:
     int UndoSteps()
     {
         int steps = 0;
-        while (Document()->IsUndoStackNonEmpty() && steps < 100) {
+        while (Document()->History().IsUndoStackNonEmpty() && steps < 100) {
             m_facade->GetSelectionEditing().Undo(false);
             ++steps;
         }
@@ -169,7 +170,7 @@ TEST_F(EditStepsTest, SelectionCommandsAreOneUndoStepThatGivesTheTextBack)
         if (c.button == 101) {
             // A group to take apart, made and then forgotten by the history.
             PressButton(*m_facade, 100);
-            Document()->ResetUndo();
+            Document()->History().ResetUndo();
         }
         if (c.button == 104)
             PressButton(*m_facade, 103);
@@ -180,11 +181,11 @@ TEST_F(EditStepsTest, SelectionCommandsAreOneUndoStepThatGivesTheTextBack)
         ASSERT_NE(after, before) << "the command changed nothing";
         m_facade->GetSelectionEditing().Undo(false);
         EXPECT_EQ(Text(), before) << "one undo step gives the text back";
-        EXPECT_FALSE(Document()->IsUndoStackNonEmpty()) << "the command left more than one step";
+        EXPECT_FALSE(Document()->History().IsUndoStackNonEmpty()) << "the command left more than one step";
         m_facade->GetSelectionEditing().Undo(true);
         EXPECT_EQ(Text(), after) << "one redo makes the command again";
         m_facade->GetSelectionEditing().Undo(false);
-        Document()->ResetUndo();
+        Document()->History().ResetUndo();
     }
 }
 
@@ -214,7 +215,7 @@ TEST_F(EditStepsTest, RedoPutsARemovedObjectBackAtItsPlace)
     // as a creation tool standing last does.
     auto *tool = new SgSeparator;
     m_facade->GetRoot()->AddChild(tool);
-    Document()->ResetUndo();
+    Document()->History().ResetUndo();
     auto *made = new SgObject(true, true);
     made->SetName("made");
     m_facade->GetRoot()->AddChild(made);
@@ -237,7 +238,7 @@ namespace {
 TEST_F(EditStepsTest, AFailedSaveAsKeepsTheOldNameAndTheChanges)
 {
     ScriptedChooser chooser;
-    const std::string name = Document()->GetFileName();
+    const std::string name = Document()->Files().GetFileName();
     ASSERT_FALSE(name.empty());
     SelectNamed("box");
     PressButton(*m_facade, 102);
@@ -248,7 +249,7 @@ TEST_F(EditStepsTest, AFailedSaveAsKeepsTheOldNameAndTheChanges)
         PressButton(*m_facade, drevon::button::kSaveAs);
         EXPECT_TRUE(capture.Contains("Cannot")) << capture.GetText();
     }
-    EXPECT_EQ(Document()->GetFileName(), name) << "the document took the name it could not be written under";
+    EXPECT_EQ(Document()->Files().GetFileName(), name) << "the document took the name it could not be written under";
     EXPECT_TRUE(m_facade->GetFiles().IsModified()) << "the changes look saved";
 }
 

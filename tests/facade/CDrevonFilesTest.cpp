@@ -27,6 +27,7 @@
 #include "facade/SelectionEditing.h"
 #include "tests/facade/FacadeTestSupport.h"
 #include "tests/platform/CannedHttpServer.h"
+#include "engine/document/SgUndoHistory.h"
 
 using namespace facadetest;
 using DocumentFileTest::ReadAll;
@@ -395,7 +396,7 @@ TEST_F(FilesTest, TheSavedStepInTheUndoHistoryIsTheUnmodifiedScene)
     const std::string scene = (m_folder / "steps.kvrx").string();
     for (const auto &c : cases) {
         WriteAll(scene, SceneWithBall());
-        Document()->SetUndoLevels(SgDocument::kDefaultUndoLevels);
+        Document()->History().SetUndoLevels(SgUndoHistory::kDefaultUndoLevels);
         ASSERT_EQ(m_facade->GetFiles().OpenFile(scene.c_str(), true), SgDocumentFiles::kReadDone) << c.name;
         ASSERT_FALSE(m_facade->GetFiles().IsModified()) << c.name;
         for (const Action action : c.actions) {
@@ -413,13 +414,13 @@ TEST_F(FilesTest, TheSavedStepInTheUndoHistoryIsTheUnmodifiedScene)
                 ASSERT_TRUE(m_facade->GetFiles().OnSaveFile(drevon::SceneFiles::kSave)) << c.name;
                 break;
             case kKeepTwoSteps:
-                Document()->SetUndoLevels(2);
+                Document()->History().SetUndoLevels(2);
                 break;
             }
         }
         EXPECT_EQ(m_facade->GetFiles().IsModified(), c.modified) << c.name;
     }
-    Document()->SetUndoLevels(SgDocument::kDefaultUndoLevels);
+    Document()->History().SetUndoLevels(SgUndoHistory::kDefaultUndoLevels);
 }
 
 namespace {

@@ -24,6 +24,7 @@
 #include "facade/Shortcuts.h"
 #include "facade/Viewing.h"
 #include "tests/facade/FacadeTestSupport.h"
+#include "engine/document/SgDocumentViewers.h"
 
 using namespace facadetest;
 
@@ -93,15 +94,15 @@ protected:
 // B opens full screen; B or Escape leaves it.
 TEST_F(KeysTest, BOpensFullScreenAndEscOrBLeavesItTheHandlerKeepingNeither)
 {
-    const int viewers = Document()->GetViewerCount();
+    const int viewers = Document()->Viewers().GetViewerCount();
     EXPECT_EQ(Handle(SgWM::kKeyDown, 27), 0);
     EXPECT_FALSE(m_facade->GetViewing().IsFullScreen()) << "Esc opened full screen";
-    EXPECT_EQ(Document()->GetViewerCount(), viewers);
+    EXPECT_EQ(Document()->Viewers().GetViewerCount(), viewers);
     for (const int leave : {27, 66}) {
         SCOPED_TRACE(leave);
         EXPECT_EQ(Handle(SgWM::kKeyDown, 66), 0);
         EXPECT_TRUE(m_facade->GetViewing().IsFullScreen());
-        EXPECT_EQ(Document()->GetViewerCount(), viewers + 1) << "a full-screen viewer opened";
+        EXPECT_EQ(Document()->Viewers().GetViewerCount(), viewers + 1) << "a full-screen viewer opened";
         EXPECT_FALSE(m_lastClose);
         EXPECT_EQ(Handle(SgWM::kKeyDown, leave), 0);
         EXPECT_FALSE(m_facade->GetViewing().IsFullScreen());
@@ -118,7 +119,7 @@ TEST_F(KeysTest, BAfterTheFullScreenWindowClosedBehindTheMainViewOpensItAgain)
     ASSERT_NE(full, first);
     // The user clicked the main view, then closed the full-screen window:
     // the current viewer did not change, so no event told the facade.
-    Document()->SetActiveViewer(first);
+    Document()->Viewers().SetActiveViewer(first);
     m_facade->DeleteViewer(full);
     EXPECT_FALSE(m_facade->GetViewing().IsFullScreen());
     EXPECT_EQ(Handle(SgWM::kKeyDown, 27), 0);
@@ -136,13 +137,13 @@ TEST_F(KeysTest, EscInTheMainViewWhileFullScreenClosesTheFullScreenWindowNotTheM
     SgViewer *full = m_facade->GetCurrentViewer();
     ASSERT_NE(full, first);
     // The user went back to the main window with the full-screen one still open.
-    Document()->SetActiveViewer(first);
+    Document()->Viewers().SetActiveViewer(first);
     Press(27);
     EXPECT_FALSE(m_facade->GetViewing().IsFullScreen());
     bool mainShown = false, fullShown = false;
-    for (int i = 0; i < Document()->GetViewerCount(); ++i) {
-        mainShown = mainShown || Document()->GetViewer(i) == first;
-        fullShown = fullShown || Document()->GetViewer(i) == full;
+    for (int i = 0; i < Document()->Viewers().GetViewerCount(); ++i) {
+        mainShown = mainShown || Document()->Viewers().GetViewer(i) == first;
+        fullShown = fullShown || Document()->Viewers().GetViewer(i) == full;
     }
     EXPECT_TRUE(mainShown) << "Esc closed the main view";
     EXPECT_FALSE(fullShown) << "the full-screen view stayed";
@@ -152,11 +153,11 @@ TEST_F(KeysTest, EscInTheMainViewWhileFullScreenClosesTheFullScreenWindowNotTheM
 TEST_F(KeysTest, AskingForFullScreenAgainKeepsTheOneFullScreenView)
 {
     SgViewer *first = m_facade->GetCurrentViewer();
-    const int viewers = Document()->GetViewerCount();
+    const int viewers = Document()->Viewers().GetViewerCount();
     SgViewer *full = m_facade->GetViewing().OpenFullScreen("FullScreen", 200, 500);
     ASSERT_NE(full, nullptr);
     EXPECT_EQ(m_facade->GetViewing().OpenFullScreen("FullScreen", 200, 500), full);
-    EXPECT_EQ(Document()->GetViewerCount(), viewers + 1) << "a second full-screen window opened";
+    EXPECT_EQ(Document()->Viewers().GetViewerCount(), viewers + 1) << "a second full-screen window opened";
     m_facade->DeleteViewer(full);
     EXPECT_FALSE(m_facade->GetViewing().IsFullScreen());
     EXPECT_EQ(m_facade->GetCurrentViewer(), first) << "closing full screen gives the main view back";
@@ -190,7 +191,7 @@ TEST_F(KeysTest, EscLetsGoOfAnArmedToolInsteadOfGoingFullScreen)
         {"polygon", [](drevon::CDrevon &f) { PressButton(f, 13); }},
         {"fence", [](drevon::CDrevon &f) { f.GetCreation().OnSelectByFence(); }},
     };
-    const int viewers = Document()->GetViewerCount();
+    const int viewers = Document()->Viewers().GetViewerCount();
     const int kind = m_facade->GetCreation().GetManipulatorKind();
     for (const auto &tool : tools) {
         SCOPED_TRACE(tool.name);
@@ -201,7 +202,7 @@ TEST_F(KeysTest, EscLetsGoOfAnArmedToolInsteadOfGoingFullScreen)
         EXPECT_EQ(m_facade->GetCreation().GetCreationButton(), 0);
         EXPECT_EQ(m_facade->GetCreation().GetManipulatorKind(), kind);
         EXPECT_FALSE(m_facade->GetViewing().IsFullScreen());
-        EXPECT_EQ(Document()->GetViewerCount(), viewers);
+        EXPECT_EQ(Document()->Viewers().GetViewerCount(), viewers);
         EXPECT_TRUE(BallExists());
     }
 }

@@ -13,6 +13,8 @@
 #include "facade/SceneFiles.h"
 #include "facade/Viewing.h"
 #include "tests/facade/FacadeTestSupport.h"
+#include "engine/document/SgDocumentEvents.h"
+#include "engine/document/SgDocumentViewers.h"
 
 using namespace facadetest;
 using drevon::CDrevon;
@@ -58,7 +60,7 @@ TEST_F(FacadeTest, FullScreenWithoutACurrentViewerFailsWithAMessage)
     SgDiagCapture capture;
     EXPECT_EQ(m_facade->CreateWinViewer("FullScreen", 0, 0), nullptr);
     EXPECT_TRUE(capture.Contains("Full screen needs a view")) << capture.GetText();
-    EXPECT_EQ(Document()->GetViewerCount(), 0);
+    EXPECT_EQ(Document()->Viewers().GetViewerCount(), 0);
 }
 
 TEST_F(FacadeTest, FullScreenViewerTakesTheCurrentViewersViewTree)
@@ -155,12 +157,12 @@ TEST_F(FacadeTest, CreationToolsReachTheHostOnlyWhenPluggedIn)
 {
     ToolCalls calls;
     const drevon::HostSubscription token = m_facade->GetHostEvents().SubscribeToolEvents(calls.Listener());
-    Document()->NotifyTool(0, 3, nullptr);
+    Document()->GetEvents().NotifyTool(0, 3, nullptr);
     EXPECT_TRUE(calls.starts.empty()) << "a facade that is not plugged in told the host";
     m_facade->GetHostEvents().SetPlugedIn();
     int object = 0;
-    Document()->NotifyTool(0, 3, &object);
-    Document()->NotifyTool(1, 4, &object);
+    Document()->GetEvents().NotifyTool(0, 3, &object);
+    Document()->GetEvents().NotifyTool(1, 4, &object);
     ASSERT_EQ(calls.starts.size(), 1u);
     ASSERT_EQ(calls.finishes.size(), 1u);
     EXPECT_EQ(calls.starts[0], std::make_pair(3, static_cast<void *>(&object)));
@@ -169,7 +171,7 @@ TEST_F(FacadeTest, CreationToolsReachTheHostOnlyWhenPluggedIn)
     SgDocument *outside = SgDocument::Create();
     m_facade->SetDocument(outside);
     m_facade.reset();
-    outside->NotifyTool(0, 5, nullptr);
+    outside->GetEvents().NotifyTool(0, 5, nullptr);
     EXPECT_EQ(calls.starts.size(), 1u);
     SgDocument::Destroy(outside);
 }

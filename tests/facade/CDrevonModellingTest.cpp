@@ -46,6 +46,8 @@
 #include "facade/Modelling.h"
 #include "facade/SelectionEditing.h"
 #include "tests/facade/FacadeTestSupport.h"
+#include "engine/document/SgUndoHistory.h"
+#include "engine/document/SgDocumentFiles.h"
 
 using namespace facadetest;
 using drevon::CDrevon;
@@ -101,7 +103,7 @@ protected:
     std::string SceneText()
     {
         std::ostringstream out;
-        Document()->SaveStream(nullptr, &out, "kvrx");
+        Document()->Files().SaveStream(nullptr, &out, "kvrx");
         return out.str();
     }
     // The objects directly under the root, by class of their first content.
@@ -145,17 +147,17 @@ protected:
     // the scene back and one Redo makes the change again.
     void OneUndoStep(const std::function<void()> &operation, const char *what)
     {
-        Document()->ResetUndo();
+        Document()->History().ResetUndo();
         const std::string before = SceneText();
         operation();
         const std::string after = SceneText();
         ASSERT_NE(after, before) << what << " changed nothing";
-        EXPECT_FALSE(Document()->IsInKeyPoint()) << what;
+        EXPECT_FALSE(Document()->History().IsInKeyPoint()) << what;
         Selection()->DeselectAll();
-        Document()->Undo();
+        Document()->History().Undo();
         EXPECT_EQ(SceneText(), before) << what << ": one Undo takes it back";
-        EXPECT_FALSE(Document()->IsUndoStackNonEmpty()) << what << ": more than one step";
-        Document()->Redo();
+        EXPECT_FALSE(Document()->History().IsUndoStackNonEmpty()) << what << ": more than one step";
+        Document()->History().Redo();
         EXPECT_EQ(SceneText(), after) << what << ": one Redo does it again";
     }
 };
@@ -388,16 +390,16 @@ TEST_F(ModellingTest, UndoOfASolidFromProfilesGivesTheTextBackWithItsNames)
             Select({lines[0]});
         else
             Select({lines[0], lines[1]});
-        Document()->ResetUndo();
+        Document()->History().ResetUndo();
         const std::string before = SceneText();
         m_facade->GetModelling().Extrude(c.kind);
         const std::string after = SceneText();
         ASSERT_NE(after, before) << c.what << " made nothing";
         EXPECT_NE(after.find("DEF "), std::string::npos) << c.what << ": the solid shares its profile";
         Selection()->DeselectAll();
-        Document()->Undo();
+        Document()->History().Undo();
         EXPECT_EQ(SceneText(), before) << c.what << ": Undo left a name behind";
-        Document()->Redo();
+        Document()->History().Redo();
         EXPECT_EQ(SceneText(), after) << c.what << ": Redo wrote other names";
     }
 }
@@ -684,11 +686,11 @@ TEST_F(ModellingTest, CommandsOnASelectionTheyCannotUseChangeNothing)
                 path.Append(object);
                 Selection()->Select(path, 0);
             }
-            Document()->ResetUndo();
+            Document()->History().ResetUndo();
             const std::string before = SceneText();
             command.run();
             EXPECT_EQ(SceneText(), before) << command.name << " on " << selection.name;
-            EXPECT_FALSE(Document()->IsUndoStackNonEmpty()) << command.name << " on " << selection.name;
+            EXPECT_FALSE(Document()->History().IsUndoStackNonEmpty()) << command.name << " on " << selection.name;
             EXPECT_FALSE(m_facade->GetModelling().IsEditingSubObjects()) << command.name << " on " << selection.name;
         }
     }

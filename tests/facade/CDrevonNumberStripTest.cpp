@@ -19,6 +19,7 @@
 #include "facade/SelectionEditing.h"
 #include "platform/controls/SgVectorFieldModel.h"
 #include "tests/facade/FacadeTestSupport.h"
+#include "engine/document/SgUndoHistory.h"
 
 using namespace facadetest;
 
@@ -33,7 +34,7 @@ public:
         m_editor = m_facade->GetFieldEditing().CreateEditor(6, kNames);
         ASSERT_EQ(m_facade->GetFiles().OpenFile(FENNIX_TEST_DATA "/sample_scene.kvrx", true),
                   SgDocumentFiles::kReadDone);
-        Document()->ResetUndo();
+        Document()->History().ResetUndo();
     }
 
     std::string Text() { return m_facade->GetFiles().SaveToStringFix(); }
@@ -154,7 +155,7 @@ TEST_F(NumberStripTest, AfterEachChangeOfTheSelectionTheStripShowsItOrNothing)
     for (const FollowCase &c : cases) {
         ASSERT_EQ(m_facade->GetFiles().OpenFile(FENNIX_TEST_DATA "/sample_scene.kvrx", true),
                   SgDocumentFiles::kReadDone);
-        Document()->ResetUndo();
+        Document()->History().ResetUndo();
         c.before(*this);
         c.change(*this, *m_facade, m_window);
         EXPECT_EQ(Shown(), c.shown) << c.what;
@@ -181,15 +182,15 @@ TEST_F(NumberStripTest, ANumberTypedKeepsEveryDigitOfTheOthers)
 {
     const Vec3 start(-3.14159265, 0.27182818, 0);
     Named("box")->GetTransform()->m_translation.Set(start);
-    Document()->ResetUndo();
+    Document()->History().ResetUndo();
     Select("box");
     EXPECT_EQ(Shown(), "-3.142 0.272 0.000");
-    Document()->ResetUndo();
+    Document()->History().ResetUndo();
     const std::string text = Text();
     for (int row = 0; row < 3; ++row) {
         Type(row, nullptr);
         EXPECT_EQ(Text(), text) << "Enter on row " << row << " as it stands";
-        EXPECT_FALSE(Document()->IsUndoStackNonEmpty()) << "Enter on row " << row << " made an undo step";
+        EXPECT_FALSE(Document()->History().IsUndoStackNonEmpty()) << "Enter on row " << row << " made an undo step";
     }
     Type(2, "1");
     EXPECT_EQ(Place("box"), Vec3(start.x, start.y, 1.0));
@@ -292,7 +293,7 @@ TEST_F(NumberStripTest, ANumberTypedWithSeveralSelectedIsTakenByEach)
         SCOPED_TRACE(c.what);
         ASSERT_EQ(m_facade->GetFiles().OpenFile(FENNIX_TEST_DATA "/sample_scene.kvrx", true),
                   SgDocumentFiles::kReadDone);
-        Document()->ResetUndo();
+        Document()->History().ResetUndo();
         m_facade->GetCreation().AddSelectionManip(c.manipulator);
         Select("ring");
         Select("twin box", 0);

@@ -25,6 +25,8 @@
 #include "facade/SelectionEditing.h"
 #include "facade/Viewing.h"
 #include "tests/facade/FacadeTestSupport.h"
+#include "engine/document/SgUndoHistory.h"
+#include "engine/document/SgDocumentViewers.h"
 
 using namespace facadetest;
 
@@ -75,10 +77,10 @@ TEST_F(FacadeTest, ClosingTheFullScreenWindowGivesTheViewBack)
         // The second time the main view is the current one when the
         // full-screen window closes (the user clicked it first).
         if (round == 1)
-            Document()->SetActiveViewer(first);
+            Document()->Viewers().SetActiveViewer(first);
         WindowOf(full)->DestroyWindow();
         EXPECT_FALSE(m_facade->GetViewing().IsFullScreen()) << "the closed window left the facade in full screen";
-        EXPECT_EQ(Document()->GetViewerCount(), 1);
+        EXPECT_EQ(Document()->Viewers().GetViewerCount(), 1);
         EXPECT_EQ(m_facade->GetCurrentViewer(), first);
         EXPECT_EQ(first->GetViewport(0)->GetNodara(), tree);
         EXPECT_TRUE(first->GetViewport(0)->GetGraphTransform1()->GetMatrix().GetMatrix() == turned);
@@ -104,10 +106,10 @@ TEST_F(FacadeTest, AViewsWindowIsShownOnceItShowsTheView)
         {
             Shown seen;
             seen.listened = window->GetListener() != nullptr;
-            for (int i = 0; i < document->GetViewerCount(); ++i)
-                if (document->GetViewer(i)->GetWindow() == window && document->GetViewer(i)->GetViewportCount() > 0) {
-                    seen.tree = document->GetViewer(i)->GetViewport(0)->GetNodara();
-                    seen.width = document->GetViewer(i)->GetWidth();
+            for (int i = 0; i < document->Viewers().GetViewerCount(); ++i)
+                if (document->Viewers().GetViewer(i)->GetWindow() == window && document->Viewers().GetViewer(i)->GetViewportCount() > 0) {
+                    seen.tree = document->Viewers().GetViewer(i)->GetViewport(0)->GetNodara();
+                    seen.width = document->Viewers().GetViewer(i)->GetWidth();
                 }
             shown.push_back(seen);
         }
@@ -284,13 +286,13 @@ TEST_F(FacadeTest, RightMouseMenuHandlerTakesTheRightRelease)
     AddViewer();
     AddBall(m_facade->GetRoot(), "Ball");
     m_window->Send(SgWM::kPaint, 0, 0);
-    const int undoCount = Document()->GetUndoCount();
+    const int undoCount = Document()->History().GetUndoCount();
     const std::intptr_t middle = SgWM::MakePoint(kWidth / 2, kHeight / 2);
     m_facade->GetViewing().ActivateRightMouseMenu();
     SgSeparator *root = m_facade->GetRoot();
     ASSERT_GT(root->GetNumChildren(), 0);
     EXPECT_EQ(root->GetChild(root->GetNumChildren() - 1)->GetName(), "RightMouseMenu");
-    EXPECT_EQ(Document()->GetUndoCount(), undoCount) << "adding the handler is no step to undo";
+    EXPECT_EQ(Document()->History().GetUndoCount(), undoCount) << "adding the handler is no step to undo";
     int passed = 0;
     {
         SgUndoRecordingPause pause(Document());

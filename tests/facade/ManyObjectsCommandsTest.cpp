@@ -15,6 +15,7 @@
 #include "facade/CommandRecord.h"
 #include "facade/SceneFiles.h"
 #include "tests/facade/FacadeTestSupport.h"
+#include "engine/document/SgUndoHistory.h"
 
 using namespace facadetest;
 
@@ -44,10 +45,10 @@ protected:
     void OpenObjects(int count)
     {
         const std::string file = SceneFileOfObjects(count);
-        ASSERT_EQ(Document()->OpenFile(file.c_str(), true), SgDocumentFiles::kReadDone);
+        ASSERT_EQ(Document()->Files().OpenFile(file.c_str(), true), SgDocumentFiles::kReadDone);
         m_facade->GetFiles().MarkSaved();
         std::filesystem::remove(file);
-        Document()->ResetUndo();
+        Document()->History().ResetUndo();
     }
     // What a menu entry, key or button of the command runs. Without a
     // window no button is set up: a command of the facade's buttons runs as
@@ -141,12 +142,12 @@ TEST_F(ManyObjectsTest, DeleteOfEveryObjectIsOneStepToUndoAndOneToRedo)
                 // Every object back in its place, and nothing left to undo:
                 // the whole Delete was one step.
                 EXPECT_TRUE(root->GetChildList() == scene) << "the scene's children differ from before the Delete";
-                EXPECT_FALSE(document->IsUndoStackNonEmpty());
-                EXPECT_TRUE(document->IsRedoStackNonEmpty());
+                EXPECT_FALSE(document->History().IsUndoStackNonEmpty());
+                EXPECT_TRUE(document->History().IsRedoStackNonEmpty());
             } else {
                 EXPECT_EQ(root->GetNumChildren(), static_cast<int>(scene.size()) - objects);
-                EXPECT_TRUE(document->IsUndoStackNonEmpty());
-                EXPECT_FALSE(document->IsRedoStackNonEmpty()) << "one Redo did not redo the whole Delete";
+                EXPECT_TRUE(document->History().IsUndoStackNonEmpty());
+                EXPECT_FALSE(document->History().IsRedoStackNonEmpty()) << "one Redo did not redo the whole Delete";
             }
         }
     }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/dialogs/DialogStayHarness.h"
+#include "engine/document/SgDocumentSelection.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void ConnectWToTheShininess(MabrelDlg &builder, SampleSceneDocument &scene)
     auto *material = static_cast<SgMaterial *>(scene.Find("ring")->FindPropertyNode(SgMaterial::ClassID()));
     ASSERT_NE(material, nullptr);
     builder.SelectItem(w);
-    scene.document.AddToSelectedFieldsList(&material->m_shininess, 0);
+    scene.document.Selection().AddToSelectedFieldsList(&material->m_shininess, 0);
     builder.OnButtonConnect();
     ASSERT_TRUE(material->IsConnected());
 }

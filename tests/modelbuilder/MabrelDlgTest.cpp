@@ -12,6 +12,9 @@
 #include "engine/core/SgPath.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgUndoHistory.h"
+#include "engine/document/SgDocumentSelection.h"
 #include "engine/engines/SgParametric.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgCube.h"
@@ -60,7 +63,7 @@ protected:
     }
     void TearDown() override
     {
-        document.DeselectAll();
+        document.Selection().DeselectAll();
         SetNotifier(previous);
     }
 
@@ -91,7 +94,7 @@ protected:
     void Connect(Item param, SgField *field, int index)
     {
         builder.SelectItem(param);
-        document.AddToSelectedFieldsList(field, index);
+        document.Selection().AddToSelectedFieldsList(field, index);
         builder.OnButtonConnect();
     }
 
@@ -128,7 +131,7 @@ TEST_F(MabrelDlgTest, OpeningOnAnObjectWrapsItInANewModelInItsPlace)
 TEST_F(MabrelDlgTest, OneUndoTakesTheWrappingBack)
 {
     SgParametricModel *model = builder.GetPM();
-    document.Undo();
+    document.History().Undo();
     EXPECT_GE(document.GetRoot()->IndexOf(object), 0);
     EXPECT_EQ(document.GetRoot()->IndexOf(model), -1);
 }
@@ -141,8 +144,8 @@ TEST_F(MabrelDlgTest, AModelTakenAwayUnderTheBuilderIsSaid)
     SgRef<SgParametricModel> model = builder.GetPM();
     const Item w = AddParam("w", "SgFDouble", "1.5");
     ASSERT_NE(w, 0u);
-    while (document.GetRoot()->IndexOf(model.get()) >= 0 && document.IsUndoStackNonEmpty())
-        document.Undo();
+    while (document.GetRoot()->IndexOf(model.get()) >= 0 && document.History().IsUndoStackNonEmpty())
+        document.History().Undo();
     ASSERT_GE(document.GetRoot()->IndexOf(object), 0);
     const struct {
         const char *name;
@@ -173,14 +176,14 @@ TEST_F(MabrelDlgTest, OpeningOnAnInstanceOrOnNothing)
     SgRef<SgParametricModel> shared = builder.GetPM();
     auto *instance = new SgParametricObject(shared.get());
     document.GetRoot()->AddChild(instance);
-    document.DeselectAll();
+    document.Selection().DeselectAll();
     document.GetSelectionHandler()->Select(instance, 0);
     MabrelDlg onInstance(&document);
     onInstance.OnInitDialog();
     EXPECT_EQ(onInstance.GetPM(), shared.get());
     EXPECT_EQ(onInstance.GetTree().GetItemText(onInstance.GetTree().GetRootItem()).rfind("PARAMS: ", 0), 0u);
 
-    document.DeselectAll();
+    document.Selection().DeselectAll();
     const int children = document.GetRoot()->GetChildsCount();
     MabrelDlg onNothing(&document);
     onNothing.OnInitDialog();
@@ -289,7 +292,7 @@ TEST_F(MabrelDlgTest, ConnectChecksTheFieldTypesAgainstTheParameter)
         ASSERT_NE(param, 0u);
         Connect(param, c.field, 0);
         const SgPMParam *p = builder.GetPM()->getParam("p");
-        EXPECT_TRUE(document.GetSelectedFields().empty()) << "the picked field was taken";
+        EXPECT_TRUE(document.Selection().GetSelectedFields().empty()) << "the picked field was taken";
         if (c.accepted) {
             EXPECT_TRUE(notifier.messages.empty()) << notifier.messages.front();
             ASSERT_EQ(p->m_points.size(), 1u);
@@ -309,14 +312,14 @@ TEST_F(MabrelDlgTest, ConnectPairsTheLastPickedFieldWithItsOwnIndex)
 {
     Item ids = AddParam("n", "SgFInt", "0");
     builder.SelectItem(ids);
-    document.AddToSelectedFieldsList(&material->m_alphaRef, 7);
-    document.AddToSelectedFieldsList(&faces->m_coordIndex, 3);
+    document.Selection().AddToSelectedFieldsList(&material->m_alphaRef, 7);
+    document.Selection().AddToSelectedFieldsList(&faces->m_coordIndex, 3);
     builder.OnButtonConnect();
     const SgPMParam *p = builder.GetPM()->getParam("n");
     ASSERT_EQ(p->m_points.size(), 1u);
     EXPECT_EQ(p->m_points[0].field, &faces->m_coordIndex);
     EXPECT_EQ(p->m_points[0].index, 3) << "not the first entry's 7";
-    EXPECT_TRUE(document.GetSelectedFields().empty());
+    EXPECT_TRUE(document.Selection().GetSelectedFields().empty());
 }
 
 TEST_F(MabrelDlgTest, SecondConnectionJoinsTheItemAndDisconnectingTheLastRemovesIt)
@@ -379,7 +382,7 @@ TEST_F(MabrelDlgTest, SetAsDefaultCopiesThePickedValue)
     Item w = AddParam("w", "SgFDouble", "1");
     builder.SelectItem(w);
     builder.SetSetAsDefault(true);
-    document.AddToSelectedFieldsList(&cube->m_width, 0);
+    document.Selection().AddToSelectedFieldsList(&cube->m_width, 0);
     builder.OnButtonConnect();
     EXPECT_EQ(*static_cast<const double *>(builder.GetPM()->getParam("w")->m_pValue->GetValuePtr(0, false)), 4.25);
     EXPECT_FALSE(builder.GetSetAsDefault()) << "unchecked once the Connections item was made";
@@ -405,7 +408,7 @@ TEST_F(MabrelDlgTest, RemoveDropsTheParameterAndItsItem)
 TEST_F(MabrelDlgTest, ScriptsGoToTheFieldOrTheModelChosenLast)
 {
     AddParam("w", "SgFDouble", "2");
-    document.AddToSelectedFieldsList(&cube->m_width, 0);
+    document.Selection().AddToSelectedFieldsList(&cube->m_width, 0);
     builder.OnButtonGetScript();
     EXPECT_EQ(builder.GetScriptField(), &cube->m_width);
     EXPECT_EQ(builder.GetScriptText(), "");
@@ -416,7 +419,7 @@ TEST_F(MabrelDlgTest, ScriptsGoToTheFieldOrTheModelChosenLast)
     EXPECT_EQ(cube->m_width.Get(true), 6.0) << "the formula runs at once";
     EXPECT_EQ(Texts(0).back(), "FIELDS: ");
 
-    document.ClearSelectedFields();
+    document.Selection().ClearSelectedFields();
     builder.SetModelScriptChoice(MabrelDlg::kBasePoint);
     builder.OnButtonGetScript();
     EXPECT_EQ(builder.GetScriptField(), nullptr);
@@ -426,7 +429,7 @@ TEST_F(MabrelDlgTest, ScriptsGoToTheFieldOrTheModelChosenLast)
     EXPECT_EQ(builder.GetPM()->m_targets[0]->script, "(* w 3)");
 
     // An emptied formula leaves the field free, with its last value.
-    document.AddToSelectedFieldsList(&cube->m_width, 0);
+    document.Selection().AddToSelectedFieldsList(&cube->m_width, 0);
     builder.OnButtonGetScript();
     builder.SetScriptText("");
     builder.OnButtonSetScript();
@@ -466,12 +469,12 @@ TEST_F(MabrelDlgTest, ReopeningOnTheModelFillsTheTreeFromIt)
 {
     Item w = AddParam("w", "SgFDouble", "2");
     Connect(w, &cube->m_height, 0);
-    document.AddToSelectedFieldsList(&cube->m_width, 0);
+    document.Selection().AddToSelectedFieldsList(&cube->m_width, 0);
     builder.OnButtonGetScript();
     builder.SetScriptText("(* w 2)");
     builder.OnButtonSetScript();
 
-    document.DeselectAll();
+    document.Selection().DeselectAll();
     document.GetSelectionHandler()->Select(builder.GetPM(), 0);
     MabrelDlg again(&document);
     again.OnInitDialog();
@@ -512,16 +515,16 @@ TEST_F(MabrelDlgTest, ABuiltModelIsSavedAndReadBack)
 {
     Item w = AddParam("w", "SgFDouble", "1.25");
     Connect(w, &cube->m_height, 0);
-    document.AddToSelectedFieldsList(&cube->m_width, 0);
+    document.Selection().AddToSelectedFieldsList(&cube->m_width, 0);
     builder.OnButtonGetScript();
     builder.SetScriptText("(* w 4)");
     builder.OnButtonSetScript();
 
     std::ostringstream out;
-    ASSERT_NE(document.SaveStream(nullptr, &out, ""), 0);
+    ASSERT_NE(document.Files().SaveStream(nullptr, &out, ""), 0);
     std::unique_ptr<SgDocument, void (*)(SgDocument *)> other{SgDocument::Create(), &SgDocument::Destroy};
     std::istringstream in(out.str());
-    ASSERT_NE(other->ReadFileStream(in, "built.kvrx", true), 0) << out.str();
+    ASSERT_NE(other->Files().ReadFileStream(in, "built.kvrx", true), 0) << out.str();
     SgParametricModel *model = FindModel(other->GetRoot());
     ASSERT_NE(model, nullptr) << out.str();
     SgPMParam *param = model->getParam("w");
@@ -559,10 +562,10 @@ TEST_F(MabrelDlgTest, CancelAndOkOnlyCloseAndNeverReachAGoneWindow)
     builder.Opened();
     builder.OnCancel();
     EXPECT_EQ(reports, 2);
-    document.AddToSelectedFieldsList(&cube->m_width, 0);
+    document.Selection().AddToSelectedFieldsList(&cube->m_width, 0);
     builder.Opened();
     builder.OnOK();
-    EXPECT_TRUE(document.GetSelectedFields().empty());
+    EXPECT_TRUE(document.Selection().GetSelectedFields().empty());
     EXPECT_NE(builder.GetPM(), nullptr) << "the model stays";
     document.SetCloseDialogCallback(nullptr, nullptr);
 }

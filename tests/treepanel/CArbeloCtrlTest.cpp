@@ -12,6 +12,10 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgShapeDescriptor.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
+#include "engine/document/SgDocumentEvents.h"
+#include "engine/document/SgUndoHistory.h"
+#include "engine/document/SgDocumentSelection.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgBox.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
@@ -172,7 +176,7 @@ TEST_F(CArbeloCtrlTest, TypingThreeValuesIntoValueItemZeroInsertsTwoAndRenumbers
               (std::vector<std::string>{"[0] - 1", "[1] - 2", "[2] - 3", "[3] - 20", "[4] - 30"}));
 
     // One undo step takes the whole edit back, and the tree follows.
-    document.Undo();
+    document.History().Undo();
     EXPECT_EQ(Text(faces->m_coordIndex), "[10,20,30]");
     EXPECT_TRUE(panel.SyncShown());
     EXPECT_EQ(Labels(coordIndex), (std::vector<std::string>{"[0] - 10", "[1] - 20", "[2] - 30"}));
@@ -211,11 +215,11 @@ TEST_F(CArbeloCtrlTest, RenamingANodeIsOneUndoStep)
     EXPECT_TRUE(panel.OnEndLabelEdit(item, std::string("lamp")));
     EXPECT_EQ(object->GetName(), "lamp");
     EXPECT_EQ(tree.GetText(item), "lamp");
-    document.Undo();
+    document.History().Undo();
     EXPECT_EQ(object->GetName(), "");
     EXPECT_TRUE(panel.SyncShown());
     EXPECT_EQ(tree.GetText(item), "Object");
-    document.Redo();
+    document.History().Redo();
     EXPECT_EQ(object->GetName(), "lamp");
 }
 
@@ -295,7 +299,7 @@ TEST_F(CArbeloCtrlTest, ARepeatedSelectionLeavesTheHighlightInsideTheSelectedObj
     StItem field = tree.GetFirstChild(Open(item));
     ASSERT_NE(field, 0u);
     tree.Highlight(field);
-    document.NotifySelectionChanged();
+    document.GetEvents().NotifySelectionChanged();
     EXPECT_EQ(tree.GetHighlighted(), field) << tree.GetText(tree.GetHighlighted());
 
     // Another object selected elsewhere still moves the highlight to it.
@@ -375,7 +379,7 @@ TEST_F(CArbeloCtrlTest, ANodeDeletedWhileShownLeavesNoDanglingRecord)
     EXPECT_EQ(document.GetSelectionHandler()->GetSelCount(), 0);
 
     // Undo puts them back; the shown tree follows at its next check.
-    document.Undo();
+    document.History().Undo();
     EXPECT_TRUE(panel.SyncShown());
     EXPECT_NE(Child(Top(), "IndexedFaceSet"), 0u);
     EXPECT_NE(Child(Top(), "Object"), 0u);
@@ -386,8 +390,8 @@ TEST_F(CArbeloCtrlTest, KeepingUpWithADeletionOfManyShownObjectsTakesStepsInProp
     // As in the window: the pane shows the view's tree, whose root belongs
     // to no document, with the scene's root among its children.
     document.SetUndoRecording(true);
-    SgViewer *viewer = document.CreateDefaultViewer(nullptr, nullptr);
-    document.SetActiveViewer(viewer);
+    SgViewer *viewer = document.Viewers().CreateDefaultViewer(nullptr, nullptr);
+    document.Viewers().SetActiveViewer(viewer);
     SgSeparator *root = document.GetRoot();
     SgSelectionHandler *handler = document.GetSelectionHandler();
     int added = 0;
@@ -418,7 +422,7 @@ TEST_F(CArbeloCtrlTest, KeepingUpWithADeletionOfManyShownObjectsTakesStepsInProp
         const int left = root->GetNumChildren();
         panel.SyncShown();
         EXPECT_EQ(shownOfScene(), left) << "the deleted objects' items are gone";
-        document.Undo();
+        document.History().Undo();
         panel.SyncShown();
         EXPECT_EQ(shownOfScene(), shown) << "the objects undone are shown again";
         // A few steps per shown item, whatever their number.
@@ -456,14 +460,14 @@ TEST_F(CArbeloCtrlTest, DoubleClickAddsFieldsToTheSelectedFields)
     StItem solid = Child(tree.GetParent(coordIndex), "solid");
     panel.OnDoubleClick(solid);
     panel.OnDoubleClick(coordIndex);
-    const auto &selected = document.GetSelectedFields();
+    const auto &selected = document.Selection().GetSelectedFields();
     ASSERT_EQ(selected.size(), 3u);
     EXPECT_EQ(selected[0].field, &faces->m_coordIndex);
     EXPECT_EQ(selected[0].value, 1);
     EXPECT_EQ(selected[1].field, &faces->m_solid);
     EXPECT_EQ(selected[1].value, 0);
     EXPECT_EQ(selected[2].value, -1);
-    document.ClearSelectedFields();
+    document.Selection().ClearSelectedFields();
 }
 
 TEST_F(CArbeloCtrlTest, ContextMenuInsertsAndDeletesNodes)
@@ -499,7 +503,7 @@ TEST_F(CArbeloCtrlTest, ContextMenuInsertsAndDeletesNodes)
     EXPECT_TRUE(panel.RunMenuCommand(added, CArbeloCtrl::kCmdDelete));
     EXPECT_EQ(document.GetRoot()->GetNumChildren(), before);
     EXPECT_EQ(tree.GetText(tree.GetNextSibling(Child(Top(), "Box"))), "Object");
-    document.Undo();
+    document.History().Undo();
     EXPECT_EQ(document.GetRoot()->GetNumChildren(), before + 1);
 
     // The top item has no parent to delete from.

@@ -26,6 +26,7 @@
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
 #include "engine/nodes/geometry/SgTorus.h"
 #include "engine/nodes/groups/SgWWWInline.h"
@@ -87,9 +88,9 @@ void WriteScene(std::ostream &out, const std::string &name)
     SgDiagCapture diagnostics;
     std::unique_ptr<SgDocument, void (*)(SgDocument *)> document(SgDocument::Create(), &SgDocument::Destroy);
     const std::string path = std::string(FENNIX_TEST_DATA) + "/" + name;
-    out << "read: " << document->OpenFile(path.c_str(), true) << '\n';
+    out << "read: " << document->Files().OpenFile(path.c_str(), true) << '\n';
     std::ostringstream text;
-    document->SaveStream(nullptr, &text, "kvrx");
+    document->Files().SaveStream(nullptr, &text, "kvrx");
     out << text.str() << "diagnostics:\n" << diagnostics.GetText() << '\n';
 }
 

@@ -24,6 +24,7 @@
 #include "engine/document/CScenario.h"
 #include "engine/document/SgAnimationMngr.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "platform/SgError.h"
@@ -236,10 +237,10 @@ TEST_F(SgAnimationMngrTest, RecordingTheSelectionAndPlayingItBackLeavesNoUndoRec
     ASSERT_GE(track, 0) << "recording the selected object should give its translation a track";
     EXPECT_EQ(Keys(*m_manager->GetScenario().GetTrack(track)), "0:(0,0,0) 10:(10,0,0) ");
 
-    m_document->ResetUndo();
+    m_document->History().ResetUndo();
     m_manager->Play(5);
     EXPECT_DOUBLE_EQ(transform->m_translation.Get(true).x, 5.0);
-    EXPECT_EQ(m_document->GetUndoCount(), 0) << "playback should leave no undo records";
+    EXPECT_EQ(m_document->History().GetUndoCount(), 0) << "playback should leave no undo records";
     EXPECT_TRUE(m_document->IsUndoRecording()) << "playback should switch recording back on";
 }
 
@@ -249,7 +250,7 @@ TEST_F(SgAnimationMngrTest, EachRecordingIsOneUndoStepAndRedoGivesTheKeysBack)
 {
     SgObject *object = AddSelectedObject(0);
     SgTransform *transform = object->GetTransform(false);
-    m_document->ResetUndo();
+    m_document->History().ResetUndo();
     const std::string empty = SaveScene(*m_document);
     m_manager->Record(0);
     transform->m_translation = Vec3(10, 0, 0);
@@ -266,13 +267,13 @@ TEST_F(SgAnimationMngrTest, EachRecordingIsOneUndoStepAndRedoGivesTheKeysBack)
     const std::string steps[] = {"0:(0,0,0) 10:(10,0,0) ", "0:(0,0,0) 10:(10,0,0) ", "0:(0,0,0) ",
                                  "0:(0,0,0) ", "none"};
     for (const std::string &expected : steps) {
-        m_document->Undo();
+        m_document->History().Undo();
         EXPECT_EQ(keys(), expected);
     }
     EXPECT_EQ(scenario.GetTracksCount(), 1) << "the tracks the first recording made are gone";
     EXPECT_EQ(SaveScene(*m_document), empty);
     for (int i = 0; i < 5; ++i)
-        m_document->Redo();
+        m_document->History().Redo();
     EXPECT_EQ(keys(), "0:(0,0,0) 10:(20,0,0) ");
     EXPECT_EQ(SaveScene(*m_document), recorded);
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
 #include "engine/document/SgDocumentClasses.h"
 #include "engine/nodes/geometry/SgExternalFile.h"
 #include "platform/Notifier.h"
@@ -157,7 +158,7 @@ inline void WriteAll(const fs::path &file, const std::string &bytes)
 inline std::string SavedText(SgDocument &document, const char *kind = "kvrx")
 {
     std::ostringstream out;
-    EXPECT_EQ(document.SaveStream(nullptr, &out, kind), 1);
+    EXPECT_EQ(document.Files().SaveStream(nullptr, &out, kind), 1);
     return out.str();
 }
 

@@ -59,14 +59,14 @@ TEST_F(CabinetTest, ACabinetSceneOpensAndTheCabinetIsLeftUntouched)
     const fs::path file = Put("scene.cab", cabinet);
     DocumentPtr document = NewDocument();
 
-    ASSERT_EQ(document->OpenFile(file.c_str(), true), SgDocumentFiles::kReadDone) << m_notifier.All();
+    ASSERT_EQ(document->Files().OpenFile(file.c_str(), true), SgDocumentFiles::kReadDone) << m_notifier.All();
     EXPECT_NE(document->FindNode("from cabinet"), nullptr);
     EXPECT_EQ(ReadAll(file), cabinet) << "the user's cabinet was changed";
     EXPECT_EQ(m_folder.Entries(), (std::vector<std::string>{"scene.cab", "tmp"}))
         << "files were renamed or left beside the cabinet";
     EXPECT_TRUE(Unpacked().empty()) << "the unpacked scene was left behind";
-    EXPECT_EQ(document->GetFileName(), "") << "a later Save would write to " << document->GetFileName();
-    EXPECT_EQ(document->GetCabinetPath(), "");
+    EXPECT_EQ(document->Files().GetFileName(), "") << "a later Save would write to " << document->Files().GetFileName();
+    EXPECT_EQ(document->Files().GetCabinetPath(), "");
 }
 
 TEST_F(CabinetTest, CabinetsThatAreNotOneSceneAreRefusedAndChangeNothing)
@@ -87,11 +87,11 @@ TEST_F(CabinetTest, CabinetsThatAreNotOneSceneAreRefusedAndChangeNothing)
         SCOPED_TRACE(c.what);
         const fs::path file = Put("bad.cab", c.bytes);
         DocumentPtr document = NewDocument();
-        document->SetFileName("mine.kvrx");
+        document->Files().SetFileName("mine.kvrx");
         const std::string before = SavedText(*document);
-        EXPECT_EQ(document->OpenFile(file.c_str(), true), SgDocumentFiles::kNothingRead);
+        EXPECT_EQ(document->Files().OpenFile(file.c_str(), true), SgDocumentFiles::kNothingRead);
         EXPECT_EQ(SavedText(*document), before);
-        EXPECT_EQ(document->GetFileName(), "mine.kvrx");
+        EXPECT_EQ(document->Files().GetFileName(), "mine.kvrx");
         EXPECT_EQ(ReadAll(file), c.bytes);
         EXPECT_TRUE(Unpacked().empty());
     }

@@ -16,6 +16,9 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgCopy.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgDocumentLayers.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "platform/SgError.h"
@@ -45,7 +48,7 @@ protected:
         m_root->AddChild(m_object);
         m_path = SgPath(*m_root);
         m_path.Append(m_object);
-        m_document->ResetUndo();
+        m_document->History().ResetUndo();
     }
 
     static SgObject *ContentObject(SgObject *clone)
@@ -133,17 +136,17 @@ TEST_F(SgCopyTest, ALinkedPasteIsUndoneAsOneStepThatGivesTheTextBack)
 {
     const auto text = [&] {
         std::ostringstream out;
-        m_document->SaveStream(nullptr, &out, "kvrx");
+        m_document->Files().SaveStream(nullptr, &out, "kvrx");
         return out.str();
     };
     const std::string before = text();
     const int count = m_root->GetChildsCount();
     m_copy->AddToBuffer(m_path);
     ASSERT_NE(m_copy->PasteClone(m_root, m_path), nullptr);
-    ASSERT_TRUE(m_document->IsUndoStackNonEmpty());
-    m_document->Undo();
+    ASSERT_TRUE(m_document->History().IsUndoStackNonEmpty());
+    m_document->History().Undo();
     EXPECT_EQ(m_root->GetChildsCount(), count) << "one undo should take the clone out again";
-    EXPECT_FALSE(m_document->IsUndoStackNonEmpty()) << "the paste should be a single undo step";
+    EXPECT_FALSE(m_document->History().IsUndoStackNonEmpty()) << "the paste should be a single undo step";
     EXPECT_EQ(text(), before) << "the undone paste left a trace";
 }
 
@@ -220,7 +223,7 @@ TEST_F(SgCopyTest, APasteIsTheObjectAsCopiedOnTheCurrentLayer)
     m_copy->AddToBuffer(m_path);
     // After the copy: the source moves and its layer is hidden away.
     m_object->GetTransform(true)->m_translation = Vec3(7, 0, 0);
-    m_document->SetCurrentLayer(0);
+    m_document->Layers().SetCurrentLayer(0);
     const std::vector<SgObject *> pasted = m_copy->Paste(m_root);
     ASSERT_EQ(pasted.size(), 1u);
     EXPECT_EQ(Text(pasted[0]->GetTransform(true)->m_translation.Get(true)), Text(Vec3(2, 0, 0)))

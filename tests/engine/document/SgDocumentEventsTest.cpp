@@ -10,6 +10,8 @@
 
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentEvents.h"
+#include "engine/document/SgDocumentSelection.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgMaterial.h"
@@ -61,9 +63,9 @@ TEST_F(SgDocumentEventsTest, EveryListenerHearsTheSelectionOncePerChange)
     SgObject *a = AddObject("a");
     SgObject *b = AddObject("b");
     Heard tree, dialog;
-    SgDocumentSubscription treeToken = m_document->Subscribe(SgDocumentEventKind::kSelectionChanged, &Record, &tree);
+    SgDocumentSubscription treeToken = m_document->GetEvents().Subscribe(SgDocumentEventKind::kSelectionChanged, &Record, &tree);
     SgDocumentSubscription dialogToken =
-        m_document->Subscribe(SgDocumentEventKind::kSelectionChanged, &Record, &dialog);
+        m_document->GetEvents().Subscribe(SgDocumentEventKind::kSelectionChanged, &Record, &dialog);
     SgSelectionHandler *handler = m_document->GetSelectionHandler();
     handler->SetPolicy(SgSelectionHandler::kReplace);
 
@@ -77,9 +79,9 @@ TEST_F(SgDocumentEventsTest, EveryListenerHearsTheSelectionOncePerChange)
     // Selecting what is selected already changes nothing.
     handler->Select(b, 0);
     EXPECT_EQ(SelectionEvents(tree), 2);
-    m_document->DeselectAll();
+    m_document->Selection().DeselectAll();
     EXPECT_EQ(SelectionEvents(tree), 3);
-    m_document->DeselectAll();
+    m_document->Selection().DeselectAll();
     EXPECT_EQ(SelectionEvents(tree), 3) << "deselecting an empty selection is no change";
 }
 
@@ -87,10 +89,10 @@ TEST_F(SgDocumentEventsTest, ADroppedTokenHearsNoMore)
 {
     SgObject *a = AddObject("a");
     Heard kept, dropped;
-    SgDocumentSubscription keptToken = m_document->Subscribe(SgDocumentEventKind::kSelectionChanged, &Record, &kept);
+    SgDocumentSubscription keptToken = m_document->GetEvents().Subscribe(SgDocumentEventKind::kSelectionChanged, &Record, &kept);
     {
         SgDocumentSubscription droppedToken =
-            m_document->Subscribe(SgDocumentEventKind::kSelectionChanged, &Record, &dropped);
+            m_document->GetEvents().Subscribe(SgDocumentEventKind::kSelectionChanged, &Record, &dropped);
         EXPECT_TRUE(droppedToken.IsActive());
         EXPECT_EQ(m_document->GetEvents().GetListenerCount(SgDocumentEventKind::kSelectionChanged), 2);
     }
@@ -102,14 +104,14 @@ TEST_F(SgDocumentEventsTest, ADroppedTokenHearsNoMore)
     // A moved token keeps listening; the moved-from one unsubscribes nothing.
     SgDocumentSubscription moved = std::move(keptToken);
     keptToken.Reset();
-    m_document->DeselectAll();
+    m_document->Selection().DeselectAll();
     EXPECT_EQ(SelectionEvents(kept), 2);
 }
 
 TEST_F(SgDocumentEventsTest, ATokenMayOutliveItsDocument)
 {
     Heard heard;
-    SgDocumentSubscription token = m_document->Subscribe(SgDocumentEventKind::kSceneChanged, &Record, &heard);
+    SgDocumentSubscription token = m_document->GetEvents().Subscribe(SgDocumentEventKind::kSceneChanged, &Record, &heard);
     m_document.reset();
     EXPECT_FALSE(token.IsActive());
     token.Reset();
@@ -120,13 +122,13 @@ TEST_F(SgDocumentEventsTest, AListenerMayUnsubscribeAnotherWhileTheEventIsHeard)
     Heard second;
     SgDocumentSubscription secondToken;
     int firstCalls = 0;
-    SgDocumentSubscription first = m_document->Subscribe(SgDocumentEventKind::kToolStarted,
+    SgDocumentSubscription first = m_document->GetEvents().Subscribe(SgDocumentEventKind::kToolStarted,
                                                          [&](const SgDocumentEvent &) {
                                                              ++firstCalls;
                                                              secondToken.Reset();
                                                          });
-    secondToken = m_document->Subscribe(SgDocumentEventKind::kToolStarted, &Record, &second);
-    m_document->NotifyTool(0, 0, nullptr);
+    secondToken = m_document->GetEvents().Subscribe(SgDocumentEventKind::kToolStarted, &Record, &second);
+    m_document->GetEvents().NotifyTool(0, 0, nullptr);
     EXPECT_EQ(firstCalls, 1);
     EXPECT_TRUE(second.events.empty()) << "a listener taken off during the round is not called";
 }
@@ -135,10 +137,10 @@ TEST_F(SgDocumentEventsTest, AFailingListenerIsReportedAndTheOthersStillHear)
 {
     SgDiagCapture capture;
     Heard heard;
-    SgDocumentSubscription failing = m_document->Subscribe(
+    SgDocumentSubscription failing = m_document->GetEvents().Subscribe(
         SgDocumentEventKind::kToolFinished, [](const SgDocumentEvent &) { throw std::runtime_error("panel gone"); });
-    SgDocumentSubscription token = m_document->Subscribe(SgDocumentEventKind::kToolFinished, &Record, &heard);
-    EXPECT_NO_THROW(m_document->NotifyTool(1, 0, nullptr));
+    SgDocumentSubscription token = m_document->GetEvents().Subscribe(SgDocumentEventKind::kToolFinished, &Record, &heard);
+    EXPECT_NO_THROW(m_document->GetEvents().NotifyTool(1, 0, nullptr));
     EXPECT_EQ(heard.events.size(), 1u);
     EXPECT_TRUE(capture.Contains("panel gone")) << capture.GetText();
 }
@@ -147,7 +149,7 @@ TEST_F(SgDocumentEventsTest, SceneChangesNameTheAddedNode)
 {
     SgObject *a = AddObject("a");
     Heard heard;
-    SgDocumentSubscription token = m_document->Subscribe(SgDocumentEventKind::kSceneChanged, &Record, &heard);
+    SgDocumentSubscription token = m_document->GetEvents().Subscribe(SgDocumentEventKind::kSceneChanged, &Record, &heard);
     auto *material = new SgMaterial;
     material->SetName("paint");
     a->AddChild(material);
@@ -174,26 +176,26 @@ TEST_F(SgDocumentEventsTest, SingleCallbacksAndSubscribersHearTogether)
     g_editValues = 0;
     g_started = 0;
     Heard panel;
-    SgDocumentSubscription edits = m_document->Subscribe(SgDocumentEventKind::kFieldEdited, &Record, &panel);
-    SgDocumentSubscription starts = m_document->Subscribe(SgDocumentEventKind::kToolStarted, &Record, &panel);
-    m_document->SetFieldEditCallback(&OnFieldEdit);
-    m_document->SetToolNotify(0, [](SgDocument *, int, void *) { ++g_started; });
+    SgDocumentSubscription edits = m_document->GetEvents().Subscribe(SgDocumentEventKind::kFieldEdited, &Record, &panel);
+    SgDocumentSubscription starts = m_document->GetEvents().Subscribe(SgDocumentEventKind::kToolStarted, &Record, &panel);
+    m_document->GetEvents().SetFieldEditCallback(&OnFieldEdit);
+    m_document->GetEvents().SetToolNotify(0, [](SgDocument *, int, void *) { ++g_started; });
 
     const double values[3] = {1, 2, 3};
-    m_document->ReportFieldEdit(values, 3, SgDocument::kEditFieldValue, 0, nullptr);
-    m_document->NotifyTool(0, 0, nullptr);
+    m_document->GetEvents().ReportFieldEdit(values, 3, SgDocument::kEditFieldValue, 0, nullptr);
+    m_document->GetEvents().NotifyTool(0, 0, nullptr);
     EXPECT_EQ(g_editedIn, m_document.get());
     EXPECT_EQ(g_editValues, 3);
     EXPECT_EQ(g_started, 1);
     EXPECT_EQ(panel.events.size(), 2u);
 
     // Setting the callback again replaces the callback, not the panel.
-    m_document->SetFieldEditCallback(nullptr);
-    m_document->ReportFieldEdit(values, 2, SgDocument::kEditFieldValue, 0, nullptr);
+    m_document->GetEvents().SetFieldEditCallback(nullptr);
+    m_document->GetEvents().ReportFieldEdit(values, 2, SgDocument::kEditFieldValue, 0, nullptr);
     EXPECT_EQ(g_editValues, 3);
     EXPECT_EQ(panel.events.size(), 3u);
     // The finish slot is a separate kind: the start listener does not hear it.
-    m_document->NotifyTool(1, 0, nullptr);
+    m_document->GetEvents().NotifyTool(1, 0, nullptr);
     EXPECT_EQ(g_started, 1);
     EXPECT_EQ(panel.events.size(), 3u);
 }

@@ -13,6 +13,9 @@
 #include "engine/document/CScenario.h"
 #include "engine/document/SgAnimationMngr.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
+#include "engine/document/SgDocumentLayers.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "engine/document/SgLayoutNode.h"
 #include "engine/document/SgUndoInfo.h"
@@ -53,22 +56,22 @@ SgObject *FindObject(SgDocument &document, const char *name)
 std::vector<std::string> LayerNames(SgDocument &document)
 {
     std::vector<std::string> names;
-    for (int i = 0; i < document.GetLayerCount(); ++i)
-        names.push_back(document.GetLayerName(i));
+    for (int i = 0; i < document.Layers().GetLayerCount(); ++i)
+        names.push_back(document.Layers().GetLayerName(i));
     return names;
 }
 
 int Read(SgDocument &document, const std::string &text, bool replace, const char *name = "test.kvrx")
 {
     std::istringstream in(text);
-    return document.ReadFileStream(in, name, replace);
+    return document.Files().ReadFileStream(in, name, replace);
 }
 
 // A saved document whose scene holds one object on a layer of its own.
 std::string SceneWithObjectOnLayer(const char *object, const char *layer)
 {
     DocumentPtr source = NewDocument();
-    const int index = source->AddLayer(CLayer{0, layer});
+    const int index = source->Layers().AddLayer(CLayer{0, layer});
     AddObject(*source, object, Vec3{1, 2, 3}, index);
     return SavedText(*source);
 }
@@ -130,8 +133,8 @@ TEST(DocumentSave, LayoutTreeIsWrittenWithItsScalesAndChildren)
 TEST(DocumentFiles, OpenSaveOpenAgainGivesTheSameSceneAndSections)
 {
     DocumentPtr first = NewDocument();
-    const int walls = first->AddLayer(CLayer{0, "Walls"});
-    first->SetLayerFlags(walls, SgLayers::kHidden);
+    const int walls = first->Layers().AddLayer(CLayer{0, "Walls"});
+    first->Layers().SetLayerFlags(walls, SgLayers::kHidden);
     AddObject(*first, "left", Vec3{2, 0, 0}, walls);
     AddObject(*first, "right", Vec3{-1, 0.5, 0}, 0);
     SgLayoutNode *layout = first->GetLayoutRoot();
@@ -144,7 +147,7 @@ TEST(DocumentFiles, OpenSaveOpenAgainGivesTheSameSceneAndSections)
     ASSERT_EQ(Read(*second, saved, true), kReadDone);
     EXPECT_EQ(SavedText(*second), saved) << "the scene read back is written differently";
     EXPECT_EQ(LayerNames(*second), (std::vector<std::string>{"Layer0", "Walls"}));
-    EXPECT_EQ(second->GetLayerFlags(1), SgLayers::kHidden);
+    EXPECT_EQ(second->Layers().GetLayerFlags(1), SgLayers::kHidden);
     ASSERT_EQ(second->GetLayoutRoot()->GetChildCount(), 2);
     EXPECT_EQ(second->GetLayoutRoot()->m_iKind, 3);
     EXPECT_DOUBLE_EQ(second->GetLayoutRoot()->GetChild(1)->m_dScale, 0.5);
@@ -158,15 +161,15 @@ TEST(DocumentFiles, ReplacingKeepsTheSelectionHandlerAndTakesTheFilesLayerTable)
 {
     DocumentPtr document = NewDocument();
     AddObject(*document, "old", Vec3{}, 0);
-    document->AddLayer(CLayer{0, "Old layer"});
+    document->Layers().AddLayer(CLayer{0, "Old layer"});
     SgNode *handler = document->GetRoot()->GetChild(1);
 
     ASSERT_EQ(Read(*document, SceneWithObjectOnLayer("new", "New layer"), true), kReadDone);
     EXPECT_EQ(FindObject(*document, "old"), nullptr) << "the old scene is still there";
     EXPECT_NE(FindObject(*document, "new"), nullptr);
     EXPECT_EQ(LayerNames(*document), (std::vector<std::string>{"Layer0", "New layer"}));
-    ASSERT_NE(document->GetLayers(), nullptr);
-    EXPECT_GE(document->GetRoot()->IndexOf(document->GetLayers()), 0)
+    ASSERT_NE(document->Layers().GetLayers(), nullptr);
+    EXPECT_GE(document->GetRoot()->IndexOf(document->Layers().GetLayers()), 0)
         << "the layer table in use is not the one in the scene";
     EXPECT_GE(document->GetRoot()->IndexOf(handler), 0) << "the selection handler went with the old scene";
 }
@@ -174,7 +177,7 @@ TEST(DocumentFiles, ReplacingKeepsTheSelectionHandlerAndTakesTheFilesLayerTable)
 TEST(DocumentFiles, InsertingAddsOnlyTheLayersThatAreNewAndRenumbersTheObjects)
 {
     DocumentPtr document = NewDocument();
-    document->AddLayer(CLayer{0, "A"});
+    document->Layers().AddLayer(CLayer{0, "A"});
     const int childrenBefore = document->GetRoot()->GetChildsCount();
 
     // The file's layers are Layer0 and B; its object stands on B.
@@ -217,14 +220,14 @@ TEST(DocumentFiles, BadInputIsRefusedAndLeavesTheSceneAsItWas)
         RecordingNotifier notifier;
         DocumentPtr document = NewDocument();
         AddObject(*document, "kept", Vec3{1, 1, 1}, 0);
-        document->SetFileName("mine.kvrx");
+        document->Files().SetFileName("mine.kvrx");
         const std::string before = SavedText(*document);
         std::istringstream in(c.bytes);
-        const int result = document->ReadFileStream(in, "bad.kvrx", true);
+        const int result = document->Files().ReadFileStream(in, "bad.kvrx", true);
         EXPECT_EQ(result, c.expected);
         EXPECT_NE(result, kReadDone) << "a failure was reported as success";
         EXPECT_EQ(SavedText(*document), before) << "the scene changed";
-        EXPECT_EQ(document->GetFileName(), "mine.kvrx");
+        EXPECT_EQ(document->Files().GetFileName(), "mine.kvrx");
         if (c.expected != kCabinet) {
             EXPECT_FALSE(notifier.Messages().empty()) << "the user was not told";
         }
@@ -267,7 +270,7 @@ TEST(DocumentFiles, ViewSectionReadWithoutAViewerIsWrittenBack)
     const std::string withView =
         CutAfter(scene, "View {", "View {\nSeparator {\nMaterial {\n\tdiffuseColor [(0.25,0.5,0.75,1)]\n}\n}\n}\n");
     DocumentPtr document = NewDocument();
-    ASSERT_EQ(document->GetViewerCount(), 0);
+    ASSERT_EQ(document->Viewers().GetViewerCount(), 0);
     ASSERT_EQ(Read(*document, withView, true), kReadDone);
     const std::string saved = SavedText(*document);
     const size_t view = saved.find("View {");
@@ -367,11 +370,11 @@ TEST(DocumentFiles, EveryLayerTableOfAReplacingFileIsKeptAndReadsBackAsSaved)
 TEST(DocumentFiles, OldLayersSectionReplacesTheLayerTable)
 {
     DocumentPtr document = NewDocument();
-    document->AddLayer(CLayer{0, "Gone"});
+    document->Layers().AddLayer(CLayer{0, "Gone"});
     const std::string text = "#VRML V1.0 ascii 102\nLayers\nLayer \"Ground\" 1\nLayer \"Roof\" 0\n}\n";
     ASSERT_EQ(Read(*document, text, false), kReadDone);
     EXPECT_EQ(LayerNames(*document), (std::vector<std::string>{"Ground", "Roof"}));
-    EXPECT_EQ(document->GetLayerFlags(0), 0) << "a layer of the old section starts with flags 0";
+    EXPECT_EQ(document->Layers().GetLayerFlags(0), 0) << "a layer of the old section starts with flags 0";
 }
 
 TEST(DocumentFiles, OldLayersSectionKeepsNamesOfAnyLength)
@@ -387,27 +390,27 @@ TEST(DocumentFiles, InsertingIsOneUndoStepAndReplacingForgetsTheOldScenesUndo)
 {
     DocumentPtr document = NewDocument();
     {
-        const int keyPoint = document->StartKeyPoint();
+        const int keyPoint = document->History().StartKeyPoint();
         ASSERT_GT(keyPoint, 0);
         AddObject(*document, "edited", Vec3{}, 0);
-        document->EndKeyPoint();
+        document->History().EndKeyPoint();
     }
-    ASSERT_TRUE(document->IsUndoStackNonEmpty());
-    const int records = document->GetUndoCount();
+    ASSERT_TRUE(document->History().IsUndoStackNonEmpty());
+    const int records = document->History().GetUndoCount();
 
     // The reading itself records nothing; what it added is one step.
     ASSERT_EQ(Read(*document, SceneWithObjectOnLayer("inserted", "L"), false), kReadDone);
-    EXPECT_EQ(document->GetUndoCount(), records + 1) << "an insertion is one step, not one per field read";
+    EXPECT_EQ(document->History().GetUndoCount(), records + 1) << "an insertion is one step, not one per field read";
     EXPECT_TRUE(document->IsUndoRecording());
     const std::string inserted = SavedText(*document);
-    document->Undo();
+    document->History().Undo();
     EXPECT_EQ(FindObject(*document, "inserted"), nullptr) << "undo left the inserted object";
     EXPECT_NE(FindObject(*document, "edited"), nullptr) << "undo took more than the insertion";
-    document->Redo();
+    document->History().Redo();
     EXPECT_EQ(SavedText(*document), inserted);
 
     ASSERT_EQ(Read(*document, SceneWithObjectOnLayer("opened", "L"), true), kReadDone);
-    EXPECT_FALSE(document->IsUndoStackNonEmpty()) << "undo could bring the old scene into the new one";
+    EXPECT_FALSE(document->History().IsUndoStackNonEmpty()) << "undo could bring the old scene into the new one";
     EXPECT_TRUE(document->IsUndoRecording());
 }
 
@@ -419,12 +422,12 @@ TEST(DocumentFiles, FileNameFollowsOnlyAReplacingReadThatSucceeded)
     WriteAll(scene, SceneWithObjectOnLayer("on disk", "L"));
     DocumentPtr document = NewDocument();
 
-    EXPECT_EQ(document->ReadFile((folder / "missing.kvrx").c_str(), true), kNothingRead);
-    EXPECT_EQ(document->GetFileName(), "");
-    EXPECT_EQ(document->ReadFile(scene.c_str(), false), kReadDone);
-    EXPECT_EQ(document->GetFileName(), "") << "an insert renamed the document";
-    EXPECT_EQ(document->OpenFile(scene.c_str(), true), kReadDone);
-    EXPECT_EQ(document->GetFileName(), scene.string());
+    EXPECT_EQ(document->Files().ReadFile((folder / "missing.kvrx").c_str(), true), kNothingRead);
+    EXPECT_EQ(document->Files().GetFileName(), "");
+    EXPECT_EQ(document->Files().ReadFile(scene.c_str(), false), kReadDone);
+    EXPECT_EQ(document->Files().GetFileName(), "") << "an insert renamed the document";
+    EXPECT_EQ(document->Files().OpenFile(scene.c_str(), true), kReadDone);
+    EXPECT_EQ(document->Files().GetFileName(), scene.string());
 }
 
 // A folder opens as a stream on Linux and fails at the first read: it is
@@ -434,7 +437,7 @@ TEST(DocumentFiles, AFolderIsRefusedAsAFolder)
     RecordingNotifier notifier;
     TempFolder folder;
     DocumentPtr document = NewDocument();
-    EXPECT_EQ(document->ReadFile(folder.Path().c_str(), true), kNothingRead);
+    EXPECT_EQ(document->Files().ReadFile(folder.Path().c_str(), true), kNothingRead);
     ASSERT_EQ(notifier.Messages().size(), 1u);
     EXPECT_EQ(notifier.Messages()[0], "Cannot open " + folder.Path().string() + ": it is a folder, not a scene file");
 }
@@ -443,10 +446,10 @@ TEST(DocumentFiles, NamesLongerThan511CharactersAreNotOpened)
 {
     RecordingNotifier notifier;
     DocumentPtr document = NewDocument();
-    EXPECT_EQ(document->OpenFile(std::string(512, 'a').c_str(), true), kNothingRead);
+    EXPECT_EQ(document->Files().OpenFile(std::string(512, 'a').c_str(), true), kNothingRead);
     EXPECT_FALSE(notifier.Messages().empty());
-    EXPECT_EQ(document->OpenFile(nullptr, true), kNothingRead);
-    EXPECT_EQ(document->OpenFile("", true), kNothingRead);
+    EXPECT_EQ(document->Files().OpenFile(nullptr, true), kNothingRead);
+    EXPECT_EQ(document->Files().OpenFile("", true), kNothingRead);
 }
 
 TEST(DocumentFiles, SaveWritesTheWholeTextOrLeavesTheOldFile)
@@ -458,13 +461,13 @@ TEST(DocumentFiles, SaveWritesTheWholeTextOrLeavesTheOldFile)
     const fs::path file = folder / "out.kvrx";
     WriteAll(file, "old contents");
 
-    ASSERT_EQ(document->Save(file.c_str(), "kvrx"), 1);
+    ASSERT_EQ(document->Files().Save(file.c_str(), "kvrx"), 1);
     EXPECT_EQ(ReadAll(file), SavedText(*document));
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.kvrx"}) << "a temporary file was left behind";
 
-    EXPECT_EQ(document->Save((folder / "no such folder" / "x.kvrx").c_str(), "kvrx"), 0);
-    EXPECT_EQ(document->Save("http://127.0.0.1/x.kvrx", "kvrx"), 0) << "saved to an address";
-    EXPECT_EQ(document->Save(nullptr, "kvrx"), 0);
+    EXPECT_EQ(document->Files().Save((folder / "no such folder" / "x.kvrx").c_str(), "kvrx"), 0);
+    EXPECT_EQ(document->Files().Save("http://127.0.0.1/x.kvrx", "kvrx"), 0) << "saved to an address";
+    EXPECT_EQ(document->Files().Save(nullptr, "kvrx"), 0);
 }
 
 TEST(DocumentFiles, ScenarioSurvivesOpenSaveOpenAndPlaysTheSameValues)
@@ -507,14 +510,14 @@ TEST(DocumentFiles, SaveSelectionWritesTheSelectedObjectsOnly)
     ASSERT_EQ(handler->GetSelCount(), 1);
 
     const fs::path file = folder / "selection.kvrx";
-    ASSERT_EQ(document->SaveSelection(handler, file.c_str()), 1);
+    ASSERT_EQ(document->Files().SaveSelection(handler, file.c_str()), 1);
     const std::string text = ReadAll(file);
     EXPECT_EQ(text.rfind("#VRML V1.0 ascii 102", 0), 0u) << text;
     EXPECT_NE(text.find("\"picked\""), std::string::npos) << text;
     EXPECT_EQ(text.find("\"other\""), std::string::npos) << text;
 
     DocumentPtr reader = NewDocument();
-    EXPECT_EQ(reader->ReadFile(file.c_str(), false), kReadDone);
+    EXPECT_EQ(reader->Files().ReadFile(file.c_str(), false), kReadDone);
     EXPECT_NE(FindObject(*reader, "picked"), nullptr) << "a saved selection does not read back";
 }
 
@@ -579,7 +582,7 @@ TEST(DocumentFiles, SaveWritesSceneTextOnlyForTheKindsThatAreSceneText)
     for (const Case &c : cases) {
         const fs::path file = folder / (std::string("out.") + (*c.kind ? c.kind : "none"));
         WriteAll(file, "old contents");
-        EXPECT_EQ(document->Save(file.c_str(), c.kind), c.written ? 1 : 0) << c.kind;
+        EXPECT_EQ(document->Files().Save(file.c_str(), c.kind), c.written ? 1 : 0) << c.kind;
         if (c.written) {
             EXPECT_EQ(ReadAll(file), SavedText(*document)) << c.kind;
         } else {

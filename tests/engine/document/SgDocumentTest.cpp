@@ -8,6 +8,10 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgDocumentLayers.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgLayoutNode.h"
 #include "engine/nodes/properties/SgEnvironment.h"
 #include "engine/nodes/properties/SgFont.h"
@@ -66,11 +70,11 @@ TEST_F(SgDocumentTest, NewDocumentHoldsTheDefaultScene)
     EXPECT_FLOAT_EQ(material->m_shininess.GetValue(0, false), 1.0f);
     EXPECT_EQ(static_cast<SgShapeHints *>(m_root->GetChild(4))->m_shapeType.Get(false), 1);
 
-    EXPECT_EQ(m_document->GetLayers(), m_root->GetChild(0));
-    ASSERT_EQ(m_document->GetLayerCount(), 1);
-    EXPECT_EQ(m_document->GetLayerName(0), "Layer0");
-    EXPECT_EQ(m_document->GetLayerFlags(0), 0);
-    EXPECT_EQ(m_document->GetCurrentLayer(), 0);
+    EXPECT_EQ(m_document->Layers().GetLayers(), m_root->GetChild(0));
+    ASSERT_EQ(m_document->Layers().GetLayerCount(), 1);
+    EXPECT_EQ(m_document->Layers().GetLayerName(0), "Layer0");
+    EXPECT_EQ(m_document->Layers().GetLayerFlags(0), 0);
+    EXPECT_EQ(m_document->Layers().GetCurrentLayer(), 0);
 
     ASSERT_NE(m_document->GetDefaultFont(), nullptr);
     EXPECT_EQ(m_root->IndexOf(m_document->GetDefaultFont()), -1)
@@ -80,58 +84,16 @@ TEST_F(SgDocumentTest, NewDocumentHoldsTheDefaultScene)
     EXPECT_NE(m_document->GetCopyBuffer(), nullptr);
 
     EXPECT_TRUE(m_document->IsUndoRecording());
-    EXPECT_FALSE(m_document->IsUndoStackNonEmpty()) << "building the default scene left undo records";
-    EXPECT_EQ(m_document->GetViewerCount(), 0);
-    EXPECT_EQ(m_document->GetCachedDownload(), 1);
+    EXPECT_FALSE(m_document->History().IsUndoStackNonEmpty()) << "building the default scene left undo records";
+    EXPECT_EQ(m_document->Viewers().GetViewerCount(), 0);
+    EXPECT_EQ(m_document->Files().GetCachedDownload(), 1);
     ASSERT_NE(m_document->GetLayoutRoot(), nullptr);
     EXPECT_EQ(m_document->GetLayoutRoot()->m_iKind, 1);
     EXPECT_EQ(m_document->GetLayoutRoot()->GetLeafCount(), 1);
 
     const int handles[] = {5, 2, 6, 0, -1, -1};
     for (int kind = 0; kind < 6; ++kind)
-        EXPECT_EQ(m_document->GetActiveHandle(kind), handles[kind]) << "handle kind " << kind;
-}
-
-TEST_F(SgDocumentTest, AddingAnExistingLayerNameReturnsItsIndexAndAddsNothing)
-{
-    EXPECT_EQ(m_document->AddLayer({1, "Walls"}), 1);
-    EXPECT_EQ(m_document->GetLayerFlags(1), 0) << "a new layer always starts with flags 0";
-    const int records = m_document->GetUndoCount();
-    EXPECT_EQ(m_document->AddLayer({0, "Walls"}), 1);
-    EXPECT_EQ(m_document->AddLayer({0, "Layer0"}), 0);
-    EXPECT_EQ(m_document->GetUndoCount(), records) << "an existing layer name recorded a change";
-    EXPECT_EQ(m_document->AddLayer({0, "walls"}), 2) << "layer names compare case-sensitively";
-    EXPECT_EQ(m_document->GetLayerCount(), 3);
-    m_document->Undo();
-    EXPECT_EQ(m_document->GetLayerCount(), 2) << "one undo should take back one added layer";
-}
-
-TEST_F(SgDocumentTest, DeletingALayerMovesObjectsDownAsOneUndoableStep)
-{
-    for (const char *name : {"L1", "L2", "L3", "L4"})
-        m_document->AddLayer({0, name});
-    std::vector<SgObject *> objects;
-    for (int layer = 0; layer < 5; ++layer)
-        objects.push_back(AddObject(("obj" + std::to_string(layer)).c_str(), layer));
-    m_document->SetCurrentLayer(3);
-
-    m_document->DeleteLayer(2);
-
-    const int expected[] = {0, 1, 0, 2, 3};
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(objects[i]->m_layer.Get(false), expected[i]) << "object that was on layer " << i;
-    ASSERT_EQ(m_document->GetLayerCount(), 4);
-    EXPECT_EQ(m_document->GetLayerName(2), "L3");
-    EXPECT_EQ(m_document->GetCurrentLayer(), 2);
-
-    m_document->Undo();
-    EXPECT_EQ(m_document->GetLayerCount(), 5) << "one undo should bring the layer back";
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(objects[i]->m_layer.Get(false), i) << "undo left object " << i << " on another layer";
-
-    // Out of range: nothing changes.
-    m_document->DeleteLayer(7);
-    EXPECT_EQ(m_document->GetLayerCount(), 5);
+        EXPECT_EQ(m_document->Viewers().GetActiveHandle(kind), handles[kind]) << "handle kind " << kind;
 }
 
 TEST_F(SgDocumentTest, ClearingTheSceneKeepsHandlersAndOptionallyLayers)
@@ -180,18 +142,6 @@ TEST_F(SgDocumentTest, FindsNodesAndFieldsByExactName)
     EXPECT_EQ(m_document->FindField(m_root, "Nothing", "layer"), nullptr);
 }
 
-TEST_F(SgDocumentTest, LayerAndViewerIndicesOutOfRangeRaise)
-{
-    EXPECT_THROW(m_document->GetLayerName(1), SgInvalidArgument);
-    EXPECT_THROW(m_document->GetLayerFlags(-1), SgInvalidArgument);
-    EXPECT_THROW(m_document->SetLayerFlags(3, 1), SgInvalidArgument);
-    EXPECT_THROW(m_document->GetViewer(0), SgInvalidArgument);
-    m_document->SetLayerFlag(0, 5, 1);
-    EXPECT_EQ(m_document->GetLayerFlags(0), 5);
-    m_document->SetLayerFlag(0, 1, 0);
-    EXPECT_EQ(m_document->GetLayerFlags(0), 4);
-}
-
 TEST_F(SgDocumentTest, NodesTheOwnerKeepsForgetTheDestroyedDocument)
 {
     SgRef<SgObject> kept = AddObject("kept", 0);
@@ -201,19 +151,6 @@ TEST_F(SgDocumentTest, NodesTheOwnerKeepsForgetTheDestroyedDocument)
     EXPECT_EQ(root->GetDocument(), nullptr);
     kept->m_layer = 3; // no document to record into
     EXPECT_EQ(kept->m_layer.Get(false), 3);
-}
-
-TEST_F(SgDocumentTest, ALayersNodeIsFoundOrMadeAfterTheSceneWasReplaced)
-{
-    m_document->ClearScene(false);
-    EXPECT_EQ(m_document->GetLayers(), nullptr) << "a layer table that left the scene is still in use";
-    EXPECT_EQ(m_document->GetLayerCount(), 0);
-    EXPECT_EQ(m_document->AddLayer({0, "Lost"}), -1);
-    SgLayers *layers = m_document->EnsureLayersNode();
-    ASSERT_NE(layers, nullptr);
-    EXPECT_EQ(m_root->GetChild(0), layers);
-    EXPECT_EQ(m_document->GetLayerName(0), "Layer0");
-    EXPECT_EQ(m_document->EnsureLayersNode(), layers) << "a second call should find the same node";
 }
 
 } // namespace

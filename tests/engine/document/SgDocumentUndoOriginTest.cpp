@@ -8,6 +8,7 @@
 #include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgUndoInfo.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgMaterial.h"
@@ -29,8 +30,8 @@ protected:
             object = new SgObject;
             m_root->AddChild(object);
         }
-        m_document->ResetUndo();
-        m_dialog = m_document->NewUndoOrigin();
+        m_document->History().ResetUndo();
+        m_dialog = m_document->History().NewUndoOrigin();
     }
     static double X(SgObject *object) { return object->GetTransform(false)->m_translation.Get(false)[0]; }
     static void MoveTo(SgObject *object, double x) { object->GetTransform(false)->m_translation = Vec3(x, 0, 0); }
@@ -44,12 +45,12 @@ protected:
     void DialogOpensKeyPoint()
     {
         SgUndoOriginScope acting(m_document.get(), m_dialog);
-        m_document->StartKeyPoint();
+        m_document->History().StartKeyPoint();
     }
     void DialogEndsKeyPoint()
     {
         SgUndoOriginScope acting(m_document.get(), m_dialog);
-        m_document->EndKeyPoint();
+        m_document->History().EndKeyPoint();
     }
 
     std::unique_ptr<SgDocument> m_document;
@@ -76,13 +77,13 @@ TEST_F(UndoOriginTest, AWindowKeyPointDoesNotJoinTheKeyPointADialogKeepsOpen)
     MoveTo(c, 3); // a window edit outside any key point
     DialogMoves(a, 4);
     DialogEndsKeyPoint();
-    ASSERT_EQ(m_document->GetUndoCount(), 4);
-    EXPECT_EQ(m_document->GetUndoInfo(0)->GetOrigin(), m_dialog);
-    EXPECT_EQ(m_document->GetUndoInfo(1)->GetOrigin(), SgDocument::kWindowOrigin);
-    EXPECT_EQ(m_document->GetUndoInfo(1)->GetKeyPoint(), window);
-    EXPECT_NE(window, m_document->GetUndoInfo(0)->GetKeyPoint());
-    EXPECT_EQ(m_document->GetUndoInfo(2)->GetKeyPoint(), 0) << "the window's plain edit is a step of its own";
-    EXPECT_FALSE(m_document->IsInKeyPoint());
+    ASSERT_EQ(m_document->History().GetUndoCount(), 4);
+    EXPECT_EQ(m_document->History().GetUndoInfo(0)->GetOrigin(), m_dialog);
+    EXPECT_EQ(m_document->History().GetUndoInfo(1)->GetOrigin(), SgUndoHistory::kWindowOrigin);
+    EXPECT_EQ(m_document->History().GetUndoInfo(1)->GetKeyPoint(), window);
+    EXPECT_NE(window, m_document->History().GetUndoInfo(0)->GetKeyPoint());
+    EXPECT_EQ(m_document->History().GetUndoInfo(2)->GetKeyPoint(), 0) << "the window's plain edit is a step of its own";
+    EXPECT_FALSE(m_document->History().IsInKeyPoint());
 }
 
 // Cancel: the dialog's changes go, the window's stay, in every order.
@@ -99,18 +100,18 @@ TEST_F(UndoOriginTest, TakingBackADialogLeavesTheWindowsEditsMadeMeanwhile)
     DialogEndsKeyPoint();
     MoveTo(c, 3);
 
-    EXPECT_EQ(m_document->TakeBackOrigin(m_dialog), 0);
+    EXPECT_EQ(m_document->History().TakeBackOrigin(m_dialog), 0);
     EXPECT_EQ(X(a), 0) << "the dialog's move is taken back";
     EXPECT_EQ(X(b), 2) << "the window's key-pointed edit stays";
     EXPECT_EQ(X(c), 3) << "the window's plain edit stays";
-    ASSERT_EQ(m_document->GetUndoCount(), 3);
-    EXPECT_FALSE(m_document->IsRedoStackNonEmpty());
+    ASSERT_EQ(m_document->History().GetUndoCount(), 3);
+    EXPECT_FALSE(m_document->History().IsRedoStackNonEmpty());
     // The window's history is whole: undone in its own order.
-    m_document->Undo();
+    m_document->History().Undo();
     EXPECT_EQ(X(c), 9);
-    m_document->Undo();
+    m_document->History().Undo();
     EXPECT_EQ(X(b), 0);
-    m_document->Undo();
+    m_document->History().Undo();
     EXPECT_EQ(X(c), 0);
 }
 
@@ -124,12 +125,12 @@ TEST_F(UndoOriginTest, ADialogChangeTheWindowChangedAgainStaysAndIsCounted)
     DialogEndsKeyPoint();
     MoveTo(a, 2);
 
-    EXPECT_EQ(m_document->TakeBackOrigin(m_dialog), 1);
+    EXPECT_EQ(m_document->History().TakeBackOrigin(m_dialog), 1);
     EXPECT_EQ(X(a), 2) << "the window's later edit of the same field stays";
     EXPECT_EQ(X(b), 0) << "the dialog's change of another field goes";
-    m_document->Undo();
+    m_document->History().Undo();
     EXPECT_EQ(X(a), 1);
-    m_document->Undo();
+    m_document->History().Undo();
     EXPECT_EQ(X(a), 0) << "the kept change is undone as an ordinary step";
 }
 
@@ -142,7 +143,7 @@ TEST_F(UndoOriginTest, AChildTheDialogAddedAndTheWindowEditedStays)
         m_root->AddChild(added);
     }
     MoveTo(added, 7);
-    EXPECT_EQ(m_document->TakeBackOrigin(m_dialog), 1);
+    EXPECT_EQ(m_document->History().TakeBackOrigin(m_dialog), 1);
     EXPECT_GE(m_root->IndexOf(added), 0) << "the added child stays in the scene";
     EXPECT_EQ(X(added), 7);
 }
@@ -160,15 +161,15 @@ TEST_F(UndoOriginTest, JoiningADialogMakesOneStepAfterTheWindowsEdits)
     DialogMoves(c, 4);
     DialogEndsKeyPoint();
 
-    EXPECT_TRUE(m_document->JoinOrigin(m_dialog));
-    m_document->Undo();
+    EXPECT_TRUE(m_document->History().JoinOrigin(m_dialog));
+    m_document->History().Undo();
     EXPECT_EQ(X(a), 0);
     EXPECT_EQ(X(c), 0);
     EXPECT_EQ(X(b), 2) << "one Undo after OK takes back the dialog only";
-    m_document->Undo();
+    m_document->History().Undo();
     EXPECT_EQ(X(b), 0);
-    m_document->Redo();
-    m_document->Redo();
+    m_document->History().Redo();
+    m_document->History().Redo();
     EXPECT_EQ(X(a), 3);
     EXPECT_EQ(X(c), 4);
 }
@@ -178,11 +179,11 @@ TEST_F(UndoOriginTest, JoiningKeepsTheOrderWhenTheWindowChangedTheSameField)
     DialogMoves(a, 1);
     MoveTo(a, 2);
     DialogMoves(c, 4);
-    EXPECT_FALSE(m_document->JoinOrigin(m_dialog));
-    m_document->Undo();
+    EXPECT_FALSE(m_document->History().JoinOrigin(m_dialog));
+    m_document->History().Undo();
     EXPECT_EQ(X(c), 0);
     EXPECT_EQ(X(a), 2);
-    m_document->Undo();
+    m_document->History().Undo();
     EXPECT_EQ(X(a), 1) << "the window's edit comes off before the dialog's under it";
 }
 
@@ -196,12 +197,12 @@ TEST_F(UndoOriginTest, TakingBackOneKeyPointOfADialogLeavesItsOthers)
     int second = 0;
     {
         SgUndoOriginScope acting(m_document.get(), m_dialog);
-        second = m_document->StartKeyPoint();
+        second = m_document->History().StartKeyPoint();
     }
     DialogMoves(c, 4);
     MoveTo(b, 2);
     DialogEndsKeyPoint();
-    EXPECT_EQ(m_document->TakeBackOrigin(m_dialog, second), 0);
+    EXPECT_EQ(m_document->History().TakeBackOrigin(m_dialog, second), 0);
     EXPECT_EQ(X(a), 1);
     EXPECT_EQ(X(b), 2);
     EXPECT_EQ(X(c), 0);
@@ -216,7 +217,7 @@ TEST_F(UndoOriginTest, TwoFieldsOfOneNodeAreTakenBackAndJoinedApart)
         SCOPED_TRACE(keep ? "OK" : "Cancel");
         SgRef<SgMaterial> material = new SgMaterial;
         m_root->AddChild(material.get());
-        m_document->ResetUndo();
+        m_document->History().ResetUndo();
         const Color before = material->m_diffuseColor.GetValue(0);
         const Color red(1, 0, 0, 1);
         {
@@ -225,19 +226,19 @@ TEST_F(UndoOriginTest, TwoFieldsOfOneNodeAreTakenBackAndJoinedApart)
         }
         material->m_transparency.SetValue(0, 0.5f);
         if (keep) {
-            EXPECT_TRUE(m_document->JoinOrigin(m_dialog));
-            m_document->Undo();
+            EXPECT_TRUE(m_document->History().JoinOrigin(m_dialog));
+            m_document->History().Undo();
             EXPECT_EQ(material->m_transparency.GetValue(0), 0.5f) << "one Undo after OK is the dialog's";
         } else {
-            EXPECT_EQ(m_document->TakeBackOrigin(m_dialog), 0) << "nothing of the dialog stays";
-            EXPECT_EQ(m_document->GetUndoCount(), 1);
+            EXPECT_EQ(m_document->History().TakeBackOrigin(m_dialog), 0) << "nothing of the dialog stays";
+            EXPECT_EQ(m_document->History().GetUndoCount(), 1);
         }
         EXPECT_EQ(material->m_diffuseColor.GetValue(0), before);
         EXPECT_EQ(material->m_transparency.GetValue(0), 0.5f) << "the window's edit of the other field stays";
-        m_document->Undo();
+        m_document->History().Undo();
         EXPECT_EQ(material->m_transparency.GetValue(0), 0.0f);
         m_root->DeleteChild(material.get());
-        m_dialog = m_document->NewUndoOrigin();
+        m_dialog = m_document->History().NewUndoOrigin();
     }
 }
 
@@ -261,7 +262,7 @@ TEST_F(UndoOriginTest, ANodePlacedThroughANodeFieldStaysWhenTheWindowEditedIt)
         SgRef<TestShape> inner = new TestShape;
         SgRef<TestShape> placed = new TestShape;
         placed->m_profile = SgRef<SgNode>(inner.get());
-        m_document->ResetUndo();
+        m_document->History().ResetUndo();
         {
             SgUndoOriginScope acting(m_document.get(), m_dialog);
             holder->m_profile = SgRef<SgNode>(placed.get());
@@ -272,13 +273,13 @@ TEST_F(UndoOriginTest, ANodePlacedThroughANodeFieldStaysWhenTheWindowEditedIt)
             inner->m_radius = 7.0;
         else
             MoveTo(a, 7);
-        EXPECT_EQ(m_document->TakeBackOrigin(m_dialog), c.kept);
+        EXPECT_EQ(m_document->History().TakeBackOrigin(m_dialog), c.kept);
         EXPECT_EQ(holder->m_profile.Get(false).get(), c.kept ? placed.get() : nullptr);
         EXPECT_EQ(c.editPlaced ? placed->m_radius.Get(false) : c.editInside ? inner->m_radius.Get(false) : X(a), 7.0)
             << "the window's edit stays";
         m_root->DeleteChild(holder.get());
         MoveTo(a, 0);
-        m_dialog = m_document->NewUndoOrigin();
+        m_dialog = m_document->History().NewUndoOrigin();
     }
 }
 
@@ -289,22 +290,22 @@ TEST_F(UndoOriginTest, AnOpenDialogsRecordsOutliveTheUndoLevels)
 {
     for (const bool keep : {false, true}) {
         SCOPED_TRACE(keep ? "OK" : "Cancel");
-        m_document->ResetUndo();
-        m_document->SetUndoLevels(3);
+        m_document->History().ResetUndo();
+        m_document->History().SetUndoLevels(3);
         DialogMoves(a, 1);
         for (int step = 1; step <= 6; ++step)
             MoveTo(b, step);
-        EXPECT_EQ(m_document->GetUndoCount(), 7) << "nothing is dropped while the dialog is open";
+        EXPECT_EQ(m_document->History().GetUndoCount(), 7) << "nothing is dropped while the dialog is open";
         if (keep)
-            m_document->JoinOrigin(m_dialog);
+            m_document->History().JoinOrigin(m_dialog);
         else
-            EXPECT_EQ(m_document->TakeBackOrigin(m_dialog), 0);
+            EXPECT_EQ(m_document->History().TakeBackOrigin(m_dialog), 0);
         EXPECT_EQ(X(a), keep ? 1 : 0);
         EXPECT_EQ(X(b), 6);
-        EXPECT_EQ(m_document->GetUndoCount(), 3) << "the levels hold again once the dialog closed";
-        m_document->SetUndoLevels(SgDocument::kDefaultUndoLevels);
+        EXPECT_EQ(m_document->History().GetUndoCount(), 3) << "the levels hold again once the dialog closed";
+        m_document->History().SetUndoLevels(SgUndoHistory::kDefaultUndoLevels);
         MoveTo(a, 0);
         MoveTo(b, 0);
-        m_dialog = m_document->NewUndoOrigin();
+        m_dialog = m_document->History().NewUndoOrigin();
     }
 }

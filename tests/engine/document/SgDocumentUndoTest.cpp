@@ -8,6 +8,7 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/core/SgKeyPoint.h"
 #include "engine/document/SgUndoInfo.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
@@ -43,7 +44,7 @@ protected:
         m_object = new SgObject;
         m_object->SetName("obj");
         m_root->AddChild(m_object);
-        m_document->ResetUndo();
+        m_document->History().ResetUndo();
     }
     Vec3 Translation() { return m_object->GetTransform(false)->m_translation.Get(false); }
     void Move(double x) { m_object->GetTransform(false)->m_translation = Vec3(x, 0, 0); }
@@ -66,7 +67,7 @@ protected:
             nodes.push_back(new SgSeparator);
             group->AddChild(nodes.back());
         }
-        m_document->ResetUndo();
+        m_document->History().ResetUndo();
         return group;
     }
 
@@ -78,20 +79,20 @@ protected:
 TEST_F(SgDocumentUndoTest, WritesOfOneFieldInsideAKeyPointMergeIntoOneStep)
 {
     Move(1);
-    m_document->ResetUndo();
+    m_document->History().ResetUndo();
     {
         SgKeyPoint keyPoint(m_document.get());
         Move(2);
         Move(3);
         Move(4);
     }
-    EXPECT_EQ(m_document->GetUndoCount(), 1) << "three writes of one field in one key point should merge";
-    m_document->Undo();
+    EXPECT_EQ(m_document->History().GetUndoCount(), 1) << "three writes of one field in one key point should merge";
+    m_document->History().Undo();
     EXPECT_EQ(Translation(), Vec3(1, 0, 0)) << "one undo should restore the value from before the key point";
-    EXPECT_FALSE(m_document->IsUndoStackNonEmpty());
-    m_document->Redo();
+    EXPECT_FALSE(m_document->History().IsUndoStackNonEmpty());
+    m_document->History().Redo();
     EXPECT_EQ(Translation(), Vec3(4, 0, 0)) << "one redo should restore the last value";
-    EXPECT_FALSE(m_document->IsRedoStackNonEmpty());
+    EXPECT_FALSE(m_document->History().IsRedoStackNonEmpty());
 }
 
 TEST_F(SgDocumentUndoTest, RecordsOutsideKeyPointsAreUndoneOneAtATime)
@@ -99,15 +100,15 @@ TEST_F(SgDocumentUndoTest, RecordsOutsideKeyPointsAreUndoneOneAtATime)
     Move(1);
     Move(2);
     Move(3);
-    ASSERT_EQ(m_document->GetUndoCount(), 3);
+    ASSERT_EQ(m_document->History().GetUndoCount(), 3);
     const double expected[] = {2, 1, 0};
     for (double x : expected) {
-        m_document->Undo();
+        m_document->History().Undo();
         EXPECT_EQ(Translation(), Vec3(x, 0, 0));
     }
-    m_document->Undo(); // nothing left: no effect
+    m_document->History().Undo(); // nothing left: no effect
     EXPECT_EQ(Translation(), Vec3(0, 0, 0));
-    m_document->Redo();
+    m_document->History().Redo();
     EXPECT_EQ(Translation(), Vec3(1, 0, 0));
 }
 
@@ -116,29 +117,29 @@ TEST_F(SgDocumentUndoTest, ANewRecordAfterUndoDropsTheRedoPart)
     Move(1);
     Move(2);
     Move(3);
-    m_document->Undo();
-    m_document->Undo();
-    EXPECT_TRUE(m_document->IsRedoStackNonEmpty());
+    m_document->History().Undo();
+    m_document->History().Undo();
+    EXPECT_TRUE(m_document->History().IsRedoStackNonEmpty());
     Move(7);
-    EXPECT_FALSE(m_document->IsRedoStackNonEmpty()) << "the redo records should be gone";
-    EXPECT_EQ(m_document->GetUndoCount(), 2);
-    m_document->Redo();
+    EXPECT_FALSE(m_document->History().IsRedoStackNonEmpty()) << "the redo records should be gone";
+    EXPECT_EQ(m_document->History().GetUndoCount(), 2);
+    m_document->History().Redo();
     EXPECT_EQ(Translation(), Vec3(7, 0, 0));
-    m_document->Undo();
+    m_document->History().Undo();
     EXPECT_EQ(Translation(), Vec3(1, 0, 0));
 }
 
 TEST_F(SgDocumentUndoTest, RecordingOffKeepsNothingAndOpensNoKeyPoint)
 {
     m_document->SetUndoRecording(false);
-    EXPECT_EQ(m_document->StartKeyPoint(), -1);
+    EXPECT_EQ(m_document->History().StartKeyPoint(), -1);
     Move(5);
     m_document->AddUndoInfo(new SgUndoInfo(SgUndoInfo::kChildAdded, m_root, m_object, nullptr));
-    EXPECT_EQ(m_document->GetUndoCount(), 0);
+    EXPECT_EQ(m_document->History().GetUndoCount(), 0);
     m_document->SetUndoRecording(true);
     Move(6);
-    ASSERT_EQ(m_document->GetUndoCount(), 1);
-    EXPECT_EQ(m_document->GetUndoInfo(0)->GetKeyPoint(), 0) << "no key point was open";
+    ASSERT_EQ(m_document->History().GetUndoCount(), 1);
+    EXPECT_EQ(m_document->History().GetUndoInfo(0)->GetKeyPoint(), 0) << "no key point was open";
 }
 
 TEST_F(SgDocumentUndoTest, ChildFieldAndArrayChangesOfOneKeyPointUndoTogether)
@@ -150,7 +151,7 @@ TEST_F(SgDocumentUndoTest, ChildFieldAndArrayChangesOfOneKeyPointUndoTogether)
     m_object->AddPropertyNode(material.get(), false);
     const Color red(1, 0, 0, 1);
     material->m_diffuseColor.SetVals(1, &red);
-    m_document->ResetUndo();
+    m_document->History().ResetUndo();
 
     {
         SgKeyPoint keyPoint(m_document.get());
@@ -163,22 +164,22 @@ TEST_F(SgDocumentUndoTest, ChildFieldAndArrayChangesOfOneKeyPointUndoTogether)
         m_object->DeletePropertyNode(material.get());
     }
     EXPECT_EQ(ContentNames(), "second");
-    const int records = m_document->GetUndoCount();
+    const int records = m_document->History().GetUndoCount();
 
-    m_document->Undo();
+    m_document->History().Undo();
     EXPECT_EQ(ContentNames(), "first");
     EXPECT_EQ(Translation(), Vec3(0, 0, 0));
     EXPECT_EQ(material->m_diffuseColor.GetCount(), 1);
     EXPECT_EQ(m_object->FindPropertyNode(SgMaterial::ClassID()), material.get()) << "the material was not put back";
-    EXPECT_FALSE(m_document->IsUndoStackNonEmpty()) << "one undo should take back the whole key point";
-    EXPECT_EQ(m_document->GetUndoCount(), records) << "undo recorded new records";
+    EXPECT_FALSE(m_document->History().IsUndoStackNonEmpty()) << "one undo should take back the whole key point";
+    EXPECT_EQ(m_document->History().GetUndoCount(), records) << "undo recorded new records";
 
-    m_document->Redo();
+    m_document->History().Redo();
     EXPECT_EQ(ContentNames(), "second");
     EXPECT_EQ(Translation(), Vec3(9, 0, 0));
     EXPECT_EQ(material->m_diffuseColor.GetCount(), 2);
     EXPECT_EQ(m_object->FindPropertyNode(SgMaterial::ClassID()), nullptr);
-    EXPECT_EQ(m_document->GetUndoCount(), records) << "redo recorded new records";
+    EXPECT_EQ(m_document->History().GetUndoCount(), records) << "redo recorded new records";
 }
 
 // Element edits and whole-array sets of one array inside one key point: the
@@ -193,7 +194,7 @@ TEST_F(SgDocumentUndoTest, ElementAndWholeArrayEditsOfOneKeyPointUndoTogether)
     for (int i = 0; i < 1000; ++i)
         start.emplace_back(i, 0, 0);
     points.SetVals(static_cast<int>(start.size()), start.data());
-    m_document->ResetUndo();
+    m_document->History().ResetUndo();
 
     {
         SgKeyPoint keyPoint(m_document.get());
@@ -209,12 +210,12 @@ TEST_F(SgDocumentUndoTest, ElementAndWholeArrayEditsOfOneKeyPointUndoTogether)
     const std::vector<Vec3> end = points.GetValues();
     ASSERT_EQ(end, (std::vector<Vec3>{Vec3(2, 2, 2), Vec3(5, 5, 5)}));
 
-    m_document->Undo();
+    m_document->History().Undo();
     EXPECT_TRUE(points.GetValues() == start) << "one undo should give back the array from before the key point";
-    EXPECT_FALSE(m_document->IsUndoStackNonEmpty());
-    m_document->Redo();
+    EXPECT_FALSE(m_document->History().IsUndoStackNonEmpty());
+    m_document->History().Redo();
     EXPECT_TRUE(points.GetValues() == end) << "one redo should give back the array from after it";
-    EXPECT_FALSE(m_document->IsRedoStackNonEmpty());
+    EXPECT_FALSE(m_document->History().IsRedoStackNonEmpty());
 }
 
 // Appending one element at a time to a long array, each append its own undo
@@ -224,23 +225,23 @@ TEST_F(SgDocumentUndoTest, SingleAppendsToALongArrayKeepSmallRecords)
     SgRef<SgCoordinate3> coords = new SgCoordinate3;
     m_object->AddChild(coords.get());
     SgVFVec3 &points = coords->m_point;
-    m_document->ResetUndo();
+    m_document->History().ResetUndo();
     // Every step kept: what is measured is the size of each record.
-    m_document->SetUndoLevels(0);
+    m_document->History().SetUndoLevels(0);
     constexpr int kAppends = 3000;
     for (int i = 0; i < kAppends; ++i)
         points.AddVal(Vec3(i, 0, 0));
-    ASSERT_EQ(m_document->GetUndoCount(), kAppends);
+    ASSERT_EQ(m_document->History().GetUndoCount(), kAppends);
     size_t held = 0;
     for (int i = 0; i < kAppends; ++i)
-        held += m_document->GetUndoInfo(i)->GetHeldBytes();
+        held += m_document->History().GetUndoInfo(i)->GetHeldBytes();
     EXPECT_LE(held, kAppends * (2 * sizeof(Vec3) + 256)) << "the records held " << held << " bytes";
 
     for (int i = 0; i < kAppends / 2; ++i)
-        m_document->Undo();
+        m_document->History().Undo();
     ASSERT_EQ(points.GetCount(), kAppends / 2);
     EXPECT_EQ(points.GetValue(kAppends / 2 - 1), Vec3(kAppends / 2 - 1, 0, 0));
-    m_document->Redo();
+    m_document->History().Redo();
     EXPECT_EQ(points.GetCount(), kAppends / 2 + 1);
     EXPECT_EQ(points.GetValue(kAppends / 2), Vec3(kAppends / 2, 0, 0));
 }
@@ -251,7 +252,7 @@ TEST_F(SgDocumentUndoTest, UndoingAnObjectsTransformDeletionGivesItBackItsTransf
     ASSERT_NE(transform, nullptr);
     m_object->DeletePropertyNode(transform);
     EXPECT_EQ(m_object->GetTransform(false), nullptr);
-    m_document->Undo();
+    m_document->History().Undo();
     EXPECT_EQ(m_object->GetTransform(false), transform);
     EXPECT_EQ(m_object->GetTransform(true), transform) << "a second transform was made";
 }
@@ -268,8 +269,8 @@ TEST_F(SgDocumentUndoTest, KeyPointsNestAndAlwaysClose)
         }
         m_object->m_hide = 1;
     }
-    EXPECT_FALSE(m_document->IsInKeyPoint());
-    m_document->Undo();
+    EXPECT_FALSE(m_document->History().IsInKeyPoint());
+    m_document->History().Undo();
     EXPECT_EQ(Translation(), Vec3(0, 0, 0));
     EXPECT_EQ(m_object->m_layer.Get(false), 0);
     EXPECT_EQ(m_object->m_hide.Get(false), 0);
@@ -280,9 +281,9 @@ TEST_F(SgDocumentUndoTest, KeyPointsNestAndAlwaysClose)
         throw std::runtime_error("edit failed");
     } catch (const std::runtime_error &) {
     }
-    EXPECT_FALSE(m_document->IsInKeyPoint()) << "a key point left open by an exception";
+    EXPECT_FALSE(m_document->History().IsInKeyPoint()) << "a key point left open by an exception";
     Move(5);
-    EXPECT_EQ(m_document->GetUndoInfo(m_document->GetUndoCount() - 1)->GetKeyPoint(), 0);
+    EXPECT_EQ(m_document->History().GetUndoInfo(m_document->History().GetUndoCount() - 1)->GetKeyPoint(), 0);
 }
 
 TEST_F(SgDocumentUndoTest, RevertToLastKeyPointUndoesAndForgetsIt)
@@ -295,12 +296,12 @@ TEST_F(SgDocumentUndoTest, RevertToLastKeyPointUndoesAndForgetsIt)
         Move(2);
         m_object->m_layer = 1;
     }
-    m_document->RevertToLastKeyPoint(number);
+    m_document->History().RevertToLastKeyPoint(number);
     EXPECT_EQ(Translation(), Vec3(1, 0, 0));
     EXPECT_EQ(m_object->m_layer.Get(false), 0);
-    EXPECT_FALSE(m_document->IsRedoStackNonEmpty()) << "the reverted key point should not be redoable";
-    EXPECT_EQ(m_document->GetUndoCount(), 1);
-    m_document->RevertToLastKeyPoint(number + 5); // another key point: nothing to undo
+    EXPECT_FALSE(m_document->History().IsRedoStackNonEmpty()) << "the reverted key point should not be redoable";
+    EXPECT_EQ(m_document->History().GetUndoCount(), 1);
+    m_document->History().RevertToLastKeyPoint(number + 5); // another key point: nothing to undo
     EXPECT_EQ(Translation(), Vec3(1, 0, 0));
 }
 
@@ -320,9 +321,9 @@ TEST_F(SgDocumentUndoTest, RecordsKeepTheNodesTheyNameAlive)
         m_root->DeleteChild(shape);
     }
     EXPECT_FALSE(destroyed) << "the field record should hold the shape";
-    m_document->Undo(); // writes into the detached shape
+    m_document->History().Undo(); // writes into the detached shape
     EXPECT_EQ(shape->m_count.Get(false), 0);
-    m_document->ResetUndo();
+    m_document->History().ResetUndo();
     EXPECT_TRUE(destroyed) << "dropping the records should free the shape";
 }
 
@@ -330,11 +331,11 @@ TEST_F(SgDocumentUndoTest, DroppedRedoRecordsFreeTheChildrenOnlyTheyHeld)
 {
     bool destroyed = false;
     m_object->AddChild(new DyingShape(&destroyed));
-    m_document->Undo();
+    m_document->History().Undo();
     EXPECT_FALSE(destroyed) << "the undone addition can still be redone";
     Move(3);
     EXPECT_TRUE(destroyed) << "the child only the redo record held should be gone";
-    EXPECT_EQ(m_document->GetUndoCount(), 1);
+    EXPECT_EQ(m_document->History().GetUndoCount(), 1);
 }
 
 } // namespace
@@ -343,7 +344,7 @@ TEST_F(SgDocumentUndoTest, AssigningAMaterialIsOneUndoStep)
 {
     SgMaterial *material = new SgMaterial;
     m_object->AddPropertyNode(material, true);
-    m_document->ResetUndo();
+    m_document->History().ResetUndo();
     const Color before = material->m_diffuseColor.GetValue(0);
 
     SgRef<SgMaterial> red = new SgMaterial;
@@ -352,7 +353,7 @@ TEST_F(SgDocumentUndoTest, AssigningAMaterialIsOneUndoStep)
     *material = *red;
     ASSERT_EQ(material->m_diffuseColor.GetValue(0), Color(1, 0, 0, 1));
 
-    m_document->Undo();
+    m_document->History().Undo();
     EXPECT_EQ(material->m_diffuseColor.GetValue(0), before) << "one undo step takes the whole assignment back";
     EXPECT_NE(material->m_shininess.GetValue(0), 0.9f);
 }
@@ -367,9 +368,9 @@ TEST_F(SgDocumentUndoTest, NodesReferencedThroughAnyFieldJoinTheDocument)
     m_object->AddChild(mesh);
     EXPECT_EQ(points->GetDocument(), m_document.get());
 
-    m_document->ResetUndo();
+    m_document->History().ResetUndo();
     points->m_point.SetValue(0, Vec3(1, 2, 3));
-    m_document->Undo();
+    m_document->History().Undo();
     EXPECT_NE(points->m_point.GetCount() > 0 ? points->m_point.GetValue(0) : Vec3(), Vec3(1, 2, 3))
         << "the edit of the referenced node was recorded for undo";
 }
@@ -393,9 +394,9 @@ TEST_F(SgDocumentUndoTest, ARemovedNodeLeavesTheDocumentWithWhatHangsOnlyFromIt)
     EXPECT_EQ(below->GetDocument(), nullptr);
     EXPECT_EQ(shared->GetDocument(), m_document.get()) << "still held by the root";
 
-    m_document->ResetUndo();
+    m_document->History().ResetUndo();
     below->m_count = 7;
-    EXPECT_EQ(m_document->GetUndoCount(), 0) << "an edit outside the scene is no step of the document";
+    EXPECT_EQ(m_document->History().GetUndoCount(), 0) << "an edit outside the scene is no step of the document";
     m_document.reset();
     below->m_count = 8; // must not reach the dead document
     EXPECT_EQ(below->m_count.Get(false), 8);
@@ -411,12 +412,12 @@ TEST_F(SgDocumentUndoTest, ANodeMovedToAnotherDocumentRecordsThere)
     m_root->DeleteChild(shape.get());
     EXPECT_EQ(shape->GetDocument(), other.get());
 
-    m_document->ResetUndo();
-    other->ResetUndo();
+    m_document->History().ResetUndo();
+    other->History().ResetUndo();
     other->SetUndoRecording(true);
     shape->m_count = 5;
-    EXPECT_EQ(m_document->GetUndoCount(), 0);
-    EXPECT_EQ(other->GetUndoCount(), 1);
+    EXPECT_EQ(m_document->History().GetUndoCount(), 0);
+    EXPECT_EQ(other->History().GetUndoCount(), 1);
 }
 
 TEST_F(SgDocumentUndoTest, ANodeDroppedFromANodePointerFieldLeavesTheDocument)
@@ -432,8 +433,8 @@ TEST_F(SgDocumentUndoTest, ANodeDroppedFromANodePointerFieldLeavesTheDocument)
 
 TEST_F(SgDocumentUndoTest, TheHistoryKeepsItsNewestStepsUpToTheLevels)
 {
-    EXPECT_EQ(m_document->GetUndoLevels(), SgDocument::kDefaultUndoLevels);
-    m_document->SetUndoLevels(3);
+    EXPECT_EQ(m_document->History().GetUndoLevels(), SgUndoHistory::kDefaultUndoLevels);
+    m_document->History().SetUndoLevels(3);
     SgTransform *transform = m_object->GetTransform(false);
     // Steps of two records (two fields in one key point) and of one record.
     for (int k = 1; k <= 10; ++k) {
@@ -444,31 +445,31 @@ TEST_F(SgDocumentUndoTest, TheHistoryKeepsItsNewestStepsUpToTheLevels)
         } else {
             Move(k);
         }
-        EXPECT_LE(m_document->GetUndoCount(), 6) << "after step " << k;
+        EXPECT_LE(m_document->History().GetUndoCount(), 6) << "after step " << k;
     }
     // Three steps go back (10, 9, 8), then nothing more.
-    m_document->Undo();
+    m_document->History().Undo();
     EXPECT_EQ(Translation(), Vec3(9, 0, 0));
     EXPECT_EQ(transform->m_center.Get(false), Vec3(8, 8, 8)) << "a whole step goes at once";
-    m_document->Undo();
-    m_document->Undo();
+    m_document->History().Undo();
+    m_document->History().Undo();
     EXPECT_EQ(Translation(), Vec3(7, 0, 0));
     EXPECT_EQ(transform->m_center.Get(false), Vec3(6, 6, 6));
-    EXPECT_FALSE(m_document->IsUndoStackNonEmpty());
-    m_document->Undo();
+    EXPECT_FALSE(m_document->History().IsUndoStackNonEmpty());
+    m_document->History().Undo();
     EXPECT_EQ(Translation(), Vec3(7, 0, 0));
     for (int k = 0; k < 3; ++k)
-        m_document->Redo();
+        m_document->History().Redo();
     EXPECT_EQ(Translation(), Vec3(10, 0, 0));
     EXPECT_EQ(transform->m_center.Get(false), Vec3(10, 10, 10));
 
     // A lower limit drops the oldest at once; 0 keeps every step.
-    m_document->SetUndoLevels(1);
-    EXPECT_EQ(m_document->GetUndoCount(), 2);
-    m_document->SetUndoLevels(0);
+    m_document->History().SetUndoLevels(1);
+    EXPECT_EQ(m_document->History().GetUndoCount(), 2);
+    m_document->History().SetUndoLevels(0);
     for (int k = 0; k < 250; ++k)
         Move(k);
-    EXPECT_EQ(m_document->GetUndoCount(), 252);
+    EXPECT_EQ(m_document->History().GetUndoCount(), 252);
 }
 
 // Children taken out of one group together, in one pass over its list, come
@@ -504,12 +505,12 @@ TEST_F(SgDocumentUndoTest, ChildrenDeletedTogetherComeBackInTheirPlaces)
         }
         const std::vector<SgNode *> after = group->GetChildList();
         EXPECT_EQ(after.size(), before.size() - static_cast<size_t>(c.expected));
-        m_document->Undo();
+        m_document->History().Undo();
         EXPECT_TRUE(group->GetChildList() == before) << "the children are not back in their places";
-        EXPECT_FALSE(m_document->IsUndoStackNonEmpty()) << "the deletion was more than one step";
-        m_document->Redo();
+        EXPECT_FALSE(m_document->History().IsUndoStackNonEmpty()) << "the deletion was more than one step";
+        m_document->History().Redo();
         EXPECT_TRUE(group->GetChildList() == after) << "Redo left other children than the deletion";
-        m_document->Undo();
+        m_document->History().Undo();
         EXPECT_TRUE(group->GetChildList() == before);
         m_root->DeleteChild(group);
     }
@@ -552,7 +553,7 @@ TEST_F(SgDocumentUndoTest, ChildrenDeletedTogetherComeBackAfterUnrecordedChanges
             SgUndoRecordingPause pause(m_document.get());
             c.change(*group, nodes);
         }
-        m_document->Undo();
+        m_document->History().Undo();
         std::vector<SgNode *> expected;
         for (int index : c.expected)
             expected.push_back(nodes[static_cast<size_t>(index)]);
@@ -601,19 +602,19 @@ TEST_F(SgDocumentUndoTest, ANodeHeldTwiceComesBackToEachOfItsPlaces)
         std::vector<SgNode *> expected;
         for (int letter : c.after)
             expected.push_back(const_cast<SgNode *>(letters[letter]));
-        m_document->ResetUndo();
+        m_document->History().ResetUndo();
         const std::vector<SgNode *> before = group->GetChildList();
         {
             SgKeyPoint step(m_document.get());
             c.step(*group, x.get(), extra.get());
         }
         ASSERT_TRUE(group->GetChildList() == expected) << "the step itself";
-        m_document->Undo();
+        m_document->History().Undo();
         EXPECT_TRUE(group->GetChildList() == before)
             << "after Undo: " << group->GetChildList().size() << " entries, " << before.size() << " before";
-        m_document->Redo();
+        m_document->History().Redo();
         EXPECT_TRUE(group->GetChildList() == expected) << "after Redo: " << group->GetChildList().size() << " entries";
-        m_document->Undo();
+        m_document->History().Undo();
         EXPECT_TRUE(group->GetChildList() == before) << "after the second Undo";
         m_root->DeleteChild(group);
     }

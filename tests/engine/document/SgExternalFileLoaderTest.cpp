@@ -56,9 +56,9 @@ TEST(ExternalFileLoader, RelativeNamesAreFoundBesideTheSceneAndAddressesWaitForP
         WriteFile(scene, std::string("#VRML V1.0 ascii 102\nSeparator {\nExternalFile {\n\tfilename \"") + c.filename +
                              "\"\n}\n}\n");
         DocumentPtr document(SgDocument::Create());
-        document->SetRemoteContentAllowed(c.allowRemote);
+        document->Files().SetRemoteContentAllowed(c.allowRemote);
         SgDiagCapture capture;
-        ASSERT_EQ(document->OpenFile(scene.string().c_str(), true), SgDocumentFiles::kReadDone) << c.filename;
+        ASSERT_EQ(document->Files().OpenFile(scene.string().c_str(), true), SgDocumentFiles::kReadDone) << c.filename;
         SgExternalFile *external = FindExternal(document->GetRoot());
         ASSERT_NE(external, nullptr) << c.filename;
         EXPECT_EQ(external->GetLocalFile(), c.expected) << c.filename;
@@ -67,7 +67,7 @@ TEST(ExternalFileLoader, RelativeNamesAreFoundBesideTheSceneAndAddressesWaitForP
         }
     }
     DocumentPtr fresh(SgDocument::Create());
-    EXPECT_FALSE(fresh->IsRemoteContentAllowed()) << "remote content is off by default";
+    EXPECT_FALSE(fresh->Files().IsRemoteContentAllowed()) << "remote content is off by default";
 }
 
 namespace {
@@ -105,7 +105,7 @@ TEST(ExternalFileLoader, EachFileThatCannotBeShownGivesOneMessageNamingIt)
                              "\"\n}\n}\n");
         DocumentPtr document(SgDocument::Create());
         SgDiagCapture capture;
-        ASSERT_EQ(document->OpenFile(scene.string().c_str(), true), SgDocumentFiles::kReadDone) << c.filename;
+        ASSERT_EQ(document->Files().OpenFile(scene.string().c_str(), true), SgDocumentFiles::kReadDone) << c.filename;
         if (c.message) {
             EXPECT_EQ(capture.Count("ExternalFile"), 1) << c.filename << ": " << capture.GetText();
             EXPECT_TRUE(capture.Contains(c.message)) << capture.GetText();

@@ -285,20 +285,20 @@ TEST_F(Vrml1StandardDefaultsTest, TheTextWrittenFromAForeignFileStatesWhatItsRea
         WriteAll(folder / "own.kvrx", kOwn + c.block + "\n");
         WriteAll(folder / "same.kvrx", kOwn + c.own + "\n");
         DocumentPtr foreign = NewDocument();
-        ASSERT_EQ(foreign->OpenFile((folder / "foreign.wrl").string().c_str(), true), SgDocumentFiles::kReadDone);
+        ASSERT_EQ(foreign->Files().OpenFile((folder / "foreign.wrl").string().c_str(), true), SgDocumentFiles::kReadDone);
         const std::string text = SavedText(*foreign, "wrl");
         EXPECT_NE(text.find(c.stated), std::string::npos) << text;
         // The system's own file says nothing of a class default.
         DocumentPtr own = NewDocument();
-        ASSERT_EQ(own->OpenFile((folder / "own.kvrx").string().c_str(), true), SgDocumentFiles::kReadDone);
+        ASSERT_EQ(own->Files().OpenFile((folder / "own.kvrx").string().c_str(), true), SgDocumentFiles::kReadDone);
         const std::string ownText = SavedText(*own);
         EXPECT_EQ(ownText.find(c.stated), std::string::npos) << ownText;
         // And what was written reads back to the same scene.
         WriteAll(folder / "written.kvrx", text);
         DocumentPtr again = NewDocument();
-        ASSERT_EQ(again->OpenFile((folder / "written.kvrx").string().c_str(), true), SgDocumentFiles::kReadDone);
+        ASSERT_EQ(again->Files().OpenFile((folder / "written.kvrx").string().c_str(), true), SgDocumentFiles::kReadDone);
         DocumentPtr same = NewDocument();
-        ASSERT_EQ(same->OpenFile((folder / "same.kvrx").string().c_str(), true), SgDocumentFiles::kReadDone);
+        ASSERT_EQ(same->Files().OpenFile((folder / "same.kvrx").string().c_str(), true), SgDocumentFiles::kReadDone);
         EXPECT_EQ(SavedText(*again), SavedText(*same));
     }
 }

@@ -140,7 +140,7 @@ TEST_P(Vrml1PlacementTest, ShapesLandWhereTheStandardPutsThem)
     const PlacementCase &c = GetParam();
     SgDiagCapture capture;
     DocumentPtr document = NewDocument();
-    ASSERT_EQ(document->OpenFile(DataFile(c.fixture).c_str(), true), SgDocumentFiles::kReadDone) << capture.GetText();
+    ASSERT_EQ(document->Files().OpenFile(DataFile(c.fixture).c_str(), true), SgDocumentFiles::kReadDone) << capture.GetText();
     EXPECT_EQ(capture.Count(), 0) << capture.GetText();
     EXPECT_TRUE(BoxNear(BoxOf(document->GetRoot()), c.min, c.max)) << c.fixture;
     // Written as this system writes it and read again: the same place.
@@ -384,7 +384,7 @@ TEST_F(Vrml1StandardNodesTest, TheTopLevelNeverLosesItsPlace)
         WriteAll(folder / "top.wrl", text);
         SgDiagCapture capture;
         DocumentPtr document = NewDocument();
-        ASSERT_EQ(document->OpenFile((folder / "top.wrl").string().c_str(), true), SgDocumentFiles::kReadDone);
+        ASSERT_EQ(document->Files().OpenFile((folder / "top.wrl").string().c_str(), true), SgDocumentFiles::kReadDone);
         EXPECT_LE(capture.Count(), 1) << c.name << ": " << capture.GetText();
         EXPECT_FALSE(capture.Contains("type: DEF")) << c.name << ": " << capture.GetText();
         for (const char *field : {"headlight", "type", "speed", "url", "a ", "position"})
@@ -812,7 +812,7 @@ TEST_F(Vrml1StandardNodesTest, InlinesAndPartsThatCannotBeReadAreNamedAndTheRest
     SgDiagCapture capture;
     RecordingNotifier notifier;
     DocumentPtr document = NewDocument();
-    ASSERT_EQ(document->OpenFile((folder / "scene.wrl").string().c_str(), true), SgDocumentFiles::kReadDone);
+    ASSERT_EQ(document->Files().OpenFile((folder / "scene.wrl").string().c_str(), true), SgDocumentFiles::kReadDone);
     EXPECT_TRUE(capture.Contains("missing.wrl: file not found")) << capture.GetText();
     EXPECT_TRUE(capture.Contains("inlines itself")) << capture.GetText();
     // The scene's own cube and the cube of self.wrl, once.
@@ -855,7 +855,7 @@ TEST_F(Vrml1StandardNodesTest, PartsAreLookedForBesideTheFileThatNamesThemOnly)
     fs::current_path(folder / "elsewhere");
     SgDiagCapture capture;
     DocumentPtr document = NewDocument();
-    const int read = document->OpenFile((folder / "scene" / "main.wrl").string().c_str(), true);
+    const int read = document->Files().OpenFile((folder / "scene" / "main.wrl").string().c_str(), true);
     fs::current_path(before);
     ASSERT_EQ(read, SgDocumentFiles::kReadDone) << capture.GetText();
     EXPECT_EQ(FindFirst<SgCube>(document->GetRoot()), nullptr) << "the inline read the file where the program runs";
@@ -897,8 +897,8 @@ TEST_F(Vrml1StandardNodesTest, RelativeNamesAreRebasedToTheSavedFilesFolder)
     for (const Case &c : cases) {
         SgDiagCapture capture;
         DocumentPtr document = NewDocument();
-        ASSERT_EQ(document->OpenFile((folder / "inl" / "main.wrl").string().c_str(), true), SgDocumentFiles::kReadDone);
-        ASSERT_EQ(document->Save(c.target.string().c_str(), "kvrx"), 1) << c.target;
+        ASSERT_EQ(document->Files().OpenFile((folder / "inl" / "main.wrl").string().c_str(), true), SgDocumentFiles::kReadDone);
+        ASSERT_EQ(document->Files().Save(c.target.string().c_str(), "kvrx"), 1) << c.target;
         const std::string text = ReadAll(c.target);
         EXPECT_NE(text.find(std::string("name \"") + c.inlineName + "\""), std::string::npos) << c.target << text;
         EXPECT_NE(text.find(std::string("filename \"") + c.partName + "\""), std::string::npos) << c.target << text;
@@ -906,7 +906,7 @@ TEST_F(Vrml1StandardNodesTest, RelativeNamesAreRebasedToTheSavedFilesFolder)
         EXPECT_NE(text.find("name \"http://example.invalid/stays.wrl\""), std::string::npos) << text;
         // The written file opens from its own folder: both parts are there.
         DocumentPtr again = NewDocument();
-        ASSERT_EQ(again->OpenFile(c.target.string().c_str(), true), SgDocumentFiles::kReadDone) << text;
+        ASSERT_EQ(again->Files().OpenFile(c.target.string().c_str(), true), SgDocumentFiles::kReadDone) << text;
         const std::vector<std::string> inlines = SgExternalFileLoader::UnreadInlines(again->GetRoot());
         EXPECT_EQ(inlines.size(), 2u) << "only the absolute and remote names stay unread; " << text;
         SgExternalFileLoader::ImportParts(again->GetRoot());
@@ -935,7 +935,7 @@ TEST_F(Vrml1StandardNodesTest, StlPartsAreReadByTheEngineAndAMissingOneIsNamed)
         WriteAll(folder / "scene.kvrx", kOwn + "Separator { ExternalFile { filename \"" + c.part + "\" } }\n");
         SgDiagCapture capture;
         DocumentPtr document = NewDocument();
-        ASSERT_EQ(document->OpenFile((folder / "scene.kvrx").string().c_str(), true), SgDocumentFiles::kReadDone);
+        ASSERT_EQ(document->Files().OpenFile((folder / "scene.kvrx").string().c_str(), true), SgDocumentFiles::kReadDone);
         EXPECT_EQ(SgExternalFileLoader::UnreadableParts(document->GetRoot()), c.problems) << c.part;
         if (c.problems.empty()) {
             EXPECT_TRUE(BoxNear(BoxOf(document->GetRoot()), {-1, -1, -1}, {1, 1, 1})) << c.part;
@@ -1047,7 +1047,7 @@ TEST_F(Vrml1StandardNodesTest, AnExportedRoomReadsWithOnlyItsOwnNodeReported)
 {
     SgDiagCapture capture;
     DocumentPtr document = NewDocument();
-    ASSERT_EQ(document->OpenFile(DataFile("vrml1_workshop.wrl").c_str(), true), SgDocumentFiles::kReadDone);
+    ASSERT_EQ(document->Files().OpenFile(DataFile("vrml1_workshop.wrl").c_str(), true), SgDocumentFiles::kReadDone);
     ASSERT_EQ(capture.Count(), 1) << capture.GetText();
     EXPECT_TRUE(capture.Contains("Unknown node type: Toolbox (read as the Group it extends)")) << capture.GetText();
     EXPECT_TRUE(SgExternalFileLoader::UnreadableParts(document->GetRoot()).empty());

@@ -145,7 +145,7 @@ TEST_F(Vrml1WrongInputTest, AValidHeaderBeforeTextOfNoNodeIsNoScene)
         WriteAll(folder / "scene.wrl", kHeader + c.body);
         RecordingNotifier notifier;
         DocumentPtr document = NewDocument();
-        const int result = document->OpenFile((folder / "scene.wrl").string().c_str(), true);
+        const int result = document->Files().OpenFile((folder / "scene.wrl").string().c_str(), true);
         EXPECT_EQ(result == SgDocumentFiles::kReadDone, c.scene) << notifier.All();
     }
 }
@@ -249,7 +249,7 @@ TEST_F(Vrml1WrongInputTest, MessagesAboutInlinesSayWhereTheInlineStands)
     WriteAll(folder / "c.wrl", kHeader + "Separator {\n Cone { }\n WWWInline { name \"scene.wrl\" }\n}\n");
     SgDiagCapture capture;
     DocumentPtr document = NewDocument();
-    ASSERT_EQ(document->OpenFile((folder / "scene.wrl").string().c_str(), true), SgDocumentFiles::kReadDone)
+    ASSERT_EQ(document->Files().OpenFile((folder / "scene.wrl").string().c_str(), true), SgDocumentFiles::kReadDone)
         << capture.GetText();
     EXPECT_TRUE(capture.Contains((folder / "scene.wrl").string() + ":4: gone.wrl: file not found"))
         << capture.GetText();
@@ -278,7 +278,7 @@ TEST_F(Vrml1WrongInputTest, AFileInlinedManyTimesIsReadOnce)
 
     SgDiagCapture capture;
     DocumentPtr document = NewDocument();
-    ASSERT_EQ(document->OpenFile((folder / "top.wrl").string().c_str(), true), SgDocumentFiles::kReadDone)
+    ASSERT_EQ(document->Files().OpenFile((folder / "top.wrl").string().c_str(), true), SgDocumentFiles::kReadDone)
         << capture.GetText();
 
     // Every distinct node below the root, and which file each was read from.
@@ -315,7 +315,7 @@ TEST_F(Vrml1WrongInputTest, AFileInlinedManyTimesIsReadOnce)
 
     // A second read reads the files anew: a file changed in between is seen.
     WriteAll(folder / "leaf.wrl", kHeader + "Separator {\n Cube { }\n}\n");
-    ASSERT_EQ(document->OpenFile((folder / "top.wrl").string().c_str(), true), SgDocumentFiles::kReadDone);
+    ASSERT_EQ(document->Files().OpenFile((folder / "top.wrl").string().c_str(), true), SgDocumentFiles::kReadDone);
     EXPECT_EQ(FindFirst<SgSphere>(document->GetRoot()), nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/core/SgPath.h"
 #include "engine/core/SgRef.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFormulas.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "engine/engines/SgParametric.h"
 #include "engine/nodes/geometry/SgCube.h"
@@ -54,7 +55,7 @@ DocumentPtr Open(const std::string &scene)
 {
     DocumentPtr document(SgDocument::Create());
     std::istringstream stream(scene);
-    EXPECT_EQ(document->ReadFileStream(stream, "scene.kvrx", true), SgDocumentFiles::kReadDone);
+    EXPECT_EQ(document->Files().ReadFileStream(stream, "scene.kvrx", true), SgDocumentFiles::kReadDone);
     return document;
 }
 
@@ -85,7 +86,7 @@ TEST(SgFormulaBoundsTest, EachDocumentsFormulasHaveTheirOwnInterpreter)
     diagnostics.Clear();
     DocumentPtr second = Open(OneFormulaScene("(progn (defun twice (x) (* x 2)) (if shared 1 (twice (len (list w w w)))))"));
     EXPECT_EQ(Width(second.get()), 6.0) << diagnostics.GetText();
-    EXPECT_NE(first->GetLispContext(), second->GetLispContext());
+    EXPECT_NE(first->Formulas().GetLispContext(), second->Formulas().GetLispContext());
     // Neither changed the host's own interpreter.
     EXPECT_EQ(LispPrintToString(Evaluate("shared")), "NIL");
 }
@@ -107,12 +108,12 @@ TEST(SgFormulaBoundsTest, FormulaNodesMadeOutsideAReadRunInTheirDocumentsInterpr
     SgRef<SgParametricModel> model = BoxModel("(progn (setq modelmark (* w 3)) (* w 2))", 1.0);
     SgRef<SgParametricObject> instance = Instance(model.get(), 2.0, Vec3(0, 0, 0));
     first->GetRoot()->AddChild(instance.get());
-    EXPECT_EQ(model->GetLispContext(), first->GetLispContext());
+    EXPECT_EQ(model->GetLispContext(), first->Formulas().GetLispContext());
     SgPath path;
     path.Append(instance.get());
     SgBoundingBoxAction::CalcBoundingBox(path);
     EXPECT_EQ(Width(first.get()), 4.0) << diagnostics.GetText();
-    EXPECT_EQ(global(first->GetLispContext(), "modelmark"), "6.000000");
+    EXPECT_EQ(global(first->Formulas().GetLispContext(), "modelmark"), "6.000000");
     EXPECT_EQ(global(LispProcessContext(), "modelmark"), "NIL") << "the host's interpreter is untouched";
 
     // A script that drives a node's field follows the node into its document.
@@ -121,10 +122,10 @@ TEST(SgFormulaBoundsTest, FormulaNodesMadeOutsideAReadRunInTheirDocumentsInterpr
     SgRef<SgTransform> driven = new SgTransform;
     ASSERT_TRUE(script->m_outv[0].Connect(driven->m_translation.AsInput()));
     second->GetRoot()->AddChild(driven.get());
-    EXPECT_EQ(script->GetLispContext(), second->GetLispContext());
+    EXPECT_EQ(script->GetLispContext(), second->Formulas().GetLispContext());
     EXPECT_EQ(driven->m_translation.Get(true), Vec3(1, 2, 3)) << diagnostics.GetText();
-    EXPECT_EQ(global(second->GetLispContext(), "scriptmark"), "5");
-    EXPECT_EQ(global(first->GetLispContext(), "scriptmark"), "NIL") << "nor does it reach the other document";
+    EXPECT_EQ(global(second->Formulas().GetLispContext(), "scriptmark"), "5");
+    EXPECT_EQ(global(first->Formulas().GetLispContext(), "scriptmark"), "NIL") << "nor does it reach the other document";
     EXPECT_EQ(global(LispProcessContext(), "scriptmark"), "NIL");
 
     // A script wired to a node already in a document (as a dialog wires it)
@@ -134,9 +135,9 @@ TEST(SgFormulaBoundsTest, FormulaNodesMadeOutsideAReadRunInTheirDocumentsInterpr
     SgRef<SgLispScript> wired = new SgLispScript;
     ASSERT_EQ(wired->SetScript("(progn (setq wiredmark 7) (setout self 'outv0 (vec3 4 5 6)) 1)"), 1);
     ASSERT_TRUE(PlugTo1(wired.get(), "3", placed.get(), "translation")) << diagnostics.GetText();
-    EXPECT_EQ(wired->GetLispContext(), first->GetLispContext());
+    EXPECT_EQ(wired->GetLispContext(), first->Formulas().GetLispContext());
     EXPECT_EQ(placed->m_translation.Get(true), Vec3(4, 5, 6)) << diagnostics.GetText();
-    EXPECT_EQ(global(first->GetLispContext(), "wiredmark"), "7");
+    EXPECT_EQ(global(first->Formulas().GetLispContext(), "wiredmark"), "7");
     EXPECT_EQ(global(LispProcessContext(), "wiredmark"), "NIL");
 }
 
@@ -148,7 +149,7 @@ TEST(SgFormulaBoundsTest, AClosedDocumentGivesBackWhatItsFormulasKept)
     Collect(document->GetRoot(), instances);
     ASSERT_EQ(instances.size(), 1u);
     SgParametricObject *instance = instances[0];
-    const LispContextRef context = document->GetLispContext();
+    const LispContextRef context = document->Formulas().GetLispContext();
     ASSERT_TRUE(context);
     // Every evaluation keeps 14 MB more: the document's cap stops it, not the
     // process's memory.

@@ -159,7 +159,7 @@ TEST(SgParametricFileTest, ModelThatCannotBeReadFailsTheRead)
     DocumentFileTest::RecordingNotifier notifier;
     DocumentFileTest::DocumentPtr document = DocumentFileTest::NewDocument();
     std::istringstream in(text);
-    EXPECT_NE(document->ReadFileStream(in, "lost_model.kvrx", true), SgDocumentFiles::kReadDone);
+    EXPECT_NE(document->Files().ReadFileStream(in, "lost_model.kvrx", true), SgDocumentFiles::kReadDone);
 }
 
 // An instance is named "PO" until its file names it; one renamed to nothing
@@ -220,7 +220,7 @@ TEST(SgParametricFileTest, InstanceWhoseModelBreaksOffIsRefusedWithoutTouchingIt
     DocumentFileTest::RecordingNotifier notifier;
     DocumentFileTest::DocumentPtr document = DocumentFileTest::NewDocument();
     std::istringstream in(text);
-    EXPECT_NE(document->ReadFileStream(in, "broken.kvrx", true), SgDocumentFiles::kReadDone);
+    EXPECT_NE(document->Files().ReadFileStream(in, "broken.kvrx", true), SgDocumentFiles::kReadDone);
     EXPECT_NE(notifier.All().find("parameter w has no value"), std::string::npos) << notifier.All();
 }
 

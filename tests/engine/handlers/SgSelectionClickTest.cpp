@@ -11,6 +11,8 @@
 #include "engine/core/SgPathList.h"
 #include "engine/core/SgRef.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentLayers.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgManipulator.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/character/SgBone.h"
@@ -131,7 +133,7 @@ TEST_F(SelectionClickTest, SubObjectEditingSelectsNothing)
 TEST_F(SelectionClickTest, HighlightShowsOnTheSelectedObjectAndLeavesWithIt)
 {
     Handler()->SetSelectionCB(&SgSelectionHandler::HighlightSelect, 0);
-    m_h.Document()->ResetUndo();
+    m_h.Document()->History().ResetUndo();
     Click(At(0));
     m_h.Paint();
     const Vec2i a = At(0);
@@ -147,7 +149,7 @@ TEST_F(SelectionClickTest, HighlightShowsOnTheSelectedObjectAndLeavesWithIt)
     EXPECT_TRUE(IsRed(m_h.At(a.x, a.y))) << m_h.At(a.x, a.y);
     EXPECT_EQ(m_objects[0]->FindFirstNode(SgManipulator::ClassID(), {}, nullptr, true), nullptr)
         << "deselection takes the highlight out of the object";
-    EXPECT_FALSE(m_h.Document()->IsUndoStackNonEmpty()) << "highlighting records nothing";
+    EXPECT_FALSE(m_h.Document()->History().IsUndoStackNonEmpty()) << "highlighting records nothing";
 }
 
 TEST_F(SelectionClickTest, DeletingASelectedObjectLeavesNoDanglingPath)
@@ -251,14 +253,14 @@ protected:
 
 TEST_F(SelectionGroupingTest, AGroupJoinsTheDocumentsCurrentLayerAndUngroupingGivesTheMembersBackInPlace)
 {
-    m_h.Document()->SetCurrentLayer(3);
+    m_h.Document()->Layers().SetCurrentLayer(3);
     SelectAllThree();
     SgPath group = Handler()->GroupSelection();
     auto *object = static_cast<SgObject *>(group.GetLastElement());
     EXPECT_EQ(object->m_layer.Get(true), 3);
     EXPECT_EQ(m_objects[1]->GetFirstFather()->GetFirstFather(), object);
 
-    m_h.Document()->ResetUndo();
+    m_h.Document()->History().ResetUndo();
     Handler()->UnGroupSelection();
     EXPECT_EQ(Selected(), std::set<int>({0, 1, 2})) << "the members are selected in the group's place";
     EXPECT_EQ(Handler()->GetSelCount(), 3);
@@ -269,17 +271,17 @@ TEST_F(SelectionGroupingTest, AGroupJoinsTheDocumentsCurrentLayerAndUngroupingGi
         ExpectInPlace(i);
     }
     EXPECT_LT(static_cast<SgGroup *>(Root())->IndexOf(object), 0) << "the group is gone";
-    EXPECT_FALSE(m_h.Document()->IsInKeyPoint());
-    m_h.Document()->Undo();
+    EXPECT_FALSE(m_h.Document()->History().IsInKeyPoint());
+    m_h.Document()->History().Undo();
     EXPECT_EQ(m_objects[1]->GetFirstFather()->GetFirstFather(), object) << "one undo puts the group back";
 }
 
 TEST_F(SelectionGroupingTest, AttachingWrapsTheFirstObjectTakesTheOthersInAndIsOneUndoStep)
 {
     SelectAllThree();
-    m_h.Document()->ResetUndo();
+    m_h.Document()->History().ResetUndo();
     Handler()->AttachToGroupSelection(false);
-    EXPECT_FALSE(m_h.Document()->IsInKeyPoint());
+    EXPECT_FALSE(m_h.Document()->History().IsInKeyPoint());
     // The first cube sits in a new object in its place, which took its
     // transform; the others joined that object.
     SgNode *holder = m_objects[0]->GetFirstFather();
@@ -293,7 +295,7 @@ TEST_F(SelectionGroupingTest, AttachingWrapsTheFirstObjectTakesTheOthersInAndIsO
         EXPECT_NE(m_objects[i]->GetFirstFather(), Root()) << "object " << i << " joined the group";
     for (int i = 0; i < 3; ++i)
         ExpectInPlace(i);
-    m_h.Document()->Undo();
+    m_h.Document()->History().Undo();
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(m_objects[i]->GetFirstFather(), Root()) << "one undo: object " << i;
 }
@@ -305,9 +307,9 @@ TEST_F(SelectionGroupingTest, AnObjectEndingWithABoneTakesTheOthersInItselfUnwra
     m_objects[0]->AddChild(bone.get());
     m_h.Paint();
     SelectAllThree();
-    m_h.Document()->ResetUndo();
+    m_h.Document()->History().ResetUndo();
     Handler()->AttachToGroupSelection(false);
-    EXPECT_FALSE(m_h.Document()->IsInKeyPoint());
+    EXPECT_FALSE(m_h.Document()->History().IsInKeyPoint());
     EXPECT_EQ(m_objects[0]->GetFirstFather(), Root()) << "the bone's object is the target, not wrapped";
     for (int i = 1; i < 3; ++i) {
         ASSERT_NE(m_objects[i]->GetFirstFather(), nullptr);
@@ -318,7 +320,7 @@ TEST_F(SelectionGroupingTest, AnObjectEndingWithABoneTakesTheOthersInItselfUnwra
             up = up->GetFirstFather();
         EXPECT_EQ(up, m_objects[0]) << "object " << i;
     }
-    m_h.Document()->Undo();
+    m_h.Document()->History().Undo();
     for (int i = 1; i < 3; ++i)
         EXPECT_EQ(m_objects[i]->GetFirstFather(), Root()) << "one undo: object " << i;
 }
@@ -330,9 +332,9 @@ TEST_F(SelectionGroupingTest, AttachingStopsAtAPathWithoutObjectAndStillClosesIt
     // A path that ends at no object (the scene root itself).
     SgPath rootOnly(*Root());
     Handler()->GetPathList().Add(rootOnly);
-    m_h.Document()->ResetUndo();
+    m_h.Document()->History().ResetUndo();
     Handler()->AttachToGroupSelection(false);
-    EXPECT_FALSE(m_h.Document()->IsInKeyPoint()) << "the key point is closed on the early way out too";
+    EXPECT_FALSE(m_h.Document()->History().IsInKeyPoint()) << "the key point is closed on the early way out too";
     EXPECT_EQ(m_objects[1]->GetFirstFather(), Root());
 }
 

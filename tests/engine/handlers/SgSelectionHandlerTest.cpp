@@ -11,6 +11,7 @@
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentSelection.h"
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "platform/SgError.h"
@@ -276,8 +277,8 @@ TEST(SgSelectionHandlerDocumentTest, DocumentHandlerIsTheFirstChildOfTheRoot)
     auto *object = new SgObject;
     document->GetNodara()->AddChild(object);
     handler->Select(object, 0);
-    EXPECT_EQ(document->GetSelectionList()->GetCount(), 1);
-    document->DeselectAll();
+    EXPECT_EQ(document->Selection().GetSelectionList()->GetCount(), 1);
+    document->Selection().DeselectAll();
     EXPECT_EQ(handler->GetSelCount(), 0);
     EXPECT_FALSE(object->isSelected());
 }
@@ -300,7 +301,7 @@ TEST(SgSelectionHandlerDocumentTest, DetachManipulatorDeselectsTheObjectInItsDoc
     EXPECT_TRUE(other->isSelected());
     SgRef<SgObject> loose = new SgObject;
     loose->DetachManipulator(); // no document: nothing to do
-    document->DeselectAll();
+    document->Selection().DeselectAll();
 }
 
 } // namespace

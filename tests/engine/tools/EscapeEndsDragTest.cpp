@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgManipulator.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/handlers/SgTool.h"
@@ -78,7 +79,7 @@ TEST_F(EscapeTest, EscapeDuringAHandleDragPutsTheObjectBackAndLeavesNoUndoStep)
         m_h.Paint();
         ASSERT_NE(Tool(), nullptr);
         ASSERT_STREQ(Tool()->GetClassName(), c.toolClass);
-        m_h.Document()->ResetUndo();
+        m_h.Document()->History().ResetUndo();
         const Mat4 before = transform->GetMatrix().GetMatrix();
 
         const Vec2i from = ProjectGizmo(c.press);
@@ -93,14 +94,14 @@ TEST_F(EscapeTest, EscapeDuringAHandleDragPutsTheObjectBackAndLeavesNoUndoStep)
         EXPECT_TRUE(transform->GetMatrix().GetMatrix() == before) << "the object was not put back";
         EXPECT_FALSE(m_h.HasCapture());
         EXPECT_FALSE(m_h.ToolActive());
-        EXPECT_FALSE(m_h.Document()->IsUndoStackNonEmpty()) << "a cancelled drag left an undo step";
-        EXPECT_FALSE(m_h.Document()->IsInKeyPoint());
+        EXPECT_FALSE(m_h.Document()->History().IsUndoStackNonEmpty()) << "a cancelled drag left an undo step";
+        EXPECT_FALSE(m_h.Document()->History().IsInKeyPoint());
 
         // The button is still down: further moves and the release change nothing.
         m_h.Move({from.x + 80, from.y - 40});
         m_h.Up(Button::Left, {from.x + 80, from.y - 40});
         EXPECT_TRUE(transform->GetMatrix().GetMatrix() == before) << "moves after Escape still dragged";
-        EXPECT_FALSE(m_h.Document()->IsUndoStackNonEmpty());
+        EXPECT_FALSE(m_h.Document()->History().IsUndoStackNonEmpty());
         EXPECT_EQ(Tool()->GetDragState(), SgTransformTool::kArmed) << "the tool is ready for the next drag";
     }
 }

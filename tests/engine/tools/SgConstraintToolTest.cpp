@@ -8,6 +8,7 @@
 
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgManipulator.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgCube.h"
@@ -35,7 +36,7 @@ protected:
         path.Append(m_h.Document()->GetRoot());
         path.Append(m_cube);
         new SgManipulator(path, SgConstraintTool::ClassID(), 0, nullptr);
-        m_h.Document()->ResetUndo();
+        m_h.Document()->History().ResetUndo();
         m_h.Paint();
     }
     // An unlit box of x, y and z sizes at the origin.
@@ -66,7 +67,7 @@ TEST_F(ConstraintToolTest, ACubeDropsOntoTheBoxTopAndStopsAtItsBorder)
     EXPECT_NEAR(at.y, 0.0, 0.05);
     ASSERT_NE(m_cube->GetConstraintPolygon(), nullptr) << "the face is kept as the cube's constraint";
     EXPECT_FALSE(m_h.ToolActive());
-    EXPECT_FALSE(m_h.Document()->IsInKeyPoint());
+    EXPECT_FALSE(m_h.Document()->History().IsInKeyPoint());
 
     // Further right than the box reaches: the cube stops just inside its border.
     m_h.Drag(Button::Left, m_h.Project(Vec3(at.x, at.y, 1.0)), m_h.Project(Vec3(3.5, 0, 0.5)), 12);
@@ -82,7 +83,7 @@ TEST_F(ConstraintToolTest, ACubeDropsOntoTheBoxTopAndStopsAtItsBorder)
     EXPECT_GT(slid.y, 0.5) << "it slides along the edge";
 
     // Each drag is one undo step.
-    m_h.Document()->Undo();
+    m_h.Document()->History().Undo();
     EXPECT_NEAR((Where() - at).Length(), 0.0, 1e-9);
 }
 
@@ -150,7 +151,7 @@ TEST_F(ConstraintToolTest, TheSelectionsBoundingBoxShowsTheBoxAndDoesNotDrag)
         } else {
             handler->SetSelectionCB(&SgSelectionHandler::BoundBoxTool, 0);
         }
-        m_h.Document()->ResetUndo();
+        m_h.Document()->History().ResetUndo();
         m_h.Paint();
         const Vec2i at = m_h.Project(Vec3(-3, 0, 0.25));
         m_h.Down(Button::Left, at);

@@ -13,6 +13,9 @@
 
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgDocumentEvents.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgTool.h"
 #include "engine/nodes/geometry/SgBox.h"
 #include "engine/nodes/geometry/SgCircle.h"
@@ -84,8 +87,8 @@ protected:
     {
         g_calls = Calls();
         SgCreateCylinderTool::ResetObjectCounter();
-        m_h.Document()->SetToolNotify(0, &OnStart);
-        m_h.Document()->SetToolNotify(1, &OnFinish);
+        m_h.Document()->GetEvents().SetToolNotify(0, &OnStart);
+        m_h.Document()->GetEvents().SetToolNotify(1, &OnFinish);
     }
 
     SgCreateCylinderTool *AddTool(int kind, std::vector<int> codes)
@@ -106,7 +109,7 @@ protected:
     std::string SceneText()
     {
         std::ostringstream out;
-        m_h.Document()->SaveStream(nullptr, &out, "kvrx");
+        m_h.Document()->Files().SaveStream(nullptr, &out, "kvrx");
         return out.str();
     }
     static SgNode *ShapeOf(SgNode *node)
@@ -135,7 +138,7 @@ TEST_F(CreateToolTest, CylinderIsClickDragClickDragClick)
 {
     SgCreateCylinderTool *tool = AddTool(SgCylinder::ClassID(), {2, 3});
     g_reported.clear();
-    m_h.Document()->SetFieldEditCallback(&OnFieldEdit);
+    m_h.Document()->GetEvents().SetFieldEditCallback(&OnFieldEdit);
     const Vec2i c = Centre();
     Click(c);
     EXPECT_EQ(tool->GetStage(), 1);
@@ -172,7 +175,7 @@ TEST_F(CreateToolTest, CylinderIsClickDragClickDragClick)
     const std::vector<std::vector<std::string>> expected = {
         {"radius", "height"}, {"radius", "height"}, {"height"}, {"height"}};
     EXPECT_EQ(g_reported, expected);
-    m_h.Document()->SetFieldEditCallback(nullptr);
+    m_h.Document()->GetEvents().SetFieldEditCallback(nullptr);
 }
 
 } // namespace
@@ -335,11 +338,11 @@ TEST_F(CreateToolTest, ACreationIsOneUndoStep)
     Click({350, 240});
     const std::string after = SceneText();
     ASSERT_NE(after.find("SgSphere1"), std::string::npos);
-    m_h.Document()->Undo();
+    m_h.Document()->History().Undo();
     EXPECT_EQ(SceneText(), before);
-    m_h.Document()->Redo();
+    m_h.Document()->History().Redo();
     EXPECT_EQ(SceneText(), after);
-    EXPECT_FALSE(m_h.Document()->IsInKeyPoint());
+    EXPECT_FALSE(m_h.Document()->History().IsInKeyPoint());
 }
 
 TEST_F(CreateToolTest, AnObjectUnderWayIsNoPartOfTheSavedSceneUntilItIsFinished)
@@ -367,7 +370,7 @@ TEST_F(CreateToolTest, AnEmptyCreationIsDiscardedWhenAsked)
     EXPECT_EQ(g_calls.start, 0);
     EXPECT_EQ(m_h.Document()->GetRoot()->GetNumChildren(), children);
     EXPECT_EQ(SceneText(), before);
-    EXPECT_FALSE(m_h.Document()->IsInKeyPoint());
+    EXPECT_FALSE(m_h.Document()->History().IsInKeyPoint());
     // The tool goes on working.
     Click({300, 240});
     EXPECT_TRUE(tool->IsStarted());
@@ -469,7 +472,7 @@ TEST_F(CreateToolTest, AHandlerGetsThePointsAndTheCreationIsOneKeyPoint)
     m_h.Paint();
     Click({300, 240});
     EXPECT_EQ(handler.creates, 1);
-    EXPECT_TRUE(m_h.Document()->IsInKeyPoint()) << "the handler's creation is one key point";
+    EXPECT_TRUE(m_h.Document()->History().IsInKeyPoint()) << "the handler's creation is one key point";
     m_h.Move({300, 240});
     m_h.Move({400, 240});
     EXPECT_GT(handler.updates, 0);
@@ -477,7 +480,7 @@ TEST_F(CreateToolTest, AHandlerGetsThePointsAndTheCreationIsOneKeyPoint)
     Click({400, 240});
     EXPECT_FALSE(tool->IsStarted());
     EXPECT_EQ(handler.cleanUps, 1);
-    EXPECT_FALSE(m_h.Document()->IsInKeyPoint()) << "and the key point is closed at the end";
+    EXPECT_FALSE(m_h.Document()->History().IsInKeyPoint()) << "and the key point is closed at the end";
     EXPECT_EQ(g_calls.start, 1);
     EXPECT_EQ(g_calls.finish, 1);
     m_h.Document()->GetRoot()->DeleteChild(tool);

@@ -12,6 +12,9 @@
 #include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgDocumentEvents.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "engine/nodes/geometry/SgPolygon.h"
 #include "engine/nodes/geometry/SgSpline.h"
@@ -46,8 +49,8 @@ protected:
     {
         g_started = g_finished = 0;
         g_finishedObject = nullptr;
-        m_h.Document()->SetToolNotify(0, [](SgDocument *, int, void *) { ++g_started; });
-        m_h.Document()->SetToolNotify(1, [](SgDocument *, int, void *object) {
+        m_h.Document()->GetEvents().SetToolNotify(0, [](SgDocument *, int, void *) { ++g_started; });
+        m_h.Document()->GetEvents().SetToolNotify(1, [](SgDocument *, int, void *object) {
             ++g_finished;
             g_finishedObject = object;
         });
@@ -71,7 +74,7 @@ protected:
     std::string SceneText()
     {
         std::ostringstream out;
-        m_h.Document()->SaveStream(nullptr, &out, "kvrx");
+        m_h.Document()->Files().SaveStream(nullptr, &out, "kvrx");
         return out.str();
     }
     int RootChildren() { return m_h.Document()->GetRoot()->GetNumChildren(); }
@@ -99,9 +102,9 @@ TEST_F(CurveToolTest, TwoClicksAndADoubleClickGiveThreePoints)
     EXPECT_EQ(g_finishedObject, object);
     // The object was centred on its points without moving them.
     const std::string after = SceneText();
-    m_h.Document()->Undo();
+    m_h.Document()->History().Undo();
     EXPECT_EQ(SceneText(), before) << "one undo takes the curve away";
-    m_h.Document()->Redo();
+    m_h.Document()->History().Redo();
     EXPECT_EQ(SceneText(), after);
 }
 
@@ -208,7 +211,7 @@ TEST_F(CurveToolTest, ARightClickThroughTheViewHandlerFinishesEveryCurveInOneUnd
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         auto *tool = AddTool(c.tool);
-        m_h.Document()->ResetUndo();
+        m_h.Document()->History().ResetUndo();
         const int children = RootChildren();
         const std::string before = SceneText();
         Click({200, 200});
@@ -220,8 +223,8 @@ TEST_F(CurveToolTest, ARightClickThroughTheViewHandlerFinishesEveryCurveInOneUnd
         EXPECT_FALSE(tool->IsStarted()) << "the right click did not finish the curve";
         EXPECT_EQ(g_finished, 1);
         ASSERT_EQ(RootChildren(), children + 1);
-        m_h.Document()->Undo();
-        EXPECT_FALSE(m_h.Document()->IsUndoStackNonEmpty()) << "the curve took more than one step";
+        m_h.Document()->History().Undo();
+        EXPECT_FALSE(m_h.Document()->History().IsUndoStackNonEmpty()) << "the curve took more than one step";
         EXPECT_EQ(SceneText(), before) << "the undo did not give the text back";
         {
             SgUndoRecordingPause pause(m_h.Document());

@@ -11,6 +11,8 @@
 
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "engine/nodes/geometry/SgSpline.h"
 #include "engine/nodes/object/SgObject.h"
@@ -36,13 +38,13 @@ protected:
         m_h.Document()->GetRoot()->AddChild(object);
         m_tool = new SgEditPolyLineTool;
         m_h.Document()->GetRoot()->AddChild(m_tool);
-        m_h.Document()->ResetUndo();
+        m_h.Document()->History().ResetUndo();
         m_h.Paint();
     }
     std::string SceneText()
     {
         std::ostringstream out;
-        m_h.Document()->SaveStream(nullptr, &out, "kvrx");
+        m_h.Document()->Files().SaveStream(nullptr, &out, "kvrx");
         return out.str();
     }
     void Click(const Vec3 &p)
@@ -77,7 +79,7 @@ TEST_F(EditPolyLineTest, DragInsertDeleteAndLeave)
     EXPECT_NEAR(moved.y, -0.5, 0.01);
     EXPECT_NEAR(moved.z, 0.0, 1e-9);
     EXPECT_EQ(m_tool->GetMarkerPosition(1), moved) << "the marker follows its vertex";
-    EXPECT_FALSE(m_h.Document()->IsInKeyPoint());
+    EXPECT_FALSE(m_h.Document()->History().IsInKeyPoint());
 
     // A click inside segment 0 inserts a vertex there; the second loop now starts at 4.
     Click(Vec3(0.75, -0.25, 0));
@@ -103,16 +105,16 @@ TEST_F(EditPolyLineTest, DragInsertDeleteAndLeave)
     EXPECT_EQ(edited.find("PointSet"), std::string::npos) << "no marker stays in the scene";
 
     // Three edits, three undo steps: delete, insert, drag.
-    m_h.Document()->Undo();
+    m_h.Document()->History().Undo();
     EXPECT_EQ(m_curve->m_coordinates.GetCount(), 6);
-    m_h.Document()->Undo();
+    m_h.Document()->History().Undo();
     EXPECT_EQ(m_curve->m_coordinates.GetCount(), 5);
     EXPECT_EQ(m_curve->m_coordinates.GetValue(1), moved);
-    m_h.Document()->Undo();
+    m_h.Document()->History().Undo();
     EXPECT_EQ(SceneText(), original);
-    m_h.Document()->Redo();
-    m_h.Document()->Redo();
-    m_h.Document()->Redo();
+    m_h.Document()->History().Redo();
+    m_h.Document()->History().Redo();
+    m_h.Document()->History().Redo();
     EXPECT_EQ(SceneText(), edited);
 }
 

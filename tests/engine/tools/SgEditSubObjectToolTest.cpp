@@ -13,6 +13,8 @@
 #include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgManipulator.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/viewer/SgViewer.h"
@@ -134,29 +136,29 @@ protected:
         path.Append(m_object);
         m_tool->Init(path, nullptr);
         ASSERT_TRUE(m_tool->SetEditedShape(m_mesh));
-        m_h.Document()->ResetUndo();
+        m_h.Document()->History().ResetUndo();
         m_h.Paint();
     }
     std::string SceneText()
     {
         std::ostringstream out;
-        m_h.Document()->SaveStream(nullptr, &out, "kvrx");
+        m_h.Document()->Files().SaveStream(nullptr, &out, "kvrx");
         return out.str();
     }
     // Runs the command and checks validity, one undo and one redo.
     void Command(const std::function<void()> &command)
     {
         const std::string before = SceneText();
-        const int undo = m_h.Document()->GetUndoCursor();
+        const int undo = m_h.Document()->History().GetUndoCursor();
         command();
         EXPECT_TRUE(Valid(m_mesh));
-        EXPECT_FALSE(m_h.Document()->IsInKeyPoint()) << "no key point left open";
+        EXPECT_FALSE(m_h.Document()->History().IsInKeyPoint()) << "no key point left open";
         const std::string after = SceneText();
         ASSERT_NE(after, before) << "the command changed the scene";
-        m_h.Document()->Undo();
+        m_h.Document()->History().Undo();
         EXPECT_EQ(SceneText(), before) << "one Undo takes the command back";
-        EXPECT_EQ(m_h.Document()->GetUndoCursor(), undo);
-        m_h.Document()->Redo();
+        EXPECT_EQ(m_h.Document()->History().GetUndoCursor(), undo);
+        m_h.Document()->History().Redo();
         EXPECT_EQ(SceneText(), after) << "one Redo does it again";
         EXPECT_TRUE(Valid(m_mesh));
     }
@@ -206,7 +208,7 @@ TEST_F(SubObjectTest, DraggingTheGizmoArrowMovesTheSelectedCopies)
     EXPECT_EQ(m_h.Viewer()->GetPassCount(), passes) << "the refinement setting comes back after a click";
     ASSERT_NE(m_tool->GetGizmoTool(), nullptr) << "the gizmo carries a move tool";
     m_h.Paint();
-    m_h.Document()->ResetUndo();
+    m_h.Document()->History().ResetUndo();
     const std::string before = SceneText();
     // Along the gizmo's x arrow, which starts at the selected vertex (1, 0, 0).
     m_h.Drag(Button::Left, m_h.Project(Vec3(1.7, 0, 0)), m_h.Project(Vec3(2.2, 0, 0)), 4);
@@ -215,13 +217,13 @@ TEST_F(SubObjectTest, DraggingTheGizmoArrowMovesTheSelectedCopies)
     EXPECT_EQ(m_mesh->m_vertices.GetValue(1), m_mesh->m_vertices.GetValue(4));
     EXPECT_EQ(m_mesh->m_vertices.GetValue(2), Vec3(1, 1, 0));
     EXPECT_TRUE(Valid(m_mesh));
-    EXPECT_FALSE(m_h.Document()->IsInKeyPoint());
-    m_h.Document()->Undo();
+    EXPECT_FALSE(m_h.Document()->History().IsInKeyPoint());
+    m_h.Document()->History().Undo();
     EXPECT_EQ(SceneText(), before) << "the drag is one undo step";
     // A step reported again through the selection handler moves nothing more.
     SgSelectionHandler *handler = m_h.Document()->GetSelectionHandler();
     ASSERT_EQ(handler->GetAfterMoveListenerCount(), 1);
-    m_h.Document()->Redo();
+    m_h.Document()->History().Redo();
     const Vec3 moved = m_mesh->m_vertices.GetValue(1);
     handler->NotifyAfterMove(nullptr);
     EXPECT_EQ(m_mesh->m_vertices.GetValue(1), moved);
@@ -308,7 +310,7 @@ TEST_F(SubObjectTest, SplitWithoutTwoMatchingCornersChangesNothing)
     m_tool->SplitFace(0, 5, 0);
     m_tool->SplitFace(0, 2, 7);
     EXPECT_EQ(SceneText(), before);
-    EXPECT_EQ(m_h.Document()->GetUndoCount(), 0);
+    EXPECT_EQ(m_h.Document()->History().GetUndoCount(), 0);
 }
 
 TEST_F(SubObjectTest, DeletingFacesTwoAndFiveRemovesFiveFirst)
@@ -323,7 +325,7 @@ TEST_F(SubObjectTest, DeletingFacesTwoAndFiveRemovesFiveFirst)
     m_mesh->m_sizes.SetVals(6, sizes.data());
     m_mesh->m_loopCount.SetVals(6, loops.data());
     m_mesh->m_surfID.SetVals(6, surf.data());
-    m_h.Document()->ResetUndo();
+    m_h.Document()->History().ResetUndo();
     m_tool->SetEditedShape(m_mesh);
     m_tool->m_iMode = SgEditSubObjectTool::kFaces;
     const std::vector<Vec3> &centres = m_tool->GetFaceCentres();
@@ -377,7 +379,7 @@ TEST_F(SubObjectTest, ExtrusionsOfAClosedCubeKeepItClosed)
 {
     FillCube(m_mesh);
     ASSERT_TRUE(Closed(m_mesh));
-    m_h.Document()->ResetUndo();
+    m_h.Document()->History().ResetUndo();
     m_tool->SetEditedShape(m_mesh);
     m_tool->m_iMode = SgEditSubObjectTool::kFaces;
     // The top face (z = 1) lifted: four side faces join it to the rest.
@@ -439,20 +441,20 @@ protected:
         m_tool = new SgEditSubObjectTool;
         m_h.Document()->GetRoot()->AddChild(m_tool);
         ASSERT_TRUE(m_tool->SetEditedShape(m_curve));
-        m_h.Document()->ResetUndo();
+        m_h.Document()->History().ResetUndo();
     }
     std::string SceneText()
     {
         std::ostringstream out;
-        m_h.Document()->SaveStream(nullptr, &out, "kvrx");
+        m_h.Document()->Files().SaveStream(nullptr, &out, "kvrx");
         return out.str();
     }
     void UndoRedo(const std::string &before)
     {
         const std::string after = SceneText();
-        m_h.Document()->Undo();
+        m_h.Document()->History().Undo();
         EXPECT_EQ(SceneText(), before);
-        m_h.Document()->Redo();
+        m_h.Document()->History().Redo();
         EXPECT_EQ(SceneText(), after);
     }
 
@@ -474,7 +476,7 @@ TEST_F(SubObjectCurveTest, ExtrudingAnEdgeSplitsItOffTheCurve)
     EXPECT_EQ(m_tool->GetSelectedEdges(), (std::set<std::pair<int, int>>{{2, 3}}));
     EXPECT_EQ(m_curve->m_coordinates.GetValue(2), Vec3(1, 0, 0));
     EXPECT_EQ(m_curve->m_coordinates.GetValue(3), Vec3(2, 0, 0));
-    EXPECT_FALSE(m_h.Document()->IsInKeyPoint());
+    EXPECT_FALSE(m_h.Document()->History().IsInKeyPoint());
     UndoRedo(before);
 }
 
@@ -515,7 +517,7 @@ TEST_F(SubObjectTest, AFaceWithoutCornersAndEmptyFieldsAreGuarded)
     EXPECT_EQ(m_mesh->m_indexes.GetCount(), 0);
     m_tool->DeleteSelection(3);
     EXPECT_EQ(m_mesh->m_loopCount.GetCount(), 0);
-    EXPECT_FALSE(m_h.Document()->IsInKeyPoint());
+    EXPECT_FALSE(m_h.Document()->History().IsInKeyPoint());
 }
 
 } // namespace

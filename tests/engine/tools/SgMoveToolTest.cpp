@@ -14,6 +14,10 @@
 #include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgDocumentViewers.h"
+#include "engine/document/SgDocumentEvents.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgManipulator.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/handlers/SgTool.h"
@@ -123,7 +127,7 @@ TEST_F(MoveToolTest, AClickHangsTheMoveToolWithItsThreeArrowsIntoTheObject)
         EXPECT_EQ(tool->GetHandle(i)->GetName(), names[i]);
         EXPECT_GE(tool->GetGizmo()->IndexOf(tool->GetHandle(i)), 0);
     }
-    EXPECT_FALSE(m_h.Document()->IsUndoStackNonEmpty() && m_h.Document()->GetUndoCount() > 1)
+    EXPECT_FALSE(m_h.Document()->History().IsUndoStackNonEmpty() && m_h.Document()->History().GetUndoCount() > 1)
         << "hanging the tool in records nothing of its own";
 }
 
@@ -149,7 +153,7 @@ TEST_F(MoveToolTest, DraggingAnArrowMovesAlongItsAxisByTheDistanceUnderTheCursor
         m_h.Paint();
         SelectCube();
         ASSERT_NE(Tool(), nullptr);
-        m_h.Document()->ResetUndo();
+        m_h.Document()->History().ResetUndo();
         Vec3 mid(0, 0, 0);
         mid[c.axis] = 0.55;
         const Vec2i from = ProjectGizmo(mid);
@@ -176,9 +180,9 @@ TEST_F(MoveToolTest, DraggingAnArrowMovesAlongItsAxisByTheDistanceUnderTheCursor
         EXPECT_EQ(Handler()->GetSelCount(), 1) << "the drag keeps the selection";
         EXPECT_EQ(Tool()->GetCurrentHandle(), -1);
 
-        m_h.Document()->Undo();
+        m_h.Document()->History().Undo();
         EXPECT_NEAR(Translation()[c.axis], 0.0, 1e-12) << "one undo restores the translation";
-        EXPECT_FALSE(m_h.Document()->IsUndoStackNonEmpty());
+        EXPECT_FALSE(m_h.Document()->History().IsUndoStackNonEmpty());
     }
 }
 
@@ -214,7 +218,7 @@ const ReportedDrag kReportedDrags[] = {
 
 TEST_F(MoveToolTest, ADragReportsItsFieldAtThePressAfterEveryStepAndOnceAtTheRelease)
 {
-    m_h.Document()->SetFieldEditCallback(&RecordEdit);
+    m_h.Document()->GetEvents().SetFieldEditCallback(&RecordEdit);
     SgTransform *transform = m_object->GetTransform(true);
     for (const ReportedDrag &c : kReportedDrags) {
         SCOPED_TRACE(c.toolClass);
@@ -254,19 +258,19 @@ TEST_F(MoveToolTest, ADragReportsItsFieldAtThePressAfterEveryStepAndOnceAtTheRel
             EXPECT_NEAR(last[3], r.GetAngle(), 1e-9);
             EXPECT_GT(std::fabs(last[3]), 0.01) << "the drag turned the object";
         }
-        m_h.Document()->Undo();
+        m_h.Document()->History().Undo();
         transform->m_translation.Set(Vec3(0, 0, 0));
         transform->m_scaleFactor.Set(Vec3(1, 1, 1));
         transform->m_rotation.Set(Rotation());
         m_h.Paint();
     }
-    m_h.Document()->SetFieldEditCallback(nullptr);
+    m_h.Document()->GetEvents().SetFieldEditCallback(nullptr);
 }
 
 // The texts the document's edit-done events told, while it stands.
 struct ToldEdits {
     explicit ToldEdits(SgDocument *document)
-        : token(document->Subscribe(SgDocumentEventKind::kEditDone,
+        : token(document->GetEvents().Subscribe(SgDocumentEventKind::kEditDone,
                                     [this](const SgDocumentEvent &event) { texts.push_back(event.text); }))
     {
     }
@@ -313,7 +317,7 @@ TEST_F(MoveToolTest, ADragThatChangedTheObjectSaysWhatItDid)
             else
                 EXPECT_TRUE(told.empty()) << told.front();
         }
-        m_h.Document()->Undo();
+        m_h.Document()->History().Undo();
         m_h.Paint();
     }
 }
@@ -459,7 +463,7 @@ TEST_F(MoveToolTest, InAPivotModeTheArrowsMoveTheTransformsCenterThroughTheObjec
         SCOPED_TRACE(c.name);
         m_object->GetTransform(true)->m_translation.Set(Vec3(0, 0, 0));
         m_object->GetTransform(true)->m_center.Set(Vec3(0, 0, 0));
-        m_h.Document()->SetPivotMode(c.pivotMode);
+        m_h.Document()->Viewers().SetPivotMode(c.pivotMode);
         Handler()->DeselectAll();
         SelectCube();
         ASSERT_NE(Tool(), nullptr);
@@ -484,7 +488,7 @@ TEST_F(MoveToolTest, InAPivotModeTheArrowsMoveTheTransformsCenterThroughTheObjec
         auto *place = static_cast<SgTransform *>(marker->GetChild(0));
         EXPECT_NEAR((place->m_translation.Get(true) - centre).Length(), 0.0, 1e-12);
     }
-    m_h.Document()->SetPivotMode(0);
+    m_h.Document()->Viewers().SetPivotMode(0);
 }
 
 // A press on the object itself, away from every handle, drags with the
@@ -511,8 +515,8 @@ TEST_F(MoveToolTest, APressOnTheObjectItselfDragsWithTheRememberedHandle)
     SgTransform *transform = m_object->GetTransform(true);
     for (const ObjectDrag &c : kObjectDrags) {
         SCOPED_TRACE(c.name);
-        m_h.Document()->SetActiveHandle(SgDocument::kMoveHandle, 5);
-        m_h.Document()->SetActiveHandle(SgDocument::kTrackballHandle, 2);
+        m_h.Document()->Viewers().SetActiveHandle(SgDocumentViewers::kMoveHandle, 5);
+        m_h.Document()->Viewers().SetActiveHandle(SgDocumentViewers::kTrackballHandle, 2);
         transform->m_translation.Set(Vec3(0, 0, 0));
         transform->m_rotation.Set(Rotation());
         transform->m_scaleFactor.Set(Vec3(c.scale, c.scale, c.scale));
@@ -528,7 +532,7 @@ TEST_F(MoveToolTest, APressOnTheObjectItselfDragsWithTheRememberedHandle)
             transform->m_translation.Set(Vec3(0, 0, 0));
             m_h.Paint();
         }
-        m_h.Document()->ResetUndo();
+        m_h.Document()->History().ResetUndo();
         // A corner of the cube's face, clear of the gizmo's handles.
         const Vec2i from = m_h.Project(Vec3(0.2, -0.2, 0.25) * c.scale);
         m_h.Down(Button::Left, from);
@@ -547,7 +551,7 @@ TEST_F(MoveToolTest, APressOnTheObjectItselfDragsWithTheRememberedHandle)
         }
         EXPECT_EQ(Handler()->GetSelCount(), 1);
         EXPECT_FALSE(m_h.ToolActive());
-        m_h.Document()->Undo();
+        m_h.Document()->History().Undo();
         EXPECT_NEAR(Translation().Length(), 0.0, 1e-12) << "one undo step";
         transform->m_scaleFactor.Set(Vec3(1, 1, 1));
     }
@@ -560,7 +564,7 @@ TEST_F(MoveToolTest, AClickOnTheSelectedObjectWithoutMovingChangesNothing)
     transform->m_translation.Set(Vec3(-3.0, 0, 0) + Vec3(3.0, 0, 0));
     SelectCube();
     ASSERT_NE(Tool(), nullptr);
-    m_h.Document()->ResetUndo();
+    m_h.Document()->History().ResetUndo();
     const Vec3 before = Translation();
     // A corner of the cube's face, clear of the gizmo's handles; a still
     // click and one that jitters by a pixel.
@@ -572,7 +576,7 @@ TEST_F(MoveToolTest, AClickOnTheSelectedObjectWithoutMovingChangesNothing)
             m_h.Move({at.x + jitter, at.y});
         m_h.Up(Button::Left, at);
         EXPECT_TRUE(Translation() == before) << "the click moved the object to " << Translation().x;
-        EXPECT_FALSE(m_h.Document()->IsUndoStackNonEmpty()) << "the click left an undo step";
+        EXPECT_FALSE(m_h.Document()->History().IsUndoStackNonEmpty()) << "the click left an undo step";
         EXPECT_EQ(Handler()->GetSelCount(), 1);
     }
 }
@@ -584,7 +588,7 @@ TEST_F(MoveToolTest, DragAndDropCarriesTheSelectedObjectOntoWhatLiesUnderTheCurs
     target->GetTransform(true)->m_translation.Set(Vec3(1.5, 0, 0));
     m_h.Paint();
     SelectCube();
-    m_h.Document()->ResetUndo();
+    m_h.Document()->History().ResetUndo();
     ASSERT_TRUE(Handler()->ActivateDragAndDrop());
     EXPECT_FALSE(m_h.HasCapture()) << "a drop grabs nothing";
     m_h.Move(m_h.Project(Vec3(1.5, 0.1, 0.25)));
@@ -594,8 +598,8 @@ TEST_F(MoveToolTest, DragAndDropCarriesTheSelectedObjectOntoWhatLiesUnderTheCurs
     EXPECT_NEAR(t[2], 0.25, 0.03) << "on the target's front face";
     m_h.Up(Button::Left, m_h.Project(Vec3(1.5, 0.1, 0.25)));
     EXPECT_EQ(Handler()->GetSelCount(), 1) << "the drop is no click";
-    EXPECT_FALSE(m_h.Document()->IsInKeyPoint());
-    m_h.Document()->Undo();
+    EXPECT_FALSE(m_h.Document()->History().IsInKeyPoint());
+    m_h.Document()->History().Undo();
     EXPECT_NEAR(Translation()[0], 0.0, 1e-12) << "one undo";
 
     // The trackball has no drop.
@@ -646,7 +650,7 @@ TEST_F(MoveToolTest, PastTheBoundOneStandInAtTheSelectionsCentreMovesEverySelect
     const std::vector<SgObject *> objects = AddRowPastTheBound(m_h, m_object);
     const int count = static_cast<int>(objects.size());
     std::ostringstream written;
-    m_h.Document()->SaveStream(nullptr, &written, "kvrx");
+    m_h.Document()->Files().SaveStream(nullptr, &written, "kvrx");
     Handler()->SelectAll(m_h.Document()->GetRoot());
     m_h.Paint();
     ASSERT_EQ(Handler()->GetSelCount(), count);
@@ -662,11 +666,11 @@ TEST_F(MoveToolTest, PastTheBoundOneStandInAtTheSelectionsCentreMovesEverySelect
     Handler()->SelectAll(m_h.Document()->GetRoot());
     EXPECT_EQ(Handler()->GetSelCount(), count) << "Select All took the stand-in too";
     std::ostringstream shown;
-    m_h.Document()->SaveStream(nullptr, &shown, "kvrx");
+    m_h.Document()->Files().SaveStream(nullptr, &shown, "kvrx");
     EXPECT_EQ(shown.str(), written.str()) << "the stand-in is in the scene text";
 
     // A drag on the stand-in's X arrow, 50 pixels to the right.
-    m_h.Document()->ResetUndo();
+    m_h.Document()->History().ResetUndo();
     ToldEdits edits(m_h.Document());
     const std::vector<std::string> &told = edits.texts;
     const std::vector<Vec3> before = TranslationsOf(objects);
@@ -687,10 +691,10 @@ TEST_F(MoveToolTest, PastTheBoundOneStandInAtTheSelectionsCentreMovesEverySelect
     EXPECT_EQ(told, std::vector<std::string>{"Moved " + std::to_string(count) + " objects"});
     EXPECT_NEAR(standIn->GetTransform(true)->m_translation.Get(true)[0], centre[0] + expected, expected * 0.03)
         << "the stand-in stays at the selection's centre";
-    m_h.Document()->Undo();
-    EXPECT_FALSE(m_h.Document()->IsUndoStackNonEmpty()) << "the drag took more than one undo step";
+    m_h.Document()->History().Undo();
+    EXPECT_FALSE(m_h.Document()->History().IsUndoStackNonEmpty()) << "the drag took more than one undo step";
     std::ostringstream undone;
-    m_h.Document()->SaveStream(nullptr, &undone, "kvrx");
+    m_h.Document()->Files().SaveStream(nullptr, &undone, "kvrx");
     EXPECT_EQ(undone.str(), written.str()) << "one undo did not give the scene text back";
     EXPECT_TRUE(standIn->GetTransform(true)->m_translation.Get(true) == centre) << "the stand-in stayed behind";
 
@@ -738,8 +742,8 @@ TEST_F(MoveToolTest, PastTheBoundTheStandInTurnsAndScalesEverySelectedObjectAbou
         SgTransformTool *tool = ToolUnder(standIn);
         ASSERT_TRUE(tool && tool->IsDerivedFrom(c.toolClass)) << "the stand-in does not use the chosen tool";
         std::ostringstream written;
-        m_h.Document()->SaveStream(nullptr, &written, "kvrx");
-        m_h.Document()->ResetUndo();
+        m_h.Document()->Files().SaveStream(nullptr, &written, "kvrx");
+        m_h.Document()->History().ResetUndo();
         ToldEdits edits(m_h.Document());
         const std::vector<std::string> &told = edits.texts;
         const std::vector<Vec3> before = TranslationsOf(objects);
@@ -794,10 +798,10 @@ TEST_F(MoveToolTest, PastTheBoundTheStandInTurnsAndScalesEverySelectedObjectAbou
             }
         }
         EXPECT_EQ(told, std::vector<std::string>{std::string(c.verb) + " " + std::to_string(count) + " objects"});
-        m_h.Document()->Undo();
-        EXPECT_FALSE(m_h.Document()->IsUndoStackNonEmpty()) << "the drag took more than one undo step";
+        m_h.Document()->History().Undo();
+        EXPECT_FALSE(m_h.Document()->History().IsUndoStackNonEmpty()) << "the drag took more than one undo step";
         std::ostringstream undone;
-        m_h.Document()->SaveStream(nullptr, &undone, "kvrx");
+        m_h.Document()->Files().SaveStream(nullptr, &undone, "kvrx");
         EXPECT_EQ(undone.str(), written.str()) << "one undo did not give the scene text back";
     }
 }
@@ -865,7 +869,7 @@ TEST_F(MoveToolTest, PastTheBoundUndoAndRedoLeaveTheStandInAtTheCentreOfTheSelec
     ASSERT_NE(tool, nullptr);
     const auto standInAt = [&] { return standIn->GetTransform(true)->m_translation.Get(true); };
     const Vec3 centre(0.85, 0.5, 0);
-    m_h.Document()->ResetUndo();
+    m_h.Document()->History().ResetUndo();
     const Vec2i from = m_h.Project(centre + Vec3(0.55 * tool->GizmoScale()[0], 0, 0));
     m_h.Down(Button::Left, from);
     ASSERT_EQ(tool->GetCurrentHandle(), 0) << "the press missed the stand-in's X arrow";
@@ -889,13 +893,13 @@ TEST_F(MoveToolTest, PastTheBoundUndoAndRedoLeaveTheStandInAtTheCentreOfTheSelec
     for (const auto &s : steps) {
         SCOPED_TRACE(s.step);
         if (std::string(s.step) == "redo")
-            m_h.Document()->Redo();
+            m_h.Document()->History().Redo();
         else
-            m_h.Document()->Undo();
+            m_h.Document()->History().Undo();
         EXPECT_NEAR(standInAt()[0], s.x, 1e-6) << "the stand-in is not at the selection's centre";
         EXPECT_NEAR(standInAt()[1], centre[1], 1e-6);
     }
-    EXPECT_FALSE(m_h.Document()->IsUndoStackNonEmpty()) << "re-centring the stand-in recorded an undo step";
+    EXPECT_FALSE(m_h.Document()->History().IsUndoStackNonEmpty()) << "re-centring the stand-in recorded an undo step";
 }
 
 // A dialog's Cancel takes back what the dialog moved; the stand-in then
@@ -906,7 +910,7 @@ TEST_F(MoveToolTest, PastTheBoundADialogsTakeBackLeavesTheStandInAtTheCentreOfTh
     SgObject *standIn = SelectAllAndDraw();
     ASSERT_NE(standIn, nullptr);
     SgDocument *document = m_h.Document();
-    const int dialog = document->NewUndoOrigin();
+    const int dialog = document->History().NewUndoOrigin();
     {
         SgUndoOriginScope scope(document, dialog);
         SgKeyPoint step(document);
@@ -918,7 +922,7 @@ TEST_F(MoveToolTest, PastTheBoundADialogsTakeBackLeavesTheStandInAtTheCentreOfTh
     m_h.Paint();
     CtrlClick(m_h, Vec3(2.9, 0.5, 0.05));
     ASSERT_EQ(Handler()->GetSelCount(), static_cast<int>(objects.size()) - 1) << "the Ctrl-click missed the last cube";
-    document->TakeBackOrigin(dialog);
+    document->History().TakeBackOrigin(dialog);
     EXPECT_DOUBLE_EQ(objects[0]->GetTransform(true)->m_translation.Get(true)[0], 0.0) << "the take-back moved nothing";
     EXPECT_NEAR(standIn->GetTransform(true)->m_translation.Get(true)[0], 0.8, 1e-6)
         << "the stand-in is not at the selection's centre";
@@ -967,7 +971,7 @@ TEST_F(TrackballTest, TheBallTurnsFreelyAndTheOuterCircleTurnsAboutTheViewingDir
 
     // The ball, pressed between the rings and dragged right: the front of
     // the object follows the cursor, so its x axis swings away from the viewer.
-    m_h.Document()->ResetUndo();
+    m_h.Document()->History().ResetUndo();
     const Vec2i onBall = m_h.Project(Vec3(0.4 * g, 0.4 * g, 0));
     m_h.Down(Button::Left, onBall);
     EXPECT_EQ(Tool()->GetCurrentHandle(), SgTrackballTool::kBall);
@@ -977,7 +981,7 @@ TEST_F(TrackballTest, TheBallTurnsFreelyAndTheOuterCircleTurnsAboutTheViewingDir
     Vec3 x = TurnedX();
     EXPECT_LT(x[2], -0.1) << x;
     EXPECT_GT(x[0], 0.5) << x;
-    m_h.Document()->Undo();
+    m_h.Document()->History().Undo();
     EXPECT_NEAR(TurnedX()[0], 1.0, 1e-9) << "one undo";
 
     // The outer circle, dragged a quarter round counter-clockwise: a
@@ -999,7 +1003,7 @@ TEST_F(TrackballTest, TheBallTurnsFreelyAndTheOuterCircleTurnsAboutTheViewingDir
 
 TEST_F(TrackballTest, DraggingTheZRingAQuarterRoundTurnsTheObjectAQuarterTurnInOneUndoStep)
 {
-    m_h.Document()->ResetUndo();
+    m_h.Document()->History().ResetUndo();
     const double r = SgTrackballTool::kRingRadius * Tool()->GizmoScale()[0];
     // From 45 degrees, where no other ring crosses the Z ring, to 135.
     const double q = std::numbers::pi / 4;
@@ -1017,7 +1021,7 @@ TEST_F(TrackballTest, DraggingTheZRingAQuarterRoundTurnsTheObjectAQuarterTurnInO
     EXPECT_NEAR(x[1], 1.0, 0.03);
     EXPECT_NEAR(x[2], 0.0, 1e-9);
     EXPECT_FALSE(m_h.HasCapture());
-    m_h.Document()->Undo();
+    m_h.Document()->History().Undo();
     EXPECT_NEAR(TurnedX()[0], 1.0, 1e-9);
 }
 
@@ -1113,7 +1117,7 @@ TEST_F(MoveToolTest, InTheViewFrameTheArrowsAreTheWindowsAxes)
     const Vec2i centre = m_h.Project(Vec3(0, 0, 0));
     const int mid = static_cast<int>(std::lround(0.55 * SgTransformTool::kGizmoPixels));
     const Vec2i from(centre.x + mid, centre.y);
-    m_h.Document()->ResetUndo();
+    m_h.Document()->History().ResetUndo();
     m_h.Down(Button::Left, from);
     EXPECT_EQ(Tool()->GetCurrentHandle(), 0);
     for (int s = 1; s <= 5; ++s)

@@ -11,6 +11,9 @@
 
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgDocumentEvents.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgManipulator.h"
 #include "engine/nodes/geometry/SgBox.h"
 #include "engine/nodes/geometry/SgCircle.h"
@@ -56,7 +59,7 @@ protected:
     std::string SceneText()
     {
         std::ostringstream out;
-        m_h.Document()->SaveStream(nullptr, &out, "kvrx");
+        m_h.Document()->Files().SaveStream(nullptr, &out, "kvrx");
         return out.str();
     }
     WindowHarness m_h{640, 480};
@@ -109,12 +112,12 @@ TEST_F(ParamsToolTest, DraggingTheBoxHeightHandle)
         ASSERT_EQ(tool->GetHandleCount(), 3);
         const Vec3 handle = tool->GetHandlePosition(2);
         EXPECT_NEAR(handle.z, c.handleAt, 1e-12);
-        m_h.Document()->ResetUndo();
+        m_h.Document()->History().ResetUndo();
         const std::string before = SceneText();
         g_reports.clear();
-        m_h.Document()->SetFieldEditCallback(&OnFieldEdit);
+        m_h.Document()->GetEvents().SetFieldEditCallback(&OnFieldEdit);
         m_h.Drag(Button::Left, m_h.Project(Vec3(0, c.handleAt, 0)), m_h.Project(Vec3(0, 1.5, 0)), 3);
-        m_h.Document()->SetFieldEditCallback(nullptr);
+        m_h.Document()->GetEvents().SetFieldEditCallback(nullptr);
         // The press, each of the three steps and the release report the row's fields.
         ASSERT_EQ(g_reports.size(), 5u);
         for (const Report &r : g_reports)
@@ -125,7 +128,7 @@ TEST_F(ParamsToolTest, DraggingTheBoxHeightHandle)
         EXPECT_NEAR(tool->GetHandlePosition(2).z, 1.5, 0.015) << "the handles follow the new value";
         EXPECT_EQ(Field(box, "width"), 2.0);
         EXPECT_FALSE(m_h.ToolActive());
-        m_h.Document()->Undo();
+        m_h.Document()->History().Undo();
         EXPECT_EQ(Field(box, "height"), 2.0) << "the drag is one undo step";
         EXPECT_EQ(SceneText(), before);
         // The same distance without pixels: exactly k times 1.5.
@@ -226,13 +229,13 @@ TEST_F(ParamsToolTest, TheArcsEndHandlesTurnItsEnds)
         ASSERT_NE(tool, nullptr);
         ASSERT_EQ(tool->GetHandleCount(), 3);
         EXPECT_NEAR((tool->GetHandlePosition(c.handle) - c.from).Length(), 0.0, 1e-9);
-        m_h.Document()->ResetUndo();
+        m_h.Document()->History().ResetUndo();
         m_h.Drag(Button::Left, m_h.Project(c.from), m_h.Project(c.to), 6);
         EXPECT_NEAR(arc->m_startAngle.Get(), c.startAngle, 1.0);
         EXPECT_NEAR(arc->m_angle.Get(), c.angle, 1.0);
         EXPECT_NEAR(arc->m_radius.Get(), 1.0, 1e-12) << "the radius stays";
         EXPECT_NEAR((tool->GetHandlePosition(c.handle) - c.to).Length(), 0.0, 0.02) << "the handle follows";
-        m_h.Document()->Undo();
+        m_h.Document()->History().Undo();
         EXPECT_EQ(arc->m_startAngle.Get(), 0.0);
         EXPECT_EQ(arc->m_angle.Get(), 90.0);
     }
@@ -253,7 +256,7 @@ TEST_F(ParamsToolTest, TheRoofsRidgeHandleSetsItsSlope)
     ASSERT_EQ(tool->GetHandleCount(), 1);
     EXPECT_NEAR(tool->GetHandlePosition(0).z, 1.0, 1e-6);
     g_reports.clear();
-    m_h.Document()->SetFieldEditCallback(&OnFieldEdit);
+    m_h.Document()->GetEvents().SetFieldEditCallback(&OnFieldEdit);
     tool->SetHandleDistance(0, 2.0);
     EXPECT_NEAR(roof->m_slope.GetValue(0), std::atan2(2.0, 1.0) * 180 / std::numbers::pi, 1e-4);
     EXPECT_NEAR(tool->GetHandlePosition(0).z, 2.0, 1e-4) << "the handle follows the ridge";
@@ -262,7 +265,7 @@ TEST_F(ParamsToolTest, TheRoofsRidgeHandleSetsItsSlope)
     EXPECT_EQ(g_reports[0].values[0], roof->m_slope.GetValue(0));
     tool->SetHandleDistance(0, 0.0);
     EXPECT_DOUBLE_EQ(roof->m_slope.GetValue(0), 0.1) << "the floor";
-    m_h.Document()->SetFieldEditCallback(nullptr);
+    m_h.Document()->GetEvents().SetFieldEditCallback(nullptr);
 }
 
 TEST_F(ParamsToolTest, AParametricObjectsControlPointSetsItsParameter)

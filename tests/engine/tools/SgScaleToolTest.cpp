@@ -10,6 +10,7 @@
 
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/handlers/SgManipulator.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgCube.h"
@@ -70,7 +71,7 @@ protected:
         m_object->GetTransform(true)->m_scaleFactor.Set(Vec3(1, 1, 1));
         m_object->GetTransform(true)->m_translation.Set(Vec3(0, 0, 0));
         m_h.Paint();
-        m_h.Document()->ResetUndo();
+        m_h.Document()->History().ResetUndo();
     }
 
     static constexpr double kSize = 0.5;
@@ -132,7 +133,7 @@ TEST_F(ScaleFixture, ScaleToolDragsScaleAsTheirHandlesComputeAndUndoInOneStep)
             EXPECT_NEAR(s[i], c.expected[i], c.tolerance) << "component " << i;
         EXPECT_NEAR(static_cast<SgScaleTool *>(Tool())->GetArmLength(0), SgTransformTool::kArmLength, 1e-12)
             << "the arms come back when the drag ends";
-        m_h.Document()->Undo();
+        m_h.Document()->History().Undo();
         EXPECT_NEAR(Scale()[0], 1.0, 1e-12) << "one undo";
         EXPECT_NEAR(Scale()[1], 1.0, 1e-12);
     }
@@ -165,7 +166,7 @@ TEST_F(ScaleFixture, InTheScenesFrameAnArmStretchesAlongTheFramesAxis)
     Handler()->SetTransformToolFrame(1);
     SelectWith(SgScaleTool::ClassID());
     ASSERT_NE(Tool(), nullptr);
-    m_h.Document()->ResetUndo();
+    m_h.Document()->History().ResetUndo();
     const Vec3 before = WorldExtents(transform, kSize);
     const double g = Tool()->GizmoScale()[0];
     const Vec2i from = m_h.Project(Vec3(0.8 * g, 0, 0));
@@ -174,7 +175,7 @@ TEST_F(ScaleFixture, InTheScenesFrameAnArmStretchesAlongTheFramesAxis)
     EXPECT_NEAR(after.x, 2 * before.x, 0.04 * before.x) << "the world's x extent doubles";
     EXPECT_NEAR(after.y, before.y, 1e-6) << "the world's y extent stays";
     EXPECT_NEAR(after.z, before.z, 1e-6);
-    m_h.Document()->Undo();
+    m_h.Document()->History().Undo();
     const Vec3 undone = WorldExtents(transform, kSize);
     EXPECT_NEAR((undone - before).Length(), 0.0, 1e-9);
     Handler()->SetTransformToolFrame(0);
@@ -193,7 +194,7 @@ TEST_F(ScaleFixture, AnArmOfAFlatObjectDividesByTheDiagonalNotByTheZeroExtent)
     const double diagonal = std::sqrt(2 * kSize * kSize);
     EXPECT_NEAR(SgTransformTool::ScaleExtent(Tool()->GetObjectBox(), 0), diagonal, 1e-6);
     EXPECT_NEAR(SgTransformTool::ScaleExtent(Tool()->GetObjectBox(), 1), kSize, 1e-6);
-    m_h.Document()->ResetUndo();
+    m_h.Document()->History().ResetUndo();
     const double arm = Tool()->GizmoScale()[0];
     Drag(m_h.Project(Vec3(arm, 0, 0)), m_h.Project(Vec3(arm + 0.25, 0, 0)));
     const Vec3 s = Scale();
@@ -261,7 +262,7 @@ TEST_F(ScaleFixture, HandleBoxArmCornerAndBoxDragsScaleAndMove)
     EXPECT_NEAR(Scale()[0], 2.0, 0.05);
     EXPECT_EQ(Scale()[1], 1.0);
     EXPECT_EQ(Scale()[2], 1.0);
-    m_h.Document()->Undo();
+    m_h.Document()->History().Undo();
     EXPECT_EQ(Scale()[0], 1.0);
 
     // The opposite tip dragged outward grows x as well.

@@ -8,6 +8,7 @@
 
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "engine/viewer/SgViewer.h"
 #include "engine/render/SgViewport.h"
@@ -25,9 +26,9 @@ namespace {
 TEST(SgDocumentViewerTest, DefaultViewerShowsTheRootThroughItsCameraScene)
 {
     DocumentPtr document(SgDocument::Create());
-    SgViewer *viewer = document->CreateDefaultViewer(nullptr, nullptr);
-    ASSERT_EQ(document->GetViewerCount(), 1);
-    EXPECT_EQ(document->GetViewer(0), viewer);
+    SgViewer *viewer = document->Viewers().CreateDefaultViewer(nullptr, nullptr);
+    ASSERT_EQ(document->Viewers().GetViewerCount(), 1);
+    EXPECT_EQ(document->Viewers().GetViewer(0), viewer);
     EXPECT_EQ(viewer->EnumViewer(), 0);
     EXPECT_EQ(viewer->GetDocument(), document.get());
     EXPECT_EQ(viewer->GetScene(), document->GetRoot());
@@ -46,13 +47,13 @@ TEST(SgDocumentViewerTest, DefaultViewerShowsTheRootThroughItsCameraScene)
     EXPECT_THROW(viewer->GetViewport(1), SgInvalidArgument);
 
     delete viewer;
-    EXPECT_EQ(document->GetViewerCount(), 0) << "a deleted viewer leaves the list";
+    EXPECT_EQ(document->Viewers().GetViewerCount(), 0) << "a deleted viewer leaves the list";
 }
 
 TEST(SgDocumentViewerTest, ViewerOutlivesItsDocument)
 {
     DocumentPtr document(SgDocument::Create());
-    SgViewer *viewer = document->CreateDefaultViewer(nullptr, nullptr);
+    SgViewer *viewer = document->Viewers().CreateDefaultViewer(nullptr, nullptr);
     document.reset();
     EXPECT_EQ(viewer->GetDocument(), nullptr);
     EXPECT_EQ(viewer->EnumViewer(), -1);
@@ -64,13 +65,13 @@ TEST(SgDocumentViewerTest, ViewSectionKeepsTheCameraAndBackground)
     std::string text;
     {
         DocumentPtr document(SgDocument::Create());
-        SgViewer *viewer = document->CreateDefaultViewer(nullptr, nullptr);
+        SgViewer *viewer = document->Viewers().CreateDefaultViewer(nullptr, nullptr);
         SgViewport *viewport = viewer->GetViewport(0);
         viewport->GetCameraTransform()->m_translation.Set(Vec3(1, 2, 30));
         viewport->GetBackground()->m_color1.Set(Color(0.25f, 0.5f, 0.75f, 1));
         viewport->GetGraphTransform1()->m_rotation.Set(Rotation(Vec3(0, 0, 1), 0.5));
         std::ostringstream out;
-        ASSERT_EQ(document->SaveStream(nullptr, &out, "kvrx"), 1);
+        ASSERT_EQ(document->Files().SaveStream(nullptr, &out, "kvrx"), 1);
         text = out.str();
         delete viewer;
     }
@@ -79,9 +80,9 @@ TEST(SgDocumentViewerTest, ViewSectionKeepsTheCameraAndBackground)
     EXPECT_EQ(text.find("NodeName\t\"ROOT\"", view), std::string::npos) << "the scene is not written again";
 
     DocumentPtr document(SgDocument::Create());
-    SgViewer *viewer = document->CreateDefaultViewer(nullptr, nullptr);
+    SgViewer *viewer = document->Viewers().CreateDefaultViewer(nullptr, nullptr);
     std::istringstream in(text);
-    ASSERT_EQ(document->ReadFileStream(in, "view.kvrx", true), SgDocumentFiles::kReadDone);
+    ASSERT_EQ(document->Files().ReadFileStream(in, "view.kvrx", true), SgDocumentFiles::kReadDone);
     SgViewport *viewport = viewer->GetViewport(0);
     const Vec3 camera = viewport->GetCameraTransform()->m_translation.Get(true);
     EXPECT_EQ(camera[2], 30.0);

@@ -13,6 +13,8 @@
 
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
+#include "engine/document/SgDocumentEvents.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgBillboard.h"
@@ -81,7 +83,7 @@ TEST(SgGLWindowTest, TheWindowDrawsWithTheContextItsDocumentChooses)
 {
     WindowHarness first(160, 120);
     WindowHarness second(160, 120);
-    ASSERT_TRUE(first.Document()->GetShareContext()) << "sharing is the default";
+    ASSERT_TRUE(first.Document()->Viewers().GetShareContext()) << "sharing is the default";
     struct Case {
         bool share;
         bool ownKey;
@@ -89,12 +91,12 @@ TEST(SgGLWindowTest, TheWindowDrawsWithTheContextItsDocumentChooses)
     const Case cases[] = {{false, true}, {true, false}, {false, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.share);
-        first.Document()->SetShareContext(c.share);
+        first.Document()->Viewers().SetShareContext(c.share);
         first.Paint();
         second.Paint();
         const void *key = first.Window().GetContextKey();
         EXPECT_EQ(key, c.ownKey ? static_cast<const void *>(first.Document()) : nullptr);
-        EXPECT_EQ(first.Document()->GetContextKey(), key);
+        EXPECT_EQ(first.Document()->Viewers().GetContextKey(), key);
         EXPECT_EQ(second.Window().GetContextKey(), nullptr) << "the other document still shares";
         EXPECT_TRUE(first.BackBuffer()) << "the paint drew with the chosen context";
     }
@@ -177,13 +179,13 @@ TEST(SgGLWindowTest, ActivationMakesTheViewerCurrentAndTellsTheOwner)
     WindowHarness h(64, 64);
     static int changes = 0;
     changes = 0;
-    h.Document()->SetViewerChangedCallback([](void *) { ++changes; });
-    h.Document()->SetActiveViewer(nullptr);
+    h.Document()->GetEvents().SetViewerChangedCallback([](void *) { ++changes; });
+    h.Document()->Viewers().SetActiveViewer(nullptr);
     changes = 0;
     h.Window().Send(SgWM::kActivate, 0, 0);
-    EXPECT_EQ(h.Document()->GetActiveViewer(), nullptr) << "a deactivation changes nothing";
+    EXPECT_EQ(h.Document()->Viewers().GetActiveViewer(), nullptr) << "a deactivation changes nothing";
     h.Window().Send(SgWM::kActivate, 1, 0);
-    EXPECT_EQ(h.Document()->GetActiveViewer(), h.Viewer());
+    EXPECT_EQ(h.Document()->Viewers().GetActiveViewer(), h.Viewer());
     EXPECT_EQ(changes, 1);
     h.Window().Send(SgWM::kNcActivate, 1, 0);
     EXPECT_EQ(changes, 1) << "already current: the owner hears nothing";
@@ -287,14 +289,14 @@ TEST(SgGLWindowTest, KeyThatAsksToCloseDestroysTheWindowAndLeavesNoCurrentViewer
     };
     h.AddViewHandler(probe);
     SgDocument *document = h.Document();
-    ASSERT_EQ(document->GetActiveViewer(), h.Viewer());
+    ASSERT_EQ(document->Viewers().GetActiveViewer(), h.Viewer());
     EXPECT_EQ(h.KeyDown('A'), 0);
     EXPECT_EQ(probe->messages.back(), SgWM::kKeyDown);
     EXPECT_EQ(h.KeyDown(SgVK::kEscape), 1) << "the window hears the close result as handled";
     EXPECT_TRUE(h.Window().IsDestroyed());
     EXPECT_EQ(h.Viewer(), nullptr);
-    EXPECT_EQ(document->GetViewerCount(), 0) << "the viewer went with its window";
-    EXPECT_EQ(document->GetActiveViewer(), nullptr);
+    EXPECT_EQ(document->Viewers().GetViewerCount(), 0) << "the viewer went with its window";
+    EXPECT_EQ(document->Viewers().GetActiveViewer(), nullptr);
 }
 
 TEST(SgGLWindowTest, ResizeFollowsTheWindowAndAZeroHeightKeepsAFiniteProjection)

@@ -11,6 +11,7 @@
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/viewer/SgEvent.h"
 #include "engine/viewer/SgViewer.h"
 #include "engine/render/SgViewport.h"
@@ -59,7 +60,7 @@ protected:
         m_document = SgDocument::Create();
         ASSERT_NE(m_document, nullptr);
         m_scene = new SgSeparator;
-        m_viewer = m_document->CreateDefaultViewer(nullptr, m_scene.get());
+        m_viewer = m_document->Viewers().CreateDefaultViewer(nullptr, m_scene.get());
         m_viewer->SetSize(100, 100);
     }
     void TearDown() override

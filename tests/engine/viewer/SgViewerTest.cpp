@@ -25,6 +25,7 @@
 #include "engine/nodes/properties/SgTexture2D.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "platform/SgClock.h"
+#include "engine/document/SgDocumentLayers.h"
 
 namespace {
 
@@ -160,11 +161,11 @@ TEST_F(SmallViewerTest, ObjectOnAHiddenLayerIsNotDrawn)
 {
     Unlit();
     SgObject *cube = AddCube(kRed);
-    const int layer = m_document->AddLayer(CLayer{0, "hidden"});
+    const int layer = m_document->Layers().AddLayer(CLayer{0, "hidden"});
     cube->m_layer.Set(layer);
     Render();
     EXPECT_TRUE(IsRed(Centre())) << "a visible layer shows the cube: " << Centre();
-    m_document->SetLayerFlags(layer, 1);
+    m_document->Layers().SetLayerFlags(layer, 1);
     Render();
     EXPECT_TRUE(Near(Centre(), BackgroundColour())) << "a hidden layer must leave the background";
 }

@@ -21,6 +21,7 @@
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "engine/render/SgTextureManager.h"
 #include "engine/viewer/SgViewer.h"
@@ -63,7 +64,7 @@ protected:
         m_document = SgDocument::Create();
         ASSERT_NE(m_document, nullptr);
         m_document->SetTextureMngrFactory(&SgTextureManager::DocumentFactory);
-        m_viewer = m_document->CreateDefaultViewer(nullptr, nullptr);
+        m_viewer = m_document->Viewers().CreateDefaultViewer(nullptr, nullptr);
         ASSERT_NE(m_viewer, nullptr);
         m_viewer->SetSize(kWidth, kHeight);
     }
@@ -110,7 +111,7 @@ protected:
             // program's standard meanings apply to it.
             out << "#VRML V1.0 ascii 100\n" << text << "\n";
         }
-        const int read = m_document->OpenFile(file.string().c_str(), true);
+        const int read = m_document->Files().OpenFile(file.string().c_str(), true);
         std::filesystem::remove(file);
         ASSERT_EQ(read, SgDocumentFiles::kReadDone);
     }

@@ -5,6 +5,7 @@
 
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentViewers.h"
 #include "engine/handlers/SgTool.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/object/SgObject.h"
@@ -57,7 +58,7 @@ WindowHarness::WindowHarness(int width, int height)
     m_window = std::make_unique<SgHeadlessWindow>(width, height);
     m_document = SgDocument::Create();
     m_document->SetTextureMngrFactory(&SgTextureManager::DocumentFactory);
-    m_viewer = m_document->CreateDefaultViewer(m_window.get(), nullptr);
+    m_viewer = m_document->Viewers().CreateDefaultViewer(m_window.get(), nullptr);
 }
 
 WindowHarness::~WindowHarness()

@@ -23,6 +23,7 @@
 #include "engine/SgNodara.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentLayers.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/object/SgObject.h"
 #include "platform/wx/SgWxTreeList.h"
@@ -64,7 +65,7 @@ public:
         SgNodara::Init();
         wxInitAllImageHandlers();
         m_document = SgDocument::Create();
-        m_document->EnsureLayersNode();
+        m_document->Layers().EnsureLayersNode();
         SgObject *box = AddObject(*m_document, "box");
         AddObject(*m_document, "");
         m_document->GetSelectionHandler()->Select(box, 0);
@@ -91,10 +92,10 @@ private:
         // "Add Layer" with a real click.
         auto *add = wxWindow::FindWindowById(SgWxLayersDialog::kIdAddLayer, m_window);
         ClickAt(add->GetScreenPosition() + wxPoint(add->GetSize().x / 2, add->GetSize().y / 2));
-        RunUntil([this] { return m_document->GetLayerCount() == 2; });
-        std::printf("layers=%d\n", m_document->GetLayerCount());
-        std::printf("layer1=%s\n", m_document->GetLayerCount() > 1 ? m_document->GetLayerName(1).c_str() : "");
-        std::printf("current=%d\n", m_document->GetCurrentLayer());
+        RunUntil([this] { return m_document->Layers().GetLayerCount() == 2; });
+        std::printf("layers=%d\n", m_document->Layers().GetLayerCount());
+        std::printf("layer1=%s\n", m_document->Layers().GetLayerCount() > 1 ? m_document->Layers().GetLayerName(1).c_str() : "");
+        std::printf("current=%d\n", m_document->Layers().GetCurrentLayer());
         int moved = 0;
         struct Count : SelectOp {
             int *moved;
@@ -180,12 +181,12 @@ private:
             keys.Char(ending[1] == 's' ? WXK_ESCAPE : WXK_RETURN);
             RunUntil([list] { return list->GetEditControl() == nullptr; });
             std::printf("still-editing-%s=%d\n", ending, int(list->GetEditControl() != nullptr));
-            std::printf("name-after-%s=%s\n", ending, m_document->GetLayerName(0).c_str());
+            std::printf("name-after-%s=%s\n", ending, m_document->Layers().GetLayerName(0).c_str());
             std::printf("dialog-shown-after-%s=%d\n", ending, int(m_window->IsShown()));
         }
         // A layer name wider than its column: resting the mouse on it shows
         // the whole name in the tip window; moving off the rows hides it.
-        m_document->SetLayerName(1, "A layer whose name is far wider than its column");
+        m_document->Layers().SetLayerName(1, "A layer whose name is far wider than its column");
         m_logic->OnRefresh();
         HandlePending();
         {

@@ -17,6 +17,7 @@
 #include "engine/core/SgGroup.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
 #include "solids/Solvane.h"
+#include "engine/document/SgDocumentFiles.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ TEST_F(UnitMeshPicturesTest, EveryTestSceneLooksAsItDidAtItsOwnSizes)
     for (const std::string &scene : SceneFiles()) {
         SCOPED_TRACE(scene);
         SgSeparator *defaultView = Viewport()->GetNodara();
-        if (m_document->OpenFile(scene.c_str(), true) != SgDocumentFiles::kReadDone)
+        if (m_document->Files().OpenFile(scene.c_str(), true) != SgDocumentFiles::kReadDone)
             continue;
         if (Viewport()->GetNodara() == defaultView)
             Viewport()->Focus(nullptr, 1.1);

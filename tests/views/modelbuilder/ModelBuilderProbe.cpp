@@ -23,6 +23,7 @@
 #include "engine/SgNodara.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentSelection.h"
 #include "engine/engines/SgParametric.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgCube.h"
@@ -159,7 +160,7 @@ private:
         ClickItem(tree, "ParameterName: w");
         wxWindow *connect = m_window->FindWindow(SgWxModelBuilderDialog::kIdConnect);
         std::printf("connect-enabled=%d\n", int(RunUntil([connect] { return connect->IsEnabled(); })));
-        m_document->AddToSelectedFieldsList(&m_material->m_alphaBlend, 0);
+        m_document->Selection().AddToSelectedFieldsList(&m_material->m_alphaBlend, 0);
         ClickOn(connect);
         std::printf("connected=%d\n", int(RunUntil([model] {
                         SgPMParam *param = model->getParam("w");

@@ -18,6 +18,7 @@
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/nodes/geometry/SgBoolean.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgSphere.h"
@@ -151,7 +152,7 @@ TEST_F(BooleanNodeTest, EachDocumentsHostChoosesTheEngineOfItsNewNodes)
     plain->GetRoot()->AddChild(inPlain.get());
     EXPECT_EQ(inMetaball->m_booleanEngine.Get(), 2);
     EXPECT_EQ(inPlain->m_booleanEngine.Get(), 1) << "the other document's host chose nothing for this one";
-    EXPECT_EQ(metaball->GetUndoCount(), plain->GetUndoCount()) << "the choice is no edit of the document";
+    EXPECT_EQ(metaball->History().GetUndoCount(), plain->History().GetUndoCount()) << "the choice is no edit of the document";
 
     SgRef<SgBoolean> given = new SgBoolean;
     given->m_booleanEngine.Set(0);

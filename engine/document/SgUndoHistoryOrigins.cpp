@@ -8,7 +8,7 @@
 #include "engine/core/SgField.h"
 #include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgNode.h"
-#include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgUndoInfo.h"
 
 namespace {
@@ -147,7 +147,7 @@ bool UndoOriginClashesWithAny(const UndoOriginTouch &touch, const std::vector<Un
 
 } // namespace
 
-int SgDocument::TakeBackOrigin(int origin, int keyPoint)
+int SgUndoHistory::TakeBackOrigin(int origin, int keyPoint)
 {
     const int count = static_cast<int>(m_undo.size());
     const auto isMine = [&](const SgUndoInfo &record) {
@@ -197,7 +197,7 @@ int SgDocument::TakeBackOrigin(int origin, int keyPoint)
     m_undo = std::move(staying);
     m_iUndoCursor = cursor;
     {
-        SgUndoRecordingPause pause(this);
+        Pause pause(*this);
         dropped.clear();
     }
     TrimUndo();
@@ -206,7 +206,7 @@ int SgDocument::TakeBackOrigin(int origin, int keyPoint)
     return kept;
 }
 
-bool SgDocument::JoinOrigin(int origin)
+bool SgUndoHistory::JoinOrigin(int origin)
 {
     const int applied = std::min(m_iUndoCursor + 1, static_cast<int>(m_undo.size()));
     int first = -1;
@@ -241,7 +241,7 @@ bool SgDocument::JoinOrigin(int origin)
     return commute;
 }
 
-bool SgDocument::HasOpenStayRecords() const
+bool SgUndoHistory::HasOpenStayRecords() const
 {
     const int applied = std::min(m_iUndoCursor + 1, static_cast<int>(m_undo.size()));
     for (int i = 0; i < applied; ++i)
@@ -250,7 +250,7 @@ bool SgDocument::HasOpenStayRecords() const
     return false;
 }
 
-int SgDocument::SetAsideOpenStays()
+int SgUndoHistory::SetAsideOpenStays()
 {
     const int applied = std::min(m_iUndoCursor + 1, static_cast<int>(m_undo.size()));
     // Newest first, as TakeBackOrigin weighs them: a record another origin
@@ -293,7 +293,7 @@ int SgDocument::SetAsideOpenStays()
     return count;
 }
 
-void SgDocument::PutBackOpenStays(int count)
+void SgUndoHistory::PutBackOpenStays(int count)
 {
     if (count <= 0)
         return;

@@ -1,0 +1,156 @@
+#include "engine/document/SgDocumentLayers.h"
+
+#include <set>
+
+#include "engine/actions/SgFindAction.h"
+#include "engine/core/SgKeyPoint.h"
+#include "engine/core/SgSeparator.h"
+#include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentNames.h"
+#include "engine/document/SgUndoInfo.h"
+#include "engine/nodes/object/SgObject.h"
+#include "engine/nodes/properties/SgLayers.h"
+#include "platform/SgError.h"
+
+namespace {
+
+class MatchLayerObject : public FindActionFunc {
+public:
+    bool Match(SgNode *node) override { return node && node->IsDerivedFrom(SgObject::ClassID()); }
+};
+
+} // namespace
+
+SgDocumentLayers::SgDocumentLayers(SgDocument &document) : m_document(document) {}
+
+SgDocumentLayers::~SgDocumentLayers() = default;
+
+SgLayers *SgDocumentLayers::GetLayers() const
+{
+    return m_layers.get();
+}
+
+void SgDocumentLayers::ForgetLayersNode(bool release)
+{
+    if (release && m_layers)
+        m_layers->ReleaseDocument();
+    m_layers.reset();
+}
+
+SgLayers *SgDocumentLayers::EnsureLayersNode()
+{
+    if (!m_document.GetRoot())
+        return m_layers.get();
+    SgNode *found = m_document.FindNode(SgDocumentNames::kLayersName, m_document.GetRoot());
+    if (!found || !found->IsDerivedFrom(SgLayers::ClassID())) {
+        // A file's table may carry a name of its own; it is still the table.
+        found = nullptr;
+        for (SgNode *child : m_document.GetRoot()->GetChildList()) {
+            if (child->IsDerivedFrom(SgLayers::ClassID())) {
+                found = child;
+                break;
+            }
+        }
+    }
+    if (found) {
+        m_layers = static_cast<SgLayers *>(found);
+        return m_layers.get();
+    }
+    m_layers = new SgLayers;
+    m_layers->SetName(SgDocumentNames::kLayersName);
+    m_document.GetRoot()->AddChildBefore(m_layers.get(), nullptr);
+    AddLayer(CLayer{0, SgDocumentNames::kFirstLayer});
+    return m_layers.get();
+}
+
+int SgDocumentLayers::AddLayer(const CLayer &layer)
+{
+    if (!m_layers)
+        return -1;
+    SgKeyPoint keyPoint(&m_document);
+    const int existing = m_layers->FindLayer(layer.name);
+    if (existing >= 0)
+        return existing;
+    const int index = m_layers->AddLayer(layer.name);
+    m_iLastAddedLayers = m_layers->GetLayerCount();
+    return index;
+}
+
+void SgDocumentLayers::ChangeCurrentLayer(int layer)
+{
+    const int before = m_iCurrentLayer;
+    m_iCurrentLayer = layer;
+    if (before == layer || !m_layers || !m_document.IsUndoRecording())
+        return;
+    m_document.AddUndoInfo(new SgUndoInfo(m_layers.get(), [this, before, layer](bool forward) {
+        m_iCurrentLayer = forward ? layer : before;
+    }));
+}
+
+void SgDocumentLayers::DeleteLayer(int index)
+{
+    if (!m_layers || index < 0 || index >= m_layers->GetLayerCount())
+        return;
+    SgKeyPoint keyPoint(&m_document);
+    if (m_iCurrentLayer >= index && m_iCurrentLayer > 0)
+        ChangeCurrentLayer(m_iCurrentLayer - 1);
+    m_layers->DeleteLayer(index);
+    if (!m_document.GetRoot())
+        return;
+    MatchLayerObject match;
+    SgFindAction find(&match);
+    find.m_bFirstOnly = false;
+    find.Apply(m_document.GetRoot());
+    // A node shared in several places is found once per place but moves once.
+    std::set<SgNode *> moved;
+    for (SgNode *node : find.m_Found) {
+        if (!moved.insert(node).second)
+            continue;
+        auto *object = static_cast<SgObject *>(node);
+        const int layer = object->m_layer.Get(false);
+        if (layer == index)
+            object->m_layer = 0;
+        else if (layer > index)
+            object->m_layer = layer - 1;
+    }
+}
+
+int SgDocumentLayers::GetLayerCount() const
+{
+    return m_layers ? m_layers->GetLayerCount() : 0;
+}
+
+const std::string &SgDocumentLayers::GetLayerName(int index) const
+{
+    if (!m_layers)
+        throw SgInvalidArgument();
+    return m_layers->GetLayerName(index);
+}
+
+int SgDocumentLayers::GetLayerFlags(int index) const
+{
+    if (!m_layers)
+        throw SgInvalidArgument();
+    return m_layers->GetLayerFlags(index);
+}
+
+void SgDocumentLayers::SetLayerName(int index, const char *name)
+{
+    if (!m_layers)
+        throw SgInvalidArgument();
+    m_layers->SetLayerName(index, name ? name : "");
+}
+
+void SgDocumentLayers::SetLayerFlags(int index, int flags)
+{
+    if (!m_layers)
+        throw SgInvalidArgument();
+    m_layers->SetLayerFlags(index, flags);
+}
+
+void SgDocumentLayers::SetLayerFlag(int layer, int bits, int on)
+{
+    if (!m_layers)
+        throw SgInvalidArgument();
+    m_layers->SetLayerFlag(layer, bits, on != 0);
+}
