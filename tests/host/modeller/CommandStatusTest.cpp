@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/SgSeparator.h"
+#include "engine/document/SgDocumentFiles.h"
 #include "engine/nodes/geometry/SgSphere.h"
 #include "engine/nodes/object/SgObject.h"
 #include "facade/CommandRecord.h"
@@ -181,7 +182,7 @@ TEST_F(CommandStatusTest, OpenSaysWhatCameOfItNotItsHelp)
         EXPECT_FALSE(report.refused) << c.what;
     }
     ASSERT_NE(m_facade->GetDocument(), nullptr);
-    EXPECT_EQ(m_facade->GetDocument()->GetFileName(), scene);
+    EXPECT_EQ(m_facade->GetDocument()->Files().GetFileName(), scene);
 }
 
 // The commands that write a file, clear the scene or turn the view change
