@@ -14,31 +14,11 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgLayers.h"
 #include "platform/SgError.h"
+#include "tests/engine/document/DocumentFixture.h"
 
 namespace {
 
-class SgDocumentLayersTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_document.reset(SgDocument::Create());
-        ASSERT_NE(m_document, nullptr);
-        m_root = m_document->GetNodara();
-        ASSERT_NE(m_root, nullptr);
-    }
-    // A plain object on the given layer, added to the root.
-    SgObject *AddObject(const char *name, int layer)
-    {
-        auto *object = new SgObject;
-        object->SetName(name);
-        object->m_layer = layer;
-        m_root->AddChild(object);
-        return object;
-    }
-
-    std::unique_ptr<SgDocument> m_document;
-    SgSeparator *m_root = nullptr;
-};
+class SgDocumentLayersTest : public DocumentFixture {};
 
 TEST_F(SgDocumentLayersTest, AddingAnExistingLayerNameReturnsItsIndexAndAddsNothing)
 {
