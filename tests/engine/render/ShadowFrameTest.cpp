@@ -558,7 +558,7 @@ TEST_F(ShadowFrameTest, FailedCaptureDrawsTheSceneLitWithOneMessage)
     // triangles are not gathered on the processor, so the capture draws it
     // through feedback.
     SgSeparator *ball = ColouredCube(Color(0.9f, 0.8f, 0.1f, 1));
-    ball->RemoveChild(ball->GetChild(1));
+    ball->DeleteChild(ball->GetChild(1));
     auto *sphere = new SgSphere;
     sphere->m_radius.Set(1.2);
     sphere->m_heightRatio.Set(0.75);
