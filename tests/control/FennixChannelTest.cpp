@@ -947,8 +947,9 @@ TEST_F(ControlTest, AViewAScriptOpenedIsClosedByReleasingItsHandle)
         // The first round leaves what drawing keeps once (a context for pictures).
         if (round == 1)
             contextsBefore = GLContext::GetLiveCount();
-        if (round > 1)
+        if (round > 1) {
             ASSERT_EQ(GLContext::GetLiveCount(), contextsBefore) << "round " << round << ": the view's context stayed";
+        }
         // Gone: the view methods are refused again, and the handle names nothing.
         EXPECT_EQ(send(R"({"id": 4, "method": "Redraw", "params": []})")["error"]["code"], kErrNotAvailable);
         EXPECT_TRUE(send(R"({"id": 5, "method": "Release", "params": [)" + std::to_string(view) + "]}").contains("error"));
@@ -1130,9 +1131,11 @@ TEST(ThumbnailSizeTest, APictureIsRefusedOnlyWhereOneReplyCannotCarryIt)
                           Case{16384, 16384, false}, Case{0, 5, false}, Case{16385, 1, false}}) {
         const DispResult r = FennixThumbnail::CheckSize(c.width, c.height);
         EXPECT_EQ(r.ok, c.taken) << c.width << " x " << c.height << ": " << r.message;
-        if (!r.ok)
+        if (!r.ok) {
             EXPECT_EQ(r.code, kErrParams) << c.width << " x " << c.height;
-        if (!c.taken && c.width >= 1 && c.width <= 16384 && c.height >= 1 && c.height <= 16384)
+        }
+        if (!c.taken && c.width >= 1 && c.width <= 16384 && c.height >= 1 && c.height <= 16384) {
             EXPECT_NE(r.message.find("64 MB"), std::string::npos) << r.message;
+        }
     }
 }
