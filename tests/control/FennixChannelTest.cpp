@@ -215,6 +215,16 @@ int Connect(const std::string &path)
     return fd;
 }
 
+// A client connected and taken in by the server (-1 when it is not, within
+// 100 polls).
+int ConnectTaken(FennixSocketServer &server)
+{
+    const int fd = Connect(server.GetPath());
+    for (int k = 0; fd >= 0 && k < 100 && server.GetClientCount() < 1; ++k)
+        server.Poll(5);
+    return server.GetClientCount() == 1 ? fd : -1;
+}
+
 // Polls the server until the client has a whole line; the deadline only
 // stops a test whose reply never comes.
 std::string ReadLine(FennixSocketServer &server, int fd)
@@ -679,11 +689,8 @@ TEST_F(SocketTest, LinesTakenInAreAnsweredWithoutMoreInputWhileRoundsSaySo)
     FennixSocketServer server(m_control);
     std::string error;
     ASSERT_TRUE(server.Listen("", error)) << error;
-    const int client = Connect(server.GetPath());
-    ASSERT_GE(client, 0);
-    for (int k = 0; k < 100 && server.GetClientCount() < 1; ++k)
-        server.Poll(5);
-    ASSERT_EQ(server.GetClientCount(), 1);
+    const int client = ConnectTaken(server);
+    ASSERT_GE(client, 0) << "the server took the client in";
     ASSERT_EQ(server.Fds().size(), 2u) << "the client's socket is watched while nothing of its waits";
     // Several turns' worth of lines and the start of one more in one write:
     // the first read takes them all in, and the socket stays quiet after it.
@@ -1054,11 +1061,8 @@ TEST_F(SocketTest, AClientThatHangsUpMidPictureTakesItsWorkWithIt)
     FennixSocketServer server(m_control);
     std::string error;
     ASSERT_TRUE(server.Listen("", error)) << error;
-    const int client = Connect(server.GetPath());
-    ASSERT_GE(client, 0);
-    for (int k = 0; k < 100 && server.GetClientCount() < 1; ++k)
-        server.Poll(5);
-    ASSERT_EQ(server.GetClientCount(), 1);
+    const int client = ConnectTaken(server);
+    ASSERT_GE(client, 0) << "the server took the client in";
     const int bands = SgSnapshotBands(1500, 1400).GetBandCount();
     ASSERT_GE(bands, 3);
     const std::string ask = R"({"id": 1, "method": "GetThumbnail", "params": [1500, 1400]})" "\n";
