@@ -5,6 +5,8 @@
 #include <cstring>
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 
 #include "engine/core/SgElementClasses.h"
@@ -18,6 +20,7 @@
 #include "engine/nodes/geometry/SgBoolean.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/geometry/SgSkeleton.h"
+#include "engine/nodes/geometry/SgText.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
@@ -106,6 +109,7 @@ void SgExportStlAction::InitTables(ClassTables &tables)
     tables.Visit(SgModifier::ClassID(), VisitDefault);
     tables.Visit(SgGeometricShape::ClassID(), VisitDefault);
     tables.Visit(SgExtrude::ClassID(), VisitDefault);
+    tables.Visit(SgBText::ClassID(), VisitText);
     tables.Visit(SgSkeleton::ClassID(), VisitSkeleton);
     tables.Visit(SgBoolean::ClassID(), VisitBoolean);
     tables.Visit(SgSolvane::ClassID(), VisitSolvane);
@@ -260,14 +264,21 @@ void SgExportStlAction::WriteGeom(GmGeom &geom)
     }
     GmTriangles triangles = GmCollectTriangles(*source);
     moved.reset();
+    WriteTriangles(triangles.points.data(), triangles.count(), centre);
+}
+
+void SgExportStlAction::WriteTriangles(const Vec3f *points, int count, const Vec3 &centre)
+{
+    if (!m_pFile || HasWriteFailed())
+        return;
     Mat4 m = GetActionTransform(this);
     m.Set(3, 3, 1.0);
     const bool mirrored = LinearDeterminant(m) < 0.0;
     unsigned char record[kRecordSize];
-    for (int k = 0; k < triangles.count(); ++k) {
+    for (int k = 0; k < count; ++k) {
         Vec3 v[3];
         for (int i = 0; i < 3; ++i) {
-            const Vec3f &p = triangles.points[static_cast<size_t>(3 * k + i)];
+            const Vec3f &p = points[static_cast<size_t>(3 * k + i)];
             v[i] = TransformPoint(m, Vec3(p.x + centre.x, p.y + centre.y, p.z + centre.z));
             // An STL file holds floats: a point no float holds would be
             // written as infinity, or as no number at all.
@@ -308,6 +319,126 @@ void SgExportStlAction::VisitSolvane(SgAction *action, SgNode *node)
         return;
     if (GmGeom *geom = static_cast<SgSolvane *>(node)->GetGeom())
         StlSelf(action)->WriteGeom(*geom);
+}
+
+namespace {
+// A glyph's triangles as the solid drawing routine makes them at the
+// origin: each corner the glyph's own point it stands on (so that placed
+// at a pen it rounds as the point of a whole-text mesh would), or where the
+// routine made a corner of its own, that corner.
+struct GlyphTriangles {
+    std::vector<Vec3> corners;
+    Vec3 min, max;
+    bool empty = true;
+};
+
+struct Vec3fHash {
+    size_t operator()(const Vec3f &p) const
+    {
+        uint32_t bits[3];
+        std::memcpy(bits, &p.x, 4);
+        std::memcpy(bits + 1, &p.y, 4);
+        std::memcpy(bits + 2, &p.z, 4);
+        return (size_t(bits[0]) * 73856093u) ^ (size_t(bits[1]) * 19349663u) ^ (size_t(bits[2]) * 83492791u);
+    }
+};
+} // namespace
+
+void SgExportStlAction::VisitText(SgAction *action, SgNode *node)
+{
+    // Each character is its glyph's triangles moved to its pen, in the
+    // order of the characters, as the mesh of the whole text gives them:
+    // the glyphs are made solids and triangulated once each, and no mesh of
+    // all the characters is built only to be written (a text of 200,000
+    // characters made one solid whose tolerance followed its length, and
+    // merged the points of its glyphs). Triangulated at the origin rather
+    // than at the pen, a four-cornered face whose corners nearly share an x
+    // may be split along its other diagonal: the same surface.
+    auto *text = static_cast<SgBText *>(node);
+    SgExportStlAction *self = StlSelf(action);
+    if (!text->GlyphsStandForMesh(action)) {
+        VisitDefault(action, node);
+        return;
+    }
+    std::unordered_map<const SgFaceSet *, GlyphTriangles> made;
+    auto trianglesOf = [&](SgFaceSet &glyph) -> const GlyphTriangles * {
+        auto found = made.find(&glyph);
+        if (found != made.end())
+            return &found->second;
+        GlyphTriangles &out = made[&glyph];
+        const std::vector<Vec3> &points = glyph.m_vertices.GetValues();
+        if (points.empty())
+            return &out;
+        std::unique_ptr<GmGeom> geom;
+        try {
+            geom.reset(SgSolvane::ConvertToGeom(&glyph, 0));
+        } catch (const GmInternalError &error) {
+            self->Fail(ObjectName(action) + " cannot be made a solid: " + error.message());
+            return nullptr;
+        }
+        out.empty = false;
+        out.min = out.max = points.front();
+        std::unordered_map<Vec3f, int, Vec3fHash> pointAt;
+        for (size_t v = 0; v < points.size(); ++v) {
+            pointAt.emplace(Vec3f(points[v]), static_cast<int>(v));
+            for (int axis = 0; axis < 3; ++axis) {
+                out.min[axis] = std::min(out.min[axis], points[v][axis]);
+                out.max[axis] = std::max(out.max[axis], points[v][axis]);
+            }
+        }
+        if (!geom)
+            return &out;
+        const GmTriangles triangles = GmCollectTriangles(*geom);
+        out.corners.reserve(triangles.points.size());
+        for (const Vec3f &corner : triangles.points) {
+            const auto at = pointAt.find(corner);
+            out.corners.push_back(at != pointAt.end() ? points[size_t(at->second)]
+                                                      : Vec3(corner.x, corner.y, corner.z));
+        }
+        return &out;
+    };
+    // The whole text's box, which tells whether its points are gathered
+    // about its centre before they are rounded, as for any solid.
+    bool any = false, failed = false;
+    Vec3 low, high;
+    text->EachGlyph(action, [&](SgFaceSet &glyph, const Vec3 &pen) {
+        const GlyphTriangles *triangles = failed ? nullptr : trianglesOf(glyph);
+        if (!triangles) {
+            failed = true;
+            return;
+        }
+        if (triangles->empty)
+            return;
+        const Vec3 ends[2] = {triangles->min + pen, triangles->max + pen};
+        if (!any)
+            low = high = ends[0];
+        for (const Vec3 &end : ends)
+            for (int axis = 0; axis < 3; ++axis) {
+                low[axis] = std::min(low[axis], end[axis]);
+                high[axis] = std::max(high[axis], end[axis]);
+            }
+        any = true;
+    });
+    if (failed || !any || !self->OwnPointsFit(&low, 1) || !self->OwnPointsFit(&high, 1))
+        return;
+    Vec3 centre(0, 0, 0);
+    const Vec3 middle = (low + high) * 0.5;
+    const double size = (high - low).Length();
+    const double reach = std::max({std::abs(middle.x), std::abs(middle.y), std::abs(middle.z)});
+    const bool gathered = std::isfinite(reach) && std::isfinite(size) && reach > size;
+    if (gathered)
+        centre = middle;
+    const Vec3 back = -centre;
+    std::vector<Vec3f> placed;
+    text->EachGlyph(action, [&](SgFaceSet &glyph, const Vec3 &pen) {
+        const GlyphTriangles &triangles = made[&glyph];
+        placed.clear();
+        for (const Vec3 &corner : triangles.corners) {
+            const Vec3 at = corner + pen;
+            placed.push_back(gathered ? Vec3f(at + back) : Vec3f(at));
+        }
+        self->WriteTriangles(placed.data(), static_cast<int>(placed.size() / 3), centre);
+    });
 }
 
 void SgExportStlAction::VisitFaceSet(SgAction *action, SgNode *node)

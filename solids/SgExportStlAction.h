@@ -25,6 +25,7 @@
 
 #include "engine/core/SgAction.h"
 #include "utilities/math/Mat4.h"
+#include "utilities/math/Vec3f.h"
 #include "solids/SolvaneExport.h"
 
 class SgPathList;
@@ -71,6 +72,9 @@ class SOLVANE_API SgExportStlAction : public SgAction {
     static void VisitCube(SgAction *action, SgNode *node);
     static void VisitBoolean(SgAction *action, SgNode *node);
     static void VisitSkeleton(SgAction *action, SgNode *node);
+    // Text written character by character from its glyphs where they stand
+    // for its whole mesh (SgBText::EachGlyph); else as any extrusion.
+    static void VisitText(SgAction *action, SgNode *node);
 
 private:
     bool Fail(const std::string &why);
@@ -86,6 +90,9 @@ private:
     // Writes the solid that make builds; one the solid library refuses to
     // build (a size that is not finite) fails the export naming the shape.
     void WriteMade(const std::function<solvane::GmGeom *()> &make);
+    // Writes `count` triangles of three points each, given about `centre`,
+    // under the state's current transform.
+    void WriteTriangles(const Vec3f *points, int count, const Vec3 &centre);
 
     std::FILE *m_pFile = nullptr;
     long m_headAt = -1;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -72,6 +73,10 @@
 #include "utilities/log/ReportMngr.h"
 
 namespace {
+
+// What a picked face of a mesh drawn in parts is named: its part's first
+// face in the whole (a character's glyph in its text) plus its own number.
+thread_local int t_faceNameBase = 0;
 
 // The names a visitor pushed, popped however it leaves.
 class NameScope {
@@ -298,7 +303,7 @@ public:
               const Vec3f &faceNormal)
     {
         if (m_bNameFaces) {
-            glLoadName(static_cast<GLuint>(face));
+            glLoadName(static_cast<GLuint>(face + t_faceNameBase));
             if (loops == 1 && (sizes[0] == 3 || sizes[0] == 4)) {
                 glBegin(GL_POLYGON);
                 for (int k = 0; k < sizes[0]; ++k)
@@ -1268,11 +1273,91 @@ private:
 
 } // namespace
 
+namespace {
+
+// Picks a text from the glyphs of its characters.
+void PickText(SgAction *action, SgGLRenderAction *render, SgBText *text)
+{
+    if (!render->InCurrentPass())
+        return;
+    // Named as the whole mesh names its faces: the text, then each face by
+    // its number in the whole mesh, the faces of the characters before it
+    // counted in. Only the characters whose placed glyph box meets the pick
+    // region are drawn.
+    NameScope names(render, text, true);
+    if (names.GetCount() != 2)
+        return;
+    GLdouble model[16], projection[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    double clip[16];
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k)
+                sum += projection[k * 4 + r] * model[c * 4 + k];
+            clip[c * 4 + r] = sum;
+        }
+    // Whether every corner of the box lies beyond one side of the region.
+    auto outside = [&clip](const Vec3 &low, const Vec3 &high) {
+        int beyond[6] = {0, 0, 0, 0, 0, 0};
+        for (int corner = 0; corner < 8; ++corner) {
+            const double p[3] = {corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y,
+                                 corner & 4 ? high.z : low.z};
+            double q[4];
+            for (int r = 0; r < 4; ++r)
+                q[r] = clip[r] * p[0] + clip[4 + r] * p[1] + clip[8 + r] * p[2] + clip[12 + r];
+            for (int axis = 0; axis < 3; ++axis) {
+                beyond[2 * axis] += q[axis] > q[3];
+                beyond[2 * axis + 1] += q[axis] < -q[3];
+            }
+        }
+        for (int side : beyond)
+            if (side == 8)
+                return true;
+        return false;
+    };
+    std::unordered_map<const SgFaceSet *, Range<Vec3f>> boxes;
+    int base = 0;
+    text->EachGlyph(action, [&](SgFaceSet &glyph, const Vec3 &pen) {
+        const int faces = glyph.GetFaceCount();
+        const int first = base;
+        base += faces;
+        if (faces == 0 || glyph.GetVertexCount() == 0)
+            return;
+        auto known = boxes.find(&glyph);
+        if (known == boxes.end())
+            known = boxes.emplace(&glyph, glyph.BoundingBox()).first;
+        // The float box may round inwards of the points it holds.
+        const Vec3 low = Vec3(known->second.GetMin()) + pen, high = Vec3(known->second.GetMax()) + pen;
+        const double margin = 1e-6 * ((high - low).Length() + std::abs(pen.x) + std::abs(pen.y) + std::abs(pen.z));
+        if (outside(low - Vec3(margin, margin, margin), high + Vec3(margin, margin, margin)))
+            return;
+        glPushMatrix();
+        glTranslated(pen.x, pen.y, pen.z);
+        const int saved = std::exchange(t_faceNameBase, first);
+        try {
+            DrawGuarded(action, &glyph, [&] { DrawFaceSet(action, render, &glyph, true); });
+        } catch (...) {
+            t_faceNameBase = saved;
+            glPopMatrix();
+            throw;
+        }
+        t_faceNameBase = saved;
+        glPopMatrix();
+    });
+}
+
+} // namespace
+
 void SgGLShapeVisitors::VisitText(SgAction *action, SgNode *node)
 {
     auto *text = static_cast<SgBText *>(node);
     SgGLRenderAction *render = SgGLRenderAction::Of(action);
-    // A pick names the faces of the whole mesh.
+    if (render && render->m_nPicking && text->GlyphsStandForMesh(action)) {
+        PickText(action, render, text);
+        return;
+    }
     if (!render || render->m_nPicking || !text->PlacesGlyphs(action)) {
         VisitGeometricShape(action, node);
         return;

@@ -36,8 +36,9 @@ struct NODARA_API SgGLShapeVisitors {
     static void VisitScatter(SgAction *action, SgNode *node);
     static void VisitGeometricShape(SgAction *action, SgNode *node);
     // Text drawn from one mesh per distinct glyph, each character's under
-    // its own place (SgBText::PlaceGlyphs); a pick, and a text the glyphs
-    // cannot stand for, draw the text's whole mesh.
+    // its own place (SgBText::PlaceGlyphs); a pick draws the glyphs of the
+    // characters in the pick region, each face named by its number in the
+    // whole mesh; a text the glyphs cannot stand for draws its whole mesh.
     static void VisitText(SgAction *action, SgNode *node);
     // A Boolean node: its exploded operands as dashed outlines (both faces
     // in line mode), then its result; the GL attributes are restored after

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <unordered_map>
 
 #include "engine/actions/PickedPointQuery.h"
 #include "engine/core/SgElementClasses.h"
@@ -24,6 +25,7 @@
 #include "engine/nodes/geometry/SgFaceRuns.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
+#include "engine/nodes/geometry/SgText.h"
 #include "engine/nodes/properties/SgCoordinate3.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
 #include "engine/core/SgShape.h"
@@ -131,6 +133,7 @@ void SgRayPickAction::InitTables(ClassTables &tables)
     // Indexed face sets take their points from the coordinates in force.
     tables.Visit(SgCoordinate3::ClassID(), VisitDefault);
     tables.Visit(SgExtrude::ClassID(), VisitDefault);
+    tables.Visit(SgBText::ClassID(), VisitText);
     // Modifiers join the stack, so that what is picked is what is drawn.
     tables.Visit(SgModifier::ClassID(), VisitDefault);
     tables.Enable<TransformElement>();
@@ -237,6 +240,106 @@ void SgRayPickAction::HitFaces(SgNode *shape, const FaceWalk &walk)
     m_Hits.push_front(hit);
 }
 
+namespace {
+// Hands the faces of a face set to `triangle` as the pick walks them: each
+// outer loop as a fan, numbered from `base`, its points moved by `offset`.
+template <class Triangle>
+void WalkFaces(SgFaceSet &faces, const Vec3 *points, int pointCount, int base, const Vec3 &offset,
+               const Triangle &triangle)
+{
+    const std::vector<unsigned short> &loopCounts = faces.m_loopCount.GetValues();
+    const std::vector<unsigned short> &sizes = faces.m_sizes.GetValues();
+    const std::vector<int> &indexes = faces.m_indexes.GetValues();
+    size_t loopAt = 0, indexAt = 0;
+    for (size_t f = 0; f < loopCounts.size(); ++f) {
+        const size_t loops = loopCounts[f];
+        if (loopAt + loops > sizes.size())
+            return;
+        size_t total = 0;
+        for (size_t l = 0; l < loops; ++l)
+            total += sizes[loopAt + l];
+        if (indexAt + total > indexes.size())
+            return;
+        // The outer loop as a fan: holes are rare in picked meshes.
+        const size_t n = loops > 0 ? sizes[loopAt] : 0;
+        auto at = [&](size_t k) { return indexes[indexAt + k]; };
+        bool inside = n >= 3;
+        for (size_t k = 0; k < n && inside; ++k)
+            inside = at(k) >= 0 && at(k) < pointCount;
+        for (size_t k = 1; inside && k + 1 < n; ++k)
+            triangle(base + static_cast<int>(f), points[at(0)] + offset, points[at(k)] + offset,
+                     points[at(k + 1)] + offset);
+        loopAt += loops;
+        indexAt += total;
+    }
+}
+
+// Whether the segment from a to b meets the box.
+bool SegmentMeetsBox(const Vec3 &a, const Vec3 &b, const Vec3 &low, const Vec3 &high)
+{
+    double enter = 0.0, leave = 1.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double d = b[axis] - a[axis];
+        if (d == 0.0) {
+            if (a[axis] < low[axis] || a[axis] > high[axis])
+                return false;
+            continue;
+        }
+        double t0 = (low[axis] - a[axis]) / d, t1 = (high[axis] - a[axis]) / d;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void SgRayPickAction::VisitText(SgAction *action, SgNode *node)
+{
+    auto *text = static_cast<SgBText *>(node);
+    if (!text->GlyphsStandForMesh(action)) {
+        VisitDefault(action, node);
+        return;
+    }
+    auto *self = static_cast<SgRayPickAction *>(action);
+    Transform3 toLocal;
+    try {
+        toLocal = Transform3(TransformElement::Get(action->GetState())).Inverse();
+    } catch (const SgMathError &) {
+        return;
+    }
+    const Vec3 a = toLocal.TransformPoint(self->m_NearPoint);
+    const Vec3 b = toLocal.TransformPoint(self->m_FarPoint);
+    // The faces of the whole mesh, numbered as it numbers them, with its
+    // points (each glyph's moved to its pen); only the characters whose
+    // placed glyph box the ray meets are walked.
+    self->HitFaces(node, [&](const TriangleFn &triangle) {
+        std::unordered_map<const SgFaceSet *, Range<Vec3f>> boxes;
+        int base = 0;
+        text->EachGlyph(action, [&](SgFaceSet &glyph, const Vec3 &pen) {
+            const int first = base;
+            base += static_cast<int>(glyph.m_loopCount.GetCount());
+            const Vec3 *points = glyph.GetDeformedPoints();
+            const int pointCount = glyph.GetVertexCount();
+            if (!points || pointCount == 0)
+                return;
+            auto known = boxes.find(&glyph);
+            if (known == boxes.end())
+                known = boxes.emplace(&glyph, glyph.BoundingBox()).first;
+            const Vec3 low = Vec3(known->second.GetMin()) + pen, high = Vec3(known->second.GetMax()) + pen;
+            // The float box may round inwards of the points it holds.
+            const double margin =
+                1e-6 * ((high - low).Length() + std::abs(pen.x) + std::abs(pen.y) + std::abs(pen.z));
+            if (!SegmentMeetsBox(a, b, low - Vec3(margin, margin, margin), high + Vec3(margin, margin, margin)))
+                return;
+            WalkFaces(glyph, points, pointCount, first, pen, triangle);
+        });
+    });
+}
+
 void SgRayPickAction::VisitFaceSet(SgAction *action, SgNode *node)
 {
     auto *faces = static_cast<SgFaceSet *>(node);
@@ -248,31 +351,8 @@ void SgRayPickAction::VisitFaceSet(SgAction *action, SgNode *node)
     const int pointCount = faces->GetVertexCount();
     if (!points || pointCount == 0)
         return;
-    const std::vector<unsigned short> &loopCounts = faces->m_loopCount.GetValues();
-    const std::vector<unsigned short> &sizes = faces->m_sizes.GetValues();
-    const std::vector<int> &indexes = faces->m_indexes.GetValues();
     static_cast<SgRayPickAction *>(action)->HitFaces(node, [&](const TriangleFn &triangle) {
-        size_t loopAt = 0, indexAt = 0;
-        for (size_t f = 0; f < loopCounts.size(); ++f) {
-            const size_t loops = loopCounts[f];
-            if (loopAt + loops > sizes.size())
-                return;
-            size_t total = 0;
-            for (size_t l = 0; l < loops; ++l)
-                total += sizes[loopAt + l];
-            if (indexAt + total > indexes.size())
-                return;
-            // The outer loop as a fan: holes are rare in picked meshes.
-            const size_t n = loops > 0 ? sizes[loopAt] : 0;
-            auto at = [&](size_t k) { return indexes[indexAt + k]; };
-            bool inside = n >= 3;
-            for (size_t k = 0; k < n && inside; ++k)
-                inside = at(k) >= 0 && at(k) < pointCount;
-            for (size_t k = 1; inside && k + 1 < n; ++k)
-                triangle(static_cast<int>(f), points[at(0)], points[at(k)], points[at(k + 1)]);
-            loopAt += loops;
-            indexAt += total;
-        }
+        WalkFaces(*faces, points, pointCount, 0, Vec3(), triangle);
     });
 }
 

@@ -89,6 +89,9 @@ private:
     using FaceWalk = std::function<void(const TriangleFn &)>;
     void HitFaces(SgNode *shape, const FaceWalk &walk);
     static void VisitFaceSet(SgAction *action, SgNode *node);
+    // A text's faces from its placed glyphs (SgBText::EachGlyph), numbered
+    // and placed as in its whole mesh, which is not built.
+    static void VisitText(SgAction *action, SgNode *node);
     static void VisitIndexedFaceSet(SgAction *action, SgNode *node);
     static void VisitCube(SgAction *action, SgNode *node);
 

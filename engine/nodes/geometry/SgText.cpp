@@ -443,16 +443,36 @@ void SgBText::DoExtrude(SgFaceSet *faceSet, SgAction *action)
     s_meshedCharacters += static_cast<long long>(placed->pens.size());
 }
 
+bool SgBText::GlyphsStandForMesh(SgAction *action)
+{
+    if (!action || IsExploded())
+        return false;
+    const int code = action->GetPathCode();
+    if (code != SgAction::kNoTarget && code != SgAction::kInTarget)
+        return false;
+    SgState *state = action->GetState();
+    return state && ModifierStackElement::Get(state).size() == 0 && !CharAnimControlElement::Get(state);
+}
+
+bool SgBText::EachGlyph(SgAction *action, const GlyphPlacer &each)
+{
+    if (!each || !GlyphsStandForMesh(action))
+        return false;
+    // Held for the walk, as PlaceGlyphs holds it.
+    const std::shared_ptr<const Layout> placed = PlacedLayout(action);
+    for (size_t k = 0; placed && k < placed->pens.size(); ++k)
+        each(*placed->glyphs[size_t(placed->glyphOf[k])], placed->pens[k]);
+    return true;
+}
+
 bool SgBText::PlacesGlyphs(SgAction *action)
 {
-    if (!action || IsExploded() || action->GetPathCode() != SgAction::kNoTarget)
+    if (!action || action->GetPathCode() != SgAction::kNoTarget || !GlyphsStandForMesh(action))
         return false;
     const SgActionKind kind = action->GetKind();
     if (kind != SgActionKind::kRender && kind != SgActionKind::kBoundingBox)
         return false;
     SgState *state = action->GetState();
-    if (!state || ModifierStackElement::Get(state).size() != 0 || CharAnimControlElement::Get(state))
-        return false;
     // A texture's coordinates come from the mesh or its points where they
     // stand; looked at without marking the element read, as the result
     // cache does.

@@ -36,6 +36,18 @@ class NODARA_API SgBText : public SgExtrude {
     // it stands, with nothing (a modifier, a texture, a skin, a target path,
     // the exploded view) that reads the whole mesh or its points in place.
     bool PlacesGlyphs(SgAction *action);
+    // Whether the placed glyphs stand for the mesh of the whole text in the
+    // action's state, whatever the action: nothing in force (a modifier, an
+    // animation of the characters, the exploded view) reads the whole mesh
+    // or moves its points in place, and the action runs along no target
+    // path that leads into the text.
+    bool GlyphsStandForMesh(SgAction *action);
+    // Calls `each` for every character with its glyph and where the pen
+    // stands, the state as it is (nothing pushed or moved): for writers
+    // that place each character themselves. False, calling nothing, where
+    // GlyphsStandForMesh does not hold; true with no call for a text that
+    // shows nothing.
+    bool EachGlyph(SgAction *action, const GlyphPlacer &each);
     // Calls `place` for every character, the state pushed and its transform
     // moved on to the pen. The glyph meshes (one per distinct glyph, shared
     // by its characters) are kept while the text and what it reads of the

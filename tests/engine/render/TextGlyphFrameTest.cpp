@@ -215,8 +215,8 @@ TEST_F(TextGlyphFrameTest, TextDrawnFromItsGlyphsLooksAsItsWholeMesh)
     }
 }
 
-// A pick reads the whole mesh: after a drawing from the glyphs, a point on
-// a character picks the text, and the mesh is built then.
+// After a drawing from the glyphs, a point on a character picks the text,
+// from the glyphs too: the whole mesh is not built.
 TEST_F(TextGlyphFrameTest, APointOnADrawnCharacterPicksTheText)
 {
     ReadIntoScene("#VRML V1.0 ascii\nSeparator { Translation { translation -1.5 -0.6 0 }\n"
@@ -245,7 +245,96 @@ TEST_F(TextGlyphFrameTest, APointOnADrawnCharacterPicksTheText)
     }
     EXPECT_GT(tried, 4) << "the text covers part of the view";
     EXPECT_TRUE(missed.empty()) << tried << " points tried, missed at" << missed;
-    EXPECT_NE(texts.front()->GetResultCache(), nullptr) << "the pick built the whole mesh";
+    EXPECT_EQ(texts.front()->GetResultCache(), nullptr) << "the pick built the whole mesh";
+}
+
+// A pick from the placed glyphs finds what a pick of the whole mesh finds,
+// for a table of window points over the text and beside it (misses, points
+// in the holes of glyphs, the walls and caps of deep text), in the render
+// pick and in the traversal pick: the same hit or none, the same path, the
+// same face, the same point; and it builds no mesh of the whole text.
+TEST_F(TextGlyphFrameTest, APickFromThePlacedGlyphsFindsWhatTheWholeMeshFinds)
+{
+    struct Case {
+        const char *name;
+        const char *scene;
+    };
+    const Case cases[] = {
+        {"holes", "#VRML V1.0 ascii\nSeparator { Translation { translation -1.9 -0.6 0 }\n"
+                  "FontStyle { size 1.6 } AsciiText { string \"B8o@%\" } }\n"},
+        {"lines", "#VRML V1.0 ascii\nSeparator { FontStyle { size 0.9 }\n"
+                  "AsciiText { string [\"top line\", \"a&e\"] justification CENTER } }\n"},
+        {"deep", "#VRML V1.0 ascii 102\nSeparator {\n"
+                 "Transform { translation (-1.6,-0.4,0) rotation (1,1,0) 0.7 }\nFont { size 900 }\n"
+                 "AsciiText { text \"Dp0!\"\nSeparator { PolyLine { coordinates [(0,0,0) , (0.05,0.2,0), (0,0.6,0)] "
+                 "} } }\n}\n"},
+    };
+    for (const Case &c : cases) {
+        for (bool traversal : {false, true}) {
+            struct Hit {
+                bool found = false;
+                std::vector<SgNode *> path;
+                int face = -1;
+                Vec3 point;
+            };
+            auto pickAll = [&]() {
+                std::vector<Hit> hits;
+                for (int y = 1; y < kSize; y += 3) {
+                    for (int x = 1; x < kSize; x += 3) {
+                        SgRayPickAction pick(&m_viewport);
+                        pick.SetWindowPoint(x, y);
+                        pick.m_dPickWidth = pick.m_dPickHeight = 1.0;
+                        pick.m_bTraversePick = traversal;
+                        EXPECT_TRUE(pick.Apply(m_view.get()));
+                        PickedPointQuery all;
+                        const SgPickedPoint hit = pick.GetNearestPoint1(&all);
+                        Hit h;
+                        h.found = !hit.m_Path.IsEmpty();
+                        h.path = hit.m_Path.GetNodes();
+                        h.face = hit.GetIndex(0);
+                        h.point = hit.m_Point;
+                        hits.push_back(h);
+                    }
+                }
+                return hits;
+            };
+            const std::string name = std::string(c.name) + (traversal ? " traversal" : " render");
+            ReadIntoScene(c.scene);
+            std::vector<SgBText *> texts;
+            FindTexts(m_scene.get(), texts);
+            ASSERT_FALSE(texts.empty()) << name;
+            ASSERT_TRUE(Render()) << name;
+            const long long meshed = SgBText::MeshedCharacters();
+            const std::vector<Hit> glyphs = pickAll();
+            EXPECT_EQ(SgBText::MeshedCharacters() - meshed, 0) << name << ": the pick built a whole mesh";
+            for (SgBText *text : texts)
+                EXPECT_EQ(text->GetResultCache(), nullptr) << name << ": the pick built the whole mesh";
+            // Shown exploded, the text is picked through its whole mesh.
+            for (SgBText *text : texts)
+                text->SetExploded(true);
+            const std::vector<Hit> whole = pickAll();
+            for (SgBText *text : texts)
+                EXPECT_NE(text->GetResultCache(), nullptr) << name << ": the reference picks the whole mesh";
+            ASSERT_EQ(glyphs.size(), whole.size());
+            int found = 0, missed = 0;
+            for (size_t i = 0; i < whole.size(); ++i) {
+                const std::string at = name + " point " + std::to_string(i);
+                EXPECT_EQ(glyphs[i].found, whole[i].found) << at;
+                if (glyphs[i].found != whole[i].found)
+                    continue;
+                if (!whole[i].found) {
+                    ++missed;
+                    continue;
+                }
+                ++found;
+                EXPECT_EQ(glyphs[i].path, whole[i].path) << at;
+                EXPECT_EQ(glyphs[i].face, whole[i].face) << at;
+                EXPECT_NEAR((glyphs[i].point - whole[i].point).Length(), 0.0, 1e-4) << at;
+            }
+            EXPECT_GT(found, 10) << name << ": points on the text";
+            EXPECT_GT(missed, 10) << name << ": points beside it";
+        }
+    }
 }
 
 // Under a texture the coordinates come from the whole mesh, which is drawn

@@ -1,0 +1,264 @@
+// Text written to STL from its glyphs: each character is its glyph's
+// triangles moved to its pen, so that a text of N characters of K distinct
+// glyphs is made solids K times and never copied into a mesh of all its
+// characters; the file is the one the whole mesh writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <tuple>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/SgGroup.h"
+#include "engine/core/SgSeparator.h"
+#include "engine/nodes/geometry/SgText.h"
+#include "engine/reader/SgOpenAction.h"
+#include "engine/reader/Vrml1InStream.h"
+#include "solids/SgExportStlAction.h"
+#include "solids/Solvane.h"
+#include "utilities/math/Vec3.h"
+
+namespace {
+
+class TextStlExport : public ::testing::Test {
+protected:
+    void SetUp() override { solvane::Solvane::Init(); }
+
+    static SgRef<SgSeparator> Read(const std::string &text)
+    {
+        SgRef<SgSeparator> root(new SgSeparator);
+        std::istringstream in(text);
+        Vrml1InStream stream(in, "text.wrl");
+        stream.SetNotifyUser(false);
+        EXPECT_TRUE(SgOpenAction::ReadScene(stream, *root)) << stream.FormatMessages();
+        return root;
+    }
+
+    // The bytes of the scene's STL file; `records` receives their count.
+    static std::string Export(SgNode *root, const char *name, uint32_t &records)
+    {
+        const std::string path = ::testing::TempDir() + "text_stl_" + name + ".stl";
+        std::FILE *file = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(file, nullptr);
+        SgExportStlAction stl;
+        stl.SetFile(file);
+        EXPECT_TRUE(stl.Apply(root)) << stl.GetWriteError();
+        EXPECT_TRUE(stl.Finish()) << stl.GetWriteError();
+        records = stl.GetRecordCount();
+        std::fclose(file);
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    static void FindTexts(SgNode *node, std::vector<std::pair<SgGroup *, SgBText *>> &found)
+    {
+        auto *group = dynamic_cast<SgGroup *>(node);
+        for (int i = 0; group && i < group->GetChildsCount(); ++i) {
+            SgNode *child = group->GetChild(i);
+            if (child && child->IsDerivedFrom(SgBText::ClassID()))
+                found.emplace_back(group, static_cast<SgBText *>(child));
+            else
+                FindTexts(child, found);
+        }
+    }
+
+    // Marks every text as shown exploded, which reads its whole mesh: the
+    // scene is then written from the whole meshes, as it always was.
+    static void WriteFromWholeMeshes(const std::vector<std::pair<SgGroup *, SgBText *>> &texts)
+    {
+        for (const auto &[group, text] : texts)
+            text->SetExploded(true);
+    }
+};
+
+struct Record {
+    float n[3];
+    float v[3][3];
+};
+
+std::vector<Record> Records(const std::string &file)
+{
+    std::vector<Record> records;
+    for (size_t at = 84; at + 50 <= file.size(); at += 50) {
+        Record r;
+        std::memcpy(&r, file.data() + at, sizeof r);
+        records.push_back(r);
+    }
+    return records;
+}
+
+double Area(const Record &r)
+{
+    const Vec3 a(r.v[0][0], r.v[0][1], r.v[0][2]), b(r.v[1][0], r.v[1][1], r.v[1][2]),
+        c(r.v[2][0], r.v[2][1], r.v[2][2]);
+    return (b - a).Cross(c - a).Length() / 2.0;
+}
+
+std::string Text(const Record &r)
+{
+    char buffer[300];
+    std::snprintf(buffer, sizeof buffer, "n(%g %g %g) (%.9g %.9g %.9g) (%.9g %.9g %.9g) (%.9g %.9g %.9g)", r.n[0], r.n[1],
+                  r.n[2], r.v[0][0], r.v[0][1], r.v[0][2], r.v[1][0], r.v[1][1], r.v[1][2], r.v[2][0], r.v[2][1],
+                  r.v[2][2]);
+    return buffer;
+}
+
+bool SameFacing(const Record &a, const Record &b)
+{
+    for (int k = 0; k < 3; ++k)
+        if (std::abs(a.n[k] - b.n[k]) > 1e-5f)
+            return false;
+    return true;
+}
+
+std::set<std::vector<float>> Corners(const Record &a, const Record &b)
+{
+    std::set<std::vector<float>> corners;
+    for (const Record *r : {&a, &b})
+        for (const auto &v : r->v)
+            corners.insert({v[0], v[1], v[2]});
+    return corners;
+}
+
+// Whether the file written from the glyphs covers the surface the whole
+// mesh's covers: the same head and count, the same corners, the same area
+// facing each way (the sum of the triangles' areas times their facing) and
+// the same whole area; `otherWay` counts the records that differ from the
+// whole mesh's in their place, faces split another way. `why` says what
+// differs.
+bool SameSurface(const std::string &glyphs, const std::string &whole, std::string &why, int &otherWay)
+{
+    otherWay = 0;
+    if (glyphs.size() != whole.size() || glyphs.compare(0, 84, whole, 0, 84) != 0) {
+        why = "the heads or sizes differ";
+        return false;
+    }
+    const std::vector<Record> a = Records(glyphs), b = Records(whole);
+    std::set<std::vector<float>> cornersA, cornersB;
+    Vec3 facingA, facingB;
+    double areaA = 0.0, areaB = 0.0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        otherWay += std::memcmp(&a[i], &b[i], sizeof(Record)) != 0;
+        for (const auto &[records, corners, facing, area] :
+             {std::tie(a, cornersA, facingA, areaA), std::tie(b, cornersB, facingB, areaB)}) {
+            const Record &r = records[i];
+            for (const auto &v : r.v)
+                corners.insert({v[0], v[1], v[2]});
+            const Vec3 p(r.v[0][0], r.v[0][1], r.v[0][2]), q(r.v[1][0], r.v[1][1], r.v[1][2]),
+                t(r.v[2][0], r.v[2][1], r.v[2][2]);
+            const Vec3 twice = (q - p).Cross(t - p);
+            facing += twice * 0.5;
+            area += twice.Length() * 0.5;
+        }
+    }
+    const double tolerance = 1e-6 * areaB;
+    if (cornersA != cornersB)
+        why = "the corners differ";
+    else if (std::abs(areaA - areaB) > tolerance)
+        why = "the areas differ: " + std::to_string(areaA) + " and " + std::to_string(areaB);
+    else if ((facingA - facingB).Length() > tolerance)
+        why = "the areas facing each way differ";
+    return why.empty();
+}
+
+// A text of `length` characters drawn from `alphabet` in a fixed shuffle.
+std::string Shuffled(size_t length, const std::string &alphabet)
+{
+    std::string text(length, ' ');
+    unsigned state = 1618u;
+    for (char &c : text) {
+        state = state * 1103515245u + 12345u;
+        c = alphabet[(state >> 16) % alphabet.size()];
+    }
+    return text;
+}
+
+} // namespace
+
+// Written from its glyphs, a text's file is the one its whole mesh writes:
+// the same records in the same places, but that a few four-cornered faces
+// are split along their other diagonal (the glyph is triangulated at the
+// origin, the whole mesh where the pen put it, and corners that nearly
+// share an x round apart in one and together in the other): flat and deep, glyphs with holes, lines justified and
+// spaced, turned and mirrored, bold and italic, wide characters, blanks, a
+// longer line; no character is copied into a whole mesh, each distinct
+// glyph is made once.
+TEST_F(TextStlExport, ATextIsWrittenFromItsGlyphsAsItsWholeMeshWritesIt)
+{
+    struct Case {
+        const char *name;
+        std::string scene;
+        int distinct; // glyphs the text shows, at most
+    };
+    const std::string head = "#VRML V1.0 ascii\n";
+    const Case cases[] = {
+        {"flat", head + "Separator { AsciiText { string \"Hello, gg!\" } }\n", 8},
+        {"holes", head + "Separator { FontStyle { size 3 } AsciiText { string \"B8@%&aeoQ\" } }\n", 9},
+        {"lines", head + "Separator { FontStyle { size 0.8 } AsciiText { string [\"centred\", \"lines ,;\", \"iii\"] "
+                         "justification CENTER spacing 1.6 } }\n", 15},
+        {"right", head + "Separator { AsciiText { string [\"ab\", \"abcabc\"] justification RIGHT } }\n", 5},
+        {"turned and mirrored", head + "Separator { Transform { rotation 1 1 0 0.6 translation 4 -2 7 "
+                                       "scaleFactor -1 2 0.5 } AsciiText { string \"Mirror 3\" } }\n", 8},
+        {"bold italic", head + "Separator { FontStyle { style BOLD } AsciiText { string \"Bold\" } "
+                               "FontStyle { style ITALIC family SANS } AsciiText { string \"Italic\" } }\n", 10},
+        {"wide characters", head + "Separator { AsciiText { string \"Gr\xC3\xBC\xC3\x9F" "e \xC3\x86\xC3\x98\" } }\n",
+         8},
+        {"blanks", head + "Separator { AsciiText { string \"   \" } }\n", 1},
+        {"deep", "#VRML V1.0 ascii 102\nSeparator {\nFont { size 900 }\n"
+                 "AsciiText { text \"Deep!\"\nSeparator { PolyLine { coordinates [(0,0,0) , (0.05,0.2,0), (0,0.4,0)] "
+                 "} } }\n}\n", 5},
+        {"closed profile", "#VRML V1.0 ascii 102\nSeparator {\nFont { size 900 }\n"
+                           "AsciiText { text \"@8o\"\nSeparator { NGon { radius 0.05 sides 6 } } }\n}\n", 3},
+        {"longer line", head + "Separator { AsciiText { string \"" + Shuffled(300, "abdegopqABDOPQR08&@ ,.") +
+                              "\" } }\n", 22},
+    };
+    for (const Case &c : cases) {
+        SgRef<SgSeparator> scene = Read(c.scene);
+        std::vector<std::pair<SgGroup *, SgBText *>> texts;
+        FindTexts(scene.get(), texts);
+        ASSERT_FALSE(texts.empty()) << c.name;
+        const long long sweeps = SgBText::GlyphSweeps();
+        const long long meshed = SgBText::MeshedCharacters();
+        uint32_t fromGlyphs = 0;
+        const std::string glyphs = Export(scene.get(), "glyphs", fromGlyphs);
+        EXPECT_EQ(SgBText::MeshedCharacters() - meshed, 0) << c.name << ": characters copied into a whole mesh";
+        EXPECT_LE(SgBText::GlyphSweeps() - sweeps, c.distinct) << c.name << ": glyphs made more than once";
+        for (auto &[group, text] : texts)
+            EXPECT_EQ(text->GetResultCache(), nullptr) << c.name << ": the export built the whole mesh";
+
+        WriteFromWholeMeshes(texts);
+        const long long before = SgBText::MeshedCharacters();
+        uint32_t fromMesh = 0;
+        const std::string whole = Export(scene.get(), "whole", fromMesh);
+        EXPECT_GT(SgBText::MeshedCharacters() - before, 0) << c.name << ": the reference is the whole mesh";
+        EXPECT_EQ(fromGlyphs, fromMesh) << c.name << ": triangles written";
+        EXPECT_EQ(glyphs.size(), whole.size()) << c.name;
+        std::string why;
+        int split = 0;
+        EXPECT_TRUE(SameSurface(glyphs, whole, why, split)) << c.name << ": " << why;
+        EXPECT_LE(split * 20, static_cast<int>(fromMesh)) << c.name << ": records of faces split another way";
+        if (std::string(c.name) != "blanks")
+            EXPECT_GT(fromMesh, 10u) << c.name << ": the text has triangles";
+    }
+}
+
+// Where something reads the whole mesh (a modifier bends its points), the
+// text is written from that mesh, as before.
+TEST_F(TextStlExport, ATextUnderAModifierIsWrittenFromItsWholeMesh)
+{
+    SgRef<SgSeparator> scene = Read("#VRML V1.0 ascii 102\nSeparator {\nTwistModifier { angle 30 }\n"
+                                    "AsciiText { text \"Tw\" }\n}\n");
+    const long long meshed = SgBText::MeshedCharacters();
+    uint32_t records = 0;
+    Export(scene.get(), "modified", records);
+    EXPECT_EQ(SgBText::MeshedCharacters() - meshed, 2);
+    EXPECT_GT(records, 10u);
+}
