@@ -7,7 +7,6 @@
 #include <string>
 
 #include "engine/core/SgApplyAction.h"
-#include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSceneText.h"
 #include "engine/actions/SgSaveAction.h"
 #include "engine/reader/Vrml1InStream.h"
@@ -16,12 +15,35 @@
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/SgNode.h"
 #include "engine/core/SgRef.h"
-#include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgUndoInfo.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
 
 namespace {
+
+// What SgUndoRecordingPause does for a document, on the history the
+// scenario was given (none: nothing to pause).
+class ScenarioLoadPause {
+public:
+    explicit ScenarioLoadPause(SgUndoHistory *history)
+        : m_history(history), m_wasRecording(history && history->IsUndoRecording())
+    {
+        if (m_history)
+            m_history->SetUndoRecording(false);
+    }
+    ScenarioLoadPause(const ScenarioLoadPause &) = delete;
+    ScenarioLoadPause &operator=(const ScenarioLoadPause &) = delete;
+    ~ScenarioLoadPause()
+    {
+        if (m_history)
+            m_history->SetUndoRecording(m_wasRecording);
+    }
+
+private:
+    SgUndoHistory *m_history;
+    bool m_wasRecording;
+};
 
 // The whole value: an array field's every element, else its one value.
 int WholeIndex(const SgField *field)
@@ -225,8 +247,8 @@ void CScenario::AddRecordItem(SgField *field, double time, bool force)
 {
     if (!field || field->IsOutputOnly())
         return;
-    SgDocument *document = m_undoDocument ? m_undoDocument() : nullptr;
-    const bool recording = document && document->IsUndoRecording();
+    SgUndoHistory *history = m_undoHistory ? m_undoHistory() : nullptr;
+    const bool recording = history && history->IsUndoRecording();
     SgFieldMngr *container = field->GetContainer();
     const bool wasMarked = container && container->IsConnected();
     std::shared_ptr<SgField> before;
@@ -268,8 +290,8 @@ void CScenario::RecordKeyChange(SgField *field, double time, std::shared_ptr<SgF
     std::shared_ptr<SgField> after(index >= 0 ? m_tracks[static_cast<size_t>(index)]->CopyKey(time) : nullptr);
     SgRef<SgFieldMngr> owner(m_pOwner);
     CScenario *scenario = this;
-    SgDocument *document = m_undoDocument();
-    document->AddUndoInfo(new SgUndoInfo(container ? container : m_pOwner, [=](bool forward) {
+    SgUndoHistory *history = m_undoHistory();
+    history->AddUndoInfo(new SgUndoInfo(container ? container : m_pOwner, [=](bool forward) {
         (void)owner;
         scenario->PutKey(field, time, forward ? after.get() : before.get());
         if (marked)
@@ -421,7 +443,7 @@ void CScenario::Write(SgSaveAction &action)
 void CScenario::Read(Vrml1InStream &stream, SgFieldMngr *owner)
 {
     // Keys read are loaded, not edited: they make no undo records.
-    SgUndoRecordingPause loading(m_undoDocument ? m_undoDocument() : nullptr);
+    ScenarioLoadPause loading(m_undoHistory ? m_undoHistory() : nullptr);
     std::string word;
     // The opening brace, taken as it is.
     if (!stream.ReadWord(word) || word == "}")

@@ -16,7 +16,7 @@
 #include "engine/core/SgRef.h"
 #include "engine/core/NodaraExport.h"
 
-class SgDocument;
+class SgUndoHistory;
 class SgField;
 class SgFieldMngr;
 class SgNode;
@@ -127,14 +127,15 @@ public:
     // Adds a key with the field's current value at `time` to the field's
     // track (made on the first key). Once the track holds two keys the
     // field's container is marked connected, so the writer names it.
-    // A key added or replaced is one undo record of the undo document (see
-    // SetUndoDocument) while that records: undone, the key before it (or
+    // A key added or replaced is one undo record of the undo history (see
+    // SetUndoHistory) while that records: undone, the key before it (or
     // none), the track's absence and the node's mark come back.
     void AddRecordItem(SgField *field, double time, bool force);
-    // Where key changes are recorded: the document the function answers when
-    // a key changes (none: not recorded). Recording needs a counted owner,
-    // which the records keep alive with the scenario.
-    void SetUndoDocument(std::function<SgDocument *()> document) { m_undoDocument = std::move(document); }
+    // Where key changes are recorded: the history the function answers when
+    // a key changes (none: not recorded), that of the document the owner is
+    // in then. Recording needs a counted owner, which the records keep alive
+    // with the scenario.
+    void SetUndoHistory(std::function<SgUndoHistory *()> history) { m_undoHistory = std::move(history); }
     int FindTrack(const SgField *field) const;
     // An index outside the tracks raises SgInvalidArgument.
     CAnimationTrack *GetTrack(int index) const;
@@ -167,7 +168,7 @@ private:
     void RecordKeyChange(SgField *field, double time, std::shared_ptr<SgField> before, bool marked);
 
     SgFieldMngr *m_pOwner;
-    std::function<SgDocument *()> m_undoDocument;
+    std::function<SgUndoHistory *()> m_undoHistory;
     std::vector<std::unique_ptr<CAnimationTrack>> m_tracks;
     double m_dCurrentKFTime = 0.0;
 };

@@ -4,6 +4,7 @@
 #include "engine/actions/SgSaveAction.h"
 #include "engine/reader/Vrml1InStream.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgKeyPoint.h"
 #include "engine/handlers/SgSelectionHandler.h"
@@ -21,7 +22,10 @@ SgAnimationMngr::SgAnimationMngr() : SgTool(Plane(Vec3(0.0, 0.0, 1.0), 0.0)), m_
     m_scenario.AddRecordItem(&m_TrajectoryParam, kTrajectoryEnd, true);
     m_TrajectoryParam.SetValuePtr(&start, -1, false, true);
     // Keys added from now on are the user's edits: undone like any other.
-    m_scenario.SetUndoDocument([this] { return GetDocumentHack(); });
+    m_scenario.SetUndoHistory([this]() -> SgUndoHistory * {
+        SgDocument *document = GetDocumentHack();
+        return document ? &document->History() : nullptr;
+    });
 }
 
 SgAnimationMngr::~SgAnimationMngr()

@@ -6,8 +6,7 @@
 #include "engine/actions/SgBoundingBoxAction.h"
 #include "engine/actions/SgCopyAction.h"
 #include "engine/core/SgPathList.h"
-#include "engine/document/SgDocument.h"
-#include "engine/document/SgDocumentLayers.h"
+#include "engine/core/SgDocumentLink.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/core/SgKeyPoint.h"
 #include "engine/nodes/properties/SgTransform.h"
@@ -132,8 +131,10 @@ std::vector<SgObject *> SgCopy::Paste(SgSeparator *separator)
         if (!object)
             continue;
         // A copy taken from a layer hidden since would be pasted unseen.
-        if (document && object->m_layer.Get() != document->Layers().GetCurrentLayer())
-            object->m_layer.Set(document->Layers().GetCurrentLayer());
+        // The object model's link gives the layer: the buffer needs nothing
+        // else of the document.
+        if (document && object->m_layer.Get() != SgDocumentLink::CurrentLayer(document))
+            object->m_layer.Set(SgDocumentLink::CurrentLayer(document));
         // Refused when the separator lies inside the source itself.
         if (separator->AddChild(object))
             pasted.push_back(object);

@@ -63,9 +63,9 @@ bool IsEventHandler(SgNode *node)
 // ---- Construction ---------------------------------------------------------------
 
 SgDocument::SgDocument()
-    : m_events(this), m_history(std::make_unique<SgUndoHistory>()),
+    : m_events(this, [this] { return m_pContext; }), m_history(std::make_unique<SgUndoHistory>()),
       m_selection(std::make_unique<SgDocumentSelection>()), m_formulas(std::make_unique<SgDocumentFormulas>()),
-      m_layers(std::make_unique<SgDocumentLayers>(*this)), m_viewers(std::make_unique<SgDocumentViewers>(*this)),
+      m_layers(std::make_unique<SgDocumentLayers>(m_root, *m_history)), m_viewers(std::make_unique<SgDocumentViewers>(*this)),
       m_files(std::make_unique<SgDocumentFiles>(*this))
 {
 }
@@ -98,7 +98,10 @@ void SgDocument::LinkObjectModel()
     calls.endKeyPoint = [](SgDocument *document) { document->History().EndKeyPoint(); };
     calls.currentLayer = [](const SgDocument *document) { return document->Layers().GetCurrentLayer(); };
     calls.selectionChanged = [](SgDocument *document) { document->GetEvents().NotifySelectionChanged(); };
-    calls.nodeJoined = &SgBindFormulasToDocument;
+    calls.nodeJoined = [](SgDocument *document, SgNode *node) {
+        if (document)
+            document->Formulas().Bind(node);
+    };
     calls.shapeActionId = [](SgDocument *document, SgNode *shape) {
         const ShapeActionIdFn choose = document->GetShapeActionIdFunc();
         if (!choose || !shape || !shape->IsGeometricShape())

@@ -3,7 +3,6 @@
 #include <exception>
 #include <utility>
 
-#include "engine/document/SgDocument.h"
 #include "platform/SgDiagnostics.h"
 
 namespace {
@@ -16,7 +15,10 @@ int KindIndex(SgDocumentEventKind kind, int count)
 
 } // namespace
 
-SgDocumentEvents::SgDocumentEvents(SgDocument *document) : m_pDocument(document) {}
+SgDocumentEvents::SgDocumentEvents(SgDocument *document, std::function<void *()> context)
+    : m_pDocument(document), m_context(std::move(context))
+{
+}
 
 SgDocumentEvents::~SgDocumentEvents() = default;
 
@@ -113,8 +115,9 @@ void SgDocumentEvents::SetViewerChangedCallback(ViewerChangedFn fn)
     m_pfnViewerChanged = fn;
     m_viewerChangedToken.Reset();
     if (fn)
-        m_viewerChangedToken = Subscribe(SgDocumentEventKind::kViewerChanged,
-                                                  [fn](const SgDocumentEvent &event) { fn(event.document->GetContext()); });
+        m_viewerChangedToken = Subscribe(SgDocumentEventKind::kViewerChanged, [this, fn](const SgDocumentEvent &) {
+            fn(m_context ? m_context() : nullptr);
+        });
 }
 
 void SgDocumentEvents::NotifyViewerChanged(SgViewer *active)

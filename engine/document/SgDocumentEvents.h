@@ -93,8 +93,10 @@ public:
                                  int fieldCount, SgField *const *fields, int index, int mode);
 
     // The events of `document`, which each one names (none: listener lists
-    // alone, as a facade keeps for its hosts).
-    explicit SgDocumentEvents(SgDocument *document = nullptr);
+    // alone, as a facade keeps for its hosts). The events only pass the
+    // document on; `context` gives what the viewer-changed callback is
+    // called with (the owner's context as it is then; none: null).
+    explicit SgDocumentEvents(SgDocument *document = nullptr, std::function<void *()> context = {});
     SgDocumentEvents(const SgDocumentEvents &) = delete;
     SgDocumentEvents &operator=(const SgDocumentEvents &) = delete;
     ~SgDocumentEvents();
@@ -142,6 +144,7 @@ private:
     static constexpr int kKindCount = static_cast<int>(SgDocumentEventKind::kEditDone) + 1;
     void PublishText(SgDocumentEventKind kind, const std::string &text, int value);
     SgDocument *m_pDocument = nullptr;
+    std::function<void *()> m_context;
     // One list per kind, on the listener lists every level uses.
     std::array<SgSubscribers<const SgDocumentEvent &>, kKindCount> m_lists;
     // The single callbacks and their tokens, which the lists outlive.

@@ -871,7 +871,14 @@ int SgDocumentFiles::ReadSceneUnrecorded(std::istream &stream, const char *name,
         m_iLightsLeftOut = read.LightsLeftOut();
         m_iCamerasLeftOut = read.CamerasLeftOut();
         // External files are found (and fetched) now, never while drawing.
-        SgExternalFileLoader::Prepare(m_document, into, name ? name : "");
+        SgExternalFileLoader::Source source;
+        source.remoteAllowed = IsRemoteContentAllowed();
+        source.useCachedDownload = GetCachedDownload() != 0;
+        source.read = [this](const std::string &file, SgNode *inlined) {
+            const int read = ReadFile(file.c_str(), false, inlined);
+            return read == kReadDone ? std::string() : std::string(Describe(read));
+        };
+        SgExternalFileLoader::Prepare(source, into, name ? name : "");
         m_document.Viewers().RedrawAllViewers(nullptr);
         // The undo list of a replaced scene names nodes that are gone.
         if (replace)

@@ -2,7 +2,6 @@
 
 #include "engine/core/SgField.h"
 #include "engine/core/SgNode.h"
-#include "engine/document/SgDocument.h"
 #include "engine/engines/SgEngine.h"
 #include "engine/engines/SgLispScript.h"
 #include "engine/engines/SgParametric.h"
@@ -30,9 +29,9 @@ int BindScript(SgFieldMngr *engine, void *data)
 
 } // namespace
 
-void SgBindFormulasToDocument(SgDocument *document, SgNode *node)
+void SgDocumentFormulas::Bind(SgNode *node)
 {
-    if (!document || !node)
+    if (!node)
         return;
     // The class test first: a cast across the libraries compares type
     // names, and every node that joins a document comes through here.
@@ -41,7 +40,7 @@ void SgBindFormulasToDocument(SgDocument *document, SgNode *node)
     const bool driven = DrivenByAModule(node);
     if (!model && !driven)
         return;
-    const LispContextRef &context = document->Formulas().GetLispContext();
+    const LispContextRef &context = GetLispContext();
     if (model)
         model->BindLispContext(context);
     if (driven)

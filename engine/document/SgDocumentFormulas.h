@@ -1,15 +1,8 @@
 #pragma once
 #include <memory>
 #include "engine/core/NodaraExport.h"
-// Formulas follow the document that holds them: a parametric model that
-// joins a document, and the LISP scripts upstream of a node that joins one,
-// run in the document's interpreter from then on, whoever made them (a file
-// read, which made them there already, a copy, the facade or a tool).
-class SgDocument;
 class SgNode;
 struct LispState;
-
-NODARA_API void SgBindFormulasToDocument(SgDocument *document, SgNode *node);
 
 // The interpreter of one document's scene formulas (made on first use):
 // models and scripts read into the document run in it, apart from every
@@ -24,6 +17,11 @@ public:
     ~SgDocumentFormulas();
 
     const std::shared_ptr<LispState> &GetLispContext();
+    // Formulas follow the document that holds them: a parametric model that
+    // joins the document, and the LISP scripts upstream of a node that joins
+    // it, run in this interpreter from then on, whoever made them (a file
+    // read, which made them here already, a copy, the facade or a tool).
+    void Bind(SgNode *node);
     // Gives the interpreter back: what the scene's formulas kept goes with
     // the document, also when nodes of it live on elsewhere.
     void Close();

@@ -1,12 +1,12 @@
 #include "engine/document/SgDocumentLayers.h"
 
 #include <set>
+#include <string_view>
 
 #include "engine/actions/SgFindAction.h"
-#include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgSeparator.h"
-#include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentNames.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgUndoInfo.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgLayers.h"
@@ -19,9 +19,40 @@ public:
     bool Match(SgNode *node) override { return node && node->IsDerivedFrom(SgObject::ClassID()); }
 };
 
+// What SgKeyPoint does for a document, on the history the table was given:
+// the edits of one call are one undo step, or join the one that is open.
+class HistoryKeyPoint {
+public:
+    explicit HistoryKeyPoint(SgUndoHistory &history) : m_history(history), m_number(history.StartKeyPoint()) {}
+    HistoryKeyPoint(const HistoryKeyPoint &) = delete;
+    HistoryKeyPoint &operator=(const HistoryKeyPoint &) = delete;
+    ~HistoryKeyPoint()
+    {
+        if (m_number >= 0)
+            m_history.EndKeyPoint();
+    }
+
+private:
+    SgUndoHistory &m_history;
+    int m_number;
+};
+
+// The first node named `name` below `root`, depth first.
+class MatchTableName : public FindActionFunc {
+public:
+    explicit MatchTableName(const char *name) : m_name(name) {}
+    bool Match(SgNode *node) override { return node && node->GetName() == m_name; }
+
+private:
+    std::string_view m_name;
+};
+
 } // namespace
 
-SgDocumentLayers::SgDocumentLayers(SgDocument &document) : m_document(document) {}
+SgDocumentLayers::SgDocumentLayers(const SgRef<SgSeparator> &root, SgUndoHistory &history)
+    : m_root(root), m_history(history)
+{
+}
 
 SgDocumentLayers::~SgDocumentLayers() = default;
 
@@ -39,13 +70,16 @@ void SgDocumentLayers::ForgetLayersNode(bool release)
 
 SgLayers *SgDocumentLayers::EnsureLayersNode()
 {
-    if (!m_document.GetRoot())
+    if (!m_root)
         return m_layers.get();
-    SgNode *found = m_document.FindNode(SgDocumentNames::kLayersName, m_document.GetRoot());
+    MatchTableName match(SgDocumentNames::kLayersName);
+    SgFindAction find(&match);
+    find.Apply(m_root.get());
+    SgNode *found = find.m_Found.empty() ? nullptr : find.m_Found.front();
     if (!found || !found->IsDerivedFrom(SgLayers::ClassID())) {
         // A file's table may carry a name of its own; it is still the table.
         found = nullptr;
-        for (SgNode *child : m_document.GetRoot()->GetChildList()) {
+        for (SgNode *child : m_root->GetChildList()) {
             if (child->IsDerivedFrom(SgLayers::ClassID())) {
                 found = child;
                 break;
@@ -58,7 +92,7 @@ SgLayers *SgDocumentLayers::EnsureLayersNode()
     }
     m_layers = new SgLayers;
     m_layers->SetName(SgDocumentNames::kLayersName);
-    m_document.GetRoot()->AddChildBefore(m_layers.get(), nullptr);
+    m_root->AddChildBefore(m_layers.get(), nullptr);
     AddLayer(CLayer{0, SgDocumentNames::kFirstLayer});
     return m_layers.get();
 }
@@ -67,7 +101,7 @@ int SgDocumentLayers::AddLayer(const CLayer &layer)
 {
     if (!m_layers)
         return -1;
-    SgKeyPoint keyPoint(&m_document);
+    HistoryKeyPoint keyPoint(m_history);
     const int existing = m_layers->FindLayer(layer.name);
     if (existing >= 0)
         return existing;
@@ -80,9 +114,9 @@ void SgDocumentLayers::ChangeCurrentLayer(int layer)
 {
     const int before = m_iCurrentLayer;
     m_iCurrentLayer = layer;
-    if (before == layer || !m_layers || !m_document.IsUndoRecording())
+    if (before == layer || !m_layers || !m_history.IsUndoRecording())
         return;
-    m_document.AddUndoInfo(new SgUndoInfo(m_layers.get(), [this, before, layer](bool forward) {
+    m_history.AddUndoInfo(new SgUndoInfo(m_layers.get(), [this, before, layer](bool forward) {
         m_iCurrentLayer = forward ? layer : before;
     }));
 }
@@ -91,16 +125,16 @@ void SgDocumentLayers::DeleteLayer(int index)
 {
     if (!m_layers || index < 0 || index >= m_layers->GetLayerCount())
         return;
-    SgKeyPoint keyPoint(&m_document);
+    HistoryKeyPoint keyPoint(m_history);
     if (m_iCurrentLayer >= index && m_iCurrentLayer > 0)
         ChangeCurrentLayer(m_iCurrentLayer - 1);
     m_layers->DeleteLayer(index);
-    if (!m_document.GetRoot())
+    if (!m_root)
         return;
     MatchLayerObject match;
     SgFindAction find(&match);
     find.m_bFirstOnly = false;
-    find.Apply(m_document.GetRoot());
+    find.Apply(m_root.get());
     // A node shared in several places is found once per place but moves once.
     std::set<SgNode *> moved;
     for (SgNode *node : find.m_Found) {

@@ -9,8 +9,9 @@
 #include "engine/core/NodaraExport.h"
 #include "engine/core/SgRef.h"
 
-class SgDocument;
 class SgLayers;
+class SgSeparator;
+class SgUndoHistory;
 
 // One layer as the old "Layers" section and the layer dialogs pass it: only
 // the name reaches the table; a new layer always starts with flags 0.
@@ -21,8 +22,10 @@ struct NODARA_API CLayer {
 
 class NODARA_API SgDocumentLayers {
 public:
-    // The table edits the document's scene and records in its history.
-    explicit SgDocumentLayers(SgDocument &document);
+    // The table edits the scene under `root` (the document's slot, which a
+    // new scene fills again) and records in `history`: it needs nothing
+    // else of the document, and does not include it.
+    SgDocumentLayers(const SgRef<SgSeparator> &root, SgUndoHistory &history);
     SgDocumentLayers(const SgDocumentLayers &) = delete;
     SgDocumentLayers &operator=(const SgDocumentLayers &) = delete;
     ~SgDocumentLayers();
@@ -61,7 +64,8 @@ public:
     std::vector<int> &GetLayerMap() { return m_layerMap; }
 
 private:
-    SgDocument &m_document;
+    const SgRef<SgSeparator> &m_root;
+    SgUndoHistory &m_history;
     SgRef<SgLayers> m_layers;
     std::vector<int> m_layerMap;
     int m_iCurrentLayer = 0;

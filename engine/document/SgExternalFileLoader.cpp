@@ -10,10 +10,8 @@
 #include "engine/actions/SgBoundingBoxAction.h"
 #include "engine/core/SgNode.h"
 #include "engine/core/SgRef.h"
-#include "engine/document/SgDocument.h"
 #include "engine/nodes/geometry/SgExternalFile.h"
 #include "engine/nodes/groups/SgWWWInline.h"
-#include "engine/document/SgDocumentFiles.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgProgress.h"
 #include "platform/UrlDownloader.h"
@@ -74,16 +72,16 @@ int &PrepareDepth()
     return depth;
 }
 
-std::string Fetch(SgDocument &document, const std::string &name)
+std::string Fetch(const SgExternalFileLoader::Source &source, const std::string &name)
 {
-    if (!document.Files().IsRemoteContentAllowed()) {
+    if (!source.remoteAllowed) {
         SgDiagInfo("ExternalFile", "%s is not downloaded: remote content is off", name.c_str());
         return {};
     }
     const std::string address = name.rfind("www.", 0) == 0 ? "http://" + name : name;
     DownloadProgress progress("Downloading External File");
     UrlDownloader::Options options;
-    options.useCached = document.Files().GetCachedDownload() != 0;
+    options.useCached = source.useCachedDownload;
     options.progress = [&progress](int64_t received, int64_t total) {
         const uint64_t got = received > 0 ? uint64_t(received) : 0;
         return progress.OnProgress(got, total < 0 ? got : uint64_t(total));
@@ -125,10 +123,11 @@ std::string BesideSceneFile(const std::string &name, const std::string &sceneFil
 
 // The file a name stands for: the download of an address, or a relative
 // name beside the scene file; empty when there is none.
-std::string FindLocal(SgDocument &document, const std::string &name, const std::string &sceneFile)
+std::string FindLocal(const SgExternalFileLoader::Source &source, const std::string &name,
+                      const std::string &sceneFile)
 {
     if (SgExternalFile::IsRemoteName(name))
-        return Fetch(document, name);
+        return Fetch(source, name);
     const std::string beside = BesideSceneFile(name, sceneFile);
     std::error_code error;
     if (!beside.empty() && std::filesystem::is_regular_file(beside, error))
@@ -145,7 +144,7 @@ std::string ChainText(const std::vector<std::string> &chain, const std::string &
     return text + std::filesystem::path(again).filename().string();
 }
 
-void ReadInline(SgDocument &document, SgWWWInline &node, const std::string &sceneFile)
+void ReadInline(const SgExternalFileLoader::Source &source, SgWWWInline &node, const std::string &sceneFile)
 {
     node.SetLoaded(true);
     node.SetLoadProblem({});
@@ -155,12 +154,12 @@ void ReadInline(SgDocument &document, SgWWWInline &node, const std::string &scen
     // Every message says where the inline that names the file stands.
     const std::string place = node.GetReadPlacePrefix();
     const bool remote = SgExternalFile::IsRemoteName(name);
-    if (remote && !document.Files().IsRemoteContentAllowed()) {
+    if (remote && !source.remoteAllowed) {
         node.SetLoadProblem("not downloaded");
         SgDiagWarning("Inline", "%s%s is not read: remote content is off", place.c_str(), name.c_str());
         return;
     }
-    std::string local = FindLocal(document, name, sceneFile);
+    std::string local = FindLocal(source, name, sceneFile);
     if (local.empty() && !remote) {
         const std::string beside = BesideSceneFile(name, sceneFile);
         local = beside.empty() ? name : beside;
@@ -204,16 +203,16 @@ void ReadInline(SgDocument &document, SgWWWInline &node, const std::string &scen
         return;
     }
     inProgress.push_back(key);
-    const int result = document.Files().ReadFile(local.c_str(), false, &node);
+    const std::string problem = source.read ? source.read(local, &node) : "not read";
     inProgress.pop_back();
-    if (result != SgDocumentFiles::kReadDone)
-        node.SetLoadProblem(SgDocumentFiles::Describe(result));
+    if (!problem.empty())
+        node.SetLoadProblem(problem);
     read[key] = InlineRead{SgRef<SgWWWInline>(&node), node.GetLoadProblem()};
 }
 
 } // namespace
 
-int SgExternalFileLoader::Prepare(SgDocument &document, SgNode *root, const std::string &sceneFile)
+int SgExternalFileLoader::Prepare(const Source &source, SgNode *root, const std::string &sceneFile)
 {
     // The parts this file names are found before its inlines are read: a
     // read inlined file finds those it names itself, beside itself.
@@ -245,13 +244,13 @@ int SgExternalFileLoader::Prepare(SgDocument &document, SgNode *root, const std:
         } depth(sceneFile);
         for (SgWWWInline *node : inlines) {
             if (!node->IsLoaded() && node->GetNumChildren() == 0)
-                ReadInline(document, *node, sceneFile);
+                ReadInline(source, *node, sceneFile);
         }
     }
     int given = 0;
     for (SgExternalFile *node : nodes) {
         const std::string name = node->m_filename.Get(true);
-        const std::string local = FindLocal(document, name, sceneFile);
+        const std::string local = FindLocal(source, name, sceneFile);
         node->SetLocalFile(local);
         given += local.empty() ? 0 : 1;
         // One message for each file that will show nothing; a failed download

@@ -6,17 +6,28 @@
 // (with the progress display, through the document's cache rule) only when
 // the document allows remote content, which it does not unless its host
 // says so. Nothing is fetched while the scene is drawn.
+#include <functional>
 #include <string>
 #include <vector>
 #include "engine/core/NodaraExport.h"
 
-class SgDocument;
 class SgNode;
 
 namespace SgExternalFileLoader {
 
+// What the loader needs of the files of the document being read, which it
+// does not include: the document's choices for downloads, and a read of an
+// inlined file into its node (the document's own read, which prepares that
+// file's parts in turn).
+struct Source {
+    bool remoteAllowed = false;
+    bool useCachedDownload = false;
+    // Reads `file` into `into`: empty when it was read, or what went wrong.
+    std::function<std::string(const std::string &file, SgNode *into)> read;
+};
+
 // Returns the number of external file nodes given a file.
-NODARA_API int Prepare(SgDocument &document, SgNode *root, const std::string &sceneFile);
+NODARA_API int Prepare(const Source &source, SgNode *root, const std::string &sceneFile);
 
 // Inlined files read into inlines of inlines: past this depth (a file that
 // inlines itself) the inline stays empty, with a message.

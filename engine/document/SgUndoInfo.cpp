@@ -8,7 +8,6 @@
 #include "engine/core/SgGroup.h"
 #include "engine/core/SgNode.h"
 #include "engine/nodes/object/SgObject.h"
-#include "engine/document/SgDocument.h"
 #include "engine/core/SgKeyPoint.h"
 #include "engine/nodes/properties/SgTransform.h"
 

@@ -82,11 +82,13 @@ def full_screen_window(w, present, seconds=30):
 EDGES_ONLY = 0.02
 
 
-def pictures_until_settled(w, before, seconds=30):
+def pictures_until_settled(w, before, seconds=30, quiet_seconds=1.5):
     """The full-screen window, and the pictures of the screen from the
-    moment it is shown until they stop changing (the first pass, then the
-    refinement passes). Those that still show mostly `before` (the screen
-    before the window drew) are left out."""
+    moment it is shown until they stop changing for `quiet_seconds` (the
+    first pass, then the refinement passes, which start a few hundred
+    milliseconds after it: a screen read in milliseconds sees the same
+    picture many times in between). Those that still show mostly `before`
+    (the screen before the window drew) are left out."""
     deadline = time.time() + seconds
     while time.time() < deadline:
         found = w.run("xdotool", "search", "--onlyvisible", "--name", "^FullScreen$", check=False).decode().split()
@@ -96,13 +98,16 @@ def pictures_until_settled(w, before, seconds=30):
         fail("the full-screen window never showed")
     whole = (0, 0) + SCREEN
     pictures = []
+    quiet_since = time.time()
     while time.time() < deadline:
         picture = crop(w.screen.shot(), whole)
         if pictures or share_changed(before, picture) > 0.5:
+            if pictures and share_changed(pictures[-1], picture) == 0.0:
+                if time.time() - quiet_since >= quiet_seconds:
+                    return w.screen.drawn(found[0], "FullScreen"), pictures
+                continue
             pictures.append(picture)
-        if len(pictures) > 3 and share_changed(pictures[-2], pictures[-1]) == 0.0 and \
-                share_changed(pictures[-3], pictures[-2]) == 0.0:
-            return w.screen.drawn(found[0], "FullScreen"), pictures
+            quiet_since = time.time()
     fail("the full-screen picture did not settle")
 
 

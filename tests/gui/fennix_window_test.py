@@ -7,6 +7,7 @@ that is not there ends with status 1 and a message.
   fennix_window_test.py FENNIX SCENE [--keep-shots DIR]
 """
 import argparse
+import array
 import atexit
 import ctypes
 import os
@@ -172,11 +173,10 @@ class Screen:
 
     def window_shot(self, window):
         """A picture of one window as it drew itself (a dialog is drawn into
-        its own, which a picture of the whole screen may show black); None
-        while the server refuses it (the window comes or goes)."""
-        result = subprocess.run(["xwd", "-id", window, "-silent"], env=self.env, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=20)
-        return XwdImage(result.stdout) if result.returncode == 0 else None
+        its own, which a picture of the whole screen may show black), read
+        as `xwd -id` reads it; None while the server refuses it (the window
+        comes or goes)."""
+        return ScreenImage.read(self.env["DISPLAY"], int(window))
 
     def drawn_window(self, name, program=None):
         """The first window named `name` once it has drawn itself (`drawn`)."""
@@ -258,15 +258,17 @@ class Screen:
         return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
 
     def shot(self):
-        # The server refuses a dump for a moment while a window comes or goes
-        # (a tool tip, a full-screen frame): take it again.
+        """The whole screen now, read by a connection of the test's own
+        (XGetImage of the root: a few milliseconds, where a dump program
+        took a few hundred and the reading of its file as long again)."""
+        # The server may refuse for a moment while a window comes or goes
+        # (a tool tip, a full-screen frame): read it again.
         for _ in range(20):
-            result = subprocess.run(["xwd", "-root", "-silent"], env=self.env, stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE, timeout=20)
-            if result.returncode == 0:
-                return XwdImage(result.stdout)
+            image = ScreenImage.read(self.env["DISPLAY"])
+            if image is not None:
+                return image
             time.sleep(0.3)
-        fail("xwd -root -silent: %s" % result.stderr.decode(errors="replace").strip())
+        fail("the screen of %s could not be read" % self.env["DISPLAY"])
 
 
 # The window opens with its canvas at this size, below the menu bar and the
@@ -308,17 +310,105 @@ def other_windows(screen, name, window):
     return [w for w in screen.run("xdotool", "search", "--name", name, check=False).decode().split() if w != window]
 
 
+class _ScreenXImage(ctypes.Structure):
+    # The leading fields of Xlib's XImage; the rest (its functions) is never read here.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+class ScreenImage:
+    """A picture of the whole screen as the server holds it, read the way
+    `xwd -root` reads it (XGetImage of the root window, all planes), with
+    the dump's reading interface: pixel(x, y), width, height, save_png."""
+
+    def __init__(self, width, height, words, words_per_line, masks):
+        self.width, self.height = width, height
+        self._words, self._words_per_line = words, words_per_line
+        self._channels = tuple((mask, (mask & -mask).bit_length() - 1) for mask in masks)
+        # The server's usual order (8 bits each of red, green and blue): rows
+        # are cut from the words without a call per pixel.
+        self._plain = masks == (0xFF0000, 0xFF00, 0xFF)
+
+    @staticmethod
+    def read(display, window=None):
+        """The screen of `display` now (or what `window` holds); None while
+        the server refuses."""
+        lib = xlib()
+        with XConnection(display) as connection:
+            root = lib.XDefaultRootWindow(connection)
+            window = root if window is None else window
+            screen, attributes = _WindowAttributes(), _WindowAttributes()
+            if not lib.XGetWindowAttributes(connection, root, ctypes.byref(screen)) or \
+                    not lib.XGetWindowAttributes(connection, window, ctypes.byref(attributes)):
+                return None
+            if attributes.map_state != 2:
+                return None
+            # As the dump program does: the part of the window on the screen
+            # (a full-screen frame reaches a pixel past its edge).
+            x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+            if not lib.XTranslateCoordinates(connection, window, root, 0, 0, ctypes.byref(x), ctypes.byref(y),
+                                             ctypes.byref(child)):
+                return None
+            left, top = max(0, -x.value), max(0, -y.value)
+            width = min(attributes.width, screen.width - x.value) - left
+            height = min(attributes.height, screen.height - y.value) - top
+            if width <= 0 or height <= 0:
+                return None
+            image = lib.XGetImage(connection, window, left, top, width, height, 0xFFFFFFFF, 2)
+            if not image:
+                return None
+            try:
+                got = image.contents
+                if got.bits_per_pixel != 32 or got.bytes_per_line % 4:
+                    fail("the screen is read as %d-bit pixels, not 32" % got.bits_per_pixel)
+                words = array.array("I", ctypes.string_at(got.data, got.bytes_per_line * got.height))
+                return ScreenImage(got.width, got.height, words, got.bytes_per_line // 4,
+                                   (got.red_mask, got.green_mask, got.blue_mask))
+            finally:
+                # XDestroyImage is a macro calling the image's own destroy
+                # function; the data and the structure are Xlib's to free.
+                lib.XFree(ctypes.c_void_p(image.contents.data))
+                lib.XFree(ctypes.cast(image, ctypes.c_void_p))
+
+    def pixel(self, x, y):
+        """(red, green, blue) at x from the left and y from the top; off the
+        screen reads as black."""
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            return 0, 0, 0
+        value = self._words[y * self._words_per_line + x]
+        (red, red_shift), (green, green_shift), (blue, blue_shift) = self._channels
+        return (value & red) >> red_shift, (value & green) >> green_shift, (value & blue) >> blue_shift
+
+    def row(self, x0, y, width, step):
+        """pixel(x0 + k * step, y) for k while k * step < width."""
+        if not self._plain or not (0 <= x0 and x0 + width <= self.width and 0 <= y < self.height):
+            return [self.pixel(x0 + x, y) for x in range(0, width, step)]
+        start = y * self._words_per_line + x0
+        return [(v >> 16 & 255, v >> 8 & 255, v & 255) for v in self._words[start:start + width:step]]
+
+    save_png = XwdImage.save_png
+
+
 def crop(image, box):
     x0, y0, width, height = box
+    if hasattr(image, "row"):
+        return [image.row(x0, y0 + y, width, 4) for y in range(0, height, 4)]
     return [[image.pixel(x0 + x, y0 + y) for x in range(0, width, 4)] for y in range(0, height, 4)]
 
 
 def share_changed(a, b):
     changed = total = 0
     for row_a, row_b in zip(a, b):
+        if row_a == row_b:
+            # Most rows of two pictures of one view are alike: counted whole.
+            total += len(row_a)
+            continue
         for pa, pb in zip(row_a, row_b):
             total += 1
-            if max(abs(pa[i] - pb[i]) for i in range(3)) > 40:
+            if pa != pb and max(abs(pa[0] - pb[0]), abs(pa[1] - pb[1]), abs(pa[2] - pb[2])) > 40:
                 changed += 1
     return changed / max(total, 1)
 
@@ -383,6 +473,12 @@ def xlib():
                                      ctypes.c_int, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
         lib.XUngrabPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         lib.XFree.argtypes = [ctypes.c_void_p]
+        lib.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                              ctypes.c_int, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                              ctypes.POINTER(ctypes.c_ulong)]
+        lib.XGetImage.restype = ctypes.POINTER(_ScreenXImage)
+        lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
         lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
         # A window listed by XQueryTree may be gone by the time it is asked
         # about; Xlib's own handler would end the test for that. The call

@@ -99,6 +99,15 @@ class RootWatch:
     def picture(self):
         """The whole screen now, sampled every 4 pixels; None while the
         server refuses (it does not while a window comes: the root is read)."""
+        raw = self.raw_picture()
+        if raw is None:
+            return None
+        return [[(v >> 16 & 255, v >> 8 & 255, v & 255) for v in memoryview(row).cast("I")] for row in raw]
+
+    def raw_picture(self):
+        """What picture() reads, as one bytes object a row (the sampled
+        pixels' words): equal exactly when the pictures are, and cheap
+        enough to read and compare again and again."""
         lib = _lib()
         image = lib.XGetImage(self.connection, self.root, 0, 0, self.size[0], self.size[1], _ALL_PLANES, _Z_PIXMAP)
         if not image:
@@ -107,13 +116,11 @@ class RootWatch:
             got = image.contents
             if got.bits_per_pixel != 32:
                 fail("the screen is read as 32-bit pixels, not %d" % got.bits_per_pixel)
-            words = (ctypes.c_uint32 * (got.bytes_per_line // 4 * got.height)).from_address(got.data)
+            if (got.red_mask, got.green_mask, got.blue_mask) != (0xFF0000, 0xFF00, 0xFF):
+                fail("the screen's pixels are not 8 bits each of red, green and blue")
+            words = memoryview(ctypes.string_at(got.data, got.bytes_per_line * got.height)).cast("I")
             per_line = got.bytes_per_line // 4
-            rows = []
-            for y in range(0, got.height, 4):
-                line = words[y * per_line:y * per_line + got.width:4]
-                rows.append([((v >> 16) & 255, (v >> 8) & 255, v & 255) for v in line])
-            return rows
+            return tuple(words[y * per_line:y * per_line + got.width:4].tobytes() for y in range(0, got.height, 4))
         finally:
             # XDestroyImage is a macro calling the image's own destroy
             # function; the data and the structure are Xlib's to free.
@@ -143,15 +150,20 @@ class RootWatch:
         until it has stayed the same for `quiet_seconds` (the view's
         refinement passes come a few hundred milliseconds apart). The
         deadline only ends a wait for a screen that never rests."""
+        # Read raw and compared raw: only a picture that differs from the
+        # one before is made into pixels, so the screen is read more often.
         pictures = []
+        last = None
         deadline = time.time() + seconds
         quiet_since = time.time()
         while time.time() < deadline:
-            picture = self.picture()
-            if picture is None:
+            raw = self.raw_picture()
+            if raw is None:
                 continue
-            if not pictures or picture != pictures[-1]:
-                pictures.append(picture)
+            if last is None or raw != last:
+                last = raw
+                pictures.append([[(v >> 16 & 255, v >> 8 & 255, v & 255) for v in memoryview(row).cast("I")]
+                                 for row in raw])
                 quiet_since = time.time()
             elif time.time() - quiet_since >= quiet_seconds:
                 return pictures

@@ -8,8 +8,9 @@ refused by every command alike when the kernel cannot cut it.
 Cases: the nested union of a sphere, a cube and a hollow sphere (its inner boolean was dropped and the
 lone sphere written with exit 0), then generated trees of turned cubes (depth 1-4, every operation,
 hollow operands, operands that fail).
-Arguments: the fennix program, a folder for the files, and optionally the number of trees.
-Prints PASS: or FAIL: with what was seen."""
+Arguments: the fennix program, a folder for the files, and optionally the number of trees, and a part
+of them as K/N: the trees whose seed leaves K when divided by N (part 0 also takes the nested cases),
+so that the parts run side by side. Prints PASS: or FAIL: with what was seen."""
 import json
 import os
 import shutil
@@ -143,15 +144,19 @@ def check_scene(fennix, out, label, text, fails, volume, slack, problems):
 def main():
     fennix, out = sys.argv[1], sys.argv[2]
     trees = int(sys.argv[3]) if len(sys.argv) > 3 else 24
+    part, parts = (int(n) for n in sys.argv[4].split("/")) if len(sys.argv) > 4 else (0, 1)
+    seeds = [seed for seed in range(trees) if seed % parts == part]
     os.makedirs(out, exist_ok=True)
     problems = []
-    check_scene(fennix, out, "nested_hollow", NESTED_HOLLOW, False, NESTED_HOLLOW_VOLUME, 0.2, problems)
-    broken = NESTED_HOLLOW.replace("Sphere { radius 1 }",
-                                   "Coordinate3 { point [(0,0,0) , (1,0,0) , (0,1,0) , (nan,0,1)] }\n"
-                                   "IndexedFaceSet { coordIndex [0, 2, 1, -1, 0, 1, 3, -1, 1, 2, 3, -1, 2, 0, 3, -1] }")
-    check_scene(fennix, out, "nested_failing", broken, "\"outer\"", 0.0, 0.0, problems)
+    if part == 0:
+        check_scene(fennix, out, "nested_hollow", NESTED_HOLLOW, False, NESTED_HOLLOW_VOLUME, 0.2, problems)
+        broken = NESTED_HOLLOW.replace("Sphere { radius 1 }",
+                                       "Coordinate3 { point [(0,0,0) , (1,0,0) , (0,1,0) , (nan,0,1)] }\n"
+                                       "IndexedFaceSet { coordIndex [0, 2, 1, -1, 0, 1, 3, -1, 1, 2, 3, -1, 2, 0, 3, "
+                                       "-1] }")
+        check_scene(fennix, out, "nested_failing", broken, "\"outer\"", 0.0, 0.0, problems)
     counts = {"written": 0, "refused": 0, "refused by the kernel": 0, "wrong": 0}
-    for seed in range(trees):
+    for seed in seeds:
         failing = seed % 4 == 3
         tree = boolean_trees.random_tree(seed, failing=failing)
         volume, error = boolean_trees.sampled_volume(tree, 20000, seed)
@@ -160,11 +165,11 @@ def main():
         counts[check_scene(fennix, out, "tree%d" % seed, boolean_trees.scene_text(tree), failing, volume, slack,
                            problems)] += 1
     summary = "%d trees: %d written, %d refused for an operand that fails, %d refused by the kernel, %d wrong" % (
-        trees, counts["written"], counts["refused"], counts["refused by the kernel"], counts["wrong"])
+        len(seeds), counts["written"], counts["refused"], counts["refused by the kernel"], counts["wrong"])
     # The kernel refuses a cut now and then (honestly, every command alike);
     # most trees are cut.
-    if counts["refused by the kernel"] * 4 > trees:
-        problems.append("the kernel refused %d trees of %d" % (counts["refused by the kernel"], trees))
+    if counts["refused by the kernel"] * 4 > len(seeds):
+        problems.append("the kernel refused %d trees of %d" % (counts["refused by the kernel"], len(seeds)))
     print(("FAIL: " + summary + "; " + "; ".join(problems)) if problems else "PASS: " + summary)
     return 1 if problems else 0
 

@@ -29,10 +29,14 @@ class Cube:
         self.turn = _rotation(axis, angle)
 
     def contains(self, p):
-        d = [p[i] - self.at[i] for i in range(3)]
+        # Sampling asks this hundreds of thousands of times: written out, the
+        # same sums in the same order.
+        (a0, a1, a2), (b0, b1, b2), (c0, c1, c2) = self.turn
+        d0, d1, d2 = p[0] - self.at[0], p[1] - self.at[1], p[2] - self.at[2]
+        size = self.size
         # The turn's transpose takes the point back into the cube's frame.
-        local = [sum(self.turn[r][k] * d[r] for r in range(3)) for k in range(3)]
-        return all(abs(local[k]) <= self.size[k] / 2 for k in range(3))
+        return (abs(a0 * d0 + b0 * d1 + c0 * d2) <= size[0] / 2 and abs(a1 * d0 + b1 * d1 + c1 * d2) <= size[1] / 2
+                and abs(a2 * d0 + b2 * d1 + c2 * d2) <= size[2] / 2)
 
     def box(self):
         reach = [sum(abs(self.turn[k][c]) * self.size[c] / 2 for c in range(3)) for k in range(3)]
@@ -70,14 +74,15 @@ class Boolean:
         self.operation, self.operands, self.name = operation, operands, name
 
     def contains(self, p):
-        inside = [o.contains(p) for o in self.operands]
+        # An operand is asked only when its answer can still change the result.
+        operands = self.operands
         if self.operation == UNION:
-            return any(inside)
+            return any(o.contains(p) for o in operands)
         if self.operation == INTERSECTION:
-            return all(inside)
+            return all(o.contains(p) for o in operands)
         if self.operation == DIFFERENCE:
-            return inside[0] and not any(inside[1:])
-        return inside[-1] and not any(inside[:-1])
+            return operands[0].contains(p) and not any(o.contains(p) for o in operands[1:])
+        return operands[-1].contains(p) and not any(o.contains(p) for o in operands[:-1])
 
     def box(self):
         boxes = [o.box() for o in self.operands]
