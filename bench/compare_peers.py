@@ -7,10 +7,9 @@ Rows (each a whole process, from start to exit):
   convert   a 15 MB number-dense VRML 1.0 file to scene text
             (peer: Coin3D reading it and writing it back)
   picture   the first picture of a 204,800-triangle scene at 640x480
-            (peer: Coin3D's offscreen renderer; it needs an X display and
-            draws in the server, so each of its runs gets an Xvfb of its own
-            and the server's growth during the run counts as the peer's
-            memory; the server's own start is not counted)
+            (peer: Coin3D reading the file into an OSMesa context of its own
+            process, viewAll, one SoGLRenderAction frame, as in the spheres
+            row: both processes hold their software rasteriser)
   lisp      (+ 1 2) through `fennix --lisp` (peer: `clisp -C`)
   spheres   the first picture of N equal spheres at random places in a
             100-unit cube (N = 1,000, 10,000, 30,000; bench/spheres_scene.py),
@@ -246,11 +245,14 @@ def main():
     env["COIN_GLXGLUE_NO_PBUFFERS"] = "1"
     try:
         if "picture" in rows:
+            # Both draw through OSMesa in their own processes, so each one's
+            # peak holds its own rasteriser, as in the many-objects rows.
+            coin_osmesa, osmesa_env = osmesa_peer(work)
             compare("picture",
                     {"command": [fennix, "--render", scene, "--out", os.path.join(work, "ours.bmp"), "--size",
-                                 "640x480"], "env": env},
-                    coin_render and {"name": "Coin", "env": env, "fresh_server": fresh_servers,
-                                     "command": [coin_render, scene, os.path.join(work, "peer.rgb"), "640", "480"]},
+                                 "640x480"], "env": osmesa_env},
+                    coin_osmesa and {"name": "Coin", "env": osmesa_env,
+                                     "command": [coin_osmesa, scene, os.path.join(work, "peer.ppm"), "640", "480"]},
                     args.pairs, args.core)
         if "steady" in rows:
             compare_steady_frames(os.path.abspath(args.build), coin_render, scene, work, env, args.pairs, args.core)

@@ -692,10 +692,27 @@ void GLVertexArray::drawIndexed(const IndexedBatch &batch, const void *indices, 
     }
     SelectClientUnit(0);
     const int count = static_cast<int>(corners);
+    // Each piece names the vertices its own triangles use: a driver that
+    // copies the range it is given out of client arrays copies that much per
+    // piece, not the whole of a large mesh every time.
+    const auto pieceRange = [&](int at, int piece, GLuint &low, GLuint &high) {
+        if (count <= DRAW_PIECE)
+            return;
+        low = highest;
+        high = lowest;
+        for (int k = at; k < at + piece; ++k) {
+            const GLuint index = type == GL_UNSIGNED_SHORT ? static_cast<const GLushort *>(indices)[k]
+                                                           : static_cast<const GLuint *>(indices)[k];
+            low = std::min(low, index);
+            high = std::max(high, index);
+        }
+    };
     for (int at = 0; at < count; at += DRAW_PIECE) {
         const int piece = std::min(DRAW_PIECE, count - at);
+        GLuint low = lowest, high = highest;
+        pieceRange(at, piece, low, high);
         flushBefore(piece);
-        glDrawRangeElements(GL_TRIANGLES, lowest, highest, static_cast<GLsizei>(piece), type,
+        glDrawRangeElements(GL_TRIANGLES, low, high, static_cast<GLsizei>(piece), type,
                             static_cast<const char *>(indices) + static_cast<std::size_t>(at) * width);
     }
     glPopClientAttrib();

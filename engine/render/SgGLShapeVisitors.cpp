@@ -67,6 +67,7 @@
 #include "engine/nodes/properties/SgTextureCoordinate2.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
+#include "engine/render/GLSharedCorners.h"
 #include "engine/render/GLVertexArray.h"
 #include "engine/nodes/geometry/SgWrapper.h"
 #include "engine/engines/SgParametric.h"
@@ -761,6 +762,34 @@ int BoundIndex(int binding, int face, int corner, int position, const std::vecto
     }
 }
 
+// A mesh of triangles alone, without texture coordinates, drawn from one
+// indexed array of its distinct corners (GLSharedCorners) in place of the
+// face-by-face batch: the same triangles in the same order. (Leaving out the
+// triangles that cover no pixel centre, as a recorded batch seen from afar
+// does, cost a mesh of about a triangle a pixel more than it saved: it is
+// not tried here.) False, drawing nothing, for any other mesh.
+bool DrawSharedCorners(SgAction *action, SgGLRenderAction &render, SgNormalGenerator &normals,
+                       const std::vector<int> &coordIndex, const Vec3 *points, int pointCount)
+{
+    // Units with no coordinates of their own and none from the mesh take
+    // none at all, as in the batch.
+    SgGLStateReads::TextureSource sources[SgGLStateReads::kMaxUnits];
+    const int units = SgGLStateReads::TextureSources(action, sources);
+    for (int i = 0; i < units; ++i)
+        if (sources[i].mode != TX_EXPLICIT || sources[i].coords)
+            return false;
+    GLSharedCorners shared;
+    if (!shared.Build(normals, coordIndex.data(), points, pointCount))
+        return false;
+    // Made again only for whoever asks for them (as a face set's batch
+    // drops the normals it was made from): GL's own work on the mesh then
+    // runs beside one copy of the corners, not two.
+    normals.ReleaseVertexNormals();
+    glShadeModel(GL_SMOOTH);
+    render.GetVertexArray()->applyGL(shared.mesh);
+    return true;
+}
+
 void DrawIndexedFaceSet(SgAction *action, SgGLRenderAction *render, SgIndexedFaceSet *mesh, bool nameFaces)
 {
     SgState *state = action->GetState();
@@ -877,6 +906,9 @@ void DrawIndexedFaceSet(SgAction *action, SgGLRenderAction *render, SgIndexedFac
         glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
         glEnable(GL_COLOR_MATERIAL);
         drawFaces(nullptr);
+    } else if (render && !nameFaces && !perFace && givenCount == 0 && !ownCoords &&
+               DrawSharedCorners(action, *render, *normals, coordIndex, points, pointCount)) {
+        // Drawn with each point and normal once.
     } else if (!render || nameFaces || !perFace) {
         drawFaces(nullptr);
     } else {

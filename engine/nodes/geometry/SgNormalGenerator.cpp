@@ -165,6 +165,14 @@ void SgNormalGenerator::ComputeFaceNormals()
     m_bReportPending = m_nDropped > 0;
 }
 
+void SgNormalGenerator::ReleaseVertexNormals()
+{
+    m_bVertexNormalsDone = false;
+    std::vector<Vec3f>().swap(m_vertexNormals);
+    std::vector<int>().swap(m_around);
+    std::vector<int>().swap(m_aroundStart);
+}
+
 void SgNormalGenerator::GenerateVertexNormals()
 {
     if (!m_bVertexNormalsDone)
@@ -201,6 +209,9 @@ void SgNormalGenerator::ComputeVertexNormals()
     ShareSmoothCoordinates(angle, sharing);
     ListFacesAround(sharing);
     BlendCornerNormals(static_cast<float>(std::cos(angle)), sharing);
+    // The lists served the blending alone.
+    std::vector<int>().swap(m_around);
+    std::vector<int>().swap(m_aroundStart);
 }
 
 // Calls visit(f, v) once for every face f and every coordinate v it passes,

@@ -60,18 +60,26 @@ public:
     // Generate call. After a failure (false) the normals are as before the
     // call, to be computed again.
     bool PrepareVertexNormals() noexcept;
+    // Frees the vertex normals (the face normals stay): for a caller that
+    // made what it draws from them. The next GenerateVertexNormals makes
+    // them again.
+    void ReleaseVertexNormals();
     bool FaceNormalsDone() const { return m_bFaceNormalsDone; }
     bool VertexNormalsDone() const { return m_bVertexNormalsDone; }
 
     int GetFaceCount() const { return static_cast<int>(m_faces.size()); }
     // Throws SgInvalidArgument outside 0..GetFaceCount()-1.
     const FaceRecord &GetFace(int face) const;
+    // All of them, GetFaceCount() long, for a walk over every face.
+    const FaceRecord *GetFaces() const { return m_faces.data(); }
     int GetDroppedFaceCount() const { return m_nDropped; }
     // One per entry of the index list: the normal at the corner in that
     // position; zero at separators and at the corners of left-out runs.
     int GetVertexNormalCount() const { return static_cast<int>(m_vertexNormals.size()); }
     // Throws SgInvalidArgument outside 0..GetVertexNormalCount()-1.
     const Vec3f &GetVertexNormal(int position) const;
+    // All of them, GetVertexNormalCount() long (null before they are made).
+    const Vec3f *GetVertexNormals() const { return m_vertexNormals.empty() ? nullptr : m_vertexNormals.data(); }
 
 private:
     std::string m_place;
