@@ -1224,6 +1224,13 @@ void rtsSetObjectTriangles(RtsObject *object, bool (*triangles)(void *, std::vec
     std::vector<float>().swap(object->corners);
 }
 
+size_t rtsGatheredTriangleLimit()
+{
+    // A triangle takes eight floats in a GL_2D feedback buffer: the polygon
+    // token, its corner count and two for each corner.
+    return g_maxFeedback / 8;
+}
+
 size_t rtsSetFeedbackLimit(size_t floats)
 {
     const size_t previous = g_maxFeedback;

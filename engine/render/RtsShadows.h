@@ -110,6 +110,10 @@ NODARA_API size_t rtsProjectedTriangleCount(const RtsScene *scene);
 // into a raster through a framebuffer object where the GL offers one (and
 // the raster is allowed), else its capture fails. For tests.
 NODARA_API size_t rtsSetFeedbackLimit(size_t floats);
+// The most triangles that the largest feedback buffer holds: an object's
+// gathering that would hand over more gives way to the capture through
+// feedback, which takes so large an object into a raster.
+NODARA_API size_t rtsGatheredTriangleLimit();
 NODARA_API bool rtsSetRasterCapture(bool allowed);
 // Whether objects' triangles are projected on the processor (the default)
 // or every capture draws through feedback; returns the previous setting.

@@ -184,6 +184,7 @@ bool CasterTriangles(void *data, std::vector<float> &corners, bool &closed)
     if (!frame || !frame->root)
         return false;
     SgShadowCasterAction casters;
+    casters.SetTriangleLimit(rtsGatheredTriangleLimit());
     if (!casters.Apply(frame->root) || !casters.IsComplete())
         return false;
     corners = casters.TakeCorners();

@@ -1397,18 +1397,26 @@ void SgGLShapeVisitors::VisitText(SgAction *action, SgNode *node)
     if (!render->InCurrentPass())
         return;
     OwnWinding winding(action);
+    // Drawn into a feedback or selection buffer (the shadow frame captures
+    // outlines so), the glyphs are drawn from their faces: the software GL
+    // fails on a list called there, and nothing drawn there is kept.
+    GLint renderMode = GL_RENDER;
+    glGetIntegerv(GL_RENDER_MODE, &renderMode);
+    const bool lists = renderMode == GL_RENDER;
     // Each character moves the GL matrix to its pen, as the state's
     // transform is moved; it is put back before the next. A glyph that
     // records its batch draws from it; any other is drawn from its faces
     // once and from a list of that draw for the characters after.
-    text->PlaceGlyphs(action, [action, render](SgFaceSet &glyph, const Vec3 &pen) {
+    text->PlaceGlyphs(action, [action, render, lists](SgFaceSet &glyph, const Vec3 &pen) {
         const bool pushed = render->PushMatrixAndAttributes();
         if (!pushed)
             return; // no room left to put it back: this character is not drawn
         try {
             glTranslated(pen.x, pen.y, pen.z);
             auto *listed = dynamic_cast<GlyphList *>(glyph.GetDrawData());
-            if (!listed || !listed->Call(*render)) {
+            if (!lists) {
+                VisitFaceSet(action, &glyph);
+            } else if (!listed || !listed->Call(*render)) {
                 VisitFaceSet(action, &glyph);
                 if (!glyph.GetDrawData())
                     glyph.SetDrawData(std::make_unique<GlyphList>(glyph));

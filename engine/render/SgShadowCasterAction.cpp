@@ -83,9 +83,21 @@ bool SgShadowCasterAction::Apply(SgNode *node)
 {
     m_Corners.clear();
     m_bComplete = true;
+    m_bOverLimit = false;
     const bool applied = SgAction::Apply(node);
     m_bComplete = m_bComplete && applied;
     return applied;
+}
+
+bool SgShadowCasterAction::Room(size_t triangles)
+{
+    if (m_nTriangleLimit == 0 || TriangleCount() + triangles <= m_nTriangleLimit)
+        return true;
+    m_bOverLimit = true;
+    m_bComplete = false;
+    m_nTerminate = 1;
+    std::vector<float>().swap(m_Corners);
+    return false;
 }
 
 void SgShadowCasterAction::VisitUnknown(SgAction *action, SgNode *)
@@ -152,6 +164,8 @@ void SgShadowCasterAction::VisitCube(SgAction *action, SgNode *node)
     // Each face's corners in turn round it, clockwise seen from outside.
     static constexpr int kFaces[6][4] = {{4, 6, 7, 5}, {1, 5, 7, 3}, {0, 2, 6, 4},
                                          {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}};
+    if (!self->Room(12))
+        return;
     std::vector<float> &out = self->m_Corners;
     for (const auto &face : kFaces)
         for (int t = 1; t < 3; ++t)
@@ -215,6 +229,8 @@ void SgShadowCasterAction::VisitFaceSet(SgAction *action, SgNode *node)
             }
         corners += n;
     }
+    if (!self->Room(corners - 2 * loops.size()))
+        return;
     const Mat4 &m = TransformElement::Get(action->GetState());
     std::vector<float> &out = self->m_Corners;
     corners = 0;

@@ -36,6 +36,10 @@ class NODARA_API SgShadowCasterAction : public SgAction {
 
     // Whether every drawn node was one whose triangles were taken.
     bool IsComplete() const { return m_bComplete; }
+    // At most this many triangles are gathered: a scene of more ends the
+    // gathering incomplete, before its corners take the memory (0: no limit).
+    void SetTriangleLimit(size_t triangles) { m_nTriangleLimit = triangles; }
+    bool IsOverLimit() const { return m_bOverLimit; }
     // The corners, x, y and z each, three a triangle (a quad of a face is
     // two triangles sharing its first corner, as GL fans a polygon). Every
     // shape gathered is a closed mesh whose triangles all turn the same way
@@ -59,9 +63,14 @@ private:
     // Whether faces drawn in the state are filled; false, the gathering
     // left incomplete, otherwise.
     static bool FacesFilled(SgAction *action, SgNode *node);
+    // Whether `triangles` more stay within the limit; false, the gathering
+    // ended incomplete and its corners dropped, otherwise.
+    bool Room(size_t triangles);
 
     std::vector<float> m_Corners;
     // The round shape whose mesh is being traversed.
     SgNode *m_pRoundShape = nullptr;
     bool m_bComplete = true;
+    size_t m_nTriangleLimit = 0;
+    bool m_bOverLimit = false;
 };

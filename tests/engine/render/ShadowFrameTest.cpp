@@ -15,6 +15,7 @@
 #include "engine/nodes/properties/SgLightModel.h"
 #include "engine/render/RtsShadows.h"
 #include "engine/render/SgShadowCache.h"
+#include "engine/render/SgShadowCasterAction.h"
 #include "platform/SgDiagHandler.h"
 
 namespace {
@@ -845,6 +846,66 @@ TEST_F(ShadowFrameTest, CubesCastFromTrianglesProjectedWithoutFeedback)
         EXPECT_LE(PixelsApart(projected, WholeFrame(), 8), 2) << c.what << ": as through feedback";
         EXPECT_EQ(capture.Count("libRTS"), 0) << c.what << ": " << capture.GetText();
     }
+}
+
+// A scene of more triangles than the largest feedback buffer holds is not
+// gathered on the processor (its corners and the outline's tables would
+// take hundreds of megabytes for a few thousand spheres): the capture goes
+// through feedback, which takes it into a raster, and the shadow falls as
+// from the projected triangles. Within the limit the triangles are
+// projected; the gathering keeps no corners once past it.
+TEST_F(ShadowFrameTest, AGatheringPastTheFeedbackLimitGivesWayToTheRaster)
+{
+    // Thirty triangles a capture: two cubes fit, three do not.
+    const size_t previous = rtsSetFeedbackLimit(8 * 30);
+    EXPECT_EQ(rtsGatheredTriangleLimit(), 30u);
+    struct Case {
+        int cubes;
+        bool projected;
+    } cases[] = {{1, true}, {2, true}, {3, false}, {7, false}};
+    std::vector<unsigned char> reference;
+    for (const Case &c : cases) {
+        m_scene->Clear();
+        for (int i = 0; i < c.cubes; ++i)
+            m_scene->AddChild(Placed(ColouredCube(Color(0.8f, 0.8f, 0.8f, 1), 0.4 + 0.1 * i),
+                                     Vec3(-1.5 + 0.5 * i, 0.3 * i, 0.2 * i)));
+        SgShadowCasterAction gathering;
+        gathering.SetTriangleLimit(rtsGatheredTriangleLimit());
+        ASSERT_TRUE(gathering.Apply(m_view.get()));
+        EXPECT_EQ(gathering.IsOverLimit(), !c.projected) << c.cubes << " cubes";
+        EXPECT_EQ(gathering.IsComplete(), c.projected) << c.cubes << " cubes";
+        EXPECT_EQ(gathering.TriangleCount(), c.projected ? size_t(12 * c.cubes) : 0u) << c.cubes << " cubes";
+        if (!c.projected)
+            EXPECT_EQ(gathering.Corners().capacity(), 0u) << c.cubes << " cubes: the corners are let go";
+
+        SgDiagCapture capture;
+        const SgShadowCache &cache = m_viewport.GetShadowCache();
+        {
+            SgGLRenderAction action(&m_viewport);
+            ASSERT_TRUE(action.RenderShadowed(m_view.get())) << c.cubes << ": " << capture.GetText();
+        }
+        EXPECT_EQ(cache.LastCaptureCount(), 2) << c.cubes << " cubes";
+        EXPECT_EQ(cache.LastProjectedTriangleCount(), c.projected ? size_t(2 * 12 * c.cubes) : 0u) << c.cubes;
+        // Past the limit the first light's capture finds the feedback
+        // buffer too small; the second light's goes straight to the raster.
+        EXPECT_EQ(cache.LastFeedbackCaptureCount(), c.projected ? 0 : 1) << c.cubes << " cubes";
+        EXPECT_EQ(capture.Count("libRTS"), 0) << c.cubes << " cubes: " << capture.GetText();
+        if (c.cubes != 3)
+            continue;
+        // The same three cubes within a larger limit: projected, and drawn
+        // as from the raster.
+        const std::vector<unsigned char> rastered = WholeFrame();
+        rtsSetFeedbackLimit(8 * 36);
+        m_scene->AddChild(new SgSeparator); // a change: captured again
+        {
+            SgGLRenderAction action(&m_viewport);
+            ASSERT_TRUE(action.RenderShadowed(m_view.get()));
+        }
+        EXPECT_EQ(cache.LastProjectedTriangleCount(), size_t(2 * 12 * 3));
+        EXPECT_LE(PixelsApart(rastered, WholeFrame(), 8), 40) << "three cubes, raster against projection";
+        rtsSetFeedbackLimit(8 * 30);
+    }
+    rtsSetFeedbackLimit(previous);
 }
 
 namespace {

@@ -248,7 +248,11 @@ private:
     bool CutWavefront(ResolveRound &r);
     void GroupPlaces(ResolveRound &r) const;
     bool CutEdgesAtPlaces(ResolveRound &r, bool &again);
-    void FindPlacesOnEdge(ResolveRound &r, const Vertex *v, double length, bool ends, bool &again);
+    // In line in its one caller, the loop over every edge of a round: left
+    // to the compiler, the choice changed with the sources built beside it
+    // (about 2% of the rounds' work as a call).
+    [[gnu::always_inline]] inline void FindPlacesOnEdge(ResolveRound &r, const Vertex *v, double length, bool ends,
+                                                        bool &again);
     // The skeleton node of a place, made when first asked for.
     int PlaceNode(ResolveRound &r, int k);
     bool CancelHeadOnPieces(ResolveRound &r);
