@@ -929,8 +929,15 @@ GmFaceMeetings &GmImprint::meetingsOf(GmPolyFace &f)
 {
     std::vector<GmFaceMeetings> &met = m_met[f.operand];
     if (f.met < 0) {
+        if (met.empty()) {
+            // Most near faces meet something: the list is not moved again
+            // and again as it grows.
+            met.reserve(m_faces[f.operand].size());
+        }
         f.met = static_cast<int32_t>(met.size());
-        met.emplace_back();
+        // A face of a fine pair meets a few faces of the other: room for
+        // their cuts in one allocation rather than three.
+        met.emplace_back().cuts.reserve(4);
     }
     return met[static_cast<size_t>(f.met)];
 }
@@ -1484,6 +1491,8 @@ void ArrAssignHoles(ArrFaceGraph &g, double areaFloor)
 // The graph a cut face is arranged in, kept from one face to the next.
 struct GmImprint::Arrangement {
     ArrFaceGraph graph;
+    std::vector<GmPiece> candidates;
+    std::vector<size_t> pieceCycles;
 };
 
 namespace {
@@ -1568,8 +1577,12 @@ void GmImprint::arrange(int operand, int fi)
         }
         return loop;
     };
-    std::vector<GmPiece> candidates;
-    std::vector<size_t> pieceCycles;
+    // Kept from face to face with the graph: no allocation for the lists
+    // themselves once they have grown.
+    std::vector<GmPiece> &candidates = m_arrangement->candidates;
+    std::vector<size_t> &pieceCycles = m_arrangement->pieceCycles;
+    candidates.clear();
+    pieceCycles.clear();
     for (size_t c = 0; c < g.cycleCount(); ++c) {
         if (g.cycleArea[c] <= areaFloor) {
             continue;
@@ -2173,6 +2186,7 @@ public:
             m_start[c + 1] += m_start[c];
         }
         m_items.resize(m_start.back());
+        m_seen.assign(m_boxes.size(), 0);
         std::vector<uint32_t> fill(m_start.begin(), m_start.end() - 1);
         for (size_t i = 0; i < m_boxes.size(); ++i) {
             forCells(m_boxes[i], [&](size_t c) {
@@ -2203,33 +2217,35 @@ public:
             if (!eb.overlaps(m_all)) {
                 continue;
             }
-            // The nodes of the cells the box reads, in ascending order, each
-            // once (a node's box may lie in several cells).
-            m_found.clear();
-            size_t cells = 0;
+            // The nodes of the cells the box reads, each once (a node's box
+            // may lie in several cells): marked with the edge's stamp as
+            // met, not gathered and sorted.
+            if (++m_stamp == 0) {
+                std::fill(m_seen.begin(), m_seen.end(), 0);
+                m_stamp = 1;
+            }
             forCells(eb, [&](size_t c) {
-                m_found.insert(m_found.end(), m_items.begin() + m_start[c], m_items.begin() + m_start[c + 1]);
-                cells += m_start[c + 1] > m_start[c];
+                for (uint32_t at = m_start[c]; at < m_start[c + 1]; ++at) {
+                    const uint32_t k = m_items[at];
+                    if (m_seen[k] == m_stamp) {
+                        continue;
+                    }
+                    m_seen[k] = m_stamp;
+                    if (!m_boxes[k].overlaps(eb)) {
+                        continue;
+                    }
+                    const int x = m_cutNodes[k];
+                    if (x == a || x == b) {
+                        continue;
+                    }
+                    double t;
+                    const double dist = SegDist3D(m_pool[x], pa, pb, &t);
+                    if (dist < m_tol && t > 0.0 && t < 1.0) {
+                        hits.push_back({i, t, dist, x});
+                    }
+                }
                 return false;
             });
-            if (cells > 1) {
-                std::sort(m_found.begin(), m_found.end());
-                m_found.erase(std::unique(m_found.begin(), m_found.end()), m_found.end());
-            }
-            for (uint32_t k : m_found) {
-                if (!m_boxes[k].overlaps(eb)) {
-                    continue;
-                }
-                int x = m_cutNodes[k];
-                if (x == a || x == b) {
-                    continue;
-                }
-                double t;
-                double dist = SegDist3D(m_pool[x], m_pool[a], m_pool[b], &t);
-                if (dist < m_tol && t > 0.0 && t < 1.0) {
-                    hits.push_back({i, t, dist, x});
-                }
-            }
         }
         return hits;
     }
@@ -2287,7 +2303,8 @@ private:
     double m_scale[3] = {0.0, 0.0, 0.0};
     std::vector<uint32_t> m_start;  // per cell where its nodes start, and the end
     std::vector<uint32_t> m_items;
-    std::vector<uint32_t> m_found;
+    std::vector<uint32_t> m_seen;  // per cut node: the stamp of the edge that last met it
+    uint32_t m_stamp = 0;
 };
 
 // The hits of every loop of the pieces, in piece order (most loops have
@@ -2455,7 +2472,9 @@ void TjInsertHits(std::vector<int> &loop, const std::vector<TjHit> &hits, const 
     for (size_t i = 0; i < loop.size(); ++i) {
         out.push_back(loop[i]);
         auto &h = perEdge[i];
-        std::sort(h.begin(), h.end(), [](const TjHit &p, const TjHit &q) { return p.t < q.t; });
+        // Two nodes at the same place along the edge in the order of their
+        // ids, whatever order they were found in.
+        std::sort(h.begin(), h.end(), [](const TjHit &p, const TjHit &q) { return p.t != q.t ? p.t < q.t : p.id < q.id; });
         for (const TjHit &x : h) {
             out.push_back(x.id);
         }
@@ -2611,6 +2630,147 @@ void GmImprint::findNearFaces(const std::vector<GmFace *> (&live)[2], std::vecto
     }
 }
 
+namespace {
+// Near faces of B up to which they are found in a grid rather than a tree.
+constexpr size_t kFacesInGrid = 8192;
+
+// Boxes bucketed in a uniform grid over the search box, cells about as wide
+// as the boxes on average (at most 32 a side, and a few cells per box in
+// all); a query gives the boxes that overlap the one asked about, each
+// once, in ascending order.
+class FaceBoxGrid {
+public:
+    FaceBoxGrid(const GmBox &search, const std::vector<GmBox, GmLargeAllocator<GmBox>> &boxes)
+        : m_all(search), m_boxes(boxes), m_seen(boxes.size(), 0)
+    {
+        const Vec3 size = search.max - search.min;
+        double mean = 0.0;
+        size_t inside = 0;
+        for (const GmBox &b : boxes) {
+            if (b.overlaps(search)) {
+                mean += std::max({b.max.x - b.min.x, b.max.y - b.min.y, b.max.z - b.min.z});
+                ++inside;
+            }
+        }
+        mean = inside > 0 ? mean / static_cast<double>(inside) : 0.0;
+        const double span = std::max({size.x, size.y, size.z});
+        double cell = std::max(mean, span / kMaxCells);
+        if (!(cell > 0.0) || !std::isfinite(cell)) {
+            cell = 1.0;  // a flat or empty search box: one cell
+        }
+        const size_t budget = 4 * inside + 64;
+        for (;;) {
+            size_t total = 1;
+            for (int k = 0; k < 3; ++k) {
+                m_cells[k] = static_cast<int>(std::clamp(std::ceil(size[k] / cell), 1.0, double{kMaxCells}));
+                m_scale[k] = size[k] > 0.0 ? m_cells[k] / size[k] : 0.0;
+                total *= static_cast<size_t>(m_cells[k]);
+            }
+            if (total <= budget) {
+                m_start.assign(total + 1, 0);
+                break;
+            }
+            cell *= 2.0;
+        }
+        // Boxes much larger than the cells (long faces of a coarse solid
+        // beside a fine one) would be entered in many cells each: the grid
+        // is not made, and the caller takes the tree, whose entries are
+        // bounded.
+        size_t entries = 0;
+        for (const GmBox &b : boxes) {
+            if (b.overlaps(search)) {
+                entries += cellCount(b);
+            }
+        }
+        if (entries > kEntriesPerBox * inside + 256) {
+            m_start.clear();
+            return;
+        }
+        m_usable = true;
+        for (const GmBox &b : boxes) {
+            if (b.overlaps(search)) {
+                forCells(b, [&](size_t c) { ++m_start[c + 1]; });
+            }
+        }
+        for (size_t c = 0; c + 1 < m_start.size(); ++c) {
+            m_start[c + 1] += m_start[c];
+        }
+        m_items.resize(m_start.back());
+        std::vector<uint32_t> fill(m_start.begin(), m_start.end() - 1);
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            if (boxes[i].overlaps(search)) {
+                forCells(boxes[i], [&](size_t c) { m_items[fill[c]++] = static_cast<uint32_t>(i); });
+            }
+        }
+    }
+
+    // Whether the grid was made (see above).
+    bool usable() const { return m_usable; }
+
+    void query(const GmBox &box, std::vector<int> &out)
+    {
+        out.clear();
+        ++m_stamp;
+        forCells(box, [&](size_t c) {
+            for (uint32_t k = m_start[c]; k < m_start[c + 1]; ++k) {
+                const uint32_t i = m_items[k];
+                if (m_seen[i] != m_stamp) {
+                    m_seen[i] = m_stamp;
+                    if (m_boxes[i].overlaps(box)) {
+                        out.push_back(static_cast<int>(i));
+                    }
+                }
+            }
+        });
+        std::sort(out.begin(), out.end());
+    }
+
+private:
+    static constexpr int kMaxCells = 32;
+    static constexpr size_t kEntriesPerBox = 8;
+    size_t cellCount(const GmBox &b) const
+    {
+        size_t n = 1;
+        for (int k = 0; k < 3; ++k) {
+            n *= static_cast<size_t>(index(b.max[k], k) - index(b.min[k], k) + 1);
+        }
+        return n;
+    }
+    int index(double v, int k) const
+    {
+        const double c = (v - m_all.min[k]) * m_scale[k];
+        return c <= 0.0 ? 0 : (c >= m_cells[k] - 1 ? m_cells[k] - 1 : static_cast<int>(c));
+    }
+    // Cells by a monotone map, clamped to the grid: boxes that overlap
+    // share a cell.
+    template <typename Visit>
+    void forCells(const GmBox &b, Visit &&visit) const
+    {
+        const int x0 = index(b.min.x, 0), x1 = index(b.max.x, 0);
+        const int y0 = index(b.min.y, 1), y1 = index(b.max.y, 1);
+        const int z0 = index(b.min.z, 2), z1 = index(b.max.z, 2);
+        for (int x = x0; x <= x1; ++x) {
+            for (int y = y0; y <= y1; ++y) {
+                const size_t row = (static_cast<size_t>(x) * static_cast<size_t>(m_cells[1]) + static_cast<size_t>(y)) *
+                                   static_cast<size_t>(m_cells[2]);
+                for (int z = z0; z <= z1; ++z) {
+                    visit(row + static_cast<size_t>(z));
+                }
+            }
+        }
+    }
+    GmBox m_all;
+    const std::vector<GmBox, GmLargeAllocator<GmBox>> &m_boxes;
+    int m_cells[3] = {1, 1, 1};
+    double m_scale[3] = {0.0, 0.0, 0.0};
+    std::vector<uint32_t> m_start;
+    std::vector<uint32_t> m_items;
+    std::vector<uint32_t> m_seen;  // per box: the query that last met it
+    uint32_t m_stamp = 0;
+    bool m_usable = false;
+};
+}  // namespace
+
 // Each face of A with the faces of B whose boxes overlap its box. The
 // faces here are the near ones only (findNearFaces): a tree of all of them.
 void GmImprint::meetFaces(const GmBox &search)
@@ -2620,6 +2780,29 @@ void GmImprint::meetFaces(const GmBox &search)
     boxes.reserve(m_faces[1].size());
     for (const auto &f : m_faces[1]) {
         boxes.push_back(f.box);
+    }
+    // Up to some thousands of faces a side, B's boxes go into a uniform
+    // grid of cells about a face wide: filling and reading it costs a few
+    // tests per face, where a tree costs an allocation per cell and a walk
+    // per query (most of the search on a small pair). Both give the same
+    // pairs in the same order (ascending in B for each face of A).
+    std::optional<FaceBoxGrid> grid;
+    if (boxes.size() <= kFacesInGrid) {
+        grid.emplace(search, boxes);
+    }
+    if (grid && grid->usable()) {
+        std::vector<int> candidates;
+        for (size_t ia = 0; ia < m_faces[0].size(); ++ia) {
+            if (!m_faces[0][ia].box.overlaps(search)) {
+                continue;
+            }
+            grid->query(m_faces[0][ia].box, candidates);
+            for (int ib : candidates) {
+                ++m_pairs;
+                intersectPair(static_cast<int>(ia), ib);
+            }
+        }
+        return;
     }
     GmOctree tree(search, boxes.data(), boxes.size());
     std::vector<int> candidates;

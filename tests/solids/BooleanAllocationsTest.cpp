@@ -1,0 +1,64 @@
+// A boolean of two small solids is mostly fixed costs, and allocations were
+// a large part of them: the face-pair search built a tree of a vector per
+// cell, the T-junction search gathered and sorted the nodes of every edge,
+// and each cut face made fresh lists for its pieces. Counted here in the
+// calling thread's allocations (operator new, replaced in this program) for
+// each operation on sphere pairs of 16 and 32 segments; the results stay
+// the same solids.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "solids/GmBoolean.h"
+#include "solids/GmMeshBuilder.h"
+
+using namespace solvane;
+
+#if !defined(__SANITIZE_ADDRESS__)
+namespace {
+thread_local long t_allocations = 0;
+}  // namespace
+
+// The library's default delete frees with free(): new takes from malloc.
+void *operator new(std::size_t bytes)
+{
+    ++t_allocations;
+    if (void *block = std::malloc(bytes > 0 ? bytes : 1)) {
+        return block;
+    }
+    throw std::bad_alloc();
+}
+#endif
+
+TEST(BooleanAllocations, ASmallBooleanAllocatesAboutOncePerCutPiece)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer keeps its own allocator";
+#else
+    struct Case {
+        int segments;
+        long most;  // allocations of one boolean at most
+    };
+    // 1,390 to 1,480 and 2,980 to 3,060 before; 1,020 to 1,110 and 2,050
+    // to 2,130 since.
+    for (const Case c : {Case{16, 1250}, Case{32, 2500}}) {
+        std::unique_ptr<GmGeom> a(geomFromMesh(uvSphereMesh(Vec3(0, 0, 0), 1.0, c.segments)));
+        std::unique_ptr<GmGeom> b(geomFromMesh(uvSphereMesh(Vec3(0.4, 0.3, 0.2), 1.0, c.segments)));
+        for (GmBoolOp op : {GmBoolOp::Union, GmBoolOp::Intersection, GmBoolOp::Difference}) {
+            set_boolean_validation(true);
+            // The first one checks the operands (a certificate spares the
+            // check after it), as the first of a benchmark's does.
+            std::unique_ptr<GmGeom> first = boolean_evaluate(op, *a, *b);
+            const long before = t_allocations;
+            std::unique_ptr<GmGeom> again = boolean_evaluate(op, *a, *b);
+            const long made = t_allocations - before;
+            EXPECT_EQ(again->faceCount(), first->faceCount());
+            EXPECT_DOUBLE_EQ(again->volume(), first->volume());
+            EXPECT_GT(made, 0) << "the counting operator new is not the one in use";
+            EXPECT_LE(made, c.most) << c.segments << " segments, operation " << static_cast<int>(op);
+        }
+    }
+#endif
+}
