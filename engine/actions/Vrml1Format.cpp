@@ -8,6 +8,7 @@
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
 #include "utilities/image/Image2.h"
@@ -366,9 +367,19 @@ const SpellingEntry *FindSpelling(SgFieldMngr *container, const char *fieldName)
 {
     if (!container || !fieldName)
         return nullptr;
-    for (const SpellingEntry &entry : kSpellings) {
-        if (std::strcmp(entry.field, fieldName) != 0)
-            continue;
+    // Asked for every field written and read: the entries are grouped by
+    // field name once, in table order.
+    static const std::unordered_map<std::string_view, std::vector<const SpellingEntry *>> byField = [] {
+        std::unordered_map<std::string_view, std::vector<const SpellingEntry *>> made;
+        for (const SpellingEntry &entry : kSpellings)
+            made[entry.field].push_back(&entry);
+        return made;
+    }();
+    const auto found = byField.find(fieldName);
+    if (found == byField.end())
+        return nullptr;
+    for (const SpellingEntry *listed : found->second) {
+        const SpellingEntry &entry = *listed;
         // Classes derived from the listed one spell the field the same way.
         const int classId = SgFieldMngr::GetClassIDFromName(entry.className);
         if (classId && container->IsDerivedFrom(classId))
@@ -454,9 +465,21 @@ const StandardField kStandardFields[] = {
 
 const StandardField *FindStandardField(std::string_view keyword, std::string_view word, bool foreign)
 {
-    for (const StandardField &entry : kStandardFields) {
-        if (keyword == entry.keyword && word == entry.word && (foreign || !entry.foreignOnly))
-            return &entry;
+    // Every word of every block of a file asks here: the table's entries
+    // are grouped by keyword once, in table order, so that a word is
+    // compared with its own node kind's entries only.
+    static const std::unordered_map<std::string_view, std::vector<const StandardField *>> byKeyword = [] {
+        std::unordered_map<std::string_view, std::vector<const StandardField *>> made;
+        for (const StandardField &entry : kStandardFields)
+            made[entry.keyword].push_back(&entry);
+        return made;
+    }();
+    const auto found = byKeyword.find(keyword);
+    if (found == byKeyword.end())
+        return nullptr;
+    for (const StandardField *entry : found->second) {
+        if (word == entry->word && (foreign || !entry->foreignOnly))
+            return entry;
     }
     return nullptr;
 }

@@ -9,29 +9,30 @@ CacheEntry::~CacheEntry()
 {
     // Kept caches survive Clear, not the entry that owns them.
     Clear();
-    for (SgCache *&cache : m_caches) {
-        delete cache;
-        cache = nullptr;
+    for (int i = 0; i < m_nMaxCaches; ++i) {
+        delete At(i);
+        At(i) = nullptr;
     }
 }
 
 SgCache *&CacheEntry::GetCache()
 {
-    if (m_caches.empty())
+    if (m_nMaxCaches == 0)
         throw SgInvalidArgument("CacheEntry::GetCache: the entry holds no cache slot");
-    return m_caches.front();
+    return m_first;
 }
 
 SgCache *CacheEntry::GetCacheAt(int i) const
 {
     if (i < 0 || i >= GetSize())
         throw SgInvalidArgument("CacheEntry: no cache slot " + std::to_string(i));
-    return m_caches[i];
+    return i == 0 ? m_first : m_more[i - 1];
 }
 
 void CacheEntry::Clear()
 {
-    for (SgCache *&cache : m_caches) {
+    for (int i = 0; i < m_nMaxCaches; ++i) {
+        SgCache *&cache = At(i);
         if (cache && !cache->ClearCache()) {
             delete cache;
             cache = nullptr;
@@ -41,8 +42,8 @@ void CacheEntry::Clear()
 
 void CacheEntry::Invalidate()
 {
-    for (SgCache *cache : m_caches) {
-        if (cache)
+    for (int i = 0; i < m_nMaxCaches; ++i) {
+        if (SgCache *cache = At(i))
             cache->SetValid(false);
     }
 }
@@ -51,8 +52,10 @@ void CacheEntry::SetMaxCaches(int n)
 {
     if (n < 0)
         throw SgInvalidArgument("CacheEntry::SetMaxCaches: negative count " + std::to_string(n));
-    for (int i = n; i < GetSize(); ++i)
-        delete m_caches[i];
-    m_caches.resize(n, nullptr);
+    for (int i = n; i < m_nMaxCaches; ++i) {
+        delete At(i);
+        At(i) = nullptr;
+    }
+    m_more.resize(n > 1 ? n - 1 : 0, nullptr);
     m_nMaxCaches = n;
 }

@@ -1,6 +1,9 @@
 #pragma once
 // The caches of one cache slot of a container: an array of caches, each null
-// until a user stores one there. The entry owns what is stored.
+// until a user stores one there. The entry owns what is stored. The first
+// cache is held in the entry itself: nearly every entry has that one only,
+// and every separator has an entry per slot, so a scene of many objects
+// would otherwise make a list per slot of each.
 #include <vector>
 #include "engine/core/NodaraExport.h"
 
@@ -26,10 +29,13 @@ public:
     int GetMaxCaches() const { return m_nMaxCaches; }
     // Resizes the array to n slots (new ones null, dropped ones deleted).
     void SetMaxCaches(int n);
-    int GetSize() const { return static_cast<int>(m_caches.size()); }
+    int GetSize() const { return m_nMaxCaches; }
     SgCache *GetCacheAt(int i) const;
 
 private:
+    SgCache *&At(int i) { return i == 0 ? m_first : m_more[i - 1]; }
+
     int m_nMaxCaches = 0;
-    std::vector<SgCache *> m_caches;
+    SgCache *m_first = nullptr;
+    std::vector<SgCache *> m_more; // caches 1 and on
 };

@@ -25,7 +25,10 @@ struct FieldTable {
     bool recording = true;  // until the second object of the class is built
     bool complete = false;  // parent's fields appended
     int numNodeFields = 0;  // own node-pointer fields, which come first
+    bool nodePointersKnown = false;
+    uint32_t nodePointers = 0; // a bit per field that holds nodes
 };
+static_assert(SgFieldMngr::kMaxFields <= 32, "a field mask has a bit per field");
 
 FieldTable s_tables[SgFieldMngr::kMaxClasses];
 
@@ -252,6 +255,24 @@ SgField *SgFieldMngr::GetFieldAddressByName(const char *name)
             return GetFieldAddress(i);
     }
     return nullptr;
+}
+
+uint32_t SgFieldMngr::NodePointerFields()
+{
+    FieldTable *table = CompletedTable(*this);
+    if (!table)
+        return 0;
+    if (!table->nodePointersKnown) {
+        uint32_t mask = 0;
+        for (int i = 0; i < table->count; ++i) {
+            const SgField *field = GetFieldAddress(i);
+            if (field && field->GetTypeId() == SgFieldNodePtr)
+                mask |= uint32_t{1} << i;
+        }
+        table->nodePointers = mask;
+        table->nodePointersKnown = true;
+    }
+    return table->nodePointers;
 }
 
 int SgFieldMngr::NumNodeFields() const

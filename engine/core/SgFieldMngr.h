@@ -62,6 +62,10 @@ public:
 
     SgField *GetFieldAddressByName(const char *name);
     int NumNodeFields() const;
+    // The fields that hold nodes (a node pointer or a list of them), a bit
+    // per field index. Worked out once per class: every node that joins a
+    // document asks, and most classes have none.
+    uint32_t NodePointerFields();
 
     // Change-protocol hooks that fields call on their container; nodes give them
     // meaning, other containers (engines) ignore them.

@@ -202,6 +202,12 @@ void SgNode::NotifyFathersOfNode(SgNode *from)
     frame.full = s_viewPlacementChange == 0 && !traversing;
     // Most nodes have one father, and a change deep in a chain passes every
     // node above it, so that case copies nothing to the heap.
+    if (m_fathers.empty() && t_noticeFatherBeingTold != this) {
+        // Nobody to tell (a node being read, before it is placed): the
+        // notice ends at once, as the loop below would end its frame.
+        EndNotice(frame);
+        return;
+    }
     if (m_fathers.size() == 1)
         frame.single = m_fathers.front();
     else
@@ -343,6 +349,10 @@ void SgNode::AppendDocumentMembers(std::vector<SgNode *> &members)
 
 void SgNode::LeaveDocumentIfDetached()
 {
+    // Nodes outside any document (every node a file's read makes before the
+    // scene joins one) have nothing to leave.
+    if (!m_pDocument)
+        return;
     // A work list, not recursion: a chain can be deeper than the stack.
     std::vector<SgNode *> pending{this};
     while (!pending.empty()) {
@@ -364,13 +374,15 @@ void SgNode::LeaveDocumentIfDetached()
 std::vector<SgNode *> SgNode::ReferencedNodes(bool arrays)
 {
     std::vector<SgNode *> nodes;
-    const int count = GetFieldsCount();
-    for (int i = 0; i < count; ++i) {
+    // Only the node-pointer kind holds nodes, and which fields are of that
+    // kind is the class's: every node joining a document asks this, and most
+    // have no such field at all.
+    const uint32_t holding = NodePointerFields();
+    for (int i = 0; i < kMaxFields && (holding >> i) != 0; ++i) {
+        if (!((holding >> i) & 1u))
+            continue;
         SgField *field = GetFieldAddress(i);
-        // Only the node-pointer kind holds nodes: its kind is one virtual
-        // call away, where a cast across the libraries compares type names
-        // (every node joining a document asks this of all its fields).
-        if (!field || field->GetTypeId() != SgFieldNodePtr)
+        if (!field)
             continue;
         if (auto *single = dynamic_cast<SgFNodePtr *>(field)) {
             if (SgNode *node = single->Get(true).get())

@@ -61,17 +61,22 @@ bool Vrml1BlockReader::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, 
     SgNode *node = container->IsNode() ? static_cast<SgNode *>(container) : nullptr;
     SgGroup *group = Vrml1Read::AsGroup(node);
     const long long startLine = stream.GetLine();
-    const std::string what = "the " + Vrml1InStream::Echo(keyword) + " block that starts" + Line(startLine);
+    // Said only when something is wrong: a file of many objects has a block each.
+    const auto what = [&] {
+        return "the " + Vrml1InStream::Echo(keyword) + " block that starts" + Line(startLine);
+    };
 
     if (stream.PeekNonBlank() != '{') {
-        if (Vrml1Read::IsTruncated(stream, what))
+        if (Vrml1Read::IsTruncated(stream, what()))
             return false;
         stream.Report("A { is missing after " + Vrml1InStream::Echo(keyword) + "; the node keeps its defaults", "Warning");
         return true;
     }
 
     const OpenBlockGuard openBlock(stream, container);
-    std::vector<char> open;
+    // The brackets open in the block, kept in the string's own room (no
+    // allocation for a block with fewer than 16 levels of brackets).
+    std::string open;
     std::string word;
     int separatorBlocks = 0;
     // The fields the block declares for itself: the standard lets any node
@@ -81,7 +86,7 @@ bool Vrml1BlockReader::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, 
         if (stream.HasFailed())
             return false;
         if (!stream.ReadWord(word)) {
-            stream.Fail("The file ends inside " + what);
+            stream.Fail("The file ends inside " + what());
             return false;
         }
         switch (word[0]) {

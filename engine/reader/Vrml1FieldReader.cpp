@@ -7,6 +7,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/actions/Vrml1Format.h"
 #include "engine/core/DxInput.h"
@@ -36,16 +37,49 @@ std::string KeywordOf(SgFieldMngr *container)
 
 } // namespace
 
+namespace {
+
+// How a file spells each field of a class, in field order: the same for
+// every node of the class, and looked up for every word of every block.
+const std::vector<Vrml1Format::FieldSpelling> &SpellingsOf(SgFieldMngr *container, int dialect)
+{
+    static const std::vector<Vrml1Format::FieldSpelling> kNone;
+    const int offset = container->GetClassID() - SgFieldMngr::GetBase();
+    if (offset < 0 || offset >= SgFieldMngr::kMaxClasses || dialect < 0 || dialect > 2)
+        return kNone;
+    // Per thread, so that files read side by side share nothing; a class's
+    // field table is complete once its first node is made, and never changes.
+    thread_local std::vector<std::vector<Vrml1Format::FieldSpelling>> known[3];
+    std::vector<std::vector<Vrml1Format::FieldSpelling>> &byClass = known[dialect];
+    if (byClass.empty())
+        byClass.resize(SgFieldMngr::kMaxClasses);
+    std::vector<Vrml1Format::FieldSpelling> &spellings = byClass[static_cast<size_t>(offset)];
+    const int count = container->GetFieldsCount();
+    if (static_cast<int>(spellings.size()) != count) {
+        spellings.clear();
+        for (int i = 0; i < count; ++i) {
+            const char *name = container->GetFieldName(i);
+            spellings.push_back(name ? Vrml1Format::GetFileFieldSpelling(container, name, dialect)
+                                     : Vrml1Format::FieldSpelling{nullptr, nullptr});
+        }
+    }
+    return spellings;
+}
+
+} // namespace
+
 bool Vrml1FieldReader::ReadField(Vrml1InStream &stream, SgFieldMngr *container, const std::string &word,
                              const Redirect *redirect)
 {
     const int count = container->GetFieldsCount();
+    const std::vector<Vrml1Format::FieldSpelling> &spellings = SpellingsOf(container, stream.m_nDialect);
     for (int i = 0; i < count; ++i) {
         const char *name = container->GetFieldName(i);
         if (!name)
             continue;
-        const Vrml1Format::FieldSpelling spelling =
-            Vrml1Format::GetFileFieldSpelling(container, name, stream.m_nDialect);
+        const Vrml1Format::FieldSpelling spelling = i < static_cast<int>(spellings.size())
+                                                        ? spellings[static_cast<size_t>(i)]
+                                                        : Vrml1Format::GetFileFieldSpelling(container, name, stream.m_nDialect);
         // A redirect names the field as the class does; the file's own words
         // are matched against the field's spelling in the file.
         const bool match = redirect ? std::strcmp(name, redirect->fieldName ? redirect->fieldName : word.c_str()) == 0
@@ -69,8 +103,8 @@ bool Vrml1FieldReader::ReadField(Vrml1InStream &stream, SgFieldMngr *container, 
 void Vrml1FieldReader::ReadFieldValue(Vrml1InStream &stream, SgFieldMngr *container, SgField *field,
                                   const char *fieldName, const SymbolTable *symbols)
 {
-    const std::string what = std::string("the value of ") + fieldName;
-    if (Vrml1Read::IsTruncated(stream, what))
+    // The text is made only for a file that ends here: every value read passes.
+    if (stream.PeekNonBlank() == EOF && Vrml1Read::IsTruncated(stream, std::string("the value of ") + fieldName))
         return;
     if (Vrml1Read::AtClose(stream)) {
         stream.Report(std::string("The field ") + fieldName + " of " + container->GetClassName() +

@@ -31,6 +31,7 @@
 #include "engine/reader/Vrml1InStream.h"
 #include "engine/reader/Vrml1Read.h"
 #include "engine/reader/Vrml1StandardReader.h"
+#include "platform/SgError.h"
 
 using Vrml1Format::KeywordKind;
 
@@ -84,6 +85,71 @@ void CheckIndexList(std::vector<std::string> &said, const char *list, const std:
 }
 
 SgOpenAction::ParametricReader s_parametricReader = nullptr;
+
+// What the reader asks of a node's class, worked out once per class rather
+// than by name searches and casts for every node of a file of many objects.
+enum ReadTrait : unsigned char {
+    kTraitsKnown = 1,
+    kRefused = 2,
+    kIndexedFaces = 4,
+    kFaces = 8,
+    kPoints = 16,
+    kMaterial = 32,
+};
+
+unsigned char ReadTraitsOf(int classId)
+{
+    SgFieldMngr::Family_t &family = SgFieldMngr::Family();
+    const int offset = classId - family.GetBase();
+    if (offset < 0 || offset >= SgFieldMngr::kMaxClasses)
+        return kTraitsKnown;
+    // Per thread, so that files read side by side share nothing; a class
+    // registered later (a library started after the first read) finds its
+    // entry unknown and works it out then.
+    thread_local unsigned char traits[SgFieldMngr::kMaxClasses] = {};
+    unsigned char &known = traits[offset];
+    if (known & kTraitsKnown)
+        return known;
+    unsigned char found = kTraitsKnown;
+    // Up the class's ancestors by their names: an ancestor that has no name
+    // yet (its library registers it later) may turn out to be refused, so
+    // the answer is then worked out again next time.
+    bool allNamed = true;
+    for (int current = classId, steps = 0; steps < SgFieldMngr::kMaxClasses; ++steps) {
+        const char *name = family.ClassName(current - family.GetBase());
+        if (!name)
+            allNamed = false;
+        else
+            for (const char *refused : kRefusedClasses)
+                if (std::strcmp(name, refused) == 0)
+                    found |= kRefused;
+        int parent = current;
+        try {
+            parent = family.GetParent(current - family.GetBase()) + family.GetBase();
+        } catch (const SgInvalidArgument &) {
+            allNamed = false;
+        }
+        if (parent == current)
+            break;
+        current = parent;
+    }
+    const std::pair<int, ReadTrait> kinds[] = {{SgIndexedFaceSet::ClassID(), kIndexedFaces},
+                                               {SgFaceSet::ClassID(), kFaces},
+                                               {SgPointSet::ClassID(), kPoints},
+                                               {SgMaterial::ClassID(), kMaterial}};
+    for (const auto &[id, trait] : kinds)
+        if (id && family.IsDerivedFrom(classId, id))
+            found |= trait;
+    if (allNamed || (found & kRefused))
+        known = found;
+    return found;
+}
+
+// A node that one of the checks after its block may concern.
+bool MayNeedChecks(SgFieldMngr *created)
+{
+    return (ReadTraitsOf(created->GetClassID()) & (kIndexedFaces | kFaces | kPoints | kMaterial)) != 0;
+}
 
 } // namespace
 
@@ -413,6 +479,9 @@ SgFieldMngr *Vrml1NodeReader::CreateAndRead(Vrml1InStream &stream, int classId, 
     }
     if (!Vrml1BlockReader::ReadBlock(stream, created, keyword))
         return nullptr;
+    // The checks below concern meshes, point sets and materials only.
+    if (!MayNeedChecks(created))
+        return pending.release();
     if (stream.m_bForeign)
         Vrml1StandardReader::DropUnusedIndexLists(created);
     ValidateFaces(stream, node);
@@ -537,10 +606,5 @@ void Vrml1NodeReader::ReadScenario(Vrml1InStream &stream)
 
 bool Vrml1NodeReader::IsRefusedClass(int classId)
 {
-    for (const char *name : kRefusedClasses) {
-        const int refused = SgFieldMngr::GetClassIDFromName(name);
-        if (refused && SgFieldMngr::Family().IsDerivedFrom(classId, refused))
-            return true;
-    }
-    return false;
+    return (ReadTraitsOf(classId) & kRefused) != 0;
 }

@@ -1,6 +1,7 @@
 #include "engine/reader/Vrml1StandardNodes.h"
 
 #include <iterator>
+#include <unordered_map>
 
 namespace Vrml1StandardNodes {
 
@@ -147,9 +148,37 @@ const Field *RunIn(const Field (&table)[N], std::string_view keyword, int &count
     return first;
 }
 
+// The runs of the field table by keyword: every node of another program's
+// file asks for its kind's run, and a walk along the table compares the
+// keyword with each entry before it.
+struct RunPlace {
+    const Field *first;
+    int count;
+};
+
+const std::unordered_map<std::string_view, RunPlace> &RunsByKeyword()
+{
+    static const std::unordered_map<std::string_view, RunPlace> runs = [] {
+        std::unordered_map<std::string_view, RunPlace> made;
+        for (const Field &entry : kFields) {
+            auto [place, added] = made.try_emplace(entry.keyword, RunPlace{&entry, 0});
+            ++place->second.count;
+        }
+        return made;
+    }();
+    return runs;
+}
+
 const Field *Run(std::string_view keyword, int &count)
 {
-    return RunIn(kFields, keyword, count);
+    const auto &runs = RunsByKeyword();
+    const auto found = runs.find(keyword);
+    if (found == runs.end()) {
+        count = 0;
+        return nullptr;
+    }
+    count = found->second.count;
+    return found->second.first;
 }
 
 } // namespace

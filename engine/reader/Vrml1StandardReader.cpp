@@ -188,8 +188,12 @@ std::vector<Vrml1StandardReader::StandardDefaultValue> Vrml1StandardReader::Read
             continue;
         std::ostringstream value;
         Vrml1Format::WriteFieldValue(value, field);
-        differing.push_back({i, value.str()});
+        differing.push_back({i, value.str(), field});
     }
+    // The node read stays, never freed, as the holder of the values: the
+    // list is kept for the life of the program.
+    if (!differing.empty())
+        read->AddRef();
     return differing;
 }
 
@@ -226,14 +230,20 @@ void Vrml1StandardReader::SetStandardDefaults(Vrml1InStream &stream, SgFieldMngr
     if (stream.m_bStandardDefaultsRead || !Vrml1StandardNodes::IsStandardNode(keyword))
         return;
     const std::vector<StandardDefaultValue> *values = &StandardDefaultsOf(keyword, container->GetClassID());
-    // One stream for all the defaults: making a stream costs more than
-    // reading the few characters of a default, and every node of another
-    // program's file takes its defaults here.
+    // Every node of another program's file takes its defaults here: a copy
+    // of the value read once, through the same change protocol as a read.
     std::optional<std::istringstream> text;
     for (const StandardDefaultValue &value : *values) {
         SgField *field = container->GetFieldAddress(value.field);
         if (!field)
             continue;
+        // A node a reference field holds is no value to share: such a field
+        // reads its text like any other.
+        if (value.value && value.value->GetClassID() == field->GetClassID() &&
+            field->GetTypeId() != SgFieldNodePtr) {
+            field->SetValuePtr(value.value->GetValuePtr(-1, false), -1, false, false);
+            continue;
+        }
         if (!text)
             text.emplace();
         text->clear();

@@ -27,6 +27,9 @@ public:
     struct StandardDefaultValue {
         int field;
         std::string text;
+        // The value as read, in a node of the class that the reader keeps
+        // for good: each node takes a copy rather than reading the text.
+        SgField *value = nullptr;
     };
 
     // Whether the "Rotation" block ahead is the standard rotation (its one

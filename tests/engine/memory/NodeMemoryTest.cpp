@@ -1,0 +1,144 @@
+// The work a scene of many objects costs per object: the allocations that
+// making a node takes, and those that reading an object from a file takes.
+// A scene of 30,000 objects pays each of them 30,000 times, so the counts
+// are pinned here (with a little room), never the time.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/CacheEntry.h"
+#include "engine/core/SgBooleanCache.h"
+#include "engine/core/SgElement.h"
+#include "engine/core/SgFieldMngr.h"
+#include "engine/core/SgRef.h"
+#include "engine/core/SgSeparator.h"
+#include "engine/nodes/geometry/SgCone.h"
+#include "engine/nodes/geometry/SgCube.h"
+#include "engine/nodes/geometry/SgCylinder.h"
+#include "engine/nodes/geometry/SgSphere.h"
+#include "engine/nodes/properties/SgTransform.h"
+#include "engine/reader/SgOpenAction.h"
+#include "engine/reader/Vrml1InStream.h"
+#include "platform/SgError.h"
+#include "tests/engine/memory/AllocationCount.h"
+
+namespace {
+
+struct MadeCase {
+    const char *className;
+    int maxAllocations;
+};
+
+// The node itself, and for a separator its table of cache entries; a
+// primitive also makes the group it keeps its operands in and its profile
+// curves.
+const MadeCase kMadeCases[] = {
+    {"SgSeparator", 2}, {"SgTransform", 1}, {"SgCube", 1},
+    {"SgSphere", 8},    {"SgCone", 14},     {"SgCylinder", 8},
+};
+
+TEST(NodeMemoryTest, MakingANodeTakesFewAllocations)
+{
+    for (const MadeCase &c : kMadeCases) {
+        const int id = SgFieldMngr::GetClassIDFromName(c.className);
+        ASSERT_NE(id, 0) << c.className;
+        // The first node of a class records the class's field table.
+        SgRef<SgFieldMngr> first(SgFieldMngr::Create(id));
+        constexpr int kNodes = 20;
+        std::vector<SgRef<SgFieldMngr>> nodes;
+        nodes.reserve(kNodes);
+        const AllocationCount count;
+        for (int i = 0; i < kNodes; ++i)
+            nodes.emplace_back(SgFieldMngr::Create(id));
+        EXPECT_LE(count.Count(), static_cast<long long>(kNodes) * c.maxAllocations)
+            << c.className << ": " << static_cast<double>(count.Count()) / kNodes << " allocations a node";
+    }
+}
+
+struct ReadCase {
+    const char *primitive;
+    int maxAllocations;
+};
+
+// One object of another program's file: a separator, its transform and a
+// primitive of sizes of its own. Cones and cylinders also get the separator
+// and quarter turn that stand them along y.
+const ReadCase kReadCases[] = {
+    {"Sphere { radius %R }", 26},
+    {"Cube { width %R height 0.6 depth 0.7 }", 20},
+    {"Cone { bottomRadius %R height 0.6 }", 44},
+    {"Cylinder { radius %R height 0.6 }", 38},
+};
+
+std::string Objects(const char *primitive, int count)
+{
+    std::string text = "#VRML V1.0 ascii\n\nSeparator {\n";
+    for (int i = 0; i < count; ++i) {
+        std::string node = primitive;
+        node.replace(node.find("%R"), 2, std::to_string(0.25 + 0.001 * i));
+        text += "  Separator { Transform { translation " + std::to_string(i) + " 2.5 -3.25 } " + node + " }\n";
+    }
+    return text + "}\n";
+}
+
+TEST(NodeMemoryTest, ReadingAnObjectTakesFewAllocations)
+{
+    for (const ReadCase &c : kReadCases) {
+        // A first read makes what a kind of node makes once (its standard
+        // defaults, its field table).
+        {
+            std::istringstream in(Objects(c.primitive, 2));
+            SgRef<SgSeparator> root(new SgSeparator);
+            Vrml1InStream stream(in, "first.wrl");
+            ASSERT_TRUE(SgOpenAction::ReadScene(stream, *root)) << c.primitive;
+        }
+        constexpr int kObjects = 200;
+        std::istringstream in(Objects(c.primitive, kObjects));
+        SgRef<SgSeparator> root(new SgSeparator);
+        long long allocations = 0;
+        {
+            Vrml1InStream stream(in, "objects.wrl");
+            const AllocationCount count;
+            ASSERT_TRUE(SgOpenAction::ReadScene(stream, *root)) << c.primitive;
+            allocations = count.Count();
+        }
+        // The file's own top separator, holding the objects.
+        ASSERT_EQ(root->GetNumChildren(), 1) << c.primitive;
+        ASSERT_EQ(root->GetChild(0)->GetNumChildren(), kObjects) << c.primitive;
+        EXPECT_LE(allocations, static_cast<long long>(kObjects) * c.maxAllocations)
+            << c.primitive << ": " << static_cast<double>(allocations) / kObjects << " allocations an object";
+    }
+}
+
+// The first cache of an entry is held in the entry, the others in a list:
+// every size keeps what it should and frees what it drops.
+TEST(NodeMemoryTest, CacheEntryKeepsAndFreesItsCachesAtEverySize)
+{
+    const int kSizes[] = {0, 1, 2, 4, 1, 3, 0, 2};
+    CacheEntry entry;
+    std::vector<SgCache *> stored;
+    for (int size : kSizes) {
+        entry.SetMaxCaches(size);
+        ASSERT_EQ(entry.GetSize(), size);
+        ASSERT_EQ(entry.GetMaxCaches(), size);
+        if (size == 0) {
+            EXPECT_THROW(entry.GetCache(), SgInvalidArgument);
+            stored.clear();
+            continue;
+        }
+        // What was stored below the new size is still there; new slots are empty.
+        for (int i = 0; i < size; ++i) {
+            SgCache *expected = i < static_cast<int>(stored.size()) ? stored[i] : nullptr;
+            EXPECT_EQ(entry.GetCacheAt(i), expected) << "size " << size << ", slot " << i;
+        }
+        EXPECT_THROW(entry.GetCacheAt(size), SgInvalidArgument) << "size " << size;
+        stored.resize(size, nullptr);
+        if (!entry.GetCache())
+            entry.GetCache() = new SgBooleanCache;
+        stored[0] = entry.GetCache();
+    }
+}
+
+} // namespace
