@@ -674,7 +674,7 @@ private:
             if constexpr (std::is_same_v<T, int>) {
                 // Index lists are most of a large mesh's text: their digits go
                 // straight into the chunk (FormatInteger's text, without a call).
-                used = static_cast<int>(std::to_chars(chunk + used, chunk + kChunk, m_values[i]).ptr - chunk);
+                used = static_cast<int>(PutInteger(chunk + used, m_values[i]) - chunk);
             } else {
                 used += SgFieldValue::Format(chunk + used, m_values[i]);
             }
