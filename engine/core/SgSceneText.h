@@ -90,6 +90,21 @@ private:
 // False (nothing taken) without a scope, or at a "}" that ends a block.
 NODARA_API bool SkipBadElement(std::istream &in, bool parenthesised, bool tuple);
 
+// A stream buffer that can count, without taking anything, the words
+// (runs of characters other than blanks and ",") between a list's "[" at
+// its read position and the first "]" after it. An array reading a long
+// list sizes its storage once from that count instead of growing it by
+// copies, whose old and new blocks side by side would set the peak memory
+// of a large scene. Negative when it cannot tell (no "[" there, no "]"
+// after it, or a source it cannot read ahead in).
+class NODARA_API ListWordCounter {
+public:
+    virtual long long CountWordsToListClose() = 0;
+
+protected:
+    ~ListWordCounter() = default;
+};
+
 NODARA_API void WriteListOpen(std::ostream &out);
 NODARA_API void WriteListSeparator(std::ostream &out);
 NODARA_API void WriteListClose(std::ostream &out);

@@ -346,11 +346,14 @@ public:
     void ReadFromStream(std::istream &in, bool undo) override
     {
         Array values;
+        ReserveForList(in, values);
         if (!ReadArray(in, values))
             return;
-        // The array grew by doubling while it was read; a scene of long
-        // arrays would otherwise keep up to half as much again unused.
-        values.shrink_to_fit();
+        // An array that grew by doubling while it was read would keep up to
+        // half as much again unused; one sized from the text holds at most
+        // a few elements more (a "[" standing apart counts as a word).
+        if (values.capacity() - values.size() > values.size() / 64 + 16)
+            values.shrink_to_fit();
         Edit(undo, false, [&] { Adopt(std::move(values)); });
     }
 
@@ -674,7 +677,7 @@ private:
             if constexpr (std::is_same_v<T, int>) {
                 // Index lists are most of a large mesh's text: their digits go
                 // straight into the chunk (FormatInteger's text, without a call).
-                used = static_cast<int>(std::to_chars(chunk + used, chunk + kChunk, m_values[i]).ptr - chunk);
+                used = static_cast<int>(PutInteger(chunk + used, m_values[i]) - chunk);
             } else {
                 used += SgFieldValue::Format(chunk + used, m_values[i]);
             }
@@ -773,6 +776,27 @@ private:
             return SgSceneText::ReadListScanning(in, readOne, scanOne, &reading, true);
         } else {
             return SgSceneText::ReadList(in, readOne, &reading, true);
+        }
+    }
+
+    // Storage for a long list of numbers taken once, from the count of its
+    // words where the stream can tell it (each number is one word at least).
+    static void ReserveForList(std::istream &in, Array &values)
+    {
+        if constexpr (kScannable) {
+            auto *counter = dynamic_cast<SgSceneText::ListWordCounter *>(in.rdbuf());
+            if (!counter)
+                return;
+            constexpr long long kWordsPerElement =
+                std::is_same_v<T, Vec2> || std::is_same_v<T, Vec2f>   ? 2
+                : std::is_same_v<T, Vec3> || std::is_same_v<T, Vec3f> ? 3
+                                                                      : 1;
+            const long long words = counter->CountWordsToListClose();
+            if (words > 0)
+                values.reserve(static_cast<size_t>(std::min<long long>(words / kWordsPerElement + 1, kMaxCount)));
+        } else {
+            (void)in;
+            (void)values;
         }
     }
 

@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "engine/core/NodaraExport.h"
+#include "engine/core/SgSceneText.h"
 
 class SgWorkProgress;
 
 // Reads the caller's buffer in large blocks and counts the line ends of each
 // block it leaves behind, so the current line is known without a pass from
 // the start. Keeps a few characters before the read position for put-back.
-class NODARA_API Vrml1LineBuffer : public std::streambuf {
+class NODARA_API Vrml1LineBuffer : public std::streambuf, public SgSceneText::ListWordCounter {
 public:
     explicit Vrml1LineBuffer(std::streambuf *source);
 
@@ -25,6 +26,10 @@ public:
     // (at most kMaxPeek) unless the text ends first.
     static constexpr size_t kMaxPeek = 16 * 1024;
     std::string_view PeekAhead(size_t count);
+
+    // Counts on through the source and goes back to where it stood, so a
+    // source that cannot seek (a pipe) tells nothing.
+    long long CountWordsToListClose() override;
 
 protected:
     int_type underflow() override;

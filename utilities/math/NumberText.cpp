@@ -151,6 +151,47 @@ int FormatFromShortestDigits(char *buffer, F value)
     return PlaceDigits(buffer, negative, digits, count, exponent);
 }
 
+// The text %g gives a value of everyday size, 10^-4 <= |value| < 10^6, when
+// value * 10^6 is an integer w of which w / 10^6 gives the value back (the
+// case FormatFewDecimals below settles with six places): no exponent form
+// applies in that range, so it is the whole part, then the six decimals
+// without their trailing zeros. Height fields and modelling tools write
+// nearly all their numbers so, hence a way of its own, tried first.
+// Returns the length, or 0 when the value is not of that kind.
+inline int FormatEverydayDecimal(char *buffer, double value)
+{
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-4 && magnitude < 1e6)) {
+        return 0;
+    }
+    // Rounded to an integer as FormatFewDecimals rounds (below 2^52).
+    const double scaled = magnitude * 1e6;
+    const double rounded = (scaled + 0x1p52) - 0x1p52;
+    if (rounded / 1e6 != magnitude) {
+        return 0;
+    }
+    // Below 10^12, and at least 100 (10^-4 rounds to no less).
+    const std::uint64_t whole = static_cast<std::uint64_t>(rounded);
+    const std::uint32_t wholePart = std::uint32_t(whole / 1000000u);
+    const std::uint32_t decimals = std::uint32_t(whole % 1000000u);
+    char *p = buffer;
+    if (value < 0) {
+        *p++ = '-';
+    }
+    p = NumberTextDetail::PutInteger(p, int(wholePart));
+    if (decimals != 0) {
+        *p = '.';
+        std::memcpy(p + 1, NumberTextDetail::kDigitPairs + 2 * (decimals / 10000u), 2);
+        std::memcpy(p + 3, NumberTextDetail::kDigitPairs + 2 * (decimals / 100u % 100u), 2);
+        std::memcpy(p + 5, NumberTextDetail::kDigitPairs + 2 * (decimals % 100u), 2);
+        p += 7;
+        while (p[-1] == '0') {
+            --p;
+        }
+    }
+    return int(p - buffer);
+}
+
 // Numbers as modelling tools write them have a few decimals: when the value
 // times 10^j (j up to 6) is an integer r of at most 15 digits with r / 10^j
 // giving the value back in double arithmetic (both exact operands, so one
@@ -199,6 +240,22 @@ int FormatFewDecimals(char *buffer, double value)
 template <class F>
 int FormatShortest(char *buffer, F value, int maxDigits)
 {
+    if constexpr (std::is_same_v<F, double>) {
+        if (const int length = FormatEverydayDecimal(buffer, value)) {
+            buffer[length] = '\0';
+            return length;
+        }
+    }
+    if (value == F(0)) {
+        // Either zero, with the sign %g gives it.
+        const int length = std::signbit(value) ? 2 : 1;
+        std::memcpy(buffer, "-0", 2);
+        if (length == 1) {
+            buffer[0] = '0';
+        }
+        buffer[length] = '\0';
+        return length;
+    }
     if constexpr (std::is_same_v<F, double>) {
         if (const int length = FormatFewDecimals(buffer, value)) {
             buffer[length] = '\0';
@@ -680,6 +737,10 @@ int FormatTupleOf(char *text, const T *values, int count)
         }
         if constexpr (std::is_same_v<T, int>) {
             length += FormatInteger(text + length, values[i]);
+        } else if constexpr (std::is_same_v<T, double>) {
+            // Most coordinates are of everyday size: that way inline.
+            const int everyday = FormatEverydayDecimal(text + length, values[i]);
+            length += everyday != 0 ? everyday : FormatShortest(text + length, values[i], 17);
         } else {
             length += FormatShortest(text + length, values[i], std::is_same_v<T, float> ? 9 : 17);
         }
@@ -812,7 +873,7 @@ bool ScanTupleInPlace(const char *&p, const char *end, T *values, int count)
 
 int FormatInteger(char *buffer, int value)
 {
-    return int(std::to_chars(buffer, buffer + NUMBER_TEXT_SIZE, value).ptr - buffer);
+    return int(NumberTextDetail::PutInteger(buffer, value) - buffer);
 }
 
 int FormatTuple(char *buffer, const double *values, int count) { return FormatTupleOf(buffer, values, count); }

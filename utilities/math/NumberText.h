@@ -107,6 +107,9 @@ private:
 // NUMBER_TEXT_SIZE characters of room, FormatTuple count + 1 times that.
 // Both return the text length and write no terminator.
 BRANNIC_API int FormatInteger(char *buffer, int value);
+// FormatInteger's text inline, for the writers of long index lists: returns
+// where the text ends.
+inline char *PutInteger(char *buffer, int value);
 BRANNIC_API int FormatTuple(char *buffer, const double *values, int count);
 BRANNIC_API int FormatTuple(char *buffer, const float *values, int count);
 
@@ -274,6 +277,65 @@ NUMBER_TEXT_INLINE const char *ScanPlainInteger(const char *p, const char *end, 
     return p;
 }
 
+// Two decimal digits of 0..99 at once.
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The decimal text of `value` at `p` (what std::to_chars writes): returns
+// where it ends. Index lists are most of a large mesh's text, so their
+// writer calls this once per number: up to six digits (indices of meshes up
+// to a million points) are put as pairs without a loop, longer numbers two
+// at a time from the last.
+NUMBER_TEXT_INLINE char *PutInteger(char *p, int value)
+{
+    std::uint32_t magnitude = static_cast<std::uint32_t>(value);
+    if (value < 0) {
+        *p++ = '-';
+        magnitude = 0u - magnitude;
+    }
+    const auto putPair = [](char *at, std::uint32_t pair) { std::memcpy(at, kDigitPairs + 2 * pair, 2); };
+    // One or two leading digits, then `pairs` pairs of two.
+    const auto putLead = [&putPair](char *at, std::uint32_t lead) {
+        if (lead >= 10u) {
+            putPair(at, lead);
+            return at + 2;
+        }
+        *at = static_cast<char>('0' + lead);
+        return at + 1;
+    };
+    if (magnitude < 100u)
+        return putLead(p, magnitude);
+    if (magnitude < 10000u) {
+        p = putLead(p, magnitude / 100u);
+        putPair(p, magnitude % 100u);
+        return p + 2;
+    }
+    if (magnitude < 1000000u) {
+        const std::uint32_t low = magnitude % 10000u;
+        p = putLead(p, magnitude / 10000u);
+        putPair(p, low / 100u);
+        putPair(p + 2, low % 100u);
+        return p + 4;
+    }
+    static constexpr std::uint32_t kPowers[] = {1u,      10u,      100u,      1000u,      10000u,
+                                                100000u, 1000000u, 10000000u, 100000000u, 1000000000u};
+    // log10 from log2 (1233 / 4096 is just above log10(2)), then one
+    // comparison puts it right.
+    int count = (std::bit_width(magnitude) * 1233) >> 12;
+    count += magnitude >= kPowers[count];
+    char *const end = p + count;
+    char *q = end;
+    while (magnitude >= 100u) {
+        q -= 2;
+        putPair(q, magnitude % 100u);
+        magnitude /= 100u;
+    }
+    putLead(q - (magnitude >= 10u ? 2 : 1), magnitude);
+    return end;
+}
+
 BRANNIC_API bool ScanNumberGeneral(const char *&p, const char *end, double &value);
 BRANNIC_API bool ScanNumberGeneral(const char *&p, const char *end, float &value);
 BRANNIC_API bool ScanNumberGeneral(const char *&p, const char *end, int &value);
@@ -317,4 +379,9 @@ __attribute__((always_inline)) inline bool ScanNumber(const char *&p, const char
 __attribute__((always_inline)) inline bool ScanNumber(const char *&p, const char *end, unsigned short &value)
 {
     return NumberTextDetail::ScanNumber(p, end, value);
+}
+
+__attribute__((always_inline)) inline char *PutInteger(char *buffer, int value)
+{
+    return NumberTextDetail::PutInteger(buffer, value);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -217,6 +218,104 @@ TEST(NumberText, AgreesWithThePrintfRuleOnEdgeValues)
         if (std::isfinite(f)) {
             ASSERT_EQ(FormatNumber(f), ReferenceText(f)) << "bits " << std::bit_cast<std::uint32_t>(f);
         }
+    }
+}
+
+// Values as modelling tools and height fields write them (a few decimals,
+// everyday sizes) take a short way to their text; it must be the printf
+// rule's text to the byte, or saved files would change. Every place count
+// from none to eight, at every scale from 10^-7 to 10^10, both signs, with
+// the values' neighbours and the ends of the short way's range.
+TEST(NumberText, DecimalsOfFewPlacesAgreeWithThePrintfRule)
+{
+    struct Case {
+        double value;
+        const char *text;
+    };
+    const Case cases[] = {
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {-2.185, "-2.185"},
+        {0.04595, "0.04595"},
+        {0.0001, "0.0001"},
+        {0.00012, "0.00012"},
+        {0.00001, "1e-05"},
+        {0.000099, "9.9e-05"},
+        {-0.000123, "-0.000123"},
+        {999999.5, "999999.5"},
+        {999999.999999, "999999.999999"},
+        {1000000.0, "1e+06"},
+        {1000000.5, "1000000.5"},
+        {123456.0, "123456"},
+        {-7.0, "-7"},
+        {0.123456789, "0.123456789"},
+        {123.456789012, "123.456789012"},
+        {1e300, "1e+300"},
+        {-1.7976931348623157e308, "-1.7976931348623157e+308"},
+        {4.9406564584124654e-324, "4.94066e-324"},
+        {2.2250738585072014e-308, "2.2250738585072014e-308"},
+        {100.0, "100"},
+        {10.5, "10.5"},
+        {0.5, "0.5"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(FormatNumber(c.value), c.text) << "printf gives " << ReferenceText(c.value);
+        EXPECT_EQ(FormatNumber(c.value), ReferenceText(c.value));
+    }
+    std::mt19937_64 random(2026);
+    int checked = 0;
+    for (int places = 0; places <= 8; ++places) {
+        const double scale = std::pow(10.0, places);
+        for (int digits = 1; digits <= 16; ++digits) {
+            const std::uint64_t limit = std::uint64_t(std::pow(10.0, digits));
+            for (int i = 0; i < 300; ++i) {
+                const std::uint64_t mantissa = random() % limit;
+                const double value = double(mantissa) / scale;
+                for (double v : {value, -value, std::nextafter(value, 0.0), std::nextafter(value, HUGE_VAL)}) {
+                    ASSERT_EQ(FormatNumber(v), ReferenceText(v))
+                        << "bits " << std::bit_cast<std::uint64_t>(v) << " (" << mantissa << " / 10^" << places << ")";
+                    ++checked;
+                }
+            }
+        }
+    }
+    // Every value k / 10^6 near the short way's ends: 10^-4 and 10^6.
+    for (std::uint64_t k : {std::uint64_t(1), std::uint64_t(99), std::uint64_t(1000000000000)}) {
+        for (std::uint64_t d = 0; d < 2000; ++d) {
+            const double v = double(k + d) / 1e6;
+            ASSERT_EQ(FormatNumber(v), ReferenceText(v)) << (k + d) << " / 10^6";
+            ASSERT_EQ(FormatNumber(-v), ReferenceText(-v)) << "-" << (k + d) << " / 10^6";
+        }
+    }
+    for (std::uint64_t k = 999000000000; k < 1001000000000; k += 997) {
+        const double v = double(k) / 1e6;
+        ASSERT_EQ(FormatNumber(v), ReferenceText(v)) << k << " / 10^6";
+    }
+    EXPECT_GT(checked, 150000);
+}
+
+// Integers as the index lists write them: std::to_chars's text, for every
+// digit count and both ends of the type.
+TEST(NumberText, IntegersAreWrittenAsToCharsWritesThem)
+{
+    std::vector<int> values = {0, -1, 1, 9, 10, 99, 100, -10, -100, std::numeric_limits<int>::max(),
+                               std::numeric_limits<int>::min(), std::numeric_limits<int>::min() + 1};
+    for (int p = 1; p <= 9; ++p) {
+        const int power = int(std::pow(10.0, p));
+        for (int v : {power - 1, power, power + 1, -power + 1, -power, -power - 1})
+            values.push_back(v);
+    }
+    std::mt19937 random(88);
+    for (int i = 0; i < 100000; ++i)
+        values.push_back(int(random()) >> int(random() % 31));
+    for (int v : values) {
+        char expected[NUMBER_TEXT_SIZE];
+        const int expectedLength = int(std::to_chars(expected, expected + sizeof(expected), v).ptr - expected);
+        char text[NUMBER_TEXT_SIZE];
+        const int length = FormatInteger(text, v);
+        ASSERT_EQ(std::string(text, size_t(length)), std::string(expected, size_t(expectedLength))) << v;
+        char inline_[NUMBER_TEXT_SIZE];
+        ASSERT_EQ(std::string(inline_, PutInteger(inline_, v)), std::string(expected, size_t(expectedLength))) << v;
     }
 }
 
