@@ -7,30 +7,14 @@
 // the same solids.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "solids/GmBoolean.h"
 #include "solids/GmMeshBuilder.h"
+#include "tests/engine/memory/AllocationCount.h"
 
 using namespace solvane;
 
-#if !defined(__SANITIZE_ADDRESS__)
-namespace {
-thread_local long t_allocations = 0;
-}  // namespace
-
-// The library's default delete frees with free(): new takes from malloc.
-void *operator new(std::size_t bytes)
-{
-    ++t_allocations;
-    if (void *block = std::malloc(bytes > 0 ? bytes : 1)) {
-        return block;
-    }
-    throw std::bad_alloc();
-}
-#endif
 
 TEST(BooleanAllocations, ASmallBooleanAllocatesAboutOncePerCutPiece)
 {
@@ -39,7 +23,7 @@ TEST(BooleanAllocations, ASmallBooleanAllocatesAboutOncePerCutPiece)
 #else
     struct Case {
         int segments;
-        long most;  // allocations of one boolean at most
+        long long most;  // allocations of one boolean at most
     };
     // 1,390 to 1,480 and 2,980 to 3,060 before; 1,020 to 1,110 and 2,050
     // to 2,130 since.
@@ -51,9 +35,9 @@ TEST(BooleanAllocations, ASmallBooleanAllocatesAboutOncePerCutPiece)
             // The first one checks the operands (a certificate spares the
             // check after it), as the first of a benchmark's does.
             std::unique_ptr<GmGeom> first = boolean_evaluate(op, *a, *b);
-            const long before = t_allocations;
+            const AllocationCount count;
             std::unique_ptr<GmGeom> again = boolean_evaluate(op, *a, *b);
-            const long made = t_allocations - before;
+            const long long made = count.Count();
             EXPECT_EQ(again->faceCount(), first->faceCount());
             EXPECT_DOUBLE_EQ(again->volume(), first->volume());
             EXPECT_GT(made, 0) << "the counting operator new is not the one in use";
