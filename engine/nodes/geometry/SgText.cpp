@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <sstream>
 #include <unordered_map>
 #include <vector>
@@ -114,6 +116,54 @@ void AppendMoved(SgFaceSet &mesh, SgFaceSet &piece, const Vec3 &offset)
         mesh.m_loopCount.AddVal1(loops);
     for (unsigned short surface : piece.m_surfID.GetValues())
         mesh.m_surfID.AddVal1(surface);
+}
+} // namespace
+
+// The glyph meshes of one way of sweeping glyphs (font, size, style,
+// character set, sides, profile and sweep), shared by every text laid out
+// that way: a glyph is swept once for all of them. The meshes are copies
+// and the font is the family's own, so nothing here points into a node or
+// into font data held elsewhere.
+struct SgBText::GlyphFamily {
+    std::mutex lock;
+    std::unique_ptr<SgSysFont> font;
+    // By character: the code point of UTF-8 text, or kByte plus the byte of
+    // text read through the character set, since a byte past ASCII names
+    // another glyph than the code point of the same number.
+    std::unordered_map<unsigned, SgRef<SgFaceSet>> glyphs;
+    static constexpr unsigned kByte = 0x1000000u;
+};
+
+namespace {
+// Every family a live text lays out from, found by what its glyphs follow
+// from; a family lives while a text's layout holds it, or while it is among
+// the few last used (so that texts built one after another, holding no
+// layout, still share), and then goes with its glyphs and font.
+std::mutex s_familiesLock;
+std::unordered_map<std::string, std::weak_ptr<SgBText::GlyphFamily>> s_families;
+std::deque<std::shared_ptr<SgBText::GlyphFamily>> s_recentFamilies;
+constexpr size_t kRecentFamilies = 8;
+
+std::shared_ptr<SgBText::GlyphFamily> FamilyFor(const std::string &key)
+{
+    std::lock_guard<std::mutex> hold(s_familiesLock);
+    std::shared_ptr<SgBText::GlyphFamily> family = s_families[key].lock();
+    if (!family) {
+        // Families no text holds any more are let go as new ones come.
+        for (auto it = s_families.begin(); it != s_families.end();)
+            it = it->second.expired() && it->first != key ? s_families.erase(it) : std::next(it);
+        family = std::make_shared<SgBText::GlyphFamily>();
+        s_families[key] = family;
+    }
+    if (s_recentFamilies.empty() || s_recentFamilies.back() != family) {
+        auto was = std::find(s_recentFamilies.begin(), s_recentFamilies.end(), family);
+        if (was != s_recentFamilies.end())
+            s_recentFamilies.erase(was);
+        s_recentFamilies.push_back(family);
+        if (s_recentFamilies.size() > kRecentFamilies)
+            s_recentFamilies.pop_front();
+    }
+    return family;
 }
 } // namespace
 
@@ -266,6 +316,8 @@ double SgBText::MeasureAdvance(SgSysFont &font, const std::string &text, int cha
 // text, the font and the sweep. `key` says all of it, so that glyphs laid
 // out for one key stand for any use with the same key.
 struct SgBText::Layout {
+    // `glyphKey` says how glyphs are swept; `key` adds the text.
+    std::string glyphKey;
     std::string key;
     bool usable = false;
     SgGenPolyLine *profile = nullptr;
@@ -284,6 +336,8 @@ struct SgBText::Layout {
     std::vector<SgRef<SgFaceSet>> glyphs;
     std::vector<int> glyphOf;
     std::vector<Vec3> pens;
+    // Held so that texts laid out the same way keep sharing their glyphs.
+    std::shared_ptr<GlyphFamily> family;
 };
 
 SgBText::~SgBText() = default;
@@ -360,8 +414,8 @@ SgBText::Layout SgBText::ReadLayout(SgAction *action)
             key << at[i].x << ' ' << at[i].y << ' ' << at[i].z << ' ';
         key << '\n';
     }
-    key << layout.ordered;
-    layout.key = key.str();
+    layout.glyphKey = key.str();
+    layout.key = layout.glyphKey + layout.ordered;
     return layout;
 }
 
@@ -370,10 +424,17 @@ void SgBText::LayOut(Layout &layout)
     layout.glyphs.clear();
     layout.glyphOf.clear();
     layout.pens.clear();
+    layout.family.reset();
     if (!layout.usable)
         return;
-    SgSysFont font(layout.face.empty() ? "" : layout.face.c_str(), layout.size, (layout.style & kBold) ? 700 : 400,
-                   (layout.style & kItalic) != 0, layout.charset);
+    std::shared_ptr<GlyphFamily> family = FamilyFor(layout.glyphKey);
+    std::lock_guard<std::mutex> hold(family->lock);
+    if (!family->font)
+        family->font = std::make_unique<SgSysFont>(layout.face.empty() ? "" : layout.face.c_str(), layout.size,
+                                                   (layout.style & kBold) ? 700 : 400, (layout.style & kItalic) != 0,
+                                                   layout.charset);
+    SgSysFont &font = *family->font;
+    font.SetPen(Vec3());
     const bool utf8 = layout.utf8;
     const std::string &ordered = layout.ordered;
     const size_t count = utf8 ? layout.characters.size() : ordered.size();
@@ -387,30 +448,34 @@ void SgBText::LayOut(Layout &layout)
         }
     };
     // Every character of a glyph is the same sweep at its own place on the
-    // line, so each distinct glyph is swept once at the origin and stands
-    // wherever the pen stands; a text of many characters then costs its
-    // places, not as many sweeps.
-    std::unordered_map<unsigned, int> swept;
+    // line, so each distinct glyph is swept once at the origin, for every
+    // text laid out the same way, and stands wherever the pen stands; many
+    // characters then cost their places, not as many sweeps.
+    std::unordered_map<unsigned, int> used;
     layout.glyphOf.reserve(count);
     layout.pens.reserve(count);
     for (size_t k = 0; k < count; ++k) {
         const unsigned key = utf8 ? layout.characters[k] : static_cast<unsigned char>(ordered[k]);
-        auto found = swept.find(key);
-        if (found == swept.end()) {
-            const Vec3 pen = font.GetPen();
-            font.SetPen(Vec3());
-            outlines.assign(SgSysFont::kMaxBoundaries, HoledPolygon());
-            const int n = utf8 ? font.CharacterOutline(key, layout.sides, outlines.data(), SgSysFont::kMaxBoundaries)
-                               : font.CharOutline(ordered[k], layout.sides, outlines.data(), SgSysFont::kMaxBoundaries);
-            font.SetPen(pen);
-            SgRef<SgFaceSet> piece = new SgFaceSet;
-            piece->DisableUndo();
-            {
-                SgFaceSet::BuildScope quiet(*piece);
-                sweep(piece.get(), n);
+        auto found = used.find(key);
+        if (found == used.end()) {
+            SgRef<SgFaceSet> &piece = family->glyphs[utf8 ? key : GlyphFamily::kByte + key];
+            if (!piece) {
+                const Vec3 pen = font.GetPen();
+                font.SetPen(Vec3());
+                outlines.assign(SgSysFont::kMaxBoundaries, HoledPolygon());
+                const int n = utf8 ? font.CharacterOutline(key, layout.sides, outlines.data(), SgSysFont::kMaxBoundaries)
+                                   : font.CharOutline(ordered[k], layout.sides, outlines.data(),
+                                                      SgSysFont::kMaxBoundaries);
+                font.SetPen(pen);
+                piece = new SgFaceSet;
+                piece->DisableUndo();
+                {
+                    SgFaceSet::BuildScope quiet(*piece);
+                    sweep(piece.get(), n);
+                }
+                piece->ShrinkArrays();
             }
-            piece->ShrinkArrays();
-            found = swept.emplace(key, static_cast<int>(layout.glyphs.size())).first;
+            found = used.emplace(key, static_cast<int>(layout.glyphs.size())).first;
             layout.glyphs.push_back(piece);
         }
         layout.glyphOf.push_back(found->second);
@@ -420,6 +485,7 @@ void SgBText::LayOut(Layout &layout)
         else
             font.AdvanceChar(ordered[k]);
     }
+    layout.family = std::move(family);
 }
 
 void SgBText::DoExtrude(SgFaceSet *faceSet, SgAction *action)

@@ -89,6 +89,10 @@ class NODARA_API SgBText : public SgExtrude {
     SgFStr m_text;
     SgFInt m_sides;
 
+    // The glyphs of every text swept the same way, kept while a text's
+    // layout holds them or while they are among the few last used.
+    struct GlyphFamily;
+
 protected:
     ~SgBText() override;
 

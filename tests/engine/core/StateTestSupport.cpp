@@ -24,6 +24,9 @@ void StateTestAction::InitTables(ClassTables &tables)
     tables.Enable<TextureCenterElement>();
     tables.Enable<DiffuseColorElement>();
     tables.Enable<FontNameElement>();
+    tables.Enable<FontSizeElement>();
+    tables.Enable<FontStyleElement>();
+    tables.Enable<FontCharsetElement>();
     tables.Enable<ModifierStackElement>();
     tables.Enable<TextureCoordsElement>();
     tables.Enable<TextureFuncTransformElement>();

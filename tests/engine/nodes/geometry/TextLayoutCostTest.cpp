@@ -9,7 +9,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "engine/core/SgAction.h"
+#include "engine/core/SgElementClasses.h"
 #include "engine/reader/SgOpenAction.h"
 #include "engine/reader/Vrml1InStream.h"
 #include "engine/core/SgRef.h"
@@ -157,4 +160,123 @@ TEST_F(TextLayoutCostTest, EachCharacterOfALongTextStandsWhereThePenIs)
         at += count;
     }
     EXPECT_EQ(at, mesh->GetVertexCount());
+}
+
+namespace {
+
+// What a text's glyphs are swept from, as the state and the node give it.
+struct FontCase {
+    const char *name;
+    std::string face;
+    int size;
+    int style;
+    int charset;
+    int sides;
+    float crease;
+};
+
+SgFaceSet *BuildIn(SgText *node, const FontCase &c)
+{
+    node->m_sides.Set(c.sides);
+    return BuildMesh(node, [&](SgAction *action) {
+        SgState *state = action->GetState();
+        FontNameElement::Set(state, node, c.face);
+        FontSizeElement::Set(state, node, c.size);
+        FontStyleElement::Set(state, node, c.style);
+        FontCharsetElement::Set(state, node, c.charset);
+        CreaseAngleElement::Set(state, node, c.crease);
+    });
+}
+
+std::vector<Vec3> Points(SgFaceSet *mesh)
+{
+    return mesh ? mesh->m_vertices.GetValues() : std::vector<Vec3>();
+}
+
+} // namespace
+
+// Text nodes swept the same way share their glyphs: however many nodes show
+// a character, its glyph is swept once, and each node's mesh is its own
+// characters placed as before.
+TEST_F(TextLayoutCostTest, TextNodesOfOneFontSweepEachDistinctGlyphOnce)
+{
+    // A size no other test uses, so that no glyph of it was swept before.
+    const FontCase font{"shared", "", 1371, 0, 0, 3, 0.5f};
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyzABC0123456789 ";
+    std::vector<SgRef<SgText>> nodes;
+    std::set<char> used;
+    const long long sweeps = SgBText::GlyphSweeps();
+    for (size_t n = 0; n < 300; ++n) {
+        // Texts of distinct lengths over overlapping parts of the alphabet.
+        const std::string text = LongText(3 + n % 17, alphabet.substr(n % 20, 12 + n % 9));
+        used.insert(text.begin(), text.end());
+        SgRef<SgText> node = new SgText;
+        node->m_text.Set(text);
+        SgFaceSet *mesh = BuildIn(node.get(), font);
+        ASSERT_NE(mesh, nullptr) << n;
+        EXPECT_EQ(SgBText::GlyphSweeps() - sweeps, static_cast<long long>(used.size())) << n << ": " << text;
+        nodes.push_back(node);
+    }
+    // The last text built anew alone, its glyphs shared, is the same mesh.
+    SgRef<SgText> again = new SgText;
+    again->m_text.Set(nodes.back()->m_text.Get());
+    const long long before = SgBText::GlyphSweeps();
+    const std::vector<Vec3> shared = Points(BuildIn(again.get(), font));
+    EXPECT_EQ(SgBText::GlyphSweeps(), before);
+    EXPECT_EQ(shared, Points(BuildIn(nodes.back().get(), font)));
+}
+
+// Texts swept another way (a size, face, style, character set, sides or
+// crease of their own) do not take the glyphs of another font: each sweeps
+// its own, and shows what it shows when it is the first text of its font.
+TEST_F(TextLayoutCostTest, TextNodesOfOtherFontsDoNotShareGlyphs)
+{
+    const FontCase base{"base", "", 1373, 0, 0, 3, 0.5f};
+    const FontCase cases[] = {
+        {"size", "", 1374, 0, 0, 3, 0.5f},        {"tiny size", "", 1, 0, 0, 3, 0.5f},
+        {"bold", "", 1373, 1, 0, 3, 0.5f},        {"italic", "", 1373, 2, 0, 3, 0.5f},
+        {"bold italic", "", 1373, 3, 0, 3, 0.5f}, {"face", "SANS", 1373, 0, 0, 3, 0.5f},
+        {"charset", "", 1373, 0, 204, 3, 0.5f},   {"sides", "", 1373, 0, 0, 7, 0.5f},
+        {"one side", "", 1373, 0, 0, 1, 0.5f},    {"crease", "", 1373, 0, 0, 3, 1.2f},
+    };
+    const std::string text = "gO8";
+    for (const FontCase &c : cases) {
+        // The case's own glyphs, first of its font: swept fresh.
+        SgRef<SgText> first = new SgText;
+        first->m_text.Set(text);
+        const long long fresh = SgBText::GlyphSweeps();
+        const std::vector<Vec3> alone = Points(BuildIn(first.get(), c));
+        EXPECT_EQ(SgBText::GlyphSweeps() - fresh, 3) << c.name;
+        // The base font's glyphs of the same characters, then the case
+        // again: the case shares its own, never the base's.
+        SgRef<SgText> other = new SgText;
+        other->m_text.Set(text);
+        const std::vector<Vec3> inBase = Points(BuildIn(other.get(), base));
+        SgRef<SgText> second = new SgText;
+        second->m_text.Set(text);
+        const long long shared = SgBText::GlyphSweeps();
+        EXPECT_EQ(Points(BuildIn(second.get(), c)), alone) << c.name;
+        EXPECT_EQ(SgBText::GlyphSweeps() - shared, 0) << c.name << ": its own glyphs are shared";
+        EXPECT_EQ(Points(BuildIn(other.get(), base)), inBase) << c.name;
+    }
+}
+
+// A byte past ASCII read through a character set names another glyph than
+// the Unicode character of the same number: in one font they are two.
+TEST_F(TextLayoutCostTest, AByteAndTheCharacterOfItsNumberAreTwoGlyphs)
+{
+    const FontCase cyrillic{"cyrillic", "", 1375, 0, 204, 3, 0.5f};
+    const FontCase latin{"latin", "", 1375, 0, 0, 3, 0.5f};
+    SgRef<SgText> byte = new SgText;
+    byte->m_text.Set("\xE9"); // a Cyrillic letter in this character set
+    const std::vector<Vec3> letter = Points(BuildIn(byte.get(), cyrillic));
+    SgRef<SgText> wide = new SgText;
+    wide->m_text.Set("\xC3\xA9"); // U+00E9 in UTF-8
+    const long long sweeps = SgBText::GlyphSweeps();
+    const std::vector<Vec3> accented = Points(BuildIn(wide.get(), cyrillic));
+    EXPECT_EQ(SgBText::GlyphSweeps() - sweeps, 1);
+    SgRef<SgText> plain = new SgText;
+    plain->m_text.Set("\xC3\xA9");
+    EXPECT_EQ(accented, Points(BuildIn(plain.get(), latin)));
+    EXPECT_NE(accented, letter);
 }
