@@ -10,6 +10,7 @@
 #include <GL/gl.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -46,12 +47,14 @@ public:
 
     // Where a point lands, as the whole numbers (pixel centres) around it:
     // the greatest at or below its farthest reach and the least at or
-    // above its nearest, along each axis.
+    // above its nearest, along each axis; and the position itself.
     struct WindowPoint {
         int floorX;
         int ceilX;
         int floorY;
         int ceilY;
+        double x;
+        double y;
     };
 
     // The triangles (index triples into `points`, all within the box last
@@ -60,18 +63,79 @@ public:
     // `window` is room for the points' window positions. A triangle is left
     // out only when it certainly covers none: each corner is taken as
     // reaching further than the rounding of either side's arithmetic can
-    // move it, and with no box framed every triangle is kept.
+    // move it, and with no box framed every triangle is kept. A triangle
+    // whose rectangle holds a centre is looked at closer: the centres in its
+    // rectangle are tested against its sides, each side moved out as far as
+    // its corners reach.
     void Keep(const Vec3f *points, std::size_t count, const GLuint *triangles, std::size_t corners,
               std::vector<WindowPoint> &window, std::vector<GLuint> &kept, GLuint &lowest, GLuint &highest) const;
     // The same for 16-bit triples.
     void Keep(const Vec3f *points, std::size_t count, const GLushort *triangles, std::size_t corners,
               std::vector<WindowPoint> &window, std::vector<GLuint> &kept, GLuint &lowest, GLuint &highest) const;
 
+    // A mesh's triangles in groups of neighbours, made once per mesh. A
+    // group whose box falls between pixel centres under a view is passed
+    // over whole, none of its points mapped: of a crowd of small meshes,
+    // most of each mesh's groups do.
+    class NODARA_API Groups {
+    public:
+        // The most triangles of a group.
+        static constexpr std::size_t kTriangles = 16;
+        Groups() = default;
+        // From the index triples of a mesh of `count` points; groups are
+        // cut along the longest side of their triangles' middles.
+        Groups(const Vec3f *points, std::size_t count, const GLuint *triangles, std::size_t corners);
+        Groups(const Vec3f *points, std::size_t count, const GLushort *triangles, std::size_t corners);
+        bool empty() const { return m_groups.empty(); }
+        std::size_t size() const { return m_groups.size(); }
+
+    private:
+        friend class GLCoverage;
+        template <class Index>
+        void Make(const Vec3f *points, std::size_t count, const Index *triangles, std::size_t corners);
+        struct Group {
+            Vec3f low;
+            Vec3f high;
+            std::uint32_t firstPoint;
+            std::uint32_t points;
+            std::uint32_t firstTriangle;
+            std::uint32_t triangles;
+        };
+        std::vector<Group> m_groups;
+        // Each group's points, as the mesh's indices.
+        std::vector<GLuint> m_points;
+        // Each group's triangles, as corners among its own points.
+        std::vector<std::uint8_t> m_corners;
+        // The number in the mesh of each group's triangles.
+        std::vector<GLuint> m_numbers;
+        // Triangles with a corner outside the mesh: always kept.
+        std::vector<GLuint> m_unmapped;
+    };
+
+    // Keep, passing over the groups whose boxes fall between pixel centres;
+    // the same triangles are kept, in the same order.
+    void Keep(const Vec3f *points, std::size_t count, const GLuint *triangles, std::size_t corners,
+              const Groups &groups, std::vector<WindowPoint> &window, std::vector<GLuint> &kept, GLuint &lowest,
+              GLuint &highest) const;
+    void Keep(const Vec3f *points, std::size_t count, const GLushort *triangles, std::size_t corners,
+              const Groups &groups, std::vector<WindowPoint> &window, std::vector<GLuint> &kept, GLuint &lowest,
+              GLuint &highest) const;
+
 private:
+    // Whether the window rectangle of the box, reached as far as its points
+    // may land, holds a pixel centre (the box lies within the one framed).
+    bool BoxReachesACentre(const Vec3f &low, const Vec3f &high) const;
+    template <class Index>
+    void KeepGroups(const Vec3f *points, std::size_t count, const Index *triangles, std::size_t corners,
+                    const Groups &groups, std::vector<WindowPoint> &window, std::vector<GLuint> &kept, GLuint &lowest,
+                    GLuint &highest) const;
     // The window position of a point with pixel centres on whole numbers,
     // and its clip w; false when it has none (at or behind the eye, too far
     // out, or not finite).
     bool ToWindow(const Vec3f &point, double &x, double &y, double &w) const;
+    // Whether the triangle of these corners, each moved as far as it may
+    // reach, can hold one of the pixel centres in its rectangle.
+    bool ReachesACentre(const WindowPoint &p, const WindowPoint &q, const WindowPoint &r) const;
     template <class Index>
     void KeepTriples(const Vec3f *points, std::size_t count, const Index *triangles, std::size_t corners,
                      std::vector<WindowPoint> &window, std::vector<GLuint> &kept, GLuint &lowest,

@@ -651,11 +651,17 @@ void GLVertexArray::applyGL(const IndexedBatch &batch) const
         drawIndexed(batch, batch.triangles.data(), GL_UNSIGNED_INT, batch.triangles.size(), 0, highest);
 }
 
-void GLVertexArray::applyGL(const IndexedBatch &batch, const GLCoverage &view) const
+void GLVertexArray::applyGL(const IndexedBatch &batch, const GLCoverage &view, const GLCoverage::Groups *groups) const
 {
     GLuint lowest = 0;
     GLuint highest = 0;
-    if (!batch.shortTriangles.empty())
+    if (groups && !batch.shortTriangles.empty())
+        view.Keep(batch.points.data(), batch.points.size(), batch.shortTriangles.data(), batch.shortTriangles.size(),
+                  *groups, m_window, m_kept, lowest, highest);
+    else if (groups)
+        view.Keep(batch.points.data(), batch.points.size(), batch.triangles.data(), batch.triangles.size(), *groups,
+                  m_window, m_kept, lowest, highest);
+    else if (!batch.shortTriangles.empty())
         view.Keep(batch.points.data(), batch.points.size(), batch.shortTriangles.data(), batch.shortTriangles.size(),
                   m_window, m_kept, lowest, highest);
     else

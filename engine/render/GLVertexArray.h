@@ -188,8 +188,9 @@ public:
     void applyGL(const IndexedBatch &batch) const;
     // Draws those of its triangles that may colour a pixel under the view:
     // the same pixels as the whole batch, with the triangles that fall
-    // between pixel centres left out.
-    void applyGL(const IndexedBatch &batch, const GLCoverage &view) const;
+    // between pixel centres left out; with the batch's groups (made once
+    // for it), those of its groups that fall between them are passed over.
+    void applyGL(const IndexedBatch &batch, const GLCoverage &view, const GLCoverage::Groups *groups = nullptr) const;
     // Whether the current context rasterises on the processor (asked of GL
     // once per array).
     bool rasterisesInSoftware() const;

@@ -73,9 +73,20 @@ INSTANTIATE_TEST_SUITE_P(
         TriangleCase{"AroundACentre", {{1.2f, 1.2f, 0}, {1.8f, 1.2f, 0}, {1.5f, 1.8f, 0}}, true},
         TriangleCase{"CornerOnACentre", {{1.5f, 1.5f, 0}, {1.9f, 1.6f, 0}, {1.7f, 1.9f, 0}}, true},
         TriangleCase{"NearerACentreThanRoundingCanTell", {{1.52f, 1.55f, 0}, {2.4f, 1.6f, 0}, {2.0f, 2.4f, 0}}, true},
-        // Its rectangle holds a centre the triangle itself misses: kept, since
-        // only the rectangle is looked at.
-        TriangleCase{"RectangleHoldsACentreTheTriangleMisses", {{1.0f, 1.0f, 0}, {1.6f, 1.0f, 0}, {1.0f, 1.6f, 0}}, true},
+        // Its rectangle holds a centre the triangle itself misses, by more
+        // than the corners can be off: left out, whichever way it winds.
+        TriangleCase{"MissesTheCentreItsRectangleHolds", {{1.0f, 1.0f, 0}, {1.6f, 1.0f, 0}, {1.0f, 1.6f, 0}}, false},
+        TriangleCase{"ClockwiseMissesTheCentreItsRectangleHolds", {{1.0f, 1.0f, 0}, {1.0f, 1.6f, 0}, {1.6f, 1.0f, 0}}, false},
+        TriangleCase{"ClockwiseAroundACentre", {{1.2f, 1.2f, 0}, {1.5f, 1.8f, 0}, {1.8f, 1.2f, 0}}, true},
+        // Its side passes a centre closer than the corners can be off.
+        TriangleCase{"SideNearerACentreThanRoundingCanTell", {{1.0f, 1.0f, 0}, {1.97f, 1.0f, 0}, {1.0f, 1.97f, 0}}, true},
+        // A diagonal sliver whose rectangle holds four centres and which
+        // passes two of them at an eighth of a pixel.
+        TriangleCase{"DiagonalSliverPastFourCentres", {{1.0f, 1.25f, 0}, {2.9f, 3.05f, 0}, {2.9f, 3.1f, 0}}, false},
+        // No side has a sure direction: kept.
+        TriangleCase{"FlatAcrossACentre", {{1.0f, 1.0f, 0}, {2.0f, 2.0f, 0}, {1.25f, 1.25f, 0}}, true},
+        // Over more centres than are tested one by one: kept.
+        TriangleCase{"LargeMissingNone", {{0.2f, 0.2f, 0}, {8.8f, 0.3f, 0}, {0.4f, 8.9f, 0}}, true},
         TriangleCase{"LongSliverBetweenTwoRows", {{0.0f, 1.3f, 0}, {9.0f, 1.3f, 0}, {9.0f, 1.4f, 0}}, false},
         TriangleCase{"LongSliverBetweenTwoColumns", {{1.6f, 0.0f, 0}, {1.7f, 0.0f, 0}, {1.65f, 9.0f, 0}}, false},
         TriangleCase{"LongSliverAcrossARow", {{0.0f, 1.45f, 0}, {9.0f, 1.45f, 0}, {9.0f, 1.56f, 0}}, true},
@@ -128,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxCase{"FlatBetweenColumns", {2.7f, 1.0f, 0}, {2.7f, 3.0f, 0}, false, 0},
                       BoxCase{"OutsideTheViewportBetweenColumns", {-3.4f, 12.2f, 0}, {-2.6f, 14.0f, 0}, false, 0},
                       BoxCase{"AroundOneCentre", {1.2f, 1.2f, 0}, {1.8f, 1.8f, 0}, true, 12},
-                      BoxCase{"ACentreOnItsCorner", {1.5f, 1.2f, 0}, {2.4f, 1.5f, 0}, true, 6},
+                      // Of the two triangles across it, the one whose corner
+                      // is on the centre.
+                      BoxCase{"ACentreOnItsCorner", {1.5f, 1.2f, 0}, {2.4f, 1.5f, 0}, true, 3},
                       BoxCase{"OverManyCentres", {0.1f, 0.1f, 0}, {9.9f, 9.9f, 0}, true, 12}),
     [](const ::testing::TestParamInfo<BoxCase> &info) { return info.param.name; });
 
