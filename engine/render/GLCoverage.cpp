@@ -9,10 +9,9 @@
 
 namespace {
 
-// A corner is taken as reaching this much further each way before pixel
-// centres are looked for around it: the software rasteriser snaps corners
-// to a 256th of a pixel, far below it.
-constexpr double kMargin = 1.0 / 16.0;
+// llvmpipe snaps corners to the nearest 256th of a pixel, moving each by a
+// 512th at most: a corner is taken as reaching eight times that further.
+constexpr double kFineSnapping = 1.0 / 64.0;
 // GL maps the corner in single precision (the matrices' product, the
 // vertex transform, the division and the viewport), each step rounding by
 // at most about 6e-8 of the largest term it adds, which may cancel: the
@@ -35,13 +34,15 @@ constexpr double kFlat = 1e-9;
 int Floor(double value)
 {
     constexpr double kShift = 1 << 30;
-    static_assert(kShift > 2 * kFarthest + 2 * kMargin);
+    static_assert(kShift > 2 * kFarthest + 2 * GLCoverage::kCoarseSnapping);
     return int(static_cast<long long>(value + kShift) - static_cast<long long>(kShift));
 }
 
 } // namespace
 
-GLCoverage::GLCoverage(const GLfloat modelview[16], const GLfloat projection[16], const GLint viewport[4])
+GLCoverage::GLCoverage(const GLfloat modelview[16], const GLfloat projection[16], const GLint viewport[4],
+                       double snapping)
+    : m_snapping(std::clamp(snapping, kFineSnapping, kCoarseSnapping))
 {
     for (int column = 0; column < 4; ++column)
         for (int row = 0; row < 4; ++row) {
@@ -53,12 +54,13 @@ GLCoverage::GLCoverage(const GLfloat modelview[16], const GLfloat projection[16]
             }
             m_toClip[column * 4 + row] = sum;
             m_magnitude[column * 4 + row] = magnitude;
+            m_reachOfClip[column * 4 + row] = std::fabs(sum);
         }
     for (int i = 0; i < 4; ++i)
         m_viewport[i] = viewport[i];
 }
 
-std::optional<GLCoverage> GLCoverage::Current()
+std::optional<GLCoverage> GLCoverage::Current(double snapping)
 {
     GLint value = 0;
     glGetIntegerv(GL_LIST_INDEX, &value);
@@ -89,7 +91,7 @@ std::optional<GLCoverage> GLCoverage::Current()
     glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
     glGetIntegerv(GL_VIEWPORT, viewport);
-    return GLCoverage(modelview, projection, viewport);
+    return GLCoverage(modelview, projection, viewport, snapping);
 }
 
 bool GLCoverage::RasterisesInSoftware(const char *renderer)
@@ -100,6 +102,11 @@ bool GLCoverage::RasterisesInSoftware(const char *renderer)
         if (std::strstr(renderer, name))
             return true;
     return false;
+}
+
+double GLCoverage::Snapping(const char *renderer)
+{
+    return renderer && std::strstr(renderer, "llvmpipe") ? kFineSnapping : kCoarseSnapping;
 }
 
 namespace {
@@ -170,9 +177,9 @@ bool GLCoverage::Frame(const Vec3f &low, const Vec3f &high, std::size_t triangle
     const double farY = std::max(std::fabs(minY - centreY), std::fabs(maxY - centreY)) / halfHeight;
     // A point off by dx in clip x and dw in w lands off by about
     // (dx + |x / w| dw) / w in the normalised window.
-    m_reachX = kMargin + kRelativeMargin * (halfWidth * (termsX + farX * termsW) / leastW +
+    m_reachX = m_snapping + kRelativeMargin * (halfWidth * (termsX + farX * termsW) / leastW +
                                             std::max(std::fabs(minX), std::fabs(maxX)) + std::fabs(m_viewport[0]) + halfWidth);
-    m_reachY = kMargin + kRelativeMargin * (halfHeight * (termsY + farY * termsW) / leastW +
+    m_reachY = m_snapping + kRelativeMargin * (halfHeight * (termsY + farY * termsW) / leastW +
                                             std::max(std::fabs(minY), std::fabs(maxY)) + std::fabs(m_viewport[1]) + halfHeight);
     m_framed = m_reachX < 1.0 && m_reachY < 1.0;
     // Every corner of every triangle lies within the box, so a triangle's
@@ -335,19 +342,16 @@ void GLCoverage::Keep(const Vec3f *points, std::size_t count, const GLushort *tr
     KeepGroups(points, count, triangles, corners, groups, window, kept, lowest, highest);
 }
 
-bool GLCoverage::BoxReachesACentre(const Vec3f &low, const Vec3f &high) const
+bool GLCoverage::BoxReachesACentre(const Vec3f &middle, const Vec3f &half) const
 {
     // Clip x, y and w are affine: over the box each lies within its value
     // at the middle give or take the sum of its terms' reaches; x / w and
     // y / w, with w positive, lie between the ratios of those bounds.
-    const double middle[3] = {(double(low.x) + high.x) / 2, (double(low.y) + high.y) / 2,
-                              (double(low.z) + high.z) / 2};
-    const double half[3] = {(double(high.x) - low.x) / 2, (double(high.y) - low.y) / 2,
-                            (double(high.z) - low.z) / 2};
-    const double *m = m_toClip;
+    const double mx = middle.x, my = middle.y, mz = middle.z, hx = half.x, hy = half.y, hz = half.z;
+    const double *m = m_toClip, *a = m_reachOfClip;
     const auto range = [&](int row, double &centre, double &reach) {
-        centre = m[row] * middle[0] + m[4 + row] * middle[1] + m[8 + row] * middle[2] + m[12 + row];
-        reach = std::fabs(m[row]) * half[0] + std::fabs(m[4 + row]) * half[1] + std::fabs(m[8 + row]) * half[2];
+        centre = m[row] * mx + m[4 + row] * my + m[8 + row] * mz + m[12 + row];
+        reach = a[row] * hx + a[4 + row] * hy + a[8 + row] * hz;
     };
     double cx = 0, rx = 0, cy = 0, ry = 0, cw = 0, rw = 0;
     range(0, cx, rx);
@@ -388,7 +392,7 @@ void GLCoverage::KeepGroups(const Vec3f *points, std::size_t count, const Index 
     kept.assign(groups.m_unmapped.begin(), groups.m_unmapped.end());
     const double reachX = m_reachX, reachY = m_reachY;
     for (const Groups::Group &group : groups.m_groups) {
-        if (!BoxReachesACentre(group.low, group.high))
+        if (!BoxReachesACentre(group.middle, group.half))
             continue;
         window.resize(group.points);
         const GLuint *own = groups.m_points.data() + group.firstPoint;
@@ -475,7 +479,7 @@ void GLCoverage::Groups::Make(const Vec3f *points, std::size_t count, const Inde
         Group group{};
         group.firstPoint = std::uint32_t(m_points.size());
         group.firstTriangle = std::uint32_t(m_numbers.size());
-        group.low = group.high = points[triangles[std::size_t(order[begin]) * 3]];
+        Vec3f low = points[triangles[std::size_t(order[begin]) * 3]], high = low;
         for (std::size_t i = begin; i < end; ++i) {
             const GLuint t = order[i];
             m_numbers.push_back(t);
@@ -485,12 +489,19 @@ void GLCoverage::Groups::Make(const Vec3f *points, std::size_t count, const Inde
                     local[index] = GLuint(m_points.size()) - group.firstPoint;
                     m_points.push_back(index);
                     for (int axis = 0; axis < 3; ++axis) {
-                        group.low[axis] = std::min(group.low[axis], points[index][axis]);
-                        group.high[axis] = std::max(group.high[axis], points[index][axis]);
+                        low[axis] = std::min(low[axis], points[index][axis]);
+                        high[axis] = std::max(high[axis], points[index][axis]);
                     }
                 }
                 m_corners.push_back(std::uint8_t(local[index]));
             }
+        }
+        // The middle and half extent in single precision hold the box
+        // within a few parts in ten million, which the half grows by.
+        for (int axis = 0; axis < 3; ++axis) {
+            group.middle[axis] = float((double(low[axis]) + high[axis]) / 2);
+            group.half[axis] = float((double(high[axis]) - low[axis]) / 2 * (1.0 + 1e-6) +
+                                     1e-6 * std::max(std::fabs(low[axis]), std::fabs(high[axis])));
         }
         group.points = std::uint32_t(m_points.size()) - group.firstPoint;
         group.triangles = std::uint32_t(m_numbers.size()) - group.firstTriangle;

@@ -19,9 +19,16 @@
 
 class NODARA_API GLCoverage {
 public:
-    // From the matrices as GL holds them (column by column) and the viewport
-    // (x, y, width, height).
-    GLCoverage(const GLfloat modelview[16], const GLfloat projection[16], const GLint viewport[4]);
+    // How far a rasteriser whose grid is not known may move a corner as it
+    // snaps it to its grid, with room to spare: grids of a 16th of a pixel
+    // move a corner by a 32nd at most.
+    static constexpr double kCoarseSnapping = 1.0 / 16.0;
+
+    // From the matrices as GL holds them (column by column), the viewport
+    // (x, y, width, height) and how far the rasteriser may move a corner
+    // as it snaps it (Snapping).
+    GLCoverage(const GLfloat modelview[16], const GLfloat projection[16], const GLint viewport[4],
+               double snapping = kCoarseSnapping);
 
     // The current draw's mapping, or nothing where leaving triangles out
     // could change what GL does: a display list being compiled (it is
@@ -29,7 +36,7 @@ public:
     // primitives, not pixels), polygons drawn as lines or points, smoothed
     // polygons or multisampling (they colour pixels a triangle covers only
     // in part), a shader program (it places the corners itself).
-    static std::optional<GLCoverage> Current();
+    static std::optional<GLCoverage> Current(double snapping = kCoarseSnapping);
 
     // Whether the renderer GL names rasterises on the processor, where
     // setting up triangles that colour nothing costs what drawing costs. A
@@ -37,6 +44,11 @@ public:
     // meshes from the display lists it keeps better than a frame that
     // leaves triangles out first.
     static bool RasterisesInSoftware(const char *renderer);
+    // How far the renderer GL names may move a corner as it snaps it, with
+    // room to spare. The margin decides how many triangles of a mesh a
+    // pixel or two across are kept: with a 16th of a pixel, a sphere of
+    // two thousand triangles keeps dozens around each centre it covers.
+    static double Snapping(const char *renderer);
 
     // Whether leaving out triangles pays for a mesh of `triangles` within
     // the box, and is sure: every corner of the box lies in front of the
@@ -80,7 +92,7 @@ public:
     class NODARA_API Groups {
     public:
         // The most triangles of a group.
-        static constexpr std::size_t kTriangles = 16;
+        static constexpr std::size_t kTriangles = 8;
         Groups() = default;
         // From the index triples of a mesh of `count` points; groups are
         // cut along the longest side of their triangles' middles.
@@ -94,8 +106,9 @@ public:
         template <class Index>
         void Make(const Vec3f *points, std::size_t count, const Index *triangles, std::size_t corners);
         struct Group {
-            Vec3f low;
-            Vec3f high;
+            // The box, as its middle and half its extent along each axis.
+            Vec3f middle;
+            Vec3f half;
             std::uint32_t firstPoint;
             std::uint32_t points;
             std::uint32_t firstTriangle;
@@ -124,7 +137,7 @@ public:
 private:
     // Whether the window rectangle of the box, reached as far as its points
     // may land, holds a pixel centre (the box lies within the one framed).
-    bool BoxReachesACentre(const Vec3f &low, const Vec3f &high) const;
+    bool BoxReachesACentre(const Vec3f &middle, const Vec3f &half) const;
     template <class Index>
     void KeepGroups(const Vec3f *points, std::size_t count, const Index *triangles, std::size_t corners,
                     const Groups &groups, std::vector<WindowPoint> &window, std::vector<GLuint> &kept, GLuint &lowest,
@@ -145,7 +158,10 @@ private:
     // magnitudes of the terms that make each entry.
     double m_toClip[16];
     double m_magnitude[16];
+    // The magnitudes of m_toClip's entries.
+    double m_reachOfClip[16];
     double m_viewport[4];
+    double m_snapping = kCoarseSnapping;
     // The box last framed: how far beyond our mapping of its points GL's
     // may land.
     bool m_framed = false;

@@ -679,6 +679,13 @@ bool GLVertexArray::rasterisesInSoftware() const
     return m_softwareRasteriser == 1;
 }
 
+double GLVertexArray::snapping() const
+{
+    if (m_snapping < 0.0)
+        m_snapping = GLCoverage::Snapping(reinterpret_cast<const char *>(glGetString(GL_RENDERER)));
+    return m_snapping;
+}
+
 void GLVertexArray::drawIndexed(const IndexedBatch &batch, const void *indices, GLenum type, std::size_t corners,
                                 GLuint lowest, GLuint highest) const
 {

@@ -489,7 +489,7 @@ public:
         const std::size_t triangles = m_mesh.indexCount() / 3;
         if (m_mesh.points.empty() || triangles == 0)
             return std::nullopt;
-        std::optional<GLCoverage> view = GLCoverage::Current();
+        std::optional<GLCoverage> view = GLCoverage::Current(array.snapping());
         if (!view || !view->Frame(m_low, m_high, triangles))
             return std::nullopt;
         return view;
