@@ -4,13 +4,14 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// A corner is taken as reaching this much further each way before pixel
-// centres are looked for around it: the software rasteriser snaps corners
-// to a 256th of a pixel, far below it.
-constexpr double kMargin = 1.0 / 16.0;
+// llvmpipe snaps corners to the nearest 256th of a pixel, moving each by a
+// 512th at most: a corner is taken as reaching eight times that further.
+constexpr double kFineSnapping = 1.0 / 64.0;
 // GL maps the corner in single precision (the matrices' product, the
 // vertex transform, the division and the viewport), each step rounding by
 // at most about 6e-8 of the largest term it adds, which may cancel: the
@@ -19,6 +20,13 @@ constexpr double kMargin = 1.0 / 16.0;
 constexpr double kRelativeMargin = 1e-5;
 // Corners further out than this many pixels keep their triangles.
 constexpr double kFarthest = 1e8;
+// A triangle whose rectangle holds more pixel centres than this is kept
+// without testing them one by one: it is large on screen, and such a
+// triangle nearly always covers one.
+constexpr long long kMostCentres = 6;
+// A triangle's doubled area below this share of the product of two of its
+// sides' lengths has no sure orientation: its sides tell nothing.
+constexpr double kFlat = 1e-9;
 
 // The greatest whole number at or below `value`, for values within twice
 // kFarthest of 0: shifted to be positive, truncation rounds down (one
@@ -26,13 +34,15 @@ constexpr double kFarthest = 1e8;
 int Floor(double value)
 {
     constexpr double kShift = 1 << 30;
-    static_assert(kShift > 2 * kFarthest + 2 * kMargin);
+    static_assert(kShift > 2 * kFarthest + 2 * GLCoverage::kCoarseSnapping);
     return int(static_cast<long long>(value + kShift) - static_cast<long long>(kShift));
 }
 
 } // namespace
 
-GLCoverage::GLCoverage(const GLfloat modelview[16], const GLfloat projection[16], const GLint viewport[4])
+GLCoverage::GLCoverage(const GLfloat modelview[16], const GLfloat projection[16], const GLint viewport[4],
+                       double snapping)
+    : m_snapping(std::clamp(snapping, kFineSnapping, kCoarseSnapping))
 {
     for (int column = 0; column < 4; ++column)
         for (int row = 0; row < 4; ++row) {
@@ -44,12 +54,13 @@ GLCoverage::GLCoverage(const GLfloat modelview[16], const GLfloat projection[16]
             }
             m_toClip[column * 4 + row] = sum;
             m_magnitude[column * 4 + row] = magnitude;
+            m_reachOfClip[column * 4 + row] = std::fabs(sum);
         }
     for (int i = 0; i < 4; ++i)
         m_viewport[i] = viewport[i];
 }
 
-std::optional<GLCoverage> GLCoverage::Current()
+std::optional<GLCoverage> GLCoverage::Current(double snapping)
 {
     GLint value = 0;
     glGetIntegerv(GL_LIST_INDEX, &value);
@@ -80,7 +91,7 @@ std::optional<GLCoverage> GLCoverage::Current()
     glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
     glGetIntegerv(GL_VIEWPORT, viewport);
-    return GLCoverage(modelview, projection, viewport);
+    return GLCoverage(modelview, projection, viewport, snapping);
 }
 
 bool GLCoverage::RasterisesInSoftware(const char *renderer)
@@ -91,6 +102,11 @@ bool GLCoverage::RasterisesInSoftware(const char *renderer)
         if (std::strstr(renderer, name))
             return true;
     return false;
+}
+
+double GLCoverage::Snapping(const char *renderer)
+{
+    return renderer && std::strstr(renderer, "llvmpipe") ? kFineSnapping : kCoarseSnapping;
 }
 
 namespace {
@@ -161,9 +177,9 @@ bool GLCoverage::Frame(const Vec3f &low, const Vec3f &high, std::size_t triangle
     const double farY = std::max(std::fabs(minY - centreY), std::fabs(maxY - centreY)) / halfHeight;
     // A point off by dx in clip x and dw in w lands off by about
     // (dx + |x / w| dw) / w in the normalised window.
-    m_reachX = kMargin + kRelativeMargin * (halfWidth * (termsX + farX * termsW) / leastW +
+    m_reachX = m_snapping + kRelativeMargin * (halfWidth * (termsX + farX * termsW) / leastW +
                                             std::max(std::fabs(minX), std::fabs(maxX)) + std::fabs(m_viewport[0]) + halfWidth);
-    m_reachY = kMargin + kRelativeMargin * (halfHeight * (termsY + farY * termsW) / leastW +
+    m_reachY = m_snapping + kRelativeMargin * (halfHeight * (termsY + farY * termsW) / leastW +
                                             std::max(std::fabs(minY), std::fabs(maxY)) + std::fabs(m_viewport[1]) + halfHeight);
     m_framed = m_reachX < 1.0 && m_reachY < 1.0;
     // Every corner of every triangle lies within the box, so a triangle's
@@ -192,18 +208,92 @@ void GLCoverage::Keep(const Vec3f *points, std::size_t count, const GLushort *tr
     KeepTriples(points, count, triangles, corners, window, kept, lowest, highest);
 }
 
+bool GLCoverage::ReachesACentre(const WindowPoint &p, const WindowPoint &q, const WindowPoint &r) const
+{
+    const long long firstX = std::min({p.ceilX, q.ceilX, r.ceilX});
+    const long long lastX = std::max({p.floorX, q.floorX, r.floorX});
+    const long long firstY = std::min({p.ceilY, q.ceilY, r.ceilY});
+    const long long lastY = std::max({p.floorY, q.floorY, r.floorY});
+    if ((lastX - firstX + 1) * (lastY - firstY + 1) > kMostCentres)
+        return true;
+    const double area = (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+    const double sides = (std::fabs(q.x - p.x) + std::fabs(q.y - p.y)) * (std::fabs(r.x - p.x) + std::fabs(r.y - p.y));
+    if (!(std::fabs(area) > kFlat * sides))
+        return true;
+    const double sign = area > 0.0 ? 1.0 : -1.0;
+    // GL's corners lie within the reach of ours, so its triangle lies within
+    // ours widened by the reach rectangle: each side moved out by the
+    // rectangle's extent across it. A centre beyond one moved side is
+    // certainly not covered.
+    const WindowPoint *corners[3] = {&p, &q, &r};
+    double edgeX[3], edgeY[3], moved[3];
+    for (int k = 0; k < 3; ++k) {
+        const WindowPoint &from = *corners[k], &to = *corners[(k + 1) % 3];
+        edgeX[k] = sign * (to.x - from.x);
+        edgeY[k] = sign * (to.y - from.y);
+        moved[k] = m_reachX * std::fabs(edgeY[k]) + m_reachY * std::fabs(edgeX[k]);
+    }
+    for (long long row = firstY; row <= lastY; ++row)
+        for (long long column = firstX; column <= lastX; ++column) {
+            bool within = true;
+            for (int k = 0; k < 3 && within; ++k) {
+                const WindowPoint &from = *corners[k];
+                const double side = edgeX[k] * (double(row) - from.y) - edgeY[k] * (double(column) - from.x);
+                within = side >= -moved[k];
+            }
+            if (within)
+                return true;
+        }
+    return false;
+}
+
+namespace {
+
+// The window position of a point as KeepTriples records it.
+[[gnu::always_inline]] inline GLCoverage::WindowPoint Placed(double x, double y, double reachX, double reachY)
+{
+    return {Floor(x + reachX), -Floor(reachX - x), Floor(y + reachY), -Floor(reachY - y), x, y};
+}
+
+// A corner without a window position reaches every pixel centre.
+constexpr GLCoverage::WindowPoint kEverywhere{std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
+                                              std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), 0.0,
+                                              0.0};
+
+// Whether the rectangle the corners reach holds a pixel centre: the
+// greatest whole number at or below its far side is not below the least at
+// or above its near side, along both axes.
+[[gnu::always_inline]] inline bool RectangleReachesACentre(const GLCoverage::WindowPoint &p,
+                                                           const GLCoverage::WindowPoint &q,
+                                                           const GLCoverage::WindowPoint &r)
+{
+    const bool acrossX =
+        std::max(p.floorX, std::max(q.floorX, r.floorX)) >= std::min(p.ceilX, std::min(q.ceilX, r.ceilX));
+    const bool acrossY =
+        std::max(p.floorY, std::max(q.floorY, r.floorY)) >= std::min(p.ceilY, std::min(q.ceilY, r.ceilY));
+    return acrossX && acrossY;
+}
+
+void LowestAndHighest(const std::vector<GLuint> &kept, GLuint &lowest, GLuint &highest)
+{
+    lowest = std::numeric_limits<GLuint>::max();
+    highest = 0;
+    for (GLuint index : kept) {
+        lowest = std::min(lowest, index);
+        highest = std::max(highest, index);
+    }
+}
+
+} // namespace
+
 template <class Index>
 void GLCoverage::KeepTriples(const Vec3f *points, std::size_t count, const Index *triangles, std::size_t corners,
                              std::vector<WindowPoint> &window, std::vector<GLuint> &kept, GLuint &lowest,
                              GLuint &highest) const
 {
-    // A corner without a window position reaches every pixel centre.
-    constexpr WindowPoint kEverywhere{std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
-                                      std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
     if (m_coversNothing) {
         kept.clear();
-        lowest = std::numeric_limits<GLuint>::max();
-        highest = 0;
+        LowestAndHighest(kept, lowest, highest);
         return;
     }
     window.resize(count);
@@ -216,10 +306,8 @@ void GLCoverage::KeepTriples(const Vec3f *points, std::size_t count, const Index
             window[i] = kEverywhere;
             continue;
         }
-        window[i] = {Floor(x + reachX), -Floor(reachX - x), Floor(y + reachY), -Floor(reachY - y)};
+        window[i] = Placed(x, y, reachX, reachY);
     }
-    // Every triple is written and the write position moves on only past
-    // those kept: which are kept follows no pattern a branch could learn.
     kept.resize(corners - corners % 3);
     std::size_t written = 0;
     for (std::size_t at = 0; at + 2 < corners; at += 3) {
@@ -227,14 +315,9 @@ void GLCoverage::KeepTriples(const Vec3f *points, std::size_t count, const Index
         bool covers = true;
         if (a < count && b < count && c < count) {
             const WindowPoint &p = window[a], &q = window[b], &r = window[c];
-            // The rectangle the corners reach holds a pixel centre when the
-            // greatest whole number at or below its far side is not below
-            // the least at or above its near side, along both axes.
-            const bool acrossX = std::max(p.floorX, std::max(q.floorX, r.floorX)) >=
-                                 std::min(p.ceilX, std::min(q.ceilX, r.ceilX));
-            const bool acrossY = std::max(p.floorY, std::max(q.floorY, r.floorY)) >=
-                                 std::min(p.ceilY, std::min(q.ceilY, r.ceilY));
-            covers = acrossX & acrossY;
+            // Most triangles of a mesh small on screen reach no centre even
+            // with their rectangle; of those that do, most miss it.
+            covers = RectangleReachesACentre(p, q, r) && ReachesACentre(p, q, r);
         }
         kept[written] = a;
         kept[written + 1] = b;
@@ -242,10 +325,193 @@ void GLCoverage::KeepTriples(const Vec3f *points, std::size_t count, const Index
         written += covers ? 3 : 0;
     }
     kept.resize(written);
-    lowest = std::numeric_limits<GLuint>::max();
-    highest = 0;
-    for (GLuint index : kept) {
-        lowest = std::min(lowest, index);
-        highest = std::max(highest, index);
+    LowestAndHighest(kept, lowest, highest);
+}
+
+void GLCoverage::Keep(const Vec3f *points, std::size_t count, const GLuint *triangles, std::size_t corners,
+                      const Groups &groups, std::vector<WindowPoint> &window, std::vector<GLuint> &kept,
+                      GLuint &lowest, GLuint &highest) const
+{
+    KeepGroups(points, count, triangles, corners, groups, window, kept, lowest, highest);
+}
+
+void GLCoverage::Keep(const Vec3f *points, std::size_t count, const GLushort *triangles, std::size_t corners,
+                      const Groups &groups, std::vector<WindowPoint> &window, std::vector<GLuint> &kept,
+                      GLuint &lowest, GLuint &highest) const
+{
+    KeepGroups(points, count, triangles, corners, groups, window, kept, lowest, highest);
+}
+
+bool GLCoverage::BoxReachesACentre(const Vec3f &middle, const Vec3f &half) const
+{
+    // Clip x, y and w are affine: over the box each lies within its value
+    // at the middle give or take the sum of its terms' reaches; x / w and
+    // y / w, with w positive, lie between the ratios of those bounds.
+    const double mx = middle.x, my = middle.y, mz = middle.z, hx = half.x, hy = half.y, hz = half.z;
+    const double *m = m_toClip, *a = m_reachOfClip;
+    const auto range = [&](int row, double &centre, double &reach) {
+        centre = m[row] * mx + m[4 + row] * my + m[8 + row] * mz + m[12 + row];
+        reach = a[row] * hx + a[4 + row] * hy + a[8 + row] * hz;
+    };
+    double cx = 0, rx = 0, cy = 0, ry = 0, cw = 0, rw = 0;
+    range(0, cx, rx);
+    range(1, cy, ry);
+    range(3, cw, rw);
+    const double nearW = cw - rw, farW = cw + rw;
+    if (!(nearW > 0.0))
+        return true;
+    const double toNear = 1.0 / nearW, toFar = 1.0 / farW;
+    const auto window = [&](double centre, double reach, int axis, double &least, double &most) {
+        const double low = centre - reach, high = centre + reach;
+        const double scale = 0.5 * m_viewport[2 + axis], offset = m_viewport[axis] + scale - 0.5;
+        least = offset + scale * std::min(low * toNear, low * toFar);
+        most = offset + scale * std::max(high * toNear, high * toFar);
+    };
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    window(cx, rx, 0, minX, maxX);
+    window(cy, ry, 1, minY, maxY);
+    if (!(std::fabs(minX) < kFarthest && std::fabs(maxX) < kFarthest && std::fabs(minY) < kFarthest &&
+          std::fabs(maxY) < kFarthest))
+        return true;
+    constexpr double kSlack = 1e-9;
+    const double reachX = m_reachX + kSlack, reachY = m_reachY + kSlack;
+    return Floor(maxX + reachX) >= -Floor(reachX - minX) && Floor(maxY + reachY) >= -Floor(reachY - minY);
+}
+
+template <class Index>
+void GLCoverage::KeepGroups(const Vec3f *points, std::size_t count, const Index *triangles, std::size_t corners,
+                            const Groups &groups, std::vector<WindowPoint> &window, std::vector<GLuint> &kept,
+                            GLuint &lowest, GLuint &highest) const
+{
+    if (m_coversNothing || !m_framed || groups.empty()) {
+        KeepTriples(points, count, triangles, corners, window, kept, lowest, highest);
+        return;
     }
+    // The numbers of the triangles kept, then their corners in the mesh's
+    // order.
+    kept.assign(groups.m_unmapped.begin(), groups.m_unmapped.end());
+    const double reachX = m_reachX, reachY = m_reachY;
+    for (const Groups::Group &group : groups.m_groups) {
+        if (!BoxReachesACentre(group.middle, group.half))
+            continue;
+        window.resize(group.points);
+        const GLuint *own = groups.m_points.data() + group.firstPoint;
+        for (std::uint32_t i = 0; i < group.points; ++i) {
+            double x = 0.0, y = 0.0, w = 0.0;
+            window[i] = MapToWindow(m_toClip, m_viewport, points[own[i]], x, y, w) ? Placed(x, y, reachX, reachY)
+                                                                                 : kEverywhere;
+        }
+        const std::uint8_t *corner = groups.m_corners.data() + std::size_t(group.firstTriangle) * 3;
+        const GLuint *number = groups.m_numbers.data() + group.firstTriangle;
+        for (std::uint32_t t = 0; t < group.triangles; ++t, corner += 3) {
+            const WindowPoint &p = window[corner[0]], &q = window[corner[1]], &r = window[corner[2]];
+            if (RectangleReachesACentre(p, q, r) && ReachesACentre(p, q, r))
+                kept.push_back(number[t]);
+        }
+    }
+    std::sort(kept.begin(), kept.end());
+    const std::size_t triples = kept.size();
+    kept.resize(triples * 3);
+    // From the back, each number's corners land at or after where it stood.
+    for (std::size_t i = triples; i-- > 0;) {
+        const std::size_t at = std::size_t(kept[i]) * 3;
+        kept[i * 3] = triangles[at];
+        kept[i * 3 + 1] = triangles[at + 1];
+        kept[i * 3 + 2] = triangles[at + 2];
+    }
+    (void)corners;
+    LowestAndHighest(kept, lowest, highest);
+}
+
+GLCoverage::Groups::Groups(const Vec3f *points, std::size_t count, const GLuint *triangles, std::size_t corners)
+{
+    Make(points, count, triangles, corners);
+}
+
+GLCoverage::Groups::Groups(const Vec3f *points, std::size_t count, const GLushort *triangles, std::size_t corners)
+{
+    Make(points, count, triangles, corners);
+}
+
+template <class Index>
+void GLCoverage::Groups::Make(const Vec3f *points, std::size_t count, const Index *triangles, std::size_t corners)
+{
+    const std::size_t all = corners / 3;
+    std::vector<GLuint> order;
+    std::vector<Vec3f> middles(all);
+    for (std::size_t t = 0; t < all; ++t) {
+        const Index *c = triangles + t * 3;
+        if (c[0] >= count || c[1] >= count || c[2] >= count) {
+            m_unmapped.push_back(GLuint(t));
+            continue;
+        }
+        order.push_back(GLuint(t));
+        middles[t] = (points[c[0]] + points[c[1]] + points[c[2]]) * (1.0f / 3.0f);
+    }
+    // Cut the triangles in two along the longest side of their middles'
+    // box until each part is small enough to be a group.
+    std::vector<std::pair<std::size_t, std::size_t>> parts{{0, order.size()}};
+    std::vector<GLuint> local(count, ~GLuint(0));
+    while (!parts.empty()) {
+        const auto [begin, end] = parts.back();
+        parts.pop_back();
+        if (begin == end)
+            continue;
+        if (end - begin > kTriangles) {
+            Vec3f low = middles[order[begin]], high = low;
+            for (std::size_t i = begin; i < end; ++i)
+                for (int axis = 0; axis < 3; ++axis) {
+                    low[axis] = std::min(low[axis], middles[order[i]][axis]);
+                    high[axis] = std::max(high[axis], middles[order[i]][axis]);
+                }
+            int axis = 0;
+            for (int k = 1; k < 3; ++k)
+                if (high[k] - low[k] > high[axis] - low[axis])
+                    axis = k;
+            const std::size_t middle = begin + (end - begin) / 2;
+            std::nth_element(order.begin() + std::ptrdiff_t(begin), order.begin() + std::ptrdiff_t(middle),
+                             order.begin() + std::ptrdiff_t(end),
+                             [&](GLuint a, GLuint b) { return middles[a][axis] < middles[b][axis]; });
+            parts.push_back({begin, middle});
+            parts.push_back({middle, end});
+            continue;
+        }
+        Group group{};
+        group.firstPoint = std::uint32_t(m_points.size());
+        group.firstTriangle = std::uint32_t(m_numbers.size());
+        Vec3f low = points[triangles[std::size_t(order[begin]) * 3]], high = low;
+        for (std::size_t i = begin; i < end; ++i) {
+            const GLuint t = order[i];
+            m_numbers.push_back(t);
+            for (int k = 0; k < 3; ++k) {
+                const GLuint index = triangles[std::size_t(t) * 3 + std::size_t(k)];
+                if (local[index] == ~GLuint(0)) {
+                    local[index] = GLuint(m_points.size()) - group.firstPoint;
+                    m_points.push_back(index);
+                    for (int axis = 0; axis < 3; ++axis) {
+                        low[axis] = std::min(low[axis], points[index][axis]);
+                        high[axis] = std::max(high[axis], points[index][axis]);
+                    }
+                }
+                m_corners.push_back(std::uint8_t(local[index]));
+            }
+        }
+        // The middle and half extent in single precision hold the box
+        // within a few parts in ten million, which the half grows by.
+        for (int axis = 0; axis < 3; ++axis) {
+            group.middle[axis] = float((double(low[axis]) + high[axis]) / 2);
+            group.half[axis] = float((double(high[axis]) - low[axis]) / 2 * (1.0 + 1e-6) +
+                                     1e-6 * std::max(std::fabs(low[axis]), std::fabs(high[axis])));
+        }
+        group.points = std::uint32_t(m_points.size()) - group.firstPoint;
+        group.triangles = std::uint32_t(m_numbers.size()) - group.firstTriangle;
+        for (std::uint32_t i = 0; i < group.points; ++i)
+            local[m_points[group.firstPoint + i]] = ~GLuint(0);
+        m_groups.push_back(group);
+    }
+    m_groups.shrink_to_fit();
+    m_points.shrink_to_fit();
+    m_corners.shrink_to_fit();
+    m_numbers.shrink_to_fit();
+    m_unmapped.shrink_to_fit();
 }

@@ -651,11 +651,17 @@ void GLVertexArray::applyGL(const IndexedBatch &batch) const
         drawIndexed(batch, batch.triangles.data(), GL_UNSIGNED_INT, batch.triangles.size(), 0, highest);
 }
 
-void GLVertexArray::applyGL(const IndexedBatch &batch, const GLCoverage &view) const
+void GLVertexArray::applyGL(const IndexedBatch &batch, const GLCoverage &view, const GLCoverage::Groups *groups) const
 {
     GLuint lowest = 0;
     GLuint highest = 0;
-    if (!batch.shortTriangles.empty())
+    if (groups && !batch.shortTriangles.empty())
+        view.Keep(batch.points.data(), batch.points.size(), batch.shortTriangles.data(), batch.shortTriangles.size(),
+                  *groups, m_window, m_kept, lowest, highest);
+    else if (groups)
+        view.Keep(batch.points.data(), batch.points.size(), batch.triangles.data(), batch.triangles.size(), *groups,
+                  m_window, m_kept, lowest, highest);
+    else if (!batch.shortTriangles.empty())
         view.Keep(batch.points.data(), batch.points.size(), batch.shortTriangles.data(), batch.shortTriangles.size(),
                   m_window, m_kept, lowest, highest);
     else
@@ -671,6 +677,13 @@ bool GLVertexArray::rasterisesInSoftware() const
         m_softwareRasteriser =
             GLCoverage::RasterisesInSoftware(reinterpret_cast<const char *>(glGetString(GL_RENDERER))) ? 1 : 0;
     return m_softwareRasteriser == 1;
+}
+
+double GLVertexArray::snapping() const
+{
+    if (m_snapping < 0.0)
+        m_snapping = GLCoverage::Snapping(reinterpret_cast<const char *>(glGetString(GL_RENDERER)));
+    return m_snapping;
 }
 
 void GLVertexArray::drawIndexed(const IndexedBatch &batch, const void *indices, GLenum type, std::size_t corners,

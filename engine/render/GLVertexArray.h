@@ -188,11 +188,15 @@ public:
     void applyGL(const IndexedBatch &batch) const;
     // Draws those of its triangles that may colour a pixel under the view:
     // the same pixels as the whole batch, with the triangles that fall
-    // between pixel centres left out.
-    void applyGL(const IndexedBatch &batch, const GLCoverage &view) const;
+    // between pixel centres left out; with the batch's groups (made once
+    // for it), those of its groups that fall between them are passed over.
+    void applyGL(const IndexedBatch &batch, const GLCoverage &view, const GLCoverage::Groups *groups = nullptr) const;
     // Whether the current context rasterises on the processor (asked of GL
     // once per array).
     bool rasterisesInSoftware() const;
+    // How far that rasteriser may move a corner as it snaps it
+    // (GLCoverage::Snapping), asked once per array.
+    double snapping() const;
     // Calls a display list that draws `corners` batched corners, with a
     // flush before it where a batch of that many would have one.
     void callList(GLuint list, int corners) const;
@@ -316,6 +320,7 @@ private:
     mutable std::vector<GLCoverage::WindowPoint> m_window;
     // Unknown (-1), no (0) or yes (1).
     mutable int m_softwareRasteriser = -1;
+    mutable double m_snapping = -1.0;
     int m_capacity = 0;
     int m_lostPrimitives = 0;
     int m_growthCount = 0;

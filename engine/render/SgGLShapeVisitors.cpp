@@ -420,6 +420,15 @@ public:
                     m_high[axis] = std::max(m_high[axis], p[axis]);
                 }
         }
+        // A mesh of a few groups' triangles is looked at whole.
+        if (m_mesh.indexCount() / 3 >= kGroupedTriangles) {
+            if (!m_mesh.shortTriangles.empty())
+                m_groups = GLCoverage::Groups(m_mesh.points.data(), m_mesh.points.size(),
+                                              m_mesh.shortTriangles.data(), m_mesh.shortTriangles.size());
+            else
+                m_groups = GLCoverage::Groups(m_mesh.points.data(), m_mesh.points.size(), m_mesh.triangles.data(),
+                                              m_mesh.triangles.size());
+        }
     }
     // Whether a draw under `units` texture units of the mesh's own
     // coordinates would have made this batch.
@@ -486,7 +495,7 @@ public:
         const std::size_t triangles = m_mesh.indexCount() / 3;
         if (m_mesh.points.empty() || triangles == 0)
             return std::nullopt;
-        std::optional<GLCoverage> view = GLCoverage::Current();
+        std::optional<GLCoverage> view = GLCoverage::Current(array.snapping());
         if (!view || !view->Frame(m_low, m_high, triangles))
             return std::nullopt;
         return view;
@@ -500,7 +509,7 @@ private:
         const std::optional<GLCoverage> view = SmallInTheView(array);
         if (!view)
             return false;
-        array.applyGL(m_mesh, *view);
+        array.applyGL(m_mesh, *view, m_groups.empty() ? nullptr : &m_groups);
         return true;
     }
 
@@ -518,6 +527,9 @@ private:
     int m_corners;
     // The mesh, the one copy this side of GL.
     GLVertexArray::IndexedBatch m_mesh;
+    static constexpr std::size_t kGroupedTriangles = 4 * GLCoverage::Groups::kTriangles;
+    // Its triangles in groups of neighbours, for the draws small on screen.
+    GLCoverage::Groups m_groups;
     // The mesh compiled in the context that drew it last; the lists that
     // call it note it, and are compiled again once it goes.
     SgGLRenderCache m_list;

@@ -73,9 +73,20 @@ INSTANTIATE_TEST_SUITE_P(
         TriangleCase{"AroundACentre", {{1.2f, 1.2f, 0}, {1.8f, 1.2f, 0}, {1.5f, 1.8f, 0}}, true},
         TriangleCase{"CornerOnACentre", {{1.5f, 1.5f, 0}, {1.9f, 1.6f, 0}, {1.7f, 1.9f, 0}}, true},
         TriangleCase{"NearerACentreThanRoundingCanTell", {{1.52f, 1.55f, 0}, {2.4f, 1.6f, 0}, {2.0f, 2.4f, 0}}, true},
-        // Its rectangle holds a centre the triangle itself misses: kept, since
-        // only the rectangle is looked at.
-        TriangleCase{"RectangleHoldsACentreTheTriangleMisses", {{1.0f, 1.0f, 0}, {1.6f, 1.0f, 0}, {1.0f, 1.6f, 0}}, true},
+        // Its rectangle holds a centre the triangle itself misses, by more
+        // than the corners can be off: left out, whichever way it winds.
+        TriangleCase{"MissesTheCentreItsRectangleHolds", {{1.0f, 1.0f, 0}, {1.6f, 1.0f, 0}, {1.0f, 1.6f, 0}}, false},
+        TriangleCase{"ClockwiseMissesTheCentreItsRectangleHolds", {{1.0f, 1.0f, 0}, {1.0f, 1.6f, 0}, {1.6f, 1.0f, 0}}, false},
+        TriangleCase{"ClockwiseAroundACentre", {{1.2f, 1.2f, 0}, {1.5f, 1.8f, 0}, {1.8f, 1.2f, 0}}, true},
+        // Its side passes a centre closer than the corners can be off.
+        TriangleCase{"SideNearerACentreThanRoundingCanTell", {{1.0f, 1.0f, 0}, {1.97f, 1.0f, 0}, {1.0f, 1.97f, 0}}, true},
+        // A diagonal sliver whose rectangle holds four centres and which
+        // passes two of them at an eighth of a pixel.
+        TriangleCase{"DiagonalSliverPastFourCentres", {{1.0f, 1.25f, 0}, {2.9f, 3.05f, 0}, {2.9f, 3.1f, 0}}, false},
+        // No side has a sure direction: kept.
+        TriangleCase{"FlatAcrossACentre", {{1.0f, 1.0f, 0}, {2.0f, 2.0f, 0}, {1.25f, 1.25f, 0}}, true},
+        // Over more centres than are tested one by one: kept.
+        TriangleCase{"LargeMissingNone", {{0.2f, 0.2f, 0}, {8.8f, 0.3f, 0}, {0.4f, 8.9f, 0}}, true},
         TriangleCase{"LongSliverBetweenTwoRows", {{0.0f, 1.3f, 0}, {9.0f, 1.3f, 0}, {9.0f, 1.4f, 0}}, false},
         TriangleCase{"LongSliverBetweenTwoColumns", {{1.6f, 0.0f, 0}, {1.7f, 0.0f, 0}, {1.65f, 9.0f, 0}}, false},
         TriangleCase{"LongSliverAcrossARow", {{0.0f, 1.45f, 0}, {9.0f, 1.45f, 0}, {9.0f, 1.56f, 0}}, true},
@@ -83,6 +94,29 @@ INSTANTIATE_TEST_SUITE_P(
         TriangleCase{"PointBetweenCentres", {{2.7f, 2.7f, 0}, {2.7f, 2.7f, 0}, {2.7f, 2.7f, 0}}, false},
         TriangleCase{"OutsideTheViewportBetweenCentres", {{-3.4f, 12.6f, 0}, {-3.3f, 12.6f, 0}, {-3.35f, 12.7f, 0}}, false}),
     [](const ::testing::TestParamInfo<TriangleCase> &info) { return info.param.name; });
+
+// How far a corner reaches follows the rasteriser's grid: a triangle a
+// 30th of a pixel from a centre is kept where the grid is not known, and
+// left out where corners move by a 512th at most.
+TEST(TriangleCoverageTest, ReachFollowsTheRasterisersGrid)
+{
+    struct Case {
+        const char *renderer;
+        bool kept;
+    };
+    const Case cases[] = {{"llvmpipe (LLVM 15.0.6, 256 bits)", false}, {"softpipe", true}, {nullptr, true}};
+    const Vec3f corners[3] = {{1.53f, 1.53f, 0}, {1.9f, 1.53f, 0}, {1.53f, 1.9f, 0}};
+    const GLuint triangle[3] = {0, 1, 2};
+    for (const Case &c : cases) {
+        GLCoverage view(kIdentity, kWindowOrtho, kViewport, GLCoverage::Snapping(c.renderer));
+        ASSERT_TRUE(view.Frame({1.53f, 1.53f, 0}, {1.9f, 1.9f, 0}, kMany));
+        std::vector<GLCoverage::WindowPoint> window;
+        std::vector<GLuint> kept;
+        GLuint lowest = 0, highest = 0;
+        view.Keep(corners, 3, triangle, 3, window, kept, lowest, highest);
+        EXPECT_EQ(kept.size(), c.kept ? 3u : 0u) << (c.renderer ? c.renderer : "(none)");
+    }
+}
 
 // A mesh whose whole box falls between pixel centres along one axis or
 // both keeps nothing, and none of its points is mapped to find that out;
@@ -128,7 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxCase{"FlatBetweenColumns", {2.7f, 1.0f, 0}, {2.7f, 3.0f, 0}, false, 0},
                       BoxCase{"OutsideTheViewportBetweenColumns", {-3.4f, 12.2f, 0}, {-2.6f, 14.0f, 0}, false, 0},
                       BoxCase{"AroundOneCentre", {1.2f, 1.2f, 0}, {1.8f, 1.8f, 0}, true, 12},
-                      BoxCase{"ACentreOnItsCorner", {1.5f, 1.2f, 0}, {2.4f, 1.5f, 0}, true, 6},
+                      // Of the two triangles across it, the one whose corner
+                      // is on the centre.
+                      BoxCase{"ACentreOnItsCorner", {1.5f, 1.2f, 0}, {2.4f, 1.5f, 0}, true, 3},
                       BoxCase{"OverManyCentres", {0.1f, 0.1f, 0}, {9.9f, 9.9f, 0}, true, 12}),
     [](const ::testing::TestParamInfo<BoxCase> &info) { return info.param.name; });
 
@@ -199,6 +235,8 @@ struct ViewCase {
     double jitterX;
     double jitterY;
     GLint viewport[4];
+    // The largest sphere's radius; the smallest is 0.05.
+    float largest = 0.6f;
 };
 void PrintTo(const ViewCase &c, std::ostream *out)
 {
@@ -233,7 +271,7 @@ TEST_P(CoverageDrawTest, KeptTrianglesDrawTheSamePixelsAsTheWholeMesh)
     const ViewCase &c = GetParam();
     const GLVertexArray::IndexedBatch sphere = Sphere(24);
     std::mt19937 places(7);
-    std::uniform_real_distribution<float> across(-12.0f, 12.0f), deep(-40.0f, -0.5f), size(0.05f, 0.6f);
+    std::uniform_real_distribution<float> across(-12.0f, 12.0f), deep(-40.0f, -0.5f), size(0.05f, c.largest);
     struct Place {
         float x, y, z, radius;
     };
@@ -263,13 +301,15 @@ TEST_P(CoverageDrawTest, KeptTrianglesDrawTheSamePixelsAsTheWholeMesh)
     rendertest::DriverDrawLog log;
     ASSERT_TRUE(log.Watching()) << "the offscreen library's draws cannot be watched";
     int framed = 0;
+    // The margin the renderer gives this driver: the finest it gives any.
+    const double snapping = GLCoverage::Snapping(reinterpret_cast<const char *>(glGetString(GL_RENDERER)));
     const auto draw = [&](bool leaveOut) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         for (const Place &p : spheres) {
             glLoadIdentity();
             glTranslatef(p.x, p.y, p.z);
             glScalef(p.radius, p.radius, p.radius);
-            std::optional<GLCoverage> view = leaveOut ? GLCoverage::Current() : std::nullopt;
+            std::optional<GLCoverage> view = leaveOut ? GLCoverage::Current(snapping) : std::nullopt;
             if (view && view->Frame({-1, -1, -1}, {1, 1, 1}, sphere.triangles.size() / 3)) {
                 ++framed;
                 array.applyGL(sphere, *view);
@@ -300,7 +340,11 @@ INSTANTIATE_TEST_SUITE_P(Views, CoverageDrawTest,
                          ::testing::Values(ViewCase{"Perspective", true, 0.0, 0.0, {0, 0, 96, 96}},
                                            ViewCase{"Orthographic", false, 0.0, 0.0, {0, 0, 96, 96}},
                                            ViewCase{"JitteredPerspective", true, 0.37, -0.29, {0, 0, 96, 96}},
-                                           ViewCase{"OffsetViewport", true, 0.0, 0.0, {11, 7, 80, 70}}),
+                                           ViewCase{"OffsetViewport", true, 0.0, 0.0, {11, 7, 80, 70}},
+                                           // Spheres of a pixel or less: their
+                                           // triangles are a fraction of the
+                                           // snapping margin across.
+                                           ViewCase{"TinySpheres", true, 0.13, 0.41, {0, 0, 96, 96}, 0.2f}),
                          [](const ::testing::TestParamInfo<ViewCase> &info) { return info.param.name; });
 
 // Renderers that rasterise on the processor leave triangles out; a
