@@ -95,39 +95,6 @@ std::vector<Record> Records(const std::string &file)
     return records;
 }
 
-double Area(const Record &r)
-{
-    const Vec3 a(r.v[0][0], r.v[0][1], r.v[0][2]), b(r.v[1][0], r.v[1][1], r.v[1][2]),
-        c(r.v[2][0], r.v[2][1], r.v[2][2]);
-    return (b - a).Cross(c - a).Length() / 2.0;
-}
-
-std::string Text(const Record &r)
-{
-    char buffer[300];
-    std::snprintf(buffer, sizeof buffer, "n(%g %g %g) (%.9g %.9g %.9g) (%.9g %.9g %.9g) (%.9g %.9g %.9g)", r.n[0], r.n[1],
-                  r.n[2], r.v[0][0], r.v[0][1], r.v[0][2], r.v[1][0], r.v[1][1], r.v[1][2], r.v[2][0], r.v[2][1],
-                  r.v[2][2]);
-    return buffer;
-}
-
-bool SameFacing(const Record &a, const Record &b)
-{
-    for (int k = 0; k < 3; ++k)
-        if (std::abs(a.n[k] - b.n[k]) > 1e-5f)
-            return false;
-    return true;
-}
-
-std::set<std::vector<float>> Corners(const Record &a, const Record &b)
-{
-    std::set<std::vector<float>> corners;
-    for (const Record *r : {&a, &b})
-        for (const auto &v : r->v)
-            corners.insert({v[0], v[1], v[2]});
-    return corners;
-}
-
 // Whether the file written from the glyphs covers the surface the whole
 // mesh's covers: the same head and count, the same corners, the same area
 // facing each way (the sum of the triangles' areas times their facing) and
@@ -245,8 +212,9 @@ TEST_F(TextStlExport, ATextIsWrittenFromItsGlyphsAsItsWholeMeshWritesIt)
         int split = 0;
         EXPECT_TRUE(SameSurface(glyphs, whole, why, split)) << c.name << ": " << why;
         EXPECT_LE(split * 20, static_cast<int>(fromMesh)) << c.name << ": records of faces split another way";
-        if (std::string(c.name) != "blanks")
+        if (std::string(c.name) != "blanks") {
             EXPECT_GT(fromMesh, 10u) << c.name << ": the text has triangles";
+        }
     }
 }
 
