@@ -2144,6 +2144,132 @@ struct TjHit {
 // uniform grid of cells about half as wide as the pieces' faces (an edge
 // or a face box then reads a few cells). Most boxes asked about lie in
 // empty cells and are told so by the bucket sizes alone.
+// A uniform grid of cells over a box, holding boxes by number: each box is
+// entered in every cell it overlaps, a cell's entries stored together.
+// Cells come by a monotone map clamped to the grid, so boxes that overlap
+// share a cell. The T-junction search and the face-pair search keep their
+// boxes in one each.
+class BoxCells {
+public:
+    // Cells about `cell` wide over `all`, at most `maxCells` an axis, made
+    // twice as wide until there are at most `budget` in all. A cell of no
+    // size (all at one point, a flat or empty box) gives one cell.
+    void shape(const GmBox &all, double cell, int maxCells, size_t budget)
+    {
+        m_all = all;
+        const Vec3 size = all.max - all.min;
+        if (!(cell > 0.0) || !std::isfinite(cell)) {
+            cell = 1.0;
+        }
+        for (;;) {
+            size_t total = 1;
+            for (int k = 0; k < 3; ++k) {
+                m_cells[k] = static_cast<int>(std::clamp(std::ceil(size[k] / cell), 1.0, double(maxCells)));
+                m_scale[k] = size[k] > 0.0 ? m_cells[k] / size[k] : 0.0;
+                total *= static_cast<size_t>(m_cells[k]);
+            }
+            if (total <= budget) {
+                m_start.assign(total + 1, 0);
+                return;
+            }
+            cell *= 2.0;
+        }
+    }
+
+    // Enters each box i that take(i) accepts.
+    template <typename Boxes, typename Take>
+    void fill(const Boxes &boxes, Take &&take)
+    {
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            if (take(i)) {
+                forCells(boxes[i], [&](size_t c) {
+                    ++m_start[c + 1];
+                    return false;
+                });
+            }
+        }
+        for (size_t c = 0; c + 1 < m_start.size(); ++c) {
+            m_start[c + 1] += m_start[c];
+        }
+        m_items.resize(m_start.back());
+        std::vector<uint32_t> at(m_start.begin(), m_start.end() - 1);
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            if (take(i)) {
+                forCells(boxes[i], [&](size_t c) {
+                    m_items[at[c]++] = static_cast<uint32_t>(i);
+                    return false;
+                });
+            }
+        }
+    }
+
+    // How many cells a box would be entered in.
+    size_t cellCount(const GmBox &b) const
+    {
+        size_t n = 1;
+        for (int k = 0; k < 3; ++k) {
+            n *= static_cast<size_t>(index(b.max[k], k) - index(b.min[k], k) + 1);
+        }
+        return n;
+    }
+
+    // Whether a cell a box overlaps holds an entry.
+    bool occupied(const GmBox &b) const
+    {
+        return forCells(b, [&](size_t c) { return m_start[c + 1] > m_start[c]; });
+    }
+
+    // Calls visit(entry) for the entries of the cells a box overlaps (an
+    // entry once per cell it is in) until it returns true; returns whether
+    // one did.
+    template <typename Visit>
+    bool forEntries(const GmBox &b, Visit &&visit) const
+    {
+        return forCells(b, [&](size_t c) {
+            for (uint32_t at = m_start[c]; at < m_start[c + 1]; ++at) {
+                if (visit(m_items[at])) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+private:
+    int index(double v, int k) const
+    {
+        const double c = (v - m_all.min[k]) * m_scale[k];
+        return c <= 0.0 ? 0 : (c >= m_cells[k] - 1 ? m_cells[k] - 1 : static_cast<int>(c));
+    }
+    // Calls visit(cell) for the cells of a box until it returns true;
+    // returns whether one did.
+    template <typename Visit>
+    bool forCells(const GmBox &b, Visit &&visit) const
+    {
+        const int x0 = index(b.min.x, 0), x1 = index(b.max.x, 0);
+        const int y0 = index(b.min.y, 1), y1 = index(b.max.y, 1);
+        const int z0 = index(b.min.z, 2), z1 = index(b.max.z, 2);
+        for (int x = x0; x <= x1; ++x) {
+            for (int y = y0; y <= y1; ++y) {
+                const size_t row = (static_cast<size_t>(x) * static_cast<size_t>(m_cells[1]) + static_cast<size_t>(y)) *
+                                   static_cast<size_t>(m_cells[2]);
+                for (int z = z0; z <= z1; ++z) {
+                    if (visit(row + static_cast<size_t>(z))) {
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
+
+    GmBox m_all;
+    int m_cells[3] = {1, 1, 1};
+    double m_scale[3] = {0.0, 0.0, 0.0};
+    std::vector<uint32_t> m_start;  // per cell where its entries start, and the end
+    std::vector<uint32_t> m_items;
+};
+
 class TjCutNodeSearch {
 public:
     // Cells per axis at most, and in all at most this many per cut node
@@ -2158,48 +2284,16 @@ public:
     {
         const Vec3 size = m_all.max - m_all.min;
         const double span = std::max({size.x, size.y, size.z});
-        double cell = std::max(edgeSize / 2.0, span / kMaxCells);
-        if (!(cell > 0.0) || !std::isfinite(cell)) {
-            cell = 1.0;  // all nodes at one point: one cell
-        }
-        const size_t budget = kCellsPerNode * cutNodes.size() + kCellsFloor;
-        for (;;) {
-            size_t total = 1;
-            for (int k = 0; k < 3; ++k) {
-                m_cells[k] = static_cast<int>(std::clamp(std::ceil(size[k] / cell), 1.0, double{kMaxCells}));
-                m_scale[k] = size[k] > 0.0 ? m_cells[k] / size[k] : 0.0;
-                total *= static_cast<size_t>(m_cells[k]);
-            }
-            if (total <= budget) {
-                m_start.assign(total + 1, 0);
-                break;
-            }
-            cell *= 2.0;
-        }
-        for (const GmBox &b : m_boxes) {
-            forCells(b, [&](size_t c) {
-                ++m_start[c + 1];
-                return false;
-            });
-        }
-        for (size_t c = 0; c + 1 < m_start.size(); ++c) {
-            m_start[c + 1] += m_start[c];
-        }
-        m_items.resize(m_start.back());
+        m_grid.shape(m_all, std::max(edgeSize / 2.0, span / kMaxCells), kMaxCells,
+                     kCellsPerNode * cutNodes.size() + kCellsFloor);
+        m_grid.fill(m_boxes, [](size_t) { return true; });
         m_seen.assign(m_boxes.size(), 0);
-        std::vector<uint32_t> fill(m_start.begin(), m_start.end() - 1);
-        for (size_t i = 0; i < m_boxes.size(); ++i) {
-            forCells(m_boxes[i], [&](size_t c) {
-                m_items[fill[c]++] = static_cast<uint32_t>(i);
-                return false;
-            });
-        }
     }
 
     // Whether a box may hold a cut node (false: it holds none).
     bool near(const GmBox &b) const
     {
-        return b.overlaps(m_all) && forCells(b, [&](size_t c) { return m_start[c + 1] > m_start[c]; });
+        return b.overlaps(m_all) && m_grid.occupied(b);
     }
 
     // The cut nodes near each edge of a loop.
@@ -2224,25 +2318,22 @@ public:
                 std::fill(m_seen.begin(), m_seen.end(), 0);
                 m_stamp = 1;
             }
-            forCells(eb, [&](size_t c) {
-                for (uint32_t at = m_start[c]; at < m_start[c + 1]; ++at) {
-                    const uint32_t k = m_items[at];
-                    if (m_seen[k] == m_stamp) {
-                        continue;
-                    }
-                    m_seen[k] = m_stamp;
-                    if (!m_boxes[k].overlaps(eb)) {
-                        continue;
-                    }
-                    const int x = m_cutNodes[k];
-                    if (x == a || x == b) {
-                        continue;
-                    }
-                    double t;
-                    const double dist = SegDist3D(m_pool[x], pa, pb, &t);
-                    if (dist < m_tol && t > 0.0 && t < 1.0) {
-                        hits.push_back({i, t, dist, x});
-                    }
+            m_grid.forEntries(eb, [&](uint32_t k) {
+                if (m_seen[k] == m_stamp) {
+                    return false;
+                }
+                m_seen[k] = m_stamp;
+                if (!m_boxes[k].overlaps(eb)) {
+                    return false;
+                }
+                const int x = m_cutNodes[k];
+                if (x == a || x == b) {
+                    return false;
+                }
+                double t;
+                const double dist = SegDist3D(m_pool[x], pa, pb, &t);
+                if (dist < m_tol && t > 0.0 && t < 1.0) {
+                    hits.push_back({i, t, dist, x});
                 }
                 return false;
             });
@@ -2251,35 +2342,6 @@ public:
     }
 
 private:
-    // Cells by a monotone map, clamped to the grid: boxes that overlap get
-    // ranges of cells that overlap.
-    int index(double v, int k) const
-    {
-        const double c = (v - m_all.min[k]) * m_scale[k];
-        return c <= 0.0 ? 0 : (c >= m_cells[k] - 1 ? m_cells[k] - 1 : static_cast<int>(c));
-    }
-    // Calls visit(cell) for the cells of a box until it returns true;
-    // returns whether one did.
-    template <typename Visit>
-    bool forCells(const GmBox &b, Visit &&visit) const
-    {
-        const int x0 = index(b.min.x, 0), x1 = index(b.max.x, 0);
-        const int y0 = index(b.min.y, 1), y1 = index(b.max.y, 1);
-        const int z0 = index(b.min.z, 2), z1 = index(b.max.z, 2);
-        for (int x = x0; x <= x1; ++x) {
-            for (int y = y0; y <= y1; ++y) {
-                for (int z = z0; z <= z1; ++z) {
-                    const size_t c = (static_cast<size_t>(x) * static_cast<size_t>(m_cells[1]) + static_cast<size_t>(y)) *
-                                         static_cast<size_t>(m_cells[2]) +
-                                     static_cast<size_t>(z);
-                    if (visit(c)) {
-                        return true;
-                    }
-                }
-            }
-        }
-        return false;
-    }
     static std::vector<GmBox> BoxesOf(const std::vector<int> &cutNodes, const GmVertexPool &pool, double tol,
                                       GmBox &all)
     {
@@ -2299,10 +2361,7 @@ private:
     double m_tol;
     GmBox m_all;
     std::vector<GmBox> m_boxes;
-    int m_cells[3] = {1, 1, 1};
-    double m_scale[3] = {0.0, 0.0, 0.0};
-    std::vector<uint32_t> m_start;  // per cell where its nodes start, and the end
-    std::vector<uint32_t> m_items;
+    BoxCells m_grid;
     std::vector<uint32_t> m_seen;  // per cut node: the stamp of the edge that last met it
     uint32_t m_stamp = 0;
 };
@@ -2641,7 +2700,7 @@ constexpr size_t kFacesInGrid = 8192;
 class FaceBoxGrid {
 public:
     FaceBoxGrid(const GmBox &search, const std::vector<GmBox, GmLargeAllocator<GmBox>> &boxes)
-        : m_all(search), m_boxes(boxes), m_seen(boxes.size(), 0)
+        : m_boxes(boxes), m_seen(boxes.size(), 0)
     {
         const Vec3 size = search.max - search.min;
         double mean = 0.0;
@@ -2654,24 +2713,7 @@ public:
         }
         mean = inside > 0 ? mean / static_cast<double>(inside) : 0.0;
         const double span = std::max({size.x, size.y, size.z});
-        double cell = std::max(mean, span / kMaxCells);
-        if (!(cell > 0.0) || !std::isfinite(cell)) {
-            cell = 1.0;  // a flat or empty search box: one cell
-        }
-        const size_t budget = 4 * inside + 64;
-        for (;;) {
-            size_t total = 1;
-            for (int k = 0; k < 3; ++k) {
-                m_cells[k] = static_cast<int>(std::clamp(std::ceil(size[k] / cell), 1.0, double{kMaxCells}));
-                m_scale[k] = size[k] > 0.0 ? m_cells[k] / size[k] : 0.0;
-                total *= static_cast<size_t>(m_cells[k]);
-            }
-            if (total <= budget) {
-                m_start.assign(total + 1, 0);
-                break;
-            }
-            cell *= 2.0;
-        }
+        m_grid.shape(search, std::max(mean, span / kMaxCells), kMaxCells, 4 * inside + 64);
         // Boxes much larger than the cells (long faces of a coarse solid
         // beside a fine one) would be entered in many cells each: the grid
         // is not made, and the caller takes the tree, whose entries are
@@ -2679,29 +2721,14 @@ public:
         size_t entries = 0;
         for (const GmBox &b : boxes) {
             if (b.overlaps(search)) {
-                entries += cellCount(b);
+                entries += m_grid.cellCount(b);
             }
         }
         if (entries > kEntriesPerBox * inside + 256) {
-            m_start.clear();
             return;
         }
         m_usable = true;
-        for (const GmBox &b : boxes) {
-            if (b.overlaps(search)) {
-                forCells(b, [&](size_t c) { ++m_start[c + 1]; });
-            }
-        }
-        for (size_t c = 0; c + 1 < m_start.size(); ++c) {
-            m_start[c + 1] += m_start[c];
-        }
-        m_items.resize(m_start.back());
-        std::vector<uint32_t> fill(m_start.begin(), m_start.end() - 1);
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            if (boxes[i].overlaps(search)) {
-                forCells(boxes[i], [&](size_t c) { m_items[fill[c]++] = static_cast<uint32_t>(i); });
-            }
-        }
+        m_grid.fill(boxes, [&](size_t i) { return boxes[i].overlaps(search); });
     }
 
     // Whether the grid was made (see above).
@@ -2711,16 +2738,14 @@ public:
     {
         out.clear();
         ++m_stamp;
-        forCells(box, [&](size_t c) {
-            for (uint32_t k = m_start[c]; k < m_start[c + 1]; ++k) {
-                const uint32_t i = m_items[k];
-                if (m_seen[i] != m_stamp) {
-                    m_seen[i] = m_stamp;
-                    if (m_boxes[i].overlaps(box)) {
-                        out.push_back(static_cast<int>(i));
-                    }
+        m_grid.forEntries(box, [&](uint32_t i) {
+            if (m_seen[i] != m_stamp) {
+                m_seen[i] = m_stamp;
+                if (m_boxes[i].overlaps(box)) {
+                    out.push_back(static_cast<int>(i));
                 }
             }
+            return false;
         });
         std::sort(out.begin(), out.end());
     }
@@ -2728,43 +2753,8 @@ public:
 private:
     static constexpr int kMaxCells = 32;
     static constexpr size_t kEntriesPerBox = 8;
-    size_t cellCount(const GmBox &b) const
-    {
-        size_t n = 1;
-        for (int k = 0; k < 3; ++k) {
-            n *= static_cast<size_t>(index(b.max[k], k) - index(b.min[k], k) + 1);
-        }
-        return n;
-    }
-    int index(double v, int k) const
-    {
-        const double c = (v - m_all.min[k]) * m_scale[k];
-        return c <= 0.0 ? 0 : (c >= m_cells[k] - 1 ? m_cells[k] - 1 : static_cast<int>(c));
-    }
-    // Cells by a monotone map, clamped to the grid: boxes that overlap
-    // share a cell.
-    template <typename Visit>
-    void forCells(const GmBox &b, Visit &&visit) const
-    {
-        const int x0 = index(b.min.x, 0), x1 = index(b.max.x, 0);
-        const int y0 = index(b.min.y, 1), y1 = index(b.max.y, 1);
-        const int z0 = index(b.min.z, 2), z1 = index(b.max.z, 2);
-        for (int x = x0; x <= x1; ++x) {
-            for (int y = y0; y <= y1; ++y) {
-                const size_t row = (static_cast<size_t>(x) * static_cast<size_t>(m_cells[1]) + static_cast<size_t>(y)) *
-                                   static_cast<size_t>(m_cells[2]);
-                for (int z = z0; z <= z1; ++z) {
-                    visit(row + static_cast<size_t>(z));
-                }
-            }
-        }
-    }
-    GmBox m_all;
     const std::vector<GmBox, GmLargeAllocator<GmBox>> &m_boxes;
-    int m_cells[3] = {1, 1, 1};
-    double m_scale[3] = {0.0, 0.0, 0.0};
-    std::vector<uint32_t> m_start;
-    std::vector<uint32_t> m_items;
+    BoxCells m_grid;
     std::vector<uint32_t> m_seen;  // per box: the query that last met it
     uint32_t m_stamp = 0;
     bool m_usable = false;
