@@ -127,6 +127,10 @@ Transform3 NetTransform(SgGroup &group, std::unordered_map<const SgGroup *, Tran
 // class's own defaults are kept.
 std::mutex s_standardDefaultsMutex;
 std::map<std::pair<std::string, int>, std::vector<Vrml1StandardReader::StandardDefaultValue>> s_standardDefaults;
+// The nodes whose fields hold the defaults read: kept for the life of the
+// program, in a list that is never destroyed, so that what the defaults
+// point at stays reachable (a leak check at exit finds them held).
+std::vector<SgRef<SgFieldMngr>> *const s_standardDefaultHolders = new std::vector<SgRef<SgFieldMngr>>;
 
 } // namespace
 
@@ -190,10 +194,11 @@ std::vector<Vrml1StandardReader::StandardDefaultValue> Vrml1StandardReader::Read
         Vrml1Format::WriteFieldValue(value, field);
         differing.push_back({i, value.str(), field});
     }
-    // The node read stays, never freed, as the holder of the values: the
-    // list is kept for the life of the program.
-    if (!differing.empty())
-        read->AddRef();
+    // The node read stays as the holder of the values.
+    if (!differing.empty()) {
+        std::lock_guard<std::mutex> lock(s_standardDefaultsMutex);
+        s_standardDefaultHolders->push_back(read);
+    }
     return differing;
 }
 

@@ -14,13 +14,42 @@ long long AllocationsOnThisThread()
 
 // The test program's own allocation functions: the library's allocations
 // come through them too, since `operator new` is replaced for the whole
-// program. The array and no-throw forms call this one.
-void *operator new(std::size_t size)
+// program. Every unaligned form is replaced, each new with malloc and each
+// delete with free: a sanitizer's allocator stands behind the forms left
+// alone, and a block made by one and freed by the other is an error there.
+namespace {
+void *Take(std::size_t size) noexcept
 {
     ++t_allocations;
-    if (void *block = std::malloc(size ? size : 1))
+    return std::malloc(size ? size : 1);
+}
+
+void *TakeOrThrow(std::size_t size)
+{
+    if (void *block = Take(size))
         return block;
     throw std::bad_alloc();
+}
+}  // namespace
+
+void *operator new(std::size_t size)
+{
+    return TakeOrThrow(size);
+}
+
+void *operator new[](std::size_t size)
+{
+    return TakeOrThrow(size);
+}
+
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    return Take(size);
+}
+
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+{
+    return Take(size);
 }
 
 void operator delete(void *block) noexcept
@@ -28,7 +57,27 @@ void operator delete(void *block) noexcept
     std::free(block);
 }
 
+void operator delete[](void *block) noexcept
+{
+    std::free(block);
+}
+
 void operator delete(void *block, std::size_t) noexcept
+{
+    std::free(block);
+}
+
+void operator delete[](void *block, std::size_t) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void *block, const std::nothrow_t &) noexcept
+{
+    std::free(block);
+}
+
+void operator delete[](void *block, const std::nothrow_t &) noexcept
 {
     std::free(block);
 }
