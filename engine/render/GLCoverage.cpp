@@ -214,7 +214,10 @@ bool GLCoverage::ReachesACentre(const WindowPoint &p, const WindowPoint &q, cons
     const long long lastX = std::max({p.floorX, q.floorX, r.floorX});
     const long long firstY = std::min({p.ceilY, q.ceilY, r.ceilY});
     const long long lastY = std::max({p.floorY, q.floorY, r.floorY});
-    if ((lastX - firstX + 1) * (lastY - firstY + 1) > kMostCentres)
+    // Each span alone first: two spans of a triangle far off the window
+    // would overflow their product.
+    const long long spanX = lastX - firstX + 1, spanY = lastY - firstY + 1;
+    if (spanX > 0 && spanY > 0 && (spanX > kMostCentres || spanY > kMostCentres || spanX * spanY > kMostCentres))
         return true;
     const double area = (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
     const double sides = (std::fabs(q.x - p.x) + std::fabs(q.y - p.y)) * (std::fabs(r.x - p.x) + std::fabs(r.y - p.y));

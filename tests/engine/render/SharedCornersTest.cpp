@@ -150,7 +150,7 @@ TEST_P(SharedCornersTest, ThePixelsAreThoseOfTheFaceByFaceBatch)
         sharedPicture = Picture();
         ASSERT_LT(log.Vertices(), log.Corners()) << "the first picture shares corners";
     }
-    m_scene->RemoveChild(shared.separator);
+    m_scene->DeleteChild(shared.separator);
 
     const sharedcorners::Built batched = sharedcorners::Build(GetParam());
     auto *coords = new SgTextureCoordinate2;
