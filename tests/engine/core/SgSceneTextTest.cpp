@@ -11,6 +11,7 @@
 
 #include "engine/core/SgSceneText.h"
 #include "utilities/math/NumberText.h"
+#include "tests/support/ChunkedText.h"
 
 namespace {
 
@@ -98,28 +99,6 @@ TEST(SgSceneTextTest, AWrittenListReadsBack)
 } // namespace
 
 namespace {
-
-// Hands its text out a few characters at a time, as a file buffer does at
-// its block boundaries, so that elements and comments are cut anywhere.
-class ChunkBuffer : public std::streambuf {
-public:
-    ChunkBuffer(std::string text, size_t chunk) : m_text(std::move(text)), m_chunk(chunk) {}
-
-protected:
-    int_type underflow() override
-    {
-        const size_t at = gptr() == nullptr ? 0 : static_cast<size_t>(gptr() - m_text.data());
-        if (at >= m_text.size())
-            return traits_type::eof();
-        char *base = m_text.data();
-        setg(base, base + at, base + std::min(m_text.size(), at + m_chunk));
-        return traits_type::to_int_type(*gptr());
-    }
-
-private:
-    std::string m_text;
-    size_t m_chunk;
-};
 
 // Every number read, its bits spelled out, so that two reads compare bit for
 // bit (a nan, the sign of a zero).
@@ -237,13 +216,13 @@ TEST(SgSceneTextTest, ArraysReadInPlaceAsTheStreamReadsThem)
     for (const std::string &text : numberTexts) {
         for (size_t chunk : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(7), size_t(11), text.size() + 1}) {
             SCOPED_TRACE("\"" + text + "\" in chunks of " + std::to_string(chunk));
-            ChunkBuffer byStream(text, chunk), inPlace(text, chunk);
+            ChunkedText byStream(text, chunk), inPlace(text, chunk);
             EXPECT_EQ((ReadListWith<double, 1>(byStream, false)), (ReadListWith<double, 1>(inPlace, true)));
-            ChunkBuffer byStreamF(text, chunk), inPlaceF(text, chunk);
+            ChunkedText byStreamF(text, chunk), inPlaceF(text, chunk);
             EXPECT_EQ((ReadListWith<float, 1>(byStreamF, false)), (ReadListWith<float, 1>(inPlaceF, true)));
-            ChunkBuffer byStreamI(text, chunk), inPlaceI(text, chunk);
+            ChunkedText byStreamI(text, chunk), inPlaceI(text, chunk);
             EXPECT_EQ((ReadListWith<int, 1>(byStreamI, false)), (ReadListWith<int, 1>(inPlaceI, true)));
-            ChunkBuffer byStreamU(text, chunk), inPlaceU(text, chunk);
+            ChunkedText byStreamU(text, chunk), inPlaceU(text, chunk);
             EXPECT_EQ((ReadListWith<unsigned short, 1>(byStreamU, false)),
                       (ReadListWith<unsigned short, 1>(inPlaceU, true)));
         }
@@ -251,16 +230,16 @@ TEST(SgSceneTextTest, ArraysReadInPlaceAsTheStreamReadsThem)
     for (const std::string &text : tupleTexts) {
         for (size_t chunk : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(7), size_t(11), text.size() + 1}) {
             SCOPED_TRACE("\"" + text + "\" in chunks of " + std::to_string(chunk));
-            ChunkBuffer byStream(text, chunk), inPlace(text, chunk);
+            ChunkedText byStream(text, chunk), inPlace(text, chunk);
             EXPECT_EQ((ReadListWith<double, 3>(byStream, false)), (ReadListWith<double, 3>(inPlace, true)));
-            ChunkBuffer byStreamF(text, chunk), inPlaceF(text, chunk);
+            ChunkedText byStreamF(text, chunk), inPlaceF(text, chunk);
             EXPECT_EQ((ReadListWith<float, 2>(byStreamF, false)), (ReadListWith<float, 2>(inPlaceF, true)));
         }
     }
     // The table is not vacuous: the in-place reader reads a whole buffered
     // list without the stream's element reader.
     std::string whole = "[1 2 3, 4 5 6] x";
-    ChunkBuffer buffer(whole, whole.size());
+    ChunkedText buffer(whole, whole.size());
     std::istream in(&buffer);
     Elements<double, 3> elements;
     auto refuse = [](std::istream &, void *) { return false; };

@@ -18,6 +18,7 @@
 #include "engine/core/DxOutput.h"
 #include "engine/core/SgVecField.h"
 #include "platform/SgDiagHandler.h"
+#include "tests/support/ChunkedText.h"
 
 namespace {
 
@@ -99,28 +100,6 @@ std::string Rest(std::istream &in)
     in.clear();
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-// Hands its text out `chunk` characters at a time, as a file buffer does at
-// its boundaries, so that elements and separators fall across refills.
-class ChunkedText : public std::streambuf {
-public:
-    ChunkedText(std::string text, size_t chunk) : m_text(std::move(text)), m_chunk(chunk) {}
-
-protected:
-    int_type underflow() override
-    {
-        const size_t at = gptr() == nullptr ? 0 : size_t(gptr() - m_text.data());
-        if (at >= m_text.size())
-            return traits_type::eof();
-        char *base = m_text.data();
-        setg(base, base + at, base + std::min(m_text.size(), at + m_chunk));
-        return traits_type::to_int_type(*gptr());
-    }
-
-private:
-    std::string m_text;
-    size_t m_chunk;
-};
 
 } // namespace
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "utilities/math/NumberText.h"
+#include "tests/support/ChunkedText.h"
 
 namespace {
 
@@ -62,29 +63,6 @@ bool SameValue(T a, T b)
         return a == b;
     }
 }
-
-// Hands its text out a few characters at a time, as a file buffer does at
-// its boundaries, keeping what went before available for putting back.
-class ChunkBuffer : public std::streambuf {
-public:
-    ChunkBuffer(std::string text, int chunk) : m_text(std::move(text)), m_chunk(chunk) {}
-
-protected:
-    int_type underflow() override
-    {
-        size_t at = size_t(gptr() == nullptr ? 0 : gptr() - m_text.data());
-        if (at >= m_text.size()) {
-            return traits_type::eof();
-        }
-        char *base = m_text.data();
-        setg(base, base + at, base + std::min(m_text.size(), at + size_t(m_chunk)));
-        return traits_type::to_int_type(*gptr());
-    }
-
-private:
-    std::string m_text;
-    int m_chunk;
-};
 
 } // namespace
 
@@ -525,7 +503,7 @@ TEST(NumberText, ResultsDoNotDependOnTheBufferSize)
     const std::string expected = readAll(whole);
     EXPECT_EQ(expected, "0.0125;-7;3:1,2.25,-300;65535;5;00;42;-1;4;-) x");
     for (int chunk : {1, 2, 3, 5, 8}) {
-        ChunkBuffer buffer(text, chunk);
+        ChunkedText buffer(text, static_cast<size_t>(chunk));
         std::istream in(&buffer);
         EXPECT_EQ(readAll(in), expected) << "chunks of " << chunk;
     }
