@@ -17,11 +17,6 @@
 namespace fennix {
 
 namespace {
-// A client that reads nothing while we write this much more is dropped.
-constexpr std::size_t kMaxPending = 64u << 20;
-// A client's lines wait while this much of its replies is still unread: a
-// client that reads slowly slows itself down, and is never dropped for it.
-constexpr std::size_t kServeBelow = 1u << 20;
 // A socket file at the address that no one listens on any more (a
 // connection is refused); a live socket or any other file is not.
 bool IsDeadSocket(const sockaddr_un &address)

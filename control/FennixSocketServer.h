@@ -18,6 +18,13 @@ class FENNIX_API FennixSocketServer {
 public:
     // sun_path holds 108 bytes with the closing zero.
     static constexpr std::size_t kMaxPath = 107;
+    // A client that reads nothing while this much more is written for it is
+    // dropped.
+    static constexpr std::size_t kMaxPending = 64u << 20;
+    // A client's lines wait while this much of its replies is still unread:
+    // a client that reads slowly slows itself down, and is never dropped
+    // for it.
+    static constexpr std::size_t kServeBelow = 1u << 20;
 
     explicit FennixSocketServer(FennixControl &control);
     ~FennixSocketServer();

@@ -12,6 +12,8 @@
 #include <wx/modalhook.h>
 #include <wx/timer.h>
 
+#include <climits>
+#include <poll.h>
 #include <unistd.h>
 
 #include "control/FennixChannel.h"
@@ -46,6 +48,85 @@ private:
     Channel &m_channel;
 };
 
+// Standard output is ready for more of the replies that wait.
+class StdoutHandler : public wxEventLoopSourceHandler {
+public:
+    explicit StdoutHandler(Channel &channel) : m_channel(channel) {}
+    void OnReadWaiting() override {}
+    void OnWriteWaiting() override;
+    void OnExceptionWaiting() override { OnWriteWaiting(); }
+
+private:
+    Channel &m_channel;
+};
+
+// The replies and events of the standard-output client, written only as far
+// as its reader takes them: a client that leaves them unread never holds the
+// window in a write. Its lines wait meanwhile, as a socket client's do, and
+// one that reads nothing while kMaxPending piles up is let go.
+class StdoutQueue {
+public:
+    void Add(const std::string &line)
+    {
+        if (m_gone)
+            return;
+        // One reply however large is kept; the limit is for lines that pile
+        // up unread.
+        if (!m_out.empty() && m_out.size() + line.size() > fennix::FennixSocketServer::kMaxPending) {
+            m_gone = true;
+            m_out.clear();
+            return;
+        }
+        m_out += line;
+        m_out += '\n';
+        Flush();
+    }
+    // Writes what the reader takes now, never waiting for it.
+    void Flush()
+    {
+        while (!m_gone && m_out.size() > m_sent) {
+            pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+            int polled;
+            do
+                polled = poll(&ready, 1, 0);
+            while (polled < 0 && errno == EINTR);
+            if (polled <= 0)
+                break;
+            if (ready.revents & (POLLERR | POLLNVAL)) {
+                Lose();
+                break;
+            }
+            // A pipe that polls writable takes PIPE_BUF bytes without waiting.
+            const std::size_t size = std::min<std::size_t>(m_out.size() - m_sent, PIPE_BUF);
+            const ssize_t n = write(STDOUT_FILENO, m_out.data() + m_sent, size);
+            if (n > 0)
+                m_sent += static_cast<std::size_t>(n);
+            else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            else if (!(n < 0 && errno == EINTR))
+                Lose();
+        }
+        if (m_sent == m_out.size() || m_sent > (1u << 16)) {
+            m_out.erase(0, m_sent);
+            m_sent = 0;
+        }
+    }
+    std::size_t Unread() const { return m_out.size() - m_sent; }
+    // Its reader went, or left kMaxPending unread.
+    bool Gone() const { return m_gone; }
+
+private:
+    void Lose()
+    {
+        m_gone = true;
+        m_out.clear();
+        m_sent = 0;
+    }
+    std::string m_out;
+    std::size_t m_sent = 0;
+    bool m_gone = false;
+};
+
 // Counts the modal dialogs open now, whoever opened them.
 class ModalCount : public wxModalDialogHook {
 public:
@@ -68,7 +149,7 @@ public:
     // The control is the window's own (its FennixCtrl's): one control per
     // window, whatever serves it.
     explicit Channel(fennix::FennixControl &control)
-        : m_control(control), m_server(m_control), m_handler(*this), m_stdinHandler(*this)
+        : m_control(control), m_server(m_control), m_handler(*this), m_stdinHandler(*this), m_stdoutHandler(*this)
     {
         m_modal.Register();
         // What a script asks to be shown (the about box) opens from the
@@ -79,6 +160,7 @@ public:
     {
         m_timer.Stop();
         delete m_stdinSource;
+        delete m_stdoutSource;
         m_stdio.reset();
         DropSources();
         m_server.Close();
@@ -104,10 +186,11 @@ public:
     {
         if (m_control.GetFacade() != facade)
             m_control.Attach(facade);
-        m_stdio = std::make_unique<fennix::FennixChannel>(m_control, [](const std::string &line) {
-            std::fwrite(line.data(), 1, line.size(), stdout);
-            std::fputc('\n', stdout);
-            std::fflush(stdout);
+        // What was printed before (the socket's path) goes ahead of the lines.
+        std::fflush(stdout);
+        m_stdio = std::make_unique<fennix::FennixChannel>(m_control, [this](const std::string &line) {
+            m_stdout.Add(line);
+            WatchStdout();
         });
         m_stdinOpen = true;
         WatchStdin();
@@ -117,7 +200,7 @@ public:
     // lines are answered a turn at a time, as a socket client's.
     void ReadStdin()
     {
-        if (!MayServe()) {
+        if (!MayServe() || !StdioMayServe()) {
             Pause();
             return;
         }
@@ -141,6 +224,8 @@ public:
 
     void Serve()
     {
+        m_stdout.Flush();
+        WatchStdout();
         if (!MayServe()) {
             Pause();
             return;
@@ -148,11 +233,13 @@ public:
         bool did = false;
         Served([&] {
             did = m_server.Poll(0);
-            if (m_stdio && m_stdio->HasLine()) {
+            if (m_stdio && m_stdio->HasLine() && StdioMayServe()) {
                 m_stdio->ServeTurn();
                 did = true;
             }
         });
+        m_stdout.Flush();
+        WatchStdout();
         if (did) {
             // More may wait: the next round comes once the loop has taken
             // keys, signals and timers (a socket that stays readable would
@@ -170,6 +257,13 @@ public:
         WatchStdin();
     }
     bool IsBusy() const { return m_busy; }
+    // Standard output took some of what waited: more lines may be answered.
+    void StdoutReady()
+    {
+        m_stdout.Flush();
+        WatchStdout();
+        Serve();
+    }
     // Asked to stop while a request runs: it stops once that is answered.
     void StopWhenDone() { m_stopWanted = true; }
 
@@ -182,6 +276,12 @@ private:
         const wxEventLoopBase *active = wxEventLoopBase::GetActive();
         return !m_busy && m_modal.Depth() == 0 && active && active->IsMain() && !active->IsYielding() &&
                !EndingOnSignal();
+    }
+    // The standard-input client's lines wait while its replies pile up
+    // unread, and are not read at all once it is let go.
+    bool StdioMayServe() const
+    {
+        return !m_stdout.Gone() && m_stdout.Unread() < fennix::FennixSocketServer::kServeBelow;
     }
     template <class Work>
     void Served(Work &&work)
@@ -223,8 +323,19 @@ private:
     }
     void WatchStdin()
     {
-        if (m_stdio && m_stdinOpen && !m_stdinSource && !m_stdio->HasLine())
+        if (m_stdio && m_stdinOpen && !m_stdinSource && !m_stdio->HasLine() && StdioMayServe())
             m_stdinSource = wxEventLoopBase::AddSourceForFD(STDIN_FILENO, &m_stdinHandler, wxEVENT_SOURCE_INPUT);
+    }
+    // Standard output is watched while replies wait for its reader.
+    void WatchStdout()
+    {
+        const bool waiting = m_stdout.Unread() > 0 && !m_stdout.Gone();
+        if (waiting && !m_stdoutSource)
+            m_stdoutSource = wxEventLoopBase::AddSourceForFD(STDOUT_FILENO, &m_stdoutHandler, wxEVENT_SOURCE_OUTPUT);
+        else if (!waiting && m_stdoutSource) {
+            delete m_stdoutSource;
+            m_stdoutSource = nullptr;
+        }
     }
     void DropSources()
     {
@@ -254,10 +365,13 @@ private:
     fennix::FennixSocketServer m_server;
     FdHandler m_handler;
     StdinHandler m_stdinHandler;
+    StdoutHandler m_stdoutHandler;
     ModalCount m_modal;
     std::map<int, wxEventLoopSource *> m_sources;
     std::unique_ptr<fennix::FennixChannel> m_stdio;
     wxEventLoopSource *m_stdinSource = nullptr;
+    StdoutQueue m_stdout;
+    wxEventLoopSource *m_stdoutSource = nullptr;
     bool m_stdinOpen = false;
     bool m_busy = false;
     bool m_stopWanted = false;
@@ -276,6 +390,11 @@ void FdHandler::OnReadWaiting()
 void StdinHandler::OnReadWaiting()
 {
     m_channel.ReadStdin();
+}
+
+void StdoutHandler::OnWriteWaiting()
+{
+    m_channel.StdoutReady();
 }
 
 std::unique_ptr<Channel> s_channel;
