@@ -27,6 +27,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "engine/engines/SgEngine.h"
 #include "engine/reader/SgOpenAction.h"
 #include "engine/engines/lisp/Lisp.h"
@@ -60,6 +62,7 @@
 #include "platform/SgReplacingFile.h"
 #include "platform/UrlDownloader.h"
 #include "engine/document/SgExternalFileLoader.h"
+#include "engine/document/SgPipeReadBuffer.h"
 
 namespace {
 
@@ -772,12 +775,30 @@ int SgDocumentFiles::ReadFile(const char *path, bool replace, SgNode *parent)
         ShowError(std::string("Cannot open ") + path + ": it is a folder, not a scene file");
         return kNothingRead;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        ShowError(std::string("Cannot open ") + path + ": " + std::strerror(errno));
-        return kNothingRead;
+    int result;
+    struct stat status {};
+    if (::stat(path, &status) == 0 && S_ISFIFO(status.st_mode)) {
+        // Opened the ordinary way, a pipe nobody writes into would hold the
+        // program until someone did.
+        SgPipeReadBuffer pipe(path);
+        if (!pipe.IsOpen()) {
+            ShowError(std::string("Cannot open ") + path + ": " + pipe.GetError());
+            return kNothingRead;
+        }
+        std::istream in(&pipe);
+        if (in.peek() == std::char_traits<char>::eof() && !pipe.GetError().empty()) {
+            ShowError(std::string("Cannot open ") + path + ": " + pipe.GetError());
+            return kNothingRead;
+        }
+        result = ReadFileStream(in, path, replace, static_cast<SgSeparator *>(parent));
+    } else {
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            ShowError(std::string("Cannot open ") + path + ": " + std::strerror(errno));
+            return kNothingRead;
+        }
+        result = ReadFileStream(file, path, replace, static_cast<SgSeparator *>(parent));
     }
-    const int result = ReadFileStream(file, path, replace, static_cast<SgSeparator *>(parent));
     if (replace && (result == kReadDone || result == kIncomplete))
         m_fileName = path;
     return result;
