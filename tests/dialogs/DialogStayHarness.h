@@ -231,3 +231,45 @@ inline void CheckPreviewIsNotTheDocument(SampleSceneDocument &scene, const Dialo
     EXPECT_EQ(scene.SceneText(), opening) << stay.name << ": OK without a change changed the scene";
     std::remove(path.c_str());
 }
+
+// The main window opens another scene while the dialog is open and changed
+// (an Apply among its changes): whatever the dialog then does, Cancel or OK,
+// the scene read is left as the file gave it and its history stays empty,
+// so that no Undo reaches back into the scene that went.
+inline void CheckSceneReplacedDuringStay(SampleSceneDocument &scene, const DialogStayCase &stay, const char *other)
+{
+    if (stay.prepare) {
+        SgUndoRecordingPause unrecorded(&scene.document);
+        stay.prepare(scene);
+    }
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(stay.name + (cancel ? ": Cancel" : ": OK"));
+        ASSERT_EQ(scene.document.Files().OpenFile(FENNIX_TEST_DATA "/sample_scene.kvrx", true),
+                  SgDocumentFiles::kReadDone);
+        scene.Select(stay.selection);
+        std::unique_ptr<CCadDlg> dialog = stay.make(scene.document);
+        {
+            CCadDlg::Acting acting(*dialog);
+            if (stay.open)
+                stay.open(*dialog);
+            dialog->Opened();
+            stay.change(*dialog);
+        }
+        ASSERT_EQ(scene.document.Files().OpenFile(other, true), SgDocumentFiles::kReadDone);
+        const std::string opened = scene.SceneText();
+        EXPECT_FALSE(scene.document.History().IsUndoStackNonEmpty()) << "a scene just read has something to undo";
+        if (cancel)
+            dialog->OnCancel();
+        else
+            dialog->OnOK();
+        EXPECT_EQ(scene.SceneText(), opened) << "the dialog's closing changed the scene read after it opened";
+        EXPECT_FALSE(scene.document.History().IsUndoStackNonEmpty())
+            << "the dialog's closing left a step to undo in the scene read after it opened";
+        EXPECT_FALSE(scene.document.History().IsRedoStackNonEmpty())
+            << "the dialog's closing left a step to redo in the scene read after it opened";
+        scene.document.History().Undo();
+        EXPECT_EQ(scene.SceneText(), opened) << "an Undo after the dialog's closing changed the scene read";
+        dialog.reset();
+        EXPECT_EQ(scene.SceneText(), opened) << "the dialog's going changed the scene read";
+    }
+}

@@ -224,5 +224,10 @@ TEST_P(DialogStayTest, OpeningChangesNothingAndASaveMeanwhileWritesTheOpening)
     CheckPreviewIsNotTheDocument(scene, GetParam());
 }
 
+TEST_P(DialogStayTest, AnotherSceneOpenedMeanwhileIsLeftAsRead)
+{
+    CheckSceneReplacedDuringStay(scene, GetParam(), FENNIX_TEST_DATA "/three_yellow_boxes_in_a_row.kvrx");
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryDialog, DialogStayTest, testing::ValuesIn(kDialogStayCases),
                          [](const testing::TestParamInfo<DialogStayCase> &info) { return info.param.name; });
