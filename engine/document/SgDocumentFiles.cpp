@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <unordered_set>
@@ -52,6 +53,7 @@
 #include "engine/document/SgDocumentFormulas.h"
 #include "engine/document/SgDocumentSelection.h"
 #include "engine/document/SgUndoHistory.h"
+#include "engine/document/SgUndoInfo.h"
 #include "engine/core/SgKeyPoint.h"
 #include "engine/document/SgLayoutNode.h"
 #include "engine/nodes/properties/SgLayers.h"
@@ -96,6 +98,72 @@ void ForEachBelow(SgNode *top, const std::function<void(SgNode *)> &visit)
             stack.push_back(node->GetChild(i));
     }
 }
+
+// Every node below `top` and every engine that feeds one of them (engines
+// are written with ids too): what an insertion gives new ids.
+void ForEachIdHolder(SgNode *top, const std::function<void(SgFieldMngr *)> &visit)
+{
+    std::set<SgFieldMngr *> engines;
+    ForEachBelow(top, [&](SgNode *node) {
+        visit(node);
+        ForEachConnectedEngine(
+            node,
+            [](SgFieldMngr *container, void *data) {
+                if (!container->IsNode())
+                    static_cast<std::set<SgFieldMngr *> *>(data)->insert(container);
+                return 0;
+            },
+            &engines);
+    });
+    for (SgFieldMngr *engine : engines)
+        visit(engine);
+}
+
+// The ids of what is below a target before a file is inserted into it; the
+// insertion renews them, and its undo step gives them back (a save after
+// Undo then writes the text of before, DEF names and connections included).
+class IdsBeforeInsertion {
+public:
+    explicit IdsBeforeInsertion(SgNode &top)
+    {
+        ForEachIdHolder(&top, [this](SgFieldMngr *holder) {
+            // A holder whose life nobody counts cannot be kept by a record.
+            if (holder->GetRefCount() > 0)
+                m_ids.push_back({SgRef<SgFieldMngr>(holder), holder->GetID(), NodeID()});
+        });
+    }
+    // A read that left the scene as it was leaves its ids as they were.
+    void Restore()
+    {
+        for (const Entry &entry : m_ids)
+            entry.holder->SetID(entry.before);
+    }
+    // One record of the ids that changed, in the key point open now.
+    void Record(SgDocument &document, SgSeparator &target)
+    {
+        std::vector<Entry> changed;
+        for (Entry &entry : m_ids)
+            if (!(entry.holder->GetID() == entry.before)) {
+                entry.after = entry.holder->GetID();
+                changed.push_back(std::move(entry));
+            }
+        if (changed.empty())
+            return;
+        auto ids = std::make_shared<std::vector<Entry>>(std::move(changed));
+        document.History().AddUndoInfo(new SgUndoInfo(&target, [ids](bool forward) {
+            for (const Entry &entry : *ids)
+                entry.holder->SetID(forward ? entry.after : entry.before);
+        }));
+    }
+
+private:
+    struct Entry {
+        SgRef<SgFieldMngr> holder;
+        NodeID before;
+        NodeID after;
+    };
+    std::vector<Entry> m_ids;
+};
 
 // The reader calls the installed scenario reader in the middle of the file;
 // the scene read so far must be in place by then, because replacing the scene
@@ -295,21 +363,7 @@ private:
     // of the inserted file (which may be this very scene again) do not clash.
     void AssignIds()
     {
-        // The engines that feed the scene's fields are written with ids too.
-        std::set<SgFieldMngr *> engines;
-        ForEachBelow(&m_target, [&engines](SgNode *node) {
-            node->AssignID();
-            ForEachConnectedEngine(
-                node,
-                [](SgFieldMngr *container, void *data) {
-                    if (!container->IsNode())
-                        static_cast<std::set<SgFieldMngr *> *>(data)->insert(container);
-                    return 0;
-                },
-                &engines);
-        });
-        for (SgFieldMngr *engine : engines)
-            engine->AssignID();
+        ForEachIdHolder(&m_target, [](SgFieldMngr *holder) { holder->AssignID(); });
     }
 
     void Take(SgFieldMngr *container)
@@ -837,12 +891,22 @@ int SgDocumentFiles::ReadFileStream(std::istream &stream, const char *name, bool
     // An inserted scene is an edit: what it adds to the target is recorded
     // once it is read, as one step (see RecordInserted).
     std::vector<SgNode *> before;
-    if (!replace)
+    std::optional<IdsBeforeInsertion> ids;
+    if (!replace) {
         for (int i = 0; i < into->GetNumChildren(); ++i)
             before.push_back(into->GetChild(i));
+        if (m_document.IsUndoRecording())
+            ids.emplace(*into);
+    }
     const int result = ReadSceneUnrecorded(stream, name, replace, *into);
-    if (!replace && (result == kReadDone || result == kIncomplete))
+    if (!replace && (result == kReadDone || result == kIncomplete) && m_document.IsUndoRecording()) {
+        SgKeyPoint keyPoint(&m_document);
+        if (ids)
+            ids->Record(m_document, *into);
         RecordInserted(*into, before);
+    } else if (ids && result == kNothingRead) {
+        ids->Restore();
+    }
     return result;
 }
 

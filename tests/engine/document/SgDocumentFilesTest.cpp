@@ -400,7 +400,10 @@ TEST(DocumentFiles, InsertingIsOneUndoStepAndReplacingForgetsTheOldScenesUndo)
 
     // The reading itself records nothing; what it added is one step.
     ASSERT_EQ(Read(*document, SceneWithObjectOnLayer("inserted", "L"), false), kReadDone);
-    EXPECT_EQ(document->History().GetUndoCount(), records + 1) << "an insertion is one step, not one per field read";
+    // Two records: the object it added, and the ids it gave the scene there.
+    ASSERT_EQ(document->History().GetUndoCount(), records + 2) << "an insertion is one step, not one per field read";
+    EXPECT_EQ(document->History().GetUndoInfo(records)->GetKeyPoint(),
+              document->History().GetUndoInfo(records + 1)->GetKeyPoint()) << "an insertion is one step";
     EXPECT_TRUE(document->IsUndoRecording());
     const std::string inserted = SavedText(*document);
     document->History().Undo();
