@@ -14,6 +14,7 @@
 #include "facade/CommandRecord.h"
 #include "facade/Annotations.h"
 #include "facade/Modelling.h"
+#include "facade/SceneAccess.h"
 #include "facade/SceneFiles.h"
 #include "facade/SelectionEditing.h"
 #include "tests/facade/FacadeTestSupport.h"
@@ -187,6 +188,72 @@ TEST_F(EditStepsTest, SelectionCommandsAreOneUndoStepThatGivesTheTextBack)
         m_facade->GetSelectionEditing().Undo(false);
         Document()->History().ResetUndo();
     }
+}
+
+// A user's session of edits of different kinds, one after another: undone
+// step by step, each Undo gives the text the scene had before that step;
+// redone, each Redo the text after it; a new edit after some undos drops
+// what could have been redone, and undoing everything gives the opening.
+TEST_F(EditStepsTest, ASessionOfMixedEditsIsUndoneAndRedoneStepByStep)
+{
+    struct Step {
+        const char *what;
+        std::vector<const char *> selected; // empty: every object
+        std::function<void(drevon::CDrevon &)> run;
+    };
+    using F = drevon::CDrevon;
+    const Step steps[] = {
+        {"copy and paste of the ring", {"ring"}, [](F &f) { PressButton(f, 103); PressButton(f, 104); }},
+        {"a field typed in", {}, [](F &f) { f.GetSceneAccess().SetFieldValue("ring", "hide", "1"); }},
+        {"difference", {"box", "twin box"}, [](F &f) { PressButton(f, 110); }},
+        {"annotation", {"ring"}, [](F &f) { f.GetAnnotations().OnAnnotationButton(0); }},
+        {"group of everything", {}, [](F &f) { PressButton(f, 100); }},
+        {"ungroup", {}, [](F &f) { PressButton(f, 101); }},
+        {"delete of everything", {}, [](F &f) { PressButton(f, 102); }},
+    };
+    std::vector<std::string> texts{Text()};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        Selection()->DeselectAll();
+        if (step.selected.empty())
+            Selection()->SelectAll(m_facade->GetRoot());
+        for (const char *name : step.selected)
+            SelectNamed(name);
+        {
+            SgKeyPoint keyPoint(Document());
+            step.run(*m_facade);
+        }
+        texts.push_back(Text());
+        ASSERT_NE(texts.back(), texts[texts.size() - 2]) << "the step changed nothing";
+    }
+    const int count = static_cast<int>(std::size(steps));
+    for (int k = count; k > 0; --k) {
+        SCOPED_TRACE(std::string("undo of ") + steps[k - 1].what);
+        ASSERT_TRUE(Document()->History().IsUndoStackNonEmpty());
+        m_facade->GetSelectionEditing().Undo(false);
+        EXPECT_EQ(Text(), texts[k - 1]);
+    }
+    EXPECT_FALSE(Document()->History().IsUndoStackNonEmpty()) << "more steps than edits";
+    for (int k = 1; k <= count; ++k) {
+        SCOPED_TRACE(std::string("redo of ") + steps[k - 1].what);
+        ASSERT_TRUE(Document()->History().IsRedoStackNonEmpty());
+        m_facade->GetSelectionEditing().Undo(true);
+        EXPECT_EQ(Text(), texts[k]);
+    }
+    EXPECT_FALSE(Document()->History().IsRedoStackNonEmpty());
+    // Back to before the group, then another edit there.
+    for (int k = count; k > 4; --k)
+        m_facade->GetSelectionEditing().Undo(false);
+    ASSERT_EQ(Text(), texts[4]);
+    Selection()->DeselectAll();
+    SelectNamed("ring");
+    {
+        SgKeyPoint keyPoint(Document());
+        PressButton(*m_facade, 102);
+    }
+    EXPECT_FALSE(Document()->History().IsRedoStackNonEmpty()) << "a new edit kept the undone ones for redo";
+    EXPECT_EQ(UndoSteps(), 5) << "four steps before the new edit and the new edit";
+    EXPECT_EQ(Text(), texts[0]) << "undoing everything gives the opening text";
 }
 
 // Selecting shows the manipulators; an object written without a Transform
