@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -111,6 +112,19 @@ public:
             m_sent = 0;
         }
     }
+    // What waits still goes to a reader that takes it within `ms`
+    // (the window is closing: the replies answered so far are the client's).
+    void Drain(int ms)
+    {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+        for (Flush(); Unread() > 0 && !m_gone; Flush()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+            if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0)
+                break;
+        }
+    }
     std::size_t Unread() const { return m_out.size() - m_sent; }
     // Its reader went, or left kMaxPending unread.
     bool Gone() const { return m_gone; }
@@ -162,6 +176,7 @@ public:
         delete m_stdinSource;
         delete m_stdoutSource;
         m_stdio.reset();
+        m_stdout.Drain(kDrainAtCloseMs);
         DropSources();
         m_server.Close();
         m_control.SetDeferrer(nullptr);
@@ -268,6 +283,9 @@ public:
     void StopWhenDone() { m_stopWanted = true; }
 
 private:
+    // How long a closing window waits for its standard-output reader to take
+    // the replies it was given.
+    static constexpr int kDrainAtCloseMs = 2000;
     // Requests are served one at a time from the window's own loop: never
     // from a loop that a request, a dialog or a message box runs (they wait
     // there and are answered in order once it ends).
