@@ -102,7 +102,8 @@ def start_xvfb():
 
 def window_test_arguments(case_choices=None):
     """FENNIX SCENE [--keep-shots DIR] (after a CASE when `case_choices` are
-    given); fails when an X tool the window tests drive is not installed."""
+    given); fails when an X tool the window tests drive is not installed
+    (the screen they read themselves, through Xlib)."""
     parser = argparse.ArgumentParser()
     if case_choices is not None:
         parser.add_argument("case", choices=sorted(case_choices))
@@ -110,7 +111,7 @@ def window_test_arguments(case_choices=None):
     parser.add_argument("scene")
     parser.add_argument("--keep-shots")
     args = parser.parse_args()
-    for tool in ("Xvfb", "xdotool", "xwd"):
+    for tool in ("Xvfb", "xdotool"):
         if shutil.which(tool) is None:
             fail("%s is not installed (scripts/install-deps installs it)" % tool)
     return args
