@@ -70,7 +70,7 @@ def main():
     parser.add_argument("scene")
     parser.add_argument("--keep-shots")
     args = parser.parse_args()
-    for tool in ("Xvfb", "xdotool", "xwd"):
+    for tool in ("Xvfb", "xdotool"):
         if shutil.which(tool) is None:
             fail("%s is not installed (scripts/install-deps installs it)" % tool)
 

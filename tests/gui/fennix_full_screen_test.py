@@ -8,9 +8,10 @@ manager's close button does (a WM_DELETE_WINDOW message) gives the view back
 to the main window, whose canvas still draws and turns the scene. Twice, then
 Ctrl+Q exits 0.
 
-  fennix_full_screen_test.py FENNIX SCENE [EXIT_SECONDS [b-key]]
+  fennix_full_screen_test.py FENNIX SCENE [EXIT_SECONDS [b-key [ROUNDS]]]
 
-With b-key: B pressed over the view ten times, each time every picture the
+With b-key: B pressed over the view ROUNDS times (10 by default; the suite
+runs two windows of 5 side by side), each time every picture the
 screen shows from the moment the full-screen window is mapped until it
 settles is the old screen or the settled picture, and B in it brings the
 main window back.
@@ -157,7 +158,7 @@ def main():
         if colour_extent(w, is_yellow) is None:
             fail("the main window does not show the yellow box")
         if len(sys.argv) > 4 and sys.argv[4] == "b-key":
-            rounds = b_key_rounds(w, 10)
+            rounds = b_key_rounds(w, int(sys.argv[5]) if len(sys.argv) > 5 else 10)
             w.key("ctrl+q")
             w.wait_exit(8)
             print("PASS: B over the view showed the scene full screen %d times, each first picture the settled one"

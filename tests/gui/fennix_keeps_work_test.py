@@ -631,10 +631,12 @@ def case_insert_undone(fennix, data, work):
 
 
 def window_shot(s, window):
-    """A picture of one window (the dialogs are drawn into their own)."""
-    from xwdimage import XwdImage
-    return XwdImage(subprocess.run(["xwd", "-id", window, "-silent"], env=s.screen.env, stdout=subprocess.PIPE,
-                                   timeout=20).stdout)
+    """A picture of one window (the dialogs are drawn into their own), read
+    as soon as the server gives it (it refuses while the window comes)."""
+    image = wait_until(lambda: s.screen.window_shot(window), seconds=30, every=0.05)
+    if image is None:
+        fail("the window %s could not be read" % window)
+    return image
 
 
 def case_layers_escape(fennix, data, work):

@@ -11,7 +11,11 @@ creation tool, a zoom, a click on the box); then the key is pressed over the
 view: the window must change from its picture before the key, and be as the
 menu entry left it.
 
-  fennix_menu_keys_test.py FENNIX SCENE
+  fennix_menu_keys_test.py FENNIX SCENE [EXIT_SECONDS [KEY... | --except KEY...]]
+
+With KEYs (as xdotool names them), those entries alone, in the order of
+ENTRIES, in one window; with --except, every entry but those (an entry added
+later is in that part): the suite runs the entries in parts side by side.
 """
 import os
 import sys
@@ -44,6 +48,13 @@ ENTRIES = [
 def main():
     fennix, scene = sys.argv[1:3]
     fennix_window_faults_test.EXIT_SECONDS = int(sys.argv[3]) if len(sys.argv) > 3 else 8
+    keys = sys.argv[4:]
+    others = keys[:1] == ["--except"]
+    keys = keys[1:] if others else keys
+    unknown = set(keys) - {entry[0] for entry in ENTRIES}
+    if unknown:
+        fail("no menu entry has the key %s" % ", ".join(sorted(unknown)))
+    entries = [entry for entry in ENTRIES if not keys or (entry[0] in keys) != others]
     w = Window(fennix, scene)
     try:
         box = colour_extent(w, is_yellow)
@@ -72,7 +83,7 @@ def main():
             w.run("xdotool", "mousemove", *corner)
             return settle(w.screen, whole)
 
-        for key, path, steps in ENTRIES:
+        for key, path, steps in entries:
             start = set_up(steps)
             w.screen.choose(w.id, *path)
             by_menu = settle(w.screen, whole, changed_from=start)
@@ -96,7 +107,7 @@ def main():
         w.key("ctrl+q")
         w.wait_exit(8)
         print("PASS: every plain key a menu shows did over the view what its menu entry does: %s"
-              % ", ".join(entry[0] for entry in ENTRIES))
+              % ", ".join(entry[0] for entry in entries))
     finally:
         w.close()
 

@@ -13,7 +13,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import (  # noqa: E402
     STATUS_BAR_HEIGHT, crop, expect_clean_exit, fail, other_windows, share_changed, start_fennix, stop,
-    window_test_arguments)
+    wait_until, window_test_arguments)
 
 
 def is_yellow(p):
@@ -76,15 +76,27 @@ def main():
             fail("red arrows show before anything is selected")
         cx, cy = int(yellow[4]), int(yellow[5])
 
-        # A click on the box selects it: the move tool's arrows appear.
+        # A click on the box selects it: the move tool's arrows appear. The
+        # wait is for the picture to change first: on a loaded machine the
+        # click may not be drawn yet when the picture is first read twice alike.
+        unselected = crop(screen.shot(), box)
         screen.run("xdotool", "mousemove", str(box[0] + cx), str(box[1] + cy), "click", "1")
-        settle(screen, box)
-        shown = pixels(screen, box)
-        # The arrows start at the box's pivot, which the default view (from
-        # the front and above) shows higher than the centre of the box's
-        # picture: the X arrow is looked for right of the centre at any height.
-        red = extent([(x, y) for x, y, p in shown if is_red(p) and x > cx + 4])
-        green = extent([(x, y) for x, y, p in shown if is_green(p) and y < cy - 4 and abs(x - cx) < 12])
+        settle(screen, box, seconds=30, changed_from=unselected)
+
+        def arrows():
+            # The arrows start at the box's pivot, which the default view (from
+            # the front and above) shows higher than the centre of the box's
+            # picture: the X arrow is looked for right of the centre at any height.
+            shown = pixels(screen, box)
+            red = extent([(x, y) for x, y, p in shown if is_red(p) and x > cx + 4])
+            green = extent([(x, y) for x, y, p in shown if is_green(p) and y < cy - 4 and abs(x - cx) < 12])
+            return (red, green) if red is not None and green is not None else None
+        # The change seen may be the view's own last refinement pass, not yet
+        # the click: the arrows are waited for (the deadline only ends a wait
+        # for arrows that never come), then taken from a settled picture.
+        if wait_until(arrows, seconds=30, every=0.2):
+            settle(screen, box)
+        red, green = arrows() or (None, None)
         if red is None or green is None:
             fail("a click on the box shows no X and Y arrows (red %s, green %s)" % (red, green))
         if args.keep_shots:
@@ -93,13 +105,14 @@ def main():
         # A drag on the X arrow's shaft moves the box right by as much.
         ax, ay = int((red[0] + red[1]) / 2), int(round(red[5]))
         before = yellow
+        selected = crop(screen.shot(), box)
         distance = 60
         screen.run("xdotool", "mousemove", str(box[0] + ax), str(box[1] + ay), "mousedown", "1")
         for step in range(1, 7):
             screen.run("xdotool", "mousemove", str(box[0] + ax + distance * step // 6), str(box[1] + ay))
             time.sleep(0.05)
         screen.run("xdotool", "mouseup", "1")
-        settle(screen, box)
+        settle(screen, box, seconds=30, changed_from=selected)
         shown = pixels(screen, box)
         after = extent([(x, y) for x, y, p in shown if is_yellow(p)])
         if after is None:
@@ -123,7 +136,7 @@ def main():
             screen.run("xdotool", "mousemove", str(x + 20 * step), str(y - 8 * step))
             time.sleep(0.05)
         screen.run("xdotool", "mouseup", "1")
-        settle(screen, box)
+        settle(screen, box, seconds=30, changed_from=still)
         if share_changed(still, crop(screen.shot(), box)) < 0.02:
             fail("a left drag over empty space did not turn the view")
 

@@ -16,6 +16,28 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import Screen, crop, fail, share_changed, start_xvfb, wait_until  # noqa: E402
 
 
+def json_lines(stream, count, seconds):
+    """The first `count` JSON lines `stream` gives within `seconds` (fewer
+    when they do not come). The pipe is read as it comes, not line by line
+    through the stream's buffer: answers written while the test was not
+    looking arrive in one read, and a buffered readline would keep all but
+    the first of them where waiting on the pipe never sees them."""
+    lines, taken = [], b""
+    end = time.time() + seconds
+    while len(lines) < count:
+        left = end - time.time()
+        if left <= 0 or not select.select([stream.fileno()], [], [], left)[0]:
+            break
+        data = os.read(stream.fileno(), 65536)
+        if not data:
+            break
+        taken += data
+        while b"\n" in taken and len(lines) < count:
+            line, taken = taken.split(b"\n", 1)
+            lines.append(json.loads(line))
+    return lines
+
+
 def main():
     fennix, scene = sys.argv[1:3]
     server, display = start_xvfb()
@@ -27,11 +49,7 @@ def main():
         program.stdin.write(b'{"id": 1, "method": "GetToolState", "params": [98]}\n{bad\n'
                             b'{"id": 2, "method": "SaveToString"}\n')
         program.stdin.flush()
-        lines = []
-        end = time.time() + 20
-        while len(lines) < 4 and time.time() < end:
-            if select.select([program.stdout], [], [], 1)[0]:
-                lines.append(json.loads(program.stdout.readline()))
+        lines = json_lines(program.stdout, 4, 90)
         replies = [l for l in lines if "event" not in l]
         events = [l for l in lines if "event" in l]
         if [r.get("id") for r in replies] != [1, None, 2]:

@@ -94,7 +94,10 @@ def start_xvfb():
     finally:
         os.close(named)
     if number.strip().isdigit():
-        return server, ":%d" % int(number)
+        display = ":%d" % int(number)
+        # A server of an earlier window of this test may have had the number.
+        _SharedScreen.forget(display)
+        return server, display
     server.kill()
     server.wait()
     fail("Xvfb did not start (it named no display)")
@@ -102,7 +105,8 @@ def start_xvfb():
 
 def window_test_arguments(case_choices=None):
     """FENNIX SCENE [--keep-shots DIR] (after a CASE when `case_choices` are
-    given); fails when an X tool the window tests drive is not installed."""
+    given); fails when an X tool the window tests drive is not installed
+    (the screen they read themselves, through Xlib)."""
     parser = argparse.ArgumentParser()
     if case_choices is not None:
         parser.add_argument("case", choices=sorted(case_choices))
@@ -110,7 +114,7 @@ def window_test_arguments(case_choices=None):
     parser.add_argument("scene")
     parser.add_argument("--keep-shots")
     args = parser.parse_args()
-    for tool in ("Xvfb", "xdotool", "xwd"):
+    for tool in ("Xvfb", "xdotool"):
         if shutil.which(tool) is None:
             fail("%s is not installed (scripts/install-deps installs it)" % tool)
     return args
@@ -336,6 +340,9 @@ class ScreenImage:
     def read(display, window=None):
         """The screen of `display` now (or what `window` holds); None while
         the server refuses."""
+        shared = _SharedScreen.of(display)
+        if shared is not None:
+            return shared.read(window)
         lib = xlib()
         with XConnection(display) as connection:
             root = lib.XDefaultRootWindow(connection)
@@ -361,17 +368,21 @@ class ScreenImage:
             if not image:
                 return None
             try:
-                got = image.contents
-                if got.bits_per_pixel != 32 or got.bytes_per_line % 4:
-                    fail("the screen is read as %d-bit pixels, not 32" % got.bits_per_pixel)
-                words = array.array("I", ctypes.string_at(got.data, got.bytes_per_line * got.height))
-                return ScreenImage(got.width, got.height, words, got.bytes_per_line // 4,
-                                   (got.red_mask, got.green_mask, got.blue_mask))
+                return ScreenImage._of(image.contents)
             finally:
                 # XDestroyImage is a macro calling the image's own destroy
                 # function; the data and the structure are Xlib's to free.
                 lib.XFree(ctypes.c_void_p(image.contents.data))
                 lib.XFree(ctypes.cast(image, ctypes.c_void_p))
+
+    @staticmethod
+    def _of(got):
+        """The picture an XImage holds (its pixels copied)."""
+        if got.bits_per_pixel != 32 or got.bytes_per_line % 4:
+            fail("the screen is read as %d-bit pixels, not 32" % got.bits_per_pixel)
+        words = array.array("I", ctypes.string_at(got.data, got.bytes_per_line * got.height))
+        return ScreenImage(got.width, got.height, words, got.bytes_per_line // 4,
+                           (got.red_mask, got.green_mask, got.blue_mask))
 
     def pixel(self, x, y):
         """(red, green, blue) at x from the left and y from the top; off the
@@ -390,6 +401,135 @@ class ScreenImage:
         return [(v >> 16 & 255, v >> 8 & 255, v & 255) for v in self._words[start:start + width:step]]
 
     save_png = XwdImage.save_png
+
+
+class _ShmSegmentInfo(ctypes.Structure):
+    _fields_ = [("shmseg", ctypes.c_ulong), ("shmid", ctypes.c_int), ("shmaddr", ctypes.c_void_p),
+                ("readOnly", ctypes.c_int)]
+
+
+# Screen reads written by the X server into shared memory (MIT-SHM): a plain
+# XGetImage streams the 3 MB of a screen through the socket in pieces, which
+# cost the test and the server some 80 ms of CPU a read on a loaded machine
+# (a test reads the screen hundreds of times); into shared memory it is one
+# request and one copy. One connection a display keeps the segment attached
+# (the server maps it once); the segment is marked for removal at once, so
+# it goes when the test does. Without the extension the socket carries them.
+class _SharedScreen:
+    _by_display = {}
+    _xext = None
+
+    @classmethod
+    def of(cls, display):
+        """The shared-memory reader of `display`; None when the server or
+        the system has no shared memory for it."""
+        if display not in cls._by_display:
+            cls._by_display[display] = cls._open(display)
+        return cls._by_display[display]
+
+    @classmethod
+    def forget(cls, display):
+        """A new server has `display`: the reader of the one before it is
+        left (closing a connection to a server that went ends the test)."""
+        cls._by_display.pop(display, None)
+
+    @classmethod
+    def _open(cls, display):
+        lib = xlib()
+        if cls._xext is None:
+            try:
+                xext = ctypes.CDLL("libXext.so.6")
+            except OSError:
+                cls._xext = False
+                return None
+            xext.XShmQueryExtension.argtypes = [ctypes.c_void_p]
+            xext.XShmCreateImage.restype = ctypes.POINTER(_ScreenXImage)
+            xext.XShmCreateImage.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                             ctypes.c_void_p, ctypes.POINTER(_ShmSegmentInfo), ctypes.c_uint,
+                                             ctypes.c_uint]
+            xext.XShmAttach.argtypes = [ctypes.c_void_p, ctypes.POINTER(_ShmSegmentInfo)]
+            xext.XShmGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_ScreenXImage),
+                                          ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+            lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+            cls._xext = xext
+        if not cls._xext:
+            return None
+        connection = lib.XOpenDisplay(display.encode())
+        if not connection:
+            return None
+        reader = cls(connection)
+        if not reader._attach():
+            lib.XCloseDisplay(connection)
+            return None
+        return reader
+
+    def __init__(self, connection):
+        self.connection = connection
+        self.root = xlib().XDefaultRootWindow(connection)
+        self.info = _ShmSegmentInfo()
+
+    def _attach(self):
+        if not self._xext.XShmQueryExtension(self.connection):
+            return False
+        screen = _WindowAttributes()
+        if not xlib().XGetWindowAttributes(self.connection, self.root, ctypes.byref(screen)):
+            return False
+        self.size = screen.width * screen.height * 4
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.shmget.argtypes = [ctypes.c_int, ctypes.c_size_t, ctypes.c_int]
+        libc.shmat.restype = ctypes.c_void_p
+        libc.shmat.argtypes = [ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+        libc.shmctl.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_void_p]
+        ipc_private, ipc_creat, ipc_rmid = 0, 0o1000, 0
+        shmid = libc.shmget(ipc_private, self.size, ipc_creat | 0o600)
+        if shmid < 0:
+            return False
+        address = libc.shmat(shmid, None, 0)
+        if address in (None, ctypes.c_void_p(-1).value):
+            libc.shmctl(shmid, ipc_rmid, None)
+            return False
+        self.info = _ShmSegmentInfo(0, shmid, address, 0)
+        attached = self._xext.XShmAttach(self.connection, ctypes.byref(self.info))
+        xlib().XSync(self.connection, 0)
+        # Attached by both (or refused): removed once neither holds it.
+        libc.shmctl(shmid, ipc_rmid, None)
+        return bool(attached)
+
+    def read(self, window=None):
+        """As ScreenImage.read: the screen now, or the part of `window` on
+        it; None while the server refuses."""
+        lib, connection = xlib(), self.connection
+        window = self.root if window is None else window
+        screen, attributes = _WindowAttributes(), _WindowAttributes()
+        if not lib.XGetWindowAttributes(connection, self.root, ctypes.byref(screen)) or \
+                not lib.XGetWindowAttributes(connection, window, ctypes.byref(attributes)):
+            return None
+        if attributes.map_state != 2:
+            return None
+        x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+        if not lib.XTranslateCoordinates(connection, window, self.root, 0, 0, ctypes.byref(x), ctypes.byref(y),
+                                         ctypes.byref(child)):
+            return None
+        left, top = max(0, -x.value), max(0, -y.value)
+        width = min(attributes.width, screen.width - x.value) - left
+        height = min(attributes.height, screen.height - y.value) - top
+        if width <= 0 or height <= 0:
+            return None
+        image = self._xext.XShmCreateImage(connection, attributes.visual, attributes.depth, 2, None,
+                                           ctypes.byref(self.info), width, height)
+        if not image:
+            return None
+        try:
+            got = image.contents
+            if got.bytes_per_line * got.height > self.size:
+                return None
+            got.data = self.info.shmaddr
+            if not self._xext.XShmGetImage(connection, window, image, left, top, 0xFFFFFFFF):
+                return None
+            return ScreenImage._of(got)
+        finally:
+            # The structure alone: its data is the kept segment.
+            lib.XFree(ctypes.cast(image, ctypes.c_void_p))
 
 
 def crop(image, box):
@@ -452,6 +592,15 @@ _XLIB = None
 
 _X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
 _IGNORE_X_ERRORS = _X_ERROR_HANDLER(lambda display, event: 0)
+_X_IO_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p)
+
+
+def _server_went(display):
+    print("FAIL: the X server went away while the test read it", flush=True)
+    return 0
+
+
+_SAY_THE_SERVER_WENT = _X_IO_ERROR_HANDLER(_server_went)
 
 
 def xlib():
@@ -486,6 +635,11 @@ def xlib():
         lib.XSetErrorHandler.restype = ctypes.c_void_p
         lib.XSetErrorHandler.argtypes = [_X_ERROR_HANDLER]
         lib.XSetErrorHandler(_IGNORE_X_ERRORS)
+        # The screen reader's connection stays open: when its server goes,
+        # Xlib ends the test, which says why first.
+        lib.XSetIOErrorHandler.restype = ctypes.c_void_p
+        lib.XSetIOErrorHandler.argtypes = [_X_IO_ERROR_HANDLER]
+        lib.XSetIOErrorHandler(_SAY_THE_SERVER_WENT)
         _XLIB = lib
     return _XLIB
 

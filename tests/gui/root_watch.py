@@ -15,7 +15,7 @@ Pictures are lists of rows of (red, green, blue) sampled every 4 pixels, as
 import ctypes
 import time
 
-from fennix_window_test import _WindowAttributes, fail, xlib
+from fennix_window_test import ScreenImage, _SharedScreen, _WindowAttributes, fail, xlib
 
 # Event types and masks of the X protocol.
 _MAP_NOTIFY = 19
@@ -109,6 +109,16 @@ class RootWatch:
         pixels' words): equal exactly when the pictures are, and cheap
         enough to read and compare again and again."""
         lib = _lib()
+        # Written by the server into shared memory when it can (one request,
+        # where the socket carries the 3 MB in pieces: the watch reads
+        # without pause while the screen changes).
+        shared = ScreenImage.read(self.display) if _SharedScreen.of(self.display) else None
+        if shared is not None:
+            if not shared._plain:
+                fail("the screen's pixels are not 8 bits each of red, green and blue")
+            words, per_line = memoryview(shared._words), shared._words_per_line
+            return tuple(words[y * per_line:y * per_line + shared.width:4].tobytes()
+                         for y in range(0, shared.height, 4))
         image = lib.XGetImage(self.connection, self.root, 0, 0, self.size[0], self.size[1], _ALL_PLANES, _Z_PIXMAP)
         if not image:
             return None

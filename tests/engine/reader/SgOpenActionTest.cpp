@@ -1127,26 +1127,15 @@ TEST_F(SgOpenActionTest, ScenarioGoesToTheInstalledReader)
 
 // --- Text that cannot be read ----------------------------------------------------------
 
+// A case's text, or (nestingLevels > 0) a nesting that deep, built when the
+// case runs: the program builds every case's parameters at each start, and
+// the test runs suite by suite, a start each.
 struct BrokenCase {
     const char *name;
     std::string text;
     const char *message;
+    int nestingLevels = 0;
 };
-
-class SgOpenActionBrokenTest : public ::testing::TestWithParam<BrokenCase> {
-protected:
-    void SetUp() override { InitReaderTestClasses(); }
-};
-
-TEST_P(SgOpenActionBrokenTest, UnreadableTextFailsAndHandsBackNothing)
-{
-    const BrokenCase &c = GetParam();
-    const ReadResult r = ReadText(c.text);
-    EXPECT_FALSE(r.ok) << "read reported success";
-    EXPECT_EQ(r.ChildCount(), 0) << "a failed read must add nothing";
-    ASSERT_FALSE(r.messages.empty());
-    EXPECT_NE(r.messages.back().text.find(c.message), std::string::npos) << r.report;
-}
 
 const char kBinaryBlock[] = "Separator {\n\x01\x02\x03\x00\x04 }\n";
 
@@ -1160,6 +1149,22 @@ std::string DeepNesting(int levels)
     return text;
 }
 
+class SgOpenActionBrokenTest : public ::testing::TestWithParam<BrokenCase> {
+protected:
+    void SetUp() override { InitReaderTestClasses(); }
+};
+
+TEST_P(SgOpenActionBrokenTest, UnreadableTextFailsAndHandsBackNothing)
+{
+    const BrokenCase &c = GetParam();
+    const ReadResult r = ReadText(c.nestingLevels > 0 ? DeepNesting(c.nestingLevels) : c.text);
+    EXPECT_FALSE(r.ok) << "read reported success";
+    EXPECT_EQ(r.ChildCount(), 0) << "a failed read must add nothing";
+    ASSERT_FALSE(r.messages.empty());
+    EXPECT_NE(r.messages.back().text.find(c.message), std::string::npos) << r.report;
+}
+
+
 INSTANTIATE_TEST_SUITE_P(
     Broken, SgOpenActionBrokenTest,
     ::testing::Values(
@@ -1168,7 +1173,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"TruncatedQuote", kV1 + "Separator {\n NodeName \"abc", "ends inside a quoted"},
         BrokenCase{"TruncatedAfterDef", kV1 + "DEF 1_1", "ends after DEF"},
         BrokenCase{"BinaryAfterHeader", kV1 + std::string(kBinaryBlock, sizeof kBinaryBlock - 1), "binary"},
-        BrokenCase{"TooDeep", DeepNesting(100000), "nested deeper"},
+        BrokenCase{"TooDeep", "", "nested deeper", 100000},
         BrokenCase{"HighByteJunkAfterHeader", kV1 + "\x80\x81\xfe\xff\x90\xc3 \xa0\xbf\n", "binary"},
         BrokenCase{"HighByteJunkInAGroup", kV1 + "Separator {\n\xff\xfe\xfd\n}\n", "binary"}),
     [](const ::testing::TestParamInfo<BrokenCase> &info) { return info.param.name; });
