@@ -470,12 +470,17 @@ Frame FrameOf(const GmGeom &a, const GmGeom &b)
 }
 }  // namespace
 
+// The frame is found once: it walks every node of both operands.
 GmImprint::GmImprint(GmGeom &a, GmGeom &b, double toleranceScale)
-    : m_a(a),
-      m_b(b),
-      m_origin(FrameOf(a, b).origin),
-      m_tol(FrameOf(a, b).tolerance * toleranceScale),
-      m_pool(m_tol)
+    : GmImprint(a, b, [&] {
+          const Frame f = FrameOf(a, b);
+          return std::pair<Vec3, double>(f.origin, f.tolerance * toleranceScale);
+      }())
+{
+}
+
+GmImprint::GmImprint(GmGeom &a, GmGeom &b, const std::pair<Vec3, double> &frame)
+    : m_a(a), m_b(b), m_origin(frame.first), m_tol(frame.second), m_pool(m_tol)
 {
 }
 
