@@ -41,6 +41,93 @@ struct Classes {
     size_t edges = 0;  // edges bucketed
 };
 
+// Union-find over node indices; a component's root is its lowest node.
+struct Components {
+    std::vector<uint32_t> parent;
+
+    explicit Components(size_t nodes) : parent(nodes) { std::iota(parent.begin(), parent.end(), 0u); }
+    size_t root(size_t x)
+    {
+        while (parent[x] != x) {
+            parent[x] = parent[parent[x]];
+            x = parent[x];
+        }
+        return x;
+    }
+    void join(size_t x, size_t y)
+    {
+        size_t ra = root(x), rb = root(y);
+        if (ra != rb) {
+            parent[std::max(ra, rb)] = static_cast<uint32_t>(std::min(ra, rb));
+        }
+    }
+};
+
+// Joins the pieces of the operand (nodes 0 to pieces-1) that share an edge
+// not on the other surface, leaving out those already classified. The
+// edges are bucketed by their lower point (a counting sort over the pool's
+// points, which are all a piece uses), so that the pieces sharing an edge
+// are found in flat arrays rather than through a hash map entry per edge.
+// Returns how many edges it bucketed.
+size_t JoinPiecesAcrossEdges(GmImprint &im, int op, const std::vector<int> &cls, Components &components)
+{
+    const GmPieces &pieces = im.pieces(op);
+    const size_t poolSize = static_cast<size_t>(im.pool().size());
+    std::vector<uint32_t> bucketStart(poolSize + 1, 0);
+    auto forEachEdge = [&](auto &&visit) {
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            if (cls[i] != CLS_UNKNOWN) {
+                continue;
+            }
+            for (const auto &l : im.loopsOf(op, pieces[i])) {
+                for (size_t k = 0; k < l.size(); ++k) {
+                    int a = l[k], b = l[(k + 1 == l.size() ? 0 : k + 1)];
+                    if (im.isCutEdge(a, b)) {
+                        continue;
+                    }
+                    visit(static_cast<size_t>(std::min(a, b)), static_cast<size_t>(std::max(a, b)), i);
+                }
+            }
+        }
+    };
+    forEachEdge([&](size_t lo, size_t, size_t) { ++bucketStart[lo + 1]; });
+    for (size_t k = 0; k < poolSize; ++k) {
+        bucketStart[k + 1] += bucketStart[k];
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> bucketed(bucketStart[poolSize]);  // (upper point, piece)
+    {
+        std::vector<uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
+        forEachEdge([&](size_t lo, size_t hi, size_t i) {
+            bucketed[fill[lo]++] = {static_cast<uint32_t>(hi), static_cast<uint32_t>(i)};
+        });
+    }
+    for (size_t k = 0; k < poolSize; ++k) {
+        const uint32_t from = bucketStart[k], to = bucketStart[k + 1];
+        if (to - from > 32) {
+            // A point many edges meet (the tip of a fan): sorted, so that
+            // the uses of one edge lie side by side.
+            std::sort(bucketed.begin() + from, bucketed.begin() + to);
+            for (uint32_t x = from + 1; x < to; ++x) {
+                if (bucketed[x].first == bucketed[x - 1].first) {
+                    components.join(bucketed[x - 1].second, bucketed[x].second);
+                }
+            }
+            continue;
+        }
+        for (uint32_t x = from; x < to; ++x) {
+            // The first use of the same edge in the bucket.
+            uint32_t first = from;
+            while (bucketed[first].first != bucketed[x].first) {
+                ++first;
+            }
+            if (first != x) {
+                components.join(bucketed[first].second, bucketed[x].second);
+            }
+        }
+    }
+    return bucketed.size();
+}
+
 Classes Classify(GmImprint &im, int op)
 {
     auto &pieces = im.pieces(op);
@@ -73,21 +160,9 @@ Classes Classify(GmImprint &im, int op)
     auto pointNode = [poolSize, firstPoint](int id) {
         return firstPoint + (id >= 0 ? static_cast<size_t>(id) : poolSize + static_cast<size_t>(-1 - id));
     };
-    std::vector<uint32_t> parent(firstPoint + points);
-    std::iota(parent.begin(), parent.end(), 0u);
-    auto root = [&](size_t x) {
-        while (parent[x] != x) {
-            parent[x] = parent[parent[x]];
-            x = parent[x];
-        }
-        return x;
-    };
-    auto join = [&](size_t x, size_t y) {
-        size_t ra = root(x), rb = root(y);
-        if (ra != rb) {
-            parent[std::max(ra, rb)] = static_cast<uint32_t>(std::min(ra, rb));
-        }
-    };
+    Components components(firstPoint + points);
+    auto root = [&](size_t x) { return components.root(x); };
+    auto join = [&](size_t x, size_t y) { components.join(x, y); };
     // Per pool point: whether a whole face of this operand uses it.
     std::vector<uint8_t> wholePoint(poolSize, 0);
     for (size_t f = 0; f < whole.size(); ++f) {
@@ -102,63 +177,7 @@ Classes Classify(GmImprint &im, int op)
             }
         }
     }
-    // The pieces' edges bucketed by their lower point (a counting sort over
-    // the pool's points, which are all a piece uses), so that the pieces
-    // sharing an edge are found in flat arrays rather than through a hash
-    // map entry per edge.
-    std::vector<uint32_t> bucketStart(poolSize + 1, 0);
-    auto forEachEdge = [&](auto &&visit) {
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            if (cls[i] != CLS_UNKNOWN) {
-                continue;
-            }
-            for (const auto &l : im.loopsOf(op, pieces[i])) {
-                for (size_t k = 0; k < l.size(); ++k) {
-                    int a = l[k], b = l[(k + 1 == l.size() ? 0 : k + 1)];
-                    if (im.isCutEdge(a, b)) {
-                        continue;
-                    }
-                    visit(static_cast<size_t>(std::min(a, b)), static_cast<size_t>(std::max(a, b)), i);
-                }
-            }
-        }
-    };
-    forEachEdge([&](size_t lo, size_t, size_t) { ++bucketStart[lo + 1]; });
-    for (size_t k = 0; k < poolSize; ++k) {
-        bucketStart[k + 1] += bucketStart[k];
-    }
-    std::vector<std::pair<uint32_t, uint32_t>> bucketed(bucketStart[poolSize]);  // (upper point, piece)
-    const size_t bucketedEdges = bucketed.size();
-    {
-        std::vector<uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
-        forEachEdge([&](size_t lo, size_t hi, size_t i) {
-            bucketed[fill[lo]++] = {static_cast<uint32_t>(hi), static_cast<uint32_t>(i)};
-        });
-    }
-    for (size_t k = 0; k < poolSize; ++k) {
-        const uint32_t from = bucketStart[k], to = bucketStart[k + 1];
-        if (to - from > 32) {
-            // A point many edges meet (the tip of a fan): sorted, so that
-            // the uses of one edge lie side by side.
-            std::sort(bucketed.begin() + from, bucketed.begin() + to);
-            for (uint32_t x = from + 1; x < to; ++x) {
-                if (bucketed[x].first == bucketed[x - 1].first) {
-                    join(bucketed[x - 1].second, bucketed[x].second);
-                }
-            }
-            continue;
-        }
-        for (uint32_t x = from; x < to; ++x) {
-            // The first use of the same edge in the bucket.
-            uint32_t first = from;
-            while (bucketed[first].first != bucketed[x].first) {
-                ++first;
-            }
-            if (first != x) {
-                join(bucketed[first].second, bucketed[x].second);
-            }
-        }
-    }
+    const size_t bucketedEdges = JoinPiecesAcrossEdges(im, op, cls, components);
     // A piece with a point of a whole face is on that face's side.
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (cls[i] != CLS_UNKNOWN) {
@@ -178,7 +197,7 @@ Classes Classify(GmImprint &im, int op)
     // order, then the whole faces), all asked about in one pass over the
     // other operand's faces; a component is found by its root in a flat
     // table, not a tree.
-    std::vector<int32_t> componentOf(parent.size(), -1);  // by root: index in `asked`
+    std::vector<int32_t> componentOf(components.parent.size(), -1);  // by root: index in `asked`
     std::vector<Vec3> asked;
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (cls[i] != CLS_UNKNOWN) {
