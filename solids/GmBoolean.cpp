@@ -38,7 +38,95 @@ enum PieceClass { CLS_UNKNOWN, CLS_IN, CLS_OUT, CLS_ON_SAME, CLS_ON_OPP };
 struct Classes {
     std::vector<int> pieces;
     std::vector<int> whole;
+    size_t edges = 0;  // edges bucketed
 };
+
+// Union-find over node indices; a component's root is its lowest node.
+struct Components {
+    std::vector<uint32_t> parent;
+
+    explicit Components(size_t nodes) : parent(nodes) { std::iota(parent.begin(), parent.end(), 0u); }
+    size_t root(size_t x)
+    {
+        while (parent[x] != x) {
+            parent[x] = parent[parent[x]];
+            x = parent[x];
+        }
+        return x;
+    }
+    void join(size_t x, size_t y)
+    {
+        size_t ra = root(x), rb = root(y);
+        if (ra != rb) {
+            parent[std::max(ra, rb)] = static_cast<uint32_t>(std::min(ra, rb));
+        }
+    }
+};
+
+// Joins the pieces of the operand (nodes 0 to pieces-1) that share an edge
+// not on the other surface, leaving out those already classified. The
+// edges are bucketed by their lower point (a counting sort over the pool's
+// points, which are all a piece uses), so that the pieces sharing an edge
+// are found in flat arrays rather than through a hash map entry per edge.
+// Returns how many edges it bucketed.
+size_t JoinPiecesAcrossEdges(GmImprint &im, int op, const std::vector<int> &cls, Components &components)
+{
+    const GmPieces &pieces = im.pieces(op);
+    const size_t poolSize = static_cast<size_t>(im.pool().size());
+    std::vector<uint32_t> bucketStart(poolSize + 1, 0);
+    auto forEachEdge = [&](auto &&visit) {
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            if (cls[i] != CLS_UNKNOWN) {
+                continue;
+            }
+            for (const auto &l : im.loopsOf(op, pieces[i])) {
+                for (size_t k = 0; k < l.size(); ++k) {
+                    int a = l[k], b = l[(k + 1 == l.size() ? 0 : k + 1)];
+                    if (im.isCutEdge(a, b)) {
+                        continue;
+                    }
+                    visit(static_cast<size_t>(std::min(a, b)), static_cast<size_t>(std::max(a, b)), i);
+                }
+            }
+        }
+    };
+    forEachEdge([&](size_t lo, size_t, size_t) { ++bucketStart[lo + 1]; });
+    for (size_t k = 0; k < poolSize; ++k) {
+        bucketStart[k + 1] += bucketStart[k];
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> bucketed(bucketStart[poolSize]);  // (upper point, piece)
+    {
+        std::vector<uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
+        forEachEdge([&](size_t lo, size_t hi, size_t i) {
+            bucketed[fill[lo]++] = {static_cast<uint32_t>(hi), static_cast<uint32_t>(i)};
+        });
+    }
+    for (size_t k = 0; k < poolSize; ++k) {
+        const uint32_t from = bucketStart[k], to = bucketStart[k + 1];
+        if (to - from > 32) {
+            // A point many edges meet (the tip of a fan): sorted, so that
+            // the uses of one edge lie side by side.
+            std::sort(bucketed.begin() + from, bucketed.begin() + to);
+            for (uint32_t x = from + 1; x < to; ++x) {
+                if (bucketed[x].first == bucketed[x - 1].first) {
+                    components.join(bucketed[x - 1].second, bucketed[x].second);
+                }
+            }
+            continue;
+        }
+        for (uint32_t x = from; x < to; ++x) {
+            // The first use of the same edge in the bucket.
+            uint32_t first = from;
+            while (bucketed[first].first != bucketed[x].first) {
+                ++first;
+            }
+            if (first != x) {
+                components.join(bucketed[first].second, bucketed[x].second);
+            }
+        }
+    }
+    return bucketed.size();
+}
 
 Classes Classify(GmImprint &im, int op)
 {
@@ -57,124 +145,88 @@ Classes Classify(GmImprint &im, int op)
             cls[i] = f.normal.Dot(others[static_cast<size_t>(gi)].normal) > 0.0 ? CLS_ON_SAME : CLS_ON_OPP;
         }
     }
-    // Pieces and whole faces joined across edges that are not on the other
-    // surface share their side of it. Elements: the pieces, then the whole
-    // faces (no edge of a whole face is on the other surface).
-    const size_t elements = pieces.size() + whole.size();
-    std::vector<size_t> parent(elements);
-    std::iota(parent.begin(), parent.end(), 0);
-    auto root = [&](size_t x) {
-        while (parent[x] != x) {
-            parent[x] = parent[parent[x]];
-            x = parent[x];
-        }
-        return x;
-    };
-    // The edges bucketed by their lower point (a counting sort over the
-    // points), so that the elements sharing an edge are found in flat
-    // arrays rather than through a hash map entry per edge. Points only
-    // whole faces use come after the pool's.
+    // Pieces joined across edges that are not on the other surface share
+    // their side of it. A whole face lies a margin away from the other
+    // surface, and so does each of its points: a face or a piece that has
+    // such a point is on that point's side. Whole faces are joined through
+    // their points, then, not their edges: a few unions per face, where
+    // bucketing every edge of every whole face was most of the cost of the
+    // classification on a large pair. Nodes of the union: the pieces, then
+    // every point by its dense id (the pool's, then those only whole faces
+    // use); a component's root is its lowest node.
     const size_t poolSize = static_cast<size_t>(im.pool().size());
     const size_t points = poolSize + static_cast<size_t>(im.wholePointCount());
-    auto bucketOf = [poolSize](int id) { return id >= 0 ? static_cast<size_t>(id) : poolSize + static_cast<size_t>(-1 - id); };
-    std::vector<uint32_t> bucketStart(points + 1, 0);
-    auto forEachEdge = [&](auto &&visit) {
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            if (cls[i] != CLS_UNKNOWN) {
-                continue;
-            }
-            for (const auto &l : im.loopsOf(op, pieces[i])) {
-                for (size_t k = 0; k < l.size(); ++k) {
-                    int a = l[k], b = l[(k + 1 == l.size() ? 0 : k + 1)];
-                    if (im.isCutEdge(a, b)) {
-                        continue;
-                    }
-                    const size_t ba = bucketOf(a), bb = bucketOf(b);
-                    visit(std::min(ba, bb), std::max(ba, bb), i);
-                }
-            }
-        }
-        for (size_t f = 0; f < whole.size(); ++f) {
-            for (size_t k = 0; k < whole.loopCount(f); ++k) {
-                const int *ids = whole.loopBegin(f, k);
-                const size_t n = static_cast<size_t>(whole.loopEnd(f, k) - ids);
-                for (size_t j = 0; j < n; ++j) {
-                    const size_t ba = bucketOf(ids[j]), bb = bucketOf(ids[(j + 1 == n ? 0 : j + 1)]);
-                    visit(std::min(ba, bb), std::max(ba, bb), pieces.size() + f);
-                }
-            }
-        }
+    const size_t firstPoint = pieces.size();
+    auto pointNode = [poolSize, firstPoint](int id) {
+        return firstPoint + (id >= 0 ? static_cast<size_t>(id) : poolSize + static_cast<size_t>(-1 - id));
     };
-    forEachEdge([&](size_t lo, size_t, size_t) { ++bucketStart[lo + 1]; });
-    for (size_t k = 0; k < points; ++k) {
-        bucketStart[k + 1] += bucketStart[k];
-    }
-    std::vector<std::pair<uint32_t, uint32_t>> bucketed(bucketStart[points]);  // (upper point, element)
-    {
-        std::vector<uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
-        forEachEdge([&](size_t lo, size_t hi, size_t i) {
-            bucketed[fill[lo]++] = {static_cast<uint32_t>(hi), static_cast<uint32_t>(i)};
-        });
-    }
-    auto join = [&](uint32_t x, uint32_t y) {
-        size_t ra = root(x), rb = root(y);
-        if (ra != rb) {
-            parent[std::max(ra, rb)] = std::min(ra, rb);
-        }
-    };
-    for (size_t k = 0; k < points; ++k) {
-        const uint32_t from = bucketStart[k], to = bucketStart[k + 1];
-        if (to - from > 32) {
-            // A point many edges meet (the tip of a fan): sorted, so that
-            // the uses of one edge lie side by side (the components do not
-            // depend on the order of the unions).
-            std::sort(bucketed.begin() + from, bucketed.begin() + to);
-            for (uint32_t x = from + 1; x < to; ++x) {
-                if (bucketed[x].first == bucketed[x - 1].first) {
-                    join(bucketed[x - 1].second, bucketed[x].second);
-                }
+    Components components(firstPoint + points);
+    auto root = [&](size_t x) { return components.root(x); };
+    auto join = [&](size_t x, size_t y) { components.join(x, y); };
+    // Per pool point: whether a whole face of this operand uses it.
+    std::vector<uint8_t> wholePoint(poolSize, 0);
+    for (size_t f = 0; f < whole.size(); ++f) {
+        const int *ids = whole.idsBegin(f), *end = whole.idsEnd(f);
+        const size_t first = pointNode(ids[0]);
+        for (const int *id = ids; id != end; ++id) {
+            if (*id >= 0) {
+                wholePoint[static_cast<size_t>(*id)] = 1;
             }
+            if (id != ids) {
+                join(first, pointNode(*id));
+            }
+        }
+    }
+    const size_t bucketedEdges = JoinPiecesAcrossEdges(im, op, cls, components);
+    // A piece with a point of a whole face is on that face's side.
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (cls[i] != CLS_UNKNOWN) {
             continue;
         }
-        for (uint32_t x = from; x < to; ++x) {
-            // The first use of the same edge in the bucket.
-            uint32_t first = from;
-            while (bucketed[first].first != bucketed[x].first) {
-                ++first;
-            }
-            if (first != x) {
-                join(bucketed[first].second, bucketed[x].second);
+        for (const auto &l : im.loopsOf(op, pieces[i])) {
+            for (int id : l) {
+                if (wholePoint[static_cast<size_t>(id)]) {
+                    join(i, pointNode(id));
+                }
             }
         }
     }
     Classes out;
     out.whole.assign(whole.size(), CLS_UNKNOWN);
-    // A point inside the first element of each component, all asked about
-    // in one pass over the other operand's faces; a component is found by
-    // its root in a flat table, not a tree.
-    std::vector<int32_t> componentOf(elements, -1);  // by root: index in `asked`
+    // A point inside the first element of each component (the pieces in
+    // order, then the whole faces), all asked about in one pass over the
+    // other operand's faces; a component is found by its root in a flat
+    // table, not a tree.
+    std::vector<int32_t> componentOf(components.parent.size(), -1);  // by root: index in `asked`
     std::vector<Vec3> asked;
-    for (size_t i = 0; i < elements; ++i) {
-        if (i < pieces.size() && cls[i] != CLS_UNKNOWN) {
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (cls[i] != CLS_UNKNOWN) {
             continue;
         }
         int32_t &slot = componentOf[root(i)];
         if (slot < 0) {
             slot = static_cast<int32_t>(asked.size());
-            asked.push_back(i < pieces.size()
-                                ? im.interiorPoint(pieces[i], faces[static_cast<size_t>(pieces[i].face)])
-                                : im.interiorPointOfWhole(op, i - pieces.size()));
+            asked.push_back(im.interiorPoint(pieces[i], faces[static_cast<size_t>(pieces[i].face)]));
+        }
+    }
+    for (size_t f = 0; f < whole.size(); ++f) {
+        int32_t &slot = componentOf[root(pointNode(*whole.idsBegin(f)))];
+        if (slot < 0) {
+            slot = static_cast<int32_t>(asked.size());
+            asked.push_back(im.interiorPointOfWhole(op, f));
         }
     }
     const std::vector<uint8_t> in = im.insideEach(1 - op, asked);
-    for (size_t i = 0; i < elements; ++i) {
-        if (i < pieces.size() && cls[i] != CLS_UNKNOWN) {
-            continue;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (cls[i] == CLS_UNKNOWN) {
+            cls[i] = in[static_cast<size_t>(componentOf[root(i)])] ? CLS_IN : CLS_OUT;
         }
-        const int c = in[static_cast<size_t>(componentOf[root(i)])] ? CLS_IN : CLS_OUT;
-        (i < pieces.size() ? cls[i] : out.whole[i - pieces.size()]) = c;
+    }
+    for (size_t f = 0; f < whole.size(); ++f) {
+        out.whole[f] = in[static_cast<size_t>(componentOf[root(pointNode(*whole.idsBegin(f)))])] ? CLS_IN : CLS_OUT;
     }
     out.pieces = std::move(cls);
+    out.edges = bucketedEdges;
     return out;
 }
 
@@ -315,6 +367,7 @@ struct KeptFaces {
     // Smoothing groups of the two operands never meet: each (operand,
     // group) gets a fresh dense number in the result.
     std::map<uint64_t, uint32_t> groups;
+    size_t classifiedEdges = 0;
 
     uint32_t groupOf(int o, uint32_t group)
     {
@@ -342,6 +395,7 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
     // Both operands are classified before any loop is taken out: the
     // classification reads the other operand's faces.
     const Classes classes[2] = {Classify(im, 0), Classify(im, 1)};
+    kept.classifiedEdges = classes[0].edges + classes[1].edges;
     // The points of the kept pieces that a cut changed, of both operands
     // (a point may be both's), before the soup takes any loop.
     std::vector<uint8_t> changedPoint(ids.points, 0);
@@ -569,11 +623,15 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
         stats->facePairs = im.pairCount();
         stats->piecesA = static_cast<int>(im.pieces(0).size() + im.wholeFaces(0).size());
         stats->piecesB = static_cast<int>(im.pieces(1).size() + im.wholeFaces(1).size());
+        stats->wholeFaces = static_cast<int>(im.wholeFaces(0).size() + im.wholeFaces(1).size());
         stats->arrangeTests = im.arrangeTests();
         stats->arrangedSegments = im.arrangedSegments();
     }
     const DenseIds ids(im);
     KeptFaces kept = CollectKept(op, im, ids);
+    if (stats) {
+        stats->classifiedEdges = kept.classifiedEdges;
+    }
     // The kept pieces are copied out: the faces and pieces of the imprint
     // go before the result is built, so both are not held at once.
     im.releaseWork();

@@ -29,6 +29,11 @@ struct SOLVANE_API GmBooleanStats {
     size_t arrangeTests = 0;  // element pairs compared arranging the cut faces
     size_t arrangedSegments = 0;  // boundary and cut segments those arrangements took in
     int sliverShells = 0;     // shells thinner than the tolerance, removed from the result
+    // Edges the classification bucketed to join what lies on one side of
+    // the other operand: the pieces' only (whole faces are joined by their
+    // points), so that it follows the cut, not the operands' size.
+    size_t classifiedEdges = 0;
+    int wholeFaces = 0;  // faces of either operand that nothing came near (in piecesA and piecesB)
 };
 
 // Shells thinner than the tolerance that booleans of the process removed

@@ -411,12 +411,13 @@ size_t AppendLoopIds(const uint32_t *nodes, size_t count, std::vector<int> &out,
     }
     return out.size() - from;
 }
-}  // namespace
 
-bool GmImprint::hasArea(const Vec3 &newellNormal, double tolerance)
+// GmImprint::hasArea, where the class's exported member would be a call:
+// asked of every face of both operands.
+inline bool HasArea(const Vec3 &newellNormal, double tolerance)
 {
-    // Asked of every face of both operands: compared squared, without a
-    // root, while the squares stay far from the smallest doubles.
+    // Compared squared, without a root, while the squares stay far from
+    // the smallest doubles.
     const double t4 = tolerance * tolerance * tolerance * tolerance;
     if (t4 > 1e-280) {
         return newellNormal.Dot(newellNormal) > 4.0 * t4;
@@ -424,6 +425,9 @@ bool GmImprint::hasArea(const Vec3 &newellNormal, double tolerance)
     const double len = newellNormal.Length();
     return len / 2.0 > tolerance * tolerance && len >= 1e-300;
 }
+}  // namespace
+
+bool GmImprint::hasArea(const Vec3 &newellNormal, double tolerance) { return HasArea(newellNormal, tolerance); }
 
 uint64_t GmImprint::edgeKey(int a, int b)
 {
@@ -470,12 +474,17 @@ Frame FrameOf(const GmGeom &a, const GmGeom &b)
 }
 }  // namespace
 
+// The frame is found once: it walks every node of both operands.
 GmImprint::GmImprint(GmGeom &a, GmGeom &b, double toleranceScale)
-    : m_a(a),
-      m_b(b),
-      m_origin(FrameOf(a, b).origin),
-      m_tol(FrameOf(a, b).tolerance * toleranceScale),
-      m_pool(m_tol)
+    : GmImprint(a, b, [&] {
+          const Frame f = FrameOf(a, b);
+          return std::pair<Vec3, double>(f.origin, f.tolerance * toleranceScale);
+      }())
+{
+}
+
+GmImprint::GmImprint(GmGeom &a, GmGeom &b, const std::pair<Vec3, double> &frame)
+    : m_a(a), m_b(b), m_origin(frame.first), m_tol(frame.second), m_pool(m_tol)
 {
 }
 
@@ -631,6 +640,46 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
         }
         return wholeIds[node];
     };
+    // Judged by the operand's own tolerance, not the pair's: nothing cuts a
+    // whole face, and the pair's tolerance grows with the distance between
+    // the operands, so that far apart it took the small faces of a fine
+    // tessellation (the inner rings of a cone's cap) for slivers and left
+    // the operand open.
+    const double own = (operand == 0 ? m_a : m_b).tolerance();
+    auto pointOf = [this](int id) -> const Vec3 & { return point(id); };
+    // Most whole faces are triangles of three distinct nodes: written as
+    // they are, the loop of the general case below (a check per use for a
+    // repeated node, an append at a time) would cost more than the face.
+    const uint32_t firstLoop = table.faceLoops[face];
+    if (table.faceLoops[face + 1] == firstLoop + 1 && table.loopUses[firstLoop + 1] - table.loopUses[firstLoop] == 3) {
+        const uint32_t *nodes = table.nodeIds.data() + table.loopUses[firstLoop];
+        const int ids[3] = {wholeId(nodes[0]), wholeId(nodes[1]), wholeId(nodes[2])};
+        if (ids[0] != ids[1] && ids[1] != ids[2] && ids[2] != ids[0]) {
+            // Newell's normal as NewellSums sums it (the same terms in the
+            // same order: the same bits), without the point sum.
+            const Vec3 *p[3] = {&point(ids[0]), &point(ids[1]), &point(ids[2])};
+            Vec3 normal;
+            for (int i = 0; i < 3; ++i) {
+                const Vec3 &a = *p[i], &b = *p[i == 2 ? 0 : i + 1];
+                normal.x += (a.y - b.y) * (a.z + b.z);
+                normal.y += (a.z - b.z) * (a.x + b.x);
+                normal.z += (a.x - b.x) * (a.y + b.y);
+            }
+            if (!HasArea(normal, own)) {
+                return;  // zero area
+            }
+            whole.ids.insert(whole.ids.end(), ids, ids + 3);
+            whole.loopStart.push_back(static_cast<uint32_t>(whole.ids.size()));
+            GmWholeFace &wf = whole.faces.emplace_back();
+            wf.firstLoop = static_cast<uint32_t>(loopsBefore - 1);
+            wf.attributes = f->attributes;
+            wf.group = f->group();
+            wf.mark = f->mark;
+            return;
+        }
+        // A repeated node: the general case drops it (the ids it found
+        // stay found, as there).
+    }
     for (uint32_t l = table.faceLoops[face]; l < table.faceLoops[face + 1]; ++l) {
         const uint32_t uses = table.loopUses[l + 1] - table.loopUses[l];
         if (AppendLoopIds(table.nodeIds.data() + table.loopUses[l], uses, whole.ids, wholeId) < 3) {
@@ -648,13 +697,7 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
     }
     const int *outer = whole.ids.data() + whole.loopStart[loopsBefore - 1];
     const size_t count = whole.loopStart[loopsBefore] - whole.loopStart[loopsBefore - 1];
-    // Judged by the operand's own tolerance, not the pair's: nothing cuts a
-    // whole face, and the pair's tolerance grows with the distance between
-    // the operands, so that far apart it took the small faces of a fine
-    // tessellation (the inner rings of a cone's cap) for slivers and left
-    // the operand open.
-    const double own = (operand == 0 ? m_a : m_b).tolerance();
-    if (!hasArea(NewellSums(outer, count, [this](int id) -> const Vec3 & { return point(id); }).normal, own)) {
+    if (!hasArea(NewellSums(outer, count, pointOf).normal, own)) {
         dropFace();
         return;  // zero area
     }

@@ -23,6 +23,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "solids/GmGeom.h"
@@ -209,6 +210,8 @@ public:
     void releaseWork();
 
 private:
+    // With the origin and tolerance of the pair's frame.
+    GmImprint(GmGeom &a, GmGeom &b, const std::pair<Vec3, double> &frame);
     // The faces of an operand as flat arrays, read from its topology once
     // (on a large operand every walk through it misses the cache): the id
     // of each use's node, loop by loop, and the nodes by id.

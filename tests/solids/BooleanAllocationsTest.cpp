@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "solids/GmBoolean.h"
 #include "solids/GmMeshBuilder.h"
@@ -45,4 +46,37 @@ TEST(BooleanAllocations, ASmallBooleanAllocatesAboutOncePerCutPiece)
         }
     }
 #endif
+}
+
+// The classification joins what lies on one side of the other operand.
+// Whole faces (those nothing came near) are joined through their points; only
+// the pieces of faces that met the other operand have their edges bucketed,
+// so the edges classified follow the cut, not the operands' size: a few per
+// cut piece, far fewer than the whole faces. (Every edge of every whole face
+// was bucketed: three per whole face and more.)
+TEST(BooleanClassification, BucketsTheEdgesOfCutPiecesOnly)
+{
+    struct Case {
+        int segments;     // of the large sphere
+        Vec3 toolCentre;  // a sphere of radius 0.25 and 16 segments
+    };
+    for (const Case c : {Case{64, Vec3(1, 0, 0)}, Case{128, Vec3(1, 0, 0)}, Case{128, Vec3(0.3, -0.2, 0.95)},
+                         Case{256, Vec3(0, 0.9, 0.3)}}) {
+        std::unique_ptr<GmGeom> large(geomFromMesh(uvSphereMesh(Vec3(0, 0, 0), 1.0, c.segments)));
+        std::unique_ptr<GmGeom> tool(geomFromMesh(uvSphereMesh(c.toolCentre, 0.25, 16)));
+        for (GmBoolOp op : {GmBoolOp::Union, GmBoolOp::Intersection, GmBoolOp::Difference}) {
+            GmBooleanStats stats;
+            std::unique_ptr<GmGeom> r = boolean_evaluate(op, *large, *tool, &stats);
+            EXPECT_GT(r->volume(), 0.0);
+            const size_t cutPieces = static_cast<size_t>(stats.piecesA + stats.piecesB - stats.wholeFaces);
+            const std::string what = std::to_string(c.segments) + " segments, operation " +
+                                     std::to_string(static_cast<int>(op)) + ": " +
+                                     std::to_string(stats.classifiedEdges) + " edges classified, " +
+                                     std::to_string(cutPieces) + " cut pieces, " +
+                                     std::to_string(stats.wholeFaces) + " whole faces";
+            EXPECT_GT(stats.classifiedEdges, 0u) << what;
+            EXPECT_LE(stats.classifiedEdges, 6 * cutPieces) << what;
+            EXPECT_LT(stats.classifiedEdges, static_cast<size_t>(stats.wholeFaces)) << what;
+        }
+    }
 }
