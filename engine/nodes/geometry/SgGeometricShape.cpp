@@ -429,7 +429,11 @@ void SgGeometricShape::AppendKeyNumber(std::string &key, const char *what, doubl
 
 std::string SgGeometricShape::FieldsKey(std::initializer_list<const SgField *> sizes)
 {
-    std::string key = GetClassName();
+    std::string key;
+    // Room for a primitive's fields as bytes and what its key adds after
+    // them, so that the key grows without moving.
+    key.reserve(512);
+    key += GetClassName();
     if (!AppendFieldsText(*this, key, sizes))
         return {};
     return key;
