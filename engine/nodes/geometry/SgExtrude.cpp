@@ -1,9 +1,6 @@
 #include "engine/nodes/geometry/SgExtrude.h"
 
-#include <cstdio>
-#include <sstream>
 
-#include "engine/core/SgScratchStream.h"
 #include "engine/core/SgAction.h"
 #include "engine/core/SgAttributeManager.h"
 #include "engine/core/SgElementClasses.h"
@@ -183,24 +180,23 @@ std::string SgExtrude::PrimitiveResultKey(SgAction *action, int profileClass,
         SgNode *own = GetSlotNode(ownSlot);
         if (!own)
             return {};
-        SgScratchStream curve;
-        curve.Out() << "\nslot " << ownSlot << ' ' << own->GetClassName();
-        if (!AppendFieldsText(*own, curve.Out()))
+        key += "\nslot ";
+        key += char('0' + ownSlot);
+        key += ' ';
+        key += own->GetClassName();
+        if (!AppendFieldsText(*own, key))
             return {};
-        key += curve.Text();
     }
-    char crease[40];
-    std::snprintf(crease, sizeof crease, "\ncrease %a", CreaseAngle(action));
-    return key + crease;
+    AppendKeyNumber(key, "crease", CreaseAngle(action));
+    return key;
 }
 
 std::string SgExtrude::WithSizeRatio(std::string key, double ratio)
 {
     if (key.empty())
         return key;
-    char text[40];
-    std::snprintf(text, sizeof text, "\nratio %a", ratio);
-    return key + text;
+    AppendKeyNumber(key, "ratio", ratio);
+    return key;
 }
 
 std::string SgExtrude::UnitPrimitiveKey(SgAction *action, int profileClass,

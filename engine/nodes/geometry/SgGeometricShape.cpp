@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <cstdint>
 
 #include "engine/core/CacheEntry.h"
 #include "engine/core/SgAction.h"
@@ -13,6 +15,8 @@
 #include "engine/core/SgDocumentLink.h"
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgField.h"
+#include "engine/core/SgTField.h"
+#include "engine/core/SgVecField.h"
 #include "engine/core/SgModifierStackDisabler.h"
 #include "engine/core/SgScratchStream.h"
 #include "engine/core/SgSeparator.h"
@@ -362,16 +366,80 @@ bool SgGeometricShape::BuildResult(SgAction *action, SgShape *result, const Buil
     }
 }
 
-std::string SgGeometricShape::FieldsKey(std::initializer_list<const SgField *> sizes)
+namespace {
+
+std::size_t s_fieldsKeyedAsText = 0;
+
+// A field of one number or of a list of plain values joins a key as its
+// bytes: equal values give equal bytes (a NaN of another payload, or a
+// zero of another sign, only loses the sharing that its text would have
+// kept). Formatting the values as text cost most of a scene's keys, and
+// keys are made once per object of a crowd. The mark byte never starts a
+// field's text, so a value as bytes never reads as another field's text.
+constexpr char kBytesMark = '\x01';
+
+template <class Field>
+bool AppendSingleBytes(const SgField &field, std::string &key)
 {
-    SgScratchStream key;
-    key.Out() << GetClassName();
-    if (!AppendFieldsText(*this, key.Out(), sizes))
-        return {};
-    return key.Text();
+    if (field.GetClassID() != Field::ClassID())
+        return false;
+    const auto &value = static_cast<const Field &>(field).Get(false);
+    key += kBytesMark;
+    key.append(reinterpret_cast<const char *>(&value), sizeof value);
+    return true;
 }
 
-bool SgGeometricShape::AppendFieldsText(SgFieldMngr &container, std::ostream &out,
+template <class Field>
+bool AppendListBytes(const SgField &field, std::string &key)
+{
+    if (field.GetClassID() != Field::ClassID())
+        return false;
+    const auto &values = static_cast<const Field &>(field).GetValues();
+    static_assert(std::is_trivially_copyable_v<typename Field::Array::value_type>);
+    const std::uint32_t count = static_cast<std::uint32_t>(values.size());
+    key += kBytesMark;
+    key.append(reinterpret_cast<const char *>(&count), sizeof count);
+    key.append(reinterpret_cast<const char *>(values.data()), values.size() * sizeof(typename Field::Array::value_type));
+    return true;
+}
+
+bool AppendValueBytes(const SgField &field, std::string &key)
+{
+    return AppendSingleBytes<SgFInt>(field, key) || AppendSingleBytes<SgFFloat>(field, key) ||
+           AppendSingleBytes<SgFDouble>(field, key) ||
+           AppendSingleBytes<SgFUShort>(field, key) || AppendListBytes<SgVFVec3>(field, key) ||
+           AppendListBytes<SgVFInt>(field, key) || AppendListBytes<SgVFDouble>(field, key) ||
+           AppendListBytes<SgVFFloat>(field, key);
+}
+
+} // namespace
+
+std::size_t SgGeometricShape::FieldsKeyedAsText()
+{
+    return s_fieldsKeyedAsText;
+}
+
+void SgGeometricShape::AppendKeyNumber(std::string &key, const char *what, double value)
+{
+    key += '\n';
+    key += what;
+    key += kBytesMark;
+    key.append(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+std::string SgGeometricShape::FieldsKey(std::initializer_list<const SgField *> sizes)
+{
+    std::string key;
+    // Room for a primitive's fields as bytes and what its key adds after
+    // them, so that the key grows without moving.
+    key.reserve(512);
+    key += GetClassName();
+    if (!AppendFieldsText(*this, key, sizes))
+        return {};
+    return key;
+}
+
+bool SgGeometricShape::AppendFieldsText(SgFieldMngr &container, std::string &key,
                                         std::initializer_list<const SgField *> sizes)
 {
     if (container.NumNodeFields() > 0)
@@ -389,11 +457,15 @@ bool SgGeometricShape::AppendFieldsText(SgFieldMngr &container, std::ostream &ou
         index[0] = '\n';
         char *end = std::to_chars(index + 1, index + sizeof index - 1, i).ptr;
         *end++ = ' ';
-        out.write(index, end - index);
-        if (std::find(sizes.begin(), sizes.end(), field) != sizes.end())
-            out << "unit";
-        else
-            field->WriteToStream(out);
+        key.append(index, end - index);
+        if (std::find(sizes.begin(), sizes.end(), field) != sizes.end()) {
+            key += "unit";
+        } else if (!AppendValueBytes(*field, key)) {
+            SgScratchStream text;
+            field->WriteToStream(text.Out());
+            key += text.Text();
+            ++s_fieldsKeyedAsText;
+        }
     }
     return true;
 }

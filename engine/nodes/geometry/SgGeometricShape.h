@@ -132,15 +132,24 @@ protected:
     // axis finite and within a range that GL's single-precision matrices
     // and normals carry without loss.
     static bool IsUsableScale(const Vec3 &scale);
-    // The class name and the text of every field; empty when a field is
-    // driven by another node or holds nodes, whose changes the text misses.
-    // The fields named in `sizes` are left out (a unit mesh's key).
+public:
+    // How many field values keys took as text so far (a field of a kind
+    // that has no bytes of its own: strings, images, rotations).
+    static std::size_t FieldsKeyedAsText();
+protected:
+    // The class name and the value of every field; empty when a field is
+    // driven by another node or holds nodes, whose changes the key misses.
+    // The fields named in `sizes` are left out (a unit mesh's key). Numbers
+    // and lists of plain values join as their bytes, other fields as text.
     std::string FieldsKey(std::initializer_list<const SgField *> sizes = {});
-    // Appends the text of every field of `container` but those in `sizes`;
-    // false, with `out` to be thrown away, when a field's text would miss
-    // its changes (as FieldsKey).
-    static bool AppendFieldsText(SgFieldMngr &container, std::ostream &out,
+    // Appends the value of every field of `container` but those in `sizes`
+    // to `key`; false, with `key` to be thrown away, when a field's value
+    // would miss its changes (as FieldsKey).
+    static bool AppendFieldsText(SgFieldMngr &container, std::string &key,
                                  std::initializer_list<const SgField *> sizes = {});
+    // Appends a number the result depends on beside the fields (a crease
+    // angle in force, a ratio of sizes), named by `what`, as its bytes.
+    static void AppendKeyNumber(std::string &key, const char *what, double value);
     // The whole of a procedural DoAction: reuse the result or build a new
     // Result inside a pushed state, then TraverseShapeResult. A build that
     // throws leaves an empty Result and one "Geometry" error diagnostic

@@ -202,6 +202,24 @@ TEST_F(SharedResultsTest, PrimitivesOfDistinctSizesAreKeyedWithoutAStreamEach)
     }
 }
 
+// A crowd of primitives is keyed once per object, in its first frame:
+// their numbers join the keys as bytes, none is formatted as text.
+TEST_F(SharedResultsTest, PrimitivesOfDistinctSizesAreKeyedWithoutFormattingTheirFields)
+{
+    for (const PrimitiveCase &c : PrimitiveCases()) {
+        SgRef<SgGeometricShape> first = c.make(1.0);
+        SgFaceSet *mesh = BuildResult(first.get());
+        ASSERT_NE(mesh, nullptr) << c.what;
+        const std::size_t before = SgGeometricShape::FieldsKeyedAsText();
+        for (int i = 1; i <= 50; ++i) {
+            SgRef<SgGeometricShape> shape = c.make(0.5 + 0.0291 * i);
+            ASSERT_EQ(BuildResult(shape.get()), mesh) << c.what << " of size " << 0.5 + 0.0291 * i;
+        }
+        EXPECT_EQ(SgGeometricShape::FieldsKeyedAsText() - before, 0u)
+            << c.what << ": field values formatted as text for 50 keys";
+    }
+}
+
 TEST_F(SharedResultsTest, AConeOfANewSizeAddsNoMesh)
 {
     SgRef<SgGeometricShape> first = PrimitiveCases()[2].make(1.0);
