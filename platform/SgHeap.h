@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+
 #include "platform/PlatformExport.h"
 // The process's heap policy for work that frees much memory and soon takes
 // as much again: a frame of the software rasteriser, a boolean of solids.
@@ -18,3 +20,21 @@ constexpr int kSgHeapKeptFreeBytes = 128 * 1024 * 1024;
 
 // Sets the policy above, once per process (later calls do nothing).
 PLATFORM_API void KeepFreedHeapForReuse();
+
+// A block of at least this size that is about to be filled whole (a long
+// number list read from a file into storage sized from its text) has its
+// pages mapped in by one call rather than by a fault on each of them.
+constexpr std::size_t kSgHeapFilledBlockBytes = 1024 * 1024;
+
+// Maps in the whole pages of [data, data + bytes) at once, as huge pages
+// where the system gives them for the asking: what the filling then writes
+// costs no fault, and a 15 MB scene's arrays took some 2,600 faults of
+// tens of microseconds each otherwise. The pages become resident now, so
+// only storage that will be filled (not merely reserved) is handed here.
+// Does nothing below kSgHeapFilledBlockBytes. True when the pages were
+// mapped in (false on a system that cannot, which then faults as before).
+PLATFORM_API bool MapInBlockToFill(void *data, std::size_t bytes);
+
+// How many bytes MapInBlockToFill has mapped in so far in this process, for
+// the tests that pin which reads use it.
+PLATFORM_API std::size_t MappedInBlockBytes();

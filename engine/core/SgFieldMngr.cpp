@@ -30,13 +30,20 @@ struct FieldTable {
 };
 static_assert(SgFieldMngr::kMaxFields <= 32, "a field mask has a bit per field");
 
-FieldTable s_tables[SgFieldMngr::kMaxClasses];
+// Each made when its class first asks for it: the tables of all 400 ids
+// (some 440 KB of names) were built, reset and torn down whole in every
+// process, a hundred pages faulted in at start for classes that mostly
+// never make an object.
+std::unique_ptr<FieldTable> s_tables[SgFieldMngr::kMaxClasses];
 
 FieldTable *TableOf(int classOffset)
 {
     if (classOffset < 0 || classOffset >= SgFieldMngr::kMaxClasses)
         return nullptr;
-    return &s_tables[classOffset];
+    std::unique_ptr<FieldTable> &table = s_tables[classOffset];
+    if (!table)
+        table = std::make_unique<FieldTable>();
+    return table.get();
 }
 
 // The counter part of persistent ids wraps well before the random part
@@ -98,8 +105,8 @@ SgFieldMngr::~SgFieldMngr()
 
 int SgFieldMngr::init()
 {
-    for (FieldTable &table : s_tables)
-        table = FieldTable();
+    for (std::unique_ptr<FieldTable> &table : s_tables)
+        table.reset();
     return 1;
 }
 

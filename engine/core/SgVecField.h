@@ -34,6 +34,7 @@
 #include "engine/core/SgSceneText.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
+#include "platform/SgHeap.h"
 #include "utilities/math/NumberText.h"
 #include "engine/core/NodaraExport.h"
 
@@ -792,8 +793,12 @@ private:
                 : std::is_same_v<T, Vec3> || std::is_same_v<T, Vec3f> ? 3
                                                                       : 1;
             const long long words = counter->CountWordsToListClose();
-            if (words > 0)
-                values.reserve(static_cast<size_t>(std::min<long long>(words / kWordsPerElement + 1, kMaxCount)));
+            if (words <= 0)
+                return;
+            values.reserve(static_cast<size_t>(std::min<long long>(words / kWordsPerElement + 1, kMaxCount)));
+            // The list fills what its text sized: a long one's pages are
+            // mapped in at once rather than faulted in one by one.
+            MapInBlockToFill(values.data(), values.capacity() * sizeof(T));
         } else {
             (void)in;
             (void)values;

@@ -16,7 +16,10 @@
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
 #include "engine/nodes/properties/SgCoordinate3.h"
 #include "engine/reader/Vrml1LineBuffer.h"
+#include "platform/SgHeap.h"
 #include "tests/engine/document/DocumentFileTestSupport.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +106,31 @@ TEST(Vrml1LineBuffer, ASourceThatCannotGoBackTellsOnlyWhatIsBuffered)
     }
 }
 
+namespace {
+
+// The text of a height field of side x side points, two triangles a cell
+// written as one face of four corners.
+std::string GridText(int side, int &indices)
+{
+    std::ostringstream text;
+    text << "#VRML V1.0 ascii\nSeparator {\n  Coordinate3 { point [\n";
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i)
+            text << "    " << i * 0.25 << ' ' << j * 0.5 << ' ' << (i * 31 + j * 17) % 97 / 1000.0 << ",\n";
+    text << "  ] }\n  IndexedFaceSet { coordIndex [\n";
+    indices = 0;
+    for (int j = 0; j + 1 < side; ++j)
+        for (int i = 0; i + 1 < side; ++i) {
+            const int a = j * side + i;
+            text << a << ", " << a + 1 << ", " << a + side + 1 << ", -1,\n";
+            indices += 4;
+        }
+    text << "  ] }\n}\n";
+    return text.str();
+}
+
+} // namespace
+
 // A long point list and index list of a file are each stored in one block
 // sized from the list's text: no doubling's slack kept, and no copy made to
 // shed it (which left the old and the new block side by side at the peak of a
@@ -113,22 +141,10 @@ TEST(Vrml1LineBuffer, LongArraysOfAFileAreStoredWhereTheyWereFirstSized)
     const fs::path folder = fs::temp_directory_path() / ("fennix-long-arrays-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     for (int side : {2, 40, 300}) {
-        std::ostringstream text;
-        text << "#VRML V1.0 ascii\nSeparator {\n  Coordinate3 { point [\n";
-        for (int j = 0; j < side; ++j)
-            for (int i = 0; i < side; ++i)
-                text << "    " << i * 0.25 << ' ' << j * 0.5 << ' ' << (i * 31 + j * 17) % 97 / 1000.0 << ",\n";
-        text << "  ] }\n  IndexedFaceSet { coordIndex [\n";
         int indices = 0;
-        for (int j = 0; j + 1 < side; ++j)
-            for (int i = 0; i + 1 < side; ++i) {
-                const int a = j * side + i;
-                text << a << ", " << a + 1 << ", " << a + side + 1 << ", -1,\n";
-                indices += 4;
-            }
-        text << "  ] }\n}\n";
+        const std::string text = GridText(side, indices);
         const fs::path file = folder / ("grid" + std::to_string(side) + ".wrl");
-        DocumentFileTest::WriteAll(file, text.str());
+        DocumentFileTest::WriteAll(file, text);
         DocumentFileTest::DocumentPtr document = DocumentFileTest::NewDocument();
         ASSERT_EQ(document->Files().OpenFile(file.string().c_str(), true), SgDocumentFiles::kReadDone) << side;
         auto *coordinates = FindFirst<SgCoordinate3>(document->GetRoot());
@@ -142,6 +158,49 @@ TEST(Vrml1LineBuffer, LongArraysOfAFileAreStoredWhereTheyWereFirstSized)
         EXPECT_EQ(index[index.size() - 2], (side - 1) * side - 1 + side) << side;
         EXPECT_EQ(points.capacity(), points.size() + 1) << "points of a grid of side " << side;
         EXPECT_EQ(index.capacity(), index.size() + 1) << "indices of a grid of side " << side;
+    }
+    fs::remove_all(folder);
+}
+
+// The storage of a long list is mapped in when it is sized, not page by page
+// as the numbers fill it (on a virtual machine each fault costs tens of
+// microseconds, and a 15 MB scene's two arrays took some 2,600 of them):
+// each array of a file's grid at or above the block size is handed over
+// whole, those below it (a small grid) are left alone.
+TEST(Vrml1LineBuffer, LongArraysOfAFileAreMappedInAtOnce)
+{
+    namespace fs = std::filesystem;
+    // A system that cannot map pages in on request (Linux before 5.14)
+    // faults as before: nothing to pin there.
+    {
+        std::vector<char> probe(2 * kSgHeapFilledBlockBytes);
+        if (!MapInBlockToFill(probe.data(), probe.size()))
+            GTEST_SKIP() << "pages cannot be mapped in on request here";
+    }
+    const fs::path folder = fs::temp_directory_path() / ("fennix-mapped-arrays-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const size_t pageBytes = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    for (int side : {40, 200, 260, 420}) {
+        int indices = 0;
+        const fs::path file = folder / ("grid" + std::to_string(side) + ".wrl");
+        DocumentFileTest::WriteAll(file, GridText(side, indices));
+        DocumentFileTest::DocumentPtr document = DocumentFileTest::NewDocument();
+        const size_t mappedBefore = MappedInBlockBytes();
+        ASSERT_EQ(document->Files().OpenFile(file.string().c_str(), true), SgDocumentFiles::kReadDone) << side;
+        const size_t mapped = MappedInBlockBytes() - mappedBefore;
+        auto *coordinates = FindFirst<SgCoordinate3>(document->GetRoot());
+        auto *faces = FindFirst<SgIndexedFaceSet>(document->GetRoot());
+        ASSERT_TRUE(coordinates && faces) << side;
+        size_t least = 0;
+        size_t most = 0;
+        for (size_t bytes : {coordinates->m_point.GetValues().capacity() * sizeof(Vec3),
+                             faces->m_coordIndex.GetValues().capacity() * sizeof(int)})
+            if (bytes >= kSgHeapFilledBlockBytes) {
+                least += bytes - 2 * pageBytes;
+                most += bytes;
+            }
+        EXPECT_GE(mapped, least) << "grid of side " << side;
+        EXPECT_LE(mapped, most) << "grid of side " << side;
     }
     fs::remove_all(folder);
 }
