@@ -780,8 +780,8 @@ int BoundIndex(int binding, int face, int corner, int position, const std::vecto
 // triangles that cover no pixel centre, as a recorded batch seen from afar
 // does, cost a mesh of about a triangle a pixel more than it saved: it is
 // not tried here.) False, drawing nothing, for any other mesh.
-bool DrawSharedCorners(SgAction *action, SgGLRenderAction &render, SgNormalGenerator &normals, const Vec3 *points,
-                       int pointCount)
+bool DrawSharedCorners(SgAction *action, SgGLRenderAction &render, SgNode *mesh, SgNormalGenerator &normals,
+                       const Vec3 *points, int pointCount)
 {
     // Units with no coordinates of their own and none from the mesh take
     // none at all, as in the batch.
@@ -798,6 +798,8 @@ bool DrawSharedCorners(SgAction *action, SgGLRenderAction &render, SgNormalGener
         return false;
     glShadeModel(GL_SMOOTH);
     render.GetVertexArray()->applyGL(shared.mesh);
+    if (normals.GetDroppedFaceCount() > 0)
+        NoteBadFaces(mesh);
     return true;
 }
 
@@ -838,15 +840,11 @@ void DrawIndexedFaceSet(SgAction *action, SgGLRenderAction *render, SgIndexedFac
     const bool perVertex = binding == SgMaterialBinding::PER_VERTEX || binding == SgMaterialBinding::PER_VERTEX_INDEXED;
     const std::vector<int> &materialIndex = mesh->m_materialIndex.GetValues();
 
-    // One material, the normals made here and no coordinates of its own: a
-    // mesh of triangles is drawn from its distinct corners, whose normals
-    // are made for them without a normal per corner.
+    // One material, the normals made here and no coordinates of its own: a mesh of triangles is drawn
+    // from its distinct corners, whose normals are made for them without a normal per corner.
     if (render && !nameFaces && !perFace && !perVertex && givenCount == 0 && !ownCoords &&
-        DrawSharedCorners(action, *render, *normals, points, pointCount)) {
-        if (normals->GetDroppedFaceCount() > 0)
-            NoteBadFaces(mesh);
+        DrawSharedCorners(action, *render, mesh, *normals, points, pointCount))
         return;
-    }
     normals->GenerateVertexNormals();
 
     // Each corner's colour where the material binds per vertex: the diffuse
