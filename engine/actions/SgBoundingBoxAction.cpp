@@ -259,6 +259,33 @@ void SgBoundingBoxAction::Extend(const Vec3 &point)
     Add(q);
 }
 
+// Extend point by point, the transform read once and the box kept in
+// locals over the walk: the same box, bit for bit.
+void SgBoundingBoxAction::ExtendPoints(const Vec3 *points, int count)
+{
+    if (count <= 0 || (m_pChosen && m_iInChosen == 0))
+        return;
+    const Mat4 &m = TransformElement::Get(m_pState);
+    int i = 0;
+    while (!m_bHasBox && i < count)
+        Extend(points[i++]);
+    if (i == count)
+        return;
+    Vec3f lo = m_Box.GetMin();
+    Vec3f hi = m_Box.GetMax();
+    for (; i < count; ++i) {
+        const Vec3 q = m.MultPoint(points[i]);
+        if (!IsFinite(q)) {
+            m_bSkippedNonFinite = true;
+            continue;
+        }
+        const Vec3f p(q);
+        lo = Vec3f(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = Vec3f(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    m_Box.SetValue(lo, hi);
+}
+
 bool SgBoundingBoxAction::ApplyToPathList(const SgPathList &paths)
 {
     bool ok = true;
@@ -398,9 +425,7 @@ void SgBoundingBoxAction::VisitIndexedFaceSet(SgAction *action, SgNode *node)
         return;
     // Moved points, when a deformer hung them on the mesh.
     const Vec3 *moved = mesh->GetPointCache();
-    const int n = points->GetCount();
-    for (int i = 0; i < n; ++i)
-        Self(action)->Extend(moved ? moved[i] : points->GetValues()[size_t(i)]);
+    Self(action)->ExtendPoints(moved ? moved : points->GetValues().data(), points->GetCount());
 }
 
 void SgBoundingBoxAction::VisitFaceSet(SgAction *action, SgNode *node)

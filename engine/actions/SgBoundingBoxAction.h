@@ -34,6 +34,8 @@ class NODARA_API SgBoundingBoxAction : public SgAction {
     void Extend(const Range<Vec3f> &box);
     // Adds a point in the coordinates of the node being visited.
     void Extend(const Vec3 &point);
+    // Adds `count` points so, the box the same as one Extend a point makes.
+    void ExtendPoints(const Vec3 *points, int count);
     // Adds a shape's box, no more of it than its own extent reaches in the
     // action's frame (m_bShapeExtent): `extent` gives that, or is null.
     void ExtendShape(SgNode *shape, const Range<Vec3f> &box,

@@ -6,9 +6,9 @@
 // the point once rather than once for every triangle that meets it (about
 // six times on a grid). The corners are those the face-by-face batch hands
 // over (the point in single precision, the normal made unit long), so the
-// triangles and their pixels are the same.
-#include <cstddef>
-
+// triangles and their pixels are the same; their normals are made straight
+// into the vertices (SgNormalGenerator::MakeSharedCorners), never a normal
+// per corner first.
 #include "engine/render/GLVertexArray.h"
 #include "utilities/math/Vec3.h"
 #include "utilities/math/Vec3f.h"
@@ -18,9 +18,10 @@ class SgNormalGenerator;
 struct GLSharedCorners {
     GLVertexArray::IndexedBatch mesh;
 
-    // The faces the generator kept, all triangles, with the normals it made
-    // for their corners; false (and nothing made) when a face has another
-    // number of corners, which the batch draws otherwise.
-    // Every index of a kept face lies within the `pointCount` points.
-    bool Build(const SgNormalGenerator &normals, const int *coordIndex, const Vec3 *points, int pointCount);
+    // The faces the generator kept, all triangles, with the normals it
+    // makes for their corners; false (and nothing made) when a face has
+    // another number of corners or passes a point twice, which the batch
+    // draws otherwise. Every index of a kept face lies within the
+    // `pointCount` points.
+    bool Build(SgNormalGenerator &normals, const Vec3 *points, int pointCount);
 };

@@ -649,7 +649,10 @@ bool SgGLRenderAction::RenderAntiAliased(SgNode *root, bool showPartial, int pas
     glEnable(GL_DEPTH_TEST);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     glDisable(GL_SCISSOR_TEST);
-    if (p == 0 && m_bAccumulate) {
+    // One pass is the picture itself: accumulating it would only copy it
+    // there and back.
+    const bool accumulate = m_bAccumulate && n > 1;
+    if (p == 0 && accumulate) {
         glClearAccum(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_ACCUM_BUFFER_BIT);
     }
@@ -712,10 +715,12 @@ bool SgGLRenderAction::RenderAntiAliased(SgNode *root, bool showPartial, int pas
 
     if (m_bAccumulate) {
         glFlush();
-        glAccum(GL_ACCUM, 1.0f / static_cast<float>(n));
+        if (accumulate)
+            glAccum(GL_ACCUM, 1.0f / static_cast<float>(n));
         glFinish();
         if (showPartial) {
-            glAccum(GL_RETURN, static_cast<float>(n) / static_cast<float>(p + 1));
+            if (accumulate)
+                glAccum(GL_RETURN, static_cast<float>(n) / static_cast<float>(p + 1));
             // The offscreen library brings the returned image into the
             // surface memory only when pixels are read back, not on a
             // finish: read one, or the swap below shows the image of the

@@ -780,8 +780,8 @@ int BoundIndex(int binding, int face, int corner, int position, const std::vecto
 // triangles that cover no pixel centre, as a recorded batch seen from afar
 // does, cost a mesh of about a triangle a pixel more than it saved: it is
 // not tried here.) False, drawing nothing, for any other mesh.
-bool DrawSharedCorners(SgAction *action, SgGLRenderAction &render, SgNormalGenerator &normals,
-                       const std::vector<int> &coordIndex, const Vec3 *points, int pointCount)
+bool DrawSharedCorners(SgAction *action, SgGLRenderAction &render, SgNode *mesh, SgNormalGenerator &normals,
+                       const Vec3 *points, int pointCount)
 {
     // Units with no coordinates of their own and none from the mesh take
     // none at all, as in the batch.
@@ -790,15 +790,16 @@ bool DrawSharedCorners(SgAction *action, SgGLRenderAction &render, SgNormalGener
     for (int i = 0; i < units; ++i)
         if (sources[i].mode != TX_EXPLICIT || sources[i].coords)
             return false;
+    // The corners' normals are made into what GL draws, never held per
+    // corner beside it (as a face set's batch drops the normals it was made
+    // from): GL's own work on the mesh runs beside one copy of them.
     GLSharedCorners shared;
-    if (!shared.Build(normals, coordIndex.data(), points, pointCount))
+    if (!shared.Build(normals, points, pointCount))
         return false;
-    // Made again only for whoever asks for them (as a face set's batch
-    // drops the normals it was made from): GL's own work on the mesh then
-    // runs beside one copy of the corners, not two.
-    normals.ReleaseVertexNormals();
     glShadeModel(GL_SMOOTH);
     render.GetVertexArray()->applyGL(shared.mesh);
+    if (normals.GetDroppedFaceCount() > 0)
+        NoteBadFaces(mesh);
     return true;
 }
 
@@ -816,7 +817,6 @@ void DrawIndexedFaceSet(SgAction *action, SgGLRenderAction *render, SgIndexedFac
     SgNormalGenerator *normals =
         mesh->getNormalGenerator(static_cast<int>(coordIndex.size()), coordIndex.data(), pointCount, points);
     normals->SetCreaseAngle(SgGLStateReads::CreaseAngle(action));
-    normals->GenerateVertexNormals();
 
     const Vec2f *ownCoords = nullptr;
     int ownCount = 0;
@@ -839,6 +839,13 @@ void DrawIndexedFaceSet(SgAction *action, SgGLRenderAction *render, SgIndexedFac
                          binding == SgMaterialBinding::PER_PART || binding == SgMaterialBinding::PER_PART_INDEXED;
     const bool perVertex = binding == SgMaterialBinding::PER_VERTEX || binding == SgMaterialBinding::PER_VERTEX_INDEXED;
     const std::vector<int> &materialIndex = mesh->m_materialIndex.GetValues();
+
+    // One material, the normals made here and no coordinates of its own: a mesh of triangles is drawn
+    // from its distinct corners, whose normals are made for them without a normal per corner.
+    if (render && !nameFaces && !perFace && !perVertex && givenCount == 0 && !ownCoords &&
+        DrawSharedCorners(action, *render, mesh, *normals, points, pointCount))
+        return;
+    normals->GenerateVertexNormals();
 
     // Each corner's colour where the material binds per vertex: the diffuse
     // colours taken round again when the list is shorter than the binding.
@@ -918,9 +925,6 @@ void DrawIndexedFaceSet(SgAction *action, SgGLRenderAction *render, SgIndexedFac
         glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
         glEnable(GL_COLOR_MATERIAL);
         drawFaces(nullptr);
-    } else if (render && !nameFaces && !perFace && givenCount == 0 && !ownCoords &&
-               DrawSharedCorners(action, *render, *normals, coordIndex, points, pointCount)) {
-        // Drawn with each point and normal once.
     } else if (!render || nameFaces || !perFace) {
         drawFaces(nullptr);
     } else {

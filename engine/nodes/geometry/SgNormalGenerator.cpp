@@ -1,7 +1,9 @@
 #include "engine/nodes/geometry/SgNormalGenerator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 
@@ -26,6 +28,19 @@ constexpr int kSmallFace = 8;
 // pair passes the pair test too.
 constexpr double kConeMargin = 1e-3;
 constexpr double kMinConeAngle = 1e-2;
+
+// Up to this many faces around a coordinate (the bits of a word), which of
+// them lie within the crease limit of each other is tested once a pair.
+constexpr int kMostPaired = 64;
+
+// Whether two normals have the same bits (-0 and +0 differ, as GL's
+// vertices may).
+bool SameBits(const Vec3f &a, const Vec3f &b)
+{
+    return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
+           std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y) &&
+           std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
+}
 
 // Whether the corner at position k of the run is the first there of its
 // coordinate.
@@ -200,11 +215,7 @@ void SgNormalGenerator::ComputeVertexNormals()
     if (!m_bFaceNormalsDone)
         ComputeFaceNormals();
     m_bVertexNormalsDone = true;
-    double angle = m_dCreaseAngle * std::numbers::pi / 180.0;
-    if (!(angle > 0.0))
-        angle = 0.0;
-    if (angle > std::numbers::pi)
-        angle = std::numbers::pi;
+    const double angle = CreaseRadians();
     CornerSharing sharing(static_cast<size_t>(m_nCoordinates));
     ShareSmoothCoordinates(angle, sharing);
     ListFacesAround(sharing);
@@ -212,6 +223,159 @@ void SgNormalGenerator::ComputeVertexNormals()
     // The lists served the blending alone.
     std::vector<int>().swap(m_around);
     std::vector<int>().swap(m_aroundStart);
+}
+
+double SgNormalGenerator::CreaseRadians() const
+{
+    double angle = m_dCreaseAngle * std::numbers::pi / 180.0;
+    if (!(angle > 0.0))
+        angle = 0.0;
+    if (angle > std::numbers::pi)
+        angle = std::numbers::pi;
+    return angle;
+}
+
+float SgNormalGenerator::ConeLimit(double angle)
+{
+    const double half = angle / 2.0 - kConeMargin;
+    return half > kMinConeAngle ? static_cast<float>(std::cos(half)) : 2.0f;
+}
+
+// The walk of ComputeVertexNormals turned round: coordinate by coordinate
+// over the corners around each (listed once, in face order, by one count
+// and one fill), so that a smooth coordinate's sum, a crease's blends and
+// the sharing of equal normals are made in one visit, and no normal is
+// held per corner. Every sum and test is the one ComputeVertexNormals
+// makes, in the same order, so the normals have the same bits.
+bool SgNormalGenerator::MakeSharedCorners(std::vector<int> &vertexPoint, std::vector<Vec3f> &vertexNormal,
+                                          std::vector<unsigned> &triangles)
+{
+    vertexPoint.clear();
+    vertexNormal.clear();
+    triangles.clear();
+    GenerateFaceNormals();
+    const FaceRecord *faces = m_faces.data();
+    const int faceCount = GetFaceCount();
+    const int *indexes = m_pIndexes;
+    const size_t coordinates = static_cast<size_t>(m_nCoordinates);
+    if (faceCount == 0)
+        return false;
+
+    // The corners around each coordinate: counted into start[v], summed so
+    // that start[v] ends v's run, then filled from the last face back so
+    // that each run ends up in face order and start[v] begins it.
+    std::vector<int> start(coordinates + 1, 0);
+    for (int f = 0; f < faceCount; ++f) {
+        const int *run = indexes + faces[f].firstIndex;
+        if (faces[f].count != 3 || run[0] == run[1] || run[1] == run[2] || run[0] == run[2])
+            return false;
+        ++start[static_cast<size_t>(run[0])];
+        ++start[static_cast<size_t>(run[1])];
+        ++start[static_cast<size_t>(run[2])];
+    }
+    for (size_t v = 1; v <= coordinates; ++v)
+        start[v] += start[v - 1];
+    // Each corner as 3 * face + its place in the face.
+    std::vector<int> around(static_cast<size_t>(faceCount) * 3);
+    int *list = around.data();
+    int *end = start.data();
+    for (int f = faceCount - 1; f >= 0; --f) {
+        const int *run = indexes + faces[f].firstIndex;
+        for (int k = 2; k >= 0; --k)
+            list[--end[run[k]]] = 3 * f + k;
+    }
+
+    const double angle = CreaseRadians();
+    const float coneLimit = ConeLimit(angle);
+    const float limit = static_cast<float>(std::cos(angle));
+    triangles.resize(static_cast<size_t>(faceCount) * 3);
+    unsigned *corner = triangles.data();
+    vertexPoint.reserve(coordinates);
+    vertexNormal.reserve(coordinates);
+    // The normals of the faces around one coordinate, gathered once; which
+    // of them lie within the crease limit of each other, one bit a pair
+    // (the test is symmetric, bit for bit: the same products summed in the
+    // same order), where no more than kMostPaired faces meet.
+    std::vector<Vec3f> near;
+    std::vector<std::uint64_t> within;
+    for (size_t v = 0; v < coordinates; ++v) {
+        const int b = start[v];
+        const int count = start[v + 1] - b;
+        if (count == 0)
+            continue;
+        if (near.size() < static_cast<size_t>(count))
+            near.resize(static_cast<size_t>(count));
+        Vec3f *n = near.data();
+        for (int i = 0; i < count; ++i)
+            n[i] = faces[list[b + i] / 3].normal;
+        if (coneLimit <= 1.0f) {
+            const Vec3f first = n[0];
+            // From zero, as the walk sums: a first component of -0 adds up to +0.
+            Vec3f sum(0.0f, 0.0f, 0.0f);
+            bool inCone = true;
+            for (int i = 0; i < count; ++i) {
+                if (i > 0)
+                    inCone = inCone && n[i].x * first.x + n[i].y * first.y + n[i].z * first.z > coneLimit;
+                sum.x += n[i].x;
+                sum.y += n[i].y;
+                sum.z += n[i].z;
+            }
+            const float length = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
+            if (inCone && length > 0.0f) {
+                const unsigned vertex = static_cast<unsigned>(vertexPoint.size());
+                vertexPoint.push_back(static_cast<int>(v));
+                vertexNormal.emplace_back(sum.x / length, sum.y / length, sum.z / length);
+                for (int i = 0; i < count; ++i)
+                    corner[list[b + i]] = vertex;
+                continue;
+            }
+        }
+        // Each corner its face's normal and those of the faces around within
+        // the crease limit, in face order; corners whose normals have the
+        // same bits share a vertex.
+        const bool paired = count <= kMostPaired;
+        if (paired) {
+            within.assign(static_cast<size_t>(count), 0);
+            for (int i = 0; i < count; ++i)
+                for (int j = i + 1; j < count; ++j)
+                    if (n[i].x * n[j].x + n[i].y * n[j].y + n[i].z * n[j].z > limit) {
+                        within[static_cast<size_t>(i)] |= std::uint64_t(1) << j;
+                        within[static_cast<size_t>(j)] |= std::uint64_t(1) << i;
+                    }
+        }
+        const size_t firstVertex = vertexPoint.size();
+        for (int i = 0; i < count; ++i) {
+            const float ox = n[i].x, oy = n[i].y, oz = n[i].z;
+            float sx = ox, sy = oy, sz = oz;
+            if (paired) {
+                // The faces within the limit, lowest bit (first face) first.
+                for (std::uint64_t rest = within[static_cast<size_t>(i)]; rest != 0; rest &= rest - 1) {
+                    const Vec3f &other = n[std::countr_zero(rest)];
+                    sx += other.x;
+                    sy += other.y;
+                    sz += other.z;
+                }
+            } else {
+                for (int j = 0; j < count; ++j)
+                    if (j != i && n[j].x * ox + n[j].y * oy + n[j].z * oz > limit) {
+                        sx += n[j].x;
+                        sy += n[j].y;
+                        sz += n[j].z;
+                    }
+            }
+            const float length = std::sqrt(sx * sx + sy * sy + sz * sz);
+            const Vec3f normal = length > 0.0f ? Vec3f(sx / length, sy / length, sz / length) : Vec3f(sx, sy, sz);
+            size_t vertex = firstVertex;
+            while (vertex < vertexNormal.size() && !SameBits(vertexNormal[vertex], normal))
+                ++vertex;
+            if (vertex == vertexNormal.size()) {
+                vertexPoint.push_back(static_cast<int>(v));
+                vertexNormal.push_back(normal);
+            }
+            corner[list[b + i]] = static_cast<unsigned>(vertex);
+        }
+    }
+    return true;
 }
 
 // Calls visit(f, v) once for every face f and every coordinate v it passes,
@@ -260,8 +424,7 @@ void SgNormalGenerator::ShareSmoothCoordinates(double angle, CornerSharing &shar
 {
     const FaceRecord *faces = m_faces.data();
     const size_t coordinates = static_cast<size_t>(m_nCoordinates);
-    const double half = angle / 2.0 - kConeMargin;
-    const float coneLimit = half > kMinConeAngle ? static_cast<float>(std::cos(half)) : 2.0f;
+    const float coneLimit = ConeLimit(angle);
     if (coneLimit > 1.0f) {
         EachCorner(sharing, [&](int, int v) { ++sharing.valence[static_cast<size_t>(v)]; });
         return;

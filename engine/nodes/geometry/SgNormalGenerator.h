@@ -64,6 +64,18 @@ public:
     // made what it draws from them. The next GenerateVertexNormals makes
     // them again.
     void ReleaseVertexNormals();
+    // The corners of a mesh of triangles alone, each distinct pair of a
+    // coordinate and a normal once, made from the face normals without a
+    // normal per corner: vertex i lies at coordinate `vertexPoint[i]` with
+    // normal `vertexNormal[i]` (bit for bit what GenerateVertexNormals
+    // gives each of its corners), and `triangles` names three vertices for
+    // each kept face, in face order. A coordinate whose faces are smoothed
+    // together has one vertex, one on a crease a vertex per side. The
+    // vertex normals are neither made nor released. False, with the three
+    // lists empty, when a face has another number of corners or passes a
+    // coordinate twice.
+    bool MakeSharedCorners(std::vector<int> &vertexPoint, std::vector<Vec3f> &vertexNormal,
+                           std::vector<unsigned> &triangles);
     bool FaceNormalsDone() const { return m_bFaceNormalsDone; }
     bool VertexNormalsDone() const { return m_bVertexNormalsDone; }
 
@@ -94,6 +106,11 @@ private:
     void ShareSmoothCoordinates(double angle, CornerSharing &sharing) const;
     void ListFacesAround(CornerSharing &sharing);
     void BlendCornerNormals(float limit, const CornerSharing &sharing);
+    // The crease angle in radians, within 0..pi, and the cosine below which
+    // the faces around a coordinate are not all within half of it of the
+    // first one (above 1 where no coordinate is smoothed as a whole).
+    double CreaseRadians() const;
+    static float ConeLimit(double angle);
     void ReportDroppedFaces();
 
     // The faces around each coordinate whose corners are smoothed one by

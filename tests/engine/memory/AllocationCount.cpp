@@ -5,11 +5,17 @@
 
 namespace {
 thread_local long long t_allocations = 0;
+thread_local long long t_bytes = 0;
 }
 
 long long AllocationsOnThisThread()
 {
     return t_allocations;
+}
+
+long long BytesAllocatedOnThisThread()
+{
+    return t_bytes;
 }
 
 // The test program's own allocation functions: the library's allocations
@@ -21,6 +27,7 @@ namespace {
 void *Take(std::size_t size) noexcept
 {
     ++t_allocations;
+    t_bytes += static_cast<long long>(size);
     return std::malloc(size ? size : 1);
 }
 

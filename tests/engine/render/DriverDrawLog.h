@@ -25,6 +25,7 @@ public:
         s_flush = reinterpret_cast<Flush>(GLEntry::Target("glFlush"));
         s_newList = reinterpret_cast<NewList>(GLEntry::Target("glNewList"));
         s_endList = reinterpret_cast<Flush>(GLEntry::Target("glEndList"));
+        s_accum = reinterpret_cast<Accum>(GLEntry::Target("glAccum"));
         Dl_info info{};
         if (s_drawArrays && dladdr(reinterpret_cast<void *>(s_drawArrays), &info) && info.dli_fname)
             s_library = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
@@ -32,6 +33,8 @@ public:
         // far: it is found in the library itself.
         if (s_library && !s_drawRange)
             s_drawRange = reinterpret_cast<DrawRange>(dlsym(s_library, "glDrawRangeElements"));
+        if (s_library && !s_accum)
+            s_accum = reinterpret_cast<Accum>(dlsym(s_library, "glAccum"));
         if (s_library)
             GLEntry::SetSource(&Lookup);
     }
@@ -61,6 +64,8 @@ public:
     // what the lists hold beside their calls of one another.
     int ListsCompiled() const { return m_listsCompiled; }
     int ListCorners() const { return m_listCorners; }
+    // Calls of the accumulation buffer (glAccum), of any operation.
+    int Accumulations() const { return m_accumulations; }
 
 private:
     using DrawArrays = void(GLAPIENTRY *)(GLenum, GLint, GLsizei);
@@ -68,6 +73,7 @@ private:
     using DrawRange = void(GLAPIENTRY *)(GLenum, GLuint, GLuint, GLsizei, GLenum, const void *);
     using Flush = void(GLAPIENTRY *)();
     using NewList = void(GLAPIENTRY *)(GLuint, GLenum);
+    using Accum = void(GLAPIENTRY *)(GLenum, GLfloat);
 
     static void *Library(const char *name) { return dlsym(s_library, name); }
     static void *Lookup(const char *name)
@@ -84,6 +90,8 @@ private:
             return reinterpret_cast<void *>(&LoggedNewList);
         if (std::strcmp(name, "glEndList") == 0)
             return reinterpret_cast<void *>(&LoggedEndList);
+        if (std::strcmp(name, "glAccum") == 0)
+            return reinterpret_cast<void *>(&LoggedAccum);
         return Library(name);
     }
     void Drawn(GLenum mode, int count, int vertices)
@@ -130,6 +138,12 @@ private:
         s_endList();
     }
 
+    static void GLAPIENTRY LoggedAccum(GLenum op, GLfloat value)
+    {
+        ++s_log->m_accumulations;
+        s_accum(op, value);
+    }
+
     static inline DriverDrawLog *s_log = nullptr;
     static inline void *s_library = nullptr;
     static inline DrawArrays s_drawArrays = nullptr;
@@ -138,6 +152,7 @@ private:
     static inline Flush s_flush = nullptr;
     static inline NewList s_newList = nullptr;
     static inline Flush s_endList = nullptr;
+    static inline Accum s_accum = nullptr;
     int m_corners = 0;
     int m_triangles = 0;
     int m_vertices = 0;
@@ -147,6 +162,7 @@ private:
     bool m_compiling = false;
     int m_listsCompiled = 0;
     int m_listCorners = 0;
+    int m_accumulations = 0;
 };
 
 } // namespace rendertest

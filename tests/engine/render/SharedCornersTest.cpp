@@ -19,6 +19,7 @@
 #include "engine/nodes/properties/SgLightModel.h"
 #include "engine/nodes/properties/SgTextureCoordinate2.h"
 #include "engine/render/GLVertexArray.h"
+#include "tests/engine/memory/AllocationCount.h"
 #include "tests/engine/render/DriverDrawLog.h"
 #include "tests/engine/render/RenderFrameFixture.h"
 
@@ -131,6 +132,49 @@ TEST_P(SharedCornersTest, TheDriverReadsEachPointAndNormalOnceAndTheNormalsAreNo
     ASSERT_NE(normals, nullptr);
     EXPECT_EQ(normals->GetVertexNormalCount(), 0) << "the corners' normals are held once, in what GL draws";
     EXPECT_EQ(normals->GetFaceCount(), built.triangles) << "the face normals stay for picking";
+}
+
+// The corners' normals are made straight into the vertices GL reads: no
+// normal is held per corner on the way (a mesh of triangles names four
+// index entries a triangle, so such an array alone would take 16 bytes a
+// corner), and the faces around each point are listed once. What the draw
+// asks for is GL's arrays (a point and a normal a vertex, an index a
+// corner) and a few words a corner and a point beside them.
+TEST_P(SharedCornersTest, TheNormalsAreMadeIntoTheVerticesWithoutANormalPerCorner)
+{
+    Light();
+    // The bytes a frame asks for beyond the first frame of the same scene
+    // (which sets up what every frame shares).
+    auto frameBytes = [this] {
+        {
+            SgGLRenderAction warm(&m_viewport);
+            warm.SetCacheDisabled(true);
+            EXPECT_TRUE(Render(warm));
+        }
+        SgGLRenderAction action(&m_viewport);
+        action.SetCacheDisabled(true);
+        const AllocationCount allocations;
+        EXPECT_TRUE(Render(action));
+        return allocations.Bytes();
+    };
+    // The frame's own: the same draw of two triangles.
+    const sharedcorners::Built small = sharedcorners::Build({"Small", 1, 1, GetParam().height, 1.0});
+    m_scene->AddChild(small.separator);
+    const long long own = frameBytes();
+    m_scene->DeleteChild(small.separator);
+
+    const sharedcorners::Built built = sharedcorners::Build(GetParam());
+    m_scene->AddChild(built.separator);
+    const long long bytes = frameBytes() - own;
+    const long long corners = 3LL * built.triangles;
+    const double vertices = GetParam().mostVerticesPerPoint * built.points;
+    // GL's arrays (a point and a normal a vertex, a 16-bit index a corner),
+    // then 8 bytes a corner (the corners around each point, the indices as
+    // made), 24 a vertex (its point's number, the room it was made in) and
+    // 4 a point (where its corners start).
+    const double most = 24.0 * vertices + 2.0 * corners + 8.0 * corners + 24.0 * vertices + 4.0 * built.points;
+    EXPECT_LE(bytes, most) << "the draw of " << corners << " corners and " << built.points << " points asked for "
+                           << bytes << " bytes";
 }
 
 // The same mesh with texture coordinates of its own (and no texture on,

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/engine/EngineTestClasses.h"
@@ -189,6 +191,8 @@ TEST_F(NormalGeneratorTest, RunsBetweenNegativeEntriesAreFaces)
         {"last without -1", {0, 1, 2, -1, 0, 3, 1}, 2, {0, 4}},
         {"two -1 in a row", {0, 1, 2, -1, -1, 0, 3, 1, -1}, 2, {0, 5}},
         {"runs of two are no face", {0, 1, -1, 0, 1, 2, -1, 3, -1}, 1, {3}},
+        {"triangles ended by other negatives", {0, 1, 2, -2, 0, 3, 1, -7}, 2, {0, 4}},
+        {"a triangle run of four entries", {0, 1, 2, -1, 0, 3, 1, 2, -1, 1, 2, 3, -1}, 3, {0, 4, 9}},
         {"only separators", {-1, -1}, 0, {}},
         {"empty list", {}, 0, {}},
     };
@@ -438,6 +442,57 @@ TEST_F(NormalGeneratorTest, VertexNormalsFollowTheirDefinitionOnATableOfShapes)
             }
             EXPECT_EQ(wrong, 0) << mesh.name << ", crease " << crease;
         }
+    }
+}
+
+// A mesh of triangles made into shared corners: each corner's vertex lies
+// at its point with the normal GenerateVertexNormals gives the corner, to
+// the bit, and no two vertices hold the same point and normal.
+TEST_F(NormalGeneratorTest, SharedCornersHoldEachCornersNormalOnce)
+{
+    // The apex of the widest cone has more faces around it than a word has bits.
+    const MeshCase meshes[] = {UvSphere(64, 32), UvSphere(320, 40), Cone(40, 0.3), Cone(40, 30.0), Cone(100, 0.3),
+                               {"fold", kFold, {0, 1, 2, -1, 0, 3, 1, -1}}};
+    for (const MeshCase &mesh : meshes) {
+        for (double crease : {0.0, 0.05, 20.0, 30.0, 60.0, 100.0, 180.0}) {
+            SgNormalGenerator &g = Generate(mesh.indexes, crease, mesh.points);
+            SgNormalGenerator shared(crease);
+            shared.SetInput(static_cast<int>(m_indexes.size()), m_indexes.data(), static_cast<int>(m_points.size()),
+                            m_points.data());
+            std::vector<int> vertexPoint;
+            std::vector<Vec3f> vertexNormal;
+            std::vector<unsigned> triangles;
+            ASSERT_TRUE(shared.MakeSharedCorners(vertexPoint, vertexNormal, triangles)) << mesh.name;
+            ASSERT_EQ(vertexPoint.size(), vertexNormal.size());
+            ASSERT_EQ(triangles.size(), 3 * static_cast<size_t>(g.GetFaceCount())) << mesh.name;
+            EXPECT_FALSE(shared.VertexNormalsDone()) << mesh.name << ": a normal per corner was made";
+            int wrong = 0;
+            for (int f = 0; f < g.GetFaceCount(); ++f)
+                for (int k = 0; k < 3; ++k) {
+                    const int position = g.GetFace(f).firstIndex + k;
+                    const unsigned vertex = triangles[3 * static_cast<size_t>(f) + static_cast<size_t>(k)];
+                    ASSERT_LT(vertex, vertexPoint.size()) << mesh.name;
+                    wrong += vertexPoint[vertex] != mesh.indexes[static_cast<size_t>(position)] ||
+                             std::memcmp(&vertexNormal[vertex], &g.GetVertexNormal(position), sizeof(Vec3f)) != 0;
+                }
+            EXPECT_EQ(wrong, 0) << mesh.name << ", crease " << crease;
+            std::set<std::tuple<int, float, float, float>> distinct;
+            for (size_t v = 0; v < vertexPoint.size(); ++v)
+                distinct.insert({vertexPoint[v], vertexNormal[v].x, vertexNormal[v].y, vertexNormal[v].z});
+            EXPECT_EQ(distinct.size(), vertexPoint.size()) << mesh.name << ", crease " << crease << ": a vertex twice";
+        }
+    }
+    // Faces of four corners, and a triangle passing a point twice, are no
+    // mesh of triangles to share.
+    for (const std::vector<int> &indexes : {std::vector<int>{0, 1, 2, 3, -1}, std::vector<int>{0, 1, 1, -1, 0, 3, 1, -1}}) {
+        SgNormalGenerator g(30.0);
+        const std::vector<Vec3> square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        g.SetInput(static_cast<int>(indexes.size()), indexes.data(), 4, square.data());
+        std::vector<int> vertexPoint{7};
+        std::vector<Vec3f> vertexNormal(2);
+        std::vector<unsigned> triangles(3);
+        EXPECT_FALSE(g.MakeSharedCorners(vertexPoint, vertexNormal, triangles));
+        EXPECT_TRUE(vertexPoint.empty() && vertexNormal.empty() && triangles.empty());
     }
 }
 
