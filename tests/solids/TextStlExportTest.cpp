@@ -230,3 +230,61 @@ TEST_F(TextStlExport, ATextUnderAModifierIsWrittenFromItsWholeMesh)
     EXPECT_EQ(SgBText::MeshedCharacters() - meshed, 2);
     EXPECT_GT(records, 10u);
 }
+
+// Text nodes of one font show the same glyph meshes, so the writer makes a
+// glyph a solid once for every node that shows it, not once per node (20,000
+// short strings made the same few dozen glyphs solids 20,000 times over):
+// many nodes of several fonts, justifications and spacings, empty strings,
+// one glyph, bytes past ASCII and wide characters, written as their whole
+// meshes write them.
+TEST_F(TextStlExport, TextNodesOfOneFontTriangulateEachGlyphOnce)
+{
+    const char *fonts[] = {"", "FontStyle { size 3 }", "FontStyle { style BOLD }",
+                           "FontStyle { style ITALIC family SANS }", "FontStyle { family TYPEWRITER size 0.5 }"};
+    const char *layouts[] = {"", "justification CENTER", "justification RIGHT spacing 2.5"};
+    const std::vector<std::string> strings = {"", "g", "gg", "Hello", "item 12 of 400", "\xE9t\xE9", "Gr\xC3\xBC\xC3\x9F" "e",
+                                              "   ", "B8@%&", "dog, cat; ox!", Shuffled(40, "abcdefg0123 ")};
+    std::string scene = "#VRML V1.0 ascii\nSeparator {\n";
+    size_t bound = 0;
+    int nodes = 0;
+    for (const char *font : fonts) {
+        std::set<unsigned char> shown;
+        for (const char *layout : layouts)
+            for (size_t i = 0; i < strings.size(); ++i) {
+                // Single strings, and pairs of lines.
+                const std::string &first = strings[i], &second = strings[(i + 3) % strings.size()];
+                const std::string lines = i % 2 ? "[\"" + first + "\", \"" + second + "\"]" : "\"" + first + "\"";
+                scene += " Separator { " + std::string(font) + " Translation { translation " + std::to_string(nodes) +
+                         " 0 0 } AsciiText { string " + lines + " " + layout + " } }\n";
+                shown.insert(first.begin(), first.end());
+                if (i % 2)
+                    shown.insert(second.begin(), second.end());
+                ++nodes;
+            }
+        // A wide character's bytes are at least as many as the glyphs they name.
+        bound += shown.size();
+    }
+    scene += "}\n";
+    SgRef<SgSeparator> root = Read(scene);
+    std::vector<std::pair<SgGroup *, SgBText *>> texts;
+    FindTexts(root.get(), texts);
+    ASSERT_GE(texts.size(), static_cast<size_t>(nodes));
+
+    const long long made = SgExportStlAction::GlyphTriangulations();
+    const long long meshed = SgBText::MeshedCharacters();
+    uint32_t fromGlyphs = 0;
+    const std::string glyphs = Export(root.get(), "many_nodes", fromGlyphs);
+    EXPECT_LE(SgExportStlAction::GlyphTriangulations() - made, static_cast<long long>(bound))
+        << texts.size() << " text nodes; glyphs made solids more often than there are distinct glyphs";
+    EXPECT_GT(SgExportStlAction::GlyphTriangulations() - made, 20);
+    EXPECT_EQ(SgBText::MeshedCharacters() - meshed, 0);
+
+    WriteFromWholeMeshes(texts);
+    uint32_t fromMesh = 0;
+    const std::string whole = Export(root.get(), "many_nodes_whole", fromMesh);
+    EXPECT_EQ(fromGlyphs, fromMesh);
+    std::string why;
+    int split = 0;
+    EXPECT_TRUE(SameSurface(glyphs, whole, why, split)) << why;
+    EXPECT_LE(split * 20, static_cast<int>(fromMesh));
+}
