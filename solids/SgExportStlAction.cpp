@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 
@@ -127,6 +128,7 @@ void SgExportStlAction::InitTables(ClassTables &tables)
 
 namespace {
 std::atomic<long long> s_glyphTriangulations{0};
+std::atomic<long long> s_meshTriangulations{0};
 
 // A glyph's triangles as the solid drawing routine makes them at the
 // origin: each corner the glyph's own point it stands on (so that placed
@@ -147,6 +149,16 @@ struct SgExportStlAction::GlyphCache {
         GlyphTriangles triangles;
     };
     std::unordered_map<const SgFaceSet *, Entry> made;
+    // Face sets met more than once, and the triangles kept of them.
+    struct Mesh {
+        SgRef<SgFaceSet> mesh;
+        std::vector<Vec3f> points;
+        Vec3 centre;
+    };
+    static constexpr size_t kKeptBytes = size_t(64) << 20;
+    std::unordered_set<const SgFaceSet *> seen;
+    std::unordered_map<const SgFaceSet *, Mesh> meshes;
+    size_t keptBytes = 0;
 };
 
 SgExportStlAction::SgExportStlAction() : m_pGlyphs(std::make_unique<GlyphCache>())
@@ -159,6 +171,11 @@ SgExportStlAction::~SgExportStlAction() = default;
 long long SgExportStlAction::GlyphTriangulations()
 {
     return s_glyphTriangulations.load();
+}
+
+long long SgExportStlAction::FaceSetTriangulations()
+{
+    return s_meshTriangulations.load();
 }
 
 void SgExportStlAction::SetFile(std::FILE *file)
@@ -287,30 +304,33 @@ void SgExportStlAction::WriteGeom(GmGeom &geom)
 {
     if ((!m_pFile && !m_sink) || HasWriteFailed())
         return;
+    Vec3 centre(0, 0, 0);
+    const GmTriangles triangles = Triangulate(geom, centre);
+    WriteTriangles(triangles.points.data(), triangles.count(), centre);
+}
+
+GmTriangles SgExportStlAction::Triangulate(GmGeom &geom, Vec3 &centre)
+{
     // The triangles come in float: far from the origin its steps are
     // coarse, so a solid that stands farther out than its size is gathered
     // about its own centre and put back in double, with the transform, and
     // rounded once (a boolean's result far out and moved back by a transform
     // above the boolean stands as exactly as a plain shape).
-    Vec3 centre(0, 0, 0);
-    std::unique_ptr<GmGeom> moved;
-    GmGeom *source = &geom;
+    centre = Vec3(0, 0, 0);
     const GmBox &box = geom.get_bbox();
     if (!box.empty()) {
         const Vec3 middle = (box.min + box.max) * 0.5;
         const double size = (box.max - box.min).Length();
         const double reach = std::max({std::abs(middle.x), std::abs(middle.y), std::abs(middle.z)});
         if (std::isfinite(reach) && std::isfinite(size) && reach > size) {
-            moved.reset(new GmGeom(geom));
+            GmGeom moved(geom);
             const Vec3 back = -middle;
-            moved->transform(Mat3::Identity(), &back);
-            source = moved.get();
+            moved.transform(Mat3::Identity(), &back);
             centre = middle;
+            return GmCollectTriangles(moved);
         }
     }
-    GmTriangles triangles = GmCollectTriangles(*source);
-    moved.reset();
-    WriteTriangles(triangles.points.data(), triangles.count(), centre);
+    return GmCollectTriangles(geom);
 }
 
 void SgExportStlAction::WriteTriangles(const Vec3f *points, int count, const Vec3 &centre)
@@ -523,10 +543,40 @@ void SgExportStlAction::VisitFaceSet(SgAction *action, SgNode *node)
     if (SgModifierStack::TraverseModified(action, static_cast<SgShape *>(node)))
         return;
     auto *mesh = static_cast<SgFaceSet *>(node);
-    const std::vector<Vec3> &points = mesh->m_vertices.GetValues();
     SgExportStlAction *self = StlSelf(action);
-    if (self->OwnPointsFit(points.data(), static_cast<int>(points.size())))
+    // Equal shapes share one mesh (a file inlined 90,000 times shows one
+    // sphere's): a mesh met a second time is triangulated once more and
+    // kept, within a bound, for every further object that shows it.
+    GlyphCache &cache = *self->m_pGlyphs;
+    const auto kept = cache.meshes.find(mesh);
+    if (kept != cache.meshes.end()) {
+        self->WriteTriangles(kept->second.points.data(), static_cast<int>(kept->second.points.size() / 3),
+                             kept->second.centre);
+        return;
+    }
+    const std::vector<Vec3> &points = mesh->m_vertices.GetValues();
+    if (!self->OwnPointsFit(points.data(), static_cast<int>(points.size())))
+        return;
+    const bool again = !cache.seen.insert(mesh).second;
+    ++s_meshTriangulations;
+    if (!again || cache.keptBytes > GlyphCache::kKeptBytes || self->HasWriteFailed()) {
         self->WriteMade([&] { return SgSolvane::ConvertToGeom(mesh, 0); });
+        return;
+    }
+    std::unique_ptr<GmGeom> geom;
+    try {
+        geom.reset(SgSolvane::ConvertToGeom(mesh, 0));
+    } catch (const GmInternalError &error) {
+        self->Fail(ObjectName(action) + " cannot be made a solid: " + error.message());
+        return;
+    }
+    if (!geom)
+        return;
+    GlyphCache::Mesh &entry = cache.meshes[mesh];
+    entry.mesh = mesh;
+    entry.points = std::move(Triangulate(*geom, entry.centre).points);
+    cache.keptBytes += entry.points.size() * sizeof(Vec3f);
+    self->WriteTriangles(entry.points.data(), static_cast<int>(entry.points.size() / 3), entry.centre);
 }
 
 void SgExportStlAction::VisitIndexedFaceSet(SgAction *action, SgNode *node)

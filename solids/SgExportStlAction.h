@@ -34,6 +34,7 @@ class SgPathList;
 
 namespace solvane {
 class GmGeom;
+struct GmTriangles;
 }
 
 class SOLVANE_API SgExportStlAction : public SgAction {
@@ -79,6 +80,10 @@ class SOLVANE_API SgExportStlAction : public SgAction {
     // whole process: each distinct glyph once per export, however many
     // characters and text nodes show it.
     static long long GlyphTriangulations();
+    // How many face sets the writer has triangulated, over the whole
+    // process: a mesh that objects share (equal primitives, a file inlined
+    // many times) at most twice per export, however many objects show it.
+    static long long FaceSetTriangulations();
 
     // Writes the solid's triangles under the state's current transform.
     void WriteGeom(solvane::GmGeom &geom);
@@ -107,6 +112,9 @@ private:
     // Writes the solid that make builds; one the solid library refuses to
     // build (a size that is not finite) fails the export naming the shape.
     void WriteMade(const std::function<solvane::GmGeom *()> &make);
+    // The solid's triangles, gathered about `centre` where it stands
+    // farther out than its size.
+    static solvane::GmTriangles Triangulate(solvane::GmGeom &geom, Vec3 &centre);
     // Writes `count` triangles of three points each, given about `centre`,
     // under the state's current transform.
     void WriteTriangles(const Vec3f *points, int count, const Vec3 &centre);

@@ -288,3 +288,52 @@ TEST_F(TextStlExport, TextNodesOfOneFontTriangulateEachGlyphOnce)
     EXPECT_TRUE(SameSurface(glyphs, whole, why, split)) << why;
     EXPECT_LE(split * 20, static_cast<int>(fromMesh));
 }
+
+// Objects that share one mesh (primitives of one kind at any size, a file
+// inlined many times) have it triangulated once per export, not once per
+// object (90,000 spheres of a file inlined 300 times over made one sphere a
+// solid 90,000 times), and each is written as it is written alone: turned,
+// mirrored, far from the origin, of distinct sizes.
+TEST_F(TextStlExport, ObjectsSharingAMeshTriangulateItOnce)
+{
+    const char *shapes[] = {"Sphere { radius %g }", "Cylinder { radius %g height 2 }", "Cone { bottomRadius %g }"};
+    const char *places[] = {"translation 3 0 0", "translation 0 4 1 rotation 1 1 0 0.7",
+                            "translation 2 2 2 scaleFactor -1 1 1", "translation 1e6 -2e6 0",
+                            "translation 0 0 -5 scaleFactor 2 0.5 3"};
+    std::string scene = "#VRML V1.0 ascii\nSeparator {\n";
+    int objects = 0;
+    for (int round = 0; round < 4; ++round)
+        for (const char *place : places)
+            for (const char *shape : shapes) {
+                char sized[96];
+                std::snprintf(sized, sizeof sized, shape, 0.5 + 0.37 * objects);
+                scene += std::string(" Separator { Transform { ") + place + " } " + sized + " }\n";
+                ++objects;
+            }
+    SgRef<SgSeparator> root = Read(scene + "}\n");
+    ASSERT_EQ(root->GetChildsCount(), 1);
+    auto *top = dynamic_cast<SgGroup *>(root->GetChild(0));
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->GetChildsCount(), objects);
+
+    const long long made = SgExportStlAction::FaceSetTriangulations();
+    uint32_t count = 0;
+    const std::string whole = Export(root.get(), "shared_meshes", count);
+    const long long triangulated = SgExportStlAction::FaceSetTriangulations() - made;
+    // Met first, then kept when met again.
+    EXPECT_LE(triangulated, 6) << objects << " objects of three shared meshes";
+    EXPECT_GE(triangulated, 1);
+
+    // Each object alone, written by an export of its own.
+    std::string alone;
+    uint32_t total = 0;
+    for (int i = 0; i < objects; ++i) {
+        uint32_t one = 0;
+        const std::string file = Export(top->GetChild(i), "shared_mesh_one", one);
+        ASSERT_GT(one, 10u) << i;
+        alone += file.substr(84);
+        total += one;
+    }
+    EXPECT_EQ(count, total);
+    EXPECT_TRUE(whole.substr(84) == alone) << "the objects are written otherwise than alone";
+}
