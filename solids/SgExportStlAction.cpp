@@ -4,8 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cfloat>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 
@@ -15,6 +19,7 @@
 #include "engine/core/SgModifier.h"
 #include "engine/core/SgModifierStack.h"
 #include "engine/core/SgPathList.h"
+#include "engine/core/SgRef.h"
 #include "engine/core/SgState.h"
 #include "engine/core/SgStateAccessors.h"
 #include "engine/nodes/geometry/SgBoolean.h"
@@ -62,13 +67,6 @@ void PutFloat(unsigned char *at, float f)
     uint32_t bits;
     std::memcpy(&bits, &f, 4);
     PutU32(at, bits);
-}
-
-Vec3 TransformPoint(const Mat4 &m, const Vec3 &p)
-{
-    return Vec3(m.Get(0, 0) * p.x + m.Get(0, 1) * p.y + m.Get(0, 2) * p.z + m.Get(0, 3),
-                m.Get(1, 0) * p.x + m.Get(1, 1) * p.y + m.Get(1, 2) * p.z + m.Get(1, 3),
-                m.Get(2, 0) * p.x + m.Get(2, 1) * p.y + m.Get(2, 2) * p.z + m.Get(2, 3));
 }
 
 // The innermost named node on the action's way down (the node itself
@@ -128,14 +126,71 @@ void SgExportStlAction::InitTables(ClassTables &tables)
     tables.Enable<DrawOverElement>();
 }
 
-SgExportStlAction::SgExportStlAction()
+namespace {
+std::atomic<long long> s_glyphTriangulations{0};
+std::atomic<long long> s_meshTriangulations{0};
+
+// A glyph's triangles as the solid drawing routine makes them at the
+// origin: each corner the glyph's own point it stands on (so that placed
+// at a pen it rounds as the point of a whole-text mesh would), or where the
+// routine made a corner of its own, that corner.
+struct GlyphTriangles {
+    std::vector<Vec3> corners;
+    Vec3 min, max;
+    bool empty = true;
+};
+} // namespace
+
+// Text nodes laid out the same way show the same glyph meshes, so a glyph
+// is triangulated once for every character of every text that shows it.
+struct SgExportStlAction::GlyphCache {
+    struct Entry {
+        SgRef<SgFaceSet> glyph;
+        GlyphTriangles triangles;
+    };
+    std::unordered_map<const SgFaceSet *, Entry> made;
+    // Face sets met more than once, and the triangles kept of them.
+    struct Mesh {
+        SgRef<SgFaceSet> mesh;
+        std::vector<Vec3f> points;
+        Vec3 centre;
+    };
+    static constexpr size_t kKeptBytes = size_t(64) << 20;
+    std::unordered_set<const SgFaceSet *> seen;
+    std::unordered_map<const SgFaceSet *, Mesh> meshes;
+    size_t keptBytes = 0;
+};
+
+SgExportStlAction::SgExportStlAction() : m_pGlyphs(std::make_unique<GlyphCache>())
 {
     InitState();
+}
+
+SgExportStlAction::~SgExportStlAction() = default;
+
+long long SgExportStlAction::GlyphTriangulations()
+{
+    return s_glyphTriangulations.load();
+}
+
+long long SgExportStlAction::FaceSetTriangulations()
+{
+    return s_meshTriangulations.load();
 }
 
 void SgExportStlAction::SetFile(std::FILE *file)
 {
     m_pFile = file;
+    m_sink = nullptr;
+    m_headAt = -1;
+    m_nRecords = 0;
+    m_writeError.clear();
+}
+
+void SgExportStlAction::SetSink(TriangleSink sink)
+{
+    m_pFile = nullptr;
+    m_sink = std::move(sink);
     m_headAt = -1;
     m_nRecords = 0;
     m_writeError.clear();
@@ -195,6 +250,8 @@ bool SgExportStlAction::WriteHead()
 
 bool SgExportStlAction::UpdateCount()
 {
+    if (m_sink)
+        return !HasWriteFailed();
     if (m_headAt < 0 || HasWriteFailed())
         return false;
     // What is buffered goes to the file first, so that a write the disk
@@ -214,6 +271,10 @@ bool SgExportStlAction::UpdateCount()
 
 bool SgExportStlAction::Apply(SgNode *node)
 {
+    if (m_sink) {
+        const bool traversed = SgAction::Apply(node);
+        return traversed && !HasWriteFailed();
+    }
     if (!m_pFile)
         return Fail("no STL file to write to");
     if (!WriteHead())
@@ -226,6 +287,8 @@ bool SgExportStlAction::Apply(SgNode *node)
 
 bool SgExportStlAction::Finish()
 {
+    if (m_sink)
+        return !HasWriteFailed();
     if (m_pFile && m_headAt < 0)
         WriteHead();  // an export of nothing is still a file with no records
     else if (m_pFile)
@@ -239,77 +302,111 @@ bool SgExportStlAction::Finish()
 
 void SgExportStlAction::WriteGeom(GmGeom &geom)
 {
-    if (!m_pFile || HasWriteFailed())
+    if ((!m_pFile && !m_sink) || HasWriteFailed())
         return;
+    Vec3 centre(0, 0, 0);
+    const GmTriangles triangles = Triangulate(geom, centre);
+    WriteTriangles(triangles.points.data(), triangles.count(), centre);
+}
+
+GmTriangles SgExportStlAction::Triangulate(GmGeom &geom, Vec3 &centre)
+{
     // The triangles come in float: far from the origin its steps are
     // coarse, so a solid that stands farther out than its size is gathered
     // about its own centre and put back in double, with the transform, and
     // rounded once (a boolean's result far out and moved back by a transform
     // above the boolean stands as exactly as a plain shape).
-    Vec3 centre(0, 0, 0);
-    std::unique_ptr<GmGeom> moved;
-    GmGeom *source = &geom;
+    centre = Vec3(0, 0, 0);
     const GmBox &box = geom.get_bbox();
     if (!box.empty()) {
         const Vec3 middle = (box.min + box.max) * 0.5;
         const double size = (box.max - box.min).Length();
         const double reach = std::max({std::abs(middle.x), std::abs(middle.y), std::abs(middle.z)});
         if (std::isfinite(reach) && std::isfinite(size) && reach > size) {
-            moved.reset(new GmGeom(geom));
+            GmGeom moved(geom);
             const Vec3 back = -middle;
-            moved->transform(Mat3::Identity(), &back);
-            source = moved.get();
+            moved.transform(Mat3::Identity(), &back);
             centre = middle;
+            return GmCollectTriangles(moved);
         }
     }
-    GmTriangles triangles = GmCollectTriangles(*source);
-    moved.reset();
-    WriteTriangles(triangles.points.data(), triangles.count(), centre);
+    return GmCollectTriangles(geom);
 }
 
 void SgExportStlAction::WriteTriangles(const Vec3f *points, int count, const Vec3 &centre)
 {
-    if (!m_pFile || HasWriteFailed())
+    if ((!m_pFile && !m_sink) || HasWriteFailed() || count <= 0)
         return;
     Mat4 m = GetActionTransform(this);
     m.Set(3, 3, 1.0);
     const bool mirrored = LinearDeterminant(m) < 0.0;
-    unsigned char record[kRecordSize];
-    for (int k = 0; k < count; ++k) {
-        Vec3 v[3];
-        for (int i = 0; i < 3; ++i) {
-            const Vec3f &p = points[static_cast<size_t>(3 * k + i)];
-            v[i] = TransformPoint(m, Vec3(p.x + centre.x, p.y + centre.y, p.z + centre.z));
-            // An STL file holds floats: a point no float holds would be
-            // written as infinity, or as no number at all.
-            for (double coordinate : {v[i].x, v[i].y, v[i].z}) {
-                const std::string problem = coordinate_problem(coordinate);
-                if (!problem.empty()) {
-                    Fail(ObjectName(this) + " has a coordinate that " + problem + " where it is placed");
-                    return;
-                }
-            }
+    double a[3][4];
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col)
+            a[row][col] = m.Get(row, col);
+    const size_t n = static_cast<size_t>(count);
+    // A whole shape (a text: one character) goes to the file in one write.
+    if (m_sink)
+        m_corners.resize(n * 9);
+    else
+        m_records.resize(n * kRecordSize);
+    // Written out corner by corner: a text writes millions of triangles.
+    const auto place = [&a, &centre](const Vec3f &p) {
+        const double x = p.x + centre.x, y = p.y + centre.y, z = p.z + centre.z;
+        return Vec3(a[0][0] * x + a[0][1] * y + a[0][2] * z + a[0][3], a[1][0] * x + a[1][1] * y + a[1][2] * z + a[1][3],
+                    a[2][0] * x + a[2][1] * y + a[2][2] * z + a[2][3]);
+    };
+    const int second = mirrored ? 2 : 1, third = mirrored ? 1 : 2;
+    for (size_t k = 0; k < n; ++k) {
+        const Vec3f *triangle = points + 3 * k;
+        const Vec3 v[3] = {place(triangle[0]), place(triangle[second]), place(triangle[third])};
+        // An STL file holds floats: a point no float holds would be written
+        // as infinity, or as no number at all.
+        const double largest = std::max({std::abs(v[0].x), std::abs(v[0].y), std::abs(v[0].z), std::abs(v[1].x),
+                                         std::abs(v[1].y), std::abs(v[1].z), std::abs(v[2].x), std::abs(v[2].y),
+                                         std::abs(v[2].z)});
+        if (!(largest <= double(FLT_MAX))) {
+            for (const Vec3 &corner : v)
+                for (double coordinate : {corner.x, corner.y, corner.z})
+                    if (!(std::abs(coordinate) <= double(FLT_MAX))) {
+                        Fail(ObjectName(this) + " has a coordinate that " + coordinate_problem(coordinate) +
+                             " where it is placed");
+                        return;
+                    }
         }
-        if (mirrored)
-            std::swap(v[1], v[2]);
-        Vec3 n = (v[1] - v[0]).Cross(v[2] - v[0]);
-        const double len = n.Length();
-        n = len > 0.0 ? n / len : Vec3(0.0, 0.0, 0.0);
-        std::memset(record, 0, sizeof record);
-        PutFloat(record + 0, float(n.x));
-        PutFloat(record + 4, float(n.y));
-        PutFloat(record + 8, float(n.z));
-        for (int i = 0; i < 3; ++i) {
-            PutFloat(record + 12 + 12 * i, float(v[i].x));
-            PutFloat(record + 16 + 12 * i, float(v[i].y));
-            PutFloat(record + 20 + 12 * i, float(v[i].z));
+        const float corners[9] = {float(v[0].x), float(v[0].y), float(v[0].z), float(v[1].x), float(v[1].y),
+                                  float(v[1].z), float(v[2].x), float(v[2].y), float(v[2].z)};
+        if (m_sink) {
+            std::memcpy(m_corners.data() + 9 * k, corners, sizeof corners);
+            continue;
         }
-        if (std::fwrite(record, 1, sizeof record, m_pFile) != sizeof record) {
-            FailWrite();
+        Vec3 normal = (v[1] - v[0]).Cross(v[2] - v[0]);
+        const double len = normal.Length();
+        normal = len > 0.0 ? normal / len : Vec3(0.0, 0.0, 0.0);
+        const float facing[3] = {float(normal.x), float(normal.y), float(normal.z)};
+        unsigned char *record = m_records.data() + kRecordSize * k;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(record, facing, sizeof facing);
+            std::memcpy(record + 12, corners, sizeof corners);
+        } else {
+            for (int i = 0; i < 3; ++i)
+                PutFloat(record + 4 * i, facing[i]);
+            for (int i = 0; i < 9; ++i)
+                PutFloat(record + 12 + 4 * i, corners[i]);
+        }
+        record[48] = record[49] = 0;
+    }
+    if (m_sink) {
+        std::string why;
+        if (!m_sink(m_corners.data(), count, why)) {
+            Fail(why.empty() ? std::string("the triangles could not be written") : why);
             return;
         }
-        ++m_nRecords;
+    } else if (std::fwrite(m_records.data(), 1, m_records.size(), m_pFile) != m_records.size()) {
+        FailWrite();
+        return;
     }
+    m_nRecords += static_cast<uint32_t>(count);
 }
 
 void SgExportStlAction::VisitSolvane(SgAction *action, SgNode *node)
@@ -322,16 +419,6 @@ void SgExportStlAction::VisitSolvane(SgAction *action, SgNode *node)
 }
 
 namespace {
-// A glyph's triangles as the solid drawing routine makes them at the
-// origin: each corner the glyph's own point it stands on (so that placed
-// at a pen it rounds as the point of a whole-text mesh would), or where the
-// routine made a corner of its own, that corner.
-struct GlyphTriangles {
-    std::vector<Vec3> corners;
-    Vec3 min, max;
-    bool empty = true;
-};
-
 struct Vec3fHash {
     size_t operator()(const Vec3f &p) const
     {
@@ -360,19 +447,23 @@ void SgExportStlAction::VisitText(SgAction *action, SgNode *node)
         VisitDefault(action, node);
         return;
     }
-    std::unordered_map<const SgFaceSet *, GlyphTriangles> made;
+    auto &made = self->m_pGlyphs->made;
     auto trianglesOf = [&](SgFaceSet &glyph) -> const GlyphTriangles * {
         auto found = made.find(&glyph);
         if (found != made.end())
-            return &found->second;
-        GlyphTriangles &out = made[&glyph];
+            return &found->second.triangles;
+        GlyphCache::Entry &entry = made[&glyph];
+        entry.glyph = &glyph;
+        GlyphTriangles &out = entry.triangles;
         const std::vector<Vec3> &points = glyph.m_vertices.GetValues();
         if (points.empty())
             return &out;
+        ++s_glyphTriangulations;
         std::unique_ptr<GmGeom> geom;
         try {
             geom.reset(SgSolvane::ConvertToGeom(&glyph, 0));
         } catch (const GmInternalError &error) {
+            made.erase(&glyph);
             self->Fail(ObjectName(action) + " cannot be made a solid: " + error.message());
             return nullptr;
         }
@@ -397,8 +488,14 @@ void SgExportStlAction::VisitText(SgAction *action, SgNode *node)
         }
         return &out;
     };
-    // The whole text's box, which tells whether its points are gathered
+    // The characters in order, each its glyph's triangles and its pen; and
+    // the whole text's box, which tells whether its points are gathered
     // about its centre before they are rounded, as for any solid.
+    struct Placed {
+        const GlyphTriangles *triangles;
+        Vec3 pen;
+    };
+    std::vector<Placed> characters;
     bool any = false, failed = false;
     Vec3 low, high;
     text->EachGlyph(action, [&](SgFaceSet &glyph, const Vec3 &pen) {
@@ -409,6 +506,7 @@ void SgExportStlAction::VisitText(SgAction *action, SgNode *node)
         }
         if (triangles->empty)
             return;
+        characters.push_back({triangles, pen});
         const Vec3 ends[2] = {triangles->min + pen, triangles->max + pen};
         if (!any)
             low = high = ends[0];
@@ -430,15 +528,14 @@ void SgExportStlAction::VisitText(SgAction *action, SgNode *node)
         centre = middle;
     const Vec3 back = -centre;
     std::vector<Vec3f> placed;
-    text->EachGlyph(action, [&](SgFaceSet &glyph, const Vec3 &pen) {
-        const GlyphTriangles &triangles = made[&glyph];
+    for (const Placed &character : characters) {
         placed.clear();
-        for (const Vec3 &corner : triangles.corners) {
-            const Vec3 at = corner + pen;
+        for (const Vec3 &corner : character.triangles->corners) {
+            const Vec3 at = corner + character.pen;
             placed.push_back(gathered ? Vec3f(at + back) : Vec3f(at));
         }
         self->WriteTriangles(placed.data(), static_cast<int>(placed.size() / 3), centre);
-    });
+    }
 }
 
 void SgExportStlAction::VisitFaceSet(SgAction *action, SgNode *node)
@@ -446,10 +543,40 @@ void SgExportStlAction::VisitFaceSet(SgAction *action, SgNode *node)
     if (SgModifierStack::TraverseModified(action, static_cast<SgShape *>(node)))
         return;
     auto *mesh = static_cast<SgFaceSet *>(node);
-    const std::vector<Vec3> &points = mesh->m_vertices.GetValues();
     SgExportStlAction *self = StlSelf(action);
-    if (self->OwnPointsFit(points.data(), static_cast<int>(points.size())))
+    // Equal shapes share one mesh (a file inlined 90,000 times shows one
+    // sphere's): a mesh met a second time is triangulated once more and
+    // kept, within a bound, for every further object that shows it.
+    GlyphCache &cache = *self->m_pGlyphs;
+    const auto kept = cache.meshes.find(mesh);
+    if (kept != cache.meshes.end()) {
+        self->WriteTriangles(kept->second.points.data(), static_cast<int>(kept->second.points.size() / 3),
+                             kept->second.centre);
+        return;
+    }
+    const std::vector<Vec3> &points = mesh->m_vertices.GetValues();
+    if (!self->OwnPointsFit(points.data(), static_cast<int>(points.size())))
+        return;
+    const bool again = !cache.seen.insert(mesh).second;
+    ++s_meshTriangulations;
+    if (!again || cache.keptBytes > GlyphCache::kKeptBytes || self->HasWriteFailed()) {
         self->WriteMade([&] { return SgSolvane::ConvertToGeom(mesh, 0); });
+        return;
+    }
+    std::unique_ptr<GmGeom> geom;
+    try {
+        geom.reset(SgSolvane::ConvertToGeom(mesh, 0));
+    } catch (const GmInternalError &error) {
+        self->Fail(ObjectName(action) + " cannot be made a solid: " + error.message());
+        return;
+    }
+    if (!geom)
+        return;
+    GlyphCache::Mesh &entry = cache.meshes[mesh];
+    entry.mesh = mesh;
+    entry.points = std::move(Triangulate(*geom, entry.centre).points);
+    cache.keptBytes += entry.points.size() * sizeof(Vec3f);
+    self->WriteTriangles(entry.points.data(), static_cast<int>(entry.points.size() / 3), entry.centre);
 }
 
 void SgExportStlAction::VisitIndexedFaceSet(SgAction *action, SgNode *node)
@@ -494,6 +621,25 @@ void SgExportStlAction::VisitSkeleton(SgAction *action, SgNode *node)
     const std::string &failure = static_cast<SgSkeleton *>(node)->GetBuildFailure();
     if (!failure.empty())
         StlSelf(action)->Fail(ObjectName(action) + ": " + failure);
+}
+
+bool SgExportStlAction::ExportPaths(const SgPathList &paths, const TriangleSink &sink, std::string *error)
+{
+    SgExportStlAction stl;
+    stl.SetSink(sink);
+    bool ok = true;
+    POSITION at = paths.GetFirst();
+    while (at && ok) {
+        SgPath p = paths.GetNext(at);
+        if (p.IsEmpty())
+            continue;
+        stl.PushState();
+        ok = stl.ApplyToPath(p) && !stl.HasWriteFailed();
+        stl.PopState();
+    }
+    if (!ok && error)
+        *error = stl.HasWriteFailed() ? stl.GetWriteError() : "the export failed";
+    return ok;
 }
 
 bool SgExportStlAction::ExportPaths(const std::string &path, const SgPathList &paths, std::string *error)

@@ -21,7 +21,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/SgAction.h"
 #include "utilities/math/Mat4.h"
@@ -32,6 +34,7 @@ class SgPathList;
 
 namespace solvane {
 class GmGeom;
+struct GmTriangles;
 }
 
 class SOLVANE_API SgExportStlAction : public SgAction {
@@ -41,10 +44,18 @@ class SOLVANE_API SgExportStlAction : public SgAction {
     static constexpr int kRecordSize = 50;
 
     SgExportStlAction();
-    ~SgExportStlAction() override = default;
+    ~SgExportStlAction() override;
 
     void SetFile(std::FILE *file);
     std::FILE *GetFile() const { return m_pFile; }
+
+    // Takes the triangles instead of a file: each call hands over what one
+    // shape (or one character of a text) wrote, `count` triangles of three
+    // corners, nine floats each, placed as the file's records place them
+    // (world coordinates, wound to face out). False stops the export with
+    // the reason given.
+    using TriangleSink = std::function<bool(const float *corners, int count, std::string &why)>;
+    void SetSink(TriangleSink sink);
 
     // Exports everything below the node; false when the file could not be
     // written (or no file is set), with the reason in GetWriteError().
@@ -62,6 +73,17 @@ class SOLVANE_API SgExportStlAction : public SgAction {
     // failed export leaves no file behind unless the
     // path named an existing file, which is left as the export left it.
     static bool ExportPaths(const std::string &path, const SgPathList &paths, std::string *error = nullptr);
+    // The same triangles handed to `sink` rather than written.
+    static bool ExportPaths(const SgPathList &paths, const TriangleSink &sink, std::string *error = nullptr);
+
+    // How many glyphs the writer has made solids and triangulated, over the
+    // whole process: each distinct glyph once per export, however many
+    // characters and text nodes show it.
+    static long long GlyphTriangulations();
+    // How many face sets the writer has triangulated, over the whole
+    // process: a mesh that objects share (equal primitives, a file inlined
+    // many times) at most twice per export, however many objects show it.
+    static long long FaceSetTriangulations();
 
     // Writes the solid's triangles under the state's current transform.
     void WriteGeom(solvane::GmGeom &geom);
@@ -90,12 +112,23 @@ private:
     // Writes the solid that make builds; one the solid library refuses to
     // build (a size that is not finite) fails the export naming the shape.
     void WriteMade(const std::function<solvane::GmGeom *()> &make);
+    // The solid's triangles, gathered about `centre` where it stands
+    // farther out than its size.
+    static solvane::GmTriangles Triangulate(solvane::GmGeom &geom, Vec3 &centre);
     // Writes `count` triangles of three points each, given about `centre`,
     // under the state's current transform.
     void WriteTriangles(const Vec3f *points, int count, const Vec3 &centre);
 
     std::FILE *m_pFile = nullptr;
+    TriangleSink m_sink;
     long m_headAt = -1;
     uint32_t m_nRecords = 0;
     std::string m_writeError;
+    // The corners or records of the shape being written, handed on in one go.
+    std::vector<float> m_corners;
+    std::vector<unsigned char> m_records;
+    // The triangles of the glyphs met so far, by glyph (held, so that a
+    // glyph's address names it for the whole export).
+    struct GlyphCache;
+    std::unique_ptr<GlyphCache> m_pGlyphs;
 };

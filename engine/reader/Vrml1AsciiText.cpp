@@ -52,16 +52,16 @@ SgNode *Vrml1AsciiText::Build(SgText *read, const SgFont *font, std::vector<std:
                           " of AsciiText puts its lines beyond any finite place; spacing 1 is used");
         lineHeight = size / 1000.0;
     }
-    // One font for every line: opened once, each character's glyph asked
-    // for once however many lines use it.
-    SgSysFont measuring = SgBText::MeasuringFont(face, size, style, charset);
+    // The font is kept open for every line and every text after this one
+    // in it: each character's glyph is asked for once however many lines
+    // and nodes use it.
     for (size_t i = 0; i < strings.size(); ++i) {
         SgText *text = i == 0 ? read : new SgText;
         SgAdopt<SgText> pendingText(text);
         text->m_text.Set(strings[i]);
         if (i > 0)
             text->m_sides.Set(read->m_sides.Get(true));
-        const double natural = SgBText::MeasureAdvance(measuring, strings[i], charset);
+        const double natural = SgBText::MeasureAdvance(strings[i], face, size, style, charset);
         const double wanted = i < widths.size() && widths[i] > 0.0 ? widths[i] : 0.0;
         double stretch = wanted > 0.0 && natural > 0.0 ? wanted / natural : 1.0;
         if (!std::isfinite(stretch) || !std::isfinite(natural * stretch)) {

@@ -1,14 +1,13 @@
 #include "host/common/SceneOutput.h"
 
-#include <array>
+#include <charconv>
+#include <limits>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -45,73 +44,157 @@ bool ExportTriangles(SgDocument &document, const std::string &path, std::string 
     return SgExportStlAction::ExportPaths(path, paths, &why);
 }
 
-struct Triangle {
-    float v[3][3];
-};
-
-// The records of a binary STL file that ExportTriangles wrote.
-bool ReadTriangles(const std::string &path, std::vector<Triangle> &triangles, std::string &why)
-{
-    std::ifstream in(path, std::ios::binary);
-    char head[SgExportStlAction::kHeadSize + 4];
-    if (!in.read(head, sizeof head)) {
-        why = "the triangles could not be read back";
-        return false;
-    }
-    uint32_t count = 0;
-    std::memcpy(&count, head + SgExportStlAction::kHeadSize, 4);  // little-endian, as this machine
-    triangles.resize(count);
-    char record[SgExportStlAction::kRecordSize];
-    for (Triangle &triangle : triangles) {
-        if (!in.read(record, sizeof record)) {
-            why = "the triangles could not be read back";
+// The shapes' triangles as an Open Inventor text: one point list and one
+// face set for all of them. The triangles come shape by shape from the STL
+// writer (a text character by character), each shape's corners written once
+// as they come and its faces kept, as numbers, in a file beside the output
+// until the point list is whole: nothing of the scene's size is held, so a
+// text of millions of triangles costs its writing only.
+class InventorWriter {
+public:
+    bool Open(const std::string &path, const std::string &facesPath, std::string &why)
+    {
+        m_out = std::fopen(path.c_str(), "w");
+        m_faces = m_out ? std::fopen(facesPath.c_str(), "w+b") : nullptr;
+        if (!m_out || !m_faces) {
+            why = "cannot open " + (m_out ? facesPath : path) + ": " + std::strerror(errno);
             return false;
         }
-        // Twelve bytes of normal, then three corners; the normal follows from
-        // the corners' order, which an Inventor reader works out itself.
-        std::memcpy(triangle.v, record + 12, sizeof triangle.v);
+        Put("#Inventor V2.1 ascii\n\n");
+        Put("# The scene's shapes as triangles in world coordinates, written by fennix.\n");
+        Put("Separator {\n  ShapeHints {\n    vertexOrdering COUNTERCLOCKWISE\n    shapeType SOLID\n  }\n");
+        Put("  Coordinate3 {\n    point [\n");
+        return Flush(why);
     }
-    return true;
-}
 
-// One point list for all shapes, each corner written once, and one face set.
-bool WriteInventor(const std::vector<Triangle> &triangles, const std::string &path, std::string &why)
-{
-    std::map<std::array<float, 3>, int> index;
-    std::vector<std::array<float, 3>> points;
-    std::vector<int> corners;
-    corners.reserve(triangles.size() * 3);
-    for (const Triangle &triangle : triangles) {
-        for (const float *v : triangle.v) {
-            const std::array<float, 3> point{v[0], v[1], v[2]};
-            const auto [at, added] = index.emplace(point, int(points.size()));
-            if (added)
-                points.push_back(point);
-            corners.push_back(at->second);
+    ~InventorWriter()
+    {
+        if (m_out)
+            std::fclose(m_out);
+        if (m_faces)
+            std::fclose(m_faces);
+    }
+
+    // One shape's triangles: each distinct corner of the shape becomes a
+    // point (corners equal as numbers are one point, 0 and -0 alike).
+    bool Add(const float *corners, int count, std::string &why)
+    {
+        const size_t n = size_t(count) * 3;
+        size_t slots = 16;
+        while (slots < 2 * n)
+            slots *= 2;
+        m_slots.assign(slots, -1);
+        m_indices.resize(n);
+        const int base = m_points;
+        for (size_t c = 0; c < n; ++c) {
+            const float *p = corners + 3 * c;
+            const float x = p[0] + 0.0f, y = p[1] + 0.0f, z = p[2] + 0.0f;  // -0 is 0
+            uint32_t bits[3];
+            std::memcpy(&bits[0], &x, 4);
+            std::memcpy(&bits[1], &y, 4);
+            std::memcpy(&bits[2], &z, 4);
+            size_t at = ((bits[0] * 73856093u) ^ (bits[1] * 19349663u) ^ (bits[2] * 83492791u)) & (slots - 1);
+            while (m_slots[at] >= 0) {
+                const float *q = corners + 3 * size_t(m_first[size_t(m_slots[at])]);
+                if (q[0] == x && q[1] == y && q[2] == z)
+                    break;
+                at = (at + 1) & (slots - 1);
+            }
+            if (m_slots[at] < 0) {
+                if (m_points == std::numeric_limits<int>::max()) {
+                    why = "the scene has more corners than an Open Inventor face set can number";
+                    return false;
+                }
+                m_slots[at] = m_points - base;
+                m_first.resize(size_t(m_points - base) + 1);
+                m_first.back() = int(c);
+                ++m_points;
+                Put("      ");
+                for (int axis = 0; axis < 3; ++axis) {
+                    // As "%.9g" writes it: every float read back the same.
+                    char text[32];
+                    const auto written = std::to_chars(text, text + sizeof text, p[axis], std::chars_format::general, 9);
+                    m_buffer.append(text, written.ptr);
+                    m_buffer.push_back(axis < 2 ? ' ' : ',');
+                }
+                m_buffer.push_back('\n');
+            }
+            m_indices[c] = base + m_slots[at];
         }
+        m_first.clear();
+        if (std::fwrite(m_indices.data(), sizeof(int), n, m_faces) != n) {
+            why = std::string("cannot write the faces beside the output: ") + std::strerror(errno);
+            return false;
+        }
+        return m_buffer.size() < kBlock || Flush(why);
     }
-    std::FILE *out = std::fopen(path.c_str(), "w");
-    if (!out) {
-        why = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
+
+    // The face set after the points, and the end.
+    bool Finish(std::string &why)
+    {
+        Put("    ]\n  }\n  IndexedFaceSet {\n    coordIndex [\n");
+        if (std::fflush(m_faces) != 0 || std::fseek(m_faces, 0, SEEK_SET) != 0) {
+            why = std::string("cannot read the faces back: ") + std::strerror(errno);
+            return false;
+        }
+        std::vector<int> block(3 * 4096);
+        size_t got = 0;
+        while ((got = std::fread(block.data(), sizeof(int), block.size(), m_faces)) > 0) {
+            for (size_t k = 0; k + 2 < got; k += 3) {
+                Put("      ");
+                for (int i = 0; i < 3; ++i) {
+                    char text[16];
+                    const auto written = std::to_chars(text, text + sizeof text, block[k + size_t(i)]);
+                    m_buffer.append(text, written.ptr);
+                    m_buffer.append(", ");
+                }
+                m_buffer.append("-1,\n");
+            }
+            if (m_buffer.size() >= kBlock && !Flush(why))
+                return false;
+        }
+        if (std::ferror(m_faces)) {
+            why = "cannot read the faces back";
+            return false;
+        }
+        Put("    ]\n  }\n}\n");
+        if (!Flush(why))
+            return false;
+        const bool written = !std::ferror(m_out);
+        const int closed = std::fclose(m_out);
+        m_out = nullptr;
+        if (closed != 0 || !written) {
+            why = std::string("cannot write the Open Inventor text: ") + std::strerror(errno);
+            return false;
+        }
+        return true;
     }
-    std::fprintf(out, "#Inventor V2.1 ascii\n\n");
-    std::fprintf(out, "# The scene's shapes as triangles in world coordinates, written by fennix.\n");
-    std::fprintf(out, "Separator {\n  ShapeHints {\n    vertexOrdering COUNTERCLOCKWISE\n    shapeType SOLID\n  }\n");
-    std::fprintf(out, "  Coordinate3 {\n    point [\n");
-    for (const auto &p : points)
-        std::fprintf(out, "      %.9g %.9g %.9g,\n", p[0], p[1], p[2]);
-    std::fprintf(out, "    ]\n  }\n  IndexedFaceSet {\n    coordIndex [\n");
-    for (size_t k = 0; k + 2 < corners.size(); k += 3)
-        std::fprintf(out, "      %d, %d, %d, -1,\n", corners[k], corners[k + 1], corners[k + 2]);
-    std::fprintf(out, "    ]\n  }\n}\n");
-    const bool written = !std::ferror(out);
-    if (std::fclose(out) != 0 || !written) {
-        why = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
+
+private:
+    static constexpr size_t kBlock = 1 << 16;
+
+    void Put(const char *text) { m_buffer.append(text); }
+
+    bool Flush(std::string &why)
+    {
+        if (!m_buffer.empty() && std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_out) != m_buffer.size()) {
+            why = std::string("cannot write the Open Inventor text: ") + std::strerror(errno);
+            return false;
+        }
+        m_buffer.clear();
+        return true;
     }
-    return true;
-}
+
+    std::FILE *m_out = nullptr;
+    std::FILE *m_faces = nullptr;
+    int m_points = 0;
+    std::string m_buffer;
+    // Per shape: its corners' table, the first corner of each new point, and
+    // the point each corner is.
+    std::vector<int> m_slots;
+    std::vector<int> m_first;
+    std::vector<int> m_indices;
+};
 
 } // namespace
 
@@ -146,17 +229,28 @@ bool WriteSceneOutput(SgDocument &document, const std::string &path, SceneOutput
     // The export replaces what the name leads to only once it is whole.
     if (kind == SceneOutputKind::BinaryStl)
         return ExportTriangles(document, path, why);
-    // The Inventor text is made from the triangles, exported beside it first.
-    SgReplacingFile triangles(path);
+    // The Inventor text is made from the triangles as the STL writer gives
+    // them, its faces kept beside it until the points are written.
+    SgReplacingFile faces(path);
     SgReplacingFile inventor(path);
-    if (!triangles.IsOpen() || !inventor.IsOpen()) {
-        why = triangles.IsOpen() ? inventor.GetError() : triangles.GetError();
+    if (!faces.IsOpen() || !inventor.IsOpen()) {
+        why = faces.IsOpen() ? inventor.GetError() : faces.GetError();
         return false;
     }
-    std::vector<Triangle> read;
-    if (!ExportTriangles(document, triangles.GetTemporaryPath(), why) ||
-        !ReadTriangles(triangles.GetTemporaryPath(), read, why) ||
-        !WriteInventor(read, inventor.GetTemporaryPath(), why))
+    SgSeparator *root = document.GetRoot();
+    if (!root) {
+        why = "the document has no scene";
+        return false;
+    }
+    InventorWriter writer;
+    if (!writer.Open(inventor.GetTemporaryPath(), faces.GetTemporaryPath(), why))
+        return false;
+    SgPathList paths;
+    paths.Add(SgPath(*root));
+    const auto sink = [&writer](const float *corners, int count, std::string &failure) {
+        return writer.Add(corners, count, failure);
+    };
+    if (!SgExportStlAction::ExportPaths(paths, sink, &why) || !writer.Finish(why))
         return false;
     if (!inventor.Commit()) {
         why = inventor.GetError();

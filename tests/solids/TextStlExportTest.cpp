@@ -230,3 +230,110 @@ TEST_F(TextStlExport, ATextUnderAModifierIsWrittenFromItsWholeMesh)
     EXPECT_EQ(SgBText::MeshedCharacters() - meshed, 2);
     EXPECT_GT(records, 10u);
 }
+
+// Text nodes of one font show the same glyph meshes, so the writer makes a
+// glyph a solid once for every node that shows it, not once per node (20,000
+// short strings made the same few dozen glyphs solids 20,000 times over):
+// many nodes of several fonts, justifications and spacings, empty strings,
+// one glyph, bytes past ASCII and wide characters, written as their whole
+// meshes write them.
+TEST_F(TextStlExport, TextNodesOfOneFontTriangulateEachGlyphOnce)
+{
+    const char *fonts[] = {"", "FontStyle { size 3 }", "FontStyle { style BOLD }",
+                           "FontStyle { style ITALIC family SANS }", "FontStyle { family TYPEWRITER size 0.5 }"};
+    const char *layouts[] = {"", "justification CENTER", "justification RIGHT spacing 2.5"};
+    const std::vector<std::string> strings = {"", "g", "gg", "Hello", "item 12 of 400", "\xE9t\xE9", "Gr\xC3\xBC\xC3\x9F" "e",
+                                              "   ", "B8@%&", "dog, cat; ox!", Shuffled(40, "abcdefg0123 ")};
+    std::string scene = "#VRML V1.0 ascii\nSeparator {\n";
+    size_t bound = 0;
+    int nodes = 0;
+    for (const char *font : fonts) {
+        std::set<unsigned char> shown;
+        for (const char *layout : layouts)
+            for (size_t i = 0; i < strings.size(); ++i) {
+                // Single strings, and pairs of lines.
+                const std::string &first = strings[i], &second = strings[(i + 3) % strings.size()];
+                const std::string lines = i % 2 ? "[\"" + first + "\", \"" + second + "\"]" : "\"" + first + "\"";
+                scene += " Separator { " + std::string(font) + " Translation { translation " + std::to_string(nodes) +
+                         " 0 0 } AsciiText { string " + lines + " " + layout + " } }\n";
+                shown.insert(first.begin(), first.end());
+                if (i % 2)
+                    shown.insert(second.begin(), second.end());
+                ++nodes;
+            }
+        // A wide character's bytes are at least as many as the glyphs they name.
+        bound += shown.size();
+    }
+    scene += "}\n";
+    SgRef<SgSeparator> root = Read(scene);
+    std::vector<std::pair<SgGroup *, SgBText *>> texts;
+    FindTexts(root.get(), texts);
+    ASSERT_GE(texts.size(), static_cast<size_t>(nodes));
+
+    const long long made = SgExportStlAction::GlyphTriangulations();
+    const long long meshed = SgBText::MeshedCharacters();
+    uint32_t fromGlyphs = 0;
+    const std::string glyphs = Export(root.get(), "many_nodes", fromGlyphs);
+    EXPECT_LE(SgExportStlAction::GlyphTriangulations() - made, static_cast<long long>(bound))
+        << texts.size() << " text nodes; glyphs made solids more often than there are distinct glyphs";
+    EXPECT_GT(SgExportStlAction::GlyphTriangulations() - made, 20);
+    EXPECT_EQ(SgBText::MeshedCharacters() - meshed, 0);
+
+    WriteFromWholeMeshes(texts);
+    uint32_t fromMesh = 0;
+    const std::string whole = Export(root.get(), "many_nodes_whole", fromMesh);
+    EXPECT_EQ(fromGlyphs, fromMesh);
+    std::string why;
+    int split = 0;
+    EXPECT_TRUE(SameSurface(glyphs, whole, why, split)) << why;
+    EXPECT_LE(split * 20, static_cast<int>(fromMesh));
+}
+
+// Objects that share one mesh (primitives of one kind at any size, a file
+// inlined many times) have it triangulated once per export, not once per
+// object (90,000 spheres of a file inlined 300 times over made one sphere a
+// solid 90,000 times), and each is written as it is written alone: turned,
+// mirrored, far from the origin, of distinct sizes.
+TEST_F(TextStlExport, ObjectsSharingAMeshTriangulateItOnce)
+{
+    const char *shapes[] = {"Sphere { radius %g }", "Cylinder { radius %g height 2 }", "Cone { bottomRadius %g }"};
+    const char *places[] = {"translation 3 0 0", "translation 0 4 1 rotation 1 1 0 0.7",
+                            "translation 2 2 2 scaleFactor -1 1 1", "translation 1e6 -2e6 0",
+                            "translation 0 0 -5 scaleFactor 2 0.5 3"};
+    std::string scene = "#VRML V1.0 ascii\nSeparator {\n";
+    int objects = 0;
+    for (int round = 0; round < 4; ++round)
+        for (const char *place : places)
+            for (const char *shape : shapes) {
+                char sized[96];
+                std::snprintf(sized, sizeof sized, shape, 0.5 + 0.37 * objects);
+                scene += std::string(" Separator { Transform { ") + place + " } " + sized + " }\n";
+                ++objects;
+            }
+    SgRef<SgSeparator> root = Read(scene + "}\n");
+    ASSERT_EQ(root->GetChildsCount(), 1);
+    auto *top = dynamic_cast<SgGroup *>(root->GetChild(0));
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->GetChildsCount(), objects);
+
+    const long long made = SgExportStlAction::FaceSetTriangulations();
+    uint32_t count = 0;
+    const std::string whole = Export(root.get(), "shared_meshes", count);
+    const long long triangulated = SgExportStlAction::FaceSetTriangulations() - made;
+    // Met first, then kept when met again.
+    EXPECT_LE(triangulated, 6) << objects << " objects of three shared meshes";
+    EXPECT_GE(triangulated, 1);
+
+    // Each object alone, written by an export of its own.
+    std::string alone;
+    uint32_t total = 0;
+    for (int i = 0; i < objects; ++i) {
+        uint32_t one = 0;
+        const std::string file = Export(top->GetChild(i), "shared_mesh_one", one);
+        ASSERT_GT(one, 10u) << i;
+        alone += file.substr(84);
+        total += one;
+    }
+    EXPECT_EQ(count, total);
+    EXPECT_TRUE(whole.substr(84) == alone) << "the objects are written otherwise than alone";
+}

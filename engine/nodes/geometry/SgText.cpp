@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <unordered_map>
@@ -281,8 +283,31 @@ double SgBText::MeasureAdvance(const std::string &text, const std::string &face,
 {
     if (text.empty())
         return 0.0;
-    SgSysFont font = MeasuringFont(face, size, style, charset);
-    return MeasureAdvance(font, text, charset);
+    // Texts measured one after another (a file of thousands of justified
+    // strings) mostly ask for the same few fonts: the last ones used are
+    // kept open, each with the advances it has read.
+    struct Kept {
+        std::string face;
+        int size, style, charset;
+        std::unique_ptr<SgSysFont> font;
+    };
+    static std::mutex lock;
+    static std::deque<Kept> kept;
+    constexpr size_t kKeptFonts = 8;
+    std::lock_guard<std::mutex> hold(lock);
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const Kept &k) {
+        return k.size == size && k.style == style && k.charset == charset && k.face == face;
+    });
+    if (found == kept.end()) {
+        const bool defaultFace = face.empty() || face == FontNameElement::s_DefaultValue;
+        kept.push_back({face, size, style, charset,
+                        std::make_unique<SgSysFont>(defaultFace ? "" : face.c_str(), size, (style & kBold) ? 700 : 400,
+                                                    (style & kItalic) != 0, charset)});
+        if (kept.size() > kKeptFonts)
+            kept.pop_front();
+        found = kept.end() - 1;
+    }
+    return MeasureAdvance(*found->font, text, charset);
 }
 
 SgSysFont SgBText::MeasuringFont(const std::string &face, int size, int style, int charset)
@@ -399,22 +424,35 @@ SgBText::Layout SgBText::ReadLayout(SgAction *action)
     layout.params.flip = flip;
     layout.usable = true;
 
-    std::ostringstream key;
-    key.precision(17);
+    // Built for every use of every text, so without a stream: each number
+    // in its shortest form that reads back the same.
+    std::string key = layout.face;
+    key += '\n';
+    auto put = [&key](auto value) {
+        char text[32];
+        key.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+        key += ' ';
+    };
     const ExtrudeParams &p = layout.params;
-    key << layout.face << '\n'
-        << layout.size << ' ' << layout.style << ' ' << layout.charset << ' ' << layout.crease << ' ' << layout.sides
-        << ' ' << p.textureMapType << ' ' << p.startCapType << ' ' << p.endCapType << ' ' << p.useAxis << ' '
-        << p.axis.x << ' ' << p.axis.y << ' ' << p.axis.z << ' ' << p.flip << ' ' << p.nextSurfaceId << ' '
-        << p.rotateType << ' ' << p.crossSection << ' ' << p.mainPart << ' ' << p.capping << ' ' << p.cap0 << ' '
-        << p.cap1 << ' ' << profile->IsClosed() << '\n';
+    for (int value : {layout.size, layout.style, layout.charset})
+        put(value);
+    put(layout.crease);
+    for (int value : {layout.sides, int(p.textureMapType), int(p.startCapType), int(p.endCapType), int(p.useAxis)})
+        put(value);
+    for (double value : {p.axis.x, p.axis.y, p.axis.z})
+        put(value);
+    for (int value : {int(p.flip), int(p.nextSurfaceId), int(p.rotateType), int(p.crossSection), int(p.mainPart),
+                      int(p.capping), int(p.cap0), int(p.cap1), int(profile->IsClosed())})
+        put(value);
+    key += '\n';
     for (int loop = 0; loop < profile->NumLoops(); ++loop) {
         const Vec3 *at = profile->GetLoop(loop);
         for (int i = 0; at && i < profile->LoopSize(loop); ++i)
-            key << at[i].x << ' ' << at[i].y << ' ' << at[i].z << ' ';
-        key << '\n';
+            for (double value : {at[i].x, at[i].y, at[i].z})
+                put(value);
+        key += '\n';
     }
-    layout.glyphKey = key.str();
+    layout.glyphKey = std::move(key);
     layout.key = layout.glyphKey + layout.ordered;
     return layout;
 }

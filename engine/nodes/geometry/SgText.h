@@ -71,7 +71,8 @@ class NODARA_API SgBText : public SgExtrude {
     static std::string ReorderRightToLeft(const std::string &text, int charset);
     // How far the pen moves along x over the text in the font (the face as
     // the font node names it, the size in thousandths of a unit, the style
-    // bits and character set): the width the text is aligned by.
+    // bits and character set): the width the text is aligned by. The last
+    // few fonts measured with stay open for the texts after.
     static double MeasureAdvance(const std::string &text, const std::string &face, int size, int style,
                                  int charset);
     // The same with a font made once (MeasuringFont) for many texts, so that

@@ -280,3 +280,27 @@ TEST_F(TextLayoutCostTest, AByteAndTheCharacterOfItsNumberAreTwoGlyphs)
     EXPECT_EQ(accented, Points(BuildIn(plain.get(), latin)));
     EXPECT_NE(accented, letter);
 }
+
+// Text nodes read one after another that need their width (centred or
+// right-justified lines, a width asked for) measure with one font each
+// font, not one font opened per node (20,000 strings opened the font file
+// 20,000 times): empty strings, one glyph, bytes past ASCII, several fonts.
+TEST_F(TextLayoutCostTest, TextNodesReadOneAfterAnotherMeasureWithOneFontEach)
+{
+    const char *fonts[] = {"", "FontStyle { size 3 }", "FontStyle { style BOLD family SANS }"};
+    const char *layouts[] = {"justification CENTER", "justification RIGHT spacing 2", "width 4"};
+    const char *strings[] = {"", "g", "item 7 of many", "\xE9t\xE9", "Gr\xC3\xBC\xC3\x9F" "e"};
+    for (int nodes : {30, 600}) {
+        std::string scene = "#VRML V1.0 ascii\nSeparator {\n";
+        for (int i = 0; i < nodes; ++i)
+            scene += std::string(" Separator { ") + fonts[i % 3] + " AsciiText { string [\"" + strings[i % 5] +
+                     "\", \"x\"] " + layouts[(i / 3) % 3] + " } }\n";
+        std::istringstream in(scene + "}\n");
+        Vrml1InStream stream(in, "many_nodes.wrl");
+        stream.SetNotifyUser(false);
+        SgRef<SgSeparator> root = new SgSeparator;
+        const long long opened = SgSysFont::FontsOpened();
+        ASSERT_TRUE(SgOpenAction::ReadScene(stream, *root)) << stream.FormatMessages();
+        EXPECT_LE(SgSysFont::FontsOpened() - opened, 3) << nodes << " nodes";
+    }
+}
