@@ -5,13 +5,19 @@
 
 // Allocations made on the calling thread since the program started.
 long long AllocationsOnThisThread();
+// The heap bytes that blocks made on the calling thread hold now (as the
+// heap sizes them), less those of blocks freed on it.
+long long LiveBytesOnThisThread();
 
-// The allocations made between construction and Count().
+// The allocations made between construction and Count(), and the growth of
+// the heap bytes held in that time.
 class AllocationCount {
 public:
-    AllocationCount() : m_start(AllocationsOnThisThread()) {}
+    AllocationCount() : m_start(AllocationsOnThisThread()), m_startBytes(LiveBytesOnThisThread()) {}
     long long Count() const { return AllocationsOnThisThread() - m_start; }
+    long long Bytes() const { return LiveBytesOnThisThread() - m_startBytes; }
 
 private:
     long long m_start;
+    long long m_startBytes;
 };
