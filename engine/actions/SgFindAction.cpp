@@ -94,7 +94,13 @@ void SgFindAction::VisitGeometricShape(SgAction *action, SgNode *node)
     if (action->m_nTerminate)
         return;
     // Paths to operands and profiles run through the internal separator.
-    if (SgSeparator *inner = static_cast<SgGeometricShape *>(node)->GetSeparator()) {
+    // The nodes a shape makes there only when asked for are made for a
+    // search that would find one of them, not for every search.
+    auto *shape = static_cast<SgGeometricShape *>(node);
+    bool made = !shape->HeldNodesPending();
+    for (int i = 0; !made && shape->DeferredHeldNode(i); ++i)
+        made = find->m_pFunc && find->m_pFunc->Match(shape->DeferredHeldNode(i));
+    if (SgGroup *inner = made ? shape->GetSeparator() : shape->PeekHeldGroup()) {
         action->m_CurrentPath.Append(inner);
         inner->DoAction(action);
         action->m_CurrentPath.DeleteLast();

@@ -503,6 +503,9 @@ void SgSaveAction::WriteAddedToPrimitive(SgGeometricShape *shape)
 {
     // A primitive builds itself from the first nodes of its separator, which
     // a new one of its class holds too; only what follows them is content.
+    // One that has not made its own yet holds nothing else either.
+    if (shape->HeldNodesPending())
+        return;
     SgSeparator *separator = shape->GetSeparator();
     auto *fresh = dynamic_cast<SgGeometricShape *>(FreshOfClass(shape->GetClassID()));
     SgSeparator *freshSeparator = fresh ? fresh->GetSeparator() : nullptr;

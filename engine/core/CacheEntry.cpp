@@ -56,6 +56,14 @@ void CacheEntry::SetMaxCaches(int n)
         delete At(i);
         At(i) = nullptr;
     }
-    m_more.resize(n > 1 ? n - 1 : 0, nullptr);
+    if (n > 1) {
+        // The caches below both sizes move over; new slots start null.
+        auto more = std::make_unique<SgCache *[]>(static_cast<size_t>(n - 1));
+        for (int i = 1; i < n && i < m_nMaxCaches; ++i)
+            more[i - 1] = m_more[i - 1];
+        m_more = std::move(more);
+    } else {
+        m_more.reset();
+    }
     m_nMaxCaches = n;
 }

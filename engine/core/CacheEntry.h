@@ -4,7 +4,7 @@
 // cache is held in the entry itself: nearly every entry has that one only,
 // and every separator has an entry per slot, so a scene of many objects
 // would otherwise make a list per slot of each.
-#include <vector>
+#include <memory>
 #include "engine/core/NodaraExport.h"
 
 class SgCache;
@@ -37,5 +37,7 @@ private:
 
     int m_nMaxCaches = 0;
     SgCache *m_first = nullptr;
-    std::vector<SgCache *> m_more; // caches 1 and on
+    // Caches 1 and on, as many as m_nMaxCaches - 1: a bare array, so that an
+    // entry is 24 bytes (a vector's three words made it 40).
+    std::unique_ptr<SgCache *[]> m_more;
 };

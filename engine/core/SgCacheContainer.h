@@ -27,6 +27,10 @@ public:
     void SetMaxCaches(int slot, int n);
     // The first cache of the slot's entry, for the caller to read or store into.
     SgCache *&GetCache(int slot);
+    // The first cache of the slot's entry; null when none was stored. Makes
+    // no entries: most separators of a large scene never get a cache, and
+    // their entries are made only when one is stored.
+    SgCache *PeekCache(int slot) const;
     // Releases the results of one entry, or of every entry in entry order;
     // caches without the keep flag are deleted.
     void ClearCaches(int slot);
@@ -41,6 +45,9 @@ protected:
     virtual ~SgCacheContainer();
 
 private:
+    // Makes the entries (one cache each) on the first call.
+    CacheEntry *Entries();
+
     std::unique_ptr<CacheEntry[]> m_pEntries;
     int m_nEntries;
 

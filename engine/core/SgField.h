@@ -125,9 +125,12 @@ protected:
 
 private:
     SgFieldMngr *m_pContainer = nullptr;
+    DxModule *m_pModule = nullptr;
+    // The flags last: a field of an int, a float or a short keeps its value
+    // in the padding after them, 32 bytes in all rather than 40 (a node of
+    // many objects holds a dozen such fields).
     bool m_bIgnored = false;
     bool m_bOutputOnly = false;
-    DxModule *m_pModule = nullptr;
 
     static int s_iClassID;
     static const char *const s_lpszClassName;

@@ -191,13 +191,13 @@ public:
             return Step::Going;
         if (m_upward) {
             for (const SgNode *father : node->GetFatherList())
-                if (father->IsGroup() || father->GetHeldGroup() == node)
+                if (father->IsGroup() || father->PeekHeldGroup() == node)
                     m_pending.push_back(father);
             return Step::Going;
         }
         for (int i = 0, count = node->GetNumChildren(); i < count; ++i)
             m_pending.push_back(node->GetChild(i));
-        if (const SgGroup *held = node->GetHeldGroup())
+        if (const SgGroup *held = node->PeekHeldGroup())
             m_pending.push_back(held);
         return Step::Going;
     }
@@ -221,7 +221,7 @@ bool SgGroup::WouldMakeCycle(const SgNode *child) const
     // case of adding a fresh leaf below a deep chain.
     if (child == this)
         return true;
-    if (!child || (child->GetNumChildren() == 0 && !child->GetHeldGroup()))
+    if (!child || (child->GetNumChildren() == 0 && !child->PeekHeldGroup()))
         return false;
     // Up from here and down from the child in step, so that the check costs
     // the shorter of the two: a fresh shape's few operands below a deep chain,

@@ -426,7 +426,7 @@ bool SgNode::HoldsInGraph(const SgNode *father, const SgNode *node)
 {
     if (!father || !node)
         return false;
-    if (static_cast<const SgNode *>(father->GetHeldGroup()) == node)
+    if (static_cast<const SgNode *>(father->PeekHeldGroup()) == node)
         return true;
     if (!father->IsGroup())
         return false;

@@ -77,6 +77,10 @@ class NODARA_API SgNode : public SgFieldMngr {
     // The group a node holds outside any child list (a procedural shape's
     // internal separator, with the shape among its fathers); null otherwise.
     virtual SgGroup *GetHeldGroup() const { return nullptr; }
+    // The held group as it stands, without making the nodes a shape makes
+    // in it only when asked for (which are new and hold nothing else): for
+    // walks that only look for what is already there.
+    virtual SgGroup *PeekHeldGroup() const { return GetHeldGroup(); }
     // Whether the father holds the node as a child or as its held group, not
     // only through a node-pointer field: the fathers that paths run through.
     static bool HoldsInGraph(const SgNode *father, const SgNode *node);

@@ -97,9 +97,12 @@ SgGLRenderCache *SgGLBuildCacheAction::GetRenderCache(SgSeparator *separator, bo
 {
     if (!separator || slot < 0 || slot >= separator->GetEntryCount())
         return nullptr;
+    // A look makes no entries: most separators never get a cache.
+    if (!create)
+        return dynamic_cast<SgGLRenderCache *>(separator->PeekCache(slot));
     SgCache *&entry = separator->GetCache(slot);
     auto *cache = dynamic_cast<SgGLRenderCache *>(entry);
-    if (!cache && create) {
+    if (!cache) {
         delete entry;
         cache = new SgGLRenderCache;
         entry = cache;

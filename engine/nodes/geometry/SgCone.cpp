@@ -13,13 +13,41 @@ SgCone::SgCone()
     AddField(m_slices, "slices", 36);
     SetQuietly(m_capping, 1);
     SetBuiltinMacro(true);
-    InstallCurve(new SgCircle, kProfileSlot);
-    // Full size at the base, next to nothing at the top.
+    DeferHeldNodes();
+}
+
+namespace {
+// Full size at the base, next to nothing at the top.
+SgPolyLine *NewScaleCurve()
+{
     auto *scale = new SgPolyLine;
     const Vec3 points[2] = {{0.0, 1.0, 0.0}, {1.0, 0.0001, 0.0}};
     scale->DisableUndo();
     scale->AddLoop(2, points);
-    InstallCurve(scale, kScaleSlot);
+    return scale;
+}
+} // namespace
+
+void SgCone::MakeHeldNodes()
+{
+    InstallCurve(new SgCircle, kProfileSlot);
+    InstallCurve(NewScaleCurve(), kScaleSlot);
+}
+
+SgNode *SgCone::DeferredSlotNode(int slot) const
+{
+    // Made once and kept for the life of the process: keys of every cone
+    // read the scale curve's fields.
+    if (slot == kProfileSlot)
+        return StandardNode<SgCircle>();
+    if (slot != kScaleSlot)
+        return nullptr;
+    static SgPolyLine *const s_standard = [] {
+        SgPolyLine *scale = NewScaleCurve();
+        scale->AddRef();
+        return scale;
+    }();
+    return s_standard;
 }
 
 void SgCone::DoExtrude(SgFaceSet *faceSet, SgAction *action)

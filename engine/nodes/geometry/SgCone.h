@@ -24,4 +24,8 @@ protected:
     // crease angle in force.
     std::string ResultKey(SgAction *action) override;
     std::string UnitResultKey(SgAction *action, Vec3 &scale) override;
+    // Its profile, a circle that the build sizes, and the scale curve that
+    // narrows it to the tip.
+    void MakeHeldNodes() override;
+    SgNode *DeferredSlotNode(int slot) const override;
 };

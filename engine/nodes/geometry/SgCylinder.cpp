@@ -10,7 +10,17 @@ SgCylinder::SgCylinder()
     AddField(m_slices, "slices", 36);
     SetQuietly(m_capping, 1);
     SetBuiltinMacro(true);
+    DeferHeldNodes();
+}
+
+void SgCylinder::MakeHeldNodes()
+{
     InstallCurve(new SgCircle, kProfileSlot);
+}
+
+SgNode *SgCylinder::DeferredSlotNode(int slot) const
+{
+    return slot == kProfileSlot ? StandardNode<SgCircle>() : nullptr;
 }
 
 void SgCylinder::DoExtrude(SgFaceSet *faceSet, SgAction *action)

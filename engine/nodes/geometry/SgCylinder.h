@@ -22,4 +22,7 @@ protected:
     // crease angle in force.
     std::string ResultKey(SgAction *action) override;
     std::string UnitResultKey(SgAction *action, Vec3 &scale) override;
+    // Its profile, a circle that the build sizes.
+    void MakeHeldNodes() override;
+    SgNode *DeferredSlotNode(int slot) const override;
 };

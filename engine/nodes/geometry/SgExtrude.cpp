@@ -77,6 +77,7 @@ void SgExtrude::DoAction(SgAction *action)
 
 SgNode *SgExtrude::GetSlotNode(int slot) const
 {
+    ProvideHeldNodes();
     return slot >= 0 && slot < kSlotCount ? m_slots[slot].get() : nullptr;
 }
 
@@ -100,6 +101,9 @@ void SgExtrude::SetSlotNode(SgNode *node, int slot, bool add)
                       kSlotCount - 1);
         return;
     }
+    // A curve given now replaces the shape's own, as it did when the
+    // constructor made them.
+    ProvideHeldNodes();
     // Held until the slot is rewritten: the separator may hold its only
     // other reference.
     const SgRef<SgNode> old = m_slots[slot];
@@ -148,6 +152,7 @@ void SgExtrude::Update()
 
 SgGenPolyLine *SgExtrude::GetProfile()
 {
+    ProvideHeldNodes();
     if (!m_slots[kProfileSlot])
         Update();
     return GetPolyline(kProfileSlot);
@@ -162,22 +167,29 @@ double SgExtrude::CreaseAngle(SgAction *action)
 std::string SgExtrude::PrimitiveResultKey(SgAction *action, int profileClass,
                                           std::initializer_list<const SgField *> sizes, int ownSlot, int madeSlot)
 {
+    // Curves not made yet are the primitive's own, as its constructor
+    // defers them: the profile of `profileClass` and the curve of
+    // `ownSlot`, whose standard form stands for it. A primitive without
+    // one is asked for its curves.
+    const bool deferred = HeldNodesPending() && (ownSlot <= kProfileSlot || DeferredSlotNode(ownSlot));
     // A profile other than the primitive's own, or a curve in another slot,
     // would shape the mesh unseen by the fields.
-    SgNode *profile = GetSlotNode(kProfileSlot);
-    if (!profile || profile->GetClassID() != profileClass)
-        return {};
-    for (int slot = kProfileSlot + 1; slot < kSlotCount; ++slot)
-        if (slot != ownSlot && slot != madeSlot && GetSlotNode(slot))
+    if (!deferred) {
+        SgNode *profile = GetSlotNode(kProfileSlot);
+        if (!profile || profile->GetClassID() != profileClass)
             return {};
-    if (madeSlot > kProfileSlot && madeSlot < kSlotCount && GetSlotNode(madeSlot) &&
-        GetSlotNode(madeSlot)->GetClassID() != profileClass)
-        return {};
+        for (int slot = kProfileSlot + 1; slot < kSlotCount; ++slot)
+            if (slot != ownSlot && slot != madeSlot && GetSlotNode(slot))
+                return {};
+        if (madeSlot > kProfileSlot && madeSlot < kSlotCount && GetSlotNode(madeSlot) &&
+            GetSlotNode(madeSlot)->GetClassID() != profileClass)
+            return {};
+    }
     std::string key = FieldsKey(sizes);
     if (key.empty())
         return key;
     if (ownSlot > kProfileSlot && ownSlot < kSlotCount) {
-        SgNode *own = GetSlotNode(ownSlot);
+        SgNode *own = deferred ? DeferredSlotNode(ownSlot) : GetSlotNode(ownSlot);
         if (!own)
             return {};
         key += "\nslot ";
@@ -206,6 +218,16 @@ std::string SgExtrude::UnitPrimitiveKey(SgAction *action, int profileClass,
     if (!uniform && m_textureMapType.Get() == 2)
         return {};
     return PrimitiveResultKey(action, profileClass, sizes, ownSlot, madeSlot);
+}
+
+SgNode *SgExtrude::DeferredHeldNode(int i) const
+{
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        SgNode *node = DeferredSlotNode(slot);
+        if (node && i-- == 0)
+            return node;
+    }
+    return nullptr;
 }
 
 void SgExtrude::InstallCurve(SgGenPolyLine *curve, int slot)

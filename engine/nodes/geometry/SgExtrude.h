@@ -116,6 +116,29 @@ protected:
     }
     // Makes a curve that the node owns: no undo records, built in a slot.
     void InstallCurve(SgGenPolyLine *curve, int slot);
+    // A node equal to the one MakeHeldNodes puts in `slot` (the same class
+    // and field values), never changed and never in a graph, which keys
+    // read while the shape's own curves are not made; null where the shape
+    // makes none.
+    virtual SgNode *DeferredSlotNode(int) const { return nullptr; }
+    // A new node of the class, made on the first call and kept for the life
+    // of the process: the stand-in a DeferredSlotNode returns.
+    template <class Node>
+    static SgNode *StandardNode()
+    {
+        static Node *const s_node = [] {
+            auto *node = new Node;
+            node->AddRef();
+            return node;
+        }();
+        return s_node;
+    }
+
+public:
+    // The deferred slot nodes in slot order.
+    SgNode *DeferredHeldNode(int i) const override;
+
+protected:
     // The shared-result key of a primitive that makes its own profile (of
     // class `profileClass`) from its fields and has no other curve but the
     // one its constructor installed in `ownSlot` (-1: none), whose fields

@@ -51,6 +51,8 @@ SgGeometricShape::~SgGeometricShape()
 
 void SgGeometricShape::SetSeparator(SgSeparator *separator)
 {
+    // The deferred nodes belong in the separator being replaced.
+    ProvideHeldNodes();
     SgRef<SgSeparator> next = separator ? separator : new SgSeparator;
     if (next == m_pSeparator)
         return;
@@ -64,7 +66,19 @@ void SgGeometricShape::SetSeparator(SgSeparator *separator)
 
 SgGroup *SgGeometricShape::GetHeldGroup() const
 {
+    return GetSeparator();
+}
+
+SgGroup *SgGeometricShape::PeekHeldGroup() const
+{
     return m_pSeparator.get();
+}
+
+void SgGeometricShape::MakeDeferredHeldNodes()
+{
+    // Cleared first: making them asks for the separator again.
+    m_bHeldNodesPending = false;
+    MakeHeldNodes();
 }
 
 SgCache **SgGeometricShape::ResultSlot() const
@@ -76,8 +90,10 @@ SgCache **SgGeometricShape::ResultSlot() const
 
 SgBooleanCache *SgGeometricShape::GetResultCacheObject() const
 {
-    SgCache **slot = ResultSlot();
-    return slot ? dynamic_cast<SgBooleanCache *>(*slot) : nullptr;
+    // A look makes no cache entries in the separator.
+    if (!m_pSeparator || s_iGeometricCashe < 0 || s_iGeometricCashe >= m_pSeparator->GetEntryCount())
+        return nullptr;
+    return dynamic_cast<SgBooleanCache *>(m_pSeparator->PeekCache(s_iGeometricCashe));
 }
 
 SgShape *SgGeometricShape::GetResultCache() const
@@ -213,6 +229,9 @@ void SgGeometricShape::ClearResultCache()
         return;
     m_pSeparator->ClearAllCaches();
     // A cache with the keep flag survives the clearing; the result goes anyway.
+    if (s_iGeometricCashe < 0 || s_iGeometricCashe >= m_pSeparator->GetEntryCount() ||
+        !m_pSeparator->PeekCache(s_iGeometricCashe))
+        return;
     if (SgCache **slot = ResultSlot()) {
         if (*slot) {
             (*slot)->DestroyCache();

@@ -76,9 +76,19 @@ class NODARA_API SgGeometricShape : public SgShape {
     // nodes (profiles, paths) of derived shapes. Null installs a new empty
     // one; the previous one, with the result in it, is let go.
     void SetSeparator(SgSeparator *separator);
-    SgSeparator *GetSeparator() const { return m_pSeparator.get(); }
+    // The nodes a shape makes for itself in the separator (a primitive's
+    // profile curves) are there whenever it is asked for.
+    SgSeparator *GetSeparator() const
+    {
+        ProvideHeldNodes();
+        return m_pSeparator.get();
+    }
     // The internal separator, for code below the shapes that only knows nodes.
     SgGroup *GetHeldGroup() const override;
+    SgGroup *PeekHeldGroup() const override;
+    // Whether the nodes the shape makes for itself are still to be made
+    // (see DeferHeldNodes): its separator then holds nothing yet.
+    bool HeldNodesPending() const { return m_bHeldNodesPending; }
 
     // The result, owned by the cache: callers never delete it. Null without one.
     // It may be a mesh of unit size that stands for the shape under
@@ -115,6 +125,28 @@ class NODARA_API SgGeometricShape : public SgShape {
 protected:
     // Drops the result and lets go of the separator.
     ~SgGeometricShape() override;
+    // For a constructor: the nodes the shape holds in its separator from
+    // the start are made by MakeHeldNodes when the separator or a slot is
+    // first asked for, not now. Most of a large scene's primitives never
+    // are (their meshes are built once for all of them), and their curves
+    // were most of what they cost.
+    void DeferHeldNodes() { m_bHeldNodesPending = true; }
+    // Makes the deferred nodes now; nothing when there are none.
+    void ProvideHeldNodes() const
+    {
+        if (m_bHeldNodesPending)
+            const_cast<SgGeometricShape *>(this)->MakeDeferredHeldNodes();
+    }
+    // Adds the nodes the constructor deferred; called once at most.
+    virtual void MakeHeldNodes() {}
+
+public:
+    // A node equal to the i-th node that MakeHeldNodes adds (its class and
+    // field values, no name), never changed and never in a graph: what a
+    // search tests in place of a node not made yet. Null past the last.
+    virtual SgNode *DeferredHeldNode(int) const { return nullptr; }
+
+protected:
     // The key under which equal shapes share one result (SgSharedShapes);
     // empty, the default, keeps the result the shape's own. A shape whose
     // result follows from its field values and from what the key reads of
@@ -173,8 +205,11 @@ private:
     // null when the container has no entry for it.
     SgCache **ResultSlot() const;
 
+    void MakeDeferredHeldNodes();
+
     bool m_bExploded = false;
     bool m_bUnitBuild = false;
+    bool m_bHeldNodesPending = false;
     // The result is at size only because a texture applied where it was built.
     bool m_bSizedForTexture = false;
     int m_iActionID = 0;

@@ -26,7 +26,17 @@ SgSphere::SgSphere()
     m_sides.SetIgnored(true);
     SetQuietly(m_segments, 32);
     SetBuiltinMacro(true);
+    DeferHeldNodes();
+}
+
+void SgSphere::MakeHeldNodes()
+{
     InstallCurve(new SgArc, kProfileSlot);
+}
+
+SgNode *SgSphere::DeferredSlotNode(int slot) const
+{
+    return slot == kProfileSlot ? StandardNode<SgArc>() : nullptr;
 }
 
 namespace {

@@ -26,4 +26,7 @@ protected:
     // crease angle in force. Spheres of any radius share the unit sphere's.
     std::string ResultKey(SgAction *action) override;
     std::string UnitResultKey(SgAction *action, Vec3 &scale) override;
+    // Its profile, an arc that the build sizes.
+    void MakeHeldNodes() override;
+    SgNode *DeferredSlotNode(int slot) const override;
 };

@@ -1,11 +1,14 @@
 #include "tests/engine/memory/AllocationCount.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <new>
 
 namespace {
 thread_local long long t_allocations = 0;
-thread_local long long t_bytes = 0;
+thread_local long long t_liveBytes = 0;
+thread_local long long t_askedBytes = 0;
 }
 
 long long AllocationsOnThisThread()
@@ -13,9 +16,14 @@ long long AllocationsOnThisThread()
     return t_allocations;
 }
 
-long long BytesAllocatedOnThisThread()
+long long LiveBytesOnThisThread()
 {
-    return t_bytes;
+    return t_liveBytes;
+}
+
+long long BytesAskedOnThisThread()
+{
+    return t_askedBytes;
 }
 
 // The test program's own allocation functions: the library's allocations
@@ -27,8 +35,18 @@ namespace {
 void *Take(std::size_t size) noexcept
 {
     ++t_allocations;
-    t_bytes += static_cast<long long>(size);
-    return std::malloc(size ? size : 1);
+    t_askedBytes += static_cast<long long>(size);
+    void *block = std::malloc(size ? size : 1);
+    if (block)
+        t_liveBytes += static_cast<long long>(malloc_usable_size(block));
+    return block;
+}
+
+void Give(void *block) noexcept
+{
+    if (block)
+        t_liveBytes -= static_cast<long long>(malloc_usable_size(block));
+    std::free(block);
 }
 
 void *TakeOrThrow(std::size_t size)
@@ -61,30 +79,30 @@ void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
 
 void operator delete(void *block) noexcept
 {
-    std::free(block);
+    Give(block);
 }
 
 void operator delete[](void *block) noexcept
 {
-    std::free(block);
+    Give(block);
 }
 
 void operator delete(void *block, std::size_t) noexcept
 {
-    std::free(block);
+    Give(block);
 }
 
 void operator delete[](void *block, std::size_t) noexcept
 {
-    std::free(block);
+    Give(block);
 }
 
 void operator delete(void *block, const std::nothrow_t &) noexcept
 {
-    std::free(block);
+    Give(block);
 }
 
 void operator delete[](void *block, const std::nothrow_t &) noexcept
 {
-    std::free(block);
+    Give(block);
 }

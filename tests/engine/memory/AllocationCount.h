@@ -5,19 +5,28 @@
 
 // Allocations made on the calling thread since the program started.
 long long AllocationsOnThisThread();
-// The bytes those allocations asked for, all of them (freed ones too).
-long long BytesAllocatedOnThisThread();
+// The heap bytes that blocks made on the calling thread hold now (as the
+// heap sizes them), less those of blocks freed on it.
+long long LiveBytesOnThisThread();
+// The bytes the allocations on the calling thread asked for, all of them
+// (freed ones too).
+long long BytesAskedOnThisThread();
 
-// The allocations made between construction and Count().
+// The allocations made between construction and Count(), the growth of the
+// heap bytes held in that time (Bytes) and the bytes asked for (BytesAsked).
 class AllocationCount {
 public:
-    AllocationCount() : m_start(AllocationsOnThisThread()) {}
+    AllocationCount()
+        : m_start(AllocationsOnThisThread()), m_startBytes(LiveBytesOnThisThread()),
+          m_startAsked(BytesAskedOnThisThread())
+    {
+    }
     long long Count() const { return AllocationsOnThisThread() - m_start; }
-
-    // The bytes asked for between construction and now.
-    long long Bytes() const { return BytesAllocatedOnThisThread() - m_startBytes; }
+    long long Bytes() const { return LiveBytesOnThisThread() - m_startBytes; }
+    long long BytesAsked() const { return BytesAskedOnThisThread() - m_startAsked; }
 
 private:
     long long m_start;
-    long long m_startBytes = BytesAllocatedOnThisThread();
+    long long m_startBytes;
+    long long m_startAsked;
 };

@@ -1,7 +1,7 @@
-// The work a scene of many objects costs per object: the allocations that
-// making a node takes, and those that reading an object from a file takes.
-// A scene of 30,000 objects pays each of them 30,000 times, so the counts
-// are pinned here (with a little room), never the time.
+// The work a scene of many objects costs per object: the allocations and
+// heap bytes that making a node takes, and those that reading an object
+// from a file takes. A scene of 30,000 objects pays each of them 30,000
+// times, so the counts are pinned here (with a little room), never the time.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -29,14 +29,16 @@ namespace {
 struct MadeCase {
     const char *className;
     int maxAllocations;
+    int maxBytes;
 };
 
-// The node itself, and for a separator its table of cache entries; a
-// primitive also makes the group it keeps its operands in and its profile
-// curves.
+// The node itself; a separator makes its table of cache entries when a
+// cache is stored, not before. A primitive also makes the group it keeps
+// its operands in (and the list of that group's fathers); its profile
+// curves are made when something asks for them.
 const MadeCase kMadeCases[] = {
-    {"SgSeparator", 2}, {"SgTransform", 1}, {"SgCube", 1},
-    {"SgSphere", 8},    {"SgCone", 14},     {"SgCylinder", 8},
+    {"SgSeparator", 1, 280}, {"SgTransform", 1, 580}, {"SgCube", 1, 360},
+    {"SgSphere", 3, 1280},   {"SgCone", 3, 1310},     {"SgCylinder", 3, 1310},
 };
 
 TEST(NodeMemoryTest, MakingANodeTakesFewAllocations)
@@ -54,22 +56,25 @@ TEST(NodeMemoryTest, MakingANodeTakesFewAllocations)
             nodes.emplace_back(SgFieldMngr::Create(id));
         EXPECT_LE(count.Count(), static_cast<long long>(kNodes) * c.maxAllocations)
             << c.className << ": " << static_cast<double>(count.Count()) / kNodes << " allocations a node";
+        EXPECT_LE(count.Bytes(), static_cast<long long>(kNodes) * c.maxBytes)
+            << c.className << ": " << static_cast<double>(count.Bytes()) / kNodes << " bytes a node";
     }
 }
 
 struct ReadCase {
     const char *primitive;
     int maxAllocations;
+    int maxBytes;
 };
 
 // One object of another program's file: a separator, its transform and a
 // primitive of sizes of its own. Cones and cylinders also get the separator
 // and quarter turn that stand them along y.
 const ReadCase kReadCases[] = {
-    {"Sphere { radius %R }", 26},
-    {"Cube { width %R height 0.6 depth 0.7 }", 20},
-    {"Cone { bottomRadius %R height 0.6 }", 44},
-    {"Cylinder { radius %R height 0.6 }", 38},
+    {"Sphere { radius %R }", 19, 2400},
+    {"Cube { width %R height 0.6 depth 0.7 }", 18, 1450},
+    {"Cone { bottomRadius %R height 0.6 }", 29, 3450},
+    {"Cylinder { radius %R height 0.6 }", 29, 3450},
 };
 
 std::string Objects(const char *primitive, int count)
@@ -98,17 +103,22 @@ TEST(NodeMemoryTest, ReadingAnObjectTakesFewAllocations)
         std::istringstream in(Objects(c.primitive, kObjects));
         SgRef<SgSeparator> root(new SgSeparator);
         long long allocations = 0;
+        const AllocationCount held;
         {
             Vrml1InStream stream(in, "objects.wrl");
             const AllocationCount count;
             ASSERT_TRUE(SgOpenAction::ReadScene(stream, *root)) << c.primitive;
             allocations = count.Count();
         }
+        const long long bytes = held.Bytes();
         // The file's own top separator, holding the objects.
         ASSERT_EQ(root->GetNumChildren(), 1) << c.primitive;
         ASSERT_EQ(root->GetChild(0)->GetNumChildren(), kObjects) << c.primitive;
         EXPECT_LE(allocations, static_cast<long long>(kObjects) * c.maxAllocations)
             << c.primitive << ": " << static_cast<double>(allocations) / kObjects << " allocations an object";
+        // What the objects hold once read; the reader's own buffers are gone.
+        EXPECT_LE(bytes, static_cast<long long>(kObjects) * c.maxBytes)
+            << c.primitive << ": " << static_cast<double>(bytes) / kObjects << " bytes an object";
     }
 }
 

@@ -155,7 +155,7 @@ TEST_P(SharedCornersTest, TheNormalsAreMadeIntoTheVerticesWithoutANormalPerCorne
         action.SetCacheDisabled(true);
         const AllocationCount allocations;
         EXPECT_TRUE(Render(action));
-        return allocations.Bytes();
+        return allocations.BytesAsked();
     };
     // The frame's own: the same draw of two triangles.
     const sharedcorners::Built small = sharedcorners::Build({"Small", 1, 1, GetParam().height, 1.0});
