@@ -875,8 +875,9 @@ TEST_F(ShadowFrameTest, AGatheringPastTheFeedbackLimitGivesWayToTheRaster)
         EXPECT_EQ(gathering.IsOverLimit(), !c.projected) << c.cubes << " cubes";
         EXPECT_EQ(gathering.IsComplete(), c.projected) << c.cubes << " cubes";
         EXPECT_EQ(gathering.TriangleCount(), c.projected ? size_t(12 * c.cubes) : 0u) << c.cubes << " cubes";
-        if (!c.projected)
+        if (!c.projected) {
             EXPECT_EQ(gathering.Corners().capacity(), 0u) << c.cubes << " cubes: the corners are let go";
+        }
 
         SgDiagCapture capture;
         const SgShadowCache &cache = m_viewport.GetShadowCache();
