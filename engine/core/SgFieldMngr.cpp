@@ -1,4 +1,5 @@
 #include "engine/core/SgFieldMngr.h"
+#include "engine/core/SgThreadKept.h"
 #include "engine/core/SgHandleTable.h"
 
 #include <cstdio>
@@ -301,12 +302,9 @@ namespace {
 // before the outermost release returns, on a stack of bounded depth.
 constexpr int kSgNestedFreeDepth = 64;
 thread_local int t_sgFreeDepth = 0;
-// Never destroyed: objects freed by static destructors, after the
-// thread's own objects are gone, may still wait in it.
 std::vector<SgFieldMngr *> &SgFreesWaiting()
 {
-    thread_local auto *waiting = new std::vector<SgFieldMngr *>();
-    return *waiting;
+    return SgThreadKept<std::vector<SgFieldMngr *>>();
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "engine/core/SgGroup.h"
+#include "engine/core/SgThreadKept.h"
 #include "engine/core/SgNamedClass.h"
 
 #include <algorithm>
@@ -539,9 +540,7 @@ thread_local SgNode *t_sonBeingTold = nullptr;
 
 std::vector<SgGroup::SonsNotice> &SgGroup::SonsNotices()
 {
-    // Never destroyed, as the fathers' list (SgNode::Notices).
-    thread_local auto *notices = new std::vector<SonsNotice>();
-    return *notices;
+    return SgThreadKept<std::vector<SonsNotice>>();
 }
 
 void SgGroup::NotifySons(SgNode *)

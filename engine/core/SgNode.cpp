@@ -1,4 +1,5 @@
 #include "engine/core/SgNode.h"
+#include "engine/core/SgThreadKept.h"
 #include "engine/core/SgGroup.h"
 #include "engine/core/SgSeparator.h"
 
@@ -224,10 +225,7 @@ void SgNode::NotifyFathersOfNode(SgNode *from)
 
 std::vector<SgNode::NoticeFrame> &SgNode::Notices()
 {
-    // Never destroyed: nodes freed by static destructors after the thread's
-    // own objects are gone still tell their fathers through it.
-    thread_local auto *notices = new std::vector<NoticeFrame>();
-    return *notices;
+    return SgThreadKept<std::vector<NoticeFrame>>();
 }
 
 void SgNode::EndNotice(const NoticeFrame &frame)
