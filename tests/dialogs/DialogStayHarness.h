@@ -114,6 +114,20 @@ struct DialogStayCase {
 
 inline std::ostream &operator<<(std::ostream &out, const DialogStayCase &stay) { return out << stay.name; }
 
+// The case's dialog made, opened as the window opens it and, with `change`,
+// given the case's change, all as the user acting on it.
+inline std::unique_ptr<CCadDlg> OpenedDialog(SampleSceneDocument &scene, const DialogStayCase &stay, bool change)
+{
+    std::unique_ptr<CCadDlg> dialog = stay.make(scene.document);
+    CCadDlg::Acting acting(*dialog);
+    if (stay.open)
+        stay.open(*dialog);
+    dialog->Opened();
+    if (change)
+        stay.change(*dialog);
+    return dialog;
+}
+
 // Opens the dialog twice on the same selection: Cancel must give back the
 // opening's scene text, and so must OK followed by one Undo; the changes
 // must have changed the scene (else the check proves nothing).
@@ -130,14 +144,7 @@ inline void CheckDialogStay(SampleSceneDocument &scene, const DialogStayCase &st
         scene.Select(stay.selection);
         const std::string opening = scene.SceneText();
         const bool undoBefore = scene.document.History().IsUndoStackNonEmpty();
-        std::unique_ptr<CCadDlg> dialog = stay.make(scene.document);
-        {
-            CCadDlg::Acting acting(*dialog);
-            if (stay.open)
-                stay.open(*dialog);
-            dialog->Opened();
-            stay.change(*dialog);
-        }
+        std::unique_ptr<CCadDlg> dialog = OpenedDialog(scene, stay, true);
         if (stay.changesScene)
             EXPECT_NE(scene.SceneText(), opening) << "the changes changed nothing";
         else
@@ -181,13 +188,7 @@ inline void CheckPreviewIsNotTheDocument(SampleSceneDocument &scene, const Dialo
         ASSERT_EQ(scene.document.Files().Save(path.c_str(), "kvrx"), 1);
         scene.document.History().MarkUndoWrittenPoint();
         const std::string saved = fileText();
-        std::unique_ptr<CCadDlg> dialog = stay.make(scene.document);
-        {
-            CCadDlg::Acting acting(*dialog);
-            if (stay.open)
-                stay.open(*dialog);
-            dialog->Opened();
-        }
+        std::unique_ptr<CCadDlg> dialog = OpenedDialog(scene, stay, false);
         EXPECT_EQ(scene.SceneText(), opening) << "opening the dialog changed the scene";
         EXPECT_TRUE(scene.document.History().IsAtUndoSavedPoint()) << "opening the dialog marked the scene changed";
         {
@@ -218,13 +219,7 @@ inline void CheckPreviewIsNotTheDocument(SampleSceneDocument &scene, const Dialo
     // OK straight after opening keeps the scene as it was.
     scene.Select(stay.selection);
     const std::string opening = scene.SceneText();
-    std::unique_ptr<CCadDlg> dialog = stay.make(scene.document);
-    {
-        CCadDlg::Acting acting(*dialog);
-        if (stay.open)
-            stay.open(*dialog);
-        dialog->Opened();
-    }
+    std::unique_ptr<CCadDlg> dialog = OpenedDialog(scene, stay, false);
     dialog->OnOK();
     if (stay.okAloneMakes)
         scene.document.History().Undo();
@@ -247,14 +242,7 @@ inline void CheckSceneReplacedDuringStay(SampleSceneDocument &scene, const Dialo
         ASSERT_EQ(scene.document.Files().OpenFile(FENNIX_TEST_DATA "/sample_scene.kvrx", true),
                   SgDocumentFiles::kReadDone);
         scene.Select(stay.selection);
-        std::unique_ptr<CCadDlg> dialog = stay.make(scene.document);
-        {
-            CCadDlg::Acting acting(*dialog);
-            if (stay.open)
-                stay.open(*dialog);
-            dialog->Opened();
-            stay.change(*dialog);
-        }
+        std::unique_ptr<CCadDlg> dialog = OpenedDialog(scene, stay, true);
         ASSERT_EQ(scene.document.Files().OpenFile(other, true), SgDocumentFiles::kReadDone);
         const std::string opened = scene.SceneText();
         EXPECT_FALSE(scene.document.History().IsUndoStackNonEmpty()) << "a scene just read has something to undo";

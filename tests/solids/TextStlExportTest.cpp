@@ -3,6 +3,7 @@
 // glyphs is made solids K times and never copied into a mesh of all its
 // characters; the file is the one the whole mesh writes.
 #include <gtest/gtest.h>
+#include "tests/support/ShuffledText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -136,16 +137,10 @@ bool SameSurface(const std::string &glyphs, const std::string &whole, std::strin
     return why.empty();
 }
 
-// A text of `length` characters drawn from `alphabet` in a fixed shuffle.
+// A text of `length` characters drawn from `alphabet` in this file's shuffle.
 std::string Shuffled(size_t length, const std::string &alphabet)
 {
-    std::string text(length, ' ');
-    unsigned state = 1618u;
-    for (char &c : text) {
-        state = state * 1103515245u + 12345u;
-        c = alphabet[(state >> 16) % alphabet.size()];
-    }
-    return text;
+    return ShuffledText(length, alphabet, 1618u);
 }
 
 } // namespace

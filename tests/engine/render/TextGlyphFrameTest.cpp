@@ -19,6 +19,7 @@
 #include "engine/nodes/geometry/SgText.h"
 #include "engine/render/SgRayPickAction.h"
 #include "tests/engine/render/SceneTextFrameFixture.h"
+#include "tests/support/ShuffledText.h"
 
 using rendertest::kBackground;
 using rendertest::Pixel;
@@ -86,16 +87,10 @@ void ReplaceTextsByTheirMeshes(SgSeparator *scene)
     }
 }
 
-// A text of `length` characters drawn from `alphabet` in a fixed shuffle.
+// A text of `length` characters drawn from `alphabet` in this file's shuffle.
 std::string LongText(size_t length, const std::string &alphabet)
 {
-    std::string text(length, ' ');
-    unsigned state = 2718u;
-    for (char &c : text) {
-        state = state * 1103515245u + 12345u;
-        c = alphabet[(state >> 16) % alphabet.size()];
-    }
-    return text;
+    return ShuffledText(length, alphabet, 2718u);
 }
 
 } // namespace textglyphframe

@@ -21,6 +21,7 @@
 #include "engine/nodes/geometry/SgSysFont.h"
 #include "engine/nodes/geometry/SgText.h"
 #include "tests/engine/nodes/geometry/ExtrusionTestSupport.h"
+#include "tests/support/ShuffledText.h"
 
 namespace {
 
@@ -29,16 +30,10 @@ protected:
     void SetUp() override { InitExtrusionTests(); }
 };
 
-// A text of `length` characters drawn from `alphabet` in a fixed shuffle.
+// A text of `length` characters drawn from `alphabet` in this file's shuffle.
 std::string LongText(size_t length, const std::string &alphabet)
 {
-    std::string text(length, ' ');
-    unsigned state = 12345u;
-    for (char &c : text) {
-        state = state * 1103515245u + 12345u;
-        c = alphabet[(state >> 16) % alphabet.size()];
-    }
-    return text;
+    return ShuffledText(length, alphabet, 12345u);
 }
 
 size_t Distinct(const std::string &text)
