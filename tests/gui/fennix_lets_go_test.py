@@ -29,7 +29,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_keeps_work_test import (  # noqa: E402
     CIRCLE_BUTTON, POLYGON_BUTTON, POLYLINE_BUTTON, Session, creations_started, run_case, until)
 from fennix_window_faults_test import grab_stays  # noqa: E402
-from fennix_window_test import fail, shown_windows, wait_until  # noqa: E402
+from fennix_window_test import fail, settle, shown_windows, wait_until  # noqa: E402
 from fennix_select_drag_test import extent, is_red, is_yellow, pixels  # noqa: E402
 
 NGON_BUTTON = 5
@@ -105,6 +105,12 @@ def case_menu_mid_draw(fennix, data, work):
             s.move((first[0] + second[0]) // 2, second[1])
             s.move(*second)
             s.click(*second)
+            # The click is taken once the view has drawn it and holds the
+            # pointer no more (a press held by the view while its release
+            # waits in the queue would take the menu bar's click too).
+            settle(s.screen, s.box, previous=True)
+            if grab_stays(s.display, 10):
+                fail("after the second click of %s the view holds the pointer" % kind)
             menus = click_create_menu(s, kind)
             if name is None:
                 # The menu goes with Escape, and Create > Primitives > Sphere

@@ -153,6 +153,15 @@ class Screen:
         self.env = dict(os.environ, DISPLAY=display)
 
     def run(self, *args, check=True, timeout=20):
+        # The event tool's words are sent from this process (xtest_input):
+        # the same XTEST events, without a program started for each.
+        if args and args[0] == "xdotool":
+            import xtest_input
+            answer = xtest_input.run(self.env["DISPLAY"], args[1:])
+            if answer is not None:
+                if check and answer[0] != 0:
+                    fail("%s: it did not succeed" % " ".join(args))
+                return answer[1]
         result = subprocess.run(list(args), env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 timeout=timeout)
         if check and result.returncode != 0:
