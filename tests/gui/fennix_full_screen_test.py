@@ -83,33 +83,22 @@ def full_screen_window(w, present, seconds=30):
 EDGES_ONLY = 0.02
 
 
-def pictures_until_settled(w, before, seconds=30, quiet_seconds=1.5):
+def pictures_until_settled(w, watch, before, seconds=30, quiet_seconds=1.5):
     """The full-screen window, and the pictures of the screen from the
     moment it is shown until they stop changing for `quiet_seconds` (the
     first pass, then the refinement passes, which start a few hundred
-    milliseconds after it: a screen read in milliseconds sees the same
-    picture many times in between). Those that still show mostly `before`
-    (the screen before the window drew) are left out."""
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        found = w.run("xdotool", "search", "--onlyvisible", "--name", "^FullScreen$", check=False).decode().split()
-        if found:
-            break
-    else:
-        fail("the full-screen window never showed")
-    whole = (0, 0) + SCREEN
+    milliseconds after it), read by `watch` when the server maps the window
+    and after each drawing. Those that still show mostly `before` (the
+    screen before the window drew) are left out."""
+    window, first = watch.first_picture_of("FullScreen", seconds)
     pictures = []
-    quiet_since = time.time()
-    while time.time() < deadline:
-        picture = crop(w.screen.shot(), whole)
+    for picture in [first] + watch.pictures_until_settled(quiet_seconds, seconds):
         if pictures or share_changed(before, picture) > 0.5:
-            if pictures and share_changed(pictures[-1], picture) == 0.0:
-                if time.time() - quiet_since >= quiet_seconds:
-                    return w.screen.drawn(found[0], "FullScreen"), pictures
-                continue
-            pictures.append(picture)
-            quiet_since = time.time()
-    fail("the full-screen picture did not settle")
+            if not pictures or share_changed(pictures[-1], picture) > 0.0:
+                pictures.append(picture)
+    if not pictures:
+        fail("the full-screen window never drew over the screen")
+    return w.screen.drawn(str(window), "FullScreen"), pictures
 
 
 def b_key_rounds(w, rounds):
@@ -168,8 +157,9 @@ def main():
             w.key("alt+v")
             time.sleep(0.3)
             before = crop(w.screen.shot(), (0, 0) + SCREEN)
-            w.key("u")
-            full, pictures = pictures_until_settled(w, before)
+            with RootWatch(w.display) as watch:
+                w.key("u")
+                full, pictures = pictures_until_settled(w, watch, before)
             # A redraw the user forces: the pointer moved over the window.
             for step in range(1, 6):
                 w.run("xdotool", "mousemove", str(100 * step), str(80 * step))

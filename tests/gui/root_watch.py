@@ -11,8 +11,14 @@ through an outside dump program (a few hundred).
 
 Pictures are lists of rows of (red, green, blue) sampled every 4 pixels, as
 `fennix_window_test.crop` makes them, so `share_changed` compares them.
+
+The watch sleeps until the server says something happened: a window mapped,
+or a drawing on the screen (the DAMAGE extension, asked on the root, hears
+every window's drawing). The screen is read once after each drawing, not
+again and again while nothing changes.
 """
 import ctypes
+import select
 import time
 
 from fennix_window_test import ScreenImage, _SharedScreen, _WindowAttributes, fail, xlib
@@ -64,8 +70,21 @@ def _lib():
         lib.XGetImage.restype = ctypes.POINTER(_XImage)
         lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                                   ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        damage = ctypes.CDLL("libXdamage.so.1")
+        damage.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                                 ctypes.POINTER(ctypes.c_int)]
+        damage.XDamageCreate.restype = ctypes.c_ulong
+        damage.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+        damage.XDamageSubtract.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+        damage.XDamageDestroy.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        lib.damage = damage
         lib._root_watch_ready = True
     return lib
+
+
+# One notice each time the screen goes from untouched to drawn on; taking
+# the drawing away (XDamageSubtract) makes the next drawing notify again.
+_DAMAGE_REPORT_NON_EMPTY = 3
 
 
 class RootWatch:
@@ -82,10 +101,17 @@ class RootWatch:
         lib.XGetWindowAttributes(self.connection, self.root, ctypes.byref(attributes))
         self.size = attributes.width, attributes.height
         lib.XSelectInput(self.connection, self.root, _SUBSTRUCTURE_NOTIFY_MASK)
+        event_base, error_base = ctypes.c_int(), ctypes.c_int()
+        if not lib.damage.XDamageQueryExtension(self.connection, ctypes.byref(event_base), ctypes.byref(error_base)):
+            fail("the X server %s has no DAMAGE extension to hear the screen drawn" % self.display)
+        self.damage_notify = event_base.value
+        self.damage = lib.damage.XDamageCreate(self.connection, self.root, _DAMAGE_REPORT_NON_EMPTY)
         lib.XSync(self.connection, 0)
+        self.drawn = False
         return self
 
     def __exit__(self, *exc):
+        _lib().damage.XDamageDestroy(self.connection, self.damage)
         xlib().XCloseDisplay(self.connection)
 
     def name(self, window):
@@ -137,11 +163,22 @@ class RootWatch:
             lib.XFree(ctypes.cast(image.contents.data, ctypes.c_void_p))
             lib.XFree(ctypes.cast(image, ctypes.c_void_p))
 
-    def _events(self):
+    def _events(self, until):
+        """The events the server has sent, after waiting for one until the
+        time `until` (none when it passes first). A drawing notice is taken
+        away here and remembered in `drawn`."""
         lib = _lib()
+        if not lib.XPending(self.connection):
+            left = until - time.time()
+            if left > 0:
+                select.select([lib.XConnectionNumber(self.connection)], [], [], left)
         while lib.XPending(self.connection):
             event = _Event()
             lib.XNextEvent(self.connection, ctypes.byref(event))
+            if event.type == self.damage_notify:
+                self.drawn = True
+                lib.damage.XDamageSubtract(self.connection, self.damage, 0, 0)
+                continue
             yield event
 
     def first_picture_of(self, name, seconds=60):
@@ -149,10 +186,11 @@ class RootWatch:
         the screen the moment the server says so: (window, picture)."""
         deadline = time.time() + seconds
         while time.time() < deadline:
-            for event in self._events():
+            for event in self._events(deadline):
                 if event.type == _MAP_NOTIFY and self.name(event.xmap.window) == name:
+                    # What was drawn before the window came is in this picture.
+                    self.drawn = False
                     return event.xmap.window, self.picture()
-            time.sleep(0.001)
         fail("no window named %s was mapped" % name)
 
     def pictures_until_settled(self, quiet_seconds=1.5, seconds=60):
@@ -161,14 +199,27 @@ class RootWatch:
         refinement passes come a few hundred milliseconds apart). The
         deadline only ends a wait for a screen that never rests."""
         # Read raw and compared raw: only a picture that differs from the
-        # one before is made into pixels, so the screen is read more often.
+        # one before is made into pixels. Read once at the start, then once
+        # after each drawing the server tells of.
         pictures = []
         last = None
         deadline = time.time() + seconds
         quiet_since = time.time()
+        self.drawn = True
         while time.time() < deadline:
+            if not self.drawn:
+                for _ in self._events(min(deadline, quiet_since + quiet_seconds)):
+                    pass
+            if not self.drawn:
+                if time.time() - quiet_since >= quiet_seconds:
+                    return pictures
+                continue
+            self.drawn = False
             raw = self.raw_picture()
             if raw is None:
+                # Refused while a window comes or goes: read again.
+                self.drawn = True
+                time.sleep(0.01)
                 continue
             if last is None or raw != last:
                 last = raw
