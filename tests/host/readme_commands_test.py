@@ -62,7 +62,8 @@ CHANGED = (
     ("make run", "make -C {source} -o build run BUILD={work}/made",
      "the build step is what made the build under test; the rest runs, writing into the test's folder"),
     ("cmake -S . -B build -G Ninja", "cmake -S {source} -B {work}/configured -G Ninja",
-     "configured into a folder of the test's own, not over the build under test"),
+     "a reconfigure, as the README says, into a folder of the test's own holding the configuration of the build "
+     "under test (its cache and the compilers it found), not over the build under test"),
     ("python3 tests/gui/fennix_window_test.py", None,
      "its pictures go into the test's folder instead of the shared /tmp"),
 )
@@ -72,6 +73,23 @@ CHANGED = (
 # starts an X server of its own). The test waits for them before it ends, and
 # fails with the line when one fails.
 BESIDE = ("cmake -S . -B build -G Ninja", "python3 tests/gui/fennix_window_test.py")
+
+
+def seed_configured(build, folder):
+    """Gives `folder` the configuration of `build` (its cache, its paths
+    made `folder`'s, and what it found of the compilers), as a tree
+    configured before: the README's line reconfigures the reader's own
+    tree. A configure from nothing tries the compilers again (the build
+    under test already proves it), which is most of its time."""
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(os.path.join(folder, "CMakeFiles"))
+    with open(os.path.join(build, "CMakeCache.txt")) as f:
+        cache = f.read()
+    with open(os.path.join(folder, "CMakeCache.txt"), "w") as f:
+        f.write(re.sub(re.escape(build) + r"(?=[/\n]|$)", folder, cache, flags=re.M))
+    for found in os.listdir(os.path.join(build, "CMakeFiles")):
+        if re.match(r"^\d+\.\d+", found):
+            shutil.copytree(os.path.join(build, "CMakeFiles", found), os.path.join(folder, "CMakeFiles", found))
 
 
 def blocks(readme):
@@ -231,6 +249,8 @@ class Runner:
                     if not os.path.exists(link):
                         os.symlink(os.path.join(self.build, "bin"), link)
                 command = replacement.format(source=self.source, work=self.work)
+                if line.startswith("cmake -S . -B build"):
+                    seed_configured(self.build, os.path.join(self.work, "configured"))
                 if line.startswith(BESIDE):
                     self.shell_beside(command, line)
                 else:
