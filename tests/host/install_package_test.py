@@ -25,8 +25,9 @@ PARTs define and every function they declare is used by a generated program
 (see public_surface.py: each public and protected member called, each
 constructor forwarded to); the part README makes each C++ block of README.md
 a program of its own. All are built against the prefix alone, and the build
-fails on the first member a host cannot link. The libraries are split into
-parts so that the largest compile side by side with the rest of the suite.
+fails on the first member a host cannot link. The suite names every library
+and README in one run: one host project configured, the headers read by two
+runs of clang side by side.
 
 headless: the installed `fennix` runs from the prefix; then the headless
 example is configured, built and run against the prefix on a machine
