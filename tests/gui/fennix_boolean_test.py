@@ -77,13 +77,17 @@ def main():
             fail("the probes do not see ball, ball and box: %s %s %s" % (at(outside), at(cavity), at(face)))
         background = at(corner)
 
-        # A click selects the box, a Ctrl+click adds the ball.
+        # A click selects the box, a Ctrl+click adds the ball. Each shows
+        # (the selection's arrows): the picture is taken once it has, not
+        # while the program may not have drawn the click yet.
+        looked = crop(screen.shot(), box)
         screen.run("xdotool", "mousemove", str(box[0] + face[0]), str(box[1] + face[1] - int(0.5 * unit)),
                    "click", "1")
-        settle(screen, box)
+        settle(screen, box, changed_from=looked)
+        looked = crop(screen.shot(), box)
         screen.run("xdotool", "mousemove", str(box[0] + outside[0]), str(box[1] + outside[1]),
                    "keydown", "ctrl", "click", "1", "keyup", "ctrl")
-        settle(screen, box)
+        settle(screen, box, changed_from=looked)
         shot("2-both-selected.png")
         # Create > Booleans > Difference.
         screen.run("xdotool", "mousemove", str(box[0] + corner[0]), str(box[1] + corner[1]))
@@ -92,8 +96,9 @@ def main():
         settle(screen, box, changed_from=looked)
         # A click on empty space lets the result go, so that no manipulator
         # stands in the picture.
+        looked = crop(screen.shot(), box)
         screen.run("xdotool", "click", "1")
-        settle(screen, box)
+        settle(screen, box, changed_from=looked)
         shot("3-subtracted.png")
         after_outside, after_cavity, after_face = at(outside), at(cavity), at(face)
         if not near(after_outside, background, 12):

@@ -475,8 +475,12 @@ def colour_extent(w, test):
 def escape_mid_drag(w, x, y, dx, dy, what):
     """A left drag from (x, y) by (dx, dy), then Escape with the button still
     down: no grab may stay, and moves after it must leave the picture alone."""
+    before = w.picture()
     w.drag_start(x, y, dx, dy, steps=6)
-    moved = w.settled()
+    # Read once the drag has drawn, not while the program may not have
+    # taken its moves yet.
+    settle(w.screen, w.box, changed_from=before)
+    moved = w.picture()
     w.key("Escape")
     if grab_stays(w.display):
         fail("%s: the pointer is still grabbed after Escape, with the button down" % what)
@@ -505,8 +509,11 @@ def case_escape_ends_drags(fennix, data, work):
         if box is None:
             fail("the yellow box is not in the picture")
         cx, cy = int(box[4]), int(box[5])
+        unselected = w.picture()
         w.click(cx, cy)
-        w.settled()
+        # Read once the click has drawn (the selection's arrows), not while
+        # the program may not have taken it yet.
+        settle(w.screen, w.box, changed_from=unselected)
         red = colour_extent(w, lambda p: is_red(p))
         red = [r for r in [red] if r and r[1] > cx + 4]
         if not red:
