@@ -189,12 +189,16 @@ def case_close_mid_creation(fennix, data, work):
 def case_wheel_during_drag(fennix, data, work):
     w = Window(fennix, os.path.join(data, "sample_scene.kvrx"))
     try:
+        before = w.settled()
         w.drag_start(320, 240, 60, 0)
         w.run("xdotool", "click", "4")
         w.run("xdotool", "mousemove", *w.at(400, 250))
         w.run("xdotool", "mouseup", "1")
         if grab_stays(w.display):
             fail("the pointer is still grabbed after the release")
+        # The drag has drawn (the view turned) before the picture the moves
+        # are compared with is read: a drag drawn late would pass for a move.
+        settle(w.screen, w.box, changed_from=before)
         if not moves_leave_picture_alone(w):
             fail("moves with no button held still turn the view")
         w.key("ctrl+q")
