@@ -20,6 +20,11 @@ SgSnapshotBands::SgSnapshotBands(int width, int height, std::int64_t bandPixels)
 
 SgSnapshotBands::~SgSnapshotBands() = default;
 
+int SgSnapshotBands::GetAccumulationBits() const
+{
+    return m_context ? m_context->GetPixelFormat().accumBits : 0;
+}
+
 bool SgSnapshotBands::DrawNext(SgViewer *viewer, std::vector<std::uint8_t> &rows)
 {
     if (!viewer || IsDone() || m_bandRows < 1 || m_width > BmpUtils::MaxSide() || m_height > BmpUtils::MaxSide())
@@ -27,7 +32,13 @@ bool SgSnapshotBands::DrawNext(SgViewer *viewer, std::vector<std::uint8_t> &rows
     GLContext *previous = GLContext::GetCurrent();
     if (!m_context) {
         try {
-            m_context = std::make_unique<OffscreenGLContext>(m_width, m_bandRows);
+            // Only anti-aliasing passes accumulate: one pass asks for no
+            // accumulation buffer, whose 8 bytes a pixel the offscreen
+            // library would otherwise hold for the whole snapshot.
+            GLPixelFormat format = OffscreenGLContext::DefaultPixelFormat();
+            if (viewer->IsShadowed() || viewer->GetPassCount() <= 1)
+                format.accumBits = 0;
+            m_context = std::make_unique<OffscreenGLContext>(m_width, m_bandRows, format);
         } catch (const SgError &error) {
             SgDiagError("Snapshot", "%s", error.what());
             return false;

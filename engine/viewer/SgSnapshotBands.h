@@ -50,6 +50,11 @@ public:
     // size and the context current before are as they were afterwards.
     bool DrawNext(SgViewer *viewer, std::vector<std::uint8_t> &rows);
 
+    // Bits per channel of the band surface's accumulation buffer, once the
+    // first band made it: 0 where the viewer draws one pass (a plain or a
+    // shadowed picture), which accumulates nothing.
+    int GetAccumulationBits() const;
+
 private:
     int m_width = 0;
     int m_height = 0;

@@ -5,12 +5,83 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <mutex>
 
 namespace {
+
+// The font libraries are loaded by the first font asked for, not at start:
+// a process that sets no text (a conversion, most pictures) maps neither
+// them nor the image and compression libraries under them.
+struct FontLibraries {
+    decltype(&FT_Init_FreeType) initFreeType = nullptr;
+    decltype(&FT_Done_FreeType) doneFreeType = nullptr;
+    decltype(&FT_New_Face) newFace = nullptr;
+    decltype(&FT_Done_Face) doneFace = nullptr;
+    decltype(&FT_Set_Pixel_Sizes) setPixelSizes = nullptr;
+    decltype(&FT_Get_Char_Index) getCharIndex = nullptr;
+    decltype(&FT_Load_Glyph) loadGlyph = nullptr;
+    decltype(&FcInit) init = nullptr;
+    decltype(&FcPatternCreate) patternCreate = nullptr;
+    decltype(&FcPatternDestroy) patternDestroy = nullptr;
+    decltype(&FcPatternAddString) patternAddString = nullptr;
+    decltype(&FcPatternAddInteger) patternAddInteger = nullptr;
+    decltype(&FcPatternAddBool) patternAddBool = nullptr;
+    decltype(&FcPatternGetString) patternGetString = nullptr;
+    decltype(&FcPatternGetInteger) patternGetInteger = nullptr;
+    decltype(&FcConfigSubstitute) configSubstitute = nullptr;
+    decltype(&FcDefaultSubstitute) defaultSubstitute = nullptr;
+    decltype(&FcFontMatch) fontMatch = nullptr;
+    // Why they cannot be used; empty when they can.
+    std::string error;
+};
+
+template <typename Function> bool Find(void *library, const char *name, Function &function)
+{
+    function = library != nullptr ? reinterpret_cast<Function>(dlsym(library, name)) : nullptr;
+    return function != nullptr;
+}
+
+FontLibraries LoadFontLibraries()
+{
+    FontLibraries api;
+    void *freetype = dlopen(FENNIX_FREETYPE_SONAME, RTLD_NOW | RTLD_LOCAL);
+    void *fontconfig = dlopen(FENNIX_FONTCONFIG_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (freetype == nullptr || fontconfig == nullptr) {
+        const char *reason = dlerror();
+        api.error = std::string("the font libraries could not be loaded: ") + (reason ? reason : "not found");
+        return api;
+    }
+    const bool complete =
+        Find(freetype, "FT_Init_FreeType", api.initFreeType) && Find(freetype, "FT_Done_FreeType", api.doneFreeType) &&
+        Find(freetype, "FT_New_Face", api.newFace) && Find(freetype, "FT_Done_Face", api.doneFace) &&
+        Find(freetype, "FT_Set_Pixel_Sizes", api.setPixelSizes) &&
+        Find(freetype, "FT_Get_Char_Index", api.getCharIndex) && Find(freetype, "FT_Load_Glyph", api.loadGlyph) &&
+        Find(fontconfig, "FcInit", api.init) && Find(fontconfig, "FcPatternCreate", api.patternCreate) &&
+        Find(fontconfig, "FcPatternDestroy", api.patternDestroy) &&
+        Find(fontconfig, "FcPatternAddString", api.patternAddString) &&
+        Find(fontconfig, "FcPatternAddInteger", api.patternAddInteger) &&
+        Find(fontconfig, "FcPatternAddBool", api.patternAddBool) &&
+        Find(fontconfig, "FcPatternGetString", api.patternGetString) &&
+        Find(fontconfig, "FcPatternGetInteger", api.patternGetInteger) &&
+        Find(fontconfig, "FcConfigSubstitute", api.configSubstitute) &&
+        Find(fontconfig, "FcDefaultSubstitute", api.defaultSubstitute) &&
+        Find(fontconfig, "FcFontMatch", api.fontMatch);
+    if (!complete)
+        api.error = "the font libraries lack functions of their interface";
+    return api;
+}
+
+// Loaded once, by the first caller.
+const FontLibraries &Fonts()
+{
+    static const FontLibraries api = LoadFontLibraries();
+    return api;
+}
 
 // Windows-1252 positions 0x80..0x9F.
 const unsigned short kWestern80[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -129,8 +200,8 @@ public:
     }
     ~FreeTypeGlyphSource() override
     {
-        FT_Done_Face(m_face);
-        FT_Done_FreeType(m_lib);
+        Fonts().doneFace(m_face);
+        Fonts().doneFreeType(m_lib);
     }
 
     bool Outline(unsigned char byte, GlyphOutline &out) override
@@ -141,8 +212,8 @@ public:
     bool CharacterOutline(unsigned character, GlyphOutline &out) override
     {
         out = GlyphOutline();
-        const FT_UInt index = FT_Get_Char_Index(m_face, character);
-        if (FT_Load_Glyph(m_face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+        const FT_UInt index = Fonts().getCharIndex(m_face, character);
+        if (Fonts().loadGlyph(m_face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
             return false;
         FT_GlyphSlot g = m_face->glyph;
         out.advanceX = long(g->advance.x) >> 6;
@@ -170,39 +241,40 @@ bool Match(const FontRequest &request, const std::string &family, std::string &f
 {
     static std::mutex guard;
     std::lock_guard<std::mutex> lock(guard);
-    if (!FcInit())
+    const FontLibraries &fonts = Fonts();
+    if (!fonts.init())
         return false;
-    FcPattern *pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, request.weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+    FcPattern *pattern = fonts.patternCreate();
+    fonts.patternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.c_str()));
+    fonts.patternAddInteger(pattern, FC_WEIGHT, request.weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    fonts.patternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    fonts.patternAddBool(pattern, FC_OUTLINE, FcTrue);
     const char *lang = request.charset == 177   ? "he"
                        : request.charset == 161 ? "el"
                        : request.charset == 204 ? "ru"
                        : request.charset == 238 ? "cs"
                                                 : nullptr;
     if (lang)
-        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8 *>(lang));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+        fonts.patternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8 *>(lang));
+    fonts.configSubstitute(nullptr, pattern, FcMatchPattern);
+    fonts.defaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+    FcPattern *match = fonts.fontMatch(nullptr, pattern, &result);
     bool found = false;
     if (match) {
         FcChar8 *path = nullptr;
         FcChar8 *fam = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
+        if (fonts.patternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
             file = reinterpret_cast<const char *>(path);
             index = 0;
-            FcPatternGetInteger(match, FC_INDEX, 0, &index);
-            if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch)
+            fonts.patternGetInteger(match, FC_INDEX, 0, &index);
+            if (fonts.patternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch)
                 matchedFamily = reinterpret_cast<const char *>(fam);
             found = true;
         }
-        FcPatternDestroy(match);
+        fonts.patternDestroy(match);
     }
-    FcPatternDestroy(pattern);
+    fonts.patternDestroy(pattern);
     return found;
 }
 
@@ -236,6 +308,11 @@ unsigned CharsetToUnicode(unsigned char byte, int charset)
 std::unique_ptr<GlyphSource> OpenGlyphSource(const FontRequest &request, std::string &note)
 {
     note.clear();
+    const FontLibraries &fonts = Fonts();
+    if (!fonts.error.empty()) {
+        note = fonts.error;
+        return nullptr;
+    }
     const std::string wanted = request.face.empty() ? std::string("serif") : request.face;
     std::string file, family;
     int index = 0;
@@ -258,20 +335,20 @@ std::unique_ptr<GlyphSource> OpenGlyphSource(const FontRequest &request, std::st
         note = "font \"" + wanted + "\" is not installed; \"" + family + "\" is used";
     }
     FT_Library lib = nullptr;
-    if (FT_Init_FreeType(&lib) != 0) {
+    if (fonts.initFreeType(&lib) != 0) {
         note = "the font library could not start";
         return nullptr;
     }
     FT_Face face = nullptr;
-    if (FT_New_Face(lib, file.c_str(), index, &face) != 0) {
-        FT_Done_FreeType(lib);
+    if (fonts.newFace(lib, file.c_str(), index, &face) != 0) {
+        fonts.doneFreeType(lib);
         note = "font file \"" + file + "\" could not be read";
         return nullptr;
     }
     const int height = std::clamp(request.height, 1, 1 << 15);
-    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(height)) != 0) {
-        FT_Done_Face(face);
-        FT_Done_FreeType(lib);
+    if (fonts.setPixelSizes(face, 0, FT_UInt(height)) != 0) {
+        fonts.doneFace(face);
+        fonts.doneFreeType(lib);
         note = "font \"" + family + "\" cannot be scaled to " + std::to_string(height);
         return nullptr;
     }

@@ -13,6 +13,8 @@
 
 #include <GL/glx.h>
 
+#include "platform/glentry/GLEntryPoints.h"
+
 thread_local GLContext *GLContext::s_current = nullptr;
 
 namespace {
@@ -147,5 +149,9 @@ GLContext::Proc GetGLProcAddress(const char *name)
         return nullptr;
     if (GLContext *current = GLContext::GetCurrent())
         return current->GetProcAddress(name);
-    return glXGetProcAddressARB(reinterpret_cast<const GLubyte *>(name));
+    // Through the entry points' handle on the window-system library, which
+    // the process loads only when it draws.
+    using GetProc = GLContext::Proc (*)(const GLubyte *);
+    static const auto getProc = reinterpret_cast<GetProc>(GLEntry::WindowSystemFunction("glXGetProcAddressARB"));
+    return getProc != nullptr ? getProc(reinterpret_cast<const GLubyte *>(name)) : nullptr;
 }

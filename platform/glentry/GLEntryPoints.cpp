@@ -24,6 +24,21 @@ void *OpenWindowSystemLibrary()
     return nullptr;
 }
 
+// GLU is loaded by the first GLU call, as the GL libraries are by the first
+// GL call: a process that makes no picture (a conversion, the LISP
+// interpreter) maps neither. Its own GL calls reach the entry points here,
+// which come before it in the process's lookup order.
+void *GluFunction(const char *name)
+{
+    static void *const library = dlopen("libGLU.so.1", RTLD_LAZY | RTLD_LOCAL);
+    return library != nullptr ? dlsym(library, name) : nullptr;
+}
+
+bool IsGluName(const char *name)
+{
+    return std::strncmp(name, "glu", 3) == 0;
+}
+
 } // namespace
 
 void *WindowSystemFunction(const char *name)
@@ -45,14 +60,19 @@ void *Resolve(int index)
 {
     const char *name = kEntryNames[index];
     void *target = nullptr;
-    if (Lookup source = g_source.load(std::memory_order_acquire))
-        target = source(name);
-    if (target == nullptr)
-        target = WindowSystemFunction(name);
+    if (IsGluName(name)) {
+        target = GluFunction(name);
+    } else {
+        if (Lookup source = g_source.load(std::memory_order_acquire))
+            target = source(name);
+        if (target == nullptr)
+            target = WindowSystemFunction(name);
+    }
     if (target == nullptr) {
         // Only when no GL library is installed at all: there is nothing a
         // call could do, and its result would be garbage.
-        std::fprintf(stderr, "The GL function %s is not available: no GL library could be loaded.\n", name);
+        std::fprintf(stderr, "The GL function %s is not available: no %s library could be loaded.\n", name,
+                     IsGluName(name) ? "GLU" : "GL");
         std::abort();
     }
     g_slots[index].store(target, std::memory_order_release);

@@ -8,6 +8,9 @@
 // as the source when it first loads it. That library is large (it brings in
 // a compiler for its shaders), and a process that never draws offscreen
 // (a conversion, a benchmark of the solid kernel) thus never maps it.
+// The window-system library itself is loaded by the first GL call, and GLU
+// (whose functions are defined here too) by the first GLU call: a process
+// that makes no picture maps neither.
 namespace GLEntry {
 
 // Gives the address of a GL function by its name, or null.

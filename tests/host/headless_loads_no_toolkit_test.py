@@ -2,7 +2,10 @@
 """Headless commands never load the window toolkit, the movie encoder or its
 libraries, the facade or the control; the window command loads the toolkit
 but no movie library. Only the commands that draw load the offscreen GL
-library (it maps a shader compiler of some 45 MB). --stdio serves the control,
+library (it maps a shader compiler of some 45 MB), and the commands that make
+no picture (--convert, --lisp, --describe) load none of the window-system GL
+libraries, GLU, the font libraries or the JPEG decoder either: each is loaded
+by the first call that needs it. --stdio serves the control,
 so it maps the control and the facade, but neither the toolkit nor the movie
 libraries. No command maps the download library (and the two dozen libraries
 of protocols and cryptography under it) unless it downloads.
@@ -31,6 +34,11 @@ OFFSCREEN_GL = re.compile(r"/?libOSMesa")
 MEDIA = re.compile(r"/?lib(avformat|avcodec|avutil|avdevice|avfilter|swscale|swresample|fennix_media)\b")
 # The download library, loaded by the first download.
 DOWNLOAD = re.compile(r"/?libcurl\.so")
+# What only a picture needs: the window-system GL libraries and GLU (with the
+# X libraries under them), the font libraries (and the image and compression
+# libraries under those) and the JPEG decoder. Commands that make no picture
+# of a scene without text or textures map none of them.
+PICTURE_ONLY = re.compile(r"/?lib(GL|GLX|GLU|OpenGL|GLdispatch|X11|xcb|freetype|fontconfig|png16|brotlidec|jpeg)\.so")
 # The facade, the dialogs' and panes' logic under it, and the control.
 FACADE_OR_CONTROL = re.compile(r"/?lib(Drevon|Pallico|Arbelo|Mabrel|Fennix|fennix_control|fennix_window)\.so")
 
@@ -68,6 +76,10 @@ def download_in(names):
     return sorted(name for name in names if DOWNLOAD.search(name))
 
 
+def picture_only_in(names):
+    return sorted(name for name in names if PICTURE_ONLY.search(name))
+
+
 def offscreen_gl_in(names):
     return sorted(name for name in names if OFFSCREEN_GL.search(name))
 
@@ -101,6 +113,8 @@ def main():
             failures.append(f"{name} {'did not load' if serves_control else 'loaded'} the facade or control: "
                             f"{facade_or_control_in(names)}")
         draws = name == "--render" or offscreen_at_start
+        if name in ("--convert", "--lisp", "--describe") and not offscreen_at_start and picture_only_in(names):
+            failures.append(f"{name} makes no picture but loaded {picture_only_in(names)}")
         if bool(offscreen_gl_in(names)) != draws:
             failures.append(f"{name} {'did not load' if draws else 'loaded'} the offscreen GL library")
 
@@ -129,6 +143,8 @@ def main():
                 failures.append(f"a running --lisp maps {found}")
         if offscreen_gl_in(mapped) and not offscreen_at_start:
             failures.append(f"a running --lisp maps {offscreen_gl_in(mapped)}")
+        if picture_only_in(mapped) and not offscreen_at_start:
+            failures.append(f"a running --lisp maps {picture_only_in(mapped)}")
     finally:
         lisp.stdin.close()
         lisp.wait(timeout=30)
@@ -139,7 +155,7 @@ def main():
         return 1
     print("PASS: headless commands load no toolkit, movie, download, facade or control library (--stdio: the control "
           "only); the window command loads the toolkit and no movie or download library; only --render loads the "
-          "offscreen GL library")
+          "offscreen GL library; --convert, --lisp and --describe load no GL, GLU, font or JPEG library")
     return 0
 
 

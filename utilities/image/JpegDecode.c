@@ -1,10 +1,51 @@
 #include "utilities/image/JpegDecode.h"
 
+#include <dlfcn.h>
+#include <pthread.h>
 #include <setjmp.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <jpeglib.h>
 #include <jerror.h>
+
+/* The decoding library is loaded by the first picture decoded, not at start:
+ * a process that reads no JPEG texture never maps it. */
+struct JpegLibrary {
+    struct jpeg_error_mgr *(*std_error)(struct jpeg_error_mgr *);
+    void (*create_decompress)(j_decompress_ptr, int, size_t);
+    void (*stdio_src)(j_decompress_ptr, FILE *);
+    int (*read_header)(j_decompress_ptr, boolean);
+    boolean (*start_decompress)(j_decompress_ptr);
+    JDIMENSION (*read_scanlines)(j_decompress_ptr, JSAMPARRAY, JDIMENSION);
+    boolean (*finish_decompress)(j_decompress_ptr);
+    void (*destroy_decompress)(j_decompress_ptr);
+    int loaded;
+};
+
+static struct JpegLibrary s_jpeg;
+static pthread_once_t s_jpegOnce = PTHREAD_ONCE_INIT;
+
+static void *Symbol(void *library, const char *name)
+{
+    return library != NULL ? dlsym(library, name) : NULL;
+}
+
+static void LoadJpegLibrary(void)
+{
+    void *library = dlopen(FENNIX_JPEG_SONAME, RTLD_NOW | RTLD_LOCAL);
+    *(void **)&s_jpeg.std_error = Symbol(library, "jpeg_std_error");
+    *(void **)&s_jpeg.create_decompress = Symbol(library, "jpeg_CreateDecompress");
+    *(void **)&s_jpeg.stdio_src = Symbol(library, "jpeg_stdio_src");
+    *(void **)&s_jpeg.read_header = Symbol(library, "jpeg_read_header");
+    *(void **)&s_jpeg.start_decompress = Symbol(library, "jpeg_start_decompress");
+    *(void **)&s_jpeg.read_scanlines = Symbol(library, "jpeg_read_scanlines");
+    *(void **)&s_jpeg.finish_decompress = Symbol(library, "jpeg_finish_decompress");
+    *(void **)&s_jpeg.destroy_decompress = Symbol(library, "jpeg_destroy_decompress");
+    s_jpeg.loaded = s_jpeg.std_error && s_jpeg.create_decompress && s_jpeg.stdio_src && s_jpeg.read_header &&
+                    s_jpeg.start_decompress && s_jpeg.read_scanlines && s_jpeg.finish_decompress &&
+                    s_jpeg.destroy_decompress;
+}
 
 struct EscapingErrorManager {
     struct jpeg_error_mgr base;
@@ -74,59 +115,66 @@ enum JpegDecodeStatus JpegDecodeFile(FILE *file, long long maxPixels, JpegAlloca
     result->height = 0;
     result->message[0] = '\0';
 
+    pthread_once(&s_jpegOnce, LoadJpegLibrary);
+    if (!s_jpeg.loaded) {
+        snprintf(result->message, JPEG_DECODE_MESSAGE_SIZE, "the JPEG library %s could not be loaded",
+                 FENNIX_JPEG_SONAME);
+        return JPEG_DECODE_ERROR;
+    }
+
     memset(&cinfo, 0, sizeof cinfo);
-    cinfo.err = jpeg_std_error(&err.base);
+    cinfo.err = s_jpeg.std_error(&err.base);
     err.base.error_exit = ExitToCaller;
     err.base.emit_message = EmitMessage;
     err.base.output_message = OutputNothing;
     err.message = result->message;
     if (setjmp(err.escape)) {
-        jpeg_destroy_decompress(&cinfo);
+        s_jpeg.destroy_decompress(&cinfo);
         if (pixels != NULL)
             release(pixels);
         return JPEG_DECODE_ERROR;
     }
 
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, file);
-    jpeg_read_header(&cinfo, TRUE);
+    s_jpeg.create_decompress(&cinfo, JPEG_LIB_VERSION, sizeof cinfo);
+    s_jpeg.stdio_src(&cinfo, file);
+    s_jpeg.read_header(&cinfo, TRUE);
     if ((long long)cinfo.image_width * cinfo.image_height > maxPixels) {
-        jpeg_destroy_decompress(&cinfo);
+        s_jpeg.destroy_decompress(&cinfo);
         return JPEG_DECODE_TOO_LARGE;
     }
-    jpeg_start_decompress(&cinfo);
+    s_jpeg.start_decompress(&cinfo);
 
     components = cinfo.output_components;
     width = cinfo.output_width;
     height = cinfo.output_height;
     if (components != 1 && components != 3 && components != 4) {
-        jpeg_destroy_decompress(&cinfo);
+        s_jpeg.destroy_decompress(&cinfo);
         return JPEG_DECODE_UNSUPPORTED;
     }
     if ((long long)width * height > maxPixels) {
-        jpeg_destroy_decompress(&cinfo);
+        s_jpeg.destroy_decompress(&cinfo);
         return JPEG_DECODE_TOO_LARGE;
     }
     pixels = allocate((size_t)width * height * 3);
     if (pixels == NULL) {
-        jpeg_destroy_decompress(&cinfo);
+        s_jpeg.destroy_decompress(&cinfo);
         return JPEG_DECODE_NO_MEMORY;
     }
     row = (*cinfo.mem->alloc_sarray)((j_common_ptr)&cinfo, JPOOL_IMAGE, width * (JDIMENSION)components, 1);
 
     while (cinfo.output_scanline < height) {
         JDIMENSION y = cinfo.output_scanline;
-        if (jpeg_read_scanlines(&cinfo, row, 1) != 1) {
+        if (s_jpeg.read_scanlines(&cinfo, row, 1) != 1) {
             /* Only a suspending data source returns no row; ours never
              * should, and a row missing is a failed read all the same. */
-            jpeg_destroy_decompress(&cinfo);
+            s_jpeg.destroy_decompress(&cinfo);
             release(pixels);
             return JPEG_DECODE_ERROR;
         }
         StoreRow(row[0], components, width, pixels + (size_t)y * width * 3);
     }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
+    s_jpeg.finish_decompress(&cinfo);
+    s_jpeg.destroy_decompress(&cinfo);
 
     result->pixels = pixels;
     result->width = (int)width;

@@ -148,6 +148,36 @@ TEST_F(SmallViewerTest, SnapshotDrawnInBandsIsThePictureDrawnWhole)
     }
 }
 
+// A snapshot's surface holds an accumulation buffer only where passes are
+// accumulated: one pass (and the shadowed frame, drawn once) asks for none,
+// and each picture still shows the scene.
+TEST_F(SmallViewerTest, SnapshotAsksForAnAccumulationBufferOnlyForSeveralPasses)
+{
+    AddCube(kRed);
+    struct Case {
+        int passes;
+        bool shadowed;
+        int accumulationBits;
+    };
+    for (const Case &c : {Case{1, false, 0}, Case{2, false, 16}, Case{4, false, 16}, Case{16, false, 16},
+                          Case{1, true, 0}, Case{8, true, 0}}) {
+        const std::string name = std::to_string(c.passes) + (c.shadowed ? " passes, shadowed" : " passes");
+        m_viewer->SetPassCount(c.passes);
+        m_viewer->SetShadowed(c.shadowed);
+        for (const int side : {16, 33, 64}) {
+            SgSnapshotBands bands(side, side);
+            std::vector<std::uint8_t> rows;
+            ASSERT_TRUE(bands.DrawNext(m_viewer, rows)) << name << ", " << side;
+            EXPECT_EQ(bands.GetAccumulationBits(), c.accumulationBits) << name << ", " << side;
+            int red = 0;
+            for (std::size_t k = 0; k + 2 < rows.size(); k += 3)
+                red += rows[k + 2] > 200 && rows[k] < 60;
+            EXPECT_GT(red, 0) << name << ", " << side << ": the cube is in the picture";
+        }
+    }
+    m_viewer->SetShadowed(false);
+}
+
 TEST_F(SmallViewerTest, SnapshotRefusesSizesItCannotDraw)
 {
     std::ostringstream out;

@@ -28,12 +28,17 @@ bool Contains(const std::string &text, const char *part)
     return text.find(part) != std::string::npos;
 }
 
-bool OffscreenLibraryMapped()
+std::string MappedFiles()
 {
     std::ifstream maps("/proc/self/maps");
     std::stringstream text;
     text << maps.rdbuf();
-    return Contains(text.str(), "OSMesa");
+    return text.str();
+}
+
+bool OffscreenLibraryMapped()
+{
+    return Contains(MappedFiles(), "OSMesa");
 }
 
 const char *const kSomeFunctions[] = {"glClear", "glBegin", "glVertex3f", "glTexImage2D", "glGenBuffers",
@@ -76,6 +81,41 @@ TEST(GLEntryPointsTest, TheOffscreenLibraryIsLoadedByTheFirstOffscreenContextOnl
                 failures |= 8;
             if (!context.MakeCurrent() || glGetString(GL_VERSION) == nullptr)
                 failures |= 16;
+            std::exit(failures);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// GLU's functions are defined by the entry points too, and GLU is mapped by
+// the first call of one of them; the window-system GL library is mapped by
+// the first GL call. A process that makes no picture maps neither. Run
+// apart, in a process that has made no GL call yet. Each GLU family of the
+// program's calls (tessellation, matrices, projection, images) is tried.
+TEST(GLEntryPointsTest, GLUAndTheWindowSystemLibraryAreLoadedByTheirFirstCall)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int failures = 0;
+            for (const char *name : {"gluNewTess", "gluTessVertex", "gluPerspective", "gluLookAt", "gluProject",
+                                     "gluUnProject", "gluPickMatrix", "gluScaleImage", "gluNewQuadric"}) {
+                if (!Contains(LibraryOf(dlsym(RTLD_DEFAULT, name)), "libPlatformGLEntry"))
+                    failures |= 1;
+            }
+#ifndef FENNIX_OFFSCREEN_GL_AT_START
+            if (Contains(MappedFiles(), "libGLU.so") || Contains(MappedFiles(), "libGL.so"))
+                failures |= 2;
+#endif
+            GLUtesselator *tess = gluNewTess();
+            if (tess == nullptr)
+                failures |= 4;
+            gluDeleteTess(tess);
+            if (!Contains(MappedFiles(), "libGLU.so"))
+                failures |= 8;
+            if (!Contains(LibraryOf(GLEntry::Target("gluNewTess")), "libGLU"))
+                failures |= 16;
+            if (GLEntry::WindowSystemFunction("glClear") == nullptr || !Contains(MappedFiles(), "libGL.so"))
+                failures |= 32;
             std::exit(failures);
         },
         ::testing::ExitedWithCode(0), "");
