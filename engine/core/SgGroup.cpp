@@ -224,6 +224,10 @@ bool SgGroup::WouldMakeCycle(const SgNode *child) const
         return true;
     if (!child || (child->GetNumChildren() == 0 && !child->PeekHeldGroup()))
         return false;
+    // Nothing holds this group (one being read, built bottom up): nothing
+    // is above it for the child to be, and the walk down is spared.
+    if (GetFatherList().empty())
+        return false;
     // Up from here and down from the child in step, so that the check costs
     // the shorter of the two: a fresh shape's few operands below a deep chain,
     // or a short chain above a big subtree being moved.
