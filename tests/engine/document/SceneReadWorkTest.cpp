@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/SgAction.h"
+#include "engine/core/SgNoticeCount.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentFiles.h"
@@ -64,6 +65,7 @@ int ReadReplacing(SgDocument &document, const std::string &text, const char *nam
 struct ReadWork {
     uint64_t visits = 0;
     uint64_t counted = 0;
+    uint64_t notices = 0;
     long long allocations = 0;
 };
 
@@ -73,12 +75,14 @@ ReadWork MeasureRead(int count)
     const std::string text = ManyObjectsScene(count, 7u + static_cast<unsigned>(count));
     const uint64_t visits = SgAction::VisitsOnThisThread();
     const uint64_t counted = SgAction::NodesCountedOnThisThread();
+    const uint64_t notices = SgNoticesOnThisThread();
     AllocationCount allocations;
     EXPECT_EQ(ReadReplacing(*document, text, "many.wrl"), SgDocumentFiles::kReadDone);
     ReadWork work;
     work.allocations = allocations.Count();
     work.visits = SgAction::VisitsOnThisThread() - visits;
     work.counted = SgAction::NodesCountedOnThisThread() - counted;
+    work.notices = SgNoticesOnThisThread() - notices;
     EXPECT_EQ(document->GetNodara()->GetChild(0), document->Layers().GetLayers())
         << "the new layer table is not the first node of the root";
     return work;
@@ -94,6 +98,16 @@ TEST(SceneReadWork, ReadingAFileWalksNoSceneToFindOrMakeItsLayerTable)
         EXPECT_EQ(work.visits, 0u) << "the read traversed the scene it made";
         EXPECT_EQ(work.counted, 0u) << "the read counted the nodes of the scene it made";
     }
+}
+
+TEST(SceneReadWork, AGroupBeingReadStartsNoNoticeForTheChildrenItTakes)
+{
+    // An object's fields are set as they are read (a notice each, to nobody
+    // yet); the groups the reader builds take their children without one.
+    constexpr uint64_t kNoticesPerObject = 7;
+    const ReadWork small = MeasureRead(400);
+    const ReadWork large = MeasureRead(4000);
+    EXPECT_LE((large.notices - small.notices) / 3600, kNoticesPerObject) << "notices started per object read";
 }
 
 TEST(SceneReadWork, AnObjectReadTakesAFewAllocationsWhateverTheSceneHolds)
