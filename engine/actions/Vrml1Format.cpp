@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <istream>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <unordered_map>
@@ -186,14 +187,44 @@ const char *const kSkippedBlockWords[] = {"children", "choice", "Shape", "appear
 
 } // namespace
 
+namespace {
+
+// Every node keyword of a file is looked up, and most are none of the
+// special ones: a word is hashed once instead of compared with each entry.
+// The answer is the first entry that matches, as a walk down the table gives.
+struct KeywordIndex {
+    std::unordered_map<std::string_view, size_t> exact; // the first entry of each whole word
+    std::vector<size_t> prefixes;                       // entries matching a word's start, in order
+
+    KeywordIndex()
+    {
+        for (size_t i = 0; i < std::size(kKeywords); ++i) {
+            if (kKeywords[i].prefix)
+                prefixes.push_back(i);
+            else
+                exact.emplace(kKeywords[i].word, i);
+        }
+    }
+};
+
+} // namespace
+
 const Keyword *FindKeyword(std::string_view word)
 {
-    for (const Keyword &keyword : kKeywords) {
-        const std::string_view text = keyword.word;
-        if (keyword.prefix ? word.substr(0, text.size()) == text : word == text)
-            return &keyword;
+    static const KeywordIndex index;
+    size_t first = std::size(kKeywords);
+    if (const auto found = index.exact.find(word); found != index.exact.end())
+        first = found->second;
+    for (const size_t i : index.prefixes) {
+        if (i >= first)
+            break;
+        const std::string_view text = kKeywords[i].word;
+        if (word.substr(0, text.size()) == text) {
+            first = i;
+            break;
+        }
     }
-    return nullptr;
+    return first < std::size(kKeywords) ? &kKeywords[first] : nullptr;
 }
 
 std::string ClassNameForKeyword(std::string_view word)

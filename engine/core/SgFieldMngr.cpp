@@ -225,7 +225,8 @@ static FieldTable *CompletedTable(const SgFieldMngr &object)
 {
     const int offset = object.GetOffset();
     FieldTable *table = TableOf(offset);
-    if (table)
+    // Completed once per class; every field access of every node asks.
+    if (table && !table->complete)
         SgFieldMngr::ExtendOffsetTable(offset);
     return table;
 }

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "engine/core/SgAction.h"
 #include "engine/core/SgDocumentLink.h"
+#include "engine/core/SgSeparator.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
 #include "utilities/StringUtil.h"
@@ -224,6 +226,10 @@ bool SgGroup::WouldMakeCycle(const SgNode *child) const
         return true;
     if (!child || (child->GetNumChildren() == 0 && !child->PeekHeldGroup()))
         return false;
+    // Nothing holds this group (one being read, built bottom up): nothing
+    // is above it for the child to be, and the walk down is spared.
+    if (GetFatherList().empty())
+        return false;
     // Up from here and down from the child in step, so that the check costs
     // the shorter of the two: a fresh shape's few operands below a deep chain,
     // or a short chain above a big subtree being moved.
@@ -237,6 +243,16 @@ bool SgGroup::WouldMakeCycle(const SgNode *child) const
             return downStep == HoldingWalk::Step::Met;
     }
 }
+
+namespace {
+// Exactly a group or a separator: a class derived further may act on each
+// notice it is given.
+bool IsPlainGroup(const SgGroup &group)
+{
+    const std::type_info &type = typeid(group);
+    return type == typeid(SgGroup) || type == typeid(SgSeparator);
+}
+} // namespace
 
 bool SgGroup::CanAdopt(SgNode *child, const char *operation) const
 {
@@ -256,7 +272,16 @@ void SgGroup::Adopt(SgNode *child, size_t at, bool recordForGroup)
     SgNode *sibling = at > 0 ? m_children[at - 1] : nullptr;
     child->AddRef();
     child->AddFather(this);
-    NotifyFathers(child);
+    if (at + 1 == m_children.size() && GetFatherList().empty() && !GetDocument() && IsPlainGroup(*this)) {
+        // A group nothing holds, outside any document (as the reader builds
+        // every group, bottom up), taking a last child: the notice would
+        // reach no father and no later sibling. What it drops here, the
+        // group's own caches, goes all the same.
+        ClearAllCaches();
+        Invalidate();
+    } else {
+        NotifyFathers(child);
+    }
     child->Invalidate();
     child->SetDocument(GetDocument());
 

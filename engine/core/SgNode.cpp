@@ -1,4 +1,5 @@
 #include "engine/core/SgNode.h"
+#include "engine/core/SgNoticeCount.h"
 #include "engine/core/SgThreadKept.h"
 #include "engine/core/SgGroup.h"
 #include "engine/core/SgSeparator.h"
@@ -181,12 +182,22 @@ bool IsPlainGroup(const SgNode *node)
 }
 } // namespace
 
+namespace {
+thread_local uint64_t t_notices = 0;
+} // namespace
+
+uint64_t SgNoticesOnThisThread()
+{
+    return t_notices;
+}
+
 void SgNode::NotifyFathersOfNode(SgNode *from)
 {
     // A node-pointer field may point back up the graph; a change passes each
     // node once per notice.
     if (m_bNotifying)
         return;
+    ++t_notices;
     // Read before telling: a traversal that runs while the fathers are told
     // starts a new period, and the next notice goes up again.
     const uint64_t period = g_traversalPeriod.load(std::memory_order_relaxed);

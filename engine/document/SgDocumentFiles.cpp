@@ -439,7 +439,7 @@ private:
 
     // Puts what was read so far into the scene; the first time, a replacing
     // read first clears the scene.
-    void Commit()
+    void Commit(bool finishing = false)
     {
         if (!m_bCommitted) {
             m_bCommitted = true;
@@ -456,6 +456,14 @@ private:
             // Objects that follow in the file are renumbered as they are read.
             m_stream.m_pLayerTable = &m_document.Layers().GetLayerMap();
         }
+        if (finishing && &m_target == m_document.GetRoot() && !m_document.Layers().GetLayers() &&
+            SgLayers::AliveCount() == 0) {
+            // The scene will need a new table, as nothing read is one: made
+            // before the nodes read join, it is the same first node of the
+            // root, and putting it there tells only the few nodes already in
+            // the root that the state before them changed, not every node read.
+            m_document.Layers().EnsureLayersNode();
+        }
         for (SgRef<SgNode> &node : m_pending) {
             if (!m_target.AddChild(node.get()))
                 m_stream.Report(std::string("A ") + node->GetClassName() + " could not be added to the scene",
@@ -470,7 +478,7 @@ private:
     // a default made at an earlier commit would stand beside the file's own.
     void Finish()
     {
-        Commit();
+        Commit(true);
         if (&m_target == m_document.GetRoot())
             m_document.Layers().EnsureLayersNode();
     }

@@ -68,10 +68,21 @@ void SgDocumentLayers::ForgetLayersNode(bool release)
     m_layers.reset();
 }
 
-SgLayers *SgDocumentLayers::EnsureLayersNode()
+SgNode *SgDocumentLayers::FindLayersNode() const
 {
     if (!m_root)
-        return m_layers.get();
+        return nullptr;
+    // No table anywhere in the process: there is none below the root either,
+    // and a scene of many objects is not walked to learn so.
+    if (SgLayers::AliveCount() == 0)
+        return nullptr;
+    // The writer puts the table first in the root, where the search below
+    // meets it before anything else (the root itself is looked at first).
+    if (m_root->GetNumChildren() > 0 && m_root->GetName() != SgDocumentNames::kLayersName) {
+        SgNode *front = m_root->GetChild(0);
+        if (front && front->GetName() == SgDocumentNames::kLayersName && front->IsDerivedFrom(SgLayers::ClassID()))
+            return front;
+    }
     MatchTableName match(SgDocumentNames::kLayersName);
     SgFindAction find(&match);
     find.Apply(m_root.get());
@@ -86,7 +97,14 @@ SgLayers *SgDocumentLayers::EnsureLayersNode()
             }
         }
     }
-    if (found) {
+    return found;
+}
+
+SgLayers *SgDocumentLayers::EnsureLayersNode()
+{
+    if (!m_root)
+        return m_layers.get();
+    if (SgNode *found = FindLayersNode()) {
         m_layers = static_cast<SgLayers *>(found);
         return m_layers.get();
     }

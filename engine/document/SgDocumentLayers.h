@@ -10,6 +10,7 @@
 #include "engine/core/SgRef.h"
 
 class SgLayers;
+class SgNode;
 class SgSeparator;
 class SgUndoHistory;
 
@@ -35,6 +36,9 @@ public:
     // when there is none, puts a new one with "Layer0" at the front of the root
     // (after a read that replaced the scene).
     SgLayers *EnsureLayersNode();
+    // The table EnsureLayersNode would take, without making one: null when
+    // the scene holds none.
+    SgNode *FindLayersNode() const;
     // The table left the scene (or the document goes): the next one is
     // found, or made, by EnsureLayersNode. `release` tells the node it is
     // no longer the document's.

@@ -1,15 +1,33 @@
 #include "engine/nodes/properties/SgLayers.h"
 
+#include <atomic>
+
 #include "engine/core/SgAction.h"
 #include "engine/core/SgElementClasses.h"
 #include "platform/SgError.h"
 
 SG_CLASS_SOURCE(SgLayers, SgNode, SgFieldMngr, "SgLayers")
 
+namespace {
+// Tables are made and freed on whatever thread reads or copies a scene.
+std::atomic<long> g_alive{0};
+} // namespace
+
 SgLayers::SgLayers()
 {
     AddField(m_names, "names", std::string("Layer0"));
     AddField(m_flags, "flags", 0);
+    g_alive.fetch_add(1, std::memory_order_relaxed);
+}
+
+SgLayers::~SgLayers()
+{
+    g_alive.fetch_sub(1, std::memory_order_relaxed);
+}
+
+long SgLayers::AliveCount()
+{
+    return g_alive.load(std::memory_order_relaxed);
 }
 
 void SgLayers::DoAction(SgAction *action)

@@ -51,11 +51,15 @@ class NODARA_API SgLayers : public SgNode {
     bool IsLayerHidden(int index) { return GetLayerFlags(index) & kHidden; }
     void SetLayerHidden(int index, bool hidden) { SetLayerFlag(index, kHidden, hidden); }
 
+    // How many layer tables exist in the process, in any scene or none: a
+    // document that finds none needs no search of its scene for one.
+    static long AliveCount();
+
     SgVFStr m_names;
     SgVFInt m_flags;
 
 protected:
-    ~SgLayers() override = default;
+    ~SgLayers() override;
 
 private:
     // Brings the index up to the names as they stand.

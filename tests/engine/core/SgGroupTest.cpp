@@ -8,6 +8,7 @@
 #include "tests/engine/core/TestNodes.h"
 #include "engine/core/SgGizmoGroup.h"
 #include "engine/core/SgGroup.h"
+#include "engine/core/SgNoticeCount.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgSwitch.h"
 
@@ -296,6 +297,61 @@ TEST_F(SgGroupTest, ADeepChainIsToldOfAChangeAndFreedFromItsTopWithoutAFramePerL
             << (tallied ? "tallied" : "plain") << " chain: notices heard on the way up from the bottom";
         top.reset();
         EXPECT_TRUE(freed) << "the bottom of the chain outlived its top";
+    }
+}
+
+TEST_F(SgGroupTest, ATakenChildIsToldToWhoeverListensAndToNobodyElse)
+{
+    // Who may hear that a group took a child: the fathers of the group, a
+    // group of a class that acts on each notice, the siblings after the
+    // child, and the child itself. A plain group that nothing holds taking a
+    // last child has nobody to tell: it starts no notice.
+    struct Case {
+        const char *what;
+        bool derived;     // the group is of a class that hears its notices
+        bool underFather; // a group holds the group
+        bool before;      // the child goes before a sibling
+    };
+    const Case cases[] = {
+        {"a plain group alone, child last", false, false, false},
+        {"a plain group alone, child first", false, false, true},
+        {"a plain group under a father, child last", false, true, false},
+        {"a plain group under a father, child first", false, true, true},
+        {"a derived group alone, child last", true, false, false},
+        {"a derived group under a father, child first", true, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int unused = 0;
+        int fatherHeard = 0;
+        int groupHeard = 0;
+        SgRef<TallyGroup> father(new TallyGroup(&unused, &fatherHeard));
+        SgRef<SgGroup> group(c.derived ? static_cast<SgGroup *>(new TallyGroup(&unused, &groupHeard))
+                                       : static_cast<SgGroup *>(new SgSeparator));
+        if (c.underFather)
+            father->AddChild(group.get());
+        SgRef<WatchedShape> sibling(new WatchedShape);
+        group->AddChild(sibling.get());
+        fatherHeard = 0;
+        groupHeard = 0;
+        sibling->m_invalidations = 0;
+        SgRef<WatchedShape> child(new WatchedShape);
+        const uint64_t notices = SgNoticesOnThisThread();
+        if (c.before)
+            group->AddChildBefore(child.get(), sibling.get());
+        else
+            group->AddChild(child.get());
+        const uint64_t started = SgNoticesOnThisThread() - notices;
+        EXPECT_GE(child->m_invalidations, 1) << "the child was not told it has a new place";
+        EXPECT_EQ(sibling->m_invalidations >= 1, c.before) << "the sibling after the child";
+        EXPECT_EQ(fatherHeard, c.underFather ? 1 : 0) << "notices the father heard";
+        EXPECT_EQ(groupHeard, c.derived ? 1 : 0) << "notices the derived group heard";
+        const bool nobodyToTell = !c.derived && !c.underFather && !c.before;
+        if (nobodyToTell) {
+            EXPECT_EQ(started, 0u) << "a notice that reaches nobody was started";
+        } else {
+            EXPECT_GE(started, 1u) << "no notice went up";
+        }
     }
 }
 

@@ -1320,6 +1320,59 @@ TEST(Vrml1FormatTest, KeywordsAndClassNamesMapBothWays)
     EXPECT_EQ(Vrml1Format::KeywordForClassName("DxThing"), "DxThing");
 }
 
+TEST(Vrml1FormatTest, SpecialKeywordsMatchWholeOrByTheirStartOnlyWhereTheyShouldBe)
+{
+    // The special words with the class each makes; a word that starts with
+    // one of the first two is still theirs.
+    struct Case {
+        const char *word;
+        const char *className; // null: no special word
+        bool byStart;
+    };
+    const Case cases[] = {
+        {"Coordinate", "SgCoordinate3", true},
+        {"TextureCoordinate", "SgTextureCoordinate2", true},
+        {"Object", "SgObject", false},
+        {"AsciiText", "SgText", false},
+        {"Transform", "SgTransform", false},
+        {"TransformSeparator", "SgGroup", false},
+        {"Rotation", "SgTransform", false},
+        {"MatrixTransform", "SgTransform", false},
+        {"Texture2", "SgTexture2D", false},
+        {"ImageTexture", "SgTexture2D", false},
+        {"DirectionalLight", "SgDirLight", false},
+        {"PerspectiveCamera", "SgCamera", false},
+        {"FontStyle", "SgFont", false},
+        {"Separator", nullptr, false},
+        {"Sphere", nullptr, false},
+        {"", nullptr, false},
+    };
+    for (const Case &c : cases) {
+        const std::string word = c.word;
+        const Vrml1Format::Keyword *whole = Vrml1Format::FindKeyword(word);
+        ASSERT_EQ(whole != nullptr, c.className != nullptr) << '"' << word << '"';
+        if (whole) {
+            EXPECT_STREQ(whole->className, c.className) << word;
+        }
+        if (word.empty())
+            continue;
+        // Longer, shorter, of another case: only the words matched by their
+        // start stay special when something follows.
+        for (const std::string &other : {word + "3", word + "XYZ", word.substr(0, word.size() - 1)}) {
+            const Vrml1Format::Keyword *found = Vrml1Format::FindKeyword(other);
+            const bool expected = c.byStart && other.size() > word.size();
+            EXPECT_EQ(found != nullptr, expected) << '"' << other << '"';
+            if (found && expected) {
+                EXPECT_STREQ(found->className, c.className) << other;
+            }
+        }
+        std::string lower = word;
+        for (char &letter : lower)
+            letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+        EXPECT_EQ(Vrml1Format::FindKeyword(lower), nullptr) << "keywords are matched with their case: " << lower;
+    }
+}
+
 TEST(Vrml1FormatTest, NodeIdsParseOnlyAsTwoIntegers)
 {
     NodeID id;
