@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/actions/Vrml1Format.h"
@@ -54,6 +55,57 @@ bool IsOfClass(SgFieldMngr *container, const char *className, bool derived)
     return derived ? container->IsDerivedFrom(id) : container->GetClassID() == id;
 }
 
+// Whether a group's block may hold back a cone or cylinder to stand it
+// later: only a plain separator's own list is looked at.
+bool TakesUpright(const SgGroup *group)
+{
+    return group && group->GetClassID() == SgSeparator::ClassID();
+}
+
+// A cone or cylinder of another program's file that a separator's block
+// has read and not yet added. How it stands along y depends on what comes
+// after it: when it ends the block, the transform that places it may take
+// the turn; when anything follows, it gets a separator of its own.
+template <class Add>
+class PendingUpright {
+public:
+    PendingUpright(SgGroup *group, const Add &add) : m_group(group), m_add(add) {}
+    PendingUpright(const PendingUpright &) = delete;
+    PendingUpright &operator=(const PendingUpright &) = delete;
+    ~PendingUpright()
+    {
+        // Left by a failed read: kept, stood in its own separator.
+        try {
+            Settle();
+        } catch (...) {
+            Vrml1Read::Discard(std::exchange(m_shape, nullptr));
+        }
+    }
+
+    void Hold(SgNode *shape) { m_shape = shape; }
+    // Something follows the shape in the block.
+    void Settle()
+    {
+        if (SgNode *shape = std::exchange(m_shape, nullptr))
+            m_add(static_cast<SgNode *>(Vrml1StandardReader::StandAlongY(shape)));
+    }
+    // The block ends.
+    void Finish()
+    {
+        if (!m_shape)
+            return;
+        if (Vrml1StandardReader::TurnLastTransform(*m_group))
+            m_add(std::exchange(m_shape, nullptr));
+        else
+            Settle();
+    }
+
+private:
+    SgGroup *m_group;
+    const Add &m_add;
+    SgNode *m_shape = nullptr;
+};
+
 } // namespace
 
 bool Vrml1BlockReader::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, const std::string &keyword)
@@ -82,6 +134,15 @@ bool Vrml1BlockReader::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, 
     // The fields the block declares for itself: the standard lets any node
     // describe its fields, and those the class has no field for are passed.
     std::set<std::string> declared;
+    const auto addChild = [&](SgNode *child) {
+        if (!AddChildInFileOrder(stream, group, child)) {
+            stream.Report(std::string("A ") + child->GetClassName() + " could not be added to a " +
+                              container->GetClassName(),
+                          "Warning");
+            Vrml1Read::Discard(child);
+        }
+    };
+    PendingUpright upright(group, addChild);
     for (;;) {
         if (stream.HasFailed())
             return false;
@@ -102,8 +163,10 @@ bool Vrml1BlockReader::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, 
                 return true;
             }
             open.pop_back();
-            if (open.empty())
+            if (open.empty()) {
+                upright.Finish();
                 return true;
+            }
             continue;
         }
         case ',':
@@ -114,6 +177,7 @@ bool Vrml1BlockReader::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, 
         default:
             break;
         }
+        upright.Settle();
 
         if (node) {
             if (word == "NodeName") {
@@ -160,7 +224,9 @@ bool Vrml1BlockReader::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, 
             continue;
         }
         if (group) {
-            SgFieldMngr *child = Vrml1NodeReader::CreateFromWord(stream, word, true);
+            bool standLater = false;
+            SgFieldMngr *child = Vrml1NodeReader::CreateFromWord(stream, word, true,
+                                                                 TakesUpright(group) ? &standLater : nullptr);
             if (stream.HasFailed()) {
                 Vrml1Read::Discard(child);
                 return false;
@@ -188,12 +254,10 @@ bool Vrml1BlockReader::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, 
                 Vrml1Read::Discard(child);
                 continue;
             }
-            if (!AddChildInFileOrder(stream, group, static_cast<SgNode *>(child))) {
-                stream.Report(std::string("A ") + child->GetClassName() + " could not be added to a " +
-                                  container->GetClassName(),
-                              "Warning");
-                Vrml1Read::Discard(child);
-            }
+            if (standLater)
+                upright.Hold(static_cast<SgNode *>(child));
+            else
+                addChild(static_cast<SgNode *>(child));
             continue;
         }
         Vrml1FieldReader::ShowIllegalToken(stream, word, container);

@@ -178,7 +178,7 @@ SgFieldMngr *Vrml1NodeReader::CreateNested(Vrml1InStream &stream, bool *used)
     return CreateFromWord(stream, std::move(word), true);
 }
 
-SgFieldMngr *Vrml1NodeReader::CreateFromWord(Vrml1InStream &stream, std::string word, bool nested)
+SgFieldMngr *Vrml1NodeReader::CreateFromWord(Vrml1InStream &stream, std::string word, bool nested, bool *standLater)
 {
     LevelGuard level(stream);
     if (!level.ok() || word.empty())
@@ -227,8 +227,14 @@ SgFieldMngr *Vrml1NodeReader::CreateFromWord(Vrml1InStream &stream, std::string 
     SgFieldMngr *result = CreateOfKind(stream, kind, classId, keyword);
     if (result)
         FinishRead(stream, kind, result);
-    if (result && stream.m_bForeign && Vrml1Format::StandsAlongY(keyword))
-        result = Vrml1StandardReader::StandAlongY(result);
+    if (result && stream.m_bForeign && Vrml1Format::StandsAlongY(keyword)) {
+        // A named shape is stood at once: what a USE of the name gets is
+        // what the DEF put in its place.
+        if (standLater)
+            *standLater = true;
+        else
+            result = Vrml1StandardReader::StandAlongY(result);
+    }
     return result;
 }
 

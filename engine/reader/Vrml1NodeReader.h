@@ -27,7 +27,11 @@ public:
     // rather than writing a new one.
     static SgFieldMngr *CreateNested(Vrml1InStream &stream, bool *used = nullptr);
     // Reads the node that starts with `word` (already taken from the text).
-    static SgFieldMngr *CreateFromWord(Vrml1InStream &stream, std::string word, bool nested);
+    // A cone or cylinder of another program's file is stood along y in a
+    // separator of its own, unless `standLater` is given: it is then left as
+    // read and *standLater set, for a group that may turn it more cheaply.
+    static SgFieldMngr *CreateFromWord(Vrml1InStream &stream, std::string word, bool nested,
+                                       bool *standLater = nullptr);
     // A node of the class, read from its block under the keyword the file
     // gave it.
     static SgFieldMngr *CreateAndRead(Vrml1InStream &stream, int classId, const std::string &keyword);

@@ -515,21 +515,70 @@ void Vrml1StandardReader::ReadStandardField(Vrml1InStream &stream, SgFieldMngr *
         stream.SkipFieldValue();
 }
 
+namespace {
+
+// The standard's cones and cylinders stand along y, this system's along z:
+// a quarter turn about x stands them as the file means them.
+Rotation QuarterTurn()
+{
+    constexpr double kQuarterTurn = 1.5707963267948966;
+    return Rotation(Vec3(1.0, 0.0, 0.0), -kQuarterTurn);
+}
+
+} // namespace
+
 SgFieldMngr *Vrml1StandardReader::StandAlongY(SgFieldMngr *shape)
 {
-    // The standard's cones and cylinders stand along y, this system's along
-    // z: a quarter turn about x stands them as the file means them.
     if (!shape->IsNode())
         return shape;
     SgAdopt<SgFieldMngr> pending(shape);
     auto *upright = new SgSeparator;
     auto *turn = new SgTransform;
-    constexpr double kQuarterTurn = 1.5707963267948966;
-    const Rotation quarter(Vec3(1.0, 0.0, 0.0), -kQuarterTurn);
+    const Rotation quarter = QuarterTurn();
     turn->m_rotation.SetValuePtr(&quarter, -1, false, false);
     upright->AddChild(turn);
     upright->AddChild(static_cast<SgNode *>(shape));
     return upright;
+}
+
+bool Vrml1StandardReader::TurnLastTransform(SgGroup &group)
+{
+    SgTransform *place = nullptr;
+    for (int i = group.GetOwnChildCount() - 1; i >= 0 && !place; --i) {
+        SgNode *child = group.GetChild(i);
+        if (child->GetClassID() == SgTransform::ClassID())
+            place = static_cast<SgTransform *>(child);
+        else if (child->GetClassID() != SgMaterial::ClassID())
+            return false; // a node the turn would reach, or one that uses the place
+    }
+    // Held by the group alone: no DEF names it for a USE elsewhere.
+    if (!place || place->GetRefCount() != 1 || place->IsGeneral() || place->GetLimitModule())
+        return false;
+    for (const SgField *field : {static_cast<const SgField *>(&place->m_translation),
+                                 static_cast<const SgField *>(&place->m_rotation),
+                                 static_cast<const SgField *>(&place->m_center),
+                                 static_cast<const SgField *>(&place->m_scaleFactor),
+                                 static_cast<const SgField *>(&place->m_scaleOrientation),
+                                 static_cast<const SgField *>(&place->m_reset)})
+        if (field->IsIgnored())
+            return false;
+    const Vec3 center = place->m_center.Get();
+    if (place->m_reset.Get() != 0 || center.x != 0.0 || center.y != 0.0 || center.z != 0.0 ||
+        place->m_scaleOrientation.Get().GetAngle() != 0.0)
+        return false;
+    // Its matrix is translation x rotation x scale; after it the quarter
+    // turn Q: T R S Q = T (R Q) (Q^-1 S Q), and Q^-1 S Q is S with its y
+    // and z swapped.
+    const Rotation quarter = QuarterTurn();
+    const Rotation &rotation = place->m_rotation.Get();
+    const Rotation turned = rotation.GetAngle() == 0.0 ? quarter : rotation * quarter;
+    place->m_rotation.SetValuePtr(&turned, -1, false, false);
+    const Vec3 scale = place->m_scaleFactor.Get();
+    if (scale.y != scale.z) {
+        const Vec3 swapped(scale.x, scale.z, scale.y);
+        place->m_scaleFactor.SetValuePtr(&swapped, -1, false, false);
+    }
+    return true;
 }
 
 bool Vrml1StandardReader::ReadInlineImage(Vrml1InStream &stream, Image2 &image)

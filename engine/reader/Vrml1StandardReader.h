@@ -52,6 +52,14 @@ public:
     // The cone or cylinder of a file of another program, in a separator that
     // turns it to stand along y as the standard has it.
     static SgFieldMngr *StandAlongY(SgFieldMngr *shape);
+    // The same for a cone or cylinder that ends a group's block, before it is
+    // added there: the transform that places it takes the quarter turn, so
+    // the shape needs no separator and turn of its own. Only a transform
+    // that is the group's last child (materials may follow it), that nothing
+    // else holds and that composes its fields without pivot, scale
+    // orientation, reset, limit or general matrix; false, with nothing
+    // changed, when there is none such.
+    static bool TurnLastTransform(SgGroup &group);
     // Ends a transform separator's group with the inverse of the transforms
     // its children leave in force.
     static void UndoTransformsAtEnd(Vrml1InStream &stream, SgGroup &group);

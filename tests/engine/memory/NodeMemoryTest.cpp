@@ -68,13 +68,14 @@ struct ReadCase {
 };
 
 // One object of another program's file: a separator, its transform and a
-// primitive of sizes of its own. Cones and cylinders also get the separator
-// and quarter turn that stand them along y.
+// primitive of sizes of its own. The quarter turn that stands a cone or
+// cylinder along y goes into the object's transform: it costs no separator
+// and transform of its own.
 const ReadCase kReadCases[] = {
     {"Sphere { radius %R }", 19, 2400},
     {"Cube { width %R height 0.6 depth 0.7 }", 18, 1450},
-    {"Cone { bottomRadius %R height 0.6 }", 29, 3450},
-    {"Cylinder { radius %R height 0.6 }", 29, 3450},
+    {"Cone { bottomRadius %R height 0.6 }", 19, 2400},
+    {"Cylinder { radius %R height 0.6 }", 19, 2400},
 };
 
 std::string Objects(const char *primitive, int count)
