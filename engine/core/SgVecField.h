@@ -812,7 +812,9 @@ private:
                                        std::is_same_v<T, Vec2> || std::is_same_v<T, Vec3> ||
                                        std::is_same_v<T, Vec2f> || std::is_same_v<T, Vec3f>;
 
-    static bool ScanElement(const char *&p, const char *end, T &value)
+    // Inside the list reader's loop, once per element of a long list: a
+    // call per element would cost a third of the element.
+    __attribute__((always_inline)) static bool ScanElement(const char *&p, const char *end, T &value)
     {
         if constexpr (std::is_same_v<T, Vec2> || std::is_same_v<T, Vec2f>) {
             decltype(value.x) c[2] = {value.x, value.y};

@@ -1001,31 +1001,49 @@ void NonFiniteNumberScope::Note(double value)
 
 namespace NumberTextDetail {
 
-bool ScanNumberGeneral(const char *&p, const char *end, double &value) { return ScanFloatInPlace(p, end, value); }
+namespace {
+thread_local long long t_generalScans = 0;
+} // namespace
 
-bool ScanNumberGeneral(const char *&p, const char *end, float &value) { return ScanFloatInPlace(p, end, value); }
+long long GeneralScans() { return t_generalScans; }
+
+bool ScanNumberGeneral(const char *&p, const char *end, double &value)
+{
+    ++t_generalScans;
+    return ScanFloatInPlace(p, end, value);
+}
+
+bool ScanNumberGeneral(const char *&p, const char *end, float &value)
+{
+    ++t_generalScans;
+    return ScanFloatInPlace(p, end, value);
+}
 
 bool ScanNumberGeneral(const char *&p, const char *end, int &value)
 {
+    ++t_generalScans;
     return ScanIntegerInPlace(p, end, value, INT_MIN, INT_MAX);
 }
 
 bool ScanNumberGeneral(const char *&p, const char *end, unsigned short &value)
 {
+    ++t_generalScans;
     return ScanIntegerInPlace(p, end, value, 0, USHRT_MAX);
 }
 
+bool ScanTupleGeneral(const char *&p, const char *end, double *values, int count)
+{
+    ++t_generalScans;
+    return ScanTupleInPlace(p, end, values, count);
+}
+
+bool ScanTupleGeneral(const char *&p, const char *end, float *values, int count)
+{
+    ++t_generalScans;
+    return ScanTupleInPlace(p, end, values, count);
+}
+
 } // namespace NumberTextDetail
-
-bool ScanTuple(const char *&p, const char *end, double *values, int count)
-{
-    return ScanTupleInPlace(p, end, values, count);
-}
-
-bool ScanTuple(const char *&p, const char *end, float *values, int count)
-{
-    return ScanTupleInPlace(p, end, values, count);
-}
 
 const char *BufferedBegin(std::streambuf *sb) { return GetArea::Next(sb); }
 

@@ -55,9 +55,15 @@ inline bool ScanNumber(const char *&p, const char *end, float &value);
 inline bool ScanNumber(const char *&p, const char *end, int &value);
 inline bool ScanNumber(const char *&p, const char *end, unsigned short &value);
 // The tuple grammar of ReadTuple without an optional last number; the values
-// change only when the whole tuple was read.
-BRANNIC_API bool ScanTuple(const char *&p, const char *end, double *values, int count);
-BRANNIC_API bool ScanTuple(const char *&p, const char *end, float *values, int count);
+// change only when the whole tuple was read. Tuples of plain decimals take
+// the inline path, as plain numbers do.
+inline bool ScanTuple(const char *&p, const char *end, double *values, int count);
+inline bool ScanTuple(const char *&p, const char *end, float *values, int count);
+// How many numbers and tuples the in-place readers of this thread handed to
+// their general routine: the work a list of plain numbers should never cause.
+namespace NumberTextDetail {
+BRANNIC_API long long GeneralScans();
+}
 
 // The characters a stream buffer holds ahead of its read position, and
 // taking them up to `to` (which lies in that range).
@@ -248,13 +254,16 @@ NUMBER_TEXT_INLINE const char *ScanPlainInteger(const char *p, const char *end, 
         if (count == 0)
             return nullptr;
         p += count;
-        // A ninth digit still fits the type.
-        if (count == 8 && p < end && IsDigit(*p)) {
-            magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
-            ++p;
+        // Fewer than eight: the character after them is there and no digit.
+        if (count == 8) {
+            // A ninth digit still fits the type.
+            if (p < end && IsDigit(*p)) {
+                magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+                ++p;
+            }
+            if (p == end || IsDigit(*p))
+                return nullptr;
         }
-        if (p == end || IsDigit(*p))
-            return nullptr;
     } else {
         const char *const last = end - p > 9 ? p + 9 : end;
         while (p < last && IsDigit(*p)) {
@@ -264,14 +273,21 @@ NUMBER_TEXT_INLINE const char *ScanPlainInteger(const char *p, const char *end, 
         if (p == end || p == first || IsDigit(*p))
             return nullptr;
     }
+    // Nine digits and a sign always fit a type of 32 bits: only a smaller
+    // one asks for its range.
+    constexpr bool kAlwaysFits = std::numeric_limits<I>::is_signed && std::numeric_limits<I>::digits >= 30;
     if (negative) {
-        if (std::is_unsigned_v<I> ||
-            -static_cast<long long>(magnitude) < static_cast<long long>(std::numeric_limits<I>::min()))
-            return nullptr;
+        if constexpr (!kAlwaysFits) {
+            if (std::is_unsigned_v<I> ||
+                -static_cast<long long>(magnitude) < static_cast<long long>(std::numeric_limits<I>::min()))
+                return nullptr;
+        }
         value = static_cast<I>(-static_cast<long long>(magnitude));
     } else {
-        if (magnitude > static_cast<unsigned long long>(std::numeric_limits<I>::max()))
-            return nullptr;
+        if constexpr (!kAlwaysFits) {
+            if (magnitude > static_cast<unsigned long long>(std::numeric_limits<I>::max()))
+                return nullptr;
+        }
         value = static_cast<I>(magnitude);
     }
     return p;
@@ -340,6 +356,34 @@ BRANNIC_API bool ScanNumberGeneral(const char *&p, const char *end, double &valu
 BRANNIC_API bool ScanNumberGeneral(const char *&p, const char *end, float &value);
 BRANNIC_API bool ScanNumberGeneral(const char *&p, const char *end, int &value);
 BRANNIC_API bool ScanNumberGeneral(const char *&p, const char *end, unsigned short &value);
+BRANNIC_API bool ScanTupleGeneral(const char *&p, const char *end, double *values, int count);
+BRANNIC_API bool ScanTupleGeneral(const char *&p, const char *end, float *values, int count);
+
+// A tuple of plain decimals between blanks or single commas, as a point
+// list gives them, is taken here; the first number that is not plain (or a
+// parenthesis) sends the whole tuple to the general routine, which reads
+// from the start again.
+template <class F>
+NUMBER_TEXT_INLINE bool ScanTuple(const char *&p, const char *end, F *values, int count)
+{
+    constexpr int kMost = 4;
+    F read[kMost];
+    const char *q = count <= kMost ? SkipBlanks(p, end) : nullptr;
+    for (int i = 0; q && i < count; ++i) {
+        if (i > 0) {
+            q = SkipBlanks(q, end);
+            if (q < end && *q == ',')
+                q = SkipBlanks(q + 1, end);
+        }
+        q = ScanPlainDecimal(q, end, read[i]);
+    }
+    if (!q)
+        return ScanTupleGeneral(p, end, values, count);
+    for (int i = 0; i < count; ++i)
+        values[i] = read[i];
+    p = q;
+    return true;
+}
 
 template <class T>
 NUMBER_TEXT_INLINE bool ScanNumber(const char *&p, const char *end, T &value)
@@ -379,6 +423,16 @@ __attribute__((always_inline)) inline bool ScanNumber(const char *&p, const char
 __attribute__((always_inline)) inline bool ScanNumber(const char *&p, const char *end, unsigned short &value)
 {
     return NumberTextDetail::ScanNumber(p, end, value);
+}
+
+__attribute__((always_inline)) inline bool ScanTuple(const char *&p, const char *end, double *values, int count)
+{
+    return NumberTextDetail::ScanTuple(p, end, values, count);
+}
+
+__attribute__((always_inline)) inline bool ScanTuple(const char *&p, const char *end, float *values, int count)
+{
+    return NumberTextDetail::ScanTuple(p, end, values, count);
 }
 
 __attribute__((always_inline)) inline char *PutInteger(char *buffer, int value)

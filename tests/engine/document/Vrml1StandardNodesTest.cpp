@@ -47,8 +47,10 @@
 #include "engine/nodes/properties/SgNormalBinding.h"
 #include "engine/nodes/properties/SgShapeHints.h"
 #include "engine/nodes/properties/SgTexture2D.h"
+#include "engine/nodes/properties/SgTextureCoordinate2.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "platform/SgDiagHandler.h"
+#include "utilities/math/NumberText.h"
 #include "tests/engine/core/FindFirst.h"
 #include "tests/engine/actions/SceneTextTestSupport.h"
 #include "tests/engine/document/DocumentFileTestSupport.h"
@@ -1064,3 +1066,58 @@ TEST_F(Vrml1StandardNodesTest, AnExportedRoomReadsWithOnlyItsOwnNodeReported)
 }
 
 } // namespace
+
+// A mesh as other programs write it (points with a fixed number of places,
+// texture pairs, indices closed by -1) is most of a large file's text: every
+// number of it is read by the list reader's inline path, none by the
+// general routine, but for the few that the end of a buffered block cuts.
+// Grids of several sizes, so that lists cross the reader's buffer at many
+// places.
+TEST_F(Vrml1StandardNodesTest, AMeshOfPlainNumbersReadsWithoutTheGeneralNumberPath)
+{
+    for (const int side : {2, 7, 40, 130}) {
+        SCOPED_TRACE("grid of side " + std::to_string(side));
+        std::string text = kForeign + "Separator {\n  Coordinate3 {\n    point [\n";
+        char number[96];
+        for (int j = 0; j < side; ++j)
+            for (int i = 0; i < side; ++i) {
+                std::snprintf(number, sizeof number, "      %.6f %.6f %.6f,\n", (i - side / 2) * 0.01,
+                              (j - side / 2) * 0.01, 0.05 * ((i * 7919 + j * 104729) % 1000) / 1000.0);
+                text += number;
+            }
+        text += "    ]\n  }\n  TextureCoordinate2 {\n    point [\n";
+        for (int j = 0; j < side; ++j)
+            for (int i = 0; i < side; ++i) {
+                std::snprintf(number, sizeof number, "      %.5f %.5f,\n", double(i) / side, double(j) / side);
+                text += number;
+            }
+        text += "    ]\n  }\n  IndexedFaceSet {\n    coordIndex [\n";
+        for (int j = 0; j + 1 < side; ++j)
+            for (int i = 0; i + 1 < side; ++i) {
+                const int a = j * side + i;
+                text += "      " + std::to_string(a) + ", " + std::to_string(a + 1) + ", " +
+                        std::to_string(a + side + 1) + ", -1, " + std::to_string(a) + ", " +
+                        std::to_string(a + side + 1) + ", " + std::to_string(a + side) + ", -1,\n";
+            }
+        text += "    ]\n  }\n}\n";
+        const long long before = NumberTextDetail::GeneralScans();
+        const Read r = ReadText(text);
+        const long long general = NumberTextDetail::GeneralScans() - before;
+        ASSERT_TRUE(r.ok) << r.report;
+        EXPECT_TRUE(r.messages.empty()) << r.report;
+        auto *points = FindFirst<SgCoordinate3>(r.root.get());
+        auto *pairs = FindFirst<SgTextureCoordinate2>(r.root.get());
+        auto *mesh = FindFirst<SgIndexedFaceSet>(r.root.get());
+        ASSERT_TRUE(points && pairs && mesh);
+        EXPECT_EQ(points->m_point.GetCount(), side * side);
+        EXPECT_EQ(pairs->m_point.GetCount(), side * side);
+        EXPECT_EQ(mesh->m_coordIndex.GetCount(), (side - 1) * (side - 1) * 8);
+        // A number that the end of the reader's buffered block cuts is
+        // left to the general routine and the stream: a few a block, never
+        // one a number.
+        // (The reader's blocks are larger than this; the bound stays loose.)
+        constexpr size_t kSmallBlock = 16 * 1024;
+        const long long blocks = static_cast<long long>(text.size() / kSmallBlock) + 1;
+        EXPECT_LE(general, 2 * blocks + 3) << "of " << side * side * 2 << " tuples in " << blocks << " blocks";
+    }
+}

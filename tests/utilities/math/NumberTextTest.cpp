@@ -706,3 +706,104 @@ TEST(NumberText, InPlaceReadingAgreesWithTheStreamFormWhateverFollows)
     // Most of them are of the plain kinds that the in-place path reads itself.
     EXPECT_GT(scannedCount, 100000);
 }
+
+// A long list of plain decimals, as meshes are written (coordinates with a
+// fixed number of places, indices), is read by the inline path alone: the
+// general routine, which costs several calls a number, is left to the forms
+// that need it. Each case is a generated list of elements of its kind; the
+// in-place reading must also give what the stream form gives.
+TEST(NumberText, PlainListsNeverTakeTheGeneralPath)
+{
+    struct Case {
+        const char *name;
+        int count;        // numbers an element (1: a plain number)
+        bool asFloat;     // read as float (else double; ints in `integer`)
+        bool integer;
+        const char *format;  // printf form of one number
+        const char *between; // between two numbers of an element
+        double range;     // the numbers lie within +-range
+        bool general;     // whether the general path is expected
+    };
+    const Case cases[] = {
+        {"points", 3, false, false, "%.6f", " ", 1000.0, false},
+        // A float takes seven digits exactly.
+        {"points as float", 3, true, false, "%.6f", " ", 9.0, false},
+        {"points with commas inside", 3, false, false, "%.4f", ", ", 1000.0, false},
+        {"texture pairs", 2, true, false, "%.5f", " ", 1.0, false},
+        {"pairs of short decimals", 2, false, false, "%.1f", " ", 1000.0, false},
+        {"plain numbers", 1, false, false, "%.3f", " ", 1000.0, false},
+        {"indices", 1, false, true, "%.0f", " ", 0.0, false},
+        // Exponents are no plain decimals: the counter is not blind.
+        {"points with exponents", 3, false, false, "%.3e", " ", 1000.0, true},
+    };
+    std::mt19937_64 random(2026);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        const int elements = 2000 + int(random() % 1000);
+        for (int e = 0; e < elements; ++e) {
+            for (int k = 0; k < c.count; ++k) {
+                double value = (double(random() % 2000001) - 1000000.0) / 1000000.0 * c.range;
+                // Indices, every fourth the -1 that ends a face.
+                if (c.integer)
+                    value = e % 4 == 3 ? -1.0 : double(random() % 500000);
+                char number[64];
+                std::snprintf(number, sizeof number, c.format, value);
+                text += number;
+                if (k + 1 < c.count)
+                    text += c.between;
+            }
+            text += e % 8 == 7 ? ",\n      " : ", ";
+        }
+        text += "]";
+        const char *p = text.data();
+        const char *const end = text.data() + text.size();
+        std::istringstream stream(text);
+        const long long before = NumberTextDetail::GeneralScans();
+        int read = 0;
+        int mismatches = 0;
+        for (;;) {
+            p = std::find_if(p, end, [](char ch) { return ch != ' ' && ch != ',' && ch != '\n'; });
+            if (p == end || *p == ']')
+                break;
+            bool scanned = false;
+            bool same = true;
+            if (c.integer) {
+                int value = 0, expected = 0;
+                scanned = ScanNumber(p, end, value);
+                ReadNumber(stream, expected);
+                same = value == expected;
+            } else if (c.count == 1) {
+                double value = 0, expected = 0;
+                scanned = ScanNumber(p, end, value);
+                ReadNumber(stream, expected);
+                same = SameValue(value, expected);
+            } else if (c.asFloat) {
+                float values[3] = {}, expected[3] = {};
+                scanned = ScanTuple(p, end, values, c.count);
+                ReadTuple(stream, expected, c.count);
+                for (int k = 0; k < c.count; ++k)
+                    same = same && SameValue(values[k], expected[k]);
+            } else {
+                double values[3] = {}, expected[3] = {};
+                scanned = ScanTuple(p, end, values, c.count);
+                ReadTuple(stream, expected, c.count);
+                for (int k = 0; k < c.count; ++k)
+                    same = same && SameValue(values[k], expected[k]);
+            }
+            ASSERT_TRUE(scanned) << "element " << read;
+            // The stream passes the separators as the list reader does.
+            while (stream.peek() == ',' || stream.peek() == ' ' || stream.peek() == '\n')
+                stream.get();
+            if (!same && ++mismatches <= 5)
+                ADD_FAILURE() << "element " << read << " differs from the stream form's";
+            ++read;
+        }
+        EXPECT_EQ(read, elements);
+        const long long general = NumberTextDetail::GeneralScans() - before;
+        if (c.general)
+            EXPECT_GT(general, 0);
+        else
+            EXPECT_EQ(general, 0) << "of " << read << " elements";
+    }
+}
