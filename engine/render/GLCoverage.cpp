@@ -385,7 +385,6 @@ bool GLCoverage::BoxReachesACentre(const Vec3f &middle, const Vec3f &half) const
     // Clip x, y and w are affine: over the box each lies within its value
     // at the middle give or take the sum of its terms' reaches; x / w and
     // y / w, with w positive, lie between the ratios of those bounds.
-    ++t_boxesTested;
     const double mx = middle.x, my = middle.y, mz = middle.z, hx = half.x, hy = half.y, hz = half.z;
     const double *m = m_toClip, *a = m_reachOfClip;
     const auto range = [&](int row, double &centre, double &reach) {
@@ -444,11 +443,17 @@ void GLCoverage::KeepGroups(const Vec3f *points, std::size_t count, const Index 
     // of them fall between centres: about a tile's side is the span over the
     // root of the tiles (half of them lie behind the other half).
     const bool tiled = m_span * m_span * 4.0 <= double(groups.m_tiles.size());
+    // Counted here, once a call: the thread's counters cost a lookup each.
+    std::uint64_t boxes = 0;
     for (const Groups::Tile &tile : groups.m_tiles) {
-        if (tiled && tile.groups > 1 && !BoxReachesACentre(tile.middle, tile.half))
-            continue;
+        if (tiled && tile.groups > 1) {
+            ++boxes;
+            if (!BoxReachesACentre(tile.middle, tile.half))
+                continue;
+        }
         for (std::uint32_t g = tile.firstGroup; g < tile.firstGroup + tile.groups; ++g) {
             const Groups::Group &group = groups.m_groups[g];
+            ++boxes;
             if (!BoxReachesACentre(group.middle, group.half))
                 continue;
             const GLuint *own = groups.m_points.data() + group.firstPoint;
@@ -474,6 +479,7 @@ void GLCoverage::KeepGroups(const Vec3f *points, std::size_t count, const Index 
         }
     }
     t_pointsMapped += mappedNow;
+    t_boxesTested += boxes;
     std::sort(kept.begin(), kept.end());
     const std::size_t triples = kept.size();
     kept.resize(triples * 3);
