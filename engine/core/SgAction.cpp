@@ -117,6 +117,7 @@ uint64_t SgAction::s_outermostApplies = 0;
 namespace {
 thread_local uint64_t t_visitsOnThread = 0;
 thread_local uint64_t t_nodesCounted = 0;
+thread_local uint64_t t_nodesRemembered = 0;
 } // namespace
 
 uint64_t SgAction::VisitsOnThisThread()
@@ -127,6 +128,11 @@ uint64_t SgAction::VisitsOnThisThread()
 uint64_t SgAction::NodesCountedOnThisThread()
 {
     return t_nodesCounted;
+}
+
+uint64_t SgAction::NodesRememberedOnThisThread()
+{
+    return t_nodesRemembered;
 }
 int SgAction::s_applyNesting = 0;
 
@@ -265,9 +271,19 @@ uint64_t CountNodes(const std::vector<SgNode *> &starts, uint64_t enough,
     std::unordered_set<const SgNode *> seen;
     std::vector<SgNode *> pending;
     uint64_t count = 0;
-    auto meet = [&](SgNode *node) {
-        if (!node || !seen.insert(node).second)
+    // A node whose one father is the node it is met under is met once,
+    // as that father is expanded once: it needs no entry in `seen`. Any
+    // other (shared, held twice, a start, or one whose fathers do not
+    // tell) is remembered.
+    auto meet = [&](SgNode *node, const SgNode *from) {
+        if (!node)
             return;
+        const std::vector<SgNode *> &fathers = node->GetFatherList();
+        if (!(from && fathers.size() == 1 && fathers.front() == from)) {
+            if (!seen.insert(node).second)
+                return;
+            ++t_nodesRemembered;
+        }
         count = AddUpTo(count, 1, enough);
         const int children = node->GetNumChildren();
         if (children > 0 && node->IsBuiltinMacro() && depth < kMaxCopyDepth) {
@@ -285,13 +301,13 @@ uint64_t CountNodes(const std::vector<SgNode *> &starts, uint64_t enough,
         pending.push_back(node);
     };
     for (SgNode *start : starts)
-        meet(start);
+        meet(start, nullptr);
     while (!pending.empty() && count < enough) {
         SgNode *node = pending.back();
         pending.pop_back();
         const int children = node->GetNumChildren();
         for (int i = 0; i < children && count < enough; ++i)
-            meet(node->GetChild(i));
+            meet(node->GetChild(i), node);
     }
     return count;
 }

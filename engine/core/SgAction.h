@@ -147,6 +147,9 @@ public:
     // passes over large scenes (a scene unchanged since its last count is
     // not counted again).
     static uint64_t NodesCountedOnThisThread();
+    // The nodes those counts remembered as possibly met again (shared ones,
+    // and those whose fathers do not tell): the rest cost no set entry.
+    static uint64_t NodesRememberedOnThisThread();
 
     bool HasFailed() const { return !m_error.empty(); }
     // The text of the failure that ended the last Apply, empty when it succeeded.

@@ -38,7 +38,40 @@ int Floor(double value)
     return int(static_cast<long long>(value + kShift) - static_cast<long long>(kShift));
 }
 
+thread_local std::uint64_t t_boxesTested = 0;
+thread_local std::uint64_t t_pointsMapped = 0;
+
+// Which points of a mesh the current grouped Keep has mapped: the number of
+// the call that mapped each, so that nothing is cleared between calls.
+struct MappedMarks {
+    std::vector<std::uint32_t> calls;
+    std::uint32_t last = 0;
+    // The number of a new call over a mesh of `count` points.
+    std::uint32_t Next(std::size_t count)
+    {
+        if (calls.size() < count)
+            calls.resize(count, 0);
+        if (++last == 0) {
+            // Numbers come round again after four billion calls.
+            std::fill(calls.begin(), calls.end(), 0);
+            last = 1;
+        }
+        return last;
+    }
+};
+thread_local MappedMarks t_mappedMarks;
+
 } // namespace
+
+std::uint64_t GLCoverage::PointsMappedOnThisThread()
+{
+    return t_pointsMapped;
+}
+
+std::uint64_t GLCoverage::BoxesTestedOnThisThread()
+{
+    return t_boxesTested;
+}
 
 GLCoverage::GLCoverage(const GLfloat modelview[16], const GLfloat projection[16], const GLint viewport[4],
                        double snapping)
@@ -156,6 +189,7 @@ bool GLCoverage::Frame(const Vec3f &low, const Vec3f &high, std::size_t triangle
     }
     if (!((maxX - minX) * (maxY - minY) < double(triangles)))
         return false;
+    m_span = std::max(maxX - minX, maxY - minY);
     // Clip w is affine and x / w, y / w are ratios of affine functions with
     // a positive denominator over the box: every point of the box lies in
     // front of the eye, within the corners' window rectangle, and its terms
@@ -300,6 +334,7 @@ void GLCoverage::KeepTriples(const Vec3f *points, std::size_t count, const Index
         return;
     }
     window.resize(count);
+    t_pointsMapped += m_framed ? count : 0;
     const double reachX = m_reachX, reachY = m_reachY;
     for (std::size_t i = 0; i < count; ++i) {
         double x = 0.0, y = 0.0, w = 0.0;
@@ -394,24 +429,57 @@ void GLCoverage::KeepGroups(const Vec3f *points, std::size_t count, const Index 
     // order.
     kept.assign(groups.m_unmapped.begin(), groups.m_unmapped.end());
     const double reachX = m_reachX, reachY = m_reachY;
-    for (const Groups::Group &group : groups.m_groups) {
-        if (!BoxReachesACentre(group.middle, group.half))
-            continue;
-        window.resize(group.points);
-        const GLuint *own = groups.m_points.data() + group.firstPoint;
-        for (std::uint32_t i = 0; i < group.points; ++i) {
-            double x = 0.0, y = 0.0, w = 0.0;
-            window[i] = MapToWindow(m_toClip, m_viewport, points[own[i]], x, y, w) ? Placed(x, y, reachX, reachY)
-                                                                                 : kEverywhere;
+    // A point lies in two or three groups, and groups that reach a centre
+    // lie side by side: each point is mapped once a call, into its place
+    // of `window`, which `mapped` marks with the call's number.
+    window.resize(count);
+    MappedMarks &marks = t_mappedMarks;
+    const std::uint32_t call = marks.Next(count);
+    std::uint32_t *mapped = marks.calls.data();
+    std::uint64_t mappedNow = 0;
+    // A tile's box holds its groups' boxes with room to spare, so a tile
+    // whose box reaches no centre holds no group whose box reaches one.
+    // Tiles pay where they are small beside the pixel spacing, so that most
+    // of them fall between centres: about a tile's side is the span over the
+    // root of the tiles (half of them lie behind the other half).
+    const bool tiled = m_span * m_span * 4.0 <= double(groups.m_tiles.size());
+    // Counted here, once a call: the thread's counters cost a lookup each.
+    std::uint64_t boxes = 0;
+    for (const Groups::Tile &tile : groups.m_tiles) {
+        if (tiled && tile.groups > 1) {
+            ++boxes;
+            if (!BoxReachesACentre(tile.middle, tile.half))
+                continue;
         }
-        const std::uint8_t *corner = groups.m_corners.data() + std::size_t(group.firstTriangle) * 3;
-        const GLuint *number = groups.m_numbers.data() + group.firstTriangle;
-        for (std::uint32_t t = 0; t < group.triangles; ++t, corner += 3) {
-            const WindowPoint &p = window[corner[0]], &q = window[corner[1]], &r = window[corner[2]];
-            if (RectangleReachesACentre(p, q, r) && ReachesACentre(p, q, r))
-                kept.push_back(number[t]);
+        for (std::uint32_t g = tile.firstGroup; g < tile.firstGroup + tile.groups; ++g) {
+            const Groups::Group &group = groups.m_groups[g];
+            ++boxes;
+            if (!BoxReachesACentre(group.middle, group.half))
+                continue;
+            const GLuint *own = groups.m_points.data() + group.firstPoint;
+            for (std::uint32_t i = 0; i < group.points; ++i) {
+                const GLuint index = own[i];
+                if (mapped[index] == call)
+                    continue;
+                mapped[index] = call;
+                ++mappedNow;
+                double x = 0.0, y = 0.0, w = 0.0;
+                window[index] = MapToWindow(m_toClip, m_viewport, points[index], x, y, w)
+                                    ? Placed(x, y, reachX, reachY)
+                                    : kEverywhere;
+            }
+            const std::uint8_t *corner = groups.m_corners.data() + std::size_t(group.firstTriangle) * 3;
+            const GLuint *number = groups.m_numbers.data() + group.firstTriangle;
+            for (std::uint32_t t = 0; t < group.triangles; ++t, corner += 3) {
+                const WindowPoint &p = window[own[corner[0]]], &q = window[own[corner[1]]],
+                                  &r = window[own[corner[2]]];
+                if (RectangleReachesACentre(p, q, r) && ReachesACentre(p, q, r))
+                    kept.push_back(number[t]);
+            }
         }
     }
+    t_pointsMapped += mappedNow;
+    t_boxesTested += boxes;
     std::sort(kept.begin(), kept.end());
     const std::size_t triples = kept.size();
     kept.resize(triples * 3);
@@ -512,6 +580,32 @@ void GLCoverage::Groups::Make(const Vec3f *points, std::size_t count, const Inde
             local[m_points[group.firstPoint + i]] = ~GLuint(0);
         m_groups.push_back(group);
     }
+    // The groups come in the order their cuts made them, so that runs of
+    // them are neighbours. A tile's box is widened as a group's is, past
+    // the rounding of the tests that compare it with its groups'.
+    for (std::size_t first = 0; first < m_groups.size(); first += kGroupsPerTile) {
+        const std::size_t last = std::min(m_groups.size(), first + kGroupsPerTile);
+        double low[3], high[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            low[axis] = std::numeric_limits<double>::max();
+            high[axis] = std::numeric_limits<double>::lowest();
+        }
+        for (std::size_t g = first; g < last; ++g)
+            for (int axis = 0; axis < 3; ++axis) {
+                low[axis] = std::min(low[axis], double(m_groups[g].middle[axis]) - double(m_groups[g].half[axis]));
+                high[axis] = std::max(high[axis], double(m_groups[g].middle[axis]) + double(m_groups[g].half[axis]));
+            }
+        Tile tile{};
+        for (int axis = 0; axis < 3; ++axis) {
+            tile.middle[axis] = float((low[axis] + high[axis]) / 2);
+            tile.half[axis] = float((high[axis] - low[axis]) / 2 * (1.0 + 1e-6) +
+                                    1e-6 * std::max(std::fabs(low[axis]), std::fabs(high[axis])));
+        }
+        tile.firstGroup = std::uint32_t(first);
+        tile.groups = std::uint32_t(last - first);
+        m_tiles.push_back(tile);
+    }
+    m_tiles.shrink_to_fit();
     m_groups.shrink_to_fit();
     m_points.shrink_to_fit();
     m_corners.shrink_to_fit();

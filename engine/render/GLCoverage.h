@@ -49,6 +49,12 @@ public:
     // pixel or two across are kept: with a 16th of a pixel, a sphere of
     // two thousand triangles keeps dozens around each centre it covers.
     static double Snapping(const char *renderer);
+    // The boxes of groups of triangles (and of groups of groups) tested
+    // against the pixel centres on this thread so far: the work of the
+    // grouped Keep is the difference across it.
+    static std::uint64_t BoxesTestedOnThisThread();
+    // The points mapped to the window on this thread so far.
+    static std::uint64_t PointsMappedOnThisThread();
 
     // Whether leaving out triangles pays for a mesh of `triangles` within
     // the box, and is sure: every corner of the box lies in front of the
@@ -93,6 +99,11 @@ public:
     public:
         // The most triangles of a group.
         static constexpr std::size_t kTriangles = 8;
+        // The groups of a tile: neighbouring groups under one box, passed
+        // over together where that box falls between pixel centres. A mesh
+        // a pixel or two across has a few centres within its reach, so most
+        // of its groups' boxes miss them, and so do most tiles'.
+        static constexpr std::size_t kGroupsPerTile = 4;
         Groups() = default;
         // From the index triples of a mesh of `count` points; groups are
         // cut along the longest side of their triangles' middles.
@@ -123,6 +134,14 @@ public:
         std::vector<GLuint> m_numbers;
         // Triangles with a corner outside the mesh: always kept.
         std::vector<GLuint> m_unmapped;
+        // Runs of neighbouring groups, each under a box holding theirs.
+        struct Tile {
+            Vec3f middle;
+            Vec3f half;
+            std::uint32_t firstGroup;
+            std::uint32_t groups;
+        };
+        std::vector<Tile> m_tiles;
     };
 
     // Keep, passing over the groups whose boxes fall between pixel centres;
@@ -170,4 +189,6 @@ private:
     bool m_coversNothing = false;
     double m_reachX = 0.0;
     double m_reachY = 0.0;
+    // The larger side of the framed box's window rectangle, in pixels.
+    double m_span = 0.0;
 };

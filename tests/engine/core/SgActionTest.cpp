@@ -406,6 +406,61 @@ TEST_F(SgActionTest, AnUnchangedLargeSceneIsCountedOnceForTheVisitBound)
     }
 }
 
+// Counting a scene for the visit bound remembers only the nodes that can be
+// met twice (more than one father, or one that is not the father it is met
+// through); a node whose one father is the group it is met under is counted
+// without a set entry. A scene of tens of thousands of objects of their own
+// cost a set entry per node (a third of the view-all box of 30,000 objects).
+TEST_F(SgActionTest, CountingASceneRemembersOnlyItsSharedNodes)
+{
+    struct Case {
+        const char *what;
+        int objects;       // groups under the top, each with parts of its own
+        int shared;        // leaves every object also holds
+        bool heldTwice;    // the top holds its first object twice
+        uint64_t distinct; // the nodes the count must give
+    };
+    // Every case passes the floor, so that the pass counts its scene; the
+    // objects hold 1, 2 or 3 parts in turn.
+    const int objects = int(SgAction::kTraversalVisitFloor) / 2;
+    const auto parts = [](int count) {
+        uint64_t total = 0;
+        for (int i = 0; i < count; ++i)
+            total += uint64_t(1 + i % 3);
+        return total;
+    };
+    const Case cases[] = {
+        {"objects of their own", objects, 0, false, 1 + uint64_t(objects) + parts(objects)},
+        {"every object holds one shared leaf", objects, 1, false, 1 + uint64_t(objects) + parts(objects) + 1},
+        {"every object holds three shared leaves", objects, 3, false, 1 + uint64_t(objects) + parts(objects) + 3},
+        {"the first object held twice", objects, 0, true, 1 + uint64_t(objects) + parts(objects)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SgRef<SgGroup> top = new SgGroup;
+        std::vector<SgRef<ProbeNode>> shared;
+        for (int i = 0; i < c.shared; ++i)
+            shared.push_back(new ProbeNode);
+        for (int i = 0; i < c.objects; ++i) {
+            SgRef<SgGroup> object = new SgGroup;
+            for (int k = 0; k < 1 + i % 3; ++k)
+                object->AddChild(new ProbeNode);
+            for (const SgRef<ProbeNode> &leaf : shared)
+                object->AddChild(leaf.get());
+            top->AddChild(object.get());
+        }
+        if (c.heldTwice)
+            top->AddChild(top->GetChild(0));
+        SgAction action;
+        const uint64_t counted = SgAction::NodesCountedOnThisThread();
+        const uint64_t remembered = SgAction::NodesRememberedOnThisThread();
+        EXPECT_TRUE(action.Apply(top)) << action.GetError();
+        EXPECT_EQ(SgAction::NodesCountedOnThisThread() - counted, c.distinct);
+        // The top, the shared leaves and an object held twice.
+        EXPECT_LE(SgAction::NodesRememberedOnThisThread() - remembered, uint64_t(1 + c.shared + (c.heldTwice ? 1 : 0)));
+    }
+}
+
 // A node that throws the invalid-argument exception from inside a traversal.
 class ThrowingNode : public LeafNode {
 public:

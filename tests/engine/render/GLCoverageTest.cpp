@@ -6,7 +6,9 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <optional>
 #include <ostream>
@@ -334,6 +336,104 @@ TEST_P(CoverageDrawTest, KeptTrianglesDrawTheSamePixelsAsTheWholeMesh)
     for (size_t i = 0; i < whole.size() / 2; i += 4)
         shown += whole[i] != 51 ? 1 : 0;
     EXPECT_GT(shown, 200) << "the spheres show";
+}
+
+// A crowd of spheres of distinct sizes, each a pixel or a few across under
+// views of their own (and some a dozen pixels across): the grouped Keep
+// keeps exactly the triangles that the triangle-by-triangle Keep keeps,
+// maps each point of a mesh at most once however many of its groups the
+// point lies in, and on meshes of many groups tests the boxes of far fewer
+// groups than the meshes hold (neighbouring groups are passed over by a box
+// around them, where every group's box was tested one by one).
+TEST(GLCoverageGroupsTest, KeepTheSameTrianglesMappingEachPointOnce)
+{
+    struct Case {
+        const char *name;
+        int segments;
+        bool perspective;
+        float smallest;
+        float largest;
+        // The most boxes tested, as a share of the groups of the meshes
+        // looked at: a coarse mesh's tiles or a sphere a dozen pixels across
+        // are not small beside the pixel spacing, and tiles are then left
+        // alone.
+        double boxShare;
+    };
+    const Case cases[] = {
+        {"coarse spheres, perspective", 12, true, 0.15f, 0.45f, 1.0},
+        {"spheres of the renderer's size, perspective", 24, true, 0.15f, 0.45f, 0.7},
+        {"fine spheres, perspective", 40, true, 0.15f, 0.45f, 0.6},
+        {"spheres of the renderer's size, parallel", 24, false, 0.15f, 0.45f, 0.7},
+        {"fine spheres, parallel", 40, false, 0.15f, 0.45f, 0.6},
+        {"fine spheres a dozen pixels across", 40, true, 1.5f, 2.5f, 1.0},
+    };
+    constexpr GLint kView[4] = {0, 0, 640, 480};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GLVertexArray::IndexedBatch sphere = Sphere(c.segments);
+        const std::size_t corners = sphere.triangles.size();
+        const std::size_t count = sphere.points.size();
+        const GLCoverage::Groups groups(sphere.points.data(), count, sphere.triangles.data(), corners);
+        ASSERT_GT(groups.size(), 8u);
+        GLfloat projection[16];
+        if (c.perspective) {
+            Frustum(projection, 1.0, 400.0);
+            // A view about 2 units across at the near plane, 640 x 480.
+            projection[0] = 1.0f;
+            projection[5] = 640.0f / 480.0f;
+        } else {
+            std::copy(kIdentity, kIdentity + 16, projection);
+            projection[0] = 2.0f / 230.0f;
+            projection[5] = 2.0f / (230.0f * 480.0f / 640.0f);
+            projection[10] = -2.0f / 399.0f;
+            projection[14] = -401.0f / 399.0f;
+        }
+        std::mt19937 places(11);
+        std::uniform_real_distribution<float> across(-0.4f, 0.4f), deep(80.0f, 160.0f), size(c.smallest, c.largest);
+        std::size_t framed = 0, groupsOfFramed = 0, keptSum = 0;
+        std::uint64_t mappedMost = 0, mappedAll = 0;
+        const std::uint64_t testedBefore = GLCoverage::BoxesTestedOnThisThread();
+        for (int i = 0; i < 400; ++i) {
+            const float depth = deep(places);
+            const float radius = size(places);
+            // Each sphere stretched along one axis a little: shapes of
+            // distinct sizes drawn from one unit mesh under a scale.
+            const float stretch = 1.0f + 0.5f * float(i % 3);
+            GLfloat modelview[16] = {radius, 0, 0, 0, 0, radius * stretch, 0, 0, 0, 0, radius, 0,
+                                     across(places) * depth, across(places) * depth * 0.75f, -depth, 1};
+            GLCoverage view(modelview, projection, kView, 1.0 / 64.0);
+            if (!view.Frame({-1, -1, -1}, {1, 1, 1}, corners / 3))
+                continue;
+            std::vector<GLCoverage::WindowPoint> window;
+            std::vector<GLuint> one, grouped;
+            GLuint lowOne = 0, highOne = 0, lowGrouped = 0, highGrouped = 0;
+            view.Keep(sphere.points.data(), count, sphere.triangles.data(), corners, window, one, lowOne, highOne);
+            const std::uint64_t tested = GLCoverage::BoxesTestedOnThisThread();
+            const std::uint64_t mapped = GLCoverage::PointsMappedOnThisThread();
+            view.Keep(sphere.points.data(), count, sphere.triangles.data(), corners, groups, window, grouped,
+                      lowGrouped, highGrouped);
+            if (GLCoverage::BoxesTestedOnThisThread() != tested) {
+                ++framed;
+                groupsOfFramed += groups.size();
+            }
+            const std::uint64_t mappedNow = GLCoverage::PointsMappedOnThisThread() - mapped;
+            mappedMost = std::max(mappedMost, mappedNow);
+            mappedAll += mappedNow;
+            ASSERT_EQ(grouped, one) << "sphere " << i;
+            if (!one.empty()) {
+                EXPECT_EQ(lowGrouped, lowOne);
+                EXPECT_EQ(highGrouped, highOne);
+            }
+            keptSum += one.size();
+        }
+        ASSERT_GT(framed, 100u) << "most spheres are looked at group by group";
+        EXPECT_GT(keptSum, 0u) << "the spheres show";
+        EXPECT_LE(mappedMost, count) << "points mapped by one Keep of a mesh of " << count;
+        EXPECT_GT(mappedAll, 0u);
+        const std::uint64_t tested = GLCoverage::BoxesTestedOnThisThread() - testedBefore;
+        EXPECT_LE(double(tested), c.boxShare * double(groupsOfFramed))
+            << tested << " boxes tested for " << framed << " spheres of " << groups.size() << " groups";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, CoverageDrawTest,
