@@ -81,6 +81,11 @@ bool SgOpenAction::IsDocumentSection(const std::string &word)
     return word == "View" || word == "Layers" || word == "Layout";
 }
 
+bool SgOpenAction::IsWrittenSceneRoot(const Vrml1InStream &stream, const SgNode &node)
+{
+    return !stream.m_bForeign && node.IsGroup() && !node.IsObject() && node.GetName() == "ROOT";
+}
+
 bool SgOpenAction::ReadScene(Vrml1InStream &stream, SgGroup &root)
 {
     if (!IsValidFile(stream))
@@ -98,7 +103,7 @@ bool SgOpenAction::ReadScene(Vrml1InStream &stream, SgGroup &root)
                 continue;
             }
             auto *node = static_cast<SgNode *>(container);
-            if (node->IsGroup() && !node->IsObject() && node->GetName() == "ROOT") {
+            if (IsWrittenSceneRoot(stream, *node)) {
                 auto *group = static_cast<SgGroup *>(node);
                 for (SgNode *child : group->GetChildList())
                     nodes.emplace_back(child);
