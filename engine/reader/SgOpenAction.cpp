@@ -83,7 +83,11 @@ bool SgOpenAction::IsDocumentSection(const std::string &word)
 
 bool SgOpenAction::IsWrittenSceneRoot(const Vrml1InStream &stream, const SgNode &node)
 {
-    return !stream.m_bForeign && node.IsGroup() && !node.IsObject() && node.GetName() == "ROOT";
+    // The system names its root by a NodeName line, never by DEF (its DEF
+    // names are ids); a header without a version may be either an old file
+    // of the system's or another program's, so the DEF tells them apart.
+    return node.IsGroup() && !node.IsObject() && node.GetName() == "ROOT" &&
+           stream.FindName("ROOT") != static_cast<const SgFieldMngr *>(&node);
 }
 
 bool SgOpenAction::ReadScene(Vrml1InStream &stream, SgGroup &root)

@@ -67,9 +67,10 @@ public:
     static bool ReadScene(Vrml1InStream &stream, SgGroup &root);
 
     // Whether a top-level node read from `stream` is the scene root the
-    // system writes (a plain group named "ROOT"), whose children stand for
-    // the file's top level. In another program's file a group of that name
-    // is one of the file's own, whose state must not reach its siblings.
+    // system writes (a plain group named "ROOT" by its NodeName line), whose
+    // children stand for the file's top level. A group another program's
+    // file names "ROOT" by DEF is one of the file's own, whose state must
+    // not reach its siblings.
     static bool IsWrittenSceneRoot(const Vrml1InStream &stream, const SgNode &node);
 
     // Symbol lookup with its message: the value, or false after "Illegal
