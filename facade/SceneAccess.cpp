@@ -1,8 +1,10 @@
 // What a host reads and writes by name: field values in their scene text,
 // nodes found by name or through the selection, nodes made by class name and
 // put into the scene, bounding boxes, and the layer table.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <unordered_set>
@@ -12,6 +14,8 @@
 #include "engine/actions/Vrml1Format.h"
 #include "engine/core/DxModule.h"
 #include "engine/core/SgField.h"
+#include "engine/core/SgFieldMngr.h"
+#include "engine/core/SgTField.h"
 #include "engine/core/SgPath.h"
 #include "engine/core/SgPathList.h"
 #include "engine/core/SgSeparator.h"
@@ -112,6 +116,27 @@ bool SceneAccess::HoldsFiniteValue(SgField *field)
     return !NonFiniteIn(field, text.str().c_str());
 }
 
+namespace {
+
+// A shape's size is drawn, boxed and tessellated in float, and the reader
+// refuses a size no float holds (the field keeps its value): a value set
+// here that a saved file would lose on reopening is refused alike.
+bool SizeAFileKeeps(const SgField *field, const SgField &value)
+{
+    const auto *size = dynamic_cast<const SgFDouble *>(&value);
+    if (!size)
+        return true;
+    const SgFieldMngr *container = field->GetContainer();
+    if (!container || !container->IsNode())
+        return true;
+    const auto *node = static_cast<const SgNode *>(container);
+    if (!node->IsShape() && !node->IsGeometricShape())
+        return true;
+    return std::abs(size->Get(true)) <= std::numeric_limits<float>::max();
+}
+
+} // namespace
+
 int SceneAccess::SetFieldValue1(SgField *field, const char *text)
 {
     if (!field || !text)
@@ -129,6 +154,8 @@ int SceneAccess::SetFieldValue1(SgField *field, const char *text)
             return 0;
         probe >> std::ws;
         if (!probe.eof())
+            return 0;
+        if (!SizeAFileKeeps(field, *trial))
             return 0;
     }
     // A read that fails leaves the field as it was and the stream failed.

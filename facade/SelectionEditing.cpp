@@ -258,9 +258,20 @@ void SelectionEditing::UndoOp(int op)
         return;
     switch (op) {
     case kStartKeyPoint:
-    case kStartKeyPointAlso:
-        document->History().StartKeyPoint();
+    case kStartKeyPointAlso: {
+        // A host marks where each of its steps starts and never says where
+        // one ends: were its key points left open, each mark would only
+        // deepen the first one, and every later edit would join that one
+        // step (two settings of one field even merging into one record).
+        // So a mark first ends the key point the previous mark opened,
+        // when that one is still the open one.
+        SgUndoHistory &history = document->History();
+        if (m_hostKeyPointDocument == document && m_hostKeyPoint > 0 && history.GetOpenKeyPoint() == m_hostKeyPoint)
+            history.EndKeyPoint();
+        m_hostKeyPoint = history.StartKeyPoint();
+        m_hostKeyPointDocument = document;
         break;
+    }
     case kPauseRecording:
         document->SetUndoRecording(false);
         break;

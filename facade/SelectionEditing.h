@@ -5,8 +5,9 @@
 // or the rest, grouping, deleting, copying and pasting, undo and redo, and
 // walking the selection through the scene tree, and the highlight colour.
 // What they act on is the document's selection handler and copy buffer; the
-// family keeps no state.
+// family keeps no state but the key point a host's last undo mark opened.
 
+class SgDocument;
 class SgObject;
 class SgSelectionHandler;
 
@@ -71,6 +72,10 @@ private:
 
     Workspace &m_workspace;
     Creation &m_creation;
+    // The key point the host's last UndoOp mark opened, and in which
+    // document: the next mark ends it before it opens its own.
+    const SgDocument *m_hostKeyPointDocument = nullptr;
+    int m_hostKeyPoint = 0;
 };
 
 } // namespace drevon

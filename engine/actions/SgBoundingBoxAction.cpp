@@ -15,6 +15,7 @@
 #include "engine/nodes/geometry/SgGenPolyLine.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
+#include "engine/nodes/geometry/SgIndexedLineSet.h"
 #include "engine/nodes/geometry/SgPointSet.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "engine/nodes/geometry/SgText.h"
@@ -116,6 +117,7 @@ void SgBoundingBoxAction::InitTables(ClassTables &tables)
     tables.Visit(SgGenPolyLine::ClassID(), VisitGenPolyLine);
     tables.Visit(SgPolyLine::ClassID(), VisitPolyLine);
     tables.Visit(SgPointSet::ClassID(), VisitPointSet);
+    tables.Visit(SgIndexedLineSet::ClassID(), VisitIndexedLineSet);
     tables.Visit(SgIndexedFaceSet::ClassID(), VisitIndexedFaceSet);
     tables.Visit(SgFaceSet::ClassID(), VisitFaceSet);
     // Manipulators, axes and tools hung into objects are drawn at a size
@@ -413,6 +415,18 @@ void SgBoundingBoxAction::VisitPointSet(SgAction *action, SgNode *)
         return;
     for (const Vec3 &p : points->GetValues())
         Self(action)->Extend(p);
+}
+
+void SgBoundingBoxAction::VisitIndexedLineSet(SgAction *action, SgNode *node)
+{
+    SgVecField<Vec3, 7> *points = PointElement::Get(action->GetState());
+    if (!points)
+        return;
+    // The points its polylines name; an index past the points draws nothing.
+    const std::vector<Vec3> &values = points->GetValues();
+    for (int index : static_cast<SgIndexedLineSet *>(node)->m_coordIndex.GetValues())
+        if (index >= 0 && index < static_cast<int>(values.size()))
+            Self(action)->Extend(values[static_cast<size_t>(index)]);
 }
 
 void SgBoundingBoxAction::VisitIndexedFaceSet(SgAction *action, SgNode *node)

@@ -81,6 +81,7 @@ class NODARA_API SgBoundingBoxAction : public SgAction {
     static void VisitGenPolyLine(SgAction *action, SgNode *node);
     static void VisitPolyLine(SgAction *action, SgNode *node);
     static void VisitPointSet(SgAction *action, SgNode *node);
+    static void VisitIndexedLineSet(SgAction *action, SgNode *node);
     static void VisitIndexedFaceSet(SgAction *action, SgNode *node);
     // A face set's box is that of its points as the modifiers in force moved them.
     static void VisitFaceSet(SgAction *action, SgNode *node);

@@ -378,7 +378,7 @@ private:
         auto *node = static_cast<SgNode *>(container);
         if (!m_bReplace && LeftOutCamera(*node))
             return;
-        if (node->IsObject() || !node->IsGroup() || node->GetName() != SgDocumentNames::kRootName) {
+        if (!SgOpenAction::IsWrittenSceneRoot(m_stream, *node)) {
             // A layer table beside the root is as much the file's as one
             // inside it.
             if (auto *layers = dynamic_cast<SgLayers *>(node); layers && m_bReplace)

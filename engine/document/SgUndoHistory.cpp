@@ -125,6 +125,12 @@ bool SgUndoHistory::IsInKeyPoint() const
     return FindOpenKeyPoint(m_iUndoOrigin) != nullptr;
 }
 
+int SgUndoHistory::GetOpenKeyPoint() const
+{
+    const OpenKeyPoint *open = FindOpenKeyPoint(m_iUndoOrigin);
+    return open ? open->number : 0;
+}
+
 int SgUndoHistory::StartKeyPoint()
 {
     if (!m_bRecordUndo)

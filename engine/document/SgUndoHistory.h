@@ -42,6 +42,8 @@ public:
     int StartKeyPoint();
     void EndKeyPoint();
     bool IsInKeyPoint() const;
+    // The number of the key point open for the current origin; 0 when none is.
+    int GetOpenKeyPoint() const;
     int GetKeyPointCounter() const { return m_iKeyPointCounter; }
     void Undo();
     void Redo();

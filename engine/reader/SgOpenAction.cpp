@@ -81,6 +81,15 @@ bool SgOpenAction::IsDocumentSection(const std::string &word)
     return word == "View" || word == "Layers" || word == "Layout";
 }
 
+bool SgOpenAction::IsWrittenSceneRoot(const Vrml1InStream &stream, const SgNode &node)
+{
+    // The system names its root by a NodeName line, never by DEF (its DEF
+    // names are ids); a header without a version may be either an old file
+    // of the system's or another program's, so the DEF tells them apart.
+    return node.IsGroup() && !node.IsObject() && node.GetName() == "ROOT" &&
+           stream.FindName("ROOT") != static_cast<const SgFieldMngr *>(&node);
+}
+
 bool SgOpenAction::ReadScene(Vrml1InStream &stream, SgGroup &root)
 {
     if (!IsValidFile(stream))
@@ -98,7 +107,7 @@ bool SgOpenAction::ReadScene(Vrml1InStream &stream, SgGroup &root)
                 continue;
             }
             auto *node = static_cast<SgNode *>(container);
-            if (node->IsGroup() && !node->IsObject() && node->GetName() == "ROOT") {
+            if (IsWrittenSceneRoot(stream, *node)) {
                 auto *group = static_cast<SgGroup *>(node);
                 for (SgNode *child : group->GetChildList())
                     nodes.emplace_back(child);

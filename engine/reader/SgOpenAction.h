@@ -25,6 +25,7 @@
 class SgFieldMngr;
 class SgField;
 class SgGroup;
+class SgNode;
 class SgObject;
 class Vrml1InStream;
 namespace Vrml1Format {
@@ -57,13 +58,20 @@ public:
     static SgFieldMngr *CreateObject(Vrml1InStream &stream);
 
     // A whole scene without a document: checks the header and adds every
-    // top-level node to `root` (the children of a plain "ROOT" group instead
-    // of the group). Stops at the end of the text or at a section that
+    // top-level node to `root` (the children of the written scene root
+    // instead of the group, IsWrittenSceneRoot). Stops at the end of the text or at a section that
     // belongs to the document ("View", "Layers", "Layout"), whose word is
     // then in the stream's m_szWord; other unknown top-level blocks are
     // reported and skipped. False when the header is refused or the read
     // failed; `root` then holds nothing new.
     static bool ReadScene(Vrml1InStream &stream, SgGroup &root);
+
+    // Whether a top-level node read from `stream` is the scene root the
+    // system writes (a plain group named "ROOT" by its NodeName line), whose
+    // children stand for the file's top level. A group another program's
+    // file names "ROOT" by DEF is one of the file's own, whose state must
+    // not reach its siblings.
+    static bool IsWrittenSceneRoot(const Vrml1InStream &stream, const SgNode &node);
 
     // Symbol lookup with its message: the value, or false after "Illegal
     // Symbol: %s" (the caller keeps the field as it was).

@@ -563,3 +563,50 @@ TEST_F(BadValuesTest, CreateNodeTakesTheKeywordsOfTheSceneText)
         EXPECT_GT(Occurrences(after, block), Occurrences(before, block)) << c.keyword << " was not written as such";
     }
 }
+
+// What SetVal and SetFieldVal take, a saved scene keeps: a shape's size that
+// the reader would refuse on reopening (no float holds it) is refused by the
+// call too, and every size the call takes reads back as it was set.
+TEST_F(BadValuesTest, ASizeTheCallTakesIsKeptBySavingAndReopening)
+{
+    SgDiagCapture quiet;
+    const struct Shape {
+        const char *keyword;
+        const char *name;
+        std::vector<const char *> sizes;
+    } shapes[] = {
+        {"Sphere", "s1", {"radius"}},
+        {"Cube", "c1", {"width", "height", "depth"}},
+        {"Cone", "k1", {"bottomRadius", "height"}},
+        {"Cylinder", "y1", {"radius", "height"}},
+    };
+    const double big = std::numeric_limits<float>::max();
+    const std::vector<std::string> values = {
+        "1e39", "-1e39", "3.5e38", "-3.5e38", "1e300", "1.7976931348623157e308", "4e38",
+        // Sizes a float holds, the largest among them.
+        "3.4e38", "1e30", "0.25", "7", std::to_string(big)};
+    for (const Shape &shape : shapes)
+        Make(shape.keyword, shape.name);
+    for (const char *method : {"SetVal", "SetFieldVal"}) {
+        for (const Shape &shape : shapes) {
+            for (const char *size : shape.sizes) {
+                for (const std::string &value : values) {
+                    const std::string call = std::string(method) + " " + shape.keyword + "." + size + " " + value;
+                    const std::string before = m_control.Call("GetVal", {S(shape.name), S(size)}).value.text;
+                    const DispResult r = m_control.Call(method, {S(shape.name), S(size), S(value.c_str())});
+                    const bool taken = r.ok && (r.value.kind != DispValue::Kind::Integer || r.value.integer == 1);
+                    const std::string now = m_control.Call("GetVal", {S(shape.name), S(size)}).value.text;
+                    if (!taken) {
+                        EXPECT_EQ(now, before) << call << " was refused but changed the field";
+                        continue;
+                    }
+                    // Saved and read again through the file property.
+                    const std::string text = m_control.Call("SaveToString", {}).value.text;
+                    ASSERT_TRUE(m_control.Call("file", {S(text.c_str())}).ok) << call;
+                    const std::string reopened = m_control.Call("GetVal", {S(shape.name), S(size)}).value.text;
+                    EXPECT_EQ(reopened, now) << call << " was taken but the saved scene lost it";
+                }
+            }
+        }
+    }
+}

@@ -321,3 +321,57 @@ TEST_F(EditStepsTest, AFailedSaveAsKeepsTheOldNameAndTheChanges)
 }
 
 } // namespace
+
+// A host marks where each of its steps starts (UndoOp 0 or 1) and then edits
+// through the scene access: every mark begins a step of its own, also when
+// two steps set the same field, so that one Undo takes back exactly one
+// marked step.
+TEST_F(EditStepsTest, EveryHostKeyPointStartsAStepOfItsOwn)
+{
+    struct Edit {
+        const char *node;
+        const char *field;
+        const char *text;
+    };
+    // Fields of several nodes, the same field again and again among them,
+    // values of distinct sizes.
+    std::vector<Edit> edits;
+    const char *nodes[] = {"ring", "box", "twin box"};
+    for (int k = 0; k < 12; ++k) {
+        static const char *values[] = {"1", "0"};
+        edits.push_back({nodes[k % 3], "hide", values[(k / 3) % 2]});
+    }
+    edits.push_back({"ring", "layer", "3"});
+    edits.push_back({"ring", "layer", "1"});
+    for (int mark = drevon::SelectionEditing::kStartKeyPoint; mark <= drevon::SelectionEditing::kStartKeyPointAlso;
+         ++mark) {
+        SCOPED_TRACE("mark " + std::to_string(mark));
+        Document()->History().ResetUndo();
+        std::vector<std::string> texts{Text()};
+        for (const Edit &edit : edits) {
+            m_facade->GetSelectionEditing().UndoOp(mark);
+            ASSERT_EQ(m_facade->GetSceneAccess().SetFieldValue(edit.node, edit.field, edit.text), 1)
+                << edit.node << " " << edit.field;
+            if (Text() != texts.back())
+                texts.push_back(Text());
+        }
+        const int steps = static_cast<int>(texts.size()) - 1;
+        ASSERT_GT(steps, 6) << "the edits should change the scene most times";
+        for (int k = steps; k > 0; --k) {
+            SCOPED_TRACE("undo back to text " + std::to_string(k - 1));
+            ASSERT_TRUE(Document()->History().IsUndoStackNonEmpty()) << "fewer steps than marks";
+            m_facade->GetSelectionEditing().Undo(false);
+            ASSERT_EQ(Text(), texts[k - 1]);
+        }
+        for (int k = 1; k <= steps; ++k) {
+            SCOPED_TRACE("redo to text " + std::to_string(k));
+            ASSERT_TRUE(Document()->History().IsRedoStackNonEmpty());
+            m_facade->GetSelectionEditing().Undo(true);
+            ASSERT_EQ(Text(), texts[k]);
+        }
+        // Back to the start for the next mark.
+        while (Document()->History().IsUndoStackNonEmpty())
+            m_facade->GetSelectionEditing().Undo(false);
+        ASSERT_EQ(Text(), texts[0]);
+    }
+}

@@ -19,6 +19,8 @@
 #include "engine/nodes/geometry/SgCone.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/geometry/SgCylinder.h"
+#include "engine/nodes/geometry/SgIndexedLineSet.h"
+#include "engine/nodes/properties/SgCoordinate3.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "engine/nodes/geometry/SgSphere.h"
 #include "engine/nodes/geometry/SgTorus.h"
@@ -424,4 +426,59 @@ TEST_F(BoundingBoxTest, NonFiniteValuesAreLeftOutAndSaidSo)
     SgBoundingBoxAction finite;
     finite.Apply(MakeCuboid(2, 4, 6).get());
     EXPECT_FALSE(finite.HasSkippedNonFinite());
+}
+
+// A line set is as wide as the coordinates its polylines name (the
+// coordinates in force that it leaves unnamed, or indices past them, add
+// nothing), so that framing the scene frames its lines too.
+TEST_F(BoundingBoxTest, LineSetsAreMeasuredByThePointsTheyName)
+{
+    struct Case {
+        const char *name;
+        std::vector<int> coordIndex;
+    };
+    // Points on a spiral: each a different place, none of them in line.
+    std::vector<Vec3> points;
+    for (int i = 0; i < 12; ++i)
+        points.emplace_back(std::cos(i * 0.7) * (1 + i), std::sin(i * 0.7) * (2 + i), 0.5 * i - 3);
+    std::vector<Case> cases = {
+        {"one segment", {0, 1, -1}},
+        {"two polylines", {0, 1, 2, -1, 3, 4, 5, -1}},
+        {"without the closing -1", {6, 7, 8}},
+        {"an index past the points", {2, 3, 40, -1, 5, 4}},
+    };
+    // Generated: every run of three or more points, ended or not.
+    for (int first = 0; first + 3 <= 12; first += 2) {
+        Case c{"generated run", {}};
+        for (int k = first; k < 12; ++k)
+            c.coordIndex.push_back(k);
+        if (first % 4 == 0)
+            c.coordIndex.push_back(-1);
+        cases.push_back(c);
+    }
+    for (const Case &c : cases) {
+        Range<Vec3f> want;
+        bool any = false;
+        for (int index : c.coordIndex) {
+            if (index < 0 || index >= static_cast<int>(points.size()))
+                continue;
+            const Vec3f p(points[static_cast<size_t>(index)]);
+            if (!any)
+                want = Range<Vec3f>(p, p);
+            else
+                want.Extend(p);
+            any = true;
+        }
+        SgRef<SgSeparator> root = new SgSeparator;
+        auto *coordinates = new SgCoordinate3;
+        coordinates->m_point.SetVals(static_cast<int>(points.size()), points.data());
+        root->AddChild(coordinates);
+        auto *lines = new SgIndexedLineSet;
+        lines->m_coordIndex.SetVals(static_cast<int>(c.coordIndex.size()), c.coordIndex.data());
+        root->AddChild(lines);
+        const Vec3 lo(want.GetMin().x, want.GetMin().y, want.GetMin().z);
+        const Vec3 hi(want.GetMax().x, want.GetMax().y, want.GetMax().z);
+        // The first point measured opens a box a ten-thousandth wide.
+        EXPECT_TRUE(BoxNear(BoxOf(root.get()), lo, hi, 5e-4)) << c.name;
+    }
 }

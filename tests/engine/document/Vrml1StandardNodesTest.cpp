@@ -395,6 +395,48 @@ TEST_F(Vrml1StandardNodesTest, TheTopLevelNeverLosesItsPlace)
     }
 }
 
+// Another program's file may call its first group "ROOT", as this system
+// names the root it writes; that group is still the file's own, and what it
+// holds (a translation here) reaches none of the top-level nodes after it.
+TEST_F(Vrml1StandardNodesTest, AGroupAnotherProgramNamedRootKeepsItsStateToItself)
+{
+    const char *kinds[] = {"Separator", "TransformSeparator"};
+    const char *names[] = {"ROOT", "Root", "Scene"};
+    for (const char *kind : kinds) {
+        for (const char *name : names) {
+            for (int after = 1; after <= 3; ++after) {
+                const std::string what = std::string(kind) + " " + name + " and " + std::to_string(after);
+                // The named group is moved 10 along x; the cubes after it
+                // stand at -2, -4, ... on y, unmoved along x.
+                std::string text = kForeign + "DEF " + name + " " + kind +
+                                   " { Translation { translation 10 0 0 } Cube { } }\n";
+                for (int k = 1; k <= after; ++k)
+                    text += "Separator { Translation { translation 0 " + std::to_string(-2 * k) +
+                            " 0 } Cube { width 1 height 1 depth 1 } }\n";
+                const Vec3 min(-0.5, -2.0 * after - 0.5, -1);
+                const Vec3 max(11, 1, 1);
+                const Read r = ReadText(text);
+                ASSERT_TRUE(r.ok) << what << r.report;
+                EXPECT_TRUE(BoxNear(BoxOf(r.root.get()), min, max)) << what << " read without a document";
+
+                TempFolder folder;
+                WriteAll(folder / "root.wrl", text);
+                SgDiagCapture capture;
+                DocumentPtr document = NewDocument();
+                ASSERT_EQ(document->Files().OpenFile((folder / "root.wrl").string().c_str(), true),
+                          SgDocumentFiles::kReadDone)
+                    << what << capture.GetText();
+                EXPECT_TRUE(BoxNear(BoxOf(document->GetRoot()), min, max)) << what << " read into a document";
+                // Written and read again, as the system reads its own files.
+                const std::string written = WriteScene(document->GetRoot());
+                const Read again = ReadText(written);
+                ASSERT_TRUE(again.ok) << what << again.report;
+                EXPECT_TRUE(BoxNear(BoxOf(again.root.get()), min, max)) << what << " written and read\n" << written;
+            }
+        }
+    }
+}
+
 // Words the standard allows on any node, and fields of its nodes that this
 // system gives no node of its own, are taken without a warning.
 TEST_F(Vrml1StandardNodesTest, StandardWordsOnStandardNodesAreNoNews)
