@@ -1,6 +1,8 @@
 #include "engine/core/SgField.h"
 
 #include <map>
+#include <mutex>
+#include <unordered_map>
 
 #include "engine/core/DxModule.h"
 #include "engine/core/SgDocumentLink.h"
@@ -89,10 +91,48 @@ bool SgField::SetContainer(SgFieldMngr *container, bool record)
     return container->AddFieldOffset(static_cast<int>(offset));
 }
 
+namespace {
+// The modules of the fields that serve one, by field. Never freed: a field
+// of a static object may die after this file's statics.
+struct KeptModules {
+    std::mutex guard;
+    std::unordered_map<const SgField *, DxModule *> byField;
+};
+KeptModules &Modules()
+{
+    static KeptModules *modules = new KeptModules;
+    return *modules;
+}
+} // namespace
+
+DxModule *SgField::KeptModule() const
+{
+    KeptModules &modules = Modules();
+    std::lock_guard<std::mutex> lock(modules.guard);
+    auto it = modules.byField.find(this);
+    return it == modules.byField.end() ? nullptr : it->second;
+}
+
+void SgField::SetModule(DxModule *module)
+{
+    KeptModules &modules = Modules();
+    std::lock_guard<std::mutex> lock(modules.guard);
+    if (module)
+        modules.byField[this] = module;
+    else if (m_bHasModule)
+        modules.byField.erase(this);
+    m_bHasModule = module != nullptr;
+}
+
 void SgField::RemoveModule()
 {
-    delete m_pModule;
-    m_pModule = nullptr;
+    // Taken out first: a module's ports may reach back into the field while
+    // they disconnect.
+    DxModule *module = GetModule();
+    if (!module)
+        return;
+    SetModule(nullptr);
+    delete module;
 }
 
 void SgField::NotifyParent()
@@ -113,8 +153,8 @@ void SgField::PostUpdate(bool quiet)
         m_pContainer->UpdateSceneManager(nullptr);
     if (quiet)
         return;
-    if (m_pModule)
-        m_pModule->InvalidateOutputs(false);
+    if (DxModule *module = GetModule())
+        module->InvalidateOutputs(false);
     NotifyParent();
 }
 
@@ -129,9 +169,9 @@ static GeneicFieldModule *RequireModule(SgField &field, DxModule *module)
 
 DxOutBase &SgField::AsOutput()
 {
-    if (!m_pModule)
-        m_pModule = CreateModule();
-    GeneicFieldModule *module = RequireModule(*this, m_pModule);
+    if (!m_bHasModule)
+        SetModule(CreateModule());
+    GeneicFieldModule *module = RequireModule(*this, GetModule());
     if (m_pContainer)
         m_pContainer->SetConnected(true);
     return *module->GetOutput();
@@ -139,9 +179,9 @@ DxOutBase &SgField::AsOutput()
 
 DxInBase &SgField::AsInput()
 {
-    if (!m_pModule)
-        m_pModule = CreateModule();
-    return *RequireModule(*this, m_pModule)->GetInput();
+    if (!m_bHasModule)
+        SetModule(CreateModule());
+    return *RequireModule(*this, GetModule())->GetInput();
 }
 
 const char *SgField::GetFieldName() const

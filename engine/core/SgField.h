@@ -79,7 +79,9 @@ public:
     // With `record` set, also enters the field in the container class's table.
     // Returns false when the table had no room for it.
     bool SetContainer(SgFieldMngr *container, bool record);
-    virtual DxModule *GetModule() const { return m_pModule; }
+    // The dataflow module serving the field; null for almost every field, so
+    // the field keeps a mark and the module itself is kept beside it.
+    DxModule *GetModule() const { return m_bHasModule ? KeptModule() : nullptr; }
     void RemoveModule();
 
     bool IsIgnored() const { return m_bIgnored; }
@@ -121,16 +123,22 @@ protected:
     // The two halves of the change protocol around every single-value write.
     void PreUpdate(bool quiet);
     void PostUpdate(bool quiet);
-    void SetModule(DxModule *module) { m_pModule = module; }
+    // Takes the module as the field's own (it deletes it); null forgets the
+    // one held without deleting it.
+    void SetModule(DxModule *module);
 
 private:
+    DxModule *KeptModule() const;
+
     SgFieldMngr *m_pContainer = nullptr;
-    DxModule *m_pModule = nullptr;
     // The flags last: a field of an int, a float or a short keeps its value
-    // in the padding after them, 32 bytes in all rather than 40 (a node of
-    // many objects holds a dozen such fields).
+    // in the padding after them, 24 bytes in all (a node of many objects
+    // holds a dozen such fields). The module a field may serve is no member:
+    // few fields ever become dataflow ports, and a pointer in each would be
+    // 8 bytes of every field of every node.
     bool m_bIgnored = false;
     bool m_bOutputOnly = false;
+    bool m_bHasModule = false;
 
     static int s_iClassID;
     static const char *const s_lpszClassName;

@@ -3,7 +3,9 @@
 #include "engine/core/SgHandleTable.h"
 
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/SgField.h"
@@ -95,11 +97,49 @@ SgFieldMngr &SgFieldMngr::operator=(const SgFieldMngr &)
     return *this;
 }
 
+namespace {
+// The death hooks of the containers handed to scripts, by container. Never
+// freed: a static container may die after this file's statics.
+struct DeathHooks {
+    std::mutex guard;
+    std::unordered_map<const SgFieldMngr *, SgFieldMngr::DeathHook> byContainer;
+};
+DeathHooks &Hooks()
+{
+    static DeathHooks *hooks = new DeathHooks;
+    return *hooks;
+}
+} // namespace
+
+void SgFieldMngr::MarkHandedOut(DeathHook hook)
+{
+    DeathHooks &hooks = Hooks();
+    std::lock_guard<std::mutex> lock(hooks.guard);
+    if (hook)
+        hooks.byContainer[this] = hook;
+    else if (m_bHandedOut)
+        hooks.byContainer.erase(this);
+    m_bHandedOut = hook != nullptr;
+}
+
 SgFieldMngr::~SgFieldMngr()
 {
     m_iRefCount = 0;
-    if (m_pfnDeathHook)
-        m_pfnDeathHook(this);
+    if (m_bHandedOut) {
+        DeathHook hook = nullptr;
+        {
+            DeathHooks &hooks = Hooks();
+            std::lock_guard<std::mutex> lock(hooks.guard);
+            auto it = hooks.byContainer.find(this);
+            if (it != hooks.byContainer.end()) {
+                hook = it->second;
+                hooks.byContainer.erase(it);
+            }
+        }
+        m_bHandedOut = false;
+        if (hook)
+            hook(this);
+    }
     // Its GL names and dispatch handles go stale with it.
     SgHandleTable::Forget(this);
 }

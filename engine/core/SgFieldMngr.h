@@ -137,7 +137,7 @@ public:
     // A container handed to scripts as a value: the hook is told when it
     // dies, so that what scripts keep of it can no longer reach it.
     using DeathHook = void (*)(SgFieldMngr *container);
-    void MarkHandedOut(DeathHook hook) { m_pfnDeathHook = hook; }
+    void MarkHandedOut(DeathHook hook);
 
 protected:
     // Only Release (at count 0) and Destroy free a container: `delete` on a
@@ -152,7 +152,11 @@ private:
     NodeID m_ID;
     int32_t m_iRefCount = 0;
     bool m_bConnected = false;
-    DeathHook m_pfnDeathHook = nullptr;
+    // Few containers are ever handed to scripts: the hook of one that is
+    // is kept beside it, and this mark says to look there.
+    bool m_bHandedOut = false;
+    // Ends the members: a derived class's small members fill the bytes
+    // after it rather than the object growing by them.
 
     static int s_iClassID;
     static const char *const s_lpszClassName;

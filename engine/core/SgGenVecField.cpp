@@ -20,12 +20,7 @@ SgGenVecField::~SgGenVecField()
 
 void SgGenVecField::DeleteModules()
 {
-    // Taken out of the list first: a module's ports may reach back into the
-    // field while they disconnect.
-    std::vector<ModuleEntry> modules;
-    modules.swap(m_modules);
-    for (const ModuleEntry &entry : modules)
-        delete entry.module;
+    RemoveModule();
 }
 
 void SgGenVecField::NotifyParent()
@@ -38,16 +33,15 @@ void SgGenVecField::SetSize(int) {}
 
 int SgGenVecField::FindModule(int index) const
 {
-    for (size_t i = 0; i < m_modules.size(); ++i) {
-        if (m_modules[i].index == index)
-            return static_cast<int>(i);
-    }
-    return -1;
+    return index == 0 && GetModule() ? 0 : -1;
 }
 
-DxModule *SgGenVecField::GetModule() const
+std::vector<SgGenVecField::ModuleEntry> SgGenVecField::GetModuleEntries() const
 {
-    return m_modules.empty() ? nullptr : m_modules.front().module;
+    std::vector<ModuleEntry> entries;
+    if (DxModule *module = GetModule())
+        entries.push_back({0, module});
+    return entries;
 }
 
 GeneicFieldModule *SgGenVecField::GetFieldModule() const
@@ -57,11 +51,11 @@ GeneicFieldModule *SgGenVecField::GetFieldModule() const
 
 void SgGenVecField::EvaluateAll()
 {
-    if (m_modules.empty() || m_modules.front().index == -1 || !m_modules.front().module)
+    DxModule *module = GetModule();
+    if (!module)
         return;
     // A pull copies the source only when it changed since the last one:
     // reading a driven array element by element must not copy it each time.
-    DxModule *module = m_modules.front().module;
     auto *fieldModule = dynamic_cast<GeneicFieldModule *>(module);
     if (!fieldModule || fieldModule->IsStale())
         module->Evaluate();
@@ -69,14 +63,13 @@ void SgGenVecField::EvaluateAll()
 
 void SgGenVecField::InvalidateModule()
 {
-    const int position = FindModule(0);
-    if (position >= 0 && m_modules[position].module)
-        m_modules[position].module->InvalidateOutputs(false);
+    if (DxModule *module = GetModule())
+        module->InvalidateOutputs(false);
 }
 
 GeneicFieldModule *SgGenVecField::ModuleForPort(bool output)
 {
-    if (FindModule(0) < 0) {
+    if (!GetModule()) {
         DxModule *module = CreateModule();
         auto *fieldModule = dynamic_cast<GeneicFieldModule *>(module);
         if (!fieldModule) {
@@ -84,12 +77,12 @@ GeneicFieldModule *SgGenVecField::ModuleForPort(bool output)
             throw SgError(std::string("field of class ") + GetClassName() +
                           " cannot be taken as a dataflow port");
         }
-        m_modules.push_back({0, fieldModule});
+        SetModule(fieldModule);
         // Only the creation marks the container: later conversions find the module.
         if (output && GetContainer())
             GetContainer()->SetConnected(true);
     }
-    return static_cast<GeneicFieldModule *>(m_modules[FindModule(0)].module);
+    return static_cast<GeneicFieldModule *>(GetModule());
 }
 
 DxOutBase &SgGenVecField::AsOutput()

@@ -1,8 +1,8 @@
 #pragma once
-// Base of every array field. An array field keeps its dataflow module in a
-// list of module entries (only the whole-array entry, index 0, ever exists)
-// instead of the single module of SgField, and it can hold back its change
-// notices while an edit runs so that one edit sends exactly one.
+// Base of every array field. An array field's dataflow module serves the
+// whole array (the module entry of index 0, the only one that exists), and
+// the field can hold back its change notices while an edit runs so that one
+// edit sends exactly one.
 #include <vector>
 
 #include "engine/core/SgField.h"
@@ -28,7 +28,6 @@ public:
     void NotifyParent() override;
     DxOutBase &AsOutput() override;
     DxInBase &AsInput() override;
-    DxModule *GetModule() const override;
     virtual void SetSize(int size);
 
     // Position of the first entry for the element index; -1 when none.
@@ -37,7 +36,8 @@ public:
     bool IsModuleAttach(int) const { return FindModule(0) >= 0; }
     // Lets a driving module copy its values in before the array is read.
     void EvaluateAll();
-    const std::vector<ModuleEntry> &GetModuleEntries() const { return m_modules; }
+    // The whole-array entry while the field serves a module, else none.
+    std::vector<ModuleEntry> GetModuleEntries() const;
 
     // While suspended the field sends no change notice; suspensions nest.
     void SuspendNotices() { ++m_iNoticeSuspend; }
@@ -60,6 +60,7 @@ protected:
 private:
     GeneicFieldModule *ModuleForPort(bool output);
 
+    // Sits in the padding after the field's flags: an array field is its
+    // value list and little more.
     int m_iNoticeSuspend = 0;
-    std::vector<ModuleEntry> m_modules;
 };

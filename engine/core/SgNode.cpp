@@ -36,8 +36,23 @@ SgNode::~SgNode()
         if (father->IsGroup())
             father->RemoveChild(this);
     }
-    for (Attribute &attribute : m_attributes)
-        std::free(attribute.value);
+    if (m_pRare) {
+        for (Attribute &attribute : m_pRare->attributes)
+            std::free(attribute.value);
+    }
+}
+
+const std::string &SgNode::NoName()
+{
+    static const std::string none;
+    return none;
+}
+
+SgNode::Rare &SgNode::MakeRare()
+{
+    if (!m_pRare)
+        m_pRare = std::make_unique<Rare>();
+    return *m_pRare;
 }
 
 SgNode *SgNode::Create(int classId)
@@ -111,7 +126,11 @@ std::atomic<uint64_t> g_namesEpoch{1};
 
 void SgNode::SetName(const char *name)
 {
-    m_name = name ? name : "";
+    // An empty name on a node without one makes no record.
+    if (name && *name)
+        MakeRare().name = name;
+    else if (m_pRare)
+        m_pRare->name.clear();
     NamesChanged();
 }
 
@@ -540,7 +559,9 @@ SgNode *SgNode::FindAffecting(const SgPath &path, int classId, int levels)
 
 SgNode::Attribute *SgNode::GetAttribute(int index)
 {
-    for (Attribute &attribute : m_attributes) {
+    if (!m_pRare)
+        return nullptr;
+    for (Attribute &attribute : m_pRare->attributes) {
         if (attribute.index == index)
             return &attribute;
     }
@@ -608,7 +629,7 @@ void SgNode::SetAttribute(int index, const void *value)
     if (!copy)
         return;
     std::memcpy(copy, value, size);
-    m_attributes.push_back({index, copy});
+    MakeRare().attributes.push_back({index, copy});
 }
 
 void SgNode::SetAttribute(int index, const std::string &text)
@@ -643,10 +664,13 @@ void SgNode::SetAttribute(int index, const std::string &text)
 
 void SgNode::RemoveNodeAttribute(int index)
 {
-    for (auto it = m_attributes.begin(); it != m_attributes.end(); ++it) {
+    if (!m_pRare)
+        return;
+    std::vector<Attribute> &attributes = m_pRare->attributes;
+    for (auto it = attributes.begin(); it != attributes.end(); ++it) {
         if (it->index == index) {
             std::free(it->value);
-            m_attributes.erase(it);
+            attributes.erase(it);
             return;
         }
     }

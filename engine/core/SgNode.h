@@ -5,6 +5,7 @@
 // change serial that caches compare, and the kind predicates.
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -115,7 +116,7 @@ class NODARA_API SgNode : public SgFieldMngr {
     void SetHolder(bool on) { SetKind(kHolder, on); }
     bool IsBuiltinMacro() const { return m_bBuiltin; }
 
-    const std::string &GetName() const { return m_name; }
+    const std::string &GetName() const { return m_pRare ? m_pRare->name : NoName(); }
     void SetName(const char *name);
     // Moves on with every rename of any node and every child linked into or
     // unlinked from any group: what a search by name found holds while it
@@ -157,7 +158,7 @@ class NODARA_API SgNode : public SgFieldMngr {
     void SetAttribute(int index, const void *value);
     void SetAttribute(int index, const std::string &text);
     void RemoveNodeAttribute(int index);
-    int GetAttributeCount() const { return static_cast<int>(m_attributes.size()); }
+    int GetAttributeCount() const { return m_pRare ? static_cast<int>(m_pRare->attributes.size()) : 0; }
 
     // Debugging dump of the graph below a node.
     static void PrintTree(SgNode *node, int indent, std::ostream &out);
@@ -193,6 +194,15 @@ private:
     enum : uint8_t { kSelectable = 1, kTemporary = 2, kClone = 4, kRoot = 8, kHolder = 16 };
 
     void SetKind(uint8_t bit, bool on) { m_bKind = on ? (m_bKind | bit) : (m_bKind & ~bit); }
+    static const std::string &NoName();
+    // What few nodes carry (a name, user attributes): one record made when
+    // the first of them is set, so that a node of a scene of many objects
+    // pays one pointer for them.
+    struct Rare {
+        std::string name;
+        std::vector<Attribute> attributes;
+    };
+    Rare &MakeRare();
     void NotifyFathersOfNode(SgNode *from);
     // A change goes up the graph through a work list rather than the C++
     // stack, so that the depth of a chain costs heap, not stack (SgNode.cpp).
@@ -204,21 +214,23 @@ private:
 
     static unsigned long s_lNodeIDCounter;
 
-    unsigned long m_lNodeID;
+    // The small members first, in the bytes the container part leaves free
+    // after its own, then the pointers: a scene of many objects holds tens
+    // of thousands of nodes, and each byte here is paid by every one.
     uint16_t m_wState = kUndoEnabled;
     uint8_t m_bKind = kSelectable;
     // Guards against cycles through node-pointer fields while changes and
     // documents are passed along.
     bool m_bNotifying = false;
     bool m_bSettingDocument = false;
-    std::string m_name;
-    SgDocument *m_pDocument = nullptr;
-    std::vector<Attribute> m_attributes;
-    std::vector<SgNode *> m_fathers;
     bool m_bBuiltin = false;
+    int m_iReadLine = 0;
+    unsigned long m_lNodeID;
+    SgDocument *m_pDocument = nullptr;
+    std::unique_ptr<Rare> m_pRare;
+    std::vector<SgNode *> m_fathers;
     // One kept copy per file name read (SetReadPlace), shared by its nodes.
     const std::string *m_pReadFile = nullptr;
-    int m_iReadLine = 0;
     // The period (BeginTraversal) in which the fathers were last told of a
     // full change; 0 never.
     uint64_t m_uFathersToldIn = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 #include "tests/engine/core/TestNodes.h"
 #include "engine/core/FieldModule.h"
@@ -190,4 +191,66 @@ TEST_F(FieldModuleTest, ConnectionsOfMismatchedTypesAreRefused)
     DxOutBase &count = shape->m_count;
     SgVFInt driven;
     EXPECT_TRUE(count.Connect(static_cast<DxInBase &>(driven))) << "a single int drives an int array";
+}
+
+// A field serves its module through a mark of its own and a record kept
+// beside it: among many fields of every class, each finds exactly the module
+// it made, frees it with itself (its connections end), and a field made later
+// where a freed one lay finds none.
+TEST_F(FieldModuleTest, EveryFieldFindsOnlyItsOwnModuleAndFreesIt)
+{
+    int classesTried = 0;
+    for (int offset = 0; offset < SgField::GetClassCount() + 8; ++offset) {
+        const int classId = SgField::GetBase() + offset;
+        SgField *probe = SgField::Create(classId);
+        if (!probe)
+            continue;
+        const bool hasModule = SgField::GetModuleFactory(probe->GetTypeId(), probe->IsVector()) != nullptr;
+        SgField::Destroy(probe);
+        if (!hasModule)
+            continue;
+        ++classesTried;
+        const char *name = SgField::ClassName(offset);
+        constexpr int kFields = 7;
+        std::vector<SgField *> fields, sinks;
+        for (int i = 0; i < kFields; ++i) {
+            fields.push_back(SgField::Create(classId));
+            sinks.push_back(SgField::Create(classId));
+        }
+        // Every third field becomes a port; the others stay plain.
+        for (int i = 0; i < kFields; ++i) {
+            EXPECT_EQ(fields[i]->GetModule(), nullptr) << name << " " << i;
+            if (i % 3 == 0)
+                EXPECT_TRUE(fields[i]->AsOutput().Connect(sinks[i]->AsInput())) << name << " " << i;
+        }
+        for (int i = 0; i < kFields; ++i) {
+            DxModule *module = fields[i]->GetModule();
+            EXPECT_EQ(module != nullptr, i % 3 == 0) << name << " " << i;
+            for (int j = 0; j < i && module; ++j)
+                EXPECT_NE(fields[j]->GetModule(), module) << name << " " << i << " and " << j;
+            if (module)
+                EXPECT_EQ(sinks[i]->AsInput().GetSource(), &fields[i]->AsOutput()) << name << " " << i;
+        }
+        // Freed fields take their modules along: the sinks they drove are free.
+        for (int i : {0, 3}) {
+            SgField::Destroy(fields[i]);
+            fields[i] = nullptr;
+            EXPECT_EQ(sinks[i]->AsInput().GetSource(), nullptr) << name << " " << i;
+        }
+        EXPECT_NE(sinks[6]->AsInput().GetSource(), nullptr) << name;
+        // Fields made now may lie where the freed ones did: they serve nothing.
+        for (int i : {0, 3}) {
+            fields[i] = SgField::Create(classId);
+            EXPECT_EQ(fields[i]->GetModule(), nullptr) << name << " " << i;
+        }
+        // A module dropped on its own leaves the field plain again.
+        fields[6]->RemoveModule();
+        EXPECT_EQ(fields[6]->GetModule(), nullptr) << name;
+        EXPECT_EQ(sinks[6]->AsInput().GetSource(), nullptr) << name;
+        for (SgField *field : fields)
+            SgField::Destroy(field);
+        for (SgField *sink : sinks)
+            SgField::Destroy(sink);
+    }
+    EXPECT_GE(classesTried, 30) << "every single-value and array class serves a module";
 }

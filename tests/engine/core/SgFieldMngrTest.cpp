@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/engine/EngineTestClasses.h"
 #include "tests/engine/core/TestNodes.h"
@@ -273,4 +274,47 @@ TEST_F(SgFieldMngrTest, ASubclassWithoutClassMacrosCannotAddToItsParentsTable)
     SgRef<SgNode> copy = cleanPlate->Copy();
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->GetFieldsCount(), 1);
+}
+
+namespace {
+std::vector<const SgFieldMngr *> g_deaths;
+void RecordDeath(SgFieldMngr *container)
+{
+    g_deaths.push_back(container);
+}
+} // namespace
+
+// The hook of a container handed to scripts is kept beside it: each marked
+// container, whatever the order they die in, calls it once with itself; one
+// never marked or unmarked again calls nothing, and a container made where a
+// marked one lay is not taken for it.
+TEST_F(SgFieldMngrTest, HandedOutContainersTellTheirDeathOnceEach)
+{
+    g_deaths.clear();
+    constexpr int kContainers = 9;
+    std::vector<SgFieldMngr *> containers;
+    for (int i = 0; i < kContainers; ++i) {
+        containers.push_back(i % 2 ? SgFieldMngr::Create(TestBox::ClassID()) : SgFieldMngr::Create(TestShape::ClassID()));
+        ASSERT_NE(containers.back(), nullptr);
+        containers.back()->AddRef();
+    }
+    std::vector<const SgFieldMngr *> expected;
+    for (int i = 0; i < kContainers; ++i) {
+        if (i % 3 != 2)
+            containers[i]->MarkHandedOut(&RecordDeath);
+        if (i == 4)
+            containers[i]->MarkHandedOut(nullptr); // handed back
+    }
+    // Freed from the last to the first, then a new one in the freed room.
+    for (int i = kContainers - 1; i >= 0; --i) {
+        if (i % 3 != 2 && i != 4)
+            expected.push_back(containers[i]);
+        SgFieldMngr::Release(containers[i]);
+    }
+    EXPECT_EQ(g_deaths, expected);
+    g_deaths.clear();
+    SgFieldMngr *later = SgFieldMngr::Create(TestShape::ClassID());
+    later->AddRef();
+    SgFieldMngr::Release(later);
+    EXPECT_TRUE(g_deaths.empty()) << "a container never handed out tells nothing";
 }

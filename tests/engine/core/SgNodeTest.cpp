@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/engine/core/TestNodes.h"
 #include "engine/core/SgAttributeManager.h"
@@ -170,4 +172,54 @@ TEST_F(SgNodeTest, PrintTreeListsChildrenIndented)
     EXPECT_NE(text.find("] - TestGroup\n"), std::string::npos);
     EXPECT_NE(text.find("........["), std::string::npos);
     EXPECT_NE(text.find("] - TestShape\n"), std::string::npos);
+}
+
+// A name and attributes are kept in a record the node makes when the first
+// of them is set: nodes named, unnamed, renamed, cleared and given
+// attributes in every order each keep exactly their own.
+TEST_F(SgNodeTest, NamesAndAttributesStayWithTheirNodeInEveryOrder)
+{
+    SgAttributeManager *manager = SgAttributeManager::GetAttributeManager();
+    const int note = manager->AddAttribute("TestRecordNote", 4, "plain");
+    const int weight = manager->AddAttribute("TestRecordWeight", 1, "3");
+    constexpr int kNodes = 24;
+    std::vector<SgRef<TestShape>> nodes;
+    for (int i = 0; i < kNodes; ++i)
+        nodes.push_back(new TestShape);
+    auto nameOf = [](int i) { return std::string(static_cast<size_t>(1 + i % 5) * 7, static_cast<char>('a' + i)); };
+    for (int i = 0; i < kNodes; ++i) {
+        switch (i % 4) {
+        case 0: // a name only
+            nodes[i]->SetName(nameOf(i).c_str());
+            break;
+        case 1: // an attribute only
+            nodes[i]->SetAttribute(weight, std::to_string(i));
+            break;
+        case 2: // a name, then an attribute, then the name cleared
+            nodes[i]->SetName(nameOf(i).c_str());
+            nodes[i]->SetAttribute(note, std::string("note ") + std::to_string(i));
+            nodes[i]->SetName("");
+            break;
+        default: // an empty name and a null one: nothing to keep
+            nodes[i]->SetName("");
+            nodes[i]->SetName(nullptr);
+            break;
+        }
+    }
+    for (int i = 0; i < kNodes; ++i) {
+        const std::string expectedName = i % 4 == 0 ? nameOf(i) : std::string();
+        EXPECT_EQ(nodes[i]->GetName(), expectedName) << i;
+        EXPECT_EQ(nodes[i]->GetAttributeCount(), i % 4 == 1 || i % 4 == 2 ? 1 : 0) << i;
+        EXPECT_EQ(nodes[i]->GetNodeAttributeValueAsString(weight), i % 4 == 1 ? std::to_string(i) : "3") << i;
+        EXPECT_EQ(nodes[i]->GetNodeAttributeValueAsString(note), i % 4 == 2 ? "note " + std::to_string(i) : "plain")
+            << i;
+    }
+    // Renamed and stripped of its attribute, a node holds only the new name.
+    nodes[1]->SetName("renamed");
+    nodes[1]->RemoveNodeAttribute(weight);
+    nodes[1]->RemoveNodeAttribute(note);
+    EXPECT_EQ(nodes[1]->GetName(), "renamed");
+    EXPECT_EQ(nodes[1]->GetAttributeCount(), 0);
+    EXPECT_EQ(nodes[0]->GetName(), nameOf(0)) << "a neighbour's rename leaves this one";
+    EXPECT_EQ(nodes[5]->GetNodeAttributeValueAsString(weight), "5");
 }

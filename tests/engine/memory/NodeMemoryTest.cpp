@@ -14,6 +14,8 @@
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
+#include "engine/core/SgTField.h"
+#include "engine/core/SgVecField.h"
 #include "engine/nodes/geometry/SgCone.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/geometry/SgCylinder.h"
@@ -26,6 +28,40 @@
 
 namespace {
 
+struct SizeCase {
+    const char *type;
+    size_t size;
+    size_t bound;
+};
+
+// Upper bounds of what the types every node of a large scene is made of
+// take in place. A scene of 30,000 objects holds some 100,000 nodes and a
+// dozen fields each, so a pointer more per field or node is megabytes: what
+// only few of them use (a name, attributes, a dataflow module, a script's
+// death hook) is kept beside them, and these bounds hold that line.
+const SizeCase kSizeCases[] = {
+    {"SgFieldMngr", sizeof(SgFieldMngr), 24},
+    {"SgNode", sizeof(SgNode), 96},
+    {"SgField", sizeof(SgField), 24},
+    {"SgFInt", sizeof(SgFInt), 24},
+    {"SgFFloat", sizeof(SgFFloat), 24},
+    {"SgFUShort", sizeof(SgFUShort), 24},
+    {"SgFDouble", sizeof(SgFDouble), 32},
+    {"SgFColor", sizeof(SgFColor), 40},
+    {"SgFVec3", sizeof(SgFVec3), 48},
+    {"SgFRotation", sizeof(SgFRotation), 64},
+    {"SgFNodePtr", sizeof(SgFNodePtr), 32},
+    {"SgVFVec3", sizeof(SgVFVec3), 64},
+    {"SgVFInt", sizeof(SgVFInt), 64},
+    {"SgTransform", sizeof(SgTransform), 440},
+};
+
+TEST(NodeMemoryTest, NodeAndFieldTypesStayWithinTheirBytes)
+{
+    for (const SizeCase &c : kSizeCases)
+        EXPECT_LE(c.size, c.bound) << c.type;
+}
+
 struct MadeCase {
     const char *className;
     int maxAllocations;
@@ -35,10 +71,12 @@ struct MadeCase {
 // The node itself; a separator makes its table of cache entries when a
 // cache is stored, not before. A primitive also makes the group it keeps
 // its operands in (and the list of that group's fathers); its profile
-// curves are made when something asks for them.
+// curves are made when something asks for them. The bytes are those of
+// nodes whose fields keep no module and which carry no name: what only a
+// few use is made when first used.
 const MadeCase kMadeCases[] = {
-    {"SgSeparator", 1, 280}, {"SgTransform", 1, 580}, {"SgCube", 1, 360},
-    {"SgSphere", 3, 1280},   {"SgCone", 3, 1310},     {"SgCylinder", 3, 1310},
+    {"SgSeparator", 1, 200}, {"SgTransform", 1, 460}, {"SgCube", 1, 264},
+    {"SgSphere", 3, 1000},   {"SgCone", 3, 1030},     {"SgCylinder", 3, 1030},
 };
 
 TEST(NodeMemoryTest, MakingANodeTakesFewAllocations)
