@@ -55,6 +55,35 @@ bool IsOfClass(SgFieldMngr *container, const char *className, bool derived)
     return derived ? container->IsDerivedFrom(id) : container->GetClassID() == id;
 }
 
+// Whether a child just read may join the group being read; one that may not
+// is discarded, with the reason said where the reader would miss it.
+bool MayJoin(Vrml1InStream &stream, SgFieldMngr *child, SgNode *group, const std::string &keyword)
+{
+    if (!child || Vrml1Read::HoldsOpenBlock(stream, child, std::string("a child of ") + group->GetClassName()))
+        return false;
+    if (!child->IsNode()) {
+        stream.Report(std::string("A ") + child->GetClassName() + " cannot be a child of a " + group->GetClassName(),
+                      "Warning");
+        Vrml1Read::Discard(child);
+        return false;
+    }
+    if (stream.m_nDialect == Vrml1Format::kDialect2 && IsOfClass(child, "SgBackground", true)) {
+        Vrml1Read::Discard(child);
+        return false;
+    }
+    if (group->IsBuiltinMacro()) {
+        // Such a group holds only what it builds and is written without
+        // children: a node kept there would vanish on save. A DEF on it
+        // still names it for a USE further on.
+        stream.Report(std::string("A ") + child->GetClassName() + " inside a " + Vrml1InStream::Echo(keyword) +
+                          " is not kept there (the block is skipped)",
+                      "Warning");
+        Vrml1Read::Discard(child);
+        return false;
+    }
+    return true;
+}
+
 // Whether a group's block may hold back a cone or cylinder to stand it
 // later: only a plain separator's own list is looked at.
 bool TakesUpright(const SgGroup *group)
@@ -231,29 +260,8 @@ bool Vrml1BlockReader::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, 
                 Vrml1Read::Discard(child);
                 return false;
             }
-            if (!child || Vrml1Read::HoldsOpenBlock(stream, child, std::string("a child of ") + container->GetClassName()))
+            if (!MayJoin(stream, child, node, keyword))
                 continue;
-            if (!child->IsNode()) {
-                stream.Report(std::string("A ") + child->GetClassName() + " cannot be a child of a " +
-                                  container->GetClassName(),
-                              "Warning");
-                Vrml1Read::Discard(child);
-                continue;
-            }
-            if (stream.m_nDialect == Vrml1Format::kDialect2 && IsOfClass(child, "SgBackground", true)) {
-                Vrml1Read::Discard(child);
-                continue;
-            }
-            if (node->IsBuiltinMacro()) {
-                // Such a group holds only what it builds and is written
-                // without children: a node kept there would vanish on save.
-                // A DEF on it still names it for a USE further on.
-                stream.Report(std::string("A ") + child->GetClassName() + " inside a " + Vrml1InStream::Echo(keyword) +
-                                  " is not kept there (the block is skipped)",
-                              "Warning");
-                Vrml1Read::Discard(child);
-                continue;
-            }
             if (standLater)
                 upright.Hold(static_cast<SgNode *>(child));
             else

@@ -220,16 +220,18 @@ TEST_F(FieldModuleTest, EveryFieldFindsOnlyItsOwnModuleAndFreesIt)
         // Every third field becomes a port; the others stay plain.
         for (int i = 0; i < kFields; ++i) {
             EXPECT_EQ(fields[i]->GetModule(), nullptr) << name << " " << i;
-            if (i % 3 == 0)
+            if (i % 3 == 0) {
                 EXPECT_TRUE(fields[i]->AsOutput().Connect(sinks[i]->AsInput())) << name << " " << i;
+            }
         }
         for (int i = 0; i < kFields; ++i) {
             DxModule *module = fields[i]->GetModule();
             EXPECT_EQ(module != nullptr, i % 3 == 0) << name << " " << i;
             for (int j = 0; j < i && module; ++j)
                 EXPECT_NE(fields[j]->GetModule(), module) << name << " " << i << " and " << j;
-            if (module)
+            if (module) {
                 EXPECT_EQ(sinks[i]->AsInput().GetSource(), &fields[i]->AsOutput()) << name << " " << i;
+            }
         }
         // Freed fields take their modules along: the sinks they drove are free.
         for (int i : {0, 3}) {
