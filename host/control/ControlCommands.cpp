@@ -1,6 +1,7 @@
 #include "host/ControlCommand.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -45,10 +46,18 @@ extern "C" int FennixRunStdioCommand(const char *scenePath)
         control.Destroy();
         return 1;
     }
-    fennix::FennixChannel channel(control, [](const std::string &line) {
+    // A reader that goes early (a script piped into `head -1`) must not end
+    // the program before the requests it was sent are carried out: a save
+    // at the end of the script would be lost. The replies are dropped from
+    // then on and the end says so.
+    std::signal(SIGPIPE, SIG_IGN);
+    bool repliesLost = false;
+    fennix::FennixChannel channel(control, [&repliesLost](const std::string &line) {
+        if (repliesLost)
+            return;
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
-        std::fflush(stdout);
+        repliesLost = std::fflush(stdout) != 0 || std::ferror(stdout);
     });
     // The window's start-up timer has no loop to run in here: the session
     // starts once the scene is read.
@@ -67,6 +76,11 @@ extern "C" int FennixRunStdioCommand(const char *scenePath)
     // A last line without its "\n" is still a request.
     channel.Feed("\n", 1);
     control.Destroy();
+    if (repliesLost) {
+        std::fprintf(stderr, "fennix: the replies could not all be written to standard output (its reader is gone); "
+                             "the requests were carried out\n");
+        return 1;
+    }
     return 0;
 }
 
