@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
-#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "engine/core/SgAction.h"
 #include "engine/core/SgDocumentLink.h"
-#include "engine/core/SgSeparator.h"
+#include "engine/core/SgPlainGroup.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
 #include "utilities/StringUtil.h"
@@ -244,16 +243,6 @@ bool SgGroup::WouldMakeCycle(const SgNode *child) const
     }
 }
 
-namespace {
-// Exactly a group or a separator: a class derived further may act on each
-// notice it is given.
-bool IsPlainGroup(const SgGroup &group)
-{
-    const std::type_info &type = typeid(group);
-    return type == typeid(SgGroup) || type == typeid(SgSeparator);
-}
-} // namespace
-
 bool SgGroup::CanAdopt(SgNode *child, const char *operation) const
 {
     if (!child) {
@@ -272,7 +261,7 @@ void SgGroup::Adopt(SgNode *child, size_t at, bool recordForGroup)
     SgNode *sibling = at > 0 ? m_children[at - 1] : nullptr;
     child->AddRef();
     child->AddFather(this);
-    if (at + 1 == m_children.size() && GetFatherList().empty() && !GetDocument() && IsPlainGroup(*this)) {
+    if (at + 1 == m_children.size() && GetFatherList().empty() && !GetDocument() && SgIsPlainGroup(*this)) {
         // A group nothing holds, outside any document (as the reader builds
         // every group, bottom up), taking a last child: the notice would
         // reach no father and no later sibling. What it drops here, the

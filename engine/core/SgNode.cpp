@@ -1,5 +1,6 @@
 #include "engine/core/SgNode.h"
 #include "engine/core/SgNoticeCount.h"
+#include "engine/core/SgPlainGroup.h"
 #include "engine/core/SgThreadKept.h"
 #include "engine/core/SgGroup.h"
 #include "engine/core/SgSeparator.h"
@@ -191,14 +192,6 @@ namespace {
 // list instead of starting a loop of its own.
 thread_local SgNode *t_noticeFatherBeingTold = nullptr;
 thread_local bool t_noticeLoopRunning = false;
-
-// Exactly a group or a separator (a derived class may act on each notice,
-// whatever class id it answers with).
-bool IsPlainGroup(const SgNode *node)
-{
-    const std::type_info &type = typeid(*node);
-    return type == typeid(SgGroup) || type == typeid(SgSeparator);
-}
 } // namespace
 
 namespace {
@@ -290,7 +283,7 @@ void SgNode::RunNotices(size_t base)
                 continue;
             }
             SgNode *father = top.At(top.next++);
-            if (!father || father == top.from || (top.toldAlready && IsPlainGroup(father)))
+            if (!father || father == top.from || (top.toldAlready && SgIsPlainGroup(*father)))
                 continue;
             SgNode *teller = top.node;
             s_viewPlacementChange = top.viewPlacement;

@@ -12,11 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-
-def check(condition, what):
-    if not condition:
-        print("FAILED: " + what)
-        sys.exit(1)
+from stdio_client import check
 
 
 def main():
