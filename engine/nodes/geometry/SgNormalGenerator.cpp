@@ -295,17 +295,25 @@ bool SgNormalGenerator::MakeSharedCorners(std::vector<int> &vertexPoint, std::ve
     // The normals of the faces around one coordinate, gathered once; which
     // of them lie within the crease limit of each other, one bit a pair
     // (the test is symmetric, bit for bit: the same products summed in the
-    // same order), where no more than kMostPaired faces meet.
-    std::vector<Vec3f> near;
-    std::vector<std::uint64_t> within;
+    // same order), where no more than kMostPaired faces meet. Both live on
+    // the stack for such a coordinate (nearly every one): a coordinate's
+    // visit is a few dozen operations, which a vector's fill or growth
+    // check would add to.
+    Vec3f few[kMostPaired];
+    std::uint64_t within[kMostPaired];
+    std::vector<Vec3f> many;
     for (size_t v = 0; v < coordinates; ++v) {
         const int b = start[v];
         const int count = start[v + 1] - b;
         if (count == 0)
             continue;
-        if (near.size() < static_cast<size_t>(count))
-            near.resize(static_cast<size_t>(count));
-        Vec3f *n = near.data();
+        const bool paired = count <= kMostPaired;
+        Vec3f *n = few;
+        if (!paired) {
+            if (many.size() < static_cast<size_t>(count))
+                many.resize(static_cast<size_t>(count));
+            n = many.data();
+        }
         for (int i = 0; i < count; ++i)
             n[i] = faces[list[b + i] / 3].normal;
         if (coneLimit <= 1.0f) {
@@ -333,23 +341,28 @@ bool SgNormalGenerator::MakeSharedCorners(std::vector<int> &vertexPoint, std::ve
         // Each corner its face's normal and those of the faces around within
         // the crease limit, in face order; corners whose normals have the
         // same bits share a vertex.
-        const bool paired = count <= kMostPaired;
         if (paired) {
-            within.assign(static_cast<size_t>(count), 0);
             for (int i = 0; i < count; ++i)
+                within[i] = 0;
+            for (int i = 0; i < count; ++i) {
+                const float ax = n[i].x, ay = n[i].y, az = n[i].z;
+                std::uint64_t mine = within[i];
                 for (int j = i + 1; j < count; ++j)
-                    if (n[i].x * n[j].x + n[i].y * n[j].y + n[i].z * n[j].z > limit) {
-                        within[static_cast<size_t>(i)] |= std::uint64_t(1) << j;
-                        within[static_cast<size_t>(j)] |= std::uint64_t(1) << i;
+                    if (ax * n[j].x + ay * n[j].y + az * n[j].z > limit) {
+                        mine |= std::uint64_t(1) << j;
+                        within[j] |= std::uint64_t(1) << i;
                     }
+                within[i] = mine;
+            }
         }
         const size_t firstVertex = vertexPoint.size();
+        size_t made = firstVertex;
         for (int i = 0; i < count; ++i) {
             const float ox = n[i].x, oy = n[i].y, oz = n[i].z;
             float sx = ox, sy = oy, sz = oz;
             if (paired) {
                 // The faces within the limit, lowest bit (first face) first.
-                for (std::uint64_t rest = within[static_cast<size_t>(i)]; rest != 0; rest &= rest - 1) {
+                for (std::uint64_t rest = within[i]; rest != 0; rest &= rest - 1) {
                     const Vec3f &other = n[std::countr_zero(rest)];
                     sx += other.x;
                     sy += other.y;
@@ -365,12 +378,14 @@ bool SgNormalGenerator::MakeSharedCorners(std::vector<int> &vertexPoint, std::ve
             }
             const float length = std::sqrt(sx * sx + sy * sy + sz * sz);
             const Vec3f normal = length > 0.0f ? Vec3f(sx / length, sy / length, sz / length) : Vec3f(sx, sy, sz);
+            const Vec3f *madeNormals = vertexNormal.data();
             size_t vertex = firstVertex;
-            while (vertex < vertexNormal.size() && !SameBits(vertexNormal[vertex], normal))
+            while (vertex < made && !SameBits(madeNormals[vertex], normal))
                 ++vertex;
-            if (vertex == vertexNormal.size()) {
+            if (vertex == made) {
                 vertexPoint.push_back(static_cast<int>(v));
                 vertexNormal.push_back(normal);
+                ++made;
             }
             corner[list[b + i]] = static_cast<unsigned>(vertex);
         }

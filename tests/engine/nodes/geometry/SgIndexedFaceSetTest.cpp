@@ -371,6 +371,24 @@ MeshCase Cone(int sides, double height)
     return mesh;
 }
 
+// Two triangles a cell over a grid whose heights jump from point to point
+// (five times the spacing at most), as a scanned or generated terrain has:
+// most points meet faces on both sides of a crease, and the faces within
+// the crease angle of each other differ from corner to corner of a point.
+MeshCase RoughGrid(int side)
+{
+    MeshCase mesh{"rough grid " + std::to_string(side), {}, {}};
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i)
+            mesh.points.emplace_back(0.01 * i, 0.01 * j, 0.05 * ((i * 7919 + j * 104729) % 1000) / 1000.0);
+    for (int j = 0; j + 1 < side; ++j)
+        for (int i = 0; i + 1 < side; ++i) {
+            const int a = j * side + i, b = a + 1, c = a + side + 1, d = a + side;
+            mesh.indexes.insert(mesh.indexes.end(), {a, b, c, -1, a, c, d, -1});
+        }
+    return mesh;
+}
+
 // Every corner's normal as defined: its face's normal plus those of the
 // other faces around its coordinate (each counted once) whose normals are
 // within the crease angle of its face's, made unit long; summed in double.
@@ -452,7 +470,7 @@ TEST_F(NormalGeneratorTest, SharedCornersHoldEachCornersNormalOnce)
 {
     // The apex of the widest cone has more faces around it than a word has bits.
     const MeshCase meshes[] = {UvSphere(64, 32), UvSphere(320, 40), Cone(40, 0.3), Cone(40, 30.0), Cone(100, 0.3),
-                               {"fold", kFold, {0, 1, 2, -1, 0, 3, 1, -1}}};
+                               {"fold", kFold, {0, 1, 2, -1, 0, 3, 1, -1}}, RoughGrid(7), RoughGrid(60)};
     for (const MeshCase &mesh : meshes) {
         for (double crease : {0.0, 0.05, 20.0, 30.0, 60.0, 100.0, 180.0}) {
             SgNormalGenerator &g = Generate(mesh.indexes, crease, mesh.points);
