@@ -16,13 +16,26 @@ struct SgFaceRuns {
     {
         size_t i = 0;
         while (i < total) {
-            while (i < total && indexes[i] < 0)
-                ++i;
-            const size_t first = i;
-            while (i < total && indexes[i] >= 0)
-                ++i;
-            if (i > first)
-                visit(first, i - first);
+            size_t first = i;
+            size_t count = 3;
+            // The usual face of a mesh of triangles, three corners and a
+            // separator, taken in one test (the three together have the
+            // sign bit set when one of them has): most lists hold nothing
+            // else, and the entry by entry walk costs more than the face.
+            // One call of visit below, so that it is inlined as before.
+            if (i + 3 < total && (indexes[i] | indexes[i + 1] | indexes[i + 2]) >= 0 && indexes[i + 3] < 0) {
+                i += 4;
+            } else {
+                while (i < total && indexes[i] < 0)
+                    ++i;
+                first = i;
+                while (i < total && indexes[i] >= 0)
+                    ++i;
+                count = i - first;
+                if (count == 0)
+                    continue;
+            }
+            visit(first, count);
         }
     }
 };
