@@ -194,6 +194,9 @@ void CDrevon::SetDocument(SgDocument *document)
     if (!document)
         return;
     document->SetContext(this);
+    // What the user opens here is edited object by object, also when
+    // another program wrote it.
+    document->Files().SetMakingObjectsOfForeignFiles(true);
     families.fieldEditing.ListenTo(document);
     // Boolean nodes joining this document take this facade's engine.
     document->SetShapeActionIdFunc(&BooleanEngineOf, this);

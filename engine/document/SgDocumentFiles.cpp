@@ -41,6 +41,7 @@
 #include "engine/reader/Vrml1InStream.h"
 #include "engine/actions/Vrml1Stream.h"
 #include "engine/nodes/object/SgObject.h"
+#include "engine/document/SgForeignObjects.h"
 #include "engine/nodes/properties/SgCamera.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
@@ -885,6 +886,17 @@ uint64_t SceneStreamBytesLeft(std::istream &stream)
     return end > start ? static_cast<uint64_t>(end - start) : 0;
 }
 
+// The children of `group` that are not among `before`, in their order.
+std::vector<SgNode *> ChildrenNotIn(const SgGroup &group, const std::vector<SgNode *> &before)
+{
+    const std::unordered_set<SgNode *> old(before.begin(), before.end());
+    std::vector<SgNode *> added;
+    for (SgNode *child : group.GetChildList())
+        if (!old.count(child))
+            added.push_back(child);
+    return added;
+}
+
 } // namespace
 
 int SgDocumentFiles::ReadFileStream(std::istream &stream, const char *name, bool replace, SgSeparator *target)
@@ -951,6 +963,12 @@ int SgDocumentFiles::ReadSceneUnrecorded(std::istream &stream, const char *name,
     int result = kNothingRead;
     m_iLightsLeftOut = 0;
     m_iCamerasLeftOut = 0;
+    const std::vector<SgNode *> before = replace ? std::vector<SgNode *>() : into->GetChildList();
+    struct Depth {
+        int &depth;
+        explicit Depth(int &d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } depth(m_iReadDepth);
     try {
         result = read.Run();
     } catch (const std::exception &error) {
@@ -972,6 +990,10 @@ int SgDocumentFiles::ReadSceneUnrecorded(std::istream &stream, const char *name,
             return read == kReadDone ? std::string() : std::string(Describe(read));
         };
         SgExternalFileLoader::Prepare(source, into, name ? name : "");
+        // Once the inlined files are in, which stay whole (their content is
+        // the other file's, read at a deeper level).
+        if (m_bObjectsOfForeignFiles && in.m_bForeign && m_iReadDepth == 1)
+            SgForeignObjects::Make(*into, ChildrenNotIn(*into, before));
         m_document.Viewers().RedrawAllViewers(nullptr);
         // The undo list of a replaced scene names nodes that are gone.
         if (replace)

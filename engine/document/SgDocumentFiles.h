@@ -98,6 +98,12 @@ public:
     // The cameras at the top level of the file the last read inserted, which
     // it left out: one would become the view of the whole scene.
     int GetCamerasLeftOut() const { return m_iCamerasLeftOut; }
+    // Whether the parts of a file another program wrote are put into objects
+    // as it is read, so that they can be clicked and edited (see
+    // SgForeignObjects); off unless the host edits scenes (a window does, a
+    // conversion keeps the file's own groups).
+    bool IsMakingObjectsOfForeignFiles() const { return m_bObjectsOfForeignFiles; }
+    void SetMakingObjectsOfForeignFiles(bool on) { m_bObjectsOfForeignFiles = on; }
 
 private:
     // The scene reader's run under ReadFileStream, with undo recording off.
@@ -118,6 +124,9 @@ private:
     int m_iLightsLeftOut = 0;
     int m_iCamerasLeftOut = 0;
     bool m_bForeignFile = false;
+    bool m_bObjectsOfForeignFiles = false;
+    // Reads under way: an inlined file is read while its parent is.
+    int m_iReadDepth = 0;
     unsigned char m_bCachedDownload = 1;
     bool m_bAllowRemoteContent = false;
 };
