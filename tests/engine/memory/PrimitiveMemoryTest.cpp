@@ -24,7 +24,8 @@
 namespace {
 
 // The procedural primitives a user makes from the toolbar or a file names.
-const char *const kPrimitives[] = {"SgSphere", "SgCone", "SgCylinder", "SgPrizm", "SgRevolve", "SgExtrude", "SgGeoSphere"};
+const char *const kPrimitives[] = {"SgSphere", "SgCone",  "SgCylinder", "SgTorus",  "SgBox",
+                                   "SgPlane",  "SgPrizm", "SgRevolve",  "SgExtrude", "SgGeoSphere"};
 
 // Made, a primitive is the node alone: what it builds from (its curves,
 // the group that holds them) and what it keeps of a build are made when
@@ -51,6 +52,35 @@ TEST(PrimitiveMemoryTest, MakingAPrimitiveTakesOneAllocation)
     }
 }
 
+// An extrusion built from the record every one starts from keeps no record
+// of its own (some 150 bytes): only one given other values does. What an
+// extrusion adds to a shape is its fields, its curve slots and a pointer.
+TEST(PrimitiveMemoryTest, AnExtrusionKeepsNoRecordOfTheDefaultParameters)
+{
+    constexpr size_t kFields = 11 * sizeof(SgFInt);
+    constexpr size_t kSlots = SgExtrude::kSlotCount * sizeof(void *);
+    EXPECT_LE(sizeof(SgExtrude), sizeof(SgGeometricShape) + kFields + kSlots + sizeof(void *));
+    SgRef<SgExtrude> plain = new SgExtrude;
+    const AllocationCount count;
+    SgRef<SgExtrude> second = new SgExtrude;
+    EXPECT_EQ(count.Count(), 1);
+    EXPECT_EQ(second->GetParams().startCapType, ExtrudeParams::kFlatCap);
+    EXPECT_EQ(second->GetParams().textureMapType, 1);
+    EXPECT_TRUE(second->GetParams().startRings.empty());
+
+    ExtrudeParams changed;
+    changed.startCapType = ExtrudeParams::kPoleCap;
+    changed.axis = Vec3(1.0, 0.0, 0.0);
+    second->SetParams(changed);
+    EXPECT_EQ(second->GetParams().startCapType, ExtrudeParams::kPoleCap);
+    EXPECT_EQ(second->GetParams().axis, Vec3(1.0, 0.0, 0.0));
+    EXPECT_EQ(plain->GetParams().startCapType, ExtrudeParams::kFlatCap) << "the record was shared";
+    // Back to the standard record.
+    second->SetParams(ExtrudeParams());
+    EXPECT_EQ(second->GetParams().startCapType, ExtrudeParams::kFlatCap);
+    EXPECT_EQ(second->GetParams().axis, Vec3(0.0, 0.0, 1.0));
+}
+
 class DrawnPrimitiveMemoryTest : public rendertest::RenderFrameFixture {};
 
 struct DrawnCase {
@@ -68,6 +98,7 @@ const DrawnCase kDrawnCases[] = {
     {"SgSphere", 2100},
     {"SgCone", 2100},
     {"SgCylinder", 2100},
+    {"SgTorus", 2100},
 };
 
 void SizePrimitive(SgNode *node, double size)
@@ -116,6 +147,10 @@ TEST_F(DrawnPrimitiveMemoryTest, ADrawnPrimitiveOfItsOwnSizeHoldsNoGroup)
             ASSERT_NE(shape->GetResultCache(), nullptr) << c.kind << ": not drawn";
             ASSERT_NE(shape->GetResultScale(), Vec3(1.0, 1.0, 1.0)) << c.kind << ": not drawn from the unit mesh";
             grouped += shape->PeekHeldGroup() ? 1 : 0;
+            // What a build chose for its caps is the build's, not the node's.
+            if (auto *sweep = dynamic_cast<SgExtrude *>(shape)) {
+                EXPECT_TRUE(sweep->GetParams() == ExtrudeParams()) << c.kind << ": the node kept its build's record";
+            }
         }
         EXPECT_EQ(grouped, 0) << c.kind << ": shapes drawn from the shared mesh made their group";
         EXPECT_LE(bytes, static_cast<long long>(kObjects) * c.maxBytes)
