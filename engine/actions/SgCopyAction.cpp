@@ -200,8 +200,12 @@ void SgCopyAction::VisitGeometricShape(SgAction *action, SgNode *node)
     if (!copy)
         return;
     SgAdopt<SgNode> guard(copy);
-    SgSeparator *inner = static_cast<SgGeometricShape *>(node)->GetSeparator();
-    SgSeparator *innerCopy = static_cast<SgGeometricShape *>(copy)->GetSeparator();
+    // A shape whose separator was never made holds nothing there; its copy
+    // makes its own when asked, as a new shape of the class does.
+    auto *source = static_cast<SgGeometricShape *>(node);
+    const bool holds = source->PeekSeparator() || source->HeldNodesPending();
+    SgSeparator *inner = holds ? source->GetSeparator() : nullptr;
+    SgSeparator *innerCopy = holds ? static_cast<SgGeometricShape *>(copy)->GetSeparator() : nullptr;
     if (inner && innerCopy) {
         innerCopy->Clear();
         for (size_t i = 0; i < inner->GetChildList().size(); ++i) {

@@ -100,7 +100,7 @@ void SgFindAction::VisitGeometricShape(SgAction *action, SgNode *node)
     bool made = !shape->HeldNodesPending();
     for (int i = 0; !made && shape->DeferredHeldNode(i); ++i)
         made = find->m_pFunc && find->m_pFunc->Match(shape->DeferredHeldNode(i));
-    if (SgGroup *inner = made ? shape->GetSeparator() : shape->PeekHeldGroup()) {
+    if (SgGroup *inner = made && shape->HeldNodesPending() ? shape->GetSeparator() : shape->PeekHeldGroup()) {
         action->m_CurrentPath.Append(inner);
         inner->DoAction(action);
         action->m_CurrentPath.DeleteLast();

@@ -90,7 +90,8 @@ void SgGetTransformAction::VisitNode(SgAction *action, SgNode *node)
     if (!node->IsGeometricShape())
         return;
     auto *shape = static_cast<SgGeometricShape *>(node);
-    SgSeparator *separator = shape->GetSeparator();
+    // A separator not made yet is on no path.
+    SgSeparator *separator = shape->PeekSeparator();
     if (self->TargetEntersShapeSeparator(shape, separator)) {
         // Operands sit in the shape's separator under the shape's placement;
         // the path names them either through the separator or right after
@@ -105,7 +106,7 @@ void SgGetTransformAction::VisitNode(SgAction *action, SgNode *node)
         return;
     }
     if (shape->IsExploded()) {
-        if (separator) {
+        if ((separator = shape->GetSeparator())) {
             action->m_CurrentPath.Append(separator);
             separator->DoAction(action);
             action->m_CurrentPath.DeleteLast();

@@ -197,7 +197,7 @@ bool RefersToItself(SgNode *node, const std::unordered_map<const SgFieldMngr *, 
                 reach(inner->GetChild(i));
         }
         if (auto *shape = inner->IsGeometricShape() ? dynamic_cast<SgGeometricShape *>(inner) : nullptr)
-            reach(shape->GetSeparator());
+            reach(shape->PeekSeparator());
     }
     return found;
 }
@@ -504,7 +504,7 @@ void SgSaveAction::WriteAddedToPrimitive(SgGeometricShape *shape)
     // A primitive builds itself from the first nodes of its separator, which
     // a new one of its class holds too; only what follows them is content.
     // One that has not made its own yet holds nothing else either.
-    if (shape->HeldNodesPending())
+    if (shape->HeldNodesPending() || !shape->PeekSeparator())
         return;
     SgSeparator *separator = shape->GetSeparator();
     auto *fresh = dynamic_cast<SgGeometricShape *>(FreshOfClass(shape->GetClassID()));

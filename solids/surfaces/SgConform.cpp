@@ -62,7 +62,7 @@ void SgConform::InitActions()
 
 void SgConform::NotifyFathers(SgNode *from)
 {
-    if (from && from == GetSeparator())
+    if (IsFromSeparator(from))
         ClearResultCache();
     SgGeometricShape::NotifyFathers(from);
 }

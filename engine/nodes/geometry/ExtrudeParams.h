@@ -27,6 +27,7 @@ struct NODARA_API ExtrudeParams {
     ExtrudeParams(const ExtrudeParams &) = default;
     ExtrudeParams &operator=(const ExtrudeParams &) = default;
     virtual ~ExtrudeParams() = default;
+    bool operator==(const ExtrudeParams &) const = default;
 
     // 0: none; 1: u along the path, v along the profile, each 0 .. 1 by arc
     // length; 2: as 1 with u stretched by path length over profile length;

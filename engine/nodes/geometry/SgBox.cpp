@@ -20,7 +20,17 @@ SgBox::SgBox()
     SetQuietly(m_capping, 2);
     SetQuietly(m_capSegments, 0);
     SetBuiltinMacro(true);
+    DeferHeldNodes();
+}
+
+void SgBox::MakeHeldNodes()
+{
     InstallCurve(new SgPolygon, kProfileSlot);
+}
+
+SgNode *SgBox::DeferredSlotNode(int slot) const
+{
+    return slot == kProfileSlot ? StandardNode<SgPolygon>() : nullptr;
 }
 
 void SgBox::DoExtrude(SgFaceSet *faceSet, SgAction *action)
@@ -57,9 +67,7 @@ void SgBox::DoExtrude(SgFaceSet *faceSet, SgAction *action)
     }
 
     GridCrossSectionFunction grid(w, d);
-    if (m_capping.Get() == 2)
-        m_params.crossSectionFunction = &grid;
-    SgPrizm::DoExtrude(faceSet, action);
+    BuildPrism(faceSet, action, m_capping.Get() == 2 ? &grid : nullptr);
 }
 
 Range<Vec3f> SgBox::BoundingBox()

@@ -33,4 +33,7 @@ protected:
     // Boxes of any size share the mesh of their divisions and of their
     // width-to-depth ratio, one wide and one high.
     std::string UnitResultKey(SgAction *action, Vec3 &scale) override;
+    // Its profile, a rectangle that the build sizes.
+    void MakeHeldNodes() override;
+    SgNode *DeferredSlotNode(int slot) const override;
 };

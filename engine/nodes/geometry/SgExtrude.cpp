@@ -236,10 +236,31 @@ void SgExtrude::InstallCurve(SgGenPolyLine *curve, int slot)
     SetPolyline(curve, slot, true);
 }
 
+const ExtrudeParams &SgExtrude::StandardParams()
+{
+    static const ExtrudeParams s_standard;
+    return s_standard;
+}
+
+void SgExtrude::SetParams(const ExtrudeParams &params)
+{
+    if (params == StandardParams())
+        m_pParams.reset();
+    else if (m_pParams)
+        *m_pParams = params;
+    else
+        m_pParams = std::make_unique<ExtrudeParams>(params);
+}
+
 void SgExtrude::DoExtrude(SgFaceSet *faceSet, SgAction *action)
 {
+    Sweep(faceSet, action, GetParams());
+}
+
+void SgExtrude::Sweep(SgFaceSet *faceSet, SgAction *action, const ExtrudeParams &base)
+{
     SgGenPolyLine *profile = GetProfile();
-    GenericPolyline *path = m_params.pathOverride ? m_params.pathOverride : GetSpine();
+    GenericPolyline *path = base.pathOverride ? base.pathOverride : GetSpine();
     SgGenPolyLine *scale = GetScale();
     SgGenPolyLine *endProfile = GetEndProfile();
     auto *scale2 = dynamic_cast<SgGenPolyLine *>(GetSlotNode(kScale2Slot));
@@ -255,7 +276,7 @@ void SgExtrude::DoExtrude(SgFaceSet *faceSet, SgAction *action)
         return;
 
     const double crease = CreaseAngle(action);
-    ExtrudeParams params = m_params;
+    ExtrudeParams params = base;
     params.textureMapType = m_textureMapType.Get();
     params.rotateType = m_rotateType.Get();
     params.cap0 = m_cap0.Get();

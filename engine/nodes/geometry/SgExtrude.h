@@ -5,6 +5,7 @@
 // end profile, second scale curve); the fields fill the mesh builder's
 // parameter record on every build. The builder itself, extrude(), is
 // shared with the other nodes that sweep sections.
+#include <memory>
 #include <string>
 #include "engine/core/SgRef.h"
 #include "engine/core/SgTField.h"
@@ -84,9 +85,11 @@ class NODARA_API SgExtrude : public SgGeometricShape {
 
     // The record the builds start from. Builds work on a copy, so the
     // surface ids and ring lists they produce do not pile up from one
-    // build to the next. Setting it sends no change notice.
-    void SetParams(const ExtrudeParams &params) { m_params = params; }
-    const ExtrudeParams &GetParams() const { return m_params; }
+    // build to the next. Setting it sends no change notice. A node keeps a
+    // record of its own only while it differs from the standard one, which
+    // all the others read.
+    void SetParams(const ExtrudeParams &params);
+    const ExtrudeParams &GetParams() const { return m_pParams ? *m_pParams : StandardParams(); }
 
     SgFInt m_segments;
     SgFFloat m_twistAngle;
@@ -158,9 +161,13 @@ protected:
     // sizes which its scale does not carry (a torus's tube to its ring);
     // empty stays empty.
     static std::string WithSizeRatio(std::string key, double ratio);
-
-    ExtrudeParams m_params;
+    // The sweep of DoExtrude from `params` in place of the node's record
+    // (what a build lends it: a spine of its own, a cap function).
+    void Sweep(SgFaceSet *faceSet, SgAction *action, const ExtrudeParams &params);
+    // The record a node starts from.
+    static const ExtrudeParams &StandardParams();
 
 private:
+    std::unique_ptr<ExtrudeParams> m_pParams;
     SgRef<SgNode> m_slots[kSlotCount];
 };

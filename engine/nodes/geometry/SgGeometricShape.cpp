@@ -34,10 +34,8 @@ void SgGeometricShape::InitCacheSlot()
         s_iGeometricCashe = SgCacheContainer::NewCacheSlot();
 }
 
-SgGeometricShape::SgGeometricShape()
-{
-    SetSeparator(nullptr);
-}
+// The separator is made when first asked for.
+SgGeometricShape::SgGeometricShape() = default;
 
 SgGeometricShape::~SgGeometricShape()
 {
@@ -56,17 +54,42 @@ void SgGeometricShape::SetSeparator(SgSeparator *separator)
     SgRef<SgSeparator> next = separator ? separator : new SgSeparator;
     if (next == m_pSeparator)
         return;
+    // The result was built from what the separator held.
+    DropResult();
+    AttachSeparator(next.get());
+    // Searches by name go through the held separator as through a child.
+    NamesChanged();
+}
+
+void SgGeometricShape::AttachSeparator(SgSeparator *separator)
+{
+    SgRef<SgSeparator> next = separator;
     if (m_pSeparator)
         m_pSeparator->DeleteFather(this);
     m_pSeparator = next;
     m_pSeparator->AddFather(this);
-    // Searches by name go through the held separator as through a child.
-    NamesChanged();
+    if (SgDocument *document = GetDocument())
+        m_pSeparator->SetDocument(document);
+}
+
+SgSeparator *SgGeometricShape::GetSeparator() const
+{
+    if (!m_pSeparator) {
+        // An empty separator holds no names: searches see nothing new.
+        const_cast<SgGeometricShape *>(this)->AttachSeparator(new SgSeparator);
+    }
+    ProvideHeldNodes();
+    return m_pSeparator.get();
 }
 
 SgGroup *SgGeometricShape::GetHeldGroup() const
 {
     return GetSeparator();
+}
+
+bool SgGeometricShape::IsFromSeparator(const SgNode *from) const
+{
+    return from && from == m_pSeparator.get();
 }
 
 SgGroup *SgGeometricShape::PeekHeldGroup() const
@@ -79,21 +102,6 @@ void SgGeometricShape::MakeDeferredHeldNodes()
     // Cleared first: making them asks for the separator again.
     m_bHeldNodesPending = false;
     MakeHeldNodes();
-}
-
-SgCache **SgGeometricShape::ResultSlot() const
-{
-    if (!m_pSeparator || s_iGeometricCashe < 0 || s_iGeometricCashe >= m_pSeparator->GetEntryCount())
-        return nullptr;
-    return &m_pSeparator->GetCache(s_iGeometricCashe);
-}
-
-SgBooleanCache *SgGeometricShape::GetResultCacheObject() const
-{
-    // A look makes no cache entries in the separator.
-    if (!m_pSeparator || s_iGeometricCashe < 0 || s_iGeometricCashe >= m_pSeparator->GetEntryCount())
-        return nullptr;
-    return dynamic_cast<SgBooleanCache *>(m_pSeparator->PeekCache(s_iGeometricCashe));
 }
 
 SgShape *SgGeometricShape::GetResultCache() const
@@ -185,20 +193,9 @@ bool SgGeometricShape::IsUsableScale(const Vec3 &scale)
 
 void SgGeometricShape::SetResultCache(SgShape *result, SgAction *action, const Vec3 &scale)
 {
-    SgCache **slot = ResultSlot();
-    if (!slot) {
-        SgDiagError("Geometry", "%s: no result cache slot; the result is not kept", GetClassName());
-        // The caller handed the result over: taking and dropping a reference
-        // frees it unless someone else holds one.
-        SgRef<SgShape> dropped(result);
-        return;
-    }
-    auto *cache = dynamic_cast<SgBooleanCache *>(*slot);
-    if (!cache) {
-        delete *slot;
-        cache = new SgBooleanCache;
-        *slot = cache;
-    }
+    if (!m_pResult)
+        m_pResult = std::make_unique<SgBooleanCache>();
+    SgBooleanCache *cache = m_pResult.get();
     // Takes the new result before it lets go of the old one, so storing the
     // same shape again keeps it.
     cache->SetShape(result, scale);
@@ -225,20 +222,18 @@ void SgGeometricShape::ExtendStateContext(SgState *state)
 
 void SgGeometricShape::ClearResultCache()
 {
-    if (!m_pSeparator)
+    if (m_pSeparator)
+        m_pSeparator->ClearAllCaches();
+    DropResult();
+}
+
+void SgGeometricShape::DropResult()
+{
+    if (!m_pResult)
         return;
-    m_pSeparator->ClearAllCaches();
-    // A cache with the keep flag survives the clearing; the result goes anyway.
-    if (s_iGeometricCashe < 0 || s_iGeometricCashe >= m_pSeparator->GetEntryCount() ||
-        !m_pSeparator->PeekCache(s_iGeometricCashe))
-        return;
-    if (SgCache **slot = ResultSlot()) {
-        if (*slot) {
-            (*slot)->DestroyCache();
-            delete *slot;
-            *slot = nullptr;
-        }
-    }
+    // Moved out first: letting go of the result may tell this shape again.
+    const std::unique_ptr<SgBooleanCache> gone = std::move(m_pResult);
+    gone->DestroyCache();
 }
 
 void SgGeometricShape::OnChange(SgField *field)
@@ -249,8 +244,13 @@ void SgGeometricShape::OnChange(SgField *field)
 
 void SgGeometricShape::NotifyFathers(SgNode *from)
 {
-    if (IsBuiltinMacro() && from && from == m_pSeparator.get())
-        return;
+    if (IsFromSeparator(from)) {
+        // The separator dropped its own caches; the result was built from
+        // what it holds.
+        DropResult();
+        if (IsBuiltinMacro())
+            return;
+    }
     SgShape::NotifyFathers(from);
 }
 
@@ -258,6 +258,8 @@ void SgGeometricShape::Invalidate()
 {
     if (m_pSeparator)
         m_pSeparator->Invalidate();
+    if (m_pResult)
+        m_pResult->SetValid(false);
 }
 
 void SgGeometricShape::Refresh(int mode)

@@ -1,8 +1,8 @@
 #pragma once
 // Base of the procedural shapes: nodes that never draw their own fields but
 // build a result shape (as a rule a new SgFaceSet) from them and from the
-// traversal state. The result lives in a cache slot of the shape's internal
-// separator, together with the state elements the build read; it is reused
+// traversal state. The result lives in a cache the shape holds, together
+// with the state elements the build read; it is reused
 // while those still match, dropped on any field change, and handed to every
 // action through the modifier stack in force. Renderers, pickers, the box
 // pass and the writer see the result, never the procedural fields.
@@ -16,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "engine/core/SgRef.h"
@@ -34,12 +35,12 @@ class SgState;
 class NODARA_API SgGeometricShape : public SgShape {
     SG_CLASS_HEADER(SgGeometricShape, SgFieldMngr)
 
-    // The cache slot of the result in every cache container; -1 until the
-    // library start-up takes it (InitCacheSlot).
+    // A cache slot of every cache container, taken by the library start-up
+    // (InitCacheSlot) and kept so that the slots handed out after it keep
+    // their numbers; the result itself lives in the shape.
     static int s_iGeometricCashe;
 
-    // Takes the result slot from the cache-slot counter; idempotent. Runs
-    // before any separator is made, so that every container has the entry.
+    // Takes the slot from the cache-slot counter; idempotent.
     static void InitCacheSlot();
 
     SgGeometricShape();
@@ -72,20 +73,21 @@ class NODARA_API SgGeometricShape : public SgShape {
     // Asks the document's viewers to redraw the shape when it has a document.
     void SetExploded(bool exploded);
 
-    // The internal separator: it holds the result cache and the auxiliary
-    // nodes (profiles, paths) of derived shapes. Null installs a new empty
-    // one; the previous one, with the result in it, is let go.
+    // The internal separator: it holds the auxiliary nodes (operands,
+    // profiles, paths) of derived shapes. Null installs a new empty one; the
+    // previous one is let go. Either way the result is dropped.
     void SetSeparator(SgSeparator *separator);
-    // The nodes a shape makes for itself in the separator (a primitive's
-    // profile curves) are there whenever it is asked for.
-    SgSeparator *GetSeparator() const
-    {
-        ProvideHeldNodes();
-        return m_pSeparator.get();
-    }
+    // The separator, made when first asked for (most primitives of a large
+    // scene never are: their meshes are built once for all of them), with
+    // the nodes a shape makes for itself in it (a primitive's profile
+    // curves).
+    SgSeparator *GetSeparator() const;
     // The internal separator, for code below the shapes that only knows nodes.
     SgGroup *GetHeldGroup() const override;
+    // The separator as it stands: null when none was made yet, which holds
+    // nothing (but the deferred nodes, see HeldNodesPending).
     SgGroup *PeekHeldGroup() const override;
+    SgSeparator *PeekSeparator() const { return m_pSeparator.get(); }
     // Whether the nodes the shape makes for itself are still to be made
     // (see DeferHeldNodes): its separator then holds nothing yet.
     bool HeldNodesPending() const { return m_bHeldNodesPending; }
@@ -114,8 +116,8 @@ class NODARA_API SgGeometricShape : public SgShape {
     void ExtendStateContext(SgState *state);
     void ClearResultCache();
     // The cache object, for producers that record its context themselves;
-    // null when the slot holds none.
-    SgBooleanCache *GetResultCacheObject() const;
+    // null when the shape holds none.
+    SgBooleanCache *GetResultCacheObject() const { return m_pResult.get(); }
 
     // The last step of every procedural DoAction: the action traverses the
     // result, or what the modifier stack in force makes of it, with the
@@ -125,6 +127,9 @@ class NODARA_API SgGeometricShape : public SgShape {
 protected:
     // Drops the result and lets go of the separator.
     ~SgGeometricShape() override;
+    // Whether a notice comes from the shape's own separator (a change of an
+    // operand or a curve in it), which drops the result.
+    bool IsFromSeparator(const SgNode *from) const;
     // For a constructor: the nodes the shape holds in its separator from
     // the start are made by MakeHeldNodes when the separator or a slot is
     // first asked for, not now. Most of a large scene's primitives never
@@ -201,11 +206,12 @@ private:
     // Builds into `result`; false, with the failure reported once, when the
     // build throws.
     bool BuildResult(SgAction *action, SgShape *result, const BuildFn &build);
-    // The slot of the separator's container that holds the result cache;
-    // null when the container has no entry for it.
-    SgCache **ResultSlot() const;
 
     void MakeDeferredHeldNodes();
+    // Hangs `separator` under the shape in place of the one it had.
+    void AttachSeparator(SgSeparator *separator);
+    // Lets go of the result alone.
+    void DropResult();
 
     bool m_bExploded = false;
     bool m_bUnitBuild = false;
@@ -214,6 +220,7 @@ private:
     bool m_bSizedForTexture = false;
     int m_iActionID = 0;
     SgRef<SgSeparator> m_pSeparator;
+    std::unique_ptr<SgBooleanCache> m_pResult;
     // The failure last reported for a build, until a build succeeds: a
     // shape dragged out of nothing fails the same way at every step and is
     // reported once.

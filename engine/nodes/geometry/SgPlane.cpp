@@ -37,8 +37,18 @@ SgPlane::SgPlane()
     AddField(m_widthSegs, "widthSegs", 5);
     SetQuietly(m_segments, 5);
     SetBuiltinMacro(true);
+    DeferHeldNodes();
+}
+
+void SgPlane::MakeHeldNodes()
+{
     InstallCurve(new SgPolyLine, kSpineSlot);
     InstallCurve(new SgPolyLine, kProfileSlot);
+}
+
+SgNode *SgPlane::DeferredSlotNode(int slot) const
+{
+    return slot == kProfileSlot || slot == kSpineSlot ? StandardNode<SgPolyLine>() : nullptr;
 }
 
 void SgPlane::DoExtrude(SgFaceSet *faceSet, SgAction *action)

@@ -25,4 +25,7 @@ protected:
     // of their divisions.
     std::string ResultKey(SgAction *action) override;
     std::string UnitResultKey(SgAction *action, Vec3 &scale) override;
+    // Its profile and spine, straight lines that the build sizes.
+    void MakeHeldNodes() override;
+    SgNode *DeferredSlotNode(int slot) const override;
 };

@@ -11,26 +11,6 @@
 #include "engine/nodes/geometry/SgCircle.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
 
-namespace {
-
-// Puts back what a build lent the parameter record, also when it throws.
-class LentParams {
-public:
-    explicit LentParams(ExtrudeParams &params) : m_params(params) {}
-    ~LentParams()
-    {
-        m_params.pathOverride = nullptr;
-        m_params.crossSectionFunction = nullptr;
-    }
-    LentParams(const LentParams &) = delete;
-    LentParams &operator=(const LentParams &) = delete;
-
-private:
-    ExtrudeParams &m_params;
-};
-
-} // namespace
-
 SgPrizm::SgPrizm()
 {
     AddField(m_height, "height", 1.0);
@@ -54,7 +34,15 @@ double SgPrizm::GetBaseZ() const
 
 void SgPrizm::DoExtrude(SgFaceSet *faceSet, SgAction *action)
 {
-    LentParams lent(m_params);
+    BuildPrism(faceSet, action, nullptr);
+}
+
+void SgPrizm::BuildPrism(SgFaceSet *faceSet, SgAction *action, CrossSectionFunction *caps)
+{
+    // The spine and the cap function are lent to this build's record only.
+    ExtrudeParams params = GetParams();
+    if (caps)
+        params.crossSectionFunction = caps;
     const double h = GetSpineHeight();
     const double base = GetBaseZ();
     const int n = ClampedCount(this, "segments", m_segments.Get(), 1);
@@ -66,12 +54,12 @@ void SgPrizm::DoExtrude(SgFaceSet *faceSet, SgAction *action)
     for (int i = 0; i <= n; ++i)
         points.emplace_back(0.0, 0.0, base + i * h / n);
     spine->m_coordinates.SetVals(int(points.size()), points.data());
-    m_params.pathOverride = spine.get();
+    params.pathOverride = spine.get();
 
     RadialCrossSectionFunction radial(ClampedCount(this, "capSegments", m_capSegments.Get(), 0));
     if (m_capping.Get() == 1)
-        m_params.crossSectionFunction = &radial;
-    SgExtrude::DoExtrude(faceSet, action);
+        params.crossSectionFunction = &radial;
+    Sweep(faceSet, action, params);
 }
 
 void SgPrizm::PrepareCircleProfile(double radius, int slices)

@@ -37,6 +37,8 @@ class NODARA_API SgPrizm : public SgExtrude {
 
 protected:
     ~SgPrizm() override = default;
+    // The sweep up the spine, with `caps` (when given) making the caps.
+    void BuildPrism(SgFaceSet *faceSet, SgAction *action, CrossSectionFunction *caps);
     // Brings the profile circle (slot 0) to the given radius (1 while the
     // unit mesh is built) and slice count; a circle's field is written only
     // when its value changes.

@@ -27,6 +27,11 @@ void SgRevolve::DoExtrude(SgFaceSet *faceSet, SgAction *action)
 
 void SgRevolve::BuildRevolution(SgFaceSet *faceSet, SgAction *action, int sides)
 {
+    BuildRevolution(faceSet, action, sides, GetParams());
+}
+
+void SgRevolve::BuildRevolution(SgFaceSet *faceSet, SgAction *action, int sides, const ExtrudeParams &base)
+{
     const double crease = CreaseAngle(action);
     const int s = ClampedCount(this, "sides", sides, 3);
     const int segments = ClampedCount(this, "segments", m_segments.Get(), 1);
@@ -58,7 +63,7 @@ void SgRevolve::BuildRevolution(SgFaceSet *faceSet, SgAction *action, int sides)
     }
     shifted->m_closed.Set(profile->IsClosed() ? 1 : 0);
 
-    ExtrudeParams params = m_params;
+    ExtrudeParams params = base;
     params.cap0 = m_cap0.Get();
     params.cap1 = m_cap1.Get();
     // The circle is a plain point list, which does not count as curved:

@@ -23,4 +23,6 @@ protected:
     ~SgRevolve() override = default;
     // The revolution with the given number of sides (at least 3).
     void BuildRevolution(SgFaceSet *faceSet, SgAction *action, int sides);
+    // The same from `params` in place of the node's record.
+    void BuildRevolution(SgFaceSet *faceSet, SgAction *action, int sides, const ExtrudeParams &params);
 };

@@ -89,8 +89,8 @@ void SgSphere::DoExtrude(SgFaceSet *faceSet, SgAction *action)
     params.textureMapType = 1;
     params.startCapType = ExtrudeParams::kPoleCap;
     params.endCapType = h > kWholeSphere ? ExtrudeParams::kPoleCap : ExtrudeParams::kFlatCap;
-    SetParams(params);
-    BuildRevolution(faceSet, action, segments);
+    // The poles follow from the fields: the node keeps no record of them.
+    BuildRevolution(faceSet, action, segments, params);
 }
 
 std::string SgSphere::ResultKey(SgAction *action)

@@ -396,7 +396,7 @@ SgBText::Layout SgBText::ReadLayout(SgAction *action)
     // its y (towards the viewer), or a closed one that runs counter-clockwise,
     // sweeps walls facing out; the other ways round would turn the solid
     // inside out.
-    bool flip = m_params.flip;
+    bool flip = GetParams().flip;
     profile->sample(-1);
     const int count = profile->NumLoops() > 0 ? profile->LoopSize(0) : 0;
     const Vec3 *points = count > 0 ? profile->GetLoop(0) : nullptr;
@@ -416,7 +416,7 @@ SgBText::Layout SgBText::ReadLayout(SgAction *action)
     // Right-to-left reordering works on the bytes of its code page; any
     // other text that is UTF-8 is drawn character by character.
     layout.utf8 = layout.charset != kHebrew && DecodeUtf8(layout.ordered, layout.characters);
-    layout.params = m_params;
+    layout.params = GetParams();
     layout.params.cap0 = m_cap0.Get();
     layout.params.cap1 = m_cap1.Get();
     layout.params.capping = m_capping.Get();

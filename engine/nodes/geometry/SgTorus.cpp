@@ -32,8 +32,18 @@ SgTorus::SgTorus()
     AddField(m_sides, "sides", 20);
     SetQuietly(m_segments, 32);
     SetBuiltinMacro(true);
+    DeferHeldNodes();
+}
+
+void SgTorus::MakeHeldNodes()
+{
     InstallCurve(new SgCircle, kProfileSlot);
     InstallCurve(new SgCircle, kSpineSlot);
+}
+
+SgNode *SgTorus::DeferredSlotNode(int slot) const
+{
+    return slot == kProfileSlot || slot == kSpineSlot ? StandardNode<SgCircle>() : nullptr;
 }
 
 void SgTorus::PrepareTube()

@@ -31,4 +31,7 @@ protected:
     // mesh of ring radius 1.
     std::string ResultKey(SgAction *action) override;
     std::string UnitResultKey(SgAction *action, Vec3 &scale) override;
+    // Its tube and ring circles, which the build sizes.
+    void MakeHeldNodes() override;
+    SgNode *DeferredSlotNode(int slot) const override;
 };

@@ -81,7 +81,9 @@ TEST_F(PrimitiveCurvesFrameTest, AFrameOfManyPrimitivesMakesTheCurvesOfOneAKind)
         for (SgGeometricShape *shape : shapes) {
             ASSERT_EQ(shape->GetClassID(), kind.classId) << kind.text;
             EXPECT_TRUE(shape->HeldNodesPending()) << kind.text << ": read";
-            EXPECT_EQ(shape->PeekHeldGroup()->GetNumChildren(), 0) << kind.text << ": read";
+            // Not even the group that would hold them is made yet.
+            const SgGroup *held = shape->PeekHeldGroup();
+            EXPECT_TRUE(!held || held->GetNumChildren() == 0) << kind.text << ": read";
         }
         ASSERT_TRUE(Render()) << kind.text;
         EXPECT_TRUE(Near(Centre(), Pixel{255, 0, 0})) << kind.text << ": the middle object is drawn";
