@@ -1,8 +1,11 @@
 #include "engine/actions/SgSaveAction.h"
 #include "engine/core/SgModifier.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -10,6 +13,7 @@
 
 #include "engine/reader/SgOpenAction.h"
 #include "engine/actions/Vrml1Format.h"
+#include "engine/reader/Vrml1DeclaredFields.h"
 #include "engine/reader/Vrml1InStream.h"
 #include "engine/actions/Vrml1Stream.h"
 #include "engine/core/DxModule.h"
@@ -24,6 +28,7 @@
 #include "engine/core/SgVecField.h"
 #include "engine/nodes/geometry/SgExternalFile.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
+#include "engine/nodes/groups/SgUnknownNode.h"
 #include "engine/nodes/groups/SgWWWInline.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
 #include "engine/nodes/properties/SgCamera.h"
@@ -330,6 +335,57 @@ void SgSaveAction::VisitGizmoGroup(SgAction *action, SgNode *node)
 
 namespace {
 
+// A word the reader takes back as this one word: no blanks, brackets,
+// quotes, comment or control characters, and not the start of a number.
+bool IsPlainWord(const std::string &word)
+{
+    if (word.empty())
+        return false;
+    const char first = word[0];
+    if ((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.')
+        return false;
+    for (const char c : word) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' || byte == 0x7f || std::strchr("{}[](),\"#", c))
+            return false;
+    }
+    return true;
+}
+
+// The keyword a node of an unknown kind is written under: its kind, unless
+// the reader would take that word for something else (a class of its own, a
+// word of the text's grammar), which would make the node another one.
+std::string UnknownKeyword(SgUnknownNode *node)
+{
+    const std::string &kind = node->m_kind.Get(true);
+    const bool plain = IsPlainWord(kind) && kind != "DEF" && kind != "USE" && kind != "NULL" &&
+                       kind != "NodeName" && kind != "NodeID" && kind != "fields" && kind != "isA" &&
+                       !Vrml1Format::FindKeyword(kind) && !SgOpenAction::IsDocumentSection(kind) &&
+                       !Vrml1Format::FindRedirect(kind, Vrml1Format::kDialect1) &&
+                       !SgFieldMngr::GetClassIDFromName(("Sg" + kind).c_str()) &&
+                       (kind.compare(0, 2, "Sg") == 0 || !SgFieldMngr::GetClassIDFromName(kind.c_str()));
+    return plain ? kind : Vrml1Format::KeywordForContainer(node);
+}
+
+// Whether the text is one whole value as the reader takes it back.
+bool IsWholeValue(const std::string &text)
+{
+    std::istringstream in(text);
+    Vrml1InStream stream(in);
+    stream.SetNotifyUser(false);
+    std::string read;
+    return Vrml1DeclaredFields::ReadValueText(stream, read) && read == text && stream.AtEnd() &&
+           stream.GetMessages().empty();
+}
+
+// The count a node field's value holds; -1 when it is no count.
+long long NodeCount(const std::string &text)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::stoll(text);
+}
+
 // Whether every field holds its constructed value, without a connection.
 bool AtDefaults(SgNode *node)
 {
@@ -452,7 +508,8 @@ void SgSaveAction::WriteNodeBlock(SgNode *node, bool mustName)
     const bool defined = m_mapWritten.size() > named;
     BlockScope scope(*this, node, defined ? 2 : 1);
     Vrml1Stream &out = *m_pStream;
-    out << Vrml1Format::KeywordForContainer(node) << " {\n";
+    auto *unknown = node->GetClassID() == SgUnknownNode::ClassID() ? static_cast<SgUnknownNode *>(node) : nullptr;
+    out << (unknown ? UnknownKeyword(unknown) : Vrml1Format::KeywordForContainer(node)) << " {\n";
     // The name after "DEF" is known to the reader only once the block is
     // done; a reference to the node from inside its own block needs the id
     // line at the top.
@@ -461,6 +518,8 @@ void SgSaveAction::WriteNodeBlock(SgNode *node, bool mustName)
     WriteNodeName(out, node);
     if (node->GetClassID() == SgTransform::ClassID() && static_cast<SgTransform *>(node)->IsGeneral())
         WriteGeneralMatrix(static_cast<SgTransform *>(node)->GetMatrix());
+    else if (unknown)
+        WriteDeclaredFields(unknown);
     else
         WriteFields(node);
     if (shape && !node->IsBuiltinMacro()) {
@@ -605,6 +664,84 @@ void SgSaveAction::WriteFields(SgFieldMngr *container)
         if (field && name)
             WriteFieldLine(container, field, name, fresh ? fresh->GetFieldAddress(i) : nullptr, true);
     }
+}
+
+void SgSaveAction::WriteDeclaredFields(SgUnknownNode *node)
+{
+    Vrml1Stream &out = *m_pStream;
+    const std::vector<std::string> &types = node->m_declaredTypes.GetValues();
+    const std::vector<std::string> &names = node->m_declaredNames.GetValues();
+    const std::vector<std::string> &values = node->m_declaredValues.GetValues();
+    const std::vector<NodePtr> &nodes = node->m_declaredNodes.GetValues();
+    const std::string kind = UnknownKeyword(node);
+    const size_t count = std::min(types.size(), names.size());
+    // What the text cannot hold is refused before a word is written: the
+    // save stops rather than write a file that reads back otherwise.
+    size_t nodesNeeded = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string &value = i < values.size() ? values[i] : std::string();
+        const bool ofNodes = SgUnknownNode::IsNodeType(types[i]);
+        const long long held = ofNodes ? NodeCount(value) : 0;
+        const bool fits = IsPlainWord(types[i]) && IsPlainWord(names[i]) &&
+                          (value.empty() || (ofNodes ? held >= 0 && (held <= 1 || SgUnknownNode::IsNodeListType(types[i]))
+                                                     : IsWholeValue(value)));
+        if (!fits)
+            throw SgError("SgSaveAction: the declared field \"" + names[i] + "\" of the " + kind +
+                          " node has no text form; the scene is not saved");
+        if (ofNodes && !value.empty())
+            nodesNeeded += static_cast<size_t>(held);
+    }
+    if (nodesNeeded > nodes.size())
+        throw SgError("SgSaveAction: the declared node fields of the " + kind + " node name " +
+                      std::to_string(nodesNeeded) + " nodes and hold " + std::to_string(nodes.size()) +
+                      "; the scene is not saved");
+    out << "\tfields [";
+    for (size_t i = 0; i < count; ++i)
+        out << (i ? ", " : " ") << types[i] << ' ' << names[i];
+    out << " ]\n";
+    size_t next = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string &value = i < values.size() ? values[i] : std::string();
+        if (value.empty())
+            continue;
+        out << '\t' << names[i] << ' ';
+        if (!SgUnknownNode::IsNodeType(types[i])) {
+            out << value << '\n';
+            continue;
+        }
+        const auto held = static_cast<size_t>(NodeCount(value));
+        if (!SgUnknownNode::IsNodeListType(types[i])) {
+            WriteDeclaredNode(nodes[next++].get());
+            continue;
+        }
+        if (held == 0) {
+            out << "[ ]\n";
+            continue;
+        }
+        out << "[\n";
+        for (size_t k = 0; k < held; ++k) {
+            if (k > 0)
+                out << ",\n";
+            WriteDeclaredNode(nodes[next++].get());
+        }
+        out << "]\n";
+    }
+}
+
+void SgSaveAction::WriteDeclaredNode(SgNode *node)
+{
+    Vrml1Stream &out = *m_pStream;
+    if (!node || !IsWritable(node)) {
+        out << "NULL\n";
+        return;
+    }
+    // A node met before is a "USE" with no line end of its own.
+    if (!m_mapWritten.count(node)) {
+        WriteNodeBlock(node, false);
+        return;
+    }
+    WriteNodeBlock(node, false);
+    out << '\n';
 }
 
 void SgSaveAction::WriteGeneralMatrix(const Transform3 &matrix)

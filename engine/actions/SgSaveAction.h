@@ -24,6 +24,7 @@ class Transform3;
 class SgField;
 class SgFieldMngr;
 class SgGeometricShape;
+class SgUnknownNode;
 class Vrml1Stream;
 
 class NODARA_API SgSaveAction : public SgAction {
@@ -140,6 +141,11 @@ private:
     void WriteAddedToPrimitive(SgGeometricShape *shape);
     // Every field that differs from a fresh container of the class.
     void WriteFields(SgFieldMngr *container);
+    // A node of an unknown kind: its "fields" declaration and the values it
+    // holds, in the declaration's order.
+    void WriteDeclaredFields(SgUnknownNode *node);
+    // One node of a declared node field: its block, "USE", or "NULL".
+    void WriteDeclaredNode(SgNode *node);
     // The "matrix" line of a transform that holds a general matrix.
     void WriteGeneralMatrix(const Transform3 &matrix);
     // One field's line: its connection, its node block, or its value; with

@@ -479,6 +479,7 @@ const StandardField kStandardFields[] = {
     {"IndexedLineSet", "materialIndex", nullptr, nullptr, SFK::Unused, false},
     {"IndexedLineSet", "textureCoordIndex", nullptr, nullptr, SFK::Unused, false},
     {"Texture2", "image", "filename", nullptr, SFK::InlineImage, false},
+    {"Texture2", "filename", "filename", nullptr, SFK::TextureFile, false},
     {"MatrixTransform", "matrix", nullptr, nullptr, SFK::Matrix, false},
     // A hint to skip what is out of view: nothing to draw differently.
     {"Separator", "renderCulling", nullptr, nullptr, SFK::Unused, false},

@@ -166,6 +166,8 @@ enum class StandardFieldKind {
     TextJustification, // block is read
     TextWidths,
     InlineImage, // width, height, components and the pixels (0xRRGGBB...) into the image field `fieldName`
+                 // (into the texture's stand-in image when that field names a file)
+    TextureFile, // a file name into the image field `fieldName`; pixels it held move to the stand-in image
     Unused,      // read past: nothing of the system takes it
 };
 

@@ -81,6 +81,7 @@
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/nodes/properties/SgNormalBinding.h"
 #include "engine/nodes/groups/SgLOD.h"
+#include "engine/nodes/groups/SgUnknownNode.h"
 #include "engine/nodes/groups/SgWWWAnchor.h"
 #include "engine/nodes/groups/SgWWWInline.h"
 #include "engine/nodes/properties/SgTransformConstraint.h"
@@ -218,6 +219,8 @@ void SgNodeClasses::RegisterNodeClasses()
     SgWWWAnchor::InitClass();
     SgWWWInline::InitClass();
     SgNormalBinding::InitClass();
+    // Nodes of other programs' files that declare their own fields.
+    SgUnknownNode::InitClass();
 }
 
 namespace {

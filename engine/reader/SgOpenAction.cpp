@@ -8,6 +8,7 @@
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/SgGroup.h"
 #include "engine/core/SgRef.h"
+#include "engine/nodes/groups/SgUnknownNode.h"
 #include "engine/reader/Vrml1FieldReader.h"
 #include "engine/reader/Vrml1InStream.h"
 #include "engine/reader/Vrml1NodeReader.h"
@@ -165,8 +166,10 @@ SgObject *SgOpenAction::ReadObjectBlock(Vrml1InStream &stream, SgObject *object)
 
 bool SgOpenAction::IsReadableClass(int classId)
 {
+    // The keeper of unknown kinds is made by the reader from another
+    // program's block, never by a keyword of its own.
     return classId && SgFieldMngr::Family().IsDerivedFrom(classId, SgNode::ClassID()) &&
-           !Vrml1NodeReader::IsRefusedClass(classId);
+           !Vrml1NodeReader::IsRefusedClass(classId) && classId != SgUnknownNode::ClassID();
 }
 
 bool SgOpenAction::ReadSymbolValue(Vrml1InStream &stream, const std::string &word,

@@ -13,7 +13,9 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgSwitch.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
+#include "engine/nodes/groups/SgUnknownNode.h"
 #include "engine/nodes/object/SgObject.h"
+#include "engine/reader/Vrml1DeclaredFields.h"
 #include "engine/reader/Vrml1FieldReader.h"
 #include "engine/reader/Vrml1InStream.h"
 #include "engine/reader/Vrml1NodeReader.h"
@@ -335,15 +337,16 @@ bool Vrml1BlockReader::ReadShapeSeparator(Vrml1InStream &stream, SgNode *node, c
 SgFieldMngr *Vrml1BlockReader::ReadUnknownBlock(Vrml1InStream &stream, const std::string &keyword, long long line)
 {
     // Files of other programs hold grouping nodes this system does not know:
-    // their children are read into a separator of their own, and their fields
-    // are passed over, each value by its shape, or by the node's own
-    // declaration of its fields ("fields [ SFFloat a, MFNode b ]").
+    // their children are read into a separator of their own. A node that
+    // declares its fields ("fields [ SFFloat a, MFNode b ]") keeps its kind,
+    // its declaration and its values; the fields of one that declares none
+    // are passed over, each value by its shape.
     const long long startLine = line > 0 ? line : stream.GetLine();
     stream.PeekNonBlank();
-    std::set<std::string> declared;
+    Vrml1DeclaredFields declared;
     stream.Get(); // the "{"
-    auto *group = new SgSeparator;
-    SgAdopt<SgSeparator> pending(group);
+    auto *group = new SgUnknownNode;
+    SgAdopt<SgUnknownNode> pending(group);
     ++stream.m_unknownDepth;
     bool closed = false;
     while (!stream.HasFailed()) {
@@ -371,11 +374,25 @@ SgFieldMngr *Vrml1BlockReader::ReadUnknownBlock(Vrml1InStream &stream, const std
         if (!stream.ReadWord(word))
             break;
         if (word == "fields" && stream.PeekNonBlank() == '[') {
-            ReadFieldDeclarations(stream, declared);
+            declared.ReadDeclaration(stream);
             continue;
         }
-        if (word == "isA" || declared.count(word)) {
+        if (declared.IsDeclared(word)) {
+            declared.ReadValue(stream, word, keyword);
+            continue;
+        }
+        if (word == "isA") {
             SkipDeclaredValue(stream);
+            continue;
+        }
+        // What this system wrote of such a node: its name, and its id where
+        // something inside it refers back to it.
+        if (word == "NodeName" && stream.PeekNonBlank() == '"') {
+            Vrml1FieldReader::ReadNodeName(stream, group);
+            continue;
+        }
+        if (word == "NodeID") {
+            Vrml1FieldReader::ReadNodeID(stream, group);
             continue;
         }
         SgFieldMngr *child = Vrml1NodeReader::CreateFromWord(stream, word, true);
@@ -404,10 +421,18 @@ SgFieldMngr *Vrml1BlockReader::ReadUnknownBlock(Vrml1InStream &stream, const std
         return nullptr;
     }
     const int children = group->GetChildsCount();
+    const bool kept = declared.Declared();
     // One message per kind: a file of a thousand anchors says so once. Inside
-    // another unknown block, a node without children is one more field.
-    if ((children > 0 || stream.m_unknownDepth == 0) && stream.m_unknownKinds.insert(keyword).second) {
-        if (children > 0)
+    // another unknown block, a node without children is one more field. A
+    // kind kept whole in a file this system wrote is no news.
+    const bool news = kept ? stream.m_bForeign : (children > 0 || stream.m_unknownDepth == 0);
+    if (news && stream.m_unknownKinds.insert(keyword).second) {
+        if (kept)
+            stream.ReportAtLine("Unknown node type: " + Vrml1InStream::Echo(keyword) +
+                                    " (kept with the fields it declares" +
+                                    (children > 0 ? std::string(", its children read as a group)") : ")"),
+                                "Warning", startLine, false);
+        else if (children > 0)
             stream.ReportAtLine("Unknown node type: " + Vrml1InStream::Echo(keyword) + " (its " +
                                     std::to_string(children) + (children == 1 ? " child is" : " children are") +
                                     " read as a group)",
@@ -416,10 +441,25 @@ SgFieldMngr *Vrml1BlockReader::ReadUnknownBlock(Vrml1InStream &stream, const std
             stream.ReportAtLine("Unknown node type: " + Vrml1InStream::Echo(keyword) + " (the block is skipped)",
                                 "Warning", startLine, false);
     }
+    if (kept) {
+        declared.Store(*group, keyword);
+        group->SetReadPlace(stream.m_strFileName, startLine);
+        return pending.release();
+    }
     if (children == 0)
         return nullptr;
-    group->SetReadPlace(stream.m_strFileName, startLine);
-    return pending.release();
+    // Without a declaration nothing but the children is known: a plain
+    // separator holds them, as every reader of the format takes it.
+    auto *separator = new SgSeparator;
+    SgAdopt<SgSeparator> plain(separator);
+    const std::vector<SgRef<SgNode>> held(group->GetChildList().begin(), group->GetChildList().end());
+    group->Clear();
+    for (const SgRef<SgNode> &child : held)
+        separator->AddChild(child.get());
+    if (!group->GetName().empty())
+        separator->SetName(group->GetName().c_str());
+    separator->SetReadPlace(stream.m_strFileName, startLine);
+    return plain.release();
 }
 
 void Vrml1BlockReader::SkipDeclaredValue(Vrml1InStream &stream)

@@ -19,6 +19,7 @@
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
 #include "engine/nodes/geometry/SgPointSet.h"
 #include "engine/nodes/geometry/SgText.h"
+#include "engine/nodes/groups/SgUnknownNode.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgCamera.h"
 #include "engine/nodes/properties/SgCoordinate3.h"
@@ -290,6 +291,10 @@ int Vrml1NodeReader::ClassIdOfKeyword(const std::string &keyword, const Vrml1For
     // A class whose name does not start with "Sg" is written whole.
     if (!classId && keyword.compare(0, 2, "Sg") != 0)
         classId = SgFieldMngr::GetClassIDFromName(keyword.c_str());
+    // The class that keeps nodes of unknown kinds is no kind of its own: its
+    // keyword is read as any unknown one, by the fields its block declares.
+    if (classId && classId == SgUnknownNode::ClassID())
+        return 0;
     return classId;
 }
 

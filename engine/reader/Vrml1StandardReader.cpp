@@ -35,6 +35,13 @@
 
 namespace {
 
+// The texture's image field that holds pixels given beside a file name.
+constexpr const char *kStandInImage = "image";
+
+} // namespace
+
+namespace {
+
 // Stores a number in the real or integer field that takes it.
 bool SetReal(SgField *field, double value)
 {
@@ -316,9 +323,12 @@ bool Vrml1StandardReader::ReadLaidOutField(Vrml1InStream &stream, SgFieldMngr *c
         auto *target = dynamic_cast<SgFImage *>(field);
         Image2 image;
         ok = target && ReadInlineImage(stream, image);
-        // A file name given as well names the texture; the pixels are the
-        // standard's stand-in for it.
-        if (ok && target->Get(true).GetPath().empty())
+        // A file name given as well names the texture; the pixels stand in
+        // for the picture where the file cannot be read.
+        if (ok && !target->Get(true).GetPath().empty())
+            if (auto *standIn = dynamic_cast<SgFImage *>(container->GetFieldAddressByName(kStandInImage)))
+                target = standIn;
+        if (ok)
             target->SetValuePtr(&image, -1, true, false);
         break;
     }
@@ -403,6 +413,27 @@ void Vrml1StandardReader::ReadStandardField(Vrml1InStream &stream, SgFieldMngr *
     case Kind::Unused:
         stream.SkipFieldValue();
         return;
+    case Kind::TextureFile: {
+        auto *target = dynamic_cast<SgFImage *>(field);
+        if (!target)
+            break;
+        // Pixels read before the name keep their place: as the stand-in of
+        // a named file, or as the texture itself when the name is empty.
+        const Image2 before = target->Get(true);
+        if (stream.PeekNonBlank() == '=') {
+            Vrml1FieldReader::ReadConnection(stream, container, field, standard.fieldName);
+            return;
+        }
+        Vrml1FieldReader::ReadFieldValue(stream, container, field, standard.fieldName, nullptr);
+        if (Vrml1Format::IsInlineImage(before) && !Vrml1Format::IsInlineImage(target->Get(true))) {
+            auto *standIn = dynamic_cast<SgFImage *>(container->GetFieldAddressByName(kStandInImage));
+            if (target->Get(true).GetPath().empty())
+                target->SetValuePtr(&before, -1, true, false);
+            else if (standIn)
+                standIn->SetValuePtr(&before, -1, true, false);
+        }
+        return;
+    }
     case Kind::Rename:
         if (!field)
             break;

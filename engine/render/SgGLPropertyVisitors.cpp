@@ -543,6 +543,13 @@ void SgGLPropertyVisitors::PrepareTexture2D(SgNode *node)
         std::string name = path;
         image = manager ? manager->GetImage(name, nullptr, nullptr, texture) : nullptr;
     }
+    // Pixels the file gave beside the name stand in for a picture that
+    // cannot be read.
+    const Image2 standIn = texture->m_image.Get(true);
+    if ((!image || !HasPixels(*image)) && HasPixels(standIn)) {
+        image = &standIn;
+        manager = nullptr;
+    }
     const GLenum format = image ? PixelFormat(image->GetDepth()) : 0;
     if (!image || !HasPixels(*image) || !format)
         return;
@@ -580,6 +587,13 @@ void SgGLPropertyVisitors::VisitTexture2D(SgAction *action, SgNode *node)
         manager = SgTextureManager::ForDocument(texture->GetDocument());
         std::string name = path;
         image = manager ? manager->GetImage(name, nullptr, nullptr, texture) : nullptr;
+    }
+    // Pixels the file gave beside the name stand in for a picture that
+    // cannot be read.
+    const Image2 standIn = texture->m_image.Get(true);
+    if ((!image || !HasPixels(*image)) && HasPixels(standIn)) {
+        image = &standIn;
+        manager = nullptr;
     }
     const GLenum format = image ? PixelFormat(image->GetDepth()) : 0;
     if (!image || !HasPixels(*image) || !format) {

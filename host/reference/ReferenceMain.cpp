@@ -181,6 +181,10 @@ int WriteNodes()
         {"USE NAME", "in place of a block", "the node a DEF named before"},
         {"NodeName", "first in a block", "the node's name, quoted: `NodeName \"box\"`"},
         {"NodeID", "in a block", "the node's persistent id, two numbers"},
+        {"fields", "first in the block of a kind no class reads",
+         "the node's own declaration of its fields, `fields [ SFFloat size, MFNode parts ]`: the node keeps its "
+         "kind, the declaration and the values given, and is written back so; its children are drawn as a "
+         "`Separator`'s, the nodes of its fields are not"},
         {"Object", "in ParametricModel and ParametricObject", "the object part: its name, fields and children"},
         {"PMParamList", "in ParametricModel", "`{ TYPE NAME VALUE [ INDEX ID FIELD , ... ] ... }`: each parameter, "
                                               "its field type, value and the fields it drives"},

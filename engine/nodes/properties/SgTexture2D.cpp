@@ -18,6 +18,7 @@ SgTexture2D::SgTexture2D()
     AddField(m_genAlpha, "genAlpha", 0);
     AddField(m_transpColors, "transpColors", Color(0, 0, 0, 1));
     AddField(m_transpColorsTolerance, "transpColorsTolerance", 20.0f);
+    AddField(m_image, "image", Image2());
 }
 
 SgTexture2D::~SgTexture2D()

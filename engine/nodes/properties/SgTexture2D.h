@@ -75,6 +75,9 @@ class NODARA_API SgTexture2D : public SgNode {
     SgFInt m_genAlpha;
     SgVFColor m_transpColors;
     SgVFFloat m_transpColorsTolerance;
+    // Pixels given in the file beside the name of a picture file: the
+    // texture where that file cannot be read (empty when none were given).
+    SgFImage m_image;
 
 protected:
     // Frees the drawing texture made for the node, when there is one.

@@ -798,6 +798,60 @@ TEST_F(Vrml1StandardNodesTest, AnInlineImageIsWrittenBackAsAnImage)
     }
 }
 
+// A texture that names a file and gives pixels as well keeps both: the
+// name, and the pixels that stand in where the file cannot be read. An
+// empty name leaves the pixels the texture, whatever the order.
+TEST_F(Vrml1StandardNodesTest, AnInlineImageBesideAFileNameIsKept)
+{
+    const std::string pixels = "image 2 1 3 0xFF0000 0x00FF00";
+    const std::string written = "image 2 1 3\n\t\t0xFF0000 0x00FF00";
+    struct Case {
+        const char *name;
+        std::string header;
+        std::string fields;
+        const char *path; // the file name kept; empty: the pixels are the texture itself
+    };
+    const Case cases[] = {
+        {"name first", kForeign, "filename \"missing.png\" " + pixels, "missing.png"},
+        {"pixels first", kForeign, pixels + " filename \"missing.png\"", "missing.png"},
+        {"own text", kOwn, "filename \"sub/missing.png\"\n" + pixels, "sub/missing.png"},
+        {"own text, pixels first", kOwn, pixels + "\nfilename \"missing.png\"", "missing.png"},
+        {"empty name first", kForeign, "filename \"\" " + pixels, ""},
+        {"empty name after", kForeign, pixels + " filename \"\"", ""},
+    };
+    for (const Case &c : cases) {
+        const Read r = ReadText(c.header + "Separator { Texture2 { " + c.fields + " } Cube { } }\n");
+        ASSERT_TRUE(r.ok) << c.name << r.report;
+        EXPECT_TRUE(r.messages.empty()) << c.name << r.report;
+        auto *texture = FindFirst<SgTexture2D>(r.root.get());
+        ASSERT_NE(texture, nullptr) << c.name;
+        const Image2 named = texture->m_filename.Get(true);
+        EXPECT_EQ(named.GetPath(), c.path) << c.name;
+        const Image2 shown = *c.path ? texture->m_image.Get(true) : named;
+        EXPECT_NE(shown.GetData(), nullptr) << c.name << ": the pixels are lost";
+        EXPECT_EQ(shown.GetWidth(), 2) << c.name;
+        EXPECT_EQ(shown.GetHeight(), 1) << c.name;
+
+        const std::string text = WriteScene(r.root.get());
+        EXPECT_NE(text.find(written), std::string::npos) << c.name << "\n" << text;
+        if (*c.path)
+            EXPECT_NE(text.find(std::string("filename \"") + c.path + "\""), std::string::npos) << c.name << text;
+        const Read again = ReadText(text);
+        ASSERT_TRUE(again.ok) << again.report;
+        EXPECT_TRUE(again.messages.empty()) << c.name << again.report;
+        auto *back = FindFirst<SgTexture2D>(again.root.get());
+        ASSERT_NE(back, nullptr) << c.name;
+        EXPECT_EQ(back->m_filename.Get(true).GetPath(), c.path) << c.name;
+        const std::string twice = WriteScene(again.root.get());
+        EXPECT_NE(twice.find(written), std::string::npos) << c.name << "\n" << twice;
+        const auto block = [](const std::string &all) {
+            const size_t at = all.find("Texture2");
+            return all.substr(at, all.find("}\n", at) - at);
+        };
+        EXPECT_EQ(block(twice), block(text)) << c.name;
+    }
+}
+
 // A file that shares its groups level by level holds more paths than any
 // walk can take: what the reader looks up around a node (the transforms a
 // transform separator undoes, the font a text finds in effect) looks into
