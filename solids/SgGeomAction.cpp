@@ -803,11 +803,18 @@ namespace {
 bool HoldsABoolean(SgNode *root)
 {
     std::vector<SgNode *> todo{root};
+    // Only a node that several groups hold (or one group twice) can be met
+    // again: a node of one father is met once for each time its father is.
+    // Most of a large scene's nodes have one, and a record of each would
+    // cost an allocation.
     std::unordered_set<SgNode *> seen;
     while (!todo.empty()) {
         SgNode *node = todo.back();
         todo.pop_back();
-        if (!node || !seen.insert(node).second)
+        if (!node)
+            continue;
+        const bool once = node != root && node->GetFatherList().size() == 1;
+        if (!once && !seen.insert(node).second)
             continue;
         if (node->GetClassID() == SgBoolean::ClassID())
             return true;

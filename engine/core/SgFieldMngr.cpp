@@ -285,6 +285,19 @@ SgField *SgFieldMngr::GetFieldAddress(int index)
     return reinterpret_cast<SgField *>(reinterpret_cast<char *>(this) + table->offsets[index]);
 }
 
+bool SgFieldMngr::AnyFieldHasModule()
+{
+    const FieldTable *table = CompletedTable(*this);
+    if (!table)
+        return false;
+    char *base = reinterpret_cast<char *>(this);
+    for (int i = 0; i < table->count; ++i) {
+        if (reinterpret_cast<const SgField *>(base + table->offsets[i])->GetModule())
+            return true;
+    }
+    return false;
+}
+
 const char *SgFieldMngr::GetFieldName(int index)
 {
     const FieldTable *table = CompletedTable(*this);

@@ -60,6 +60,11 @@ public:
     virtual void SetConnected(bool connected) { m_bConnected = connected; }
     virtual bool IsConnected() const { return m_bConnected; }
 
+    // Whether some field of the object has a dataflow module (was ever made
+    // a port). Every node that joins a document asks, and few have one: the
+    // class's table is walked once, not looked up field by field.
+    virtual bool AnyFieldHasModule();
+
     SgField *GetFieldAddressByName(const char *name);
     int NumNodeFields() const;
     // The fields that hold nodes (a node pointer or a list of them), a bit

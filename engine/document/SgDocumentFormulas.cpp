@@ -9,10 +9,14 @@
 
 namespace {
 
-bool DrivenByAModule(SgNode *node)
+bool DrivenByAModule(SgNode *node, std::uint64_t &asked)
 {
+    // A formula upstream reaches a field through the field's module.
+    if (!node->AnyFieldHasModule())
+        return false;
     const int count = node->GetFieldsCount();
     for (int i = 0; i < count; ++i) {
+        ++asked;
         SgField *field = node->GetFieldAddress(i);
         if (field && field->GetModuleSource())
             return true;
@@ -37,7 +41,7 @@ void SgDocumentFormulas::Bind(SgNode *node)
     // names, and every node that joins a document comes through here.
     const int modelClass = SgParametricModel::ClassID();
     auto *model = modelClass == 0 || node->IsDerivedFrom(modelClass) ? dynamic_cast<SgParametricModel *>(node) : nullptr;
-    const bool driven = DrivenByAModule(node);
+    const bool driven = DrivenByAModule(node, m_fieldsAsked);
     if (!model && !driven)
         return;
     const LispContextRef &context = GetLispContext();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include "engine/core/NodaraExport.h"
 class SgNode;
@@ -22,6 +23,9 @@ public:
     // it, run in this interpreter from then on, whoever made them (a file
     // read, which made them here already, a copy, the facade or a tool).
     void Bind(SgNode *node);
+    // The fields Bind has looked at one by one for a formula upstream: only
+    // those of a node that has a dataflow port at all.
+    std::uint64_t FieldsAsked() const { return m_fieldsAsked; }
     // Gives the interpreter back: what the scene's formulas kept goes with
     // the document, also when nodes of it live on elsewhere.
     void Close();
@@ -29,4 +33,5 @@ public:
 private:
     std::shared_ptr<LispState> m_lispContext;
     bool m_closed = false;
+    std::uint64_t m_fieldsAsked = 0;
 };

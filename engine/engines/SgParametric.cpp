@@ -392,6 +392,18 @@ SgField *SgParametricObject::GetFieldAddress(int index)
     return m_values[static_cast<size_t>(index)]->m_pValue.get();
 }
 
+bool SgParametricObject::AnyFieldHasModule()
+{
+    // The fields are the parameter values, which no class table lists.
+    const int count = GetFieldsCount();
+    for (int i = 0; i < count; ++i) {
+        const SgField *field = GetFieldAddress(i);
+        if (field && field->GetModule())
+            return true;
+    }
+    return false;
+}
+
 const char *SgParametricObject::GetFieldName(int index)
 {
     if (m_bObjectFields)

@@ -149,6 +149,7 @@ class NODARA_API SgParametricObject : public SgObject {
     }
     SgField *GetFieldAddress(int index) override;
     const char *GetFieldName(int index) override;
+    bool AnyFieldHasModule() override;
     void ShowObjectFields(bool on) { m_bObjectFields = on; }
 
     void OnChange(SgField *field) override;

@@ -29,6 +29,7 @@
 #include "solids/SgGeomAction.h"
 #include "solids/SgSolvane.h"
 #include "solids/Solvane.h"
+#include "tests/engine/memory/AllocationCount.h"
 #include "tests/solids/SolidTestUtil.h"
 
 using namespace solvane;
@@ -208,6 +209,45 @@ TEST_F(BooleanNesting, TheScenesFailedBooleansAreFoundInSceneOrder)
             found.push_back(f.where);
         EXPECT_EQ(found, expected) << c.what;
     }
+}
+
+// A scene without a boolean is looked through for one before anything is
+// bounded; the search keeps no record of the nodes it passes that only one
+// group holds (a tree has no other way back to them), so its allocations do
+// not grow with the scene. A boolean shared by several groups, or put
+// after many objects, is still found.
+TEST_F(BooleanNesting, LookingForBooleansKeepsNoRecordPerObject)
+{
+    auto scene = [](int objects) {
+        SgRef<SgSeparator> root = new SgSeparator;
+        for (int i = 0; i < objects; ++i)
+            root->AddChild(i % 2 ? SphereAt(Vec3(i, 0, 0), 0.2 + 0.001 * i) : CubeAt(Vec3(0, i, 0), 0.3 + 0.001 * i));
+        return root;
+    };
+    long long allocations[2] = {};
+    const int sizes[2] = {200, 2000};
+    for (int k = 0; k < 2; ++k) {
+        SgRef<SgSeparator> root = scene(sizes[k]);
+        AllocationCount count;
+        EXPECT_TRUE(SgGeomAction::FindFailedBooleans(root.get()).empty());
+        allocations[k] = count.Count();
+    }
+    EXPECT_LE(allocations[1] - allocations[0], 40) << "allocations grew from " << allocations[0] << " at "
+                                                    << sizes[0] << " objects to " << allocations[1] << " at "
+                                                    << sizes[1];
+
+    // Found at the end of a large scene, and under a group that two others
+    // share, where it fails.
+    SgRef<SgSeparator> root = scene(500);
+    SgRef<SgSeparator> shared = new SgSeparator;
+    shared->AddChild(Boolean(2, {CubeAt(Vec3(0, 0, 0), 3.0), Broken()}));
+    for (int k = 0; k < 2; ++k) {
+        auto *holder = new SgSeparator;
+        holder->AddChild(shared.get());
+        root->AddChild(holder);
+    }
+    SgDiagCapture capture;
+    EXPECT_EQ(SgGeomAction::FindFailedBooleans(root.get()).size(), 1u) << "the shared failing boolean";
 }
 
 // A boolean whose operands all bound no volume (a union of two empty

@@ -12,11 +12,15 @@
 
 #include "engine/core/SgAction.h"
 #include "engine/core/SgNoticeCount.h"
+#include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentFiles.h"
+#include "engine/document/SgDocumentFormulas.h"
 #include "engine/document/SgDocumentLayers.h"
+#include "engine/engines/SgLispScript.h"
 #include "engine/nodes/properties/SgLayers.h"
+#include "engine/nodes/properties/SgTransform.h"
 #include "tests/engine/document/OwnedDocument.h"
 #include "tests/engine/memory/AllocationCount.h"
 
@@ -145,6 +149,35 @@ const TableCase kTableCases[] = {
      "Layers {\nNodeName\t\"Mine\"\n\tnames [\"Floors\"]\n}\n}\n",
      "Floors", -1},
 };
+
+TEST(SceneReadWork, ObjectsWithoutADataflowPortAreNotSearchedForFormulas)
+{
+    // Every node that joins a document is asked whether a formula drives
+    // it; a node none of whose fields was ever made a port answers without
+    // its fields being looked at one by one.
+    for (const int count : {300, 3000}) {
+        SCOPED_TRACE(std::to_string(count) + " objects");
+        DocumentPtr document(SgDocument::Create());
+        const std::string text = ManyObjectsScene(count, 11u + static_cast<unsigned>(count));
+        ASSERT_EQ(ReadReplacing(*document, text, "many.wrl"), SgDocumentFiles::kReadDone);
+        EXPECT_EQ(document->Formulas().FieldsAsked(), 0u) << "fields looked at for a formula";
+    }
+
+    // A node with a port still has its fields looked at, and the script
+    // upstream of it follows it into the document's interpreter.
+    DocumentPtr document(SgDocument::Create());
+    SgRef<SgLispScript> script = new SgLispScript;
+    ASSERT_EQ(script->SetScript("(progn (setout self 'outv0 (vec3 1 2 3)) 1)"), 1);
+    SgRef<SgTransform> driven = new SgTransform;
+    ASSERT_TRUE(script->m_outv[0].Connect(driven->m_translation.AsInput()));
+    SgRef<SgTransform> plain = new SgTransform;
+    document->GetRoot()->AddChild(plain.get());
+    EXPECT_EQ(document->Formulas().FieldsAsked(), 0u) << "a node without a port was searched";
+    document->GetRoot()->AddChild(driven.get());
+    EXPECT_GT(document->Formulas().FieldsAsked(), 0u) << "a driven node was not searched";
+    EXPECT_EQ(script->GetLispContext(), document->Formulas().GetLispContext());
+    EXPECT_EQ(driven->m_translation.Get(true), Vec3(1, 2, 3));
+}
 
 TEST(SceneReadWork, TheLayerTableIsTheOneTheFileGivesOrANewOneInFront)
 {
