@@ -7,6 +7,8 @@
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -118,6 +120,15 @@ bool SceneAccess::HoldsFiniteValue(SgField *field)
 
 namespace {
 
+std::string_view Trimmed(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
 // A shape's size is drawn, boxed and tessellated in float, and the reader
 // refuses a size no float holds (the field keeps its value): a value set
 // here that a saved file would lose on reopening is refused alike.
@@ -143,6 +154,26 @@ int SceneAccess::SetFieldValue1(SgField *field, const char *text)
         return 0;
     if (NonFiniteIn(field, text))
         return 0;
+    // One word for a number field of one value is judged as a file's reader
+    // judges it (a whole number in hexadecimal, or written 2.0 or 1e3; one
+    // out of the field's range refused), so that a script's text and the
+    // same text in a file give the field the same value.
+    std::string whole;
+    const std::string_view trimmed = Trimmed(text);
+    if (!trimmed.empty() && trimmed.find_first_of(" \t\r\n,()[]{}#") == std::string_view::npos) {
+        int number = 0;
+        std::string why;
+        switch (Vrml1Format::JudgeNumberWord(field, std::string(trimmed), number, why)) {
+        case Vrml1Format::NumberWord::kRefused:
+            return 0;
+        case Vrml1Format::NumberWord::kWhole:
+            whole = std::to_string(number);
+            text = whole.c_str();
+            break;
+        case Vrml1Format::NumberWord::kAsItStands:
+            break;
+        }
+    }
     // The whole text must be one value of the field: it is tried on a loose
     // field of the same class first, so that a text with something after
     // the value changes nothing either.

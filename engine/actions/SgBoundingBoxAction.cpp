@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgPathList.h"
@@ -156,9 +157,14 @@ void SgBoundingBoxAction::Add(const Vec3 &q)
 
 namespace {
 
-bool IsFinite(const Vec3 &p)
+// The box is kept in floats: a place a double holds and a float does not
+// (a translation of 1e39) would turn into an infinite side, and a view
+// framed on it shows nothing at all. Such a place is left out as a number
+// that is not finite is.
+bool FitsTheBox(const Vec3 &p)
 {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    constexpr double kFloatReach = std::numeric_limits<float>::max();
+    return std::fabs(p.x) <= kFloatReach && std::fabs(p.y) <= kFloatReach && std::fabs(p.z) <= kFloatReach;
 }
 
 bool IsFinite(const Vec3f &p)
@@ -189,7 +195,7 @@ void SgBoundingBoxAction::Extend(const Range<Vec3f> &box)
         // One bad corner spoils the whole box: a part of it would claim a
         // size the shape does not have, and min and max never recover from
         // a NaN.
-        if (!IsFinite(corners[corner])) {
+        if (!FitsTheBox(corners[corner])) {
             m_bSkippedNonFinite = true;
             return;
         }
@@ -216,9 +222,15 @@ void SgBoundingBoxAction::ExtendShape(SgNode *shape, const Range<Vec3f> &box,
     const Vec3f &lo = box.GetMin();
     const Vec3f &hi = box.GetMax();
     Range<Vec3f> corners = Range<Vec3f>::Empty();
-    for (int corner = 0; corner < 8; ++corner)
-        corners.Extend(Vec3f(m.MultPoint(Vec3((corner & 1) ? hi.x : lo.x, (corner & 2) ? hi.y : lo.y,
-                                              (corner & 4) ? hi.z : lo.z))));
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 p = m.MultPoint(Vec3((corner & 1) ? hi.x : lo.x, (corner & 2) ? hi.y : lo.y,
+                                        (corner & 4) ? hi.z : lo.z));
+        if (!FitsTheBox(p)) {
+            Extend(box);
+            return;
+        }
+        corners.Extend(Vec3f(p));
+    }
     const Range<Vec3f> own = extent(shape, m);
     Vec3f low, high;
     for (int i = 0; i < 3; ++i) {
@@ -247,7 +259,7 @@ void SgBoundingBoxAction::Extend(const Vec3 &point)
         return;
     const Mat4 &m = TransformElement::Get(m_pState);
     const Vec3 q = m.MultPoint(point);
-    if (!IsFinite(q)) {
+    if (!FitsTheBox(q)) {
         m_bSkippedNonFinite = true;
         return;
     }
@@ -277,7 +289,7 @@ void SgBoundingBoxAction::ExtendPoints(const Vec3 *points, int count)
     Vec3f hi = m_Box.GetMax();
     for (; i < count; ++i) {
         const Vec3 q = m.MultPoint(points[i]);
-        if (!IsFinite(q)) {
+        if (!FitsTheBox(q)) {
             m_bSkippedNonFinite = true;
             continue;
         }

@@ -4,6 +4,9 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <istream>
 #include <iterator>
@@ -789,6 +792,38 @@ bool ReadFieldValue(std::istream &in, SgField *field, bool undo)
     }
     field->ReadFromStream(in, undo);
     return !in.fail();
+}
+
+NumberWord JudgeNumberWord(const SgField *field, const std::string &word, int &number, std::string &why)
+{
+    const int type = field->GetTypeId();
+    const bool whole = type == SgFieldInt || type == SgFieldUShort;
+    if (field->IsVector() || (!whole && type != SgFieldFloat))
+        return NumberWord::kAsItStands;
+    const char *start = word.c_str();
+    char *end = nullptr;
+    const double value = std::strtod(start, &end);
+    // No number at all, or one that is not finite: the field's own reading
+    // says what is wrong with it.
+    if (end == start || !std::isfinite(value))
+        return NumberWord::kAsItStands;
+    why.clear();
+    const double lowest = type == SgFieldInt ? -2147483648.0 : 0.0;
+    const double highest = type == SgFieldInt ? 2147483647.0 : 65535.0;
+    if (*end != '\0')
+        why = "is no number";
+    else if (whole && value != std::floor(value))
+        why = "is no whole number";
+    else if (whole && (value < lowest || value > highest))
+        why = "is out of range (" + FormatNumber(lowest) + " to " + FormatNumber(highest) + ")";
+    else if (!whole && std::fabs(value) > std::numeric_limits<float>::max())
+        why = "is out of range (no float holds it)";
+    if (!why.empty())
+        return NumberWord::kRefused;
+    if (!whole)
+        return NumberWord::kAsItStands;
+    number = static_cast<int>(value);
+    return NumberWord::kWhole;
 }
 
 } // namespace Vrml1Format

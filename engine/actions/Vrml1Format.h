@@ -263,4 +263,12 @@ NODARA_API bool ReadTextList(std::istream &in, std::vector<std::string> &texts);
 // then keeps its value.
 NODARA_API bool ReadFieldValue(std::istream &in, SgField *field, bool undo);
 
+// What one word given to an integer, 16-bit or float field of one value
+// amounts to, by the rule files are read by and a script's text is set
+// by: kAsItStands when the field's own reading is to take it; kWhole
+// for a whole number the field holds (in `value`); kRefused, with
+// `why` ("is no whole number", ...), otherwise.
+enum class NumberWord { kAsItStands, kWhole, kRefused };
+NODARA_API NumberWord JudgeNumberWord(const SgField *field, const std::string &word, int &value, std::string &why);
+
 } // namespace Vrml1Format

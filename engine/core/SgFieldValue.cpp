@@ -161,12 +161,12 @@ void Write(std::ostream &out, const CountPtr<R2Func> &value)
 
 bool Read(std::istream &in, int &value)
 {
-    return ReadNumber(in, value) && !in.fail();
+    return ReadWholeNumber(in, value) && !in.fail();
 }
 
 bool Read(std::istream &in, unsigned short &value)
 {
-    return ReadNumber(in, value) && !in.fail();
+    return ReadWholeNumber(in, value) && !in.fail();
 }
 
 bool Read(std::istream &in, float &value)

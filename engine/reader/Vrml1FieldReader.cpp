@@ -203,34 +203,15 @@ void Vrml1FieldReader::ReadFieldValue(Vrml1InStream &stream, SgFieldMngr *contai
 bool Vrml1FieldReader::TakeWholeNumber(Vrml1InStream &stream, SgFieldMngr *container, SgField *field,
                                    const char *fieldName)
 {
-    const int type = field->GetTypeId();
-    const bool whole = type == SgFieldInt || type == SgFieldUShort;
-    if (!whole && type != SgFieldFloat)
-        return true;
     const std::string word = stream.PeekWord();
-    const char *start = word.c_str();
-    char *end = nullptr;
-    const double value = std::strtod(start, &end);
-    // No number at all, or one that is not finite: the field's own reading
-    // says what is wrong with it.
-    if (end == start || !std::isfinite(value))
-        return true;
+    int value = 0;
     std::string why;
-    const double lowest = type == SgFieldInt ? -2147483648.0 : 0.0;
-    const double highest = type == SgFieldInt ? 2147483647.0 : 65535.0;
-    if (*end != '\0')
-        why = "is no number";
-    else if (whole && value != std::floor(value))
-        why = "is no whole number";
-    else if (whole && (value < lowest || value > highest))
-        why = "is out of range (" + FormatNumber(lowest) + " to " + FormatNumber(highest) + ")";
-    else if (!whole && std::fabs(value) > std::numeric_limits<float>::max())
-        why = "is out of range (no float holds it)";
-    if (why.empty() && !whole)
-        return true; // the field reads it as it stands
+    const Vrml1Format::NumberWord verdict = Vrml1Format::JudgeNumberWord(field, word, value, why);
+    if (verdict == Vrml1Format::NumberWord::kAsItStands)
+        return true;
     std::string taken;
     stream.ReadWord(taken);
-    if (why.empty() && Vrml1Read::SetNumber(field, static_cast<int>(value)))
+    if (verdict == Vrml1Format::NumberWord::kWhole && Vrml1Read::SetNumber(field, value))
         return false;
     stream.Report("The value " + Vrml1InStream::Echo(word) + " of the field " + fieldName + " of " +
                       KeywordOf(container) + " " + why + "; it keeps its value",

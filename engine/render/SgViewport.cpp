@@ -253,45 +253,62 @@ void SgViewport::Focus(const SgPathList *paths, double factor)
     }
     if (!measured)
         return;
+    // The box is kept in floats, which hold both of its ends but not always
+    // their sum or their distance from the camera: what follows is worked
+    // in doubles.
+    const Vec3 lo(world.GetMin()[0], world.GetMin()[1], world.GetMin()[2]);
+    const Vec3 hi(world.GetMax()[0], world.GetMax()[1], world.GetMax()[2]);
+    const Vec3 middle = (lo + hi) * 0.5;
     if (paths && !paths->IsEmpty()) {
         // The framed objects become the centre the scene turns about. The
         // camera alone brings them into view: moving the scene as well
         // would carry them out of the picture again.
-        const Vec3f c = world.GetCenter();
-        m_RotationCenter = Vec3(c[0], c[1], c[2]);
+        m_RotationCenter = middle;
     }
 
-    // The box in camera coordinates: the eight corners through the inverse
-    // camera matrix.
+    // The box's extent in camera coordinates: the eight corners, taken from
+    // the box's middle, turned into the camera's frame. (Taken from the
+    // camera itself, a small box far from where the camera stands would
+    // round to nothing.)
+    const Mat4 toWorld = GetCameraMatrix();
     Mat4 toCamera;
     try {
-        toCamera = GetCameraMatrix().Inverse();
+        toCamera = toWorld.Inverse();
     } catch (const SgMathError &) {
         toCamera = Mat4::Identity();
     }
-    Range<Vec3f> box = Range<Vec3f>::Empty();
-    const Vec3f &lo = world.GetMin();
-    const Vec3f &hi = world.GetMax();
+    Vec3 low(HUGE_VAL, HUGE_VAL, HUGE_VAL);
+    Vec3 high(-HUGE_VAL, -HUGE_VAL, -HUGE_VAL);
     for (int corner = 0; corner < 8; ++corner) {
         const Vec3 p((corner & 1) ? hi[0] : lo[0], (corner & 2) ? hi[1] : lo[1], (corner & 4) ? hi[2] : lo[2]);
-        const Vec3 q = toCamera.MultPoint(p);
-        box.Extend(Vec3f(static_cast<float>(q[0]), static_cast<float>(q[1]), static_cast<float>(q[2])));
+        const Vec3 q = toCamera.MultDirection(p - middle);
+        for (int i = 0; i < 3; ++i) {
+            low[i] = std::min(low[i], q[i]);
+            high[i] = std::max(high[i], q[i]);
+        }
     }
-    const double x0 = box.GetMin()[0], x1 = box.GetMax()[0];
-    const double y0 = box.GetMin()[1], y1 = box.GetMax()[1];
-    const double z0 = box.GetMin()[2], z1 = box.GetMax()[2];
-    if (!(x0 < x1))
+    const double x0 = low[0], x1 = high[0];
+    const double y0 = low[1], y1 = high[1];
+    const double z0 = low[2], z1 = high[2];
+    if (!(x0 < x1) || !std::isfinite(x1 - x0) || !std::isfinite(y1 - y0) || !std::isfinite(z1 - z0))
         return;
-    const double cx = (x0 + x1) / 2.0;
-    const double cy = (y0 + y1) / 2.0;
     const double s = std::max((y1 - y0) / 2.0, (x1 - x0) / 2.0 * h / w) * factor;
     const double halfAngle = m_pCamera->m_heightAngle.Get(true) * std::numbers::pi / 180.0 / 2.0;
     const double t = std::tan(halfAngle);
     const double d = (std::fabs(t) > 1e-12 ? s / t : s) + z1;
 
+    // The camera moves to stand `d` before the box's middle along its view.
+    // Put as a step from where it stood, a camera far from the box (having
+    // framed an object far away) would lose the box's place to rounding;
+    // put from the box's middle it keeps it. What lies above the camera's
+    // own transform (nothing, as a rule) is taken off again.
     const Rotation &turn = m_pCameraTransform->m_rotation.Get(true);
-    const Vec3 offset = turn.Rotate(Vec3(cx, cy, d));
-    m_pCameraTransform->m_translation.Set(m_pCameraTransform->m_translation.Get(true) + offset);
+    const Vec3 &translation = m_pCameraTransform->m_translation.Get(true);
+    const Vec3 above = toWorld.MultPoint(Vec3(0, 0, 0)) - translation;
+    const Vec3 eye = middle + turn.Rotate(Vec3(0, 0, d)) - above;
+    if (!std::isfinite(eye[0]) || !std::isfinite(eye[1]) || !std::isfinite(eye[2]) || !std::isfinite(s))
+        return;
+    m_pCameraTransform->m_translation.Set(eye);
     if (!m_pCamera->IsPerspective())
         m_pCamera->m_height.Set(2.0 * s);
 

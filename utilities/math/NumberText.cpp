@@ -570,15 +570,27 @@ struct IntegerText {
     bool overflow = false;
     unsigned long long magnitude = 0;
 
+    unsigned base = 10;
+
     void Digit(int c, unsigned long long limit)
     {
         digits = true;
         if (!overflow) {
-            magnitude = magnitude * 10 + unsigned(c - '0');
+            magnitude = magnitude * base + DigitValue(c);
             overflow = magnitude > limit;
         }
     }
+    static unsigned DigitValue(int c)
+    {
+        return c <= '9' ? unsigned(c - '0') : unsigned((c | 0x20) - 'a' + 10);
+    }
+    bool IsDigitOfBase(int c) const
+    {
+        return IsDigit(c) || (base == 16 && ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'));
+    }
 };
+
+bool IsHexMark(int c) { return c == 'x' || c == 'X'; }
 
 // Narrows as the stream's extraction does: 0 and failbit without digits, the
 // type's bound and failbit out of range; an unsigned type takes a negative
@@ -614,7 +626,7 @@ std::ios_base::iostate ConvertInteger(const IntegerText &t, I &value, long long 
 }
 
 template <class I>
-bool ReadInteger(std::istream &is, I &value, long long minimum, long long maximum)
+bool ReadInteger(std::istream &is, I &value, long long minimum, long long maximum, bool hexadecimal = false)
 {
     std::streambuf *sb = BeginExtraction(is);
     if (sb == nullptr) {
@@ -629,7 +641,11 @@ bool ReadInteger(std::istream &is, I &value, long long minimum, long long maximu
     if (p < end && (*p == '+' || *p == '-')) {
         text.negative = *p++ == '-';
     }
-    while (p < end && IsDigit(*p)) {
+    if (hexadecimal && end - p >= 2 && p[0] == '0' && IsHexMark(p[1])) {
+        text.base = 16;
+        p += 2;
+    }
+    while (p < end && text.IsDigitOfBase(*p)) {
         text.Digit(*p++, limit);
     }
     if (p != end) {
@@ -643,7 +659,16 @@ bool ReadInteger(std::istream &is, I &value, long long minimum, long long maximu
             text.negative = c == '-';
             c = sb->snextc();
         }
-        while (IsDigit(c)) {
+        if (hexadecimal && c == '0') {
+            // The zero counts as a digit unless a hexadecimal mark follows it.
+            text.Digit(c, limit);
+            c = sb->snextc();
+            if (IsHexMark(c)) {
+                text = IntegerText{text.negative, false, false, 0, 16};
+                c = sb->snextc();
+            }
+        }
+        while (text.IsDigitOfBase(c)) {
             text.Digit(c, limit);
             c = sb->snextc();
         }
@@ -935,6 +960,16 @@ bool ReadNumber(std::istream &is, int &value)
 bool ReadNumber(std::istream &is, unsigned short &value)
 {
     return ReadInteger(is, value, 0, USHRT_MAX);
+}
+
+bool ReadWholeNumber(std::istream &is, int &value)
+{
+    return ReadInteger(is, value, INT_MIN, INT_MAX, true);
+}
+
+bool ReadWholeNumber(std::istream &is, unsigned short &value)
+{
+    return ReadInteger(is, value, 0, USHRT_MAX, true);
 }
 
 int PeekNonBlank(std::istream &is)

@@ -38,6 +38,11 @@ BRANNIC_API bool ReadNumber(std::istream &is, double &value);
 BRANNIC_API bool ReadNumber(std::istream &is, float &value);
 BRANNIC_API bool ReadNumber(std::istream &is, int &value);
 BRANNIC_API bool ReadNumber(std::istream &is, unsigned short &value);
+// A whole number as scene texts write it: decimal, or hexadecimal after
+// "0x" or "0X" (a sign may stand before either). Otherwise as ReadNumber:
+// out of range or without digits, the stream fails.
+BRANNIC_API bool ReadWholeNumber(std::istream &is, int &value);
+BRANNIC_API bool ReadWholeNumber(std::istream &is, unsigned short &value);
 
 // In-place forms for readers that walk a stream's buffered characters
 // themselves: long number lists are most of a scene file, and the stream form

@@ -25,6 +25,8 @@
 #include "engine/nodes/geometry/SgSphere.h"
 #include "engine/nodes/geometry/SgTorus.h"
 #include "engine/nodes/geometry/SgTorusKnot.h"
+#include "engine/reader/SgOpenAction.h"
+#include "engine/reader/Vrml1InStream.h"
 
 namespace {
 
@@ -481,4 +483,75 @@ TEST_F(BoundingBoxTest, LineSetsAreMeasuredByThePointsTheyName)
         // The first point measured opens a box a ten-thousandth wide.
         EXPECT_TRUE(BoxNear(BoxOf(root.get()), lo, hi, 5e-4)) << c.name;
     }
+}
+
+namespace {
+
+SgRef<SgSeparator> ReadHugeScene(const std::string &text)
+{
+    std::istringstream in(text);
+    Vrml1InStream stream(in, "huge.wrl");
+    stream.SetNotifyUser(false);
+    SgRef<SgSeparator> root = MakeSceneRoot();
+    EXPECT_TRUE(SgOpenAction::ReadScene(stream, *root)) << stream.FormatMessages();
+    return root;
+}
+
+bool IsFiniteBox(const Range<Vec3f> &box)
+{
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(box.GetMin()[i]) || !std::isfinite(box.GetMax()[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// A coordinate a double holds but the box's floats do not (1e39, say) is
+// no place the view can frame: what stands there is left out and said so,
+// as a number that is not finite is, and every other shape keeps its box.
+// Every way a point reaches the box: a shape's box carried through a
+// translation, a scale or a matrix; a mesh's, a point set's or a line
+// set's own coordinates; framing by a shape's own extent or not.
+TEST_F(BoundingBoxTest, CoordinatesNoFloatHoldsAreLeftOutAndSaidSo)
+{
+    const char *huge[] = {"1e39", "-1e39", "3.5e38", "-1.7e308", "1e300"};
+    const char *shapes[] = {
+        "Translation { translation %x 0 0 } Cube {}",
+        "Translation { translation 0 %x 0 } Sphere { radius 0.5 }",
+        "Translation { translation 0 0 %x } Cone {}",
+        "Rotation { rotation 0 1 0 0.5 } Translation { translation %x %x 0 } Cylinder {}",
+        "Scale { scaleFactor %x 1 1 } Cube {}",
+        "MatrixTransform { matrix 1 0 0 0  0 1 0 0  0 0 1 0  %x 0 0 1 } Sphere {}",
+        "Coordinate3 { point [ 0 0 0, %x 0 0, 0 1 0, 0 0 1 ] } IndexedFaceSet { coordIndex [ 0, 1, 2, -1, 0, 2, 3, -1 ] }",
+        "Coordinate3 { point [ 0 0 0, 0 %x 0, 0 1 0 ] } PointSet {}",
+        "Coordinate3 { point [ 0 0 0, 0 1 0, 0 0 %x ] } IndexedLineSet { coordIndex [ 0, 1, 2, -1 ] }",
+    };
+    for (const char *value : huge) {
+        for (const char *shape : shapes) {
+            std::string text = shape;
+            for (size_t at = text.find("%x"); at != std::string::npos; at = text.find("%x"))
+                text.replace(at, 2, value);
+            for (bool shapeExtent : {false, true}) {
+                SCOPED_TRACE(text + (shapeExtent ? " (by its own extent)" : ""));
+                SgRef<SgSeparator> root =
+                    ReadHugeScene("#VRML V1.0 ascii\nSeparator { Separator { " + text + " } Cube {} }\n");
+                SgBoundingBoxAction action;
+                action.m_bShapeExtent = shapeExtent;
+                EXPECT_TRUE(action.Apply(root.get())) << action.GetError();
+                EXPECT_TRUE(action.HasBox());
+                EXPECT_TRUE(IsFiniteBox(action.m_Box)) << Text(action.m_Box);
+                // The unit cube; the finite points of a point list lie inside it.
+                EXPECT_TRUE(BoxNear(action.m_Box, {-1, -1, -1}, {1, 1, 1}, 1e-3));
+                EXPECT_TRUE(action.HasSkippedNonFinite()) << "the left-out part must be told";
+            }
+        }
+    }
+    // A far place a float holds is measured as it stands.
+    SgRef<SgSeparator> far =
+        ReadHugeScene("#VRML V1.0 ascii\nSeparator { Separator { Translation { translation 1e38 0 0 } Cube {} } Cube {} }\n");
+    SgBoundingBoxAction action;
+    action.Apply(far.get());
+    EXPECT_FALSE(action.HasSkippedNonFinite());
+    EXPECT_TRUE(BoxNear(action.m_Box, {-1, -1, -1}, {1e38, 1, 1}, 1e32));
 }

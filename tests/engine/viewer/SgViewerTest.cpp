@@ -12,6 +12,7 @@
 #include <sstream>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/actions/PickedPointQuery.h"
 #include "engine/core/SgGroup.h"
@@ -23,6 +24,7 @@
 #include "engine/viewer/SgSnapshotBands.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/properties/SgTexture2D.h"
+#include "engine/nodes/properties/SgCamera.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "platform/SgClock.h"
 #include "engine/document/SgDocumentLayers.h"
@@ -482,6 +484,84 @@ TEST_F(ViewerTest, FocusOnPathsShowsTheObjectAndTurnsTheSceneAboutIt)
     Render();
     EXPECT_TRUE(IsRed(Centre())) << "after a turn about the focused cube: " << Centre();
 }
+
+struct FarFramingCase {
+    const char *name;
+    std::vector<Vec3> far;     // one grey cube at each place
+    bool nearCubeFillsTheView; // after framing everything
+};
+
+void PrintTo(const FarFramingCase &c, std::ostream *out) { *out << c.name; }
+
+class FarFramingTest : public SmallViewerTest, public ::testing::WithParamInterface<FarFramingCase> {
+protected:
+    void ExpectFiniteCamera(const char *what)
+    {
+        SCOPED_TRACE(what);
+        const Mat4 camera = Viewport()->GetCameraMatrix();
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                EXPECT_TRUE(std::isfinite(camera[i][j])) << "camera matrix [" << i << "][" << j << "]";
+        SgCamera *lens = Viewport()->GetCamera();
+        ASSERT_NE(lens, nullptr);
+        EXPECT_TRUE(std::isfinite(lens->m_nearDistance.Get(true))) << lens->m_nearDistance.Get(true);
+        EXPECT_TRUE(std::isfinite(lens->m_farDistance.Get(true))) << lens->m_farDistance.Get(true);
+        EXPECT_TRUE(std::isfinite(lens->m_height.Get(true))) << lens->m_height.Get(true);
+        const Vec3 &centre = Viewport()->GetRotationCenter();
+        EXPECT_TRUE(std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z))
+            << centre.x << " " << centre.y << " " << centre.z;
+    }
+    void FocusOn(SgObject *object)
+    {
+        SgPathList paths;
+        SgPath path;
+        path.Append(Root());
+        path.Append(object);
+        paths.Add(path);
+        Viewport()->Focus(&paths, 1.0);
+    }
+};
+
+TEST_P(FarFramingTest, FramingKeepsTheCameraFiniteAndShowsWhatItCan)
+{
+    const FarFramingCase &c = GetParam();
+    const Color grey(0.5f, 0.5f, 0.5f, 1);
+    Unlit();
+    SgObject *nearCube = AddCube(kRed, 2.0);
+    std::vector<SgObject *> far;
+    for (const Vec3 &place : c.far) {
+        far.push_back(AddCube(grey, 2.0));
+        far.back()->GetTransform(true)->m_translation.Set(place);
+    }
+    Viewport()->Focus(nullptr, 1.0);
+    ExpectFiniteCamera("the whole scene");
+    Render();
+    if (c.nearCubeFillsTheView)
+        EXPECT_TRUE(IsRed(Centre())) << "the whole scene framed: " << Centre();
+    for (SgObject *object : far) {
+        FocusOn(object);
+        ExpectFiniteCamera("a far object");
+    }
+    FocusOn(nearCube);
+    ExpectFiniteCamera("the near cube");
+    Render();
+    EXPECT_TRUE(IsRed(Centre())) << "the near cube framed again: " << Centre();
+}
+
+// Objects placed where a double reaches and the view's floats do not, or at
+// the very end of what floats hold: framing the whole scene, the far ones
+// or the near one never puts a number that is not finite into the camera,
+// and where the far ones cannot be framed at all the cube at the origin
+// fills the picture (the view shows what it can).
+INSTANTIATE_TEST_SUITE_P(
+    FarPlaces, FarFramingTest,
+    ::testing::Values(FarFramingCase{"OnePastTheFloats", {{1e39, 0, 0}}, true},
+                      FarFramingCase{"OneFarBelow", {{0, -1e39, 0}}, true},
+                      FarFramingCase{"OneFarBehindOneFarAbove", {{0, 0, -3.5e38}, {0, 1e300, 0}}, true},
+                      FarFramingCase{"BothEndsOfTheFloats", {{-3e38, 0, 0}, {3e38, 0, 0}}, false},
+                      FarFramingCase{"TwoAtTheEndOfTheFloats", {{3.3e38, 3.3e38, 3.3e38}, {3.4e38, 3.4e38, 3.4e38}}, false},
+                      FarFramingCase{"FarButWithinTheFloats", {{1e30, 0, 0}}, false}),
+    [](const ::testing::TestParamInfo<FarFramingCase> &info) { return std::string(info.param.name); });
 
 // A scene a hundred times smaller than a unit, framed, is drawn: the view's
 // near plane comes close enough.

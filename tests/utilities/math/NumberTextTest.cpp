@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -806,4 +807,57 @@ TEST(NumberText, PlainListsNeverTakeTheGeneralPath)
         else
             EXPECT_EQ(general, 0) << "of " << read << " elements";
     }
+}
+
+// Whole numbers as scene texts write them: decimal, or hexadecimal after a
+// "0x" mark; the same however the stream's buffer cuts the text.
+TEST(NumberText, WholeNumbersAreReadInDecimalOrHexadecimal)
+{
+    struct Case {
+        const char *text;
+        bool ok;
+        int value;
+        const char *rest; // what is left in the stream
+    };
+    const Case ints[] = {
+        {"0x1A", true, 26, ""},          {"0X1a", true, 26, ""},
+        {"-0x10", true, -16, ""},        {"+0x10 7", true, 16, " 7"},
+        {"0x7fffffff", true, INT_MAX, ""}, {"-0x80000000", true, INT_MIN, ""},
+        {"0x80000000", false, INT_MAX, ""}, {"0x100000000000000000", false, INT_MAX, ""},
+        {"010", true, 10, ""},           {"0", true, 0, ""},
+        {"0 x", true, 0, " x"},          {"0,1", true, 0, ",1"},
+        {"0x", false, 0, ""},            {"0xg", false, 0, "g"},
+        {"0x1g", true, 1, "g"},          {"12x", true, 12, "x"},
+        {"x10", false, 0, "x10"},        {"-", false, 0, ""},
+        {"0x0", true, 0, ""},            {"0xFFFFFFFF", false, INT_MAX, ""},
+    };
+    for (const Case &c : ints) {
+        for (int chunk : {0, 1, 2, 3}) {
+            SCOPED_TRACE(std::string(c.text) + " in chunks of " + std::to_string(chunk));
+            std::istringstream whole(c.text);
+            ChunkedText pieces(c.text, static_cast<size_t>(chunk > 0 ? chunk : 1));
+            std::istream cut(&pieces);
+            std::istream &in = chunk > 0 ? cut : static_cast<std::istream &>(whole);
+            int value = -99;
+            EXPECT_EQ(ReadWholeNumber(in, value), c.ok);
+            EXPECT_EQ(value, c.value);
+            in.clear();
+            EXPECT_EQ(Rest(in), c.rest);
+        }
+    }
+    const Case shorts[] = {
+        {"0xffff", true, 65535, ""}, {"0x10000", false, 65535, ""}, {"0x1F", true, 31, ""}, {"65535", true, 65535, ""},
+    };
+    for (const Case &c : shorts) {
+        SCOPED_TRACE(c.text);
+        std::istringstream in(c.text);
+        unsigned short value = 7;
+        EXPECT_EQ(ReadWholeNumber(in, value), c.ok);
+        EXPECT_EQ(value, c.value);
+    }
+    // The extraction's mirror keeps reading no hexadecimal.
+    std::istringstream in("0x1A");
+    int value = -1;
+    EXPECT_TRUE(ReadNumber(in, value));
+    EXPECT_EQ(value, 0);
 }
