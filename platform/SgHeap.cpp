@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -14,15 +15,46 @@
 
 namespace {
 std::atomic<std::size_t> s_mappedInBytes{0};
+std::atomic<bool> s_policySet{false};
 } // namespace
 
 void KeepFreedHeapForReuse()
 {
     static const bool kept = [] {
-        return mallopt(M_MMAP_THRESHOLD, kSgHeapLargestBlockBytes) == 1 &&
-               mallopt(M_TRIM_THRESHOLD, kSgHeapKeptFreeBytes) == 1;
+        const bool set = mallopt(M_MMAP_THRESHOLD, kSgHeapLargestBlockBytes) == 1 &&
+                         mallopt(M_TRIM_THRESHOLD, kSgHeapKeptFreeBytes) == 1;
+        s_policySet.store(set, std::memory_order_release);
+        return set;
     }();
     (void)kept;
+}
+
+void TakeSparseBlocks(const std::function<void()> &work)
+{
+    if (!work)
+        return;
+    // Mappings of their own for blocks from the threshold down, and the
+    // heap's free top held meanwhile: the heap serves a block from its top
+    // (the room kept for frames) before it maps one, whatever the threshold.
+    // Both are put back however the work ends. Another thread's blocks come
+    // from an arena of its own, which keeps no such room.
+    struct Lowered {
+        bool active = false;
+        void *heldTop = nullptr;
+        ~Lowered()
+        {
+            std::free(heldTop);
+            if (active)
+                mallopt(M_MMAP_THRESHOLD, kSgHeapLargestBlockBytes);
+        }
+    } lowered;
+    if (s_policySet.load(std::memory_order_acquire) && gettid() == getpid()) {
+        lowered.active = mallopt(M_MMAP_THRESHOLD, kSgHeapSparseBlockBytes) == 1;
+        const std::size_t top = mallinfo2().keepcost;
+        if (lowered.active && top > 2 * std::size_t{kSgHeapSparseBlockBytes})
+            lowered.heldTop = std::malloc(top - kSgHeapSparseBlockBytes);
+    }
+    work();
 }
 
 bool MapInBlockToFill(void *data, std::size_t bytes)

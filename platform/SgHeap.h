@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 
 #include "platform/PlatformExport.h"
 // The process's heap policy for work that frees much memory and soon takes
@@ -20,6 +21,19 @@ constexpr int kSgHeapKeptFreeBytes = 128 * 1024 * 1024;
 
 // Sets the policy above, once per process (later calls do nothing).
 PLATFORM_API void KeepFreedHeapForReuse();
+
+// The size from which a block taken through TakeSparseBlocks is given a
+// mapping of its own.
+constexpr int kSgHeapSparseBlockBytes = 256 * 1024;
+
+// Runs `work` with the untouched room at the heap's top (kept for frames)
+// out of reach of the blocks of kSgHeapSparseBlockBytes and more that it
+// takes: they come from freed blocks the heap holds, whose pages are in
+// already, or from mappings of their own, which cost only the pages written.
+// A block cleared on allocation (calloc) from the room would be cleared and
+// held whole. For blocks that live long and are written little. Without the
+// policy above the heap's own rule applies unchanged.
+PLATFORM_API void TakeSparseBlocks(const std::function<void()> &work);
 
 // A block of at least this size that is about to be filled whole (a long
 // number list read from a file into storage sized from its text) has its

@@ -10,6 +10,13 @@
 #include "platform/SgError.h"
 #include "platform/gl/OffscreenGLContext.h"
 
+namespace {
+
+// The most bytes of a band read back at once.
+constexpr int kReadBytes = 64 * 1024;
+
+} // namespace
+
 SgSnapshotBands::SgSnapshotBands(int width, int height, std::int64_t bandPixels) : m_width(width), m_height(height)
 {
     if (width < 1 || height < 1)
@@ -38,6 +45,9 @@ bool SgSnapshotBands::DrawNext(SgViewer *viewer, std::vector<std::uint8_t> &rows
             GLPixelFormat format = OffscreenGLContext::DefaultPixelFormat();
             if (viewer->IsShadowed() || viewer->GetPassCount() <= 1)
                 format.accumBits = 0;
+            // The band is read back from what was drawn: no second image to
+            // show it on.
+            format.doubleBuffer = false;
             m_context = std::make_unique<OffscreenGLContext>(m_width, m_bandRows, format);
         } catch (const SgError &error) {
             SgDiagError("Snapshot", "%s", error.what());
@@ -70,21 +80,26 @@ bool SgSnapshotBands::DrawNext(SgViewer *viewer, std::vector<std::uint8_t> &rows
         glFinish();
         // The finished band as GL holds it: the accumulated passes are
         // returned into the colour buffer, which a copy of the surface's
-        // memory may not show yet.
-        std::vector<unsigned char> rgba(static_cast<size_t>(m_width) * count * 4);
+        // memory may not show yet. Read a few rows at a time: a copy of the
+        // whole band would be a second image as large as the surface.
+        const int stripRows = std::max(1, std::min(count, kReadBytes / (m_width * 4)));
+        std::vector<unsigned char> rgba(static_cast<size_t>(m_width) * stripRows * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, m_width, count, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         // RGBA rows bottom-up into padded BGR rows bottom-up, as the file keeps them.
         const std::size_t stride = static_cast<std::size_t>(BytesPerRow());
         const std::size_t start = rows.size();
         rows.resize(start + stride * count, 0);
-        for (int y = 0; y < count; ++y) {
-            const unsigned char *src = rgba.data() + static_cast<size_t>(y) * m_width * 4;
-            std::uint8_t *dst = rows.data() + start + static_cast<size_t>(y) * stride;
-            for (int x = 0; x < m_width; ++x) {
-                dst[x * 3 + 0] = src[x * 4 + 2];
-                dst[x * 3 + 1] = src[x * 4 + 1];
-                dst[x * 3 + 2] = src[x * 4 + 0];
+        for (int strip = 0; strip < count; strip += stripRows) {
+            const int n = std::min(stripRows, count - strip);
+            glReadPixels(0, strip, m_width, n, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            for (int y = 0; y < n; ++y) {
+                const unsigned char *src = rgba.data() + static_cast<size_t>(y) * m_width * 4;
+                std::uint8_t *dst = rows.data() + start + static_cast<size_t>(strip + y) * stride;
+                for (int x = 0; x < m_width; ++x) {
+                    dst[x * 3 + 0] = src[x * 4 + 2];
+                    dst[x * 3 + 1] = src[x * 4 + 1];
+                    dst[x * 3 + 2] = src[x * 4 + 0];
+                }
             }
         }
         m_rowsDone += count;

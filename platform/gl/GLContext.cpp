@@ -129,6 +129,30 @@ std::size_t GLContext::GetLiveCount()
     return spaces.serials.size();
 }
 
+void GLContext::ReserveAttributeStack()
+{
+    // The GL library makes a level's save area when the level is first
+    // pushed and keeps it while the context lives: megabytes (room for
+    // every texture unit's objects), cleared when made, of which a push
+    // writes a few pages. Taken from the room the heap keeps for frames,
+    // each area was cleared and held whole, some 2.6 MB for every level a
+    // scene nests. So every level is made now, where such blocks cost only
+    // what is written into them; an empty push saves nothing.
+    GLint depth = 0;
+    GLint maxDepth = 0;
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+    glGetIntegerv(GL_MAX_ATTRIB_STACK_DEPTH, &maxDepth);
+    const int levels = maxDepth - depth;
+    if (levels <= 0)
+        return;
+    TakeSparseBlocks([levels] {
+        for (int i = 0; i < levels; ++i)
+            glPushAttrib(0);
+        for (int i = 0; i < levels; ++i)
+            glPopAttrib();
+    });
+}
+
 GLContext::GLContext()
 {
     PrepareHeapForDrawing();

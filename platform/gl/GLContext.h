@@ -99,6 +99,11 @@ protected:
     void UseSpace(std::uint64_t serial) { m_serial = serial; }
     // Subclasses record what they bind and release.
     static void SetCurrent(GLContext *context) { s_current = context; }
+    // Makes every level of the current GL context's attribute stack that is
+    // not in use yet, so that the save areas the GL library keeps for them
+    // cost only the pages pushes write. Subclasses call it once per GL
+    // context, when it is first bound.
+    static void ReserveAttributeStack();
     // Releases the context current on this thread when it is another one, so
     // that its queued work is finished before a new binding replaces it.
     void ReleaseOtherCurrent()

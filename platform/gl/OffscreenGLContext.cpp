@@ -147,7 +147,6 @@ OffscreenGLContext::OffscreenGLContext(int width, int height, const GLPixelForma
     m_width = width;
     m_height = height;
     m_surface.assign(ImageBytes(width, height), 0);
-    m_front.assign(m_surface.size(), 0);
 }
 
 OffscreenGLContext::~OffscreenGLContext()
@@ -194,6 +193,10 @@ bool OffscreenGLContext::Bind()
         return false;
     }
     SetCurrent(this);
+    if (!m_bStackReserved) {
+        m_bStackReserved = true;
+        ReserveAttributeStack();
+    }
     return true;
 }
 
@@ -224,8 +227,8 @@ bool OffscreenGLContext::Resize(int width, int height)
     m_width = width;
     m_height = height;
     m_surface.assign(ImageBytes(width, height), 0);
-    m_front.assign(m_surface.size(), 0);
-    if (m_drawBuffer == Buffer::Front)
+    std::vector<unsigned char>().swap(m_front);
+    if (m_drawBuffer == Buffer::Front && m_format.doubleBuffer)
         m_savedBack.assign(m_surface.size(), 0);
     // The library keeps the old image's address until it is bound again.
     return wasCurrent ? Bind() : true;
@@ -244,7 +247,7 @@ bool OffscreenGLContext::ChoosePixelFormat(const GLPixelFormat &request, GLPixel
     chosen.depthBits = request.depthBits > 0 ? DEPTH_BITS : 0;
     chosen.stencilBits = request.stencilBits > 0 ? STENCIL_BITS : 0;
     chosen.accumBits = request.accumBits > 0 ? ACCUM_BITS : 0;
-    // Both buffering modes are served by the same emulated pair of images.
+    // Both buffering modes are served: by the pair of images or by the one.
     return true;
 }
 
@@ -256,6 +259,8 @@ bool OffscreenGLContext::SetPixelFormat(const GLPixelFormat &format)
     bool sameBuffers = chosen.depthBits == m_format.depthBits && chosen.stencilBits == m_format.stencilBits &&
                        chosen.accumBits == m_format.accumBits;
     if (sameBuffers) {
+        if (chosen.doubleBuffer != m_format.doubleBuffer)
+            ChangeBuffering(chosen.doubleBuffer);
         m_format = chosen;
         return true;
     }
@@ -266,7 +271,10 @@ bool OffscreenGLContext::SetPixelFormat(const GLPixelFormat &format)
     ReleaseCurrent();
     Library().destroyContext(m_context);
     m_context = context;
+    if (chosen.doubleBuffer != m_format.doubleBuffer)
+        ChangeBuffering(chosen.doubleBuffer);
     m_format = chosen;
+    m_bStackReserved = false;
     // What was learnt about the old GL context does not hold for the new one.
     SetAttachment(nullptr);
     return wasCurrent ? Bind() : true;
@@ -338,18 +346,37 @@ void OffscreenGLContext::Upload(const std::vector<unsigned char> &image)
         glPopAttrib();
 }
 
+void OffscreenGLContext::ChangeBuffering(bool doubleBuffer)
+{
+    Finish();
+    // The image on show stays on show; a second image is made or let go.
+    if (doubleBuffer) {
+        m_front = m_surface;
+        if (m_drawBuffer == Buffer::Front)
+            m_savedBack = m_surface;
+    } else {
+        std::vector<unsigned char>().swap(m_front);
+        std::vector<unsigned char>().swap(m_savedBack);
+    }
+}
+
 void OffscreenGLContext::SetDrawBuffer(Buffer buffer)
 {
     if (buffer == m_drawBuffer)
         return;
+    // One image is both buffers.
+    if (!m_format.doubleBuffer) {
+        m_drawBuffer = buffer;
+        return;
+    }
     if (!IsCurrent() && !MakeCurrent())
         return;
     Finish();
     if (buffer == Buffer::Front) {
         m_savedBack = m_surface;
-        Upload(m_front);
+        Upload(Front());
     } else {
-        std::copy(m_surface.begin(), m_surface.end(), m_front.begin());
+        std::copy(m_surface.begin(), m_surface.end(), Front().begin());
         Upload(m_savedBack);
         m_savedBack.clear();
     }
@@ -359,12 +386,15 @@ void OffscreenGLContext::SetDrawBuffer(Buffer buffer)
 void OffscreenGLContext::SwapBuffers()
 {
     Finish();
+    // The one image is on show as it is drawn.
+    if (!m_format.doubleBuffer)
+        return;
     if (m_drawBuffer == Buffer::Back) {
-        std::copy(m_surface.begin(), m_surface.end(), m_front.begin());
+        std::copy(m_surface.begin(), m_surface.end(), Front().begin());
         return;
     }
     // Drawing goes to the front: the back image replaces what it shows.
-    std::copy(m_savedBack.begin(), m_savedBack.end(), m_front.begin());
+    std::copy(m_savedBack.begin(), m_savedBack.end(), Front().begin());
     if (IsCurrent() || MakeCurrent())
         Upload(m_front);
 }
@@ -377,11 +407,22 @@ GLContext::Proc OffscreenGLContext::GetProcAddress(const char *name) const
 const std::vector<unsigned char> &OffscreenGLContext::ReadFrontPixels()
 {
     Finish();
-    return m_drawBuffer == Buffer::Back ? m_front : m_surface;
+    if (!m_format.doubleBuffer)
+        return m_surface;
+    return m_drawBuffer == Buffer::Back ? Front() : m_surface;
+}
+
+std::vector<unsigned char> &OffscreenGLContext::Front()
+{
+    if (m_front.size() != m_surface.size())
+        m_front.assign(m_surface.size(), 0);
+    return m_front;
 }
 
 const std::vector<unsigned char> &OffscreenGLContext::ReadBackPixels()
 {
     Finish();
+    if (!m_format.doubleBuffer)
+        return m_surface;
     return m_drawBuffer == Buffer::Back ? m_surface : m_savedBack;
 }

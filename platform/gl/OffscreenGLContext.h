@@ -5,7 +5,9 @@
 // double-buffered view of GLContext on top of it: the GL buffer holds the
 // back image, SwapBuffers copies it to a front image, and while drawing goes
 // to the front the two images trade places so that overlays land on the
-// visible picture and never on the back one.
+// visible picture and never on the back one. A single-buffered format
+// (doubleBuffer false) has the one image only, front and back alike, for
+// users that read what they drew and show nothing (a snapshot).
 #include <vector>
 
 #include "platform/gl/GLContext.h"
@@ -56,10 +58,18 @@ private:
     osmesa_context *CreateContext(const GLPixelFormat &format) const;
     bool Bind();
     void Finish();
+    // Makes or lets go the second image when the buffering changes.
+    void ChangeBuffering(bool doubleBuffer);
     // Puts `image` into the GL colour buffer, whatever state the caller left.
     void Upload(const std::vector<unsigned char> &image);
 
+    // The front image made when first needed: a context whose drawing
+    // is never shown (a snapshot's) holds one colour image only.
+    std::vector<unsigned char> &Front();
+
     osmesa_context *m_context = nullptr;
+    // Whether the GL context's attribute stack has its levels yet.
+    bool m_bStackReserved = false;
     GLPixelFormat m_format;
     int m_width = 0;
     int m_height = 0;
@@ -67,7 +77,8 @@ private:
     // Bound to the GL colour buffer: the back image, or the front one while
     // drawing goes there.
     std::vector<unsigned char> m_surface;
-    // The front image while drawing goes to the back.
+    // The front image while drawing goes to the back; empty until a swap or
+    // drawing to the front first needs it, cleared then.
     std::vector<unsigned char> m_front;
     // The back image while drawing goes to the front.
     std::vector<unsigned char> m_savedBack;

@@ -192,6 +192,11 @@ public:
         // goes when that context goes, not when this canvas does.
         UseSpace(space);
         SetCurrent(this);
+        // Once for each toolkit context this canvas binds.
+        if (m_reservedSpace != space) {
+            m_reservedSpace = space;
+            ReserveAttributeStack();
+        }
         return true;
     }
     void ReleaseCurrent() override
@@ -292,6 +297,8 @@ private:
     SgWxGLWindow &m_canvas;
     Buffer m_drawBuffer = Buffer::Back;
     bool m_backKept = false;
+    // The space whose attribute stack this canvas made (0: none yet).
+    std::uint64_t m_reservedSpace = 0;
     // The key of the keyed context this canvas counts among the users of.
     const void *m_key = nullptr;
     bool m_bKeyed = false;

@@ -19,6 +19,7 @@
 #include "engine/core/SgPathList.h"
 #include "engine/core/SgState.h"
 #include "engine/render/SgRayPickAction.h"
+#include "tests/engine/memory/AllocationCount.h"
 #include "platform/SgError.h"
 #include "engine/viewer/BmpUtils.h"
 #include "engine/viewer/SgSnapshotBands.h"
@@ -178,6 +179,45 @@ TEST_F(SmallViewerTest, SnapshotAsksForAnAccumulationBufferOnlyForSeveralPasses)
         }
     }
     m_viewer->SetShadowed(false);
+}
+
+// A snapshot holds the picture's rows and one surface to draw on: no second
+// colour image beside the surface (a front image nothing is shown on), and
+// the band is read back a few rows at a time rather than through a copy of
+// the whole band. Whatever the size, the picture is the same.
+TEST_F(SmallViewerTest, SnapshotHoldsOneColourImageBesideItsRows)
+{
+    Unlit();
+    AddCube(kRed, 2.0);
+    // The bytes a one-band snapshot asks for; the picture shows the cube.
+    const auto askedFor = [this](int width, int height) -> long long {
+        const std::string name = std::to_string(width) + " x " + std::to_string(height);
+        SgSnapshotBands bands(width, height);
+        EXPECT_EQ(bands.GetBandCount(), 1) << name;
+        std::vector<std::uint8_t> rows;
+        rows.reserve(static_cast<std::size_t>(bands.BytesPerRow()) * height);
+        AllocationCount allocations;
+        EXPECT_TRUE(bands.DrawNext(m_viewer, rows)) << name;
+        const long long asked = allocations.BytesAsked();
+        int red = 0;
+        for (std::size_t k = 0; k + 2 < rows.size(); k += 3)
+            red += rows[k + 2] > 200 && rows[k] < 60;
+        EXPECT_GT(red, 0) << name << ": the cube is in the picture";
+        return asked;
+    };
+    struct Case {
+        int width;
+        int height;
+    };
+    for (const Case &c : {Case{320, 240}, Case{167, 259}, Case{512, 32}}) {
+        const std::string name = std::to_string(c.width) + " x " + std::to_string(c.height);
+        // What the scene's own work asks for is the same at any size: what
+        // a picture of twice the sides asks for beyond the other is the
+        // colour images it holds at once.
+        const long long grown = askedFor(2 * c.width, 2 * c.height) - askedFor(c.width, c.height);
+        const double images = static_cast<double>(grown) / (3.0 * 4.0 * c.width * c.height);
+        EXPECT_LT(images, 1.5) << name << ": the snapshot held " << images << " colour images";
+    }
 }
 
 TEST_F(SmallViewerTest, SnapshotRefusesSizesItCannotDraw)

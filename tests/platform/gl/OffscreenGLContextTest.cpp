@@ -376,3 +376,168 @@ TEST(OffscreenGLContext, AContextOnAnotherThreadLeavesTheMainHeapAlone)
     EXPECT_LT(mallinfo2().arena, before + (std::size_t{32} << 20)) << "the main heap grew by the frames' room";
 #endif
 }
+
+namespace {
+
+std::size_t ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+} // namespace
+
+// Each level of GL's attribute stack has a save area of megabytes (room for
+// every texture unit's objects) that the GL library makes when the level is
+// first used and keeps while the context lives; a push writes a few pages of
+// it. Taken from the heap as it is set up for drawing, each area was cleared
+// whole and stayed resident: some 2.6 MB a level, whatever the push saved.
+TEST(OffscreenGLContext, AttributeStackLevelsCostOnlyWhatTheySave)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own pages";
+#else
+    struct MaskCase {
+        GLbitfield mask;
+        const char *name;
+    };
+    const MaskCase cases[] = {
+        {GL_ALL_ATTRIB_BITS, "every group"},
+        {GL_TEXTURE_BIT | GL_ENABLE_BIT, "texture and enables"},
+        {GL_CURRENT_BIT | GL_LIGHTING_BIT, "colour and lighting"},
+        {GL_TRANSFORM_BIT, "transform"},
+        {0, "nothing"},
+    };
+    // What a level may cost: the pages a push of every group writes, with
+    // room to spare, and far below one area.
+    constexpr std::size_t kPerLevel = 256 * 1024;
+    for (const MaskCase &c : cases) {
+        OffscreenGLContext context(SIZE, SIZE);
+        ASSERT_TRUE(context.MakeCurrent());
+        GLint depth = 0, maxDepth = 0;
+        glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+        glGetIntegerv(GL_MAX_ATTRIB_STACK_DEPTH, &maxDepth);
+        const int levels = maxDepth - depth;
+        ASSERT_GT(levels, 3) << c.name;
+        const std::size_t heapBefore = mallinfo2().uordblks;
+        const std::size_t residentBefore = ResidentBytes();
+        for (int i = 0; i < levels; ++i)
+            glPushAttrib(c.mask);
+        for (int i = 0; i < levels; ++i)
+            glPopAttrib();
+        const std::size_t heapAfter = mallinfo2().uordblks;
+        const std::size_t residentAfter = ResidentBytes();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.name;
+        const std::size_t bound = kPerLevel * static_cast<std::size_t>(levels);
+        EXPECT_LT(heapAfter > heapBefore ? heapAfter - heapBefore : 0, bound)
+            << c.name << ": " << levels << " levels took the heap's own memory";
+        EXPECT_LT(residentAfter > residentBefore ? residentAfter - residentBefore : 0, bound)
+            << c.name << ": " << levels << " levels made that much resident";
+        context.ReleaseCurrent();
+    }
+#endif
+}
+
+// A context whose drawing never reaches the front (a snapshot reads its back
+// image) holds one colour image, not two: the front image is made when a
+// swap or drawing to the front first needs it. Until then it reads as the
+// cleared image it would have been.
+TEST(OffscreenGLContext, TheFrontImageIsMadeWhenFirstShown)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own pages";
+#else
+    constexpr int kWidth = 640, kHeight = 480;
+    constexpr std::size_t kImage = std::size_t{kWidth} * kHeight * 4;
+    const auto heldBytes = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    // The GL library's own context is the same at any size: what a surface
+    // of twice the sides holds beyond another is its colour images.
+    const auto madeFor = [&heldBytes](int width, int height) {
+        const std::size_t before = heldBytes();
+        OffscreenGLContext context(width, height);
+        return heldBytes() - before;
+    };
+    const std::size_t grown = madeFor(2 * kWidth, 2 * kHeight) - madeFor(kWidth, kHeight);
+    const double images = static_cast<double>(grown) / static_cast<double>(3 * kImage);
+    EXPECT_LT(images, 1.5) << "a new context holds " << images << " colour images";
+    {
+        OffscreenGLContext context(kWidth, kHeight);
+        ASSERT_TRUE(context.MakeCurrent());
+        const std::vector<unsigned char> &unshown = context.ReadFrontPixels();
+        ASSERT_EQ(unshown.size(), kImage);
+        EXPECT_TRUE(Near(Pixel(unshown, kWidth, 10, 10), {0, 0, 0, 0}));
+        EXPECT_TRUE(Near(Pixel(unshown, kWidth, kWidth - 1, kHeight - 1), {0, 0, 0, 0}));
+        Clear(RED);
+        context.SwapBuffers();
+        EXPECT_TRUE(Near(Pixel(context.ReadFrontPixels(), kWidth, 10, 10), RED));
+        Clear(GREEN);
+        EXPECT_TRUE(Near(Pixel(context.ReadFrontPixels(), kWidth, 10, 10), RED));
+        EXPECT_TRUE(Near(Pixel(context.ReadBackPixels(), kWidth, 10, 10), GREEN));
+        context.ReleaseCurrent();
+    }
+    {
+        // Drawing to the front before any swap starts from the cleared image.
+        OffscreenGLContext context(kWidth, kHeight);
+        ASSERT_TRUE(context.MakeCurrent());
+        Clear(BLUE);
+        context.SetDrawBuffer(GLContext::Buffer::Front);
+        EXPECT_TRUE(Near(Pixel(context.ReadFrontPixels(), kWidth, 10, 10), {0, 0, 0, 0}));
+        Rect(RED, -1.0f, -1.0f, 0.0f, 0.0f);
+        EXPECT_TRUE(Near(Pixel(context.ReadFrontPixels(), kWidth, 10, 10), RED));
+        EXPECT_TRUE(Near(Pixel(context.ReadBackPixels(), kWidth, 10, 10), BLUE));
+        context.SetDrawBuffer(GLContext::Buffer::Back);
+        EXPECT_TRUE(Near(Pixel(context.ReadFrontPixels(), kWidth, 10, 10), RED));
+        EXPECT_TRUE(Near(Pixel(context.ReadBackPixels(), kWidth, 10, 10), BLUE));
+        context.ReleaseCurrent();
+    }
+#endif
+}
+
+// A single-buffered surface has one colour image, as GL's own single
+// buffering has: what is drawn is what the front shows, front or back, a
+// swap changes nothing, and no second image is held. A snapshot asks for it.
+TEST(OffscreenGLContext, ASingleBufferedSurfaceHoldsOneImage)
+{
+    GLPixelFormat single = OffscreenGLContext::DefaultPixelFormat();
+    single.doubleBuffer = false;
+    OffscreenGLContext context(SIZE, SIZE, single);
+    EXPECT_FALSE(context.GetPixelFormat().doubleBuffer);
+    ASSERT_TRUE(context.MakeCurrent());
+    const auto front = [&context](int x, int y) { return Pixel(context.ReadFrontPixels(), SIZE, x, y); };
+    const auto back = [&context](int x, int y) { return Pixel(context.ReadBackPixels(), SIZE, x, y); };
+    Clear(RED);
+    EXPECT_TRUE(Near(front(5, 5), RED)) << "drawn before any swap";
+    EXPECT_TRUE(Near(back(5, 5), RED));
+    context.SwapBuffers();
+    Clear(GREEN);
+    EXPECT_TRUE(Near(front(5, 5), GREEN)) << "after a swap";
+    context.SetDrawBuffer(GLContext::Buffer::Front);
+    Rect(BLUE, -1.0f, -1.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(Near(front(5, 5), BLUE)) << "drawn to the front";
+    EXPECT_TRUE(Near(back(5, 5), BLUE)) << "the front is the back";
+    EXPECT_TRUE(Near(front(SIZE - 5, SIZE - 5), GREEN));
+    context.SetDrawBuffer(GLContext::Buffer::Back);
+    EXPECT_TRUE(Near(front(5, 5), BLUE)) << "back to the back";
+    EXPECT_EQ(&context.ReadFrontPixels(), &context.ReadBackPixels()) << "two images held";
+
+    // A surface made double-buffered and set to single buffering while it
+    // draws to the front keeps what the front showed.
+    OffscreenGLContext changed(SIZE, SIZE);
+    ASSERT_TRUE(changed.MakeCurrent());
+    Clear(RED);
+    changed.SwapBuffers();
+    Clear(GREEN);
+    changed.SetDrawBuffer(GLContext::Buffer::Front);
+    ASSERT_TRUE(changed.SetPixelFormat(single));
+    EXPECT_TRUE(Near(Pixel(changed.ReadFrontPixels(), SIZE, 5, 5), RED)) << "single buffering shows the front";
+    Rect(BLUE, -1.0f, -1.0f, 0.0f, 0.0f);
+    changed.SetDrawBuffer(GLContext::Buffer::Back);
+    EXPECT_TRUE(Near(Pixel(changed.ReadBackPixels(), SIZE, 5, 5), BLUE));
+    EXPECT_TRUE(Near(Pixel(changed.ReadBackPixels(), SIZE, SIZE - 5, SIZE - 5), RED));
+    changed.ReleaseCurrent();
+}
