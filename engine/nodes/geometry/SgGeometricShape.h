@@ -15,6 +15,7 @@
 //   }
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <iosfwd>
 #include <string>
 
@@ -216,6 +217,7 @@ private:
     SgRef<SgSeparator> m_pSeparator;
     // The failure last reported for a build, until a build succeeds: a
     // shape dragged out of nothing fails the same way at every step and is
-    // reported once.
-    std::string m_lastBuildError;
+    // reported once. Held apart: few shapes ever fail, and every shape of a
+    // scene of many objects would pay a string's bytes in place.
+    std::unique_ptr<std::string> m_pLastBuildError;
 };
