@@ -36,9 +36,8 @@ public:
     bool EraseFirst(SgNode *father);
     void Clear();
 
+    // A copy, for the callers that keep the fathers as they were before a change.
     std::vector<SgNode *> ToVector() const { return std::vector<SgNode *>(begin(), end()); }
-    // For the callers that keep the fathers as they were before a change.
-    operator std::vector<SgNode *>() const { return ToVector(); }
 
     friend bool operator==(const SgFatherList &list, const std::vector<SgNode *> &nodes)
     {

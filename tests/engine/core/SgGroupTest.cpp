@@ -70,7 +70,7 @@ SgNode *Named(SgNode *node, const char *name)
     return node;
 }
 
-int CountOf(const std::vector<SgNode *> &list, const SgNode *node)
+int CountOf(const SgFatherList &list, const SgNode *node)
 {
     return static_cast<int>(std::count(list.begin(), list.end(), node));
 }
