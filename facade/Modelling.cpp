@@ -458,7 +458,7 @@ SgNode *Modelling::OnEditModifier()
     if (paths.size() != 1 || !Selection() || Selection()->GetSelCount() != 1)
         return nullptr;
     SgObject *object = ObjectOf(paths[0]);
-    const std::vector<SgNode *> &fathers = object->GetFatherList();
+    const SgFatherList &fathers = object->GetFatherList();
     if (fathers.empty() || !fathers.front()->IsDerivedFrom(SgGizmoGroup::ClassID()))
         return nullptr;
     SgNode *gizmo = fathers.front();

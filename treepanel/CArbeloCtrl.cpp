@@ -507,7 +507,7 @@ std::vector<SgNode *> CArbeloCtrl::ContentsOf(SgNode *node) const
         SgNode *child = group->GetChild(i);
         contents.push_back(child);
         // An object's body shows its children in the object's place.
-        const auto &fathers = child ? child->GetFatherList() : std::vector<SgNode *>();
+        const std::vector<SgNode *> fathers = child ? child->GetFatherList().ToVector() : std::vector<SgNode *>();
         if (child && child->IsSeparator() && fathers.size() == 1 && fathers.front()->IsObject() && !m_bShowPointers)
             for (SgNode *inner : ContentsOf(child))
                 contents.push_back(inner);

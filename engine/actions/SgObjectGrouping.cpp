@@ -437,7 +437,7 @@ bool SgObject::AttachToGroup(SgPath &path, bool link)
     // target path starts at.
     const Transform3 world = SgGetTransformAction::PathMatrix(GroupChain(this, path[0])) * LocalMatrix();
     SgGroup *oldParent = FirstGroupFather(this);
-    const std::vector<SgNode *> fathersBefore = GetFatherList();
+    const std::vector<SgNode *> fathersBefore = GetFatherList().ToVector();
 
     // The target's last child as its child view sees it: an object's last
     // content child.
@@ -489,7 +489,7 @@ bool SgObject::DetachFromGroup(SgPath &path, SgGroup *newParent)
     }
     SgRef<SgObject> keep(object);
     const Transform3 world = SgGetTransformAction::PathMatrix(path) * object->LocalMatrix();
-    const std::vector<SgNode *> fathersBefore = object->GetFatherList();
+    const std::vector<SgNode *> fathersBefore = object->GetFatherList().ToVector();
     if (!newParent->AddChild(object))
         return false;
     auto *oldParent = static_cast<SgGroup *>(group);

@@ -79,7 +79,7 @@ SgNode *GizmoGroupModifier(SgNode *group)
 // node references that lead in a circle.
 bool IsGizmoGeometry(SgNode *node, int depth = 0)
 {
-    const std::vector<SgNode *> &fathers = node->GetFatherList();
+    const SgFatherList &fathers = node->GetFatherList();
     if (fathers.empty() || depth > 32)
         return false;
     for (SgNode *father : fathers) {
@@ -124,7 +124,7 @@ bool SaveReachesWrittenTop(SgNode *from, const SgNode *top, const std::unordered
 // graph being written) do not count.
 bool SharedInText(SgNode *node, const SgNode *top, const std::unordered_set<const SgNode *> &also)
 {
-    const std::vector<SgNode *> &fathers = node->GetFatherList();
+    const SgFatherList &fathers = node->GetFatherList();
     if (fathers.size() < 2)
         return false;
     int written = 0;

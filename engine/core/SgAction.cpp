@@ -278,7 +278,7 @@ uint64_t CountNodes(const std::vector<SgNode *> &starts, uint64_t enough,
     auto meet = [&](SgNode *node, const SgNode *from) {
         if (!node)
             return;
-        const std::vector<SgNode *> &fathers = node->GetFatherList();
+        const SgFatherList &fathers = node->GetFatherList();
         if (!(from && fathers.size() == 1 && fathers.front() == from)) {
             if (!seen.insert(node).second)
                 return;

@@ -1,8 +1,6 @@
 #include "engine/core/SgField.h"
 
 #include <map>
-#include <mutex>
-#include <unordered_map>
 
 #include "engine/core/DxModule.h"
 #include "engine/core/SgDocumentLink.h"
@@ -54,6 +52,8 @@ SgField &SgField::operator=(const SgField &other)
 SgField::~SgField()
 {
     RemoveModule();
+    ReleaseSnapshot();
+    DropEmptySide();
 }
 
 void SgField::SetValuePtr(const void *, int, bool, bool) {}
@@ -84,44 +84,80 @@ bool SgField::Compare(SgField *, SgField *)
 
 bool SgField::SetContainer(SgFieldMngr *container, bool record)
 {
-    m_pContainer = container;
+    if (m_bHasSide)
+        m_pSide->container = container;
+    else
+        m_pContainer = container;
     if (!record || !container)
         return true;
     const auto offset = reinterpret_cast<const char *>(this) - reinterpret_cast<const char *>(container);
     return container->AddFieldOffset(static_cast<int>(offset));
 }
 
-namespace {
-// The modules of the fields that serve one, by field. Never freed: a field
-// of a static object may die after this file's statics.
-struct KeptModules {
-    std::mutex guard;
-    std::unordered_map<const SgField *, DxModule *> byField;
-};
-KeptModules &Modules()
+SgField::Side &SgField::MakeSide()
 {
-    static KeptModules *modules = new KeptModules;
-    return *modules;
+    if (!m_bHasSide) {
+        Side *side = new Side;
+        side->container = m_pContainer;
+        m_pSide = side;
+        m_bHasSide = true;
+    }
+    return *m_pSide;
 }
-} // namespace
 
-DxModule *SgField::KeptModule() const
+void SgField::DropEmptySide()
 {
-    KeptModules &modules = Modules();
-    std::lock_guard<std::mutex> lock(modules.guard);
-    auto it = modules.byField.find(this);
-    return it == modules.byField.end() ? nullptr : it->second;
+    if (!m_bHasSide || m_pSide->module || m_pSide->snapshot)
+        return;
+    Side *side = m_pSide;
+    m_bHasSide = false;
+    m_pContainer = side->container;
+    delete side;
 }
 
 void SgField::SetModule(DxModule *module)
 {
-    KeptModules &modules = Modules();
-    std::lock_guard<std::mutex> lock(modules.guard);
-    if (module)
-        modules.byField[this] = module;
-    else if (m_bHasModule)
-        modules.byField.erase(this);
-    m_bHasModule = module != nullptr;
+    if (module) {
+        MakeSide().module = module;
+    } else if (m_bHasSide) {
+        m_pSide->module = nullptr;
+        DropEmptySide();
+    }
+}
+
+void SgField::KeepSnapshot(void *snapshot, void (*release)(void *))
+{
+    ReleaseSnapshot();
+    if (!snapshot) {
+        DropEmptySide();
+        return;
+    }
+    Side &side = MakeSide();
+    side.snapshot = snapshot;
+    side.releaseSnapshot = release;
+}
+
+void *SgField::TakeSnapshot()
+{
+    if (!m_bHasSide)
+        return nullptr;
+    void *snapshot = m_pSide->snapshot;
+    m_pSide->snapshot = nullptr;
+    m_pSide->releaseSnapshot = nullptr;
+    DropEmptySide();
+    return snapshot;
+}
+
+void SgField::ReleaseSnapshot()
+{
+    if (!m_bHasSide || !m_pSide->snapshot)
+        return;
+    void *snapshot = m_pSide->snapshot;
+    void (*release)(void *) = m_pSide->releaseSnapshot;
+    m_pSide->snapshot = nullptr;
+    m_pSide->releaseSnapshot = nullptr;
+    if (release)
+        release(snapshot);
 }
 
 void SgField::RemoveModule()
@@ -137,20 +173,21 @@ void SgField::RemoveModule()
 
 void SgField::NotifyParent()
 {
-    if (m_pContainer && !m_bIgnored && !m_bOutputOnly)
-        m_pContainer->OnChange(this);
+    SgFieldMngr *container = GetContainer();
+    if (container && !m_bIgnored && !m_bOutputOnly)
+        container->OnChange(this);
 }
 
 void SgField::PreUpdate(bool)
 {
-    if (m_pContainer)
-        m_pContainer->UpdateSceneManager(nullptr);
+    if (SgFieldMngr *container = GetContainer())
+        container->UpdateSceneManager(nullptr);
 }
 
 void SgField::PostUpdate(bool quiet)
 {
-    if (m_pContainer)
-        m_pContainer->UpdateSceneManager(nullptr);
+    if (SgFieldMngr *container = GetContainer())
+        container->UpdateSceneManager(nullptr);
     if (quiet)
         return;
     if (DxModule *module = GetModule())
@@ -169,29 +206,30 @@ static GeneicFieldModule *RequireModule(SgField &field, DxModule *module)
 
 DxOutBase &SgField::AsOutput()
 {
-    if (!m_bHasModule)
+    if (!GetModule())
         SetModule(CreateModule());
     GeneicFieldModule *module = RequireModule(*this, GetModule());
-    if (m_pContainer)
-        m_pContainer->SetConnected(true);
+    if (SgFieldMngr *container = GetContainer())
+        container->SetConnected(true);
     return *module->GetOutput();
 }
 
 DxInBase &SgField::AsInput()
 {
-    if (!m_bHasModule)
+    if (!GetModule())
         SetModule(CreateModule());
     return *RequireModule(*this, GetModule())->GetInput();
 }
 
 const char *SgField::GetFieldName() const
 {
-    if (!m_pContainer)
+    SgFieldMngr *container = GetContainer();
+    if (!container)
         return nullptr;
-    const int count = m_pContainer->GetFieldsCount();
+    const int count = container->GetFieldsCount();
     for (int i = 0; i < count; ++i) {
-        if (m_pContainer->GetFieldAddress(i) == this)
-            return m_pContainer->GetFieldName(i);
+        if (container->GetFieldAddress(i) == this)
+            return container->GetFieldName(i);
     }
     return nullptr;
 }

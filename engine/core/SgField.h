@@ -75,13 +75,13 @@ public:
     // hands it over); 0 when the field cannot tell.
     virtual std::size_t UndoBufferBytes(const void *buffer) const;
 
-    SgFieldMngr *GetContainer() const { return m_pContainer; }
+    SgFieldMngr *GetContainer() const { return m_bHasSide ? m_pSide->container : m_pContainer; }
     // With `record` set, also enters the field in the container class's table.
     // Returns false when the table had no room for it.
     bool SetContainer(SgFieldMngr *container, bool record);
     // The dataflow module serving the field; null for almost every field, so
-    // the field keeps a mark and the module itself is kept beside it.
-    DxModule *GetModule() const { return m_bHasModule ? KeptModule() : nullptr; }
+    // the module is kept in the field's side record.
+    DxModule *GetModule() const { return m_bHasSide ? m_pSide->module : nullptr; }
     void RemoveModule();
 
     bool IsIgnored() const { return m_bIgnored; }
@@ -127,18 +127,43 @@ protected:
     // one held without deleting it.
     void SetModule(DxModule *module);
 
-private:
-    DxModule *KeptModule() const;
+    // A copy of the value that an open edit bracket keeps until it records
+    // (array fields); null when none is kept.
+    void *GetSnapshot() const { return m_bHasSide ? m_pSide->snapshot : nullptr; }
+    // Keeps `snapshot`, freed by `release` unless taken back; one kept
+    // before is freed.
+    void KeepSnapshot(void *snapshot, void (*release)(void *));
+    // Hands the kept snapshot to the caller, who frees it; null when none.
+    void *TakeSnapshot();
 
-    SgFieldMngr *m_pContainer = nullptr;
+private:
+    // What few fields carry: the module of a dataflow port, the snapshot of
+    // an open edit. A pointer for them in each field would be 8 bytes of
+    // every field of every node; instead the record, once made, takes the
+    // container's place in the field and keeps the container itself, so
+    // both are one load away and no table or lock is asked.
+    struct Side {
+        SgFieldMngr *container = nullptr;
+        DxModule *module = nullptr;
+        void *snapshot = nullptr;
+        void (*releaseSnapshot)(void *) = nullptr;
+    };
+    Side &MakeSide();
+    // Frees the record once it holds nothing but the container.
+    void DropEmptySide();
+    void ReleaseSnapshot();
+
+    // m_bHasSide says which one is held.
+    union {
+        SgFieldMngr *m_pContainer = nullptr;
+        Side *m_pSide;
+    };
     // The flags last: a field of an int, a float or a short keeps its value
     // in the padding after them, 24 bytes in all (a node of many objects
-    // holds a dozen such fields). The module a field may serve is no member:
-    // few fields ever become dataflow ports, and a pointer in each would be
-    // 8 bytes of every field of every node.
+    // holds a dozen such fields).
     bool m_bIgnored = false;
     bool m_bOutputOnly = false;
-    bool m_bHasModule = false;
+    bool m_bHasSide = false;
 
     static int s_iClassID;
     static const char *const s_lpszClassName;

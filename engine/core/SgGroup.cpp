@@ -79,7 +79,7 @@ bool SgGroup::Holds(const SgNode *child) const
 {
     if (!child)
         return false;
-    const std::vector<SgNode *> &fathers = child->GetFatherList();
+    const SgFatherList &fathers = child->GetFatherList();
     if (std::find(fathers.begin(), fathers.end(), this) == fathers.end())
         return false;
     return IndexOf(child) >= 0;
@@ -89,19 +89,34 @@ int SgGroup::IndexAt(const Position &position) const
 {
     if (position.m_group != this)
         return -1;
+    // No position was ever given out here while there are no entries.
+    if (!m_pEntries)
+        return -1;
+    const std::vector<uint64_t> &ids = m_pEntries->ids;
     const int count = GetOwnChildCount();
-    if (position.m_index >= 0 && position.m_index < count &&
-        m_entries[static_cast<size_t>(position.m_index)] == position.m_entry)
+    if (position.m_index >= 0 && position.m_index < count && ids[static_cast<size_t>(position.m_index)] == position.m_entry)
         return position.m_index;
-    const auto found = std::find(m_entries.begin(), m_entries.end(), position.m_entry);
-    return found == m_entries.end() ? -1 : static_cast<int>(found - m_entries.begin());
+    const auto found = std::find(ids.begin(), ids.end(), position.m_entry);
+    return found == ids.end() ? -1 : static_cast<int>(found - ids.begin());
+}
+
+SgGroup::Entries &SgGroup::TakeEntries() const
+{
+    if (!m_pEntries) {
+        m_pEntries = std::make_unique<Entries>();
+        m_pEntries->ids.reserve(m_children.size());
+        for (size_t i = 0; i < m_children.size(); ++i)
+            m_pEntries->ids.push_back(m_pEntries->next++);
+    }
+    return *m_pEntries;
 }
 
 void SgGroup::InsertEntry(size_t at, SgNode *child)
 {
     t_listSteps += m_children.size() - at;
     m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(at), child);
-    m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(at), m_nextEntry++);
+    if (m_pEntries)
+        m_pEntries->ids.insert(m_pEntries->ids.begin() + static_cast<std::ptrdiff_t>(at), m_pEntries->next++);
     g_listChanges.fetch_add(1, std::memory_order_relaxed);
     NamesChanged();
 }
@@ -110,7 +125,8 @@ void SgGroup::EraseEntry(size_t at)
 {
     t_listSteps += m_children.size() - at;
     m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(at));
-    m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(at));
+    if (m_pEntries)
+        m_pEntries->ids.erase(m_pEntries->ids.begin() + static_cast<std::ptrdiff_t>(at));
     g_listChanges.fetch_add(1, std::memory_order_relaxed);
     NamesChanged();
 }
@@ -384,7 +400,7 @@ int SgGroup::DeleteChildren(const std::vector<SgNode *> &children)
     for (SgNode *child : children) {
         if (!child)
             continue;
-        const std::vector<SgNode *> &fathers = child->GetFatherList();
+        const SgFatherList &fathers = child->GetFatherList();
         if (std::find(fathers.begin(), fathers.end(), this) != fathers.end())
             ++wanted[child];
     }
@@ -425,12 +441,14 @@ int SgGroup::DeleteChildren(const std::vector<SgNode *> &children)
             continue;
         }
         m_children[kept] = m_children[i];
-        m_entries[kept] = m_entries[i];
+        if (m_pEntries)
+            m_pEntries->ids[kept] = m_pEntries->ids[i];
         ++kept;
     }
     t_listSteps += m_children.size();
     m_children.resize(kept);
-    m_entries.resize(kept);
+    if (m_pEntries)
+        m_pEntries->ids.resize(kept);
     g_listChanges.fetch_add(1, std::memory_order_relaxed);
     NamesChanged();
     for (const Gone &entry : gone) {
@@ -451,21 +469,26 @@ bool SgGroup::InsertChildrenAt(const std::vector<std::pair<size_t, SgNode *>> &p
     std::vector<SgNode *> children;
     std::vector<uint64_t> entries;
     children.reserve(total);
-    entries.reserve(total);
+    if (m_pEntries)
+        entries.reserve(total);
     size_t kept = 0;
     for (const auto &[at, child] : placed) {
         for (; children.size() < at; ++kept) {
             children.push_back(m_children[kept]);
-            entries.push_back(m_entries[kept]);
+            if (m_pEntries)
+                entries.push_back(m_pEntries->ids[kept]);
         }
         children.push_back(child);
-        entries.push_back(m_nextEntry++);
+        if (m_pEntries)
+            entries.push_back(m_pEntries->next++);
     }
     children.insert(children.end(), m_children.begin() + static_cast<std::ptrdiff_t>(kept), m_children.end());
-    entries.insert(entries.end(), m_entries.begin() + static_cast<std::ptrdiff_t>(kept), m_entries.end());
+    if (m_pEntries)
+        entries.insert(entries.end(), m_pEntries->ids.begin() + static_cast<std::ptrdiff_t>(kept), m_pEntries->ids.end());
     t_listSteps += total;
     m_children = std::move(children);
-    m_entries = std::move(entries);
+    if (m_pEntries)
+        m_pEntries->ids = std::move(entries);
     g_listChanges.fetch_add(1, std::memory_order_relaxed);
     NamesChanged();
     for (const auto &[at, child] : placed)
@@ -766,6 +789,6 @@ bool SgGroup::StillOnPath(SgAction *action) const
     if (nodes.size() < 2 || nodes.back() != this)
         return true;
     const SgNode *parent = nodes[nodes.size() - 2];
-    const std::vector<SgNode *> &fathers = GetFatherList();
+    const SgFatherList &fathers = GetFatherList();
     return std::find(fathers.begin(), fathers.end(), parent) != fathers.end();
 }

@@ -206,8 +206,8 @@ private:
     bool CanAdopt(SgNode *child, const char *operation) const;
     // The index a position names in this list, -1 when it names none here.
     int IndexAt(const Position &position) const;
-    Position PositionOf(int index) const { return Position(this, m_entries[static_cast<size_t>(index)], index); }
-    // Keep m_entries beside m_children: every insertion and erasure goes
+    Position PositionOf(int index) const { return Position(this, TakeEntries().ids[static_cast<size_t>(index)], index); }
+    // Keep the entries beside m_children: every insertion and erasure goes
     // through these.
     void InsertEntry(size_t at, SgNode *child);
     void EraseEntry(size_t at);
@@ -231,7 +231,13 @@ private:
     // sequence's back and turn the list into a copy for its readers.
     std::vector<SgNode *> m_children;
     // One number per entry of m_children, never reused within the group:
-    // what a Position holds.
-    std::vector<std::uint64_t> m_entries;
-    std::uint64_t m_nextEntry = 1;
+    // what a Position holds. Made when the first position is asked for:
+    // most groups (every object of a scene of many) are walked through their
+    // child list and never asked, and would pay a second list for nothing.
+    struct Entries {
+        std::vector<std::uint64_t> ids;
+        std::uint64_t next = 1;
+    };
+    Entries &TakeEntries() const;
+    mutable std::unique_ptr<Entries> m_pEntries;
 };

@@ -32,7 +32,7 @@ SgNode::~SgNode()
     // The node part's own behaviour: a subclass's override no longer applies.
     SgNode::NotifyFathers(this);
     ForgetPendingNotices(this);
-    const std::vector<SgNode *> fathers = m_fathers;
+    const std::vector<SgNode *> fathers = m_fathers.ToVector();
     for (SgNode *father : fathers) {
         if (father->IsGroup())
             father->RemoveChild(this);
@@ -235,7 +235,7 @@ void SgNode::NotifyFathersOfNode(SgNode *from)
     if (m_fathers.size() == 1)
         frame.single = m_fathers.front();
     else
-        frame.fathers = m_fathers;
+        frame.fathers = m_fathers.ToVector();
     m_bNotifying = true;
     std::vector<NoticeFrame> &notices = Notices();
     notices.push_back(std::move(frame));
@@ -425,13 +425,7 @@ void SgNode::UpdateSceneManager(void *)
 
 int SgNode::DeleteFather(SgNode *father)
 {
-    for (auto it = m_fathers.begin(); it != m_fathers.end(); ++it) {
-        if (*it == father) {
-            m_fathers.erase(it);
-            return 1;
-        }
-    }
-    return 0;
+    return m_fathers.EraseFirst(father) ? 1 : 0;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/SgFatherList.h"
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/NodaraExport.h"
 
@@ -139,7 +140,7 @@ class NODARA_API SgNode : public SgFieldMngr {
     void AddFather(SgNode *father) { m_fathers.push_back(father); }
     int DeleteFather(SgNode *father);
     SgNode *GetFirstFather() const { return m_fathers.empty() ? nullptr : m_fathers.front(); }
-    const std::vector<SgNode *> &GetFatherList() const { return m_fathers; }
+    const SgFatherList &GetFatherList() const { return m_fathers; }
     void AddNodeFieldChild(SgNode *referenced);
 
     SgNode *Copy(CopyDepth depth = kCopyDeep) const;
@@ -228,7 +229,8 @@ private:
     unsigned long m_lNodeID;
     SgDocument *m_pDocument = nullptr;
     std::unique_ptr<Rare> m_pRare;
-    std::vector<SgNode *> m_fathers;
+    // Most nodes have one father: it costs this one word and no block.
+    SgFatherList m_fathers;
     // One kept copy per file name read (SetReadPlace), shared by its nodes.
     const std::string *m_pReadFile = nullptr;
     // The period (BeginTraversal) in which the fathers were last told of a

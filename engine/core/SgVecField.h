@@ -243,9 +243,7 @@ public:
     // covered by its record and make none of their own.
     void StartEdit()
     {
-        m_pSnapshot.reset();
-        if (UndoRecordingNode())
-            m_pSnapshot = std::make_unique<Array>(m_values);
+        KeepSnapshot(UndoRecordingNode() ? new Array(m_values) : nullptr, &DeleteUI);
     }
     // Hands the before and after arrays to the document as one record, then
     // sends the change notice.
@@ -385,7 +383,7 @@ private:
     template <class Change>
     void Edit(bool undo, bool quiet, Change &&change)
     {
-        const bool record = undo && !m_pSnapshot;
+        const bool record = undo && !GetSnapshot();
         if (record)
             StartEdit();
         change();
@@ -456,7 +454,7 @@ private:
     void ChangeElements(bool undo, bool quiet, int first, int count, Array &&values)
     {
         std::unique_ptr<ElementChange> change;
-        if (undo && !m_pSnapshot && UndoRecordingNode() && !SameElements(first, count, values))
+        if (undo && !GetSnapshot() && UndoRecordingNode() && !SameElements(first, count, values))
             change = std::make_unique<ElementChange>(
                 first, Array(m_values.begin() + first, m_values.begin() + first + count), values);
         Replace(first, count, std::move(values));
@@ -497,7 +495,7 @@ private:
 
     void RecordEdit()
     {
-        std::unique_ptr<Array> before = std::move(m_pSnapshot);
+        std::unique_ptr<Array> before(static_cast<Array *>(TakeSnapshot()));
         if (!before)
             return;
         if (!UndoRecordingNode() ||
@@ -842,7 +840,8 @@ private:
     }
 
     Array m_values;
-    std::unique_ptr<Array> m_pSnapshot;
+    // The snapshot of an open edit bracket is kept in the field's side
+    // record: few fields are ever edited in brackets.
     std::uint64_t m_edits = 0;
     // One per class for the whole process: defined with its instantiations
     // in SgVecField.cpp, never in each library that uses it.

@@ -371,7 +371,7 @@ int SgDocument::RemoveChild(SgGroup *group, SgNode *node)
         int removed = 0;
         // Held for the loop: the last removal may release the node.
         SgRef<SgNode> keep(node);
-        const std::vector<SgNode *> fathers = node->GetFatherList();
+        const std::vector<SgNode *> fathers = node->GetFatherList().ToVector();
         for (SgNode *father : fathers) {
             if (!father->IsGroup())
                 continue;

@@ -37,7 +37,7 @@ int EntriesOf(const SgNode *group, const SgNode *child)
 {
     if (!group || !child)
         return 0;
-    const std::vector<SgNode *> &fathers = child->GetFatherList();
+    const SgFatherList &fathers = child->GetFatherList();
     return static_cast<int>(std::count(fathers.begin(), fathers.end(), group));
 }
 } // namespace

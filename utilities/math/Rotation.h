@@ -22,7 +22,6 @@ public:
     explicit Rotation(const Mat4 &m);
     // The rotation that turns direction from into direction to.
     Rotation(const Vec3 &from, const Vec3 &to);
-    virtual ~Rotation() = default;
 
     Rotation(const Rotation &) = default;
     Rotation &operator=(const Rotation &) = default;

@@ -368,11 +368,11 @@ bool SgGeometricShape::BuildResult(SgAction *action, SgShape *result, const Buil
         } else {
             build(result, action);
         }
-        m_lastBuildError.clear();
+        m_pLastBuildError.reset();
         return true;
     } catch (const std::exception &error) {
         // Whatever was built so far is not a shape anyone should see.
-        if (m_lastBuildError != error.what()) {
+        if (!m_pLastBuildError || *m_pLastBuildError != error.what()) {
             // Builders name their class in what they throw; the node is
             // named once.
             std::string_view why = error.what();
@@ -381,7 +381,7 @@ bool SgGeometricShape::BuildResult(SgAction *action, SgShape *result, const Buil
                 why.remove_prefix(prefix.size());
             SgDiagError("Geometry", "%s%s%s: %.*s; the shape is left empty", GetClassName(),
                         GetName().empty() ? "" : " ", GetName().c_str(), static_cast<int>(why.size()), why.data());
-            m_lastBuildError = error.what();
+            m_pLastBuildError = std::make_unique<std::string>(error.what());
         }
         return false;
     }

@@ -15,6 +15,7 @@
 //   }
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -223,6 +224,7 @@ private:
     std::unique_ptr<SgBooleanCache> m_pResult;
     // The failure last reported for a build, until a build succeeds: a
     // shape dragged out of nothing fails the same way at every step and is
-    // reported once.
-    std::string m_lastBuildError;
+    // reported once. Held apart: few shapes ever fail, and every shape of a
+    // scene of many objects would pay a string's bytes in place.
+    std::unique_ptr<std::string> m_pLastBuildError;
 };

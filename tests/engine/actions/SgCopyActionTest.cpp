@@ -73,7 +73,7 @@ std::string OwnNames(const SgGroup *group)
     return text;
 }
 
-int Occurrences(const std::vector<SgNode *> &list, const SgNode *node)
+int Occurrences(const SgFatherList &list, const SgNode *node)
 {
     return static_cast<int>(std::count(list.begin(), list.end(), node));
 }

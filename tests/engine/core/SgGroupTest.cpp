@@ -70,7 +70,7 @@ SgNode *Named(SgNode *node, const char *name)
     return node;
 }
 
-int CountOf(const std::vector<SgNode *> &list, const SgNode *node)
+int CountOf(const SgFatherList &list, const SgNode *node)
 {
     return static_cast<int>(std::count(list.begin(), list.end(), node));
 }
@@ -432,6 +432,69 @@ TEST_F(SgGroupTest, PositionsNameTheirEntryWhateverElseChanges)
     SgGroup::Position stale = at3;
     EXPECT_EQ(group->GetNext(stale), nullptr);
     EXPECT_FALSE(stale);
+}
+
+// A group numbers its entries only when a position is first asked for; the
+// list may have been filled and thinned in every way before that, and every
+// way of changing it after keeps each position on its entry.
+TEST_F(SgGroupTest, PositionsAskedLateNameTheirEntryThroughEveryKindOfEdit)
+{
+    struct Edit {
+        const char *what;
+        std::function<void(SgGroup &, std::vector<SgNode *> &)> run;
+    };
+    auto fresh = [](const char *name) { return Named(new TestShape, name); };
+    const std::vector<Edit> edits = {
+        {"add at the end", [&](SgGroup &g, std::vector<SgNode *> &) { g.AddChild(fresh("end")); }},
+        {"add before the first", [&](SgGroup &g, std::vector<SgNode *> &) { g.AddChildBefore(fresh("front"), nullptr); }},
+        {"insert several", [&](SgGroup &g, std::vector<SgNode *> &) {
+             EXPECT_TRUE(g.InsertChildrenAt({{0, fresh("i0")}, {2, fresh("i2")}, {5, fresh("i5")}}));
+         }},
+        {"delete the first", [&](SgGroup &g, std::vector<SgNode *> &) { g.DeleteChild(g.GetChild(0)); }},
+        {"delete several", [&](SgGroup &g, std::vector<SgNode *> &) {
+             g.DeleteChildren({g.GetChild(0), g.GetChild(g.GetNumChildren() - 1)});
+         }},
+        {"unlink one", [&](SgGroup &g, std::vector<SgNode *> &kept) {
+             SgNode *child = g.GetChild(1);
+             kept.push_back(child);
+             g.RemoveChild(child);
+         }},
+    };
+    for (size_t first = 0; first < edits.size(); ++first) {
+        SgRef<SgGroup> group = new SgGroup;
+        std::vector<SgNode *> unlinked;
+        SgNode *marks[3];
+        for (int i = 0; i < 6; ++i)
+            group->AddChild(fresh(("n" + std::to_string(i)).c_str()));
+        // Edits before any position was asked for.
+        edits[first].run(*group, unlinked);
+        edits[(first + 1) % edits.size()].run(*group, unlinked);
+        // The marks stay in the list whatever the edits below take out: they
+        // lie between more heads and tails than the edits delete.
+        for (int i = 0; i < 3; ++i) {
+            marks[i] = fresh(("mark" + std::to_string(i)).c_str());
+            group->AddChild(marks[i]);
+        }
+        group->AddChild(fresh("tail0"));
+        group->AddChild(fresh("tail1"));
+        for (const char *head : {"head0", "head1", "head2", "head3"})
+            group->AddChildBefore(fresh(head), nullptr);
+        SgGroup::Position at[3];
+        for (int i = 0; i < 3; ++i)
+            at[i] = group->GetPosition(marks[i]);
+        for (const Edit &edit : edits) {
+            edit.run(*group, unlinked);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(group->GetAt(at[i]), marks[i]) << "first " << edits[first].what << ", then " << edit.what;
+        }
+        SgGroup::Position walk = group->GetFirst();
+        int walked = 0;
+        while (group->GetNext(walk))
+            ++walked;
+        EXPECT_EQ(walked, group->GetNumChildren()) << edits[first].what;
+        for (SgNode *node : unlinked)
+            SgFieldMngr::Release(node);
+    }
 }
 
 TEST_F(SgGroupTest, RemoveChildLeavesReferencesAndFathers)

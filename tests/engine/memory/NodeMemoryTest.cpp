@@ -12,6 +12,7 @@
 #include "engine/core/SgBooleanCache.h"
 #include "engine/core/SgElement.h"
 #include "engine/core/SgFieldMngr.h"
+#include "engine/core/SgGroup.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgTField.h"
@@ -19,12 +20,14 @@
 #include "engine/nodes/geometry/SgCone.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/geometry/SgCylinder.h"
+#include "engine/nodes/geometry/SgGeometricShape.h"
 #include "engine/nodes/geometry/SgSphere.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/reader/SgOpenAction.h"
 #include "engine/reader/Vrml1InStream.h"
 #include "platform/SgError.h"
 #include "tests/engine/memory/AllocationCount.h"
+#include "utilities/math/Rotation.h"
 
 namespace {
 
@@ -39,9 +42,12 @@ struct SizeCase {
 // dozen fields each, so a pointer more per field or node is megabytes: what
 // only few of them use (a name, attributes, a dataflow module, a script's
 // death hook) is kept beside them, and these bounds hold that line.
+// The fathers are one word for the usual single father; a group's entry
+// numbers, a shape's last build failure and an array's edit snapshot are
+// made by the few that use them; a rotation is its axis and angle alone.
 const SizeCase kSizeCases[] = {
     {"SgFieldMngr", sizeof(SgFieldMngr), 24},
-    {"SgNode", sizeof(SgNode), 96},
+    {"SgNode", sizeof(SgNode), 80},
     {"SgField", sizeof(SgField), 24},
     {"SgFInt", sizeof(SgFInt), 24},
     {"SgFFloat", sizeof(SgFFloat), 24},
@@ -49,17 +55,22 @@ const SizeCase kSizeCases[] = {
     {"SgFDouble", sizeof(SgFDouble), 32},
     {"SgFColor", sizeof(SgFColor), 40},
     {"SgFVec3", sizeof(SgFVec3), 48},
-    {"SgFRotation", sizeof(SgFRotation), 64},
+    {"Rotation", sizeof(Rotation), 32},
+    {"SgFRotation", sizeof(SgFRotation), 56},
     {"SgFNodePtr", sizeof(SgFNodePtr), 32},
-    {"SgVFVec3", sizeof(SgVFVec3), 64},
-    {"SgVFInt", sizeof(SgVFInt), 64},
-    {"SgTransform", sizeof(SgTransform), 440},
+    {"SgVFVec3", sizeof(SgVFVec3), 56},
+    {"SgVFInt", sizeof(SgVFInt), 56},
+    {"SgTransform", sizeof(SgTransform), 408},
+    {"SgGroup", sizeof(SgGroup), 112},
+    {"SgSeparator", sizeof(SgSeparator), 144},
+    {"SgGeometricShape", sizeof(SgGeometricShape), 128},
+    {"SgCube", sizeof(SgCube), 224},
 };
 
 TEST(NodeMemoryTest, NodeAndFieldTypesStayWithinTheirBytes)
 {
     for (const SizeCase &c : kSizeCases)
-        EXPECT_LE(c.size, c.bound) << c.type;
+        EXPECT_LE(c.size, c.bound) << c.type << " takes " << c.size << " bytes";
 }
 
 struct MadeCase {
@@ -75,8 +86,8 @@ struct MadeCase {
 // nodes whose fields keep no module and which carry no name: what only a
 // few use is made when first used.
 const MadeCase kMadeCases[] = {
-    {"SgSeparator", 1, 200}, {"SgTransform", 1, 460}, {"SgCube", 1, 264},
-    {"SgSphere", 3, 1000},   {"SgCone", 3, 1030},     {"SgCylinder", 3, 1030},
+    {"SgSeparator", 1, 170}, {"SgTransform", 1, 430}, {"SgCube", 1, 250},
+    {"SgSphere", 3, 920},    {"SgCone", 3, 935},      {"SgCylinder", 3, 935},
 };
 
 TEST(NodeMemoryTest, MakingANodeTakesFewAllocations)
@@ -110,10 +121,10 @@ struct ReadCase {
 // cylinder along y goes into the object's transform: it costs no separator
 // and transform of its own.
 const ReadCase kReadCases[] = {
-    {"Sphere { radius %R }", 19, 2400},
-    {"Cube { width %R height 0.6 depth 0.7 }", 18, 1450},
-    {"Cone { bottomRadius %R height 0.6 }", 19, 2400},
-    {"Cylinder { radius %R height 0.6 }", 19, 2400},
+    {"Sphere { radius %R }", 10, 1500},
+    {"Cube { width %R height 0.6 depth 0.7 }", 11, 870},
+    {"Cone { bottomRadius %R height 0.6 }", 10, 1520},
+    {"Cylinder { radius %R height 0.6 }", 10, 1520},
 };
 
 std::string Objects(const char *primitive, int count)
