@@ -794,12 +794,18 @@ bool ReadFieldValue(std::istream &in, SgField *field, bool undo)
     return !in.fail();
 }
 
-NumberWord JudgeNumberWord(const SgField *field, const std::string &word, int &number, std::string &why)
+bool JudgesNumberWords(const SgField *field)
 {
     const int type = field->GetTypeId();
-    const bool whole = type == SgFieldInt || type == SgFieldUShort;
-    if (field->IsVector() || (!whole && type != SgFieldFloat))
+    return !field->IsVector() && (type == SgFieldInt || type == SgFieldUShort || type == SgFieldFloat);
+}
+
+NumberWord JudgeNumberWord(const SgField *field, const std::string &word, int &number, std::string &why)
+{
+    if (!JudgesNumberWords(field))
         return NumberWord::kAsItStands;
+    const int type = field->GetTypeId();
+    const bool whole = type == SgFieldInt || type == SgFieldUShort;
     const char *start = word.c_str();
     char *end = nullptr;
     const double value = std::strtod(start, &end);

@@ -270,5 +270,8 @@ NODARA_API bool ReadFieldValue(std::istream &in, SgField *field, bool undo);
 // `why` ("is no whole number", ...), otherwise.
 enum class NumberWord { kAsItStands, kWhole, kRefused };
 NODARA_API NumberWord JudgeNumberWord(const SgField *field, const std::string &word, int &value, std::string &why);
+// Whether JudgeNumberWord judges the words of `field` at all (every other
+// field takes its words as they stand): a reader need not look at the word.
+NODARA_API bool JudgesNumberWords(const SgField *field);
 
 } // namespace Vrml1Format

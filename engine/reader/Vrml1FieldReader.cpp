@@ -203,6 +203,8 @@ void Vrml1FieldReader::ReadFieldValue(Vrml1InStream &stream, SgFieldMngr *contai
 bool Vrml1FieldReader::TakeWholeNumber(Vrml1InStream &stream, SgFieldMngr *container, SgField *field,
                                    const char *fieldName)
 {
+    if (!Vrml1Format::JudgesNumberWords(field))
+        return true;
     const std::string word = stream.PeekWord();
     int value = 0;
     std::string why;

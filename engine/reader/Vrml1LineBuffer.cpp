@@ -185,6 +185,10 @@ std::string_view Vrml1LineBuffer::PeekAhead(size_t count)
     count = std::min(count, kMaxPeek);
     if (static_cast<size_t>(egptr() - gptr()) < count && m_pSource) {
         const size_t unread = DropRead();
+        // Most blocks of a scene of many objects come in here, not through
+        // underflow: the progress is told of the bytes read either way.
+        if (m_pProgress)
+            m_pProgress->Step(static_cast<uint64_t>(m_offsetBefore + (gptr() - eback())));
         char *end = gptr() + unread;
         const std::streamsize got = m_pSource->sgetn(end, static_cast<std::streamsize>(kBlock - unread));
         if (got > 0) {

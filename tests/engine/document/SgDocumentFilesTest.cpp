@@ -537,6 +537,14 @@ TEST(DocumentFiles, ABigReadReportsItsProgressAndEndsItGoodOrBad)
         padding += commentLine;
     const size_t header = small.find('\n') + 1;
     const std::string big = small.substr(0, header) + padding + small.substr(header);
+    // Objects whose number fields are read by looking ahead in the text: the read
+    // then fills its buffer without asking the stream for more.
+    std::string objects = small.substr(0, header) + "Separator {\nNodeName\t\"ROOT\"\n";
+    for (int i = 0; objects.size() < 3 * 1024 * 1024; ++i)
+        objects += "Object {\nNodeName\t\"box " + std::to_string(i) + "\"\nTransform {\n\ttranslation (" +
+                   std::to_string(i % 150 * 2) + ",0," + std::to_string(i / 150 * 2) +
+                   ")\n}\nSeparator {\nCube {\n\tfaceOrder 1\n}\n}\n}\n";
+    objects += "}\n";
     struct Case {
         const char *what;
         std::string bytes;
@@ -546,6 +554,7 @@ TEST(DocumentFiles, ABigReadReportsItsProgressAndEndsItGoodOrBad)
     const Case cases[] = {
         {"a small scene", small, kReadDone, false},
         {"a big scene", big, kReadDone, true},
+        {"a big scene of objects", objects, kReadDone, true},
         {"a big scene that breaks off inside a block", CutAfter(big, "fresh", "fresh\"\n"), kNothingRead, true},
     };
     for (const Case &c : cases) {

@@ -834,8 +834,9 @@ TEST_F(Vrml1StandardNodesTest, AnInlineImageBesideAFileNameIsKept)
 
         const std::string text = WriteScene(r.root.get());
         EXPECT_NE(text.find(written), std::string::npos) << c.name << "\n" << text;
-        if (*c.path)
+        if (*c.path) {
             EXPECT_NE(text.find(std::string("filename \"") + c.path + "\""), std::string::npos) << c.name << text;
+        }
         const Read again = ReadText(text);
         ASSERT_TRUE(again.ok) << again.report;
         EXPECT_TRUE(again.messages.empty()) << c.name << again.report;

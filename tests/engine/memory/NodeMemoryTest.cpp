@@ -63,7 +63,7 @@ const SizeCase kSizeCases[] = {
     {"SgTransform", sizeof(SgTransform), 408},
     {"SgGroup", sizeof(SgGroup), 112},
     {"SgSeparator", sizeof(SgSeparator), 144},
-    {"SgGeometricShape", sizeof(SgGeometricShape), 128},
+    {"SgGeometricShape", sizeof(SgGeometricShape), 136},
     {"SgCube", sizeof(SgCube), 224},
 };
 
@@ -80,14 +80,13 @@ struct MadeCase {
 };
 
 // The node itself; a separator makes its table of cache entries when a
-// cache is stored, not before. A primitive also makes the group it keeps
-// its operands in (and the list of that group's fathers); its profile
-// curves are made when something asks for them. The bytes are those of
+// cache is stored, not before. A primitive makes the group it keeps its
+// operands in, and its profile curves, when something asks for them. The bytes are those of
 // nodes whose fields keep no module and which carry no name: what only a
 // few use is made when first used.
 const MadeCase kMadeCases[] = {
     {"SgSeparator", 1, 170}, {"SgTransform", 1, 430}, {"SgCube", 1, 250},
-    {"SgSphere", 3, 920},    {"SgCone", 3, 935},      {"SgCylinder", 3, 935},
+    {"SgSphere", 1, 620},   {"SgCone", 1, 630},      {"SgCylinder", 1, 630},
 };
 
 TEST(NodeMemoryTest, MakingANodeTakesFewAllocations)

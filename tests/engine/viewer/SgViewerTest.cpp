@@ -576,8 +576,9 @@ TEST_P(FarFramingTest, FramingKeepsTheCameraFiniteAndShowsWhatItCan)
     Viewport()->Focus(nullptr, 1.0);
     ExpectFiniteCamera("the whole scene");
     Render();
-    if (c.nearCubeFillsTheView)
+    if (c.nearCubeFillsTheView) {
         EXPECT_TRUE(IsRed(Centre())) << "the whole scene framed: " << Centre();
+    }
     for (SgObject *object : far) {
         FocusOn(object);
         ExpectFiniteCamera("a far object");
