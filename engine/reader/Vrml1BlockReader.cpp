@@ -478,26 +478,8 @@ void Vrml1BlockReader::SkipDeclaredValue(Vrml1InStream &stream)
 
 void Vrml1BlockReader::ReadFieldDeclarations(Vrml1InStream &stream, std::set<std::string> &names)
 {
-    // "[" then pairs of a type and a name, separated by commas, then "]".
-    stream.Get(); // the "["
-    std::string word;
-    bool typeRead = false;
-    while (!stream.HasFailed()) {
-        const int c = stream.PeekNonBlank();
-        if (c == EOF || c == '}')
-            return; // the block's reader reports a block that never closes
-        if (c == ']') {
-            stream.Get();
-            return;
-        }
-        if (!stream.ReadWord(word))
-            return;
-        if (word == ",")
-            continue;
-        if (typeRead)
-            names.insert(word);
-        typeRead = !typeRead;
-    }
+    Vrml1DeclaredFields::ReadPairs(stream,
+                                   [&names](const std::string &, const std::string &name) { names.insert(name); });
 }
 
 bool Vrml1BlockReader::ApplyRedirect(Vrml1InStream &stream, const Redirect &redirect, SgNode *nodeView,

@@ -89,9 +89,10 @@ std::string FieldOf(const std::string &name, const std::string &keyword)
 
 } // namespace
 
-void Vrml1DeclaredFields::ReadDeclaration(Vrml1InStream &stream)
+void Vrml1DeclaredFields::ReadPairs(Vrml1InStream &stream,
+                                    const std::function<void(const std::string &, const std::string &)> &pair)
 {
-    m_declared = true;
+    // "[" then pairs of a type and a name, separated by commas, then "]".
     stream.Get(); // the "["
     std::string word;
     std::string type;
@@ -114,15 +115,23 @@ void Vrml1DeclaredFields::ReadDeclaration(Vrml1InStream &stream)
             continue;
         }
         typeRead = false;
-        if (Field *known = Find(word)) {
+        pair(type, word);
+    }
+}
+
+void Vrml1DeclaredFields::ReadDeclaration(Vrml1InStream &stream)
+{
+    m_declared = true;
+    ReadPairs(stream, [this](const std::string &type, const std::string &name) {
+        if (Field *known = Find(name)) {
             known->type = type;
-            continue;
+            return;
         }
         Field field;
         field.type = type;
-        field.name = word;
+        field.name = name;
         m_fields.push_back(std::move(field));
-    }
+    });
 }
 
 bool Vrml1DeclaredFields::IsDeclared(const std::string &word) const

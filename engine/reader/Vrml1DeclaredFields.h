@@ -3,6 +3,7 @@
 // SFFloat size, MFNode parts ]") and the values its block gives them: text
 // values are kept as their words (quoted texts as written), node values as
 // the nodes read, so that the node can be written back as it was read.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ public:
     // The list after "fields", from its "[". A name declared again keeps its
     // place and takes the later type.
     void ReadDeclaration(Vrml1InStream &stream);
+    // Reads a list after "fields", from its "[", telling `pair` each type
+    // and name in their order.
+    static void ReadPairs(Vrml1InStream &stream,
+                          const std::function<void(const std::string &type, const std::string &name)> &pair);
     // Whether a declaration was read (an empty one counts).
     bool Declared() const { return m_declared; }
     // Whether the word names a declared field.
