@@ -344,6 +344,8 @@ SgFieldMngr *Vrml1BlockReader::ReadUnknownBlock(Vrml1InStream &stream, const std
     const long long startLine = line > 0 ? line : stream.GetLine();
     stream.PeekNonBlank();
     Vrml1DeclaredFields declared;
+    // Field words the declaration (wherever it stands) may not hold.
+    std::vector<std::string> undeclared;
     stream.Get(); // the "{"
     auto *group = new SgUnknownNode;
     SgAdopt<SgUnknownNode> pending(group);
@@ -395,6 +397,8 @@ SgFieldMngr *Vrml1BlockReader::ReadUnknownBlock(Vrml1InStream &stream, const std
             Vrml1FieldReader::ReadNodeID(stream, group);
             continue;
         }
+        if (word != "DEF" && word != "USE" && stream.PeekNonBlank() != '{')
+            undeclared.push_back(word);
         SgFieldMngr *child = Vrml1NodeReader::CreateFromWord(stream, word, true);
         if (stream.HasFailed()) {
             Vrml1Read::Discard(child);
@@ -415,6 +419,16 @@ SgFieldMngr *Vrml1BlockReader::ReadUnknownBlock(Vrml1InStream &stream, const std
         }
     }
     --stream.m_unknownDepth;
+    // A node that declares its fields keeps them; a value of one it did not
+    // declare has no type to be kept by, and is not lost without a word.
+    if (declared.Declared()) {
+        for (const std::string &field : undeclared) {
+            if (!declared.IsDeclared(field))
+                stream.Report("The field " + Vrml1InStream::Echo(field) + " of " + Vrml1InStream::Echo(keyword) +
+                                  " is not in its fields list; its value is passed over",
+                              "Warning");
+        }
+    }
     if (!closed) {
         stream.Fail("The file ends inside the " + Vrml1InStream::Echo(keyword) + " block that starts" +
                     Line(startLine));

@@ -108,6 +108,33 @@ TEST_F(Vrml1UnknownNodeTest, ADeclaringNodeKeepsItsKindAndValues)
     EXPECT_EQ(trip.second, trip.first);
 }
 
+// A node that declares its fields and gives one more: its value cannot be
+// kept, so the read says so, by name, and reads on (the child after it is
+// still a child). A node without a declaration keeps nothing of its fields
+// and is told of once, as a kind; a field of it is no news.
+TEST_F(Vrml1UnknownNodeTest, AFieldLeftOutOfTheDeclarationIsNamedAndPassedOver)
+{
+    const struct Case {
+        const char *what;
+        const char *fieldsAndValues;
+        bool named;
+    } cases[] = {
+        {"a number", "fields [ SFFloat size ] size 2 colour 1 0 0", true},
+        {"a list", "fields [ SFFloat size ] size 2 colours [ 1 0 0, 0 1 0 ]", true},
+        {"a text", "fields [ ] label \"x y\"", true},
+        {"before the declaration", "colour 1 0 0 fields [ SFFloat size ] size 2", true},
+        {"no declaration", "colour 1 0 0", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Read r = ReadText(kForeign + "Mystery { " + c.fieldsAndValues + " Cube { } }\n");
+        ASSERT_TRUE(r.ok) << r.report;
+        EXPECT_EQ(Holds(r.report, "not in its fields list"), c.named) << r.report;
+        const SgCube *cube = FindFirst<SgCube>(r.root.get());
+        ASSERT_NE(cube, nullptr) << r.report;
+    }
+}
+
 // Every kind of field a declaration may name, each alone in a node with a
 // child after it: the value comes back as written (blanks and line ends
 // aside), and the child stays a child.
