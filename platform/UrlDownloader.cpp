@@ -14,6 +14,7 @@
 
 #include <curl/curl.h>
 
+#include "platform/SgLoadedSymbols.h"
 #include "platform/SgReplacingFile.h"
 
 namespace fs = std::filesystem;
@@ -210,10 +211,10 @@ struct DownloadLibraryCalls {
 template <typename F>
 bool FetchDownloadCall(void *library, const char *name, F &slot, std::string &error)
 {
-    slot = reinterpret_cast<F>(dlsym(library, name));
-    if (slot == nullptr)
-        error = std::string("has no ") + name;
-    return slot != nullptr;
+    if (SgFindSymbol(library, name, slot))
+        return true;
+    error = std::string("has no ") + name;
+    return false;
 }
 
 // The calls of the library `name`, loaded and started once per process and

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "platform/SgLoadedSymbols.h"
+
 namespace {
 
 // The font libraries are loaded by the first font asked for, not at start:
@@ -40,12 +42,6 @@ struct FontLibraries {
     std::string error;
 };
 
-template <typename Function> bool Find(void *library, const char *name, Function &function)
-{
-    function = library != nullptr ? reinterpret_cast<Function>(dlsym(library, name)) : nullptr;
-    return function != nullptr;
-}
-
 FontLibraries LoadFontLibraries()
 {
     FontLibraries api;
@@ -57,20 +53,20 @@ FontLibraries LoadFontLibraries()
         return api;
     }
     const bool complete =
-        Find(freetype, "FT_Init_FreeType", api.initFreeType) && Find(freetype, "FT_Done_FreeType", api.doneFreeType) &&
-        Find(freetype, "FT_New_Face", api.newFace) && Find(freetype, "FT_Done_Face", api.doneFace) &&
-        Find(freetype, "FT_Set_Pixel_Sizes", api.setPixelSizes) &&
-        Find(freetype, "FT_Get_Char_Index", api.getCharIndex) && Find(freetype, "FT_Load_Glyph", api.loadGlyph) &&
-        Find(fontconfig, "FcInit", api.init) && Find(fontconfig, "FcPatternCreate", api.patternCreate) &&
-        Find(fontconfig, "FcPatternDestroy", api.patternDestroy) &&
-        Find(fontconfig, "FcPatternAddString", api.patternAddString) &&
-        Find(fontconfig, "FcPatternAddInteger", api.patternAddInteger) &&
-        Find(fontconfig, "FcPatternAddBool", api.patternAddBool) &&
-        Find(fontconfig, "FcPatternGetString", api.patternGetString) &&
-        Find(fontconfig, "FcPatternGetInteger", api.patternGetInteger) &&
-        Find(fontconfig, "FcConfigSubstitute", api.configSubstitute) &&
-        Find(fontconfig, "FcDefaultSubstitute", api.defaultSubstitute) &&
-        Find(fontconfig, "FcFontMatch", api.fontMatch);
+        SgFindSymbol(freetype, "FT_Init_FreeType", api.initFreeType) && SgFindSymbol(freetype, "FT_Done_FreeType", api.doneFreeType) &&
+        SgFindSymbol(freetype, "FT_New_Face", api.newFace) && SgFindSymbol(freetype, "FT_Done_Face", api.doneFace) &&
+        SgFindSymbol(freetype, "FT_Set_Pixel_Sizes", api.setPixelSizes) &&
+        SgFindSymbol(freetype, "FT_Get_Char_Index", api.getCharIndex) && SgFindSymbol(freetype, "FT_Load_Glyph", api.loadGlyph) &&
+        SgFindSymbol(fontconfig, "FcInit", api.init) && SgFindSymbol(fontconfig, "FcPatternCreate", api.patternCreate) &&
+        SgFindSymbol(fontconfig, "FcPatternDestroy", api.patternDestroy) &&
+        SgFindSymbol(fontconfig, "FcPatternAddString", api.patternAddString) &&
+        SgFindSymbol(fontconfig, "FcPatternAddInteger", api.patternAddInteger) &&
+        SgFindSymbol(fontconfig, "FcPatternAddBool", api.patternAddBool) &&
+        SgFindSymbol(fontconfig, "FcPatternGetString", api.patternGetString) &&
+        SgFindSymbol(fontconfig, "FcPatternGetInteger", api.patternGetInteger) &&
+        SgFindSymbol(fontconfig, "FcConfigSubstitute", api.configSubstitute) &&
+        SgFindSymbol(fontconfig, "FcDefaultSubstitute", api.defaultSubstitute) &&
+        SgFindSymbol(fontconfig, "FcFontMatch", api.fontMatch);
     if (!complete)
         api.error = "the font libraries lack functions of their interface";
     return api;

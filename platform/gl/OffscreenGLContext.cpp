@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/SgError.h"
+#include "platform/SgLoadedSymbols.h"
 #include "platform/glentry/GLEntryPoints.h"
 
 namespace {
@@ -35,12 +36,6 @@ void *OffscreenFunction(const char *name)
     return dlsym(s_offscreenHandle, name);
 }
 
-template <typename Function> bool Find(void *handle, const char *name, Function &function)
-{
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    return function != nullptr;
-}
-
 OffscreenLibrary Load()
 {
     OffscreenLibrary library;
@@ -55,11 +50,11 @@ OffscreenLibrary Load()
                         (reason != nullptr ? reason : "not found");
         return library;
     }
-    if (!Find(library.handle, "OSMesaCreateContextAttribs", library.createContext) ||
-        !Find(library.handle, "OSMesaDestroyContext", library.destroyContext) ||
-        !Find(library.handle, "OSMesaMakeCurrent", library.makeCurrent) ||
-        !Find(library.handle, "OSMesaGetIntegerv", library.getIntegerv) ||
-        !Find(library.handle, "OSMesaGetProcAddress", library.getProcAddress)) {
+    if (!SgFindSymbol(library.handle, "OSMesaCreateContextAttribs", library.createContext) ||
+        !SgFindSymbol(library.handle, "OSMesaDestroyContext", library.destroyContext) ||
+        !SgFindSymbol(library.handle, "OSMesaMakeCurrent", library.makeCurrent) ||
+        !SgFindSymbol(library.handle, "OSMesaGetIntegerv", library.getIntegerv) ||
+        !SgFindSymbol(library.handle, "OSMesaGetProcAddress", library.getProcAddress)) {
         library.error = "The offscreen GL library " FENNIX_OSMESA_SONAME " lacks the functions of its interface";
         return library;
     }
