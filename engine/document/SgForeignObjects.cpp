@@ -1,6 +1,7 @@
 #include "engine/document/SgForeignObjects.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/core/SgGroup.h"
 #include "engine/core/SgPlainGroup.h"
@@ -43,7 +44,7 @@ private:
     {
         auto &group = static_cast<SgGroup &>(node);
         // A group shared by several parents is looked into once.
-        if (!m_lookedInto.emplace(&group, true).second)
+        if (!m_lookedInto.insert(&group).second)
             return 0;
         const std::vector<SgNode *> children = group.GetChildList();
         return Level(group, children);
@@ -93,9 +94,7 @@ private:
     {
         if (nodes.empty())
             return 0;
-        std::unordered_map<SgNode *, bool> chosen;
-        for (SgNode *node : nodes)
-            chosen.emplace(node, true);
+        const std::unordered_set<SgNode *> chosen(nodes.begin(), nodes.end());
         std::vector<std::pair<size_t, SgNode *>> placed;
         std::vector<SgNode *> replaced;
         std::vector<SgRef<SgObject>> objects;
@@ -124,7 +123,7 @@ private:
     }
 
     std::unordered_map<SgNode *, Content> m_content;
-    std::unordered_map<SgNode *, bool> m_lookedInto;
+    std::unordered_set<SgNode *> m_lookedInto;
 };
 
 } // namespace
