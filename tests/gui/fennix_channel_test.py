@@ -86,7 +86,7 @@ class Client:
             state = "the screen then: %s\n%s" % (shot, state)
         fail("no line from the channel in %g s, waiting on %s; %d bytes of a line taken in, %d events so far "
              "(last %r)\n%s" % (timeout, self.waiting_on, len(self.buffer), len(self.events),
-                                 self.events[-1:], state))
+                                 self.events[-8:], state))
 
     def line(self, timeout=CHANNEL_WAIT):
         end = time.time() + timeout

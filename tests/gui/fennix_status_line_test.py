@@ -175,21 +175,51 @@ class ToolbarButtons:
         helps = [t for t in said[:-1] if t]
         return helps[0] if helps else None
 
-    def find(self, help_text):
-        # Twice over the icons not named yet: a mark that came late from an
-        # earlier pass (see press) ends one asking before the icon's help.
-        for place in list(self.unnamed) * 2:
-            if help_text in self.named:
-                break
-            if place not in self.unnamed:
-                continue
-            said = self.help_at(*place)
-            if said is not None:
+    def find(self, help_text, seconds=30):
+        # Round the icons not named yet until one helps with `help_text`: a
+        # mark that came late from an earlier pass (see press) ends one
+        # asking before the icon's help, and a button is enabled only once
+        # the window has taken in what enables it (Delete, the selection). A
+        # help already named never moves to another icon: what came into an
+        # asking may be the help a tool tip said again after the pointer had
+        # gone (see confirmed).
+        deadline = time.time() + seconds
+        while help_text not in self.named:
+            if not self.unnamed or time.time() > deadline:
+                fail("no enabled toolbar button helps with %r; found %r; heard last %r"
+                     % (help_text, sorted(self.named), status_texts(self.client, 0)[-15:]))
+            for place in list(self.unnamed):
+                said = self.help_at(*place)
+                if said is None:
+                    continue
+                if said in self.named:
+                    # Heard late from the icon named so, or that icon was
+                    # named by a late help while it was disabled (and gave
+                    # none of its own): it is asked again.
+                    other = self.named[said]
+                    if self.help_at(*other) == said:
+                        continue
+                    del self.named[said]
+                    self.unnamed.append(other)
                 self.named[said] = place
                 self.unnamed.remove(place)
-        if help_text not in self.named:
-            fail("no enabled toolbar button helps with %r; found %r" % (help_text, sorted(self.named)))
+                if help_text in self.named:
+                    break
         return self.named[help_text]
+
+    def confirmed(self, help_text):
+        """The place of the button that helps with `help_text`, asked twice
+        more right before it is pressed. A tool tip that says its help again
+        late can name the wrong icon, and a click on the wrong button (Play,
+        say, whose warning box holds every request) stalls the test: an icon
+        that does not say the help both times is asked about afresh."""
+        for _ in range(3):
+            place = self.find(help_text)
+            if self.help_at(*place) == help_text and self.help_at(*place) == help_text:
+                return place
+            del self.named[help_text]
+            self.unnamed.append(place)
+        fail("no toolbar button says %r twice in a row; heard %r" % (help_text, status_texts(self.client, 0)[-12:]))
 
 
 def main():
@@ -202,6 +232,8 @@ def main():
     try:
         path = program.stdout.readline().decode().strip()
         client = Client(path)
+        # A request left unanswered shows the window's state and picture.
+        Client.program, Client.screen = program, screen
         client.wait_event("StartSession")
         window = screen.drawn_window(os.path.basename(scene), program)
         box = screen.geometry(window)
@@ -363,7 +395,7 @@ def main():
         buttons = ToolbarButtons(screen, client, box, canvas[1], neutral)
 
         def press(help_text, what):
-            place = buttons.find(help_text)
+            place = buttons.confirmed(help_text)
             since = len(client.events)
             buttons.pass_over(place, click=True)
             # The help the pointer's entering gives comes first. What the
