@@ -288,17 +288,21 @@ void ModellerFrame::BuildFieldEditor()
             event.Skip();
         });
         // Enter takes the number and gives the keys back to the view, so
-        // that the next shortcut (Ctrl+A, Delete) acts on the scene; once
-        // the edit has taken the number, which it does on the same key.
+        // that the next shortcut (Ctrl+A, Delete) acts on the scene. Both in
+        // the key's own event: a hand-over left for later let a key typed
+        // right after Enter reach the edit (Ctrl+A selected its text, and
+        // the Delete after it removed only what was selected before).
         edit->Bind(wxEVT_KEY_UP, [this, edit](wxKeyEvent &event) {
             const int key = event.GetKeyCode();
-            if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER)
-                CallAfter([this, edit] {
-                    if (wxWindow *canvas = m_ctrl ? m_ctrl->GetCanvas() : nullptr)
-                        canvas->SetFocus();
-                    edit->SetCanFocus(false);
-                });
-            event.Skip();
+            if (key != WXK_RETURN && key != WXK_NUMPAD_ENTER) {
+                event.Skip();
+                return;
+            }
+            if (CNumSpinCtrl *spin = edit->GetSpin())
+                spin->Commit();
+            if (wxWindow *canvas = m_ctrl ? m_ctrl->GetCanvas() : nullptr)
+                canvas->SetFocus();
+            edit->SetCanFocus(false);
         });
     }
     for (int i = 0; CNumSpinCtrl *spin = m_fieldEditor->GetNumSpin(i); ++i)

@@ -136,9 +136,9 @@ class Strip:
         dark, white = self.look()
         return dark <= 2 and white <= 20
 
-    def type(self, row, text):
+    def type(self, row, text, then=()):
         """A click into the row's edit, its text replaced by `text` (None:
-        left as it is), then Enter."""
+        left as it is), then Enter and at once the keys `then`."""
         x, y, w, h = self.edits[row]
         self.s.screen.run("xdotool", "mousemove", str(self.window[0] + x + w // 2), str(self.window[1] + y + h // 2),
                           "click", "1")
@@ -146,7 +146,7 @@ class Strip:
         self.s.screen.run("xdotool", "key", *keys)
         if text:
             self.s.screen.run("xdotool", "type", "--", text)
-        self.s.screen.run("xdotool", "key", "Return")
+        self.s.screen.run("xdotool", "key", "Return", *then)
 
 
 def click_box(s):
@@ -236,14 +236,20 @@ def case_enter_gives_view_focus(fennix, data, work):
     try:
         click_box(s)
         strip = Strip(s)
-        strip.type(0, "0.5")
-        until(lambda: translation_text(s.text(), "middle") == "0.5,0,0", "X = 0.5 to move the middle box")
-        s.screen.run("xdotool", "key", "ctrl+a", "Delete")
+        # Typed as a quick hand types them: Ctrl+A and Delete go with Enter,
+        # before the window has drawn or said anything of the number.
+        strip.type(0, "0.5", then=("ctrl+a", "Delete"))
         names = ("left", "middle", "right")
         if not wait_until(lambda: (lambda t: all('NodeName\t"%s"' % n not in t for n in names))(s.text()), 20):
-            fail("Ctrl+A after Enter in the strip did not select every object (Delete left %s)"
+            fail("Ctrl+A right after Enter in the strip did not select every object (Delete left %s)"
                  % [n for n in names if 'NodeName\t"%s"' % n in s.text()])
-        return "after Enter the view had the keys: Ctrl+A and Delete removed all three boxes"
+        s.key("ctrl+z")
+        back = until(lambda: (lambda t: t if all('NodeName\t"%s"' % n in t for n in names) else None)(s.text()),
+                     "the undo of the delete")
+        if translation_text(back, "middle") != "0.5,0,0":
+            fail("the number typed before Enter was not taken: the middle box is at (%s)"
+                 % translation_text(back, "middle"))
+        return "after Enter the view had the keys: Ctrl+A and Delete typed with it removed all three boxes"
     finally:
         s.close()
 
