@@ -1,6 +1,7 @@
 #include "engine/render/GLCoverage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -38,19 +39,29 @@ int Floor(double value)
     return int(static_cast<long long>(value + kShift) - static_cast<long long>(kShift));
 }
 
-thread_local std::uint64_t t_boxesTested = 0;
-thread_local std::uint64_t t_pointsMapped = 0;
-
-// Which points of a mesh the current grouped Keep has mapped: the number of
-// the call that mapped each, so that nothing is cleared between calls.
-struct MappedMarks {
+// What the Keeps of a thread count and note as they go, kept from call to
+// call in one place: a thread-local of a shared library costs a lookup each.
+struct ThreadNotes {
+    std::uint64_t boxesTested = 0;
+    std::uint64_t pointsMapped = 0;
+    std::uint64_t groupedKeeps = 0;
+    // Which points of the mesh the current grouped Keep has mapped: the
+    // number of the call that mapped each, so that nothing is cleared
+    // between calls.
     std::vector<std::uint32_t> calls;
     std::uint32_t last = 0;
-    // The number of a new call over a mesh of `count` points.
-    std::uint32_t Next(std::size_t count)
+    // Which triangles it keeps, a bit each, so that they are written in the
+    // mesh's order by one pass over the words that clears them again
+    // (sorting their numbers cost a third of what testing the groups cost).
+    std::vector<std::uint64_t> kept;
+    // The number of a new grouped call over a mesh of `count` points and
+    // `triangles` triangles.
+    std::uint32_t Next(std::size_t count, std::size_t triangles)
     {
         if (calls.size() < count)
             calls.resize(count, 0);
+        if (kept.size() < (triangles + 63) / 64)
+            kept.resize((triangles + 63) / 64, 0);
         if (++last == 0) {
             // Numbers come round again after four billion calls.
             std::fill(calls.begin(), calls.end(), 0);
@@ -59,18 +70,23 @@ struct MappedMarks {
         return last;
     }
 };
-thread_local MappedMarks t_mappedMarks;
+thread_local ThreadNotes t_notes;
 
 } // namespace
 
 std::uint64_t GLCoverage::PointsMappedOnThisThread()
 {
-    return t_pointsMapped;
+    return t_notes.pointsMapped;
 }
 
 std::uint64_t GLCoverage::BoxesTestedOnThisThread()
 {
-    return t_boxesTested;
+    return t_notes.boxesTested;
+}
+
+std::uint64_t GLCoverage::GroupedKeepsOnThisThread()
+{
+    return t_notes.groupedKeeps;
 }
 
 GLCoverage::GLCoverage(const GLfloat modelview[16], const GLfloat projection[16], const GLint viewport[4],
@@ -333,8 +349,11 @@ void GLCoverage::KeepTriples(const Vec3f *points, std::size_t count, const Index
         LowestAndHighest(kept, lowest, highest);
         return;
     }
-    window.resize(count);
-    t_pointsMapped += m_framed ? count : 0;
+    // Grown only: one array serves meshes of many sizes in turn, and each
+    // growth would fill the places past the last size again.
+    if (window.size() < count)
+        window.resize(count);
+    t_notes.pointsMapped += m_framed ? count : 0;
     const double reachX = m_reachX, reachY = m_reachY;
     for (std::size_t i = 0; i < count; ++i) {
         double x = 0.0, y = 0.0, w = 0.0;
@@ -416,26 +435,45 @@ bool GLCoverage::BoxReachesACentre(const Vec3f &middle, const Vec3f &half) const
     return Floor(maxX + reachX) >= -Floor(reachX - minX) && Floor(maxY + reachY) >= -Floor(reachY - minY);
 }
 
+bool GLCoverage::GroupsPay(const Groups &groups) const
+{
+    // A closed mesh lies over its window rectangle about twice, so a group
+    // spans about the root of twice the rectangle's area over the groups. A
+    // box a pixel or more across holds a centre: where most do, the groups
+    // cost their boxes' tests and the gathering of their triangles on top of
+    // what looking at every triangle costs. Counted in instructions over
+    // spheres of 32, 128 and 512 groups, the two cost the same where the
+    // groups are 3.3 to 3.8 times the span squared.
+    return m_span * m_span * kGroupsPerSquarePixel <= double(groups.size());
+}
+
 template <class Index>
 void GLCoverage::KeepGroups(const Vec3f *points, std::size_t count, const Index *triangles, std::size_t corners,
                             const Groups &groups, std::vector<WindowPoint> &window, std::vector<GLuint> &kept,
                             GLuint &lowest, GLuint &highest) const
 {
-    if (m_coversNothing || !m_framed || groups.empty()) {
+    const std::size_t all = corners / 3;
+    // Groups made of another mesh than this one could name triangles past
+    // its end: its triangles are then looked at one by one.
+    if (m_coversNothing || !m_framed || groups.empty() || groups.m_numbers.size() + groups.m_unmapped.size() != all ||
+        !GroupsPay(groups)) {
         KeepTriples(points, count, triangles, corners, window, kept, lowest, highest);
         return;
     }
-    // The numbers of the triangles kept, then their corners in the mesh's
-    // order.
-    kept.assign(groups.m_unmapped.begin(), groups.m_unmapped.end());
+    ThreadNotes &notes = t_notes;
+    const std::uint32_t call = notes.Next(count, all);
+    std::uint32_t *mapped = notes.calls.data();
+    std::uint64_t *keptBits = notes.kept.data();
+    const auto keep = [keptBits](GLuint number) { keptBits[number >> 6] |= std::uint64_t(1) << (number & 63); };
+    for (GLuint number : groups.m_unmapped)
+        keep(number);
+    std::size_t triples = groups.m_unmapped.size();
     const double reachX = m_reachX, reachY = m_reachY;
     // A point lies in two or three groups, and groups that reach a centre
     // lie side by side: each point is mapped once a call, into its place
     // of `window`, which `mapped` marks with the call's number.
-    window.resize(count);
-    MappedMarks &marks = t_mappedMarks;
-    const std::uint32_t call = marks.Next(count);
-    std::uint32_t *mapped = marks.calls.data();
+    if (window.size() < count)
+        window.resize(count);
     std::uint64_t mappedNow = 0;
     // A tile's box holds its groups' boxes with room to spare, so a tile
     // whose box reaches no centre holds no group whose box reaches one.
@@ -443,7 +481,6 @@ void GLCoverage::KeepGroups(const Vec3f *points, std::size_t count, const Index 
     // of them fall between centres: about a tile's side is the span over the
     // root of the tiles (half of them lie behind the other half).
     const bool tiled = m_span * m_span * 4.0 <= double(groups.m_tiles.size());
-    // Counted here, once a call: the thread's counters cost a lookup each.
     std::uint64_t boxes = 0;
     for (const Groups::Tile &tile : groups.m_tiles) {
         if (tiled && tile.groups > 1) {
@@ -473,24 +510,31 @@ void GLCoverage::KeepGroups(const Vec3f *points, std::size_t count, const Index 
             for (std::uint32_t t = 0; t < group.triangles; ++t, corner += 3) {
                 const WindowPoint &p = window[own[corner[0]]], &q = window[own[corner[1]]],
                                   &r = window[own[corner[2]]];
-                if (RectangleReachesACentre(p, q, r) && ReachesACentre(p, q, r))
-                    kept.push_back(number[t]);
+                if (RectangleReachesACentre(p, q, r) && ReachesACentre(p, q, r)) {
+                    keep(number[t]);
+                    ++triples;
+                }
             }
         }
     }
-    t_pointsMapped += mappedNow;
-    t_boxesTested += boxes;
-    std::sort(kept.begin(), kept.end());
-    const std::size_t triples = kept.size();
+    notes.pointsMapped += mappedNow;
+    notes.boxesTested += boxes;
+    ++notes.groupedKeeps;
+    // The kept triangles' corners in the mesh's order, each word of bits
+    // cleared for the next call as it is read.
     kept.resize(triples * 3);
-    // From the back, each number's corners land at or after where it stood.
-    for (std::size_t i = triples; i-- > 0;) {
-        const std::size_t at = std::size_t(kept[i]) * 3;
-        kept[i * 3] = triangles[at];
-        kept[i * 3 + 1] = triangles[at + 1];
-        kept[i * 3 + 2] = triangles[at + 2];
+    GLuint *out = kept.data();
+    for (std::size_t word = 0; word < (all + 63) / 64; ++word) {
+        std::uint64_t bits = keptBits[word];
+        keptBits[word] = 0;
+        for (; bits != 0; bits &= bits - 1) {
+            const std::size_t at = (word * 64 + std::size_t(std::countr_zero(bits))) * 3;
+            out[0] = triangles[at];
+            out[1] = triangles[at + 1];
+            out[2] = triangles[at + 2];
+            out += 3;
+        }
     }
-    (void)corners;
     LowestAndHighest(kept, lowest, highest);
 }
 

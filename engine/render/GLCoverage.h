@@ -55,6 +55,9 @@ public:
     static std::uint64_t BoxesTestedOnThisThread();
     // The points mapped to the window on this thread so far.
     static std::uint64_t PointsMappedOnThisThread();
+    // The Keeps given groups that looked at the groups, on this thread so
+    // far (the others looked at the triangles one by one).
+    static std::uint64_t GroupedKeepsOnThisThread();
 
     // Whether leaving out triangles pays for a mesh of `triangles` within
     // the box, and is sure: every corner of the box lies in front of the
@@ -145,7 +148,10 @@ public:
     };
 
     // Keep, passing over the groups whose boxes fall between pixel centres;
-    // the same triangles are kept, in the same order.
+    // the same triangles are kept, in the same order. Where the mesh is
+    // large on screen beside its groups, most of their boxes hold a centre
+    // and testing them costs more than it saves: its triangles are then
+    // looked at one by one, as Keep without groups does.
     void Keep(const Vec3f *points, std::size_t count, const GLuint *triangles, std::size_t corners,
               const Groups &groups, std::vector<WindowPoint> &window, std::vector<GLuint> &kept, GLuint &lowest,
               GLuint &highest) const;
@@ -157,6 +163,12 @@ private:
     // Whether the window rectangle of the box, reached as far as its points
     // may land, holds a pixel centre (the box lies within the one framed).
     bool BoxReachesACentre(const Vec3f &middle, const Vec3f &half) const;
+    // Whether looking at the groups costs less than looking at each
+    // triangle, for a mesh in the box last framed.
+    bool GroupsPay(const Groups &groups) const;
+    // Groups pay while the square of the framed box's larger side, in
+    // pixels, times this is at most their number.
+    static constexpr double kGroupsPerSquarePixel = 3.5;
     template <class Index>
     void KeepGroups(const Vec3f *points, std::size_t count, const Index *triangles, std::size_t corners,
                     const Groups &groups, std::vector<WindowPoint> &window, std::vector<GLuint> &kept, GLuint &lowest,

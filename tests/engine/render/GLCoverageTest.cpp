@@ -344,7 +344,8 @@ TEST_P(CoverageDrawTest, KeptTrianglesDrawTheSamePixelsAsTheWholeMesh)
 // maps each point of a mesh at most once however many of its groups the
 // point lies in, and on meshes of many groups tests the boxes of far fewer
 // groups than the meshes hold (neighbouring groups are passed over by a box
-// around them, where every group's box was tested one by one).
+// around them, where every group's box was tested one by one). Spheres a
+// dozen pixels across are partly looked at one by one.
 TEST(GLCoverageGroupsTest, KeepTheSameTrianglesMappingEachPointOnce)
 {
     struct Case {
@@ -358,14 +359,18 @@ TEST(GLCoverageGroupsTest, KeepTheSameTrianglesMappingEachPointOnce)
         // are not small beside the pixel spacing, and tiles are then left
         // alone.
         double boxShare;
+        // Whether most spheres framed are looked at group by group (else
+        // most are large enough on screen beside their groups to be looked
+        // at one by one).
+        bool mostGrouped;
     };
     const Case cases[] = {
-        {"coarse spheres, perspective", 12, true, 0.15f, 0.45f, 1.0},
-        {"spheres of the renderer's size, perspective", 24, true, 0.15f, 0.45f, 0.7},
-        {"fine spheres, perspective", 40, true, 0.15f, 0.45f, 0.6},
-        {"spheres of the renderer's size, parallel", 24, false, 0.15f, 0.45f, 0.7},
-        {"fine spheres, parallel", 40, false, 0.15f, 0.45f, 0.6},
-        {"fine spheres a dozen pixels across", 40, true, 1.5f, 2.5f, 1.0},
+        {"coarse spheres, perspective", 12, true, 0.15f, 0.45f, 1.0, true},
+        {"spheres of the renderer's size, perspective", 24, true, 0.15f, 0.45f, 0.7, true},
+        {"fine spheres, perspective", 40, true, 0.15f, 0.45f, 0.6, true},
+        {"spheres of the renderer's size, parallel", 24, false, 0.15f, 0.45f, 0.7, true},
+        {"fine spheres, parallel", 40, false, 0.15f, 0.45f, 0.6, true},
+        {"fine spheres a dozen pixels across", 40, true, 1.5f, 2.5f, 1.0, false},
     };
     constexpr GLint kView[4] = {0, 0, 640, 480};
     for (const Case &c : cases) {
@@ -390,7 +395,7 @@ TEST(GLCoverageGroupsTest, KeepTheSameTrianglesMappingEachPointOnce)
         }
         std::mt19937 places(11);
         std::uniform_real_distribution<float> across(-0.4f, 0.4f), deep(80.0f, 160.0f), size(c.smallest, c.largest);
-        std::size_t framed = 0, groupsOfFramed = 0, keptSum = 0;
+        std::size_t framed = 0, grouped = 0, groupsOfGrouped = 0, keptSum = 0;
         std::uint64_t mappedMost = 0, mappedAll = 0;
         const std::uint64_t testedBefore = GLCoverage::BoxesTestedOnThisThread();
         for (int i = 0; i < 400; ++i) {
@@ -404,35 +409,118 @@ TEST(GLCoverageGroupsTest, KeepTheSameTrianglesMappingEachPointOnce)
             GLCoverage view(modelview, projection, kView, 1.0 / 64.0);
             if (!view.Frame({-1, -1, -1}, {1, 1, 1}, corners / 3))
                 continue;
+            ++framed;
             std::vector<GLCoverage::WindowPoint> window;
-            std::vector<GLuint> one, grouped;
+            std::vector<GLuint> one;
             GLuint lowOne = 0, highOne = 0, lowGrouped = 0, highGrouped = 0;
             view.Keep(sphere.points.data(), count, sphere.triangles.data(), corners, window, one, lowOne, highOne);
-            const std::uint64_t tested = GLCoverage::BoxesTestedOnThisThread();
+            const std::uint64_t keeps = GLCoverage::GroupedKeepsOnThisThread();
             const std::uint64_t mapped = GLCoverage::PointsMappedOnThisThread();
-            view.Keep(sphere.points.data(), count, sphere.triangles.data(), corners, groups, window, grouped,
+            std::vector<GLuint> byGroups;
+            view.Keep(sphere.points.data(), count, sphere.triangles.data(), corners, groups, window, byGroups,
                       lowGrouped, highGrouped);
-            if (GLCoverage::BoxesTestedOnThisThread() != tested) {
-                ++framed;
-                groupsOfFramed += groups.size();
+            if (GLCoverage::GroupedKeepsOnThisThread() != keeps) {
+                ++grouped;
+                groupsOfGrouped += groups.size();
             }
             const std::uint64_t mappedNow = GLCoverage::PointsMappedOnThisThread() - mapped;
             mappedMost = std::max(mappedMost, mappedNow);
             mappedAll += mappedNow;
-            ASSERT_EQ(grouped, one) << "sphere " << i;
+            ASSERT_EQ(byGroups, one) << "sphere " << i;
             if (!one.empty()) {
                 EXPECT_EQ(lowGrouped, lowOne);
                 EXPECT_EQ(highGrouped, highOne);
             }
             keptSum += one.size();
         }
-        ASSERT_GT(framed, 100u) << "most spheres are looked at group by group";
+        ASSERT_GT(framed, 100u) << "most spheres are framed";
+        if (c.mostGrouped)
+            EXPECT_GE(double(grouped), 0.85 * double(framed)) << "spheres a few pixels across";
+        else
+            EXPECT_LE(double(grouped), 0.5 * double(framed)) << "spheres a dozen pixels across";
+        EXPECT_GT(grouped, 0u);
         EXPECT_GT(keptSum, 0u) << "the spheres show";
         EXPECT_LE(mappedMost, count) << "points mapped by one Keep of a mesh of " << count;
         EXPECT_GT(mappedAll, 0u);
         const std::uint64_t tested = GLCoverage::BoxesTestedOnThisThread() - testedBefore;
-        EXPECT_LE(double(tested), c.boxShare * double(groupsOfFramed))
-            << tested << " boxes tested for " << framed << " spheres of " << groups.size() << " groups";
+        EXPECT_LE(double(tested), c.boxShare * double(groupsOfGrouped))
+            << tested << " boxes tested for " << grouped << " spheres of " << groups.size() << " groups";
+    }
+}
+
+// Spheres of distinct meshes drawn at given widths in pixels under a
+// parallel view: a mesh a few pixels across is looked at group by group and
+// maps fewer points than it has, one many pixels across beside its groups
+// (most of whose boxes then hold a centre) is looked at one by one, testing
+// no box and mapping each point once; either way the same triangles are
+// kept. Groups made of another mesh are never used.
+TEST(GLCoverageGroupsTest, GroupsAreLookedAtOnlyWhereMostFallBetweenCentres)
+{
+    struct Case {
+        const char *name;
+        int segments;
+        // The mesh the groups are made of, where it is another.
+        int groupedSegments;
+        double pixels;
+        bool grouped;
+        // The most points mapped by the grouped Keep, as a share of the
+        // mesh's.
+        double pointShare;
+    };
+    const Case cases[] = {
+        {"coarse sphere 2 pixels across", 12, 12, 2.0, true, 0.5},
+        {"coarse sphere 8 pixels across", 12, 12, 8.0, false, 1.0},
+        {"sphere of the renderer's size 2 pixels across", 24, 24, 2.0, true, 0.5},
+        {"sphere of the renderer's size 4 pixels across", 24, 24, 4.0, true, 0.7},
+        {"sphere of the renderer's size 20 pixels across", 24, 24, 20.0, false, 1.0},
+        {"fine sphere 3 pixels across", 40, 40, 3.0, true, 0.5},
+        {"fine sphere 6 pixels across", 40, 40, 6.0, true, 0.7},
+        {"fine sphere 20 pixels across", 40, 40, 20.0, false, 1.0},
+        {"fine sphere 40 pixels across", 40, 40, 40.0, false, 1.0},
+        {"fine sphere with a coarse sphere's groups", 40, 12, 3.0, false, 1.0},
+        {"coarse sphere with a fine sphere's groups", 12, 40, 2.0, false, 1.0},
+    };
+    constexpr GLint kView[4] = {0, 0, 640, 480};
+    // glOrtho(0, 640, 0, 480, -1000, 1000): x and y are window positions.
+    const GLfloat projection[16] = {2.0f / 640, 0, 0, 0, 0, 2.0f / 480, 0, 0, 0, 0, -1.0f / 1000, 0, -1, -1, 0, 1};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const GLVertexArray::IndexedBatch sphere = Sphere(c.segments);
+        const GLVertexArray::IndexedBatch groupedSphere = Sphere(c.groupedSegments);
+        const GLCoverage::Groups groups(groupedSphere.points.data(), groupedSphere.points.size(),
+                                        groupedSphere.triangles.data(), groupedSphere.triangles.size());
+        const std::size_t corners = sphere.triangles.size(), count = sphere.points.size();
+        // A radius of half the width, off the pixel grid by a distinct
+        // fraction each time.
+        const float radius = float(c.pixels / 2);
+        const GLfloat modelview[16] = {radius, 0, 0, 0, 0, radius, 0, 0, 0, 0, radius, 0,
+                                       float(320.37 + c.pixels / 7), float(240.61 - c.pixels / 11), 0, 1};
+        GLCoverage view(modelview, projection, kView, 1.0 / 64.0);
+        ASSERT_TRUE(view.Frame({-1, -1, -1}, {1, 1, 1}, corners / 3));
+        std::vector<GLCoverage::WindowPoint> window;
+        std::vector<GLuint> one, byGroups;
+        GLuint lowOne = 0, highOne = 0, lowGrouped = 0, highGrouped = 0;
+        view.Keep(sphere.points.data(), count, sphere.triangles.data(), corners, window, one, lowOne, highOne);
+        const std::uint64_t keeps = GLCoverage::GroupedKeepsOnThisThread();
+        const std::uint64_t tested = GLCoverage::BoxesTestedOnThisThread();
+        const std::uint64_t mapped = GLCoverage::PointsMappedOnThisThread();
+        view.Keep(sphere.points.data(), count, sphere.triangles.data(), corners, groups, window, byGroups, lowGrouped,
+                  highGrouped);
+        const std::uint64_t testedNow = GLCoverage::BoxesTestedOnThisThread() - tested;
+        const std::uint64_t mappedNow = GLCoverage::PointsMappedOnThisThread() - mapped;
+        EXPECT_EQ(byGroups, one);
+        EXPECT_FALSE(one.empty()) << "the sphere shows";
+        EXPECT_EQ(lowGrouped, lowOne);
+        EXPECT_EQ(highGrouped, highOne);
+        EXPECT_EQ(GLCoverage::GroupedKeepsOnThisThread() - keeps, c.grouped ? 1u : 0u);
+        if (c.grouped) {
+            EXPECT_GT(testedNow, 0u);
+            EXPECT_LE(testedNow, groups.size());
+            EXPECT_LE(double(mappedNow), c.pointShare * double(count)) << "points mapped of " << count;
+        } else {
+            EXPECT_EQ(testedNow, 0u);
+            EXPECT_EQ(mappedNow, count);
+        }
     }
 }
 
