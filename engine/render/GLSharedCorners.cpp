@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/nodes/geometry/SgNormalGenerator.h"
+#include "platform/SgHeap.h"
 
 bool GLSharedCorners::Build(SgNormalGenerator &normals, const Vec3 *points, int pointCount)
 {
@@ -18,6 +19,9 @@ bool GLSharedCorners::Build(SgNormalGenerator &normals, const Vec3 *points, int 
     // What the batch makes of a corner: the point in single precision, the
     // normal unit long where it has a direction, zero where it has none.
     const std::size_t count = vertexPoint.size();
+    // Written whole below: a large mesh's points are mapped in at once.
+    mesh.points.reserve(count);
+    MapInBlockToFill(mesh.points.data(), count * sizeof(Vec3f));
     mesh.points.resize(count);
     for (std::size_t v = 0; v < count; ++v) {
         mesh.points[v] = Vec3f(points[vertexPoint[v]]);

@@ -243,12 +243,9 @@ public:
         : m_pRender(render),
           m_pOwnArray(render ? nullptr : std::make_unique<GLVertexArray>(4)),
           m_array(render ? *render->GetVertexArray() : *m_pOwnArray),
-          m_pTess(FaceTessellator()),
           m_bNameFaces(render && nameFaces),
           m_bColors(colors)
     {
-        if (!m_pTess)
-            throw SgError("no tessellator");
         SgGLStateReads::TextureSource sources[SgGLStateReads::kMaxUnits];
         const int units = SgGLStateReads::TextureSources(action, sources);
         GLTextureUnits data;
@@ -268,8 +265,6 @@ public:
         m_array.setPerVertexColors(m_bColors);
         m_array.setUseTexture(true);
         m_array.setUseEdegFlag(!m_pRender || m_pRender->m_bEdgeFlags);
-        m_array.registerTessCallbacks(m_pTess, m_pRender ? GLVertexArray::TessOutput::Draw
-                                                         : GLVertexArray::TessOutput::Aggregate);
         if (m_pRender) {
             OpenClientState();
             glShadeModel(GL_SMOOTH);
@@ -350,21 +345,22 @@ public:
             m_coords[static_cast<size_t>(k)] = {p.x, p.y, p.z};
         }
         m_array.setFaceNormal(faceNormal);
+        GLUtesselator *const tess = Tessellator();
         // Faces run clockwise about their normal; GLU's triangles run
         // counter-clockwise about the normal it is given.
         if (faceNormal.Length2() > 0.0f)
-            gluTessNormal(m_pTess, -faceNormal.x, -faceNormal.y, -faceNormal.z);
+            gluTessNormal(tess, -faceNormal.x, -faceNormal.y, -faceNormal.z);
         else
-            gluTessNormal(m_pTess, 0.0, 0.0, 0.0);
-        gluTessBeginPolygon(m_pTess, &m_array);
+            gluTessNormal(tess, 0.0, 0.0, 0.0);
+        gluTessBeginPolygon(tess, &m_array);
         int k = 0;
         for (int l = 0; l < loops; ++l) {
-            gluTessBeginContour(m_pTess);
+            gluTessBeginContour(tess);
             for (int i = 0; i < sizes[l]; ++i, ++k)
-                gluTessVertex(m_pTess, m_coords[static_cast<size_t>(k)].data(), &m_vertices[static_cast<size_t>(k)]);
-            gluTessEndContour(m_pTess);
+                gluTessVertex(tess, m_coords[static_cast<size_t>(k)].data(), &m_vertices[static_cast<size_t>(k)]);
+            gluTessEndContour(tess);
         }
-        gluTessEndPolygon(m_pTess);
+        gluTessEndPolygon(tess);
     }
 
     // The held batch as a mesh's draw data, when it holds the whole mesh
@@ -373,6 +369,21 @@ public:
     std::unique_ptr<SgFaceSet::DrawData> Record(const SgFaceSet &mesh) const;
 
 private:
+    // The tessellator with this batch's callbacks, taken by the first face
+    // that needs it: a mesh of triangles and quads alone is drawn without
+    // loading GLU.
+    GLUtesselator *Tessellator()
+    {
+        if (!m_pTess) {
+            m_pTess = FaceTessellator();
+            if (!m_pTess)
+                throw SgError("no tessellator");
+            m_array.registerTessCallbacks(m_pTess, m_pRender ? GLVertexArray::TessOutput::Draw
+                                                             : GLVertexArray::TessOutput::Aggregate);
+        }
+        return m_pTess;
+    }
+
     // The client state the tessellated faces draw with, while the batch
     // fills; the batch is drawn with its own.
     void OpenClientState()
@@ -390,7 +401,7 @@ private:
     // A builder of its own for a draw that no render action owns.
     std::unique_ptr<GLVertexArray> m_pOwnArray;
     GLVertexArray &m_array;
-    GLUtesselator *m_pTess;
+    GLUtesselator *m_pTess = nullptr;
     bool m_bNameFaces;
     bool m_bColors;
     bool m_bCoordsFromTheMesh = false;

@@ -14,6 +14,7 @@
 #include "engine/actions/SgGetTransformAction.h"
 #include "engine/core/SgPath.h"
 #include "engine/core/SgPathList.h"
+#include "engine/render/GLPerspective.h"
 #include "engine/render/SgRayPickAction.h"
 #include "engine/render/SgShadowCache.h"
 #include "engine/core/SgSeparator.h"
@@ -199,7 +200,7 @@ void SgViewport::UpdateModelProjViewMatrix()
     const double farDistance = m_pCamera ? m_pCamera->m_farDistance.Get(true) : 1000.0;
     if (!m_pCamera || m_pCamera->IsPerspective()) {
         const double angle = m_pCamera ? m_pCamera->m_heightAngle.Get(true) : 45.0;
-        gluPerspective(angle, aspect, nearDistance, farDistance);
+        GLMultPerspective(angle, aspect, nearDistance, farDistance);
     } else {
         const double halfHeight = m_pCamera->m_height.Get(true) * 0.5;
         const double halfWidth = aspect * 0.5 * m_pCamera->m_height.Get(true);

@@ -4,12 +4,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numbers>
 #include <string>
 
 #include "engine/nodes/geometry/SgFaceRuns.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
+#include "platform/SgHeap.h"
 
 namespace {
 
@@ -50,6 +52,40 @@ bool FirstInRun(const int *run, int k)
         if (run[j] == run[k])
             return false;
     return true;
+}
+
+// Two lists in one block, mapped in at once for a large mesh (rather than
+// faulted in page by page), for a mesh of triangles: where each
+// coordinate's corners start (coordinates + 1 entries), then each corner as
+// 3 * face + its place in the face, those of each coordinate together in
+// face order. The corners around each coordinate are counted into
+// start[v], summed so that start[v] ends v's run, then filled from the last
+// face back so that each run ends up in face order and start[v] begins it;
+// every corner entry is written there, so none is cleared first.
+std::unique_ptr<int[]> CornersAround(const SgNormalGenerator::FaceRecord *faces, int faceCount, const int *indexes,
+                                     size_t coordinates)
+{
+    const size_t cornerCount = static_cast<size_t>(faceCount) * 3;
+    std::unique_ptr<int[]> lists(new int[coordinates + 1 + cornerCount]);
+    MapInBlockToFill(lists.get(), (coordinates + 1 + cornerCount) * sizeof(int));
+    int *const start = lists.get();
+    std::fill(start, start + coordinates + 1, 0);
+    for (int f = 0; f < faceCount; ++f) {
+        const int *run = indexes + faces[f].firstIndex;
+        ++start[static_cast<size_t>(run[0])];
+        ++start[static_cast<size_t>(run[1])];
+        ++start[static_cast<size_t>(run[2])];
+    }
+    for (size_t v = 1; v <= coordinates; ++v)
+        start[v] += start[v - 1];
+    int *const list = start + coordinates + 1;
+    int *end = start;
+    for (int f = faceCount - 1; f >= 0; --f) {
+        const int *run = indexes + faces[f].firstIndex;
+        for (int k = 2; k >= 0; --k)
+            list[--end[run[k]]] = 3 * f + k;
+    }
+    return lists;
 }
 
 } // namespace
@@ -124,13 +160,20 @@ void SgNormalGenerator::ComputeFaceNormals()
 {
     m_bFaceNormalsDone = true;
     m_nDropped = 0;
-    // Triangles take four entries of the index list each.
-    m_faces.reserve(static_cast<size_t>(m_nIndexes / 4 + 1));
     int firstDropped = -1;
     // Read through locals: the stores into the face array could otherwise
     // be taken to change them.
     const int *indexes = m_pIndexes;
     const int total = m_nIndexes;
+    // A face record for each run: no more runs than separators and a last
+    // one. Counted, the records of a large mesh are mapped in at once
+    // rather than faulted in page by page, and a mesh of larger faces holds
+    // no room for triangles it does not have.
+    size_t runs = 1;
+    for (int k = 0; k < total; ++k)
+        runs += indexes[k] < 0;
+    m_faces.reserve(runs);
+    MapInBlockToFill(m_faces.data(), runs * sizeof(FaceRecord));
     const Vec3 *points = m_pCoordinates;
     const int pointCount = m_nCoordinates;
     const double orientation = m_dOrientation;
@@ -260,35 +303,24 @@ bool SgNormalGenerator::MakeSharedCorners(std::vector<int> &vertexPoint, std::ve
     const size_t coordinates = static_cast<size_t>(m_nCoordinates);
     if (faceCount == 0)
         return false;
-
-    // The corners around each coordinate: counted into start[v], summed so
-    // that start[v] ends v's run, then filled from the last face back so
-    // that each run ends up in face order and start[v] begins it.
-    std::vector<int> start(coordinates + 1, 0);
+    // Triangles of three distinct corners alone, known before the lists
+    // for them are taken.
     for (int f = 0; f < faceCount; ++f) {
         const int *run = indexes + faces[f].firstIndex;
         if (faces[f].count != 3 || run[0] == run[1] || run[1] == run[2] || run[0] == run[2])
             return false;
-        ++start[static_cast<size_t>(run[0])];
-        ++start[static_cast<size_t>(run[1])];
-        ++start[static_cast<size_t>(run[2])];
     }
-    for (size_t v = 1; v <= coordinates; ++v)
-        start[v] += start[v - 1];
-    // Each corner as 3 * face + its place in the face.
-    std::vector<int> around(static_cast<size_t>(faceCount) * 3);
-    int *list = around.data();
-    int *end = start.data();
-    for (int f = faceCount - 1; f >= 0; --f) {
-        const int *run = indexes + faces[f].firstIndex;
-        for (int k = 2; k >= 0; --k)
-            list[--end[run[k]]] = 3 * f + k;
-    }
+    const size_t cornerCount = static_cast<size_t>(faceCount) * 3;
+    const std::unique_ptr<int[]> lists = CornersAround(faces, faceCount, indexes, coordinates);
+    const int *const start = lists.get();
+    const int *const list = start + coordinates + 1;
 
     const double angle = CreaseRadians();
     const float coneLimit = ConeLimit(angle);
     const float limit = static_cast<float>(std::cos(angle));
-    triangles.resize(static_cast<size_t>(faceCount) * 3);
+    triangles.reserve(cornerCount);
+    MapInBlockToFill(triangles.data(), cornerCount * sizeof(unsigned));
+    triangles.resize(cornerCount);
     unsigned *corner = triangles.data();
     vertexPoint.reserve(coordinates);
     vertexNormal.reserve(coordinates);

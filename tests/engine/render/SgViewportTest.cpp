@@ -4,8 +4,12 @@
 #include "tests/engine/viewer/ViewerFixture.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -16,6 +20,7 @@
 #include "engine/actions/SgScanCache.h"
 #include "engine/viewer/BmpUtils.h"
 #include "engine/viewer/SgSceneManager.h"
+#include "engine/render/GLPerspective.h"
 #include "engine/render/SgWinAlignedRenderAction.h"
 #include "engine/nodes/properties/SgBillboard.h"
 #include "engine/nodes/properties/SgCamera.h"
@@ -46,6 +51,76 @@ TEST_F(ViewportTest, FocusOnAnEmptySceneChangesNothing)
     Viewport()->Focus(nullptr, 1.0);
     const Vec3 after = Viewport()->GetCameraTransform()->m_translation.Get(true);
     EXPECT_EQ(before[2], after[2]);
+}
+
+// The projection matrix GL holds after the viewport's perspective and after
+// GLU's, from the same matrix before, for one set of arguments: the same
+// bits, NaN included, or the pictures would move.
+::testing::AssertionResult SameProjection(double angle, double aspect, double nearDistance, double farDistance)
+{
+    GLfloat ours[16];
+    GLfloat glu[16];
+    glMatrixMode(GL_PROJECTION);
+    for (int pass = 0; pass < 2; ++pass) {
+        // A matrix that is not the identity, so that a product shows.
+        glLoadIdentity();
+        glTranslated(0.25, -0.5, 2.0);
+        glScaled(1.5, 0.75, -2.0);
+        if (pass == 0)
+            GLMultPerspective(angle, aspect, nearDistance, farDistance);
+        else
+            gluPerspective(angle, aspect, nearDistance, farDistance);
+        glGetFloatv(GL_PROJECTION_MATRIX, pass == 0 ? ours : glu);
+    }
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    if (std::memcmp(ours, glu, sizeof ours) == 0)
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << "angle " << angle << " aspect " << aspect << " near "
+                                                 << nearDistance << " far " << farDistance << ":";
+    for (int i = 0; i < 16; ++i)
+        if (std::memcmp(&ours[i], &glu[i], sizeof ours[i]) != 0)
+            failure << " [" << i << "] " << ours[i] << " against " << glu[i];
+    return failure;
+}
+
+TEST_F(ViewportTest, ThePerspectiveIsGLUsToTheBit)
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double angle, aspect, nearDistance, farDistance;
+    } kCases[] = {
+        {45, 640.0 / 480.0, 0.2, 1000},   // the default view
+        {45, 1, 1, 1},                    // no depth: left as it was
+        {0, 1, 0.1, 10},                  // no angle: left as it was
+        {45, 0, 0.1, 10},                 // no aspect: left as it was
+        {360, 1, 0.1, 10},                // a whole turn: a sine of rounding error
+        {180, 1, 0.1, 10},                // half a turn: a cotangent of rounding error
+        {179.999, 1e-6, 1e-9, 1e9},       // nearly flat, thin, deep
+        {1e-6, 1e6, 10, 10.000001},       // nearly parallel, wide, shallow
+        {-30, -2, 5, 1},                  // everything reversed
+        {45, 1, -1, 1},                   // a near plane behind the eye
+        {1e300, 1, 0.1, 10},              // an angle beyond any turn
+        {45, 1, 1e-300, 1e300},           // depths that overflow the product
+        {kInf, 1, 0.1, 10}, {kNaN, 1, 0.1, 10}, {45, kInf, 0.1, 10}, {45, kNaN, 0.1, 10},
+        {45, 1, kInf, 10},  {45, 1, 0.1, kInf}, {45, 1, kNaN, 10},  {45, 1, 0.1, kNaN},
+    };
+    for (const auto &c : kCases)
+        EXPECT_TRUE(SameProjection(c.angle, c.aspect, c.nearDistance, c.farDistance));
+
+    // Views as scenes make them: any angle, window shape and depth range.
+    std::mt19937 random(20261214);
+    std::uniform_real_distribution<double> angle(0.001, 179.999);
+    std::uniform_real_distribution<double> logAspect(-4.0, 4.0);
+    std::uniform_real_distribution<double> logNear(-6.0, 3.0);
+    std::uniform_real_distribution<double> logDepth(-6.0, 7.0);
+    for (int i = 0; i < 2000; ++i) {
+        const double nearDistance = std::pow(10.0, logNear(random));
+        const double farDistance = nearDistance + std::pow(10.0, logDepth(random));
+        ASSERT_TRUE(SameProjection(angle(random), std::pow(10.0, logAspect(random)), nearDistance, farDistance))
+            << "case " << i;
+    }
 }
 
 TEST_F(ViewportTest, ProjectingABoxLeavesTheCallersMatrices)

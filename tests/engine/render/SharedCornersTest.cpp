@@ -13,12 +13,16 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
 #include "engine/nodes/properties/SgCoordinate3.h"
 #include "engine/nodes/properties/SgLight.h"
 #include "engine/nodes/properties/SgLightModel.h"
 #include "engine/nodes/properties/SgTextureCoordinate2.h"
+#include "engine/nodes/geometry/SgNormalGenerator.h"
 #include "engine/render/GLVertexArray.h"
+#include "platform/SgHeap.h"
 #include "tests/engine/memory/AllocationCount.h"
 #include "tests/engine/render/DriverDrawLog.h"
 #include "tests/engine/render/RenderFrameFixture.h"
@@ -232,3 +236,49 @@ INSTANTIATE_TEST_SUITE_P(
                               },
                               6.0}),
     [](const ::testing::TestParamInfo<Surface> &info) { return std::string(info.param.name); });
+
+// The working lists of a large mesh's draw that are written whole (a
+// record per face, the corners around each point, the triangles' indices,
+// the vertices' points) are mapped in as they are made, not faulted in page
+// by page (each fault costs tens of microseconds on a virtual machine); a
+// small mesh's lists, below the block size, are left alone.
+TEST_F(RenderFrameFixture, TheLargeListsOfAMeshDrawAreMappedInAtOnce)
+{
+    {
+        std::vector<char> probe(2 * kSgHeapFilledBlockBytes);
+        if (!MapInBlockToFill(probe.data(), probe.size()))
+            GTEST_SKIP() << "pages cannot be mapped in on request here";
+    }
+    const auto rough = [](double x, double y) {
+        return 0.05 * ((static_cast<int>((x + 2) * 1000) * 7919 + static_cast<int>((y + 2) * 1000) * 104729) % 1000) /
+               1000.0;
+    };
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    // Sides below, around and above the block size of each list.
+    for (const int side : {20, 150, 260, 330}) {
+        const sharedcorners::Built built = sharedcorners::Build({"Grid", side, side + 3, rough, 6.0});
+        m_scene->AddChild(built.separator);
+        SgGLRenderAction action(&m_viewport);
+        action.SetCacheDisabled(true);
+        const size_t before = MappedInBlockBytes();
+        ASSERT_TRUE(Render(action)) << side;
+        const size_t mapped = MappedInBlockBytes() - before;
+        const size_t corners = 3 * static_cast<size_t>(built.triangles);
+        // Blocks of at least the size, less the pages they share at their ends.
+        size_t least = 0;
+        for (const size_t bytes : {built.triangles * sizeof(SgNormalGenerator::FaceRecord), corners * sizeof(int),
+                                   corners * sizeof(unsigned)})
+            if (bytes >= kSgHeapFilledBlockBytes + 2 * page)
+                least += bytes - 2 * page;
+        EXPECT_GE(mapped, least) << "side " << side;
+        // No more than those and the points, which have at most a vertex
+        // a corner.
+        const size_t most = built.triangles * sizeof(SgNormalGenerator::FaceRecord) + 2 * corners * sizeof(int) +
+                            corners * sizeof(Vec3f);
+        EXPECT_LE(mapped, most) << "side " << side;
+        if (side == 20) {
+            EXPECT_EQ(mapped, 0u) << "a small mesh's lists are left to fault";
+        }
+        m_scene->DeleteChild(built.separator);
+    }
+}
