@@ -74,8 +74,9 @@ inline int ExpectEveryKeywordRoundTripsToAFixpoint()
         // A field left at nothing (a node field pointing at none) is no line
         // at all: an empty line in a block is a value the writer lost track
         // of. The camera block has a layout of its own, a line end first.
-        if (text.find("Camera\t{") == std::string::npos)
+        if (text.find("Camera\t{") == std::string::npos) {
             EXPECT_EQ(text.find("\n\n"), std::string::npos) << name << ": an empty line\n" << text;
+        }
         for (int trip = 1; trip <= 2; ++trip) {
             std::string messages;
             SgRef<SgSeparator> read = ReadRoot(text, messages);
@@ -125,8 +126,9 @@ inline int ExpectEverySharedNodeIsAUseLineOfItsOwn()
         std::string messages;
         SgRef<SgSeparator> read = ReadRoot(text, messages);
         EXPECT_TRUE(read) << name << ": the written text does not read back\n" << messages << "\n" << text;
-        if (read)
+        if (read) {
             EXPECT_EQ(WriteRoot(read.get()), text) << name << ": the trip changed the text\n" << messages;
+        }
     }
     return checked;
 }

@@ -405,7 +405,7 @@ TEST_F(Vrml1UnknownNodeTest, AnExtensionIsReadAsItsBaseOrKeptWhole)
             EXPECT_EQ(node->m_kind.Get(true), "Layer");
             EXPECT_EQ(node->GetNumChildren(), 2);
             const RoundTrip trip = WriteTwice(text);
-            for (const std::string part : {std::string("Layer {"), std::string("\tdepth 7\n"),
+            for (const std::string &part : {std::string("Layer {"), std::string("\tdepth 7\n"),
                                            std::string("\t") + isA + "\n", std::string("Sphere {")})
                 EXPECT_TRUE(Holds(trip.first, part)) << part << "\n" << trip.first;
             EXPECT_EQ(trip.second, trip.first);
