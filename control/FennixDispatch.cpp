@@ -667,10 +667,23 @@ R NonFiniteRefused(const char *method, SgField *field, const std::string &fieldN
     return R::Ok();
 }
 
+// A number word the field cannot hold ("0x80000000" for a whole number) is
+// refused saying why, as a file's reader would say it.
+R NumberRefused(const char *method, SgField *field, const std::string &fieldName, const std::string &text)
+{
+    const std::string why = drevon::SceneAccess::RefusedNumber(field, text.c_str());
+    if (!why.empty())
+        return R::Error(kErrParams, std::string(method) + ": \"" + text + "\" " + why + "; the field " + fieldName +
+                                        " keeps its value");
+    return R::Ok();
+}
+
 R SetFieldVal(C &, F *f, const A &a)
 {
     SgField *field = f->GetSceneAccess().FindField(S(a, 0).c_str(), S(a, 1).c_str());
     if (R refused = NonFiniteRefused("SetFieldVal", field, S(a, 1), S(a, 2)); !refused.ok)
+        return refused;
+    if (R refused = NumberRefused("SetFieldVal", field, S(a, 1), S(a, 2)); !refused.ok)
         return refused;
     // The facade leaves the field as it was; the caller hears why nothing changed.
     if (!f->GetSceneAccess().SetFieldValue(S(a, 0).c_str(), S(a, 1).c_str(), S(a, 2).c_str()))
@@ -687,8 +700,10 @@ R SetVal(C &c, F *f, const A &a)
         return error;
     if (!node)
         return R::Ok(DispValue::Int(0));
-    if (R refused = NonFiniteRefused("SetVal", drevon::SceneAccess::GetField(node, S(a, 1).c_str()), S(a, 1), S(a, 2));
-        !refused.ok)
+    SgField *field = drevon::SceneAccess::GetField(node, S(a, 1).c_str());
+    if (R refused = NonFiniteRefused("SetVal", field, S(a, 1), S(a, 2)); !refused.ok)
+        return refused;
+    if (R refused = NumberRefused("SetVal", field, S(a, 1), S(a, 2)); !refused.ok)
         return refused;
     return R::Ok(DispValue::Int(f->GetSceneAccess().SetFieldValue(node, S(a, 1).c_str(), S(a, 2).c_str())));
 }

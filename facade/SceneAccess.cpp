@@ -195,6 +195,28 @@ int SceneAccess::SetFieldValue1(SgField *field, const char *text)
     return in.fail() ? 0 : 1;
 }
 
+std::string SceneAccess::RefusedNumber(SgField *field, const char *text)
+{
+    if (!field || !text)
+        return {};
+    const std::string_view trimmed = Trimmed(text);
+    if (trimmed.empty() || trimmed.find_first_of(" \t\r\n,()[]{}#") != std::string_view::npos)
+        return {};
+    int number = 0;
+    std::string why;
+    if (Vrml1Format::JudgeNumberWord(field, std::string(trimmed), number, why) == Vrml1Format::NumberWord::kRefused)
+        return why;
+    // A shape's size in a field of doubles: the reader's float rule.
+    std::unique_ptr<SgField> trial(SgField::Create(field->GetClassID()));
+    if (!trial)
+        return {};
+    std::istringstream probe{std::string(trimmed)};
+    trial->ReadFromStream(probe, false);
+    if (!probe.fail() && !SizeAFileKeeps(field, *trial))
+        return "is out of range (no float holds it)";
+    return {};
+}
+
 int SceneAccess::SetFieldValue(SgNode *node, const char *fieldName, const char *text)
 {
     if (!node || !fieldName || !text)

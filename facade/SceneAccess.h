@@ -35,6 +35,10 @@ public:
     // parse as the field's value, or one holding "nan" or "inf" (a file
     // keeps no such value: the reader refuses it).
     static int SetFieldValue1(SgField *field, const char *text);
+    // Why a text of one number is no value of the field, as a file's reader
+    // would say it ("is out of range (0 to 65535)"); empty when it is one,
+    // or is no single number.
+    static std::string RefusedNumber(SgField *field, const char *text);
     // The first number `text` holds that is not finite, read as `field`
     // would read it; nullopt when it holds none (or does not parse).
     static std::optional<double> NonFiniteIn(SgField *field, const char *text);

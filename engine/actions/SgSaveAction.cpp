@@ -429,7 +429,8 @@ bool SgSaveAction::WriteDefUse(SgNode *node, bool mustName)
     // text under a name every later meeting refers to that block.
     auto written = m_mapWritten.find(node);
     if (written != m_mapWritten.end()) {
-        out << "USE " << written->second << ' ';
+        // A connection's source is followed by its output's name.
+        out << "USE " << written->second << (mustName ? ' ' : '\n');
         return false;
     }
     const SgNode *top = m_CurrentPath.GetCount() > 0 ? m_CurrentPath.GetNodes().front() : node;
@@ -589,7 +590,7 @@ void SgSaveAction::WriteCameraBlock(SgNode *camera, bool mustName)
         Vrml1Stream &out = *m_pStream;
         auto written = m_mapWritten.find(camera);
         if (written != m_mapWritten.end()) {
-            out << "USE " << written->second << ' ';
+            out << "USE " << written->second << (mustName ? ' ' : '\n');
             return;
         }
         // Shared through the id line inside the block rather than "DEF".
@@ -735,13 +736,7 @@ void SgSaveAction::WriteDeclaredNode(SgNode *node)
         out << "NULL\n";
         return;
     }
-    // A node met before is a "USE" with no line end of its own.
-    if (!m_mapWritten.count(node)) {
-        WriteNodeBlock(node, false);
-        return;
-    }
     WriteNodeBlock(node, false);
-    out << '\n';
 }
 
 void SgSaveAction::WriteGeneralMatrix(const Transform3 &matrix)
@@ -781,12 +776,13 @@ void SgSaveAction::WriteFieldLine(SgFieldMngr *container, SgField *field, const 
         return;
     }
     if (!field->IsVector() && field->GetTypeId() == SgFieldNodePtr) {
+        // The node's block or USE ends its own line; a field that points at
+        // nothing (or at nothing written) is left out, as at its default.
         SgNode *target = static_cast<SgFNodePtr *>(field)->Get(true).get();
         if (target && IsWritable(target)) {
             out << prefix;
             WriteNodeBlock(target, false);
         }
-        out << '\n';
         return;
     }
     if (field->IsVector() && field->GetTypeId() == SgFieldNodePtr && field->GetCount() > 0) {

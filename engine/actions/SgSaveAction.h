@@ -81,8 +81,9 @@ class NODARA_API SgSaveAction : public SgAction {
     void WriteContainer(SgFieldMngr *container);
 
     // The "DEF "/"USE " prefix of a node. False when the node was written
-    // before: "USE <id> " is all it gets. `mustName` names a node that would
-    // otherwise need no name (a connection's source).
+    // before: "USE <id>" is all it gets, on a line of its own like any other
+    // node. `mustName` names a node that would otherwise need no name (a
+    // connection's source, whose output's name follows the USE on its line).
     bool WriteDefUse(SgNode *node, bool mustName = false);
     // Continues the names `earlier` gave, for a later part of the same file:
     // a node it wrote is a USE here, and no new DEF takes one of its ids.

@@ -816,7 +816,11 @@ NumberWord JudgeNumberWord(const SgField *field, const std::string &word, int &n
     why.clear();
     const double lowest = type == SgFieldInt ? -2147483648.0 : 0.0;
     const double highest = type == SgFieldInt ? 2147483647.0 : 65535.0;
-    if (*end != '\0')
+    // A hexadecimal number is whole, without a fraction or an exponent: the
+    // conversion above would also take "0x1p4" or "0x1.8".
+    const char *digits = start + (*start == '-' || *start == '+' ? 1 : 0);
+    const bool hexadecimal = digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+    if (*end != '\0' || (hexadecimal && std::strspn(digits + 2, "0123456789abcdefABCDEF") != std::strlen(digits + 2)))
         why = "is no number";
     else if (whole && value != std::floor(value))
         why = "is no whole number";

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "engine/reader/Vrml1DeclaredFields.h"
 #include "engine/reader/Vrml1FieldReader.h"
 #include "engine/reader/Vrml1InStream.h"
+#include "engine/reader/Vrml1LineBuffer.h"
 #include "engine/reader/Vrml1NodeReader.h"
 #include "engine/reader/Vrml1Read.h"
 #include "engine/reader/Vrml1StandardReader.h"
@@ -137,6 +139,52 @@ private:
     SgNode *m_shape = nullptr;
 };
 
+// Whether a "{" comes next, past blanks and comments, taking nothing: the
+// line end after a word still tells the readers after it that no value
+// stands on the word's line.
+bool BlockFollows(Vrml1InStream &stream)
+{
+    for (size_t count = 64;; count *= 16) {
+        const std::string_view ahead = stream.PeekAhead(count);
+        for (size_t i = 0; i < ahead.size(); ++i) {
+            const char c = ahead[i];
+            if (c == SgSceneText::kComment) {
+                while (i + 1 < ahead.size() && ahead[i + 1] != '\n')
+                    ++i;
+                continue;
+            }
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v')
+                return c == '{';
+        }
+        // Blanks up to the end of the text, or past the most that is looked at.
+        if (ahead.size() < count || count >= Vrml1LineBuffer::kMaxPeek)
+            return false;
+    }
+}
+
+// The values of declared fields that the node's class has no field for
+// were passed over: each is told of, by name, once per kind and field.
+// `extendedKind` is the kind of an extension read as its base `keyword`:
+// until its first node is read, the message about the kind names them.
+void ReportPassedDeclared(Vrml1InStream &stream, const std::string &extendedKind, const std::string &keyword,
+                          const std::vector<std::string> &passed, long long line)
+{
+    const std::string &kind = extendedKind.empty() ? keyword : extendedKind;
+    for (const std::string &field : passed) {
+        if (!stream.m_passedDeclared.emplace(kind, field).second)
+            continue;
+        if (extendedKind.empty())
+            stream.ReportAtLine("The field " + Vrml1InStream::Echo(field) + " that a " + Vrml1InStream::Echo(keyword) +
+                                    " declares is none of its own; its value is passed over",
+                                "Warning", line, false);
+        else if (stream.m_unknownKinds.count(kind))
+            stream.ReportAtLine("The declared field " + Vrml1InStream::Echo(field) + " of " +
+                                    Vrml1InStream::Echo(kind) + " is no field of the " +
+                                    Vrml1InStream::Echo(keyword) + " it extends; its value is passed over",
+                                "Warning", line, false);
+    }
+}
+
 } // namespace
 
 bool Vrml1BlockReader::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, const std::string &keyword)
@@ -156,6 +204,8 @@ bool Vrml1BlockReader::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, 
         return true;
     }
 
+    // An extension read as its base: the kind the file gave it.
+    const std::string extendedKind = std::exchange(stream.m_extendedKind, std::string());
     const OpenBlockGuard openBlock(stream, container);
     // The brackets open in the block, kept in the string's own room (no
     // allocation for a block with fewer than 16 levels of brackets).
@@ -165,6 +215,7 @@ bool Vrml1BlockReader::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, 
     // The fields the block declares for itself: the standard lets any node
     // describe its fields, and those the class has no field for are passed.
     std::set<std::string> declared;
+    std::vector<std::string> passedDeclared;
     const auto addChild = [&](SgNode *child) {
         if (!AddChildInFileOrder(stream, group, child)) {
             stream.Report(std::string("A ") + child->GetClassName() + " could not be added to a " +
@@ -196,6 +247,7 @@ bool Vrml1BlockReader::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, 
             open.pop_back();
             if (open.empty()) {
                 upright.Finish();
+                ReportPassedDeclared(stream, extendedKind, keyword, passedDeclared, startLine);
                 return true;
             }
             continue;
@@ -229,7 +281,10 @@ bool Vrml1BlockReader::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, 
         // "Shape" is the block the writer gives a plain shape node.
         if (stream.m_nDialect == Vrml1Format::kDialect2 && Vrml1Format::IsSkippedBlockWord(word))
             continue;
-        if (stream.m_nDialect == Vrml1Format::kDialect1) {
+        // No field's value opens with "{": in a group, a word before one is
+        // the kind of a child, whatever field of the group it also spells.
+        const bool kindOfChild = group && BlockFollows(stream);
+        if (stream.m_nDialect == Vrml1Format::kDialect1 && !kindOfChild) {
             if (const Vrml1Format::StandardField *standard =
                     Vrml1Format::FindStandardField(keyword, word, stream.m_bForeign)) {
                 Vrml1StandardReader::ReadStandardField(stream, container, *standard);
@@ -244,13 +299,14 @@ bool Vrml1BlockReader::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, 
                 continue;
             }
         }
-        if (Vrml1FieldReader::ReadField(stream, container, word, nullptr))
+        if (!kindOfChild && Vrml1FieldReader::ReadField(stream, container, word, nullptr))
             continue;
-        if (declared.count(word)) {
+        if (!kindOfChild && declared.count(word)) {
             SkipDeclaredValue(stream);
+            passedDeclared.push_back(word);
             continue;
         }
-        if (const Redirect *redirect = Vrml1Format::FindRedirect(word, stream.m_nDialect)) {
+        if (const Redirect *redirect = kindOfChild ? nullptr : Vrml1Format::FindRedirect(word, stream.m_nDialect)) {
             ApplyRedirect(stream, *redirect, node, word);
             continue;
         }
@@ -379,12 +435,18 @@ SgFieldMngr *Vrml1BlockReader::ReadUnknownBlock(Vrml1InStream &stream, const std
             declared.ReadDeclaration(stream);
             continue;
         }
-        if (declared.IsDeclared(word)) {
+        // As in a known group's block: a word before "{" is a child's kind.
+        const bool kindOfChild = BlockFollows(stream);
+        if (!kindOfChild && declared.IsDeclared(word)) {
             declared.ReadValue(stream, word, keyword);
             continue;
         }
-        if (word == "isA") {
-            SkipDeclaredValue(stream);
+        if (!kindOfChild && word == "isA") {
+            // The standard nodes an extension stands for: kept with the
+            // node's other fields, declared or not, so that a reader that
+            // knows the base still finds it in the file written from it.
+            declared.DeclareImplied("MFString", word);
+            declared.ReadValue(stream, word, keyword);
             continue;
         }
         // What this system wrote of such a node: its name, and its id where

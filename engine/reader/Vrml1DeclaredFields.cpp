@@ -134,6 +134,16 @@ void Vrml1DeclaredFields::ReadDeclaration(Vrml1InStream &stream)
     });
 }
 
+void Vrml1DeclaredFields::DeclareImplied(const std::string &type, const std::string &name)
+{
+    if (Find(name))
+        return;
+    Field field;
+    field.type = type;
+    field.name = name;
+    m_fields.push_back(std::move(field));
+}
+
 bool Vrml1DeclaredFields::IsDeclared(const std::string &word) const
 {
     for (const Field &field : m_fields)

@@ -23,6 +23,10 @@ public:
     // and name in their order.
     static void ReadPairs(Vrml1InStream &stream,
                           const std::function<void(const std::string &type, const std::string &name)> &pair);
+    // Declares a field the block gives without declaring it, where its type
+    // is known by its name ("isA" lists texts); a declaration read before
+    // or after keeps its own type. Counts as no declaration of the node.
+    void DeclareImplied(const std::string &type, const std::string &name);
     // Whether a declaration was read (an empty one counts).
     bool Declared() const { return m_declared; }
     // Whether the word names a declared field.

@@ -538,9 +538,11 @@ bool Vrml1InStream::SkipNodeValue()
     return true;
 }
 
-std::vector<std::string> Vrml1InStream::PeekIsA()
+std::vector<std::string> Vrml1InStream::PeekIsA(bool *declaresFields)
 {
     std::vector<std::string> names;
+    if (declaresFields)
+        *declaresFields = false;
     if (PeekNonBlank() != '{')
         return names;
     const std::string_view ahead = m_buffer.PeekAhead(Vrml1LineBuffer::kMaxPeek);
@@ -601,6 +603,8 @@ std::vector<std::string> Vrml1InStream::PeekIsA()
             ++end;
         const std::string_view word = ahead.substr(i, end - i);
         i = end > i ? end : i + 1;
+        if (depth == 1 && word == "fields" && declaresFields)
+            *declaresFields = true;
         if (depth != 1 || word != "isA")
             continue;
         skipBlanks();

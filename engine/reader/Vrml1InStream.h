@@ -93,6 +93,13 @@ public:
     long long m_firstPassedOverLine = 0;
     void NotePassedOver(const std::string &word, long long line);
     int m_unknownDepth = 0;
+    // The kind of an extension being read as the standard node its "isA"
+    // names, until the block of that node takes it: the fields it declares
+    // that the standard node lacks are told of under this kind.
+    std::string m_extendedKind;
+    // Kind and field of each declared field told of as passed over, so that
+    // a file of a thousand such nodes says it once.
+    std::set<std::pair<std::string, std::string>> m_passedDeclared;
 
     // Containers whose blocks are being read, outermost first. A name can
     // reach one of them early (its "NodeID" line comes first); a node-pointer
@@ -156,8 +163,9 @@ public:
     bool SkipNodeValue();
     // The first names of the "isA" list of the block that starts at the next
     // "{" (the standard nodes an extension stands for), as far as the text
-    // ahead shows; empty when the block gives none.
-    std::vector<std::string> PeekIsA();
+    // ahead shows; empty when the block gives none. `declaresFields`, when
+    // given, tells whether a "fields" list stands before the "isA".
+    std::vector<std::string> PeekIsA(bool *declaresFields = nullptr);
     // The text ahead without taking it: at least `count` characters (at most
     // Vrml1LineBuffer::kMaxPeek) unless the text ends first.
     std::string_view PeekAhead(size_t count);

@@ -357,15 +357,40 @@ SgFieldMngr *Vrml1NodeReader::ReadExtension(Vrml1InStream &stream, const std::st
 {
     // An extension says which standard nodes it stands for ("isA"): the
     // first of them that this system reads is what the block is read as.
-    for (const std::string &base : stream.PeekIsA()) {
+    bool declaresFields = false;
+    for (const std::string &base : stream.PeekIsA(&declaresFields)) {
         if (base == keyword || !ClassIdOfKeyword(base, Vrml1Format::FindKeyword(base)))
             continue;
+        // A separator that declares its fields is kept whole, kind, fields
+        // and all, by the class that keeps unknown kinds: that class draws
+        // as a separator, so nothing of the drawing changes.
+        if (base == "Separator" && declaresFields)
+            return nullptr;
         const long long line = stream.GetLine();
-        if (stream.m_unknownKinds.insert(keyword).second)
+        const bool first = !stream.m_unknownKinds.count(keyword);
+        // The block of the base's node notes the declared fields it has no
+        // room for under the extension's kind; those of the first node of
+        // the kind are told of with the kind, later ones by that block.
+        struct ExtendedKind {
+            Vrml1InStream &stream;
+            ~ExtendedKind() { stream.m_extendedKind.clear(); }
+        } const extended{stream};
+        stream.m_extendedKind = keyword;
+        SgFieldMngr *read = CreateFromWord(stream, base, nested);
+        if (first && stream.m_unknownKinds.insert(keyword).second) {
+            std::string passed;
+            for (auto at = stream.m_passedDeclared.lower_bound({keyword, std::string()});
+                 at != stream.m_passedDeclared.end() && at->first == keyword; ++at)
+                passed += (passed.empty() ? "" : ", ") + Vrml1InStream::Echo(at->second);
             stream.ReportAtLine("Unknown node type: " + Vrml1InStream::Echo(keyword) + " (read as the " +
-                                    Vrml1InStream::Echo(base) + " it extends)",
+                                    Vrml1InStream::Echo(base) + " it extends" +
+                                    (passed.empty() ? std::string()
+                                                    : "; the values of its declared fields " + passed + ", which a " +
+                                                          Vrml1InStream::Echo(base) + " lacks, are passed over") +
+                                    ")",
                                 "Warning", line, false);
-        return CreateFromWord(stream, base, nested);
+        }
+        return read;
     }
     return nullptr;
 }

@@ -185,6 +185,10 @@ int WriteNodes()
          "the node's own declaration of its fields, `fields [ SFFloat size, MFNode parts ]`: the node keeps its "
          "kind, the declaration and the values given, and is written back so; its children are drawn as a "
          "`Separator`'s, the nodes of its fields are not"},
+        {"isA", "in the block of a kind no class reads",
+         "the standard nodes the kind extends, `isA \"Cube\"` or `isA [ \"Cube\", \"Group\" ]`: the block is read "
+         "as the first of them that a class reads (a declared field that class lacks is passed over, named in a "
+         "warning); an extension of `Separator` that declares its fields is kept as `fields` says, `isA` with it"},
         {"Object", "in ParametricModel and ParametricObject", "the object part: its name, fields and children"},
         {"PMParamList", "in ParametricModel", "`{ TYPE NAME VALUE [ INDEX ID FIELD , ... ] ... }`: each parameter, "
                                               "its field type, value and the fields it drives"},

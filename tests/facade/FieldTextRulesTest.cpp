@@ -179,4 +179,66 @@ TEST_F(FieldTextRulesTest, ASwitchTakesItsChoiceInHexadecimal)
     EXPECT_EQ(choice->m_whichChild.Get(true), 2);
 }
 
+// A number field of floating values reads "0x10" as the whole-number fields
+// do: every such kind, single and in lists, in a file and from a script,
+// gives the value the decimal text gives (it read as 0 and a stray word).
+TEST_F(FieldTextRulesTest, FloatingFieldsTakeHexadecimalAsWholeNumbersDo)
+{
+    const struct {
+        const char *field;
+        const char *hexadecimal;
+        const char *decimal;
+    } cases[] = {
+        {"floatNumber", "0x10", "16"},          {"doubleNumber", "-0x1F", "-31"},
+        {"pair", "0x2 0x3", "2 3"},             {"floatPair", "(0xA,0xb)", "(10,11)"},
+        {"place", "0x10 0 -0x4", "16 0 -4"},    {"floatPlace", "0x1 0x2 0x3", "1 2 3"},
+        {"quad", "0x1 0x2 0x3 0x4", "1 2 3 4"}, {"colour", "0x0 0x1 0x0", "0 1 0"},
+        {"turn", "0x0 0x1 0x0 0x2", "0 1 0 2"}, {"places", "[0x1 0x2 0x3, 0x4 0x5 0x6]", "[1 2 3, 4 5 6]"},
+        {"floats", "[0x10, 0x20, -0x30]", "[16, 32, -48]"},
+    };
+    for (const char *header : {"#VRML V1.0 ascii 102\n", "#VRML V2.0 utf8 102\n"}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(header, 10) + ": " + c.field + " " + c.hexadecimal);
+            const FileRead hexadecimal = ReadThroughAFile(header, {c.field, c.hexadecimal});
+            const FileRead decimal = ReadThroughAFile(header, {c.field, c.decimal});
+            EXPECT_TRUE(hexadecimal.quiet) << hexadecimal.report;
+            EXPECT_EQ(hexadecimal.value, decimal.value);
+            SgRef<FieldTextProbe> probe = new FieldTextProbe;
+            EXPECT_EQ(m_facade->GetSceneAccess().SetFieldValue(probe.get(), c.field, c.hexadecimal), 1);
+            EXPECT_EQ(drevon::SceneAccess::GetFieldStr(probe.get(), c.field), decimal.value);
+        }
+    }
+}
+
+// A number word that the field cannot hold is refused saying why, in the
+// words a file's reader uses; a word that fits says nothing.
+TEST_F(FieldTextRulesTest, ANumberOutOfTheFieldsRangeIsRefusedSayingWhy)
+{
+    SgRef<FieldTextProbe> probe = new FieldTextProbe;
+    const struct {
+        const char *field;
+        const char *text;
+        const char *why; // empty: taken
+    } cases[] = {
+        {"wholeNumber", "0x80000000", "out of range"}, {"wholeNumber", "-0x80000001", "out of range"},
+        {"wholeNumber", "0xffffffffff", "out of range"}, {"wholeNumber", "0x7fffffff", ""},
+        {"smallNumber", "0x10000", "out of range"},   {"smallNumber", "-0x1", "out of range"},
+        {"smallNumber", "0xffff", ""},                {"floatNumber", "0x10000000000000000000000000000000000000000", "out of range"},
+        {"wholeNumber", "0x1p4", "is no number"},    {"wholeNumber", "0x1.8", "is no number"},
+        {"floatNumber", "0x10", ""},                  {"label", "0x80000000", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        const std::string why = drevon::SceneAccess::RefusedNumber(probe->GetFieldAddressByName(c.field), c.text);
+        if (*c.why == '\0') {
+            EXPECT_EQ(why, "");
+            continue;
+        }
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        const std::string before = drevon::SceneAccess::GetFieldStr(probe.get(), c.field);
+        EXPECT_EQ(m_facade->GetSceneAccess().SetFieldValue(probe.get(), c.field, c.text), 0);
+        EXPECT_EQ(drevon::SceneAccess::GetFieldStr(probe.get(), c.field), before);
+    }
+}
+
 } // namespace

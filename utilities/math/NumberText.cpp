@@ -306,6 +306,10 @@ inline bool IsBlank(int c)
 
 inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
+inline bool IsHexMark(int c) { return c == 'x' || c == 'X'; }
+
+inline bool IsHexDigit(int c) { return IsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+
 // Direct access to a stream buffer's get area, so that a number lying wholly
 // inside it is scanned and converted in place. The members are protected for
 // derived buffers; named through a derived class they give member pointers
@@ -397,6 +401,21 @@ int ScanFloat(std::streambuf *sb, NumberChars &chars)
         return c;
     }
     bool mantissa = false;
+    if (c == '0') {
+        chars.Push('0');
+        mantissa = true;
+        c = sb->snextc();
+        if (IsHexMark(c)) {
+            // A whole number in hexadecimal: the mark and its digits, nothing after.
+            chars.Push('x');
+            c = sb->snextc();
+            while (IsHexDigit(c)) {
+                chars.Push(char(c));
+                c = sb->snextc();
+            }
+            return c;
+        }
+    }
     while (IsDigit(c)) {
         chars.Push(char(c));
         mantissa = true;
@@ -436,6 +455,12 @@ const char *ScanFloatText(const char *p, const char *end)
     if (p < end && (*p == 'i' || *p == 'n')) {
         const char *word = *p == 'i' ? "inf" : "nan";
         for (int i = 0; i < 3 && p < end && *p == word[i]; ++i) {
+            ++p;
+        }
+        return p;
+    }
+    if (end - p >= 2 && p[0] == '0' && IsHexMark(p[1])) {
+        for (p += 2; p < end && IsHexDigit(*p);) {
             ++p;
         }
         return p;
@@ -504,6 +529,27 @@ bool IsTooLarge(const char *first, const char *last)
     return position + exponent > 0;
 }
 
+// The digits after "0x" of a whole number in hexadecimal, as ConvertFloat
+// converts: without digits 0 and failbit, too large the largest value and
+// failbit (a whole number is never too small).
+template <class F>
+std::ios_base::iostate ConvertHexadecimal(const char *first, const char *last, bool negative, F &value)
+{
+    F result{};
+    auto r = first == last ? std::from_chars_result{first, std::errc::invalid_argument}
+                           : std::from_chars(first, last, result, std::chars_format::hex);
+    if (r.ptr != last || (r.ec != std::errc() && r.ec != std::errc::result_out_of_range)) {
+        value = F(0);
+        return std::ios_base::failbit;
+    }
+    if (r.ec == std::errc::result_out_of_range) {
+        value = negative ? -std::numeric_limits<F>::max() : std::numeric_limits<F>::max();
+        return std::ios_base::failbit;
+    }
+    value = negative ? -result : result;
+    return std::ios_base::goodbit;
+}
+
 // Converts the taken number text as the stream's extraction would: 0 and
 // failbit for a malformed text, the largest value and failbit for one too
 // large, zero for one too small.
@@ -512,6 +558,10 @@ std::ios_base::iostate ConvertFloat(const char *first, const char *last, F &valu
 {
     if (first != last && *first == '+') {
         ++first;  // the conversion takes no plus sign
+    }
+    const bool negative = first != last && *first == '-';
+    if (const char *digits = first + (negative ? 1 : 0); last - digits >= 2 && digits[0] == '0' && IsHexMark(digits[1])) {
+        return ConvertHexadecimal(digits + 2, last, negative, value);
     }
     F result{};
     auto r = std::from_chars(first, last, result);
@@ -589,8 +639,6 @@ struct IntegerText {
         return IsDigit(c) || (base == 16 && ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'));
     }
 };
-
-bool IsHexMark(int c) { return c == 'x' || c == 'X'; }
 
 // Narrows as the stream's extraction does: 0 and failbit without digits, the
 // type's bound and failbit out of range; an unsigned type takes a negative

@@ -30,7 +30,10 @@ BRANNIC_API void WriteNumber(std::ostream &os, int value);
 
 // Extraction with the results of `is >> value`: leading blanks skipped (when
 // skipws is set), sign, digits, ".", exponent, or the words "inf" and "nan"
-// that the writer gives the non-finite values (no hex). On a
+// that the writer gives the non-finite values. The floating forms also take
+// a whole number in hexadecimal after "0x" or "0X" (no fraction, no
+// exponent), as the whole-number fields do, so "0x10" is 16 in every number
+// field; the integer forms take decimal only. On a
 // failed conversion the value becomes 0 and failbit is set; out of range gives
 // the type's largest value of that sign and failbit; running into the end of
 // the stream sets eofbit. Returns whether the stream is still usable.
@@ -233,7 +236,10 @@ NUMBER_TEXT_INLINE const char *ScanPlainDecimal(const char *p, const char *end, 
         decimals = p - fraction;
         count += decimals;
     }
-    if (p == end || count == 0 || count > kMostDigits || decimals > kMostDecimals || *p == 'e' || *p == 'E')
+    // An exponent, or the mark of a hexadecimal number after its "0", is
+    // the general reader's.
+    if (p == end || count == 0 || count > kMostDigits || decimals > kMostDecimals || *p == 'e' || *p == 'E' ||
+        *p == 'x' || *p == 'X')
         return nullptr;
     const F result = static_cast<F>(digits) / kPowers[decimals];
     value = negative ? -result : result;

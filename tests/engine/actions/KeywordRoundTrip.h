@@ -71,6 +71,12 @@ inline int ExpectEveryKeywordRoundTripsToAFixpoint()
         if (text.empty() || text == nothing)
             continue;
         ++checked;
+        // A field left at nothing (a node field pointing at none) is no line
+        // at all: an empty line in a block is a value the writer lost track
+        // of. The camera block has a layout of its own, a line end first.
+        if (text.find("Camera\t{") == std::string::npos) {
+            EXPECT_EQ(text.find("\n\n"), std::string::npos) << name << ": an empty line\n" << text;
+        }
         for (int trip = 1; trip <= 2; ++trip) {
             std::string messages;
             SgRef<SgSeparator> read = ReadRoot(text, messages);
@@ -84,6 +90,44 @@ inline int ExpectEveryKeywordRoundTripsToAFixpoint()
             if (again != text)
                 break;
             text = again;
+        }
+    }
+    return checked;
+}
+
+// Every node class the process registered, one node of it standing twice in
+// a scene with a separator of distinct content after it: the second time is
+// a "USE" on a line of its own, as every other node begins its own line,
+// and the text reads back to itself. Returns the number of classes checked.
+inline int ExpectEverySharedNodeIsAUseLineOfItsOwn()
+{
+    int checked = 0;
+    for (int offset = 0; offset < SgFieldMngr::GetClassCount(); ++offset) {
+        SgRef<SgFieldMngr> made(SgFieldMngr::Create(offset + SgFieldMngr::GetBase()));
+        auto *node = dynamic_cast<SgNode *>(made.get());
+        if (!node)
+            continue;
+        const std::string name = node->GetClassName();
+        SgRef<SgSeparator> scene = EmptyRoot();
+        SgRef<SgSeparator> after(new SgSeparator);
+        after->SetName((name + " after").c_str());
+        if (!scene->AddChild(node) || !scene->AddChild(node) || !scene->AddChild(after.get()))
+            continue;
+        const std::string text = WriteRoot(scene.get());
+        const size_t use = text.find("USE ");
+        if (text.empty() || use == std::string::npos)
+            continue;
+        ++checked;
+        const size_t lineStart = text.rfind('\n', use);
+        const size_t lineEnd = text.find('\n', use);
+        const std::string line = text.substr(lineStart + 1, lineEnd - lineStart - 1);
+        EXPECT_EQ(line.find(' ', 4), std::string::npos) << name << ": \"" << line << "\" holds more than the USE\n"
+                                                       << text;
+        std::string messages;
+        SgRef<SgSeparator> read = ReadRoot(text, messages);
+        EXPECT_TRUE(read) << name << ": the written text does not read back\n" << messages << "\n" << text;
+        if (read) {
+            EXPECT_EQ(WriteRoot(read.get()), text) << name << ": the trip changed the text\n" << messages;
         }
     }
     return checked;

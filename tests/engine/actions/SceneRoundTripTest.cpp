@@ -477,7 +477,7 @@ TEST_F(SceneRoundTripTest, SharedSphereIsWrittenOnceAndReadBackShared)
     std::string text;
     SgRef<SgSeparator> back = RoundTrip(root.get(), &text);
     EXPECT_NE(text.find("DEF 7_2 Sphere {\n\tradius 2\n}\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("USE 7_2 "), std::string::npos) << text;
+    EXPECT_NE(text.find("USE 7_2\n"), std::string::npos) << text;
 
     FindNodeByClassID spheres(SgSphere::ClassID());
     SgFindAction find(&spheres);
@@ -649,4 +649,11 @@ TEST_F(SceneRoundTripTest, FaceSetKeepsItsTextWithOrWithoutSurfaceIds)
 TEST_F(SceneRoundTripTest, EveryKeywordRoundTripsToAFixpoint)
 {
     EXPECT_GT(keywordtest::ExpectEveryKeywordRoundTripsToAFixpoint(), 50);
+}
+
+// "USE 7_2 Cube {" read back right, but put two nodes on one line where the
+// writer gives every other node a line of its own.
+TEST_F(SceneRoundTripTest, EverySharedNodeIsAUseLineOfItsOwn)
+{
+    EXPECT_GT(keywordtest::ExpectEverySharedNodeIsAUseLineOfItsOwn(), 50);
 }

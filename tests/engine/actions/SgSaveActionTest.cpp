@@ -130,7 +130,7 @@ TEST_F(SgSaveActionTest, SharedNodeIsWrittenOnceAndThenUsed)
 
     const std::string text = Write(root);
     EXPECT_EQ(CountOf(text, "DEF 7_2 Material {\n"), 1u) << text;
-    EXPECT_EQ(CountOf(text, "USE 7_2 "), 1u) << text;
+    EXPECT_EQ(CountOf(text, "USE 7_2\n"), 1u) << text;
     EXPECT_EQ(CountOf(text, "Material {"), 1u) << "the shared block was written twice:\n" << text;
     EXPECT_LT(text.find("DEF 7_2"), text.find("USE 7_2")) << text;
     EXPECT_EQ(CountOf(text, "DEF "), 1u) << "a node with one parent got a prefix:\n" << text;
@@ -149,7 +149,7 @@ TEST_F(SgSaveActionTest, SharedNodeWithoutAnIdIsGivenOneBeforeItsDef)
     const std::string id =
         std::to_string(shared->GetID().first) + "_" + std::to_string(shared->GetID().second);
     EXPECT_EQ(CountOf(text, "DEF " + id + " Material"), 1u) << text;
-    EXPECT_EQ(CountOf(text, "USE " + id + " "), 1u) << text;
+    EXPECT_EQ(CountOf(text, "USE " + id + "\n"), 1u) << text;
 }
 
 // A copied node keeps its original's persistent id; keyed by id, the second
@@ -173,8 +173,8 @@ TEST_F(SgSaveActionTest, TwoNodesWithOneIdAreWrittenUnderTwoIds)
     EXPECT_EQ(CountOf(text, "DEF "), 2u) << text;
     EXPECT_EQ(CountOf(text, "DEF 7_2 "), 1u) << text;
     EXPECT_EQ(CountOf(text, "DEF " + copyId + " "), 1u) << text;
-    EXPECT_EQ(CountOf(text, "USE 7_2 "), 1u) << text;
-    EXPECT_EQ(CountOf(text, "USE " + copyId + " "), 1u) << text;
+    EXPECT_EQ(CountOf(text, "USE 7_2\n"), 1u) << text;
+    EXPECT_EQ(CountOf(text, "USE " + copyId + "\n"), 1u) << text;
 }
 
 TEST_F(SgSaveActionTest, OnlyFieldsThatDifferFromTheClassDefaultAreWritten)
@@ -277,7 +277,7 @@ TEST_F(SgSaveActionTest, EditingMachineryIsNotWritten)
     SgRef<SgGizmoGroup> gizmos(new SgGizmoGroup);
     gizmos->AddChild(new SgTransform);
     gizmos->AddChild(new SgControlModifier);
-    EXPECT_EQ(Write(gizmos), "ControlModifier {\n\n}\n");
+    EXPECT_EQ(Write(gizmos), "ControlModifier {\n}\n");
 }
 
 TEST_F(SgSaveActionTest, RootsAreSkippedOnlyWhenAsked)
@@ -300,13 +300,24 @@ TEST_F(SgSaveActionTest, SwitchWritesEveryChildWhateverItShows)
     EXPECT_EQ(Write(sw), "Switch {\n\twhichChild 1\nTransform {\n}\nMaterial {\n}\n}\n");
 }
 
-TEST_F(SgSaveActionTest, NodePointerFieldHoldsTheBlockOrAnEmptyLine)
+// A node field pointing at nothing is left out as a field at its default
+// is (it wrote an empty line); one pointing at a node holds its block, or a
+// USE of it, which ends its own line.
+TEST_F(SgSaveActionTest, NodePointerFieldHoldsTheBlockOrNothing)
 {
     SgRef<SgControlModifier> modifier(new SgControlModifier);
-    EXPECT_EQ(Write(modifier), "ControlModifier {\n\n}\n") << "null pointer";
+    EXPECT_EQ(Write(modifier), "ControlModifier {\n}\n") << "null pointer";
 
     modifier->m_refNode = NodePtr(new SgTransform);
-    EXPECT_EQ(Write(modifier), "ControlModifier {\n\trefNode Transform {\n}\n\n}\n");
+    EXPECT_EQ(Write(modifier), "ControlModifier {\n\trefNode Transform {\n}\n}\n");
+
+    SgRef<SgGroup> root(new SgGroup);
+    SgRef<SgTransform> shared(new SgTransform);
+    shared->SetID({4, 9});
+    root->AddChild(shared);
+    root->AddChild(modifier);
+    modifier->m_refNode = NodePtr(shared.get());
+    EXPECT_EQ(Write(root), "Group {\nDEF 4_9 Transform {\n}\nControlModifier {\n\trefNode USE 4_9\n}\n}\n");
 }
 
 // A list of nodes has no text form; the save refuses it rather than write a
@@ -349,7 +360,7 @@ TEST_F(SgSaveActionTest, ConnectionNamesItsSourceNodeAndField)
     text = Write(root);
     EXPECT_NE(text.find("\ttranslation  = DEF 5_1 Transform {\n"), std::string::npos) << text;
     EXPECT_NE(text.find("}\n . translation\n"), std::string::npos) << text;
-    EXPECT_EQ(CountOf(text, "USE 5_1 "), 1u) << text;
+    EXPECT_EQ(CountOf(text, "USE 5_1\n"), 1u) << text;
     EXPECT_EQ(CountOf(text, "Transform {"), 2u) << text;
 }
 

@@ -313,18 +313,30 @@ TEST_F(Vrml1StandardNodesTest, UnknownNodesKeepTheirChildrenWhateverFieldsComeFi
     ASSERT_TRUE(r.ok) << r.report;
     ASSERT_EQ(r.messages.size(), 2u) << r.report;
     EXPECT_NE(r.messages[0].text.find("Lantern"), std::string::npos) << r.report;
+    // What a group has no field for is named, not dropped without a word.
+    for (const char *field : {"glow", "path", "label"})
+        EXPECT_NE(r.messages[0].text.find(field), std::string::npos) << field << ": " << r.report;
     EXPECT_NE(r.messages[1].text.find("Beacon"), std::string::npos) << r.report;
     auto *top = dynamic_cast<SgSeparator *>(r.root->GetChild(0));
     ASSERT_NE(top, nullptr);
     ASSERT_EQ(top->GetChildsCount(), 3) << r.report;
+    // "Separator { ... }" in the Lantern is a child of that kind, though a
+    // declared field is spelled so: no field's value opens with "{" (it
+    // was taken for the field's value, and the separator and its material
+    // were gone).
     const double widths[] = {3, 5};
+    const int children[] = {2, 1};
     for (int i = 0; i < 2; ++i) {
         SgNode *group = top->GetChild(i);
-        ASSERT_EQ(group->GetNumChildren(), 1) << "the declared node field is no child; " << r.report;
-        auto *cube = dynamic_cast<SgCube *>(group->GetChild(0));
+        ASSERT_EQ(group->GetNumChildren(), children[i]) << r.report;
+        auto *cube = dynamic_cast<SgCube *>(group->GetChild(children[i] - 1));
         ASSERT_NE(cube, nullptr) << r.report;
         EXPECT_EQ(cube->m_width.Get(true), widths[i]);
     }
+    auto *separator = dynamic_cast<SgSeparator *>(top->GetChild(0)->GetChild(0));
+    ASSERT_NE(separator, nullptr) << r.report;
+    ASSERT_EQ(separator->GetNumChildren(), 1);
+    EXPECT_NE(dynamic_cast<SgMaterial *>(separator->GetChild(0)), nullptr);
     auto *sentinel = dynamic_cast<SgMaterial *>(top->GetChild(2));
     ASSERT_NE(sentinel, nullptr) << "the node after the unknown ones is missing";
     EXPECT_FLOAT_EQ(sentinel->m_shininess.GetValue(0), 0.5f);
@@ -438,20 +450,32 @@ TEST_F(Vrml1StandardNodesTest, AGroupAnotherProgramNamedRootKeepsItsStateToItsel
 }
 
 // Words the standard allows on any node, and fields of its nodes that this
-// system gives no node of its own, are taken without a warning.
+// system gives no node of its own, are taken without a warning; a value of a
+// field that a standard node declares but does not have is passed over, and
+// said so by name.
 TEST_F(Vrml1StandardNodesTest, StandardWordsOnStandardNodesAreNoNews)
 {
-    const char *cases[] = {
-        "Separator { renderCulling OFF Cube { } }\n",
-        "Separator { renderCulling AUTO Cube { } }\n",
-        "Cube { fields [ SFFloat width, SFFloat height, SFFloat depth ] width 2 }\n",
-        "Material { fields [ MFColor diffuseColor, SFFloat sheen ] diffuseColor 1 0 0 sheen 2 }\n",
+    const struct {
+        const char *text;
+        const char *said; // null: nothing
+    } cases[] = {
+        {"Separator { renderCulling OFF Cube { } }\n", nullptr},
+        {"Separator { renderCulling AUTO Cube { } }\n", nullptr},
+        {"Cube { fields [ SFFloat width, SFFloat height, SFFloat depth ] width 2 }\n", nullptr},
+        {"Material { fields [ MFColor diffuseColor, SFFloat sheen ] diffuseColor 1 0 0 }\n", nullptr},
+        {"Material { fields [ MFColor diffuseColor, SFFloat sheen ] diffuseColor 1 0 0 sheen 2 }\n",
+         "The field sheen that a Material declares is none of its own; its value is passed over"},
     };
-    for (const char *text : cases) {
-        const Read r = ReadText(kForeign + text);
-        ASSERT_TRUE(r.ok) << text << r.report;
-        EXPECT_TRUE(r.messages.empty()) << text << r.report;
-        EXPECT_EQ(r.root->GetChildsCount(), 1) << text;
+    for (const auto &c : cases) {
+        const Read r = ReadText(kForeign + c.text);
+        ASSERT_TRUE(r.ok) << c.text << r.report;
+        if (c.said) {
+            ASSERT_EQ(r.messages.size(), 1u) << c.text << r.report;
+            EXPECT_NE(r.messages[0].text.find(c.said), std::string::npos) << c.text << r.report;
+        } else {
+            EXPECT_TRUE(r.messages.empty()) << c.text << r.report;
+        }
+        EXPECT_EQ(r.root->GetChildsCount(), 1) << c.text;
     }
 }
 
@@ -473,9 +497,9 @@ TEST_F(Vrml1StandardNodesTest, AnExtensionIsReadAsTheStandardNodeItSaysItIs)
     ASSERT_NE(material, nullptr) << r.report;
     ASSERT_EQ(material->m_diffuseColor.GetCount(), 1);
     EXPECT_EQ(material->m_diffuseColor.GetValue(0, true), Color(1, 0, 0, 1));
-    ASSERT_LE(r.messages.size(), 1u) << r.report;
-    for (const auto &message : r.messages)
-        EXPECT_NE(message.text.find("RedMaterial"), std::string::npos) << r.report;
+    ASSERT_EQ(r.messages.size(), 1u) << r.report;
+    EXPECT_NE(r.messages[0].text.find("RedMaterial"), std::string::npos) << r.report;
+    EXPECT_NE(r.messages[0].text.find("glow"), std::string::npos) << "a value passed over is named: " << r.report;
 }
 
 // A field of an unknown node whose value is a node holds that node: it is no
@@ -1148,7 +1172,9 @@ TEST_F(Vrml1StandardNodesTest, AnExportedRoomReadsWithOnlyItsOwnNodeReported)
     DocumentPtr document = NewDocument();
     ASSERT_EQ(document->Files().OpenFile(DataFile("vrml1_workshop.wrl").c_str(), true), SgDocumentFiles::kReadDone);
     ASSERT_EQ(capture.Count(), 1) << capture.GetText();
-    EXPECT_TRUE(capture.Contains("Unknown node type: Toolbox (read as the Group it extends)")) << capture.GetText();
+    EXPECT_TRUE(capture.Contains("Unknown node type: Toolbox (read as the Group it extends; the values of its "
+                                 "declared fields owner, weight, which a Group lacks, are passed over)"))
+        << capture.GetText();
     EXPECT_TRUE(SgExternalFileLoader::UnreadableParts(document->GetRoot()).empty());
     auto *plane = FindFirst<SgWWWInline>(document->GetRoot());
     ASSERT_NE(plane, nullptr);

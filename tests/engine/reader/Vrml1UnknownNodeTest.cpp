@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/SgNodara.h"
+#include "engine/actions/Vrml1Format.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/nodes/geometry/SgCube.h"
@@ -318,6 +319,150 @@ TEST_F(Vrml1UnknownNodeTest, BothSceneTextFormatsKeepTheNode)
         const fs::path twice = folder / (std::string("twice.") + kind);
         ASSERT_EQ(again->Files().Save(twice.string().c_str(), kind), 1) << kind;
         EXPECT_EQ(ReadAll(twice), first) << kind;
+    }
+}
+
+// An extension of a standard node ("isA") that declares a field its base
+// lacks: read as the base where this system reads it, so that it draws,
+// and the extra field's value is either written back or named, with the
+// extension's kind, in a warning; never lost without a word. An extension
+// of a separator is kept whole: kind, declaration, "isA" and values. Every
+// standard node kind is tried as the base, each with a value of its own.
+TEST_F(Vrml1UnknownNodeTest, AnExtensionOfAStandardNodeLosesNoDeclaredFieldSilently)
+{
+    const char *const bases[] = {
+        "AsciiText", "Cone", "Coordinate3", "Cube", "Cylinder", "DirectionalLight", "FontStyle", "Group",
+        "IndexedFaceSet", "IndexedLineSet", "Info", "LOD", "Material", "MaterialBinding", "MatrixTransform",
+        "Normal", "NormalBinding", "OrthographicCamera", "PerspectiveCamera", "PointLight", "PointSet",
+        "Rotation", "Scale", "Separator", "ShapeHints", "Sphere", "SpotLight", "Switch", "Texture2",
+        "Texture2Transform", "TextureCoordinate2", "Transform", "TransformSeparator", "Translation",
+        "WWWAnchor", "WWWInline"};
+    int index = 0;
+    for (const char *base : bases) {
+        ++index;
+        SCOPED_TRACE(base);
+        const std::string kind = std::string("Ext") + base;
+        const std::string extra = std::to_string(index) + ".5";
+        const std::string text = kForeign + kind + " { fields [ SFFloat extra, MFString isA ] isA \"" + base +
+                                 "\" extra " + extra + " }\n";
+        const Read r = ReadText(text);
+        ASSERT_TRUE(r.ok) << r.report;
+        const RoundTrip trip = WriteTwice(text);
+        EXPECT_EQ(trip.second, trip.first);
+        const bool kept = Holds(trip.first, "\textra " + extra + "\n");
+        const bool named = Holds(r.report, "extra") && Holds(r.report, kind);
+        EXPECT_TRUE(kept || named) << "the value of extra was lost without a word: " << r.report << "\n"
+                                   << trip.first;
+        if (std::string(base) == "Separator") {
+            auto *node = FindFirst<SgUnknownNode>(r.root.get());
+            ASSERT_NE(node, nullptr) << r.report;
+            EXPECT_EQ(node->m_kind.Get(true), kind);
+            EXPECT_TRUE(Holds(trip.first, kind + " {")) << trip.first;
+            EXPECT_TRUE(Holds(trip.first, "\tisA \"Separator\"\n")) << trip.first;
+            EXPECT_TRUE(kept) << trip.first;
+        } else if (kept) {
+            // Kept whole only by the class for unknown kinds, under its kind.
+            EXPECT_TRUE(Holds(trip.first, kind + " {")) << trip.first;
+        }
+    }
+}
+
+// The case that was reported, with children and a field the base has: a
+// cube extension draws as a cube of the width it gives, a separator
+// extension keeps its children and writes back what it read, "isA" given
+// without a declaration included.
+TEST_F(Vrml1UnknownNodeTest, AnExtensionIsReadAsItsBaseOrKeptWhole)
+{
+    const Read cube = ReadText(kForeign + "WavyCube { fields [ SFFloat width, SFFloat wave, MFString isA ]\n"
+                                          " isA \"Cube\" width 3 wave 0.25 }\n");
+    ASSERT_TRUE(cube.ok) << cube.report;
+    const SgCube *drawn = FindFirst<SgCube>(cube.root.get());
+    ASSERT_NE(drawn, nullptr) << cube.report;
+    EXPECT_EQ(drawn->m_width.Get(true), 3.0) << cube.report;
+    EXPECT_TRUE(Holds(cube.report, "Unknown node type: WavyCube (read as the Cube it extends; the values of its "
+                                   "declared fields wave, which a Cube lacks, are passed over)"))
+        << cube.report;
+    EXPECT_EQ(cube.messages, 1u) << "one message for the kind: " << cube.report;
+    // A second node of the kind names what the first did not.
+    const Read two = ReadText(kForeign + "WavyCube { fields [ SFFloat wave, MFString isA ] isA \"Cube\" wave 1 }\n"
+                                         "WavyCube { fields [ SFFloat ripple, MFString isA ] isA \"Cube\" ripple 2 }\n"
+                                         "WavyCube { fields [ SFFloat ripple, MFString isA ] isA \"Cube\" ripple 3 }\n");
+    ASSERT_TRUE(two.ok) << two.report;
+    EXPECT_EQ(two.messages, 2u) << two.report;
+    EXPECT_TRUE(Holds(two.report, "The declared field ripple of WavyCube is no field of the Cube it extends"))
+        << two.report;
+
+    for (const char *isA : {"isA \"Separator\"", "isA [ \"Separator\", \"Group\" ]"}) {
+        for (bool declared : {true, false}) {
+            SCOPED_TRACE(std::string(isA) + (declared ? " declared" : " not declared"));
+            const std::string text = kForeign + "DEF L Layer { fields [ SFFloat depth" +
+                                     (declared ? ", MFString isA" : "") + " ] " + isA +
+                                     " depth 7 Material { } Sphere { radius 2 } }\n";
+            const Read r = ReadText(text);
+            ASSERT_TRUE(r.ok) << r.report;
+            auto *node = FindFirst<SgUnknownNode>(r.root.get());
+            ASSERT_NE(node, nullptr) << r.report;
+            EXPECT_EQ(node->m_kind.Get(true), "Layer");
+            EXPECT_EQ(node->GetNumChildren(), 2);
+            const RoundTrip trip = WriteTwice(text);
+            for (const std::string &part : {std::string("Layer {"), std::string("\tdepth 7\n"),
+                                           std::string("\t") + isA + "\n", std::string("Sphere {")})
+                EXPECT_TRUE(Holds(trip.first, part)) << part << "\n" << trip.first;
+            EXPECT_EQ(trip.second, trip.first);
+        }
+    }
+}
+
+// A child whose kind is spelled as a field of the block around it is a
+// child: no field's value opens with "{". Every field of every group kind
+// of the text is tried as such a kind, and a kind spelled as a declared
+// field of an unknown node as well; the child keeps its own declaration.
+TEST_F(Vrml1UnknownNodeTest, AChildSpelledAsAFieldOfItsGroupIsAChild)
+{
+    struct Case {
+        std::string group;
+        std::string kind;
+    };
+    std::vector<Case> cases;
+    for (const char *group : {"Separator", "Group", "Switch", "TransformSeparator", "LOD", "WWWAnchor"}) {
+        const Read plain = ReadText(kForeign + group + " { }\n");
+        ASSERT_TRUE(plain.ok) << group << plain.report;
+        SgNode *made = Top(plain);
+        ASSERT_NE(made, nullptr) << group;
+        for (int i = 0; i < made->GetFieldsCount(); ++i)
+            if (const char *name = made->GetFieldName(i))
+                cases.push_back({group, Vrml1Format::GetFileFieldSpelling(made, name, Vrml1Format::kDialect1).fileName});
+    }
+    // whichChild; range and center; name, description and map at least.
+    ASSERT_GE(cases.size(), 6u);
+    cases.push_back({"Mystery { fields [ SFFloat Gizmo ]", "Gizmo"});
+    cases.push_back({"Mystery { fields [ SFNode Separator ]", "Separator"});
+    int index = 0;
+    for (const Case &c : cases) {
+        ++index;
+        SCOPED_TRACE(c.group + " / " + c.kind);
+        const bool known = c.kind == "Separator";
+        const std::string child = known ? "Separator { Cube { width " + std::to_string(index) + " } }"
+                                        : c.kind + " { fields [ SFLong n ] n " + std::to_string(index) + " }";
+        const std::string open = c.group.find('{') == std::string::npos ? c.group + " {" : c.group;
+        const std::string text = kForeign + open + " " + child + " }\n";
+        const Read r = ReadText(text);
+        ASSERT_TRUE(r.ok) << r.report;
+        SgNode *top = Top(r);
+        ASSERT_NE(top, nullptr);
+        ASSERT_EQ(top->GetNumChildren(), 1) << "the child was read as a field: " << r.report;
+        if (known) {
+            const SgCube *cube = FindFirst<SgCube>(top);
+            ASSERT_NE(cube, nullptr) << r.report;
+            EXPECT_EQ(cube->m_width.Get(true), double(index));
+            continue;
+        }
+        auto *unknown = dynamic_cast<SgUnknownNode *>(top->GetChild(0));
+        ASSERT_NE(unknown, nullptr) << r.report;
+        EXPECT_EQ(unknown->m_kind.Get(true), c.kind);
+        const RoundTrip trip = WriteTwice(text);
+        EXPECT_TRUE(Holds(trip.first, "\tn " + std::to_string(index) + "\n")) << trip.first;
+        EXPECT_EQ(trip.second, trip.first);
     }
 }
 

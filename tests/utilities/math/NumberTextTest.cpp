@@ -464,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, ReadNumberMatchesExtraction,
     ::testing::Values("1.5", "  -2.25e3x", "+.5", "5.", "5.e2", ".", "-", "+", "e5", "1e", "1e+", "1e-",
                       "1E5,2", "1e400", "-1e400", "1e-400", "-1e-400", "1e-320", "3.5e38", "1e39", "1e-46",
-                      "abc", "", "   ", "\t\n 7", "0x1A", "1.2.3", "--1", "00012", "-0",
+                      "abc", "", "   ", "\t\n 7", "1.2.3", "--1", "00012", "-0",
                       "2147483647", "2147483648", "-2147483648", "-2147483649", "99999999999999999999999",
                       "65535", "65536", "-1", "-65535", "-65536", "12)", "3,4", "0.000000000000000000000000000000000"
                       "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001234",
@@ -860,4 +860,76 @@ TEST(NumberText, WholeNumbersAreReadInDecimalOrHexadecimal)
     int value = -1;
     EXPECT_TRUE(ReadNumber(in, value));
     EXPECT_EQ(value, 0);
+}
+
+// A number field of floating values takes a whole number in hexadecimal as
+// the whole-number fields do ("0x10" is 16, not 0 and a word "x10" after
+// it); no fraction or exponent follows the hexadecimal digits. The same in
+// both widths, however the stream's buffer cuts the text, and in place.
+TEST(NumberText, FloatingNumbersTakeAWholeNumberInHexadecimal)
+{
+    struct Case {
+        const char *text;
+        bool ok;
+        double value; // for a failed read: what the reader leaves, in double
+        const char *rest;
+    };
+    const std::string huge = "0x" + std::string(300, 'f');
+    const Case cases[] = {
+        {"0x10", true, 16, ""},       {"0X1f", true, 31, ""},        {"-0x10", true, -16, ""},
+        {"+0xA 7", true, 10, " 7"},   {"0x0", true, 0, ""},          {"-0x0", true, -0.0, ""},
+        {"0xffffff", true, 16777215, ""}, {"0x7fffffff", true, 2147483647.0, ""},
+        {"0x1p4", true, 1, "p4"},     {"0x1.8", true, 1, ".8"},      {"0x10,2", true, 16, ",2"},
+        {"0x", false, 0, ""},         {"0xg", false, 0, "g"},        {"-0x", false, 0, ""},
+        {"00x1", true, 0, "x1"},      {"10x1", true, 10, "x1"},      {"0.5", true, 0.5, ""},
+        {"0", true, 0, ""},           {"0e1", true, 0, ""},
+    };
+    for (const Case &c : cases) {
+        for (int chunk : {0, 1, 2, 3}) {
+            SCOPED_TRACE(std::string(c.text) + " in chunks of " + std::to_string(chunk));
+            auto check = [&](auto value) {
+                using T = decltype(value);
+                std::istringstream whole(c.text);
+                ChunkedText pieces(c.text, static_cast<size_t>(chunk > 0 ? chunk : 1));
+                std::istream cut(&pieces);
+                std::istream &in = chunk > 0 ? cut : static_cast<std::istream &>(whole);
+                T read = T(77);
+                EXPECT_EQ(ReadNumber(in, read), c.ok) << typeid(T).name();
+                EXPECT_TRUE(SameValue(read, T(c.value))) << typeid(T).name() << ": " << read;
+                in.clear();
+                EXPECT_EQ(Rest(in), c.rest) << typeid(T).name();
+                // In place, with something after the number: the same or declined.
+                const std::string text = std::string(c.text) + " ;";
+                const char *p = text.data();
+                T scanned = T(77);
+                if (ScanNumber(p, text.data() + text.size(), scanned)) {
+                    EXPECT_TRUE(c.ok) << typeid(T).name() << " in place took a text the stream refuses";
+                    EXPECT_TRUE(SameValue(scanned, T(c.value))) << typeid(T).name() << " in place: " << scanned;
+                    EXPECT_EQ(std::string(p), std::string(c.rest) + " ;") << typeid(T).name() << " in place";
+                } else {
+                    EXPECT_EQ(p, text.data()) << typeid(T).name() << ": declined but took characters";
+                }
+            };
+            check(double());
+            check(float());
+        }
+    }
+    // Too large for the type: its largest value of that sign, and a failed read.
+    for (const std::string &text : {huge, "-" + huge}) {
+        std::istringstream in(text);
+        double value = 0;
+        EXPECT_FALSE(ReadNumber(in, value));
+        EXPECT_EQ(value, text[0] == '-' ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max());
+    }
+    std::istringstream in("0x1" + std::string(32, '0'));
+    float single = 0;
+    EXPECT_FALSE(ReadNumber(in, single)) << "2^128 is past every float";
+    EXPECT_EQ(single, std::numeric_limits<float>::max());
+    // A tuple of hexadecimal numbers, as a vector field reads it.
+    std::istringstream tuple("(0x10, -0x2, 0x0)");
+    double values[3] = {};
+    EXPECT_EQ(ReadTuple(tuple, values, 3), 3);
+    EXPECT_EQ(values[0], 16);
+    EXPECT_EQ(values[1], -2);
+    EXPECT_EQ(values[2], 0);
 }
