@@ -485,11 +485,18 @@ bool FennixControl::EnableViewerEvent()
 {
     if (!m_pFacade)
         return false;
-    // The script has no event for frames: the control only follows them.
-    SgSubscription frames = m_pFacade->GetHostEvents().SubscribeFrames([](std::int64_t) {});
+    // The script hears each picture the view shows, refinement passes too:
+    // the last one of a sequence is the picture that stays.
+    SgSubscription frames = m_pFacade->GetHostEvents().SubscribePictures([this](std::int64_t shown, bool final) {
+        Fire("ViewFrame", {DispValue::Int(shown), DispValue::Bool(final)});
+    });
     if (!frames.IsActive())
         return false;
     m_viewerFrames = std::move(frames);
+    // The picture shown now first: a script that asks once the view has
+    // settled would otherwise wait for a picture that never comes.
+    if (const SgViewer *viewer = m_pFacade->GetCurrentViewer())
+        Fire("ViewFrame", {DispValue::Int(viewer->GetPictureCount()), DispValue::Bool(viewer->IsPictureFinal())});
     return true;
 }
 

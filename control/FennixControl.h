@@ -124,8 +124,9 @@ public:
     bool EnableClickEvent();
     bool IsViewerEventEnabled() const { return m_viewerFrames.IsActive(); }
     // The control follows the current viewer's frames from now on (event
-    // kind 3): its script hears nothing of them, and the viewer's other
-    // listeners keep theirs. False without a facade or a current viewer.
+    // kind 3): its script hears ViewFrame for each picture the view shows,
+    // and the viewer's other listeners keep theirs. False without a facade
+    // or a current viewer.
     bool EnableViewerEvent();
 
     // ---- properties ---------------------------------------------------------------

@@ -1066,7 +1066,8 @@ std::vector<DispEntry> SceneAndViewRows()
         CommandRow<drevon::cmd::kWrapAlongCurve>(
             36, "Lays the first selected object along the curve selected second (an error without two)."),
         Method(37, "EnableEvent",
-               "Turns on ClickEvent (any kind but 3) or follows the frames of the view in use (3).")
+               "Turns on ClickEvent (any kind but 3) or follows the frames of the view in use (3): ViewFrame "
+               "tells each picture it shows.")
             .Param(T::I2, "kind", "3: the frames of the view in use, any other number: ClickEvent")
             .Calls(&EnableEvent),
         CommandRow<drevon::cmd::kSceneTree>(38, "Opens the scene-tree dialog."),
@@ -1320,6 +1321,13 @@ std::vector<EventEntry> MakeEvents()
               "What a menu command of the modeller's window did, or why it could not act: the window's status "
               "line.")
             .Param(T::Bstr, "text", "the status line's text, \"Label: what came of it\""),
+        // The view in use showed a picture, once EnableEvent(3) follows its frames.
+        Event(8, "ViewFrame",
+              "The view in use showed a picture (a paint or a refinement pass after it), once EnableEvent(3) "
+              "follows its frames (which first tells the picture shown at that moment): a script waits for "
+              "the picture of what it changed without guessing a time.")
+            .Param(T::I8, "shown", "how many pictures the view has shown since it opened")
+            .Param(T::Bool, "final", "true when no further pass follows until something changes"),
     };
 }
 

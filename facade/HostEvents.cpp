@@ -100,6 +100,18 @@ SgSubscription HostEvents::SubscribeFrames(FrameListener listener)
         });
 }
 
+SgSubscription HostEvents::SubscribePictures(PictureListener listener)
+{
+    SgViewer *viewer = m_workspace.GetCurrentViewer();
+    if (!viewer) {
+        SgDiagWarning(kPackage, "there is no viewer whose pictures could be followed");
+        return {};
+    }
+    if (!listener)
+        return {};
+    return viewer->SubscribePictures(std::move(listener));
+}
+
 SgSubscription HostEvents::SubscribeClicks(EventCallback fn, void *data)
 {
     SgSelectionHandler *selection = m_workspace.Selection();

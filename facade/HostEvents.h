@@ -60,6 +60,12 @@ public:
     // viewer (said as a warning) or a listener.
     using FrameListener = std::function<void(std::int64_t renderMs)>;
     [[nodiscard]] SgSubscription SubscribeFrames(FrameListener listener);
+    // Each picture the current viewer's window shows (a paint and each
+    // refinement pass) reaches the listener with the count of pictures it
+    // has shown and whether it is the last before something changes; an
+    // inactive token without a viewer (said as a warning) or a listener.
+    using PictureListener = std::function<void(std::int64_t shown, bool final)>;
+    [[nodiscard]] SgSubscription SubscribePictures(PictureListener listener);
     // Clicks reach fn with data while the token is kept (the current
     // document's selection handler); an inactive token without a document
     // or a function.

@@ -245,7 +245,13 @@ bool SceneAccess::PlugTo(SgFieldMngr *output, const char *outName, SgFieldMngr *
     SgField *to = input && inName ? input->GetFieldAddressByName(inName) : nullptr;
     if (!from || !to || from == to || WouldCloseCycle(from, to))
         return false;
-    return from->AsOutput().Connect(to->AsInput());
+    DxInBase &driven = to->AsInput();
+    if (!from->AsOutput().Connect(driven))
+        return false;
+    // The field reads another value from now on: its node hears so as of
+    // any change (the views redraw it, caches of its shape go).
+    driven.OnValueChange();
+    return true;
 }
 
 bool SceneAccess::WouldCloseCycle(SgField *from, SgField *to)

@@ -467,6 +467,8 @@ bool Viewing::SetViewerBGColor(SgViewer *viewer, const float *rgb)
     if (!background)
         return false;
     background->m_color1 = Color(rgb[0], rgb[1], rgb[2], 1.0);
+    // The view's own nodes belong to no document, whose notices redraw.
+    viewer->Redraw(false);
     return true;
 }
 

@@ -94,8 +94,10 @@ void SgDocumentViewers::UpdateSceneManagers(SgNode *node)
     path.Append(node);
     changed.Add(path);
     const std::vector<SgViewer *> viewers = m_viewers;
-    for (SgViewer *viewer : viewers)
+    for (SgViewer *viewer : viewers) {
         viewer->UpdateSceneManager(changed);
+        viewer->SceneChanged();
+    }
 }
 
 void SgDocumentViewers::ReplaceViewTree(SgSeparator *tree, SgViewer *viewer, int version)

@@ -54,6 +54,8 @@ void SgGLWindow::ResizeViewer()
 void SgGLWindow::Invalidate()
 {
     m_bBackBuffer = false;
+    if (m_pViewer)
+        m_pViewer->PictureAskedFor();
     // The picture is about to change: refining the one shown is wasted (the
     // paint to come sets the refinement going again), and while edits stream
     // it would draw the scene several times between two of them.
@@ -141,8 +143,11 @@ int SgGLWindow::OnWindowMessage(SgPlatformWindow *window, unsigned message, std:
     case SgWM::kPaint:
         return HandlePaint();
     case SgWM::kTimer:
-        if (MakeCurrent())
+        // A refinement pass swaps as it ends.
+        if (MakeCurrent()) {
             m_pViewer->HandleMessage(message, wParam, lParam);
+            m_pViewer->TellPictureShown();
+        }
         return 0;
     case SgWM::kSize:
         ResizeViewer();
@@ -205,6 +210,7 @@ int SgGLWindow::HandlePaint()
     m_bBackBuffer = true;
     SetLastRendered(m_pWindow);
     SwapBuffers();
+    m_pViewer->TellPictureShown();
     return 1;
 }
 

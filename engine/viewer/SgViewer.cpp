@@ -64,6 +64,28 @@ const SgViewer *g_lastDrawn = nullptr;
 int g_waitsWithoutDraw = 0;
 constexpr int kMostWaitsWithoutDraw = 10;
 
+// Viewers drawing now (a paint, a refinement pass, a printed picture).
+// What a traversal changes in passing (an output computed on demand, a
+// choice made while drawing) belongs to the picture being drawn and asks
+// for no other.
+int g_drawing = 0;
+struct Drawing {
+    Drawing() { ++g_drawing; }
+    ~Drawing() { --g_drawing; }
+    Drawing(const Drawing &) = delete;
+    Drawing &operator=(const Drawing &) = delete;
+};
+// Viewers passing a mouse or key event to their handlers now. What a tool
+// changes as it handles one it shows itself (a full redraw, or a shape
+// under creation drawn over the picture, which a later paint would wipe).
+int g_handling = 0;
+struct Handling {
+    Handling() { ++g_handling; }
+    ~Handling() { --g_handling; }
+    Handling(const Handling &) = delete;
+    Handling &operator=(const Handling &) = delete;
+};
+
 void StopRefining(const SgViewer *viewer)
 {
     if (g_refining == viewer)
@@ -141,6 +163,7 @@ void SgViewer::Redraw(bool all)
         return;
     }
     m_bFinalFrame = false;
+    m_bPictureFinal = false;
     if (HasWindow()) {
         m_pWindow->Invalidate();
         return;
@@ -289,10 +312,12 @@ void SgViewer::RenderViewport(SgViewport *viewport, bool refine)
 
 void SgViewer::Render(bool refine)
 {
+    const Drawing drawing;
     glDisable(GL_LIGHTING);
     glPolygonOffset(0.5f, 1.0f);
     SgGLWindow *window = HasWindow() ? m_pWindow.get() : nullptr;
     if (!refine) {
+        m_bStale = false;
         if (window)
             window->KillTimer();
         m_nCurrentPass = 0;
@@ -352,6 +377,37 @@ void SgViewer::Render(bool refine)
         context->SwapBuffers();
     }
     m_pSceneManager->Reset();
+    if (window) {
+        ++m_nPictures;
+        m_bPictureFinal = m_bFinalFrame || (!refine && !(m_bRefine && !m_bShadows));
+        m_bPictureUntold = true;
+    }
+}
+
+void SgViewer::TellPictureShown()
+{
+    if (!m_bPictureUntold)
+        return;
+    m_bPictureUntold = false;
+    m_pictureListeners.Notify(m_nPictures, m_bPictureFinal);
+}
+
+void SgViewer::SceneChanged()
+{
+    if (g_drawing > 0 || g_handling > 0)
+        return;
+    m_bFinalFrame = false;
+    m_bPictureFinal = false;
+    SgPlatformWindow *window = HasWindow() ? m_pWindow->GetHandle() : nullptr;
+    if (!window)
+        return;
+    if (!m_bStale) {
+        m_bStale = true;
+        // Passes that refine the picture shown would mix it with the new one.
+        m_pWindow->SetBackBuffer(false);
+        m_pWindow->KillTimer();
+    }
+    window->InvalidatePaced();
 }
 
 void SgViewer::DrawRubberBand()
@@ -404,6 +460,7 @@ void SgViewer::DrawRubberBand()
 
 bool SgViewer::PrintScene()
 {
+    const Drawing drawing;
     m_printError.clear();
     // The first failure is the one worth telling; later passes repeat it.
     auto check = [this](bool ok, const SgAction &action) {
@@ -502,6 +559,7 @@ int SgViewer::HandleMessageUnguarded(unsigned message, std::uintptr_t wParam, st
         action.m_pViewport = m_Viewports.empty() ? nullptr : m_Viewports.front().get();
 
         auto dispatch = [&]() {
+            const Handling handling;
             action.NewEvent();
             // The action stops at a failing handler and keeps its text.
             if (action.m_pViewport && action.m_pViewport->GetNodara() &&

@@ -107,6 +107,14 @@ public:
     double GetSceneSize();
     // Passes changed nodes to the scene manager when both flags allow it.
     void UpdateSceneManager(SgPathList &changed);
+    // A node of the document changed outside a traversal that draws and
+    // outside a tool's handling of an input event (tools show their own
+    // work): the picture shown is out of date. A window is marked for a
+    // paced paint, so
+    // that any number of changes in a row (a script's request, a formula
+    // setting several fields) cost one picture after them; a windowless
+    // viewer only loses its final frame.
+    void SceneChanged();
 
     // Viewports.
     int GetViewportCount() const { return static_cast<int>(m_Viewports.size()); }
@@ -171,6 +179,25 @@ public:
     }
     int GetStatisticsListenerCount() const { return m_statisticsListeners.GetCount(); }
     int GetFrameCount() const { return m_nFrames; }
+    // Each picture a window shows (a paint and each refinement pass after
+    // it) reaches every picture listener: (pictures shown so far by this
+    // viewer, whether it is the last one before something changes: the
+    // refinement passes are done or none follow).
+    using PictureListener = std::function<void(std::int64_t shown, bool final)>;
+    [[nodiscard]] SgSubscription SubscribePictures(PictureListener listener)
+    {
+        return m_pictureListeners.Subscribe(std::move(listener));
+    }
+    std::int64_t GetPictureCount() const { return m_nPictures; }
+    // The last picture shown is the last one before something changes (as
+    // its listeners were told), and nothing asked for another since.
+    bool IsPictureFinal() const { return m_bPictureFinal; }
+    // Its window is to paint again (a resize, a redraw): the picture shown
+    // is no longer the last one.
+    void PictureAskedFor() { m_bPictureFinal = false; }
+    // The window showed what the last pass drew (after its swap): the
+    // picture listeners hear of it, once.
+    void TellPictureShown();
     const Statistics &GetStatistics() const { return m_Statistics; }
 
 private:
@@ -208,9 +235,15 @@ private:
     bool m_bNotRendering = true;
     bool m_bFinalFrame = false;
     bool m_bShadows = false;
+    // A change was marked for painting since the last paint.
+    bool m_bStale = false;
     std::string m_printError;
     SgListeners<void(int, const Statistics *, std::int64_t)> m_statisticsListeners;
     int m_nFrames = 0;
+    SgListeners<void(std::int64_t, bool)> m_pictureListeners;
+    std::int64_t m_nPictures = 0;
+    bool m_bPictureFinal = false;
+    bool m_bPictureUntold = false;
     std::int64_t m_lLast1000 = 0;
     Statistics m_Statistics;
     void *m_hWnd = nullptr;

@@ -1,8 +1,9 @@
 // The control's second viewers and the events that do not come from clicks
 // or tools: CreateViewer opens a view of the document in a window of its own
-// and hands it out as a checked 32-bit handle; EnableEvent(3) follows the
-// current viewer's frames beside its other listeners; the document's custom events (the custom spline
-// dialog's wire changes and resets) fire CustomEvent1.
+// and hands it out as a checked 32-bit handle; EnableEvent(3) tells each
+// picture of the current viewer beside its other listeners; the document's
+// custom events (the custom spline dialog's wire changes and resets) fire
+// CustomEvent1.
 #include <malloc.h>
 
 #include <cstdint>
@@ -184,22 +185,36 @@ TEST_F(ViewerEventsTest, CreateViewerFullScreenNeedsNoSizeAndShowsTheCurrentView
     EXPECT_EQ(full->GetViewport(0)->GetNodara(), first->GetViewport(0)->GetNodara()) << "the same view tree";
 }
 
-TEST_F(ViewerEventsTest, EnableEvent3FollowsTheCurrentViewersFramesAndLeavesClicksAlone)
+TEST_F(ViewerEventsTest, EnableEvent3TellsEachPictureOfTheCurrentViewOnceAndLeavesClicksAlone)
 {
     Create();
     SgViewer *viewer = Facade()->GetCurrentViewer();
+    ASSERT_NE(viewer->GetGLWindow(), nullptr) << "the control's view has a window";
     int frames = 0;
     const SgSubscription earlier = viewer->SubscribeStatistics(
         [&frames](int, const SgViewer::Statistics *, std::int64_t) { ++frames; });
-    const int listeners = viewer->GetStatisticsListenerCount();
     ASSERT_TRUE(Call("EnableEvent", {DispValue::Int(3)}).ok);
     ASSERT_TRUE(Call("EnableEvent", {DispValue::Int(3)}).ok);
     EXPECT_TRUE(m_control.IsViewerEventEnabled());
-    EXPECT_EQ(viewer->GetStatisticsListenerCount(), listeners + 1) << "the control follows the view's frames, once";
-    m_events.clear();
-    viewer->HandleMessage(static_cast<unsigned>(SgWM::kPaint), 0, 0);
-    EXPECT_EQ(frames, 1) << "the control took the frames from the view's other listener";
-    EXPECT_TRUE(m_events.empty()) << "a frame fires no script event";
+    struct Case {
+        const char *what;
+        bool refine;
+        bool final;
+    };
+    // A paint with refinement on is followed by passes; without, it stays.
+    const Case cases[] = {{"refining", true, false}, {"not refining", false, true}};
+    for (const Case &c : cases) {
+        viewer->SetRefineEnabled(c.refine);
+        m_events.clear();
+        const std::int64_t before = viewer->GetPictureCount();
+        viewer->Redraw(false);  // the window paints at once: no loop here
+        ASSERT_EQ(Count("ViewFrame"), 1) << c.what << ": one event per picture, though EnableEvent(3) came twice";
+        const fennix::FennixEvent &e = m_events.back();
+        ASSERT_EQ(e.params.size(), 2u);
+        EXPECT_EQ(e.params[0].integer, before + 1) << c.what;
+        EXPECT_EQ(e.params[1].boolean, c.final) << c.what;
+    }
+    EXPECT_EQ(frames, 2) << "the view's other listener still hears its frames";
     EXPECT_FALSE(m_control.IsClickEventEnabled());
     EXPECT_EQ(Document()->GetSelectionHandler()->GetClickListenerCount(), 0) << "clicks are not reported";
     EXPECT_EQ(Count("ClickEvent"), 0);

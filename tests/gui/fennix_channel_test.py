@@ -31,7 +31,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import (  # noqa: E402
-    Screen, canvas_box, crop, fail, has_focus, settle, share_changed, start_xvfb, wait_until)
+    Screen, ViewFrames, canvas_box, crop, fail, has_focus, settle, share_changed, start_xvfb, wait_until)
 
 
 # Ends only a wait for a line that never comes: a sanitizer build on a
@@ -195,13 +195,15 @@ def main():
             fail("SaveToString does not hold the new sphere")
         # A sphere made and put into the scene by handle shows in the view.
         canvas = canvas_box(box)
+        # The view's pictures come through the first client: settle() waits on them.
+        screen.view_frames = ViewFrames(first)
         shown = settle(screen, canvas, previous=True)
         made = first.call("CreateNode", "Sphere")
         if first.call("InsertNode", 0, made, 0, 0) != 1:
             fail("InsertNode refused the sphere")
         if first.call("SetVal", made, "radius", "2.5") != 1 or first.call("GetVal", int(made), "radius") != "2.5":
             fail("SetVal/GetVal do not round-trip the radius")
-        first.call("Redraw")
+        # No Redraw asked for: what a script changes shows by itself.
         inserted = settle(screen, canvas, previous=shown)
         if share_changed(shown, inserted) < 0.02:
             fail("the inserted sphere does not show (%.3f of the view changed)" % share_changed(shown, inserted))
@@ -217,7 +219,6 @@ def main():
             fail("GetThumbnail gave no 64x48 picture (%d bytes)" % len(thumbnail))
         if first.call("SetVal", made, "radius", "0.5") != 1:
             fail("SetVal refused the smaller radius")
-        first.call("Redraw")
         shrunk = settle(screen, canvas, previous=inserted)
         if share_changed(inserted, shrunk) < 0.01:
             fail("the view stopped following the scene after a thumbnail (%.3f changed)"

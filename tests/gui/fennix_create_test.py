@@ -10,13 +10,12 @@ section, written while the window still stands.
 """
 import os
 import re
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import (  # noqa: E402
-    Screen, canvas_box, close_with_ctrl_q, crop, fail, settle, start_xvfb, stop)
+    Screen, canvas_box, close_with_ctrl_q, crop, fail, open_fennix, settle, start_xvfb, stop)
 
 
 def create_sphere(screen, canvas, x, y, length):
@@ -48,8 +47,7 @@ def main():
     server, display = start_xvfb()
     screen = Screen(display)
     env = dict(screen.env, LIBGL_ALWAYS_SOFTWARE="1")
-    program = subprocess.Popen([fennix, scene, "--create", "sphere", "--save-on-close", out], env=env,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    program = open_fennix(screen, [fennix, scene, "--create", "sphere", "--save-on-close", out], env)
     try:
         window = screen.drawn_window(os.path.basename(scene), program)
         box = screen.geometry(window)

@@ -73,7 +73,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fennix_window_test import (Screen, canvas_box, fail, give_keys_to, selected_text, settle,  # noqa: E402
+from fennix_window_test import (Screen, ViewFrames, canvas_box, fail, give_keys_to, selected_text, settle,  # noqa: E402
                                 start_xvfb, wait_until)
 from fennix_channel_test import Client  # noqa: E402
 from fennix_field_editor_test import find_first_edit, yellow_centre  # noqa: E402
@@ -105,6 +105,8 @@ class Session:
                                         stderr=subprocess.PIPE)
         self.client = Client(self.program.stdout.readline().decode().strip())
         self.client.wait_event("StartSession")
+        # The view's pictures come through the same client: settle() waits on them.
+        self.screen.view_frames = ViewFrames(self.client)
         self.id = self.screen.drawn_window(os.path.basename(scene), self.program)
         self.box = canvas_box(self.screen.geometry(self.id))
         settle(self.screen, self.box)
@@ -182,7 +184,7 @@ def case_open_asks(fennix, data, work):
         chooser = s.dialog("^Open$")
         if chooser is None:
             fail("answering No showed no file chooser")
-        settle(s.screen, s.screen.geometry(chooser))
+        settle(s.screen, s.screen.geometry(chooser), view=False)
         s.screen.run("xdotool", "key", "ctrl+l")
         s.screen.run("xdotool", "type", "--delay", "20", other)
         s.screen.run("xdotool", "key", "Return")
@@ -587,7 +589,7 @@ def choose_file(s, title, path):
     chooser = s.dialog(title)
     if chooser is None:
         fail("no %s file chooser showed" % title)
-    settle(s.screen, s.screen.geometry(chooser))
+    settle(s.screen, s.screen.geometry(chooser), view=False)
     s.screen.run("xdotool", "key", "ctrl+l")
     s.screen.run("xdotool", "type", "--delay", "20", path)
     s.screen.run("xdotool", "key", "Return")

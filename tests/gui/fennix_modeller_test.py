@@ -167,7 +167,7 @@ def main():
         if not dialog:
             fail("File > Save As showed no file dialog")
         # The dialog is shown: its keys are taken once it is drawn whole.
-        settle(screen, screen.geometry(screen.drawn(dialog[0].decode(), "Save As")))
+        settle(screen, screen.geometry(screen.drawn(dialog[0].decode(), "Save As")), view=False)
         screen.run("xdotool", "key", "ctrl+a")
         screen.run("xdotool", "type", "--delay", "20", saved)
         screen.run("xdotool", "key", "Return")

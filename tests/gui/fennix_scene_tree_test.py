@@ -10,13 +10,12 @@ and Ctrl+Z takes the edit back.
   fennix_scene_tree_test.py FENNIX SCENE [--keep-shots DIR]
 """
 import os
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import (  # noqa: E402
-    STATUS_BAR_HEIGHT, Screen, crop, expect_clean_exit, fail, other_windows, settle, share_changed, start_xvfb, stop,
+    STATUS_BAR_HEIGHT, Screen, crop, expect_clean_exit, fail, open_fennix, other_windows, settle, share_changed, start_xvfb, stop,
     wait_until, window_test_arguments)
 
 
@@ -73,7 +72,7 @@ def main():
     server, display = start_xvfb()
     screen = Screen(display)
     env = dict(screen.env, LIBGL_ALWAYS_SOFTWARE="1")
-    program = subprocess.Popen([args.fennix, args.scene], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    program = open_fennix(screen, [args.fennix, args.scene], env)
 
     def keep(name):
         if args.keep_shots:

@@ -34,10 +34,19 @@ def pixels(screen, box):
     return [(x, y, image.pixel(x0 + x, y0 + y)) for y in range(0, height, 2) for x in range(0, width, 2)]
 
 
-def settle(screen, box, seconds=10, changed_from=None):
+def settle(screen, box, seconds=10, changed_from=None, view=True):
     """Waits until the picture in `box` stops changing. With `changed_from`,
     first until it differs from that picture: the events just sent may not
-    have been drawn yet on a slow machine."""
+    have been drawn yet on a slow machine. A screen whose program tells its
+    frames (start_fennix's) is waited on through them: until the view says
+    it showed the last picture of what it was asked to draw. A box that is
+    no view (`view` false: a dialog, whose modal loop holds the channel) is
+    read until it stops changing."""
+    frames = getattr(screen, "view_frames", None)
+    if frames is not None and view:
+        frames.settled(screen, box, max(seconds, 60),
+                       None if changed_from is None else lambda picture: share_changed(changed_from, picture) > 0.0)
+        return
     deadline = time.time() + seconds
     last = crop(screen.shot(), box)
     if changed_from is not None:

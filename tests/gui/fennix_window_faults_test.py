@@ -59,7 +59,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import (  # noqa: E402
-    Screen, canvas_box, crop, fail, pointer_grabbed, share_changed, start_xvfb, wait_until)
+    Screen, canvas_box, crop, fail, open_fennix, pointer_grabbed, share_changed, start_xvfb, wait_until)
 from fennix_select_drag_test import extent, is_red, is_yellow, settle  # noqa: E402
 
 
@@ -68,8 +68,7 @@ class Window:
         self.server, self.display = start_xvfb()
         self.screen = Screen(self.display)
         env = dict(self.screen.env, LIBGL_ALWAYS_SOFTWARE="1", GDK_BACKEND="x11", NO_AT_BRIDGE="1")
-        self.program = subprocess.Popen([fennix, scene] + list(options), env=env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE)
+        self.program = open_fennix(self.screen, [fennix, scene] + list(options), env)
         self.id = self.screen.drawn_window(os.path.basename(scene), self.program)
         self.box = canvas_box(self.screen.geometry(self.id))
         settle(self.screen, self.box)
@@ -360,7 +359,7 @@ def case_open_other_sizes(fennix, data, work):
             chooser = w.dialog("^Open$")
             if chooser is None:
                 fail("Ctrl+O showed no Open chooser")
-            settle(w.screen, w.screen.geometry(chooser))
+            settle(w.screen, w.screen.geometry(chooser), view=False)
             w.run("xdotool", "key", "ctrl+l")
             w.run("xdotool", "type", "--delay", "20", os.path.join(data, name))
             w.run("xdotool", "key", "Return")

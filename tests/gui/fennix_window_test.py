@@ -129,14 +129,94 @@ def copy_scene(path, prefix):
     return folder, scene
 
 
-def start_fennix(fennix, scene):
+def start_fennix(fennix, scene, listen=True):
     """An X server of the test's own and `fennix SCENE` on it (software GL,
-    the toolkit on X11): (server, screen, program). Stop them with stop()."""
+    the toolkit on X11): (server, screen, program). Stop them with stop().
+    With `listen` the program opens its scripting channel, and the screen's
+    `view_frames` hear the pictures its view shows (see ViewFrames), so that
+    settle() waits for the view's own word rather than for a still picture."""
     server, display = start_xvfb()
     screen = Screen(display)
     env = dict(screen.env, LIBGL_ALWAYS_SOFTWARE="1", GDK_BACKEND="x11", NO_AT_BRIDGE="1")
-    program = subprocess.Popen([fennix, scene], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    return server, screen, program
+    return server, screen, open_fennix(screen, [fennix, scene], env, listen)
+
+
+def open_fennix(screen, command, env, listen=True):
+    """The program of `command` (fennix and its words) on `screen`; with
+    `listen` it opens its scripting channel (in a private runtime folder) and
+    screen.view_frames hear the pictures its view shows."""
+    if listen:
+        runtime = tempfile.mkdtemp(prefix="fennix-frames-")
+        atexit.register(shutil.rmtree, runtime, True)
+        env = dict(env, XDG_RUNTIME_DIR=runtime)
+        command = list(command) + ["--listen"]
+    program = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if listen:
+        screen.view_frames = ViewFrames.of(program)
+    return program
+
+
+class ViewFrames:
+    """The pictures the view in use shows, as its program tells them on the
+    scripting channel (ViewFrame, once EnableEvent(3) asked): each says how
+    many pictures the view has shown and whether it is the last one before
+    something changes (its refinement passes done, no redraw asked for
+    since). A wait for the view to settle is a wait for that word, never a
+    guess at a time."""
+
+    def __init__(self, client):
+        self.client = client
+        client.wait_event("StartSession")
+
+    @staticmethod
+    def of(program):
+        """The frames of a program started with --listen: its first line on
+        standard output is the channel's socket."""
+        from fennix_channel_test import Client  # the channel's test client
+        path = program.stdout.readline().decode().strip()
+        if not path:
+            fail("fennix --listen gave no socket: %s" % program.stderr.read().decode(errors="replace"))
+        return ViewFrames(Client(path))
+
+    def next_line(self, deadline):
+        """Takes in the next event the channel sends; False once the
+        deadline passed without one."""
+        client = self.client
+        if b"\n" not in client.buffer:
+            left = deadline - time.time()
+            if left <= 0 or not select.select([client.sock], [], [], left)[0]:
+                return False
+        message = client.line()
+        if "event" not in message:
+            fail("a reply nobody asked for: %r" % message)
+        client.events.append(message)
+        return True
+
+    def settled(self, screen, box, seconds=60, accept=None):
+        """The picture in `box` once the view in use has shown the last
+        picture of what it was asked to draw, and `accept(picture)` holds:
+        EnableEvent(3) follows the view in use now and first tells the
+        picture it shows now (not the last one while a redraw is asked for),
+        and the pictures after it are heard until one is the last. A picture
+        `accept` refuses (events sent and not yet drawn) is waited for through
+        the ones that follow. The deadline only ends a wait for a view that
+        does not draw; the picture then is returned as it is."""
+        deadline = time.time() + seconds
+        client = self.client
+        start = len(client.events)
+        client.call("EnableEvent", 3)
+        final = False
+        while True:
+            told = [e for e in client.events[start:] if e["event"] == "ViewFrame"]
+            if told:
+                final = bool(told[-1]["params"][1])
+                start = len(client.events)
+            if final:
+                picture = crop(screen.shot(), box)
+                if accept is None or accept(picture):
+                    return picture
+            if not self.next_line(deadline):
+                return crop(screen.shot(), box)
 
 
 def stop(program, server):
@@ -829,13 +909,24 @@ def shows_red(pixels):
     return red_share(pixels) > 0
 
 
-def settle(screen, box, previous=None, seconds=10, changed_from=None, shown=shows_scene):
+def settle(screen, box, previous=None, seconds=10, changed_from=None, shown=shows_scene, view=True):
     """The window's picture once it shows the scene (`shown`; taken as shown
     with a `previous` picture) and stops changing (the refinement passes run
     for a few hundred milliseconds after each redraw). With `changed_from`,
     a picture still equal to it is not taken as settled: a slow program (the
     sanitizer build on a loaded machine) may not have drawn the events sent
-    yet. The deadline only ends a wait for a view that does not draw."""
+    yet. The deadline only ends a wait for a view that does not draw.
+    A screen whose program tells its frames (screen.view_frames) is waited on
+    through them; otherwise, and for a box that is no view (`view` false: a
+    dialog, which the toolkit draws and whose modal loop holds the channel),
+    the picture is read until two readings agree."""
+    frames = getattr(screen, "view_frames", None)
+    if frames is not None and view:
+        def accept(picture):
+            if previous is None and not shown(picture):
+                return False
+            return changed_from is None or share_changed(changed_from, picture) > 0.0
+        return frames.settled(screen, box, max(seconds, 60), accept)
     deadline = time.time() + seconds
     last = crop(screen.shot(), box)
     while time.time() < deadline:
@@ -865,7 +956,7 @@ def main():
         fail("a missing scene should end with status 1 and a message, not %d: %s"
              % (missing.returncode, missing.stderr.decode(errors="replace")))
 
-    program = subprocess.Popen([args.fennix, args.scene], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    program = open_fennix(screen, [args.fennix, args.scene], env)
     try:
         window = screen.drawn_window(os.path.basename(args.scene), program)
         box = screen.geometry(window)

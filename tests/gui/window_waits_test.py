@@ -3,7 +3,10 @@
 server, a clock of the test's own): the wait ends once the view shows its
 scene and holds still, whatever the scene's colours; a view before its first
 frame, a view still as it was before the events sent, or a window whose
-canvas the caller needs red, is never taken for a settled one.
+canvas the caller needs red, is never taken for a settled one. Where the
+program tells the pictures its view shows (ViewFrame on its channel, made
+up here too), the wait ends at the first last-of-its-redraw picture told
+after it began that the caller accepts, and never at one that is not last.
 
   window_waits_test.py
 """
@@ -70,6 +73,96 @@ def run(frames, **options):
     return answer, screen.shots, clock.now
 
 
+class LiveScreen:
+    """Shows the picture the made-up view last drew."""
+
+    def __init__(self, picture):
+        self.picture = picture
+        self.shots = 0
+
+    def shot(self):
+        self.shots += 1
+        return self.picture
+
+
+class ToldClient:
+    """Stands for the channel's client: EnableEvent(3) tells `now`, a
+    (final, picture) pair; the other calls answer 0."""
+
+    def __init__(self, now):
+        self.events = []
+        self.now = now
+
+    def call(self, method, *params):
+        if method == "EnableEvent" and params == (3,):
+            self.events.append({"event": "ViewFrame", "params": [len(self.events), self.now[0]]})
+        return 0
+
+    def wait_event(self, name):
+        return []
+
+
+class ToldFrames(window.ViewFrames):
+    """ViewFrames whose channel tells `later`, one (final, picture) each
+    second of the test's clock; a None picture leaves the view's as it is."""
+
+    def __init__(self, screen, clock, now, later):
+        window.ViewFrames.__init__(self, ToldClient(now))
+        self.screen, self.clock, self.later = screen, clock, list(later)
+
+    def next_line(self, deadline):
+        if not self.later or self.clock.now + 1 > deadline:
+            self.clock.now = max(self.clock.now, deadline)
+            return False
+        self.clock.now += 1
+        final, picture = self.later.pop(0)
+        if picture is not None:
+            self.screen.picture = picture
+        self.client.events.append({"event": "ViewFrame", "params": [len(self.client.events), final]})
+        return True
+
+
+def told_cases(failures):
+    """Waits on the pictures a made-up view tells: (what, the picture
+    shown and whether it is the last when the wait begins, what is told
+    after, options, the picture the wait must answer, whether it may end
+    before the deadline)."""
+    yellow, red, undrawn = Picture(YELLOW), Picture(RED), Picture()
+    whole = (0, 0, SIZE, SIZE)
+    seconds = 60
+    cases = (
+        ("a view whose last picture is shown", (True, yellow), [], {}, yellow, True),
+        ("a view refining its picture", (False, undrawn), [(False, yellow), (False, None), (True, red)], {},
+         red, True),
+        ("a view whose last picture is told, then another redraw", (False, undrawn),
+         [(True, yellow), (False, None), (True, red)], {},
+         yellow, True),
+        ("a view that never tells a last picture", (False, yellow), [(False, None)] * 3, {}, yellow, False),
+        ("a view still as before the events, then changed", (True, yellow), [(False, None), (True, red)],
+         {"changed_from": window.crop(yellow, whole)}, red, True),
+        ("a view still as before the events", (True, yellow), [(False, None), (True, None)],
+         {"changed_from": window.crop(yellow, whole)}, yellow, False),
+        ("a view not yet showing its scene", (True, undrawn), [(True, None), (False, yellow), (True, None)], {},
+         yellow, True),
+    )
+    for what, now, later, options, expected, early in cases:
+        clock = Clock()
+        real, window.time = window.time, clock
+        try:
+            screen = LiveScreen(now[1])
+            screen.view_frames = ToldFrames(screen, clock, now, later)
+            answer = window.settle(screen, whole, seconds=seconds, **options)
+        finally:
+            window.time = real
+        if answer != window.crop(expected, whole):
+            failures.append("%s: the wait on told pictures answered another picture" % what)
+        if early and clock.now >= seconds:
+            failures.append("%s: the wait on told pictures ran to its deadline" % what)
+        if not early and clock.now < seconds:
+            failures.append("%s: taken as settled after %g s of told pictures" % (what, clock.now))
+    return len(cases)
+
+
 def main():
     undrawn, yellow, red = Picture(), Picture(YELLOW), Picture(RED)
     whole = (0, 0, SIZE, SIZE)
@@ -97,10 +190,12 @@ def main():
             failures.append("%s: the wait ran to its deadline (%d shots)" % (what, shots))
         if not early and waited < seconds:
             failures.append("%s: taken as settled after %d shots" % (what, shots))
+    told = told_cases(failures)
     if failures:
         print("FAIL: " + "; ".join(failures))
         return 1
-    print("PASS: %d waits end when the view is drawn and still, and only then" % len(cases))
+    print("PASS: %d waits end when the view is drawn and still, and %d on told pictures when the view says "
+          "its last picture is shown, and only then" % (len(cases), told))
     return 0
 
 

@@ -15,6 +15,10 @@
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentViewers.h"
 #include "engine/document/SgDocumentEvents.h"
+#include "engine/engines/SgLispScript.h"
+#include "engine/engines/lisp/LispCore.h"
+#include "engine/engines/lisp/LispEvaluator.h"
+#include "engine/engines/lisp/LispReader.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgBillboard.h"
@@ -219,6 +223,72 @@ TEST(SgGLWindowTest, RefinementPassesFollowThePaintOnTheTimer)
     const int renders = h.RenderCount();
     h.Expose(0, 0, 143, 107);
     EXPECT_EQ(h.RenderCount(), renders) << "a small expose after the final frame only swaps";
+}
+
+// A change made outside a paint and outside a tool (a script's field, a
+// formula's setfield) shows without anyone asking for a redraw, and a run
+// of changes costs one picture after it, whatever the kind of field.
+TEST(SgGLWindowTest, ChangesToTheSceneAreShownByOnePaintAfterThem)
+{
+    WindowHarness h(640, 480);
+    // As the window's canvas: paints asked for later wait for the loop.
+    h.Window().SetPacedPaints(true);
+    h.Viewport()->GetLightModel()->m_model.Set(0);
+    auto *object = new SgObject(true, true);
+    auto *transform = new SgTransform;
+    auto *material = new SgMaterial;
+    material->m_diffuseColor.SetVals(1, &kRed);
+    object->AddPropertyNode(transform, false);
+    object->AddPropertyNode(material, false);
+    auto *cube = new SgCube;
+    object->AddChild(cube);
+    h.Document()->GetRoot()->AddChild(object);
+    h.Paint();
+    h.Advance(1000);
+    ASSERT_TRUE(IsRed(h.At(320, 240))) << h.At(320, 240);
+    ASSERT_TRUE(h.Viewer()->HasFinalFrame());
+
+    const Color kBlue(0, 0, 1, 1);
+    LispReset();
+    LispSetGlobalValue(LispIntern("PLACE"), LispNodeValue(transform));
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        Vec2i red;
+        Vec2i notRed;
+    };
+    const Case cases[] = {
+        {"a vector field of a transform",
+         [&] { transform->m_translation.Set(Vec3(-1.5, 0, 0)); }, h.Project(Vec3(-1.5, 0, 1)), kCentre},
+        {"a multiple-valued colour set and set back, and a vector field",
+         [&] {
+             material->m_diffuseColor.SetVals(1, &kBlue);
+             material->m_diffuseColor.SetVals(1, &kRed);
+             transform->m_translation.Set(Vec3(0, 0, 0));
+         },
+         kCentre, h.Project(Vec3(-1.5, 0, 1))},
+        {"a field set by LISP",
+         [&] { LispEvalTopLevel(LispReadFromString("(setfield place \"translation\" (vec3 1.5 0 0))")); },
+         h.Project(Vec3(1.5, 0, 1)), kCentre},
+        {"a number field of a shape, many times",
+         [&] {
+             transform->m_translation.Set(Vec3(0, 0, 0));
+             for (int k = 1; k <= 20; ++k)
+                 cube->m_width.Set(0.1 * k);
+         },
+         h.Project(Vec3(0.8, 0, 0.5)), h.Project(Vec3(1.3, 0, 0.5))},
+    };
+    for (const Case &c : cases) {
+        const int renders = h.RenderCount();
+        c.change();
+        EXPECT_EQ(h.RenderCount(), renders) << c.what << ": nothing is drawn while the changes come";
+        EXPECT_FALSE(h.Viewer()->HasFinalFrame()) << c.what << ": the picture shown is out of date";
+        h.Advance(1000);
+        EXPECT_EQ(h.RenderCount(), renders + 1) << c.what << ": one picture after the changes";
+        EXPECT_TRUE(h.Viewer()->HasFinalFrame()) << c.what << ": refined to its end, nothing more asked for";
+        EXPECT_TRUE(IsRed(h.At(c.red[0], c.red[1]))) << c.what << " at " << c.red[0] << "," << c.red[1];
+        EXPECT_FALSE(IsRed(h.At(c.notRed[0], c.notRed[1]))) << c.what << " at " << c.notRed[0] << "," << c.notRed[1];
+    }
 }
 
 TEST(SgGLWindowTest, RefinementTickWhileAToolRunsStopsTheSequence)
