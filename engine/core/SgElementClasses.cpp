@@ -174,11 +174,52 @@ void SgElement::InitClasses()
     RotationConstElement::InitClass();
 }
 
+namespace {
+
+// Whether `m` only moves: the identity but for column 3.
+bool IsTranslation(const Mat4 &m)
+{
+    return m.Get(0, 0) == 1.0 && m.Get(0, 1) == 0.0 && m.Get(0, 2) == 0.0 && m.Get(1, 0) == 0.0 &&
+           m.Get(1, 1) == 1.0 && m.Get(1, 2) == 0.0 && m.Get(2, 0) == 0.0 && m.Get(2, 1) == 0.0 &&
+           m.Get(2, 2) == 1.0 && m.Get(3, 0) == 0.0 && m.Get(3, 1) == 0.0 && m.Get(3, 2) == 0.0 &&
+           m.Get(3, 3) == 1.0;
+}
+
+// Whether every element is finite: a product by zero is zero for those
+// alone, and one sum of such products asks all sixteen at once.
+bool IsFinite(const Mat4 &m)
+{
+    double zero = 0.0;
+    for (int i = 0; i < 4; ++i)
+        zero += m.Get(i, 0) * 0.0 + m.Get(i, 1) * 0.0 + m.Get(i, 2) * 0.0 + m.Get(i, 3) * 0.0;
+    return zero == 0.0;
+}
+
+} // namespace
+
 void AccumulateTransform(void *accumulated, void *given)
 {
     Mat4 &matrix = *static_cast<Mat4 *>(accumulated);
+    const Mat4 &factor = *static_cast<const Mat4 *>(given);
+    // Most nodes of a scene of many objects only move theirs: a product
+    // with a translation changes column 3 alone, by the full product's sums
+    // term for term, and keeps columns 0 to 2 (where the full product adds
+    // zero terms: equal values, though a zero may keep a sign there that
+    // the sum would drop). A matrix with an infinity or a NaN takes the
+    // full product, whose zero terms turn them into NaNs; the factor's move
+    // enters column 3 alone, whatever it holds.
+    if (IsTranslation(factor) && IsFinite(matrix)) {
+        for (int i = 0; i < 4; ++i) {
+            // Through the writing access: the cached determinant goes, as
+            // it goes with the full product.
+            double *row = matrix[i];
+            row[3] = row[0] * factor.Get(0, 3) + row[1] * factor.Get(1, 3) + row[2] * factor.Get(2, 3) +
+                     row[3] * factor.Get(3, 3);
+        }
+        return;
+    }
     // The product comes without a known determinant, which clears the cache.
-    matrix = matrix * *static_cast<const Mat4 *>(given);
+    matrix = matrix * factor;
 }
 
 void AccumulateModifier(void *accumulated, void *given)

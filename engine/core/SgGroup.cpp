@@ -54,6 +54,9 @@ SgNode *SgGroup::GetChild(int index) const
 
 namespace {
 thread_local uint64_t t_listSteps = 0;
+
+// Three pointers: the allocator's smallest block on a 64-bit system.
+constexpr size_t kFirstChildRoom = 3;
 } // namespace
 
 uint64_t SgGroup::ListStepsOnThisThread()
@@ -114,6 +117,11 @@ SgGroup::Entries &SgGroup::TakeEntries() const
 void SgGroup::InsertEntry(size_t at, SgNode *child)
 {
     t_listSteps += m_children.size() - at;
+    // The list's first block takes the room of the allocator's smallest
+    // one, which a single pointer gets anyway: an object's group (its
+    // transform and its shape) then never moves its list while it is read.
+    if (m_children.capacity() == 0)
+        m_children.reserve(kFirstChildRoom);
     m_children.insert(m_children.begin() + static_cast<std::ptrdiff_t>(at), child);
     if (m_pEntries)
         m_pEntries->ids.insert(m_pEntries->ids.begin() + static_cast<std::ptrdiff_t>(at), m_pEntries->next++);

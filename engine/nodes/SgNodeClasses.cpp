@@ -89,10 +89,8 @@
 
 void SgNodeClasses::RegisterNodeClasses()
 {
-    // Shape bases and meshes: the procedural-shape base takes its result-cache
-    // slot first of all slots, so every separator made from here on has its
-    // entry; then the face set and the scene-file meshes and point set.
-    SgGeometricShape::InitCacheSlot();
+    // Shape bases and meshes: the procedural-shape base, then the face set
+    // and the scene-file meshes and point set.
     SgGeometricShape::InitClass();
     SgFaceSet::InitClass();
     SgIndexedFaceSet::InitClass();

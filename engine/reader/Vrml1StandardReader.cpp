@@ -209,8 +209,37 @@ std::vector<Vrml1StandardReader::StandardDefaultValue> Vrml1StandardReader::Read
     return differing;
 }
 
+namespace {
+
+// The kinds a file names come in turn, node after node (an object's
+// separator, its transform, its shape): a small table per thread, by
+// class, finds their defaults again without the shared map's lock and its
+// string comparisons. It points into the map, whose entries stay.
+struct RecentDefaults {
+    int classId = -1;
+    std::string keyword;
+    const std::vector<Vrml1StandardReader::StandardDefaultValue> *values = nullptr;
+};
+constexpr unsigned kRecentDefaults = 16;
+thread_local RecentDefaults t_recentDefaults[kRecentDefaults];
+
+} // namespace
+
 const std::vector<Vrml1StandardReader::StandardDefaultValue> &Vrml1StandardReader::StandardDefaultsOf(const std::string &keyword,
                                                                                       int classId)
+{
+    RecentDefaults &recent = t_recentDefaults[static_cast<unsigned>(classId) % kRecentDefaults];
+    if (recent.values && recent.classId == classId && recent.keyword == keyword)
+        return *recent.values;
+    const std::vector<StandardDefaultValue> &values = FindOrReadStandardDefaults(keyword, classId);
+    recent.classId = classId;
+    recent.keyword = keyword;
+    recent.values = &values;
+    return values;
+}
+
+const std::vector<Vrml1StandardReader::StandardDefaultValue> &
+Vrml1StandardReader::FindOrReadStandardDefaults(const std::string &keyword, int classId)
 {
     const std::pair<std::string, int> key(keyword, classId);
     {

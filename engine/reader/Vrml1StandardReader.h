@@ -73,6 +73,9 @@ private:
     static std::vector<StandardDefaultValue> ReadStandardDefaults(const std::string &keyword, int classId);
     // The same, worked out once per node kind and class and kept.
     static const std::vector<StandardDefaultValue> &StandardDefaultsOf(const std::string &keyword, int classId);
+    // StandardDefaultsOf through the map shared by all threads.
+    static const std::vector<StandardDefaultValue> &FindOrReadStandardDefaults(const std::string &keyword,
+                                                                               int classId);
     // The standard fields the reader lays out itself (the text node's and the
     // inline image): `ok` tells whether the value was good. False when a
     // message said what was wrong already.

@@ -26,7 +26,6 @@ struct NODARA_API ExtrudeParams {
     ExtrudeParams() = default;
     ExtrudeParams(const ExtrudeParams &) = default;
     ExtrudeParams &operator=(const ExtrudeParams &) = default;
-    virtual ~ExtrudeParams() = default;
     bool operator==(const ExtrudeParams &) const = default;
 
     // 0: none; 1: u along the path, v along the profile, each 0 .. 1 by arc

@@ -26,14 +26,6 @@
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "platform/SgDiagnostics.h"
 
-int SgGeometricShape::s_iGeometricCashe = -1;
-
-void SgGeometricShape::InitCacheSlot()
-{
-    if (s_iGeometricCashe < 0)
-        s_iGeometricCashe = SgCacheContainer::NewCacheSlot();
-}
-
 // The separator is made when first asked for.
 SgGeometricShape::SgGeometricShape() = default;
 
@@ -400,9 +392,9 @@ std::size_t s_fieldsKeyedAsText = 0;
 constexpr char kBytesMark = '\x01';
 
 template <class Field>
-bool AppendSingleBytes(const SgField &field, std::string &key)
+bool AppendSingleBytes(int classId, const SgField &field, std::string &key)
 {
-    if (field.GetClassID() != Field::ClassID())
+    if (classId != Field::ClassID())
         return false;
     const auto &value = static_cast<const Field &>(field).Get(false);
     key += kBytesMark;
@@ -411,9 +403,9 @@ bool AppendSingleBytes(const SgField &field, std::string &key)
 }
 
 template <class Field>
-bool AppendListBytes(const SgField &field, std::string &key)
+bool AppendListBytes(int classId, const SgField &field, std::string &key)
 {
-    if (field.GetClassID() != Field::ClassID())
+    if (classId != Field::ClassID())
         return false;
     const auto &values = static_cast<const Field &>(field).GetValues();
     static_assert(std::is_trivially_copyable_v<typename Field::Array::value_type>);
@@ -424,13 +416,15 @@ bool AppendListBytes(const SgField &field, std::string &key)
     return true;
 }
 
+// The field's class is asked once: a key asks it of every field of every
+// object of a crowd, and each kind tried asked it again.
 bool AppendValueBytes(const SgField &field, std::string &key)
 {
-    return AppendSingleBytes<SgFInt>(field, key) || AppendSingleBytes<SgFFloat>(field, key) ||
-           AppendSingleBytes<SgFDouble>(field, key) ||
-           AppendSingleBytes<SgFUShort>(field, key) || AppendListBytes<SgVFVec3>(field, key) ||
-           AppendListBytes<SgVFInt>(field, key) || AppendListBytes<SgVFDouble>(field, key) ||
-           AppendListBytes<SgVFFloat>(field, key);
+    const int id = field.GetClassID();
+    return AppendSingleBytes<SgFInt>(id, field, key) || AppendSingleBytes<SgFFloat>(id, field, key) ||
+           AppendSingleBytes<SgFDouble>(id, field, key) || AppendSingleBytes<SgFUShort>(id, field, key) ||
+           AppendListBytes<SgVFVec3>(id, field, key) || AppendListBytes<SgVFInt>(id, field, key) ||
+           AppendListBytes<SgVFDouble>(id, field, key) || AppendListBytes<SgVFFloat>(id, field, key);
 }
 
 } // namespace

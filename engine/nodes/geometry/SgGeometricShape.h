@@ -36,14 +36,6 @@ class SgState;
 class NODARA_API SgGeometricShape : public SgShape {
     SG_CLASS_HEADER(SgGeometricShape, SgFieldMngr)
 
-    // A cache slot of every cache container, taken by the library start-up
-    // (InitCacheSlot) and kept so that the slots handed out after it keep
-    // their numbers; the result itself lives in the shape.
-    static int s_iGeometricCashe;
-
-    // Takes the slot from the cache-slot counter; idempotent.
-    static void InitCacheSlot();
-
     SgGeometricShape();
 
     // Any field change drops the result.

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
+#include <limits>
 #include <memory>
 
 #include "engine/core/SgElementClasses.h"
@@ -111,6 +113,81 @@ TEST_F(SgElementTest, TransformWrittenDeeperIsAProductInACopy)
     State()->Pop();
     EXPECT_EQ(Current<TransformElement>(), outer);
     EXPECT_DOUBLE_EQ(TransformElement::Get(State())[0][3], 1.0) << "the depth-0 matrix changed";
+}
+
+// Whether two matrices hold the same values, a NaN where the other has one.
+bool SameValues(const Mat4 &a, const Mat4 &b)
+{
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (!(a.Get(i, j) == b.Get(i, j) || (std::isnan(a.Get(i, j)) && std::isnan(b.Get(i, j)))))
+                return false;
+    return true;
+}
+
+Mat4 Rows(std::initializer_list<double> values)
+{
+    double rows[4][4] = {};
+    int k = 0;
+    for (double v : values) {
+        rows[k / 4][k % 4] = v;
+        ++k;
+    }
+    return Mat4(rows);
+}
+
+// Accumulating is the matrix product, whichever way it is worked out: a
+// product with a plain move is worked out apart from the others, on every
+// kind of matrix it meets.
+TEST_F(SgElementTest, AccumulatedTransformIsTheProductForEveryKindOfFactor)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char *name;
+        Mat4 matrix;
+    } accumulated[] = {
+        {"identity", Mat4()},
+        {"turned, scaled and moved", Rows({0, -2, 0, 5, 3, 0, 0, -7, 0, 0, 0.5, 1e-3, 0, 0, 0, 1})},
+        {"leaning, of distinct sizes", Rows({1.5, 0.25, -3e5, 1e-9, -0.75, 2e-7, 4, 8, 0.1, 0.2, 0.3, -0.4, 0, 0, 0, 1})},
+        {"projective", Rows({1, 0, 0, 2, 0, 1, 0, 3, 0, 0, 1, 4, 0.5, -0.25, 0.125, 2})},
+        {"flat (scaled to zero)", Rows({0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 1})},
+        {"huge", Rows({1e300, 0, 0, 1e300, 0, 1e300, 0, -1e300, 0, 0, 1e300, 1, 0, 0, 0, 1})},
+        {"infinite", Rows({inf, 0, 0, 1, 0, 1, 0, 2, 0, 0, 1, 3, 0, 0, 0, 1})},
+        {"not a number", Rows({1, nan, 0, 1, 0, 1, 0, 2, 0, 0, 1, 3, 0, 0, 0, 1})},
+    };
+    const struct {
+        const char *name;
+        Mat4 matrix;
+    } factors[] = {
+        {"no move", Mat4()},
+        {"a move", Rows({1, 0, 0, -36.5636, 0, 1, 0, 34.7434, 0, 0, 1, 26.3775, 0, 0, 0, 1})},
+        {"a tiny move", Rows({1, 0, 0, 1e-300, 0, 1, 0, -1e-300, 0, 0, 1, 0, 0, 0, 0, 1})},
+        {"a huge move", Rows({1, 0, 0, 1e300, 0, 1, 0, -1e300, 0, 0, 1, 1e300, 0, 0, 0, 1})},
+        {"an infinite move", Rows({1, 0, 0, inf, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1})},
+        {"a move by NaN", Rows({1, 0, 0, 0, 0, 1, 0, nan, 0, 0, 1, 0, 0, 0, 0, 1})},
+        {"a turn", Rows({0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1})},
+        {"a scale and a move", Rows({2, 0, 0, 1, 0, 2, 0, 1, 0, 0, 2, 1, 0, 0, 0, 1})},
+        {"projective", Rows({1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0.5, 1})},
+    };
+    for (const auto &a : accumulated) {
+        for (const auto &f : factors) {
+            State()->Push();
+            Mat4 start = a.matrix;
+            TransformElement::Reset(State(), m_a, start);
+            // Asked once, so that a stale cached determinant would show.
+            (void)TransformElement::Get(State()).Determinant();
+            Mat4 factor = f.matrix;
+            TransformElement::Set(State(), m_b, factor);
+            const Mat4 &result = TransformElement::Get(State());
+            const Mat4 expected = a.matrix * f.matrix;
+            EXPECT_TRUE(SameValues(result, expected)) << a.name << " times " << f.name << ": " << result
+                                                      << " where the product is " << expected;
+            EXPECT_FALSE(result.IsDeterminantKnown())
+                << a.name << " times " << f.name << ": the determinant of the matrix before was kept";
+            State()->Pop();
+        }
+    }
 }
 
 TEST_F(SgElementTest, ResetKeepsOnlyTheResettingNodeInTheSignature)

@@ -119,8 +119,9 @@ TEST(SceneReadWork, AnObjectReadTakesAFewAllocationsWhateverTheSceneHolds)
     // Per object: its separator, transform and shape with their fields and
     // child lists (a cone or cylinder stands in a separator of its own with
     // a turn). A walk checking that a child is not above the group being
-    // read, or a notice copying each object's child list, adds to every one.
-    constexpr long long kAllocationsPerObject = 22;
+    // read, or a notice copying each object's child list, adds to every one;
+    // so does a child list that moves as its second child comes.
+    constexpr long long kAllocationsPerObject = 7;
     const ReadWork small = MeasureRead(400);
     const ReadWork large = MeasureRead(4000);
     const long long perObject = (large.allocations - small.allocations) / 3600;

@@ -207,11 +207,8 @@ protected:
     std::vector<bool> m_disabled;
 };
 
-TEST_F(GeometricShapeTest, CacheSlotExistsInEveryNewSeparator)
+TEST_F(GeometricShapeTest, ShapeIsTheFatherOfItsInternalSeparator)
 {
-    ASSERT_GE(SgGeometricShape::s_iGeometricCashe, 0) << "the library start-up took no result slot";
-    SgRef<SgSeparator> separator = new SgSeparator;
-    EXPECT_GT(separator->GetEntryCount(), SgGeometricShape::s_iGeometricCashe);
     EXPECT_EQ(m_shape->GetSeparator()->GetFatherList().front(), m_shape.get())
         << "the shape is not the father of its internal separator";
 }
