@@ -324,8 +324,16 @@ void SgViewer::Render(bool refine)
         StopRefining(this);
     } else if (m_bToolActive) {
         // A drag in progress: refinement would fight the tool's redraws.
-        if (window)
+        // No pass follows, so the picture shown is the last one until the
+        // tool or the scene asks for another, and a script waiting for the
+        // view to settle is told so.
+        if (window) {
             window->KillTimer();
+            if (!m_bPictureFinal && !m_bStale) {
+                m_bPictureFinal = true;
+                m_bPictureUntold = true;
+            }
+        }
         m_nCurrentPass = 0;
         StopRefining(this);
         return;

@@ -354,7 +354,7 @@ def case_open_other_sizes(fennix, data, work):
         red = lambda p: p[0] > 120 and p[1] < 70 and p[2] < 70  # noqa: E731
         for name, test in (("tiny_red_cube_0_01.kvrx", red), ("huge_red_cube_10000.kvrx", red),
                            ("three_yellow_boxes_in_a_row.kvrx", is_yellow), ("tiny_red_cube_0_01.kvrx", red)):
-            before = w.settled()
+            w.settled()
             w.key("ctrl+o")
             chooser = w.dialog("^Open$")
             if chooser is None:
@@ -366,7 +366,10 @@ def case_open_other_sizes(fennix, data, work):
             opened = wait_until(lambda: w.screen.run("xdotool", "getwindowname", w.id).decode().strip() == name, 60)
             if not opened:
                 fail("the window never showed %s as its scene" % name)
-            settle(w.screen, w.box, changed_from=before)
+            # The view says when the new scene's picture is finished; that
+            # picture may equal the one before (a tiny cube framed after a
+            # huge one), so a change of picture is not waited for.
+            settle(w.screen, w.box)
             shown = wait_until(lambda: colour_share(w, test) > 0.3, 30)
             if not shown:
                 fail("%s opened after another scene spans %.0f%% of the view (it is not framed)"

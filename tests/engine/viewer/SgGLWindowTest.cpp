@@ -9,6 +9,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/SgSeparator.h"
@@ -298,10 +299,20 @@ TEST(SgGLWindowTest, RefinementTickWhileAToolRunsStopsTheSequence)
     h.Paint();
     h.Advance(200);
     ASSERT_EQ(h.Viewer()->GetCurrentPass(), 1);
+    std::vector<std::pair<std::int64_t, bool>> told;
+    const SgSubscription pictures =
+        h.Viewer()->SubscribePictures([&](std::int64_t shown, bool final) { told.emplace_back(shown, final); });
+    const std::int64_t shown = h.Viewer()->GetPictureCount();
+    ASSERT_FALSE(h.Viewer()->IsPictureFinal()) << "a refinement pass is still to come";
     h.Viewer()->SetToolActive(true);
     h.Advance(20);
     EXPECT_EQ(h.Viewer()->GetCurrentPass(), 0);
     EXPECT_FALSE(h.Window().HasTimer(reinterpret_cast<std::uintptr_t>(&h.Window()))) << "the timer is killed";
+    // No pass follows: whoever waits for the view to settle hears that the
+    // picture shown is the last (a script waited for a word that never came).
+    EXPECT_TRUE(h.Viewer()->IsPictureFinal());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], std::make_pair(shown, true)) << "the same picture, now the last";
     h.Viewer()->SetToolActive(false);
     h.Advance(1000);
     EXPECT_EQ(h.Viewer()->GetCurrentPass(), 0) << "nothing restarts the sequence until the next paint";
