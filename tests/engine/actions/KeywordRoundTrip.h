@@ -52,24 +52,31 @@ inline SgRef<SgSeparator> EmptyRoot()
     return root;
 }
 
+// One node of every class the process registered, each made afresh and
+// handed over with its class name.
+template <class Visit>
+void ForEachRegisteredNode(Visit &&visit)
+{
+    for (int offset = 0; offset < SgFieldMngr::GetClassCount(); ++offset) {
+        SgRef<SgFieldMngr> made(SgFieldMngr::Create(offset + SgFieldMngr::GetBase()));
+        if (auto *node = dynamic_cast<SgNode *>(made.get()))
+            visit(node, std::string(node->GetClassName()));
+    }
+}
+
 // Returns the number of classes whose text was checked.
 inline int ExpectEveryKeywordRoundTripsToAFixpoint()
 {
     const std::string nothing = WriteRoot(EmptyRoot().get());
     int checked = 0;
-    for (int offset = 0; offset < SgFieldMngr::GetClassCount(); ++offset) {
-        SgRef<SgFieldMngr> made(SgFieldMngr::Create(offset + SgFieldMngr::GetBase()));
-        auto *node = dynamic_cast<SgNode *>(made.get());
-        if (!node)
-            continue;
-        const std::string name = node->GetClassName();
+    ForEachRegisteredNode([&](SgNode *node, const std::string &name) {
         SgRef<SgSeparator> scene = EmptyRoot();
         scene->AddChild(node);
         std::string text = WriteRoot(scene.get());
         // Editing machinery that the writer passes over, or refuses, is no
         // keyword of the text.
         if (text.empty() || text == nothing)
-            continue;
+            return;
         ++checked;
         // A field left at nothing (a node field pointing at none) is no line
         // at all: an empty line in a block is a value the writer lost track
@@ -91,7 +98,7 @@ inline int ExpectEveryKeywordRoundTripsToAFixpoint()
                 break;
             text = again;
         }
-    }
+    });
     return checked;
 }
 
@@ -102,21 +109,16 @@ inline int ExpectEveryKeywordRoundTripsToAFixpoint()
 inline int ExpectEverySharedNodeIsAUseLineOfItsOwn()
 {
     int checked = 0;
-    for (int offset = 0; offset < SgFieldMngr::GetClassCount(); ++offset) {
-        SgRef<SgFieldMngr> made(SgFieldMngr::Create(offset + SgFieldMngr::GetBase()));
-        auto *node = dynamic_cast<SgNode *>(made.get());
-        if (!node)
-            continue;
-        const std::string name = node->GetClassName();
+    ForEachRegisteredNode([&](SgNode *node, const std::string &name) {
         SgRef<SgSeparator> scene = EmptyRoot();
         SgRef<SgSeparator> after(new SgSeparator);
         after->SetName((name + " after").c_str());
         if (!scene->AddChild(node) || !scene->AddChild(node) || !scene->AddChild(after.get()))
-            continue;
+            return;
         const std::string text = WriteRoot(scene.get());
         const size_t use = text.find("USE ");
         if (text.empty() || use == std::string::npos)
-            continue;
+            return;
         ++checked;
         const size_t lineStart = text.rfind('\n', use);
         const size_t lineEnd = text.find('\n', use);
@@ -129,7 +131,7 @@ inline int ExpectEverySharedNodeIsAUseLineOfItsOwn()
         if (read) {
             EXPECT_EQ(WriteRoot(read.get()), text) << name << ": the trip changed the text\n" << messages;
         }
-    }
+    });
     return checked;
 }
 
