@@ -160,13 +160,17 @@ def main():
             with RootWatch(w.display) as watch:
                 w.key("u")
                 full, pictures = pictures_until_settled(w, watch, before)
+            # The finished picture is the one the view says is its last, not
+            # the last one the screen showed in a quiet time: a loaded machine
+            # may draw a refinement pass later than that.
+            finished = settle(w.screen, (0, 0) + SCREEN, previous=pictures[-1])
             # A redraw the user forces: the pointer moved over the window.
             for step in range(1, 6):
                 w.run("xdotool", "mousemove", str(100 * step), str(80 * step))
-            redrawn = settle(w.screen, (0, 0) + SCREEN, previous=pictures[-1])
-            if share_changed(pictures[-1], redrawn) > 0.0:
+            redrawn = settle(w.screen, (0, 0) + SCREEN, previous=finished)
+            if share_changed(finished, redrawn) > 0.0:
                 fail("round %d: the full-screen picture changed when the pointer moved over it (%.1f%% of it)"
-                     % (round, 100 * share_changed(pictures[-1], redrawn)))
+                     % (round, 100 * share_changed(finished, redrawn)))
             for i, picture in enumerate(pictures):
                 if max(share_changed(picture, redrawn), share_changed(picture, pictures[0])) > EDGES_ONLY:
                     fail("round %d: picture %d of %d the full-screen window showed is not the scene as it stays "
