@@ -13,13 +13,12 @@ and a click selects it again.
 import os
 import shutil
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import (  # noqa: E402
     canvas_box, copy_scene, crop, expect_clean_exit, fail, other_windows, share_changed, start_fennix, stop, wait_until,
     window_test_arguments)
-from fennix_select_drag_test import extent, is_green, is_red, is_yellow, pixels, settle  # noqa: E402
+from fennix_select_drag_test import drag_x_arrow, extent, is_green, is_red, is_yellow, pixels, settle  # noqa: E402
 
 
 def yellow_part(screen, box):
@@ -89,15 +88,8 @@ def main():
 
             # Selected again, it moves with its X arrow.
             red, _ = click_selects(screen, box, where, "the part brought back")
-            ax, ay = int((red[0] + red[1]) / 2), int(round(red[5]))
-            selected = crop(screen.shot(), box)
             distance = 50
-            screen.run("xdotool", "mousemove", str(box[0] + ax), str(box[1] + ay), "mousedown", "1")
-            for step in range(1, 7):
-                screen.run("xdotool", "mousemove", str(box[0] + ax + distance * step // 6), str(box[1] + ay))
-                time.sleep(0.05)
-            screen.run("xdotool", "mouseup", "1")
-            settle(screen, box, seconds=30, changed_from=selected)
+            drag_x_arrow(screen, box, red, distance)
             moved = yellow_part(screen, box)
             if moved is None or moved[4] - part[4] < distance * 0.5:
                 fail("the drag on the X arrow did not move the part right (%s, was %s)"

@@ -69,6 +69,20 @@ def extent(found):
     return min(xs), max(xs), min(ys), max(ys), sum(xs) / len(xs), sum(ys) / len(ys)
 
 
+def drag_x_arrow(screen, box, red, distance):
+    """A drag from the middle of the X arrow's shaft (`red`: its extent, as
+    `extent` gives it) `distance` pixels to the right, in six steps, then
+    the picture once it differs from the one before the drag."""
+    ax, ay = int((red[0] + red[1]) / 2), int(round(red[5]))
+    selected = crop(screen.shot(), box)
+    screen.run("xdotool", "mousemove", str(box[0] + ax), str(box[1] + ay), "mousedown", "1")
+    for step in range(1, 7):
+        screen.run("xdotool", "mousemove", str(box[0] + ax + distance * step // 6), str(box[1] + ay))
+        time.sleep(0.05)
+    screen.run("xdotool", "mouseup", "1")
+    return settle(screen, box, seconds=30, changed_from=selected)
+
+
 def main():
     args = window_test_arguments()
 
@@ -112,16 +126,9 @@ def main():
             screen.shot().save_png(os.path.join(args.keep_shots, "1-selected.png"))
 
         # A drag on the X arrow's shaft moves the box right by as much.
-        ax, ay = int((red[0] + red[1]) / 2), int(round(red[5]))
         before = yellow
-        selected = crop(screen.shot(), box)
         distance = 60
-        screen.run("xdotool", "mousemove", str(box[0] + ax), str(box[1] + ay), "mousedown", "1")
-        for step in range(1, 7):
-            screen.run("xdotool", "mousemove", str(box[0] + ax + distance * step // 6), str(box[1] + ay))
-            time.sleep(0.05)
-        screen.run("xdotool", "mouseup", "1")
-        settle(screen, box, seconds=30, changed_from=selected)
+        drag_x_arrow(screen, box, red, distance)
         shown = pixels(screen, box)
         after = extent([(x, y) for x, y, p in shown if is_yellow(p)])
         if after is None:
