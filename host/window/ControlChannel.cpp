@@ -166,6 +166,7 @@ public:
         : m_control(control), m_server(m_control), m_handler(*this), m_stdinHandler(*this), m_stdoutHandler(*this)
     {
         m_modal.Register();
+        m_roundTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent &) { NextRound(); });
         // What a script asks to be shown (the about box) opens from the
         // window's own loop once the reply is out, never on the channel's stack.
         m_control.SetDeferrer([](std::function<void()> work) { wxTheApp->CallAfter(std::move(work)); });
@@ -173,6 +174,7 @@ public:
     ~Channel()
     {
         m_timer.Stop();
+        m_roundTimer.Stop();
         delete m_stdinSource;
         delete m_stdoutSource;
         m_stdio.reset();
@@ -258,14 +260,11 @@ public:
         if (did) {
             // More may wait: the next round comes once the loop has taken
             // keys, signals and timers (a socket that stays readable would
-            // come first every time). The loop's idle call comes after them
-            // and at once when nothing else waits: a timer of even a
-            // millisecond costs a client that waits for each reply that
-            // millisecond a request. The canvas is drawn meanwhile by the
+            // come first every time). The canvas is drawn meanwhile by the
             // paint pacer's timer (SgPaintPacer), which the toolkit's own
             // redraw under such a stream was not.
             Pause();
-            ServeWhenIdle();
+            ServeNextRound();
             return;
         }
         Watch();
@@ -286,6 +285,8 @@ private:
     // How long a closing window waits for its standard-output reader to take
     // the replies it was given.
     static constexpr int kDrainAtCloseMs = 2000;
+    // The longest a busy channel keeps the loop's timers waiting.
+    static constexpr int kLoopTurnMs = 5;
     // Requests are served one at a time from the window's own loop: never
     // from a loop that a request, a dialog or a message box runs (they wait
     // there and are answered in order once it ends).
@@ -319,17 +320,37 @@ private:
         delete m_stdinSource;
         m_stdinSource = nullptr;
     }
-    void ServeWhenIdle()
+    // The next round of a busy channel, asked for once at a time, comes from
+    // the loop's idle call, and from a timer of no delay once kLoopTurnMs
+    // have passed since a round last came that way; neither waits when
+    // nothing else does, so a client that waits for each reply loses no
+    // time. The toolkit's idle processing goes on calling idle work for as
+    // long as more keeps coming and no window-system event waits: on idle
+    // calls alone a stream that never ran dry kept the loop from its timers,
+    // and the canvas from the paint pacer's, for the whole stream. Every
+    // round on a timer would keep the loop from its idle work (the calls left
+    // for later, the toolkit's redraws), and costs a stream a third more
+    // time.
+    void ServeNextRound()
     {
-        if (m_idleAsked)
+        if (m_roundAsked)
             return;
-        m_idleAsked = true;
+        m_roundAsked = true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastTimerRound >= std::chrono::milliseconds(kLoopTurnMs)) {
+            m_lastTimerRound = now;
+            m_roundTimer.StartOnce(0);
+            return;
+        }
         wxTheApp->CallAfter([alive = std::weak_ptr<Channel *>(m_self)] {
-            if (const auto self = alive.lock()) {
-                (*self)->m_idleAsked = false;
-                (*self)->Serve();
-            }
+            if (const auto self = alive.lock())
+                (*self)->NextRound();
         });
+    }
+    void NextRound()
+    {
+        m_roundAsked = false;
+        Serve();
     }
     void StartTimer()
     {
@@ -394,9 +415,12 @@ private:
     bool m_busy = false;
     bool m_stopWanted = false;
     wxTimer m_timer;
-    // Between two rounds of a busy channel: the idle call asked for (at
-    // most one at a time) finds the channel only while it lives.
-    bool m_idleAsked = false;
+    // Between two rounds of a busy channel: the round asked for (at most
+    // one at a time), and when one last came by the timer; the idle call
+    // finds the channel only while it lives.
+    bool m_roundAsked = false;
+    std::chrono::steady_clock::time_point m_lastTimerRound;
+    wxTimer m_roundTimer;
     std::shared_ptr<Channel *> m_self = std::make_shared<Channel *>(this);
 };
 

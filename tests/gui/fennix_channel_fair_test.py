@@ -5,7 +5,8 @@ signals.
 
 - A client streams lines without pause (SetAppParam "n" to the line's
   number, and SetFieldVal dimming the light), reading its replies in a
-  thread of its own. A second client's GetAppParam is answered while the
+  thread of its own, while the window's thread shares a core with a busy
+  process (so the stream never runs dry). A second client's GetAppParam is answered while the
   stream still goes on (it reads a line number below what was sent), the
   streamer hears replies before its last line is sent, none of its lines is
   refused, and the canvas shows the dimmed light before the stream's last
@@ -132,12 +133,34 @@ def canvas_of(screen, window):
     return crop(screen.shot(), canvas_box(screen.geometry(window)))
 
 
+def busy_core():
+    """A core of this test's own, and a process that keeps it busy: the
+    window's loop put on it runs at half speed or less, so the stream keeps
+    ahead of it and the loop never finds the sockets empty (a quiet machine
+    would otherwise let it catch up between two of the client's writes)."""
+    core = max(os.sched_getaffinity(0))
+    hog = subprocess.Popen([sys.executable, "-c", "while True: pass"], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, preexec_fn=lambda: os.sched_setaffinity(0, {core}))
+    return core, hog
+
+
 def stream_beside_another(fennix, scene, env, screen):
     program, path = start(fennix, scene, env)
+    core, hog = busy_core()
+    try:
+        return stream_on_a_busy_core(program, path, scene, screen, core)
+    finally:
+        hog.kill()
+        hog.wait()
+
+
+def stream_on_a_busy_core(program, path, scene, screen, core):
     window = screen.drawn_window(os.path.basename(scene), program)
     other = Client(path)
     other.wait_event("StartSession")
     before = canvas_of(screen, window)
+    # The window's own thread, where its loop and the channel run.
+    os.sched_setaffinity(program.pid, {core})
     streamer = Streamer(path)
     if not wait_until(lambda: streamer.replies > 0 or program.poll() is not None, seconds=120):
         fail("the streaming client heard nothing while it sent %d lines" % streamer.sent)
