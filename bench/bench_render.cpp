@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -389,6 +390,46 @@ void BM_VertexNormals(benchmark::State &state)
         benchmark::Counter(static_cast<double>(state.iterations()) * triangles, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_VertexNormals)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The normals pass of a first frame of one large indexed mesh (the face
+// normals and the shared corners, without the points GL takes): a height
+// field of 321 x 321 points (204,800 triangles) whose heights jump from
+// point to point (those of bench/compare_peers.py's grid), so that most
+// points sit on a crease, at the default crease angle, from a new generator
+// each time. Large blocks are taken from the system each time (a fixed
+// mapping threshold), so every page the pass writes is faulted or mapped in
+// afresh, as in a first frame, rather than reused from the run before.
+void BM_SharedCornersRoughGrid(benchmark::State &state)
+{
+    constexpr int kSide = 321;
+    std::vector<Vec3> points;
+    for (int j = 0; j < kSide; ++j)
+        for (int i = 0; i < kSide; ++i)
+            points.emplace_back(0.01 * (i - kSide / 2.0), 0.01 * (j - kSide / 2.0),
+                                0.05 * ((i * 7919 + j * 104729) % 1000) / 1000.0);
+    std::vector<int> index;
+    for (int j = 0; j + 1 < kSide; ++j)
+        for (int i = 0; i + 1 < kSide; ++i) {
+            const int a = j * kSide + i, b = a + 1, c = a + kSide + 1, d = a + kSide;
+            index.insert(index.end(), {a, b, c, -1, a, c, d, -1});
+        }
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    const int triangles = 2 * (kSide - 1) * (kSide - 1);
+    for (auto _ : state) {
+        SgNormalGenerator generator(30.0);
+        generator.SetInput(static_cast<int>(index.size()), index.data(), static_cast<int>(points.size()),
+                           points.data());
+        std::vector<int> vertexPoint;
+        std::vector<Vec3f> vertexNormal;
+        std::vector<unsigned> corners;
+        if (!generator.MakeSharedCorners(vertexPoint, vertexNormal, corners))
+            state.SkipWithError("no shared corners");
+        benchmark::DoNotOptimize(vertexNormal.data());
+    }
+    state.counters["triangles_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * triangles, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SharedCornersRoughGrid)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -4,7 +4,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <numbers>
 #include <string>
 
@@ -54,6 +57,38 @@ bool FirstInRun(const int *run, int k)
     return true;
 }
 
+// Huge pages: the size and alignment of the blocks in which a list that is
+// written whole and soon freed is taken whole.
+constexpr size_t kHugePage = size_t(2) << 20;
+
+struct FreeBlock {
+    void operator()(int *block) const { std::free(block); }
+};
+using IntBlock = std::unique_ptr<int[], FreeBlock>;
+
+// Room for `count` ints, mapped in at once from kSgHeapFilledBlockBytes
+// on. Such a block is whole huge pages, aligned to them: on a virtual
+// machine a small page costs tens of microseconds when it is first
+// written, mapped in before or not, and a huge page not much more; the
+// small pages at the ends of a block in the heap took most of a large
+// mesh's list's time. What rounding the block up to a huge page adds is
+// held only while the block lives.
+IntBlock TakeFilledBlock(size_t count)
+{
+    size_t bytes = count * sizeof(int);
+    void *block = nullptr;
+    if (bytes >= kSgHeapFilledBlockBytes) {
+        bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        block = std::aligned_alloc(kHugePage, bytes);
+    } else {
+        block = std::malloc(bytes);
+    }
+    if (!block)
+        throw std::bad_alloc();
+    MapInBlockToFill(block, bytes);
+    return IntBlock(static_cast<int *>(block));
+}
+
 // Two lists in one block, mapped in at once for a large mesh (rather than
 // faulted in page by page), for a mesh of triangles: where each
 // coordinate's corners start (coordinates + 1 entries), then each corner as
@@ -62,12 +97,11 @@ bool FirstInRun(const int *run, int k)
 // start[v], summed so that start[v] ends v's run, then filled from the last
 // face back so that each run ends up in face order and start[v] begins it;
 // every corner entry is written there, so none is cleared first.
-std::unique_ptr<int[]> CornersAround(const SgNormalGenerator::FaceRecord *faces, int faceCount, const int *indexes,
-                                     size_t coordinates)
+IntBlock CornersAround(const SgNormalGenerator::FaceRecord *faces, int faceCount, const int *indexes,
+                       size_t coordinates)
 {
     const size_t cornerCount = static_cast<size_t>(faceCount) * 3;
-    std::unique_ptr<int[]> lists(new int[coordinates + 1 + cornerCount]);
-    MapInBlockToFill(lists.get(), (coordinates + 1 + cornerCount) * sizeof(int));
+    IntBlock lists = TakeFilledBlock(coordinates + 1 + cornerCount);
     int *const start = lists.get();
     std::fill(start, start + coordinates + 1, 0);
     for (int f = 0; f < faceCount; ++f) {
@@ -86,6 +120,236 @@ std::unique_ptr<int[]> CornersAround(const SgNormalGenerator::FaceRecord *faces,
             list[--end[run[k]]] = 3 * f + k;
     }
     return lists;
+}
+
+// The vertices MakeSharedCorners makes, into the caller's two lists, those
+// of each coordinate together. The lists start with room for a vertex a
+// coordinate; a thirty-second of the way through, the coordinates visited
+// foretell how many all of them make, and the room either grows to that
+// count or, where it holds them, is mapped in for the rest. Room that has
+// to grow later grows to the count foretold then (doubling copied the
+// vertices of a rough mesh, some four a coordinate, twice). A grown block
+// is mapped in before the vertices made are copied there, so that neither
+// the copy nor the vertices written after it fault in page by page, and
+// the first room is written little before it is left behind.
+class SharedVertices {
+public:
+    SharedVertices(std::vector<int> &point, std::vector<Vec3f> &normal, size_t coordinates, size_t most)
+        : m_point(point), m_normal(normal), m_coordinates(coordinates), m_most(most)
+    {
+        m_point.reserve(std::min(coordinates, most));
+        m_normal.reserve(std::min(coordinates, most));
+    }
+
+    size_t Made() const { return m_point.size(); }
+    // Where the room is foretold: before the visit of this coordinate.
+    size_t Checkpoint() const { return std::max<size_t>(m_coordinates / 32, 1); }
+    void Foretell(size_t visited)
+    {
+        const size_t made = Made();
+        const size_t want = Foretold(visited);
+        if (want > m_point.capacity()) {
+            Grow(std::min(std::max(want, made + 1), m_most));
+            return;
+        }
+        MapInBlockToFill(m_point.data() + made, (m_point.capacity() - made) * sizeof(int));
+        MapInBlockToFill(m_normal.data() + made, (m_normal.capacity() - made) * sizeof(Vec3f));
+    }
+    // A vertex at coordinate `point`, which no vertex before lies past.
+    unsigned Add(int point, const Vec3f &normal)
+    {
+        if (m_point.size() == m_point.capacity())
+            MakeRoom(static_cast<size_t>(point));
+        m_point.push_back(point);
+        m_normal.push_back(normal);
+        return static_cast<unsigned>(m_point.size() - 1);
+    }
+    // The vertex of those from `first` on with the same normal, or a new one.
+    unsigned Share(size_t first, int point, const Vec3f &normal)
+    {
+        const Vec3f *madeNormals = m_normal.data();
+        const size_t made = Made();
+        for (size_t vertex = first; vertex < made; ++vertex)
+            if (SameBits(madeNormals[vertex], normal))
+                return static_cast<unsigned>(vertex);
+        return Add(point, normal);
+    }
+
+private:
+    // Room past a full list, met at coordinate `visited` (the vertices made
+    // so far lie at it and before it).
+    void MakeRoom(size_t visited)
+    {
+        const size_t made = Made();
+        Grow(std::min(std::max({Foretold(visited), made + made / 2, made + 1}), m_most));
+    }
+    // The vertices all coordinates make, from those made up to `visited`,
+    // and a sixteenth more.
+    size_t Foretold(size_t visited) const
+    {
+        if (visited == 0)
+            return 0;
+        const size_t foretold = Made() * m_coordinates / visited;
+        return foretold + foretold / 16;
+    }
+    template <class T>
+    static void GrowList(std::vector<T> &list, size_t room)
+    {
+        if (list.capacity() >= room)
+            return;
+        std::vector<T> grown;
+        grown.reserve(room);
+        MapInBlockToFill(grown.data(), room * sizeof(T));
+        grown.assign(list.begin(), list.end());
+        list.swap(grown);
+    }
+    void Grow(size_t room)
+    {
+        GrowList(m_point, room);
+        GrowList(m_normal, room);
+    }
+
+    std::vector<int> &m_point;
+    std::vector<Vec3f> &m_normal;
+    size_t m_coordinates;
+    size_t m_most;
+};
+
+// Four lanes of single precision, each sum, product, quotient and test
+// made lane by lane as the scalar one is, to the bit: a normal's three
+// components and a zero, or four faces' values of one component.
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+
+// The normals of the faces around one coordinate, in face order, gathered
+// once for its visit: whole (a zero in the fourth lane) for the sums, and
+// component by component, with four zeros past the last, for the tests of
+// four faces at once. The pointers lead to room on the stack for a
+// coordinate of no more than kMostPaired faces (nearly every one: a visit
+// is a few dozen operations, which a vector's growth check would add to),
+// else to lists grown for the largest such coordinate met.
+struct AroundNormals {
+    Float4 *whole;
+    float *x, *y, *z;
+
+    void Gather(const SgNormalGenerator::FaceRecord *faces, const int *around, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const Vec3f &n = faces[around[i] / 3].normal;
+            whole[i] = Float4{n.x, n.y, n.z, 0.0f};
+            x[i] = n.x;
+            y[i] = n.y;
+            z[i] = n.z;
+        }
+        const float zeros[4] = {};
+        std::memcpy(x + count, zeros, sizeof zeros);
+        std::memcpy(y + count, zeros, sizeof zeros);
+        std::memcpy(z + count, zeros, sizeof zeros);
+    }
+};
+
+Float4 Load4(const float *p)
+{
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void Store4(float *p, const Float4 &v) { std::memcpy(p, &v, sizeof v); }
+
+// Each lane's square root, rounded as the scalar one is.
+inline Float4 Sqrt4(const Float4 &v)
+{
+#if defined(__SSE__)
+    return __builtin_ia32_sqrtps(v);
+#else
+    return Float4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+// Which lanes of a test hold, one bit a lane.
+inline unsigned LaneBits(const Int4 &test)
+{
+#if defined(__SSE__)
+    return static_cast<unsigned>(__builtin_ia32_movmskps(reinterpret_cast<Float4>(test)));
+#else
+    return (test[0] & 1) | (test[1] & 2) | (test[2] & 4) | (test[3] & 8);
+#endif
+}
+
+// Unit long where it has a length, else as it is.
+[[gnu::always_inline]] inline Vec3f Normalized(const Float4 &s)
+{
+    const float sx = s[0], sy = s[1], sz = s[2];
+    const float length = std::sqrt(sx * sx + sy * sy + sz * sz);
+    if (!(length > 0.0f))
+        return Vec3f(sx, sy, sz);
+    const Float4 unit = s / length;
+    return Vec3f(unit[0], unit[1], unit[2]);
+}
+
+// The vertices of the corners around one coordinate, from the normals n of
+// its faces (no more than kMostPaired of them): each corner its face's
+// normal and those of the faces around within the crease limit, in face
+// order; corners whose normals have the same bits share a vertex.
+// `around` names the corners, `corner` takes their vertices. Which faces
+// lie within the limit of each other is one bit a pair, each face tested
+// against four others at once (the test is symmetric, bit for bit: the
+// same products summed in the same order).
+void BlendPaired(const AroundNormals &n, int count, float limit, int point, SharedVertices &made, unsigned *corner,
+                 const int *around)
+{
+    const std::uint64_t faces = count == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
+    const Float4 limits = {limit, limit, limit, limit};
+    // The corners' sums by component, four past the last zero, made unit
+    // long four at a time.
+    float sx[kMostPaired + 4], sy[kMostPaired + 4], sz[kMostPaired + 4];
+    for (int i = 0; i < count; ++i) {
+        const float ax = n.x[i], ay = n.y[i], az = n.z[i];
+        std::uint64_t within = 0;
+        for (int j = 0; j < count; j += 4) {
+            const Float4 dot = ax * Load4(n.x + j) + ay * Load4(n.y + j) + az * Load4(n.z + j);
+            within |= std::uint64_t(LaneBits(dot > limits)) << j;
+        }
+        within &= faces & ~(std::uint64_t(1) << i);
+        Float4 sum = n.whole[i];
+        for (; within != 0; within &= within - 1)
+            sum += n.whole[std::countr_zero(within)];
+        sx[i] = sum[0];
+        sy[i] = sum[1];
+        sz[i] = sum[2];
+    }
+    const float zeros[4] = {};
+    std::memcpy(sx + count, zeros, sizeof zeros);
+    std::memcpy(sy + count, zeros, sizeof zeros);
+    std::memcpy(sz + count, zeros, sizeof zeros);
+    for (int i = 0; i < count; i += 4) {
+        const Float4 x = Load4(sx + i), y = Load4(sy + i), z = Load4(sz + i);
+        const Float4 length = Sqrt4(x * x + y * y + z * z);
+        const Int4 has = length > Float4{};
+        Store4(sx + i, has ? x / length : x);
+        Store4(sy + i, has ? y / length : y);
+        Store4(sz + i, has ? z / length : z);
+    }
+    const size_t first = made.Made();
+    for (int i = 0; i < count; ++i)
+        corner[around[i]] = made.Share(first, point, Vec3f(sx[i], sy[i], sz[i]));
+}
+
+// As BlendPaired, for more faces than a word has bits: every pair tested
+// from both ends.
+void BlendMany(const AroundNormals &n, int count, float limit, int point, SharedVertices &made, unsigned *corner,
+               const int *around)
+{
+    const size_t first = made.Made();
+    for (int i = 0; i < count; ++i) {
+        const float ox = n.x[i], oy = n.y[i], oz = n.z[i];
+        Float4 sum = n.whole[i];
+        for (int j = 0; j < count; ++j)
+            if (j != i && n.x[j] * ox + n.y[j] * oy + n.z[j] * oz > limit)
+                sum += n.whole[j];
+        corner[around[i]] = made.Share(first, point, Normalized(sum));
+    }
 }
 
 } // namespace
@@ -311,7 +575,7 @@ bool SgNormalGenerator::MakeSharedCorners(std::vector<int> &vertexPoint, std::ve
             return false;
     }
     const size_t cornerCount = static_cast<size_t>(faceCount) * 3;
-    const std::unique_ptr<int[]> lists = CornersAround(faces, faceCount, indexes, coordinates);
+    const IntBlock lists = CornersAround(faces, faceCount, indexes, coordinates);
     const int *const start = lists.get();
     const int *const list = start + coordinates + 1;
 
@@ -322,105 +586,58 @@ bool SgNormalGenerator::MakeSharedCorners(std::vector<int> &vertexPoint, std::ve
     MapInBlockToFill(triangles.data(), cornerCount * sizeof(unsigned));
     triangles.resize(cornerCount);
     unsigned *corner = triangles.data();
-    vertexPoint.reserve(coordinates);
-    vertexNormal.reserve(coordinates);
-    // The normals of the faces around one coordinate, gathered once; which
-    // of them lie within the crease limit of each other, one bit a pair
-    // (the test is symmetric, bit for bit: the same products summed in the
-    // same order), where no more than kMostPaired faces meet. Both live on
-    // the stack for such a coordinate (nearly every one): a coordinate's
-    // visit is a few dozen operations, which a vector's fill or growth
-    // check would add to.
-    Vec3f few[kMostPaired];
-    std::uint64_t within[kMostPaired];
-    std::vector<Vec3f> many;
+    SharedVertices made(vertexPoint, vertexNormal, coordinates, cornerCount);
+    Float4 fewWhole[kMostPaired];
+    float fewX[kMostPaired + 4], fewY[kMostPaired + 4], fewZ[kMostPaired + 4];
+    std::vector<Float4> manyWhole;
+    std::vector<float> manyX, manyY, manyZ;
+    const size_t checkpoint = made.Checkpoint();
     for (size_t v = 0; v < coordinates; ++v) {
+        if (v == checkpoint)
+            made.Foretell(v);
         const int b = start[v];
         const int count = start[v + 1] - b;
         if (count == 0)
             continue;
-        const bool paired = count <= kMostPaired;
-        Vec3f *n = few;
-        if (!paired) {
-            if (many.size() < static_cast<size_t>(count))
-                many.resize(static_cast<size_t>(count));
-            n = many.data();
+        AroundNormals n{fewWhole, fewX, fewY, fewZ};
+        if (count > kMostPaired) {
+            const size_t room = static_cast<size_t>(count) + 4;
+            if (manyX.size() < room) {
+                manyWhole.resize(room);
+                manyX.resize(room);
+                manyY.resize(room);
+                manyZ.resize(room);
+            }
+            n = AroundNormals{manyWhole.data(), manyX.data(), manyY.data(), manyZ.data()};
         }
-        for (int i = 0; i < count; ++i)
-            n[i] = faces[list[b + i] / 3].normal;
+        n.Gather(faces, list + b, count);
+        // A coordinate whose faces all lie in the cone: one vertex of their
+        // sum. On a rough mesh most fail the test at the first faces, so the
+        // sum waits for the test to pass.
         if (coneLimit <= 1.0f) {
-            const Vec3f first = n[0];
-            // From zero, as the walk sums: a first component of -0 adds up to +0.
-            Vec3f sum(0.0f, 0.0f, 0.0f);
-            bool inCone = true;
-            for (int i = 0; i < count; ++i) {
-                if (i > 0)
-                    inCone = inCone && n[i].x * first.x + n[i].y * first.y + n[i].z * first.z > coneLimit;
-                sum.x += n[i].x;
-                sum.y += n[i].y;
-                sum.z += n[i].z;
-            }
-            const float length = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
-            if (inCone && length > 0.0f) {
-                const unsigned vertex = static_cast<unsigned>(vertexPoint.size());
-                vertexPoint.push_back(static_cast<int>(v));
-                vertexNormal.emplace_back(sum.x / length, sum.y / length, sum.z / length);
+            const float fx = n.x[0], fy = n.y[0], fz = n.z[0];
+            int inCone = 1;
+            while (inCone < count && n.x[inCone] * fx + n.y[inCone] * fy + n.z[inCone] * fz > coneLimit)
+                ++inCone;
+            if (inCone == count) {
+                // From zero, as the walk sums: a first component of -0 adds up to +0.
+                Float4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
                 for (int i = 0; i < count; ++i)
-                    corner[list[b + i]] = vertex;
-                continue;
-            }
-        }
-        // Each corner its face's normal and those of the faces around within
-        // the crease limit, in face order; corners whose normals have the
-        // same bits share a vertex.
-        if (paired) {
-            for (int i = 0; i < count; ++i)
-                within[i] = 0;
-            for (int i = 0; i < count; ++i) {
-                const float ax = n[i].x, ay = n[i].y, az = n[i].z;
-                std::uint64_t mine = within[i];
-                for (int j = i + 1; j < count; ++j)
-                    if (ax * n[j].x + ay * n[j].y + az * n[j].z > limit) {
-                        mine |= std::uint64_t(1) << j;
-                        within[j] |= std::uint64_t(1) << i;
-                    }
-                within[i] = mine;
-            }
-        }
-        const size_t firstVertex = vertexPoint.size();
-        size_t made = firstVertex;
-        for (int i = 0; i < count; ++i) {
-            const float ox = n[i].x, oy = n[i].y, oz = n[i].z;
-            float sx = ox, sy = oy, sz = oz;
-            if (paired) {
-                // The faces within the limit, lowest bit (first face) first.
-                for (std::uint64_t rest = within[i]; rest != 0; rest &= rest - 1) {
-                    const Vec3f &other = n[std::countr_zero(rest)];
-                    sx += other.x;
-                    sy += other.y;
-                    sz += other.z;
+                    sum += n.whole[i];
+                const float length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+                if (length > 0.0f) {
+                    const Float4 unit = sum / length;
+                    const unsigned vertex = made.Add(static_cast<int>(v), Vec3f(unit[0], unit[1], unit[2]));
+                    for (int i = 0; i < count; ++i)
+                        corner[list[b + i]] = vertex;
+                    continue;
                 }
-            } else {
-                for (int j = 0; j < count; ++j)
-                    if (j != i && n[j].x * ox + n[j].y * oy + n[j].z * oz > limit) {
-                        sx += n[j].x;
-                        sy += n[j].y;
-                        sz += n[j].z;
-                    }
             }
-            const float length = std::sqrt(sx * sx + sy * sy + sz * sz);
-            const Vec3f normal = length > 0.0f ? Vec3f(sx / length, sy / length, sz / length) : Vec3f(sx, sy, sz);
-            const Vec3f *madeNormals = vertexNormal.data();
-            size_t vertex = firstVertex;
-            while (vertex < made && !SameBits(madeNormals[vertex], normal))
-                ++vertex;
-            if (vertex == made) {
-                vertexPoint.push_back(static_cast<int>(v));
-                vertexNormal.push_back(normal);
-                ++made;
-            }
-            corner[list[b + i]] = static_cast<unsigned>(vertex);
         }
+        if (count <= kMostPaired)
+            BlendPaired(n, count, limit, static_cast<int>(v), made, corner, list + b);
+        else
+            BlendMany(n, count, limit, static_cast<int>(v), made, corner, list + b);
     }
     return true;
 }

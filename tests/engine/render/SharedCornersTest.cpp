@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The working lists of a large mesh's draw that are written whole (a
 // record per face, the corners around each point, the triangles' indices,
-// the vertices' points) are mapped in as they are made, not faulted in page
+// the vertices as made and as GL takes them) are mapped in as they are made, not faulted in page
 // by page (each fault costs tens of microseconds on a virtual machine); a
 // small mesh's lists, below the block size, are left alone.
 TEST_F(RenderFrameFixture, TheLargeListsOfAMeshDrawAreMappedInAtOnce)
@@ -271,10 +271,13 @@ TEST_F(RenderFrameFixture, TheLargeListsOfAMeshDrawAreMappedInAtOnce)
             if (bytes >= kSgHeapFilledBlockBytes + 2 * page)
                 least += bytes - 2 * page;
         EXPECT_GE(mapped, least) << "side " << side;
-        // No more than those and the points, which have at most a vertex
-        // a corner.
+        // No more than those and the vertices, at most one a corner: their
+        // points and normals for GL, and as made, a point's number and a
+        // normal each, first in room for a vertex a point, then in room
+        // grown to no more than a vertex a corner.
+        const size_t vertexBytes = sizeof(int) + sizeof(Vec3f);
         const size_t most = built.triangles * sizeof(SgNormalGenerator::FaceRecord) + 2 * corners * sizeof(int) +
-                            corners * sizeof(Vec3f);
+                            2 * corners * sizeof(Vec3f) + (static_cast<size_t>(built.points) + corners) * vertexBytes;
         EXPECT_LE(mapped, most) << "side " << side;
         if (side == 20) {
             EXPECT_EQ(mapped, 0u) << "a small mesh's lists are left to fault";

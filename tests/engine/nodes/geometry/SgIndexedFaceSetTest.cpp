@@ -3,10 +3,12 @@
 // the fields of the indexed face set, the line set and the point set.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -511,6 +513,142 @@ TEST_F(NormalGeneratorTest, SharedCornersHoldEachCornersNormalOnce)
         std::vector<unsigned> triangles(3);
         EXPECT_FALSE(g.MakeSharedCorners(vertexPoint, vertexNormal, triangles));
         EXPECT_TRUE(vertexPoint.empty() && vertexNormal.empty() && triangles.empty());
+    }
+}
+
+// A mesh of the table of pinned shared corners: `change` applied to every
+// point of `mesh` (a scale, a flattening, a point made non-finite).
+template <class Change>
+MeshCase Changed(MeshCase mesh, std::string name, Change change)
+{
+    mesh.name = std::move(name);
+    for (size_t p = 0; p < mesh.points.size(); ++p)
+        change(p, mesh.points[p]);
+    return mesh;
+}
+
+// The shared corners a mesh of triangles is to have, from the normals
+// GenerateVertexNormals gives its corners: coordinate by coordinate, each
+// normal (to the bit) once, in the order of the first face that has it
+// there.
+void ExpectedSharedCorners(const SgNormalGenerator &g, const std::vector<int> &indexes, size_t coordinates,
+                           std::vector<int> &vertexPoint, std::vector<Vec3f> &vertexNormal,
+                           std::vector<unsigned> &triangles)
+{
+    std::vector<std::vector<int>> around(coordinates);
+    for (int f = 0; f < g.GetFaceCount(); ++f)
+        for (int k = 0; k < 3; ++k)
+            around[static_cast<size_t>(indexes[static_cast<size_t>(g.GetFace(f).firstIndex + k)])].push_back(3 * f + k);
+    triangles.assign(3 * static_cast<size_t>(g.GetFaceCount()), 0);
+    for (size_t v = 0; v < coordinates; ++v) {
+        const size_t first = vertexPoint.size();
+        for (int corner : around[v]) {
+            const Vec3f &normal = g.GetVertexNormal(g.GetFace(corner / 3).firstIndex + corner % 3);
+            size_t vertex = first;
+            while (vertex < vertexPoint.size() && std::memcmp(&vertexNormal[vertex], &normal, sizeof(Vec3f)) != 0)
+                ++vertex;
+            if (vertex == vertexPoint.size()) {
+                vertexPoint.push_back(static_cast<int>(v));
+                vertexNormal.push_back(normal);
+            }
+            triangles[static_cast<size_t>(corner)] = static_cast<unsigned>(vertex);
+        }
+    }
+}
+
+// FNV-1a over the bytes of an array.
+template <class T>
+void HashInto(std::uint64_t &hash, const T *data, size_t count)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    for (size_t b = 0; b < count * sizeof(T); ++b)
+        hash = (hash ^ bytes[b]) * 0x100000001b3ULL;
+}
+
+// The face normals and shared corners of a table of meshes of triangles,
+// frozen as they were made when the pass was rewritten for speed: a faster
+// pass must give the same bits (the face normals, the vertices' points and
+// normals, their order and the triangles). Each vertex list is also the one
+// the per-corner normals give, so a mismatch there names what differs.
+TEST_F(NormalGeneratorTest, SharedCornersOfGeneratedMeshesKeepTheirBits)
+{
+    MeshCase cube{"cube of triangles",
+                  {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
+                  {0, 2, 1, -1, 0, 3, 2, -1, 4, 5, 6, -1, 4, 6, 7, -1, 0, 1, 5, -1, 0, 5, 4, -1,
+                   1, 2, 6, -1, 1, 6, 5, -1, 2, 3, 7, -1, 2, 7, 6, -1, 3, 0, 4, -1, 3, 4, 7, -1}};
+    // Points repeated and in line: faces without area among faces with it.
+    MeshCase degenerate{"faces without area",
+                        {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1, 0}, {1, 1, 0}, {1, 0, 1}, {0, 0, 0}},
+                        {0, 1, 2, -1, 0, 3, 4, -1, 1, 3, 4, -1, 0, 1, 3, -1, 1, 5, 3, -1, 0, 6, 1, -1, 6, 5, 1, -1}};
+    const MeshCase meshes[] = {
+        RoughGrid(2),
+        RoughGrid(13),
+        RoughGrid(40),
+        Changed(RoughGrid(17), "flat grid", [](size_t, Vec3 &p) { p.z = 0.0; }),
+        Changed(RoughGrid(9), "huge grid", [](size_t, Vec3 &p) { p = p * 1e160; }),
+        Changed(RoughGrid(9), "tiny grid", [](size_t, Vec3 &p) { p = p * 1e-160; }),
+        Changed(RoughGrid(6), "grid with non-finite points",
+                [](size_t k, Vec3 &p) {
+                    if (k == 7)
+                        p.z = std::nan("");
+                    if (k == 20)
+                        p.x = HUGE_VAL;
+                }),
+        {"fold", kFold, {0, 1, 2, -1, 0, 3, 1, -1}},
+        cube,
+        degenerate,
+        UvSphere(24, 12),
+        Cone(40, 30.0),
+        Cone(100, 0.3),
+        Cone(300, 2.0),
+    };
+    const double creases[] = {0.0, 30.0, 90.0, 180.0};
+    // One figure a mesh and crease angle, in the order of the two tables.
+    const std::uint64_t frozen[std::size(meshes)][std::size(creases)] = {
+        {0x7e28f35cc9c1087aULL, 0x7e28f35cc9c1087aULL, 0x7e28f35cc9c1087aULL, 0x3dd39f56dc5fc81fULL},
+        {0x9f15e3cc461677baULL, 0xb5d8a4e5eed87b73ULL, 0x280af9614a312716ULL, 0xb2949fcd8f5d1f8cULL},
+        {0x888ac9b76d86de44ULL, 0x7e7b7c545a966e45ULL, 0xb803dccab68c4b4ULL, 0x82345d88d99a32a4ULL},
+        {0x464c21c5dc3c72edULL, 0x88fdbb5752461f04ULL, 0x88fdbb5752461f04ULL, 0x88fdbb5752461f04ULL},
+        {0xd1165ccc6fb24365ULL, 0xd1165ccc6fb24365ULL, 0xd1165ccc6fb24365ULL, 0xd1165ccc6fb24365ULL},
+        {0xf3212a6f242bf538ULL, 0xf3212a6f242bf538ULL, 0xf3212a6f242bf538ULL, 0xf3212a6f242bf538ULL},
+        {0xcdbd9886d67dbff5ULL, 0xaecb7d72b9bd381cULL, 0xaecb7d72b9bd381cULL, 0xdac543633ecc17bcULL},
+        {0x9ef4df453b2a085ULL, 0x502100cc1d272985ULL, 0x502100cc1d272985ULL, 0x554d3cc67f5015ccULL},
+        {0xf61dfc6554d230cbULL, 0x1b9b4665c19c7c11ULL, 0x1b9b4665c19c7c11ULL, 0x76b666ea68676905ULL},
+        {0x5dbe867297de5152ULL, 0x98777e652e645698ULL, 0x98777e652e645698ULL, 0x8cf271a5e4c325d8ULL},
+        {0x8c8786e788a188f6ULL, 0x8cb3062e79bcaeb4ULL, 0x7bb03a4f34801702ULL, 0x3e0cd923d3733c1cULL},
+        {0xad4db8a6ecce3f25ULL, 0xc4920b64fde62483ULL, 0x1cc365cec1cc31bfULL, 0xc8cafc0a61d948dfULL},
+        {0xae822e17eb670af1ULL, 0xe2e1e338769e865ULL, 0x1b0fbad91a389cebULL, 0x1b0fbad91a389cebULL},
+        {0x5bab2b1c89e3f1cdULL, 0xb73eeb446da6669fULL, 0x809895e68285c487ULL, 0xc1210482acfa6bb2ULL},
+    };
+    for (size_t m = 0; m < std::size(meshes); ++m) {
+        const MeshCase &mesh = meshes[m];
+        for (size_t c = 0; c < std::size(creases); ++c) {
+            SgNormalGenerator &g = Generate(mesh.indexes, creases[c], mesh.points);
+            std::vector<int> wantPoint;
+            std::vector<Vec3f> wantNormal;
+            std::vector<unsigned> wantTriangles;
+            ExpectedSharedCorners(g, m_indexes, m_points.size(), wantPoint, wantNormal, wantTriangles);
+            SgNormalGenerator shared(creases[c]);
+            shared.SetInput(static_cast<int>(m_indexes.size()), m_indexes.data(), static_cast<int>(m_points.size()),
+                            m_points.data());
+            std::vector<int> vertexPoint;
+            std::vector<Vec3f> vertexNormal;
+            std::vector<unsigned> triangles;
+            ASSERT_TRUE(shared.MakeSharedCorners(vertexPoint, vertexNormal, triangles)) << mesh.name;
+            const std::string what = mesh.name + ", crease " + std::to_string(creases[c]);
+            EXPECT_EQ(vertexPoint, wantPoint) << what;
+            ASSERT_EQ(vertexNormal.size(), wantNormal.size()) << what;
+            EXPECT_EQ(std::memcmp(vertexNormal.data(), wantNormal.data(), vertexNormal.size() * sizeof(Vec3f)), 0)
+                << what;
+            EXPECT_EQ(triangles, wantTriangles) << what;
+            std::uint64_t hash = 0xcbf29ce484222325ULL;
+            for (int f = 0; f < shared.GetFaceCount(); ++f)
+                HashInto(hash, &shared.GetFace(f).normal, 1);
+            HashInto(hash, vertexPoint.data(), vertexPoint.size());
+            HashInto(hash, vertexNormal.data(), vertexNormal.size());
+            HashInto(hash, triangles.data(), triangles.size());
+            EXPECT_EQ(hash, frozen[m][c]) << what << ": 0x" << std::hex << hash;
+        }
     }
 }
 
