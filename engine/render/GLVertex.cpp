@@ -23,8 +23,6 @@ void SendNormal(const GLVertex *v)
 
 } // namespace
 
-GLVertex::GLVertex() = default;
-
 void GLVertex::SphereMap(const GLdouble p[3], GLfloat st[2])
 {
     const double length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);

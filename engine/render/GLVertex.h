@@ -22,10 +22,10 @@ public:
     static constexpr int kCombinePoolSize = 302;
     static constexpr int kCombineSlots = 300;
 
-    GLVertex();
-    GLVertex(const GLVertex &other) = default;
-    GLVertex &operator=(const GLVertex &other) = default;
-    virtual ~GLVertex() = default;
+    // Constant-initialised and trivially destroyed: the pools below are
+    // zero pages that cost nothing until a face needs the tessellator, not
+    // two thousand records built at every start of the program.
+    constexpr GLVertex() = default;
 
     GLdouble position[3] = {0.0, 0.0, 0.0};
     GLfloat normal[3] = {0.0f, 0.0f, 0.0f};
