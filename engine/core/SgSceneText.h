@@ -5,17 +5,12 @@
 // read and write lists through these, so that a field's own text and the
 // field as it stands in a scene file never drift apart.
 #include <array>
-#include <bit>
 #include <cstring>
 #include <istream>
 #include <string>
 
 #include "utilities/math/NumberText.h"
 #include "engine/core/NodaraExport.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace SgSceneText {
 
@@ -138,33 +133,6 @@ inline constexpr std::array<bool, 256> kBetweenElements = [] {
         between[static_cast<unsigned char>(c)] = true;
     return between;
 }();
-
-// The first character at or after `at` that stands not between two
-// elements, or `end`. Between two numbers of a long list stand a separator
-// and a blank or a line's indent: sixteen characters are looked at together
-// where the buffer holds them.
-__attribute__((always_inline)) inline const char *SkipBetweenElements(const char *at, const char *end)
-{
-#if defined(__SSE2__)
-    if (end - at >= 16) {
-        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-        // '\t' to '\r' are 0..4 once 9 is taken away; all others wrap
-        // around above that.
-        const __m128i fromTab = _mm_sub_epi8(chars, _mm_set1_epi8('\t'));
-        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8(4)), fromTab);
-        const __m128i between = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8(' ')),
-                                                          _mm_cmpeq_epi8(chars, _mm_set1_epi8(kListSeparator))),
-                                             control);
-        const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(between)) & 0xFFFFu;
-        if (others != 0)
-            return at + std::countr_zero(others);
-        at += 16;
-    }
-#endif
-    while (at < end && kBetweenElements[static_cast<unsigned char>(*at)])
-        ++at;
-    return at;
-}
 
 // Takes the "[" of a list, or reads the bare element that stands for a list
 // of one (Closed) or fails.

@@ -765,7 +765,9 @@ private:
                         !SgSceneText::Detail::kEndsElement[static_cast<unsigned char>(*next)])
                         break;
                     values.push_back(reading.value);
-                    at = SgSceneText::Detail::SkipBetweenElements(next, end);
+                    at = next;
+                    while (at < end && SgSceneText::Detail::kBetweenElements[static_cast<unsigned char>(*at)])
+                        ++at;
                 }
                 if (at == p)
                     return false;
@@ -788,6 +790,7 @@ private:
     __attribute__((always_inline)) static const char *ScanPlainIndices(const char *at, const char *end,
                                                                        Array &values, T &last)
     {
+        using SgSceneText::Detail::kBetweenElements;
         using SgSceneText::Detail::kEndsElement;
         if constexpr (std::is_same_v<T, int>) {
             // Room for a sign, the eight characters read at once and the
@@ -805,7 +808,11 @@ private:
                     break;
                 last = negative ? -static_cast<int>(magnitude) : static_cast<int>(magnitude);
                 values.push_back(last);
-                at = SgSceneText::Detail::SkipBetweenElements(q, end);
+                // A loop, not a computed skip: the next element's reads then
+                // wait on a predicted branch rather than on this one's text.
+                at = q;
+                while (at < end && kBetweenElements[static_cast<unsigned char>(*at)])
+                    ++at;
             }
         } else {
             (void)end;
