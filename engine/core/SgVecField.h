@@ -755,6 +755,8 @@ private:
             auto scanOne = [&reading](const char *&p, const char *end) {
                 Array &values = *reading.values;
                 const char *at = p;
+                if constexpr (std::is_same_v<T, int>)
+                    at = ScanPlainIndices(at, end, values, reading.value);
                 for (;;) {
                     // What does not end where a word ends goes the stream's
                     // way, which judges it.
@@ -776,6 +778,48 @@ private:
         } else {
             return SgSceneText::ReadList(in, readOne, &reading, true);
         }
+    }
+
+    // The index lists of large meshes ("322, -1,\n"): a sign and one to
+    // seven digits each, ended and followed by blanks and separators, taken
+    // here in one tight loop; the first element of any other kind (eight
+    // digits or more, "+", an exponent, a comment) and the last few
+    // characters of the buffer go on to the general loop, which reads the
+    // same value from the same text. Returns where it stopped; `last` is the
+    // last value taken.
+    __attribute__((always_inline)) static const char *ScanPlainIndices(const char *at, const char *end,
+                                                                       Array &values, T &last)
+    {
+        using SgSceneText::Detail::kBetweenElements;
+        using SgSceneText::Detail::kEndsElement;
+        if constexpr (std::is_same_v<T, int>) {
+            // Room for a sign, the eight characters read at once and the
+            // one after the digits.
+            while (end - at >= 16) {
+                const char *q = at;
+                const bool negative = *q == '-';
+                q += negative;
+                std::uint64_t magnitude = 0;
+                const int digits = NumberTextDetail::LeadingDigits8(q, magnitude);
+                if (digits == 0 || digits == 8)
+                    break;
+                q += digits;
+                if (!kEndsElement[static_cast<unsigned char>(*q)])
+                    break;
+                last = negative ? -static_cast<int>(magnitude) : static_cast<int>(magnitude);
+                values.push_back(last);
+                // A loop, not a computed skip: the next element's reads then
+                // wait on a predicted branch rather than on this one's text.
+                at = q;
+                while (at < end && kBetweenElements[static_cast<unsigned char>(*at)])
+                    ++at;
+            }
+        } else {
+            (void)end;
+            (void)values;
+            (void)last;
+        }
+        return at;
     }
 
     // Storage for a long list of numbers taken once, from the count of its

@@ -1,7 +1,7 @@
 #include "engine/reader/Vrml1LineBuffer.h"
 
 #include <algorithm>
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
@@ -21,6 +21,20 @@ namespace {
 long long CountLineEnds(const char *first, const char *last)
 {
     long long count = 0;
+#if defined(__SSE2__)
+    // A list of numbers has a line end every few dozen characters: sixteen
+    // at a time, summed in byte lanes, rather than a search per line.
+    const __m128i lineEnd = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (last - first >= 16) {
+        const char *const runEnd = first + 16 * std::min<std::ptrdiff_t>((last - first) / 16, 255);
+        __m128i ends = zero;
+        for (; first < runEnd; first += 16)
+            ends = _mm_sub_epi8(ends, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(first)), lineEnd));
+        const __m128i sums = _mm_sad_epu8(ends, zero);
+        count += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    }
+#endif
     while (first < last) {
         const void *end = std::memchr(first, '\n', static_cast<size_t>(last - first));
         if (!end)
@@ -31,53 +45,54 @@ long long CountLineEnds(const char *first, const char *last)
     return count;
 }
 
-// Bits set in each byte value (the machine's baseline has no count instruction).
-constexpr std::array<unsigned char, 256> kBitCount = [] {
-    std::array<unsigned char, 256> counts{};
-    for (int i = 0; i < 256; ++i)
-        counts[static_cast<size_t>(i)] = static_cast<unsigned char>((i & 1) + (i >> 1 & 1) + (i >> 2 & 1) + (i >> 3 & 1) +
-                                                                 (i >> 4 & 1) + (i >> 5 & 1) + (i >> 6 & 1) + (i >> 7 & 1));
-    return counts;
-}();
-
 // Words (runs of characters above the blank and other than ",") up to a "]".
 class WordCount {
 public:
     // Counts [first, last); true when a "]" ended the list there.
     bool Feed(const char *first, const char *last)
     {
+        const auto *close = static_cast<const char *>(std::memchr(first, ']', static_cast<size_t>(last - first)));
+        const char *const stop = close ? close : last;
         const char *p = first;
 #if defined(__SSE2__)
-        // Sixteen characters at a time: the list's text is most of a large
-        // scene file, and this pass reads it once more.
-        const __m128i blankAbove = _mm_set1_epi8(0x20);
-        const __m128i comma = _mm_set1_epi8(',');
-        const __m128i close = _mm_set1_epi8(']');
-        for (; last - p >= 16; p += 16) {
-            const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(chars, close)) != 0)
-                break;
-            // Bytes from 0x80 up compare below the blank, as separators: no
-            // number has them, and a word split there only counts more.
-            const unsigned word =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(chars, blankAbove))) &
-                ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, comma)));
-            // A word starts where a word character follows a separator.
-            const unsigned starts = word & ~((word << 1) | (m_inWord ? 1u : 0u));
-            m_words += kBitCount[starts & 0xFFu] + kBitCount[starts >> 8 & 0xFFu];
-            m_inWord = (word & 0x8000u) != 0;
+        // Sixteen characters at a time, the starts of words summed in byte
+        // lanes and gathered every 255 rounds: the list's text is most of a
+        // large scene file, and this pass reads it once more.
+        if (stop - p >= 16) {
+            const __m128i blankAbove = _mm_set1_epi8(0x20);
+            const __m128i comma = _mm_set1_epi8(',');
+            const __m128i zero = _mm_setzero_si128();
+            // Word characters of the chunk before, in its last byte lane.
+            __m128i before = _mm_set_epi8(m_inWord ? -1 : 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            while (stop - p >= 16) {
+                const char *const runEnd = p + 16 * std::min<std::ptrdiff_t>((stop - p) / 16, 255);
+                __m128i starts = zero;
+                for (; p < runEnd; p += 16) {
+                    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                    // Bytes from 0x80 up compare below the blank, as
+                    // separators: no number has them, and a word split
+                    // there only counts more.
+                    const __m128i word =
+                        _mm_andnot_si128(_mm_cmpeq_epi8(chars, comma), _mm_cmpgt_epi8(chars, blankAbove));
+                    const __m128i wordBefore = _mm_or_si128(_mm_slli_si128(word, 1), _mm_srli_si128(before, 15));
+                    // A start is all ones: taking it away adds one.
+                    starts = _mm_sub_epi8(starts, _mm_andnot_si128(wordBefore, word));
+                    before = word;
+                }
+                const __m128i sums = _mm_sad_epu8(starts, zero);
+                m_words += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+            }
+            m_inWord = (_mm_movemask_epi8(before) & 0x8000) != 0;
         }
 #endif
-        for (; p < last; ++p) {
+        for (; p < stop; ++p) {
             const unsigned char c = static_cast<unsigned char>(*p);
-            if (c == ']')
-                return true;
             const bool word = c > 0x20 && c < 0x80 && c != ',';
             if (word && !m_inWord)
                 ++m_words;
             m_inWord = word;
         }
-        return false;
+        return close != nullptr;
     }
     long long GetWords() const { return m_words; }
 

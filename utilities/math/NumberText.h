@@ -227,7 +227,14 @@ NUMBER_TEXT_INLINE const char *ScanPlainDecimal(const char *p, const char *end, 
     }
     std::uint64_t digits = 0;
     const char *const whole = p;
-    p = AppendDigits(p, end, digits);
+    // Points and colours mostly have one digit before the point: eight
+    // characters converted at once would cost that digit five times over.
+    if (end - p >= 2 && IsDigit(p[0]) && !IsDigit(p[1])) {
+        digits = static_cast<unsigned>(p[0] - '0');
+        ++p;
+    } else {
+        p = AppendDigits(p, end, digits);
+    }
     long count = p - whole;
     long decimals = 0;
     if (p < end && *p == '.') {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -136,6 +137,75 @@ TEST_F(SgVecFieldTest, IntArrayTextsReadAsTheirElements)
         EXPECT_FALSE(in.fail()) << "reading " << c.text;
         EXPECT_EQ(field.GetValues(), c.values) << "reading " << c.text;
         EXPECT_EQ(Written(field), c.written) << "writing what " << c.text << " gave";
+    }
+}
+
+// Index lists of every shape an element or what stands between two can
+// take, long enough that the in-place reader takes most of them: read from
+// one buffer, in blocks of many sizes, and a character at a time (which
+// leaves every element to the stream), they give the same array, the same
+// failure, the same passed-over elements and leave the same text.
+TEST_F(SgVecFieldTest, IntArraysReadTheSameInPlaceAndThroughTheStream)
+{
+    const std::vector<std::string> plain = {"0",        "7",         "-1",         "42",         "-0",
+                                            "322",      "-4096",     "103040",     "1234567",    "-7654321",
+                                            "12345678", "-87654321", "123456789",  "2147483647", "-2147483648",
+                                            "0000007",  "+5",        "00000000012"};
+    const std::vector<std::string> odd = {"2147483648", "-2147483649", "9999999999", "0x1A", "1.5",   "3e2",
+                                          "12x",        "-",           "--1",        "1-2", "7.",    "+-3",
+                                          "1,2.5",      "1.2.3"};
+    const std::vector<std::string> between = {", ", ",\n      ", " ", "\t", ",,", " ,\r\n", "\n# a ] comment\n", ""};
+    struct Result {
+        std::vector<int> values;
+        bool failed;
+        int passedOver;
+        std::string firstPassedOver;
+        std::string rest;
+        bool operator==(const Result &) const = default;
+    };
+    auto read = [](const std::string &text, size_t chunk, bool passOver) {
+        std::optional<SgSceneText::BadElementScope> scope;
+        if (passOver)
+            scope.emplace();
+        SgVFInt field(99, nullptr);
+        ChunkedText buffer(text, chunk);
+        std::istream in(&buffer);
+        field.ReadFromStream(in, false);
+        Result result{field.GetValues(), in.fail(), scope ? scope->GetCount() : 0,
+                      scope ? scope->GetFirst() : std::string(), Rest(in)};
+        return result;
+    };
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 60; ++round) {
+        // Plain lists first; later rounds mix in elements the in-place
+        // readers leave to the stream.
+        const bool mixed = round >= 20;
+        std::string text = "[";
+        std::vector<int> expected;
+        for (int i = 0; i < 40; ++i) {
+            const bool isOdd = mixed && random() % 8 == 0;
+            const std::string &element = isOdd ? odd[random() % odd.size()] : plain[random() % plain.size()];
+            if (!isOdd)
+                expected.push_back(std::stoi(element));
+            std::string gap = between[random() % between.size()];
+            if (gap.empty())
+                gap = " ";
+            text += element + gap;
+        }
+        // A list the text cuts short fails and leaves the field as it was.
+        const bool closes = random() % 4 != 0;
+        text += closes ? "] 5 rest" : "";
+        for (bool passOver : {false, true}) {
+            const Result oneAtATime = read(text, 1, passOver);
+            if (!mixed) {
+                EXPECT_EQ(oneAtATime.values, closes ? expected : std::vector<int>{99}) << text;
+                EXPECT_EQ(oneAtATime.failed, !closes) << text;
+            }
+            for (size_t chunk : {size_t(7), size_t(16), size_t(17), size_t(31), size_t(64), text.size()}) {
+                SCOPED_TRACE(text + "\n in blocks of " + std::to_string(chunk) + (passOver ? ", passing over" : ""));
+                EXPECT_TRUE(read(text, chunk, passOver) == oneAtATime);
+            }
+        }
     }
 }
 
