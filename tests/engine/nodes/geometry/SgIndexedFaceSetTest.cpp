@@ -175,6 +175,25 @@ protected:
         return *m_generator;
     }
 
+    // The input Generate was last given, made into shared corners by a
+    // generator of its own.
+    struct SharedCorners {
+        std::unique_ptr<SgNormalGenerator> generator;
+        bool made = false;
+        std::vector<int> point;
+        std::vector<Vec3f> normal;
+        std::vector<unsigned> triangles;
+    };
+    SharedCorners MakeShared(double crease) const
+    {
+        SharedCorners out;
+        out.generator = std::make_unique<SgNormalGenerator>(crease);
+        out.generator->SetInput(static_cast<int>(m_indexes.size()), m_indexes.data(),
+                                static_cast<int>(m_points.size()), m_points.data());
+        out.made = out.generator->MakeSharedCorners(out.point, out.normal, out.triangles);
+        return out;
+    }
+
     std::vector<int> m_indexes;
     std::vector<Vec3> m_points;
     std::unique_ptr<SgNormalGenerator> m_generator;
@@ -476,16 +495,14 @@ TEST_F(NormalGeneratorTest, SharedCornersHoldEachCornersNormalOnce)
     for (const MeshCase &mesh : meshes) {
         for (double crease : {0.0, 0.05, 20.0, 30.0, 60.0, 100.0, 180.0}) {
             SgNormalGenerator &g = Generate(mesh.indexes, crease, mesh.points);
-            SgNormalGenerator shared(crease);
-            shared.SetInput(static_cast<int>(m_indexes.size()), m_indexes.data(), static_cast<int>(m_points.size()),
-                            m_points.data());
-            std::vector<int> vertexPoint;
-            std::vector<Vec3f> vertexNormal;
-            std::vector<unsigned> triangles;
-            ASSERT_TRUE(shared.MakeSharedCorners(vertexPoint, vertexNormal, triangles)) << mesh.name;
+            const SharedCorners shared = MakeShared(crease);
+            ASSERT_TRUE(shared.made) << mesh.name;
+            const std::vector<int> &vertexPoint = shared.point;
+            const std::vector<Vec3f> &vertexNormal = shared.normal;
+            const std::vector<unsigned> &triangles = shared.triangles;
             ASSERT_EQ(vertexPoint.size(), vertexNormal.size());
             ASSERT_EQ(triangles.size(), 3 * static_cast<size_t>(g.GetFaceCount())) << mesh.name;
-            EXPECT_FALSE(shared.VertexNormalsDone()) << mesh.name << ": a normal per corner was made";
+            EXPECT_FALSE(shared.generator->VertexNormalsDone()) << mesh.name << ": a normal per corner was made";
             int wrong = 0;
             for (int f = 0; f < g.GetFaceCount(); ++f)
                 for (int k = 0; k < 3; ++k) {
@@ -628,13 +645,11 @@ TEST_F(NormalGeneratorTest, SharedCornersOfGeneratedMeshesKeepTheirBits)
             std::vector<Vec3f> wantNormal;
             std::vector<unsigned> wantTriangles;
             ExpectedSharedCorners(g, m_indexes, m_points.size(), wantPoint, wantNormal, wantTriangles);
-            SgNormalGenerator shared(creases[c]);
-            shared.SetInput(static_cast<int>(m_indexes.size()), m_indexes.data(), static_cast<int>(m_points.size()),
-                            m_points.data());
-            std::vector<int> vertexPoint;
-            std::vector<Vec3f> vertexNormal;
-            std::vector<unsigned> triangles;
-            ASSERT_TRUE(shared.MakeSharedCorners(vertexPoint, vertexNormal, triangles)) << mesh.name;
+            const SharedCorners shared = MakeShared(creases[c]);
+            ASSERT_TRUE(shared.made) << mesh.name;
+            const std::vector<int> &vertexPoint = shared.point;
+            const std::vector<Vec3f> &vertexNormal = shared.normal;
+            const std::vector<unsigned> &triangles = shared.triangles;
             const std::string what = mesh.name + ", crease " + std::to_string(creases[c]);
             EXPECT_EQ(vertexPoint, wantPoint) << what;
             ASSERT_EQ(vertexNormal.size(), wantNormal.size()) << what;
@@ -642,8 +657,8 @@ TEST_F(NormalGeneratorTest, SharedCornersOfGeneratedMeshesKeepTheirBits)
                 << what;
             EXPECT_EQ(triangles, wantTriangles) << what;
             std::uint64_t hash = 0xcbf29ce484222325ULL;
-            for (int f = 0; f < shared.GetFaceCount(); ++f)
-                HashInto(hash, &shared.GetFace(f).normal, 1);
+            for (int f = 0; f < shared.generator->GetFaceCount(); ++f)
+                HashInto(hash, &shared.generator->GetFace(f).normal, 1);
             HashInto(hash, vertexPoint.data(), vertexPoint.size());
             HashInto(hash, vertexNormal.data(), vertexNormal.size());
             HashInto(hash, triangles.data(), triangles.size());
