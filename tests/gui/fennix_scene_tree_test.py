@@ -15,13 +15,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import (  # noqa: E402
-    STATUS_BAR_HEIGHT, Screen, crop, expect_clean_exit, fail, open_fennix, other_windows, settle, share_changed, start_xvfb, stop,
-    wait_until, window_test_arguments)
+    STATUS_BAR_HEIGHT, Screen, crop, expect_clean_exit, fail, is_yellow, open_fennix, other_windows, settle,
+    share_changed, start_xvfb, stop, wait_until, window_test_arguments)
 
-
-
-def is_yellow(p):
-    return p[0] > 120 and p[1] > 100 and p[2] < 80 and abs(p[0] - p[1]) < 60
 
 
 def is_red(p):

@@ -19,7 +19,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import (  # noqa: E402
-    canvas_box, crop, fail, share_changed, start_fennix, stop)
+    canvas_box, crop, fail, is_yellow, share_changed, start_fennix, stop)
 
 # A yellow box whose transform and material carry names, and a blue ball
 # beside it whose transform can drive the box's.
@@ -77,10 +77,6 @@ Cube {
 }
 }
 """ % x for x in (-3, 0, 3)) + "}\n"
-
-
-def is_yellow(p):
-    return p[0] > 120 and p[1] > 100 and p[2] < 80 and abs(p[0] - p[1]) < 60
 
 
 def is_green(p):

@@ -12,12 +12,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import (  # noqa: E402
-    STATUS_BAR_HEIGHT, crop, expect_clean_exit, fail, other_windows, share_changed, start_fennix, stop,
+    STATUS_BAR_HEIGHT, crop, expect_clean_exit, fail, is_yellow, other_windows, share_changed, start_fennix, stop,
     wait_until, window_test_arguments)
-
-
-def is_yellow(p):
-    return p[0] > 120 and p[1] > 100 and p[2] < 80 and abs(p[0] - p[1]) < 60
 
 
 def is_red(p):

@@ -903,6 +903,11 @@ def shows_scene(pixels):
     return any(max(abs(p[i] - first[i]) for i in range(3)) > 24 for row in pixels for p in row)
 
 
+def is_yellow(p):
+    """Whether a pixel is the yellow of the test scenes' lit yellow boxes."""
+    return p[0] > 120 and p[1] > 100 and p[2] < 80 and abs(p[0] - p[1]) < 60
+
+
 def shows_red(pixels):
     """Whether the sample scene's red box shows: for a picture of the whole
     window, whose menu bar and toolbars stand apart before the view draws."""
