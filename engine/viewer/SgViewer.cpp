@@ -64,27 +64,25 @@ const SgViewer *g_lastDrawn = nullptr;
 int g_waitsWithoutDraw = 0;
 constexpr int kMostWaitsWithoutDraw = 10;
 
+// Counts the scopes of one kind open now, however they are left.
+template <int &open>
+struct OpenScope {
+    OpenScope() { ++open; }
+    ~OpenScope() { --open; }
+    OpenScope(const OpenScope &) = delete;
+    OpenScope &operator=(const OpenScope &) = delete;
+};
 // Viewers drawing now (a paint, a refinement pass, a printed picture).
 // What a traversal changes in passing (an output computed on demand, a
 // choice made while drawing) belongs to the picture being drawn and asks
 // for no other.
 int g_drawing = 0;
-struct Drawing {
-    Drawing() { ++g_drawing; }
-    ~Drawing() { --g_drawing; }
-    Drawing(const Drawing &) = delete;
-    Drawing &operator=(const Drawing &) = delete;
-};
+using Drawing = OpenScope<g_drawing>;
 // Viewers passing a mouse or key event to their handlers now. What a tool
 // changes as it handles one it shows itself (a full redraw, or a shape
 // under creation drawn over the picture, which a later paint would wipe).
 int g_handling = 0;
-struct Handling {
-    Handling() { ++g_handling; }
-    ~Handling() { --g_handling; }
-    Handling(const Handling &) = delete;
-    Handling &operator=(const Handling &) = delete;
-};
+using Handling = OpenScope<g_handling>;
 
 void StopRefining(const SgViewer *viewer)
 {
