@@ -37,6 +37,11 @@ constexpr double kMinConeAngle = 1e-2;
 // Up to this many faces around a coordinate (the bits of a word), which of
 // them lie within the crease limit of each other is tested once a pair.
 constexpr int kMostPaired = 64;
+// Up to this many (the bits of a byte), each pair is tested once rather
+// than from both ends: the dot product of two normals is the same products
+// summed in the same order from either end, so the test has the same
+// outcome.
+constexpr int kFewPaired = 8;
 
 // Whether two normals have the same bits (-0 and +0 differ, as GL's
 // vertices may).
@@ -139,9 +144,13 @@ public:
     {
         m_point.reserve(std::min(coordinates, most));
         m_normal.reserve(std::min(coordinates, most));
+        m_room = std::min(m_point.capacity(), m_normal.capacity());
     }
 
-    size_t Made() const { return m_point.size(); }
+    // Counted here rather than asked of the lists: a list of normals tells
+    // its length by a division by their size, and a vertex is a few dozen
+    // operations.
+    size_t Made() const { return m_made; }
     // Where the room is foretold: before the visit of this coordinate.
     size_t Checkpoint() const { return std::max<size_t>(m_coordinates / 32, 1); }
     void Foretell(size_t visited)
@@ -158,17 +167,17 @@ public:
     // A vertex at coordinate `point`, which no vertex before lies past.
     unsigned Add(int point, const Vec3f &normal)
     {
-        if (m_point.size() == m_point.capacity())
+        if (m_made == m_room)
             MakeRoom(static_cast<size_t>(point));
         m_point.push_back(point);
         m_normal.push_back(normal);
-        return static_cast<unsigned>(m_point.size() - 1);
+        return static_cast<unsigned>(m_made++);
     }
     // The vertex of those from `first` on with the same normal, or a new one.
     unsigned Share(size_t first, int point, const Vec3f &normal)
     {
         const Vec3f *madeNormals = m_normal.data();
-        const size_t made = Made();
+        const size_t made = m_made;
         for (size_t vertex = first; vertex < made; ++vertex)
             if (SameBits(madeNormals[vertex], normal))
                 return static_cast<unsigned>(vertex);
@@ -207,12 +216,15 @@ private:
     {
         GrowList(m_point, room);
         GrowList(m_normal, room);
+        m_room = std::min(m_point.capacity(), m_normal.capacity());
     }
 
     std::vector<int> &m_point;
     std::vector<Vec3f> &m_normal;
     size_t m_coordinates;
     size_t m_most;
+    size_t m_made = 0;
+    size_t m_room = 0;
 };
 
 // Four lanes of single precision, each sum, product, quotient and test
@@ -277,6 +289,19 @@ inline unsigned LaneBits(const Int4 &test)
 #endif
 }
 
+// The 8 x 8 bits of a word, one byte a row, turned about the diagonal: bit
+// j of byte i becomes bit i of byte j.
+inline std::uint64_t Transposed8x8(std::uint64_t x)
+{
+    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAULL;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCULL;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ULL;
+    x ^= t ^ (t << 28);
+    return x;
+}
+
 // Unit long where it has a length, else as it is.
 [[gnu::always_inline]] inline Vec3f Normalized(const Float4 &s)
 {
@@ -288,6 +313,23 @@ inline unsigned LaneBits(const Int4 &test)
     return Vec3f(unit[0], unit[1], unit[2]);
 }
 
+// Whether the faces after the first lie within the cone about it: each
+// test the scalar one, four faces at once, the lanes past the last cut off.
+bool InCone(const AroundNormals &n, int count, float coneLimit)
+{
+    const float fx = n.x[0], fy = n.y[0], fz = n.z[0];
+    const Float4 limits = {coneLimit, coneLimit, coneLimit, coneLimit};
+    // Lane 0 of the first four is the first face itself.
+    unsigned want = count >= 4 ? 0xe : ((1u << count) - 1) & 0xe;
+    for (int j = 0; j < count; j += 4) {
+        const Float4 dot = Load4(n.x + j) * fx + Load4(n.y + j) * fy + Load4(n.z + j) * fz;
+        if ((LaneBits(dot > limits) & want) != want)
+            return false;
+        want = count - (j + 4) >= 4 ? 0xf : (1u << (count - (j + 4))) - 1;
+    }
+    return true;
+}
+
 // The vertices of the corners around one coordinate, from the normals n of
 // its faces (no more than kMostPaired of them): each corner its face's
 // normal and those of the faces around within the crease limit, in face
@@ -296,6 +338,10 @@ inline unsigned LaneBits(const Int4 &test)
 // lie within the limit of each other is one bit a pair, each face tested
 // against four others at once (the test is symmetric, bit for bit: the
 // same products summed in the same order).
+//
+// Up to kFewPaired faces (a grid's six and nearly every other coordinate)
+// each pair is tested once: the tests of the pairs past the diagonal, one
+// byte a face, are mirrored by a transpose of the 8 x 8 bits.
 void BlendPaired(const AroundNormals &n, int count, float limit, int point, SharedVertices &made, unsigned *corner,
                  const int *around)
 {
@@ -304,20 +350,43 @@ void BlendPaired(const AroundNormals &n, int count, float limit, int point, Shar
     // The corners' sums by component, four past the last zero, made unit
     // long four at a time.
     float sx[kMostPaired + 4], sy[kMostPaired + 4], sz[kMostPaired + 4];
-    for (int i = 0; i < count; ++i) {
-        const float ax = n.x[i], ay = n.y[i], az = n.z[i];
-        std::uint64_t within = 0;
-        for (int j = 0; j < count; j += 4) {
-            const Float4 dot = ax * Load4(n.x + j) + ay * Load4(n.y + j) + az * Load4(n.z + j);
-            within |= std::uint64_t(LaneBits(dot > limits)) << j;
-        }
-        within &= faces & ~(std::uint64_t(1) << i);
+    const auto sumInto = [&](int i, std::uint64_t within) {
         Float4 sum = n.whole[i];
         for (; within != 0; within &= within - 1)
             sum += n.whole[std::countr_zero(within)];
         sx[i] = sum[0];
         sy[i] = sum[1];
         sz[i] = sum[2];
+    };
+    if (count <= kFewPaired) {
+        // Face i's tests against the faces after it, j = i + 1 on, land in
+        // bits j of byte i; the lanes past the last face are cut off, as
+        // the zeros there pass a negative limit.
+        std::uint64_t upper = 0;
+        for (int i = 0; i + 1 < count; ++i) {
+            const float ax = n.x[i], ay = n.y[i], az = n.z[i];
+            const Float4 dot = ax * Load4(n.x + i + 1) + ay * Load4(n.y + i + 1) + az * Load4(n.z + i + 1);
+            unsigned bits = LaneBits(dot > limits);
+            if (i + 5 < count) {
+                const Float4 more = ax * Load4(n.x + i + 5) + ay * Load4(n.y + i + 5) + az * Load4(n.z + i + 5);
+                bits |= LaneBits(more > limits) << 4;
+            }
+            bits &= static_cast<unsigned>(faces) >> (i + 1);
+            upper |= std::uint64_t(bits) << (9 * i + 1);
+        }
+        const std::uint64_t within = upper | Transposed8x8(upper);
+        for (int i = 0; i < count; ++i)
+            sumInto(i, (within >> (8 * i)) & 0xff);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const float ax = n.x[i], ay = n.y[i], az = n.z[i];
+            std::uint64_t within = 0;
+            for (int j = 0; j < count; j += 4) {
+                const Float4 dot = ax * Load4(n.x + j) + ay * Load4(n.y + j) + az * Load4(n.z + j);
+                within |= std::uint64_t(LaneBits(dot > limits)) << j;
+            }
+            sumInto(i, within & faces & ~(std::uint64_t(1) << i));
+        }
     }
     const float zeros[4] = {};
     std::memcpy(sx + count, zeros, sizeof zeros);
@@ -350,6 +419,61 @@ void BlendMany(const AroundNormals &n, int count, float limit, int point, Shared
                 sum += n.whole[j];
         corner[around[i]] = made.Share(first, point, Normalized(sum));
     }
+}
+
+
+// The separators (negative entries) of an index list, eight entries at a
+// time: a large mesh's list is several hundred thousand entries long.
+size_t CountSeparators(const int *indexes, size_t total)
+{
+    size_t k = 0;
+    Int4 negatives = {};
+    // Each lane counts down by one a negative entry; a lane is bounded by
+    // 2^31 entries, more than an int list holds here.
+    for (; k + 8 <= total; k += 8) {
+        Int4 a, b;
+        std::memcpy(&a, indexes + k, sizeof a);
+        std::memcpy(&b, indexes + k + 4, sizeof b);
+        negatives += (a < 0) + (b < 0);
+    }
+    size_t count = static_cast<size_t>(-(static_cast<std::int64_t>(negatives[0]) + negatives[1] + negatives[2] +
+                                         negatives[3]));
+    for (; k < total; ++k)
+        count += indexes[k] < 0;
+    return count;
+}
+
+using Double2 = double __attribute__((vector_size(16)));
+using Long2 = std::int64_t __attribute__((vector_size(16)));
+using Float2 = float __attribute__((vector_size(8)));
+
+// The normals of two triangles at once, one a lane: each difference,
+// product, sum, square root and quotient is the scalar one of
+// ComputeFaceNormals, in the same order, so the bits are the same.
+void TwoTriangleNormals(const Vec3 *points, const int *const runs[2], double orientation, Vec3f &first,
+                        Vec3f &second)
+{
+    const Vec3 &a0 = points[runs[0][0]], &b0 = points[runs[0][1]], &c0 = points[runs[0][2]];
+    const Vec3 &a1 = points[runs[1][0]], &b1 = points[runs[1][1]], &c1 = points[runs[1][2]];
+    const Double2 ax = {a0.x, a1.x}, ay = {a0.y, a1.y}, az = {a0.z, a1.z};
+    const Double2 bx = {b0.x, b1.x}, by = {b0.y, b1.y}, bz = {b0.z, b1.z};
+    const Double2 cx = {c0.x, c1.x}, cy = {c0.y, c1.y}, cz = {c0.z, c1.z};
+    const Double2 ux = bx - ax, uy = by - ay, uz = bz - az;
+    const Double2 vx = cx - bx, vy = cy - by, vz = cz - bz;
+    const Double2 nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    const Double2 squared = nx * nx + ny * ny + nz * nz;
+#if defined(__SSE2__)
+    const Double2 length = __builtin_ia32_sqrtpd(squared);
+#else
+    const Double2 length = {std::sqrt(squared[0]), std::sqrt(squared[1])};
+#endif
+    const Double2 scale = Double2{orientation, orientation} / length;
+    const Long2 has = length > Double2{kMinFaceNormal, kMinFaceNormal};
+    const Float2 x = __builtin_convertvector(has ? nx * scale : Double2{1.0, 1.0}, Float2);
+    const Float2 y = __builtin_convertvector(has ? ny * scale : Double2{}, Float2);
+    const Float2 z = __builtin_convertvector(has ? nz * scale : Double2{}, Float2);
+    first = Vec3f(x[0], y[0], z[0]);
+    second = Vec3f(x[1], y[1], z[1]);
 }
 
 } // namespace
@@ -433,9 +557,7 @@ void SgNormalGenerator::ComputeFaceNormals()
     // one. Counted, the records of a large mesh are mapped in at once
     // rather than faulted in page by page, and a mesh of larger faces holds
     // no room for triangles it does not have.
-    size_t runs = 1;
-    for (int k = 0; k < total; ++k)
-        runs += indexes[k] < 0;
+    const size_t runs = CountSeparators(indexes, static_cast<size_t>(total)) + 1;
     m_faces.reserve(runs);
     MapInBlockToFill(m_faces.data(), runs * sizeof(FaceRecord));
     const Vec3 *points = m_pCoordinates;
@@ -446,9 +568,14 @@ void SgNormalGenerator::ComputeFaceNormals()
             return;
         const int first = static_cast<int>(start);
         const int count = static_cast<int>(corners);
+        // Most faces are triangles: their highest corner without a loop.
         int highest = -1;
-        for (int k = first; k < first + count; ++k)
-            highest = std::max(highest, indexes[k]);
+        if (count == 3) {
+            highest = std::max(std::max(indexes[first], indexes[first + 1]), indexes[first + 2]);
+        } else {
+            for (int k = first; k < first + count; ++k)
+                highest = std::max(highest, indexes[k]);
+        }
         if (highest >= pointCount) {
             if (firstDropped < 0)
                 firstDropped = first;
@@ -458,20 +585,34 @@ void SgNormalGenerator::ComputeFaceNormals()
         m_faces.push_back(FaceRecord{Vec3f(), first, count});
     });
     // The normals apart from the walk above: a loop over independent faces
-    // that nothing else in it holds up.
+    // that nothing else in it holds up, two triangles at a time where two
+    // follow each other. Whether every face is a triangle of three distinct
+    // corners (what MakeSharedCorners takes) is told on the way.
     FaceRecord *records = m_faces.data();
     const int faceCount = GetFaceCount();
-    for (int f = 0; f < faceCount; ++f) {
-        FaceRecord &face = records[f];
+    bool distinctTriangles = true;
+    int f = 0;
+    while (f < faceCount) {
+        if (f + 1 < faceCount && records[f].count == 3 && records[f + 1].count == 3) {
+            const int *runs2[2] = {indexes + records[f].firstIndex, indexes + records[f + 1].firstIndex};
+            for (const int *run : runs2)
+                distinctTriangles &= (run[0] != run[1]) & (run[1] != run[2]) & (run[0] != run[2]);
+            TwoTriangleNormals(points, runs2, orientation, records[f].normal, records[f + 1].normal);
+            f += 2;
+            continue;
+        }
+        FaceRecord &face = records[f++];
         const int *run = indexes + face.firstIndex;
         const int count = face.count;
         Vec3 n;
         if (count == 3) {
+            distinctTriangles &= (run[0] != run[1]) & (run[1] != run[2]) & (run[0] != run[2]);
             const Vec3 &a = points[run[0]];
             const Vec3 &b = points[run[1]];
             const Vec3 &c = points[run[2]];
             n = (b - a).Cross(c - b);
         } else {
+            distinctTriangles = false;
             for (int k = 0; k < count; ++k) {
                 const Vec3 &s = points[run[k]];
                 const Vec3 &t = points[run[k + 1 < count ? k + 1 : 0]];
@@ -483,6 +624,7 @@ void SgNormalGenerator::ComputeFaceNormals()
         const double length = n.Length();
         face.normal = Vec3f(length > kMinFaceNormal ? n * (orientation / length) : Vec3(1.0, 0.0, 0.0));
     }
+    m_bDistinctTriangles = distinctTriangles;
     m_nFirstDropped = firstDropped;
     m_bReportPending = m_nDropped > 0;
 }
@@ -565,15 +707,10 @@ bool SgNormalGenerator::MakeSharedCorners(std::vector<int> &vertexPoint, std::ve
     const int faceCount = GetFaceCount();
     const int *indexes = m_pIndexes;
     const size_t coordinates = static_cast<size_t>(m_nCoordinates);
-    if (faceCount == 0)
-        return false;
     // Triangles of three distinct corners alone, known before the lists
     // for them are taken.
-    for (int f = 0; f < faceCount; ++f) {
-        const int *run = indexes + faces[f].firstIndex;
-        if (faces[f].count != 3 || run[0] == run[1] || run[1] == run[2] || run[0] == run[2])
-            return false;
-    }
+    if (faceCount == 0 || !m_bDistinctTriangles)
+        return false;
     const size_t cornerCount = static_cast<size_t>(faceCount) * 3;
     const IntBlock lists = CornersAround(faces, faceCount, indexes, coordinates);
     const int *const start = lists.get();
@@ -615,11 +752,7 @@ bool SgNormalGenerator::MakeSharedCorners(std::vector<int> &vertexPoint, std::ve
         // sum. On a rough mesh most fail the test at the first faces, so the
         // sum waits for the test to pass.
         if (coneLimit <= 1.0f) {
-            const float fx = n.x[0], fy = n.y[0], fz = n.z[0];
-            int inCone = 1;
-            while (inCone < count && n.x[inCone] * fx + n.y[inCone] * fy + n.z[inCone] * fz > coneLimit)
-                ++inCone;
-            if (inCone == count) {
+            if (InCone(n, count, coneLimit)) {
                 // From zero, as the walk sums: a first component of -0 adds up to +0.
                 Float4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
                 for (int i = 0; i < count; ++i)

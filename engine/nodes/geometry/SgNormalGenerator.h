@@ -127,6 +127,9 @@ private:
     double m_dCreaseAngle;
     double m_dOrientation = 1.0;
     bool m_bFaceNormalsDone = false;
+    // Whether every face kept is a triangle of three distinct corners: told
+    // by the face normals' pass, which reads each face's corners anyway.
+    bool m_bDistinctTriangles = false;
     bool m_bVertexNormalsDone = false;
     int m_nDropped = 0;
     int m_nFirstDropped = -1;
