@@ -107,22 +107,26 @@ IntBlock CornersAround(const SgNormalGenerator::FaceRecord *faces, int faceCount
 {
     const size_t cornerCount = static_cast<size_t>(faceCount) * 3;
     IntBlock lists = TakeFilledBlock(coordinates + 1 + cornerCount);
-    int *const start = lists.get();
+    // The two lists do not overlap, nor the index list: told so, the
+    // compiler keeps a face's corners in registers across the stores.
+    int *__restrict const start = lists.get();
     std::fill(start, start + coordinates + 1, 0);
     for (int f = 0; f < faceCount; ++f) {
         const int *run = indexes + faces[f].firstIndex;
-        ++start[static_cast<size_t>(run[0])];
-        ++start[static_cast<size_t>(run[1])];
-        ++start[static_cast<size_t>(run[2])];
+        const int a = run[0], b = run[1], c = run[2];
+        ++start[static_cast<size_t>(a)];
+        ++start[static_cast<size_t>(b)];
+        ++start[static_cast<size_t>(c)];
     }
     for (size_t v = 1; v <= coordinates; ++v)
         start[v] += start[v - 1];
-    int *const list = start + coordinates + 1;
-    int *end = start;
+    int *__restrict const list = start + coordinates + 1;
     for (int f = faceCount - 1; f >= 0; --f) {
         const int *run = indexes + faces[f].firstIndex;
-        for (int k = 2; k >= 0; --k)
-            list[--end[run[k]]] = 3 * f + k;
+        const int a = run[0], b = run[1], c = run[2];
+        list[--start[static_cast<size_t>(c)]] = 3 * f + 2;
+        list[--start[static_cast<size_t>(b)]] = 3 * f + 1;
+        list[--start[static_cast<size_t>(a)]] = 3 * f;
     }
     return lists;
 }
@@ -563,6 +567,9 @@ void SgNormalGenerator::ComputeFaceNormals()
     const Vec3 *points = m_pCoordinates;
     const int pointCount = m_nCoordinates;
     const double orientation = m_dOrientation;
+    // Whether every face kept is a triangle of three distinct corners (what
+    // MakeSharedCorners takes), told on the way.
+    bool distinctTriangles = true;
     SgFaceRuns::ForEach(indexes, static_cast<size_t>(total), [&](size_t start, size_t corners) {
         if (corners < 3)
             return;
@@ -570,8 +577,11 @@ void SgNormalGenerator::ComputeFaceNormals()
         const int count = static_cast<int>(corners);
         // Most faces are triangles: their highest corner without a loop.
         int highest = -1;
+        bool distinct = false;
         if (count == 3) {
-            highest = std::max(std::max(indexes[first], indexes[first + 1]), indexes[first + 2]);
+            const int a = indexes[first], b = indexes[first + 1], c = indexes[first + 2];
+            highest = std::max(std::max(a, b), c);
+            distinct = (a != b) & (b != c) & (a != c);
         } else {
             for (int k = first; k < first + count; ++k)
                 highest = std::max(highest, indexes[k]);
@@ -582,21 +592,18 @@ void SgNormalGenerator::ComputeFaceNormals()
             ++m_nDropped;
             return;
         }
+        distinctTriangles &= distinct;
         m_faces.push_back(FaceRecord{Vec3f(), first, count});
     });
     // The normals apart from the walk above: a loop over independent faces
     // that nothing else in it holds up, two triangles at a time where two
-    // follow each other. Whether every face is a triangle of three distinct
-    // corners (what MakeSharedCorners takes) is told on the way.
+    // follow each other.
     FaceRecord *records = m_faces.data();
     const int faceCount = GetFaceCount();
-    bool distinctTriangles = true;
     int f = 0;
     while (f < faceCount) {
         if (f + 1 < faceCount && records[f].count == 3 && records[f + 1].count == 3) {
             const int *runs2[2] = {indexes + records[f].firstIndex, indexes + records[f + 1].firstIndex};
-            for (const int *run : runs2)
-                distinctTriangles &= (run[0] != run[1]) & (run[1] != run[2]) & (run[0] != run[2]);
             TwoTriangleNormals(points, runs2, orientation, records[f].normal, records[f + 1].normal);
             f += 2;
             continue;
@@ -606,13 +613,11 @@ void SgNormalGenerator::ComputeFaceNormals()
         const int count = face.count;
         Vec3 n;
         if (count == 3) {
-            distinctTriangles &= (run[0] != run[1]) & (run[1] != run[2]) & (run[0] != run[2]);
             const Vec3 &a = points[run[0]];
             const Vec3 &b = points[run[1]];
             const Vec3 &c = points[run[2]];
             n = (b - a).Cross(c - b);
         } else {
-            distinctTriangles = false;
             for (int k = 0; k < count; ++k) {
                 const Vec3 &s = points[run[k]];
                 const Vec3 &t = points[run[k + 1 < count ? k + 1 : 0]];

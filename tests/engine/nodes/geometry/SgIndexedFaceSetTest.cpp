@@ -667,6 +667,49 @@ TEST_F(NormalGeneratorTest, SharedCornersOfGeneratedMeshesKeepTheirBits)
     }
 }
 
+// Fans of 1 to 70 triangles round a point, heights jumping from corner to
+// corner, so that the pass meets every count of faces round a point, on
+// both sides of the counts it treats apart (a few faces, a word of them);
+// and a mesh of triangles with a left-out face of four corners, which is
+// still a mesh of triangles to share. Each is compared, to the bit, with
+// the shared corners the per-corner normals give.
+TEST_F(NormalGeneratorTest, SharedCornersOfFansOfEveryValenceAreThoseOfTheCornersNormals)
+{
+    MeshCase fans{"fans of 1 to 70 faces", {}, {}};
+    for (int faces = 1; faces <= 70; ++faces) {
+        const int centre = static_cast<int>(fans.points.size());
+        fans.points.emplace_back(3.0 * faces, 0.0, 0.0);
+        for (int r = 0; r <= faces; ++r) {
+            const double theta = 2.0 * 3.141592653589793 * r / (faces + 1.5);
+            const double height = 0.6 * ((r * 7919 + faces * 104729) % 1000) / 1000.0 - 0.3;
+            fans.points.emplace_back(3.0 * faces + std::cos(theta), std::sin(theta), height);
+        }
+        for (int r = 0; r < faces; ++r)
+            fans.indexes.insert(fans.indexes.end(), {centre, centre + 1 + r, centre + 2 + r, -1});
+    }
+    MeshCase leftOut = RoughGrid(5);
+    leftOut.name = "grid with a left-out quad";
+    leftOut.indexes.insert(leftOut.indexes.begin() + 8, {0, 1, 99, 5, -1});
+    for (const MeshCase &mesh : {fans, leftOut}) {
+        for (double crease : {0.0, 20.0, 45.0, 90.0, 180.0}) {
+            SgDiagCapture quiet;
+            SgNormalGenerator &g = Generate(mesh.indexes, crease, mesh.points);
+            std::vector<int> wantPoint;
+            std::vector<Vec3f> wantNormal;
+            std::vector<unsigned> wantTriangles;
+            ExpectedSharedCorners(g, m_indexes, m_points.size(), wantPoint, wantNormal, wantTriangles);
+            const SharedCorners shared = MakeShared(crease);
+            const std::string what = mesh.name + ", crease " + std::to_string(crease);
+            ASSERT_TRUE(shared.made) << what;
+            EXPECT_EQ(shared.point, wantPoint) << what;
+            ASSERT_EQ(shared.normal.size(), wantNormal.size()) << what;
+            EXPECT_EQ(std::memcmp(shared.normal.data(), wantNormal.data(), wantNormal.size() * sizeof(Vec3f)), 0)
+                << what;
+            EXPECT_EQ(shared.triangles, wantTriangles) << what;
+        }
+    }
+}
+
 // What a worker thread makes (one mesh, no threads of its own, nothing
 // reported) is what the owner's thread makes, to the bit; the report of
 // left-out faces comes with the owner's next call, once.
