@@ -14,6 +14,17 @@ namespace {
 using Float4 = float __attribute__((vector_size(16)));
 using Int4 = std::int32_t __attribute__((vector_size(16)));
 
+// Lanes i0 and i1 of a, then i2 and i3 of b (one shufps).
+template <int i0, int i1, int i2, int i3>
+inline Float4 Pick(const Float4 &a, const Float4 &b)
+{
+#if defined(__SSE__)
+    return __builtin_ia32_shufps(a, b, i0 | (i1 << 2) | (i2 << 4) | (i3 << 6));
+#else
+    return __builtin_shuffle(a, b, Int4{i0, i1, i2 + 4, i3 + 4});
+#endif
+}
+
 // Each normal made unit long where it has a length (Vec3f::Normalize(0)),
 // four at a time: the twelve floats of four normals are turned into their
 // x, y and z, and each product, sum, root and quotient is the scalar one
@@ -26,12 +37,9 @@ void NormalizeAll(Vec3f *normals, std::size_t count)
         Float4 p[3];
         std::memcpy(p, normals + v, sizeof p);
         // p: x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3
-        const Float4 xy = __builtin_shuffle(p[0], p[1], Int4{0, 3, 6, 1});
-        const Float4 x = __builtin_shuffle(xy, p[2], Int4{0, 1, 2, 5});
-        const Float4 yz = __builtin_shuffle(p[0], p[1], Int4{1, 4, 7, 2});
-        const Float4 y = __builtin_shuffle(yz, p[2], Int4{0, 1, 2, 6});
-        const Float4 zx = __builtin_shuffle(p[0], p[1], Int4{2, 5, 0, 0});
-        const Float4 z = __builtin_shuffle(zx, p[2], Int4{0, 1, 4, 7});
+        const Float4 x = Pick<0, 3, 0, 2>(p[0], Pick<2, 0, 1, 0>(p[1], p[2]));
+        const Float4 y = Pick<0, 2, 0, 2>(Pick<1, 1, 0, 0>(p[0], p[1]), Pick<3, 3, 2, 2>(p[1], p[2]));
+        const Float4 z = Pick<0, 2, 0, 3>(Pick<2, 2, 1, 1>(p[0], p[1]), p[2]);
         const Float4 squared = x * x + y * y + z * z;
 #if defined(__SSE__)
         const Float4 length = __builtin_ia32_sqrtps(squared);
@@ -41,12 +49,9 @@ void NormalizeAll(Vec3f *normals, std::size_t count)
 #endif
         const Int4 has = length > Float4{};
         const Float4 ux = has ? x / length : x, uy = has ? y / length : y, uz = has ? z / length : z;
-        const Float4 xy0 = __builtin_shuffle(ux, uy, Int4{0, 4, 0, 1});
-        const Float4 zy1 = __builtin_shuffle(uz, uy, Int4{0, 5, 1, 6});
-        const Float4 zx23 = __builtin_shuffle(uz, ux, Int4{2, 7, 3, 3});
-        p[0] = __builtin_shuffle(xy0, uz, Int4{0, 1, 4, 3});
-        p[1] = __builtin_shuffle(zy1, ux, Int4{1, 2, 6, 3});
-        p[2] = __builtin_shuffle(zx23, uy, Int4{0, 1, 7, 2});
+        p[0] = Pick<0, 2, 0, 2>(Pick<0, 0, 0, 0>(ux, uy), Pick<0, 0, 1, 1>(uz, ux));
+        p[1] = Pick<0, 2, 0, 2>(Pick<1, 1, 1, 1>(uy, uz), Pick<2, 2, 2, 2>(ux, uy));
+        p[2] = Pick<0, 2, 0, 2>(Pick<2, 2, 3, 3>(uz, ux), Pick<3, 3, 3, 3>(uy, uz));
         std::memcpy(normals + v, p, sizeof p);
     }
     for (; v < count; ++v)
