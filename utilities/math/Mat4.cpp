@@ -113,20 +113,6 @@ Vec4 operator*(const Vec4 &v, const Mat4 &m)
     return {v.Dot(m.GetColumn(0)), v.Dot(m.GetColumn(1)), v.Dot(m.GetColumn(2)), v.Dot(m.GetColumn(3))};
 }
 
-Vec3 Mat4::MultPoint(const Vec3 &p) const
-{
-    return {m_a[0][0] * p.x + m_a[0][1] * p.y + m_a[0][2] * p.z + m_a[0][3],
-            m_a[1][0] * p.x + m_a[1][1] * p.y + m_a[1][2] * p.z + m_a[1][3],
-            m_a[2][0] * p.x + m_a[2][1] * p.y + m_a[2][2] * p.z + m_a[2][3]};
-}
-
-Vec3 Mat4::MultDirection(const Vec3 &d) const
-{
-    return {m_a[0][0] * d.x + m_a[0][1] * d.y + m_a[0][2] * d.z,
-            m_a[1][0] * d.x + m_a[1][1] * d.y + m_a[1][2] * d.z,
-            m_a[2][0] * d.x + m_a[2][1] * d.y + m_a[2][2] * d.z};
-}
-
 Mat4 Mat4::ScaledTranspose(const Vec4 &v) const
 {
     Mat4 r{Uninitialised{}};

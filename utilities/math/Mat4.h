@@ -47,10 +47,20 @@ public:
     Mat4 operator*(const Mat4 &o) const;
     // Matrix times column vector: component i is row i dotted with v.
     Vec4 operator*(const Vec4 &v) const;
-    // The point (x, y, z, 1) times each of the first three rows.
-    Vec3 MultPoint(const Vec3 &p) const;
+    // The point (x, y, z, 1) times each of the first three rows. Inline:
+    // the box and transform passes call it once per point of a large mesh.
+    Vec3 MultPoint(const Vec3 &p) const
+    {
+        return {m_a[0][0] * p.x + m_a[0][1] * p.y + m_a[0][2] * p.z + m_a[0][3],
+                m_a[1][0] * p.x + m_a[1][1] * p.y + m_a[1][2] * p.z + m_a[1][3],
+                m_a[2][0] * p.x + m_a[2][1] * p.y + m_a[2][2] * p.z + m_a[2][3]};
+    }
     // The direction (x, y, z, 0) times each of the first three rows.
-    Vec3 MultDirection(const Vec3 &d) const;
+    Vec3 MultDirection(const Vec3 &d) const
+    {
+        return {m_a[0][0] * d.x + m_a[0][1] * d.y + m_a[0][2] * d.z, m_a[1][0] * d.x + m_a[1][1] * d.y + m_a[1][2] * d.z,
+                m_a[2][0] * d.x + m_a[2][1] * d.y + m_a[2][2] * d.z};
+    }
     // Element [j][i] of the result is v[i] times element [i][j].
     Mat4 ScaledTranspose(const Vec4 &v) const;
     Mat4 Transpose() const;
