@@ -5,6 +5,9 @@
 // read and write lists through these, so that a field's own text and the
 // field as it stands in a scene file never drift apart.
 #include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <istream>
 #include <string>
@@ -133,6 +136,42 @@ inline constexpr std::array<bool, 256> kBetweenElements = [] {
         between[static_cast<unsigned char>(c)] = true;
     return between;
 }();
+
+// The blanks and separators after an element of a long list, skipped. Such
+// a list mostly repeats one gap (", ", or ",\n      " after each point):
+// the gap met before is compared eight characters at once, and only a
+// different one is walked character by character. A branch the processor
+// predicts, not a position computed from the text, so the next element's
+// reads need not wait for the compare.
+class GapSkipper {
+public:
+    __attribute__((always_inline)) const char *Skip(const char *at, const char *end)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (end - at > 8) {
+                std::uint64_t text = 0;
+                std::memcpy(&text, at, sizeof text);
+                if (((text ^ m_text) & m_mask) == 0 && !kBetweenElements[static_cast<unsigned char>(at[m_length])])
+                    return at + m_length;
+            }
+        }
+        const char *const start = at;
+        while (at < end && kBetweenElements[static_cast<unsigned char>(*at)])
+            ++at;
+        if (at - start <= 8 && end - start > 8) {
+            std::memcpy(&m_text, start, sizeof m_text);
+            m_length = at - start;
+            m_mask = m_length == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * m_length)) - 1;
+        }
+        return at;
+    }
+
+private:
+    // The last gap walked (its first m_length characters), eight at most.
+    std::uint64_t m_text = 0;
+    std::uint64_t m_mask = 0;
+    std::ptrdiff_t m_length = 0;
+};
 
 // Takes the "[" of a list, or reads the bare element that stands for a list
 // of one (Closed) or fails.

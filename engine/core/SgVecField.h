@@ -757,6 +757,8 @@ private:
                 const char *at = p;
                 if constexpr (std::is_same_v<T, int>)
                     at = ScanPlainIndices(at, end, values, reading.value);
+                else if constexpr (std::is_same_v<T, Vec3> || std::is_same_v<T, Vec3f>)
+                    at = ScanPlainPoints(at, end, values, reading.value);
                 for (;;) {
                     // What does not end where a word ends goes the stream's
                     // way, which judges it.
@@ -780,6 +782,22 @@ private:
         }
     }
 
+    // Elements the tight loops below take, handed to the array in groups:
+    // an append per element would cost a third of an index.
+    static constexpr int kBatch = 64;
+    __attribute__((noinline)) static void AppendBatch(Array &values, const T *items, int count)
+    {
+        values.insert(values.end(), items, items + count);
+    }
+
+    // Two characters as one number, to compare them at once.
+    __attribute__((always_inline)) static std::uint16_t Chars2(const char *p)
+    {
+        std::uint16_t pair = 0;
+        std::memcpy(&pair, p, sizeof pair);
+        return pair;
+    }
+
     // The index lists of large meshes ("322, -1,\n"): a sign and one to
     // seven digits each, ended and followed by blanks and separators, taken
     // here in one tight loop; the first element of any other kind (eight
@@ -790,30 +808,95 @@ private:
     __attribute__((always_inline)) static const char *ScanPlainIndices(const char *at, const char *end,
                                                                        Array &values, T &last)
     {
-        using SgSceneText::Detail::kBetweenElements;
         using SgSceneText::Detail::kEndsElement;
         if constexpr (std::is_same_v<T, int>) {
+            using SgSceneText::Detail::kBetweenElements;
+            T batch[kBatch];
+            int count = 0;
+            SgSceneText::Detail::GapSkipper lineGaps;
+            int value = last;
             // Room for a sign, the eight characters read at once and the
             // one after the digits.
             while (end - at >= 16) {
                 const char *q = at;
-                const bool negative = *q == '-';
-                q += negative;
-                std::uint64_t magnitude = 0;
-                const int digits = NumberTextDetail::LeadingDigits8(q, magnitude);
-                if (digits == 0 || digits == 8)
-                    break;
-                q += digits;
-                if (!kEndsElement[static_cast<unsigned char>(*q)])
-                    break;
-                last = negative ? -static_cast<int>(magnitude) : static_cast<int>(magnitude);
-                values.push_back(last);
-                // A loop, not a computed skip: the next element's reads then
-                // wait on a predicted branch rather than on this one's text.
-                at = q;
-                while (at < end && kBetweenElements[static_cast<unsigned char>(*at)])
-                    ++at;
+                // The end of each face of a mesh.
+                if (Chars2(q) == Chars2("-1") && kEndsElement[static_cast<unsigned char>(q[2])]) {
+                    value = -1;
+                    q += 2;
+                } else {
+                    const bool negative = *q == '-';
+                    q += negative;
+                    std::uint64_t magnitude = 0;
+                    const int digits = NumberTextDetail::LeadingDigits8(q, magnitude);
+                    if (digits == 0 || digits == 8)
+                        break;
+                    q += digits;
+                    if (!kEndsElement[static_cast<unsigned char>(*q)])
+                        break;
+                    value = negative ? -static_cast<int>(magnitude) : static_cast<int>(magnitude);
+                }
+                batch[count] = value;
+                if (++count == kBatch) {
+                    AppendBatch(values, batch, count);
+                    count = 0;
+                }
+                // The gap within a line, then the one that ends it.
+                if (Chars2(q) == Chars2(", ") && !kBetweenElements[static_cast<unsigned char>(q[2])])
+                    at = q + 2;
+                else
+                    at = lineGaps.Skip(q, end);
             }
+            if (count > 0)
+                AppendBatch(values, batch, count);
+            last = value;
+        } else {
+            (void)end;
+            (void)values;
+            (void)last;
+        }
+        return at;
+    }
+
+    // The point lists of large meshes ("-1.605000 -1.605000 0.045950,\n"):
+    // three coordinates of the plain form ScanPointCoordinate takes with one
+    // blank between them, as the index lists above. Anything else (a
+    // parenthesis, a comma inside the point, a whole number, an exponent,
+    // eight digits) and the last 64 characters of the buffer go on to the
+    // general loop, which reads the same point from the same text.
+    __attribute__((always_inline)) static const char *ScanPlainPoints(const char *at, const char *end,
+                                                                      Array &values, T &last)
+    {
+        using SgSceneText::Detail::kEndsElement;
+        if constexpr (std::is_same_v<T, Vec3> || std::is_same_v<T, Vec3f>) {
+            using NumberTextDetail::ScanPointCoordinate;
+            T batch[kBatch];
+            int count = 0;
+            SgSceneText::Detail::GapSkipper gaps;
+            // Three coordinates of 17 characters at most and the blanks
+            // between them.
+            while (end - at >= 64) {
+                decltype(last.x) c[3];
+                const char *q = ScanPointCoordinate(at, c[0]);
+                if (!q || *q != ' ')
+                    break;
+                q = ScanPointCoordinate(q + 1, c[1]);
+                if (!q || *q != ' ')
+                    break;
+                q = ScanPointCoordinate(q + 1, c[2]);
+                if (!q || !kEndsElement[static_cast<unsigned char>(*q)])
+                    break;
+                last.x = c[0];
+                last.y = c[1];
+                last.z = c[2];
+                batch[count] = last;
+                if (++count == kBatch) {
+                    AppendBatch(values, batch, count);
+                    count = 0;
+                }
+                at = gaps.Skip(q, end);
+            }
+            if (count > 0)
+                AppendBatch(values, batch, count);
         } else {
             (void)end;
             (void)values;

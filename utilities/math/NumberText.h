@@ -184,17 +184,27 @@ NUMBER_TEXT_INLINE int LeadingDigits8(const char *p, std::uint64_t &value)
     return count;
 }
 
+// Powers of ten a plain decimal divides by, and the scales of runs of
+// digits appended to the digits before them.
+template <class F>
+inline constexpr long kPlainMostDigits = std::is_same_v<F, float> ? 7 : 15;
+template <class F>
+inline constexpr long kPlainMostDecimals = std::is_same_v<F, float> ? 10 : 22;
+template <class F>
+inline constexpr F kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+inline constexpr std::uint64_t kDigitScale[] = {1u,      10u,      100u,      1000u,     10000u,
+                                                100000u, 1000000u, 10000000u, 100000000u};
+
 // A run of digits appended to `digits` (as decimal digits after those it
 // holds): returns where the run stops. Runs longer than the callers accept
 // wrap around harmlessly, since those callers refuse them by their count.
 NUMBER_TEXT_INLINE const char *AppendDigits(const char *p, const char *end, std::uint64_t &digits)
 {
-    static constexpr std::uint64_t kScale[] = {1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u,
-                                               100000000u};
     while (end - p >= 8) {
         std::uint64_t run = 0;
         const int count = LeadingDigits8(p, run);
-        digits = digits * kScale[count] + run;
+        digits = digits * kDigitScale[count] + run;
         p += count;
         if (count < 8)
             return p;
@@ -212,14 +222,20 @@ NUMBER_TEXT_INLINE const char *AppendDigits(const char *p, const char *end, std:
 // a float), so one division rounds correctly, to what from_chars gives.
 // Returns where the number text stops, or null when it is not of that kind
 // or may go on past `end`.
+// The value of a plain decimal from its digits (all of them, as one whole
+// number) and how many of them follow the point.
+template <class F>
+NUMBER_TEXT_INLINE F PlainDecimalValue(std::uint64_t digits, long decimals, bool negative)
+{
+    const F result = static_cast<F>(digits) / kPowersOfTen<F>[decimals];
+    return negative ? -result : result;
+}
+
 template <class F>
 NUMBER_TEXT_INLINE const char *ScanPlainDecimal(const char *p, const char *end, F &value)
 {
-    constexpr bool kFloat = std::is_same_v<F, float>;
-    constexpr long kMostDigits = kFloat ? 7 : 15;
-    constexpr long kMostDecimals = kFloat ? 10 : 22;
-    static constexpr F kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr long kMostDigits = kPlainMostDigits<F>;
+    constexpr long kMostDecimals = kPlainMostDecimals<F>;
     bool negative = false;
     if (p < end && (*p == '-' || *p == '+')) {
         negative = *p == '-';
@@ -248,9 +264,32 @@ NUMBER_TEXT_INLINE const char *ScanPlainDecimal(const char *p, const char *end, 
     if (p == end || count == 0 || count > kMostDigits || decimals > kMostDecimals || *p == 'e' || *p == 'E' ||
         *p == 'x' || *p == 'X')
         return nullptr;
-    const F result = static_cast<F>(digits) / kPowers[decimals];
-    value = negative ? -result : result;
+    value = PlainDecimalValue<F>(digits, decimals, negative);
     return p;
+}
+
+// The coordinates of a point list as a writer of meshes gives them
+// ("-1.605000"): an optional "-", one to seven digits, a point and up to
+// seven digits, taken with two eight-character conversions and nothing
+// else. At least 17 characters must be readable at `p`. Returns where the
+// number stops, or null for a number of any other form; what it takes,
+// ScanPlainDecimal takes with the same value.
+template <class F>
+NUMBER_TEXT_INLINE const char *ScanPointCoordinate(const char *p, F &value)
+{
+    const bool negative = *p == '-';
+    p += negative;
+    std::uint64_t whole = 0;
+    const int wholeDigits = LeadingDigits8(p, whole);
+    if (wholeDigits == 0 || wholeDigits == 8 || p[wholeDigits] != '.')
+        return nullptr;
+    p += wholeDigits + 1;
+    std::uint64_t fraction = 0;
+    const int decimals = LeadingDigits8(p, fraction);
+    if (decimals == 8 || wholeDigits + decimals > kPlainMostDigits<F>)
+        return nullptr;
+    value = PlainDecimalValue<F>(whole * kDigitScale[decimals] + fraction, decimals, negative);
+    return p + decimals;
 }
 
 // A sign and at most 9 digits, in range of the type (a negative number only

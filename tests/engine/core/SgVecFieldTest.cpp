@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -201,7 +203,77 @@ TEST_F(SgVecFieldTest, IntArraysReadTheSameInPlaceAndThroughTheStream)
                 EXPECT_EQ(oneAtATime.values, closes ? expected : std::vector<int>{99}) << text;
                 EXPECT_EQ(oneAtATime.failed, !closes) << text;
             }
-            for (size_t chunk : {size_t(7), size_t(16), size_t(17), size_t(31), size_t(64), text.size()}) {
+            for (size_t chunk : {size_t(7), size_t(16), size_t(17), size_t(31), size_t(64), size_t(100), size_t(257),
+                                 text.size()}) {
+                SCOPED_TRACE(text + "\n in blocks of " + std::to_string(chunk) + (passOver ? ", passing over" : ""));
+                EXPECT_TRUE(read(text, chunk, passOver) == oneAtATime);
+            }
+        }
+    }
+}
+
+// Point lists as mesh writers give them ("-1.605000 -1.605000 0.045950,"),
+// with coordinates and gaps of every other kind mixed in: read from one
+// buffer, in blocks of many sizes (the tight point loop needs 64 characters
+// ahead) and a character at a time, they give the same points to the bit,
+// the same failure, the same passed-over elements and leave the same text.
+TEST_F(SgVecFieldTest, PointArraysReadTheSameInPlaceAndThroughTheStream)
+{
+    const std::vector<std::string> plain = {"-1.605000", "0.045950", "1.5",       "-0.000000", "7.",
+                                            "1234567.1234567", "-9.9999999", "0.0000001", "12.25", "-3.0"};
+    const std::vector<std::string> other = {"0",     "+1.5",  ".5",      "1e3",        "-2.5E-2",  "0x1F",
+                                            "12345678.5", "1.12345678", "123456789012.5", "1e400", "-1e400",
+                                            "inf",   "nan",   "-inf",    "00000001.000001"};
+    const std::vector<std::string> odd = {"1.2.3", "abc", "1.5x", "--1", "1e", "(1"};
+    const std::vector<std::string> inner = {" ", " ", " ", "  ", ", ", "\t", ",", "\n"};
+    const std::vector<std::string> between = {",\n      ", ",\n      ", ", ", " ", ",,", " ,\r\n", "\n# a ] comment\n"};
+    struct Result {
+        std::vector<std::uint64_t> bits;
+        bool failed;
+        int passedOver;
+        std::string firstPassedOver;
+        std::string rest;
+        bool operator==(const Result &) const = default;
+    };
+    auto read = [](const std::string &text, size_t chunk, bool passOver) {
+        std::optional<SgSceneText::BadElementScope> scope;
+        if (passOver)
+            scope.emplace();
+        SgVFVec3 field(Vec3(9, 9, 9), nullptr);
+        ChunkedText buffer(text, chunk);
+        std::istream in(&buffer);
+        field.ReadFromStream(in, false);
+        Result result{{}, in.fail(), scope ? scope->GetCount() : 0, scope ? scope->GetFirst() : std::string(), Rest(in)};
+        for (const Vec3 &point : field.GetValues())
+            for (double c : {point.x, point.y, point.z})
+                result.bits.push_back(std::bit_cast<std::uint64_t>(c));
+        return result;
+    };
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 60; ++round) {
+        // Plain points first; later rounds mix in other numbers, gaps and
+        // elements that do not read.
+        const int kind = round < 20 ? 0 : round < 40 ? 1 : 2;
+        std::string text = "[";
+        for (int i = 0; i < 30; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                const unsigned pick = static_cast<unsigned>(random() % 16);
+                const std::string &number = kind >= 1 && pick == 0   ? other[random() % other.size()]
+                                            : kind == 2 && pick == 1 ? odd[random() % odd.size()]
+                                                                     : plain[random() % plain.size()];
+                text += number + (c < 2 ? (kind >= 1 ? inner[random() % inner.size()] : " ") : "");
+            }
+            text += kind >= 1 ? between[random() % between.size()] : between[0];
+        }
+        const bool closes = random() % 4 != 0;
+        text += closes ? "] 5 rest" : "";
+        for (bool passOver : {false, true}) {
+            const Result oneAtATime = read(text, 1, passOver);
+            if (kind == 0) {
+                EXPECT_EQ(oneAtATime.bits.size(), closes ? 90u : 3u) << text;
+            }
+            for (size_t chunk : {size_t(7), size_t(17), size_t(64), size_t(65), size_t(100), size_t(128), size_t(257),
+                                 text.size()}) {
                 SCOPED_TRACE(text + "\n in blocks of " + std::to_string(chunk) + (passOver ? ", passing over" : ""));
                 EXPECT_TRUE(read(text, chunk, passOver) == oneAtATime);
             }
