@@ -10,9 +10,9 @@
 
 #include "platform/SgProgress.h"
 
-Vrml1LineBuffer::Vrml1LineBuffer(std::streambuf *source) : m_pSource(source), m_buffer(kPutBack + kBlock)
+Vrml1LineBuffer::Vrml1LineBuffer(std::streambuf *source) : m_pSource(source), m_buffer(new char[kPutBack + kBlock])
 {
-    char *start = m_buffer.data() + kPutBack;
+    char *start = m_buffer.get() + kPutBack;
     setg(start, start, start);
 }
 
@@ -120,13 +120,13 @@ long long Vrml1LineBuffer::CountWordsToListClose()
     const pos_type back = m_pSource->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
     if (back == pos_type(-1))
         return -1;
-    std::vector<char> block(kBlock);
+    const std::unique_ptr<char[]> block(new char[kBlock]);
     bool closed = false;
     for (;;) {
-        const std::streamsize got = m_pSource->sgetn(block.data(), static_cast<std::streamsize>(kBlock));
+        const std::streamsize got = m_pSource->sgetn(block.get(), static_cast<std::streamsize>(kBlock));
         if (got <= 0)
             break;
-        if (count.Feed(block.data(), block.data() + got)) {
+        if (count.Feed(block.get(), block.get() + got)) {
             closed = true;
             break;
         }
@@ -170,9 +170,9 @@ size_t Vrml1LineBuffer::DropRead()
     else
         m_linesBefore += CountLineEnds(eback(), dropEnd);
     m_offsetBefore += dropEnd - eback();
-    std::memmove(m_buffer.data() + kPutBack - keep, dropEnd, keep + unread);
+    std::memmove(m_buffer.get() + kPutBack - keep, dropEnd, keep + unread);
     m_pCounted = nullptr;
-    char *start = m_buffer.data() + kPutBack;
+    char *start = m_buffer.get() + kPutBack;
     setg(start - keep, start, start + unread);
     return unread;
 }

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <streambuf>
 #include <string_view>
-#include <vector>
 
 #include "engine/core/NodaraExport.h"
 #include "engine/core/SgSceneText.h"
@@ -46,7 +46,9 @@ private:
 
     std::streambuf *m_pSource;
     SgWorkProgress *m_pProgress = nullptr;
-    std::vector<char> m_buffer;
+    // Left uninitialised: only what the source wrote is read, and a reader
+    // that looks at a file's first line touches no more of the block.
+    std::unique_ptr<char[]> m_buffer;
     long long m_linesBefore = 0;  // line ends before eback()
     long long m_offsetBefore = 0; // characters before eback()
     // Line ends counted in [eback(), m_pCounted).
