@@ -329,7 +329,9 @@ bool InCone(const AroundNormals &n, int count, float coneLimit)
         const Float4 dot = Load4(n.x + j) * fx + Load4(n.y + j) * fy + Load4(n.z + j) * fz;
         if ((LaneBits(dot > limits) & want) != want)
             return false;
-        want = count - (j + 4) >= 4 ? 0xf : (1u << (count - (j + 4))) - 1;
+        // Past the last four the loop ends: no shift by a negative count.
+        const int left = count - (j + 4);
+        want = left >= 4 ? 0xfu : left > 0 ? (1u << left) - 1 : 0u;
     }
     return true;
 }
