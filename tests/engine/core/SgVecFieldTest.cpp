@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/engine/EngineTestClasses.h"
@@ -104,6 +105,33 @@ std::string Rest(std::istream &in)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// What reading a list into a field gives, read from `text` in blocks of
+// `chunk` characters: the values, whether the stream failed, the elements
+// passed over (with a scope that passes bad ones over) and the text left.
+template <class Value>
+struct ListReading {
+    std::vector<Value> values;
+    bool failed = false;
+    int passedOver = 0;
+    std::string firstPassedOver;
+    std::string rest;
+    bool operator==(const ListReading &) const = default;
+};
+
+template <class Field, class Value>
+ListReading<Value> ReadListInBlocks(const std::string &text, size_t chunk, bool passOver, const Value &initial)
+{
+    std::optional<SgSceneText::BadElementScope> scope;
+    if (passOver)
+        scope.emplace();
+    Field field(initial, nullptr);
+    ChunkedText buffer(text, chunk);
+    std::istream in(&buffer);
+    field.ReadFromStream(in, false);
+    return {field.GetValues(), in.fail(), scope ? scope->GetCount() : 0, scope ? scope->GetFirst() : std::string(),
+            Rest(in)};
+}
+
 } // namespace
 
 void RegisterVecFieldTestClasses()
@@ -157,25 +185,9 @@ TEST_F(SgVecFieldTest, IntArraysReadTheSameInPlaceAndThroughTheStream)
                                           "12x",        "-",           "--1",        "1-2", "7.",    "+-3",
                                           "1,2.5",      "1.2.3"};
     const std::vector<std::string> between = {", ", ",\n      ", " ", "\t", ",,", " ,\r\n", "\n# a ] comment\n", ""};
-    struct Result {
-        std::vector<int> values;
-        bool failed;
-        int passedOver;
-        std::string firstPassedOver;
-        std::string rest;
-        bool operator==(const Result &) const = default;
-    };
+    using Result = ListReading<int>;
     auto read = [](const std::string &text, size_t chunk, bool passOver) {
-        std::optional<SgSceneText::BadElementScope> scope;
-        if (passOver)
-            scope.emplace();
-        SgVFInt field(99, nullptr);
-        ChunkedText buffer(text, chunk);
-        std::istream in(&buffer);
-        field.ReadFromStream(in, false);
-        Result result{field.GetValues(), in.fail(), scope ? scope->GetCount() : 0,
-                      scope ? scope->GetFirst() : std::string(), Rest(in)};
-        return result;
+        return ReadListInBlocks<SgVFInt>(text, chunk, passOver, 99);
     };
     std::mt19937 random(20261214);
     for (int round = 0; round < 60; ++round) {
@@ -236,15 +248,10 @@ TEST_F(SgVecFieldTest, PointArraysReadTheSameInPlaceAndThroughTheStream)
         bool operator==(const Result &) const = default;
     };
     auto read = [](const std::string &text, size_t chunk, bool passOver) {
-        std::optional<SgSceneText::BadElementScope> scope;
-        if (passOver)
-            scope.emplace();
-        SgVFVec3 field(Vec3(9, 9, 9), nullptr);
-        ChunkedText buffer(text, chunk);
-        std::istream in(&buffer);
-        field.ReadFromStream(in, false);
-        Result result{{}, in.fail(), scope ? scope->GetCount() : 0, scope ? scope->GetFirst() : std::string(), Rest(in)};
-        for (const Vec3 &point : field.GetValues())
+        ListReading<Vec3> r = ReadListInBlocks<SgVFVec3>(text, chunk, passOver, Vec3(9, 9, 9));
+        // Compared to the bit: -0 and the NaNs would pass an equality.
+        Result result{{}, r.failed, r.passedOver, std::move(r.firstPassedOver), std::move(r.rest)};
+        for (const Vec3 &point : r.values)
             for (double c : {point.x, point.y, point.z})
                 result.bits.push_back(std::bit_cast<std::uint64_t>(c));
         return result;
