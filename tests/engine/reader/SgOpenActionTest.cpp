@@ -1454,6 +1454,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "IndexedFaceSet { coordIndex [0, 1, 2, -1, 0, 1, -1, 2, 3, 0, -1] }\n", {0, 1, 2, -1, 2, 3, 0, -1}},
         BadFacesCase{"IndexedNegativeIndex",
                      "IndexedFaceSet { coordIndex [0, 1, -5, 2, -1, 0, 2, 3] }\n", {0, 2, 3, -1}},
+        BadFacesCase{"IndexedShortLastFaceWithoutEnd",
+                     "IndexedFaceSet { coordIndex [0, 1, 2, -1, 2, 3] }\n", {0, 1, 2, -1}},
+        BadFacesCase{"IndexedOneCornerAmongEmptyRuns",
+                     "IndexedFaceSet { coordIndex [-1, 0, 1, 2, -1, -1, 3, -1, 1, 2, 3] }\n", {0, 1, 2, -1, 1, 2, 3, -1}},
+        BadFacesCase{"IndexedStrayNegativeAtTheEnd",
+                     "IndexedFaceSet { coordIndex [0, 1, 2, -1, 1, 2, 3, -2] }\n", {0, 1, 2, -1}},
         BadFacesCase{"FaceSetMissingVertex",
                      "FaceSet { vertices [(0,0,0), (1,0,0), (1,1,0)] indexes [0, 1, 2, 0, 1, 9] "
                      "sizes [3, 3] loopCount [1, 1] surfID [0, 0] }\n",
