@@ -783,12 +783,34 @@ private:
     }
 
     // Elements the tight loops below take, handed to the array in groups:
-    // an append per element would cost a third of an index.
-    static constexpr int kBatch = 64;
-    __attribute__((noinline)) static void AppendBatch(Array &values, const T *items, int count)
-    {
-        values.insert(values.end(), items, items + count);
-    }
+    // an append per element would cost a third of an index. Whatever is
+    // left is handed over by Flush once the loop ends, however it ends.
+    class Batch {
+    public:
+        explicit Batch(Array &values) : m_values(values) {}
+        __attribute__((always_inline)) void Add(const T &item)
+        {
+            m_items[m_count] = item;
+            if (++m_count == kSize)
+                Flush();
+        }
+        __attribute__((always_inline)) void Flush()
+        {
+            Append(m_values, m_items, m_count);
+            m_count = 0;
+        }
+
+    private:
+        static constexpr int kSize = 64;
+        // Out of the loops: the count stays where the loop keeps it.
+        __attribute__((noinline)) static void Append(Array &values, const T *items, int count)
+        {
+            values.insert(values.end(), items, items + count);
+        }
+        Array &m_values;
+        T m_items[kSize];
+        int m_count = 0;
+    };
 
     // Two characters as one number, to compare them at once.
     __attribute__((always_inline)) static std::uint16_t Chars2(const char *p)
@@ -811,8 +833,7 @@ private:
         using SgSceneText::Detail::kEndsElement;
         if constexpr (std::is_same_v<T, int>) {
             using SgSceneText::Detail::kBetweenElements;
-            T batch[kBatch];
-            int count = 0;
+            Batch batch(values);
             SgSceneText::Detail::GapSkipper lineGaps;
             int value = last;
             // Room for a sign, the eight characters read at once and the
@@ -835,19 +856,14 @@ private:
                         break;
                     value = negative ? -static_cast<int>(magnitude) : static_cast<int>(magnitude);
                 }
-                batch[count] = value;
-                if (++count == kBatch) {
-                    AppendBatch(values, batch, count);
-                    count = 0;
-                }
+                batch.Add(value);
                 // The gap within a line, then the one that ends it.
                 if (Chars2(q) == Chars2(", ") && !kBetweenElements[static_cast<unsigned char>(q[2])])
                     at = q + 2;
                 else
                     at = lineGaps.Skip(q, end);
             }
-            if (count > 0)
-                AppendBatch(values, batch, count);
+            batch.Flush();
             last = value;
         } else {
             (void)end;
@@ -869,8 +885,7 @@ private:
         using SgSceneText::Detail::kEndsElement;
         if constexpr (std::is_same_v<T, Vec3> || std::is_same_v<T, Vec3f>) {
             using NumberTextDetail::ScanPointCoordinate;
-            T batch[kBatch];
-            int count = 0;
+            Batch batch(values);
             SgSceneText::Detail::GapSkipper gaps;
             // Three coordinates of 17 characters at most and the blanks
             // between them.
@@ -888,15 +903,10 @@ private:
                 last.x = c[0];
                 last.y = c[1];
                 last.z = c[2];
-                batch[count] = last;
-                if (++count == kBatch) {
-                    AppendBatch(values, batch, count);
-                    count = 0;
-                }
+                batch.Add(last);
                 at = gaps.Skip(q, end);
             }
-            if (count > 0)
-                AppendBatch(values, batch, count);
+            batch.Flush();
         } else {
             (void)end;
             (void)values;

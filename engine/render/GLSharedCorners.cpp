@@ -1,29 +1,18 @@
 #include "engine/render/GLSharedCorners.h"
 
-#include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "engine/nodes/geometry/SgNormalGenerator.h"
 #include "platform/SgHeap.h"
+#include "utilities/math/Lanes.h"
 
 namespace {
 
-using Float4 = float __attribute__((vector_size(16)));
-using Int4 = std::int32_t __attribute__((vector_size(16)));
-
-// Lanes i0 and i1 of a, then i2 and i3 of b (one shufps).
-template <int i0, int i1, int i2, int i3>
-inline Float4 Pick(const Float4 &a, const Float4 &b)
-{
-#if defined(__SSE__)
-    return __builtin_ia32_shufps(a, b, i0 | (i1 << 2) | (i2 << 4) | (i3 << 6));
-#else
-    return __builtin_shuffle(a, b, Int4{i0, i1, i2 + 4, i3 + 4});
-#endif
-}
+using Lanes::Float4;
+using Lanes::Int4;
+using Lanes::Pick;
 
 // Each normal made unit long where it has a length (Vec3f::Normalize(0)),
 // four at a time: the twelve floats of four normals are turned into their
@@ -41,12 +30,7 @@ void NormalizeAll(Vec3f *normals, std::size_t count)
         const Float4 y = Pick<0, 2, 0, 2>(Pick<1, 1, 0, 0>(p[0], p[1]), Pick<3, 3, 2, 2>(p[1], p[2]));
         const Float4 z = Pick<0, 2, 0, 3>(Pick<2, 2, 1, 1>(p[0], p[1]), p[2]);
         const Float4 squared = x * x + y * y + z * z;
-#if defined(__SSE__)
-        const Float4 length = __builtin_ia32_sqrtps(squared);
-#else
-        const Float4 length = {std::sqrt(squared[0]), std::sqrt(squared[1]), std::sqrt(squared[2]),
-                               std::sqrt(squared[3])};
-#endif
+        const Float4 length = Lanes::Sqrt(squared);
         const Int4 has = length > Float4{};
         const Float4 ux = has ? x / length : x, uy = has ? y / length : y, uz = has ? z / length : z;
         p[0] = Pick<0, 2, 0, 2>(Pick<0, 0, 0, 0>(ux, uy), Pick<0, 0, 1, 1>(uz, ux));

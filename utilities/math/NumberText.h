@@ -184,8 +184,9 @@ NUMBER_TEXT_INLINE int LeadingDigits8(const char *p, std::uint64_t &value)
     return count;
 }
 
-// Powers of ten a plain decimal divides by, and the scales of runs of
-// digits appended to the digits before them.
+// The most digits and decimals a plain decimal of the type is taken with,
+// the powers of ten it divides by, and the scales of runs of digits
+// appended to the digits before them.
 template <class F>
 inline constexpr long kPlainMostDigits = std::is_same_v<F, float> ? 7 : 15;
 template <class F>
@@ -216,14 +217,11 @@ NUMBER_TEXT_INLINE const char *AppendDigits(const char *p, const char *end, std:
     return p;
 }
 
-// A plain decimal (sign, digits, point, digits; no exponent) converted
-// without the general routine: with at most 15 digits (7 for a float) the
-// digits are exactly a value of the type, and so is 10^k for k <= 22 (10 for
-// a float), so one division rounds correctly, to what from_chars gives.
-// Returns where the number text stops, or null when it is not of that kind
-// or may go on past `end`.
 // The value of a plain decimal from its digits (all of them, as one whole
-// number) and how many of them follow the point.
+// number) and how many of them follow the point: with at most 15 digits (7
+// for a float) the digits are exactly a value of the type, and so is 10^k
+// for k <= 22 (10 for a float), so one division rounds correctly, to what
+// from_chars gives.
 template <class F>
 NUMBER_TEXT_INLINE F PlainDecimalValue(std::uint64_t digits, long decimals, bool negative)
 {
@@ -231,6 +229,10 @@ NUMBER_TEXT_INLINE F PlainDecimalValue(std::uint64_t digits, long decimals, bool
     return negative ? -result : result;
 }
 
+// A plain decimal (sign, digits, point, digits; no exponent) converted
+// without the general routine, by PlainDecimalValue. Returns where the
+// number text stops, or null when it is not of that kind or may go on past
+// `end`.
 template <class F>
 NUMBER_TEXT_INLINE const char *ScanPlainDecimal(const char *p, const char *end, F &value)
 {

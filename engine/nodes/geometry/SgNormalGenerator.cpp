@@ -15,6 +15,7 @@
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
 #include "platform/SgHeap.h"
+#include "utilities/math/Lanes.h"
 
 namespace {
 
@@ -231,11 +232,14 @@ private:
     size_t m_room = 0;
 };
 
-// Four lanes of single precision, each sum, product, quotient and test
-// made lane by lane as the scalar one is, to the bit: a normal's three
-// components and a zero, or four faces' values of one component.
-using Float4 = float __attribute__((vector_size(16)));
-using Int4 = std::int32_t __attribute__((vector_size(16)));
+using Lanes::Double2;
+using Lanes::Float2;
+using Lanes::Float4;
+using Lanes::Int4;
+using Lanes::LaneBits;
+using Lanes::Load4;
+using Lanes::Long2;
+using Lanes::Store4;
 
 // The normals of the faces around one coordinate, in face order, gathered
 // once for its visit: whole (a zero in the fourth lane) for the sums, and
@@ -263,35 +267,6 @@ struct AroundNormals {
         std::memcpy(z + count, zeros, sizeof zeros);
     }
 };
-
-Float4 Load4(const float *p)
-{
-    Float4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-void Store4(float *p, const Float4 &v) { std::memcpy(p, &v, sizeof v); }
-
-// Each lane's square root, rounded as the scalar one is.
-inline Float4 Sqrt4(const Float4 &v)
-{
-#if defined(__SSE__)
-    return __builtin_ia32_sqrtps(v);
-#else
-    return Float4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
-#endif
-}
-
-// Which lanes of a test hold, one bit a lane.
-inline unsigned LaneBits(const Int4 &test)
-{
-#if defined(__SSE__)
-    return static_cast<unsigned>(__builtin_ia32_movmskps(reinterpret_cast<Float4>(test)));
-#else
-    return (test[0] & 1) | (test[1] & 2) | (test[2] & 4) | (test[3] & 8);
-#endif
-}
 
 // The 8 x 8 bits of a word, one byte a row, turned about the diagonal: bit
 // j of byte i becomes bit i of byte j.
@@ -400,7 +375,7 @@ void BlendPaired(const AroundNormals &n, int count, float limit, int point, Shar
     std::memcpy(sz + count, zeros, sizeof zeros);
     for (int i = 0; i < count; i += 4) {
         const Float4 x = Load4(sx + i), y = Load4(sy + i), z = Load4(sz + i);
-        const Float4 length = Sqrt4(x * x + y * y + z * z);
+        const Float4 length = Lanes::Sqrt(x * x + y * y + z * z);
         const Int4 has = length > Float4{};
         Store4(sx + i, has ? x / length : x);
         Store4(sy + i, has ? y / length : y);
@@ -427,7 +402,6 @@ void BlendMany(const AroundNormals &n, int count, float limit, int point, Shared
     }
 }
 
-
 // The separators (negative entries) of an index list, eight entries at a
 // time: a large mesh's list is several hundred thousand entries long.
 size_t CountSeparators(const int *indexes, size_t total)
@@ -449,10 +423,6 @@ size_t CountSeparators(const int *indexes, size_t total)
     return count;
 }
 
-using Double2 = double __attribute__((vector_size(16)));
-using Long2 = std::int64_t __attribute__((vector_size(16)));
-using Float2 = float __attribute__((vector_size(8)));
-
 // The normals of two triangles at once, one a lane: each difference,
 // product, sum, square root and quotient is the scalar one of
 // ComputeFaceNormals, in the same order, so the bits are the same.
@@ -468,11 +438,7 @@ void TwoTriangleNormals(const Vec3 *points, const int *const runs[2], double ori
     const Double2 vx = cx - bx, vy = cy - by, vz = cz - bz;
     const Double2 nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
     const Double2 squared = nx * nx + ny * ny + nz * nz;
-#if defined(__SSE2__)
-    const Double2 length = __builtin_ia32_sqrtpd(squared);
-#else
-    const Double2 length = {std::sqrt(squared[0]), std::sqrt(squared[1])};
-#endif
+    const Double2 length = Lanes::Sqrt(squared);
     const Double2 scale = Double2{orientation, orientation} / length;
     const Long2 has = length > Double2{kMinFaceNormal, kMinFaceNormal};
     const Float2 x = __builtin_convertvector(has ? nx * scale : Double2{1.0, 1.0}, Float2);

@@ -239,9 +239,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The working lists of a large mesh's draw that are written whole (a
 // record per face, the corners around each point, the triangles' indices,
-// the vertices as made and as GL takes them) are mapped in as they are made, not faulted in page
-// by page (each fault costs tens of microseconds on a virtual machine); a
-// small mesh's lists, below the block size, are left alone.
+// the vertices as made and as GL takes them) are mapped in as they are
+// made, not faulted in page by page (each fault costs tens of microseconds
+// on a virtual machine); a small mesh's lists, below the block size, are
+// left alone.
 TEST_F(RenderFrameFixture, TheLargeListsOfAMeshDrawAreMappedInAtOnce)
 {
     {
