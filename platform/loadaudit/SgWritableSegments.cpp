@@ -48,7 +48,10 @@ bool IsMapped(std::uintptr_t page)
     return !Failed(Kernel(SYS_mincore, static_cast<long>(page), kPage, Address(&resident)));
 }
 
-void CopyWords(std::uintptr_t to, std::uintptr_t from, std::size_t bytes)
+// The pages copied are another object's, whatever they hold (a sanitizer's
+// guard zones among them): a test that calls this code under the address
+// sanitizer must not have them checked.
+__attribute__((no_sanitize("address"))) void CopyWords(std::uintptr_t to, std::uintptr_t from, std::size_t bytes)
 {
     auto *out = reinterpret_cast<std::uint64_t *>(to);
     const auto *in = reinterpret_cast<const std::uint64_t *>(from);

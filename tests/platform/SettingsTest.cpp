@@ -9,6 +9,7 @@
 #include "platform/SgDiagHandler.h"
 #include "platform/SgError.h"
 #include "platform/Settings.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -22,9 +23,8 @@ protected:
     {
         m_savedConfig = Saved("XDG_CONFIG_HOME");
         m_savedHome = Saved("HOME");
-        std::string pattern = (fs::temp_directory_path() / "settings-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
+        ASSERT_TRUE(m_scratch.IsMade());
+        m_root = m_scratch.Path();
         ::setenv("XDG_CONFIG_HOME", (m_root / "config").c_str(), 1);
         ::setenv("HOME", (m_root / "home").c_str(), 1);
     }
@@ -33,8 +33,6 @@ protected:
     {
         Restore("XDG_CONFIG_HOME", m_savedConfig);
         Restore("HOME", m_savedHome);
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
     }
 
     fs::path SettingsFile() const { return m_root / "config" / "3RUruver" / "settings.ini"; }
@@ -53,6 +51,7 @@ protected:
         std::ofstream(file) << text;
     }
 
+    ScratchFolder m_scratch{"settings-test"};
     fs::path m_root;
 
 private:

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/UrlDownloader.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/platform/CannedHttpServer.h"
 
 namespace fs = std::filesystem;
@@ -62,17 +63,14 @@ class UrlDownloaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "url-downloader-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
+        ASSERT_TRUE(m_scratch.IsMade());
+        m_root = m_scratch.Path();
         m_cache.emplace("XDG_CACHE_HOME", (m_root / "cache").c_str());
     }
 
     void TearDown() override
     {
         m_cache.reset();
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
     }
 
     fs::path CacheFolder() const { return m_root / "cache" / "3RUruver" / "url-cache"; }
@@ -86,6 +84,7 @@ protected:
         return names;
     }
 
+    ScratchFolder m_scratch{"url-downloader-test"};
     fs::path m_root;
     // Requests go straight to 127.0.0.1 even where a proxy is configured.
     ScopedEnv m_noProxy{"no_proxy", "127.0.0.1"};

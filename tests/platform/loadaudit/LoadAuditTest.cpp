@@ -3,8 +3,8 @@
 // is linked with the hook as the host program is, so the libraries it opens
 // go through it.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/loadaudit/SgWritableSegments.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -52,6 +54,27 @@ MappingLine MappingOf(const void *address)
             return {true, permissions, path};
     }
     return {};
+}
+
+// The bytes of [start, end) as they are, read through the process's own
+// memory file: a plain read would be checked by the address sanitizer,
+// which guards the zones between a library's variables.
+std::vector<char> BytesOf(std::uintptr_t start, std::uintptr_t end)
+{
+    std::vector<char> bytes(end - start);
+    const int memory = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    if (memory < 0)
+        return {};
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::pread(memory, bytes.data() + done, bytes.size() - done, static_cast<off_t>(start + done));
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    ::close(memory);
+    bytes.resize(done);
+    return bytes;
 }
 
 // One of the test libraries, opened under a name of its own.
@@ -108,27 +131,28 @@ private:
 
 class LoadAuditTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "load-audit-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
+    void SetUp() override { ASSERT_TRUE(m_scratch.IsMade()); }
     // A copy of a built test library under a new name: the linker loads it
     // afresh, however often the same library was opened before.
     std::string Copy(const char *built, const std::string &name) const
     {
-        const fs::path to = m_folder / name;
+        const fs::path to = m_scratch.Path() / name;
         fs::copy_file(built, to);
         return to.string();
     }
+    // A fresh copy of the small library, opened, and its one writable segment.
+    void OpenSmall(const std::string &name, std::unique_ptr<OpenedTable> &opened, sgload::SegmentPages &segment) const
+    {
+        opened = std::make_unique<OpenedTable>(Copy(FENNIX_LOAD_AUDIT_SMALL, name));
+        ASSERT_TRUE(opened->IsOpen()) << dlerror();
+        const link_map *map = opened->Map();
+        ASSERT_NE(map, nullptr);
+        sgload::SegmentPages pages[4];
+        ASSERT_EQ(sgload::FindWritableSegments(map->l_addr, map->l_ld, 0, pages, 4), 1);
+        segment = pages[0];
+    }
 
-    fs::path m_folder;
+    ScratchFolder m_scratch{"load-audit-test"};
 };
 
 TEST_F(LoadAuditTest, TheLargeTableLeavesItsFileAndKeepsEveryByte)
@@ -170,13 +194,11 @@ TEST_F(LoadAuditTest, TheLargeTableOpensAgainAfterItWasClosed)
 
 TEST_F(LoadAuditTest, FindingTheSegmentsRefusesWhatIsNoObjectOfThisProcess)
 {
-    const std::string path = Copy(FENNIX_LOAD_AUDIT_SMALL, "refused.so");
-    OpenedTable small(path);
-    ASSERT_TRUE(small.IsOpen()) << dlerror();
-    const link_map *map = small.Map();
-    ASSERT_NE(map, nullptr);
+    std::unique_ptr<OpenedTable> small;
+    sgload::SegmentPages segment;
+    ASSERT_NO_FATAL_FAILURE(OpenSmall("refused.so", small, segment));
+    const link_map *map = small->Map();
     sgload::SegmentPages pages[4];
-    EXPECT_EQ(sgload::FindWritableSegments(map->l_addr, map->l_ld, 0, pages, 4), 1);
     // Below the size that pays, nothing.
     EXPECT_EQ(sgload::FindWritableSegments(map->l_addr, map->l_ld, sgload::kLeastRelocatedBytes, pages, 4), 0);
     // A dynamic section that is not this header's, an address that is not
@@ -214,32 +236,25 @@ TEST_F(LoadAuditTest, MovingKeepsWrittenAndUnwrittenPagesAlike)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = Copy(FENNIX_LOAD_AUDIT_SMALL, std::string(c.name) + ".so");
-        OpenedTable small(path);
-        ASSERT_TRUE(small.IsOpen()) << dlerror();
-        const link_map *map = small.Map();
-        ASSERT_NE(map, nullptr);
-        sgload::SegmentPages pages[4];
-        ASSERT_EQ(sgload::FindWritableSegments(map->l_addr, map->l_ld, 0, pages, 4), 1);
-        // Loaded and relocated, the table is read-only now: the copy takes
-        // that protection, which the segment's own flags do not say.
-        pages[0].protection = PROT_READ | PROT_WRITE;
-        small.Symbol<int>("g_numbers")[1] = 99;
-        small.Symbol<long>("g_zeros")[kZeros - 1] = 7;
-        const std::vector<char> before(reinterpret_cast<const char *>(pages[0].start),
-                                       reinterpret_cast<const char *>(pages[0].end));
-        const std::string readFrom = c.readablePath ? path : (m_folder / "missing.so").string();
-        ASSERT_TRUE(sgload::MoveToAnonymousPages(readFrom.c_str(), pages[0], c.source));
-        const std::vector<char> after(reinterpret_cast<const char *>(pages[0].start),
-                                      reinterpret_cast<const char *>(pages[0].end));
+        const std::string name = std::string(c.name) + ".so";
+        std::unique_ptr<OpenedTable> small;
+        sgload::SegmentPages segment;
+        ASSERT_NO_FATAL_FAILURE(OpenSmall(name, small, segment));
+        small->Symbol<int>("g_numbers")[1] = 99;
+        small->Symbol<long>("g_zeros")[kZeros - 1] = 7;
+        const std::vector<char> before = BytesOf(segment.start, segment.end);
+        ASSERT_EQ(before.size(), segment.end - segment.start);
+        const std::string readFrom = (m_scratch.Path() / (c.readablePath ? name : "missing.so")).string();
+        ASSERT_TRUE(sgload::MoveToAnonymousPages(readFrom.c_str(), segment, c.source));
+        const std::vector<char> after = BytesOf(segment.start, segment.end);
         EXPECT_TRUE(before == after) << "the moved pages differ from the library's";
-        EXPECT_EQ(MappingOf(small.Table()).path, "");
-        EXPECT_EQ(small.Symbol<int>("g_numbers")[1], 99);
-        EXPECT_EQ(small.Symbol<long>("g_zeros")[kZeros - 1], 7);
+        EXPECT_EQ(MappingOf(small->Table()).path, "");
+        EXPECT_EQ(small->Symbol<int>("g_numbers")[1], 99);
+        EXPECT_EQ(small->Symbol<long>("g_zeros")[kZeros - 1], 7);
         // Put back for the library's own state check.
-        small.Symbol<int>("g_numbers")[1] = kNumbers[1];
-        small.Symbol<long>("g_zeros")[kZeros - 1] = 0;
-        EXPECT_EQ(small.Differences(), "");
+        small->Symbol<int>("g_numbers")[1] = kNumbers[1];
+        small->Symbol<long>("g_zeros")[kZeros - 1] = 0;
+        EXPECT_EQ(small->Differences(), "");
     }
 }
 

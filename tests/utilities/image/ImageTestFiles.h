@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Notifier.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace imagetest {
 
@@ -114,28 +115,16 @@ inline Picture Uniform(int width, int height, Bgr colour)
 // A folder of its own under the system's temporary folder, removed at the end.
 class TempDir {
 public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "image-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            m_path = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
-    }
     std::string Write(const std::string &name, const std::vector<unsigned char> &bytes) const
     {
-        std::string path = (m_path / name).string();
+        std::string path = (m_folder.Path() / name).string();
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 
 private:
-    std::filesystem::path m_path;
+    ScratchFolder m_folder{"image-test"};
 };
 
 inline std::vector<unsigned char> ReadFile(const std::string &path)

@@ -7,6 +7,7 @@
 #include "platform/SgDiagHandler.h"
 #include "utilities/log/LogFile.h"
 #include "utilities/log/ReportMngr.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -16,15 +17,9 @@ class LogFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "logfile-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
+        ASSERT_TRUE(m_scratch.IsMade());
+        m_folder = m_scratch.Path();
         m_path = (m_folder / "report.log").string();
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
     }
     std::string Contents() const
     {
@@ -41,6 +36,7 @@ protected:
         return count;
     }
 
+    ScratchFolder m_scratch{"logfile-test"};
     fs::path m_folder;
     std::string m_path;
 };
