@@ -48,15 +48,14 @@ bool IsMapped(std::uintptr_t page)
     return !Failed(Kernel(SYS_mincore, static_cast<long>(page), kPage, Address(&resident)));
 }
 
-// The pages copied are another object's, whatever they hold (a sanitizer's
-// guard zones among them): a test that calls this code under the address
-// sanitizer must not have them checked.
-__attribute__((no_sanitize("address"))) void CopyWords(std::uintptr_t to, std::uintptr_t from, std::size_t bytes)
+// Whole words, by the processor's string move: a plain loop may be turned
+// into a call of the C library's memcpy, which does not exist where this
+// runs. The pages copied are another object's, guard zones of a sanitizer
+// among them, and a sanitizer does not check what assembly reads.
+void CopyWords(std::uintptr_t to, std::uintptr_t from, std::size_t bytes)
 {
-    auto *out = reinterpret_cast<std::uint64_t *>(to);
-    const auto *in = reinterpret_cast<const std::uint64_t *>(from);
-    for (std::size_t i = 0; i < bytes / sizeof(std::uint64_t); ++i)
-        out[i] = in[i];
+    std::size_t words = bytes / sizeof(std::uint64_t);
+    __asm__ volatile("rep movsq" : "+D"(to), "+S"(from), "+c"(words) : : "memory");
 }
 
 // Reads [offset, offset + bytes) of the file into `to`; what lies past its
@@ -90,7 +89,9 @@ bool ReadFile(const char *path, std::uintptr_t to, std::size_t bytes, long offse
 // before it calls its audit hook, and zeroes the end of the file's last
 // page) and any of the zero-filled part it touched. A page the kernel calls
 // present and taken from the file, or not present at all, still holds what
-// the file (or, past the file's part, nothing) gives.
+// the file (or, past the file's part, nothing) gives. A page table that
+// shows no written page at all is not believed (a kernel that hides the
+// flags would show that): false, and the caller copies every page.
 bool CopyWrittenPages(const SegmentPages &pages, std::uintptr_t to)
 {
     const long pagemap = Kernel(SYS_openat, AT_FDCWD, Address("/proc/self/pagemap"), O_RDONLY | O_CLOEXEC);
@@ -98,6 +99,7 @@ bool CopyWrittenPages(const SegmentPages &pages, std::uintptr_t to)
         return false;
     std::uint64_t entries[kPagemapBatch];
     bool copied = true;
+    std::size_t written = 0;
     for (std::uintptr_t at = pages.start; at < pages.end && copied; at += kPagemapBatch * kPage) {
         std::size_t count = (pages.end - at) / kPage;
         if (count > kPagemapBatch)
@@ -115,12 +117,14 @@ bool CopyWrittenPages(const SegmentPages &pages, std::uintptr_t to)
             const std::uintptr_t page = at + i * kPage;
             const bool untouched = !present && !swapped;
             const bool asTheFileHasIt = page < pages.fileEnd ? untouched || (present && fromFile) : untouched;
-            if (!asTheFileHasIt)
+            if (!asTheFileHasIt) {
                 CopyWords(to + (page - pages.start), page, kPage);
+                ++written;
+            }
         }
     }
     Kernel(SYS_close, pagemap);
-    return copied;
+    return copied && written > 0;
 }
 
 // Anonymous memory of `bytes` whose offset within a huge page is that of
