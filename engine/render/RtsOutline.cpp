@@ -262,9 +262,19 @@ void RtsOutline::Trace(float extent)
     const int size = kTraceResolution;
     const double scale = size / double(extent);
     std::vector<uint8_t> covered(size_t(size) * size, 0);
+    // floor and ceil to an int, for the values an int holds (window places):
+    // the library's own round through a call each.
+    const auto floorToInt = [](double v) {
+        const int i = int(v);
+        return double(i) > v ? i - 1 : i;
+    };
+    const auto ceilToInt = [](double v) {
+        const int i = int(v);
+        return double(i) < v ? i + 1 : i;
+    };
     auto mark = [&](int row, double x0, double x1) {
-        const int first = std::max(0, int(std::floor(x0 * scale)));
-        const int last = std::min(size - 1, std::max(first, int(std::ceil(x1 * scale)) - 1));
+        const int first = std::max(0, floorToInt(x0 * scale));
+        const int last = std::min(size - 1, std::max(first, ceilToInt(x1 * scale) - 1));
         if (row < 0 || row >= size || first >= size)
             return;
         std::memset(&covered[size_t(row) * size + size_t(first)], 1, size_t(last - first + 1));
@@ -302,8 +312,21 @@ void RtsOutline::Trace(float extent)
         if (p[1].y < p[0].y)
             std::swap(p[0], p[1]);
         const Point &a = p[0], &b = p[1], &c = p[2];
+        // The reach in x of the triangle's cross-section at the height y.
+        const auto crossing = [&](double y, double &x0, double &x1) {
+            x0 = HUGE_VAL;
+            x1 = -HUGE_VAL;
+            widen(a, c, y, x0, x1);
+            if (y <= b.y)
+                widen(a, b, y, x0, x1);
+            if (y >= b.y)
+                widen(b, c, y, x0, x1);
+        };
         const int firstRow = std::max(0, int(std::floor(a.y * scale)));
         const int endRow = std::min(size, int(std::ceil(c.y * scale)) + 1);
+        // Where a band ends the next begins: its cross-section is carried
+        // over, not computed twice (the same height, the same sides).
+        double carriedY = HUGE_VAL, carried0 = 0, carried1 = 0;
         for (int row = firstRow; row < endRow; ++row) {
             // The triangle's reach in x within the row's band: being
             // convex, that of its cross-sections where the band (kept to
@@ -312,14 +335,18 @@ void RtsOutline::Trace(float extent)
             const double low = std::max(row / scale, a.y), high = std::min((row + 1) / scale, c.y);
             if (low > high)
                 continue;
-            double x0 = HUGE_VAL, x1 = -HUGE_VAL;
-            for (double y : {low, high}) {
-                widen(a, c, y, x0, x1);
-                if (y <= b.y)
-                    widen(a, b, y, x0, x1);
-                if (y >= b.y)
-                    widen(b, c, y, x0, x1);
+            double low0, low1, high0, high1;
+            if (low == carriedY) {
+                low0 = carried0;
+                low1 = carried1;
+            } else {
+                crossing(low, low0, low1);
             }
+            crossing(high, high0, high1);
+            carriedY = high;
+            carried0 = high0;
+            carried1 = high1;
+            double x0 = std::min(low0, high0), x1 = std::max(low1, high1);
             if (b.y >= low && b.y <= high) {
                 x0 = std::min(x0, b.x);
                 x1 = std::max(x1, b.x);

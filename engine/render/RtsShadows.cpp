@@ -384,6 +384,24 @@ bool CaptureRaster(RtsScene &scene, RtsObject &object, std::vector<uint8_t> &ras
 // Keeps a traced outline's raster (1 where covered, 0 elsewhere) as the
 // texture takes it (0 or 255 a pixel) and the part of the window its covered pixels lie in; a raster
 // that covers nothing is no outline at all.
+// Every byte that is not 0 becomes 255, eight bytes at a time: for each
+// byte, adding 0x7F to its low seven bits carries into its top bit exactly
+// when they are not all 0, or'ing the byte in adds its own top bit.
+void CoveredTo255(uint8_t *bytes, size_t count)
+{
+    constexpr uint64_t kLowSeven = 0x7F7F7F7F7F7F7F7FULL;
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= count; i += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        const uint64_t tops = (((word & kLowSeven) + kLowSeven) | word) & ~kLowSeven;
+        word = (tops >> 7) * 0xFF;
+        std::memcpy(bytes + i, &word, sizeof word);
+    }
+    for (; i < count; ++i)
+        bytes[i] = bytes[i] ? 255 : 0;
+}
+
 void KeepRaster(std::vector<uint8_t> raster, Silhouette &out)
 {
     const int size = RtsOutline::kTraceResolution;
@@ -400,8 +418,7 @@ void KeepRaster(std::vector<uint8_t> raster, Silhouette &out)
             continue;
         const auto *last = static_cast<const uint8_t *>(memrchr(line, 1, size_t(size)));
         const int from = int(first - line), to = int(last - line);
-        for (int column = from; column <= to; ++column)
-            line[column] = line[column] ? 255 : 0;
+        CoveredTo255(line + from, size_t(to - from + 1));
         low[0] = std::min(low[0], from);
         high[0] = std::max(high[0], to);
         low[1] = std::min(low[1], row);
