@@ -29,7 +29,7 @@ extern "C" [[gnu::visibility("default")]] unsigned int la_objopen(struct link_ma
     const int count = sgload::FindWritableSegments(map->l_addr, map->l_ld, sgload::kLeastRelocatedBytes, segments,
                                                    kMostSegments);
     for (int i = 0; i < count; ++i)
-        sgload::MoveToAnonymousPages(map->l_name, segments[i], sgload::PageSource::FileAndWrittenPages);
+        sgload::MoveToAnonymousPages(map->l_name, map->l_addr, segments[i], sgload::PageSource::FileAndWrittenPages);
     // No symbol bindings to or from the object are audited.
     return 0;
 }

@@ -58,28 +58,59 @@ void CopyWords(std::uintptr_t to, std::uintptr_t from, std::size_t bytes)
     __asm__ volatile("rep movsq" : "+D"(to), "+S"(from), "+c"(words) : : "memory");
 }
 
-// Reads [offset, offset + bytes) of the file into `to`; what lies past its
-// end stays zero, as the mapping shows it.
-bool ReadFile(const char *path, std::uintptr_t to, std::size_t bytes, long offset)
+// Whether the words of [a, a + bytes) and [b, b + bytes) are the same.
+bool SameWords(std::uintptr_t a, std::uintptr_t b, std::size_t bytes)
 {
-    const long file = Kernel(SYS_openat, AT_FDCWD, Address(path), O_RDONLY | O_CLOEXEC);
-    if (Failed(file))
-        return false;
-    bool read = true;
+    const auto *left = reinterpret_cast<const std::uint64_t *>(a);
+    const auto *right = reinterpret_cast<const std::uint64_t *>(b);
+    std::uint64_t differing = 0;
+    for (std::size_t i = 0; i < bytes / sizeof(std::uint64_t); ++i)
+        differing |= left[i] ^ right[i];
+    return differing == 0;
+}
+
+void ZeroWords(std::uintptr_t to, std::size_t bytes)
+{
+    std::size_t words = bytes / sizeof(std::uint64_t);
+    __asm__ volatile("rep stosq" : "+D"(to), "+c"(words) : "a"(0L) : "memory");
+}
+
+// Reads [offset, offset + bytes) of the open file into `to`; what lies past
+// its end is left as it was.
+bool ReadAt(long file, std::uintptr_t to, std::size_t bytes, long offset)
+{
     std::size_t done = 0;
     while (done < bytes) {
         const long got = Kernel(SYS_pread64, file, static_cast<long>(to + done), static_cast<long>(bytes - done),
                                 offset + static_cast<long>(done));
         if (got == -EINTR)
             continue;
-        if (Failed(got)) {
-            read = false;
-            break;
-        }
+        if (Failed(got))
+            return false;
         if (got == 0)
             break;
         done += static_cast<std::size_t>(got);
     }
+    return true;
+}
+
+// Reads [offset, offset + bytes) of the file at `path` into `to` (which is
+// zero, and stays so past the file's end, as the mapping shows it), provided
+// the file is still the one the object was mapped from: its first page (the
+// ELF header, the program headers and mostly the build's id) the same as the
+// object's own at `header`. A library replaced on disk since (an upgrade
+// renames a new file into its place) would hand in another build's bytes.
+bool ReadFile(const char *path, std::uintptr_t header, std::uintptr_t to, std::size_t bytes, long offset)
+{
+    if (bytes < kPage)
+        return false;
+    const long file = Kernel(SYS_openat, AT_FDCWD, Address(path), O_RDONLY | O_CLOEXEC);
+    if (Failed(file))
+        return false;
+    // The first page of the copy holds the file's first page meanwhile.
+    bool read = ReadAt(file, to, kPage, 0) && SameWords(to, header, kPage);
+    ZeroWords(to, kPage);
+    read = read && ReadAt(file, to, bytes, offset);
     Kernel(SYS_close, file);
     return read;
 }
@@ -195,7 +226,7 @@ int FindWritableSegments(std::uintptr_t base, const void *dynamic, std::size_t l
     return found;
 }
 
-bool MoveToAnonymousPages(const char *path, const SegmentPages &pages, PageSource source)
+bool MoveToAnonymousPages(const char *path, std::uintptr_t header, const SegmentPages &pages, PageSource source)
 {
     if (pages.end <= pages.start || pages.fileEnd < pages.start || pages.fileEnd > pages.end)
         return false;
@@ -205,8 +236,8 @@ bool MoveToAnonymousPages(const char *path, const SegmentPages &pages, PageSourc
         return false;
     // Advice only: without huge pages the copy still serves, page by page.
     Kernel(SYS_madvise, static_cast<long>(copy), static_cast<long>(bytes), MADV_HUGEPAGE);
-    bool filled = source == PageSource::FileAndWrittenPages && path &&
-                  ReadFile(path, copy, pages.fileEnd - pages.start, pages.fileOffset) &&
+    bool filled = source == PageSource::FileAndWrittenPages && path && header != 0 && IsMapped(header) &&
+                  ReadFile(path, header, copy, pages.fileEnd - pages.start, pages.fileOffset) &&
                   CopyWrittenPages(pages, copy);
     if (!filled) {
         // Read the file's part whole from the mapping; the zero-filled part is

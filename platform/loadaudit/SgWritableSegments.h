@@ -59,7 +59,10 @@ enum class PageSource {
 // Puts anonymous memory, given huge pages where the system has them, with
 // the same bytes and protection in place of `pages`, in one step: the old
 // mapping stays as it was whenever something fails. `path` names the file
-// the segment was mapped from. True when the pages were moved.
-bool MoveToAnonymousPages(const char *path, const SegmentPages &pages, PageSource source);
+// the segment was mapped from and `header` the object's first page (its
+// ELF header, where FindWritableSegments found it): the file's bytes are
+// used only while the file's first page is the same. True when the pages
+// were moved.
+bool MoveToAnonymousPages(const char *path, std::uintptr_t header, const SegmentPages &pages, PageSource source);
 
 } // namespace sgload

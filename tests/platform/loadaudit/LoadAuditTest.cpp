@@ -221,18 +221,21 @@ TEST_F(LoadAuditTest, FindingTheSegmentsRefusesWhatIsNoObjectOfThisProcess)
 }
 
 // Moving a loaded library's data (written to since, in the file's part and
-// in the zero-filled part) keeps every byte, read either way, and a path
-// that cannot be read falls back to the mapping's own bytes.
+// in the zero-filled part) keeps every byte, read either way; a path that
+// cannot be read, or that leads to another file now (a library replaced on
+// disk since it was loaded), falls back to the mapping's own bytes.
 TEST_F(LoadAuditTest, MovingKeepsWrittenAndUnwrittenPagesAlike)
 {
+    Copy(FENNIX_LOAD_AUDIT_LARGE, "another-build.so");
     struct Case {
         const char *name;
         sgload::PageSource source;
-        bool readablePath;
+        const char *readFrom;  // null: the library's own file
     } cases[] = {
-        {"file-and-written", sgload::PageSource::FileAndWrittenPages, true},
-        {"mapping", sgload::PageSource::Mapping, true},
-        {"unreadable-file", sgload::PageSource::FileAndWrittenPages, false},
+        {"file-and-written", sgload::PageSource::FileAndWrittenPages, nullptr},
+        {"mapping", sgload::PageSource::Mapping, nullptr},
+        {"unreadable-file", sgload::PageSource::FileAndWrittenPages, "missing.so"},
+        {"replaced-file", sgload::PageSource::FileAndWrittenPages, "another-build.so"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,8 +247,8 @@ TEST_F(LoadAuditTest, MovingKeepsWrittenAndUnwrittenPagesAlike)
         small->Symbol<long>("g_zeros")[kZeros - 1] = 7;
         const std::vector<char> before = BytesOf(segment.start, segment.end);
         ASSERT_EQ(before.size(), segment.end - segment.start);
-        const std::string readFrom = (m_scratch.Path() / (c.readablePath ? name : "missing.so")).string();
-        ASSERT_TRUE(sgload::MoveToAnonymousPages(readFrom.c_str(), segment, c.source));
+        const std::string readFrom = (m_scratch.Path() / (c.readFrom ? c.readFrom : name.c_str())).string();
+        ASSERT_TRUE(sgload::MoveToAnonymousPages(readFrom.c_str(), small->Map()->l_addr, segment, c.source));
         const std::vector<char> after = BytesOf(segment.start, segment.end);
         EXPECT_TRUE(before == after) << "the moved pages differ from the library's";
         EXPECT_EQ(MappingOf(small->Table()).path, "");
@@ -261,12 +264,12 @@ TEST_F(LoadAuditTest, MovingKeepsWrittenAndUnwrittenPagesAlike)
 TEST_F(LoadAuditTest, AnEmptyOrInvertedRangeIsNotMoved)
 {
     sgload::SegmentPages empty;
-    EXPECT_FALSE(sgload::MoveToAnonymousPages("/nonexistent", empty, sgload::PageSource::Mapping));
+    EXPECT_FALSE(sgload::MoveToAnonymousPages("/nonexistent", 0, empty, sgload::PageSource::Mapping));
     sgload::SegmentPages inverted;
     inverted.start = 8192;
     inverted.fileEnd = 16384;
     inverted.end = 12288;
-    EXPECT_FALSE(sgload::MoveToAnonymousPages("/nonexistent", inverted, sgload::PageSource::Mapping));
+    EXPECT_FALSE(sgload::MoveToAnonymousPages("/nonexistent", 0, inverted, sgload::PageSource::Mapping));
 }
 
 TEST(LoadAuditProgram, ThisProgramLoadsTheHook)

@@ -17,6 +17,9 @@ extern "C" {
 [[gnu::visibility("default")]] int g_numbers[4] = {17, -3, 2024, 65536};
 // Zero-filled data, past the file's bytes.
 [[gnu::visibility("default")]] long g_zeros[64 * 1024];
+// Pages of the file's data that neither the linker nor the tests write to:
+// a copy takes them from the file, so they show which file was read.
+[[gnu::visibility("default")]] int g_untouched[16 * 1024] = {1};
 }
 
 // Each entry is one more relocation: entry i points at g_bytes[i % kBytes].
