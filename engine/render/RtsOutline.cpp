@@ -262,8 +262,8 @@ void RtsOutline::Trace(float extent)
     const int size = kTraceResolution;
     const double scale = size / double(extent);
     std::vector<uint8_t> covered(size_t(size) * size, 0);
-    // floor and ceil to an int, for the values an int holds (window places):
-    // the library's own round through a call each.
+    // floor and ceil to an int, for the values an int holds (window places),
+    // without the library's calls.
     const auto floorToInt = [](double v) {
         const int i = int(v);
         return double(i) > v ? i - 1 : i;

@@ -381,9 +381,6 @@ bool CaptureRaster(RtsScene &scene, RtsObject &object, std::vector<uint8_t> &ras
     return drawn;
 }
 
-// Keeps a traced outline's raster (1 where covered, 0 elsewhere) as the
-// texture takes it (0 or 255 a pixel) and the part of the window its covered pixels lie in; a raster
-// that covers nothing is no outline at all.
 // Every byte that is not 0 becomes 255, eight bytes at a time: for each
 // byte, adding 0x7F to its low seven bits carries into its top bit exactly
 // when they are not all 0, or'ing the byte in adds its own top bit.
@@ -402,6 +399,9 @@ void CoveredTo255(uint8_t *bytes, size_t count)
         bytes[i] = bytes[i] ? 255 : 0;
 }
 
+// Keeps a traced outline's raster (1 where covered, 0 elsewhere) as the
+// texture takes it (0 or 255 a pixel) and the part of the window its covered pixels lie in; a raster
+// that covers nothing is no outline at all.
 void KeepRaster(std::vector<uint8_t> raster, Silhouette &out)
 {
     const int size = RtsOutline::kTraceResolution;

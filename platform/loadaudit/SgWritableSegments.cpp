@@ -236,17 +236,12 @@ bool MoveToAnonymousPages(const char *path, std::uintptr_t header, const Segment
         return false;
     // Advice only: without huge pages the copy still serves, page by page.
     Kernel(SYS_madvise, static_cast<long>(copy), static_cast<long>(bytes), MADV_HUGEPAGE);
-    bool filled = source == PageSource::FileAndWrittenPages && path && header != 0 && IsMapped(header) &&
-                  ReadFile(path, header, copy, pages.fileEnd - pages.start, pages.fileOffset) &&
-                  CopyWrittenPages(pages, copy);
-    if (!filled) {
-        // Read the file's part whole from the mapping; the zero-filled part is
-        // zero in the new memory unless the process wrote to it.
-        CopyWords(copy, pages.start, pages.fileEnd - pages.start);
-        if (pages.end > pages.fileEnd)
-            CopyWords(copy + (pages.fileEnd - pages.start), pages.fileEnd, pages.end - pages.fileEnd);
-        filled = true;
-    }
+    const bool fromFile = source == PageSource::FileAndWrittenPages && path && header != 0 && IsMapped(header) &&
+                          ReadFile(path, header, copy, pages.fileEnd - pages.start, pages.fileOffset) &&
+                          CopyWrittenPages(pages, copy);
+    // Otherwise every page from the mapping, over whatever the attempt left.
+    if (!fromFile)
+        CopyWords(copy, pages.start, bytes);
     if (pages.protection != (PROT_READ | PROT_WRITE) &&
         Failed(Kernel(SYS_mprotect, static_cast<long>(copy), static_cast<long>(bytes), pages.protection))) {
         Kernel(SYS_munmap, static_cast<long>(copy), static_cast<long>(bytes));

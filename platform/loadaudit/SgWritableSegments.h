@@ -49,7 +49,9 @@ int FindWritableSegments(std::uintptr_t base, const void *dynamic, std::size_t l
 enum class PageSource {
     // The file's bytes for the pages the process has not written to (the
     // kernel's page table says which: /proc/self/pagemap), the mapping's own
-    // for the others. Falls back to Mapping where either cannot be read.
+    // for the others. Falls back to Mapping where the file or the page table
+    // cannot be read, the file is no longer the one mapped, or the page
+    // table shows no page written at all.
     FileAndWrittenPages,
     // Every page copied from the mapping: each read faults it in from the
     // file first, slower, but nothing but the mapping is asked.

@@ -29,6 +29,7 @@ namespace {
 constexpr std::size_t kBytes = 4096;
 constexpr int kNumbers[4] = {17, -3, 2024, 65536};
 constexpr std::size_t kZeros = 64 * 1024;
+constexpr std::size_t kUntouched = 16 * 1024;
 
 // What /proc/self/maps says of the mapping that holds `address`.
 struct MappingLine {
@@ -100,7 +101,8 @@ public:
     }
 
     // Every byte the library's data should hold: each pointer where the
-    // linker put g_bytes, the file's numbers, the zero-filled array zero.
+    // linker put g_bytes, the file's numbers and untouched data, the
+    // zero-filled array zero.
     std::string Differences() const
     {
         std::ostringstream out;
@@ -116,6 +118,13 @@ public:
         for (int i = 0; i < 4; ++i)
             if (numbers[i] != kNumbers[i])
                 out << "number " << i << " is " << numbers[i] << "; ";
+        // Pages of file data nobody writes: a copy read them from the file.
+        const int *untouched = Symbol<const int>("g_untouched");
+        for (std::size_t i = 0; i < kUntouched; ++i)
+            if (untouched[i] != (i == 0 ? 1 : 0)) {
+                out << "untouched entry " << i << " is " << untouched[i] << "; ";
+                break;
+            }
         const long *zeros = Symbol<const long>("g_zeros");
         for (std::size_t i = 0; i < kZeros; ++i)
             if (zeros[i] != 0) {
