@@ -1526,15 +1526,31 @@ bool ShadeTwoLights(RtsScene &scene, RtsLight &first, RtsLight &second)
     const ScissorTo both(ShadowBox(scene, first).Meet(ShadowBox(scene, second)));
     if (drawn && !both.Empty()) {
         glDisable(first.glLight);
-        glPushAttrib(GL_POLYGON_BIT | GL_DEPTH_BUFFER_BIT);
-        glDepthFunc(GL_LEQUAL);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(-1.0f, -2.0f);
-        glStencilFunc(GL_EQUAL, kShadowFlags, kShadowFlags);
-        glStencilMask(0);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-        drawn = DrawReceivers(scene, 0);
-        glPopAttrib();
+        const auto whereBoth = [] {
+            glStencilFunc(GL_EQUAL, kShadowFlags, kShadowFlags);
+            glStencilMask(0);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        };
+        if (Silhouette *sole = SoleProjection(first)) {
+            // The first light's flag lies where its projection drew: drawn
+            // with the projection's state again, the pass finds the pipeline
+            // the GL made for it (a software GL compiles one for each mix of
+            // texturing and depth offset), where state of its own would cost
+            // another, more than the pass draws.
+            Projection projection(scene, *sole);
+            projection.UseRaster(true);
+            projection.ClipTo(Slab::Inside);
+            whereBoth();
+            drawn = DrawReceivers(scene, 0);
+        } else {
+            glPushAttrib(GL_POLYGON_BIT | GL_DEPTH_BUFFER_BIT);
+            glDepthFunc(GL_LEQUAL);
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(-1.0f, -2.0f);
+            whereBoth();
+            drawn = DrawReceivers(scene, 0);
+            glPopAttrib();
+        }
     }
     glDisable(GL_STENCIL_TEST);
     glStencilMask(~0u);

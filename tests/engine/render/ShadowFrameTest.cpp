@@ -3,7 +3,9 @@
 // sphere, null records) are reported and drawn through, never fatal.
 #include "tests/engine/render/RenderFrameFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/nodes/geometry/SgCone.h"
 #include "engine/nodes/geometry/SgCylinder.h"
@@ -410,6 +412,80 @@ TEST_F(ShadowFrameTest, VolumesEndJustBeyondTheReachOfTheScene)
         for (GLenum light : {GL_LIGHT0, GL_LIGHT1})
             glDisable(light);
     }
+}
+
+// The state each pass draws the receivers with, as far as a software GL
+// builds a pipeline for it: texturing on or off, and the depth offset.
+struct ReceiverState {
+    bool textured;
+    bool offset;
+    float factor;
+    float units;
+    bool operator==(const ReceiverState &o) const
+    {
+        return textured == o.textured && offset == o.offset && factor == o.factor && units == o.units;
+    }
+};
+std::vector<ReceiverState> g_receiverStates;
+void DrawFloorAsReceiverNoted(void *data)
+{
+    ReceiverState state{glIsEnabled(GL_TEXTURE_2D) == GL_TRUE, glIsEnabled(GL_POLYGON_OFFSET_FILL) == GL_TRUE, 0, 0};
+    glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &state.factor);
+    glGetFloatv(GL_POLYGON_OFFSET_UNITS, &state.units);
+    g_receiverStates.push_back(state);
+    DrawFloorAsReceiver(data);
+}
+
+// Two lights whose shadows are each one raster: where both fall, the
+// receivers are drawn with the state of a pass before (the projection's), so
+// that the frame's receivers need two pipelines, not a third for that pass
+// alone (building one costs a software GL more than the pass draws). What a
+// pixel in both shadows shows is still the floor with neither light.
+TEST_F(ShadowFrameTest, WhereTwoRasterShadowsMeetTheReceiversNeedNoThirdState)
+{
+    const float centre[3] = {-5, -5, 0};
+    const float eye[3] = {0, 0, 50};
+    const float position0[3] = {0, 0, 40};
+    const float position1[3] = {1, 0, 40};
+    const int shadowPixel = int((-5.0 * 47.0 / 40.0 + 10.0) * kSize / 20.0);
+    StartFrameWithTwoDimLights();
+    glDisable(GL_LIGHT0);
+    glDisable(GL_LIGHT1);
+    glEnable(GL_LIGHTING);
+    DrawFloor(0, nullptr);
+    const int unlit = Brightness(At(shadowPixel, shadowPixel));
+    glDisable(GL_LIGHTING);
+
+    SgDiagCapture capture;
+    StartFrameWithTwoDimLights();
+    RtsScene *scene = rtsCreateScene(eye, ~0u, &LookAtTheFloorCounted, nullptr);
+    RtsLight *light0 = rtsCreateLight(GL_LIGHT0, position0, 500.0f);
+    RtsLight *light1 = rtsCreateLight(GL_LIGHT1, position1, 500.0f);
+    RtsObject *object = rtsCreateObject(centre, 1.5f, &DrawScatteredSquare, const_cast<float *>(centre), 100);
+    ASSERT_TRUE(rtsAddLightToScene(scene, light0) && rtsAddLightToScene(scene, light1));
+    ASSERT_TRUE(rtsAddObjectToLight(light0, object) && rtsAddObjectToLight(light1, object));
+    rtsSetSceneReceivers(scene, &DrawFloorAsReceiverNoted);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const GLfloat p0[4] = {0, 0, 40, 1}, p1[4] = {1, 0, 40, 1};
+    glLightfv(GL_LIGHT0, GL_POSITION, p0);
+    glLightfv(GL_LIGHT1, GL_POSITION, p1);
+    g_receiverStates.clear();
+    EXPECT_TRUE(rtsRenderScene(scene, true)) << capture.GetText();
+    // Lit by both; each light taken away; neither where both shadows fall.
+    EXPECT_EQ(g_receiverStates.size(), 4u);
+    std::vector<ReceiverState> distinct;
+    for (const ReceiverState &state : g_receiverStates)
+        if (std::find(distinct.begin(), distinct.end(), state) == distinct.end())
+            distinct.push_back(state);
+    EXPECT_EQ(distinct.size(), 2u);
+    EXPECT_NEAR(Brightness(At(shadowPixel, shadowPixel)), unlit, 9);
+    rtsFreeObject(object);
+    rtsFreeLight(light0);
+    rtsFreeLight(light1);
+    rtsFreeScene(scene);
+    for (GLenum light : {GL_LIGHT0, GL_LIGHT1})
+        glDisable(light);
 }
 
 // A steady shadow frame walks the scene no more often than a plain frame,
