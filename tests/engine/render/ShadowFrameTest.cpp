@@ -24,8 +24,6 @@ namespace {
 
 using namespace rendertest;
 
-class ShadowFrameTest : public RenderFrameFixture {};
-
 int Brightness(const Pixel &p)
 {
     return p[0] + p[1] + p[2];
@@ -134,6 +132,90 @@ void StartFrameWithTwoDimLights()
         glLightfv(light, GL_SPECULAR, dim);
         glEnable(light);
     }
+}
+
+// The floor, two dim lights almost in one place 40 above the squares, and
+// casters that both lights shadow (the first, unless others are named, one
+// at (-5, -5)); freed with it. Made after StartFrameWithTwoDimLights, with
+// the lights placed in the floor's frame.
+struct TwoLightsAndCasters {
+    static constexpr float kCentre[3] = {-5, -5, 0};
+    RtsScene *scene = nullptr;
+    RtsLight *light0 = nullptr;
+    RtsLight *light1 = nullptr;
+    std::vector<RtsObject *> objects;
+
+    TwoLightsAndCasters(void (*drawScene)(GLenum, void *), void (*drawCaster)(void *),
+                        std::vector<const float *> centres = {kCentre}, unsigned stencilMask = ~0u)
+    {
+        const float eye[3] = {0, 0, 50}, position0[3] = {0, 0, 40}, position1[3] = {1, 0, 40};
+        scene = rtsCreateScene(eye, stencilMask, drawScene, nullptr);
+        light0 = rtsCreateLight(GL_LIGHT0, position0, 500.0f);
+        light1 = rtsCreateLight(GL_LIGHT1, position1, 500.0f);
+        EXPECT_TRUE(rtsAddLightToScene(scene, light0) && rtsAddLightToScene(scene, light1));
+        for (const float *centre : centres) {
+            objects.push_back(rtsCreateObject(centre, 1.5f, drawCaster, const_cast<float *>(centre), 100));
+            EXPECT_TRUE(rtsAddObjectToLight(light0, objects.back()) && rtsAddObjectToLight(light1, objects.back()));
+        }
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        const GLfloat p0[4] = {0, 0, 40, 1}, p1[4] = {1, 0, 40, 1};
+        glLightfv(GL_LIGHT0, GL_POSITION, p0);
+        glLightfv(GL_LIGHT1, GL_POSITION, p1);
+    }
+    TwoLightsAndCasters(const TwoLightsAndCasters &) = delete;
+    TwoLightsAndCasters &operator=(const TwoLightsAndCasters &) = delete;
+    ~TwoLightsAndCasters()
+    {
+        for (RtsObject *object : objects)
+            rtsFreeObject(object);
+        rtsFreeLight(light0);
+        rtsFreeLight(light1);
+        rtsFreeScene(scene);
+        for (GLenum light : {GL_LIGHT0, GL_LIGHT1})
+            glDisable(light);
+    }
+};
+
+class ShadowFrameTest : public RenderFrameFixture {
+protected:
+    // The caster's shadow centre: (-5, -5) seen from (0, 0, 40) falls on
+    // the floor (z = -7) at 47/40 of that.
+    static constexpr int kUnderTheCaster = int((-5.0 * 47.0 / 40.0 + 10.0) * kSize / 20.0);
+
+    // The floor there with neither light: what a pixel in both shadows shows.
+    int UnlitFloorUnderTheCaster()
+    {
+        StartFrameWithTwoDimLights();
+        glDisable(GL_LIGHT0);
+        glDisable(GL_LIGHT1);
+        glEnable(GL_LIGHTING);
+        DrawFloor(0, nullptr);
+        glDisable(GL_LIGHTING);
+        return Brightness(At(kUnderTheCaster, kUnderTheCaster));
+    }
+};
+
+// The state each pass draws the receivers with, as far as a software GL
+// builds a pipeline for it: texturing on or off, and the depth offset.
+struct ReceiverState {
+    bool textured;
+    bool offset;
+    float factor;
+    float units;
+    bool operator==(const ReceiverState &o) const
+    {
+        return textured == o.textured && offset == o.offset && factor == o.factor && units == o.units;
+    }
+};
+std::vector<ReceiverState> g_receiverStates;
+void DrawFloorAsReceiverNoted(void *data)
+{
+    ReceiverState state{glIsEnabled(GL_TEXTURE_2D) == GL_TRUE, glIsEnabled(GL_POLYGON_OFFSET_FILL) == GL_TRUE, 0, 0};
+    glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &state.factor);
+    glGetFloatv(GL_POLYGON_OFFSET_UNITS, &state.units);
+    g_receiverStates.push_back(state);
+    DrawFloorAsReceiver(data);
 }
 
 } // namespace
@@ -277,49 +359,22 @@ TEST_F(ShadowFrameTest, FurtherLightIsAddedOnceWhateverTheNumberOfObjects)
         {"five objects, three bits", 0x7u, 5},
     };
     const float centres[5][3] = {{-5, -5, 0}, {5, -5, 0}, {-5, 5, 0}, {5, 5, 0}, {0, -6, 0}};
-    const float eye[3] = {0, 0, 50};
-    const float position0[3] = {0, 0, 40};
-    const float position1[3] = {1, 0, 40};
     int openFloor = -1;
     for (const Case &c : cases) {
         SgDiagCapture capture;
         StartFrameWithTwoDimLights();
-        RtsScene *scene = rtsCreateScene(eye, c.stencilMask, &DrawFloor, nullptr);
-        RtsLight *light0 = rtsCreateLight(GL_LIGHT0, position0, 500.0f);
-        RtsLight *light1 = rtsCreateLight(GL_LIGHT1, position1, 500.0f);
-        ASSERT_TRUE(rtsAddLightToScene(scene, light0) && rtsAddLightToScene(scene, light1));
-        std::vector<RtsObject *> objects;
-        for (int i = 0; i < c.objects; ++i) {
-            objects.push_back(rtsCreateObject(centres[i], 1.5f, &DrawSquare, const_cast<float *>(centres[i]), 100));
-            ASSERT_TRUE(rtsAddObjectToLight(light0, objects.back()) && rtsAddObjectToLight(light1, objects.back()));
-        }
-        // The lights' positions are set in the floor's (identity) frame.
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        const GLfloat p0[4] = {0, 0, 40, 1}, p1[4] = {1, 0, 40, 1};
-        glLightfv(GL_LIGHT0, GL_POSITION, p0);
-        glLightfv(GL_LIGHT1, GL_POSITION, p1);
+        TwoLightsAndCasters frame(&DrawFloor, &DrawSquare, {centres, centres + c.objects}, c.stencilMask);
         g_additiveDraws = 0;
-        EXPECT_TRUE(rtsRenderScene(scene, true)) << c.what << ": " << capture.GetText();
+        EXPECT_TRUE(rtsRenderScene(frame.scene, true)) << c.what << ": " << capture.GetText();
         EXPECT_EQ(g_additiveDraws, 1) << c.what << ": the second light is added once";
-        EXPECT_EQ(rtsVolumeCount(scene), 2 * c.objects) << c.what;
+        EXPECT_EQ(rtsVolumeCount(frame.scene), 2 * c.objects) << c.what;
         // Open floor between the objects, and the floor under the first one.
         const int open = Brightness(At(kSize / 2, kSize / 2));
-        // The first object's shadow centre: (-5, -5) seen from (0, 0, 40)
-        // falls on z = -7 at 47/40 of that.
-        const int shadowPixel = int((-5.0 * 47.0 / 40.0 + 10.0) * kSize / 20.0);
-        const int under = Brightness(At(shadowPixel, shadowPixel));
+        const int under = Brightness(At(kUnderTheCaster, kUnderTheCaster));
         if (openFloor < 0)
             openFloor = open;
         EXPECT_NEAR(open, openFloor, 9) << c.what << ": open floor as bright as with one object";
         EXPECT_LT(under + 100, open) << c.what << ": the floor under an object is in both lights' shadows";
-        for (RtsObject *object : objects)
-            rtsFreeObject(object);
-        rtsFreeLight(light0);
-        rtsFreeLight(light1);
-        rtsFreeScene(scene);
-        for (GLenum light : {GL_LIGHT0, GL_LIGHT1})
-            glDisable(light);
     }
 }
 
@@ -331,10 +386,6 @@ TEST_F(ShadowFrameTest, FurtherLightIsAddedOnceWhateverTheNumberOfObjects)
 // their place.
 TEST_F(ShadowFrameTest, VolumesEndJustBeyondTheReachOfTheScene)
 {
-    const float centre[3] = {-5, -5, 0};
-    const float eye[3] = {0, 0, 50};
-    const float position0[3] = {0, 0, 40};
-    const float position1[3] = {1, 0, 40};
     const float floorMin[3] = {-10, -10, -7.5f}, floorMax[3] = {10, 10, 1};
     const float aboveMin[3] = {-10, -10, -3}, aboveMax[3] = {10, 10, 1};
     struct Reach {
@@ -357,44 +408,25 @@ TEST_F(ShadowFrameTest, VolumesEndJustBeyondTheReachOfTheScene)
         {"a scatter of squares over named receivers", &DrawScatteredSquare, true},
         {"a square over named receivers", &DrawSquare, true},
     };
-    const int shadowPixel = int((-5.0 * 47.0 / 40.0 + 10.0) * kSize / 20.0);
-    // The floor with neither light: what a pixel in both shadows shows.
-    StartFrameWithTwoDimLights();
-    glDisable(GL_LIGHT0);
-    glDisable(GL_LIGHT1);
-    glEnable(GL_LIGHTING);
-    DrawFloor(0, nullptr);
-    const int unlit = Brightness(At(shadowPixel, shadowPixel));
-    glDisable(GL_LIGHTING);
+    const int unlit = UnlitFloorUnderTheCaster();
     int openFloor = -1;
     for (const Caster &caster : casters)
     for (const Reach &c : reaches) {
         const std::string what = std::string(caster.what) + ", " + c.what;
         SgDiagCapture capture;
         StartFrameWithTwoDimLights();
-        RtsScene *scene =
-            rtsCreateScene(eye, ~0u, caster.receivers ? &LookAtTheFloorCounted : &DrawFloorCounted, nullptr);
-        RtsLight *light0 = rtsCreateLight(GL_LIGHT0, position0, 500.0f);
-        RtsLight *light1 = rtsCreateLight(GL_LIGHT1, position1, 500.0f);
-        RtsObject *object = rtsCreateObject(centre, 1.5f, caster.draw, const_cast<float *>(centre), 100);
-        ASSERT_TRUE(rtsAddLightToScene(scene, light0) && rtsAddLightToScene(scene, light1));
-        ASSERT_TRUE(rtsAddObjectToLight(light0, object) && rtsAddObjectToLight(light1, object));
-        rtsSetSceneReach(scene, c.min, c.max);
+        TwoLightsAndCasters frame(caster.receivers ? &LookAtTheFloorCounted : &DrawFloorCounted, caster.draw);
+        rtsSetSceneReach(frame.scene, c.min, c.max);
         if (caster.receivers)
-            rtsSetSceneReceivers(scene, &DrawFloorAsReceiver);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        const GLfloat p0[4] = {0, 0, 40, 1}, p1[4] = {1, 0, 40, 1};
-        glLightfv(GL_LIGHT0, GL_POSITION, p0);
-        glLightfv(GL_LIGHT1, GL_POSITION, p1);
+            rtsSetSceneReceivers(frame.scene, &DrawFloorAsReceiver);
         g_sceneDraws = 0;
-        EXPECT_TRUE(rtsRenderScene(scene, true)) << what << ": " << capture.GetText();
+        EXPECT_TRUE(rtsRenderScene(frame.scene, true)) << what << ": " << capture.GetText();
         if (caster.receivers) {
             EXPECT_EQ(g_sceneDraws, 1) << what << ": the passes after the first draw the receivers alone";
         }
-        EXPECT_EQ(rtsVolumeCount(scene), 2) << what;
+        EXPECT_EQ(rtsVolumeCount(frame.scene), 2) << what;
         const int open = Brightness(At(kSize / 2, kSize / 2));
-        const int under = Brightness(At(shadowPixel, shadowPixel));
+        const int under = Brightness(At(kUnderTheCaster, kUnderTheCaster));
         // Both lights stand almost in one place: under the square both
         // shadows fall, and neither light is left there.
         if (c.shadowed)
@@ -405,35 +437,7 @@ TEST_F(ShadowFrameTest, VolumesEndJustBeyondTheReachOfTheScene)
         if (openFloor < 0)
             openFloor = open;
         EXPECT_NEAR(open, openFloor, 9) << what;
-        rtsFreeObject(object);
-        rtsFreeLight(light0);
-        rtsFreeLight(light1);
-        rtsFreeScene(scene);
-        for (GLenum light : {GL_LIGHT0, GL_LIGHT1})
-            glDisable(light);
     }
-}
-
-// The state each pass draws the receivers with, as far as a software GL
-// builds a pipeline for it: texturing on or off, and the depth offset.
-struct ReceiverState {
-    bool textured;
-    bool offset;
-    float factor;
-    float units;
-    bool operator==(const ReceiverState &o) const
-    {
-        return textured == o.textured && offset == o.offset && factor == o.factor && units == o.units;
-    }
-};
-std::vector<ReceiverState> g_receiverStates;
-void DrawFloorAsReceiverNoted(void *data)
-{
-    ReceiverState state{glIsEnabled(GL_TEXTURE_2D) == GL_TRUE, glIsEnabled(GL_POLYGON_OFFSET_FILL) == GL_TRUE, 0, 0};
-    glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &state.factor);
-    glGetFloatv(GL_POLYGON_OFFSET_UNITS, &state.units);
-    g_receiverStates.push_back(state);
-    DrawFloorAsReceiver(data);
 }
 
 // Two lights whose shadows are each one raster: where both fall, the
@@ -443,35 +447,13 @@ void DrawFloorAsReceiverNoted(void *data)
 // pixel in both shadows shows is still the floor with neither light.
 TEST_F(ShadowFrameTest, WhereTwoRasterShadowsMeetTheReceiversNeedNoThirdState)
 {
-    const float centre[3] = {-5, -5, 0};
-    const float eye[3] = {0, 0, 50};
-    const float position0[3] = {0, 0, 40};
-    const float position1[3] = {1, 0, 40};
-    const int shadowPixel = int((-5.0 * 47.0 / 40.0 + 10.0) * kSize / 20.0);
-    StartFrameWithTwoDimLights();
-    glDisable(GL_LIGHT0);
-    glDisable(GL_LIGHT1);
-    glEnable(GL_LIGHTING);
-    DrawFloor(0, nullptr);
-    const int unlit = Brightness(At(shadowPixel, shadowPixel));
-    glDisable(GL_LIGHTING);
-
+    const int unlit = UnlitFloorUnderTheCaster();
     SgDiagCapture capture;
     StartFrameWithTwoDimLights();
-    RtsScene *scene = rtsCreateScene(eye, ~0u, &LookAtTheFloorCounted, nullptr);
-    RtsLight *light0 = rtsCreateLight(GL_LIGHT0, position0, 500.0f);
-    RtsLight *light1 = rtsCreateLight(GL_LIGHT1, position1, 500.0f);
-    RtsObject *object = rtsCreateObject(centre, 1.5f, &DrawScatteredSquare, const_cast<float *>(centre), 100);
-    ASSERT_TRUE(rtsAddLightToScene(scene, light0) && rtsAddLightToScene(scene, light1));
-    ASSERT_TRUE(rtsAddObjectToLight(light0, object) && rtsAddObjectToLight(light1, object));
-    rtsSetSceneReceivers(scene, &DrawFloorAsReceiverNoted);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    const GLfloat p0[4] = {0, 0, 40, 1}, p1[4] = {1, 0, 40, 1};
-    glLightfv(GL_LIGHT0, GL_POSITION, p0);
-    glLightfv(GL_LIGHT1, GL_POSITION, p1);
+    TwoLightsAndCasters frame(&LookAtTheFloorCounted, &DrawScatteredSquare);
+    rtsSetSceneReceivers(frame.scene, &DrawFloorAsReceiverNoted);
     g_receiverStates.clear();
-    EXPECT_TRUE(rtsRenderScene(scene, true)) << capture.GetText();
+    EXPECT_TRUE(rtsRenderScene(frame.scene, true)) << capture.GetText();
     // Lit by both; each light taken away; neither where both shadows fall.
     EXPECT_EQ(g_receiverStates.size(), 4u);
     std::vector<ReceiverState> distinct;
@@ -479,13 +461,7 @@ TEST_F(ShadowFrameTest, WhereTwoRasterShadowsMeetTheReceiversNeedNoThirdState)
         if (std::find(distinct.begin(), distinct.end(), state) == distinct.end())
             distinct.push_back(state);
     EXPECT_EQ(distinct.size(), 2u);
-    EXPECT_NEAR(Brightness(At(shadowPixel, shadowPixel)), unlit, 9);
-    rtsFreeObject(object);
-    rtsFreeLight(light0);
-    rtsFreeLight(light1);
-    rtsFreeScene(scene);
-    for (GLenum light : {GL_LIGHT0, GL_LIGHT1})
-        glDisable(light);
+    EXPECT_NEAR(Brightness(At(kUnderTheCaster, kUnderTheCaster)), unlit, 9);
 }
 
 // A steady shadow frame walks the scene no more often than a plain frame,
