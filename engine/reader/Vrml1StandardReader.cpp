@@ -350,6 +350,20 @@ bool Vrml1StandardReader::ReadLaidOutField(Vrml1InStream &stream, SgFieldMngr *c
     }
     case Kind::InlineImage: {
         auto *target = dynamic_cast<SgFImage *>(field);
+        // A stand-in that holds a name and no pixels is written as that
+        // name (or as its connection): it goes back to the stand-in, where
+        // pixels could not be read from it.
+        const char next = stream.PeekNonBlank();
+        if (next == '"' || next == '=') {
+            auto *standIn = dynamic_cast<SgFImage *>(container->GetFieldAddressByName(kStandInImage));
+            if (!standIn)
+                break;
+            if (next == '=')
+                Vrml1FieldReader::ReadConnection(stream, container, standIn, kStandInImage);
+            else
+                Vrml1FieldReader::ReadFieldValue(stream, container, standIn, kStandInImage, nullptr);
+            return false; // the field's reader said what went wrong
+        }
         Image2 image;
         ok = target && ReadInlineImage(stream, image);
         // A file name given as well names the texture; the pixels stand in

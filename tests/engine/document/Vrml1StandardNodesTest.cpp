@@ -877,6 +877,52 @@ TEST_F(Vrml1StandardNodesTest, AnInlineImageBesideAFileNameIsKept)
     }
 }
 
+// The stand-in that holds a name and no pixels (the second dialect reads
+// one from "image", and a field's text sets one) is written as that name,
+// and the save reads back as it was: whatever the name holds, the block and
+// the scene after it are read whole, and the name goes back to the stand-in.
+TEST_F(Vrml1StandardNodesTest, AStandInHoldingANameReadsBackFromItsSave)
+{
+    const std::string kSecondDialect = "#VRML V2.0 utf8 100\n";
+    struct Case {
+        const char *what;
+        std::string text;
+        const char *path;
+    };
+    const Case cases[] = {
+        {"a word", kSecondDialect + "Separator { Texture2 { image \")\" } Cube { } }\n", ")"},
+        {"quotes, braces, a comment sign and lines",
+         kSecondDialect + "Separator { Texture2 { image \" - \\n\\timage \\\"\\n# a comment { [ \" } Cube { } }\n",
+         " - \\n\\timage \"\\n# a comment { [ "},
+        {"a line break and a tab", kSecondDialect + "Separator { Texture2 { image \"a\n\tb } {\" } Cube { } }\n",
+         "a\n\tb } {"},
+        {"beside a file name", kSecondDialect + "Separator { Texture2 { url \"a.png\" image \"b.png\" } Cube { } }\n",
+         "b.png"},
+    };
+    for (const Case &c : cases) {
+        const Read r = ReadText(c.text);
+        ASSERT_TRUE(r.ok) << c.what << r.report;
+        auto *texture = FindFirst<SgTexture2D>(r.root.get());
+        ASSERT_NE(texture, nullptr) << c.what;
+        ASSERT_EQ(texture->m_image.Get(true).GetPath(), c.path) << c.what;
+
+        const std::string text = WriteScene(r.root.get());
+        const Read again = ReadText(text);
+        ASSERT_TRUE(again.ok) << c.what << again.report << "\n" << text;
+        EXPECT_TRUE(again.messages.empty()) << c.what << again.report << "\n" << text;
+        auto *back = FindFirst<SgTexture2D>(again.root.get());
+        ASSERT_NE(back, nullptr) << c.what;
+        EXPECT_EQ(back->m_image.Get(true).GetPath(), c.path) << c.what << "\n" << text;
+        EXPECT_EQ(back->m_filename.Get(true).GetPath(), texture->m_filename.Get(true).GetPath()) << c.what;
+        EXPECT_NE(FindFirst<SgCube>(again.root.get()), nullptr) << c.what << "\n" << text;
+        const auto block = [](const std::string &all) {
+            const size_t at = all.find("Texture2");
+            return all.substr(at, all.find("}\n", at) - at);
+        };
+        EXPECT_EQ(block(WriteScene(again.root.get())), block(text)) << c.what;
+    }
+}
+
 // A file that shares its groups level by level holds more paths than any
 // walk can take: what the reader looks up around a node (the transforms a
 // transform separator undoes, the font a text finds in effect) looks into
