@@ -921,6 +921,16 @@ TEST_F(Vrml1StandardNodesTest, AStandInHoldingANameReadsBackFromItsSave)
         };
         EXPECT_EQ(block(WriteScene(again.root.get())), block(text)) << c.what;
     }
+    // A stand-in connected to another texture's name keeps the connection.
+    const Read linked = ReadText(kSecondDialect + "Separator { DEF T Texture2 { url \"a.png\" }\n"
+                                                  "Texture2 { image = USE T . filename } Cube { } }\n");
+    ASSERT_TRUE(linked.ok) << linked.report;
+    const std::string text = WriteScene(linked.root.get());
+    ASSERT_NE(text.find(". filename"), std::string::npos) << text;
+    const Read back = ReadText(text);
+    ASSERT_TRUE(back.ok) << back.report << "\n" << text;
+    EXPECT_TRUE(back.messages.empty()) << back.report << "\n" << text;
+    EXPECT_NE(WriteScene(back.root.get()).find(". filename"), std::string::npos) << WriteScene(back.root.get());
 }
 
 // A file that shares its groups level by level holds more paths than any
