@@ -350,13 +350,14 @@ bool Vrml1StandardReader::ReadLaidOutField(Vrml1InStream &stream, SgFieldMngr *c
     }
     case Kind::InlineImage: {
         auto *target = dynamic_cast<SgFImage *>(field);
-        // A stand-in that holds a name and no pixels is written as that
-        // name (or as its connection): it goes back to the stand-in, where
-        // pixels could not be read from it.
+        // This system writes a stand-in that holds a name and no pixels as
+        // that name (or as its connection): it goes back to the stand-in,
+        // where pixels could not be read from it. In another program's file
+        // it is no image: passed over whole, with the one message.
         const char next = stream.PeekNonBlank();
         if (next == '"' || next == '=') {
             auto *standIn = dynamic_cast<SgFImage *>(container->GetFieldAddressByName(kStandInImage));
-            if (!standIn)
+            if (!standIn || stream.m_bForeign)
                 break;
             if (next == '=')
                 Vrml1FieldReader::ReadConnection(stream, container, standIn, kStandInImage);

@@ -921,6 +921,12 @@ TEST_F(Vrml1StandardNodesTest, AStandInHoldingANameReadsBackFromItsSave)
         };
         EXPECT_EQ(block(WriteScene(again.root.get())), block(text)) << c.what;
     }
+    // In another program's file a name is no image: one message, and the
+    // rest of the block and the file are read.
+    const Read foreign = ReadText(kForeign + "Separator { Texture2 { image \"a } { [\" } Cube { } }\n");
+    ASSERT_TRUE(foreign.ok) << foreign.report;
+    EXPECT_EQ(foreign.messages.size(), 1u) << foreign.report;
+    EXPECT_NE(FindFirst<SgCube>(foreign.root.get()), nullptr) << foreign.report;
     // A stand-in connected to another texture's name keeps the connection.
     const Read linked = ReadText(kSecondDialect + "Separator { DEF T Texture2 { url \"a.png\" }\n"
                                                   "Texture2 { image = USE T . filename } Cube { } }\n");
