@@ -434,7 +434,8 @@ bool SgSaveAction::WriteDefUse(SgNode *node, bool mustName)
         return false;
     }
     const SgNode *top = m_CurrentPath.GetCount() > 0 ? m_CurrentPath.GetNodes().front() : node;
-    const bool needsName = mustName || SharedInText(node, top, m_alsoWritten) || node->IsConnected();
+    const bool needsName = mustName || SharedInText(node, top, m_alsoWritten) || node->IsConnected() ||
+                           node->DrivesAnInput();
     if (!needsName)
         return true;
     // A node copied from another, or a file read in twice, carries an id that
@@ -594,7 +595,8 @@ void SgSaveAction::WriteCameraBlock(SgNode *camera, bool mustName)
             return;
         }
         // Shared through the id line inside the block rather than "DEF".
-        const bool needsName = mustName || camera->GetFatherList().size() > 1 || camera->IsConnected();
+        const bool needsName = mustName || camera->GetFatherList().size() > 1 || camera->IsConnected() ||
+                               camera->DrivesAnInput();
         if (needsName) {
             NodeID &id = camera->GetID();
             for (int attempt = 0; id.IsNull() || m_idsWritten.count(id); ++attempt) {

@@ -208,10 +208,7 @@ DxOutBase &SgField::AsOutput()
 {
     if (!GetModule())
         SetModule(CreateModule());
-    GeneicFieldModule *module = RequireModule(*this, GetModule());
-    if (SgFieldMngr *container = GetContainer())
-        container->SetConnected(true);
-    return *module->GetOutput();
+    return *RequireModule(*this, GetModule())->GetOutput();
 }
 
 DxInBase &SgField::AsInput()

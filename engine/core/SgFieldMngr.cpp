@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/DxModule.h"
 #include "engine/core/SgField.h"
 #include "engine/core/SgNode.h"
 #include "engine/core/SgTField.h"
@@ -294,6 +295,25 @@ bool SgFieldMngr::AnyFieldHasModule()
     for (int i = 0; i < table->count; ++i) {
         if (reinterpret_cast<const SgField *>(base + table->offsets[i])->GetModule())
             return true;
+    }
+    return false;
+}
+
+bool SgFieldMngr::DrivesAnInput()
+{
+    if (!AnyFieldHasModule())
+        return false;
+    const int count = GetFieldsCount();
+    for (int i = 0; i < count; ++i) {
+        SgField *field = GetFieldAddress(i);
+        DxModule *module = field ? field->GetModule() : nullptr;
+        if (!module)
+            continue;
+        for (int k = 0; k < module->nOutputs(); ++k) {
+            const DxOutBase *output = module->GetOutput(k);
+            if (output && !output->GetFunOut().empty())
+                return true;
+        }
     }
     return false;
 }

@@ -57,8 +57,13 @@ public:
     virtual const char *GetFieldName(int index);
     virtual bool IsDerivedFrom(int classId) const;
     virtual bool IsNode() const { return false; }
+    // Marked by what refers to the object by its name (a scenario's track, a
+    // model's parameter): the writer names it.
     virtual void SetConnected(bool connected) { m_bConnected = connected; }
     virtual bool IsConnected() const { return m_bConnected; }
+    // Whether one of the object's fields drives an input now: the source of
+    // a connection, which the writer names too.
+    bool DrivesAnInput();
 
     // Whether some field of the object has a dataflow module (was ever made
     // a port). Every node that joins a document asks, and few have one: the

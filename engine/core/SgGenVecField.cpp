@@ -67,7 +67,7 @@ void SgGenVecField::InvalidateModule()
         module->InvalidateOutputs(false);
 }
 
-GeneicFieldModule *SgGenVecField::ModuleForPort(bool output)
+GeneicFieldModule *SgGenVecField::ModuleForPort()
 {
     if (!GetModule()) {
         DxModule *module = CreateModule();
@@ -78,19 +78,16 @@ GeneicFieldModule *SgGenVecField::ModuleForPort(bool output)
                           " cannot be taken as a dataflow port");
         }
         SetModule(fieldModule);
-        // Only the creation marks the container: later conversions find the module.
-        if (output && GetContainer())
-            GetContainer()->SetConnected(true);
     }
     return static_cast<GeneicFieldModule *>(GetModule());
 }
 
 DxOutBase &SgGenVecField::AsOutput()
 {
-    return *ModuleForPort(true)->GetOutput();
+    return *ModuleForPort()->GetOutput();
 }
 
 DxInBase &SgGenVecField::AsInput()
 {
-    return *ModuleForPort(false)->GetInput();
+    return *ModuleForPort()->GetInput();
 }

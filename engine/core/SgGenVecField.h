@@ -58,7 +58,7 @@ protected:
     void DeleteModules();
 
 private:
-    GeneicFieldModule *ModuleForPort(bool output);
+    GeneicFieldModule *ModuleForPort();
 
     // Sits in the padding after the field's flags: an array field is its
     // value list and little more.

@@ -364,6 +364,39 @@ TEST_F(SgSaveActionTest, ConnectionNamesItsSourceNodeAndField)
     EXPECT_EQ(CountOf(text, "Transform {"), 2u) << text;
 }
 
+// Only a node that drives a field now is named for it: one whose field
+// drove an input that was connected elsewhere since, or asked for as a port
+// and never connected, is written as any other (it was named, and the name
+// was gone from the text once the file was read again).
+TEST_F(SgSaveActionTest, OnlyASourceThatDrivesAFieldNowIsNamed)
+{
+    SgRef<SgGroup> root(new SgGroup);
+    SgRef<SgTransform> first(new SgTransform);
+    SgRef<SgTransform> second(new SgTransform);
+    SgRef<SgTransform> asked(new SgTransform);
+    SgRef<SgTransform> driven(new SgTransform);
+    first->SetID({7, 1});
+    second->SetID({7, 2});
+    asked->SetID({7, 3});
+    first->m_translation.AsOutput().Connect(driven->m_translation.AsInput());
+    second->m_translation.AsOutput().Connect(driven->m_translation.AsInput());
+    asked->m_translation.AsOutput();
+    for (SgTransform *node : {first.get(), second.get(), asked.get(), driven.get()})
+        root->AddChild(node);
+
+    const std::string text = Write(root);
+    EXPECT_EQ(CountOf(text, "DEF 7_1"), 0u) << text;
+    EXPECT_EQ(CountOf(text, "DEF 7_3"), 0u) << text;
+    EXPECT_EQ(CountOf(text, "DEF 7_2 Transform {"), 1u) << text;
+    EXPECT_NE(text.find("\ttranslation  = USE 7_2  . translation\n"), std::string::npos) << text;
+
+    // Connected again, the first is named again.
+    first->m_translation.AsOutput().Connect(driven->m_translation.AsInput());
+    const std::string again = Write(root);
+    EXPECT_EQ(CountOf(again, "DEF 7_1 Transform {"), 1u) << again;
+    EXPECT_EQ(CountOf(again, "DEF 7_2"), 0u) << again;
+}
+
 TEST_F(SgSaveActionTest, ObjectIsWrittenWithItsOwnChildList)
 {
     SgRef<SgObject> object(new SgObject);

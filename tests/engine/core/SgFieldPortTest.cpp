@@ -47,7 +47,17 @@ TEST_F(SgFieldPortTest, TakingAFieldAsAPortTwiceMakesOneModule)
     DxOutBase &first = shape->m_count;
     DxOutBase &second = shape->m_count;
     EXPECT_EQ(&first, &second);
-    EXPECT_TRUE(shape->IsConnected());
+    // A port that nothing reads from drives nothing; connected, it does, and
+    // no longer once its input is connected elsewhere.
+    EXPECT_FALSE(shape->DrivesAnInput());
+    SgRef<TestShape> reader = new TestShape, other = new TestShape;
+    first.Connect(static_cast<DxInBase &>(reader->m_count));
+    EXPECT_TRUE(shape->DrivesAnInput());
+    EXPECT_FALSE(reader->DrivesAnInput());
+    static_cast<DxOutBase &>(other->m_count).Connect(static_cast<DxInBase &>(reader->m_count));
+    EXPECT_FALSE(shape->DrivesAnInput());
+    EXPECT_TRUE(other->DrivesAnInput());
+    EXPECT_FALSE(shape->IsConnected()) << "no mark of a name is left behind";
 }
 
 TEST_F(SgFieldPortTest, WriteInvalidatesDownstreamAndQuietWriteDoesNot)

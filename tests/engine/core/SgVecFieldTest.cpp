@@ -906,11 +906,9 @@ TEST_F(SgVecFieldTest, ADrivenArrayTakesTheSourceValuesQuietly)
     ArraySource source;
     source.m_values = {5, 6, 7, 8, 9};
     DxOutBase &first = r.node->m_indices;
-    EXPECT_TRUE(r.node->IsConnected()) << "creating the module marks the container";
-    r.node->SetConnected(false);
     DxOutBase &second = r.node->m_indices;
     EXPECT_EQ(&first, &second) << "one module per field";
-    EXPECT_FALSE(r.node->IsConnected()) << "only the creation marks the container";
+    EXPECT_FALSE(r.node->DrivesAnInput()) << "a port that nothing reads from drives nothing";
 
     source.m_output.Connect(static_cast<DxInBase &>(r.node->m_indices));
     EXPECT_EQ(r.node->m_indices.GetModuleSource(), &source.m_output);
