@@ -310,6 +310,15 @@ void SgSaveAction::VisitParametric(SgAction *action, SgNode *node)
     s_parametricWriter(self, node);
 }
 
+void SgSaveAction::WriteHeldNode(SgNode *node)
+{
+    const unsigned offset = static_cast<unsigned>(node->GetClassID() - kFirstNodeClassID);
+    if (offset < static_cast<unsigned>(kVisitorTableSize) && s_pfnMethodsMap[offset] == VisitParametric)
+        VisitParametric(this, node);
+    else
+        WriteNodeBlock(node, false);
+}
+
 void SgSaveAction::WriteChildren(SgNode *node)
 {
     if (auto *group = dynamic_cast<SgGroup *>(node))
@@ -783,7 +792,7 @@ void SgSaveAction::WriteFieldLine(SgFieldMngr *container, SgField *field, const 
         SgNode *target = static_cast<SgFNodePtr *>(field)->Get(true).get();
         if (target && IsWritable(target)) {
             out << prefix;
-            WriteNodeBlock(target, false);
+            WriteHeldNode(target);
         }
         return;
     }

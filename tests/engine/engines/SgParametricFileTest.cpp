@@ -11,6 +11,7 @@
 #include "engine/actions/Vrml1Stream.h"
 #include "engine/core/SgPath.h"
 #include "engine/core/SgSeparator.h"
+#include "engine/nodes/character/SgBone.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "tests/engine/document/DocumentFileTestSupport.h"
 #include "tests/engine/engines/ParametricTestSupport.h"
@@ -92,6 +93,35 @@ TEST(SgParametricFileTest, ModelAndInstancesRoundTripByteForByte)
     EXPECT_FLOAT_EQ(Width(a), 2.0f);
     EXPECT_FLOAT_EQ(Width(b), 4.0f);
     EXPECT_EQ(a->GetModel()->m_controlPointScripts[2], "(setp w (/ val 1))");
+}
+
+// A model a node's field holds is written as a group holds it, with its
+// name, parameters and formulas: it was written as a plain block, which no
+// reader takes for a model (the name was lost, and the parameters with it).
+TEST(SgParametricFileTest, AModelANodesFieldHoldsKeepsItsParametersThroughTheFile)
+{
+    SgRef<SgParametricModel> model = BoxModel("(* w 3)", 1.5);
+    model->SetName("Held");
+    SgRef<SgBone> bone = new SgBone;
+    bone->m_skinTransform = NodePtr(model.get());
+    SgRef<SgSeparator> scene = new SgSeparator;
+    scene->AddChild(bone.get());
+    const std::string first = Write(scene.get());
+    EXPECT_NE(first.find("PMParamList"), std::string::npos) << first;
+    Read read = ReadText(first);
+    ASSERT_TRUE(read.ok) << read.messages;
+    EXPECT_EQ(read.messages, "") << first;
+    ASSERT_EQ(read.root->GetChildsCount(), 1);
+    auto *group = dynamic_cast<SgGroup *>(read.root->GetChild(0));
+    ASSERT_NE(group, nullptr) << first;
+    ASSERT_EQ(group->GetChildsCount(), 1) << first;
+    auto *held = dynamic_cast<SgBone *>(group->GetChild(0));
+    ASSERT_NE(held, nullptr) << first;
+    auto *back = dynamic_cast<SgParametricModel *>(held->m_skinTransform.Get(true).get());
+    ASSERT_NE(back, nullptr) << first;
+    EXPECT_EQ(back->GetName(), "Held");
+    ASSERT_EQ(back->m_params.size(), model->m_params.size());
+    EXPECT_EQ(Write(read.root->GetChild(0)), first);
 }
 
 TEST(SgParametricFileTest, QuotesInAFormulaSurviveTheFile)
