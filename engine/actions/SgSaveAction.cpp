@@ -310,15 +310,6 @@ void SgSaveAction::VisitParametric(SgAction *action, SgNode *node)
     s_parametricWriter(self, node);
 }
 
-void SgSaveAction::WriteHeldNode(SgNode *node)
-{
-    const unsigned offset = static_cast<unsigned>(node->GetClassID() - kFirstNodeClassID);
-    if (offset < static_cast<unsigned>(kVisitorTableSize) && s_pfnMethodsMap[offset] == VisitParametric)
-        VisitParametric(this, node);
-    else
-        WriteNodeBlock(node, false);
-}
-
 void SgSaveAction::WriteChildren(SgNode *node)
 {
     if (auto *group = dynamic_cast<SgGroup *>(node))
@@ -792,7 +783,9 @@ void SgSaveAction::WriteFieldLine(SgFieldMngr *container, SgField *field, const 
         SgNode *target = static_cast<SgFNodePtr *>(field)->Get(true).get();
         if (target && IsWritable(target)) {
             out << prefix;
-            WriteHeldNode(target);
+            // Written by its class's visitor, as where a group holds it: a
+            // parametric model's block has a layout of its own.
+            Traverse(target);
         }
         return;
     }

@@ -138,9 +138,6 @@ private:
     // Whether the node is written at all by this action.
     bool IsWritable(SgNode *node) const;
     void WriteNodeBlock(SgNode *node, bool mustName);
-    // The block of a node a field holds, as its class writes it where a
-    // group holds it (a parametric model's has a layout of its own).
-    void WriteHeldNode(SgNode *node);
     void WriteCameraBlock(SgNode *camera, bool mustName);
     void WriteAddedToPrimitive(SgGeometricShape *shape);
     // Every field that differs from a fresh container of the class.
