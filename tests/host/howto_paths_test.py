@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
-"""The how-to pages name what exists: the sections of docs/architecture.md
+"""The how-to page names what exists: the sections of docs/architecture/howto.md
 that tell a newcomer where an addition goes ("Where a new class goes",
-"Three paths for a newcomer") are walked as a newcomer would read them.
+"Paths for a newcomer") are walked as a newcomer would read them.
 
 - Every file or folder they name in backquotes exists, except a file an
   item marks "(new)" (which must not exist yet, in a folder that does) and
   the page's example names (the wedge, the widget), which are made up (a
   walk of the page that makes them, word for word, passes too).
-- Each path of "Three paths" states how many files it touches ("five
+- Each path of "Paths for a newcomer" states how many files it touches ("five
   files"), and its numbered items name exactly that many, each at the start
   of its item.
 - Every test they name exists: a GoogleTest case (`Suite.Case`) among the
@@ -18,7 +18,7 @@ that tell a newcomer where an addition goes ("Where a new class goes",
 A file renamed, a table moved or a test renamed fails here until the page
 follows; so does a path that grew a file its count does not say.
 
-  howto_paths_test.py BUILD_DIR ARCHITECTURE_MD
+  howto_paths_test.py BUILD_DIR HOWTO_MD
 """
 import os
 import re
@@ -27,7 +27,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from docs_test_names_test import listed_cases, listed_tests  # noqa: E402
 
-SECTIONS = ("Where a new class goes", "Three paths for a newcomer")
+SECTIONS = ("Where a new class goes", "Paths for a newcomer")
 # The page's example names: what a newcomer would add, not files of the tree.
 EXAMPLES = ("Wedge", "Widget")
 NUMBERS = {"one": 1, "two": 2, "three": 3, "four": 4, "five": 5, "six": 6, "seven": 7, "eight": 8,
@@ -47,7 +47,7 @@ def section(text, title):
 
 
 def paths_of(text):
-    """{path title: (stated count, [(file, new)])} of "Three paths"."""
+    """{path title: (stated count, [(file, new)])} of "Paths for a newcomer"."""
     paths = {}
     current = None
     for line in text.splitlines():
@@ -67,7 +67,11 @@ def paths_of(text):
 
 def main():
     build, page = sys.argv[1], sys.argv[2]
-    root = os.path.dirname(os.path.dirname(os.path.abspath(page)))
+    # The checkout holds docs/, wherever in it the page lies.
+    root = os.path.dirname(os.path.abspath(page))
+    while os.path.basename(root) != "docs" and os.path.dirname(root) != root:
+        root = os.path.dirname(root)
+    root = os.path.dirname(root)
     with open(page) as f:
         text = f.read()
     problems = []
@@ -76,9 +80,9 @@ def main():
     except ValueError as missing:
         print("FAIL: %s has no section %s" % (page, missing))
         return 1
-    walked = paths_of(parts["Three paths for a newcomer"])
-    if len(walked) < 3:
-        problems.append("\"Three paths for a newcomer\" holds %d paths with a count of files" % len(walked))
+    walked = paths_of(parts["Paths for a newcomer"])
+    if len(walked) < 4:
+        problems.append("\"Paths for a newcomer\" holds %d paths with a count of files" % len(walked))
     new_files = set()
     for title, (count, files) in walked.items():
         names = []
