@@ -534,25 +534,53 @@ R IsNull(C &, const A &a)
     return R::Ok(DispValue::Int(v.kind == DispValue::Kind::Integer && v.integer == 0 ? 1 : 0));
 }
 
+// Not 0 moves the object into the group object (linked to it), 0 takes a
+// member out into the group's own parent; either keeps where the object
+// stands in the world. A call that would change nothing is refused saying
+// why, never answered as done.
 R AttachToGroup(C &c, F *f, const A &a)
 {
     DispResult error;
-    SgNode *group = c.NodeOf(a[0], error);
+    SgNode *groupNode = c.NodeOf(a[0], error);
     if (!error.ok)
         return error;
-    SgNode *object = c.NodeOf(a[1], error);
+    SgNode *objectNode = c.NodeOf(a[1], error);
     if (!error.ok)
         return error;
     auto asObject = [](SgNode *n) -> SgObject * {
         return n && n->IsDerivedFrom(SgObject::ClassID()) ? static_cast<SgObject *>(n) : nullptr;
     };
-    if (!asObject(group) || !asObject(object))
-        return R::Error(kErrBadHandle, "AttachToGroup takes two objects");
-    if (asObject(group)->WouldMakeCycle(object))
-        return R::Error(kErrFailed, group == object ? "AttachToGroup: an object cannot be placed below itself"
-                                                    : "AttachToGroup: the object holds the group; a group cannot be "
-                                                      "placed below itself");
-    if (!f->GetSelectionEditing().AttachToGroup(asObject(group), asObject(object), a[2].integer != 0))
+    auto described = [](SgNode *n) {
+        if (!n)
+            return std::string("nothing (0)");
+        const std::string &name = n->GetName();
+        return std::string("a ") + n->GetClassName() + (name.empty() ? "" : " \"" + name + "\"");
+    };
+    SgObject *group = asObject(groupNode);
+    SgObject *object = asObject(objectNode);
+    if (!group || !object)
+        return R::Error(kErrFailed, std::string("AttachToGroup takes two objects; the ") +
+                                        (group ? "object" : "group") + " is " +
+                                        described(group ? objectNode : groupNode));
+    if (group == object)
+        return R::Error(kErrFailed, "AttachToGroup: an object cannot be placed below itself, nor taken out of itself");
+    drevon::SelectionEditing &editing = f->GetSelectionEditing();
+    if (a[2].integer == 0) {
+        if (!drevon::SelectionEditing::IsInGroup(group, object))
+            return R::Error(kErrFailed, "AttachToGroup: " + described(object) + " is no member of the group " +
+                                            described(group) + "; nothing to detach");
+        if (!editing.DetachFromGroup(group, object))
+            return R::Error(kErrFailed, "AttachToGroup: the object could not be taken out of the group (the "
+                                        "group stands in no parent, or its placement cannot be undone); it is "
+                                        "where it was");
+        return R::Ok(DispValue::Int(1));
+    }
+    if (drevon::SelectionEditing::IsInGroup(group, object))
+        return R::Error(kErrFailed, "AttachToGroup: " + described(object) + " is in the group " + described(group) +
+                                        " already; nothing changed");
+    if (group->WouldMakeCycle(object))
+        return R::Error(kErrFailed, "AttachToGroup: the object holds the group; a group cannot be placed below itself");
+    if (!editing.AttachToGroup(group, object, true))
         return R::Error(kErrFailed, "AttachToGroup: the object could not be placed in the group; it is where it was");
     return R::Ok(DispValue::Int(1));
 }
@@ -719,7 +747,7 @@ R GetVal(C &c, F *f, const A &a)
     return R::Ok(DispValue::Str(drevon::SceneAccess::GetFieldStr(node, S(a, 1).c_str())));
 }
 
-R PlugTo(C &c, F *, const A &a)
+R PlugTo(C &c, F *f, const A &a)
 {
     DispResult error;
     SgFieldMngr *output = c.ContainerOf(a[0], error);
@@ -731,7 +759,7 @@ R PlugTo(C &c, F *, const A &a)
     if (from && to && drevon::SceneAccess::WouldCloseCycle(from, to))
         return R::Error(kErrFailed, "PlugTo: " + S(a, 3) + " already drives " + S(a, 1) +
                                         "; the link would close a loop, and is not made");
-    if (!drevon::SceneAccess::PlugTo(output, S(a, 1).c_str(), input, S(a, 3).c_str()))
+    if (!f->GetSceneAccess().PlugToInScene(output, S(a, 1).c_str(), input, S(a, 3).c_str()))
         return R::Error(kErrFailed, "PlugTo: " + S(a, 1) + " cannot drive " + S(a, 3));
     return R::Ok();
 }
@@ -1022,7 +1050,8 @@ std::vector<DispEntry> FirstMethodRows()
             .Param(T::Bool, "redo", "false: undo, true: redo")
             .Calls([](C &c, const A &a) {
                 return RunRecord(c, a[0].boolean ? drevon::cmd::kRedo : drevon::cmd::kUndo, "Undo");
-            }),
+            })
+            .OnHistory(),
         CommandRow<drevon::cmd::kSelectByFence>(27, "Starts selecting with a rubber band.").InView(),
         CommandRow<drevon::cmd::kScatter>(
             28, "Places copies of the first selected object at the points of the second (an error without two)."),
@@ -1153,6 +1182,7 @@ std::vector<DispEntry> SceneAndViewRows()
                 f->GetSelectionEditing().UndoOp(I(a, 0));
                 return R::Ok();
             }>)
+            .OnHistory()
             .Codes(0, &InRange<drevon::SelectionEditing::kStartKeyPoint, drevon::SelectionEditing::kResetUndo>),
     };
 }
@@ -1260,11 +1290,13 @@ std::vector<DispEntry> NodeAndLayerRows()
             .Param(T::Variant, "value", "any value")
             .Returns(T::I4, "1 or 0")
             .Calls(&IsNull),
-        Method(74, "AttachToGroup", "Moves an object into or out of a group object.")
+        Method(74, "AttachToGroup",
+               "Moves an object into or out of a group object, keeping where it stands in the world (an error, "
+               "and nothing changed, for an object attached already or detached from a group it is not in).")
             .Param(T::I8, "group", "the group object's handle")
             .Param(T::I8, "object", "the object's handle")
-            .Param(T::I2, "attach", "not 0: attach, 0: detach")
-            .Returns(T::I4, "1 when done, 0 otherwise")
+            .Param(T::I2, "attach", "not 0: attach (linked to the group), 0: detach into the group's own parent")
+            .Returns(T::I4, "1 when done")
             .Calls(&InWindow<&AttachToGroup>),
         Method(75, "ModelInfo", "Facts about the scene.")
             .Param(T::Variant, "what", "1: the texture files used")

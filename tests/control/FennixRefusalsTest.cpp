@@ -428,9 +428,9 @@ TEST_F(BadValuesTest, ACallThatCannotDoItsWorkIsRefusedAndChangesNothing)
         EXPECT_EQ(StateOf(m_control), before) << c.method << " changed something";
     }
     // An object placed below another that it holds: refused as well.
-    ASSERT_TRUE(m_control.Call("AttachToGroup", {N(m_box), N(cone), N(0)}).ok);
+    ASSERT_TRUE(m_control.Call("AttachToGroup", {N(m_box), N(cone), N(1)}).ok);
     const std::string before = StateOf(m_control);
-    const DispResult loop = m_control.Call("AttachToGroup", {N(cone), N(m_box), N(0)});
+    const DispResult loop = m_control.Call("AttachToGroup", {N(cone), N(m_box), N(1)});
     EXPECT_FALSE(loop.ok);
     EXPECT_TRUE(Says(loop, "below itself")) << loop.message;
     EXPECT_EQ(StateOf(m_control), before);
