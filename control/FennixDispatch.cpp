@@ -405,6 +405,13 @@ R CacheLoadedUrlProp(C &c, const A &a)
 
 // ---- methods ----------------------------------------------------------------------
 
+// A node's name as a message gives it: "\"box\"", or its class when it has none.
+std::string NodeWord(SgNode *node)
+{
+    const std::string &name = node->GetName();
+    return name.empty() ? std::string("a ") + node->GetClassName() : "\"" + name + "\"";
+}
+
 R LoadFile(C &c, F *f, const A &a)
 {
     DispResult error;
@@ -412,6 +419,11 @@ R LoadFile(C &c, F *f, const A &a)
     if (!error.ok)
         return error;
     const bool deleteScene = a[1].boolean;
+    // Only a group takes a scene in; a shape or a property has no children.
+    if (root && !deleteScene && !root->IsSeparator())
+        return R::Error(kErrFailed, "LoadFile: " + NodeWord(root) +
+                                        " cannot hold children; a scene is added under a group or an object (or 0 "
+                                        "for the scene's root)");
     if (!S(a, 0).empty()) {
         const int read = f->GetFiles().OpenFile(S(a, 0).c_str(), deleteScene, root);
         if (R refused = OpenedOrWhy(read, "LoadFile", S(a, 0)); !refused.ok)
@@ -706,17 +718,41 @@ R NumberRefused(const char *method, SgField *field, const std::string &fieldName
     return R::Ok();
 }
 
+// A value set on a field that another field or an engine drives would be
+// replaced by the source's at once: refused, naming the link.
+R DrivenRefused(const char *method, SgNode *node, SgField *field, const std::string &fieldName)
+{
+    if (drevon::SceneAccess::IsDriven(field))
+        return R::Error(kErrFailed, std::string(method) + ": the field " + fieldName + " of " + NodeWord(node) +
+                                        " follows the field that drives it (a link made with PlugTo); a value set "
+                                        "here would not hold, and the field keeps its value");
+    return R::Ok();
+}
+
 R SetFieldVal(C &, F *f, const A &a)
 {
-    SgField *field = f->GetSceneAccess().FindField(S(a, 0).c_str(), S(a, 1).c_str());
-    if (R refused = NonFiniteRefused("SetFieldVal", field, S(a, 1), S(a, 2)); !refused.ok)
+    const std::string &fieldName = S(a, 1);
+    SgNode *node = f->GetSceneAccess().FindNode(S(a, 0).c_str(), static_cast<SgNode *>(nullptr));
+    if (!node)
+        return R::Error(kErrFailed, "SetFieldVal: no node is named \"" + S(a, 0) + "\"");
+    // The name is no field of the node, yet a script sets it as one.
+    if (fieldName == "name") {
+        f->GetSceneAccess().SetFieldValue(node, fieldName.c_str(), S(a, 2).c_str());
+        return R::Ok();
+    }
+    SgField *field = drevon::SceneAccess::GetField(node, fieldName.c_str());
+    if (!field)
+        return R::Error(kErrFailed, "SetFieldVal: " + NodeWord(node) + " has no field " + fieldName);
+    if (R refused = DrivenRefused("SetFieldVal", node, field, fieldName); !refused.ok)
         return refused;
-    if (R refused = NumberRefused("SetFieldVal", field, S(a, 1), S(a, 2)); !refused.ok)
+    if (R refused = NonFiniteRefused("SetFieldVal", field, fieldName, S(a, 2)); !refused.ok)
+        return refused;
+    if (R refused = NumberRefused("SetFieldVal", field, fieldName, S(a, 2)); !refused.ok)
         return refused;
     // The facade leaves the field as it was; the caller hears why nothing changed.
-    if (!f->GetSceneAccess().SetFieldValue(S(a, 0).c_str(), S(a, 1).c_str(), S(a, 2).c_str()))
-        return R::Error(kErrFailed, "SetFieldVal: no field " + S(a, 1) + " on a node " + S(a, 0) +
-                                        ", or the text is no value of it");
+    if (!f->GetSceneAccess().SetFieldValue(node, fieldName.c_str(), S(a, 2).c_str()))
+        return R::Error(kErrFailed, "SetFieldVal: \"" + S(a, 2) + "\" is no value of the field " + fieldName + " of " +
+                                        NodeWord(node) + "; the field keeps its value");
     return R::Ok();
 }
 
@@ -729,6 +765,10 @@ R SetVal(C &c, F *f, const A &a)
     if (!node)
         return R::Ok(DispValue::Int(0));
     SgField *field = drevon::SceneAccess::GetField(node, S(a, 1).c_str());
+    if (S(a, 1) != "name") {
+        if (R refused = DrivenRefused("SetVal", node, field, S(a, 1)); !refused.ok)
+            return refused;
+    }
     if (R refused = NonFiniteRefused("SetVal", field, S(a, 1), S(a, 2)); !refused.ok)
         return refused;
     if (R refused = NumberRefused("SetVal", field, S(a, 1), S(a, 2)); !refused.ok)
@@ -756,6 +796,9 @@ R PlugTo(C &c, F *f, const A &a)
         return error;
     SgField *from = output ? output->GetFieldAddressByName(S(a, 1).c_str()) : nullptr;
     SgField *to = input ? input->GetFieldAddressByName(S(a, 3).c_str()) : nullptr;
+    if (from && from == to)
+        return R::Error(kErrFailed, "PlugTo: the output and the input are the same field, " + S(a, 1) +
+                                        "; a field cannot drive itself, and the link is not made");
     if (from && to && drevon::SceneAccess::WouldCloseCycle(from, to))
         return R::Error(kErrFailed, "PlugTo: " + S(a, 3) + " already drives " + S(a, 1) +
                                         "; the link would close a loop, and is not made");
@@ -1082,14 +1125,16 @@ std::vector<DispEntry> SceneAndViewRows()
 {
     const std::string customDialog = std::to_string(drevon::kCustomDialog);
     return {
-        Method(34, "SetFieldVal", "Sets a field of a named node from its scene text (an error when nothing changed).")
+        Method(34, "SetFieldVal",
+               "Sets a field of a named node from its scene text (an error saying which of the node, the field and "
+               "the value is wrong, or that another field drives this one, when nothing changed).")
             .Param(T::Bstr, "node", "the node's name")
-            .Param(T::Bstr, "field", "the field's name")
+            .Param(T::Bstr, "field", "the field's name; \"name\" renames the node")
             .Param(T::Bstr, "text", "the value as in a scene file")
             .Calls(&InWindow<&SetFieldVal>),
         Method(35, "GetFieldValue", "A field of a named node as scene text.")
             .Param(T::Bstr, "node", "the node's name")
-            .Param(T::Bstr, "field", "the field's name")
+            .Param(T::Bstr, "field", "the field's name; \"name\" gives the node's name")
             .Returns(T::Bstr, "the text, \"\" when there is no such field")
             .Calls(&InWindow<&GetFieldValue>),
         CommandRow<drevon::cmd::kWrapAlongCurve>(
@@ -1204,9 +1249,11 @@ std::vector<DispEntry> NodeAndLayerRows()
             .Returns(T::I4, "1 when inserted, 0 otherwise")
             .Calls(&InWindow<&InsertNode>)
             .Codes(2, &InRange<0, 1>),
-        Method(57, "SetVal", "Sets a field from its scene text.")
+        Method(57, "SetVal",
+               "Sets a field from its scene text (an error for a field another field drives, whose value would not "
+               "hold).")
             .Param(T::Variant, "node", "a handle (a whole number) or a node's name")
-            .Param(T::Bstr, "field", "the field's name")
+            .Param(T::Bstr, "field", "the field's name; \"name\" renames the node")
             .Param(T::Bstr, "text", "the value as in a scene file")
             .Returns(T::I2, "1 when set, 0 otherwise")
             .Calls(&InWindow<&SetVal>),
@@ -1268,7 +1315,9 @@ std::vector<DispEntry> NodeAndLayerRows()
             .InView()
             .Codes(0, &OneOf<drevon::Viewing::kMoveForward, drevon::Viewing::kMoveRight, drevon::Viewing::kTurnScene,
                              drevon::Viewing::kMoveRightAndUp>),
-        Method(69, "PlugTo", "Drives one field by another.")
+        Method(69, "PlugTo",
+               "Drives one field by another (an error for a field given as its own source, or a link that would "
+               "close a loop).")
             .Param(T::I8, "output", "the handle of the driving node")
             .Param(T::Bstr, "outputField", "its field")
             .Param(T::I8, "input", "the handle of the driven node")
@@ -1276,7 +1325,7 @@ std::vector<DispEntry> NodeAndLayerRows()
             .Calls(&InWindow<&PlugTo>),
         Method(70, "GetVal", "A field as scene text.")
             .Param(T::Variant, "node", "a handle (a whole number) or a node's name")
-            .Param(T::Bstr, "field", "the field's name")
+            .Param(T::Bstr, "field", "the field's name; \"name\" gives the node's name")
             .Returns(T::Bstr, "the text, \"\" when there is no such node or field")
             .Calls(&InWindow<&GetVal>),
         Method(71, "AddRef", "Holds the node once more (let go with Release).")

@@ -90,6 +90,9 @@ SgField *SceneAccess::GetField(SgNode *node, const char *name)
 
 std::string SceneAccess::GetFieldStr(SgNode *node, const char *name)
 {
+    // Read as SetFieldValue writes it: "name" is the node's name.
+    if (node && name && std::strcmp(name, "name") == 0)
+        return node->GetName();
     SgField *field = GetField(node, name);
     if (!field)
         return "";

@@ -26,6 +26,7 @@ public:
     SceneAccess &operator=(const SceneAccess &) = delete;
 
     static SgField *GetField(SgNode *node, const char *name);
+    // "name" (exactly) is the node's name, as SetFieldValue takes it.
     static std::string GetFieldStr(SgNode *node, const char *name);
     SgField *FindField(const char *nodeName, const char *fieldName, SgViewer *viewer = nullptr);
     std::string GetFieldValue(const char *nodeName, const char *fieldName);

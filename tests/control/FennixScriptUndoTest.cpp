@@ -7,60 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/SgPath.h"
-#include "engine/core/SgSeparator.h"
-#include "engine/document/SgDocument.h"
 #include "engine/document/SgUndoHistory.h"
-#include "engine/handlers/SgSelectionHandler.h"
-#include "engine/nodes/object/SgObject.h"
-#include "facade/CDrevon.h"
-#include "facade/SceneAccess.h"
-#include "tests/control/ControlTestSupport.h"
+#include "tests/control/ThreeBoxesTestSupport.h"
 
 using namespace fennix;
+using controltest::kThreeBoxes;
 
 namespace {
 
-const std::string kThreeBoxes = std::string(FENNIX_TEST_DATA) + "/three_yellow_boxes_in_a_row.kvrx";
-
-class ScriptUndoTest : public controltest::ControlTest {
-protected:
-    void SetUp() override
-    {
-        ControlTest::SetUp();
-        Create();
-        const DispResult opened = Call("FileName", {DispValue::Str(kThreeBoxes)});
-        ASSERT_TRUE(opened.ok) << opened.message;
-    }
-    drevon::CDrevon *Facade() { return m_control.GetFacade(); }
-    SgDocument *Document() { return Facade()->GetDocument(); }
-    DispResult Call(const char *name, DispArgs args) { return m_control.Call(name, args); }
-    std::string SceneText() { return Call("SaveToString", {}).value.text; }
-
-public:
-    // A node's handle as a script whose numbers are doubles sends it.
-    DispValue Handle(const char *name)
-    {
-        const DispResult found = Call("FindNode", {DispValue::Real(0), DispValue::Str(name)});
-        EXPECT_TRUE(found.ok && found.value.integer != 0) << "no node " << name;
-        return DispValue::Real(static_cast<double>(found.value.integer));
-    }
-    DispResult Run(const char *name, DispArgs args) { return Call(name, std::move(args)); }
-    void Select(std::initializer_list<const char *> names)
-    {
-        SgSelectionHandler *selection = Document()->GetSelectionHandler();
-        selection->DeselectAll();
-        for (const char *name : names) {
-            SgNode *object = Facade()->GetSceneAccess().FindNode(name, static_cast<SgNode *>(nullptr));
-            ASSERT_NE(object, nullptr) << name;
-            SgPath path;
-            path.Append(Facade()->GetRoot());
-            path.Append(object);
-            selection->Select(path, 0);
-        }
-    }
-};
-
+using ScriptUndoTest = controltest::ThreeBoxesTest;
 using Step = std::function<DispResult(ScriptUndoTest &)>;
 struct UndoCase {
     const char *what;
@@ -89,6 +44,8 @@ const std::vector<UndoCase> &UndoCases()
         {"SetVal by name", nullptr, [](T &t) { return t.Run("SetVal", {S("middle"), S("link"), S("1")}); }},
         {"SetVal renaming", nullptr, [](T &t) { return t.Run("SetVal", {S("middle"), S("name"), S("centre")}); }},
         {"SetFieldVal", nullptr, [](T &t) { return t.Run("SetFieldVal", {S("middle"), S("hide"), S("1")}); }},
+        {"SetFieldVal renaming", nullptr,
+         [](T &t) { return t.Run("SetFieldVal", {S("middle"), S("name"), S("centre")}); }},
         {"InsertNode", [](T &t) { return t.Run("CreateNode", {S("Sphere")}); },
          [](T &t) {
              const DispResult made = t.Run("CreateNode", {S("Sphere")});
@@ -177,7 +134,7 @@ TEST_F(ScriptUndoTest, EveryCallThatChangesTheSceneIsOneStepUndoneAndRedoneExact
 {
     for (const UndoCase &c : UndoCases()) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(Call("FileName", {DispValue::Str(kThreeBoxes)}).ok);
+        Open();
         CallUndoneAndRedone(*this, Document()->History(), c, [this] { return SceneText(); });
     }
 }
