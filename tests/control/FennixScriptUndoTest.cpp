@@ -132,11 +132,12 @@ bool CallUndoneAndRedone(ScriptUndoTest &t, SgUndoHistory &history, const UndoCa
 
 TEST_F(ScriptUndoTest, EveryCallThatChangesTheSceneIsOneStepUndoneAndRedoneExactly)
 {
-    for (const UndoCase &c : UndoCases()) {
-        SCOPED_TRACE(c.what);
-        Open();
-        CallUndoneAndRedone(*this, Document()->History(), c, [this] { return SceneText(); });
-    }
+    for (const std::string &file : {controltest::kThreeBoxes, controltest::kThreeShapes})
+        for (const UndoCase &c : UndoCases()) {
+            SCOPED_TRACE(std::string(c.what) + " in " + file);
+            Open(file);
+            CallUndoneAndRedone(*this, Document()->History(), c, [this] { return SceneText(); });
+        }
 }
 
 } // namespace

@@ -151,29 +151,34 @@ TEST_F(AnswersTest, TheNameIsAFieldForEveryMethodThatReadsOrWritesFields)
 }
 
 // A detach puts the object back in the group's parent where it stood in
-// the world before it was attached: its own placement is what it was.
+// the world before it was attached: its own placement is what it was (to
+// the rounding of the two changes of frame).
 TEST_F(AnswersTest, ADetachedObjectStandsWhereItStoodBeforeItWasAttached)
 {
     struct Case {
         const char *group;
         const char *object;
-    } const cases[] = {{"left", "middle"}, {"right", "left"}, {"left", "right"}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.object) + " in " + c.group);
-        Open();
-        auto *object = dynamic_cast<SgObject *>(Node(c.object));
-        ASSERT_NE(object, nullptr);
-        const Vec3 placed = object->GetTransform(true)->m_translation.Get(false);
-        const DispResult attached = Run("AttachToGroup", {Handle(c.group), Handle(c.object), I(1)});
-        ASSERT_TRUE(attached.ok) << attached.message;
-        EXPECT_NE(object->GetTransform(true)->m_translation.Get(false), placed) << "placed in the group's frame";
-        const DispResult detached = Run("AttachToGroup", {Handle(c.group), Handle(c.object), I(0)});
-        ASSERT_TRUE(detached.ok) << detached.message;
-        EXPECT_EQ(object->GetTransform(true)->m_translation.Get(false), placed);
-        EXPECT_EQ(object->m_link.Get(false), 0) << "the link to the group goes with the group";
-        ASSERT_FALSE(object->GetFatherList().ToVector().empty());
-        EXPECT_EQ(object->GetFatherList().ToVector().front(), Facade()->GetRoot());
-    }
+    } const cases[] = {{"left", "middle"}, {"right", "left"}, {"left", "right"}, {"middle", "left"}};
+    constexpr double kRounding = 1e-12;
+    for (const std::string &file : {controltest::kThreeBoxes, controltest::kThreeShapes})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.object) + " in " + c.group + " of " + file);
+            Open(file);
+            auto *object = dynamic_cast<SgObject *>(Node(c.object));
+            ASSERT_NE(object, nullptr);
+            const Mat4 placed = object->GetTransform(true)->GetMatrix().GetMatrix();
+            const DispResult attached = Run("AttachToGroup", {Handle(c.group), Handle(c.object), I(1)});
+            ASSERT_TRUE(attached.ok) << attached.message;
+            const DispResult detached = Run("AttachToGroup", {Handle(c.group), Handle(c.object), I(0)});
+            ASSERT_TRUE(detached.ok) << detached.message;
+            const Mat4 back = object->GetTransform(true)->GetMatrix().GetMatrix();
+            for (int row = 0; row < 4; ++row)
+                for (int column = 0; column < 4; ++column)
+                    EXPECT_NEAR(back[row][column], placed[row][column], kRounding) << row << ", " << column;
+            EXPECT_EQ(object->m_link.Get(false), 0) << "the link to the group goes with the group";
+            ASSERT_FALSE(object->GetFatherList().ToVector().empty());
+            EXPECT_EQ(object->GetFatherList().ToVector().front(), Facade()->GetRoot());
+        }
 }
 
 } // namespace

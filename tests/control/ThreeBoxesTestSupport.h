@@ -17,6 +17,9 @@
 namespace controltest {
 
 inline const std::string kThreeBoxes = std::string(FENNIX_TEST_DATA) + "/three_yellow_boxes_in_a_row.kvrx";
+// The same three names on shapes of different kinds and sizes, turned and
+// scaled, none at the origin.
+inline const std::string kThreeShapes = std::string(FENNIX_TEST_DATA) + "/three_shapes_turned_scaled_apart.kvrx";
 
 class ThreeBoxesTest : public ControlTest {
 public:
@@ -26,9 +29,9 @@ public:
         Create();
         Open();
     }
-    void Open()
+    void Open(const std::string &file = kThreeBoxes)
     {
-        const fennix::DispResult opened = Run("FileName", {fennix::DispValue::Str(kThreeBoxes)});
+        const fennix::DispResult opened = Run("FileName", {fennix::DispValue::Str(file)});
         ASSERT_TRUE(opened.ok) << opened.message;
     }
     drevon::CDrevon *Facade() { return m_control.GetFacade(); }
