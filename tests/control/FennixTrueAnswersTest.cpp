@@ -181,4 +181,42 @@ TEST_F(AnswersTest, ADetachedObjectStandsWhereItStoodBeforeItWasAttached)
         }
 }
 
+// Grouped and ungrouped again with nothing moved, every object keeps the
+// numbers of its placement as they were written, digit for digit.
+TEST_F(AnswersTest, GroupThenUngroupLeavesEveryPlacementAsItWas)
+{
+    const std::vector<std::vector<const char *>> selections = {
+        {"left", "right"}, {"middle", "left"}, {"left", "middle", "right"}};
+    for (const std::string &file : {controltest::kThreeBoxes, controltest::kThreeShapes})
+        for (const std::vector<const char *> &names : selections) {
+            SCOPED_TRACE(std::to_string(names.size()) + " objects of " + file);
+            Open(file);
+            auto fields = [this](const char *name) {
+                SgTransform *transform = dynamic_cast<SgObject *>(Node(name))->GetTransform(true);
+                std::string text;
+                for (const char *field : {"translation", "rotation", "scaleFactor", "center", "scaleOrientation"})
+                    text += std::string(field) + " " + drevon::SceneAccess::GetFieldStr(transform, field) + "\n";
+                return text;
+            };
+            std::vector<std::string> before;
+            for (const char *name : {"left", "middle", "right"})
+                before.push_back(fields(name));
+            SgSelectionHandler *selection = Document()->GetSelectionHandler();
+            selection->DeselectAll();
+            for (const char *name : names) {
+                SgPath path;
+                path.Append(Facade()->GetRoot());
+                path.Append(Node(name));
+                selection->Select(path, 0);
+            }
+            const DispResult grouped = Run("GroupSelection", {DispValue::Bool(true)});
+            ASSERT_TRUE(grouped.ok) << grouped.message;
+            const DispResult ungrouped = Run("GroupSelection", {DispValue::Bool(false)});
+            ASSERT_TRUE(ungrouped.ok) << ungrouped.message;
+            int at = 0;
+            for (const char *name : {"left", "middle", "right"})
+                EXPECT_EQ(fields(name), before[at++]) << name;
+        }
+}
+
 } // namespace
