@@ -21,6 +21,7 @@ struct UndoCase {
     const char *what;
     Step prepare;  // run before the history is emptied; null for nothing
     Step call;
+    bool onCurve = false;  // works on the object "curve", which only kThreeShapes holds
 };
 
 DispValue S(const char *text)
@@ -96,6 +97,30 @@ const std::vector<UndoCase> &UndoCases()
              return t.Run("Clone", {});
          },
          [](T &t) { return t.Run("PasteClone", {}); }},
+        {"Scatter",
+         [](T &t) {
+             t.Select({"left", "right"});
+             return DispResult::Ok();
+         },
+         [](T &t) { return t.Run("Scatter", {}); }},
+        {"Extrude",
+         [](T &t) {
+             t.Select({"curve"});
+             return DispResult::Ok();
+         },
+         [](T &t) { return t.Run("Extrude", {}); }, true},
+        {"OnExtrude",
+         [](T &t) {
+             t.Select({"curve"});
+             return DispResult::Ok();
+         },
+         [](T &t) { return t.Run("OnExtrude", {}); }, true},
+        {"WrapAlongSpline",
+         [](T &t) {
+             t.Select({"middle", "curve"});
+             return DispResult::Ok();
+         },
+         [](T &t) { return t.Run("WrapAlongSpline", {}); }, true},
     };
     return cases;
 }
@@ -134,6 +159,8 @@ TEST_F(ScriptUndoTest, EveryCallThatChangesTheSceneIsOneStepUndoneAndRedoneExact
 {
     for (const std::string &file : {controltest::kThreeBoxes, controltest::kThreeShapes})
         for (const UndoCase &c : UndoCases()) {
+            if (c.onCurve && file != controltest::kThreeShapes)
+                continue;
             SCOPED_TRACE(std::string(c.what) + " in " + file);
             Open(file);
             CallUndoneAndRedone(*this, Document()->History(), c, [this] { return SceneText(); });
