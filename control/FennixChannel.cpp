@@ -52,14 +52,89 @@ bool FromJson(const Json &j, DispValue &out)
     }
 }
 
-std::string ErrorLine(const Json &id, int code, const std::string &message)
+// A request's id as its reply gives it back. A number with a fraction or an
+// exponent, or a whole number past 64 bits, is read as a double, which may
+// not hold it: such an id is echoed as the client wrote it.
+struct RequestId {
+    RequestId() = default;
+    RequestId(std::nullptr_t) {}
+    RequestId(Json v) : value(std::move(v)) {}
+    Json value = nullptr;
+    std::string text;  // the number's own JSON text; "" to write `value`
+};
+
+// The reply as one line, its "id" the request's.
+std::string ReplyLine(Json reply, const RequestId &id)
+{
+    // Invalid UTF-8 from a request echoed in a message must not throw.
+    auto dump = [](const Json &j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); };
+    if (id.text.empty()) {
+        reply["id"] = id.value;
+        return dump(reply);
+    }
+    // The id's text goes where a stand-in string stands: `"id":"..."` with
+    // its quotes unescaped is found only as the reply's own key (inside a
+    // string every quote is written escaped).
+    const std::string standIn = "fennix-request-id";
+    reply["id"] = standIn;
+    std::string line = dump(reply);
+    const std::string key = "\"id\":\"" + standIn + "\"";
+    if (const std::size_t at = line.find(key); at != std::string::npos)
+        line.replace(at, key.size(), "\"id\":" + id.text);
+    return line;
+}
+
+std::string ErrorLine(const RequestId &id, int code, const std::string &message)
 {
     Json reply;
-    reply["id"] = id;
     reply["error"] = {{"code", code}, {"message", message}};
-    // Invalid UTF-8 from a request echoed in a message must not throw.
-    return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return ReplyLine(std::move(reply), id);
 }
+
+// The JSON text of the number a request's outer "id" holds, as the line
+// has it; "" when the id is no number read as a double.
+class IdText : public nlohmann::json_sax<Json> {
+public:
+    std::string text;
+
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(number_integer_t) override { return Value(); }
+    bool number_unsigned(number_unsigned_t) override { return Value(); }
+    bool number_float(number_float_t, const string_t &raw) override
+    {
+        if (m_idNext)
+            text = raw;
+        return Value();
+    }
+    bool string(string_t &) override { return Value(); }
+    bool binary(binary_t &) override { return Value(); }
+    bool start_object(std::size_t) override { return Nested(+1); }
+    bool end_object() override { return Nested(-1); }
+    bool start_array(std::size_t) override { return Nested(+1); }
+    bool end_array() override { return Nested(-1); }
+    bool key(string_t &k) override
+    {
+        m_idNext = m_depth == 1 && k == "id";
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+
+private:
+    bool Value()
+    {
+        m_idNext = false;
+        return true;
+    }
+    bool Nested(int step)
+    {
+        m_idNext = false;
+        m_depth += step;
+        return true;
+    }
+    int m_depth = 0;
+    bool m_idNext = false;
+};
 
 // The "id" of a request whose line starts with one (a key of the outer
 // object, before anything nested ends the search), or null.
@@ -242,7 +317,7 @@ private:
 // A request under way: its answer, or the work that gives it, and what
 // its steps were told.
 struct FennixChannel::Work {
-    Json id;
+    RequestId id;
     std::string method;
     DispResult result;
     std::string refusals;
@@ -277,13 +352,12 @@ struct FennixChannel::Work {
         if (!refusals.empty())
             warnings.insert(warnings.begin(), told.begin(), told.end());
         Json reply;
-        reply["id"] = id;
         // A picture's text is large: moved, not copied.
         reply["result"] = result.value.kind == DispValue::Kind::String ? Json(std::move(result.value.text))
                                                                         : ToJson(result.value);
         if (!warnings.empty())
             reply["warnings"] = warnings;
-        return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+        return ReplyLine(std::move(reply), id);
     }
 };
 
@@ -392,11 +466,17 @@ std::string FennixChannel::Start(const std::string &line)
         return UnreadableLine(line);
     if (!request.is_object())
         return ErrorLine(nullptr, kErrRequest, "a request is a JSON object");
-    Json id = nullptr;
+    RequestId id;
     if (auto it = request.find("id"); it != request.end()) {
-        if (it->is_structured())
+        // null stands for no id, as where there is none.
+        if (it->is_structured() || it->is_boolean())
             return ErrorLine(nullptr, kErrRequest, "\"id\" is a number or a string");
-        id = *it;
+        id.value = *it;
+        if (it->is_number_float()) {
+            IdText raw;
+            Json::sax_parse(line, &raw, nlohmann::detail::input_format_t::json, false);
+            id.text = raw.text;
+        }
     }
     auto method = request.find("method");
     if (method == request.end() || !method->is_string())
@@ -425,9 +505,8 @@ std::string FennixChannel::Start(const std::string &line)
         for (const DispValue &handle : args)
             released += m_control.Release(handle, error) ? 1 : 0;
         Json reply;
-        reply["id"] = id;
         reply["result"] = released;
-        return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
+        return ReplyLine(std::move(reply), id);
     }
     auto work = std::make_unique<Work>();
     work->id = id;

@@ -5,8 +5,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
+#include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgNode.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentViewers.h"
@@ -208,6 +210,14 @@ DispResult FennixControl::Start(const DispEntry &entry, const DispArgs &args)
         return ready;
     // Exceptions stop here: a caller hears a failure, never an unwinding.
     try {
+        // One call is one step of the history, however many records its
+        // work makes (a file read under a node, an object moved into a
+        // group and placed there): a script's Undo never stops between them,
+        // in a scene that never was. A key point a host opened with UndoOp
+        // holds this one, so that its steps stay the host's.
+        std::optional<SgKeyPoint> step;
+        if (entry.step == DispStep::One && m_pFacade)
+            step.emplace(m_pFacade->GetDocument());
         return entry.handler(*this, converted);
     } catch (const std::exception &e) {
         return DispResult::Error(kErrFailed, std::string(entry.name) + " failed: " + e.what());

@@ -405,6 +405,13 @@ R CacheLoadedUrlProp(C &c, const A &a)
 
 // ---- methods ----------------------------------------------------------------------
 
+// A node's name as a message gives it: "\"box\"", or its class when it has none.
+std::string NodeWord(SgNode *node)
+{
+    const std::string &name = node->GetName();
+    return name.empty() ? std::string("a ") + node->GetClassName() : "\"" + name + "\"";
+}
+
 R LoadFile(C &c, F *f, const A &a)
 {
     DispResult error;
@@ -412,6 +419,11 @@ R LoadFile(C &c, F *f, const A &a)
     if (!error.ok)
         return error;
     const bool deleteScene = a[1].boolean;
+    // Only a group takes a scene in; a shape or a property has no children.
+    if (root && !deleteScene && !root->IsSeparator())
+        return R::Error(kErrFailed, "LoadFile: " + NodeWord(root) +
+                                        " cannot hold children; a scene is added under a group or an object (or 0 "
+                                        "for the scene's root)");
     if (!S(a, 0).empty()) {
         const int read = f->GetFiles().OpenFile(S(a, 0).c_str(), deleteScene, root);
         if (R refused = OpenedOrWhy(read, "LoadFile", S(a, 0)); !refused.ok)
@@ -534,25 +546,53 @@ R IsNull(C &, const A &a)
     return R::Ok(DispValue::Int(v.kind == DispValue::Kind::Integer && v.integer == 0 ? 1 : 0));
 }
 
+// Not 0 moves the object into the group object (linked to it), 0 takes a
+// member out into the group's own parent; either keeps where the object
+// stands in the world. A call that would change nothing is refused saying
+// why, never answered as done.
 R AttachToGroup(C &c, F *f, const A &a)
 {
     DispResult error;
-    SgNode *group = c.NodeOf(a[0], error);
+    SgNode *groupNode = c.NodeOf(a[0], error);
     if (!error.ok)
         return error;
-    SgNode *object = c.NodeOf(a[1], error);
+    SgNode *objectNode = c.NodeOf(a[1], error);
     if (!error.ok)
         return error;
     auto asObject = [](SgNode *n) -> SgObject * {
         return n && n->IsDerivedFrom(SgObject::ClassID()) ? static_cast<SgObject *>(n) : nullptr;
     };
-    if (!asObject(group) || !asObject(object))
-        return R::Error(kErrBadHandle, "AttachToGroup takes two objects");
-    if (asObject(group)->WouldMakeCycle(object))
-        return R::Error(kErrFailed, group == object ? "AttachToGroup: an object cannot be placed below itself"
-                                                    : "AttachToGroup: the object holds the group; a group cannot be "
-                                                      "placed below itself");
-    if (!f->GetSelectionEditing().AttachToGroup(asObject(group), asObject(object), a[2].integer != 0))
+    auto described = [](SgNode *n) {
+        if (!n)
+            return std::string("nothing (0)");
+        const std::string &name = n->GetName();
+        return std::string("a ") + n->GetClassName() + (name.empty() ? "" : " \"" + name + "\"");
+    };
+    SgObject *group = asObject(groupNode);
+    SgObject *object = asObject(objectNode);
+    if (!group || !object)
+        return R::Error(kErrFailed, std::string("AttachToGroup takes two objects; the ") +
+                                        (group ? "object" : "group") + " is " +
+                                        described(group ? objectNode : groupNode));
+    if (group == object)
+        return R::Error(kErrFailed, "AttachToGroup: an object cannot be placed below itself, nor taken out of itself");
+    drevon::SelectionEditing &editing = f->GetSelectionEditing();
+    if (a[2].integer == 0) {
+        if (!drevon::SelectionEditing::IsInGroup(group, object))
+            return R::Error(kErrFailed, "AttachToGroup: " + described(object) + " is no member of the group " +
+                                            described(group) + "; nothing to detach");
+        if (!editing.DetachFromGroup(group, object))
+            return R::Error(kErrFailed, "AttachToGroup: the object could not be taken out of the group (the "
+                                        "group stands in no parent, or its placement cannot be undone); it is "
+                                        "where it was");
+        return R::Ok(DispValue::Int(1));
+    }
+    if (drevon::SelectionEditing::IsInGroup(group, object))
+        return R::Error(kErrFailed, "AttachToGroup: " + described(object) + " is in the group " + described(group) +
+                                        " already; nothing changed");
+    if (group->WouldMakeCycle(object))
+        return R::Error(kErrFailed, "AttachToGroup: the object holds the group; a group cannot be placed below itself");
+    if (!editing.AttachToGroup(group, object, true))
         return R::Error(kErrFailed, "AttachToGroup: the object could not be placed in the group; it is where it was");
     return R::Ok(DispValue::Int(1));
 }
@@ -678,17 +718,41 @@ R NumberRefused(const char *method, SgField *field, const std::string &fieldName
     return R::Ok();
 }
 
+// A value set on a field that another field or an engine drives would be
+// replaced by the source's at once: refused, naming the link.
+R DrivenRefused(const char *method, SgNode *node, SgField *field, const std::string &fieldName)
+{
+    if (drevon::SceneAccess::IsDriven(field))
+        return R::Error(kErrFailed, std::string(method) + ": the field " + fieldName + " of " + NodeWord(node) +
+                                        " follows the field that drives it (a link made with PlugTo); a value set "
+                                        "here would not hold, and the field keeps its value");
+    return R::Ok();
+}
+
 R SetFieldVal(C &, F *f, const A &a)
 {
-    SgField *field = f->GetSceneAccess().FindField(S(a, 0).c_str(), S(a, 1).c_str());
-    if (R refused = NonFiniteRefused("SetFieldVal", field, S(a, 1), S(a, 2)); !refused.ok)
+    const std::string &fieldName = S(a, 1);
+    SgNode *node = f->GetSceneAccess().FindNode(S(a, 0).c_str(), static_cast<SgNode *>(nullptr));
+    if (!node)
+        return R::Error(kErrFailed, "SetFieldVal: no node is named \"" + S(a, 0) + "\"");
+    // The name is no field of the node, yet a script sets it as one.
+    if (fieldName == "name") {
+        f->GetSceneAccess().SetFieldValue(node, fieldName.c_str(), S(a, 2).c_str());
+        return R::Ok();
+    }
+    SgField *field = drevon::SceneAccess::GetField(node, fieldName.c_str());
+    if (!field)
+        return R::Error(kErrFailed, "SetFieldVal: " + NodeWord(node) + " has no field " + fieldName);
+    if (R refused = DrivenRefused("SetFieldVal", node, field, fieldName); !refused.ok)
         return refused;
-    if (R refused = NumberRefused("SetFieldVal", field, S(a, 1), S(a, 2)); !refused.ok)
+    if (R refused = NonFiniteRefused("SetFieldVal", field, fieldName, S(a, 2)); !refused.ok)
+        return refused;
+    if (R refused = NumberRefused("SetFieldVal", field, fieldName, S(a, 2)); !refused.ok)
         return refused;
     // The facade leaves the field as it was; the caller hears why nothing changed.
-    if (!f->GetSceneAccess().SetFieldValue(S(a, 0).c_str(), S(a, 1).c_str(), S(a, 2).c_str()))
-        return R::Error(kErrFailed, "SetFieldVal: no field " + S(a, 1) + " on a node " + S(a, 0) +
-                                        ", or the text is no value of it");
+    if (!f->GetSceneAccess().SetFieldValue(node, fieldName.c_str(), S(a, 2).c_str()))
+        return R::Error(kErrFailed, "SetFieldVal: \"" + S(a, 2) + "\" is no value of the field " + fieldName + " of " +
+                                        NodeWord(node) + "; the field keeps its value");
     return R::Ok();
 }
 
@@ -701,6 +765,10 @@ R SetVal(C &c, F *f, const A &a)
     if (!node)
         return R::Ok(DispValue::Int(0));
     SgField *field = drevon::SceneAccess::GetField(node, S(a, 1).c_str());
+    if (S(a, 1) != "name") {
+        if (R refused = DrivenRefused("SetVal", node, field, S(a, 1)); !refused.ok)
+            return refused;
+    }
     if (R refused = NonFiniteRefused("SetVal", field, S(a, 1), S(a, 2)); !refused.ok)
         return refused;
     if (R refused = NumberRefused("SetVal", field, S(a, 1), S(a, 2)); !refused.ok)
@@ -719,7 +787,7 @@ R GetVal(C &c, F *f, const A &a)
     return R::Ok(DispValue::Str(drevon::SceneAccess::GetFieldStr(node, S(a, 1).c_str())));
 }
 
-R PlugTo(C &c, F *, const A &a)
+R PlugTo(C &c, F *f, const A &a)
 {
     DispResult error;
     SgFieldMngr *output = c.ContainerOf(a[0], error);
@@ -728,10 +796,13 @@ R PlugTo(C &c, F *, const A &a)
         return error;
     SgField *from = output ? output->GetFieldAddressByName(S(a, 1).c_str()) : nullptr;
     SgField *to = input ? input->GetFieldAddressByName(S(a, 3).c_str()) : nullptr;
+    if (from && from == to)
+        return R::Error(kErrFailed, "PlugTo: the output and the input are the same field, " + S(a, 1) +
+                                        "; a field cannot drive itself, and the link is not made");
     if (from && to && drevon::SceneAccess::WouldCloseCycle(from, to))
         return R::Error(kErrFailed, "PlugTo: " + S(a, 3) + " already drives " + S(a, 1) +
                                         "; the link would close a loop, and is not made");
-    if (!drevon::SceneAccess::PlugTo(output, S(a, 1).c_str(), input, S(a, 3).c_str()))
+    if (!f->GetSceneAccess().PlugToInScene(output, S(a, 1).c_str(), input, S(a, 3).c_str()))
         return R::Error(kErrFailed, "PlugTo: " + S(a, 1) + " cannot drive " + S(a, 3));
     return R::Ok();
 }
@@ -1022,7 +1093,8 @@ std::vector<DispEntry> FirstMethodRows()
             .Param(T::Bool, "redo", "false: undo, true: redo")
             .Calls([](C &c, const A &a) {
                 return RunRecord(c, a[0].boolean ? drevon::cmd::kRedo : drevon::cmd::kUndo, "Undo");
-            }),
+            })
+            .OnHistory(),
         CommandRow<drevon::cmd::kSelectByFence>(27, "Starts selecting with a rubber band.").InView(),
         CommandRow<drevon::cmd::kScatter>(
             28, "Places copies of the first selected object at the points of the second (an error without two)."),
@@ -1053,14 +1125,16 @@ std::vector<DispEntry> SceneAndViewRows()
 {
     const std::string customDialog = std::to_string(drevon::kCustomDialog);
     return {
-        Method(34, "SetFieldVal", "Sets a field of a named node from its scene text (an error when nothing changed).")
+        Method(34, "SetFieldVal",
+               "Sets a field of a named node from its scene text (an error saying which of the node, the field and "
+               "the value is wrong, or that another field drives this one, when nothing changed).")
             .Param(T::Bstr, "node", "the node's name")
-            .Param(T::Bstr, "field", "the field's name")
+            .Param(T::Bstr, "field", "the field's name; \"name\" renames the node")
             .Param(T::Bstr, "text", "the value as in a scene file")
             .Calls(&InWindow<&SetFieldVal>),
         Method(35, "GetFieldValue", "A field of a named node as scene text.")
             .Param(T::Bstr, "node", "the node's name")
-            .Param(T::Bstr, "field", "the field's name")
+            .Param(T::Bstr, "field", "the field's name; \"name\" gives the node's name")
             .Returns(T::Bstr, "the text, \"\" when there is no such field")
             .Calls(&InWindow<&GetFieldValue>),
         CommandRow<drevon::cmd::kWrapAlongCurve>(
@@ -1153,6 +1227,7 @@ std::vector<DispEntry> SceneAndViewRows()
                 f->GetSelectionEditing().UndoOp(I(a, 0));
                 return R::Ok();
             }>)
+            .OnHistory()
             .Codes(0, &InRange<drevon::SelectionEditing::kStartKeyPoint, drevon::SelectionEditing::kResetUndo>),
     };
 }
@@ -1174,9 +1249,11 @@ std::vector<DispEntry> NodeAndLayerRows()
             .Returns(T::I4, "1 when inserted, 0 otherwise")
             .Calls(&InWindow<&InsertNode>)
             .Codes(2, &InRange<0, 1>),
-        Method(57, "SetVal", "Sets a field from its scene text.")
+        Method(57, "SetVal",
+               "Sets a field from its scene text (an error for a field another field drives, whose value would not "
+               "hold).")
             .Param(T::Variant, "node", "a handle (a whole number) or a node's name")
-            .Param(T::Bstr, "field", "the field's name")
+            .Param(T::Bstr, "field", "the field's name; \"name\" renames the node")
             .Param(T::Bstr, "text", "the value as in a scene file")
             .Returns(T::I2, "1 when set, 0 otherwise")
             .Calls(&InWindow<&SetVal>),
@@ -1238,7 +1315,9 @@ std::vector<DispEntry> NodeAndLayerRows()
             .InView()
             .Codes(0, &OneOf<drevon::Viewing::kMoveForward, drevon::Viewing::kMoveRight, drevon::Viewing::kTurnScene,
                              drevon::Viewing::kMoveRightAndUp>),
-        Method(69, "PlugTo", "Drives one field by another.")
+        Method(69, "PlugTo",
+               "Drives one field by another (an error for a field given as its own source, or a link that would "
+               "close a loop).")
             .Param(T::I8, "output", "the handle of the driving node")
             .Param(T::Bstr, "outputField", "its field")
             .Param(T::I8, "input", "the handle of the driven node")
@@ -1246,7 +1325,7 @@ std::vector<DispEntry> NodeAndLayerRows()
             .Calls(&InWindow<&PlugTo>),
         Method(70, "GetVal", "A field as scene text.")
             .Param(T::Variant, "node", "a handle (a whole number) or a node's name")
-            .Param(T::Bstr, "field", "the field's name")
+            .Param(T::Bstr, "field", "the field's name; \"name\" gives the node's name")
             .Returns(T::Bstr, "the text, \"\" when there is no such node or field")
             .Calls(&InWindow<&GetVal>),
         Method(71, "AddRef", "Holds the node once more (let go with Release).")
@@ -1260,11 +1339,13 @@ std::vector<DispEntry> NodeAndLayerRows()
             .Param(T::Variant, "value", "any value")
             .Returns(T::I4, "1 or 0")
             .Calls(&IsNull),
-        Method(74, "AttachToGroup", "Moves an object into or out of a group object.")
+        Method(74, "AttachToGroup",
+               "Moves an object into or out of a group object, keeping where it stands in the world (an error, "
+               "and nothing changed, for an object attached already or detached from a group it is not in).")
             .Param(T::I8, "group", "the group object's handle")
             .Param(T::I8, "object", "the object's handle")
-            .Param(T::I2, "attach", "not 0: attach, 0: detach")
-            .Returns(T::I4, "1 when done, 0 otherwise")
+            .Param(T::I2, "attach", "not 0: attach (linked to the group), 0: detach into the group's own parent")
+            .Returns(T::I4, "1 when done")
             .Calls(&InWindow<&AttachToGroup>),
         Method(75, "ModelInfo", "Facts about the scene.")
             .Param(T::Variant, "what", "1: the texture files used")

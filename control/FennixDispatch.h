@@ -43,6 +43,12 @@ struct FENNIX_API DispCodes {
 // script opens one with CreateViewer.
 enum class DispView : bool { NotNeeded, Needed };
 
+// What a call is to the scene's undo history: one step (whatever it changes,
+// however many records that takes, one Undo takes back and one Redo does
+// again), or a call on the history itself (Undo, UndoOp), which no step may
+// hold.
+enum class DispStep : bool { One, OnHistory };
+
 struct FENNIX_API DispEntry {
     int dispid;
     const char *name;
@@ -51,6 +57,7 @@ struct FENNIX_API DispEntry {
     DispType result;               // a property: its type
     DispHandler handler;
     DispView view = DispView::NotNeeded;
+    DispStep step = DispStep::One;
     DispCodes codes = {};
     // What the arguments must be beyond their types (a picture's size),
     // checked with them, before the view is asked for; null for nothing.

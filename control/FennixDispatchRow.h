@@ -84,6 +84,12 @@ public:
         m_entry.view = DispView::Needed;
         return *this;
     }
+    // It works on the undo history itself (DispStep).
+    Row &OnHistory()
+    {
+        m_entry.step = DispStep::OnHistory;
+        return *this;
+    }
     // Parameter `param` takes a code; `names` says which numbers name something.
     Row &Codes(int param, bool (*names)(std::int64_t code))
     {

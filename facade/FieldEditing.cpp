@@ -494,8 +494,19 @@ void FieldEditing::TakeNumbers()
                     // The strip showed where the pivot stands in the world:
                     // the object goes so that it stands at the typed point.
                     const Vec3 shown(m_shown[0], m_shown[1], m_shown[2]);
-                    const Transform3 toObject = PathToWorld(document, node).Inverse();
-                    place(vector->Get(true) + toObject.TransformVector(entered - shown));
+                    const Transform3 toWorld = PathToWorld(document, node);
+                    const Vec3 current = vector->Get(true);
+                    Vec3 moved = current + toWorld.Inverse().TransformVector(entered - shown);
+                    // Where the point shown is the place itself (a parent
+                    // that neither moves nor turns, the pivot at the
+                    // object's origin), the number typed is the value: the
+                    // sum above gives it back only a rounding away (0.83
+                    // typed over 0.1 as 0.8300000000000001).
+                    if (toWorld.GetMatrix().IsIdentity())
+                        for (int i = 0; i < 3; ++i)
+                            if (shown[i] == current[i])
+                                moved[i] = entered[i];
+                    place(moved);
                     if (!onStandIn)
                         TakeForOthers(node, field, numbers);
                     m_shown.assign({entered.x, entered.y, entered.z});

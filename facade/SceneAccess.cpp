@@ -20,9 +20,12 @@
 #include "engine/core/SgTField.h"
 #include "engine/core/SgPath.h"
 #include "engine/core/SgPathList.h"
+#include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentLayers.h"
+#include "engine/document/SgUndoHistory.h"
+#include "engine/document/SgUndoInfo.h"
 #include "engine/nodes/properties/SgCamera.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "facade/SceneAccess.h"
@@ -54,6 +57,28 @@ bool IsAtOrBelow(const SgNode *node, const SgNode *ancestor, int depth = 0)
     return false;
 }
 
+// An edit the object model records nothing of (a node's name, a link
+// between fields) as one record of the document's history, undone and
+// redone by `apply`; the record holds `subject` while it stands.
+void RecordEdit(SgDocument *document, SgFieldMngr *subject, SgUndoInfo::ApplyFn apply)
+{
+    if (document && document->IsUndoRecording())
+        document->History().AddUndoInfo(new SgUndoInfo(subject, std::move(apply)));
+}
+
+// The container whose field or engine a link's source is, held while a
+// record may link it again; none when nothing counts its references.
+SgRef<SgFieldMngr> HoldSourceOf(DxOutBase *source)
+{
+    DxModule *module = source ? source->GetModule() : nullptr;
+    SgFieldMngr *container = nullptr;
+    if (auto *port = dynamic_cast<GeneicFieldModule *>(module))
+        container = port->GetFieldContainer() ? port->GetFieldContainer()->GetContainer() : nullptr;
+    else
+        container = dynamic_cast<SgFieldMngr *>(module);
+    return container && container->GetRefCount() > 0 ? SgRef<SgFieldMngr>(container) : SgRef<SgFieldMngr>();
+}
+
 } // namespace
 
 // ---- Fields -------------------------------------------------------------------------------------------
@@ -65,6 +90,9 @@ SgField *SceneAccess::GetField(SgNode *node, const char *name)
 
 std::string SceneAccess::GetFieldStr(SgNode *node, const char *name)
 {
+    // Read as SetFieldValue writes it: "name" is the node's name.
+    if (node && name && std::strcmp(name, "name") == 0)
+        return node->GetName();
     SgField *field = GetField(node, name);
     if (!field)
         return "";
@@ -222,7 +250,12 @@ int SceneAccess::SetFieldValue(SgNode *node, const char *fieldName, const char *
     if (!node || !fieldName || !text)
         return 0;
     if (std::strcmp(fieldName, "name") == 0) {
+        const std::string before = node->GetName();
         node->SetName(text);
+        const std::string after = node->GetName();
+        if (after != before)
+            RecordEdit(m_workspace.GetDocument(), node,
+                       [node, before, after](bool forward) { node->SetName((forward ? after : before).c_str()); });
         return 1;
     }
     const int result = SetFieldValue1(GetField(node, fieldName), text);
@@ -252,6 +285,42 @@ bool SceneAccess::PlugTo(SgFieldMngr *output, const char *outName, SgFieldMngr *
     // any change (the views redraw it, caches of its shape go).
     driven.OnValueChange();
     return true;
+}
+
+bool SceneAccess::PlugToInScene(SgFieldMngr *output, const char *outName, SgFieldMngr *input, const char *inName)
+{
+    SgField *from = output && outName ? output->GetFieldAddressByName(outName) : nullptr;
+    SgField *to = input && inName ? input->GetFieldAddressByName(inName) : nullptr;
+    if (!from || !to)
+        return false;
+    DxOutBase *previous = to->GetModuleSource();
+    std::ostringstream valueBefore;
+    to->WriteToStream(valueBefore, 0, -1);
+    if (!PlugTo(output, outName, input, inName))
+        return false;
+    const SgRef<SgFieldMngr> keepOutput = output->GetRefCount() > 0 ? SgRef<SgFieldMngr>(output) : SgRef<SgFieldMngr>();
+    const SgRef<SgFieldMngr> keepPrevious = HoldSourceOf(previous);
+    RecordEdit(m_workspace.GetDocument(), input,
+               [from, to, previous, before = valueBefore.str(), keepOutput, keepPrevious](bool forward) {
+                   DxInBase &driven = to->AsInput();
+                   if (forward)
+                       from->AsOutput().Connect(driven);
+                   else if (previous)
+                       previous->Connect(driven);
+                   else
+                       driven.Disconnect();
+                   // A field no source drives any longer takes back the value
+                   // it had of its own.
+                   if (!forward && !previous)
+                       SetFieldValue1(to, before.c_str());
+                   driven.OnValueChange();
+               });
+    return true;
+}
+
+bool SceneAccess::IsDriven(const SgField *field)
+{
+    return field && field->GetModuleSource() != nullptr;
 }
 
 bool SceneAccess::WouldCloseCycle(SgField *from, SgField *to)

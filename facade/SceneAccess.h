@@ -26,6 +26,7 @@ public:
     SceneAccess &operator=(const SceneAccess &) = delete;
 
     static SgField *GetField(SgNode *node, const char *name);
+    // "name" (exactly) is the node's name, as SetFieldValue takes it.
     static std::string GetFieldStr(SgNode *node, const char *name);
     SgField *FindField(const char *nodeName, const char *fieldName, SgViewer *viewer = nullptr);
     std::string GetFieldValue(const char *nodeName, const char *fieldName);
@@ -51,6 +52,13 @@ public:
     // The input field follows the output from now on; false when either is
     // missing or they cannot be connected.
     static bool PlugTo(SgFieldMngr *output, const char *outName, SgFieldMngr *input, const char *inName);
+    // PlugTo as an edit of the document's scene: an undo gives the input
+    // field back its former source (or none, and the value it had), a redo
+    // links it again.
+    bool PlugToInScene(SgFieldMngr *output, const char *outName, SgFieldMngr *input, const char *inName);
+    // Whether another field or an engine drives the field (PlugTo): a value
+    // set on it would not hold, since it follows that source.
+    static bool IsDriven(const SgField *field);
     // Whether `from` driving `to` would close a loop: `to` already drives
     // `from`, through fields and engines. Such a link is refused: its
     // values would be evaluated from themselves.

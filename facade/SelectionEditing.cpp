@@ -105,6 +105,51 @@ int SelectionEditing::DetachFromGroup(SgObject *)
     return 1;
 }
 
+namespace {
+// The group that holds the object in its content, when the object is a
+// member of `group`; null otherwise.
+SgGroup *HolderIn(const SgObject *group, const SgObject *object)
+{
+    if (!group || !object)
+        return nullptr;
+    const SgNode *holders[] = {group, group->GetInnerGroup(), group->GetGroupHolder(true)};
+    for (SgNode *father : object->GetFatherList())
+        for (const SgNode *holder : holders)
+            if (holder && father == holder && father->IsGroup())
+                return static_cast<SgGroup *>(father);
+    return nullptr;
+}
+} // namespace
+
+bool SelectionEditing::IsInGroup(const SgObject *group, const SgObject *object)
+{
+    return HolderIn(group, object) != nullptr;
+}
+
+int SelectionEditing::DetachFromGroup(SgObject *group, SgObject *object)
+{
+    SgGroup *holder = HolderIn(group, object);
+    if (!holder)
+        return 0;
+    SgGroup *parent = nullptr;
+    for (SgNode *father : group->GetFatherList())
+        if (father->IsGroup()) {
+            parent = static_cast<SgGroup *>(father);
+            break;
+        }
+    if (!parent)
+        return 0;
+    // The path down to the object through the holder it leaves, so that
+    // its place in the world is measured where it stands.
+    SgPath path;
+    path.CreateFromNode(holder);
+    path.CutToRoot(0);
+    path.Append(object);
+    const int done = SgObject::DetachFromGroup(path, parent) ? 1 : 0;
+    m_workspace.Redraw();
+    return done;
+}
+
 void SelectionEditing::DetachSelection()
 {
     if (Selection())

@@ -31,6 +31,13 @@ public:
     int AttachToGroup(SgObject *group, SgObject *object, bool link);
     void AttachToGroupSelection(bool link);
     int DetachFromGroup(SgObject *object);
+    // Whether the object is a member of the group object: held by its
+    // content (the inner group, or the operands of its Boolean).
+    static bool IsInGroup(const SgObject *group, const SgObject *object);
+    // Takes a member of the group out into the group's own parent, where it
+    // keeps its place in the world; 0, with nothing changed, for an object
+    // that is no member or a group that stands in no parent.
+    int DetachFromGroup(SgObject *group, SgObject *object);
     void DetachSelection();
     // Every selected object in one undo step; nothing while sub-objects are edited.
     void OnDeleteSelection();

@@ -339,6 +339,14 @@ void SgObject::PlaceBy(const Transform3 &matrix)
     // present frame cannot hold it (a turned parent scaled unevenly gives
     // shear there), the exact split picks the frame as well.
     const Vec3 translation = matrix.TransformPoint(center) - center * (pivotIsOffset ? 1.0 : 0.0);
+    // Only moved (a group that is only moved taken in or given back leaves
+    // the linear part as it is, bit for bit): the turn and the scale keep
+    // their values, which a decomposition would give back a rounding away
+    // (0.7 as 0.6999999999999995).
+    if (matrix.GetMatrix().GetMat3() == LocalMatrix().GetMatrix().GetMat3()) {
+        transform->m_translation.SetValuePtr(&translation, -1, true, false);
+        return;
+    }
     const Mat3 so = orientation.GetMat3();
     const Mat3 b = so.Transpose() * matrix.GetMatrix().GetMat3() * so;
     Placement exact;

@@ -897,6 +897,17 @@ std::vector<SgNode *> ChildrenNotIn(const SgGroup &group, const std::vector<SgNo
     return added;
 }
 
+// The group a scene read into `into` puts its nodes in: an object takes its
+// content into its inner group (SgObject::AddChild), and only there are
+// the nodes found again, and taken out by an undo.
+SgSeparator &ReadHolder(SgSeparator &into)
+{
+    if (into.IsDerivedFrom(SgObject::ClassID()))
+        if (SgSeparator *inner = static_cast<SgObject &>(into).GetInnerGroup())
+            return *inner;
+    return into;
+}
+
 } // namespace
 
 int SgDocumentFiles::ReadFileStream(std::istream &stream, const char *name, bool replace, SgSeparator *target)
@@ -909,12 +920,14 @@ int SgDocumentFiles::ReadFileStream(std::istream &stream, const char *name, bool
     if (kind != kReadDone)
         return kind;
     // An inserted scene is an edit: what it adds to the target is recorded
-    // once it is read, as one step (see RecordInserted).
+    // once it is read, as one step (see RecordInserted), in the group that
+    // takes the nodes in.
+    SgSeparator &holder = ReadHolder(*into);
     std::vector<SgNode *> before;
     std::optional<IdsBeforeInsertion> ids;
     if (!replace) {
-        for (int i = 0; i < into->GetNumChildren(); ++i)
-            before.push_back(into->GetChild(i));
+        for (int i = 0; i < holder.GetNumChildren(); ++i)
+            before.push_back(holder.GetChild(i));
         if (m_document.IsUndoRecording())
             ids.emplace(*into);
     }
@@ -923,7 +936,7 @@ int SgDocumentFiles::ReadFileStream(std::istream &stream, const char *name, bool
         SgKeyPoint keyPoint(&m_document);
         if (ids)
             ids->Record(m_document, *into);
-        RecordInserted(*into, before);
+        RecordInserted(holder, before);
     } else if (ids && result == kNothingRead) {
         ids->Restore();
     }

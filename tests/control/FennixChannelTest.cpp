@@ -88,6 +88,8 @@ TEST_F(ChannelTest, HostileLinesGetErrorsAndTheChannelGoesOn)
         {"no method", "{\"id\": 1}", kErrRequest},
         {"a number for a method", "{\"id\": 1, \"method\": 5}", kErrRequest},
         {"an object for an id", "{\"id\": {}, \"method\": \"Redraw\"}", kErrRequest},
+        {"a boolean for an id", "{\"id\": true, \"method\": \"IsNull\", \"params\": [0]}", kErrRequest},
+        {"false for an id", "{\"id\": false, \"method\": \"IsNull\", \"params\": [0]}", kErrRequest},
         {"params no array", "{\"id\": 1, \"method\": \"Redraw\", \"params\": 3}", kErrParams},
         {"an object parameter", "{\"id\": 1, \"method\": \"IsNull\", \"params\": [{}]}", kErrParams},
         {"unknown method", "{\"id\": 1, \"method\": \"DropTables\"}", kErrUnknownMethod},
@@ -110,6 +112,43 @@ TEST_F(ChannelTest, HostileLinesGetErrorsAndTheChannelGoesOn)
             EXPECT_EQ(r[0]["error"]["code"], c.code) << c.what << ": " << r[0].dump();
         }
         ExpectAlive(c.what);
+    }
+}
+
+// An id comes back as the client wrote it, whatever number it is: one past
+// 64 bits or with a fraction is read as a double, which would give back
+// another number (or the same in another spelling).
+TEST_F(ChannelTest, AnIdComesBackAsItWasWritten)
+{
+    struct Case {
+        const char *id;
+        const char *method;
+        const char *params;
+        const char *answer;  // "result" or "error"
+    } const cases[] = {
+        {"123456789012345678901234567890", "IsNull", "[0]", "result"},
+        {"-98765432109876543210987654321", "IsNull", "[0]", "result"},
+        {"18446744073709551616", "IsNull", "[0]", "result"},
+        {"9223372036854775807", "IsNull", "[0]", "result"},
+        {"0.1", "IsNull", "[0]", "result"},
+        {"1.5e3", "IsNull", "[0]", "result"},
+        {"-0.0", "IsNull", "[0]", "result"},
+        {"123456789012345678901234567890", "DropTables", "[]", "error"},
+        {"2e20", "IsNull", "[1, 2]", "error"},
+        {"99999999999999999999", "Release", "[]", "result"},
+    };
+    for (const Case &c : cases) {
+        m_out.clear();
+        const std::string line = std::string("{\"params\": ") + c.params + ", \"method\": \"" + c.method +
+                                 "\", \"id\": " + c.id + "}\n";
+        m_channel->Feed(line.data(), line.size());
+        ASSERT_EQ(m_out.size(), 1u) << line;
+        const Json reply = Json::parse(m_out[0]);
+        EXPECT_TRUE(reply.contains(c.answer)) << m_out[0];
+        EXPECT_NE(m_out[0].find(std::string("\"id\":") + c.id + (std::string(c.answer) == "error" ? "}" : ",")),
+                  std::string::npos)
+            << "the id " << c.id << " came back changed: " << m_out[0];
+        ExpectAlive(c.id);
     }
 }
 

@@ -113,7 +113,7 @@ const Row kRows[] = {
     {.method = "Navigate", .args = {N(42)}, .unmet = DispArgs{S("parent")}, .needs = "Navigate: select an object inside a group first",
      .badCode = DispArgs{N(7)}, .valid = "0 to 3, 42 to 45, \"next sibling\""},
     {.method = "Navigate", .unmet = DispArgs{N(0)}, .needs = "Navigate: select objects that each have a next sibling first"},
-    {.method = "SetFieldVal", .args = {S("x"), S("y"), S("1")}, .unmet = DispArgs{S("nobody"), S("radius"), S("1")}, .needs = "no field radius"},
+    {.method = "SetFieldVal", .args = {S("x"), S("y"), S("1")}, .unmet = DispArgs{S("nobody"), S("radius"), S("1")}, .needs = "no node is named \"nobody\""},
     {.method = "GetFieldValue", .args = {S("x"), S("y")}},
     {.method = "WrapAlongSpline", .unmet = DispArgs{}, .needs = "WrapAlongSpline: select an object, then the curve to lay it along"},
     {.method = "EnableEvent", .args = {N(1)}},
@@ -428,9 +428,9 @@ TEST_F(BadValuesTest, ACallThatCannotDoItsWorkIsRefusedAndChangesNothing)
         EXPECT_EQ(StateOf(m_control), before) << c.method << " changed something";
     }
     // An object placed below another that it holds: refused as well.
-    ASSERT_TRUE(m_control.Call("AttachToGroup", {N(m_box), N(cone), N(0)}).ok);
+    ASSERT_TRUE(m_control.Call("AttachToGroup", {N(m_box), N(cone), N(1)}).ok);
     const std::string before = StateOf(m_control);
-    const DispResult loop = m_control.Call("AttachToGroup", {N(cone), N(m_box), N(0)});
+    const DispResult loop = m_control.Call("AttachToGroup", {N(cone), N(m_box), N(1)});
     EXPECT_FALSE(loop.ok);
     EXPECT_TRUE(Says(loop, "below itself")) << loop.message;
     EXPECT_EQ(StateOf(m_control), before);

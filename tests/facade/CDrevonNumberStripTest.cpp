@@ -3,6 +3,7 @@
 // selection's numbers or nothing, and a number typed is taken as the value
 // it names, every digit of the others kept.
 #include <functional>
+#include <iomanip>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -307,6 +308,34 @@ TEST_F(NumberStripTest, ANumberTypedWithSeveralSelectedIsTakenByEach)
         m_facade->GetSelectionEditing().Undo(false);
         EXPECT_EQ(Text(), before) << "one undo did not take the typed number back from every object";
     }
+}
+
+} // namespace
+
+namespace {
+
+// A number typed for where an object stands is the value saved: the strip
+// shows the object's place, and the typed number is not added to it as a
+// difference (0.83 typed over 0.1 came out 0.8299999999999998).
+TEST_F(NumberStripTest, APlaceTypedIsSavedAsTyped)
+{
+    const Vec3 starts[] = {Vec3(-3, 0, 0), Vec3(0.1, 0.2, 0.3), Vec3(900.3, -7.77, 1e-9),
+                           Vec3(-3.14159265, 0.27182818, 0)};
+    const char *const typed[] = {"0.83", "0.1", "-2.718281828459", "1e-7", "999.123456789", "0.3", "-0.7", "0"};
+    for (const Vec3 &start : starts)
+        for (int row = 0; row < 3; ++row)
+            for (const char *text : typed) {
+                SCOPED_TRACE(std::string(text) + " typed in row " + std::to_string(row));
+                Selection()->DeselectAll();
+                Named("box")->GetTransform()->m_translation.Set(start);
+                Select("box");
+                Type(row, text);
+                Vec3 expected = start;
+                expected[row] = std::stod(text);
+                const Vec3 place = Place("box");
+                EXPECT_EQ(place, expected) << std::setprecision(17) << "(" << place.x << ", " << place.y << ", "
+                                           << place.z << ")";
+            }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <sstream>
 #include <string>
 
@@ -478,4 +479,70 @@ TEST_F(ObjectGroupingTest, PlacementUnderAnUnevenlyScaledTurnedParentIsKeptExact
         ASSERT_EQ(placed.GetCount(), 1);
         EXPECT_TRUE(SamePlacement(WorldOf(PathTo({root.get(), object.get()})), before)) << "ungroup";
     }
+}
+
+// Taken into a group that is only moved and given back (attached and
+// detached, or grouped and ungrouped), an object's turn and scale are not
+// decomposed again from a matrix: they keep their values bit for bit (a
+// rotation of 0.7 came back 0.6999999999999995), and a zero of its place
+// stays zero where it turns about its origin.
+TEST_F(ObjectGroupingTest, AGroupThatOnlyMovesGivesBackTurnAndScaleExactly)
+{
+    struct Placement {
+        const char *what;
+        Vec3 translation;
+        Rotation rotation;
+        Vec3 scale;
+        Vec3 center;
+    } const placements[] = {
+        {"turned about z, stretched", Vec3(-4, 0.5, 0), Rotation(Vec3(0, 0, 1), 0.7), Vec3(2, 1, 1), Vec3(0, 0, 0)},
+        {"tilted", Vec3(0.25, 0, -1), Rotation(Vec3(1, 0, 0), 0.3), Vec3(1, 1, 1), Vec3(0, 0, 0)},
+        {"shrunk", Vec3(4, -2, 0), Rotation(), Vec3(0.5, 0.5, 0.5), Vec3(0, 0, 0)},
+        {"turned about a slant axis around a pivot", Vec3(0, 0, 0), Rotation(Vec3(1, 2, 3), 2.1),
+         Vec3(0.83, 3, 1e-3), Vec3(0.1, -0.2, 7)},
+        {"mirrored, far away", Vec3(1e6, -3e5, 0), Rotation(Vec3(0, 1, 0), -1.2), Vec3(-1, 1, 1), Vec3(0, 0, 0)},
+    };
+    const Vec3 moves[] = {Vec3(2, 0, 0), Vec3(-0.5271706581115723, -0.22776669263839722, -0.9631063938140869),
+                          Vec3(1e-3, 12345.678, -7)};
+    for (const Placement &p : placements)
+        for (const Vec3 &move : moves)
+            for (const bool ungroup : {false, true}) {
+                SCOPED_TRACE(std::string(p.what) + " in a group at " + Text(move) +
+                             (ungroup ? ", ungrouped" : ", detached"));
+                m_root = MakeSceneRoot();
+                SgRef<SgObject> group = MakeGroup("group", move);
+                SgRef<SgObject> object = MakeObjectWith(MakeCuboid(1, 2, 3).get(), Vec3(0, 0, 0), "object");
+                SgTransform *transform = object->GetTransform();
+                transform->m_center.Set(p.center);
+                SetPlacement(transform, p.translation, p.rotation, p.scale);
+                const Vec3 translation = transform->m_translation.Get();
+                const Rotation rotation = transform->m_rotation.Get();
+                const Vec3 scale = transform->m_scaleFactor.Get();
+                m_root->AddChild(group.get());
+                m_root->AddChild(object.get());
+
+                SgPath target = PathTo({m_root.get(), group.get()});
+                ASSERT_TRUE(object->AttachToGroup(target, false));
+                if (ungroup) {
+                    group->Ungroup();
+                } else {
+                    SgPath inside = PathTo({m_root.get(), group.get(), group->GetInnerGroup(), object.get()});
+                    ASSERT_TRUE(SgObject::DetachFromGroup(inside, m_root.get()));
+                }
+                EXPECT_EQ(transform->m_rotation.Get().GetAngle(), rotation.GetAngle())
+                    << std::setprecision(17) << transform->m_rotation.Get().GetAngle() << " instead of "
+                    << rotation.GetAngle();
+                EXPECT_EQ(transform->m_rotation.Get().GetAxis(), rotation.GetAxis());
+                EXPECT_EQ(transform->m_scaleFactor.Get(), scale);
+                EXPECT_EQ(transform->m_center.Get(), p.center);
+                EXPECT_TRUE(Near(transform->m_translation.Get(), translation, 1e-9 * (1 + translation.Length())));
+                // Around its origin (no pivot elsewhere) the place is the
+                // translation itself: a zero of it is moved by the group's
+                // move and back, which gives zero again.
+                for (int i = 0; i < 3; ++i) {
+                    if (translation[i] == 0 && p.center == Vec3(0, 0, 0)) {
+                        EXPECT_EQ(transform->m_translation.Get()[i], 0.0) << "axis " << i;
+                    }
+                }
+            }
 }
