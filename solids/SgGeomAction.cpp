@@ -279,12 +279,11 @@ void SgGeomAction::VisitCube(SgAction *action, SgNode *node)
 {
     auto *cube = static_cast<SgCube *>(node);
     const double b = SgSolvane::kWorkingBox;
-    const double width = cube->m_width.Get(true), depth = cube->m_depth.Get(true), height = cube->m_height.Get(true);
-    const Vec3 corner(std::abs(width) / 2, std::abs(height) / 2, std::abs(depth) / 2);
+    const Vec3 half = cube->HalfSizes();
     GmBox span;
-    span.extend(-corner);
-    span.extend(corner);
-    GmGeom *box = makeBox(width, depth, height, GmBox{{-b, -b, -b}, {b, b, b}}, GmGeom::ToleranceFor(span));
+    span.extend(-half);
+    span.extend(half);
+    GmGeom *box = makeBox(2 * half.x, 2 * half.y, 2 * half.z, GmBox{{-b, -b, -b}, {b, b, b}}, GmGeom::ToleranceFor(span));
     Self(action)->AcceptGeometry(true, box, true);
 }
 
