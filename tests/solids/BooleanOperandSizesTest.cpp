@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/nodes/geometry/SgBoolean.h"
 #include "engine/nodes/geometry/SgCube.h"
+#include "engine/nodes/geometry/SgSphere.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "platform/SgDiagHandler.h"
 #include "solids/GmGeom.h"
@@ -144,6 +148,41 @@ bool HasNodeNear(const std::vector<Vec3> &nodes, const Vec3 &p, double distance)
     return std::any_of(nodes.begin(), nodes.end(), [&](const Vec3 &n) { return (n - p).Length() <= distance; });
 }
 
+// The volume of a boolean of two operand nodes (made afresh for each
+// boolean), or -1 with the reason when it failed.
+double BooleanVolume(int operation, const std::function<SgNode *()> &a, const std::function<SgNode *()> &b,
+                     std::string &failure)
+{
+    SgRef<SgBoolean> boolean = new SgBoolean(operation);
+    boolean->GetSeparator()->AddChild(a());
+    boolean->GetSeparator()->AddChild(b());
+    GmGeom *g = SgGeomAction::EvaluateBoolean(boolean.get());
+    auto *solid = static_cast<SgSolvane *>(boolean->GetResultCache());
+    if (solid && solid->HasFailed()) {
+        failure = solid->GetFailureReason();
+        return -1.0;
+    }
+    if (!g || g->faceCount() == 0)
+        return 0.0;
+    const GmValidityReport r = check_validity(*g);
+    if (!r.ok) {
+        failure = "not a valid solid: " + r.text();
+        return -1.0;
+    }
+    return r.shellVolumeSum;
+}
+
+// The volume of an operand alone, as a boolean takes it.
+double OperandVolume(SgNode *operand)
+{
+    SgRef<SgSeparator> scene = new SgSeparator;
+    scene->AddChild(operand);
+    SgGeomAction action;
+    action.Apply(scene.get());
+    std::unique_ptr<GmGeom> g(action.TakeResult());
+    return g ? check_validity(*g).shellVolumeSum : -1.0;
+}
+
 class BooleanOperandSizes : public ::testing::Test {
 protected:
     void SetUp() override { Solvane::Init(); }
@@ -241,4 +280,84 @@ TEST_F(BooleanOperandSizes, AnOperandTooSmallForItsCoordinatesFailsTheBooleanNam
             EXPECT_NE(out.failure.find("too small"), std::string::npos) << what << ": " << out.failure;
         }
     }
+}
+
+// Generated pairs: a large block turned its own way (1e-2 to 1e4 across,
+// near the origin or far from it) and a small turned block or sphere 1e-6
+// to 0.1 of its size, anywhere from well inside to beyond its surface.
+// Every operation is computed, and the identities that the small operand's
+// volume alone carries hold: what of it lies outside the large one and what
+// lies inside add up to it, as the large one less it and their common part
+// add up to the large one.
+TEST_F(BooleanOperandSizes, GeneratedTurnedOperandsOfEverySizeRatioKeepTheirVolumes)
+{
+    std::mt19937 random(20261214);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0), exponent(-6.0, -1.0), scale(-2.0, 4.0);
+    auto axis = [&] {
+        Vec3 a(unit(random), unit(random), unit(random));
+        return a.Length() > 1e-3 ? a / a.Length() : Vec3(0, 0, 1);
+    };
+    int cases = 0;
+    for (int k = 0; k < 60; ++k) {
+        const double size = std::pow(10.0, scale(random));
+        const Vec3 centre = k % 3 == 0 ? Vec3(unit(random), unit(random), unit(random)) * (50.0 * size)
+                                       : Vec3(unit(random), unit(random), unit(random)) * (0.1 * size);
+        const Vec3 largeSize(size, size * (0.5 + 0.5 * std::abs(unit(random))), size * (0.3 + 0.5 * std::abs(unit(random))));
+        const Vec3 largeAxis = axis();
+        const double largeAngle = 3.0 * unit(random);
+        const double ratio = std::pow(10.0, exponent(random));
+        const double small = size * ratio;
+        // From the large block's centre out past its surface.
+        const Vec3 towards = axis();
+        const double reach = (0.2 + 0.5 * std::abs(unit(random))) * size;
+        const Vec3 at = centre + towards * reach;
+        const Vec3 smallAxis = axis();
+        const double smallAngle = 3.0 * unit(random);
+        const bool sphere = k % 2 == 1;
+        auto place = [](SgNode *shape, const Vec3 &where, const Vec3 &turnAxis, double angle) {
+            auto *sep = new SgSeparator;
+            auto *t = new SgTransform;
+            t->m_translation.Set(where);
+            t->m_rotation.Set(Rotation(turnAxis, angle));
+            sep->AddChild(t);
+            sep->AddChild(shape);
+            return sep;
+        };
+        auto large = [&]() -> SgNode * {
+            auto *cube = new SgCube;
+            cube->m_width.Set(largeSize.x);
+            cube->m_depth.Set(largeSize.y);
+            cube->m_height.Set(largeSize.z);
+            return place(cube, centre, largeAxis, largeAngle);
+        };
+        auto speck = [&]() -> SgNode * {
+            if (sphere) {
+                auto *s = new SgSphere;
+                s->m_radius.Set(0.5 * small);
+                return place(s, at, smallAxis, smallAngle);
+            }
+            auto *cube = new SgCube;
+            cube->m_width.Set(small);
+            cube->m_depth.Set(0.7 * small);
+            cube->m_height.Set(0.9 * small);
+            return place(cube, at, smallAxis, smallAngle);
+        };
+        std::ostringstream what;
+        what << "case " << k << ": a " << (sphere ? "sphere" : "block") << " " << ratio << " of the size of a block "
+             << size << " across, " << reach / size << " of its size from its centre at " << centre.x << ", "
+             << centre.y << ", " << centre.z;
+        const double va = OperandVolume(large()), vb = OperandVolume(speck());
+        ASSERT_GT(vb, 0.0) << what.str();
+        std::string failure;
+        const double united = BooleanVolume(0, large, speck, failure);
+        const double common = BooleanVolume(1, large, speck, failure);
+        const double largeLess = BooleanVolume(2, large, speck, failure);
+        const double smallLess = BooleanVolume(2, speck, large, failure);
+        ++cases;
+        ASSERT_EQ(failure, "") << what.str();
+        EXPECT_NEAR(smallLess + common, vb, 1e-6 * vb) << what.str() << ": outside and inside the large block";
+        EXPECT_NEAR(largeLess + common, va, 1e-9 * va) << what.str() << ": the large block less it and the common part";
+        EXPECT_NEAR(united, va + smallLess, 1e-9 * va) << what.str() << ": the union";
+    }
+    EXPECT_EQ(cases, 60);
 }
