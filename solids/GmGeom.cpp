@@ -78,6 +78,11 @@ double GmGeom::ToleranceFor(const GmBox &box)
         size = std::max(size, box.max[i] - box.min[i]);
         reach = std::max({reach, std::abs(box.min[i]), std::abs(box.max[i])});
     }
+    return ToleranceFor(size, reach);
+}
+
+double GmGeom::ToleranceFor(double size, double reach)
+{
     return std::max(ToleranceForSize(size), kGmCoordinatePrecision * reach);
 }
 

@@ -71,11 +71,11 @@ public:
     // that a part of 20 micrometres cuts as one of 20 metres: a solid gets
     // kDefaultTolerance per kReferenceSize of its largest side when it is
     // built (ToleranceFor), its tolerance follows a scale it is given
-    // (transform), and a boolean cuts with the tolerance of the pair's own
-    // size (GmImprint), worked out from that size and never from the
-    // operands' tolerances: those already carry their sizes, and scaling
-    // them again by the pair's size counted the scale twice (a pair 1e-5
-    // across then cut at 1e-16 and lost its faces). A solid's own tolerance
+    // (transform), and a boolean cuts with the tolerance of the size of
+    // where the pair meets (GmImprint), worked out from that size and never
+    // from the operands' tolerances: those already carry their sizes, and
+    // scaling them again by the pair's size counted the scale twice (a pair
+    // 1e-5 across then cut at 1e-16 and lost its faces). A solid's own tolerance
     // is never finer than the doubles of its coordinates can tell apart; a
     // boolean's result takes the finest of its operands' and the pair's, so
     // that nothing the cut made soundly is dropped as a sliver.
@@ -87,6 +87,8 @@ public:
     // The tolerance of a solid whose points span `box` (kDefaultTolerance
     // for an empty one).
     static double ToleranceFor(const GmBox &box);
+    // The same for a size at coordinates up to `reach` from the origin.
+    static double ToleranceFor(double size, double reach);
 
     explicit GmGeom(double tolerance = kDefaultTolerance);
     GmGeom(const GmBox &extent, double tolerance);

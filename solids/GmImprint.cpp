@@ -456,21 +456,54 @@ struct Frame {
 
 Frame FrameOf(const GmGeom &a, const GmGeom &b)
 {
-    GmBox box;
-    for (const GmGeom *g : {&a, &b}) {
-        for (GmNode *n : g->liveNodes()) {
-            box.extend(n->position);
+    GmBox boxes[2];
+    for (int o = 0; o < 2; ++o) {
+        for (GmNode *n : (o == 0 ? a : b).liveNodes()) {
+            boxes[o].extend(n->position);
         }
     }
+    GmBox box = boxes[0];
+    box.extend(boxes[1]);
     if (box.empty()) {
         return Frame{Vec3(), a.tolerance()};
     }
-    double size = 0.0;
-    for (int i = 0; i < 3; ++i) {
-        size = std::max(size, box.max[i] - box.min[i]);
+    auto largestSide = [](const GmBox &x) {
+        double side = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            side = std::max(side, x.max[i] - x.min[i]);
+        }
+        return side;
+    };
+    // The tolerance of where the two meet, not of the whole pair: a part of
+    // 0.02 on a plate 10,000 across cut at the plate's tolerance (0.005)
+    // lost its shape, where the plate's faces far from the part have no
+    // use for a tolerance at all. The boxes' overlap is never larger than
+    // either operand; apart, they meet nowhere, and the smaller one's size
+    // stands for what the cut must keep. No finer than the doubles of the
+    // pair's coordinates tell apart.
+    double meeting = 0.0;
+    if (!boxes[0].empty() && !boxes[1].empty()) {
+        GmBox overlap;
+        bool overlaps = true;
+        for (int i = 0; i < 3; ++i) {
+            overlap.min[i] = std::max(boxes[0].min[i], boxes[1].min[i]);
+            overlap.max[i] = std::min(boxes[0].max[i], boxes[1].max[i]);
+            overlaps = overlaps && overlap.min[i] <= overlap.max[i];
+        }
+        meeting = overlaps ? largestSide(overlap) : 0.0;
+        if (!(meeting > 0.0)) {
+            meeting = std::min(largestSide(boxes[0]), largestSide(boxes[1]));
+        }
     }
-    // The pair's own size, never the operands' tolerances (see GmGeom).
-    return Frame{(box.min + box.max) * 0.5, size > 0.0 ? GmGeom::ToleranceForSize(size) : a.tolerance()};
+    if (!(meeting > 0.0)) {
+        meeting = largestSide(box);
+    }
+    double reach = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        reach = std::max({reach, std::abs(box.min[i]), std::abs(box.max[i])});
+    }
+    return Frame{(box.min + box.max) * 0.5,
+                 meeting > 0.0 ? GmGeom::ToleranceFor(meeting, reach) : a.tolerance()};
 }
 }  // namespace
 

@@ -147,8 +147,10 @@ using GmPieces = std::vector<GmPiece, GmLargeAllocator<GmPiece>>;
 class SOLVANE_API GmImprint {
 public:
     // The imprint works about the centre of both operands' nodes, with the
-    // tolerance of their size (GmGeom::ToleranceForSize), so that nothing depends on where the
-    // pair stands: the pool holds coordinates relative to origin().
+    // tolerance of the size of where they meet (the overlap of their boxes;
+    // GmGeom::ToleranceFor), so that nothing depends on where the pair
+    // stands, and a small operand beside a large one keeps its shape: the
+    // pool holds coordinates relative to origin().
     // `toleranceScale` coarsens the tolerance for a second try.
     GmImprint(GmGeom &a, GmGeom &b, double toleranceScale = 1.0);
 

@@ -145,6 +145,57 @@ double winding_number(const std::vector<GmFaceRef *> &faces, const Vec3 &p)
     return total / (4.0 * M_PI);
 }
 
+namespace {
+// Whether the cavity lies inside the shell of these faces, by a vote of
+// points of the cavity. At a point on the shell (a cavity may touch its
+// outer shell at nodes or along edges, or at every corner of a small one)
+// the winding number is any value, 0 and 1.5 among them; off it, 0 or a
+// whole turn. The points that tell plainly vote, until one side has kVotes
+// of them: a point inside each face (the middle of the face's first corner
+// triangle, seldom where the cavity touches); the nodes only when the
+// faces' points are tied; the first node when nothing tells.
+bool CavityInside(const GmShell &cavity, const std::vector<GmFaceRef *> &shell)
+{
+    constexpr double kPlainlyOut = 0.25, kPlainlyIn = 0.75;
+    constexpr int kVotes = 4;
+    int in = 0, out = 0;
+    auto vote = [&](const Vec3 &p) {
+        const double w = std::abs(winding_number(shell, p));
+        in += w > kPlainlyIn && w < 1.0 + kPlainlyOut;
+        out += w < kPlainlyOut;
+        return in == kVotes || out == kVotes;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1 && in != out) {
+            return in > out;
+        }
+        for (const GmFaceRef *r : cavity.faces) {
+            for (const GmLoop *l : r->face->loops) {
+                if (pass == 0) {
+                    if (l == r->face->loops.front() && l->uses.size() >= 3 &&
+                        vote((l->uses[0]->start()->position + l->uses[1]->start()->position +
+                              l->uses[2]->start()->position) /
+                             3.0)) {
+                        return in == kVotes;
+                    }
+                    continue;
+                }
+                for (const GmEdgeRef *u : l->uses) {
+                    if (vote(u->start()->position)) {
+                        return in == kVotes;
+                    }
+                }
+            }
+        }
+    }
+    if (in != out) {
+        return in > out;
+    }
+    const Vec3 &first = cavity.faces.front()->face->loops.front()->uses.front()->start()->position;
+    return std::abs(winding_number(shell, first)) > 0.5;
+}
+}  // namespace
+
 // ------------------------------------------------------- GmGeom::build_solids
 
 int GmGeom::build_solids(int mode, bool planesCurrent)
@@ -177,8 +228,11 @@ int GmGeom::build_solids(int mode, bool planesCurrent)
         ++made;
     }
     for (GmShell *cav : cavities) {
-        // The smallest outer shell around a node of the cavity.
-        const Vec3 &p = cav->faces.front()->face->loops.front()->uses.front()->start()->position;
+        // The smallest outer shell around the cavity, asked at the nodes of
+        // the cavity that are not on that shell: a cavity may touch its
+        // outer shell at nodes or along edges (a union of hollow solids
+        // leaves one so), and asked at its first node alone, on the shell,
+        // the cavity was left a solid of its own, of negative volume.
         GmSolid *best = nullptr;
         double bestVolume = 0.0;
         for (size_t i = 0; i < outer.size(); ++i) {
@@ -186,7 +240,7 @@ int GmGeom::build_solids(int mode, bool planesCurrent)
             if (best && v >= bestVolume) {
                 continue;
             }
-            if (std::abs(winding_number(outer[i]->faces, p)) > 0.5) {
+            if (CavityInside(*cav, outer[i]->faces)) {
                 best = solids[i];
                 bestVolume = v;
             }

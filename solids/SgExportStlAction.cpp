@@ -594,7 +594,8 @@ void SgExportStlAction::VisitIndexedFaceSet(SgAction *action, SgNode *node)
 void SgExportStlAction::VisitCube(SgAction *action, SgNode *node)
 {
     auto *cube = static_cast<SgCube *>(node);
-    StlSelf(action)->WriteMade([&] { return makeBox(cube->m_width.Get(true), cube->m_depth.Get(true), cube->m_height.Get(true)); });
+    const Vec3 half = cube->HalfSizes();
+    StlSelf(action)->WriteMade([&] { return makeBox(2 * half.x, 2 * half.y, 2 * half.z); });
 }
 
 void SgExportStlAction::VisitBoolean(SgAction *action, SgNode *node)

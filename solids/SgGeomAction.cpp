@@ -279,12 +279,11 @@ void SgGeomAction::VisitCube(SgAction *action, SgNode *node)
 {
     auto *cube = static_cast<SgCube *>(node);
     const double b = SgSolvane::kWorkingBox;
-    const double width = cube->m_width.Get(true), depth = cube->m_depth.Get(true), height = cube->m_height.Get(true);
-    const Vec3 corner(std::abs(width) / 2, std::abs(height) / 2, std::abs(depth) / 2);
+    const Vec3 half = cube->HalfSizes();
     GmBox span;
-    span.extend(-corner);
-    span.extend(corner);
-    GmGeom *box = makeBox(width, depth, height, GmBox{{-b, -b, -b}, {b, b, b}}, GmGeom::ToleranceFor(span));
+    span.extend(-half);
+    span.extend(half);
+    GmGeom *box = makeBox(2 * half.x, 2 * half.y, 2 * half.z, GmBox{{-b, -b, -b}, {b, b, b}}, GmGeom::ToleranceFor(span));
     Self(action)->AcceptGeometry(true, box, true);
 }
 
@@ -514,8 +513,8 @@ struct GeomBooleanOperands {
     bool emptied = false;
 };
 
-// An operand whose largest side is below this many of the tolerance a
-// boolean cuts with is lost in the cut: its points merge into a few.
+// An operand whose largest side is below this many of the tolerance it
+// can be cut with is lost in the cut: its points merge into a few.
 constexpr double kTooSmallInTolerances = 16.0;
 
 double LargestSide(const GmBox &box)
@@ -641,7 +640,6 @@ void SgGeomAction::EvaluateOperands(SgNode *node)
             int index;
             std::string title;
             std::string defect;
-            bool bounds;  // it bounds a volume, too small for the boolean
         };
         const char *const emptiedWhat =
             operation == kIntersection ? "the intersection" : "the difference taken from it";
@@ -649,97 +647,66 @@ void SgGeomAction::EvaluateOperands(SgNode *node)
         auto tell = [&](const VoidOperand &v, bool emptying) {
             if (!told.insert(v.index).second)
                 return;
-            const char *why = v.bounds ? "" : " (it bounds no volume)";
             if (emptying)
-                SgDiagWarning("Solvane", "%s: %s %s%s, so %s is empty", BooleanName(node).c_str(), v.title.c_str(),
-                              v.defect.c_str(), why, emptiedWhat);
+                SgDiagWarning("Solvane", "%s: %s %s (it bounds no volume), so %s is empty", BooleanName(node).c_str(),
+                              v.title.c_str(), v.defect.c_str(), emptiedWhat);
             else
-                SgDiagWarning("Solvane", "%s: %s %s%s and is left out", BooleanName(node).c_str(), v.title.c_str(),
-                              v.defect.c_str(), why);
+                SgDiagWarning("Solvane", "%s: %s %s (it bounds no volume) and is left out", BooleanName(node).c_str(),
+                              v.title.c_str(), v.defect.c_str());
         };
-        // An operand too small for the tolerance the boolean cuts with (that
-        // of all its operands' size) would be lost in the cut without a
-        // word: it is left out as a flat one is. Which are is known for sure
-        // only once every operand is made, so a boolean that took one in
-        // before a larger operand came is made again without it.
-        std::set<int> tooSmall;
-        GmBox extent;
-        for (int pass = 0; pass < 2; ++pass) {
-            combined.emplace(operation);
-            std::vector<VoidOperand> voids;
-            std::vector<std::pair<int, double>> taken;  // operand, largest side
-            extent = GmBox();
-            for (int c = 0; c < n; ++c) {
-                if (progress && pass == 0)
-                    progress->Step(uint64_t(c));
-                SgNode *operand = children->GetChild(c);
-                std::unique_ptr<GmGeom> s;
-                try {
-                    s = MakeOperandSolid(operand);
-                } catch (const OperandPointProblem &problem) {
-                    throw GmOperationFailed(OperandTitle(c, operand) + " " + problem.what());
-                }
-                if (!m_operandFailure.empty()) {
-                    const std::string why = std::move(m_operandFailure);
-                    m_operandFailure.clear();
-                    throw GmOperationFailed(OperandTitle(c, operand) + " is a boolean that could not be evaluated: " + why);
-                }
-                if (!s)
-                    continue;
-                // A point that is nowhere would be taken for a flat operand, and
-                // a result drawn without it. A boolean's result checked whole
-                // as it was made (a solid of volume, so closed and finite) is
-                // not walked again.
-                const GmCheckedMeasures *checked = s->certified();
-                const bool sound = checked && checked->volume > 0.0;
-                const std::string misplaced = sound ? std::string() : coordinate_problem(*s);
-                if (!misplaced.empty())
-                    throw GmOperationFailed(OperandTitle(c, operand) + " has a coordinate that " + misplaced);
-                std::string defect;
-                bool bounds = false;
-                if (const char *flat = sound ? nullptr : operand_defect(*s)) {
-                    defect = flat;
-                } else {
-                    const GmBox &box = s->get_bbox();
-                    extent.extend(box);
-                    const double side = LargestSide(box), tolerance = GmGeom::ToleranceForSize(LargestSide(extent));
-                    if (tooSmall.count(c) || side < kTooSmallInTolerances * tolerance) {
-                        defect = "is too small for the boolean (" + FormatNumber(side) + " across, where the boolean "
-                                 "cuts with a tolerance of " + FormatNumber(tolerance) + ")";
-                        bounds = true;
-                        tooSmall.insert(c);
-                    } else {
-                        taken.emplace_back(c, side);
-                    }
-                }
-                if (!defect.empty()) {
-                    const bool emptying = combined->AddVoid();
-                    voids.push_back({c, OperandTitle(c, operand), defect, bounds});
-                    if (operation != kSubtractFromLast)
-                        tell(voids.back(), emptying);
-                    if (emptying)
-                        break;
-                    continue;
-                }
-                combined->Add(std::move(s));
+        // An operand too small for the tolerance it can be cut with (that of
+        // its own size, no finer than the doubles of where it stands tell
+        // apart) would lose its shape in the cut: the boolean fails naming it,
+        // never goes on without it.
+        combined.emplace(operation);
+        std::vector<VoidOperand> voids;
+        for (int c = 0; c < n; ++c) {
+            if (progress)
+                progress->Step(uint64_t(c));
+            SgNode *operand = children->GetChild(c);
+            std::unique_ptr<GmGeom> s;
+            try {
+                s = MakeOperandSolid(operand);
+            } catch (const OperandPointProblem &problem) {
+                throw GmOperationFailed(OperandTitle(c, operand) + " " + problem.what());
             }
-            const double tolerance = GmGeom::ToleranceForSize(LargestSide(extent));
-            bool again = false;
-            for (const auto &[c, side] : taken)
-                if (side < kTooSmallInTolerances * tolerance) {
-                    tooSmall.insert(c);
-                    again = true;
-                }
-            if (again && pass == 0) {
-                combined->Clear();
+            if (!m_operandFailure.empty()) {
+                const std::string why = std::move(m_operandFailure);
+                m_operandFailure.clear();
+                throw GmOperationFailed(OperandTitle(c, operand) + " is a boolean that could not be evaluated: " + why);
+            }
+            if (!s)
+                continue;
+            // A point that is nowhere would be taken for a flat operand, and
+            // a result drawn without it. A boolean's result checked whole
+            // as it was made (a solid of volume, so closed and finite) is
+            // not walked again.
+            const GmCheckedMeasures *checked = s->certified();
+            const bool sound = checked && checked->volume > 0.0;
+            const std::string misplaced = sound ? std::string() : coordinate_problem(*s);
+            if (!misplaced.empty())
+                throw GmOperationFailed(OperandTitle(c, operand) + " has a coordinate that " + misplaced);
+            if (const char *flat = sound ? nullptr : operand_defect(*s)) {
+                const bool emptying = combined->AddVoid();
+                voids.push_back({c, OperandTitle(c, operand), flat});
+                if (operation != kSubtractFromLast)
+                    tell(voids.back(), emptying);
+                if (emptying)
+                    break;
                 continue;
             }
-            result = combined->Finish();
-            if (operation == kSubtractFromLast)
-                for (size_t v = 0; v < voids.size(); ++v)
-                    tell(voids[v], combined->emptied && v + 1 == voids.size());
-            break;
+            const GmBox &box = s->get_bbox();
+            const double side = LargestSide(box), tolerance = GmGeom::ToleranceFor(box);
+            if (side < kTooSmallInTolerances * tolerance)
+                throw GmOperationFailed(OperandTitle(c, operand) + " is too small for the boolean (" +
+                                        FormatNumber(side) + " across where its coordinates can be told apart to " +
+                                        FormatNumber(tolerance) + ")");
+            combined->Add(std::move(s));
         }
+        result = combined->Finish();
+        if (operation == kSubtractFromLast)
+            for (size_t v = 0; v < voids.size(); ++v)
+                tell(voids[v], combined->emptied && v + 1 == voids.size());
     } catch (const std::exception &error) {
         if (combined)
             combined->Clear();

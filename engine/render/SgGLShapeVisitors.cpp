@@ -1820,8 +1820,8 @@ void SgGLShapeVisitors::VisitCube(SgAction *action, SgNode *node)
         // Images are stored bottom row first, so t = 0 is the picture's
         // bottom: the corners take the picture's corners upright.
         static constexpr GLdouble kTexCoords[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-        const double half[3] = {cube->m_width.Get(true) / 2, cube->m_depth.Get(true) / 2,
-                                cube->m_height.Get(true) / 2};
+        const Vec3 halfSizes = cube->HalfSizes();
+        const double half[3] = {halfSizes.x, halfSizes.y, halfSizes.z};
         const int binding = SgGLStateReads::MaterialBinding(action);
         // The interchange order binds one material to each face, front,
         // back, left, right, top, bottom, for every per-part and per-face

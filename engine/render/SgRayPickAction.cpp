@@ -387,7 +387,7 @@ void SgRayPickAction::VisitIndexedFaceSet(SgAction *action, SgNode *node)
 void SgRayPickAction::VisitCube(SgAction *action, SgNode *node)
 {
     auto *cube = static_cast<SgCube *>(node);
-    const Vec3 half(cube->m_width.Get(true) / 2, cube->m_depth.Get(true) / 2, cube->m_height.Get(true) / 2);
+    const Vec3 half = cube->HalfSizes();
     static_cast<SgRayPickAction *>(action)->HitFaces(node, [&](const TriangleFn &triangle) {
         // Faces in the order of the cube's normals: -X, +X, -Y, +Y, -Z, +Z.
         for (int face = 0; face < 6; ++face) {

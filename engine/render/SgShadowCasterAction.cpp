@@ -155,7 +155,8 @@ void SgShadowCasterAction::VisitCube(SgAction *action, SgNode *node)
     // The corners the render action draws: x across the width, y across the
     // depth, z across the height; each face a quad, fanned from its first
     // corner.
-    const double half[3] = {cube->m_width.Get(true) / 2, cube->m_depth.Get(true) / 2, cube->m_height.Get(true) / 2};
+    const Vec3 halfSizes = cube->HalfSizes();
+    const double half[3] = {halfSizes.x, halfSizes.y, halfSizes.z};
     const Mat4 &m = TransformElement::Get(action->GetState());
     Vec3 corner[8];
     for (int c = 0; c < 8; ++c)

@@ -88,8 +88,9 @@ TEST(Boolean, AreaAndBoundingBoxOfTheUnion)
     ASSERT_TRUE(u.ok);
     EXPECT_NEAR(u.geom->area(), 6.0 + 6.0 - 6 * 0.25, 1e-12);
     const GmBox &box = u.geom->get_bbox();
-    // Widened by the result's tolerance, the one of a unit box (A's).
-    EXPECT_NEAR(u.geom->tolerance(), GmGeom::ToleranceForSize(1.0), 1e-18);
+    // Widened by the result's tolerance, the finest it was cut with: that
+    // of where the boxes meet (their overlap, half a unit across).
+    EXPECT_NEAR(u.geom->tolerance(), GmGeom::ToleranceForSize(0.5), 1e-18);
     EXPECT_NEAR(box.min.x, -u.geom->tolerance(), 1e-12);
     EXPECT_NEAR(box.max.z, 1.5 + u.geom->tolerance(), 1e-12);
 }

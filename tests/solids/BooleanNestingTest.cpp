@@ -2,9 +2,9 @@
 // takes: a nested boolean that fails fails every boolean around it (never
 // dropped as an operand without volume), and the scene's failed booleans
 // are found by name or path; a hollow solid (a cavity inside) is an
-// operand like any other; an operand too small for the tolerance the
-// boolean cuts with is named and left out; a shell thinner than the
-// tolerance left in a result is removed and counted.
+// operand like any other; an operand far smaller than the other is kept;
+// a shell thinner than the tolerance left in a result is removed and
+// counted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -309,20 +309,19 @@ TEST_F(BooleanNesting, AHollowSolidIsAnOperand)
     EXPECT_TRUE(check_validity(copy).ok) << check_validity(copy).text();
 }
 
-// An operand far too small for the tolerance of the boolean's size (a
-// sphere or cube a few millionths across on a face of a cube of side 2) is
-// named and left out, as a flat one is: a union and what is subtracted go
-// without it, an intersection with it and a difference taken from it are
-// empty; one message says so. One just large enough is kept, its volume
-// counted. (It was dropped without a word.)
-TEST_F(BooleanNesting, AnOperandTooSmallForTheToleranceIsNamedAndLeftOut)
+// An operand a millionth of the size of the other (a sphere or cube a few
+// millionths across on a face of a cube of side 2) is cut at the tolerance
+// of where the two meet, and kept as one of any size is: no message, no
+// failure, the intersection holds the part of it inside the cube, and a
+// difference taken from it holds the part outside. (It was named and left
+// out, the result going on without it.)
+TEST_F(BooleanNesting, AnOperandFarSmallerThanTheOtherIsKept)
 {
     struct Size {
         double size;
         bool sphere;
-        bool tooSmall;
     } sizes[] = {
-        {1e-6, true, true}, {2e-6, false, true}, {5e-6, true, true}, {1e-3, false, false}, {1e-2, true, false},
+        {1e-6, true}, {2e-6, false}, {5e-6, true}, {1e-3, false}, {1e-2, true},
     };
     const char *const operations[] = {"union", "intersection", "difference", "subtract from the last"};
     for (const Size &size : sizes) {
@@ -340,19 +339,14 @@ TEST_F(BooleanNesting, AnOperandTooSmallForTheToleranceIsNamedAndLeftOut)
                 SgDiagCapture capture;
                 const double volume = Volume(node.get());
                 EXPECT_FALSE(Result(node.get())->HasFailed()) << what << ": " << Result(node.get())->GetFailure();
-                if (!size.tooSmall) {
-                    EXPECT_FALSE(capture.Contains("too small")) << what << ": " << capture.GetText();
-                    EXPECT_GT(volume, 0.0) << what;
-                    continue;
-                }
-                EXPECT_EQ(capture.Count("Solvane"), 1) << what << ": " << capture.GetText();
-                EXPECT_TRUE(capture.Contains("\"speck\"")) << what << ": " << capture.GetText();
-                EXPECT_TRUE(capture.Contains("too small")) << what << ": " << capture.GetText();
-                const bool empties = operation == 1 || (operation == 2 && place == 0) || (operation == 3 && place == 1);
-                if (empties)
-                    EXPECT_EQ(volume, -1.0) << what;
-                else
-                    EXPECT_NEAR(volume, 8.0, 1e-9) << what;
+                EXPECT_EQ(capture.Count("Solvane"), 0) << what << ": " << capture.GetText();
+                // Half of the speck lies inside the cube and half outside:
+                // what is left of it alone is a half; the cube gains or
+                // loses a half.
+                const bool speckAlone = operation == 1 || (operation == 2 && place == 0) || (operation == 3 && place == 1);
+                const double speck = size.sphere ? 4.0 / 3.0 * M_PI * std::pow(size.size, 3) : std::pow(size.size, 3);
+                const double expected = speckAlone ? 0.5 * speck : operation == 0 ? 8.0 + 0.5 * speck : 8.0 - 0.5 * speck;
+                EXPECT_NEAR(volume, expected, 1e-9 + 0.05 * speck) << what;
             }
         }
     }

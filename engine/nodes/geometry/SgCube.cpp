@@ -31,6 +31,12 @@ Range<Vec3f> SgCube::BoundingBox()
     return Range<Vec3f>(Vec3f(-x, -y, -z), Vec3f(x, y, z));
 }
 
+Vec3 SgCube::HalfSizes()
+{
+    return Vec3(0.5 * std::fabs(m_width.Get(true)), 0.5 * std::fabs(m_depth.Get(true)),
+                0.5 * std::fabs(m_height.Get(true)));
+}
+
 Vec3 SgCube::GetNormal(int face, Vec3 &normal)
 {
     static const Vec3 kNormals[6] = {{-1.0, 0.0, 0.0}, {1.0, 0.0, 0.0},  {0.0, -1.0, 0.0},

@@ -23,6 +23,11 @@ class NODARA_API SgCube : public SgShape {
 
     // "width" along x, "depth" along y, "height" along z.
     Range<Vec3f> BoundingBox() override;
+    // Half of each size along x, y and z, as magnitudes: a negative size
+    // is the box of its magnitude, as the round shapes take a negative
+    // radius, never a box turned inside out. What every pass that draws,
+    // picks, shadows, exports or makes a solid of the cube reads.
+    Vec3 HalfSizes();
     // The unit normal of face 0 to 5: -x, +x, -y, +y, -z, +z; (0, 0, 1) for
     // any other face. Also stored in `normal`.
     Vec3 GetNormal(int face, Vec3 &normal) override;

@@ -1,0 +1,367 @@
+// Booleans whose operands nearly coincide are computed, not refused: a slab
+// drilled by equal cylinders turned to lie across it (their ends in the
+// slab's faces, up to the rounding of the turn), drilling chains of many
+// such steps, unions of two hollow solids in either order, and a sphere
+// with its copy turned by a small angle. Each result is a valid solid whose
+// volume keeps the identities of its operands.
+//
+// The kernel does not yet compute the drilled slabs, the drilling chains
+// and the turned copies: faces at an angle of a few millionths of a radian
+// leave slivers a few tolerances thick that the next cut cannot close.
+// Those tests stand disabled, as the cases to compute.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/SgRef.h"
+#include "engine/core/SgSeparator.h"
+#include "engine/nodes/geometry/SgBoolean.h"
+#include "engine/nodes/geometry/SgCube.h"
+#include "engine/nodes/geometry/SgCylinder.h"
+#include "engine/nodes/geometry/SgSphere.h"
+#include "engine/nodes/properties/SgTransform.h"
+#include "engine/reader/SgOpenAction.h"
+#include "engine/reader/Vrml1InStream.h"
+#include "solids/GmGeom.h"
+#include "solids/GmValidity.h"
+#include "solids/SgGeomAction.h"
+#include "solids/SgSolvane.h"
+#include "solids/Solvane.h"
+#include "tests/solids/FindBoolean.h"
+
+using namespace solvane;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Outcome {
+    std::string failure;  // empty when the boolean was computed
+    double volume = -1.0;
+    std::string invalid;
+};
+
+Outcome Evaluate(SgBoolean *boolean)
+{
+    Outcome out;
+    GmGeom *g = SgGeomAction::EvaluateBoolean(boolean);
+    auto *solid = static_cast<SgSolvane *>(boolean->GetResultCache());
+    if (solid && solid->HasFailed())
+        out.failure = solid->GetFailureReason();
+    if (!g)
+        return out;
+    if (g->faceCount() == 0) {
+        out.volume = 0.0;
+        return out;
+    }
+    const GmValidityReport r = check_validity(*g);
+    if (!r.ok)
+        out.invalid = r.text();
+    out.volume = r.shellVolumeSum;
+    return out;
+}
+
+SgSeparator *Placed(SgNode *shape, const Vec3 &at, const Vec3 &axis = Vec3(1, 0, 0), double angle = 0.0)
+{
+    auto *sep = new SgSeparator;
+    auto *t = new SgTransform;
+    t->m_translation.Set(at);
+    if (angle != 0.0)
+        t->m_rotation.Set(Rotation(axis, angle));
+    sep->AddChild(t);
+    sep->AddChild(shape);
+    return sep;
+}
+
+SgCube *Cube(double width, double depth, double height)
+{
+    auto *cube = new SgCube;
+    cube->m_width.Set(width);
+    cube->m_depth.Set(depth);
+    cube->m_height.Set(height);
+    return cube;
+}
+
+SgCylinder *Cylinder(double radius, double height)
+{
+    auto *c = new SgCylinder;
+    c->m_radius.Set(radius);
+    c->m_height.Set(height);
+    return c;
+}
+
+SgSphere *Sphere(double radius)
+{
+    auto *s = new SgSphere;
+    s->m_radius.Set(radius);
+    return s;
+}
+
+SgBoolean *Boolean(int operation, const std::vector<SgNode *> &operands)
+{
+    auto *b = new SgBoolean(operation);
+    for (SgNode *n : operands)
+        b->GetSeparator()->AddChild(n);
+    return b;
+}
+
+// The volume of a shape alone, as a boolean takes it.
+double VolumeOf(SgNode *shape)
+{
+    SgRef<SgSeparator> scene = new SgSeparator;
+    scene->AddChild(shape);
+    SgGeomAction action;
+    action.Apply(scene.get());
+    std::unique_ptr<GmGeom> g(action.TakeResult());
+    return g ? g->volume() : -1.0;
+}
+
+// Angles a user writes for a quarter turn: rounded to 6 and 4 places, and
+// to the double's last place.
+const double kQuarterTurns[] = {1.570796, 1.5708, kPi / 2};
+
+class BooleanNearCoincidence : public ::testing::Test {
+protected:
+    void SetUp() override { Solvane::Init(); }
+};
+
+} // namespace
+
+// A slab less two overlapping holes of equal cylinders turned a quarter
+// turn to cross it, each exactly as long as the slab is thick: the ends of
+// the cylinders lie in the slab's faces up to the rounding of the turn (or
+// the second's, moved along its axis, in neither).
+// Slabs, radii and offsets of their own; the volume is that of the holes
+// drilled the other way round.
+TEST_F(BooleanNearCoincidence, DISABLED_ASlabDrilledByEqualTurnedCylindersIsComputed)
+{
+    struct Slab {
+        double width, depth, height, radius;
+        Vec3 offset;  // of the second cylinder (y: along the cylinders)
+    } slabs[] = {
+        {8.51, 2.14, 6.42, 0.47, {0.03, -0.17, 0}}, {2.33, 5.13, 9.51, 0.41, {0.36, -0.16, 0}},
+        {7.69, 6.63, 3.52, 1.32, {1.37, -1.26, 0}}, {10, 1, 4, 1, {0.5, 0, 0}},
+        {4, 3, 4, 0.8, {0.3, 0, 0.2}},              {20, 2, 10, 0.5, {0.6, 0.3, 0.01}},
+    };
+    for (const Slab &s : slabs) {
+        for (double turn : kQuarterTurns) {
+            std::ostringstream what;
+            what << "slab " << s.width << " x " << s.depth << " x " << s.height << ", cylinders of radius "
+                 << s.radius << " " << s.offset.x << ", " << s.offset.y << ", " << s.offset.z << " apart, turned "
+                 << turn;
+            auto holes = [&] {
+                return std::vector<SgNode *>{
+                    Placed(Cylinder(s.radius, s.depth), Vec3(0, 0, 0), Vec3(1, 0, 0), turn),
+                    Placed(Cylinder(s.radius, s.depth), s.offset, Vec3(1, 0, 0), turn)};
+            };
+            std::vector<SgNode *> operands{Placed(Cube(s.width, s.depth, s.height), Vec3(0, 0, 0))};
+            for (SgNode *h : holes())
+                operands.push_back(h);
+            SgRef<SgBoolean> drilled = Boolean(2, operands);
+            const Outcome out = Evaluate(drilled.get());
+            EXPECT_EQ(out.failure, "") << what.str();
+            if (!out.failure.empty())
+                continue;
+            EXPECT_EQ(out.invalid, "") << what.str();
+            // The holes drilled the other way round.
+            std::vector<SgNode *> swapped{Placed(Cube(s.width, s.depth, s.height), Vec3(0, 0, 0))};
+            for (SgNode *h : holes())
+                swapped.insert(swapped.begin() + 1, h);
+            SgRef<SgBoolean> otherOrder = Boolean(2, swapped);
+            const Outcome other = Evaluate(otherOrder.get());
+            EXPECT_EQ(other.failure, "") << what.str() << ": the second hole drilled first";
+            if (!other.failure.empty())
+                continue;
+            // A hole is at least the part of one cylinder in the slab.
+            const double slab = s.width * s.depth * s.height;
+            const double hole = 3.1 * s.radius * s.radius * (s.depth - std::abs(s.offset.y));
+            EXPECT_LT(out.volume, slab - hole) << what.str();
+            EXPECT_NEAR(out.volume, other.volume, 1e-6 * slab) << what.str();
+        }
+    }
+}
+
+// Chains of drillings: each step takes a cylinder turned a quarter turn,
+// as long as the slab is thick, from the step before, at a random place
+// (holes overlap one another and the slab's edges). Every chain is
+// computed, and its volume lies between the slab's less the holes' sum and
+// the slab's less the largest hole.
+TEST_F(BooleanNearCoincidence, DISABLED_DrillingChainsOfManyStepsAreComputed)
+{
+    struct Chain {
+        int steps;
+        unsigned seed;
+        double turn;
+    } chains[] = {{50, 1, 1.570796}, {100, 2, 1.5708}, {200, 3, 1.570796}, {60, 4, kPi / 2}};
+    for (const Chain &c : chains) {
+        std::mt19937 random(c.seed);
+        std::uniform_real_distribution<double> x(-9.5, 9.5), z(-4.5, 4.5), radius(0.2, 0.8);
+        const double thickness = 2.0, slab = 20.0 * thickness * 10.0;
+        SgRef<SgNode> chain = Placed(Cube(20, thickness, 10), Vec3(0, 0, 0));
+        double holes = 0.0;
+        for (int step = 0; step < c.steps; ++step) {
+            const double r = radius(random);
+            // The hole's share of the slab: the whole disc at most.
+            holes += kPi * r * r * thickness;
+            auto *next = new SgSeparator;
+            next->AddChild(Boolean(2, {chain.get(), Placed(Cylinder(r, thickness), Vec3(x(random), 0, z(random)),
+                                                             Vec3(1, 0, 0), c.turn)}));
+            chain = next;
+        }
+        SgRef<SgBoolean> last(static_cast<SgBoolean *>(chain->GetChild(0)));
+        const Outcome out = Evaluate(last.get());
+        const std::string what = std::to_string(c.steps) + " steps, seed " + std::to_string(c.seed);
+        ASSERT_EQ(out.failure, "") << what;
+        EXPECT_EQ(out.invalid, "") << what;
+        EXPECT_LT(out.volume, slab) << what;
+        EXPECT_GT(out.volume, slab - holes - 1e-6 * slab) << what;
+    }
+}
+
+// Two hollow blocks (a block less one half its size inside it), each turned
+// and placed its own way, united in either order as a scene file writes
+// them: both orders give one volume. The pairs are those of random hollow
+// pairs where a cavity of the union touches the outer shell at a node (it
+// was left a solid of its own, of negative volume, and the union refused).
+TEST_F(BooleanNearCoincidence, AUnionOfHollowSolidsIsTheSameInEitherOrder)
+{
+    // Place, axis and angle of the turn, and width, height, depth.
+    struct Hollow {
+        const char *at, *axis, *angle, *width, *height, *depth;
+    };
+    struct Pair {
+        Hollow a, b;
+    };
+    const Pair pairs[] = {
+        {{"-0.7139308125118797,-0.05073873665096029,0.6887492824718904",
+          "-0.10433932263511639,0.6947028832438563,-0.7116889838719704", "-0.21793901288146245",
+          "2.3488130953548776", "1.0", "2.1845409011088353"},
+         {"0.4411528590626965,0.09029240680406103,0.47774366941137525",
+          "-0.6987400877463242,0.20950008719847374,-0.6840116981748858", "-2.733641259367927",
+          "1.2184450344036033", "2.3165585833227684", "2.029333401381283"}},
+        {{"0.057820896131847155,-0.2938436628025002,0.518572360208827",
+          "-0.6945173368249702,-0.5285058501531502,0.48818770488762503", "2.8367730821671158",
+          "1.9812887363746516", "1.0", "1.4276362827227036"},
+         {"0.3852773393675448,-0.31504614778090123,0.12989866002755934",
+          "-0.9933925978930898,-0.026339849559400625,-0.11170209835274543", "-1.174037689595104",
+          "1.1865164248383349", "1.0754555766955305", "1.0"}},
+        {{"0.20848177934508594,-0.3098213670598556,-0.6989324093681794",
+          "0.8810189188049883,0.46071393749786244,-0.1074631681224106", "-2.212714130235245",
+          "1.9954916025012488", "1.7997494314192926", "1.2689557505860485"},
+         {"0.13626979100592274,-0.5078498206022151,0.015945815723977352",
+          "-0.8397783607395098,0.530728378386915,-0.1144538911896716", "0.9970543400626788",
+          "1.4031908841984713", "1.5214322672407636", "1.0"}},
+        {{"-0.4361492534797593,-0.039652476634235656,0.540186530734682",
+          "-0.5770343841975097,0.581573505712535,-0.5734139664387612", "2.823986533985269",
+          "1.7086806263924958", "1.8406891126704323", "1.8035585235474203"},
+         {"0.5916315091975892,-0.49109265768377686,-0.4885170145457869",
+          "-0.14778752062983758,-0.6047121457403895,-0.7826123366904839", "2.5511835001727388",
+          "2.452792312404", "1.0", "1.0"}},
+        {{"0.018211810899430914,-0.36500999399812173,-0.26080159467736885",
+          "0.4118143129325638,0.8413083273134032,-0.3501560652866146", "2.6737971896303794",
+          "2.439646101095782", "1.3195560492321925", "2.1606191261502614"},
+         {"0.014109227389323076,0.012489303691765152,0.006047840392373494",
+          "-0.702507125192891,-0.1443111537467992,0.6968916916978473", "-2.061386102828944",
+          "1.0", "2.147545375202132", "1.9749472005712083"}},
+        {{"-0.7650409866528615,-0.2110323321817733,0.5562075792154424",
+          "0.28193027693461403,-0.6428953339394877,0.7121803904534347", "1.3212182334406588",
+          "1.0", "1.0", "2.1863166828192733"},
+         {"-0.6288998460251721,-0.3812838904050205,0.21142574037571338",
+          "-0.8591703577453944,0.09798670052167002,-0.5022199746052796", "0.16573432349601935",
+          "1.2633285088264272", "1.9287164591355546", "1.0"}},
+        {{"0.49912668453297826,0.6264136697433089,-0.2954138085538428",
+          "-0.5883456440196545,0.6428339701372042,0.4905240972681547", "-0.03939128213362064",
+          "1.8577598664711314", "1.5230027579799446", "1.0"},
+         {"0.32467590630091436,0.10091614928345272,0.29562679667636726",
+          "-0.5072069105471148,-0.8580223463178902,0.08086286609064544", "-1.7200344955852045",
+          "1.0930873822320617", "1.0", "1.0"}},
+        {{"-0.1243532386295465,0.6936424895542159,-0.1465105485184932",
+          "-0.1354206215402152,0.934291843096382,0.3297878214628723", "0.6646298269034991",
+          "1.1969633301248854", "1.580018907627558", "2.25390534410179"},
+         {"-0.6221990157676779,-0.5766801651663308,0.012925383605991714",
+          "0.2884613240979582,-0.7057187901178161,-0.6471097694937842", "-0.9029666140465777",
+          "1.0", "1.3886041226699462", "1.0"}},
+        {{"-0.2291360567280709,-0.24627532957095222,0.06156607318055085",
+          "-0.9986180470168929,0.01570474033465803,-0.050153337906740696", "0.7759071154089314",
+          "1.0", "2.2270213258709437", "1.5969986011403985"},
+         {"0.5776141773653198,0.4775023049238818,0.4753561002167941",
+          "-0.6296097758866952,-0.751607723613529,0.19666560429417843", "1.9882346373494748",
+          "1.686150176043724", "1.3621082802094213", "1.0"}},
+        {{"-0.20362305898166166,-0.43110859329449785,-0.6360210943589243",
+          "0.4171871775474532,0.8191315858986237,-0.39367283862770536", "0.09568745925318956",
+          "1.4524126973986045", "2.227466057776067", "1.9706039231345547"},
+         {"-0.7819312233687882,-0.3028392344444507,-0.6617106480753017",
+          "-0.6718779063697154,0.15543154772958218,-0.7241692570819578", "-0.05094877338776449",
+          "1.0669248042405903", "1.6678975435658279", "1.62558504310417"}},
+    };
+    auto block = [](const Hollow &h, double share) {
+        auto scaled = [share](const char *size) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.17g", std::stod(size) * share);
+            return std::string(text);
+        };
+        return std::string("Separator {\nTransform {\n translation (") + h.at + ")\n rotation (" + h.axis + ") " +
+               h.angle + "\n}\nCube {\n width " + (share == 1.0 ? h.width : scaled(h.width)) + "\n height " +
+               (share == 1.0 ? h.height : scaled(h.height)) + "\n depth " +
+               (share == 1.0 ? h.depth : scaled(h.depth)) + "\n}\n}\n";
+    };
+    auto hollow = [&](const Hollow &h) {
+        return "Separator {\nBoolean {\n operation 2\n" + block(h, 1.0) + block(h, 0.5) + "}\n}\n";
+    };
+    for (size_t p = 0; p < std::size(pairs); ++p) {
+        double volumes[2];
+        for (int order = 0; order < 2; ++order) {
+            const Hollow &first = order ? pairs[p].b : pairs[p].a, &second = order ? pairs[p].a : pairs[p].b;
+            const std::string text = "#VRML V1.0 ascii\nSeparator {\nBoolean {\n operation 0\n" + hollow(first) +
+                                     hollow(second) + "}\n}\n";
+            std::istringstream in(text);
+            Vrml1InStream stream(in, "hollow_union.kvrx");
+            stream.SetNotifyUser(false);
+            SgRef<SgSeparator> root(new SgSeparator);
+            ASSERT_TRUE(SgOpenAction::ReadScene(stream, *root)) << stream.FormatMessages();
+            SgBoolean *united = FindBoolean(root.get());
+            ASSERT_NE(united, nullptr);
+            const Outcome out = Evaluate(united);
+            const std::string what = "pair " + std::to_string(p) + (order ? ", second first" : ", first first");
+            ASSERT_EQ(out.failure, "") << what;
+            EXPECT_EQ(out.invalid, "") << what;
+            volumes[order] = out.volume;
+        }
+        EXPECT_NEAR(volumes[0], volumes[1], 1e-9 * volumes[0]) << "pair " << p << ": the orders differ";
+    }
+}
+
+// A sphere and its copy turned by a small angle: union, intersection and
+// difference are computed and keep the identities (union and intersection
+// together hold both spheres; the difference is the union less the turned
+// copy), for turns about several axes.
+TEST_F(BooleanNearCoincidence, DISABLED_ASphereAndItsCopyTurnedALittleAreComputed)
+{
+    const double angles[] = {1e-4, 1e-3, 3e-5};
+    const Vec3 axes[] = {Vec3(0, 0, 1), Vec3(1, 0, 0), Vec3(0.6, 0.48, 0.64)};
+    for (double angle : angles) {
+        for (const Vec3 &axis : axes) {
+            std::ostringstream what;
+            what << "turned " << angle << " about " << axis.x << ", " << axis.y << ", " << axis.z;
+            const double sphere = VolumeOf(Sphere(1.0));
+            double volumes[3];
+            for (int operation = 0; operation < 3; ++operation) {
+                SgRef<SgBoolean> b = Boolean(
+                    operation, {Placed(Sphere(1.0), Vec3(0, 0, 0)), Placed(Sphere(1.0), Vec3(0, 0, 0), axis, angle)});
+                const Outcome out = Evaluate(b.get());
+                ASSERT_EQ(out.failure, "") << what.str() << ", operation " << operation;
+                EXPECT_EQ(out.invalid, "") << what.str() << ", operation " << operation;
+                volumes[operation] = out.volume;
+            }
+            EXPECT_GE(volumes[0], sphere - 1e-9) << what.str();
+            EXPECT_LE(volumes[1], sphere + 1e-9) << what.str();
+            EXPECT_NEAR(volumes[0] + volumes[1], 2 * sphere, 1e-6 * sphere) << what.str();
+            EXPECT_NEAR(volumes[2], volumes[0] - sphere, 1e-6 * sphere) << what.str();
+        }
+    }
+}
