@@ -355,15 +355,22 @@ bool IsPlainWord(const std::string &word)
 // The keyword a node of an unknown kind is written under: its kind, unless
 // the reader would take that word for something else (a class of its own, a
 // word of the text's grammar), which would make the node another one.
-std::string UnknownKeyword(SgUnknownNode *node)
+std::string UnknownKeyword(SgUnknownNode *node, bool nested)
 {
     const std::string &kind = node->m_kind.Get(true);
+    // A kind that names a class of this system is kept too: the block opens
+    // with the node's declaration, which tells the reader that the node
+    // describes itself. Keywords read before any class is looked for are
+    // not, nor the document's sections where one could stand (at the top).
+    using Vrml1Format::KeywordKind;
+    const Vrml1Format::Keyword *special = Vrml1Format::FindKeyword(kind);
+    const bool readFirst = special && (special->kind == KeywordKind::Scenario ||
+                                       special->kind == KeywordKind::ParametricModel ||
+                                       special->kind == KeywordKind::ParametricObject);
     const bool plain = IsPlainWord(kind) && kind != "DEF" && kind != "USE" && kind != "NULL" &&
                        kind != "NodeName" && kind != "NodeID" && kind != "fields" && kind != "isA" &&
-                       !Vrml1Format::FindKeyword(kind) && !SgOpenAction::IsDocumentSection(kind) &&
-                       !Vrml1Format::FindRedirect(kind, Vrml1Format::kDialect1) &&
-                       !SgFieldMngr::GetClassIDFromName(("Sg" + kind).c_str()) &&
-                       (kind.compare(0, 2, "Sg") == 0 || !SgFieldMngr::GetClassIDFromName(kind.c_str()));
+                       !readFirst && (nested || !SgOpenAction::IsDocumentSection(kind)) &&
+                       !Vrml1Format::FindRedirect(kind, Vrml1Format::kDialect1);
     return plain ? kind : Vrml1Format::KeywordForContainer(node);
 }
 
@@ -511,7 +518,8 @@ void SgSaveAction::WriteNodeBlock(SgNode *node, bool mustName)
     BlockScope scope(*this, node, defined ? 2 : 1);
     Vrml1Stream &out = *m_pStream;
     auto *unknown = node->GetClassID() == SgUnknownNode::ClassID() ? static_cast<SgUnknownNode *>(node) : nullptr;
-    out << (unknown ? UnknownKeyword(unknown) : Vrml1Format::KeywordForContainer(node)) << " {\n";
+    const bool nested = m_CurrentPath.GetCount() > 0 && m_CurrentPath.GetNodes().front() != node;
+    out << (unknown ? UnknownKeyword(unknown, nested) : Vrml1Format::KeywordForContainer(node)) << " {\n";
     // The name after "DEF" is known to the reader only once the block is
     // done; a reference to the node from inside its own block needs the id
     // line at the top.
@@ -676,7 +684,7 @@ void SgSaveAction::WriteDeclaredFields(SgUnknownNode *node)
     const std::vector<std::string> &names = node->m_declaredNames.GetValues();
     const std::vector<std::string> &values = node->m_declaredValues.GetValues();
     const std::vector<NodePtr> &nodes = node->m_declaredNodes.GetValues();
-    const std::string kind = UnknownKeyword(node);
+    const std::string kind = UnknownKeyword(node, true);
     const size_t count = std::min(types.size(), names.size());
     // What the text cannot hold is refused before a word is written: the
     // save stops rather than write a file that reads back otherwise.
