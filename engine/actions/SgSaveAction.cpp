@@ -437,14 +437,30 @@ bool SgSaveAction::WriteDefUse(SgNode *node, bool mustName)
     auto written = m_mapWritten.find(node);
     if (written != m_mapWritten.end()) {
         // A connection's source is followed by its output's name.
-        out << "USE " << written->second << (mustName ? ' ' : '\n');
+        if (auto named = m_namesWritten.find(node); named != m_namesWritten.end())
+            out << "USE " << named->second << (mustName ? ' ' : '\n');
+        else
+            out << "USE " << written->second << (mustName ? ' ' : '\n');
         return false;
     }
     const SgNode *top = m_CurrentPath.GetCount() > 0 ? m_CurrentPath.GetNodes().front() : node;
-    const bool needsName = mustName || SharedInText(node, top, m_alsoWritten) || node->IsConnected() ||
-                           node->DrivesAnInput();
+    const bool shared = SharedInText(node, top, m_alsoWritten);
+    const bool needsName = mustName || shared || node->IsConnected() || node->DrivesAnInput();
     if (!needsName)
         return true;
+    // A node that is named only because the text holds it more than once,
+    // and that has a name and no id (as a file of another program names its
+    // nodes), keeps that name: connections, tracks and formulas name their
+    // nodes by id, and nodes that have one keep it.
+    if (!mustName && !node->IsConnected() && !node->DrivesAnInput() && CanDefineByName(node) &&
+        !RefersToItself(node, m_mapWritten)) {
+        const std::string &name = node->GetName();
+        m_mapWritten.emplace(node, NodeID());
+        m_namesWritten.emplace(node, name);
+        m_defNamesTaken.insert(name);
+        out << "DEF " << name << ' ';
+        return true;
+    }
     // A node copied from another, or a file read in twice, carries an id that
     // another node of this graph may already have been written under: the
     // later one takes a new id of its own (and keeps it, so that everything
@@ -459,6 +475,17 @@ bool SgSaveAction::WriteDefUse(SgNode *node, bool mustName)
     m_idsWritten.emplace(id, node);
     out << "DEF " << id << ' ';
     return true;
+}
+
+bool SgSaveAction::CanDefineByName(SgNode *node) const
+{
+    if (!node->GetID().IsNull())
+        return false;
+    const std::string &name = node->GetName();
+    NodeID parsed;
+    return IsPlainWord(name) && name != "DEF" && name != "USE" && name != "NULL" && name != "NodeName" &&
+           name != "NodeID" && name != "fields" && name != "isA" && !Vrml1Format::ParseNodeID(name, parsed) &&
+           !m_defNamesTaken.count(name);
 }
 
 SgFieldMngr *SgSaveAction::FreshOfClass(int classId)
@@ -647,7 +674,7 @@ void SgSaveAction::WriteCameraBlock(SgNode *camera, bool mustName)
             listed = listed || std::string_view(orderName) == name;
         if (listed)
             continue;
-        if (field == perspective) {
+        if (field == perspective && perspective->Get(true) <= 1) {
             DxOutBase *source = field->GetModuleSource();
             if (!source || !source->GetModule())
                 continue;

@@ -419,8 +419,13 @@ SgFieldMngr *Vrml1NodeReader::CreateOfKind(Vrml1InStream &stream, KeywordKind ki
     case KeywordKind::PerspectiveCamera: {
         SgFieldMngr *result = CreateAndRead(stream, classId, keyword);
         if (auto *camera = dynamic_cast<SgCamera *>(result)) {
-            const unsigned short perspective = kind == KeywordKind::PerspectiveCamera ? 1 : 0;
-            camera->m_perspective.SetValuePtr(&perspective, -1, true, false);
+            // The keyword says which projection; a value of the block that
+            // says the same (a perspective other than 1) stays.
+            const bool isPerspective = kind == KeywordKind::PerspectiveCamera;
+            if ((camera->m_perspective.Get(true) != 0) != isPerspective) {
+                const unsigned short perspective = isPerspective ? 1 : 0;
+                camera->m_perspective.SetValuePtr(&perspective, -1, true, false);
+            }
         }
         return result;
     }

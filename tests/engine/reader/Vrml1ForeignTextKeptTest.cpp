@@ -15,6 +15,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/groups/SgUnknownNode.h"
+#include "engine/nodes/properties/SgCamera.h"
 #include "engine/nodes/properties/SgDrawStyle.h"
 #include "engine/reader/SgOpenAction.h"
 #include "engine/reader/Vrml1InStream.h"
@@ -256,6 +257,76 @@ TEST_F(Vrml1ForeignTextKeptTest, LineSetIndexListsAreKept)
         const Read again = ReadText(written);
         ASSERT_EQ(again.root->GetChildsCount(), 1) << c.what;
         EXPECT_EQ(WriteScene(again.root->GetChild(0)), written) << c.what;
+    }
+}
+
+// The names a file gives the nodes it shares are the names written, and the
+// text written reads back to itself; where two nodes share one name, the
+// later one is written under an id of its own.
+TEST_F(Vrml1ForeignTextKeptTest, DefNamesOfSharedNodesAreKept)
+{
+    const struct Case {
+        const char *what;
+        const char *scene;
+        std::vector<std::string> written;
+    } cases[] = {
+        {"a material", "DEF Red Material { diffuseColor 1 0 0 } Cube { } Separator { USE Red Sphere { } }",
+         {"DEF Red Material", "USE Red"}},
+        {"a shape", "DEF Ball Sphere { radius 2 } Translation { translation 3 0 0 } USE Ball",
+         {"DEF Ball Sphere", "USE Ball"}},
+        {"a group", "DEF Pair_2 Group { Cube { } Sphere { } } USE Pair_2", {"DEF Pair_2 Group", "USE Pair_2"}},
+        {"an unknown node", "DEF Ext Thing { fields [ SFFloat a ] a 1 } USE Ext", {"DEF Ext Thing", "USE Ext"}},
+        {"one name twice", "DEF Part Cube { } USE Part DEF Part Sphere { } USE Part", {"DEF Part Cube", "USE Part"}},
+    };
+    for (const Case &c : cases) {
+        const Read read = ReadText(kForeign + "Separator { " + c.scene + " }\n");
+        ASSERT_TRUE(read.ok) << c.what << ": " << read.report;
+        const std::string written = WriteScene(read.root.get());
+        for (const std::string &part : c.written)
+            EXPECT_TRUE(Holds(written, part)) << c.what << ": no " << part << " in\n" << written;
+        const Read again = ReadText(written);
+        ASSERT_TRUE(again.ok) << c.what << ": " << again.report;
+        ASSERT_EQ(again.root->GetChildsCount(), 1) << c.what;
+        EXPECT_EQ(WriteScene(again.root->GetChild(0)), written) << c.what << ": the names changed on a second read";
+    }
+}
+
+// The keyword of a camera's block says 0 or 1; any other value of its
+// "perspective" is written too, and read back as it was.
+TEST_F(Vrml1ForeignTextKeptTest, EveryCameraPerspectiveSurvivesASave)
+{
+    const unsigned short values[] = {0, 1, 2, 7, 65535};
+    for (const unsigned short value : values) {
+        SgRef<SgSeparator> root(new SgSeparator);
+        SgRef<SgCamera> camera(new SgCamera);
+        camera->m_perspective.Set(value);
+        root->AddChild(camera.get());
+        const std::string written = WriteScene(root.get());
+        const Read read = ReadText(written);
+        ASSERT_TRUE(read.ok) << value << ": " << read.report;
+        EXPECT_TRUE(read.messages.empty()) << value << ": " << read.report;
+        auto *back = FindFirst<SgCamera>(read.root.get());
+        ASSERT_NE(back, nullptr) << value << "\n" << written;
+        EXPECT_EQ(back->m_perspective.Get(true), value) << written;
+    }
+}
+
+// A texture that names a file and holds pixels as well keeps both, whatever
+// their order and whether the file is there.
+TEST_F(Vrml1ForeignTextKeptTest, ATextureKeepsItsPixelsBesideItsFileName)
+{
+    const char *const textures[] = {
+        "Texture2 { filename \"missing.png\" image 2 1 3 0xFF0000 0x00FF00 }",
+        "Texture2 { image 2 1 3 0xFF0000 0x00FF00 filename \"missing.png\" }",
+        "Texture2 { filename \"missing.png\"\n image 2 1 3 0xFF0000 0x00FF00\n wrapS CLAMP }",
+    };
+    for (const char *texture : textures) {
+        const Read read = ReadText(kForeign + "Separator { " + texture + " Cube { } }\n");
+        ASSERT_TRUE(read.ok) << texture << ": " << read.report;
+        const std::string written = WriteScene(read.root.get());
+        EXPECT_TRUE(Holds(written, "image 2 1 3")) << texture << ": the pixels were dropped\n" << written;
+        EXPECT_TRUE(Holds(written, "0xFF0000 0x00FF00")) << texture << "\n" << written;
+        EXPECT_TRUE(Holds(written, "missing.png")) << texture << ": the name was dropped\n" << written;
     }
 }
 
