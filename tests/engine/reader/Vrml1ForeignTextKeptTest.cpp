@@ -330,4 +330,55 @@ TEST_F(Vrml1ForeignTextKeptTest, ATextureKeepsItsPixelsBesideItsFileName)
     }
 }
 
+// Every word of every enumerated field of the standard's nodes: read without
+// a word said, kept through a save (the text written reads back to itself),
+// and told apart from the other words of its field.
+TEST_F(Vrml1ForeignTextKeptTest, EveryEnumerationWordIsReadAndKept)
+{
+    const struct Case {
+        const char *kind;
+        const char *field;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"MaterialBinding", "value",
+         {"DEFAULT", "OVERALL", "PER_PART", "PER_PART_INDEXED", "PER_FACE", "PER_FACE_INDEXED", "PER_VERTEX",
+          "PER_VERTEX_INDEXED"}},
+        {"NormalBinding", "value",
+         {"DEFAULT", "OVERALL", "PER_PART", "PER_PART_INDEXED", "PER_FACE", "PER_FACE_INDEXED", "PER_VERTEX",
+          "PER_VERTEX_INDEXED"}},
+        {"ShapeHints", "vertexOrdering", {"UNKNOWN_ORDERING", "CLOCKWISE", "COUNTERCLOCKWISE"}},
+        {"ShapeHints", "shapeType", {"UNKNOWN_SHAPE_TYPE", "SOLID"}},
+        {"ShapeHints", "faceType", {"UNKNOWN_FACE_TYPE", "CONVEX"}},
+        {"Texture2", "wrapS", {"REPEAT", "CLAMP"}},
+        {"Texture2", "wrapT", {"REPEAT", "CLAMP"}},
+        {"Cone", "parts", {"SIDES", "BOTTOM", "ALL", "(SIDES | BOTTOM)"}},
+        {"Cylinder", "parts", {"SIDES", "TOP", "BOTTOM", "ALL", "(SIDES | TOP)", "(TOP | BOTTOM)"}},
+        {"FontStyle", "family", {"SERIF", "SANS", "TYPEWRITER"}},
+        {"FontStyle", "style", {"NONE", "BOLD", "ITALIC", "(BOLD | ITALIC)"}},
+        {"WWWAnchor", "map", {"NONE", "POINT"}},
+        {"DrawStyle", "style", {"FILLED", "LINES", "POINTS", "INVISIBLE"}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> texts;
+        for (const std::string &word : c.words) {
+            const std::string what = std::string(c.kind) + "." + c.field + " " + word;
+            const Read read = ReadText(kForeign + "Separator { " + c.kind + " { " + c.field + " " + word + " } }\n");
+            ASSERT_TRUE(read.ok) << what << ": " << read.report;
+            EXPECT_TRUE(read.messages.empty()) << what << ": " << read.report;
+            const std::string written = WriteScene(read.root.get());
+            const Read again = ReadText(written);
+            ASSERT_TRUE(again.ok) << what << ": " << again.report;
+            EXPECT_TRUE(again.messages.empty()) << what << ": " << again.report;
+            ASSERT_EQ(again.root->GetChildsCount(), 1) << what;
+            EXPECT_EQ(WriteScene(again.root->GetChild(0)), written) << what << ": changed on a second read";
+            texts.push_back(written);
+        }
+        for (size_t i = 0; i < texts.size(); ++i)
+            for (size_t j = i + 1; j < texts.size(); ++j)
+                EXPECT_NE(texts[i], texts[j]) << c.kind << "." << c.field << ": " << c.words[i] << " and "
+                                              << c.words[j] << " are written alike\n"
+                                              << texts[i];
+    }
+}
+
 } // namespace vrml1_foreign_text_kept_test
