@@ -254,6 +254,11 @@ void Vrml1FieldReader::SkipToNextField(Vrml1InStream &stream, SgFieldMngr *conta
             stream.SkipFieldValue();
             continue;
         }
+        if (c == '{') {
+            if (!stream.SkipBracketed())
+                return;
+            continue;
+        }
         bool block = false;
         const std::string word = stream.PeekWord(&block);
         if (word.empty() || block || word == "DEF" || word == "USE" || IsFieldWord(stream, container, word))

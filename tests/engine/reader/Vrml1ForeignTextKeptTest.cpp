@@ -147,6 +147,25 @@ TEST_F(Vrml1ForeignTextKeptTest, TheCubeAfterABadWidthKeepsItsHeightAndDepth)
     EXPECT_EQ(cube->m_height.Get(true), 4.0) << read.report;
 }
 
+// Bad values of every shape: the fields after them are read all the same.
+TEST_F(Vrml1ForeignTextKeptTest, FieldsAfterBadValuesOfEveryShapeAreKept)
+{
+    const char *const badWidths[] = {"abc",       "abc def",  "[ 1 2 ]", "( 1 )",  "\"x\"", "abc ,",
+                                     "nan",       "1e999",    "-",       "0x",     "abc { 1 }",
+                                     "abc # note\n"};
+    for (const char *bad : badWidths) {
+        const std::string text = kForeign + "Cube { width " + bad + " height 3 depth 4 }\n";
+        const Read read = ReadText(text);
+        ASSERT_TRUE(read.ok) << text << read.report;
+        auto *cube = FindFirst<SgCube>(read.root.get());
+        ASSERT_NE(cube, nullptr) << text;
+        EXPECT_EQ(cube->m_width.Get(true), 2.0) << text << read.report;
+        EXPECT_EQ(cube->m_depth.Get(true), 3.0) << text << read.report;
+        EXPECT_EQ(cube->m_height.Get(true), 4.0) << text << read.report;
+        EXPECT_FALSE(read.messages.empty()) << text << ": nothing said of the bad value";
+    }
+}
+
 // Every word of the draw style's enumeration is read, drawn as it says, and
 // written back so that it reads again to the same style.
 TEST_F(Vrml1ForeignTextKeptTest, EveryDrawStyleWordIsReadAndWrittenBack)
