@@ -479,7 +479,9 @@ bool SgSaveAction::WriteDefUse(SgNode *node, bool mustName)
 
 bool SgSaveAction::CanDefineByName(SgNode *node) const
 {
-    if (!node->GetID().IsNull())
+    // A node with a port may be named by id from the sections written after
+    // the scene (the tracks of a scenario, the formulas of a model).
+    if (!node->GetID().IsNull() || node->AnyFieldHasModule())
         return false;
     const std::string &name = node->GetName();
     NodeID parsed;
