@@ -1,10 +1,15 @@
 #include "host/ConvertCommand.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "engine/SgNodara.h"
+#include "engine/core/SgFieldMngr.h"
+#include "platform/SgClock.h"
 #include "solids/Solvane.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentViewers.h"
@@ -19,6 +24,38 @@ namespace {
 // The document goes with the command on every way out.
 struct DocumentDeleter {
     void operator()(SgDocument *document) const { SgDocument::Destroy(document); }
+};
+
+// The ids a write gives nodes that have none come from the clock; while a
+// conversion writes, the clock stands at a time taken from the input's bytes,
+// so that two conversions of one file write the same text and two files
+// mostly different ids.
+class ReproducibleIds {
+public:
+    explicit ReproducibleIds(const char *inPath) : m_clock(SecondsOf(inPath))
+    {
+        m_previous = SetClock(&m_clock);
+        SgFieldMngr::ResetIDCounter();
+    }
+    ~ReproducibleIds() { SetClock(m_previous); }
+    ReproducibleIds(const ReproducibleIds &) = delete;
+    ReproducibleIds &operator=(const ReproducibleIds &) = delete;
+
+private:
+    static int64_t SecondsOf(const char *path)
+    {
+        // FNV-1a over the file, kept to the positive 31 bits a second takes.
+        uint32_t hash = 2166136261u;
+        std::ifstream in(path, std::ios::binary);
+        for (std::istreambuf_iterator<char> at(in), end; at != end; ++at) {
+            hash ^= static_cast<unsigned char>(*at);
+            hash *= 16777619u;
+        }
+        return static_cast<int64_t>(hash & 0x7fffffffu);
+    }
+
+    SgVirtualClock m_clock;
+    SgClock *m_previous = nullptr;
 };
 
 } // namespace
@@ -65,7 +102,12 @@ int RunConvertCommand(const char *inPath, const char *outPath)
         if (!viewer || viewer->GetViewportCount() == 0 || !viewer->GetViewport(0)->ViewFromSceneCamera())
             viewer.reset();
     }
-    if (!WriteSceneOutput(*document, outPath, kind, why)) {
+    bool written = false;
+    {
+        const ReproducibleIds ids(inPath);
+        written = WriteSceneOutput(*document, outPath, kind, why);
+    }
+    if (!written) {
         std::fprintf(stderr, "fennix: %s: %s\n", outPath, why.c_str());
         return 1;
     }

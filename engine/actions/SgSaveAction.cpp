@@ -355,15 +355,22 @@ bool IsPlainWord(const std::string &word)
 // The keyword a node of an unknown kind is written under: its kind, unless
 // the reader would take that word for something else (a class of its own, a
 // word of the text's grammar), which would make the node another one.
-std::string UnknownKeyword(SgUnknownNode *node)
+std::string UnknownKeyword(SgUnknownNode *node, bool nested)
 {
     const std::string &kind = node->m_kind.Get(true);
+    // A kind that names a class of this system is kept too: the block opens
+    // with the node's declaration, which tells the reader that the node
+    // describes itself. Keywords read before any class is looked for are
+    // not, nor the document's sections where one could stand (at the top).
+    using Vrml1Format::KeywordKind;
+    const Vrml1Format::Keyword *special = Vrml1Format::FindKeyword(kind);
+    const bool readFirst = special && (special->kind == KeywordKind::Scenario ||
+                                       special->kind == KeywordKind::ParametricModel ||
+                                       special->kind == KeywordKind::ParametricObject);
     const bool plain = IsPlainWord(kind) && kind != "DEF" && kind != "USE" && kind != "NULL" &&
                        kind != "NodeName" && kind != "NodeID" && kind != "fields" && kind != "isA" &&
-                       !Vrml1Format::FindKeyword(kind) && !SgOpenAction::IsDocumentSection(kind) &&
-                       !Vrml1Format::FindRedirect(kind, Vrml1Format::kDialect1) &&
-                       !SgFieldMngr::GetClassIDFromName(("Sg" + kind).c_str()) &&
-                       (kind.compare(0, 2, "Sg") == 0 || !SgFieldMngr::GetClassIDFromName(kind.c_str()));
+                       !readFirst && (nested || !SgOpenAction::IsDocumentSection(kind)) &&
+                       !Vrml1Format::FindRedirect(kind, Vrml1Format::kDialect1);
     return plain ? kind : Vrml1Format::KeywordForContainer(node);
 }
 
@@ -430,14 +437,30 @@ bool SgSaveAction::WriteDefUse(SgNode *node, bool mustName)
     auto written = m_mapWritten.find(node);
     if (written != m_mapWritten.end()) {
         // A connection's source is followed by its output's name.
-        out << "USE " << written->second << (mustName ? ' ' : '\n');
+        if (auto named = m_namesWritten.find(node); named != m_namesWritten.end())
+            out << "USE " << named->second << (mustName ? ' ' : '\n');
+        else
+            out << "USE " << written->second << (mustName ? ' ' : '\n');
         return false;
     }
     const SgNode *top = m_CurrentPath.GetCount() > 0 ? m_CurrentPath.GetNodes().front() : node;
-    const bool needsName = mustName || SharedInText(node, top, m_alsoWritten) || node->IsConnected() ||
-                           node->DrivesAnInput();
+    const bool shared = SharedInText(node, top, m_alsoWritten);
+    const bool needsName = mustName || shared || node->IsConnected() || node->DrivesAnInput();
     if (!needsName)
         return true;
+    // A node that is named only because the text holds it more than once,
+    // and that has a name and no id (as a file of another program names its
+    // nodes), keeps that name: connections, tracks and formulas name their
+    // nodes by id, and nodes that have one keep it.
+    if (!mustName && !node->IsConnected() && !node->DrivesAnInput() && CanDefineByName(node) &&
+        !RefersToItself(node, m_mapWritten)) {
+        const std::string &name = node->GetName();
+        m_mapWritten.emplace(node, NodeID());
+        m_namesWritten.emplace(node, name);
+        m_defNamesTaken.insert(name);
+        out << "DEF " << name << ' ';
+        return true;
+    }
     // A node copied from another, or a file read in twice, carries an id that
     // another node of this graph may already have been written under: the
     // later one takes a new id of its own (and keeps it, so that everything
@@ -452,6 +475,19 @@ bool SgSaveAction::WriteDefUse(SgNode *node, bool mustName)
     m_idsWritten.emplace(id, node);
     out << "DEF " << id << ' ';
     return true;
+}
+
+bool SgSaveAction::CanDefineByName(SgNode *node) const
+{
+    // A node with a port may be named by id from the sections written after
+    // the scene (the tracks of a scenario, the formulas of a model).
+    if (!node->GetID().IsNull() || node->AnyFieldHasModule())
+        return false;
+    const std::string &name = node->GetName();
+    NodeID parsed;
+    return IsPlainWord(name) && name != "DEF" && name != "USE" && name != "NULL" && name != "NodeName" &&
+           name != "NodeID" && name != "fields" && name != "isA" && !Vrml1Format::ParseNodeID(name, parsed) &&
+           !m_defNamesTaken.count(name);
 }
 
 SgFieldMngr *SgSaveAction::FreshOfClass(int classId)
@@ -511,7 +547,8 @@ void SgSaveAction::WriteNodeBlock(SgNode *node, bool mustName)
     BlockScope scope(*this, node, defined ? 2 : 1);
     Vrml1Stream &out = *m_pStream;
     auto *unknown = node->GetClassID() == SgUnknownNode::ClassID() ? static_cast<SgUnknownNode *>(node) : nullptr;
-    out << (unknown ? UnknownKeyword(unknown) : Vrml1Format::KeywordForContainer(node)) << " {\n";
+    const bool nested = m_CurrentPath.GetCount() > 0 && m_CurrentPath.GetNodes().front() != node;
+    out << (unknown ? UnknownKeyword(unknown, nested) : Vrml1Format::KeywordForContainer(node)) << " {\n";
     // The name after "DEF" is known to the reader only once the block is
     // done; a reference to the node from inside its own block needs the id
     // line at the top.
@@ -639,7 +676,7 @@ void SgSaveAction::WriteCameraBlock(SgNode *camera, bool mustName)
             listed = listed || std::string_view(orderName) == name;
         if (listed)
             continue;
-        if (field == perspective) {
+        if (field == perspective && perspective->Get(true) <= 1) {
             DxOutBase *source = field->GetModuleSource();
             if (!source || !source->GetModule())
                 continue;
@@ -676,7 +713,7 @@ void SgSaveAction::WriteDeclaredFields(SgUnknownNode *node)
     const std::vector<std::string> &names = node->m_declaredNames.GetValues();
     const std::vector<std::string> &values = node->m_declaredValues.GetValues();
     const std::vector<NodePtr> &nodes = node->m_declaredNodes.GetValues();
-    const std::string kind = UnknownKeyword(node);
+    const std::string kind = UnknownKeyword(node, true);
     const size_t count = std::min(types.size(), names.size());
     // What the text cannot hold is refused before a word is written: the
     // save stops rather than write a file that reads back otherwise.

@@ -94,6 +94,8 @@ class NODARA_API SgSaveAction : public SgAction {
     {
         m_mapWritten = earlier.m_mapWritten;
         m_idsWritten = earlier.m_idsWritten;
+        m_namesWritten = earlier.m_namesWritten;
+        m_defNamesTaken = earlier.m_defNamesTaken;
     }
     // "NodeName", a tab and the quoted name, when the node has a name.
     static void WriteNodeName(Vrml1Stream &stream, SgNode *node);
@@ -170,6 +172,13 @@ private:
 
     std::unordered_map<const SgFieldMngr *, NodeID> m_mapWritten;
     std::unordered_map<NodeID, const SgFieldMngr *, NodeIDHash> m_idsWritten;
+    // Nodes written under the name a file gave them rather than an id (their
+    // entry in m_mapWritten holds the null id), and the names so taken.
+    std::unordered_map<const SgFieldMngr *, std::string> m_namesWritten;
+    std::unordered_set<std::string> m_defNamesTaken;
+    // The name the node is written under when it has one a DEF can hold and
+    // no id: one no other node of this text took.
+    bool CanDefineByName(SgNode *node) const;
     std::unordered_set<const SgNode *> m_alsoWritten;
     // Containers whose block is being written: a connection back to one of
     // them that has no name cannot be written and keeps its value instead.

@@ -312,6 +312,7 @@ const Symbol kJustificationSymbols[] = {{"LEFT", 0}, {"CENTER", 1}, {"RIGHT", 2}
 const Symbol kFontStyleSymbols[] = {{"NONE", 0}, {"BOLD", 1}, {"ITALIC", 2}};
 const Symbol kConePartSymbols[] = {{"SIDES", 1}, {"BOTTOM", 2}, {"TOP", 4}, {"ALL", 7}};
 const Symbol kAnchorMapSymbols[] = {{"NONE", 0}, {"POINT", 1}};
+const Symbol kDrawStyleSymbols[] = {{"FILLED", 4}, {"LINES", 2}, {"POINTS", 1}, {"INVISIBLE", 0}};
 
 template <size_t N>
 constexpr int CountOf(const Symbol (&)[N])
@@ -334,6 +335,7 @@ const SymbolTable kAsciiTextJustification{"justification", kJustificationSymbols
 const SymbolTable kFontStyle{"font style", kFontStyleSymbols, CountOf(kFontStyleSymbols)};
 const SymbolTable kConeParts{"parts", kConePartSymbols, CountOf(kConePartSymbols)};
 const SymbolTable kAnchorMap{"map", kAnchorMapSymbols, CountOf(kAnchorMapSymbols)};
+const SymbolTable kDrawStyles{"draw styles", kDrawStyleSymbols, CountOf(kDrawStyleSymbols)};
 
 bool LookupSymbol(const SymbolTable &table, std::string_view word, int &value)
 {
@@ -385,6 +387,8 @@ const SpellingEntry kSpellings[] = {
     {"SgMaterialBinding", "binding", "value", &kBindings, "value", &kBindings, true},
     {"SgNormalBinding", "value", nullptr, &kBindings, nullptr, &kBindings, true},
     {"SgWWWAnchor", "map", nullptr, &kAnchorMap, nullptr, &kAnchorMap, true},
+    // Written as words, which other programs read; numbers read as well.
+    {"SgDrawStyle", "style", nullptr, &kDrawStyles, nullptr, &kDrawStyles, true},
     {"SgShapeHints", "vertexOrdering", nullptr, &kVertexOrdering, nullptr, &kVertexOrdering},
     {"SgShapeHints", "shapeType", nullptr, &kShapeType, nullptr, &kShapeType},
     {"SgShapeHints", "faceType", nullptr, &kFaceType, nullptr, &kFaceType},
@@ -478,9 +482,6 @@ const StandardField kStandardFields[] = {
     {"FontStyle", "style", "style", &kFontStyle, SFK::BitMask, false},
     {"Cone", "parts", nullptr, &kConeParts, SFK::Parts, false},
     {"Cylinder", "parts", nullptr, &kConeParts, SFK::Parts, false},
-    {"IndexedLineSet", "normalIndex", nullptr, nullptr, SFK::Unused, false},
-    {"IndexedLineSet", "materialIndex", nullptr, nullptr, SFK::Unused, false},
-    {"IndexedLineSet", "textureCoordIndex", nullptr, nullptr, SFK::Unused, false},
     {"Texture2", "image", "filename", nullptr, SFK::InlineImage, false},
     {"Texture2", "filename", "filename", nullptr, SFK::TextureFile, false},
     {"MatrixTransform", "matrix", nullptr, nullptr, SFK::Matrix, false},

@@ -191,6 +191,7 @@ extern NODARA_API const SymbolTable kAsciiTextJustification;
 extern NODARA_API const SymbolTable kFontStyle;
 extern NODARA_API const SymbolTable kConeParts;
 extern NODARA_API const SymbolTable kAnchorMap;
+extern NODARA_API const SymbolTable kDrawStyles;
 
 // --- Words of the second dialect -----------------------------------------------
 

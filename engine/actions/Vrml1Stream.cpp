@@ -156,5 +156,9 @@ void Vrml1Stream::WriteCamera(SgCamera &camera, bool writeId)
     WriteCameraField(*this, camera, perspective ? "heightAngle" : "height");
     WriteCameraField(*this, camera, "aspectRatio");
     WriteCameraField(*this, camera, "targetDistance");
+    // The keyword says 0 or 1; any other value is stated, or it would read
+    // back as 1.
+    if (camera.m_perspective.Get(true) > 1)
+        WriteCameraField(*this, camera, "perspective");
     *this << "\n}";
 }

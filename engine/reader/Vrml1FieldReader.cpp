@@ -25,6 +25,14 @@
 #include "utilities/math/NumberText.h"
 
 using Vrml1Format::Redirect;
+
+namespace {
+
+// Lists up to this length are copied before a value is read into them, so
+// that a bad value leaves them as they were.
+constexpr int kListKeptOnBadValue = 64;
+
+} // namespace
 using Vrml1Format::SymbolTable;
 
 namespace {
@@ -135,9 +143,12 @@ void Vrml1FieldReader::ReadFieldValue(Vrml1InStream &stream, SgFieldMngr *contai
                                           static_cast<SgNode *>(container)->IsGeometricShape())))
         size = nullptr;
     const double sizeBefore = size ? size->Get(true) : 0.0;
-    // One value is cheap to keep: a number no file keeps puts it back.
+    // One value is cheap to keep: a number no file keeps puts it back. So
+    // is a short list (a default, as a rule), which a value that breaks off
+    // would leave emptied.
     SgScratchStream valueBefore;
-    if (!field->IsVector())
+    const bool keptBefore = !field->IsVector() || field->GetCount() <= kListKeptOnBadValue;
+    if (keptBefore)
         field->WriteToStream(valueBefore.Out());
     const long long valueLine = stream.GetLine();
     bool ok = false;
@@ -175,6 +186,15 @@ void Vrml1FieldReader::ReadFieldValue(Vrml1InStream &stream, SgFieldMngr *contai
                                 " holds a number that is not finite (" + FormatNumber(nonFinite.GetFirst()) +
                                 "); it is kept as read",
                             "Warning", valueLine, false);
+    if (ok && badElements.GetCount() > 0 && field->IsVector() && field->GetCount() == 0 && keptBefore) {
+        // Nothing of the value could be read: the list keeps what it held.
+        std::istringstream back(valueBefore.Text());
+        field->ReadFromStream(back, false);
+        stream.Report(std::string("Bad value ") + Vrml1InStream::Echo(badElements.GetFirst()) + " for the field " +
+                          fieldName + " of " + container->GetClassName() + "; it keeps its value",
+                      "Warning");
+        return;
+    }
     if (ok && badElements.GetCount() > 0)
         stream.Report(std::string("Bad value ") +
                           (badElements.GetFirst().empty() ? std::string("(a number the field cannot hold)")
@@ -185,6 +205,10 @@ void Vrml1FieldReader::ReadFieldValue(Vrml1InStream &stream, SgFieldMngr *contai
                       "Warning");
     if (ok)
         return;
+    if (keptBefore && field->IsVector()) {
+        std::istringstream back(valueBefore.Text());
+        field->ReadFromStream(back, false);
+    }
     stream.Report(std::string("Bad value for the field ") + fieldName + " of " + container->GetClassName() +
                       "; it keeps its value",
                   "Warning");
@@ -196,7 +220,52 @@ void Vrml1FieldReader::ReadFieldValue(Vrml1InStream &stream, SgFieldMngr *contai
                 break;
         }
     } else {
-        stream.SkipValue();
+        SkipToNextField(stream, container);
+    }
+}
+
+bool Vrml1FieldReader::IsFieldWord(Vrml1InStream &stream, SgFieldMngr *container, const std::string &word)
+{
+    const std::vector<Vrml1Format::FieldSpelling> &spellings = SpellingsOf(container, stream.m_nDialect);
+    for (const Vrml1Format::FieldSpelling &spelling : spellings)
+        if (spelling.fileName && word == spelling.fileName)
+            return true;
+    if (container->GetFieldAddressByName(word.c_str()))
+        return true;
+    if (Vrml1Format::FindStandardField(KeywordOf(container), word, stream.m_bForeign))
+        return true;
+    return Vrml1Format::FindRedirect(word, stream.m_nDialect) != nullptr;
+}
+
+void Vrml1FieldReader::SkipToNextField(Vrml1InStream &stream, SgFieldMngr *container)
+{
+    // What is left of a bad value runs up to the next word that names a
+    // field of the node, the node's end or a node inside it: several fields
+    // on one line are each read, whatever one of them held.
+    for (;;) {
+        const int c = stream.PeekNonBlank();
+        if (c == EOF || c == '}' || c == SgSceneText::kListClose)
+            return;
+        if (c == SgSceneText::kListSeparator) {
+            stream.Get();
+            continue;
+        }
+        if (c == SgSceneText::kListOpen || c == '"' || c == '(') {
+            stream.SkipFieldValue();
+            continue;
+        }
+        if (c == '{') {
+            if (!stream.SkipBracketed())
+                return;
+            continue;
+        }
+        bool block = false;
+        const std::string word = stream.PeekWord(&block);
+        if (word.empty() || block || word == "DEF" || word == "USE" || IsFieldWord(stream, container, word))
+            return;
+        std::string taken;
+        if (!stream.ReadWord(taken))
+            return;
     }
 }
 

@@ -44,6 +44,11 @@ private:
     // number stored, or one out of range, or no number, reported and
     // passed over, the field keeping its value); true when the field's own
     // reading is to take it.
+    // Passes over the rest of a bad value: the words up to the next field
+    // word of the container, its closing bracket or a node.
+    static void SkipToNextField(Vrml1InStream &stream, SgFieldMngr *container);
+    // Whether the file's word names a field of the container.
+    static bool IsFieldWord(Vrml1InStream &stream, SgFieldMngr *container, const std::string &word);
     static bool TakeWholeNumber(Vrml1InStream &stream, SgFieldMngr *container, SgField *field,
                                 const char *fieldName);
 };

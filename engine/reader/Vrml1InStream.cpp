@@ -538,6 +538,57 @@ bool Vrml1InStream::SkipNodeValue()
     return true;
 }
 
+bool Vrml1InStream::DeclarationFirst()
+{
+    if (PeekNonBlank() != '{')
+        return false;
+    // An id and a quoted name are short: the declaration starts well within.
+    constexpr size_t kLookAhead = 512;
+    const std::string_view ahead = m_buffer.PeekAhead(kLookAhead);
+    size_t i = 1;
+    auto word = [&]() {
+        while (i < ahead.size() && IsBlank(static_cast<unsigned char>(ahead[i])))
+            ++i;
+        if (i >= ahead.size())
+            return std::string_view();
+        const size_t start = i;
+        while (i < ahead.size() && !IsBlank(static_cast<unsigned char>(ahead[i])) &&
+               !IsBracket(static_cast<unsigned char>(ahead[i])) && ahead[i] != '"')
+            ++i;
+        return ahead.substr(start, i - start);
+    };
+    for (int lines = 0; lines < 2; ++lines) {
+        const size_t before = i;
+        const std::string_view first = word();
+        if (first == "NodeID") {
+            word();
+            continue;
+        }
+        if (first == "NodeName") {
+            while (i < ahead.size() && IsBlank(static_cast<unsigned char>(ahead[i])))
+                ++i;
+            if (i >= ahead.size() || ahead[i] != '"')
+                return false;
+            // A quote inside the name is doubled.
+            for (++i; i < ahead.size(); ++i) {
+                if (ahead[i] == '\\') {
+                    ++i;
+                } else if (ahead[i] == '"') {
+                    if (i + 1 >= ahead.size() || ahead[i + 1] != '"')
+                        break;
+                    ++i;
+                }
+            }
+            if (++i > ahead.size())
+                return false;
+            continue;
+        }
+        i = before;
+        break;
+    }
+    return word() == "fields";
+}
+
 std::vector<std::string> Vrml1InStream::PeekIsA(bool *declaresFields)
 {
     std::vector<std::string> names;

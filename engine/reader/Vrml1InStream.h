@@ -166,6 +166,10 @@ public:
     // ahead shows; empty when the block gives none. `declaresFields`, when
     // given, tells whether a "fields" list stands before the "isA".
     std::vector<std::string> PeekIsA(bool *declaresFields = nullptr);
+    // Whether the block that starts at the next "{" opens with a "fields"
+    // declaration, after its "NodeID" and "NodeName" lines if any: how this
+    // system writes a node of a kind it does not know.
+    bool DeclarationFirst();
     // The text ahead without taking it: at least `count` characters (at most
     // Vrml1LineBuffer::kMaxPeek) unless the text ends first.
     std::string_view PeekAhead(size_t count);

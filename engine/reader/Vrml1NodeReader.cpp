@@ -17,6 +17,7 @@
 #include "engine/core/SgShape.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
+#include "engine/nodes/geometry/SgIndexedLineSet.h"
 #include "engine/nodes/geometry/SgPointSet.h"
 #include "engine/nodes/geometry/SgText.h"
 #include "engine/nodes/groups/SgUnknownNode.h"
@@ -31,6 +32,7 @@
 #include "engine/reader/Vrml1BlockReader.h"
 #include "engine/reader/Vrml1InStream.h"
 #include "engine/reader/Vrml1Read.h"
+#include "engine/reader/Vrml1StandardNodes.h"
 #include "engine/reader/Vrml1StandardReader.h"
 #include "platform/SgError.h"
 
@@ -96,6 +98,7 @@ enum ReadTrait : unsigned char {
     kFaces = 8,
     kPoints = 16,
     kMaterial = 32,
+    kIndexedLines = 64,
 };
 
 unsigned char ReadTraitsOf(int classId)
@@ -137,7 +140,8 @@ unsigned char ReadTraitsOf(int classId)
     const std::pair<int, ReadTrait> kinds[] = {{SgIndexedFaceSet::ClassID(), kIndexedFaces},
                                                {SgFaceSet::ClassID(), kFaces},
                                                {SgPointSet::ClassID(), kPoints},
-                                               {SgMaterial::ClassID(), kMaterial}};
+                                               {SgMaterial::ClassID(), kMaterial},
+                                               {SgIndexedLineSet::ClassID(), kIndexedLines}};
     for (const auto &[id, trait] : kinds)
         if (id && family.IsDerivedFrom(classId, id))
             found |= trait;
@@ -149,7 +153,8 @@ unsigned char ReadTraitsOf(int classId)
 // A node that one of the checks after its block may concern.
 bool MayNeedChecks(SgFieldMngr *created)
 {
-    return (ReadTraitsOf(created->GetClassID()) & (kIndexedFaces | kFaces | kPoints | kMaterial)) != 0;
+    return (ReadTraitsOf(created->GetClassID()) & (kIndexedFaces | kFaces | kPoints | kMaterial | kIndexedLines)) !=
+           0;
 }
 
 } // namespace
@@ -214,6 +219,11 @@ SgFieldMngr *Vrml1NodeReader::CreateFromWord(Vrml1InStream &stream, std::string 
     int classId = parametric ? 0 : ClassIdOfKeyword(keyword, special);
     if (kind == KeywordKind::Rotation && !Vrml1StandardReader::IsStandardRotation(stream))
         classId = Vrml1Read::ClassIdOf(kParticleRotationClass);
+    // A node that declares its fields, or names the standard nodes it
+    // extends, describes itself: a keyword that happens to name one of this
+    // system's classes does not make it one.
+    if (classId && IsSelfDescribing(stream, keyword))
+        classId = 0;
     if (!classId)
         return ReadUnknownKeyword(stream, keyword, nested, parametric);
     if (IsRefusedClass(classId)) {
@@ -409,8 +419,13 @@ SgFieldMngr *Vrml1NodeReader::CreateOfKind(Vrml1InStream &stream, KeywordKind ki
     case KeywordKind::PerspectiveCamera: {
         SgFieldMngr *result = CreateAndRead(stream, classId, keyword);
         if (auto *camera = dynamic_cast<SgCamera *>(result)) {
-            const unsigned short perspective = kind == KeywordKind::PerspectiveCamera ? 1 : 0;
-            camera->m_perspective.SetValuePtr(&perspective, -1, true, false);
+            // The keyword says which projection; a value of the block that
+            // says the same (a perspective other than 1) stays.
+            const bool isPerspective = kind == KeywordKind::PerspectiveCamera;
+            if ((camera->m_perspective.Get(true) != 0) != isPerspective) {
+                const unsigned short perspective = isPerspective ? 1 : 0;
+                camera->m_perspective.SetValuePtr(&perspective, -1, true, false);
+            }
         }
         return result;
     }
@@ -638,6 +653,22 @@ void Vrml1NodeReader::ReadScenario(Vrml1InStream &stream)
     stream.Report("The Scenario section is skipped: no scenario reader is installed", "Warning");
     if (!stream.SkipBracketed())
         stream.Fail("The file ends inside the Scenario section");
+}
+
+bool Vrml1NodeReader::IsSelfDescribing(Vrml1InStream &stream, const std::string &keyword)
+{
+    if (stream.PeekNonBlank() != '{')
+        return false;
+    if (!stream.m_bForeign) {
+        // The writer puts an unknown node's declaration first, after its id
+        // and name, and writes none in a block of a class of its own.
+        return stream.m_nDialect == Vrml1Format::kDialect1 && stream.DeclarationFirst();
+    }
+    if (Vrml1StandardNodes::IsStandardNode(keyword))
+        return false;
+    bool declaresFields = false;
+    const std::vector<std::string> bases = stream.PeekIsA(&declaresFields);
+    return declaresFields || !bases.empty();
 }
 
 bool Vrml1NodeReader::IsRefusedClass(int classId)

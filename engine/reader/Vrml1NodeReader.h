@@ -41,6 +41,9 @@ public:
     // A class that a file may not create (tools, handlers, viewers, the
     // editor's coordinate crosses and gizmos).
     static bool IsRefusedClass(int classId);
+    // In another program's file: the block ahead declares its fields or
+    // names the nodes it extends, and the keyword is no standard node.
+    static bool IsSelfDescribing(Vrml1InStream &stream, const std::string &keyword);
     // The reader of parametric blocks the engines library installs.
     static void SetParametricReader(SgOpenAction::ParametricReader reader);
 

@@ -23,6 +23,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgTField.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
+#include "engine/nodes/geometry/SgIndexedLineSet.h"
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/reader/Vrml1AsciiText.h"
@@ -297,11 +298,11 @@ void Vrml1StandardReader::DropUnusedIndexLists(SgFieldMngr *container)
 {
     // The standard's "-1" alone in an index list says that the list is not
     // used: the same as no list, which is how this system says it.
-    auto *mesh = dynamic_cast<SgIndexedFaceSet *>(container);
-    if (!mesh)
-        return;
-    SgVFInt *lists[] = {&mesh->m_materialIndex, &mesh->m_normalIndex, &mesh->m_textureCoordIndex,
-                        &mesh->m_colorIndex};
+    std::vector<SgVFInt *> lists;
+    if (auto *mesh = dynamic_cast<SgIndexedFaceSet *>(container))
+        lists = {&mesh->m_materialIndex, &mesh->m_normalIndex, &mesh->m_textureCoordIndex, &mesh->m_colorIndex};
+    else if (auto *lines = dynamic_cast<SgIndexedLineSet *>(container))
+        lists = {&lines->m_materialIndex, &lines->m_normalIndex, &lines->m_textureCoordIndex};
     for (SgVFInt *list : lists)
         if (list->GetCount() == 1 && list->GetValues().front() == -1)
             list->SetCount(0);

@@ -396,6 +396,9 @@ void SgGLRenderAction::PopNames(int count)
 
 bool SgGLRenderAction::InCurrentPass()
 {
+    // A shape under an invisible draw style belongs to no pass.
+    if (GetActionDrawStyle(this) == SgDrawStyle::kInvisible)
+        return false;
     return !TestTransparency(this, m_bTransparentPass, m_bDrawOverPass);
 }
 

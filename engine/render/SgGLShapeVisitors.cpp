@@ -1735,16 +1735,27 @@ void SgGLShapeVisitors::VisitIndexedLineSet(SgAction *action, SgNode *node)
     DrawGuarded(action, node, [&] {
         SgVecField<Vec3, 7> *points = SgGLStateReads::Points(action);
         const int available = points ? points->GetCount() : 0;
-        const std::vector<int> &coordIndex = static_cast<SgIndexedLineSet *>(node)->m_coordIndex.GetValues();
+        auto *lines = static_cast<SgIndexedLineSet *>(node);
+        const std::vector<int> &coordIndex = lines->m_coordIndex.GetValues();
         if (available == 0 || coordIndex.empty())
             return;
         const std::vector<Vec3> &values = points->GetValues();
         // Which colour each vertex of a segment takes: per part one a
         // segment, per face one a polyline, per vertex one a vertex in
-        // order, indexed per vertex the coordinate's own; the indexed
-        // bindings of parts and faces count as the plain ones, as the node
-        // keeps no material index.
+        // order. The indexed bindings take the material index's entry for
+        // the segment, polyline or vertex; without a material index the
+        // indexed parts and faces count in order and an indexed vertex takes
+        // its coordinate's own.
         const int binding = SgGLStateReads::MaterialBinding(action);
+        const std::vector<int> &materialIndex = lines->m_materialIndex.GetValues();
+        const bool indexedBinding = binding == SgMaterialBinding::PER_PART_INDEXED ||
+                                    binding == SgMaterialBinding::PER_FACE_INDEXED ||
+                                    binding == SgMaterialBinding::PER_VERTEX_INDEXED;
+        const bool byMaterialIndex = indexedBinding && !materialIndex.empty();
+        // An entry past the list's end names no material.
+        auto indexed = [&](size_t place) {
+            return place < materialIndex.size() ? materialIndex[place] : -1;
+        };
         const BoundColours colour(action);
         glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LIGHTING_BIT);
         struct PopAttributes {
@@ -1768,15 +1779,21 @@ void SgGLShapeVisitors::VisitIndexedLineSet(SgAction *action, SgNode *node)
                     bad = true;
                     continue;
                 }
-                const int both = binding == SgMaterialBinding::PER_PART || binding == SgMaterialBinding::PER_PART_INDEXED
-                                     ? segment
-                                     : polyline;
+                int both = binding == SgMaterialBinding::PER_PART || binding == SgMaterialBinding::PER_PART_INDEXED
+                               ? segment
+                               : polyline;
+                if (byMaterialIndex && binding != SgMaterialBinding::PER_VERTEX_INDEXED)
+                    both = indexed(static_cast<size_t>(both));
                 const bool perVertex = binding >= SgMaterialBinding::PER_VERTEX;
-                const bool indexed = binding == SgMaterialBinding::PER_VERTEX_INDEXED;
+                const bool indexedVertex = binding == SgMaterialBinding::PER_VERTEX_INDEXED;
                 const int offset = static_cast<int>(k - start);
-                colour(perVertex ? (indexed ? a : vertex + offset) : both);
+                // The material index runs beside the coordinate index, the
+                // polylines' ends included.
+                const int first = byMaterialIndex ? indexed(k) : a;
+                const int second = byMaterialIndex ? indexed(k + 1) : b;
+                colour(perVertex ? (indexedVertex ? first : vertex + offset) : both);
                 glVertex3dv(&values[static_cast<size_t>(a)].x);
-                colour(perVertex ? (indexed ? b : vertex + offset + 1) : both);
+                colour(perVertex ? (indexedVertex ? second : vertex + offset + 1) : both);
                 glVertex3dv(&values[static_cast<size_t>(b)].x);
                 ++segment;
             }

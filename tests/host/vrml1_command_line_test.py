@@ -13,6 +13,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../lib"))
 from bmp import read_rows  # noqa: E402
@@ -219,6 +220,62 @@ def texture_problems(fennix, data):
     return problems
 
 
+def naming_problems(fennix):
+    """The DEF names a file gives its shared nodes are the names the
+    conversion writes; nodes that get an id (two nodes under one name) get the
+    same id in every conversion of the file, whenever it runs."""
+    problems = []
+    text = (FOREIGN + "Separator {\n"
+            " DEF MyMat Material { diffuseColor 1 0 0 }\n"
+            " DEF Part Cube { width 3 }\n USE Part\n"
+            " DEF Part Sphere { radius 2 }\n USE Part\n"
+            " DEF Ext MyExtension { fields [ SFFloat a ] a 1 }\n USE Ext\n"
+            " Separator { USE MyMat Cone { } }\n"
+            "}\n")
+    with tempfile.TemporaryDirectory() as folder:
+        write(folder, "named.wrl", text)
+        outputs = []
+        for turn in range(2):
+            if turn:
+                # Ids made from the clock would differ once its second has
+                # changed: the second run starts in a later second.
+                start = int(time.time())
+                while int(time.time()) == start:
+                    time.sleep(0.05)
+            result = run(fennix, ["--convert", "named.wrl", "named%d.kvrx" % turn], folder)
+            if result.returncode != 0:
+                problems.append("naming: exit %d: %s" % (result.returncode, result.stderr))
+                return problems
+            with open(os.path.join(folder, "named%d.kvrx" % turn), "rb") as f:
+                outputs.append(f.read())
+        if outputs[0] != outputs[1]:
+            problems.append("naming: two conversions of one file differ")
+        written = outputs[0].decode()
+        for part in ("DEF MyMat Material", "USE MyMat", "DEF Part Cube", "DEF Ext MyExtension", "USE Ext"):
+            if part not in written:
+                problems.append("naming: no %r in\n%s" % (part, written))
+    return problems
+
+
+def boolean_sphere_problems(fennix):
+    """A conversion builds the booleans of a scene: the sphere inside one keeps
+    the sides its file gave it."""
+    problems = []
+    text = ("#VRML V1.0 ascii 102\nSeparator {\nObject {\nBoolean {\n\toperation 2\n"
+            "Separator {\nSeparator {\nCube {\n\twidth 3\n\theight 3\n\tdepth 3\n}\n}\n"
+            "Separator {\nSphere {\n\tradius 1.2\n\tsides 10\n\tsegments 20\n}\n}\n}\n}\n}\n}\n")
+    with tempfile.TemporaryDirectory() as folder:
+        write(folder, "cut.kvrx", text)
+        result = run(fennix, ["--convert", "cut.kvrx", "out.kvrx"], folder)
+        if result.returncode != 0:
+            return ["boolean sphere: exit %d: %s" % (result.returncode, result.stderr)]
+        with open(os.path.join(folder, "out.kvrx")) as f:
+            written = f.read()
+        if "\tsides 10\n" not in written or "\tsegments 20\n" not in written:
+            problems.append("boolean sphere: sides or segments changed:\n" + written)
+    return problems
+
+
 def main():
     fennix, data = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     failures = []
@@ -227,6 +284,8 @@ def main():
     failures.extend(inline_problems(fennix))
     failures.extend(camera_problems(fennix))
     failures.extend(texture_problems(fennix, data))
+    failures.extend(naming_problems(fennix))
+    failures.extend(boolean_sphere_problems(fennix))
     if failures:
         print("FAIL:\n" + "\n".join(failures))
         return 1

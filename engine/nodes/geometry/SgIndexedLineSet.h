@@ -13,6 +13,11 @@ class NODARA_API SgIndexedLineSet : public SgShape {
 
     SgVFInt m_coordIndex;
     SgFInt m_colorPerVertex;
+    // Per segment, polyline or vertex (as the material binding says), the
+    // material, normal and texture coordinate each takes; empty: in order.
+    SgVFInt m_materialIndex;
+    SgVFInt m_normalIndex;
+    SgVFInt m_textureCoordIndex;
 
 protected:
     ~SgIndexedLineSet() override = default;

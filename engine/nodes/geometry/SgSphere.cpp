@@ -81,10 +81,9 @@ void SgSphere::DoExtrude(SgFaceSet *faceSet, SgAction *action)
         if (arc->m_segments.Get() != segments)
             arc->m_segments.Set(segments);
     }
-    // Rings and meridians take one count; the ignored field is only kept in
-    // step for the file.
-    SetQuietly(m_sides, segments);
-
+    // Rings and meridians take one count, "segments": the ignored "sides"
+    // keeps whatever the file gave it, so that a build changes nothing the
+    // file is written from.
     ExtrudeParams params;
     params.textureMapType = 1;
     params.startCapType = ExtrudeParams::kPoleCap;

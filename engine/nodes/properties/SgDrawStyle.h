@@ -12,6 +12,13 @@ class NODARA_API SgDrawStyle : public SgNode {
 
     SgDrawStyle();
 
+    // Values of "style": how faces draw, or that nothing after the node
+    // draws at all.
+    static constexpr int kInvisible = 0;
+    static constexpr int kPoints = 1;
+    static constexpr int kLines = 2;
+    static constexpr int kFilled = 4;
+
     void DoAction(SgAction *action) override;
 
     // Copies the four fields.

@@ -983,7 +983,7 @@ TEST_F(Vrml1StandardNodesTest, ADefNameThatIsNoIdStaysTheNodesNameAfterASave)
     ASSERT_EQ(top->GetNumChildren(), 3) << text;
     EXPECT_EQ(top->GetChild(0)->GetName(), "Wheel") << text;
     EXPECT_EQ(top->GetChild(0), top->GetChild(2)) << "still shared";
-    EXPECT_EQ(text.find("DEF Wheel"), std::string::npos) << "the written DEF is the id";
+    EXPECT_NE(text.find("DEF Wheel Separator"), std::string::npos) << "the written DEF is the file's name\n" << text;
 }
 
 // --- Inlined files and external parts --------------------------------------------

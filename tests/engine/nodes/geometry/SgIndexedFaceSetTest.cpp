@@ -79,7 +79,9 @@ TEST_F(IndexedFaceSetTest, FieldsAndDefaultsOfTheSceneFileShapes)
          {"coordIndex", "normalIndex", "materialIndex", "colorIndex", "textureCoordIndex", "coord", "texCoord",
           "solid", "convex"},
          {{"solid", 1}, {"convex", 1}}},
-        {new SgIndexedLineSet, {"coordIndex", "colorPerVertex"}, {{"colorPerVertex", 0}}},
+        {new SgIndexedLineSet,
+         {"coordIndex", "colorPerVertex", "materialIndex", "normalIndex", "textureCoordIndex"},
+         {{"colorPerVertex", 0}}},
         {new SgPointSet, {"startIndex", "numPoints"}, {{"startIndex", 0}, {"numPoints", -1}}},
     };
     for (const Case &c : cases) {

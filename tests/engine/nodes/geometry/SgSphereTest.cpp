@@ -147,3 +147,25 @@ TEST_F(SphereTest, SegmentsPastTheCapAreCutWithAMessage)
     EXPECT_LE(mesh->GetVertexCount(), 200000);
     EXPECT_TRUE(capture.Contains("is above")) << capture.GetText();
 }
+
+// A sphere builds from its "segments" alone: building it leaves the "sides"
+// a file gave it as they were, so that a save after a build (a boolean that
+// holds it, a picture) writes what was read.
+TEST_F(SphereTest, BuildingLeavesTheSidesAsGiven)
+{
+    struct Case {
+        int sides;
+        int segments;
+    };
+    const Case cases[] = {{10, 20}, {32, 8}, {0, 12}, {-4, 16}, {64, 3}};
+    for (const Case &c : cases) {
+        SgRef<SgSphere> sphere = new SgSphere;
+        sphere->m_sides.Set(c.sides);
+        sphere->m_segments.Set(c.segments);
+        SgFaceSet *mesh = BuildMesh(sphere.get());
+        ASSERT_NE(mesh, nullptr) << "sides " << c.sides;
+        EXPECT_GT(mesh->GetFaceCount(), 0) << "sides " << c.sides;
+        EXPECT_EQ(sphere->m_sides.Get(), c.sides) << "segments " << c.segments << " replaced the sides";
+        EXPECT_EQ(sphere->m_segments.Get(), c.segments);
+    }
+}
