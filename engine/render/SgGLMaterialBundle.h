@@ -5,6 +5,11 @@
 // modulo the number of diffuse colours). The current colour always follows
 // the diffuse colour, so unlit drawing shows it too.
 //
+// Precalculated colours (a material whose diffuse element holds its emissive
+// array) are sent as emission over a black material, so that lighting adds
+// nothing to them; the current colour follows them as it follows diffuse
+// ones, for unlit drawing.
+//
 // An array that lacks an entry the send needs, and a negative index, throw
 // SgInvalidArgument.
 class SgState;
@@ -20,6 +25,10 @@ public:
     virtual ~SgGLMaterialBundle() = default;
 
     void Send(int index);
+
+    // Whether the colours the shapes bind are precalculated ones, which a
+    // colour per vertex gives as emission rather than as diffuse colour.
+    bool ColoursArePrecalculated() const;
 
     // The value GL_SHININESS gets for a material's shininess.
     static float GLShininess(float shininess);
