@@ -44,6 +44,11 @@ bool SgGLMaterialBundle::ColoursArePrecalculated() const
     return diffuse && diffuse == EmissionColorElement::Get(m_pState);
 }
 
+void SgGLMaterialBundle::TrackColourPerVertex() const
+{
+    glColorMaterial(GL_FRONT_AND_BACK, ColoursArePrecalculated() ? GL_EMISSION : GL_DIFFUSE);
+}
+
 void SgGLMaterialBundle::Send(int index)
 {
     if (index < 0)

@@ -26,9 +26,14 @@ public:
 
     void Send(int index);
 
-    // Whether the colours the shapes bind are precalculated ones, which a
-    // colour per vertex gives as emission rather than as diffuse colour.
+    // Whether the colours the shapes bind are precalculated ones.
     bool ColoursArePrecalculated() const;
+
+    // Makes the current colour stand for the colour the shapes bind, for a
+    // colour per vertex: the diffuse colour, lit as it is, or precalculated
+    // colours as emission, which lighting leaves as it is. The caller
+    // enables GL_COLOR_MATERIAL and keeps the lighting attributes.
+    void TrackColourPerVertex() const;
 
     // The value GL_SHININESS gets for a material's shininess.
     static float GLShininess(float shininess);

@@ -928,15 +928,12 @@ void DrawIndexedFaceSet(SgAction *action, SgGLRenderAction *render, SgIndexedFac
         }
     };
     if (coloured) {
-        // The corners' colours stand for the diffuse colour, lit as it is;
-        // precalculated colours stand for the emission, which lighting
-        // leaves as it is.
+        // The corners' colours stand for the colours the material binds.
         glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT | GL_ENABLE_BIT);
         struct PopOnExit {
             ~PopOnExit() { glPopAttrib(); }
         } pop;
-        glColorMaterial(GL_FRONT_AND_BACK,
-                        SgGLMaterialBundle(state).ColoursArePrecalculated() ? GL_EMISSION : GL_DIFFUSE);
+        SgGLMaterialBundle(state).TrackColourPerVertex();
         glEnable(GL_COLOR_MATERIAL);
         drawFaces(nullptr);
     } else if (!render || nameFaces || !perFace) {
