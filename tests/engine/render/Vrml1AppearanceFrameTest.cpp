@@ -348,6 +348,13 @@ std::vector<AppearanceCase> PrecalculatedColourCases()
         {"PrecalculatedColoursPerVertexUnlit",
          precalculated + redThenGreen + " MaterialBinding { value PER_VERTEX }\n" + Square(),
          {{Column(-0.9), 32, kRed, 30}, {Column(0.9), 32, kGreen, 30}}},
+        // Transparency holds for precalculated colours as for diffuse ones.
+        {"PrecalculatedColoursTakeTheTransparency",
+         kRedBehind + lit + " Material { diffuseColor [ ] emissiveColor 0 1 0 transparency 0.7 }\n" + Square(),
+         {{32, 32, {178, 76, 0}, 12}}},
+        {"WhollyTransparentPrecalculatedColoursShowWhatIsBehind",
+         kRedBehind + " Material { diffuseColor [ ] emissiveColor 0 1 0 transparency 1 }\n" + Square(),
+         {{32, 32, kRed}}},
         // A material after it with colours of its own is lit again.
         {"AMaterialAfterPrecalculatedColoursIsLit",
          lit + precalculated + "1 0 0 }\n Material { diffuseColor 0 1 0 }\n" + Square(), {{32, 32, kGreen, 40}}},
