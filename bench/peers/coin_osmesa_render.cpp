@@ -83,6 +83,10 @@ int main(int argc, char **argv)
     for (int frame = 0; frame < frames; ++frame) {
         turn->angle = 0.01f * float(frame);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // The peer leaves the depth test off in this context: without it the
+        // far side of every shape was drawn over the near side (a sphere
+        // under a head light showed its unlit back, 10 of 255).
+        glEnable(GL_DEPTH_TEST);
         render.apply(root);
         glFinish();
     }
