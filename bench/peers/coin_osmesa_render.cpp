@@ -5,14 +5,16 @@
 // With a frame count after the size it draws that many frames, the scene
 // turned a little about the vertical before each one after the first: the
 // frames after the first are the steady frames of a view being turned.
-// Built by bench/compare_peers.py, never by the project's build; OSMesa is
-// linked first so that the GL calls the peer library makes reach it.
+// Inlined files are read beside the scene (the peer needs the application to
+// read them). Built by bench/compare_peers.py, never by the project's build;
+// OSMesa is linked first so that the GL calls the peer library makes reach it.
 #include <GL/osmesa.h>
 
 #include <Inventor/SbViewportRegion.h>
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
 #include <Inventor/actions/SoGLRenderAction.h>
+#include <Inventor/nodes/SoWWWInline.h>
 #include <Inventor/nodes/SoDirectionalLight.h>
 #include <Inventor/nodes/SoPerspectiveCamera.h>
 #include <Inventor/nodes/SoRotationXYZ.h>
@@ -20,7 +22,24 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
+
+namespace {
+
+// The peer reads the files a WWWInline names only through a callback of the
+// application's: without one it draws nothing of them. This one reads them
+// from the folders SoInput searches (the scene's own, added below).
+void ReadInline(const SbString &url, void *, SoWWWInline *node)
+{
+    SoInput in;
+    if (!in.openFile(url.getString(), TRUE))
+        return;
+    if (SoSeparator *read = SoDB::readAll(&in))
+        node->setChildData(read);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -38,6 +57,10 @@ int main(int argc, char **argv)
     if (!context || !OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_BYTE, width, height))
         return 1;
     SoDB::init();
+    SoWWWInline::setFetchURLCallBack(ReadInline, nullptr);
+    const std::string file = argv[1];
+    const size_t slash = file.find_last_of('/');
+    SoInput::addDirectoryFirst(slash == std::string::npos ? "." : file.substr(0, slash).c_str());
     SoInput in;
     if (!in.openFile(argv[1]))
         return 1;
@@ -60,6 +83,10 @@ int main(int argc, char **argv)
     for (int frame = 0; frame < frames; ++frame) {
         turn->angle = 0.01f * float(frame);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // The peer leaves the depth test off in this context: without it the
+        // far side of every shape was drawn over the near side (a sphere
+        // under a head light showed its unlit back, 10 of 255).
+        glEnable(GL_DEPTH_TEST);
         render.apply(root);
         glFinish();
     }

@@ -142,7 +142,8 @@ void SgScanAction::VisitBillboard(SgAction *action, SgNode *node)
 void SgScanAction::VisitMaterial(SgAction *action, SgNode *node)
 {
     auto *material = static_cast<SgMaterial *>(node);
-    const std::vector<Color> &diffuse = material->m_diffuseColor.GetValues();
+    const std::vector<Color> &diffuse = material->HasPrecalculatedColours() ? material->m_emissiveColor.GetValues()
+                                                                            : material->m_diffuseColor.GetValues();
     if (!diffuse.empty() && diffuse.front().a < 1.0f)
         static_cast<SgScanAction *>(action)->m_cache.m_nFlags |= SgScanCache::kTransparentMaterial;
 }
@@ -150,7 +151,11 @@ void SgScanAction::VisitMaterial(SgAction *action, SgNode *node)
 void SgScanAction::VisitTexture(SgAction *action, SgNode *node)
 {
     auto *texture = static_cast<SgTexture2D *>(node);
-    if (!texture->m_filename.IsIgnored() && SgTexture2D::DrawsTranslucent(texture->m_filename.Get(true), texture))
+    // Pixels given beside a name stand in for a picture that cannot be
+    // read: their alpha may call for the transparent pass as well.
+    const bool standIn = !texture->m_image.IsIgnored() && SgTexture2D::HasTranslucentPixels(texture->m_image.Get(true));
+    if (!texture->m_filename.IsIgnored() &&
+        (standIn || SgTexture2D::DrawsTranslucent(texture->m_filename.Get(true), texture)))
         static_cast<SgScanAction *>(action)->m_cache.m_nFlags |= SgScanCache::kTransparentMaterial;
 }
 

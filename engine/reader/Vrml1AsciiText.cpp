@@ -59,8 +59,10 @@ SgNode *Vrml1AsciiText::Build(SgText *read, const SgFont *font, std::vector<std:
         SgText *text = i == 0 ? read : new SgText;
         SgAdopt<SgText> pendingText(text);
         text->m_text.Set(strings[i]);
-        if (i > 0)
+        if (i > 0) {
             text->m_sides.Set(read->m_sides.Get(true));
+            text->m_textureMapType.Set(read->m_textureMapType.Get(true));
+        }
         const double natural = SgBText::MeasureAdvance(strings[i], face, size, style, charset);
         const double wanted = i < widths.size() && widths[i] > 0.0 ? widths[i] : 0.0;
         double stretch = wanted > 0.0 && natural > 0.0 ? wanted / natural : 1.0;

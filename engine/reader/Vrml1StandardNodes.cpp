@@ -116,9 +116,11 @@ const Field kFields[] = {
 // Fields of this system's own nodes, not of the standard, that make a node
 // of the standard draw as the standard has it where the system's default
 // draws otherwise: a cube's colours in the standard's face order, textures
-// round the round shapes from their backs and up them, and lights that light
+// round the round shapes from their backs and up them, a text's texture a
+// font height to a unit, and lights that light
 // only what follows them in their separator.
 const Field kBehaviourFields[] = {
+    {"AsciiText", "textureMapType", "3"},
     {"Cone", "textureMapType", "3"},
     {"Cube", "faceOrder", "1"},
     {"Cylinder", "textureMapType", "3"},

@@ -313,8 +313,13 @@ void Vrml1StandardReader::DefaultEmptyLists(SgFieldMngr *container)
     // The standard takes a material list that a file leaves empty for the
     // field's default: a shape bound per face or vertex to such a material
     // is drawn with that default, never dropped.
-    if (!dynamic_cast<SgMaterial *>(container))
+    auto *material = dynamic_cast<SgMaterial *>(container);
+    if (!material)
         return;
+    // Empty ambient, diffuse and specular lists beside emissive colours say
+    // that the colours are precalculated: they stay empty, as the file
+    // wrote them.
+    const bool precalculated = material->HasPrecalculatedColours();
     SgRef<SgFieldMngr> fresh(SgFieldMngr::Create(container->GetClassID()));
     if (!fresh)
         return;
@@ -322,6 +327,9 @@ void Vrml1StandardReader::DefaultEmptyLists(SgFieldMngr *container)
         SgField *field = container->GetFieldAddress(i);
         SgField *standard = fresh->GetFieldAddress(i);
         if (!field || !standard || !field->IsVector() || field->GetCount() > 0 || standard->GetCount() == 0)
+            continue;
+        if (precalculated && (field == &material->m_ambientColor || field == &material->m_diffuseColor ||
+                              field == &material->m_specularColor))
             continue;
         std::stringstream text;
         standard->WriteToStream(text, 0, standard->GetCount() - 1);

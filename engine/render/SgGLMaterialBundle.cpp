@@ -38,11 +38,40 @@ float SgGLMaterialBundle::GLShininess(float shininess)
     return shininess <= 1.0f ? shininess * kShininessScale : shininess;
 }
 
+bool SgGLMaterialBundle::ColoursArePrecalculated() const
+{
+    SgVecField<Color, 10> *diffuse = DiffuseColorElement::Get(m_pState);
+    return diffuse && diffuse == EmissionColorElement::Get(m_pState);
+}
+
+void SgGLMaterialBundle::TrackColourPerVertex() const
+{
+    glColorMaterial(GL_FRONT_AND_BACK, ColoursArePrecalculated() ? GL_EMISSION : GL_DIFFUSE);
+}
+
 void SgGLMaterialBundle::Send(int index)
 {
     if (index < 0)
         throw SgInvalidArgument("Material bundle: negative index " + std::to_string(index));
     SgVecField<Color, 10> *diffuse = DiffuseColorElement::Get(m_pState);
+    if (ColoursArePrecalculated()) {
+        const int count = diffuse->GetCount();
+        if (count == 0)
+            throw SgInvalidArgument("Material bundle: no emissive colours");
+        const Color &c = Entry(diffuse, index % count, "emissive colour");
+        // Lit, only the emission shows (and the diffuse alpha); unlit, the
+        // current colour.
+        const Color black(0.0f, 0.0f, 0.0f, c.a);
+        SendColour(GL_DIFFUSE, black);
+        SendColour(GL_EMISSION, c);
+        const GLfloat rgba[4] = {c.r, c.g, c.b, c.a};
+        glColor4fv(rgba);
+        if (index == 0) {
+            SendColour(GL_AMBIENT, black);
+            SendColour(GL_SPECULAR, black);
+        }
+        return;
+    }
     if (index > 0) {
         const int count = diffuse ? diffuse->GetCount() : 0;
         if (count == 0)

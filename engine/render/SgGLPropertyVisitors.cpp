@@ -343,7 +343,8 @@ void SgGLPropertyVisitors::VisitMaterial(SgAction *action, SgNode *node)
                       material->GetName().c_str(), error.what());
     }
 
-    const std::vector<Color> &diffuse = material->m_diffuseColor.GetValues();
+    const std::vector<Color> &diffuse = material->HasPrecalculatedColours() ? material->m_emissiveColor.GetValues()
+                                                                            : material->m_diffuseColor.GetValues();
     // An opaque material leaves the shapes under a translucent texture
     // translucent.
     if (!diffuse.empty())
@@ -469,12 +470,16 @@ void SgGLPropertyVisitors::VisitTexture2Transform(SgAction *action, SgNode *node
         const Vec2 &t = transform->m_translation.Get(true);
         glTranslated(t.x, t.y, 0.0);
     }
+    // The turn and the scale hold the centre in place.
+    const Vec2 centre = transform->m_center.IsIgnored() ? Vec2(0, 0) : transform->m_center.Get(true);
+    glTranslated(centre.x, centre.y, 0.0);
     if (!transform->m_rotation.IsIgnored())
         glRotated(transform->m_rotation.Get(true) * kDegreesPerRadian, 0.0, 0.0, 1.0);
     if (!transform->m_scaleFactor.IsIgnored()) {
         const Vec2 &s = transform->m_scaleFactor.Get(true);
         glScaled(s.x, s.y, 1.0);
     }
+    glTranslated(-centre.x, -centre.y, 0.0);
     glMatrixMode(GL_MODELVIEW);
 }
 
@@ -594,6 +599,9 @@ void SgGLPropertyVisitors::VisitTexture2D(SgAction *action, SgNode *node)
     if ((!image || !HasPixels(*image)) && HasPixels(standIn)) {
         image = &standIn;
         manager = nullptr;
+        // The shapes after it are drawn in the pass the stand-in's alpha
+        // calls for, not the one the unread picture would.
+        ImageElement::Set(state, texture, standIn);
     }
     const GLenum format = image ? PixelFormat(image->GetDepth()) : 0;
     if (!image || !HasPixels(*image) || !format) {

@@ -928,12 +928,12 @@ void DrawIndexedFaceSet(SgAction *action, SgGLRenderAction *render, SgIndexedFac
         }
     };
     if (coloured) {
-        // The corners' colours stand for the diffuse colour, lit as it is.
+        // The corners' colours stand for the colours the material binds.
         glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT | GL_ENABLE_BIT);
         struct PopOnExit {
             ~PopOnExit() { glPopAttrib(); }
         } pop;
-        glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+        SgGLMaterialBundle(state).TrackColourPerVertex();
         glEnable(GL_COLOR_MATERIAL);
         drawFaces(nullptr);
     } else if (!render || nameFaces || !perFace) {
@@ -1849,8 +1849,10 @@ void SgGLShapeVisitors::VisitCube(SgAction *action, SgNode *node)
                                                binding <= SgMaterialBinding::PER_FACE_INDEXED
                                          : binding == kPerFace;
         const bool perPart = !interchange && binding == kPerPart;
-        const bool perVertex = interchange ? binding >= SgMaterialBinding::PER_VERTEX
-                                           : binding == kPerVertex || binding == kPerVertexAlso;
+        // The interchange format binds a cube's materials per face alone,
+        // as a cylinder's and a cone's per part alone: bound per vertex,
+        // it takes the first colour whole.
+        const bool perVertex = !interchange && (binding == kPerVertex || binding == kPerVertexAlso);
         const bool bound = perFace || perPart || perVertex;
         SgGLMaterialBundle bundle(action->GetState());
         if (bound)

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/core/SgGroup.h"
 #include "engine/nodes/object/SgObject.h"
@@ -278,13 +279,19 @@ bool SgTextureManager::IsTranslucent(const std::string &name, SgTexture2D *node)
 }
 
 unsigned char *SgTextureManager::LoadPixels(const std::string &name, int *width, int *height, bool *hasAlpha,
-                                            bool remote) const
+                                            bool remote, const std::string &namedIn) const
 {
     // The search folders (the scene's own first) come before the folder the
     // program runs in: a name in a scene means the file beside the scene.
+    // Before them all comes the folder of the file that gave the name: a
+    // file inlined from elsewhere names its pictures beside itself.
     unsigned char *pixels = nullptr;
     if (remote || !UrlDownloader::IsUrl(name)) {
         std::vector<std::string> folders;
+        if (!namedIn.empty() && (remote || !UrlDownloader::IsUrl(namedIn))) {
+            const std::string folder = std::filesystem::path(namedIn).parent_path().string();
+            folders.push_back(folder.empty() ? std::string(".") : folder);
+        }
         for (int i = 0; i < m_nSearchFolders; ++i)
             if (remote || !UrlDownloader::IsUrl(m_searchFolders[i]))
                 folders.push_back(m_searchFolders[i]);
@@ -313,7 +320,7 @@ void SgTextureManager::Load(int index, SgTexture2D *node)
     SgDocument *document = node ? node->GetDocument() : nullptr;
     const bool remote = document && document->Files().IsRemoteContentAllowed();
     bool fileAlpha = false;
-    unsigned char *pixels = LoadPixels(name, &width, &height, &fileAlpha, remote);
+    unsigned char *pixels = LoadPixels(name, &width, &height, &fileAlpha, remote, node ? node->GetReadFile() : "");
     // Led by where the file gave the texture node, as the reader's messages are.
     const std::string place = node ? node->GetReadPlacePrefix() : std::string();
     if (!pixels && !remote && UrlDownloader::IsUrl(name))

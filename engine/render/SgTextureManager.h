@@ -131,9 +131,12 @@ public:
     static void DeleteGLTexture(int glName);
 
 private:
-    // Reads `name` as given, else from the search folders; null on failure.
-    // Addresses (a name or a folder) are fetched only when `remote` is set.
-    unsigned char *LoadPixels(const std::string &name, int *width, int *height, bool *hasAlpha, bool remote) const;
+    // Reads `name` from the folder of the file `namedIn` that gave it (when
+    // one did), else from the search folders, else as given; null on
+    // failure. Addresses (a name or a folder) are fetched only when `remote`
+    // is set.
+    unsigned char *LoadPixels(const std::string &name, int *width, int *height, bool *hasAlpha, bool remote,
+                              const std::string &namedIn) const;
     void Load(int index, SgTexture2D *node);
     void Hold(SgTexture2D *node);
 

@@ -78,8 +78,8 @@ bool DecodeUtf8(const std::string &text, std::vector<unsigned> &characters)
 // shifted past the vertices the mesh held. Texture coordinates go along,
 // except that caps whose coordinates are their place in the plane (every
 // planar coordinate of the piece equal to its vertex's x and y: the caps of
-// an open profile) take those of their new place.
-void AppendMoved(SgFaceSet &mesh, SgFaceSet &piece, const Vec3 &offset)
+// an open profile) take those of their new place, measured in `unit`s.
+void AppendMoved(SgFaceSet &mesh, SgFaceSet &piece, const Vec3 &offset, double unit = 1.0)
 {
     const int base = mesh.GetVertexCount();
     while (mesh.m_vertexDuplication.GetCount() < base)
@@ -89,6 +89,7 @@ void AppendMoved(SgFaceSet &mesh, SgFaceSet &piece, const Vec3 &offset)
     const std::vector<Vec2f> &coords = piece.m_texCoord.GetValues();
     const std::vector<int> &planar = piece.GetPlanarCoordinates();
     auto inPlane = [](const Vec3 &p) { return Vec2f(float(p.x), float(p.y)); };
+    auto inUnits = [unit](const Vec3 &p) { return Vec2f(float(p.x / unit), float(p.y / unit)); };
     bool placed = !planar.empty();
     for (int v : planar)
         placed = placed && v >= 0 && static_cast<size_t>(v) < coords.size() && static_cast<size_t>(v) < points.size() &&
@@ -106,7 +107,7 @@ void AppendMoved(SgFaceSet &mesh, SgFaceSet &piece, const Vec3 &offset)
         const int of = v < duplicates.size() && duplicates[v] >= 0 ? duplicates[v] : static_cast<int>(v);
         mesh.m_vertexDuplication.AddVal1(of + base);
         if (!coords.empty())
-            mesh.m_texCoord.AddVal1(placed && isPlanar[v] ? inPlane(moved) : v < coords.size() ? coords[v] : Vec2f());
+            mesh.m_texCoord.AddVal1(placed && isPlanar[v] ? inUnits(moved) : v < coords.size() ? coords[v] : Vec2f());
     }
     for (int v : planar)
         mesh.MarkPlanarCoordinate(v + base);
@@ -541,9 +542,14 @@ void SgBText::DoExtrude(SgFaceSet *faceSet, SgAction *action)
         LayOut(layout);
         placed = &layout;
     }
+    // The interchange format's text takes one font height as one unit of
+    // its texture, from the text's origin; the system's own its place.
+    const double fontHeight = layout.size / 1000.0;
+    const double unit =
+        m_textureMapType.Get() == ExtrudeParams::kInterchangeTexture && fontHeight > 0.0 ? fontHeight : 1.0;
     SgFaceSet::BuildScope building(*faceSet);
     for (size_t k = 0; k < placed->pens.size(); ++k)
-        AppendMoved(*faceSet, *placed->glyphs[size_t(placed->glyphOf[k])], placed->pens[k]);
+        AppendMoved(*faceSet, *placed->glyphs[size_t(placed->glyphOf[k])], placed->pens[k], unit);
     s_meshedCharacters += static_cast<long long>(placed->pens.size());
 }
 

@@ -39,7 +39,12 @@ void PointElementAt(SgState *state, SgNode *node, Field &field)
 void SgMaterial::DoAction(SgAction *action)
 {
     SgState *state = action->GetState();
-    PointElementAt<DiffuseColorElement>(state, this, m_diffuseColor);
+    m_diffuseColor.EvaluateAll();
+    m_emissiveColor.EvaluateAll();
+    if (HasPrecalculatedColours())
+        PointElementAt<DiffuseColorElement>(state, this, m_emissiveColor);
+    else
+        PointElementAt<DiffuseColorElement>(state, this, m_diffuseColor);
     PointElementAt<SpecularColorElement>(state, this, m_specularColor);
     PointElementAt<AmbientColorElement>(state, this, m_ambientColor);
     PointElementAt<EmissionColorElement>(state, this, m_emissiveColor);
@@ -61,6 +66,18 @@ SgMaterial &SgMaterial::operator=(const SgMaterial &other)
     return *this;
 }
 
+bool SgMaterial::HasPrecalculatedColours() const
+{
+    if (m_diffuseColor.IsIgnored() || m_emissiveColor.IsIgnored() || !m_diffuseColor.GetValues().empty())
+        return false;
+    // The one black emissive colour every material has unless told
+    // otherwise gives no colour: an empty diffuse list beside it means the
+    // default diffuse colour.
+    const std::vector<Color> &emissive = m_emissiveColor.GetValues();
+    const Color black(0, 0, 0, 1);
+    return emissive.size() > 1 || (emissive.size() == 1 && !(emissive.front() == black));
+}
+
 void SgMaterial::AddDiffuse(const Color &color)
 {
     m_diffuseColor.AddVal(color);
@@ -71,7 +88,9 @@ void SgMaterial::TakeTransparencyAsAlpha()
     const std::vector<float> &transparency = m_transparency.GetValues();
     if (transparency.empty())
         return;
-    std::vector<Color> diffuse = m_diffuseColor.GetValues();
+    // Precalculated colours take it as the diffuse ones would.
+    SgVFColor &coloured = HasPrecalculatedColours() ? m_emissiveColor : m_diffuseColor;
+    std::vector<Color> diffuse = coloured.GetValues();
     bool changed = false;
     for (size_t i = 0; i < diffuse.size(); ++i) {
         const float t = transparency[std::min(i, transparency.size() - 1)];
@@ -83,5 +102,5 @@ void SgMaterial::TakeTransparencyAsAlpha()
         }
     }
     if (changed)
-        m_diffuseColor.SetVals(static_cast<int>(diffuse.size()), diffuse.data());
+        coloured.SetVals(static_cast<int>(diffuse.size()), diffuse.data());
 }

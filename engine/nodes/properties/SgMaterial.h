@@ -18,7 +18,10 @@ class NODARA_API SgMaterial : public SgNode {
 
     // Points the colour, shininess and ambient-intensity elements at this
     // node's arrays; transparency and the alpha settings stay with the node
-    // for the render code to read.
+    // for the render code to read. A material of precalculated colours
+    // points the diffuse element at its emissive array too: the shapes bind
+    // those colours, and the render code, finding one array in both
+    // elements, draws them as they are.
     void DoAction(SgAction *action) override;
     bool IsPropertyNode() const override { return true; }
 
@@ -26,13 +29,21 @@ class NODARA_API SgMaterial : public SgNode {
     // ambient intensity, transparency and alpha settings stay this node's own.
     SgMaterial &operator=(const SgMaterial &other);
 
+    // Whether the material gives precalculated colours: no diffuse colour
+    // and emissive ones (other than the default single black), which the
+    // shapes then show unlit whatever lights and other colours are in force
+    // (the interchange format's way of saying that its colours were lit
+    // beforehand).
+    bool HasPrecalculatedColours() const;
+
     // Appends one diffuse colour as one change of the array.
     void AddDiffuse(const Color &color);
 
     // Gives each diffuse colour the alpha that "transparency" means (1
     // minus it, clamped to 0..1; a shorter list's last value serves the
     // colours past it), so that shapes are drawn as see-through as the
-    // interchange format says. Nothing changes while "transparency" is empty.
+    // interchange format says (precalculated colours take it in their
+    // emissive list). Nothing changes while "transparency" is empty.
     void TakeTransparencyAsAlpha();
 
     SgVFColor m_diffuseColor;

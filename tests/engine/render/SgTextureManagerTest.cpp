@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "engine/core/SgGroup.h"
@@ -109,6 +110,44 @@ TEST_F(SgTextureManagerTest, TheScenesFolderComesBeforeTheWorkingFolder)
     EXPECT_EQ(width, 4) << "the working folder's picture was taken";
     const auto *pixels = static_cast<const unsigned char *>(image->GetData());
     EXPECT_EQ(pixels[1], 0) << "green: the working folder's picture";
+}
+
+// A relative name a file gives is that file's: a texture named in an inlined
+// file is found beside the inlined file, wherever the scene that inlines it
+// lies, and before a picture of the same name beside the scene.
+TEST_F(SgTextureManagerTest, ARelativeNameIsFoundBesideTheFileThatGaveIt)
+{
+    struct Case {
+        const char *what;
+        const char *name;         // as the file gives it
+        const char *textureAt;    // where the picture lies, in the inlined file's tree
+        bool alsoBesideTheScene;  // a picture of another size beside the scene
+    };
+    const Case cases[] = {
+        {"beside the file", "t.bmp", "models/t.bmp", false},
+        {"beside the file, one beside the scene too", "t.bmp", "models/t.bmp", true},
+        {"in a folder above the file", "../textures/t.bmp", "textures/t.bmp", false},
+        {"in a folder below the file", "maps/t.bmp", "models/maps/t.bmp", false},
+    };
+    for (const Case &c : cases) {
+        SgTextureManager manager;
+        TempDir scene, tree;
+        const std::string root = FolderOf(tree);
+        std::filesystem::create_directories((std::filesystem::path(root) / c.textureAt).parent_path());
+        std::filesystem::create_directories(std::filesystem::path(root) / "models");
+        tree.Write(c.textureAt, EncodeBmp(imagetest::Uniform(4, 2, {0, 0, 255}), 24));
+        if (c.alsoBesideTheScene)
+            WriteBmp(scene, c.name, imagetest::Uniform(2, 2, {0, 255, 0}));
+        ASSERT_EQ(manager.SetTexturePathesList(FolderOf(scene).c_str()), 1);
+        SgRef<SgTexture2D> node = new SgTexture2D;
+        node->SetReadPlace((std::filesystem::path(root) / "models" / "inlined.wrl").string(), 3);
+        std::string name = c.name;
+        int width = 0, height = 0;
+        Image2 *image = manager.GetImage(name, &width, &height, node.get());
+        ASSERT_NE(image, nullptr) << c.what;
+        EXPECT_NE(image->GetData(), nullptr) << c.what << ": the picture was not found";
+        EXPECT_EQ(width, 4) << c.what << ": another picture was taken";
+    }
 }
 
 TEST_F(SgTextureManagerTest, KeyColourMakesOnlyNearPixelsTransparent)

@@ -322,6 +322,123 @@ std::vector<AppearanceCase> LightScopeCases()
     };
 }
 
+// The standard's precalculated colours: a material whose diffuse list is
+// empty gives its colours as emissive ones, drawn as they are, lit or not.
+std::vector<AppearanceCase> PrecalculatedColourCases()
+{
+    const std::string lit = " LightModel { model 1 }\n DirectionalLight { direction 0 0 -1 }\n";
+    const std::string precalculated = " Material { ambientColor [ ] diffuseColor [ ] specularColor [ ] emissiveColor ";
+    const std::string redThenGreen = "[ 1 0 0, 0 1 0, 0 1 0, 1 0 0 ] }\n";
+    return {
+        {"PrecalculatedColourUnlit", precalculated + "1 0 0 }\n" + Square(), {{32, 32, kRed}}},
+        {"PrecalculatedColourLit", lit + precalculated + "1 0 0 }\n" + Square(), {{32, 32, kRed}}},
+        {"PrecalculatedColourWithTheOtherListsLeftOut",
+         lit + " Material { diffuseColor [ ] emissiveColor 0 0 1 }\n" + Square(), {{32, 32, kBlue}}},
+        {"PrecalculatedColoursPerPartOfACylinder",
+         lit + precalculated + "[ 1 0 0, 1 1 0, 0 1 1 ] }\n MaterialBinding { value PER_PART }\n"
+               " Rotation { rotation 1 0 0 1.5708 }\n Cylinder { }\n",
+         {{32, 32, kYellow}}},
+        {"PrecalculatedColoursPerFaceOfACube",
+         lit + precalculated + kSixColours + " }\n MaterialBinding { value PER_FACE }\n"
+               " Rotation { rotation 0 1 0 1.5708 }\n Cube { }\n",
+         {{32, 32, kBlue}}},
+        {"PrecalculatedColoursPerVertex",
+         lit + precalculated + redThenGreen + " MaterialBinding { value PER_VERTEX }\n" + Square(),
+         {{Column(-0.9), 32, kRed, 30}, {Column(0.9), 32, kGreen, 30}, {32, 32, {128, 128, 0}, 16}}},
+        {"PrecalculatedColoursPerVertexUnlit",
+         precalculated + redThenGreen + " MaterialBinding { value PER_VERTEX }\n" + Square(),
+         {{Column(-0.9), 32, kRed, 30}, {Column(0.9), 32, kGreen, 30}}},
+        // Transparency holds for precalculated colours as for diffuse ones.
+        {"PrecalculatedColoursTakeTheTransparency",
+         kRedBehind + lit + " Material { diffuseColor [ ] emissiveColor 0 1 0 transparency 0.7 }\n" + Square(),
+         {{32, 32, {178, 76, 0}, 12}}},
+        {"WhollyTransparentPrecalculatedColoursShowWhatIsBehind",
+         kRedBehind + " Material { diffuseColor [ ] emissiveColor 0 1 0 transparency 1 }\n" + Square(),
+         {{32, 32, kRed}}},
+        // A material after it with colours of its own is lit again.
+        {"AMaterialAfterPrecalculatedColoursIsLit",
+         lit + precalculated + "1 0 0 }\n Material { diffuseColor 0 1 0 }\n" + Square(), {{32, 32, kGreen, 40}}},
+    };
+}
+
+// Pixels given beside the name of a picture that cannot be read stand in for
+// it, their alpha as well as their colours.
+std::vector<AppearanceCase> StandInImageCases()
+{
+    const char *const missing = "filename \"missing_picture.png\"";
+    return {
+        {"AStandInWithAlphaBeforeAMissingName",
+         std::string(" Texture2 { image 2 1 2 0xFFFF 0xFF00 ") + missing + " }\n" + TexturedSquare(),
+         {{Column(-0.5), 32, {204, 204, 204}}, {Column(0.5), 32, kBackground, 20}}},
+        {"AStandInWithAlphaAfterAMissingName",
+         std::string(" Texture2 { ") + missing + " image 2 1 2 0xFFFF 0xFF00 }\n" + TexturedSquare(),
+         {{Column(-0.5), 32, {204, 204, 204}}, {Column(0.5), 32, kBackground, 20}}},
+        {"AHalfTransparentStandInBlends",
+         std::string(" Texture2 { image 1 1 2 0xFF80 ") + missing + " }\n" + TexturedSquare(),
+         {{32, 32, {102, 102, 230}, 12}}},
+        // All but opaque: the cube is drawn in the transparent pass.
+        {"ACubeUnderANearlyOpaqueStandIn",
+         std::string(" Texture2 { image 1 1 2 0xFFFE ") + missing + " }\n Cube { }\n",
+         {{32, 32, {204, 204, 204}, 12}}},
+    };
+}
+
+// A texture transform scales and turns the texture coordinates about its
+// centre, then moves them.
+std::vector<AppearanceCase> TextureCentreCases()
+{
+    const std::string twoAcross = " Texture2 { image 2 1 3 0xFF0000 0x00FF00 }\n";
+    const std::string fourTexels = " Texture2 { image 2 2 3 0xFF0000 0x00FF00 0x0000FF 0xFFFF00 }\n";
+    return {
+        // s becomes 2 s - 0.5: a quarter across is a quarter before the
+        // image's start, its green half.
+        {"ATextureScaledAboutItsCentre",
+         twoAcross + " Texture2Transform { scaleFactor 2 1 center 0.5 0 }\n" + TexturedSquare(),
+         {{Column(-0.75), 32, Grey(kGreen), 30}, {Column(-0.25), 32, Grey(kRed), 30}}},
+        // (s, t) becomes (0.5 - t, s).
+        {"ATextureTurnedAboutItsCentre",
+         fourTexels + " Texture2Transform { rotation 1.5708 center 0.25 0.25 }\n" + TexturedSquare(),
+         {{Column(-0.5), Row(-0.5), Grey(kRed), 30}, {Column(0.5), Row(-0.5), Grey(kBlue), 30}}},
+        // s becomes 0.25 + 0.5 + 2 (s - 0.5).
+        {"ATextureMovedAfterItsScaleAboutTheCentre",
+         twoAcross + " Texture2Transform { translation 0.25 0 scaleFactor 2 1 center 0.5 0 }\n" + TexturedSquare(),
+         {{Column(-0.5), 32, Grey(kRed), 30}, {Column(0), 32, Grey(kGreen), 30}}},
+    };
+}
+
+// A texture on text takes one font height as one unit, from the line's
+// origin: an image of a red lower half and a green upper half puts red on a
+// capital's foot and green on its head.
+std::vector<AppearanceCase> TextTextureCases()
+{
+    const std::string halves = " Texture2 { image 1 4 3 0xFF0000 0xFF0000 0x00FF00 0x00FF00 }\n";
+    const std::string sized = " Scale { scaleFactor 0.2 0.2 0.2 }\n";
+    return {
+        {"ATextureOnTextTakesTheFontHeightAsOneUnit",
+         halves + sized + " AsciiText { string \"I\" justification CENTER }\n",
+         {{32, Row(0.3), Grey(kRed), 30}, {32, Row(1.3), Grey(kGreen), 30}}},
+        {"ATextureOnTextOfAFontSizeTakesThatSizeAsOneUnit",
+         halves + " Scale { scaleFactor 0.1 0.1 0.1 }\n FontStyle { size 20 }\n"
+                  " AsciiText { string \"I\" justification CENTER }\n",
+         {{32, Row(0.3), Grey(kRed), 30}, {32, Row(1.3), Grey(kGreen), 30}}},
+    };
+}
+
+// The standard binds a cube's materials to its faces for part and face
+// bindings alone: bound per vertex, it takes the first colour whole.
+std::vector<AppearanceCase> CubeVertexBindingCases()
+{
+    std::vector<AppearanceCase> cases;
+    for (const char *binding : {"PER_VERTEX", "PER_VERTEX_INDEXED"}) {
+        const int nearCorner = Column(-0.8, 1.0);
+        cases.push_back({std::string("CubeFirstColour") + binding,
+                         std::string(" Material { diffuseColor ") + kSixColours + " }\n MaterialBinding { value " +
+                             binding + " }\n Cube { }\n",
+                         {{32, 32, kRed}, {nearCorner, nearCorner, kRed, 16}, {64 - nearCorner, nearCorner, kRed, 16}}});
+    }
+    return cases;
+}
+
 template <class... Lists>
 std::vector<AppearanceCase> Join(Lists... lists)
 {
@@ -335,5 +452,25 @@ std::vector<AppearanceCase> Join(Lists... lists)
 INSTANTIATE_TEST_SUITE_P(Appearance, Vrml1AppearanceFrameTest,
                          ::testing::ValuesIn(Join(TransparencyCases(), TextureAlphaCases(), PointAndLineCases(),
                                                   PartCases(), HintCases(), TextureAxisCases(), CapTextureCases(),
-                                                  LightScopeCases())),
+                                                  LightScopeCases(), PrecalculatedColourCases(),
+                                                  StandInImageCases(), TextureCentreCases(), TextTextureCases(),
+                                                  CubeVertexBindingCases())),
                          [](const ::testing::TestParamInfo<AppearanceCase> &info) { return info.param.name; });
+
+namespace {
+
+class Vrml1PrecalculatedColourTextTest : public SceneTextFrameFixture {};
+
+} // namespace
+
+// The lists a file leaves empty to say its colours are precalculated stay
+// empty in the scene text written from it.
+TEST_F(Vrml1PrecalculatedColourTextTest, TheEmptyListsAreWrittenBack)
+{
+    ReadIntoScene("#VRML V1.0 ascii\nSeparator {\n Material { ambientColor [ ] diffuseColor [ ] specularColor [ ]"
+                  " emissiveColor [ 1 0 0, 1 1 0 ] }\n Cube { }\n}\n");
+    const std::string text = WriteScene(m_scene.get());
+    for (const char *list : {"ambientColor []", "diffuseColor []", "specularColor []"})
+        EXPECT_NE(text.find(list), std::string::npos) << list << " is not in\n" << text;
+    EXPECT_NE(text.find("emissiveColor [(1,0,0,1) , (1,1,0,1)]"), std::string::npos) << text;
+}
