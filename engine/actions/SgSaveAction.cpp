@@ -818,8 +818,11 @@ void SgSaveAction::WriteFieldLine(SgFieldMngr *container, SgField *field, const 
     }
     if (field->IsOutputOnly() || HasNoText(field))
         return;
-    if (skipDefault && fresh && field->Compare(field, fresh) &&
-        !(m_bStateStandardDefaults && SgOpenAction::HasOtherStandardDefault(container, field)))
+    // Exactly the fields that differ from the class's default, whatever file
+    // the scene came from: the reader gave a file of another program the
+    // standard's defaults as values, so the first save of it is already
+    // what every later save writes.
+    if (skipDefault && fresh && field->Compare(field, fresh))
         return;
     if (auto *image = dynamic_cast<SgFImage *>(field);
         image && container->IsDerivedFrom(SgTexture2D::ClassID()) && Vrml1Format::IsInlineImage(image->Get(true))) {

@@ -1105,9 +1105,6 @@ int SgDocumentFiles::SaveStream(SgNode *root, std::ostream *stream, const char *
         SgSaveAction &action = *sceneAction;
         action.SetStream(&out);
         action.SetTargetFile(m_savingTo, m_fileName);
-        // A file of another program keeps its meaning for every reader of
-        // the standard, not only for this system.
-        action.SetStateStandardDefaults(m_bForeignFile);
         action.WriteHeader(Vrml1Format::kWriterVersion);
         // The view section follows in the same text: what its trees share
         // with the scene is named there.

@@ -183,7 +183,3 @@ bool SgOpenAction::ReadQuotedString(Vrml1InStream &stream, std::string &text)
     return Vrml1FieldReader::ReadQuotedString(stream, text);
 }
 
-bool SgOpenAction::HasOtherStandardDefault(SgFieldMngr *container, SgField *field)
-{
-    return Vrml1StandardReader::HasOtherStandardDefault(container, field);
-}
