@@ -388,6 +388,15 @@ void Vrml1InStream::FailAtLine(const std::string &text, long long line)
     ReportAtLine(text, "Error", line, true);
 }
 
+void Vrml1InStream::NoteStray(const std::string &word, long long line)
+{
+    NotePassedOver(word, line);
+    if (m_nStray++ > 0)
+        return;
+    m_firstStray = word;
+    m_firstStrayLine = line;
+}
+
 void Vrml1InStream::NotePassedOver(const std::string &word, long long line)
 {
     if (m_nPassedOver++ > 0)

@@ -92,6 +92,13 @@ public:
     std::string m_firstPassedOver;
     long long m_firstPassedOverLine = 0;
     void NotePassedOver(const std::string &word, long long line);
+    // Of those, the closing brackets that close no block (a word says
+    // itself that it is no node): a scene read beside them says once that
+    // they were passed over.
+    long long m_nStray = 0;
+    std::string m_firstStray;
+    long long m_firstStrayLine = 0;
+    void NoteStray(const std::string &word, long long line);
     int m_unknownDepth = 0;
     // The kind of an extension being read as the standard node its "isA"
     // names, until the block of that node takes it: the fields it declares
