@@ -959,6 +959,10 @@ int SgDocumentFiles::ReadSceneUnrecorded(std::istream &stream, const char *name,
     Vrml1InStream in(stream, name ? name : "", &m_document);
     if (progress)
         in.SetProgress(&*progress);
+    // A file an inline names: what is said of the file as a whole says
+    // where the inline stands too.
+    if (!replace && into != m_document.GetRoot())
+        in.SetNamedAt(into->GetReadPlacePrefix());
     SceneRead read(m_document, in, replace, *into);
     int result = kNothingRead;
     m_iLightsLeftOut = 0;

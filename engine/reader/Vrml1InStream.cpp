@@ -362,14 +362,17 @@ void Vrml1InStream::ReportAtLine(const std::string &text, const std::string &cap
     if (m_nNotified < kMaxNotified || (error && m_bFailed)) {
         // The user sees where: the file and the line, unless the text names
         // the file itself (the header's verdict).
-        std::string shown = text;
+        std::string shown = m_namedAt + text;
         if (m_strFileName.empty() || text.find(m_strFileName) == std::string::npos) {
             shown = (m_strFileName.empty() ? std::string("<scene>") : m_strFileName) +
                     (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + text;
         }
         SgDiagTellUser(error ? SgDiagLevel::Error : SgDiagLevel::Warning, "Reader", shown, caption);
     } else if (m_nNotified == kMaxNotified) {
-        SgDiagTellUser(SgDiagLevel::Warning, "Reader", "Further messages about " + m_strFileName + " are not shown",
+        // Said where they begin: the messages kept (GetMessages) go on.
+        SgDiagTellUser(SgDiagLevel::Warning, "Reader",
+                       m_strFileName + ":" + std::to_string(line) + ": Further messages about " + m_strFileName +
+                           " are not shown",
                        caption);
     }
     ++m_nNotified;

@@ -185,6 +185,10 @@ public:
     long long GetOffset() const { return m_buffer.GetOffset(); }
     // Long reads say how far they got, a block at a time.
     void SetProgress(SgWorkProgress *progress) { m_buffer.SetProgress(progress); }
+    // "file:line: " of the node that names this file (an inline), which
+    // leads the messages that name this file rather than a line of it (the
+    // header's verdict), so that they say where the file was named.
+    void SetNamedAt(std::string namedAt) { m_namedAt = std::move(namedAt); }
 
     // --- Nesting ---------------------------------------------------------------
 
@@ -225,6 +229,7 @@ private:
     std::vector<Message> m_messages;
     size_t m_nDropped = 0;
     size_t m_nNotified = 0;
+    std::string m_namedAt;
     int m_nDepth = 0;
     bool m_bFailed = false;
     bool m_bNotifyUser = true;

@@ -112,7 +112,10 @@ void CheckRange(std::vector<std::string> &said, const char *field, size_t count,
     }
     if (outside == 0)
         return;
-    std::string part = std::string(field) + " " + FormatNumber(first) +
+    // A value a float holds is written as the float it is (1.02, not the
+    // digits of the double it widens to).
+    const std::string value = double(float(first)) == first ? FormatNumber(float(first)) : FormatNumber(first);
+    std::string part = std::string(field) + " " + value +
                        (std::isinf(high) ? " is below " + FormatNumber(low)
                                          : " is outside " + FormatNumber(low) + " to " + FormatNumber(high));
     if (outside > 1)

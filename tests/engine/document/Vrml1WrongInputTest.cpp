@@ -187,6 +187,7 @@ TEST_F(Vrml1WrongInputTest, AValueOutsideTheStandardsRangeIsNamedAndKept)
     } cases[] = {
         {"Material { shininess 2 }", "Material: shininess 2 is outside 0 to 1"},
         {"Material { shininess -0.5 }", "Material: shininess -0.5 is outside 0 to 1"},
+        {"Material { shininess 1.02 }", "Material: shininess 1.02 is outside 0 to 1"},
         {"Material { shininess 1 transparency 0 }", ""},
         {"Material { diffuseColor 2 0 0 }", "Material: diffuseColor 2 is outside 0 to 1"},
         {"Material { diffuseColor [0 0 0, 1 1 1, 0 -1 0, 3 0 0] }",
