@@ -463,6 +463,8 @@ void SgExportStlAction::VisitIndexedLineSet(SgAction *action, SgNode *node)
     }
     finish();
     if (lines > 0 && !self->m_primitiveSink) {
+        if (self->m_leftOut.firstPlace.empty())
+            self->m_leftOut.firstPlace = node->GetReadPlace();
         ++self->m_leftOut.lineSets;
         self->m_leftOut.lines += lines;
     }
@@ -480,6 +482,8 @@ void SgExportStlAction::VisitPointSet(SgAction *action, SgNode *node)
     if (!static_cast<SgPointSet *>(node)->GetPointRange(static_cast<int>(points.size()), first, count))
         return;
     if (!self->m_primitiveSink) {
+        if (self->m_leftOut.firstPlace.empty())
+            self->m_leftOut.firstPlace = node->GetReadPlace();
         ++self->m_leftOut.pointSets;
         self->m_leftOut.points += count;
         return;
@@ -776,10 +780,11 @@ bool SgExportStlAction::ExportPaths(const std::string &path, const SgPathList &p
         *error = stl.HasWriteFailed() ? stl.GetWriteError() : "the export failed";
     // The file is whole; what it could not hold is said once, by name, so
     // that a reader of the file does not take it for the whole scene.
-    const std::string leftOut = DescribeLeftOut(stl.GetLeftOut());
+    const SgExportStlAction::LeftOut &left = stl.GetLeftOut();
+    const std::string leftOut = DescribeLeftOut(left);
     if (ok && !leftOut.empty())
-        SgDiagWarning("ExportStl", "%s: an STL file holds triangles only; %s left out", path.c_str(),
-                      (leftOut + (stl.GetLeftOut().lineSets + stl.GetLeftOut().pointSets == 1 ? " was" : " were"))
-                          .c_str());
+        SgDiagWarning("ExportStl", "%s: an STL file holds triangles only; %s %s left out%s", path.c_str(),
+                      leftOut.c_str(), left.lineSets + left.pointSets == 1 ? "was" : "were",
+                      left.firstPlace.empty() ? "" : (" (the first at " + left.firstPlace + ")").c_str());
     return ok;
 }

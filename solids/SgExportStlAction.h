@@ -72,6 +72,8 @@ class SOLVANE_API SgExportStlAction : public SgAction {
         int lines = 0;
         int pointSets = 0;
         int points = 0;
+        // Where a file gave the first of them ("file:line"), if it did.
+        std::string firstPlace;
     };
     const LeftOut &GetLeftOut() const { return m_leftOut; }
     // "2 line sets (5 lines) and 1 point set (8 points)"; empty when nothing

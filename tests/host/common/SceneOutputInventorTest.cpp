@@ -306,11 +306,11 @@ TEST_F(SceneOutputInventorTest, AnStlFileSaysOnceWhatItLeftOut)
     } cases[] = {
         {"triangles only", "Cube { }", {}},
         {"a line set", "Cube { } Coordinate3 { point [0 0 0, 1 0 0, 1 1 0] } IndexedLineSet { coordIndex [0, 1, 2] }",
-         {"out.stl", "1 line set", "left out"}},
+         {"out.stl", "1 line set", "left out", "scene.wrl:3)"}},
         {"line sets and a point set",
          "Coordinate3 { point [0 0 0, 1 0 0, 1 1 0] } IndexedLineSet { coordIndex [0, 1] }"
          " IndexedLineSet { coordIndex [1, 2] } PointSet { }",
-         {"out.stl", "2 line sets", "1 point set", "left out"}},
+         {"out.stl", "2 line sets", "1 point set", "left out", "scene.wrl:3)"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
