@@ -133,7 +133,9 @@ public:
 private:
     // Reads `name` as given, else from the search folders; null on failure.
     // Addresses (a name or a folder) are fetched only when `remote` is set.
-    unsigned char *LoadPixels(const std::string &name, int *width, int *height, bool *hasAlpha, bool remote) const;
+    // `why`: the reason the picture could not be read, when the reader gave one.
+    unsigned char *LoadPixels(const std::string &name, int *width, int *height, bool *hasAlpha, bool remote,
+                              std::string *why = nullptr) const;
     void Load(int index, SgTexture2D *node);
     void Hold(SgTexture2D *node);
 
