@@ -44,8 +44,9 @@ TEST_F(MessagePlace, MessagesSaidAfterTheReadNameTheFileAndLine)
          "Separator {\nBoolean { booleanEngine 9\n"
          "Separator { Separator { Cube { } } Separator { Sphere { } } } }\n}\n",
          "SgBoolean: booleanEngine 9 refused", 3},
-        {"an index past the points",
-         "Separator {\nCoordinate3 { point [0 0 0, 1 0 0, 1 1 0] }\nIndexedFaceSet { coordIndex [0, 1, 2, -1, 0, 2, 2, -1] }\n}\n",
+        {"a face of two coinciding corners",
+         "Separator {\nCoordinate3 { point [0 0 0, 1 0 0, 1 1 0] }\n"
+         "IndexedFaceSet { coordIndex [0, 1, 2, -1, 0, 2, 2, -1] }\n}\n",
          "SgIndexedFaceSet: 1 polygon of \"coordIndex\" refused", 4},
     };
     for (const auto &c : cases) {

@@ -18,7 +18,8 @@ namespace {
 // name when it has one ("scene.kvrx:12: SgBoolean 'cut'").
 std::string Lead(const SgBoolean &node)
 {
-    return node.GetReadPlacePrefix() + "SgBoolean" + (node.GetName().empty() ? std::string() : " '" + node.GetName() + "'");
+    return node.GetReadPlacePrefix() + "SgBoolean" +
+           (node.GetName().empty() ? std::string() : " '" + node.GetName() + "'");
 }
 
 } // namespace

@@ -232,7 +232,8 @@ TEST_F(SceneOutputInventorTest, OnlyClosedConsistentlyWoundFaceSetsAreSaidSolid)
         {"a band", Strip(24, false), {"UNKNOWN_SHAPE_TYPE"}},
         {"a mirrored cube", "Scale { scaleFactor -1 1 1 } Cube { }\n", {"SOLID"}},
         {"a cube beside an open face and a cone",
-         "Cube { } Translation { translation 3 0 0 } " + Strip(16, false) + " Translation { translation 3 0 0 } Cone { }\n",
+         "Cube { } Translation { translation 3 0 0 } " + Strip(16, false) +
+             " Translation { translation 3 0 0 } Cone { }\n",
          {"SOLID", "UNKNOWN_SHAPE_TYPE", "SOLID"}},
     };
     for (const auto &c : cases) {
