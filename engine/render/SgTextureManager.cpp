@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/core/SgGroup.h"
+#include "engine/nodes/geometry/SgExternalFile.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentFiles.h"
@@ -277,11 +278,13 @@ bool SgTextureManager::IsTranslucent(const std::string &name, SgTexture2D *node)
     return index >= 0 && m_textures[static_cast<std::size_t>(index)]->m_bTranslucent;
 }
 
-unsigned char *SgTextureManager::LoadPixels(const std::string &name, int *width, int *height, bool *hasAlpha,
+unsigned char *SgTextureManager::LoadPixels(const std::string &given, int *width, int *height, bool *hasAlpha,
                                             bool remote, std::string *why) const
 {
     // The search folders (the scene's own first) come before the folder the
     // program runs in: a name in a scene means the file beside the scene.
+    // A "file:" address is the path of this machine it holds.
+    const std::string name = SgExternalFile::LocalName(given);
     unsigned char *pixels = nullptr;
     if (remote || !UrlDownloader::IsUrl(name)) {
         std::vector<std::string> folders;
