@@ -29,6 +29,8 @@
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
+#include "engine/nodes/geometry/SgIndexedLineSet.h"
+#include "engine/nodes/geometry/SgPointSet.h"
 #include "engine/nodes/properties/SgCoordinate3.h"
 #include "engine/nodes/properties/SgFont.h"
 #include "engine/nodes/properties/SgFormat.h"
@@ -37,6 +39,7 @@
 #include "engine/handlers/SgManipulator.h"
 #include "engine/nodes/geometry/SgExtrude.h"
 #include "engine/nodes/geometry/SgBoolean.h"
+#include "platform/SgDiagnostics.h"
 #include "platform/SgReplacingFile.h"
 #include "solids/GmBoxBuilder.h"
 #include "solids/GmError.h"
@@ -114,6 +117,8 @@ void SgExportStlAction::InitTables(ClassTables &tables)
     tables.Visit(SgFaceSet::ClassID(), VisitFaceSet);
     tables.Visit(SgIndexedFaceSet::ClassID(), VisitIndexedFaceSet);
     tables.Visit(SgCube::ClassID(), VisitCube);
+    tables.Visit(SgIndexedLineSet::ClassID(), VisitIndexedLineSet);
+    tables.Visit(SgPointSet::ClassID(), VisitPointSet);
 
     tables.Enable<DiffuseColorElement>();
     tables.Enable<SpecularColorElement>();
@@ -409,6 +414,100 @@ void SgExportStlAction::WriteTriangles(const Vec3f *points, int count, const Vec
     m_nRecords += static_cast<uint32_t>(count);
 }
 
+void SgExportStlAction::WritePrimitive(Primitive kind, const Vec3 *points, int count)
+{
+    if (!m_primitiveSink || HasWriteFailed() || count <= 0)
+        return;
+    const Mat4 m = GetActionTransform(this);
+    m_corners.resize(size_t(count) * 3);
+    for (int i = 0; i < count; ++i) {
+        const Vec3 &p = points[i];
+        for (int row = 0; row < 3; ++row) {
+            const double at = m.Get(row, 0) * p.x + m.Get(row, 1) * p.y + m.Get(row, 2) * p.z + m.Get(row, 3);
+            if (!(std::abs(at) <= double(FLT_MAX))) {
+                Fail(ObjectName(this) + " has a coordinate that " + coordinate_problem(at) + " where it is placed");
+                return;
+            }
+            m_corners[size_t(i) * 3 + size_t(row)] = float(at);
+        }
+    }
+    std::string why;
+    if (!m_primitiveSink(kind, m_corners.data(), count, why))
+        Fail(why.empty() ? std::string("the lines and points could not be written") : why);
+}
+
+void SgExportStlAction::VisitIndexedLineSet(SgAction *action, SgNode *node)
+{
+    SgExportStlAction *self = StlSelf(action);
+    SgVecField<Vec3, 7> *coordinates = PointElement::Get(action->GetState());
+    if (!coordinates)
+        return;
+    coordinates->EvaluateAll();
+    const std::vector<Vec3> &points = coordinates->GetValues();
+    // Each run between -1s is a polyline; an index past the points ends the
+    // run there, as it ends the drawn line.
+    std::vector<Vec3> run;
+    int lines = 0;
+    const auto finish = [&] {
+        if (run.size() >= 2) {
+            lines += static_cast<int>(run.size()) - 1;
+            self->WritePrimitive(Primitive::kPolyline, run.data(), static_cast<int>(run.size()));
+        }
+        run.clear();
+    };
+    for (int index : static_cast<SgIndexedLineSet *>(node)->m_coordIndex.GetValues()) {
+        if (index >= 0 && index < static_cast<int>(points.size()))
+            run.push_back(points[size_t(index)]);
+        else
+            finish();
+    }
+    finish();
+    if (lines > 0 && !self->m_primitiveSink) {
+        if (self->m_leftOut.firstPlace.empty())
+            self->m_leftOut.firstPlace = node->GetReadPlace();
+        ++self->m_leftOut.lineSets;
+        self->m_leftOut.lines += lines;
+    }
+}
+
+void SgExportStlAction::VisitPointSet(SgAction *action, SgNode *node)
+{
+    SgExportStlAction *self = StlSelf(action);
+    SgVecField<Vec3, 7> *coordinates = PointElement::Get(action->GetState());
+    if (!coordinates)
+        return;
+    coordinates->EvaluateAll();
+    const std::vector<Vec3> &points = coordinates->GetValues();
+    int first = 0, count = 0;
+    if (!static_cast<SgPointSet *>(node)->GetPointRange(static_cast<int>(points.size()), first, count))
+        return;
+    if (!self->m_primitiveSink) {
+        if (self->m_leftOut.firstPlace.empty())
+            self->m_leftOut.firstPlace = node->GetReadPlace();
+        ++self->m_leftOut.pointSets;
+        self->m_leftOut.points += count;
+        return;
+    }
+    self->WritePrimitive(Primitive::kPoints, points.data() + first, count);
+}
+
+std::string SgExportStlAction::DescribeLeftOut(const LeftOut &leftOut)
+{
+    const auto counted = [](int count, const char *one, const char *many) {
+        return std::to_string(count) + " " + (count == 1 ? one : many);
+    };
+    std::string lines, points;
+    if (leftOut.lineSets > 0)
+        lines = counted(leftOut.lineSets, "line set", "line sets") + " (" + counted(leftOut.lines, "line", "lines") +
+                ")";
+    if (leftOut.pointSets > 0)
+        points = counted(leftOut.pointSets, "point set", "point sets") + " (" +
+                 counted(leftOut.points, "point", "points") + ")";
+    if (lines.empty() || points.empty())
+        return lines + points;
+    return lines + " and " + points;
+}
+
 void SgExportStlAction::VisitSolvane(SgAction *action, SgNode *node)
 {
     // What the modifiers in force make of a shape is what is written.
@@ -624,10 +723,12 @@ void SgExportStlAction::VisitSkeleton(SgAction *action, SgNode *node)
         StlSelf(action)->Fail(ObjectName(action) + ": " + failure);
 }
 
-bool SgExportStlAction::ExportPaths(const SgPathList &paths, const TriangleSink &sink, std::string *error)
+bool SgExportStlAction::ExportPaths(const SgPathList &paths, const TriangleSink &sink, std::string *error,
+                                    const PrimitiveSink &primitives)
 {
     SgExportStlAction stl;
     stl.SetSink(sink);
+    stl.SetPrimitiveSink(primitives);
     bool ok = true;
     POSITION at = paths.GetFirst();
     while (at && ok) {
@@ -678,5 +779,13 @@ bool SgExportStlAction::ExportPaths(const std::string &path, const SgPathList &p
     }
     if (!ok && error)
         *error = stl.HasWriteFailed() ? stl.GetWriteError() : "the export failed";
+    // The file is whole; what it could not hold is said once, by name, so
+    // that a reader of the file does not take it for the whole scene.
+    const SgExportStlAction::LeftOut &left = stl.GetLeftOut();
+    const std::string leftOut = DescribeLeftOut(left);
+    if (ok && !leftOut.empty())
+        SgDiagWarning("ExportStl", "%s: an STL file holds triangles only; %s %s left out%s", path.c_str(),
+                      leftOut.c_str(), left.lineSets + left.pointSets == 1 ? "was" : "were",
+                      left.firstPlace.empty() ? "" : (" (the first at " + left.firstPlace + ")").c_str());
     return ok;
 }

@@ -57,6 +57,29 @@ class SOLVANE_API SgExportStlAction : public SgAction {
     using TriangleSink = std::function<bool(const float *corners, int count, std::string &why)>;
     void SetSink(TriangleSink sink);
 
+    // Lines and points have no triangles. A sink set here takes them, in
+    // world coordinates (three floats a point): each polyline of a line set
+    // with two points or more, and each point set's points in one call.
+    // Without one they are left out and counted (GetLeftOut). False stops
+    // the export with the reason given.
+    enum class Primitive { kPolyline, kPoints };
+    using PrimitiveSink = std::function<bool(Primitive kind, const float *points, int count, std::string &why)>;
+    void SetPrimitiveSink(PrimitiveSink sink) { m_primitiveSink = std::move(sink); }
+    // What was left out for want of a primitive sink: shapes, and the lines
+    // and points they draw.
+    struct LeftOut {
+        int lineSets = 0;
+        int lines = 0;
+        int pointSets = 0;
+        int points = 0;
+        // Where a file gave the first of them ("file:line"), if it did.
+        std::string firstPlace;
+    };
+    const LeftOut &GetLeftOut() const { return m_leftOut; }
+    // "2 line sets (5 lines) and 1 point set (8 points)"; empty when nothing
+    // was left out.
+    static std::string DescribeLeftOut(const LeftOut &leftOut);
+
     // Exports everything below the node; false when the file could not be
     // written (or no file is set), with the reason in GetWriteError().
     bool Apply(SgNode *node) override;
@@ -72,9 +95,13 @@ class SOLVANE_API SgExportStlAction : public SgAction {
     // and closes the file. False with a reason when anything failed; a
     // failed export leaves no file behind unless the
     // path named an existing file, which is left as the export left it.
+    // Lines and points, which an STL file cannot hold, are named in one
+    // warning after the file is written.
     static bool ExportPaths(const std::string &path, const SgPathList &paths, std::string *error = nullptr);
-    // The same triangles handed to `sink` rather than written.
-    static bool ExportPaths(const SgPathList &paths, const TriangleSink &sink, std::string *error = nullptr);
+    // The same triangles handed to `sink` rather than written; lines and
+    // points to `primitives` when given, else left out without a word.
+    static bool ExportPaths(const SgPathList &paths, const TriangleSink &sink, std::string *error = nullptr,
+                            const PrimitiveSink &primitives = nullptr);
 
     // How many glyphs the writer has made solids and triangulated, over the
     // whole process: each distinct glyph once per export, however many
@@ -92,6 +119,8 @@ class SOLVANE_API SgExportStlAction : public SgAction {
     static void VisitFaceSet(SgAction *action, SgNode *node);
     static void VisitIndexedFaceSet(SgAction *action, SgNode *node);
     static void VisitCube(SgAction *action, SgNode *node);
+    static void VisitIndexedLineSet(SgAction *action, SgNode *node);
+    static void VisitPointSet(SgAction *action, SgNode *node);
     static void VisitBoolean(SgAction *action, SgNode *node);
     static void VisitSkeleton(SgAction *action, SgNode *node);
     // Text written character by character from its glyphs where they stand
@@ -118,9 +147,14 @@ private:
     // Writes `count` triangles of three points each, given about `centre`,
     // under the state's current transform.
     void WriteTriangles(const Vec3f *points, int count, const Vec3 &centre);
+    // Hands `count` points of a line or a point set, placed under the
+    // state's current transform, to the primitive sink.
+    void WritePrimitive(Primitive kind, const Vec3 *points, int count);
 
     std::FILE *m_pFile = nullptr;
     TriangleSink m_sink;
+    PrimitiveSink m_primitiveSink;
+    LeftOut m_leftOut;
     long m_headAt = -1;
     uint32_t m_nRecords = 0;
     std::string m_writeError;

@@ -292,7 +292,8 @@ GmGeom *SgSolvane::ConvertToGeom(SgIndexedFaceSet *mesh, int count, const Vec3 *
     for (int i = 0; i < count; ++i)
         nodes.push_back(g->add_node(points[i]));
     const std::vector<int> &index = mesh->m_coordIndex.GetValues();
-    int refused = 0;
+    // Refused faces by what is wrong with them, which the message tells.
+    int past = 0, fewer = 0;
     std::vector<GmNode *> polygon;
     // The faces every other reader of the list sees, the last one whether
     // a -1 closes it or not.
@@ -301,24 +302,30 @@ GmGeom *SgSolvane::ConvertToGeom(SgIndexedFaceSet *mesh, int count, const Vec3 *
         for (size_t k = first; k < first + corners; ++k) {
             const int i = index[k];
             if (i >= count) {
-                ++refused;
+                ++past;
                 return;
             }
             polygon.push_back(nodes[static_cast<size_t>(i)]);
         }
         DropRepeats(polygon);
         if (polygon.size() < 3) {
-            ++refused;
+            ++fewer;
             return;
         }
         GmFace *face = g->add_face_loops({polygon});
         face->setGroup(static_cast<uint32_t>(tag));
     });
-    if (refused > 0)
-        SgDiagWarning("Solvane", "%s%s%s%s: %d polygon%s of \"coordIndex\" refused (an index outside the %d "
-                                 "points or fewer than three corners)",
+    if (past + fewer > 0) {
+        std::string why;
+        if (past > 0)
+            why = std::to_string(past) + " with an index past the " + std::to_string(count) + " points";
+        if (fewer > 0)
+            why += (why.empty() ? "" : ", ") + std::to_string(fewer) +
+                   " with fewer than three distinct corners (corners on one point are one)";
+        SgDiagWarning("Solvane", "%s%s%s%s: %d polygon%s of \"coordIndex\" refused: %s",
                       mesh->GetReadPlacePrefix().c_str(), mesh->GetClassName(), mesh->GetName().empty() ? "" : " ",
-                      mesh->GetName().c_str(), refused, refused == 1 ? "" : "s", count);
+                      mesh->GetName().c_str(), past + fewer, past + fewer == 1 ? "" : "s", why.c_str());
+    }
     return g.release();
 }
 

@@ -2,6 +2,7 @@
 #include "engine/core/SgModifier.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
@@ -29,6 +30,7 @@
 #include "engine/nodes/geometry/SgExternalFile.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/groups/SgUnknownNode.h"
+#include "engine/nodes/groups/SgWWWAnchor.h"
 #include "engine/nodes/groups/SgWWWInline.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
 #include "engine/nodes/properties/SgCamera.h"
@@ -42,6 +44,25 @@
 SG_ACTION_SOURCE(SgSaveAction, "SgSaveAction")
 
 namespace {
+
+// A path as an address holds it: the bytes an address gives a meaning of
+// their own ("%", "#", "?", spaces) are written as %XX codes.
+std::string EncodedPath(const std::string &path)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '%' || c == '#' || c == '?' || byte <= ' ' || byte >= 0x7f) {
+            encoded.push_back('%');
+            encoded.push_back(kHex[byte >> 4]);
+            encoded.push_back(kHex[byte & 15]);
+        } else {
+            encoded.push_back(c);
+        }
+    }
+    return encoded;
+}
 
 // Names of classes that the writer passes over: editing machinery that lives
 // in the graph but is no part of the scene. Looked up by name because their
@@ -834,8 +855,11 @@ void SgSaveAction::WriteFieldLine(SgFieldMngr *container, SgField *field, const 
     }
     if (field->IsOutputOnly() || HasNoText(field))
         return;
-    if (skipDefault && fresh && field->Compare(field, fresh) &&
-        !(m_bStateStandardDefaults && SgOpenAction::HasOtherStandardDefault(container, field)))
+    // Exactly the fields that differ from the class's default, whatever file
+    // the scene came from: the reader gave a file of another program the
+    // standard's defaults as values, so the first save of it is already
+    // what every later save writes.
+    if (skipDefault && fresh && field->Compare(field, fresh))
         return;
     if (auto *image = dynamic_cast<SgFImage *>(field);
         image && container->IsDerivedFrom(SgTexture2D::ClassID()) && Vrml1Format::IsInlineImage(image->Get(true))) {
@@ -947,6 +971,15 @@ std::string SgSaveAction::RebasedPartName(SgFieldMngr *container, SgField *field
     bool mustExist = false;
     if (auto *inlined = dynamic_cast<SgWWWInline *>(node); inlined && field == &inlined->m_name) {
         name = inlined->m_name.Get(true);
+    } else if (auto *anchor = dynamic_cast<SgWWWAnchor *>(node); anchor && field == &anchor->m_name) {
+        // The place in the target ("#...") is the target's own: the file's
+        // name before it moves, the place stays.
+        name = anchor->m_name.Get(true);
+        const size_t place = name.find('#');
+        if (place == std::string::npos)
+            return RebasedName(node, name, false);
+        const std::string rebased = RebasedName(node, name.substr(0, place), false);
+        return rebased.empty() ? std::string() : rebased + name.substr(place);
     } else if (auto *part = dynamic_cast<SgExternalFile *>(node); part && field == &part->m_filename) {
         name = part->m_filename.Get(true);
     } else if (auto *image = dynamic_cast<SgFImage *>(field); image && node) {
@@ -960,6 +993,22 @@ std::string SgSaveAction::RebasedName(SgNode *node, const std::string &name, boo
 {
     namespace fs = std::filesystem;
     if (!node || name.empty() || name[0] == '$' || SgExternalFile::IsRemoteName(name))
+        return {};
+    // A "file:" address holds a path of this machine: an absolute one stays
+    // as it is, a relative one moves as a plain name does and keeps its form.
+    if (SgExternalFile::IsFileAddress(name)) {
+        const std::string path = SgExternalFile::LocalName(name);
+        if (path.empty() || path[0] == '/')
+            return {};
+        const std::string rebased = RebasedName(node, path, mustExist);
+        return rebased.empty() ? std::string() : name.substr(0, 5) + EncodedPath(rebased);
+    }
+    // Any other address ("mailto:", "ftp:") names no file of this machine;
+    // a single letter before the colon is a drive, left to the lookup rules.
+    if (const size_t colon = name.find(':'); colon != std::string::npos && colon > 1 &&
+        std::all_of(name.begin(), name.begin() + long(colon), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+        }))
         return {};
     // Files written on another system name their folders with backslashes;
     // a drive letter is a foreign absolute path, left to the lookup rules.

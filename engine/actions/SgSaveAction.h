@@ -51,13 +51,6 @@ class NODARA_API SgSaveAction : public SgAction {
         m_sceneFile = sceneFile;
     }
 
-    // For a scene read from a file of another program: every field of a
-    // standard node kind whose class default differs from the standard's
-    // default is written, whatever its value, so that any reader of the
-    // standard (which takes its own default for a field left out) reads
-    // what the file meant.
-    void SetStateStandardDefaults(bool state) { m_bStateStandardDefaults = state; }
-
     // "#VRML V1.0 ascii " and the format version.
     void WriteHeader(int version);
 
@@ -111,7 +104,6 @@ class NODARA_API SgSaveAction : public SgAction {
     // Left for the object-part writer of parametric blocks: objects without
     // content are written without an object part there.
     bool m_bCheckEmptyObjects = true;
-    bool m_bStateStandardDefaults = false;
 
 private:
     struct NodeIDHash {

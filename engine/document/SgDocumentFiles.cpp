@@ -972,6 +972,10 @@ int SgDocumentFiles::ReadSceneUnrecorded(std::istream &stream, const char *name,
     Vrml1InStream in(stream, name ? name : "", &m_document);
     if (progress)
         in.SetProgress(&*progress);
+    // A file an inline names: what is said of the file as a whole says
+    // where the inline stands too.
+    if (!replace && into != m_document.GetRoot())
+        in.SetNamedAt(into->GetReadPlacePrefix());
     SceneRead read(m_document, in, replace, *into);
     int result = kNothingRead;
     m_iLightsLeftOut = 0;
@@ -1118,9 +1122,6 @@ int SgDocumentFiles::SaveStream(SgNode *root, std::ostream *stream, const char *
         SgSaveAction &action = *sceneAction;
         action.SetStream(&out);
         action.SetTargetFile(m_savingTo, m_fileName);
-        // A file of another program keeps its meaning for every reader of
-        // the standard, not only for this system.
-        action.SetStateStandardDefaults(m_bForeignFile);
         action.WriteHeader(Vrml1Format::kWriterVersion);
         // The view section follows in the same text: what its trees share
         // with the scene is named there.

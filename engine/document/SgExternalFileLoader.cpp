@@ -113,8 +113,9 @@ namespace {
 // Where a relative name of a scene file points: beside that file, never in
 // the folder the program runs in (where an unrelated file of the same name
 // may lie). Empty for a name that is not relative, or without a scene file.
-std::string BesideSceneFile(const std::string &name, const std::string &sceneFile)
+std::string BesideSceneFile(const std::string &address, const std::string &sceneFile)
 {
+    const std::string name = SgExternalFile::LocalName(address);
     if (name.empty() || sceneFile.empty() || SgExternalFile::IsRemoteName(name) ||
         !std::filesystem::path(name).is_relative())
         return {};
@@ -162,7 +163,7 @@ void ReadInline(const SgExternalFileLoader::Source &source, SgWWWInline &node, c
     std::string local = FindLocal(source, name, sceneFile);
     if (local.empty() && !remote) {
         const std::string beside = BesideSceneFile(name, sceneFile);
-        local = beside.empty() ? name : beside;
+        local = beside.empty() ? SgExternalFile::LocalName(name) : beside;
     }
     std::error_code error;
     if (local.empty()) {

@@ -449,6 +449,18 @@ DxLispScript::DxLispScript() = default;
 
 DxLispScript::~DxLispScript() = default;
 
+namespace {
+
+// "file:line: " of the node whose field a formula computes, where a file
+// gave it: what is said of the formula after the read says where it is.
+std::string FormulaLead(const SgField *target)
+{
+    SgFieldMngr *container = target ? target->GetContainer() : nullptr;
+    return container && container->IsNode() ? static_cast<SgNode *>(container)->GetReadPlacePrefix() : std::string();
+}
+
+} // namespace
+
 int DxLispScript::SetScript(const char *text, SgParametricModel *model)
 {
     m_text = text ? text : "";
@@ -492,7 +504,8 @@ int DxLispScript::SetScript(const char *text, SgParametricModel *model)
 void DxLispScript::Evaluate()
 {
     if (m_bEvaluating) {
-        EngineReport("DxLispScript: the formula's value feeds back into it (a dataflow cycle): %s", m_text.c_str());
+        EngineReport("%sDxLispScript: the formula's value feeds back into it (a dataflow cycle): %s",
+                     FormulaLead(m_pTarget).c_str(), m_text.c_str());
         m_output.Validate();
         return;
     }
@@ -513,7 +526,7 @@ void DxLispScript::Evaluate()
         for (int i = 0; i < m_nParams && i < kMaxInputs; ++i)
             values.push_back(m_inputs[i].GetSource() ? m_inputs[i].Get() : value_t::Nil());
     } catch (const SgError &error) {
-        EngineReport("DxLispScript: %s", error.what());
+        EngineReport("%sDxLispScript: %s", FormulaLead(m_pTarget).c_str(), error.what());
         m_output.Validate();
         return;
     }
@@ -522,6 +535,7 @@ void DxLispScript::Evaluate()
     bool failed = false;
     {
         LispFormulaScope scope(m_functionRoot.Context(), unit);
+        scope.SetLead(FormulaLead(m_pTarget));
         if (scope.Refused()) {
             m_output.Validate();
             return;
@@ -546,7 +560,7 @@ void DxLispScript::Evaluate()
     }
     if (failed) {
         if (m_failedUnit != unit)
-            EngineReport("DxLispScript: the formula failed: %s", m_text.c_str());
+            EngineReport("%sDxLispScript: the formula failed: %s", FormulaLead(m_pTarget).c_str(), m_text.c_str());
         m_failedUnit = unit;
         m_output.Validate();
         return;
@@ -555,7 +569,8 @@ void DxLispScript::Evaluate()
         // NIL converts to nothing: the target keeps its value, which the
         // formula's author should hear of once.
         m_bNilReported = true;
-        EngineReport("DxLispScript: the formula gives NIL, which leaves its field as it was: %s", m_text.c_str());
+        EngineReport("%sDxLispScript: the formula gives NIL, which leaves its field as it was: %s",
+                     FormulaLead(m_pTarget).c_str(), m_text.c_str());
     }
     m_output.set(&result);
 }

@@ -68,10 +68,10 @@ SgFieldMngr *SgOpenAction::CreateObject(Vrml1InStream &stream)
     std::string word;
     if (stream.HasFailed() || !stream.ReadWord(word))
         return nullptr;
-    // A closing bracket that closes nothing is passed over without a word:
-    // real files hold one too many now and then.
+    // A closing bracket that closes nothing is passed over: real files hold
+    // one too many now and then. The read says so once, at its end.
     if (word == "}" || word == "]") {
-        stream.NotePassedOver(word, stream.GetLine());
+        stream.NoteStray(word, stream.GetLine());
         return nullptr;
     }
     return Vrml1NodeReader::CreateFromWord(stream, std::move(word), false);
@@ -134,6 +134,14 @@ bool SgOpenAction::ReadScene(Vrml1InStream &stream, SgGroup &root)
         FailWhenNothingRead(stream);
     if (stream.HasFailed())
         return false;
+    if (stream.m_nStray > 0) {
+        const long long others = stream.m_nStray - 1;
+        stream.ReportAtLine("\"" + Vrml1InStream::Echo(stream.m_firstStray) + "\" closes no block" +
+                                (others > 0 ? ", nor do " + std::to_string(others) + " more brackets after it"
+                                            : std::string()) +
+                                "; passed over",
+                            "Warning", stream.m_firstStrayLine, false);
+    }
     for (const SgRef<SgNode> &node : nodes) {
         if (!root.AddChild(node.get()))
             stream.Report(std::string("A ") + node->GetClassName() + " could not be added to the scene",
@@ -144,7 +152,15 @@ bool SgOpenAction::ReadScene(Vrml1InStream &stream, SgGroup &root)
 
 void SgOpenAction::FailWhenNothingRead(Vrml1InStream &stream)
 {
-    if (stream.HasFailed() || stream.m_nPassedOver == 0)
+    if (stream.HasFailed())
+        return;
+    // Another program's file of a header alone (or of comments) holds no
+    // scene. This system's own text may be a header and its view alone.
+    if (stream.m_nPassedOver == 0 && stream.m_bForeign && stream.AtEnd()) {
+        stream.FailAtLine("No scene could be read: the file holds nothing after its header", 1);
+        return;
+    }
+    if (stream.m_nPassedOver == 0)
         return;
     const long long others = stream.m_nPassedOver - 1;
     stream.FailAtLine("No scene could be read: nothing after the header is a node this system reads (the first "
@@ -183,7 +199,3 @@ bool SgOpenAction::ReadQuotedString(Vrml1InStream &stream, std::string &text)
     return Vrml1FieldReader::ReadQuotedString(stream, text);
 }
 
-bool SgOpenAction::HasOtherStandardDefault(SgFieldMngr *container, SgField *field)
-{
-    return Vrml1StandardReader::HasOtherStandardDefault(container, field);
-}

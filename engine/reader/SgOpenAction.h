@@ -101,10 +101,6 @@ public:
     // failed (the object is then discarded).
     static SgObject *ReadObjectBlock(Vrml1InStream &stream, SgObject *object);
 
-    // Whether the field of the container, written under the container's
-    // keyword, has a standard default other than its class's.
-    static bool HasOtherStandardDefault(SgFieldMngr *container, SgField *field);
-
 private:
     Vrml1InStream *m_pStream = nullptr;
 };

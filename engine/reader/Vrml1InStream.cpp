@@ -362,14 +362,17 @@ void Vrml1InStream::ReportAtLine(const std::string &text, const std::string &cap
     if (m_nNotified < kMaxNotified || (error && m_bFailed)) {
         // The user sees where: the file and the line, unless the text names
         // the file itself (the header's verdict).
-        std::string shown = text;
+        std::string shown = m_namedAt + text;
         if (m_strFileName.empty() || text.find(m_strFileName) == std::string::npos) {
             shown = (m_strFileName.empty() ? std::string("<scene>") : m_strFileName) +
                     (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + text;
         }
         SgDiagTellUser(error ? SgDiagLevel::Error : SgDiagLevel::Warning, "Reader", shown, caption);
     } else if (m_nNotified == kMaxNotified) {
-        SgDiagTellUser(SgDiagLevel::Warning, "Reader", "Further messages about " + m_strFileName + " are not shown",
+        // Said where they begin: the messages kept (GetMessages) go on.
+        SgDiagTellUser(SgDiagLevel::Warning, "Reader",
+                       m_strFileName + ":" + std::to_string(line) + ": Further messages about " + m_strFileName +
+                           " are not shown",
                        caption);
     }
     ++m_nNotified;
@@ -386,6 +389,15 @@ void Vrml1InStream::FailAtLine(const std::string &text, long long line)
         return;
     m_bFailed = true;
     ReportAtLine(text, "Error", line, true);
+}
+
+void Vrml1InStream::NoteStray(const std::string &word, long long line)
+{
+    NotePassedOver(word, line);
+    if (m_nStray++ > 0)
+        return;
+    m_firstStray = word;
+    m_firstStrayLine = line;
 }
 
 void Vrml1InStream::NotePassedOver(const std::string &word, long long line)

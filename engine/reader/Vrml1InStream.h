@@ -92,6 +92,13 @@ public:
     std::string m_firstPassedOver;
     long long m_firstPassedOverLine = 0;
     void NotePassedOver(const std::string &word, long long line);
+    // Of those, the closing brackets that close no block (a word says
+    // itself that it is no node): a scene read beside them says once that
+    // they were passed over.
+    long long m_nStray = 0;
+    std::string m_firstStray;
+    long long m_firstStrayLine = 0;
+    void NoteStray(const std::string &word, long long line);
     int m_unknownDepth = 0;
     // The kind of an extension being read as the standard node its "isA"
     // names, until the block of that node takes it: the fields it declares
@@ -182,6 +189,10 @@ public:
     long long GetOffset() const { return m_buffer.GetOffset(); }
     // Long reads say how far they got, a block at a time.
     void SetProgress(SgWorkProgress *progress) { m_buffer.SetProgress(progress); }
+    // "file:line: " of the node that names this file (an inline), which
+    // leads the messages that name this file rather than a line of it (the
+    // header's verdict), so that they say where the file was named.
+    void SetNamedAt(std::string namedAt) { m_namedAt = std::move(namedAt); }
 
     // --- Nesting ---------------------------------------------------------------
 
@@ -222,6 +233,7 @@ private:
     std::vector<Message> m_messages;
     size_t m_nDropped = 0;
     size_t m_nNotified = 0;
+    std::string m_namedAt;
     int m_nDepth = 0;
     bool m_bFailed = false;
     bool m_bNotifyUser = true;

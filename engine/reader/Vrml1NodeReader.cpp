@@ -1,7 +1,9 @@
 #include "engine/reader/Vrml1NodeReader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,11 @@
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSceneText.h"
 #include "engine/core/SgShape.h"
+#include "engine/core/SgSwitch.h"
+#include "engine/nodes/geometry/SgCone.h"
+#include "engine/nodes/geometry/SgCube.h"
+#include "engine/nodes/geometry/SgCylinder.h"
+#include "engine/nodes/geometry/SgSphere.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
 #include "engine/nodes/geometry/SgIndexedLineSet.h"
@@ -24,6 +31,7 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgCamera.h"
 #include "engine/nodes/properties/SgCoordinate3.h"
+#include "engine/nodes/properties/SgLight.h"
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/nodes/properties/SgNormal.h"
 #include "engine/nodes/properties/SgTextureCoordinate2.h"
@@ -35,6 +43,7 @@
 #include "engine/reader/Vrml1StandardNodes.h"
 #include "engine/reader/Vrml1StandardReader.h"
 #include "platform/SgError.h"
+#include "utilities/math/NumberText.h"
 
 using Vrml1Format::KeywordKind;
 
@@ -85,6 +94,101 @@ void CheckIndexList(std::vector<std::string> &said, const char *list, const std:
     said.push_back(std::string(list) + " " + std::to_string(first) + " is past the " + std::to_string(available) +
                    " " + items + " in effect (" + std::to_string(past) + " of " + std::to_string(values.size()) +
                    " entries are)");
+}
+
+// The values of a field outside the standard's range, as a message part:
+// the field, the first such value and how many there are. Values are taken
+// through `at` (0 to count - 1), so that a node of values in range costs no
+// allocation: a large file holds many thousands of nodes.
+template <typename At>
+void CheckRange(std::vector<std::string> &said, const char *field, size_t count, At at, double low, double high)
+{
+    size_t outside = 0;
+    double first = 0.0;
+    for (size_t i = 0; i < count; ++i) {
+        const double value = at(i);
+        if (value >= low && value <= high)
+            continue;
+        if (outside++ == 0)
+            first = value;
+    }
+    if (outside == 0)
+        return;
+    // A value a float holds is written as the float it is (1.02, not the
+    // digits of the double it widens to).
+    const std::string value = double(float(first)) == first ? FormatNumber(float(first)) : FormatNumber(first);
+    std::string part = std::string(field) + " " + value +
+                       (std::isinf(high) ? " is below " + FormatNumber(low)
+                                         : " is outside " + FormatNumber(low) + " to " + FormatNumber(high));
+    if (outside > 1)
+        part += " (" + std::to_string(outside) + " of its " + std::to_string(count) + " values are)";
+    said.push_back(part);
+}
+
+void CheckValue(std::vector<std::string> &said, const char *field, double value, double low, double high)
+{
+    CheckRange(said, field, 1, [value](size_t) { return value; }, low, high);
+}
+
+// The red, green and blue of colours (their alpha is this system's own).
+void CheckColours(std::vector<std::string> &said, const char *field, const std::vector<Color> &colours)
+{
+    CheckRange(said, field, colours.size() * 3, [&colours](size_t i) { return double(colours[i / 3][int(i % 3)]); },
+               0, 1);
+}
+
+void CheckNumbers(std::vector<std::string> &said, const char *field, const std::vector<float> &values)
+{
+    CheckRange(said, field, values.size(), [&values](size_t i) { return double(values[i]); }, 0, 1);
+}
+
+// Says once for a standard node of another program's file which of its
+// values lie outside what the standard allows them: a colour or a share of
+// light outside 0 to 1, a negative size. The values are kept as given, so
+// a save writes back what the file said.
+void CheckStandardRanges(Vrml1InStream &stream, SgFieldMngr *node, const std::string &keyword, long long line)
+{
+    std::vector<std::string> said;
+    const double kNoLimit = std::numeric_limits<double>::infinity();
+    if (auto *material = dynamic_cast<SgMaterial *>(node)) {
+        CheckColours(said, "ambientColor", material->m_ambientColor.GetValues());
+        CheckColours(said, "diffuseColor", material->m_diffuseColor.GetValues());
+        CheckColours(said, "specularColor", material->m_specularColor.GetValues());
+        CheckColours(said, "emissiveColor", material->m_emissiveColor.GetValues());
+        CheckNumbers(said, "shininess", material->m_shininess.GetValues());
+        CheckNumbers(said, "transparency", material->m_transparency.GetValues());
+    } else if (auto *light = dynamic_cast<SgLight *>(node)) {
+        CheckValue(said, "intensity", light->m_intensity.Get(true), 0, 1);
+        const Color &colour = light->m_color.Get(true);
+        CheckRange(said, "color", 3, [&colour](size_t i) { return double(colour[int(i)]); }, 0, 1);
+    } else if (auto *sphere = dynamic_cast<SgSphere *>(node)) {
+        CheckValue(said, "radius", sphere->m_radius.Get(true), 0, kNoLimit);
+    } else if (auto *cone = dynamic_cast<SgCone *>(node)) {
+        CheckValue(said, "bottomRadius", cone->m_bottomRadius.Get(true), 0, kNoLimit);
+        CheckValue(said, "height", cone->m_height.Get(true), 0, kNoLimit);
+    } else if (auto *cylinder = dynamic_cast<SgCylinder *>(node)) {
+        CheckValue(said, "radius", cylinder->m_radius.Get(true), 0, kNoLimit);
+        CheckValue(said, "height", cylinder->m_height.Get(true), 0, kNoLimit);
+    } else if (auto *cube = dynamic_cast<SgCube *>(node)) {
+        CheckValue(said, "width", cube->m_width.Get(true), 0, kNoLimit);
+        CheckValue(said, "height", cube->m_height.Get(true), 0, kNoLimit);
+        CheckValue(said, "depth", cube->m_depth.Get(true), 0, kNoLimit);
+    } else if (auto *choice = dynamic_cast<SgSwitch *>(node)) {
+        // -1 draws no child and -3 every child; any other value names one.
+        const int which = choice->m_whichChild.Get(true);
+        const int children = choice->GetNumChildren();
+        if (which != -1 && which != -3 && (which < 0 || which >= children))
+            said.push_back("whichChild " + std::to_string(which) + " names no child (it has " +
+                           std::to_string(children) + (children == 1 ? " child" : " children") +
+                           "), so none is drawn");
+    }
+    if (said.empty())
+        return;
+    std::string text = keyword + ": ";
+    for (size_t i = 0; i < said.size(); ++i)
+        text += (i > 0 ? "; " : "") + said[i];
+    stream.ReportAtLine(text + "; the standard allows no such value, and it is kept as given", "Warning", line,
+                        false);
 }
 
 SgOpenAction::ParametricReader s_parametricReader = nullptr;
@@ -508,9 +612,13 @@ SgFieldMngr *Vrml1NodeReader::CreateAndRead(Vrml1InStream &stream, int classId, 
         // they would double on every save and read.
         if (node->IsObject() && !node->IsBuiltinMacro())
             SgCopyAction::RemoveDefaultChildren(group);
-        Vrml1Read::CurrentGuard current(stream, group);
-        if (!Vrml1BlockReader::ReadBlock(stream, created, keyword))
-            return nullptr;
+        {
+            Vrml1Read::CurrentGuard current(stream, group);
+            if (!Vrml1BlockReader::ReadBlock(stream, created, keyword))
+                return nullptr;
+        }
+        if (stream.m_bForeign)
+            CheckStandardRanges(stream, created, keyword, line);
         return pending.release();
     }
     if (node && node->GetClassID() == SgShape::ClassID() && stream.m_nDialect == Vrml1Format::kDialect2) {
@@ -530,6 +638,8 @@ SgFieldMngr *Vrml1NodeReader::CreateAndRead(Vrml1InStream &stream, int classId, 
     }
     if (!Vrml1BlockReader::ReadBlock(stream, created, keyword))
         return nullptr;
+    if (stream.m_bForeign)
+        CheckStandardRanges(stream, created, keyword, line);
     // The checks below concern meshes, point sets and materials only.
     if (!MayNeedChecks(created))
         return pending.release();

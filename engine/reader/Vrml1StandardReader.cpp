@@ -255,17 +255,6 @@ Vrml1StandardReader::FindOrReadStandardDefaults(const std::string &keyword, int 
     return s_standardDefaults.emplace(key, std::move(read)).first->second;
 }
 
-bool Vrml1StandardReader::HasOtherStandardDefault(SgFieldMngr *container, SgField *field)
-{
-    const std::string keyword = Vrml1Format::KeywordForContainer(container);
-    if (!Vrml1StandardNodes::IsStandardNode(keyword))
-        return false;
-    for (const StandardDefaultValue &value : StandardDefaultsOf(keyword, container->GetClassID()))
-        if (container->GetFieldAddress(value.field) == field)
-            return true;
-    return false;
-}
-
 void Vrml1StandardReader::SetStandardDefaults(Vrml1InStream &stream, SgFieldMngr *container, const std::string &keyword)
 {
     // The defaults themselves are read through here, as their own file.

@@ -35,9 +35,6 @@ public:
     // Whether the "Rotation" block ahead is the standard rotation (its one
     // field is "rotation"), not this system's particle effect.
     static bool IsStandardRotation(Vrml1InStream &stream);
-    // Whether the field of the container, written under the container's
-    // keyword, has a standard default other than its class's.
-    static bool HasOtherStandardDefault(SgFieldMngr *container, SgField *field);
     // The standard's defaults where the class's differ, before the block of a
     // file of another program is read.
     static void SetStandardDefaults(Vrml1InStream &stream, SgFieldMngr *container, const std::string &keyword);

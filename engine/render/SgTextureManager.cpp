@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/core/SgGroup.h"
+#include "engine/nodes/geometry/SgExternalFile.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentFiles.h"
@@ -278,13 +279,15 @@ bool SgTextureManager::IsTranslucent(const std::string &name, SgTexture2D *node)
     return index >= 0 && m_textures[static_cast<std::size_t>(index)]->m_bTranslucent;
 }
 
-unsigned char *SgTextureManager::LoadPixels(const std::string &name, int *width, int *height, bool *hasAlpha,
-                                            bool remote, const std::string &namedIn) const
+unsigned char *SgTextureManager::LoadPixels(const std::string &given, int *width, int *height, bool *hasAlpha,
+                                            bool remote, const std::string &namedIn, std::string *why) const
 {
     // The search folders (the scene's own first) come before the folder the
     // program runs in: a name in a scene means the file beside the scene.
     // Before them all comes the folder of the file that gave the name: a
-    // file inlined from elsewhere names its pictures beside itself.
+    // file inlined from elsewhere names its pictures beside itself. A
+    // "file:" address is the path of this machine it holds.
+    const std::string name = SgExternalFile::LocalName(given);
     unsigned char *pixels = nullptr;
     if (remote || !UrlDownloader::IsUrl(name)) {
         std::vector<std::string> folders;
@@ -297,10 +300,10 @@ unsigned char *SgTextureManager::LoadPixels(const std::string &name, int *width,
                 folders.push_back(m_searchFolders[i]);
         std::string found;
         if (FileUtil::FindFileInDirList(folders, name, found))
-            pixels = ReadImagePow2(found.c_str(), width, height, hasAlpha);
+            pixels = ReadImagePow2(found.c_str(), width, height, hasAlpha, why);
     }
     if (!pixels)
-        pixels = ReadImagePow2(name.c_str(), width, height, hasAlpha);
+        pixels = ReadImagePow2(name.c_str(), width, height, hasAlpha, why);
     if (!pixels)
         return nullptr;
     if (!PixelBytes(*width, *height)) {
@@ -320,15 +323,18 @@ void SgTextureManager::Load(int index, SgTexture2D *node)
     SgDocument *document = node ? node->GetDocument() : nullptr;
     const bool remote = document && document->Files().IsRemoteContentAllowed();
     bool fileAlpha = false;
-    unsigned char *pixels = LoadPixels(name, &width, &height, &fileAlpha, remote, node ? node->GetReadFile() : "");
+    // The reader's reason is said here, with where the scene names the file.
+    std::string why;
+    unsigned char *pixels =
+        LoadPixels(name, &width, &height, &fileAlpha, remote, node ? node->GetReadFile() : "", &why);
     // Led by where the file gave the texture node, as the reader's messages are.
     const std::string place = node ? node->GetReadPlacePrefix() : std::string();
     if (!pixels && !remote && UrlDownloader::IsUrl(name))
         SgDiagWarning("Texture", "%sSgTextureManager: the texture %s is not downloaded: remote content is off",
                       place.c_str(), name.c_str());
     else if (!pixels)
-        SgDiagWarning("Texture", "%sSgTextureManager: the texture \"%s\" could not be read", place.c_str(),
-                      name.c_str());
+        SgDiagWarning("Texture", "%sSgTextureManager: the texture \"%s\" could not be read%s%s", place.c_str(),
+                      name.c_str(), why.empty() ? "" : ": ", why.c_str());
     StoreImage(index, width, height, pixels, node, fileAlpha);
 }
 

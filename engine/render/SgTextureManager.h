@@ -133,10 +133,11 @@ public:
 private:
     // Reads `name` from the folder of the file `namedIn` that gave it (when
     // one did), else from the search folders, else as given; null on
-    // failure. Addresses (a name or a folder) are fetched only when `remote`
-    // is set.
+    // failure. A "file:" address is the path of this machine it holds.
+    // Addresses (a name or a folder) are fetched only when `remote` is set.
+    // `why`: the reason the picture could not be read, when the reader gave one.
     unsigned char *LoadPixels(const std::string &name, int *width, int *height, bool *hasAlpha, bool remote,
-                              const std::string &namedIn) const;
+                              const std::string &namedIn, std::string *why = nullptr) const;
     void Load(int index, SgTexture2D *node);
     void Hold(SgTexture2D *node);
 

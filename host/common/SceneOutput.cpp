@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/SgPath.h"
@@ -44,12 +46,18 @@ bool ExportTriangles(SgDocument &document, const std::string &path, std::string 
     return SgExportStlAction::ExportPaths(path, paths, &why);
 }
 
-// The shapes' triangles as an Open Inventor text: one point list and one
-// face set for all of them. The triangles come shape by shape from the STL
-// writer (a text character by character), each shape's corners written once
-// as they come and its faces kept, as numbers, in a file beside the output
-// until the point list is whole: nothing of the scene's size is held, so a
-// text of millions of triangles costs its writing only.
+// The shapes' triangles as an Open Inventor text: one point list, then the
+// face sets. The triangles come shape by shape from the STL writer (a text
+// character by character), each shape's corners written once as they come
+// and its faces kept, as numbers, in a file beside the output until the
+// point list is whole: nothing of the scene's size is held, so a text of
+// millions of triangles costs its writing only.
+//
+// A reader that is told a face set is solid culls the faces it sees from
+// behind: that is said only of a shape whose triangles close it and are
+// wound one way, with the winding that faces out; every other shape is of
+// unknown type and drawn from both sides. Consecutive shapes of one kind
+// share a face set. Lines and points follow as a line set and point sets.
 class InventorWriter {
 public:
     bool Open(const std::string &path, const std::string &facesPath, std::string &why)
@@ -62,8 +70,7 @@ public:
         }
         Put("#Inventor V2.1 ascii\n\n");
         Put("# The scene's shapes as triangles in world coordinates, written by fennix.\n");
-        Put("Separator {\n  ShapeHints {\n    vertexOrdering COUNTERCLOCKWISE\n    shapeType SOLID\n  }\n");
-        Put("  Coordinate3 {\n    point [\n");
+        Put("Separator {\n  Coordinate3 {\n    point [\n");
         return Flush(why);
     }
 
@@ -86,6 +93,7 @@ public:
         m_slots.assign(slots, -1);
         m_indices.resize(n);
         const int base = m_points;
+        m_placed.clear();
         for (size_t c = 0; c < n; ++c) {
             const float *p = corners + 3 * c;
             const float x = p[0] + 0.0f, y = p[1] + 0.0f, z = p[2] + 0.0f;  // -0 is 0
@@ -108,6 +116,7 @@ public:
                 m_slots[at] = m_points - base;
                 m_first.resize(size_t(m_points - base) + 1);
                 m_first.back() = int(c);
+                m_placed.insert(m_placed.end(), {double(x), double(y), double(z)});
                 ++m_points;
                 Put("      ");
                 for (int axis = 0; axis < 3; ++axis) {
@@ -122,6 +131,10 @@ public:
             m_indices[c] = base + m_slots[at];
         }
         m_first.clear();
+        const Kind kind = KindOf(count, base);
+        if (m_runs.empty() || m_runs.back().kind != kind)
+            m_runs.push_back({kind, 0});
+        m_runs.back().triangles += size_t(count);
         if (std::fwrite(m_indices.data(), sizeof(int), n, m_faces) != n) {
             why = std::string("cannot write the faces beside the output: ") + std::strerror(errno);
             return false;
@@ -129,35 +142,92 @@ public:
         return m_buffer.size() < kBlock || Flush(why);
     }
 
-    // The face set after the points, and the end.
+    // A polyline or a point set's points: written as points of their own,
+    // so that a point set's are consecutive.
+    bool AddPrimitive(SgExportStlAction::Primitive primitive, const float *points, int count, std::string &why)
+    {
+        if (count > std::numeric_limits<int>::max() - m_points) {
+            why = "the scene has more points than an Open Inventor text can number";
+            return false;
+        }
+        if (primitive == SgExportStlAction::Primitive::kPoints)
+            m_pointSets.push_back({m_points, count});
+        for (int i = 0; i < count; ++i) {
+            Put("      ");
+            for (int axis = 0; axis < 3; ++axis) {
+                char text[32];
+                const auto written = std::to_chars(text, text + sizeof text, points[3 * i + axis],
+                                                   std::chars_format::general, 9);
+                m_buffer.append(text, written.ptr);
+                m_buffer.push_back(axis < 2 ? ' ' : ',');
+            }
+            m_buffer.push_back('\n');
+            if (primitive == SgExportStlAction::Primitive::kPolyline)
+                m_lineIndex.push_back(m_points);
+            ++m_points;
+        }
+        if (primitive == SgExportStlAction::Primitive::kPolyline)
+            m_lineIndex.push_back(-1);
+        return m_buffer.size() < kBlock || Flush(why);
+    }
+
+    // The face sets after the points, the lines and points, and the end.
     bool Finish(std::string &why)
     {
-        Put("    ]\n  }\n  IndexedFaceSet {\n    coordIndex [\n");
+        Put("    ]\n  }\n");
         if (std::fflush(m_faces) != 0 || std::fseek(m_faces, 0, SEEK_SET) != 0) {
             why = std::string("cannot read the faces back: ") + std::strerror(errno);
             return false;
         }
         std::vector<int> block(3 * 4096);
-        size_t got = 0;
-        while ((got = std::fread(block.data(), sizeof(int), block.size(), m_faces)) > 0) {
-            for (size_t k = 0; k + 2 < got; k += 3) {
-                Put("      ");
-                for (int i = 0; i < 3; ++i) {
-                    char text[16];
-                    const auto written = std::to_chars(text, text + sizeof text, block[k + size_t(i)]);
-                    m_buffer.append(text, written.ptr);
-                    m_buffer.append(", ");
+        for (const Run &run : m_runs) {
+            Put("  ShapeHints {\n    vertexOrdering ");
+            Put(run.kind == Kind::kUnknown || run.kind == Kind::kSolidCounterclockwise ? "COUNTERCLOCKWISE"
+                                                                                          : "CLOCKWISE");
+            Put("\n    shapeType ");
+            Put(run.kind == Kind::kUnknown ? "UNKNOWN_SHAPE_TYPE" : "SOLID");
+            Put("\n  }\n  IndexedFaceSet {\n    coordIndex [\n");
+            for (size_t left = 3 * run.triangles; left > 0;) {
+                const size_t got = std::fread(block.data(), sizeof(int), std::min(block.size(), left), m_faces);
+                if (got == 0) {
+                    why = "cannot read the faces back";
+                    return false;
                 }
-                m_buffer.append("-1,\n");
+                left -= got;
+                for (size_t k = 0; k + 2 < got; k += 3) {
+                    Put("      ");
+                    for (int i = 0; i < 3; ++i) {
+                        char text[16];
+                        const auto written = std::to_chars(text, text + sizeof text, block[k + size_t(i)]);
+                        m_buffer.append(text, written.ptr);
+                        m_buffer.append(", ");
+                    }
+                    m_buffer.append("-1,\n");
+                }
+                if (m_buffer.size() >= kBlock && !Flush(why))
+                    return false;
             }
-            if (m_buffer.size() >= kBlock && !Flush(why))
-                return false;
+            Put("    ]\n  }\n");
         }
         if (std::ferror(m_faces)) {
             why = "cannot read the faces back";
             return false;
         }
-        Put("    ]\n  }\n}\n");
+        if (!m_lineIndex.empty()) {
+            Put("  IndexedLineSet {\n    coordIndex [\n      ");
+            for (int index : m_lineIndex) {
+                char text[16];
+                const auto written = std::to_chars(text, text + sizeof text, index);
+                m_buffer.append(text, written.ptr);
+                m_buffer.append(index < 0 ? ",\n      " : ", ");
+            }
+            Put("\n    ]\n  }\n");
+        }
+        for (const PointRun &points : m_pointSets)
+            Put(("  PointSet {\n    startIndex " + std::to_string(points.first) + "\n    numPoints " +
+                 std::to_string(points.count) + "\n  }\n")
+                    .c_str());
+        Put("}\n");
         if (!Flush(why))
             return false;
         const bool written = !std::ferror(m_out);
@@ -172,6 +242,60 @@ public:
 
 private:
     static constexpr size_t kBlock = 1 << 16;
+
+    enum class Kind { kUnknown, kSolidCounterclockwise, kSolidClockwise };
+    struct Run {
+        Kind kind;
+        size_t triangles;
+    };
+    struct PointRun {
+        int first;
+        int count;
+    };
+
+    // Whether the shape just numbered (m_indices, `count` triangles) is
+    // closed and wound one way: every edge of a triangle with three distinct
+    // points is met once each way round, by exactly two triangles. Triangles
+    // with two corners on one point enclose nothing and are passed over. The
+    // sign of the volume the triangles enclose tells the winding that faces
+    // out.
+    Kind KindOf(int count, int base)
+    {
+        m_edges.clear();
+        double volume = 0.0;
+        int kept = 0;
+        for (size_t t = 0; t < size_t(count); ++t) {
+            const int *corner = m_indices.data() + 3 * t;
+            if (corner[0] == corner[1] || corner[1] == corner[2] || corner[2] == corner[0])
+                continue;
+            ++kept;
+            for (int i = 0; i < 3; ++i) {
+                const uint64_t from = uint32_t(corner[i]), to = uint32_t(corner[(i + 1) % 3]);
+                if (++m_edges[(from << 32) | to] > 1)
+                    return Kind::kUnknown;
+            }
+            // About the shape's first point: far from the origin the
+            // products of whole coordinates would drown the volume.
+            double a[3], b[3], c[3];
+            for (int axis = 0; axis < 3; ++axis) {
+                a[axis] = m_placed[3 * size_t(corner[0] - base) + size_t(axis)] - m_placed[size_t(axis)];
+                b[axis] = m_placed[3 * size_t(corner[1] - base) + size_t(axis)] - m_placed[size_t(axis)];
+                c[axis] = m_placed[3 * size_t(corner[2] - base) + size_t(axis)] - m_placed[size_t(axis)];
+            }
+            volume += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                      a[2] * (b[0] * c[1] - b[1] * c[0]);
+        }
+        if (kept == 0)
+            return Kind::kUnknown;
+        for (const auto &[edge, uses] : m_edges) {
+            const uint64_t back = (edge >> 32) | (edge << 32);
+            if (m_edges.find(back) == m_edges.end())
+                return Kind::kUnknown;
+        }
+        if (!(volume != 0.0) || !std::isfinite(volume))
+            return Kind::kUnknown;
+        return volume > 0.0 ? Kind::kSolidCounterclockwise : Kind::kSolidClockwise;
+    }
 
     void Put(const char *text) { m_buffer.append(text); }
 
@@ -194,6 +318,14 @@ private:
     std::vector<int> m_slots;
     std::vector<int> m_first;
     std::vector<int> m_indices;
+    // Per shape: its points as numbers, by index less the shape's first, for
+    // the volume; and its directed edges with their uses.
+    std::vector<double> m_placed;
+    std::unordered_map<uint64_t, int> m_edges;
+    // The face sets to write: runs of shapes of one kind, in order.
+    std::vector<Run> m_runs;
+    std::vector<int> m_lineIndex;
+    std::vector<PointRun> m_pointSets;
 };
 
 } // namespace
@@ -250,7 +382,11 @@ bool WriteSceneOutput(SgDocument &document, const std::string &path, SceneOutput
     const auto sink = [&writer](const float *corners, int count, std::string &failure) {
         return writer.Add(corners, count, failure);
     };
-    if (!SgExportStlAction::ExportPaths(paths, sink, &why) || !writer.Finish(why))
+    const auto primitives = [&writer](SgExportStlAction::Primitive primitive, const float *points, int count,
+                                      std::string &failure) {
+        return writer.AddPrimitive(primitive, points, count, failure);
+    };
+    if (!SgExportStlAction::ExportPaths(paths, sink, &why, primitives) || !writer.Finish(why))
         return false;
     if (!inventor.Commit()) {
         why = inventor.GetError();

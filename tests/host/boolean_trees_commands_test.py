@@ -13,6 +13,7 @@ of them as K/N: the trees whose seed leaves K when divided by N (part 0 also tak
 so that the parts run side by side. Prints PASS: or FAIL: with what was seen."""
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -62,8 +63,11 @@ def inventor_volume(path):
     points_text = text[text.index("point [") + 7:text.index("]", text.index("point ["))]
     points = [tuple(float(x) for x in line.strip().rstrip(",").split())
               for line in points_text.strip().splitlines() if line.strip()]
-    index_text = text[text.index("coordIndex [") + 12:text.index("]", text.index("coordIndex ["))]
-    indices = [int(x) for x in index_text.replace(",", " ").split()]
+    # Every face set's triangles: the shapes come in face sets of their own
+    # kind (solid or not); line sets hold no volume.
+    indices = []
+    for block in re.findall(r"IndexedFaceSet \{\s*coordIndex \[([^\]]*)\]", text):
+        indices += [int(x) for x in block.replace(",", " ").split()]
     volume = 0.0
     for k in range(0, len(indices), 4):
         a, b, c = (points[i] for i in indices[k:k + 3])

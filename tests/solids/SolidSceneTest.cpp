@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "engine/actions/SgSaveAction.h"
@@ -209,6 +210,48 @@ TEST_F(SolidScene, FaceSetConversionSharesDuplicatesAndTagsFaces)
     std::unique_ptr<GmGeom> tri(SgSolvane::ConvertToGeom(mixed.get(), 1));
     ASSERT_TRUE(tri);
     EXPECT_EQ(tri->faceCount(), 2 + 1);
+}
+
+// A refused face is said for what it is: an index past the points, or
+// corners that coincide until fewer than three are left.
+TEST_F(SolidScene, MeshConversionSaysWhyEachFaceIsRefused)
+{
+    std::vector<Vec3> p = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    struct Case {
+        const char *what;
+        std::vector<int> index;
+        std::vector<std::string> said;     // parts of the one message; none: no message
+        std::vector<std::string> notSaid;  // what it must not claim
+    } cases[] = {
+        {"two coinciding corners of a triangle", {0, 1, 1, -1, 0, 1, 2, -1},
+         {"1 polygon of \"coordIndex\" refused", "1 with fewer than three distinct corners"},
+         {"past the", "outside"}},
+        {"three coinciding corners", {2, 2, 2, -1}, {"1 with fewer than three distinct corners"}, {"past the"}},
+        {"a quad with two coinciding corners is a triangle", {0, 1, 1, 2, -1}, {}, {}},
+        {"an index past the points", {0, 1, 7, -1}, {"1 with an index past the 4 points"}, {"distinct"}},
+        {"both", {0, 1, 9, -1, 3, 3, 1, -1, 0, 0, 0, -1, 0, 1, 2, -1},
+         {"3 polygons of \"coordIndex\" refused", "1 with an index past the 4 points",
+          "2 with fewer than three distinct corners"},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SgRef<SgIndexedFaceSet> mesh(new SgIndexedFaceSet);
+        mesh->m_coordIndex.SetVals(static_cast<int>(c.index.size()), c.index.data());
+        SgDiagCapture capture;
+        std::unique_ptr<GmGeom> g(SgSolvane::ConvertToGeom(mesh.get(), 4, p.data()));
+        ASSERT_TRUE(g);
+        const std::string said = capture.GetText();
+        if (c.said.empty()) {
+            EXPECT_EQ(said, "");
+            continue;
+        }
+        EXPECT_EQ(capture.Count("Solvane"), 1) << said;
+        for (const std::string &part : c.said)
+            EXPECT_NE(said.find(part), std::string::npos) << "no \"" << part << "\" in " << said;
+        for (const std::string &part : c.notSaid)
+            EXPECT_EQ(said.find(part), std::string::npos) << "\"" << part << "\" in " << said;
+    }
 }
 
 TEST_F(SolidScene, MeshConversionRefusesFacesOutsideItsArrays)

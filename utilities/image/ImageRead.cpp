@@ -115,7 +115,8 @@ void ToBottomUpBgr(unsigned char *pixels, int width, int height, int channels)
 
 // Reads any kind in `channels` bytes a pixel (4 only for PNG, whose alpha
 // comes along); top-down red, green, blue.
-unsigned char *ReadTopDown(const char *path, ImageKind kind, int channels, int *width, int *height, bool *hasAlpha)
+unsigned char *ReadTopDown(const char *path, ImageKind kind, int channels, int *width, int *height, bool *hasAlpha,
+                           std::string *reason = nullptr)
 {
     switch (kind) {
     case ImageKind::Bmp:
@@ -126,7 +127,9 @@ unsigned char *ReadTopDown(const char *path, ImageKind kind, int channels, int *
         std::string why;
         unsigned char *pixels = channels == 4 ? ReadPngRgba(path, width, height, hasAlpha, &why)
                                               : ReadPng(path, width, height, &why);
-        if (pixels == nullptr)
+        if (pixels == nullptr && reason)
+            *reason = why;
+        else if (pixels == nullptr)
             SgDiagWarning("Image", "%s: %s", path, why.c_str());
         return pixels;
     }
@@ -163,7 +166,7 @@ unsigned char *ImageRead(const char *path, int *width, int *height, int widen)
     return pixels;
 }
 
-unsigned char *ImageReadWithAlpha(const char *path, int *width, int *height, bool *hasAlpha)
+unsigned char *ImageReadWithAlpha(const char *path, int *width, int *height, bool *hasAlpha, std::string *why)
 {
     if (path == nullptr)
         return nullptr;
@@ -173,7 +176,7 @@ unsigned char *ImageReadWithAlpha(const char *path, int *width, int *height, boo
     bool alpha = false;
     unsigned char *pixels = nullptr;
     if (kind == ImageKind::Png) {
-        pixels = ReadTopDown(path, kind, 4, &w, &h, &alpha);
+        pixels = ReadTopDown(path, kind, 4, &w, &h, &alpha, why);
         if (pixels == nullptr)
             return nullptr;
         ToBottomUpBgr(pixels, w, h, 4);
@@ -228,11 +231,11 @@ unsigned char *GL_ScaleImage(int widthIn, int heightIn, int widthOut, int height
     return out;
 }
 
-unsigned char *ReadImagePow2(const char *path, int *width, int *height, bool *hasAlpha)
+unsigned char *ReadImagePow2(const char *path, int *width, int *height, bool *hasAlpha, std::string *why)
 {
     int fileWidth = 0;
     int fileHeight = 0;
-    unsigned char *pixels = ImageReadWithAlpha(path, &fileWidth, &fileHeight, hasAlpha);
+    unsigned char *pixels = ImageReadWithAlpha(path, &fileWidth, &fileHeight, hasAlpha, why);
     if (pixels == nullptr)
         return nullptr;
     const int maxTextureSize = GLMaxTextureSize();

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "utilities/BrannicExport.h"
 // Reading BMP, JPEG and PNG pictures into pixel buffers laid out for OpenGL, and
 // resizing them for textures and thumbnails.
@@ -23,13 +25,18 @@ BRANNIC_API unsigned char *ImageRead(const char *path, int *width, int *height, 
 // The same in 4-byte pixels blue, green, red, alpha: the alpha of a PNG
 // file that gives one (an alpha channel or a transparency chunk), full
 // otherwise. `hasAlpha` (when not null) tells whether the file gave alpha.
-BRANNIC_API unsigned char *ImageReadWithAlpha(const char *path, int *width, int *height, bool *hasAlpha);
+// With `why`, the reason a picture could not be read is put there for the
+// caller to say (with what it knows of where the name came from) instead of
+// being reported here.
+BRANNIC_API unsigned char *ImageReadWithAlpha(const char *path, int *width, int *height, bool *hasAlpha,
+                                              std::string *why = nullptr);
 
 // Reads 4-byte pixels with their alpha (as ImageReadWithAlpha) and scales
 // them to power-of-two sides no larger than the current GL context allows.
 // Needs a current GL context for the scaling; when scaling fails the
 // unscaled picture comes back with the file's size.
-BRANNIC_API unsigned char *ReadImagePow2(const char *path, int *width, int *height, bool *hasAlpha = nullptr);
+BRANNIC_API unsigned char *ReadImagePow2(const char *path, int *width, int *height, bool *hasAlpha = nullptr,
+                                         std::string *why = nullptr);
 
 // A buffer of exactly width x height 4-byte pixels: the file's picture when
 // it has that size, else fitted into it with black borders (fit non-zero) or

@@ -706,6 +706,7 @@ LispOutputCapture::LispOutputCapture() : m_state(&Lisp())
 {
     if (m_state->m_captureNesting++ == 0) {
         m_state->m_captured.clear();
+        m_state->m_capturedLead.clear();
         m_state->m_capturedCut = false;
     }
 }
@@ -729,8 +730,17 @@ LispOutputCapture::~LispOutputCapture()
         text += "\n(printed output cut after " + std::to_string(kLispFormulaOutputCap) + " characters)";
         s.m_capturedCut = false;
     }
+    std::string lead;
+    lead.swap(s.m_capturedLead);
     if (!text.empty())
-        SgDiagWarning("Lisp", "%s", text.c_str());
+        SgDiagWarning("Lisp", "%s%s", lead.c_str(), text.c_str());
+}
+
+void LispOutputCapture::SetLead(const std::string &lead)
+{
+    // The outermost evaluation says whose formula it is.
+    if (m_state->m_captureNesting == 1)
+        m_state->m_capturedLead = lead;
 }
 
 void LispOutputCapture::Drop()

@@ -287,6 +287,9 @@ public:
 
     // Forgets what was captured so far (said before, and to be said once).
     void Drop();
+    // What the message leads with ("file:line: " of the formula's node);
+    // taken from the outermost capture only.
+    void SetLead(const std::string &lead);
 
 private:
     LispState *m_state;
@@ -313,6 +316,8 @@ public:
 
     bool Refused() const { return m_refused; }
     void DropOutput() { m_capture.Drop(); }
+    // Where the formula's node stands in its file, leading what it says.
+    void SetLead(const std::string &lead) { m_capture.SetLead(lead); }
 
 private:
     LispContextScope m_context;

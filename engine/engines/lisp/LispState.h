@@ -252,6 +252,8 @@ struct NODARA_API LispState {
     // diagnostics as one message when the evaluation ends.
     int m_captureNesting = 0;
     std::string m_captured;
+    // "file:line: " of the node whose formula runs, leading its message.
+    std::string m_capturedLead;
     bool m_capturedCut = false;
     bool m_forceCapture = false;
     bool m_quietCollections = false; // no statistics from automatic collections

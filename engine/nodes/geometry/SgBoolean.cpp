@@ -12,6 +12,18 @@
 #include "engine/core/SgStateAccessors.h"
 #include "platform/SgDiagnostics.h"
 
+namespace {
+
+// How a message names the node: where its file gave it, its kind and its
+// name when it has one ("scene.kvrx:12: SgBoolean 'cut'").
+std::string Lead(const SgBoolean &node)
+{
+    return node.GetReadPlacePrefix() + "SgBoolean" +
+           (node.GetName().empty() ? std::string() : " '" + node.GetName() + "'");
+}
+
+} // namespace
+
 int SgBoolean::s_iBoolAactions[SgBoolean::kEngineCount] = {0, 0, 0};
 
 bool SgBoolean::RegisterEngine(int engine, int actionClassId)
@@ -66,8 +78,8 @@ int SgBoolean::GetActionID() const
     if (!IsValidEngine(engine)) {
         if (m_iReportedEngine != engine) {
             m_iReportedEngine = engine;
-            SgDiagWarning("Geometry", "SgBoolean '%s': booleanEngine %d is not an engine (0..%d); nothing is built",
-                          GetName().c_str(), engine, kEngineCount - 1);
+            SgDiagWarning("Geometry", "%s: booleanEngine %d is not an engine (0..%d); nothing is built",
+                          Lead(*this).c_str(), engine, kEngineCount - 1);
         }
         return 0;
     }
@@ -75,8 +87,8 @@ int SgBoolean::GetActionID() const
         if (m_iReportedEngine != engine) {
             m_iReportedEngine = engine;
             SgDiagWarning("Geometry",
-                          "SgBoolean '%s': no library registered booleanEngine %d in this program; nothing is built",
-                          GetName().c_str(), engine);
+                          "%s: no library registered booleanEngine %d in this program; nothing is built",
+                          Lead(*this).c_str(), engine);
         }
         return 0;
     }
@@ -91,9 +103,9 @@ int SgBoolean::GetValidOperation() const
     if (m_iReportedOperation != operation) {
         m_iReportedOperation = operation;
         SgDiagWarning("Geometry",
-                      "SgBoolean '%s': operation %d is not 0..3 (union, intersection, difference from the first or "
+                      "%s: operation %d is not 0..3 (union, intersection, difference from the first or "
                       "the last operand); nothing is built",
-                      GetName().c_str(), operation);
+                      Lead(*this).c_str(), operation);
     }
     return -1;
 }
@@ -127,9 +139,9 @@ void SgBoolean::OnChange(SgField *field)
         const int operation = m_operation.Get();
         if (!IsValidOperation(operation)) {
             SgDiagWarning("Geometry",
-                          "SgBoolean '%s': operation %d refused (0 union, 1 intersection, 2 and 3 difference); it "
+                          "%s: operation %d refused (0 union, 1 intersection, 2 and 3 difference); it "
                           "stays %d",
-                          GetName().c_str(), operation, m_iLastOperation);
+                          Lead(*this).c_str(), operation, m_iLastOperation);
             const int kept = m_iLastOperation;
             m_operation.SetValuePtr(&kept, -1, false, true);
             return;
@@ -138,8 +150,8 @@ void SgBoolean::OnChange(SgField *field)
     } else if (field == &m_booleanEngine) {
         const int engine = m_booleanEngine.Get();
         if (!IsValidEngine(engine)) {
-            SgDiagWarning("Geometry", "SgBoolean '%s': booleanEngine %d refused (engines are 0..%d); it stays %d",
-                          GetName().c_str(), engine, kEngineCount - 1, m_iLastEngine);
+            SgDiagWarning("Geometry", "%s: booleanEngine %d refused (engines are 0..%d); it stays %d",
+                          Lead(*this).c_str(), engine, kEngineCount - 1, m_iLastEngine);
             const int kept = m_iLastEngine;
             m_booleanEngine.SetValuePtr(&kept, -1, false, true);
             return;
@@ -202,8 +214,8 @@ SgShape *SgBoolean::Evaluate(SgAction *action)
     }
     SgAction *engine = SgAction::Create(id);
     if (!engine) {
-        SgDiagError("Geometry", "SgBoolean '%s': the action of booleanEngine %d could not be made; nothing is built",
-                    GetName().c_str(), m_booleanEngine.Get());
+        SgDiagError("Geometry", "%s: the action of booleanEngine %d could not be made; nothing is built",
+                    Lead(*this).c_str(), m_booleanEngine.Get());
         return nullptr;
     }
     SgState *inner = engine->GetState();
@@ -216,7 +228,7 @@ SgShape *SgBoolean::Evaluate(SgAction *action)
         engine->Apply(this);
         engine->PopState();
     } catch (const std::exception &error) {
-        SgDiagError("Geometry", "SgBoolean '%s': %s; nothing is built", GetName().c_str(), error.what());
+        SgDiagError("Geometry", "%s: %s; nothing is built", Lead(*this).c_str(), error.what());
     }
     SgShape *result = GetResultCache();
     ExtendStateContext(state);

@@ -1,6 +1,7 @@
 #include "engine/nodes/geometry/SgExternalFile.h"
 
 #include <array>
+#include <cctype>
 #include <filesystem>
 
 #include "engine/core/SgAction.h"
@@ -106,6 +107,48 @@ bool SgExternalFile::IsRemoteName(const std::string &name)
     return name.rfind("http://", 0) == 0 || name.rfind("https://", 0) == 0 || name.rfind("www.", 0) == 0;
 }
 
+bool SgExternalFile::IsFileAddress(const std::string &name)
+{
+    static const char kScheme[] = "file:";
+    if (name.size() < sizeof kScheme - 1)
+        return false;
+    for (size_t i = 0; i + 1 < sizeof kScheme; ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) != kScheme[i])
+            return false;
+    return true;
+}
+
+std::string SgExternalFile::LocalName(const std::string &name)
+{
+    if (!IsFileAddress(name))
+        return name;
+    std::string rest = name.substr(5);
+    if (rest.rfind("//", 0) == 0) {
+        // An authority: none or "localhost" is this machine; another host's
+        // name stays in the path, which then names nothing here.
+        const size_t slash = rest.find('/', 2);
+        const std::string host = rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
+        if (host.empty() || host == "localhost")
+            rest = slash == std::string::npos ? std::string("/") : rest.substr(slash);
+    }
+    std::string path;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const auto hex = [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                   : std::isxdigit(static_cast<unsigned char>(c))
+                       ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
+                       : -1;
+        };
+        if (rest[i] == '%' && i + 2 < rest.size() && hex(rest[i + 1]) >= 0 && hex(rest[i + 2]) >= 0) {
+            path.push_back(static_cast<char>(hex(rest[i + 1]) * 16 + hex(rest[i + 2])));
+            i += 2;
+        } else {
+            path.push_back(rest[i]);
+        }
+    }
+    return path;
+}
+
 SgExternalFile::SgExternalFile()
 {
     AddField(m_filename, "filename");
@@ -129,7 +172,7 @@ std::string SgExternalFile::ResolveLocal() const
 {
     if (!m_localFile.empty())
         return m_localFile;
-    const std::string name = m_filename.Get(true);
+    const std::string name = LocalName(m_filename.Get(true));
     if (IsRemoteName(name))
         return {};
     const std::string naming = GetReadFile();

@@ -51,6 +51,12 @@ class NODARA_API SgExternalFile : public SgGeometricShape {
 
     // Whether a name is an address to download rather than a local path.
     static bool IsRemoteName(const std::string &name);
+    // Whether a name is a "file:" address (any letter case).
+    static bool IsFileAddress(const std::string &name);
+    // The path of this machine a "file:" address names, its %XX codes
+    // decoded: "file:///a/b", "file://localhost/a/b" and "file:/a/b" are
+    // "/a/b", "file:a/b" is the relative "a/b". Any other name as it is.
+    static std::string LocalName(const std::string &name);
 
     SgExternalFile();
 

@@ -40,14 +40,18 @@ int SgExtrude::ClampedCount(const SgNode *node, const char *field, int value, in
     if (value > kMaxCount) {
         // Shapes are built from the product of two such counts: a sphere of
         // 4000 segments would take gigabytes and minutes.
-        SgDiagWarning("Geometry", "%s%s%s: \"%s\" %d is above %d; %d is used",
-                      node ? node->GetClassName() : "shape", node && !node->GetName().empty() ? " " : "",
+        SgDiagWarning("Geometry", "%s%s%s%s: \"%s\" %d is above %d; %d is used",
+                      node ? node->GetReadPlacePrefix().c_str() : "", node ? node->GetClassName() : "shape",
+                      node && !node->GetName().empty() ? " " : "",
                       node ? node->GetName().c_str() : "", field, value, kMaxCount, kMaxCount);
         return kMaxCount;
     }
     if (value >= minimum)
         return value;
-    SgDiagWarning("Geometry", "%s%s%s: \"%s\" %d is below %d; %d is used", node ? node->GetClassName() : "shape",
+    // Led by where the file gave the node, as the reader's messages are:
+    // the value is met when the shape is built, after the read.
+    SgDiagWarning("Geometry", "%s%s%s%s: \"%s\" %d is below %d; %d is used",
+                  node ? node->GetReadPlacePrefix().c_str() : "", node ? node->GetClassName() : "shape",
                   node && !node->GetName().empty() ? " " : "", node ? node->GetName().c_str() : "", field, value,
                   minimum, minimum);
     return minimum;

@@ -14,6 +14,14 @@
 
 namespace {
 
+// How a message names the node: where its file gave it, its kind and its
+// name when it has one ("scene.kvrx:12: SgSkeleton 'roof'").
+std::string Lead(const SgSkeleton &node)
+{
+    return node.GetReadPlacePrefix() + "SgSkeleton" +
+           (node.GetName().empty() ? std::string() : " '" + node.GetName() + "'");
+}
+
 // Twice the signed area of a loop in XY.
 double LoopArea(const Vec3 *points, int count)
 {
@@ -76,7 +84,7 @@ void SgSkeleton::DoExtrude(SgFaceSet *faceSet, SgAction *)
     SgGenPolyLine *profile = GetProfile();
     if (!profile) {
         m_buildFailure = "no profile to build a roof over";
-        SgDiagWarning("Geometry", "SgSkeleton '%s': no profile to build a roof over", GetName().c_str());
+        SgDiagWarning("Geometry", "%s: no profile to build a roof over", Lead(*this).c_str());
         return;
     }
     profile->sample(-1);
@@ -96,7 +104,7 @@ void SgSkeleton::DoExtrude(SgFaceSet *faceSet, SgAction *)
     }
     if (loops.empty()) {
         m_buildFailure = "the profile has no loop to roof";
-        SgDiagWarning("Geometry", "SgSkeleton '%s': the profile has no loop to roof", GetName().c_str());
+        SgDiagWarning("Geometry", "%s: the profile has no loop to roof", Lead(*this).c_str());
         return;
     }
     int holes = 0;
@@ -120,13 +128,13 @@ void SgSkeleton::DoExtrude(SgFaceSet *faceSet, SgAction *)
                                                         AddRoofVertex, AddRoofFace, AddRoofTexCoord, &report);
         if (height < 0.0) {
             m_buildFailure = "no roof over profile loop " + std::to_string(l) + ": " + report.error;
-            SgDiagWarning("Geometry", "SgSkeleton '%s': no roof over profile loop %d: %s", GetName().c_str(),
+            SgDiagWarning("Geometry", "%s: no roof over profile loop %d: %s", Lead(*this).c_str(),
                           int(l), report.error.c_str());
         }
     }
     if (holes > 0)
-        SgDiagInfo("Geometry", "SgSkeleton '%s': %d profile loops lie inside another and are not roofed round",
-                   GetName().c_str(), holes);
+        SgDiagInfo("Geometry", "%s: %d profile loops lie inside another and are not roofed round",
+                   Lead(*this).c_str(), holes);
 }
 
 // What the tools ask of the shape: how a drag sizes it, its handles, its box.

@@ -20,6 +20,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentFiles.h"
+#include "platform/SgDiagHandler.h"
 #include "tests/engine/actions/SceneTextTestSupport.h"
 #include "tests/engine/document/DocumentFileTestSupport.h"
 
@@ -262,44 +263,94 @@ TEST_F(Vrml1StandardDefaultsTest, TheSystemsOwnFilesKeepTheSystemsDefaults)
     }
 }
 
-// What a conversion of another program's file writes states every field
-// whose class default is not the standard's, so that a reader of the
-// standard, which takes its own default for a field left out, reads what
-// the file meant: here the values the class takes by default.
-TEST_F(Vrml1StandardDefaultsTest, TheTextWrittenFromAForeignFileStatesWhatItsReadersWouldTakeOtherwise)
+// The first save of another program's file is already what every later
+// save writes: each field that differs from its class's default, no other.
+// A save of the save, read as this system's own file, gives the same text.
+// Each standard node kind is saved with every field stated at the
+// standard's default, at another value and left out, alone and in pairs of
+// kinds, so that a field whose class default differs from the standard's is
+// met at both.
+std::string SavedTwice(const std::string &foreign, std::string &first, std::string &messages)
+{
+    TempFolder folder;
+    WriteAll(folder / "foreign.wrl", foreign);
+    SgDiagCapture capture;
+    DocumentPtr document = NewDocument();
+    if (document->Files().OpenFile((folder / "foreign.wrl").string().c_str(), true) != SgDocumentFiles::kReadDone) {
+        messages = capture.GetText();
+        return {};
+    }
+    if (document->Files().Save((folder / "first.wrl").string().c_str(), "wrl") != 1)
+        return {};
+    first = ReadAll(folder / "first.wrl");
+    DocumentPtr again = NewDocument();
+    if (again->Files().OpenFile((folder / "first.wrl").string().c_str(), true) != SgDocumentFiles::kReadDone ||
+        again->Files().Save((folder / "second.wrl").string().c_str(), "wrl") != 1) {
+        messages = capture.GetText();
+        return {};
+    }
+    messages = capture.GetText();
+    return ReadAll(folder / "second.wrl");
+}
+
+TEST_F(Vrml1StandardDefaultsTest, TheFirstSaveOfAForeignFileIsAlreadyTheFixpoint)
+{
+    int scenes = 0, differing = 0;
+    const std::vector<StandardNode> &nodes = StandardNodes();
+    for (size_t n = 0; n < nodes.size(); ++n) {
+        const StandardNode &node = nodes[n];
+        const StandardNode &next = nodes[(n + 1) % nodes.size()];
+        std::vector<std::string> bodies = {Block(node, "", "", ""), std::string(node.keyword) + " { }\n",
+                                           Block(node, "", "", "") + Block(next, "", "", "")};
+        for (const StandardField &field : node.fields) {
+            bodies.push_back(Block(node, "", field.field, field.standardDefault));
+            bodies.push_back(Block(node, field.field, "", ""));
+        }
+        for (const std::string &body : bodies) {
+            SCOPED_TRACE(body);
+            ++scenes;
+            std::string first, messages;
+            const std::string second = SavedTwice(kForeign + "Separator {\n" + body + "}\n", first, messages);
+            ASSERT_FALSE(first.empty()) << messages;
+            if (second != first) {
+                ++differing;
+                ADD_FAILURE() << "the save of the save differs; first:\n" << first << "second:\n" << second;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << "of " << scenes << " scenes";
+    EXPECT_GE(scenes, 200);
+}
+
+// What the first save meant, a later read takes as meant: the same scene
+// as the system's own text that states the values.
+TEST_F(Vrml1StandardDefaultsTest, TheFirstSaveOfAForeignFileReadsBackAsTheSceneItMeant)
 {
     const struct {
         const char *block;
-        const char *stated; // a line of the written text
-        const char *own;    // the same scene in the system's own text
+        const char *own;  // the same scene in the system's own text
     } cases[] = {
-        {"Material { shininess 0 }", "shininess [0]", "Material { shininess 0 }"},
-        {"DirectionalLight { direction 0 0 1 }", "direction (0,0,1)", "DirectionalLight { direction 0 0 1 scope 2 }"},
-        {"PointLight { location 0 0 0 }", "location (0,0,0)", "PointLight { location 0 0 0 scope 2 }"},
-        {"Switch { whichChild 0 }", "whichChild 0", "Switch { whichChild 0 }"},
+        {"Material { shininess 0 }", "Material { shininess 0 }"},
+        {"Material { }", "Material { shininess 0.2 }"},
+        {"DirectionalLight { direction 0 0 1 }", "DirectionalLight { direction 0 0 1 scope 2 }"},
+        {"PointLight { location 0 0 0 }", "PointLight { location 0 0 0 scope 2 }"},
+        {"Switch { whichChild 0 }", "Switch { whichChild 0 }"},
+        {"Switch { }", "Switch { whichChild -1 }"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.block);
         TempFolder folder;
         WriteAll(folder / "foreign.wrl", kForeign + c.block + "\n");
-        WriteAll(folder / "own.kvrx", kOwn + c.block + "\n");
         WriteAll(folder / "same.kvrx", kOwn + c.own + "\n");
         DocumentPtr foreign = NewDocument();
         ASSERT_EQ(foreign->Files().OpenFile((folder / "foreign.wrl").string().c_str(), true), SgDocumentFiles::kReadDone);
         const std::string text = SavedText(*foreign, "wrl");
-        EXPECT_NE(text.find(c.stated), std::string::npos) << text;
-        // The system's own file says nothing of a class default.
-        DocumentPtr own = NewDocument();
-        ASSERT_EQ(own->Files().OpenFile((folder / "own.kvrx").string().c_str(), true), SgDocumentFiles::kReadDone);
-        const std::string ownText = SavedText(*own);
-        EXPECT_EQ(ownText.find(c.stated), std::string::npos) << ownText;
-        // And what was written reads back to the same scene.
         WriteAll(folder / "written.kvrx", text);
         DocumentPtr again = NewDocument();
         ASSERT_EQ(again->Files().OpenFile((folder / "written.kvrx").string().c_str(), true), SgDocumentFiles::kReadDone);
         DocumentPtr same = NewDocument();
         ASSERT_EQ(same->Files().OpenFile((folder / "same.kvrx").string().c_str(), true), SgDocumentFiles::kReadDone);
-        EXPECT_EQ(SavedText(*again), SavedText(*same));
+        EXPECT_EQ(SavedText(*again), SavedText(*same)) << text;
     }
 }
 

@@ -1100,6 +1100,73 @@ TEST_F(Vrml1StandardNodesTest, RelativeNamesAreRebasedToTheSavedFilesFolder)
     }
 }
 
+// A "file:" address names a file of this machine: an inline reads it as
+// the path it holds, and a save into another folder keeps an absolute one
+// as it is and moves a relative one with the file. An anchor's relative
+// address moves with the file as an inline's name does; its place in the
+// target ("#..."), addresses and absolute names stay as they are.
+TEST_F(Vrml1StandardNodesTest, FileAddressesAreLocalAndAnchorsMoveWithTheFile)
+{
+    TempFolder folder;
+    fs::create_directories(folder / "inl" / "sub");
+    fs::create_directories(folder / "out");
+    WriteAll(folder / "inl" / "sub" / "part.wrl", kForeign + "Translation { translation 0 7 0 } Cube { }\n");
+    WriteAll(folder / "inl" / "part two.wrl", kForeign + "Translation { translation 0 -7 0 } Cube { }\n");
+    const std::string absolute = fs::absolute(folder / "inl").generic_string();
+    struct Case {
+        const char *what;
+        std::string node;     // "WWWInline" or "WWWAnchor"
+        std::string name;     // as the file gives it
+        std::string written;  // as the save into out/ writes it
+        Range<Vec3f> box;     // of an inline's content; empty: not read
+    };
+    const Range<Vec3f> up(Vec3f(-1, 6, -1), Vec3f(1, 8, 1));
+    const Range<Vec3f> down(Vec3f(-1, -8, -1), Vec3f(1, -6, 1));
+    const Case cases[] = {
+        {"an absolute file address", "WWWInline", "file://" + absolute + "/sub/part.wrl",
+         "file://" + absolute + "/sub/part.wrl", up},
+        {"a file address of this host", "WWWInline", "file://localhost" + absolute + "/sub/part.wrl",
+         "file://localhost" + absolute + "/sub/part.wrl", up},
+        {"a file address with a coded space", "WWWInline", "file://" + absolute + "/part%20two.wrl",
+         "file://" + absolute + "/part%20two.wrl", down},
+        {"a relative file address", "WWWInline", "file:sub/part.wrl", "file:../inl/sub/part.wrl", up},
+        {"an anchor's relative name", "WWWAnchor", "sub/page.wrl", "../inl/sub/page.wrl", {}},
+        {"an anchor's relative name and place", "WWWAnchor", "sub/page.wrl#top", "../inl/sub/page.wrl#top", {}},
+        {"an anchor's place alone", "WWWAnchor", "#top", "#top", {}},
+        {"an anchor's address", "WWWAnchor", "http://example.invalid/a.wrl", "http://example.invalid/a.wrl", {}},
+        {"an anchor's mail address", "WWWAnchor", "mailto:someone@example.invalid",
+         "mailto:someone@example.invalid", {}},
+        {"an anchor's absolute file address", "WWWAnchor", "file:///elsewhere/a.wrl", "file:///elsewhere/a.wrl", {}},
+        {"an anchor's absolute name", "WWWAnchor", "/elsewhere/a.wrl", "/elsewhere/a.wrl", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(folder / "inl" / "main.wrl",
+                 kForeign + "Separator {\n " + c.node + " { name \"" + c.name + "\" }\n}\n");
+        SgDiagCapture capture;
+        DocumentPtr document = NewDocument();
+        ASSERT_EQ(document->Files().OpenFile((folder / "inl" / "main.wrl").string().c_str(), true),
+                  SgDocumentFiles::kReadDone)
+            << capture.GetText();
+        if (c.node == "WWWInline") {
+            EXPECT_TRUE(SgExternalFileLoader::UnreadInlines(document->GetRoot()).empty()) << capture.GetText();
+            EXPECT_TRUE(BoxNear(BoxOf(document->GetRoot()), Vec3(c.box.GetMin()), Vec3(c.box.GetMax())));
+        }
+        const fs::path target = folder / "out" / "main.wrl";
+        ASSERT_EQ(document->Files().Save(target.string().c_str(), "wrl"), 1);
+        const std::string text = ReadAll(target);
+        EXPECT_NE(text.find("name \"" + c.written + "\""), std::string::npos) << "wanted " << c.written << " in\n"
+                                                                              << text;
+        if (c.node != "WWWInline")
+            continue;
+        // The saved file finds what it inlines from its own folder.
+        DocumentPtr again = NewDocument();
+        ASSERT_EQ(again->Files().OpenFile(target.string().c_str(), true), SgDocumentFiles::kReadDone) << text;
+        EXPECT_TRUE(SgExternalFileLoader::UnreadInlines(again->GetRoot()).empty()) << text;
+        EXPECT_TRUE(BoxNear(BoxOf(again->GetRoot()), Vec3(c.box.GetMin()), Vec3(c.box.GetMax()))) << text;
+    }
+}
+
 TEST_F(Vrml1StandardNodesTest, StlPartsAreReadByTheEngineAndAMissingOneIsNamed)
 {
     TempFolder folder;

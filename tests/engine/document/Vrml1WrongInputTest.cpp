@@ -115,31 +115,44 @@ TEST_F(Vrml1WrongInputTest, TheSecondDialectIsTheOneThatNamesItsVersion)
 
 TEST_F(Vrml1WrongInputTest, AValidHeaderBeforeTextOfNoNodeIsNoScene)
 {
+    // `said`: the one message of a scene read beside what is passed over,
+    // and its line; or the reason a text of no scene is refused.
     const struct {
         const char *what;
         std::string body;
         bool scene;
+        std::string said;
+        int line;
     } cases[] = {
-        {"nothing", "", true},
-        {"a comment", "# nothing but this\n", true},
-        {"100 KB of words", Garbage(100 * 1024), false},
-        {"one word", "hello\n", false},
-        {"closing brackets", "} } ] }\n", false},
-        {"an unknown block of nothing", "Gadget { size 3 }\n", false},
-        {"an unknown block with a node", "Gadget { Cube { } }\n", true},
-        {"a node, then words", "Separator { Cube { } }\nhello there\n", true},
-        {"a node, then a closing bracket too many", "Separator { Cube { } }\n}\n", true},
+        {"nothing", "", false, "the file holds nothing after its header", 1},
+        {"a comment", "# nothing but this\n", false, "the file holds nothing after its header", 1},
+        {"blank lines", "\n\n   \n", false, "the file holds nothing after its header", 1},
+        {"100 KB of words", Garbage(100 * 1024), false, "nothing after the header is a node", 2},
+        {"one word", "hello\n", false, "nothing after the header is a node", 2},
+        {"closing brackets", "} } ] }\n", false, "nothing after the header is a node", 2},
+        {"an unknown block of nothing", "Gadget { size 3 }\n", false, "nothing after the header is a node", 2},
+        {"an unknown block with a node", "Gadget { Cube { } }\n", true, "Unknown node type: Gadget", 2},
+        {"a node, then words", "Separator { Cube { } }\nhello there\n", true, "Unknown node type: there", 4},
+        {"a node, then a closing bracket too many", "Separator { Cube { } }\n}\n", true,
+         "\"}\" closes no block; passed over", 3},
+        {"a node, then closing brackets", "Separator {\n Cube { }\n}\n\n}}]}\n", true,
+         "\"}\" closes no block, nor do 3 more brackets after it; passed over", 6},
+        {"a node alone", "Separator { Cube { } }\n", true, "", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const Read read = ReadText(kHeader + c.body);
         EXPECT_EQ(read.ok, c.scene) << read.report;
-        if (!c.scene) {
-            ASSERT_FALSE(read.messages.empty());
-            EXPECT_NE(read.messages.back().text.find("No scene could be read"), std::string::npos) << read.report;
-            EXPECT_TRUE(read.messages.back().error);
-            EXPECT_EQ(read.messages.back().line, 2) << "the line of the first word passed over";
+        if (c.said.empty()) {
+            EXPECT_TRUE(read.messages.empty()) << read.report;
+        } else {
+            ASSERT_FALSE(read.messages.empty()) << "nothing said";
+            EXPECT_NE(read.messages.back().text.find(c.said), std::string::npos) << read.report;
+            EXPECT_EQ(read.messages.back().line, c.line) << read.report;
+            EXPECT_EQ(read.messages.back().error, !c.scene) << read.report;
         }
+        if (!c.scene)
+            EXPECT_NE(read.messages.back().text.find("No scene could be read"), std::string::npos) << read.report;
         // The document reads the same way and is left as it was.
         TempFolder folder;
         WriteAll(folder / "scene.wrl", kHeader + c.body);
@@ -150,12 +163,86 @@ TEST_F(Vrml1WrongInputTest, AValidHeaderBeforeTextOfNoNodeIsNoScene)
     }
 }
 
+// This system's own text of an empty scene is a scene: it reads back.
+TEST_F(Vrml1WrongInputTest, TheSystemsOwnSaveOfAnEmptySceneReadsBack)
+{
+    TempFolder folder;
+    DocumentPtr empty = NewDocument();
+    ASSERT_EQ(empty->Files().Save((folder / "empty.kvrx").string().c_str(), "kvrx"), 1);
+    DocumentPtr again = NewDocument();
+    RecordingNotifier notifier;
+    EXPECT_EQ(again->Files().OpenFile((folder / "empty.kvrx").string().c_str(), true), SgDocumentFiles::kReadDone)
+        << notifier.All() << ReadAll(folder / "empty.kvrx");
+    const Read own = ReadText("#VRML V1.0 ascii 102\n");
+    EXPECT_TRUE(own.ok) << own.report;
+}
+
+// A value the standard allows no node of its kind is named with its node and
+// line, and kept as given.
+TEST_F(Vrml1WrongInputTest, AValueOutsideTheStandardsRangeIsNamedAndKept)
+{
+    const struct {
+        const char *block;
+        std::string said;  // empty: nothing to say
+    } cases[] = {
+        {"Material { shininess 2 }", "Material: shininess 2 is outside 0 to 1"},
+        {"Material { shininess -0.5 }", "Material: shininess -0.5 is outside 0 to 1"},
+        {"Material { shininess 1.02 }", "Material: shininess 1.02 is outside 0 to 1"},
+        {"Material { shininess 1 transparency 0 }", ""},
+        {"Material { diffuseColor 2 0 0 }", "Material: diffuseColor 2 is outside 0 to 1"},
+        {"Material { diffuseColor [0 0 0, 1 1 1, 0 -1 0, 3 0 0] }",
+         "Material: diffuseColor -1 is outside 0 to 1 (2 of its 12 values are)"},
+        {"Material { emissiveColor 0 0 1.5 transparency 7 }",
+         "Material: emissiveColor 1.5 is outside 0 to 1; transparency 7 is outside 0 to 1"},
+        {"Material { ambientColor 0.2 0.2 0.2 specularColor 1 1 1 }", ""},
+        {"Sphere { radius -1 }", "Sphere: radius -1 is below 0"},
+        {"Sphere { radius 0 }", ""},
+        {"Cone { bottomRadius -2 }", "Cone: bottomRadius -2 is below 0"},
+        {"Cylinder { height -3 }", "Cylinder: height -3 is below 0"},
+        {"Cube { width -1 }", "Cube: width -1 is below 0"},
+        {"DirectionalLight { intensity 2 }", "DirectionalLight: intensity 2 is outside 0 to 1"},
+        {"PointLight { color 1 2 1 }", "PointLight: color 2 is outside 0 to 1"},
+        {"SpotLight { intensity 0.5 color 1 1 1 }", ""},
+        {"Switch { whichChild 5 Cube { } Sphere { } }", "Switch: whichChild 5 names no child (it has 2 children)"},
+        {"Switch { whichChild -2 Cube { } }", "Switch: whichChild -2 names no child (it has 1 child)"},
+        {"Switch { whichChild 1 Cube { } Sphere { } }", ""},
+        {"Switch { whichChild -3 Cube { } }", ""},
+        {"Switch { whichChild -1 }", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.block);
+        const Read read = ReadText(kHeader + "Separator {\n" + c.block + "\n}\n");
+        ASSERT_TRUE(read.ok) << read.report;
+        if (c.said.empty()) {
+            EXPECT_TRUE(read.messages.empty()) << read.report;
+            continue;
+        }
+        ASSERT_EQ(read.messages.size(), 1u) << read.report;
+        EXPECT_NE(read.messages[0].text.find(c.said), std::string::npos) << read.report;
+        EXPECT_NE(read.messages[0].text.find("kept as given"), std::string::npos) << read.report;
+        EXPECT_EQ(read.messages[0].line, 3) << "the node's line";
+    }
+    // The value is kept: a save writes it back.
+    const Read kept = ReadText(kHeader + "Separator { Sphere { radius -1 } }\n");
+    ASSERT_TRUE(kept.ok);
+    SgSphere *sphere = FindFirst<SgSphere>(kept.root.get());
+    ASSERT_NE(sphere, nullptr);
+    EXPECT_EQ(sphere->m_radius.Get(true), -1.0);
+}
+
 // --- Numbers and indices ------------------------------------------------------------
 
 TEST_F(Vrml1WrongInputTest, ANumberNoFieldHoldsIsNamedWithItsField)
 {
+    // A choice names one of the children the switch has.
+    const auto children = [](int count) {
+        std::string text;
+        for (int k = 0; k < count; ++k)
+            text += " Cube { }";
+        return text;
+    };
     const struct {
-        const char *block;
+        std::string block;
         std::string said; // empty: nothing to say
         int whichChild;   // the value read, for the switch cases
     } cases[] = {
@@ -165,8 +252,8 @@ TEST_F(Vrml1WrongInputTest, ANumberNoFieldHoldsIsNamedWithItsField)
          -1},
         {"Switch { whichChild 2.5 }", "The value 2.5 of the field whichChild of Switch is no whole number", -1},
         {"Switch { whichChild 1e39x }", "The value 1e39x of the field whichChild of Switch is no number", -1},
-        {"Switch { whichChild 2.0 }", "", 2},
-        {"Switch { whichChild 1e1 }", "", 10},
+        {"Switch { whichChild 2.0" + children(3) + " }", "", 2},
+        {"Switch { whichChild 1e1" + children(11) + " }", "", 10},
         {"Switch { whichChild -1 }", "", -1},
         {"DirectionalLight { intensity 1e39 }",
          "The value 1e39 of the field intensity of DirectionalLight is out of range (no float holds it)", 0},

@@ -242,6 +242,35 @@ TEST(SgFormulaBoundsTest, AnErringPartFailsTheWholeFormula)
     }
 }
 
+// What a formula of a file says when it fails is said of the place the file
+// gave the node it computes, as the reader's messages are.
+TEST(SgFormulaBoundsTest, AFailingFormulaOfAFileSaysWhereItsNodeStands)
+{
+    const struct {
+        const char *formula;
+        const char *said;
+    } cases[] = {
+        {"(car w)", "Cannot calculate CAR of an atom."},
+        {"(car w)", "the formula failed: (car w)"},
+        {"(if (< w 0) 1)", "the formula gives NIL"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formula);
+        SgDiagCapture diagnostics;
+        DocumentPtr document = Open(OneFormulaScene(c.formula));
+        Width(document.get());
+        bool found = false;
+        for (const SgDiagnostic &d : diagnostics.GetDiagnostics()) {
+            if (d.text.find(c.said) == std::string::npos)
+                continue;
+            found = true;
+            // The cube the formula computes stands on line 15.
+            EXPECT_EQ(d.text.rfind("scene.kvrx:15: ", 0), 0u) << d.text;
+        }
+        EXPECT_TRUE(found) << diagnostics.GetText();
+    }
+}
+
 TEST(SgFormulaBoundsTest, CollectionsInFormulasPrintNoStatistics)
 {
     std::string printed;

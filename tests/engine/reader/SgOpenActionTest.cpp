@@ -269,7 +269,10 @@ TEST_F(SgOpenActionTest, AFileFullOfFaultsReportsTheFirstMessagesAndThenOneLineM
     EXPECT_EQ(reported[0].level, SgDiagLevel::Warning);
     EXPECT_EQ(reported[0].caption, "Warning");
     EXPECT_NE(reported[0].text.find("Unknown node type: Gadget0"), std::string::npos) << reported[0].text;
-    EXPECT_EQ(reported.back().text, "Further messages about busy.kvrx are not shown");
+    // Said with the line where the messages not shown begin (the header and
+    // the separator take the first two lines).
+    EXPECT_EQ(reported.back().text, "busy.kvrx:" + std::to_string(3 + Vrml1InStream::kMaxNotified) +
+                                        ": Further messages about busy.kvrx are not shown");
     EXPECT_EQ(capture.Count("Reader"), capture.Count());
 }
 

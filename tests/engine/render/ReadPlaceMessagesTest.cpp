@@ -85,3 +85,31 @@ TEST(ReadPlaceMessagesTest, TextureAndNormalMessagesNameTheLineOfTheirNode)
     EXPECT_EQ(made->GetReadPlace(), "");
     EXPECT_EQ(made->GetReadPlacePrefix(), "");
 }
+
+// Every message about a texture file that cannot be read is said of the
+// texture's node, whatever kind of picture the name promises: the picture
+// reader's reason goes into that one message.
+TEST(ReadPlaceMessagesTest, EveryMessageOfAMissingTextureNamesItsNode)
+{
+    InitTestClasses();
+    for (const char *name : {"no_such_picture.png", "no_such_picture.bmp", "no_such_picture.jpg",
+                             "no_such_picture"}) {
+        SCOPED_TRACE(name);
+        const std::string text = std::string("#VRML V1.0 ascii 102\nSeparator {\n  Texture2 { filename \"") + name +
+                                 "\" }\n}\n";
+        std::istringstream in(text);
+        Vrml1InStream stream(in, "scene.kvrx");
+        stream.SetNotifyUser(false);
+        SgRef<SgSeparator> root = new SgSeparator;
+        ASSERT_TRUE(SgOpenAction::ReadScene(stream, *root)) << stream.FormatMessages();
+        auto *texture = Find<SgTexture2D>(root.get());
+        ASSERT_NE(texture, nullptr);
+        SgDiagCapture capture;
+        SgTextureManager manager;
+        std::string file = name;
+        manager.GetImage(file, nullptr, nullptr, texture);
+        ASSERT_GT(capture.Count(), 0) << "nothing said of a texture that cannot be read";
+        for (const SgDiagnostic &said : capture.GetDiagnostics())
+            EXPECT_EQ(said.text.rfind("scene.kvrx:3: ", 0), 0u) << said.text;
+    }
+}

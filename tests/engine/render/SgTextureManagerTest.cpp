@@ -150,6 +150,31 @@ TEST_F(SgTextureManagerTest, ARelativeNameIsFoundBesideTheFileThatGaveIt)
     }
 }
 
+// A "file:" address names a picture of this machine: it is read as the
+// path it holds, absolute or beside the scene, its %XX codes decoded.
+TEST_F(SgTextureManagerTest, AFileAddressIsReadAsThePathItHolds)
+{
+    TempDir scene;
+    WriteBmp(scene, "stone wall.bmp", imagetest::Uniform(4, 2, {1, 2, 3}));
+    ASSERT_EQ(m_manager.SetTexturePathesList(FolderOf(scene).c_str()), 1);
+    const std::string folder = std::filesystem::absolute(FolderOf(scene)).generic_string();
+    const std::string names[] = {
+        "file://" + folder + "/stone%20wall.bmp",
+        "file://localhost" + folder + "/stone%20wall.bmp",
+        "FILE:" + folder + "/stone wall.bmp",
+        "file:stone%20wall.bmp",
+    };
+    for (const std::string &given : names) {
+        SCOPED_TRACE(given);
+        std::string name = given;
+        int width = 0, height = 0;
+        Image2 *image = m_manager.GetImage(name, &width, &height, nullptr);
+        ASSERT_NE(image, nullptr);
+        EXPECT_NE(image->GetData(), nullptr) << "the picture was not read";
+        EXPECT_EQ(width, 4);
+    }
+}
+
 TEST_F(SgTextureManagerTest, KeyColourMakesOnlyNearPixelsTransparent)
 {
     // Red 250, 5, 5 lies within 10% of (255, 0, 0); red 200 does not.
