@@ -149,6 +149,8 @@ void CheckNumbers(std::vector<std::string> &said, const char *field, const std::
 void CheckStandardRanges(Vrml1InStream &stream, SgFieldMngr *node, const std::string &keyword, long long line)
 {
     std::vector<std::string> said;
+    // A shape of a negative size is drawn, exported and cut at its magnitude.
+    bool size = false;
     const double kNoLimit = std::numeric_limits<double>::infinity();
     if (auto *material = dynamic_cast<SgMaterial *>(node)) {
         CheckColours(said, "ambientColor", material->m_ambientColor.GetValues());
@@ -162,14 +164,18 @@ void CheckStandardRanges(Vrml1InStream &stream, SgFieldMngr *node, const std::st
         const Color &colour = light->m_color.Get(true);
         CheckRange(said, "color", 3, [&colour](size_t i) { return double(colour[int(i)]); }, 0, 1);
     } else if (auto *sphere = dynamic_cast<SgSphere *>(node)) {
+        size = true;
         CheckValue(said, "radius", sphere->m_radius.Get(true), 0, kNoLimit);
     } else if (auto *cone = dynamic_cast<SgCone *>(node)) {
+        size = true;
         CheckValue(said, "bottomRadius", cone->m_bottomRadius.Get(true), 0, kNoLimit);
         CheckValue(said, "height", cone->m_height.Get(true), 0, kNoLimit);
     } else if (auto *cylinder = dynamic_cast<SgCylinder *>(node)) {
+        size = true;
         CheckValue(said, "radius", cylinder->m_radius.Get(true), 0, kNoLimit);
         CheckValue(said, "height", cylinder->m_height.Get(true), 0, kNoLimit);
     } else if (auto *cube = dynamic_cast<SgCube *>(node)) {
+        size = true;
         CheckValue(said, "width", cube->m_width.Get(true), 0, kNoLimit);
         CheckValue(said, "height", cube->m_height.Get(true), 0, kNoLimit);
         CheckValue(said, "depth", cube->m_depth.Get(true), 0, kNoLimit);
@@ -187,8 +193,10 @@ void CheckStandardRanges(Vrml1InStream &stream, SgFieldMngr *node, const std::st
     std::string text = keyword + ": ";
     for (size_t i = 0; i < said.size(); ++i)
         text += (i > 0 ? "; " : "") + said[i];
-    stream.ReportAtLine(text + "; the standard allows no such value, and it is kept as given", "Warning", line,
-                        false);
+    text += "; the standard allows no such value, and it is kept as given";
+    if (size)
+        text += " (the shape takes its magnitude)";
+    stream.ReportAtLine(text, "Warning", line, false);
 }
 
 SgOpenAction::ParametricReader s_parametricReader = nullptr;

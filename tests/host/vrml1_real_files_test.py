@@ -26,7 +26,7 @@ SIZE = "48x48"
 
 # A message names its file: a path with a known extension (and the line)
 # after the word that says how grave it is.
-PLACED = re.compile(r"^((Warning|Error|Note): )?\S+\.(wrl|kvrx|iv|3ds|png|jpg|jpeg|gif|bmp|tga|rgb|ppm)(:\d+)?:"
+PLACED = re.compile(r"^((Warning|Error|Note): )?\S+\.(wrl|kvrx|iv|stl|3ds|png|jpg|jpeg|gif|bmp|tga|rgb|ppm)(:\d+)?:"
                     r"|^((Warning|Error|Note): )?\S+:\d+:"
                     # the one line that stands for a file's messages past the cap
                     r"|^((Warning|Error|Note): )?Further messages about \S+\.wrl are not shown", re.IGNORECASE)
@@ -48,7 +48,9 @@ def stl_triangles(path):
 def iv_triangles(path):
     with open(path) as f:
         text = f.read()
-    return sum(len(re.findall(r"-1\b", block)) for block in re.findall(r"coordIndex\s*\[([^\]]*)\]", text))
+    # The face sets' triangles alone: lines and points are sets of their own.
+    faces = re.findall(r"IndexedFaceSet\s*\{[^}]*?coordIndex\s*\[([^\]]*)\]", text)
+    return sum(len(re.findall(r"-1\b", block)) for block in faces)
 
 
 def main():

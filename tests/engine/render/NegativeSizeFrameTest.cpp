@@ -4,6 +4,7 @@
 // lit from behind, or none at all).
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "tests/engine/render/SceneTextFrameFixture.h"
@@ -62,7 +63,18 @@ TEST_F(NegativeSizeFrameTest, AShapeOfANegativeSizeIsDrawnAsItsMagnitude)
                 covered += Near(positive[i][j], rendertest::kBackground) ? 0 : 1;
             }
         ASSERT_GT(covered, 0) << c.text << ": the positive size draws nothing at the probes";
-        ReadIntoScene(Scene(c.text, -c.size));
+        // Where the reader says the size is out of the standard's range, it
+        // says how the shape takes it (the standard's own shapes; this
+        // system's shapes are read silently).
+        std::istringstream in(Scene(c.text, -c.size));
+        Vrml1InStream stream(in, "frame.wrl");
+        stream.SetNotifyUser(false);
+        m_scene->Clear();
+        ASSERT_TRUE(SgOpenAction::ReadScene(stream, *m_scene)) << stream.FormatMessages();
+        if (!stream.GetMessages().empty()) {
+            EXPECT_NE(stream.FormatMessages().find("takes its magnitude"), std::string::npos)
+                << c.text << ": " << stream.FormatMessages();
+        }
         ASSERT_TRUE(Render()) << c.text;
         for (int i = 0; i < kProbes; ++i)
             for (int j = 0; j < kProbes; ++j)
