@@ -165,6 +165,7 @@ void SgCreateCylinderTool::Start(SgHandleEventAction *action)
     m_pShape.reset();
     m_pCreated = nullptr;
     m_dExtent = 0.0;
+    m_dStageSize = 0.0;
     SgRubberTool::Start(action, nullptr);
     if (m_pTransform)
         m_pTransform->m_translation.Set(m_startPoint);
@@ -256,6 +257,13 @@ int SgCreateCylinderTool::OnLButtonUp(SgHandleEventAction *action)
             return OnLButtonUp(action);
         return 1;
     }
+    const int dragged = StageCode(m_iStarted - 1);
+    if (!m_pHandler && (dragged == kExtent || dragged == kHeight) && !(m_dStageSize > kMinExtent)) {
+        // A click without a move in this stage: the shape has no size
+        // along what the stage drags (a box of height 0, a circle of
+        // radius 0). The stage goes on until a move gives it one.
+        return 1;
+    }
     const int code = StageCode(m_iStarted);
     if (code == kEnd && !m_pHandler && HasExtentStage() && (m_dExtent <= kMinExtent || !BaseHasArea())) {
         // Clicks without a drag between them, or a base dragged along one
@@ -276,6 +284,7 @@ int SgCreateCylinderTool::OnLButtonUp(SgHandleEventAction *action)
         return 1;
     }
     ++m_iStarted;
+    m_dStageSize = 0.0;
     EnterStage(action, code);
     return 1;
 }
@@ -341,6 +350,7 @@ int SgCreateCylinderTool::OnMouseMove(SgHandleEventAction *action)
         }
         if (m_pHandler)
             m_dExtent = r;
+        m_dStageSize = std::isfinite(m_dExtent) ? m_dExtent : 0.0;
     } else if (code == kHeight) {
         if (std::abs(m_dViewAngle - 90.0) > 90.0 - kSteepViewDegrees && event) {
             h = (m_iCursorY - event->m_y) / kPixelsPerUnit;
@@ -358,6 +368,7 @@ int SgCreateCylinderTool::OnMouseMove(SgHandleEventAction *action)
             }
             SetHeight(h, a);
         }
+        m_dStageSize = std::isfinite(a) ? a : 0.0;
     }
     if (SgDocument *document = ToolDocument(action); document && edits.Count() > 0)
         document->GetEvents().ReportFieldEdit(edits.Values(), edits.Count(), SgDocument::kEditDoubleFields, edits.Count(),
