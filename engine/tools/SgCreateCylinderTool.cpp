@@ -350,7 +350,9 @@ int SgCreateCylinderTool::OnMouseMove(SgHandleEventAction *action)
         }
         if (m_pHandler)
             m_dExtent = r;
-        m_dStageSize = std::isfinite(m_dExtent) ? m_dExtent : 0.0;
+        // How far the drag went: a base dragged along one axis only is
+        // judged when the creation ends.
+        m_dStageSize = std::isfinite(r) ? r : 0.0;
     } else if (code == kHeight) {
         if (std::abs(m_dViewAngle - 90.0) > 90.0 - kSteepViewDegrees && event) {
             h = (m_iCursorY - event->m_y) / kPixelsPerUnit;

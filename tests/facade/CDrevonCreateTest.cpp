@@ -218,6 +218,8 @@ TEST_F(CreateTest, NewObjectsAreNumberedAfterWhatTheSceneHolds)
         const auto draw = [&](int x) {
             Click(x, 50);
             for (int stage = 1; stage <= k.stages; ++stage) {
+                // The first move of a stage is where it starts from.
+                Send(SgWM::kMouseMove, 0, x + 12 * (stage - 1), 50 - 9 * (stage - 1));
                 Send(SgWM::kMouseMove, 0, x + 12 * stage, 50 - 9 * stage);
                 Click(x + 12 * stage, 50 - 9 * stage);
             }
@@ -266,6 +268,8 @@ TEST_F(CreateTest, UndoAllThenRedoAllGivesTheSameSceneText)
         case Step::Circle: circle(x); break;
         case Step::Box:
             circle(x);
+            // The height is measured from the first move of its stage.
+            Send(SgWM::kMouseMove, 0, x + 12, 41);
             Send(SgWM::kMouseMove, 0, x + 24, 32);
             Click(x + 24, 32);
             break;
@@ -782,10 +786,18 @@ TEST_F(CreateTest, DragsAlongOneAxisMakeNothingThatHasNoArea)
             drevon::RunFacadeRecord(record, *m_facade);
             ASSERT_NE(dynamic_cast<SgCreateCylinderTool *>(m_facade->GetCreation().GetActiveTool()), nullptr);
             Click(70, 50);
+            int x = 70;
+            int y = 50;
             for (int stage = 1; stage <= clicks; ++stage) {
-                const int x = 70 + axis.dx * stage;
-                const int y = 50 + axis.dy * stage;
-                Send(SgWM::kMouseMove, 0, x - axis.dx / 2, y - axis.dy / 2);
+                // A height is dragged up the view whatever the base's axis:
+                // a solid of no height is never made.
+                const bool height = stages[stage - 1] == SgCreateCylinderTool::kHeight;
+                const int dx = height ? 0 : axis.dx;
+                const int dy = height ? -9 : axis.dy;
+                Send(SgWM::kMouseMove, 0, x, y);
+                Send(SgWM::kMouseMove, 0, x + dx / 2, y + dy / 2);
+                x += dx;
+                y += dy;
                 Send(SgWM::kMouseMove, 0, x, y);
                 Click(x, y);
             }
