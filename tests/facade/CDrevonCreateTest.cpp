@@ -120,6 +120,8 @@ TEST_P(PrimitiveTest, IsMadeWithTheMouseAndUndoneInOneStep)
     // Off the centre: a first click on the origin counts as no creation.
     Click(70, 50);
     for (int stage = 1; stage <= p.stages; ++stage) {
+        // From where the stage starts: a height is measured from there.
+        Send(SgWM::kMouseMove, 0, 70 + 12 * (stage - 1), 50 - 9 * (stage - 1));
         Send(SgWM::kMouseMove, 0, 70 + 12 * stage, 50 - 9 * stage);
         Click(70 + 12 * stage, 50 - 9 * stage);
     }
