@@ -40,6 +40,9 @@ constexpr int kCtrlKey = 17;
 constexpr int kEscapeKey = 27;
 // A drag shorter than this (in scene units) gave the shape no extent.
 constexpr double kMinExtent = 1e-9;
+// A pointer this many pixels away from where a stage began was meant to
+// size the shape.
+constexpr int kMeantDragPixels = 4;
 
 // How a drag sizes the shape: what its class says, or null for the
 // "radius" and "height" that a shape without a word of its own takes.
@@ -166,6 +169,7 @@ void SgCreateCylinderTool::Start(SgHandleEventAction *action)
     m_pCreated = nullptr;
     m_dExtent = 0.0;
     m_dStageSize = 0.0;
+    m_bToldNoSize = false;
     SgRubberTool::Start(action, nullptr);
     if (m_pTransform)
         m_pTransform->m_translation.Set(m_startPoint);
@@ -353,6 +357,17 @@ int SgCreateCylinderTool::OnMouseMove(SgHandleEventAction *action)
         // How far the drag went: a base dragged along one axis only is
         // judged when the creation ends.
         m_dStageSize = std::isfinite(r) ? r : 0.0;
+        if (!m_pHandler && !(m_dStageSize > kMinExtent) && !m_bToldNoSize && event &&
+            (std::abs(event->m_x - m_iCursorX) >= kMeantDragPixels ||
+             std::abs(event->m_y - m_iCursorY) >= kMeantDragPixels)) {
+            // The pointer moved and the work plane gave no distance: the eye
+            // lies in the plane and sees it edge on. Said once, not at every
+            // move; the clicks wait for a view that gives the shape a size.
+            m_bToldNoSize = true;
+            if (SgDocument *document = ToolDocument(action))
+                document->GetEvents().NotifyEditDone(
+                    "The work plane is seen edge on: turn the view to drag out the shape");
+        }
     } else if (code == kHeight) {
         if (std::abs(m_dViewAngle - 90.0) > 90.0 - kSteepViewDegrees && event) {
             h = (m_iCursorY - event->m_y) / kPixelsPerUnit;

@@ -112,6 +112,8 @@ private:
     // extent or a height; 0 until one gave it some): a release before that
     // is no end of the stage.
     double m_dStageSize = 0.0;
+    // Whether this creation said why its drag gives the shape no size.
+    bool m_bToldNoSize = false;
     // Moves since the last release: the first one of a stage gives the
     // cursor's place.
     int m_moveCounter = 0;

@@ -839,3 +839,43 @@ TEST_F(CreateTest, EveryCreationEntryOfTheTableRuns)
 }
 
 } // namespace
+
+namespace {
+
+// Seen from the front, a scene standing on the ground puts the eye on the
+// ground, where a base is dragged out: every point the pointer gives is the
+// eye's own, and a drag gives a box, a sphere or a cylinder no size. The
+// status line says why nothing grows, once per creation, and the clicks
+// make nothing.
+TEST_F(CreateTest, ADragThatGivesNoSizeSaysWhyOnTheStatusLine)
+{
+    auto *ball = new SgObject(true, true);
+    ball->AddChild(new SgSphere);
+    m_facade->GetRoot()->AddChild(ball);
+    std::vector<std::string> told;
+    const drevon::HostSubscription token =
+        m_facade->GetHostEvents().SubscribeEditDone([&told](const std::string &text) { told.push_back(text); });
+    const struct {
+        const char *name;
+        int button;
+    } kTools[] = {{"box", drevon::button::kBox}, {"sphere", drevon::button::kSphere}, {"cylinder", drevon::button::kCylinder}};
+    m_facade->GetViewing().Look(drevon::Viewing::kFront);
+    for (const auto &tool : kTools) {
+        SCOPED_TRACE(tool.name);
+        told.clear();
+        const size_t before = RootObjects().size();
+        PressButton(*m_facade, tool.button);
+        Click(70, 50);
+        for (int step = 1; step <= 4; ++step)
+            Send(SgWM::kMouseMove, 0, 70 + 10 * step, 50 - 5 * step);
+        Click(110, 30);
+        m_window->Send(SgWM::kKeyDown, SgVK::kEscape, 0);
+        m_window->Send(SgWM::kKeyUp, SgVK::kEscape, 0);
+        EXPECT_EQ(RootObjects().size(), before) << "an object of no size was made";
+        ASSERT_EQ(told.size(), 1u) << "nothing said why the drag gave the shape no size (or it was said at every move)";
+        EXPECT_NE(told.front().find("edge on"), std::string::npos) << told.front();
+        m_facade->GetCreation().DeleteActiveTool();
+    }
+}
+
+} // namespace
