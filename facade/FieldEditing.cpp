@@ -130,7 +130,14 @@ Transform3 PathToWorld(SgDocument *document, SgTransform *node)
 struct OtherSelected {
     SgTransform *transform;
     Transform3 toWorld;
+    std::string name;
 };
+
+// Whether a connection drives the field: a value set on it would not stay.
+bool IsDriven(SgField &field)
+{
+    return field.AsInput().GetSource() != nullptr;
+}
 
 std::vector<OtherSelected> OthersSelected(SgDocument *document, const SgTransform *edited)
 {
@@ -148,7 +155,7 @@ std::vector<OtherSelected> OthersSelected(SgDocument *document, const SgTransfor
             continue;
         if (std::any_of(others.begin(), others.end(), [own](const OtherSelected &o) { return o.transform == own; }))
             continue;
-        others.push_back({own, SgGetTransformAction::PathMatrix(path)});
+        others.push_back({own, SgGetTransformAction::PathMatrix(path), object->GetName()});
     }
     return others;
 }
@@ -213,11 +220,35 @@ SgVectorFieldModel *FieldEditing::CreateEditor(int count, const char *const *nam
         count = 0;
     m_editor = std::make_unique<SgVectorFieldModel>(count, names);
     m_rowNames.clear();
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         m_rowNames.emplace_back(names && names[i] ? names[i] : "");
+        // A text the row cannot take is said on the status line, never in a
+        // box that waits for a click: the row shows the value again.
+        SgNumSpinModel *spin = m_editor->GetNumSpin(i);
+        spin->SetRefused([this, i](SgNumSpinModel *row, const std::string &range) {
+            TellStatus(RowName(i) + ": \"" + row->GetTakenText() + "\" is not a number, kept " + row->GetText() +
+                       ". " + range);
+        });
+        spin->SetClamped([this, i](SgNumSpinModel *, const std::string &message) { TellStatus(RowName(i) + ": " + message); });
+    }
     // What is selected already shows; with nothing, the editor takes nothing.
     FollowSelection();
     return m_editor.get();
+}
+
+std::string FieldEditing::RowName(int row)
+{
+    const SgVectorFieldModel::Row *shown = m_editor ? m_editor->GetRow(row) : nullptr;
+    // The label the row shows now ("Height" where the strip was made with "X").
+    if (shown && !shown->name.empty())
+        return shown->name;
+    return row >= 0 && row < static_cast<int>(m_rowNames.size()) ? m_rowNames[static_cast<size_t>(row)] : "";
+}
+
+void FieldEditing::TellStatus(const std::string &text)
+{
+    if (SgDocument *document = m_workspace.GetDocument())
+        document->GetEvents().NotifyEditDone(text);
 }
 
 void FieldEditing::SetVector(const double *values, int count, int first)
@@ -405,8 +436,19 @@ void FieldEditing::TakeForOthers(SgTransform *edited, SgField *field, const std:
         return row < numbers.size() ? numbers[row] : 0.0;
     };
     const Vec3 entered(number(0), number(1), number(2));
+    // The objects whose field a connection drives keep it: named on the
+    // status line, so that none is passed over without a word.
+    std::vector<std::string> kept;
     for (const OtherSelected &other : OthersSelected(m_workspace.GetDocument(), edited)) {
         SgTransform &own = *other.transform;
+        SgField *same = IsRotationField(field)       ? static_cast<SgField *>(&own.m_rotation)
+                        : NameIs(field, "scaleFactor") ? static_cast<SgField *>(&own.m_scaleFactor)
+                        : NameIs(field, "translation") ? static_cast<SgField *>(&own.m_translation)
+                                                       : nullptr;
+        if (same && IsDriven(*same)) {
+            kept.push_back(other.name.empty() ? std::string("an unnamed object") : other.name);
+            continue;
+        }
         if (IsRotationField(field)) {
             const Rotation &current = own.m_rotation.Get(true);
             const Vec3 axis = WithTyped(current.GetAxis(), entered, typed);
@@ -430,6 +472,31 @@ void FieldEditing::TakeForOthers(SgTransform *edited, SgField *field, const std:
                 own.m_translation.Set(place);
         }
     }
+    TellKept(kept, IsRotationField(field) ? "rotation" : NameIs(field, "scaleFactor") ? "scale" : "place");
+}
+
+void FieldEditing::TellKept(const std::vector<std::string> &names, const char *what)
+{
+    if (names.empty())
+        return;
+    std::string list;
+    for (const std::string &name : names)
+        list += (list.empty() ? "" : ", ") + name;
+    TellStatus(std::string("Kept the ") + what + " of " + list +
+               (names.size() == 1 ? ": a connection drives it." : ": connections drive them."));
+}
+
+void FieldEditing::TellDriven(const std::vector<const SgTransform *> &driven, const char *what)
+{
+    std::vector<std::string> names;
+    for (const SgTransform *transform : driven) {
+        std::string name = "an unnamed object";
+        for (const OtherSelected &other : OthersSelected(m_workspace.GetDocument(), nullptr))
+            if (other.transform == transform && !other.name.empty())
+                name = other.name;
+        names.push_back(name);
+    }
+    TellKept(names, what);
 }
 
 void FieldEditing::TakeNumbers()
@@ -472,23 +539,42 @@ void FieldEditing::TakeNumbers()
                 // frame the tool turns: the angle typed is the angle.
                 auto *rotation = static_cast<SgFRotation *>(field);
                 const Rotation turned(Vec3(number(0), number(1), number(2)), number(3));
-                if (!(onStandIn && selection->ChangeStandIn(
-                                       [&](SgTransform &own) { own.m_rotation.Set(turned); }, Change::kTurn))) {
-                    rotation->Set(turned);
+                std::vector<const SgTransform *> driven;
+                const auto turn = [&](SgTransform &own) {
+                    if (IsDriven(own.m_rotation))
+                        driven.push_back(&own);
+                    else
+                        own.m_rotation.Set(turned);
+                };
+                const bool carried = onStandIn && selection->ChangeStandIn(turn, Change::kTurn);
+                if (!carried)
+                    turn(*node);
+                TellDriven(driven, "rotation");
+                if (!carried)
                     TakeForOthers(node, field, numbers);
-                }
             } else if (NameIs(field, "translation") || NameIs(field, "scaleFactor")) {
                 auto *vector = static_cast<SgFVec3 *>(field);
                 const Vec3 entered(number(0), number(1), number(2));
                 const bool translation = NameIs(field, "translation");
                 auto place = [&](const Vec3 &value) {
+                    std::vector<const SgTransform *> driven;
                     const bool carried =
                         onStandIn && (translation ? selection->MoveStandIn(value)
                                                   : selection->ChangeStandIn(
-                                                        [&](SgTransform &own) { own.m_scaleFactor.Set(value); },
+                                                        [&](SgTransform &own) {
+                                                            if (IsDriven(own.m_scaleFactor))
+                                                                driven.push_back(&own);
+                                                            else
+                                                                own.m_scaleFactor.Set(value);
+                                                        },
                                                         Change::kScale));
-                    if (!carried)
-                        vector->Set(value);
+                    if (!carried) {
+                        if (IsDriven(*vector))
+                            driven.push_back(node);
+                        else
+                            vector->Set(value);
+                    }
+                    TellDriven(driven, translation ? "place" : "scale");
                 };
                 if (translation && m_worldPoint && m_shown.size() >= 3) {
                     // The strip showed where the pivot stands in the world:

@@ -71,6 +71,14 @@ private:
     // Asks the manipulator of the selection to report its value; false when
     // it has none that reports.
     bool ReportSelectionAgain();
+    // The name a row shows now.
+    std::string RowName(int row);
+    // Says on the host's status line what came of a number typed.
+    void TellStatus(const std::string &text);
+    // Names on the status line the objects whose field (`what`: "rotation",
+    // "scale", "place") a connection drives, which kept it.
+    void TellKept(const std::vector<std::string> &names, const char *what);
+    void TellDriven(const std::vector<const SgTransform *> &driven, const char *what);
     // No fields under edit: the editor shows empty rows and takes nothing.
     void ShowNothing();
     // Every row's number as the editor holds it.

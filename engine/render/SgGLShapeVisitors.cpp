@@ -590,6 +590,58 @@ void NoteBadFaces(SgNode *node)
                   node->GetName().c_str());
 }
 
+// Whether, in selection mode, every one of the points lies beyond one side
+// of the pick volume under the current matrices: the faces they span then
+// make no hit. A pick names every face of a mesh and draws it on its own,
+// which for a crowd of small objects costs more than a frame of the scene,
+// and the GL library keeps buffers that fill in that mode: only what can
+// lie under the cursor is drawn.
+bool OutsidePickVolume(const Vec3 *points, int count)
+{
+    GLint mode = GL_RENDER;
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    if (mode != GL_SELECT || count <= 0)
+        return false;
+    Vec3 low = points[0];
+    Vec3 high = points[0];
+    for (int i = 1; i < count; ++i) {
+        const Vec3 &p = points[i];
+        low = Vec3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+        high = Vec3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+    }
+    if (!std::isfinite(low.x + low.y + low.z + high.x + high.y + high.z))
+        return false;
+    GLdouble modelview[16];
+    GLdouble projection[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    // Column by column, as GL holds them: clip = projection x modelview.
+    double toClip[16];
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k)
+                sum += projection[k * 4 + row] * modelview[column * 4 + k];
+            toClip[column * 4 + row] = sum;
+        }
+    // For each side of the volume (-w <= x, y, z <= w), whether every
+    // corner of the box lies beyond it. The sides are linear in the
+    // corner, so a box whose corners all lie beyond one lies beyond it
+    // whole, corners behind the eye too.
+    bool beyond[6] = {true, true, true, true, true, true};
+    for (int corner = 0; corner < 8; ++corner) {
+        const double p[3] = {corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z};
+        double clip[4];
+        for (int row = 0; row < 4; ++row)
+            clip[row] = toClip[row] * p[0] + toClip[4 + row] * p[1] + toClip[8 + row] * p[2] + toClip[12 + row];
+        for (int axis = 0; axis < 3; ++axis) {
+            beyond[2 * axis] = beyond[2 * axis] && clip[axis] < -clip[3];
+            beyond[2 * axis + 1] = beyond[2 * axis + 1] && clip[axis] > clip[3];
+        }
+    }
+    return std::find(std::begin(beyond), std::end(beyond), true) != std::end(beyond);
+}
+
 void DrawFaceSet(SgAction *action, SgGLRenderAction *render, SgFaceSet *faceSet, bool nameFaces,
                  const std::vector<char> *only = nullptr)
 {
@@ -602,7 +654,9 @@ void DrawFaceSet(SgAction *action, SgGLRenderAction *render, SgFaceSet *faceSet,
     const bool deformed = DeformSkinnedShape(faceSet, action->GetState(), pointCount, points, skinned);
     if (deformed)
         points = skinned.data();
-    else if (!only && DrawRecorded(action, render, faceSet, nameFaces))
+    if (render && render->m_nPicking != 0 && OutsidePickVolume(points, pointCount))
+        return;
+    if (!deformed && !only && DrawRecorded(action, render, faceSet, nameFaces))
         return;
     const std::vector<unsigned short> &loopCounts = faceSet->m_loopCount.GetValues();
     const std::vector<unsigned short> &sizes = faceSet->m_sizes.GetValues();

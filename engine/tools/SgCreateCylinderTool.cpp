@@ -40,6 +40,9 @@ constexpr int kCtrlKey = 17;
 constexpr int kEscapeKey = 27;
 // A drag shorter than this (in scene units) gave the shape no extent.
 constexpr double kMinExtent = 1e-9;
+// A pointer this many pixels away from where a stage began was meant to
+// size the shape.
+constexpr int kMeantDragPixels = 4;
 
 // How a drag sizes the shape: what its class says, or null for the
 // "radius" and "height" that a shape without a word of its own takes.
@@ -165,6 +168,8 @@ void SgCreateCylinderTool::Start(SgHandleEventAction *action)
     m_pShape.reset();
     m_pCreated = nullptr;
     m_dExtent = 0.0;
+    m_dStageSize = 0.0;
+    m_bToldNoSize = false;
     SgRubberTool::Start(action, nullptr);
     if (m_pTransform)
         m_pTransform->m_translation.Set(m_startPoint);
@@ -256,6 +261,13 @@ int SgCreateCylinderTool::OnLButtonUp(SgHandleEventAction *action)
             return OnLButtonUp(action);
         return 1;
     }
+    const int dragged = StageCode(m_iStarted - 1);
+    if (!m_pHandler && (dragged == kExtent || dragged == kHeight) && !(m_dStageSize > kMinExtent)) {
+        // A click without a move in this stage: the shape has no size
+        // along what the stage drags (a box of height 0, a circle of
+        // radius 0). The stage goes on until a move gives it one.
+        return 1;
+    }
     const int code = StageCode(m_iStarted);
     if (code == kEnd && !m_pHandler && HasExtentStage() && (m_dExtent <= kMinExtent || !BaseHasArea())) {
         // Clicks without a drag between them, or a base dragged along one
@@ -276,6 +288,7 @@ int SgCreateCylinderTool::OnLButtonUp(SgHandleEventAction *action)
         return 1;
     }
     ++m_iStarted;
+    m_dStageSize = 0.0;
     EnterStage(action, code);
     return 1;
 }
@@ -341,6 +354,20 @@ int SgCreateCylinderTool::OnMouseMove(SgHandleEventAction *action)
         }
         if (m_pHandler)
             m_dExtent = r;
+        // How far the drag went: a base dragged along one axis only is
+        // judged when the creation ends.
+        m_dStageSize = std::isfinite(r) ? r : 0.0;
+        if (!m_pHandler && !(m_dStageSize > kMinExtent) && !m_bToldNoSize && event &&
+            (std::abs(event->m_x - m_iCursorX) >= kMeantDragPixels ||
+             std::abs(event->m_y - m_iCursorY) >= kMeantDragPixels)) {
+            // The pointer moved and the work plane gave no distance: the eye
+            // lies in the plane and sees it edge on. Said once, not at every
+            // move; the clicks wait for a view that gives the shape a size.
+            m_bToldNoSize = true;
+            if (SgDocument *document = ToolDocument(action))
+                document->GetEvents().NotifyEditDone(
+                    "The work plane is seen edge on: turn the view to drag out the shape");
+        }
     } else if (code == kHeight) {
         if (std::abs(m_dViewAngle - 90.0) > 90.0 - kSteepViewDegrees && event) {
             h = (m_iCursorY - event->m_y) / kPixelsPerUnit;
@@ -358,6 +385,7 @@ int SgCreateCylinderTool::OnMouseMove(SgHandleEventAction *action)
             }
             SetHeight(h, a);
         }
+        m_dStageSize = std::isfinite(a) ? a : 0.0;
     }
     if (SgDocument *document = ToolDocument(action); document && edits.Count() > 0)
         document->GetEvents().ReportFieldEdit(edits.Values(), edits.Count(), SgDocument::kEditDoubleFields, edits.Count(),

@@ -15,7 +15,8 @@
 // shape's class and a counter shared by every creation ("SgCylinder1",
 // "SgBox2", ...). Undo recording is off while it is built; the finished
 // creation is recorded as one undo step. Escape drops a creation under way,
-// and clicks that give the shape no extent make nothing.
+// and clicks that give the shape no extent make nothing: a release in a
+// stage whose moves gave the shape no size yet waits for a move.
 #include "engine/core/SgRef.h"
 #include "engine/handlers/SgRubberTool.h"
 #include "engine/core/NodaraExport.h"
@@ -107,6 +108,12 @@ private:
     // The handler's key point is open on this document until the creation ends.
     SgDocument *m_pKeyPointDocument = nullptr;
 
+    // The size the moves of the stage under way gave the shape so far (an
+    // extent or a height; 0 until one gave it some): a release before that
+    // is no end of the stage.
+    double m_dStageSize = 0.0;
+    // Whether this creation said why its drag gives the shape no size.
+    bool m_bToldNoSize = false;
     // Moves since the last release: the first one of a stage gives the
     // cursor's place.
     int m_moveCounter = 0;

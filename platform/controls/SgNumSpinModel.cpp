@@ -210,6 +210,7 @@ SgNumSpinModel::Taken SgNumSpinModel::Take()
         return Taken::kKept;
     }
     double shown = 0.0;
+    m_takenText = Trimmed(m_text);
     m_bRefused = !ReadNumber(m_text, shown);
     if (m_bRefused) {
         SetPos(m_lastGood);

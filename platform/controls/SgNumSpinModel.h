@@ -87,6 +87,9 @@ public:
     enum class Taken { kKept, kClamped, kRefused };
     Taken Take();
     bool WasRefused() const { return m_bRefused; }
+    // The text the last refusal or clamp took, blanks trimmed (the box
+    // shows the value again by then).
+    const std::string &GetTakenText() const { return m_takenText; }
     // "Please enter a number from 0 to 255.", in the shown unit.
     std::string RangeMessage() const;
     using Refused = std::function<void(SgNumSpinModel *, const std::string &message)>;
@@ -130,4 +133,5 @@ private:
     // The text as this model last wrote it: while m_text is still that, the
     // user typed nothing and the value is m_lastGood.
     std::string m_shownText;
+    std::string m_takenText;
 };

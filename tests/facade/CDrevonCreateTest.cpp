@@ -120,6 +120,8 @@ TEST_P(PrimitiveTest, IsMadeWithTheMouseAndUndoneInOneStep)
     // Off the centre: a first click on the origin counts as no creation.
     Click(70, 50);
     for (int stage = 1; stage <= p.stages; ++stage) {
+        // From where the stage starts: a height is measured from there.
+        Send(SgWM::kMouseMove, 0, 70 + 12 * (stage - 1), 50 - 9 * (stage - 1));
         Send(SgWM::kMouseMove, 0, 70 + 12 * stage, 50 - 9 * stage);
         Click(70 + 12 * stage, 50 - 9 * stage);
     }
@@ -218,6 +220,8 @@ TEST_F(CreateTest, NewObjectsAreNumberedAfterWhatTheSceneHolds)
         const auto draw = [&](int x) {
             Click(x, 50);
             for (int stage = 1; stage <= k.stages; ++stage) {
+                // The first move of a stage is where it starts from.
+                Send(SgWM::kMouseMove, 0, x + 12 * (stage - 1), 50 - 9 * (stage - 1));
                 Send(SgWM::kMouseMove, 0, x + 12 * stage, 50 - 9 * stage);
                 Click(x + 12 * stage, 50 - 9 * stage);
             }
@@ -266,6 +270,8 @@ TEST_F(CreateTest, UndoAllThenRedoAllGivesTheSameSceneText)
         case Step::Circle: circle(x); break;
         case Step::Box:
             circle(x);
+            // The height is measured from the first move of its stage.
+            Send(SgWM::kMouseMove, 0, x + 12, 41);
             Send(SgWM::kMouseMove, 0, x + 24, 32);
             Click(x + 24, 32);
             break;
@@ -782,10 +788,18 @@ TEST_F(CreateTest, DragsAlongOneAxisMakeNothingThatHasNoArea)
             drevon::RunFacadeRecord(record, *m_facade);
             ASSERT_NE(dynamic_cast<SgCreateCylinderTool *>(m_facade->GetCreation().GetActiveTool()), nullptr);
             Click(70, 50);
+            int x = 70;
+            int y = 50;
             for (int stage = 1; stage <= clicks; ++stage) {
-                const int x = 70 + axis.dx * stage;
-                const int y = 50 + axis.dy * stage;
-                Send(SgWM::kMouseMove, 0, x - axis.dx / 2, y - axis.dy / 2);
+                // A height is dragged up the view whatever the base's axis:
+                // a solid of no height is never made.
+                const bool height = stages[stage - 1] == SgCreateCylinderTool::kHeight;
+                const int dx = height ? 0 : axis.dx;
+                const int dy = height ? -9 : axis.dy;
+                Send(SgWM::kMouseMove, 0, x, y);
+                Send(SgWM::kMouseMove, 0, x + dx / 2, y + dy / 2);
+                x += dx;
+                y += dy;
                 Send(SgWM::kMouseMove, 0, x, y);
                 Click(x, y);
             }
@@ -822,6 +836,46 @@ TEST_F(CreateTest, EveryCreationEntryOfTheTableRuns)
     }
     EXPECT_FALSE(m_facade->GetButtons().ApplyUpdate(32996)) << "an annotation needs one selected object";
     EXPECT_FALSE(m_facade->GetButtons().ApplyUpdate(32997)) << "a rubber line needs two";
+}
+
+} // namespace
+
+namespace {
+
+// Seen from the front, a scene standing on the ground puts the eye on the
+// ground, where a base is dragged out: every point the pointer gives is the
+// eye's own, and a drag gives a box, a sphere or a cylinder no size. The
+// status line says why nothing grows, once per creation, and the clicks
+// make nothing.
+TEST_F(CreateTest, ADragThatGivesNoSizeSaysWhyOnTheStatusLine)
+{
+    auto *ball = new SgObject(true, true);
+    ball->AddChild(new SgSphere);
+    m_facade->GetRoot()->AddChild(ball);
+    std::vector<std::string> told;
+    const drevon::HostSubscription token =
+        m_facade->GetHostEvents().SubscribeEditDone([&told](const std::string &text) { told.push_back(text); });
+    const struct {
+        const char *name;
+        int button;
+    } kTools[] = {{"box", drevon::button::kBox}, {"sphere", drevon::button::kSphere}, {"cylinder", drevon::button::kCylinder}};
+    m_facade->GetViewing().Look(drevon::Viewing::kFront);
+    for (const auto &tool : kTools) {
+        SCOPED_TRACE(tool.name);
+        told.clear();
+        const size_t before = RootObjects().size();
+        PressButton(*m_facade, tool.button);
+        Click(70, 50);
+        for (int step = 1; step <= 4; ++step)
+            Send(SgWM::kMouseMove, 0, 70 + 10 * step, 50 - 5 * step);
+        Click(110, 30);
+        m_window->Send(SgWM::kKeyDown, SgVK::kEscape, 0);
+        m_window->Send(SgWM::kKeyUp, SgVK::kEscape, 0);
+        EXPECT_EQ(RootObjects().size(), before) << "an object of no size was made";
+        ASSERT_EQ(told.size(), 1u) << "nothing said why the drag gave the shape no size (or it was said at every move)";
+        EXPECT_NE(told.front().find("edge on"), std::string::npos) << told.front();
+        m_facade->GetCreation().DeleteActiveTool();
+    }
 }
 
 } // namespace

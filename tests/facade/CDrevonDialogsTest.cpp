@@ -278,9 +278,9 @@ TEST_F(DialogTableTest, EachDialogButtonBelongsToTheRecordItAlwaysOpened)
     } dialogs[] = {
         {80, kMaterial, 2021, 1},     {81, kTexture, 2000, 1},       {82, kLight, 2022, 0},
         {83, kAlign, 2031, 1},        {84, kSceneTree, 3000, 0},     {93, kSceneTree, 3000, 0},
-        {85, kAnimation, 2023, 0},    {87, kDisplay, 2039, 0},       {88, kFont, 2041, 0},
+        {85, kAnimation, 2023, 0},    {87, kDisplay, 2039, 0},       {88, kFont, 2041, 1},
         {89, kTextAlongPath, 2040, 0}, {92, kTextAlongPath, 2040, 0}, {90, kLayers, 2046, 0},
-        {91, kMovie, 2044, 0},        {94, kModelBuilder, 1000, 0},  {95, kCustomSpline, 2050, 0},
+        {91, kMovie, 2044, 0},        {94, kModelBuilder, 1000, 1},  {95, kCustomSpline, 2050, 0},
     };
     for (const auto &d : dialogs) {
         const drevon::CommandRecord *record = drevon::FindDialogCommand(d.button);
@@ -351,3 +351,38 @@ TEST_F(DialogTableTest, CustomSplineFromTheMenuNeedsASelectedObject)
     EXPECT_TRUE(m_facade->GetDialogs().IsOpen(95));
 }
 
+
+namespace {
+
+// The menu entries whose dialog works on the selection are disabled while
+// nothing is selected, and enabled once something is.
+TEST_F(DialogTableTest, EntriesThatActOnTheSelectionAreDisabledWithNothingSelected)
+{
+    factory.lacking = 0;
+    const struct {
+        const char *name;
+        int command;
+    } kEntries[] = {
+        {"Edit > Font", drevon::cmd::kFont},
+        {"Window > Parametric Model", drevon::cmd::kModelBuilder},
+        {"Edit > Material", drevon::cmd::kMaterial},
+        {"Edit > Texture", drevon::cmd::kTexture},
+        {"Edit > Align", drevon::cmd::kAlign},
+    };
+    // As a menu asks: a window command through its own predicate, a facade
+    // command through its record's.
+    const auto enabled = [this](int command) {
+        const drevon::CommandRecord *record = drevon::FindCommand(command);
+        return record && (record->run ? drevon::IsCommandEnabled(command, *m_facade)
+                                      : drevon::IsRecordEnabled(*record, *m_facade));
+    };
+    for (const auto &entry : kEntries) {
+        SCOPED_TRACE(entry.name);
+        Selection()->DeselectAll();
+        EXPECT_FALSE(enabled(entry.command)) << "enabled with nothing selected";
+        SelectOne();
+        EXPECT_TRUE(enabled(entry.command)) << "disabled with an object selected";
+    }
+}
+
+} // namespace

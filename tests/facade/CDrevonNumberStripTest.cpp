@@ -338,4 +338,98 @@ TEST_F(NumberStripTest, APlaceTypedIsSavedAsTyped)
             }
 }
 
+// What the strip told the status line: the texts of the edit-done notices.
+class NumberStripRefusalTest : public NumberStripTest {
+public:
+    void SetUp() override
+    {
+        NumberStripTest::SetUp();
+        m_told = m_facade->GetHostEvents().SubscribeEditDone([this](const std::string &text) { m_status.push_back(text); });
+    }
+
+protected:
+    std::vector<std::string> m_status;
+    drevon::HostSubscription m_told;
+};
+
+// A text that is no number, typed into any row of the strip: the status
+// line says why it was refused, the row shows the object's value again, and
+// the scene is as it was. A number beyond the strip's range is taken as the
+// nearer end, and the status line says so.
+TEST_F(NumberStripRefusalTest, ARefusedNumberIsSaidOnTheStatusLineAndTheRowShowsTheValue)
+{
+    struct Case {
+        const char *typed;
+        // The row's text afterwards; null: the object's value as before.
+        const char *clampedTo;
+    };
+    const Case kCases[] = {{"abc", nullptr},  {"nan", nullptr},  {"inf", nullptr},           {"-inf", nullptr},
+                           {"1,5", nullptr},  {"0x10", nullptr}, {"2 3", nullptr},           {"1e39", "1000.000"},
+                           {"-5000", "-1000.000"}};
+    const struct {
+        const char *name;
+        int row;
+    } kRows[] = {{"X", 0}, {"Y", 1}, {"Z", 2}};
+    m_facade->GetCreation().AddSelectionManip(drevon::Creation::kMoveArrows);
+    Select("box");
+    const std::string shown = Shown();
+    ASSERT_EQ(shown, "-3.000 0.000 0.000");
+    const std::string before = Text();
+    for (const auto &row : kRows)
+        for (const Case &c : kCases) {
+            SCOPED_TRACE(std::string(row.name) + " typed " + c.typed);
+            m_status.clear();
+            Type(row.row, c.typed);
+            ASSERT_EQ(m_status.size(), 1u) << "what became of the text was not said once on the status line";
+            const std::string &told = m_status.front();
+            EXPECT_NE(told.find(row.name), std::string::npos) << "the message does not name the row: " << told;
+            EXPECT_NE(told.find(c.typed), std::string::npos) << "the message does not name what was typed: " << told;
+            EXPECT_NE(told.find("number"), std::string::npos) << "the message does not say what is wanted: " << told;
+            if (!c.clampedTo) {
+                EXPECT_EQ(Shown(), shown) << "the row does not show the object's value again";
+                EXPECT_EQ(Text(), before) << "a refused text changed the scene";
+                continue;
+            }
+            EXPECT_EQ(m_editor->GetNumSpin(row.row)->GetText(), c.clampedTo);
+            EXPECT_NE(told.find(c.clampedTo), std::string::npos) << "the message does not say what was taken: " << told;
+            m_facade->GetSelectionEditing().Undo(false);
+            ASSERT_EQ(Text(), before) << "one undo did not take the clamped number back";
+            Select("box");
+            ASSERT_EQ(Shown(), shown);
+        }
+}
+
+// An angle typed with several objects selected, one of whose rotations a
+// connection drives: the others turn, the driven one keeps its rotation, and
+// the status line names it and says why, whether the strip shows its
+// numbers or another's.
+TEST_F(NumberStripRefusalTest, AnAngleASelectedObjectCannotTakeIsSaid)
+{
+    const struct {
+        const char *what;
+        const char *first;
+        const char *last;
+    } kOrders[] = {{"the driven one chosen last", "box", "twin box"}, {"the driven one chosen first", "twin box", "box"}};
+    for (const auto &order : kOrders) {
+        SCOPED_TRACE(order.what);
+        ASSERT_EQ(m_facade->GetFiles().OpenFile(FENNIX_TEST_DATA "/sample_scene.kvrx", true),
+                  SgDocumentFiles::kReadDone);
+        m_facade->GetCreation().AddSelectionManip(drevon::Creation::kTrackball);
+        SgTransform *ring = Named("ring")->GetTransform();
+        SgTransform *twin = Named("twin box")->GetTransform();
+        ASSERT_TRUE(ring->m_rotation.AsOutput().Connect(twin->m_rotation.AsInput()));
+        const Rotation driven = twin->m_rotation.Get(true);
+        Select(order.first);
+        Select(order.last, 0);
+        ASSERT_EQ(Selection()->GetSelCount(), 2);
+        m_status.clear();
+        Type(3, "45");
+        EXPECT_NEAR(Named("box")->GetTransform()->m_rotation.Get(true).GetAngle(), std::numbers::pi / 4, 1e-12);
+        EXPECT_TRUE(twin->m_rotation.Get(true) == driven) << "a driven rotation changed";
+        ASSERT_EQ(m_status.size(), 1u) << "nothing said why the twin box kept its rotation";
+        EXPECT_NE(m_status.front().find("twin box"), std::string::npos) << m_status.front();
+        EXPECT_NE(m_status.front().find("connection"), std::string::npos) << m_status.front();
+    }
+}
+
 } // namespace

@@ -148,6 +148,10 @@ def case_named_and_escaped(fennix, data, work):
     try:
         for key, title in (("l", "Layers"), ("r", "Arbelo View"), ("n", "Animation"), ("d", "Display"),
                            ("p", "Create/Edit Parametric Model")):
+            if key == "p":
+                # The model is built of the selection: with nothing
+                # selected the entry is disabled.
+                w.key("ctrl+a")
             before = own_windows(w)
             menu(w, "alt+w", key)
             dialog = new_window(w, before)

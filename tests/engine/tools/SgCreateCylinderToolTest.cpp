@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/actions/SgBoundingBoxAction.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentFiles.h"
@@ -586,6 +587,90 @@ TEST_F(CreateToolTest, AnArcSweepStaysContinuousAndWithinAFullTurn)
         EXPECT_LE(std::abs(Field(arc, "angle")), 360.0);
     }
     EXPECT_NEAR(std::abs(Field(arc, "angle")), 360.0, 1e-9) << "a drag past a full turn stops at 360";
+}
+
+} // namespace
+
+namespace {
+
+// How many axes of its own frame a shape spans (a size above the tool's
+// smallest extent), measured by the box pass as the tool measures a base.
+int SpannedAxes(SgNode *shape)
+{
+    SgBoundingBoxAction measure;
+    measure.m_bTrueExtent = true;
+    measure.Apply(shape);
+    if (!measure.HasBox() || SgBoundingBoxAction::IsEmptyBox(measure.m_Box))
+        return 0;
+    const Vec3f size = measure.m_Box.GetMax() - measure.m_Box.GetMin();
+    int axes = 0;
+    for (int i = 0; i < 3; ++i)
+        axes += size[i] > 1e-6f ? 1 : 0;
+    return axes;
+}
+
+// Every creation tool, with one of its stages clicked through without the
+// mouse moving (or every stage so): whatever the tool does with such a click
+// (wait for a move, or drop the creation), no object of no size joins the
+// scene, and a creation still under way is dropped by Escape.
+TEST_F(CreationTableTest, AClickWithoutMovingNeverMakesAZeroSizeObject)
+{
+    for (const CreationRow &row : kCreationTable) {
+        const bool prism = row.codes.front() == 1;
+        const size_t first = prism ? 1 : 0;
+        // -1: every stage clicked without moving.
+        for (int still = -1; still < int(row.codes.size()); ++still) {
+            if (still >= 0 && size_t(still) < first)
+                continue;
+            SCOPED_TRACE(std::string(row.name) + (still < 0 ? " with no stage moved" : " with stage " +
+                                                                                         std::to_string(still) +
+                                                                                         " not moved"));
+            SgObject *curve = prism ? AddSquareCurve(m_h.Document()) : nullptr;
+            SgCreateCylinderTool *tool = AddTool(row.kind(), row.codes);
+            const int children = m_h.Document()->GetRoot()->GetNumChildren();
+            const Vec2i a = prism ? m_h.Project(Vec3(0.3, 0, 0)) : Vec2i{260, 280};
+            Click(a);
+            Vec2i at = a;
+            for (size_t stage = first; stage < row.codes.size() && tool->IsStarted(); ++stage) {
+                const int code = row.codes[stage];
+                // The window system reports the pointer where it is even
+                // when it did not move.
+                m_h.Move(at);
+                if (still < 0 || size_t(still) != stage) {
+                    at = code == 3 ? Vec2i{at.x, at.y - 100}
+                                   : Vec2i{at.x + 100 + 50 * int(stage), at.y + (stage == 0 ? 60 : 0)};
+                    m_h.Move(at);
+                }
+                m_h.Down(Button::Left, at);
+                m_h.Up(Button::Left, at);
+            }
+            if (tool->IsStarted())
+                m_h.KeyDown(27);
+            EXPECT_FALSE(tool->IsStarted()) << "Escape drops a creation that waits";
+            const int made = m_h.Document()->GetRoot()->GetNumChildren() - children;
+            ASSERT_GE(made, 0);
+            ASSERT_LE(made, 1) << "one creation makes one object at most";
+            if (made == 1) {
+                SgNode *object = m_h.Document()->GetRoot()->GetChild(children);
+                SgNode *shape = ShapeOf(object);
+                ASSERT_NE(shape, nullptr);
+                // A solid's box never flattens (a height of 0 is drawn as a
+                // sliver), so its sizes are read from its fields.
+                EXPECT_GE(SpannedAxes(shape), 2)
+                    << "a " << shape->GetClassName() << " of no size across its base was made";
+                if (row.extentField)
+                    EXPECT_GT(std::abs(Field(shape, row.extentField)), 1e-9)
+                        << "a " << shape->GetClassName() << " of " << row.extentField << " 0 was made";
+                if (row.heightField)
+                    EXPECT_GT(std::abs(Field(shape, row.heightField)), 1e-9)
+                        << "a " << shape->GetClassName() << " of " << row.heightField << " 0 was made";
+                m_h.Document()->GetRoot()->DeleteChild(object);
+            }
+            m_h.Document()->GetRoot()->DeleteChild(tool);
+            if (curve)
+                m_h.Document()->GetRoot()->DeleteChild(curve);
+        }
+    }
 }
 
 } // namespace
