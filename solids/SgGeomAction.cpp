@@ -627,6 +627,11 @@ void SgGeomAction::EvaluateOperands(SgNode *node)
     std::string failure, reason;
     PushState();
     try {
+        if (node->GetClassID() == SgBoolean::ClassID()) {
+            const std::string &unread = static_cast<SgBoolean *>(node)->GetUnreadOperation();
+            if (!unread.empty())
+                throw GmOperationFailed(unread);
+        }
         TransformElementReset(state, node);
         SgModifierStack empty = EmptyStack();
         ModifierStackElement::Reset(state, node, empty);
@@ -853,10 +858,18 @@ std::vector<SgGeomAction::FailedBoolean> SgGeomAction::FindFailedBooleans(SgNode
         if (step.node->GetClassID() == SgBoolean::ClassID()) {
             // Its operands' failures are its own: nothing inside is told apart.
             SgShape *result = static_cast<SgGeometricShape *>(step.node)->GetResultCache();
+            const std::string &unread = static_cast<SgBoolean *>(step.node)->GetUnreadOperation();
+            const std::string &name = step.node->GetName();
+            const std::string where = name.empty() ? step.path : "\"" + name + "\"";
+            // An engine other than the solid one builds nothing for it, and says no more.
+            const bool failedSolid = result && result->GetClassID() == SgSolvane::ClassID() &&
+                                     static_cast<SgSolvane *>(result)->HasFailed();
+            if (!unread.empty() && !failedSolid) {
+                failed.push_back({where, unread});
+                continue;
+            }
             if (result && result->GetClassID() == SgSolvane::ClassID() && static_cast<SgSolvane *>(result)->HasFailed()) {
-                const std::string &name = step.node->GetName();
-                failed.push_back({name.empty() ? step.path : "\"" + name + "\"",
-                                  static_cast<SgSolvane *>(result)->GetFailureReason()});
+                failed.push_back({where, static_cast<SgSolvane *>(result)->GetFailureReason()});
             }
             continue;
         }
