@@ -45,7 +45,7 @@ static const char kRenderOptions[] =
 static const char kLispOptions[] =
     "  --steps N                    stop an expression after N evaluation steps (no limit unless given)\n"
     "  --heap BYTES                 cap the interpreter's heap: 1048576 (1 MiB) to 1099511627776 (1 TiB),\n"
-    "                               1 GiB unless given\n";
+    "                               1 GiB unless given; a cons cell for each 32 bytes of it\n";
 static const char kExitStatus[] = "Exit status: 0 done, 1 failed (the message says why), 2 a mistake on the command line.\n";
 
 // One line per option, what it does and what it takes; the formats each
