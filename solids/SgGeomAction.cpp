@@ -136,8 +136,16 @@ void RefuseNonFinitePoints(const Vec3 *points, int count)
         }
 }
 
+// Throws for a boolean whose operation the file gave and the node could
+// not take: evaluated with the value it kept, it would be another
+// operation's result.
 int OperationOf(SgNode *node)
 {
+    if (node->GetClassID() == SgBoolean::ClassID()) {
+        const std::string &unread = static_cast<SgBoolean *>(node)->GetUnreadOperation();
+        if (!unread.empty())
+            throw GmOperationFailed(unread);
+    }
     auto *field = dynamic_cast<SgFInt *>(node->GetFieldAddressByName("operation"));
     return field ? field->Get(true) : kUnion;
 }
@@ -621,17 +629,12 @@ void SgGeomAction::EvaluateOperands(SgNode *node)
     std::optional<GmValidationScope> validation;
     if (document)
         validation.emplace(document->GetValidateSolids());
-    const int operation = OperationOf(node);
     std::optional<GeomBooleanOperands> combined;
     std::unique_ptr<GmGeom> result;
     std::string failure, reason;
     PushState();
     try {
-        if (node->GetClassID() == SgBoolean::ClassID()) {
-            const std::string &unread = static_cast<SgBoolean *>(node)->GetUnreadOperation();
-            if (!unread.empty())
-                throw GmOperationFailed(unread);
-        }
+        const int operation = OperationOf(node);
         TransformElementReset(state, node);
         SgModifierStack empty = EmptyStack();
         ModifierStackElement::Reset(state, node, empty);
