@@ -16,6 +16,7 @@
 #include "host/LispCommand.h"
 #include "host/RenderCommand.h"
 #include "host/WindowCommand.h"
+#include "host/common/CommandStack.h"
 #include "host/common/SceneFolder.h"
 #include "host/common/SceneOutput.h"
 #include "platform/SgProgress.h"
@@ -288,10 +289,10 @@ int main(int argc, char **argv)
         }
         if (const std::string mistake = ConvertPairMistake(argv[2], argv[3]); !mistake.empty())
             return Mistake(mistake);
-        return RunConvertCommand(argv[2], argv[3]);
+        return RunOnCommandStack([&] { return RunConvertCommand(argv[2], argv[3]); });
     }
     if (std::strcmp(argv[1], "--render") == 0)
-        return RunRenderCommandLine(argc - 2, argv + 2);
+        return RunOnCommandStack([&] { return RunRenderCommandLine(argc - 2, argv + 2); });
     if (std::strcmp(argv[1], "--describe") == 0 && argc == 2)
         return RunDescribeCommand();
     if (std::strcmp(argv[1], "--register") == 0 && argc == 2)
