@@ -188,9 +188,11 @@ int RunLispCommandLine(int argc, char **argv)
     }
     // The start-up macros are made before the limits take hold.
     SgNodara::Init();
-    // The cap holds for the cons cells too (never fewer than the interpreter's own 40,000).
-    if (heapGiven)
-        LispSetCellCount(LispCellsForBytes(heap));
+    // The cap, given or the default, holds for the cons cells too (never
+    // fewer than the interpreter's own 40,000): the command line gives the
+    // heap its help names, where a scene's formulas keep the interpreter's
+    // own size.
+    LispSetCellCount(LispCellsForBytes(heap));
     LispSetStepLimit(steps);
     LispSetHeapLimit(static_cast<size_t>(heap));
     return RunLispCommand(file);

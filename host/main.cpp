@@ -16,6 +16,7 @@
 #include "host/LispCommand.h"
 #include "host/RenderCommand.h"
 #include "host/WindowCommand.h"
+#include "host/common/CommandStack.h"
 #include "host/common/SceneFolder.h"
 #include "host/common/SceneOutput.h"
 #include "platform/SgProgress.h"
@@ -45,7 +46,7 @@ static const char kRenderOptions[] =
 static const char kLispOptions[] =
     "  --steps N                    stop an expression after N evaluation steps (no limit unless given)\n"
     "  --heap BYTES                 cap the interpreter's heap: 1048576 (1 MiB) to 1099511627776 (1 TiB),\n"
-    "                               1 GiB unless given\n";
+    "                               1 GiB unless given; a cons cell for each 32 bytes of it\n";
 static const char kExitStatus[] = "Exit status: 0 done, 1 failed (the message says why), 2 a mistake on the command line.\n";
 
 // One line per option, what it does and what it takes; the formats each
@@ -288,10 +289,10 @@ int main(int argc, char **argv)
         }
         if (const std::string mistake = ConvertPairMistake(argv[2], argv[3]); !mistake.empty())
             return Mistake(mistake);
-        return RunConvertCommand(argv[2], argv[3]);
+        return RunOnCommandStack([&] { return RunConvertCommand(argv[2], argv[3]); });
     }
     if (std::strcmp(argv[1], "--render") == 0)
-        return RunRenderCommandLine(argc - 2, argv + 2);
+        return RunOnCommandStack([&] { return RunRenderCommandLine(argc - 2, argv + 2); });
     if (std::strcmp(argv[1], "--describe") == 0 && argc == 2)
         return RunDescribeCommand();
     if (std::strcmp(argv[1], "--register") == 0 && argc == 2)

@@ -136,8 +136,16 @@ void RefuseNonFinitePoints(const Vec3 *points, int count)
         }
 }
 
+// Throws for a boolean whose operation the file gave and the node could
+// not take: evaluated with the value it kept, it would be another
+// operation's result.
 int OperationOf(SgNode *node)
 {
+    if (node->GetClassID() == SgBoolean::ClassID()) {
+        const std::string &unread = static_cast<SgBoolean *>(node)->GetUnreadOperation();
+        if (!unread.empty())
+            throw GmOperationFailed(unread);
+    }
     auto *field = dynamic_cast<SgFInt *>(node->GetFieldAddressByName("operation"));
     return field ? field->Get(true) : kUnion;
 }
@@ -620,12 +628,12 @@ void SgGeomAction::EvaluateOperands(SgNode *node)
     std::optional<GmValidationScope> validation;
     if (document)
         validation.emplace(document->GetValidateSolids());
-    const int operation = OperationOf(node);
     std::optional<GeomBooleanOperands> combined;
     std::unique_ptr<GmGeom> result;
     std::string failure, reason;
     PushState();
     try {
+        const int operation = OperationOf(node);
         TransformElementReset(state, node);
         SgModifierStack empty = EmptyStack();
         ModifierStackElement::Reset(state, node, empty);
@@ -820,10 +828,18 @@ std::vector<SgGeomAction::FailedBoolean> SgGeomAction::FindFailedBooleans(SgNode
         if (step.node->GetClassID() == SgBoolean::ClassID()) {
             // Its operands' failures are its own: nothing inside is told apart.
             SgShape *result = static_cast<SgGeometricShape *>(step.node)->GetResultCache();
+            const std::string &unread = static_cast<SgBoolean *>(step.node)->GetUnreadOperation();
+            const std::string &name = step.node->GetName();
+            const std::string where = name.empty() ? step.path : "\"" + name + "\"";
+            // An engine other than the solid one builds nothing for it, and says no more.
+            const bool failedSolid = result && result->GetClassID() == SgSolvane::ClassID() &&
+                                     static_cast<SgSolvane *>(result)->HasFailed();
+            if (!unread.empty() && !failedSolid) {
+                failed.push_back({where, unread});
+                continue;
+            }
             if (result && result->GetClassID() == SgSolvane::ClassID() && static_cast<SgSolvane *>(result)->HasFailed()) {
-                const std::string &name = step.node->GetName();
-                failed.push_back({name.empty() ? step.path : "\"" + name + "\"",
-                                  static_cast<SgSolvane *>(result)->GetFailureReason()});
+                failed.push_back({where, static_cast<SgSolvane *>(result)->GetFailureReason()});
             }
             continue;
         }

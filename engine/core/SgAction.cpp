@@ -16,6 +16,7 @@
 
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgGroup.h"
+#include "engine/core/SgStackRoom.h"
 #include "engine/core/SgState.h"
 #include "engine/core/SgFieldMngr.h"
 #include "platform/SgDiagnostics.h"
@@ -341,6 +342,17 @@ void SgAction::StartPassAt(SgNode *root)
     m_visitLimit = kTraversalVisitFloor;
     m_visitLimitSized = false;
     m_passRoot = root;
+}
+
+bool SgAction::StackIsShort()
+{
+    return SgStackRoom::IsShort();
+}
+
+void SgAction::PassStackRoom()
+{
+    throw SgStateError("The scene is nested deeper than this thread's stack can traverse (" +
+                       std::to_string(m_CurrentPath.GetCount()) + " nodes on the path)");
 }
 
 void SgAction::PassVisitLimit()

@@ -263,6 +263,11 @@ protected:
             return;
         if (++action->m_visits > action->m_visitLimit)
             action->PassVisitLimit();
+        // Each level of a nested scene is a level of recursion here. A visit
+        // goes at most one level deeper, so asking at every sixteenth leaves
+        // the stack's reserve (a mebibyte) for the levels between.
+        if ((action->m_visits & kStackCheckMask) == 0 && StackIsShort())
+            action->PassStackRoom();
         // An unregistered class (id 0) or one beyond the table has no entry;
         // neither has a class registered after the last rebuild: all are skipped.
         const unsigned offset = static_cast<unsigned>(node->GetClassID() - kFirstNodeClassID);
@@ -296,6 +301,12 @@ private:
     // Called when a visit goes past the limit: the first time in a pass the
     // limit is sized by the scene's distinct nodes; past that it throws.
     void PassVisitLimit();
+    // Whether the thread's stack has too little room left for one more
+    // level (engine/core/SgStackRoom.h); the traversal then stops, failing
+    // its Apply, rather than overrun the stack.
+    static bool StackIsShort();
+    static constexpr uint64_t kStackCheckMask = 15;
+    [[noreturn]] void PassStackRoom();
 
     std::string m_error;
     uint64_t m_visits = 0;

@@ -1,4 +1,5 @@
 #include "engine/core/SgGroup.h"
+#include "engine/core/SgState.h"
 #include "engine/core/SgThreadKept.h"
 #include "engine/core/SgNamedClass.h"
 
@@ -697,12 +698,13 @@ SgNode *SgGroup::FindFirstNodeCond(bool (*predicate)(SgNode *)) const
 }
 
 namespace {
-// How deep a traversal goes: it goes down the graph on the C++ stack, and
-// groups (unlike separators) take no state frame that would bound it, so a
-// chain of groups built through shared nodes could be deep enough to
-// overflow the stack. Deeper is refused like a full state (SgStateError):
-// the action's Apply fails with the message.
-constexpr int kSgMaxTraversalDepth = 1024;
+// How deep a traversal goes: groups (unlike separators) take no state frame
+// that would bound it, so a chain of groups built through shared nodes is
+// bounded here, as deep as the state goes. The room on the thread's stack
+// bounds it before that (SgAction's dispatch asks at every node). Deeper is
+// refused like a full state (SgStateError): the action's Apply fails with
+// the message.
+constexpr int kSgMaxTraversalDepth = SgState::kMaxFrames;
 } // namespace
 
 void SgGroup::DoAction(SgAction *action)

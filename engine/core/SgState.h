@@ -17,12 +17,12 @@ class NODARA_API SgState {
 public:
     using ElementCreator = SgElement *(*)(SgState *);
 
-    // Frames come in as the traversal deepens, up to kMaxFrames: room for
-    // every scene the reader accepts, where one nested block may cost a
+    // Frames come in as the traversal deepens (the store doubles), up to
+    // kMaxFrames: room for every scene the reader accepts, where one nested block may cost a
     // state level for itself and one for what it holds (an object and its
     // inner group, a shape and its internal separator).
     static constexpr int kInitialFrames = 128;
-    static constexpr int kMaxFrames = 1024;
+    static constexpr int kMaxFrames = 1 << 16;
     // Element slots; the saved-depth table of a nested run has one entry each.
     static constexpr int kMaxSlots = 128;
     static constexpr int kBlockSize = 20480;

@@ -1,12 +1,14 @@
 #include "engine/engines/SgLispScript.h"
 
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <strings.h>
 #include <sstream>
 #include <unordered_map>
 
 #include "engine/core/SgAction.h"
+#include "utilities/math/NumberText.h"
 #include "engine/core/SgFieldValue.h"
 
 SG_CLASS_SOURCE(SgLispScript, SgEngine, SgFieldMngr, "SgLispScript")
@@ -24,6 +26,23 @@ value_t LispVec3ToArray(const Vec3 &v)
     elements[1] = value_t::Double(v.y);
     elements[2] = value_t::Double(v.z);
     return array;
+}
+
+bool LispNumberFitsField(double value, bool whole, bool floatRange, const std::string &who)
+{
+    const char *why = nullptr;
+    if (!std::isfinite(value))
+        why = "which is no finite number";
+    else if (whole && value != std::floor(value))
+        why = "which is no whole number";
+    else if (whole && !(value >= -2147483648.0 && value <= 2147483647.0))
+        why = "which is out of range (-2147483648 to 2147483647)";
+    else if (floatRange && std::fabs(value) > std::numeric_limits<float>::max())
+        why = "which is out of range (no float holds it)";
+    if (!why)
+        return true;
+    EngineReport("%s gives %s, %s; the field keeps its value", who.c_str(), FormatNumber(value).c_str(), why);
+    return false;
 }
 
 bool LispArrayToVec3(value_t array, Vec3 &out)
@@ -321,6 +340,11 @@ void DxToVariant<T>::Evaluate()
     m_output.set(&value);
 }
 
+bool DxVariantToGeneric::Holds(double value, bool whole, bool floatRange) const
+{
+    return LispNumberFitsField(value, whole, floatRange, m_sWhat.empty() ? "a LISP value" : m_sWhat);
+}
+
 template <class T>
 void DxVariantTo<T>::Evaluate()
 {
@@ -331,19 +355,23 @@ void DxVariantTo<T>::Evaluate()
     }
     if constexpr (std::is_same_v<T, Vec3>) {
         Vec3 v;
-        if (LispArrayToVec3(value, v))
+        if (LispArrayToVec3(value, v) && Holds(v.x, false, false) && Holds(v.y, false, false) &&
+            Holds(v.z, false, false))
             m_output.set(&v);
         else
             m_output.Validate();
     } else if constexpr (std::is_same_v<T, int>) {
         int n = 0;
-        if (LispCheckedInt(value, n))
+        // A whole number of LISP is one; a real one must be whole and fit.
+        if (value.tag == LispDouble && !Holds(value.u.d, true, false))
+            m_output.Validate();
+        else if (LispCheckedInt(value, n))
             m_output.set(&n);
         else
             m_output.Validate();
     } else {
         double d = 0.0;
-        if (LispCheckedDouble(value, d)) {
+        if (LispCheckedDouble(value, d) && Holds(d, false, std::is_same_v<T, float> || m_bFloatRange)) {
             const T typed = static_cast<T>(d);
             m_output.set(&typed);
         } else {
@@ -368,7 +396,9 @@ void DxVariantToArray<Vec3>::Evaluate()
     }
     std::vector<Vec3> converted(static_cast<size_t>(count));
     for (int j = 0; j < count; ++j) {
-        if (!LispArrayToVec3(elements[j], converted[static_cast<size_t>(j)])) {
+        const Vec3 &v = converted[static_cast<size_t>(j)];
+        if (!LispArrayToVec3(elements[j], converted[static_cast<size_t>(j)]) || !Holds(v.x, false, false) ||
+            !Holds(v.y, false, false) || !Holds(v.z, false, false)) {
             m_output.Validate();
             return;
         }
@@ -456,14 +486,27 @@ value_t SetField(value_t *args, int argc)
             double d = 0.0;
             int n = 0;
             Vec3 v;
-            if (type == SgFieldDouble && LispCheckedDouble(value, d)) {
+            // Refused as a formula driving the field is (DxVariantTo).
+            const char *name = field->GetFieldName();
+            SgFieldMngr *container = field->GetContainer();
+            const std::string who = std::string("setfield of the field ") + (name ? name : "?") + " of " +
+                                    (container ? container->GetClassName() : "no node");
+            const bool floatRange = container && container->IsNode() &&
+                                    (static_cast<SgNode *>(container)->IsShape() ||
+                                     static_cast<SgNode *>(container)->IsGeometricShape());
+            auto fits = [&](double number, bool whole, bool inFloat) {
+                return LispNumberFitsField(number, whole, inFloat, who);
+            };
+            if (type == SgFieldDouble && LispCheckedDouble(value, d) && fits(d, false, floatRange)) {
                 field->SetValuePtr(&d, 0, true, false);
-            } else if (type == SgFieldFloat && LispCheckedDouble(value, d)) {
+            } else if (type == SgFieldFloat && LispCheckedDouble(value, d) && fits(d, false, true)) {
                 const float f = static_cast<float>(d);
                 field->SetValuePtr(&f, 0, true, false);
-            } else if (type == SgFieldInt && LispCheckedInt(value, n)) {
+            } else if (type == SgFieldInt && (value.tag != LispDouble || fits(value.u.d, true, false)) &&
+                       LispCheckedInt(value, n)) {
                 field->SetValuePtr(&n, 0, true, false);
-            } else if (type == SgFieldVec3 && LispArrayToVec3(value, v)) {
+            } else if (type == SgFieldVec3 && LispArrayToVec3(value, v) && fits(v.x, false, false) &&
+                       fits(v.y, false, false) && fits(v.z, false, false)) {
                 field->SetValuePtr(&v, 0, true, false);
             } else {
                 return value_t::Nil();

@@ -90,6 +90,18 @@ private:
 class NODARA_API DxVariantToGeneric : public DxModule {
 public:
     DxInput<value_t> m_input{this};
+    // Who drives the field, for the message that refuses a value: the
+    // formula and the field it drives; empty, "a LISP value".
+    std::string m_sWhat;
+    // A shape's size is drawn, boxed and tessellated in float: a number no
+    // float holds is refused there, as the scene reader refuses it.
+    bool m_bFloatRange = false;
+
+protected:
+    // Whether the field can hold the number (finite, whole where the field
+    // is, within its type's range), as a script's SetVal and the scene
+    // reader judge it; reported when not, and the field keeps its value.
+    bool Holds(double value, bool whole, bool floatRange) const;
 };
 
 // A LISP value to a typed value. What cannot be converted is reported and
@@ -141,6 +153,10 @@ NODARA_API bool LispArrayToVec3(value_t array, Vec3 &out);
 // Checked numbers: false (reported) for anything that is not a number.
 NODARA_API bool LispCheckedDouble(value_t v, double &out);
 NODARA_API bool LispCheckedInt(value_t v, int &out);
+// Whether a field can hold the number: finite, whole where the field is
+// (within int's range), within float's range where asked. False after a
+// report that names `who`, the number and why (the field keeps its value).
+NODARA_API bool LispNumberFitsField(double value, bool whole, bool floatRange, const std::string &who);
 
 // A reference to a field container that formulas pass around as `self` or `node`.
 NODARA_API value_t LispNodeValue(SgFieldMngr *container);

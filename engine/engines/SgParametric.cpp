@@ -577,15 +577,15 @@ void DxLispScript::Evaluate()
 
 namespace {
 
-DxModule *MakeTargetConverter(SgField *field, DxInBase *&input, DxOutBase *&output)
+DxVariantToGeneric *MakeTargetConverter(SgField *field, DxInBase *&input, DxOutBase *&output)
 {
     const int type = field->GetTypeId();
-    auto make = [&](auto *converter) -> DxModule * {
+    auto make = [&](auto *converter) -> DxVariantToGeneric * {
         input = &converter->m_input;
         output = &converter->m_output;
         return converter;
     };
-    DxModule *converter = nullptr;
+    DxVariantToGeneric *converter = nullptr;
     if (field->IsVector()) {
         if (type == SgFieldVec3) {
             auto *array = new DxVariantToArray<Vec3>;
@@ -641,11 +641,22 @@ int DxLispScript::ConnectToPModel(SgParametricModel *model, SgField *field, tTar
     m_pTarget = field;
     DxInBase *converterInput = nullptr;
     DxOutBase *converterOutput = nullptr;
-    std::unique_ptr<DxModule> converter(MakeTargetConverter(field, converterInput, converterOutput));
+    DxVariantToGeneric *made = MakeTargetConverter(field, converterInput, converterOutput);
+    std::unique_ptr<DxModule> converter(made);
     if (!converter) {
         SgDiagTellUser(SgDiagLevel::Error, "Engines", "Apropriate conversion not supported", "Error");
         return 0;
     }
+    // A value the field cannot hold is refused naming the formula and the node.
+    SgFieldMngr *container = field->GetContainer();
+    const char *fieldName = field->GetFieldName();
+    std::string node = container ? container->GetClassName() : "no node";
+    if (container && container->IsNode() && !static_cast<SgNode *>(container)->GetName().empty())
+        node += " \"" + static_cast<SgNode *>(container)->GetName() + "\"";
+    made->m_sWhat = "the formula \"" + m_text + "\" for the field " + (fieldName ? fieldName : "?") + " of " + node;
+    made->m_bFloatRange = field->GetTypeId() == SgFieldDouble && container && container->IsNode() &&
+                          (static_cast<SgNode *>(container)->IsShape() ||
+                           static_cast<SgNode *>(container)->IsGeometricShape());
     converterOutput->Connect(field->AsInput());
     m_output.Connect(*converterInput);
     // The seeded value stands only for a formula that fails.

@@ -18,6 +18,7 @@
 #include "engine/core/SgSceneText.h"
 #include "engine/core/SgScratchStream.h"
 #include "engine/core/SgTField.h"
+#include "engine/nodes/geometry/SgBoolean.h"
 #include "engine/reader/Vrml1InStream.h"
 #include "engine/reader/Vrml1NodeReader.h"
 #include "engine/reader/Vrml1Read.h"
@@ -74,6 +75,25 @@ const std::vector<Vrml1Format::FieldSpelling> &SpellingsOf(SgFieldMngr *containe
     return spellings;
 }
 
+// A Boolean's operation that the file gave but the node could not take is
+// not left to the value the node kept (another operation's): the node is
+// told, and is not evaluated until an operation is set. Whether the value was
+// taken shows in the messages: every refusal on the way is reported.
+void ReadBooleanOperation(Vrml1InStream &stream, SgFieldMngr *container, SgField *field, const char *name,
+                          const SymbolTable *symbols)
+{
+    if (container->GetClassID() != SgBoolean::ClassID() ||
+        field != &static_cast<SgBoolean *>(container)->m_operation) {
+        Vrml1FieldReader::ReadFieldValue(stream, container, field, name, symbols);
+        return;
+    }
+    const long long line = stream.GetLine();
+    const size_t told = stream.GetMessages().size() + stream.GetDroppedMessageCount();
+    Vrml1FieldReader::ReadFieldValue(stream, container, field, name, symbols);
+    const bool taken = stream.GetMessages().size() + stream.GetDroppedMessageCount() == told;
+    static_cast<SgBoolean *>(container)->OperationRead(taken, line);
+}
+
 } // namespace
 
 bool Vrml1FieldReader::ReadField(Vrml1InStream &stream, SgFieldMngr *container, const std::string &word,
@@ -102,7 +122,7 @@ bool Vrml1FieldReader::ReadField(Vrml1InStream &stream, SgFieldMngr *container, 
         else if (stream.PeekNonBlank() == '=')
             ReadConnection(stream, container, field, name);
         else
-            ReadFieldValue(stream, container, field, name, spelling.symbols);
+            ReadBooleanOperation(stream, container, field, name, spelling.symbols);
         return true;
     }
     return false;

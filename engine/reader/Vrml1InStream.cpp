@@ -11,6 +11,7 @@
 #include "engine/core/SgSceneText.h"
 #include "platform/Notifier.h"
 #include "platform/SgDiagnostics.h"
+#include "engine/core/SgStackRoom.h"
 #include "engine/core/SgState.h"
 
 // Whatever the reader accepts, traversal holds: a nested block costs at most
@@ -337,6 +338,12 @@ bool Vrml1InStream::EnterLevel()
     if (m_nDepth >= kMaxNesting) {
         if (!m_bFailed)
             Fail("Nodes are nested deeper than " + std::to_string(kMaxNesting) + " levels");
+        return false;
+    }
+    if (SgStackRoom::IsShort()) {
+        if (!m_bFailed)
+            Fail("Nodes are nested deeper than this thread's stack can read (" + std::to_string(m_nDepth) +
+                 " levels)");
         return false;
     }
     ++m_nDepth;

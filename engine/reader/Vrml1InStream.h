@@ -45,8 +45,13 @@ public:
     // document installs it. Called right after the word "Scenario".
     using ScenarioReader = std::function<void(Vrml1InStream &)>;
 
-    // Nesting of blocks, node-pointer fields and connections together.
-    static constexpr int kMaxNesting = 256;
+    // Nesting of blocks, node-pointer fields and connections together: far
+    // more than any scene needs (a chain of booleans takes three levels a
+    // step as the writer writes it: ten thousand steps fit), and the writer
+    // writes no deeper. Before that the room left on
+    // the thread's stack bounds a read (engine/core/SgStackRoom.h), so that
+    // a hostile file is refused, never a crash.
+    static constexpr int kMaxNesting = 32000;
     // Messages kept per read, and how many of them are shown to the user.
     static constexpr size_t kMaxMessages = 1000;
     static constexpr size_t kMaxNotified = 20;

@@ -237,8 +237,11 @@ constexpr const char kLispDialectText[] = R"PAGE(## The dialect
 - Strings are written between double quotes; a backslash takes the character after it
   as it stands (`\"`, `\\`), so that every printed string reads back as itself.
 - `'X` is read as `(quot X)`.
-- The interpreter holds 40,000 cons cells and 4,000 symbols; `fennix --lisp --heap BYTES`
-  caps its heap at BYTES and gives it BYTES / 32 cells when that is more. A `while`
+- The interpreter of a scene's formulas holds 40,000 cons cells and 4,000 symbols;
+  `fennix --lisp` has a heap of 1 GiB unless `--heap BYTES` gives another, and a cons
+  cell for each 32 bytes of it (33,554,432 cells by default, never fewer than 40,000);
+  a list of a million elements fits. The area is taken as it is used, and is full
+  once nearly all of it holds live cells ("Cons array is full."). A `while`
   runs at most 30 body forms (a longer one is refused before it runs), and the
   formulas of a scene have a heap of 64 MB and a budget of steps per drawing.
 

@@ -6,7 +6,8 @@ written whole, its STL and Inventor volumes those of the tree (sampled apart fro
 refused by every command alike when the kernel cannot cut it.
 
 Cases: the nested union of a sphere, a cube and a hollow sphere (its inner boolean was dropped and the
-lone sphere written with exit 0), then generated trees of turned cubes (depth 1-4, every operation,
+lone sphere written with exit 0), a boolean whose operation is a word, a fraction or a number outside
+0..3 (a union was written with exit 0) and one of each operation it takes, then generated trees of turned cubes (depth 1-4, every operation,
 hollow operands, operands that fail).
 Arguments: the fennix program, a folder for the files, and optionally the number of trees, and a part
 of them as K/N: the trees whose seed leaves K when divided by N (part 0 also takes the nested cases),
@@ -35,6 +36,19 @@ DEF outer Boolean {
 }
 }
 """
+# Two cubes of side 2 overlapping by half: union 12, intersection and either difference 4.
+CUBE_PAIR = """#VRML V1.0 ascii
+Separator {
+DEF pair Boolean {
+  operation %s
+  Separator { Cube { width 2 height 2 depth 2 } }
+  Separator { Transform { translation (1,0,0) } Cube { width 2 height 2 depth 2 } }
+}
+}
+"""
+CUBE_PAIR_VOLUMES = {"0": 12.0, "1": 4.0, "2": 4.0, "3": 4.0}
+CUBE_PAIR_UNTAKEN = ("difference", "7", "-1", "2.5")
+
 # The meshes' own volumes: the unit sphere's mesh, a cube of side 2 touching the hollow sphere, and
 # the hollow sphere (28.85 as its meshes have it).
 NESTED_HOLLOW_VOLUME = 4.12 + 8.0 + 28.85
@@ -159,6 +173,10 @@ def main():
                                        "IndexedFaceSet { coordIndex [0, 2, 1, -1, 0, 1, 3, -1, 1, 2, 3, -1, 2, 0, 3, "
                                        "-1] }")
         check_scene(fennix, out, "nested_failing", broken, "\"outer\"", 0.0, 0.0, problems)
+        for operation in CUBE_PAIR_UNTAKEN:
+            check_scene(fennix, out, "operation_" + operation, CUBE_PAIR % operation, "\"pair\"", 0.0, 0.0, problems)
+        for operation, volume in CUBE_PAIR_VOLUMES.items():
+            check_scene(fennix, out, "operation_" + operation, CUBE_PAIR % operation, False, volume, 1e-4, problems)
     counts = {"written": 0, "refused": 0, "refused by the kernel": 0, "wrong": 0}
     for seed in seeds:
         failing = seed % 4 == 3

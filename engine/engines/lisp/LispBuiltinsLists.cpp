@@ -190,7 +190,7 @@ value_t BuiltinNth(value_t *args, int)
         x = x.Cell()->cdr;
     }
     if (!x.IsCons())
-        return Fail("Nth element does not exixsts.");
+        return Fail("Nth element does not exist.");
     return x.Cell()->car;
 }
 

@@ -118,6 +118,7 @@ int LispCollector::MarkRange(const value_t *from, const value_t *to)
 void LispCollector::Sweep()
 {
     LispState &s = Lisp();
+    s.m_cellsSwept += static_cast<uint64_t>(s.m_fill);
     for (int i = 0; i < s.m_fill; ++i) {
         if (s.m_marks[i]) {
             s.m_marks[i] = 0;

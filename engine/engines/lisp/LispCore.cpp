@@ -26,6 +26,9 @@ std::vector<void (*)()> s_startupHooks;
 
 // An array bigger than this is refused rather than left to exhaust the heap.
 constexpr int kMaxArrayElements = 1 << 22;
+// A large cons area is full once a collection over all of it gives back less
+// than this part of it.
+constexpr int kLispFullFraction = 16;
 
 // Messages hold a head or an argument cut to this many characters.
 constexpr size_t kMessageValueLimit = 160;
@@ -111,6 +114,8 @@ void LispInit()
     s.m_cells = s.m_spare.cells ? std::move(s.m_spare.cells) : LispZeroedArray<LispCell>(s.m_cellCount);
     s.m_marks.assign(static_cast<size_t>(s.m_cellCount), 0);
     s.m_fill = 0;
+    s.m_fillLimit = std::min(s.m_cellCount, kLispCellCount);
+    s.m_wholeAreaCollected = false;
     s.m_freeList = nullptr;
     s.m_freeCount = 0;
     s.m_symbols = std::make_unique<LispSymbolEntry[]>(kLispSymbolCapacity);
@@ -435,10 +440,30 @@ LispCell *LispAllocCons()
         LispInit();
     if (s.m_collectEveryAllocation)
         LispCollect(false);
-    if (s.m_fill < s.m_cellCount)
+    if (s.m_fill < s.m_fillLimit)
         return &s.m_cells[s.m_fill++];
-    if (!s.m_freeList)
+    if (!s.m_freeList) {
+        // An area larger than the interpreter's own that the last collection
+        // found nearly all in use is full; the interpreter's own size is a
+        // capacity scripts rely on to the last cell.
+        const bool large = s.m_cellCount > kLispCellCount;
+        if (large && s.m_wholeAreaCollected && s.m_lastRecovered < s.m_cellCount / kLispFullFraction) {
+            // Told once: the next time the cells run out, a collection looks again.
+            s.m_wholeAreaCollected = false;
+            return nullptr;
+        }
+        const int before = s.m_freeCount;
         LispCollect(!s.m_quietCollections);
+        const int recovered = s.m_freeCount - before;
+        if (s.m_fillLimit < s.m_cellCount && recovered < s.m_fillLimit / 2) {
+            s.m_fillLimit = static_cast<int>(std::min<int64_t>(int64_t{s.m_fillLimit} * 2, s.m_cellCount));
+        } else if (s.m_fillLimit == s.m_cellCount) {
+            s.m_wholeAreaCollected = true;
+            s.m_lastRecovered = recovered;
+        }
+        if (!s.m_freeList && s.m_fill < s.m_fillLimit)
+            return &s.m_cells[s.m_fill++];
+    }
     if (!s.m_freeList)
         return nullptr;
     LispCell *cell = s.m_freeList;
@@ -453,7 +478,7 @@ value_t LispMakeCons(value_t car, value_t cdr)
     if (s.m_allocationsCharged > 0 && !LispChargeAllocation(0))
         return value_t::Error();
     LispCell *cell;
-    if ((s.m_fill < s.m_cellCount || s.m_freeList) && !s.m_collectEveryAllocation) {
+    if ((s.m_fill < s.m_fillLimit || s.m_freeList) && !s.m_collectEveryAllocation) {
         cell = LispAllocCons();
     } else {
         // This allocation collects: the two halves are not reachable yet.
@@ -602,6 +627,11 @@ void LispSetCollectOnEveryAllocation(bool on)
 int LispCellsUsed()
 {
     return Lisp().m_fill;
+}
+
+uint64_t LispCellsSwept()
+{
+    return Lisp().m_cellsSwept;
 }
 
 int LispFreeCells()

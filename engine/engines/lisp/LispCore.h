@@ -160,6 +160,9 @@ NODARA_API void LispSetCollectOnEveryAllocation(bool on);
 // Cells handed out from the area so far, and cells on the free list.
 NODARA_API int LispCellsUsed();
 NODARA_API int LispFreeCells();
+// The cells the collector has swept since the interpreter started: the
+// measure of what its collections cost.
+NODARA_API uint64_t LispCellsSwept();
 
 // ---- Function records -----------------------------------------------------
 

@@ -210,6 +210,19 @@ struct NODARA_API LispState {
     int m_fill = 0;
     LispCell *m_freeList = nullptr;
     int m_freeCount = 0;
+    // Cells the area is filled to before a collection: it starts at the
+    // interpreter's own size and doubles while collections give back less
+    // than half of it, so that a program's garbage costs collections in
+    // proportion to what it allocated, and the pages it touches follow what
+    // it holds, not the size of the area.
+    int m_fillLimit = 0;
+    // Cells the last collection over the whole of a large area gave back:
+    // fewer than a sixteenth, and the next time the cells run out the area
+    // is full without another collection (one per few cells would make
+    // filling the area cost its size squared).
+    int m_lastRecovered = 0;
+    bool m_wholeAreaCollected = false;
+    uint64_t m_cellsSwept = 0;  // the collector's work since the start
 
     std::unique_ptr<LispSymbolEntry[]> m_symbols;
     int m_symbolCount = 0;

@@ -110,6 +110,19 @@ int SgBoolean::GetValidOperation() const
     return -1;
 }
 
+void SgBoolean::OperationRead(bool taken, long long line)
+{
+    const std::string refused = std::move(m_sRefusedOperation);
+    m_sRefusedOperation.clear();
+    if (taken && refused.empty())
+        return;
+    const std::string where = line > 0 ? " on line " + std::to_string(line) : std::string();
+    const char *operations = "0 union, 1 intersection, 2 difference from the first operand, 3 from the last";
+    m_sUnreadOperation = refused.empty()
+                             ? "the operation" + where + " could not be read (" + operations + ")"
+                             : "the operation " + refused + where + " is none of " + operations;
+}
+
 double SgBoolean::GetCellSize() const
 {
     const double size = m_cellSize.Get();
@@ -137,7 +150,9 @@ void SgBoolean::OnChange(SgField *field)
 {
     if (field == &m_operation) {
         const int operation = m_operation.Get();
+        m_sRefusedOperation.clear();
         if (!IsValidOperation(operation)) {
+            m_sRefusedOperation = std::to_string(operation);
             SgDiagWarning("Geometry",
                           "%s: operation %d refused (0 union, 1 intersection, 2 and 3 difference); it "
                           "stays %d",
@@ -147,6 +162,7 @@ void SgBoolean::OnChange(SgField *field)
             return;
         }
         m_iLastOperation = operation;
+        m_sUnreadOperation.clear();
     } else if (field == &m_booleanEngine) {
         const int engine = m_booleanEngine.Get();
         if (!IsValidEngine(engine)) {
@@ -208,7 +224,10 @@ SgShape *SgBoolean::Evaluate(SgAction *action)
         return nullptr;
     SgState *state = action->GetState();
     const int id = GetActionID();
-    if (!id || GetValidOperation() < 0) {
+    // The solid engine fails the node, and the booleans around it, with the
+    // reason; the others build nothing.
+    const bool unread = !m_sUnreadOperation.empty() && (id == 0 || id != s_iBoolAactions[kSolidEngine]);
+    if (!id || GetValidOperation() < 0 || unread) {
         ExtendStateContext(state);
         return nullptr;
     }

@@ -15,6 +15,8 @@
 // Drawing: the render action's visitor (engine/render/SgGLShapeVisitors.cpp)
 // wraps its GL attribute changes around the three steps below
 // (TraverseOperands, Evaluate, TraverseResult); this class issues no GL.
+#include <string>
+
 #include "engine/core/SgTField.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
 #include "engine/core/NodaraExport.h"
@@ -79,6 +81,16 @@ class NODARA_API SgBoolean : public SgGeometricShape {
     // The operation, or -1 (with a diagnostic once per value) when invalid.
     int GetValidOperation() const;
 
+    // The reader's word after it read "operation" from a file: whether the
+    // value was taken, and the line it stood on. A value the node could not
+    // take (a word, a fraction, a number outside 0..3) leaves the node
+    // unevaluable until an operation is set: evaluated with the value it
+    // kept, it would give another operation's result as if it were the one
+    // the file asked for.
+    void OperationRead(bool taken, long long line);
+    // Why the node is not evaluated; empty when its operation was read.
+    const std::string &GetUnreadOperation() const { return m_sUnreadOperation; }
+
     SgFInt m_operation;
     SgFInt m_booleanEngine;
     SgFDouble m_cellSize;
@@ -94,5 +106,8 @@ private:
     bool m_bEngineChosen = false;
     bool m_bTakingDocumentEngine = false;
     mutable int m_iReportedOperation = 0x7fffffff;
+    // The last value OnChange refused, until the next change of "operation".
+    std::string m_sRefusedOperation;
+    std::string m_sUnreadOperation;
     mutable int m_iReportedEngine = 0x7fffffff;
 };

@@ -11,6 +11,7 @@
 #include "tests/engine/EngineTestClasses.h"
 #include "engine/actions/SgSaveAction.h"
 #include "engine/actions/Vrml1Stream.h"
+#include "engine/reader/Vrml1InStream.h"
 #include "engine/core/DxInput.h"
 #include "engine/core/DxOutput.h"
 #include "engine/core/SgGizmoGroup.h"
@@ -30,6 +31,7 @@
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/core/SgModifier.h"
 #include "engine/nodes/properties/SgTransform.h"
+#include "tests/engine/core/OnOwnStack.h"
 #include "tests/engine/core/TestNodes.h"
 
 namespace {
@@ -411,19 +413,27 @@ TEST_F(SgSaveActionTest, ObjectIsWrittenWithItsOwnChildList)
 // unreadable file or running out of stack.
 TEST_F(SgSaveActionTest, GraphsTooDeepToReadBackAreRefused)
 {
-    SgRef<SgGroup> top(new SgGroup);
-    SgGroup *deepest = top;
-    for (int i = 0; i < 1000; ++i) {
-        auto *inner = new SgGroup;
-        deepest->AddChild(inner);
-        deepest = inner;
-    }
+    // On a thread whose stack takes the deepest scene the reader reads (as
+    // the host's commands have), the writer's own bound is met.
+    RunOnOwnStack(size_t{1} << 30, [] {
+        SgRef<SgGroup> top(new SgGroup);
+        SgGroup *deepest = top;
+        for (int i = 0; i < Vrml1InStream::kMaxNesting; ++i) {
+            auto *inner = new SgGroup;
+            deepest->AddChild(inner);
+            deepest = inner;
+        }
+        std::ostringstream text;
+        Vrml1Stream stream(text);
+        SgSaveAction deep;
+        deep.SetStream(&stream);
+        EXPECT_FALSE(deep.Apply(top));
+        EXPECT_NE(deep.GetError().find("nested deeper than " + std::to_string(Vrml1InStream::kMaxNesting)),
+                  std::string::npos)
+            << deep.GetError();
+    });
     std::ostringstream text;
     Vrml1Stream stream(text);
-    SgSaveAction deep;
-    deep.SetStream(&stream);
-    EXPECT_FALSE(deep.Apply(top));
-    EXPECT_NE(deep.GetError().find("nested deeper"), std::string::npos) << deep.GetError();
 
     SgRef<SgControlModifier> a(new SgControlModifier);
     SgRef<SgControlModifier> b(new SgControlModifier);

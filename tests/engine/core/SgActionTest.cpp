@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/engine/EngineTestClasses.h"
+#include "tests/engine/core/OnOwnStack.h"
 #include "tests/engine/core/TestNodes.h"
 #include "tests/engine/actions/ActionTestNodes.h"
 #include "engine/core/SgApplyAction.h"
@@ -194,37 +195,42 @@ SgRef<SgSeparator> SeparatorChain(int depth, SgRef<ProbeNode> &probe)
     return top;
 }
 
+// On a thread whose stack takes the deepest state (as the host's commands
+// have), the state's own bound is met first.
 TEST_F(SgActionTest, StateOverflowFailsTheApplyAndTheActionStaysUsable)
 {
-    // A fresh state has room for 127 pushes.
-    SgRef<ProbeNode> deepest;
-    SgRef<SgSeparator> fits = SeparatorChain(SgState::kMaxFrames - 1, deepest);
-    SgRef<ProbeNode> unreached;
-    SgRef<SgSeparator> tooDeep = SeparatorChain(SgState::kMaxFrames, unreached);
+    RunOnOwnStack(size_t{1} << 30, [] {
+        // A fresh state has room for 127 pushes.
+        SgRef<ProbeNode> deepest;
+        SgRef<SgSeparator> fits = SeparatorChain(SgState::kMaxFrames - 1, deepest);
+        SgRef<ProbeNode> unreached;
+        SgRef<SgSeparator> tooDeep = SeparatorChain(SgState::kMaxFrames, unreached);
 
-    LoggingAction action;
-    SgDiagCapture capture;
-    EXPECT_FALSE(action.Apply(tooDeep));
-    EXPECT_TRUE(action.HasFailed());
-    EXPECT_EQ(action.GetError(), "SgState::Push - Not enought stack storage");
-    ASSERT_EQ(capture.Count(), 1) << capture.GetText();
-    EXPECT_EQ(capture.GetDiagnostics()[0].package, "LoggingAction") << "the action's class names the package";
-    EXPECT_EQ(capture.GetDiagnostics()[0].level, SgDiagLevel::Error);
-    EXPECT_EQ(capture.GetDiagnostics()[0].text, action.GetError());
-    EXPECT_EQ(unreached->m_visits, 0);
-    EXPECT_EQ(action.GetState()->GetDepth(), 0) << "the failed Apply left the state pushed";
-    EXPECT_EQ(action.GetCurrentPath().GetCount(), 0) << "the failed Apply left nodes on the current path";
+        LoggingAction action;
+        SgDiagCapture capture;
+        EXPECT_FALSE(action.Apply(tooDeep));
+        EXPECT_TRUE(action.HasFailed());
+        EXPECT_EQ(action.GetError(), "SgState::Push - Not enought stack storage");
+        ASSERT_EQ(capture.Count(), 1) << capture.GetText();
+        EXPECT_EQ(capture.GetDiagnostics()[0].package, "LoggingAction") << "the action's class names the package";
+        EXPECT_EQ(capture.GetDiagnostics()[0].level, SgDiagLevel::Error);
+        EXPECT_EQ(capture.GetDiagnostics()[0].text, action.GetError());
+        EXPECT_EQ(unreached->m_visits, 0);
+        EXPECT_EQ(action.GetState()->GetDepth(), 0) << "the failed Apply left the state pushed";
+        EXPECT_EQ(action.GetCurrentPath().GetCount(), 0) << "the failed Apply left nodes on the current path";
 
-    EXPECT_TRUE(action.Apply(fits)) << action.GetError();
-    EXPECT_FALSE(action.HasFailed());
-    EXPECT_EQ(deepest->m_visits, 1);
-    EXPECT_EQ(action.GetState()->GetDepth(), 0);
+        EXPECT_TRUE(action.Apply(fits)) << action.GetError();
+        EXPECT_FALSE(action.HasFailed());
+        EXPECT_EQ(deepest->m_visits, 1);
+        EXPECT_EQ(action.GetState()->GetDepth(), 0);
+    });
 }
 
 // Groups take no state frame, so a chain of them (which shared nodes in a
 // file make of a line per level) once went as deep as it was on the stack,
-// and overflowed it. Past the traversal's depth the Apply fails with one
-// message and leaves the action usable.
+// and overflowed it. Past what the thread's stack can take the Apply fails
+// with one message and leaves the action usable; a thread of 1 MiB of stack
+// cannot take 20,000 levels of groups.
 TEST_F(SgActionTest, AChainOfGroupsTooDeepToTraverseFailsTheApply)
 {
     SgRef<SgGroup> top = new SgGroup;
@@ -236,18 +242,40 @@ TEST_F(SgActionTest, AChainOfGroupsTooDeepToTraverseFailsTheApply)
     }
     SgRef<ProbeNode> unreached = new ProbeNode;
     bottom->AddChild(unreached.get());
-    LoggingAction action;
-    SgDiagCapture capture;
-    EXPECT_FALSE(action.Apply(top));
-    EXPECT_NE(action.GetError().find("nested deeper than"), std::string::npos) << action.GetError();
-    EXPECT_EQ(capture.Count(), 1) << capture.GetText();
-    EXPECT_EQ(unreached->m_visits, 0);
-    EXPECT_EQ(action.GetState()->GetDepth(), 0);
-    EXPECT_EQ(action.GetCurrentPath().GetCount(), 0);
-    SgRef<ProbeNode> deepest;
-    SgRef<SgSeparator> fits = SeparatorChain(100, deepest);
-    EXPECT_TRUE(action.Apply(fits)) << action.GetError();
-    EXPECT_EQ(deepest->m_visits, 1);
+    RunOnOwnStack(size_t{1} << 20, [&] {
+        LoggingAction action;
+        SgDiagCapture capture;
+        EXPECT_FALSE(action.Apply(top));
+        EXPECT_NE(action.GetError().find("nested deeper than"), std::string::npos) << action.GetError();
+        EXPECT_EQ(capture.Count(), 1) << capture.GetText();
+        EXPECT_EQ(unreached->m_visits, 0);
+        EXPECT_EQ(action.GetState()->GetDepth(), 0);
+        EXPECT_EQ(action.GetCurrentPath().GetCount(), 0);
+        SgRef<ProbeNode> deepest;
+        SgRef<SgSeparator> fits = SeparatorChain(100, deepest);
+        EXPECT_TRUE(action.Apply(fits)) << action.GetError();
+        EXPECT_EQ(deepest->m_visits, 1);
+    });
+}
+
+// The same chain on a thread of a large stack is traversed whole: the depth
+// a traversal takes follows the stack it is given, not a fixed count.
+TEST_F(SgActionTest, AChainOfGroupsIsTraversedWholeOnAStackLargeEnough)
+{
+    SgRef<SgGroup> top = new SgGroup;
+    SgGroup *bottom = top.get();
+    for (int i = 0; i < 20000; ++i) {
+        auto *next = new SgGroup;
+        bottom->AddChild(next);
+        bottom = next;
+    }
+    SgRef<ProbeNode> reached = new ProbeNode;
+    bottom->AddChild(reached.get());
+    RunOnOwnStack(size_t{1} << 30, [&] {
+        LoggingAction action;
+        EXPECT_TRUE(action.Apply(top)) << action.GetError();
+        EXPECT_EQ(reached->m_visits, 1);
+    });
 }
 
 // A graph that holds the level below twice at every level: `levels` lines of

@@ -10,6 +10,7 @@
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "platform/SgError.h"
+#include "tests/engine/core/OnOwnStack.h"
 #include "tests/engine/core/StateTestSupport.h"
 
 namespace {
@@ -158,34 +159,38 @@ TEST_F(SgStateTest, NestedRunLeavesTheParentsValuesAndDepthsAlone)
     EXPECT_DOUBLE_EQ(TransformElement::Get(parent)[0][3], 1.0) << "a write at depth 2 reached depth 0";
 }
 
+// On a thread whose stack takes the deepest state (as the host's commands
+// have), the state's own bound is met first.
 TEST_F(SgStateTest, OverflowInsideApplyFailsTheActionAndLeavesItUsable)
 {
-    // As many nested separators as there are frames: all pushes but the
-    // innermost one's fit.
-    SgRef<SgSeparator> root = new SgSeparator;
-    SgSeparator *innermost = root;
-    int deepestSeen = 0;
-    for (int i = 1; i < SgState::kMaxFrames; ++i) {
-        auto *next = new SgSeparator;
-        if (i == SgState::kMaxFrames - 2) {
-            auto *probe = new StateTestNode;
-            probe->m_visit = [&](SgAction *a, StateTestNode *) { deepestSeen = a->GetState()->GetDepth(); };
-            next->AddChild(probe);
+    RunOnOwnStack(size_t{1} << 30, [] {
+        // As many nested separators as there are frames: all pushes but the
+        // innermost one's fit.
+        SgRef<SgSeparator> root = new SgSeparator;
+        SgSeparator *innermost = root;
+        int deepestSeen = 0;
+        for (int i = 1; i < SgState::kMaxFrames; ++i) {
+            auto *next = new SgSeparator;
+            if (i == SgState::kMaxFrames - 2) {
+                auto *probe = new StateTestNode;
+                probe->m_visit = [&](SgAction *a, StateTestNode *) { deepestSeen = a->GetState()->GetDepth(); };
+                next->AddChild(probe);
+            }
+            innermost->AddChild(next);
+            innermost = next;
         }
-        innermost->AddChild(next);
-        innermost = next;
-    }
 
-    StateTestAction action;
-    EXPECT_FALSE(action.Apply(root)) << "an overflowing traversal reported success";
-    EXPECT_EQ(action.GetError(), "SgState::Push - Not enought stack storage");
-    EXPECT_EQ(deepestSeen, SgState::kMaxFrames - 1) << "the traversal did not get as deep as the frames allow";
-    EXPECT_EQ(action.GetState()->GetDepth(), 0) << "the failed traversal left the state pushed";
+        StateTestAction action;
+        EXPECT_FALSE(action.Apply(root)) << "an overflowing traversal reported success";
+        EXPECT_EQ(action.GetError(), "SgState::Push - Not enought stack storage");
+        EXPECT_EQ(deepestSeen, SgState::kMaxFrames - 1) << "the traversal did not get as deep as the frames allow";
+        EXPECT_EQ(action.GetState()->GetDepth(), 0) << "the failed traversal left the state pushed";
 
-    // The same action runs a graph that fits.
-    SgRef<SgSeparator> shallow = new SgSeparator;
-    shallow->AddChild(new SgSeparator);
-    EXPECT_TRUE(action.Apply(shallow)) << action.GetError();
+        // The same action runs a graph that fits.
+        SgRef<SgSeparator> shallow = new SgSeparator;
+        shallow->AddChild(new SgSeparator);
+        EXPECT_TRUE(action.Apply(shallow)) << action.GetError();
+    });
 }
 
 TEST_F(SgStateTest, ValuesAccumulateInsideSeparatorsAndRestoreAfterThem)

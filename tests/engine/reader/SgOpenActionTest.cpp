@@ -37,6 +37,7 @@
 #include "engine/nodes/properties/SgTransform.h"
 #include "platform/Notifier.h"
 #include "platform/SgDiagHandler.h"
+#include "tests/engine/core/OnOwnStack.h"
 #include "tests/engine/core/TestNodes.h"
 
 namespace {
@@ -1183,36 +1184,39 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The deepest scenes the reader accepts, of blocks that cost the traversal one
 // state level each (separators) or two (objects, whose inner group is a
-// separator of its own), with a cube at the bottom: measuring them succeeds.
+// separator of its own), with a cube at the bottom: measuring them succeeds
+// on a thread whose stack takes them (as the host's commands have).
 TEST_F(SgOpenActionTest, DeepestAcceptedSceneIsTraversedWhole)
 {
-    struct Case {
-        const char *what;
-        const char *open;  // one nesting step
-        int blocksPerStep; // reader levels one step takes
-    };
-    const Case cases[] = {
-        {"separators", "Separator {\n", 1},
-        {"objects", "Object {\n", 1},
-        {"objects with inner groups", "Object {\nSeparator {\n", 2},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        // The root separator the reader reads into and the cube's own block
-        // take a level each.
-        const int steps = (Vrml1InStream::kMaxNesting - 2) / c.blocksPerStep;
-        std::string text = kV1;
-        for (int i = 0; i < steps; ++i)
-            text += c.open;
-        text += "Cube { width 2 height 2 depth 2 }\n";
-        for (int i = 0; i < steps * c.blocksPerStep; ++i)
-            text += "}\n";
-        const ReadResult r = ReadText(text);
-        ASSERT_TRUE(r.ok) << r.report;
-        SgBoundingBoxAction box;
-        EXPECT_TRUE(box.Apply(r.root)) << box.GetError();
-        EXPECT_TRUE(box.HasBox()) << "the cube at the bottom was not reached";
-    }
+    RunOnOwnStack(size_t{2} << 30, [&] {
+        struct Case {
+            const char *what;
+            const char *open;  // one nesting step
+            int blocksPerStep; // reader levels one step takes
+        };
+        const Case cases[] = {
+            {"separators", "Separator {\n", 1},
+            {"objects", "Object {\n", 1},
+            {"objects with inner groups", "Object {\nSeparator {\n", 2},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            // The root separator the reader reads into and the cube's own block
+            // take a level each.
+            const int steps = (Vrml1InStream::kMaxNesting - 2) / c.blocksPerStep;
+            std::string text = kV1;
+            for (int i = 0; i < steps; ++i)
+                text += c.open;
+            text += "Cube { width 2 height 2 depth 2 }\n";
+            for (int i = 0; i < steps * c.blocksPerStep; ++i)
+                text += "}\n";
+            const ReadResult r = ReadText(text);
+            ASSERT_TRUE(r.ok) << r.report;
+            SgBoundingBoxAction box;
+            EXPECT_TRUE(box.Apply(r.root)) << box.GetError();
+            EXPECT_TRUE(box.HasBox()) << "the cube at the bottom was not reached";
+        }
+    });
 }
 
 TEST_F(SgOpenActionTest, MessagesNameTheFileAndLine)

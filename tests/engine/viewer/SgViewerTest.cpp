@@ -644,21 +644,27 @@ TEST_F(SmallViewerTest, SnapshotOfAFrameThatFailedReportsFailure)
 TEST_F(SmallViewerTest, SnapshotOfASceneTraversalCannotHoldFailsAndSaysWhy)
 {
     AddCube(kRed);
-    // Deeper than any traversal state goes.
-    SgRef<SgSeparator> top = new SgSeparator;
-    SgSeparator *innermost = top.get();
-    for (int i = 0; i < SgState::kMaxFrames; ++i) {
-        auto *next = new SgSeparator;
-        innermost->AddChild(next);
-        innermost = next;
+    // Deeper than this thread's stack lets a traversal go (a level takes
+    // some hundreds of bytes of it; the test's thread has a few mebibytes).
+    constexpr int kLevels = 60000;
+    std::vector<SgRef<SgSeparator>> chain;
+    chain.reserve(kLevels);
+    chain.emplace_back(new SgSeparator);
+    for (int i = 1; i < kLevels; ++i) {
+        chain.emplace_back(new SgSeparator);
+        chain[size_t(i) - 1]->AddChild(chain.back().get());
     }
+    SgRef<SgSeparator> top = chain.front();
     Root()->AddChild(top.get());
     std::ostringstream out;
     EXPECT_FALSE(BmpUtils::SaveBmp(m_viewer, kWidth, kHeight, out)) << "half a picture reported as drawn";
     EXPECT_TRUE(out.str().empty()) << "a failed snapshot wrote a file";
-    EXPECT_NE(m_viewer->GetPrintError().find("stack storage"), std::string::npos) << m_viewer->GetPrintError();
+    EXPECT_NE(m_viewer->GetPrintError().find("nested deeper than"), std::string::npos) << m_viewer->GetPrintError();
 
     Root()->DeleteChild(top.get());
+    // Taken apart from the bottom, so that no release goes down the chain.
+    for (size_t i = chain.size() - 1; i > 0; --i)
+        chain[i - 1]->DeleteChild(chain[i].get());
     std::ostringstream again;
     EXPECT_TRUE(BmpUtils::SaveBmp(m_viewer, kWidth, kHeight, again)) << m_viewer->GetPrintError();
     EXPECT_TRUE(m_viewer->GetPrintError().empty());

@@ -69,7 +69,7 @@ TEST_F(LispTest, ListAndSymbolBuiltinsFollowTheDialect)
         {"", "(replcd '(1 2) 3)", "(1 . 3)", ""},
         {"", "(nth 1 '(a b c))", "B", ""},
         {"", "(nth -3 '(a b))", "ERROR", "Arg 1 to NTH is negative."},
-        {"", "(nth 5 '(a b))", "ERROR", "Nth element does not exixsts."},
+        {"", "(nth 5 '(a b))", "ERROR", "Nth element does not exist."},
         {"", "(nth 'x '(a))", "ERROR", "Arg 1 to NTH is not integer."},
         {"", "(len '(1 2 . 3))", "2", ""},
         {"", "(len nil)", "0", ""},

@@ -130,6 +130,42 @@ TEST_F(LispLimitsTest, TheConsAreaTakesTheSizeAHostGives)
     EXPECT_EQ(Run(build), "ERROR");
 }
 
+// Filling an area while making garbage costs collections in proportion to
+// the area, whatever its size: the area grows while collections give back
+// little, and once a collection over all of it gives back almost nothing it
+// is full. The interpreter's own size still fills to its last cells.
+TEST_F(LispLimitsTest, FillingAnAreaWithGarbageBesideCostsWorkLinearInItsSize)
+{
+    const std::string fill = "(progn (setq l nil) (setq i 0) "
+                             "(while t (setq g (list 1 2 3)) (setq l (cons i l)) (setq i (+ i 1))))";
+    double firstRatio = 0;
+    for (int64_t cells : {int64_t{kLispCellCount}, int64_t{1} << 18, int64_t{1} << 20, int64_t{3} << 20}) {
+        SCOPED_TRACE(std::to_string(cells) + " cells");
+        ASSERT_TRUE(LispSetCellCount(cells));
+        // What the start-up holds is no room of the program's.
+        const int64_t room = cells - LispCellsUsed();
+        // The interpreter's own size to its last few cells (the loop's own
+        // are live when it stops); a larger area to all but a sixteenth.
+        const int64_t leastKept = cells == kLispCellCount ? room - 16 : room - room / 16 - 16;
+        const uint64_t sweptBefore = LispCellsSwept();
+        EXPECT_EQ(Run(fill), "ERROR");
+        const std::string messages = TakeOutput();
+        ASSERT_GE(messages.size(), 20u);
+        EXPECT_EQ(messages.substr(messages.size() - 20), "\nCons array is full.");
+        EXPECT_GE(std::stoll(Run("i")), leastKept) << "the area was called full too early";
+        const double ratio = double(LispCellsSwept() - sweptBefore) / double(cells);
+        if (cells == kLispCellCount)
+            continue;
+        EXPECT_LE(ratio, 24.0) << "cells swept per cell of the area";
+        if (firstRatio == 0)
+            firstRatio = ratio;
+        else
+            EXPECT_LE(ratio, firstRatio * 1.25) << "the work per cell grows with the area";
+        // The area is usable again once the list goes.
+        EXPECT_EQ(Run("(progn (setq l nil) (len (list 1 2 3)))"), "3");
+    }
+}
+
 TEST_F(LispLimitsTest, AnAllocationTheSystemRefusesIsAnError)
 {
     const char *const refused[] = {
