@@ -44,8 +44,18 @@ test: build
 	cd $(BUILD) && LIBGL_ALWAYS_SOFTWARE=1 ctest --output-on-failure -j $(JOBS)
 
 # What the sanitizer suites run with: a failure stops the test with its report.
+# intercept_tls_get_addr=0: the sanitizer runtimes of clang 14 and GCC 12
+# guess the extent of a thread-local block that a library loaded with dlopen
+# gets from the C library's malloc, and take one that starts 16 bytes into a
+# page for an old C library's layout: the leak check then scans a bogus range
+# and its tracer dies of SIGSEGV at exit. Where the block lands follows the
+# allocations before it (the rasteriser's threads, one per processor), so it
+# struck only some processor counts. Without that guess the blocks are still
+# scanned, as heap the C library's own table of them points at.
+# scripts/run-fuzzers runs the fuzz targets with the same options.
+ASAN_RUN_OPTIONS = detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 SANITIZER_ENV = LIBGL_ALWAYS_SOFTWARE=1 \
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ASAN_OPTIONS=$(ASAN_RUN_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer, in its own build folder.

@@ -846,8 +846,10 @@ def case_movie_utf8_name(fennix, data, work):
         # The File box is the lowest and widest; its rows' middle is typed in.
         # The seconds' pair of boxes is above it, the four buttons below: a
         # picture taken while the dialog is still being drawn (a loaded
-        # machine) may not show them yet.
-        def rows():
+        # machine) may not show them yet, or show some boxes and not yet the
+        # ones below them (the lowest box drawn would be taken for the File
+        # box). The boxes are taken once two readings in a row agree.
+        def layout():
             image = window_shot(s, dialog)
             found = [(y, runs) for y in range(0, g[3], 2) for runs in [white_runs(image, y, g[2])] if runs]
             if not found:
@@ -857,20 +859,40 @@ def case_movie_utf8_name(fennix, data, work):
             if buttons is None or not any(len(runs) == 2 and y < file_top - 10 for y, runs in found):
                 return None
             return found, buttons
+        last = [None]
+
+        def rows():
+            now = layout()
+            agreed = now is not None and now == last[0]
+            last[0] = now
+            return now if agreed else None
         found, (buttons_row, buttons) = until(rows, "the Movie Maker's boxes and buttons")
         edit = found[-1][1][0]
         file_rows = [y for y, runs in found if runs[0] == edit]
         file_row = (min(file_rows) + max(file_rows)) // 2
         seconds_row = max(y for y, runs in found if len(runs) == 2 and y < min(file_rows) - 10)
         seconds = [runs for y, runs in found if y == seconds_row][0][0]
-        type_into(s, dialog, g[0] + (seconds[0] + seconds[1]) // 2, g[1] + seconds_row, "1")
+        # One second: the movie is written whole before it gets its name, so
+        # the wait for it below is a wait for every frame of it. The box's
+        # text, selected whole, is what it offers as the selection.
+        s.screen.run("xdotool", "mousemove", str(g[0] + (seconds[0] + seconds[1]) // 2), str(g[1] + seconds_row),
+                     "click", "1")
+        s.screen.run("xdotool", "key", "ctrl+a")
+        s.screen.run("xdotool", "type", "--", "1")
+        s.screen.run("xdotool", "key", "ctrl+a")
+        held = [None]
+
+        def one_second():
+            held[0] = selected_text(s.display)
+            return held[0] == "1"
+        if not wait_until(one_second, 30, 0.2):
+            fail("the Seconds box holds %r, not the 1 typed" % held[0])
         s.screen.run("xdotool", "mousemove", str(g[0] + (edit[0] + edit[1]) // 2), str(g[1] + file_row), "click", "1")
         s.screen.run("xdotool", "key", "ctrl+a")
         s.screen.run("xdotool", "type", "--", target)
         # Selected whole, the box's text is what the box offers as the
         # selection: Create is pressed once it is the name typed.
         s.screen.run("xdotool", "key", "ctrl+a")
-        held = [None]
 
         def typed():
             held[0] = selected_text(s.display)
@@ -885,7 +907,11 @@ def case_movie_utf8_name(fennix, data, work):
         said = s.dialog("^Movie$", 30)
         if said is None:
             fail("Create did not say that the name gives another format than the one chosen")
-        s.key("Return", window=said)
+        # Its OK is clicked, as other messages' are, and the box is waited for
+        # until it has gone: a message that stays says so at once, rather than
+        # as a movie missing two minutes later.
+        if not s.press_ok(said, "^Movie$"):
+            fail("the message about the movie's format did not go")
         made = wait_until(lambda: os.path.exists(target) and os.path.getsize(target) > 0, 120)
         strays = [os.path.join(where, name) for where in (folder, os.getcwd()) for name in os.listdir(where)
                   if name.startswith("Movie.")]

@@ -19,7 +19,7 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
 from fennix_window_test import (  # noqa: E402
-    Screen, copy_scene, fail, settle, shows_red, start_xvfb, stop, wait_until)
+    Screen, copy_scene, fail, open_fennix, settle, shows_red, start_xvfb, stop, wait_until)
 
 # Mean absolute difference per colour channel, in levels of 255, above which
 # a picture counts as stale.
@@ -102,10 +102,15 @@ def own_windows(screen, program):
 NUDGES = 6
 
 
-def open_dialog(screen, program, window, *menu_keys):
-    """Opens a dialog through the menu with the keyboard and places it in the
-    screen's bottom right corner: its window and box, once it has drawn
-    itself.
+def open_dialog(screen, program, window, title, *menu_keys):
+    """Opens the dialog named `title` through the menu with the keyboard and
+    places it in the screen's bottom right corner: its window and box, once
+    it has drawn itself.
+
+    The menu is followed by its windows (Screen.choose) until it has gone:
+    a dropped menu is a fresh window of the program too, and on a loaded
+    machine it is still shown when the dialog is looked for; taken for the
+    dialog, it closed under the test. The dialog is then known by its name.
 
     Without a window manager a dialog that opens over the GL canvas stays
     unpainted (black) until something changes its place or size: its first
@@ -113,20 +118,21 @@ def open_dialog(screen, program, window, *menu_keys):
     draw; the test then waits for that picture (no longer one flat colour),
     not for a time."""
     before = own_windows(screen, program)
-    screen.run("xdotool", "windowfocus", "--sync", window, check=False)
-    for key in menu_keys:
-        screen.run("xdotool", "key", "--clearmodifiers", key, check=False)
+    screen.choose(window, *menu_keys)
+    named = "^%s$" % title
 
     def shown():
         fresh = sorted(own_windows(screen, program) - before - {window})
-        if fresh:
-            box = screen.geometry(fresh[0])
-            if box[2] > 50 and box[3] > 50:
-                return fresh[0], box
+        titled = screen.run("xdotool", "search", "--onlyvisible", "--name", named, check=False).decode().split()
+        for candidate in fresh:
+            if candidate in titled:
+                box = screen.geometry(candidate)
+                if box[2] > 50 and box[3] > 50:
+                    return candidate, box
         return None
     found = wait_until(shown, seconds=60, every=0.2)
     if not found:
-        fail("%s opened no dialog" % " ".join(menu_keys))
+        fail("%s opened no dialog named %s" % (" ".join(menu_keys), title))
     dialog = screen.drawn(found[0])
     box = screen.geometry(dialog)
     # The dialog has drawn into its own window by now, yet the move can still
@@ -180,24 +186,28 @@ def main():
     server, display = start_xvfb()
     screen = Screen(display)
     window_env = dict(screen.env, LIBGL_ALWAYS_SOFTWARE="1", GDK_BACKEND="x11", NO_AT_BRIDGE="1")
-    program = subprocess.Popen([fennix, scene], env=window_env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    # With its scripting channel open, the program tells when its view has
+    # shown the last picture of what it was asked to draw (settle() waits for
+    # that word): a loaded machine takes longer than any guess at a time.
+    program = open_fennix(screen, [fennix, scene], window_env)
     try:
         window = screen.drawn_window(os.path.basename(scene), program)
         box = screen.geometry(window)
-        settle(screen, box, shown=shows_red)
+        opened = settle(screen, box, shown=shows_red)
         shoot(screen, box, os.path.join(out, "modeller_window.png"))
         # The box selected (a click on it), then Edit > Material...; then
-        # Window > Layers... beside it.
+        # Window > Layers... beside it. The selection shows in the view: the
+        # picture is waited for until it differs from the one before the click.
         screen.run("xdotool", "mousemove", str(box[0] + 150), str(box[1] + 380), "click", "1")
-        settle(screen, box, previous=True)
-        dialog, dialog_box = open_dialog(screen, program, window, "alt+e", "m")
+        settle(screen, box, previous=True, changed_from=opened)
+        dialog, dialog_box = open_dialog(screen, program, window, "Material", "alt+e", "m")
         whole = union(box, dialog_box)
         settle(screen, whole, previous=True)
         shoot(screen, whole, os.path.join(out, "material_dialog.png"))
         # One dialog at a time: a dialog placed over another one stayed
         # unpainted.
         close_dialog(screen, program, dialog)
-        layers, layers_box = open_dialog(screen, program, window, "alt+w", "l")
+        layers, layers_box = open_dialog(screen, program, window, "Layers", "alt+w", "l")
         whole = union(box, layers_box)
         settle(screen, whole, previous=True)
         shoot(screen, whole, os.path.join(out, "layers_dialog.png"))
