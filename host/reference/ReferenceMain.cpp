@@ -228,7 +228,8 @@ int WriteNodes()
     std::printf("# Scene text: node keywords and their fields\n\n");
     std::printf("Generated from the class registry by `fennix_reference nodes`; do not edit.\n");
     std::printf("Each keyword opens a block (`Keyword { field value ... }`); a field left out keeps the\n");
-    std::printf("default shown. %zu keywords.\n\n", pages.size());
+    std::printf("default shown; the last column says what the field does for the node. %zu keywords.\n\n",
+                pages.size());
     std::printf("Angles: an `FRotation` (`rotation`, `orientation`, `scaleOrientation` and the like) is an axis\n");
     std::printf("and an angle in radians, `(0,0,1) 1.5708` a quarter turn about z, and so are `Texture2Transform`'s\n");
     std::printf("`rotation` and `rotationConst`; the camera's `heightAngle`, `creaseAngle`, `cutOffAngle`,\n");
