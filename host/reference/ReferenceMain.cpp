@@ -2,7 +2,8 @@
 // code, so that they cannot drift from it.
 //
 //   fennix_reference nodes [OUT.md]   the scene text's node keywords, their fields,
-//                            field types and defaults, from the class registry
+//                            field types, defaults and meanings, from the class
+//                            registry and the table of field meanings
 //   fennix_reference lisp [OUT.md]    the LISP dialect's special forms, built-ins and
 //                            macros, from the interpreter's symbol table
 //
@@ -13,11 +14,14 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/SgNodara.h"
+#include "host/reference/NodeFieldMeanings.h"
 #include "engine/reader/SgOpenAction.h"
 #include "engine/actions/Vrml1Format.h"
 #include "engine/core/SgField.h"
@@ -34,6 +38,10 @@ namespace {
 
 // Defaults longer than this are cut: a table cell is no place for an image.
 constexpr std::size_t kMaxDefaultText = 60;
+
+// The cell of a field that the table of meanings lacks; the program then
+// fails, naming the field, so that the page never goes out with it.
+constexpr const char kNoMeaning[] = "(no meaning)";
 
 std::string CellText(std::string text)
 {
@@ -74,9 +82,67 @@ struct NodePage {
     std::vector<std::string> rows;
 };
 
+// The fields of every class on the page, and those the table of meanings
+// has no words for.
+struct FieldCensus {
+    std::map<int, std::set<std::string>> fieldsOf;  // by class offset
+    std::set<std::pair<int, std::string>> unexplained;
+};
+
+// The class and its bases, from the root down.
+std::vector<int> ClassChain(int offset)
+{
+    std::vector<int> chain;
+    for (int steps = 0; offset >= 0 && steps < SgFieldMngr::kMaxClasses; ++steps) {
+        chain.insert(chain.begin(), offset);
+        const int parent = SgFieldMngr::GetParent(offset);
+        if (parent == offset)
+            break;
+        offset = parent;
+    }
+    return chain;
+}
+
+// Says which fields have no meaning, each once for the classes that share
+// it: the row belongs to the highest base class whose every class on the
+// page has the field (the class that declares it, or near it). True when
+// there is none.
+bool ReportUnexplained(const FieldCensus &census)
+{
+    std::map<std::pair<int, std::string>, std::vector<int>> rows;
+    for (const auto &[offset, field] : census.unexplained) {
+        const std::vector<int> chain = ClassChain(offset);
+        int home = offset;
+        for (int base : chain) {
+            bool shared = true;
+            for (const auto &[other, fields] : census.fieldsOf) {
+                const std::vector<int> up = ClassChain(other);
+                if (std::find(up.begin(), up.end(), base) != up.end() && !fields.count(field))
+                    shared = false;
+            }
+            if (shared) {
+                home = base;
+                break;
+            }
+        }
+        rows[{home, field}].push_back(offset);
+    }
+    for (const auto &[row, classes] : rows) {
+        std::string names;
+        for (int offset : classes)
+            names += std::string(names.empty() ? "" : ", ") + SgFieldMngr::ClassName(offset);
+        const char *home = SgFieldMngr::ClassName(row.first);
+        std::fprintf(stderr,
+                     "fennix_reference: the field \"%s\" of %s has no meaning: add the row "
+                     "{\"%s\", \"%s\", \"...\"} to %s\n",
+                     row.second.c_str(), names.c_str(), home, row.second.c_str(), kNodeFieldMeaningsSource);
+    }
+    return rows.empty();
+}
+
 // The rows of the instance's fields. A field the node computes itself is never
 // written and takes no value from a file: its value now is no default.
-std::vector<std::string> FieldRows(SgFieldMngr *instance)
+std::vector<std::string> FieldRows(SgFieldMngr *instance, int classOffset, FieldCensus &census)
 {
     std::vector<std::string> rows;
     const int fields = instance->GetFieldsCount();
@@ -93,7 +159,14 @@ std::vector<std::string> FieldRows(SgFieldMngr *instance)
             field->WriteToStream(value);
             shown = CellText(value.str());
         }
-        rows.push_back("| `" + std::string(fieldName) + "` | " + TypeName(field) + " | " + shown + " |");
+        census.fieldsOf[classOffset].insert(fieldName);
+        const char *meaning = FindNodeFieldMeaning(NodeFieldMeanings(), classOffset, fieldName);
+        if (!meaning || !*meaning) {
+            census.unexplained.insert({classOffset, fieldName});
+            meaning = kNoMeaning;
+        }
+        rows.push_back("| `" + std::string(fieldName) + "` | " + TypeName(field) + " | " + shown + " | " + meaning +
+                       " |");
     }
     return rows;
 }
@@ -107,6 +180,7 @@ int WriteNodes()
     solvane::Solvane::Init();
 
     std::map<std::string, NodePage> pages;
+    FieldCensus census;
     const int count = SgFieldMngr::GetClassCount();
     for (int offset = 0; offset < count; ++offset) {
         const int classId = SgFieldMngr::GetBase() + offset;
@@ -125,7 +199,7 @@ int WriteNodes()
         const int parentOffset = SgFieldMngr::GetParent(offset);
         if (parentOffset >= 0 && parentOffset != offset && SgFieldMngr::ClassName(parentOffset))
             page.parent = SgFieldMngr::ClassName(parentOffset);
-        page.rows = FieldRows(instance);
+        page.rows = FieldRows(instance, offset, census);
         // The writer names some classes by what an instance holds: a camera
         // of perspective 0, and a transform of a general matrix.
         if (auto *perspective = dynamic_cast<SgFUShort *>(instance->GetFieldAddressByName("perspective"));
@@ -133,7 +207,7 @@ int WriteNodes()
             NodePage orthographic = page;
             perspective->Set(0);
             orthographic.keyword = Vrml1Format::KeywordForContainer(instance);
-            orthographic.rows = FieldRows(instance);
+            orthographic.rows = FieldRows(instance, offset, census);
             orthographic.note = "A camera whose `perspective` is 0; `height` is the height of the view it shows.";
             pages[orthographic.keyword + "\n" + orthographic.className] = std::move(orthographic);
         }
@@ -144,7 +218,8 @@ int WriteNodes()
             matrix.parent = page.parent;
             matrix.note = "A transform whose matrix is no product of a translation, rotation and scale is written "
                           "as `MatrixTransform { matrix a11 a12 a13 a14 ... a44 }` (16 numbers).";
-            matrix.rows.push_back("| `matrix` | 16 numbers | 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 |");
+            matrix.rows.push_back("| `matrix` | 16 numbers | 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 | the matrix row after row, "
+                                  "for a point as a row vector on its left: the translation is the last row |");
             pages[matrix.keyword + "\n" + matrix.className] = std::move(matrix);
         }
         pages[page.keyword + "\n" + page.className] = std::move(page);
@@ -153,7 +228,8 @@ int WriteNodes()
     std::printf("# Scene text: node keywords and their fields\n\n");
     std::printf("Generated from the class registry by `fennix_reference nodes`; do not edit.\n");
     std::printf("Each keyword opens a block (`Keyword { field value ... }`); a field left out keeps the\n");
-    std::printf("default shown. %zu keywords.\n\n", pages.size());
+    std::printf("default shown; the last column says what the field does for the node. %zu keywords.\n\n",
+                pages.size());
     std::printf("Angles: an `FRotation` (`rotation`, `orientation`, `scaleOrientation` and the like) is an axis\n");
     std::printf("and an angle in radians, `(0,0,1) 1.5708` a quarter turn about z, and so are `Texture2Transform`'s\n");
     std::printf("`rotation` and `rotationConst`; the camera's `heightAngle`, `creaseAngle`, `cutOffAngle`,\n");
@@ -168,7 +244,7 @@ int WriteNodes()
             std::printf("No fields.\n\n");
             continue;
         }
-        std::printf("| field | type | default |\n| --- | --- | --- |\n");
+        std::printf("| field | type | default | meaning |\n| --- | --- | --- | --- |\n");
         for (const std::string &row : page.rows)
             std::printf("%s\n", row.c_str());
         std::printf("\n");
@@ -203,7 +279,9 @@ int WriteNodes()
     };
     for (const auto &word : words)
         std::printf("| `%s` | %s | %s |\n", word[0], word[1], word[2]);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    const bool written = std::fflush(stdout) == 0;
+    const bool explained = ReportUnexplained(census);
+    return written && explained ? 0 : 1;
 }
 
 std::string Lower(std::string text)
