@@ -59,6 +59,16 @@ SgExportStlAction *StlSelf(SgAction *action)
     return static_cast<SgExportStlAction *>(action);
 }
 
+// The points in force for a line or point set, evaluated; null without any.
+const std::vector<Vec3> *PointsInForce(SgAction *action)
+{
+    SgVecField<Vec3, 7> *coordinates = PointElement::Get(action->GetState());
+    if (!coordinates)
+        return nullptr;
+    coordinates->EvaluateAll();
+    return &coordinates->GetValues();
+}
+
 void PutU32(unsigned char *at, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -439,11 +449,10 @@ void SgExportStlAction::WritePrimitive(Primitive kind, const Vec3 *points, int c
 void SgExportStlAction::VisitIndexedLineSet(SgAction *action, SgNode *node)
 {
     SgExportStlAction *self = StlSelf(action);
-    SgVecField<Vec3, 7> *coordinates = PointElement::Get(action->GetState());
-    if (!coordinates)
+    const std::vector<Vec3> *inForce = PointsInForce(action);
+    if (!inForce)
         return;
-    coordinates->EvaluateAll();
-    const std::vector<Vec3> &points = coordinates->GetValues();
+    const std::vector<Vec3> &points = *inForce;
     // Each run between -1s is a polyline; an index past the points ends the
     // run there, as it ends the drawn line.
     std::vector<Vec3> run;
@@ -473,11 +482,10 @@ void SgExportStlAction::VisitIndexedLineSet(SgAction *action, SgNode *node)
 void SgExportStlAction::VisitPointSet(SgAction *action, SgNode *node)
 {
     SgExportStlAction *self = StlSelf(action);
-    SgVecField<Vec3, 7> *coordinates = PointElement::Get(action->GetState());
-    if (!coordinates)
+    const std::vector<Vec3> *inForce = PointsInForce(action);
+    if (!inForce)
         return;
-    coordinates->EvaluateAll();
-    const std::vector<Vec3> &points = coordinates->GetValues();
+    const std::vector<Vec3> &points = *inForce;
     int first = 0, count = 0;
     if (!static_cast<SgPointSet *>(node)->GetPointRange(static_cast<int>(points.size()), first, count))
         return;
