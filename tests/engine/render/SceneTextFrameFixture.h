@@ -14,6 +14,18 @@
 
 namespace rendertest {
 
+// The fixture's camera stands 5 units up z with a 45 degree view on 64
+// pixels: a point (x, y, z) lands at this column and row.
+inline int FrameColumn(double x, double z = 0.0)
+{
+    constexpr double kPixelsPerUnit = 64.0 / (2.0 * 5.0 * 0.41421356);
+    return static_cast<int>(32.5 + x * kPixelsPerUnit * 5.0 / (5.0 - z));
+}
+inline int FrameRow(double y, double z = 0.0)
+{
+    return FrameColumn(y, z);
+}
+
 class SceneTextFrameFixture : public RenderFrameFixture {
 protected:
     // Reads the text into the fixture's scene; fails the test on any

@@ -11,6 +11,8 @@
 
 #include "tests/engine/render/SceneTextFrameFixture.h"
 
+using rendertest::FrameColumn;
+using rendertest::FrameRow;
 using rendertest::Near;
 using rendertest::Pixel;
 using rendertest::SceneTextFrameFixture;
@@ -30,17 +32,6 @@ struct AppearanceCase {
     std::vector<Probe> probes;
 };
 
-// The fixture's camera stands 5 units up z with a 45 degree view on 64
-// pixels: a point (x, y, z) lands at this column and row.
-constexpr double kPixelsPerUnit = 64.0 / (2.0 * 5.0 * 0.41421356);
-int Column(double x, double z = 0.0)
-{
-    return static_cast<int>(32.5 + x * kPixelsPerUnit * 5.0 / (5.0 - z));
-}
-int Row(double y, double z = 0.0)
-{
-    return Column(y, z);
-}
 
 const Pixel kRed{255, 0, 0};
 const Pixel kGreen{0, 255, 0};
@@ -148,7 +139,7 @@ std::vector<AppearanceCase> TextureAlphaCases()
         {"AColourImageWithAlphaPerTexel", " Texture2 { image 2 1 4 0xFF0000FF 0x00FF0000 }\n" + TexturedSquare(),
          // The transparent texel's probe takes a little of the opaque one
          // the texture repeats beside it.
-         {{Column(-0.5), 32, {204, 0, 0}}, {Column(0.5), 32, kBackground, 20}}},
+         {{FrameColumn(-0.5), 32, {204, 0, 0}}, {FrameColumn(0.5), 32, kBackground, 20}}},
         {"TextureAlphaHoldsUnderAMaterialReadAfterIt",
          " Texture2 { image 1 1 2 0xFF00 }\n Material { diffuseColor 1 1 1 }\n" + TexturedSquare(),
          {{32, 32, kBackground}}},
@@ -164,19 +155,19 @@ std::vector<AppearanceCase> PointAndLineCases()
     const std::string twoLines = " IndexedLineSet { coordIndex [ 0, 1, 2, -1, 3, 4, -1 ] }\n";
     return {
         {"PointsPerVertexTakeTheirColours", points + " MaterialBinding { value PER_VERTEX }\n" + threePoints,
-         {{Column(-1), 32, kRed}, {Column(0), 32, kGreen}, {Column(1), 32, kYellow}}},
+         {{FrameColumn(-1), 32, kRed}, {FrameColumn(0), 32, kGreen}, {FrameColumn(1), 32, kYellow}}},
         {"PointsPerPartTakeTheirColours", points + " MaterialBinding { value PER_PART }\n" + threePoints,
-         {{Column(-1), 32, kRed}, {Column(0), 32, kGreen}, {Column(1), 32, kYellow}}},
+         {{FrameColumn(-1), 32, kRed}, {FrameColumn(0), 32, kGreen}, {FrameColumn(1), 32, kYellow}}},
         {"PointsOverallTakeTheFirstColour", points + " MaterialBinding { value OVERALL }\n" + threePoints,
-         {{Column(-1), 32, kRed}, {Column(0), 32, kRed}, {Column(1), 32, kRed}}},
+         {{FrameColumn(-1), 32, kRed}, {FrameColumn(0), 32, kRed}, {FrameColumn(1), 32, kRed}}},
         {"ALineSetIsDrawn", lines + twoLines,
-         {{Column(-0.75), Row(0.5), kRed}, {Column(0.75), Row(-0.5), kRed}, {32, 32, kBackground}}},
+         {{FrameColumn(-0.75), FrameRow(0.5), kRed}, {FrameColumn(0.75), FrameRow(-0.5), kRed}, {32, 32, kBackground}}},
         {"LinesPerFaceTakeOneColourEach", lines + " MaterialBinding { value PER_FACE }\n" + twoLines,
-         {{Column(-0.75), Row(0.5), kRed}, {Column(0.75), Row(0.5), kRed}, {Column(0.75), Row(-0.5), kGreen}}},
+         {{FrameColumn(-0.75), FrameRow(0.5), kRed}, {FrameColumn(0.75), FrameRow(0.5), kRed}, {FrameColumn(0.75), FrameRow(-0.5), kGreen}}},
         {"LinesPerPartTakeOneColourASegment", lines + " MaterialBinding { value PER_PART }\n" + twoLines,
-         {{Column(-0.75), Row(0.5), kRed}, {Column(0.75), Row(0.5), kGreen}, {Column(0), Row(-0.5), kYellow}}},
+         {{FrameColumn(-0.75), FrameRow(0.5), kRed}, {FrameColumn(0.75), FrameRow(0.5), kGreen}, {FrameColumn(0), FrameRow(-0.5), kYellow}}},
         {"LinesPerVertexRunFromColourToColour", lines + " MaterialBinding { value PER_VERTEX }\n" + twoLines,
-         {{Column(-1.45), Row(0.5), kRed, 30}, {Column(1.45), Row(0.5), kYellow, 30}}},
+         {{FrameColumn(-1.45), FrameRow(0.5), kRed, 30}, {FrameColumn(1.45), FrameRow(0.5), kYellow, 30}}},
     };
 }
 
@@ -195,7 +186,7 @@ std::vector<AppearanceCase> PartCases()
         for (int f = 0; f < 6; ++f) {
             // The face's centre and a point near one of its corners: a face
             // takes one colour whole, never a blend of its neighbours'.
-            const int nearCorner = Column(-0.8, 1.0);
+            const int nearCorner = FrameColumn(-0.8, 1.0);
             cases.push_back({std::string("Cube") + binding + sides[f].name,
                              std::string(" Material { diffuseColor ") + kSixColours + " }\n MaterialBinding { value " +
                                  binding + " }\n Rotation { rotation " + sides[f].rotation + " }\n Cube { }\n",
@@ -254,20 +245,20 @@ std::vector<AppearanceCase> TextureAxisCases()
     const double c = 0.70710678;
     return {
         {"CylinderTexturedRoundAndUp", std::string(kEightTexels) + " Cylinder { }\n",
-         {{Column(-c, c), Row(-0.5, c), Grey(kGreen), 30},
-          {Column(c, c), Row(-0.5, c), Grey(kBlue), 30},
-          {Column(-c, c), Row(0.5, c), Grey(kMagenta), 30},
-          {Column(c, c), Row(0.5, c), Grey(kWhite), 30}}},
+         {{FrameColumn(-c, c), FrameRow(-0.5, c), Grey(kGreen), 30},
+          {FrameColumn(c, c), FrameRow(-0.5, c), Grey(kBlue), 30},
+          {FrameColumn(-c, c), FrameRow(0.5, c), Grey(kMagenta), 30},
+          {FrameColumn(c, c), FrameRow(0.5, c), Grey(kWhite), 30}}},
         {"ConeTexturedRoundAndUp", std::string(kEightTexels) + " Cone { }\n",
-         {{Column(-0.75 * c, 0.75 * c), Row(-0.5, 0.75 * c), Grey(kGreen), 30},
-          {Column(0.75 * c, 0.75 * c), Row(-0.5, 0.75 * c), Grey(kBlue), 30}}},
+         {{FrameColumn(-0.75 * c, 0.75 * c), FrameRow(-0.5, 0.75 * c), Grey(kGreen), 30},
+          {FrameColumn(0.75 * c, 0.75 * c), FrameRow(-0.5, 0.75 * c), Grey(kBlue), 30}}},
         // Above the equator the probes keep off the outline: nearer the
         // front, they take a third of the neighbouring texel's colour.
         {"SphereTexturedRoundAndUp", std::string(kEightTexels) + " Sphere { }\n",
-         {{Column(-0.5, 0.5), Row(-c, 0.5), Grey(kGreen), 30},
-          {Column(0.5, 0.5), Row(-c, 0.5), Grey(kBlue), 30},
-          {Column(-0.3, 0.76), Row(0.574, 0.76), Grey(kMagenta), 80},
-          {Column(0.3, 0.76), Row(0.574, 0.76), Grey(kWhite), 80}}},
+         {{FrameColumn(-0.5, 0.5), FrameRow(-c, 0.5), Grey(kGreen), 30},
+          {FrameColumn(0.5, 0.5), FrameRow(-c, 0.5), Grey(kBlue), 30},
+          {FrameColumn(-0.3, 0.76), FrameRow(0.574, 0.76), Grey(kMagenta), 80},
+          {FrameColumn(0.3, 0.76), FrameRow(0.574, 0.76), Grey(kWhite), 80}}},
     };
 }
 
@@ -276,10 +267,10 @@ std::vector<AppearanceCase> CapTextureCases()
     // The caps cut a circle from the image's middle: the top upright when
     // the shape tips toward the viewer, the bottom when it tips away.
     const std::string image = " Texture2 { image 2 2 3 0xFF0000 0x00FF00 0x0000FF 0xFFFF00 }\n";
-    const std::vector<Probe> upright = {{Column(-0.5, 1), Row(-0.5, 1), Grey(kRed), 30},
-                                        {Column(0.5, 1), Row(-0.5, 1), Grey(kGreen), 30},
-                                        {Column(-0.5, 1), Row(0.5, 1), Grey(kBlue), 30},
-                                        {Column(0.5, 1), Row(0.5, 1), Grey(kYellow), 30}};
+    const std::vector<Probe> upright = {{FrameColumn(-0.5, 1), FrameRow(-0.5, 1), Grey(kRed), 30},
+                                        {FrameColumn(0.5, 1), FrameRow(-0.5, 1), Grey(kGreen), 30},
+                                        {FrameColumn(-0.5, 1), FrameRow(0.5, 1), Grey(kBlue), 30},
+                                        {FrameColumn(0.5, 1), FrameRow(0.5, 1), Grey(kYellow), 30}};
     return {
         {"CylinderTopCapUpright", image + " Rotation { rotation 1 0 0 1.5708 }\n Cylinder { parts TOP }\n", upright},
         {"CylinderBottomCapUpright", image + " Rotation { rotation 1 0 0 -1.5708 }\n Cylinder { parts BOTTOM }\n",
@@ -298,10 +289,10 @@ std::vector<AppearanceCase> LightScopeCases()
                              " IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] }\n";
     const std::string right = " Coordinate3 { point [ 0.2 -1 0, 2 -1 0, 2 1 0, 0.2 1 0 ] }\n"
                               " IndexedFaceSet { coordIndex [ 0, 1, 2, 3, -1 ] }\n";
-    const Probe leftLit{Column(-1.1), 32, kWhite, 40};
-    const Probe leftDark{Column(-1.1), 32, kDark, 60};
-    const Probe rightLit{Column(1.1), 32, kWhite, 40};
-    const Probe rightDark{Column(1.1), 32, kDark, 60};
+    const Probe leftLit{FrameColumn(-1.1), 32, kWhite, 40};
+    const Probe leftDark{FrameColumn(-1.1), 32, kDark, 60};
+    const Probe rightLit{FrameColumn(1.1), 32, kWhite, 40};
+    const Probe rightDark{FrameColumn(1.1), 32, kDark, 60};
     return {
         {"ALightInASeparatorLightsNothingAfterIt", lit + " Separator {\n" + light + " }\n" + left + right,
          {leftDark, rightDark}},
@@ -314,11 +305,11 @@ std::vector<AppearanceCase> LightScopeCases()
         // used a second time under another light keeps both lights there.
         {"AnInnerLightAddsToTheOuterOne",
          lit + " Separator {\n" + red + " Separator {\n" + green + left + " }\n" + right + " }\n",
-         {{Column(-1.1), 32, kYellow, 40}, {Column(1.1), 32, kRed, 60}}},
+         {{FrameColumn(-1.1), 32, kYellow, 40}, {FrameColumn(1.1), 32, kRed, 60}}},
         {"ASeparatorUsedAgainUnderAnotherLightTakesBoth",
          lit + " Separator {\n DEF inner Separator {\n" + green + left + " }\n }\n Separator {\n" + red +
              " Translation { translation 2.2 0 0 }\n USE inner\n }\n",
-         {{Column(-1.1), 32, kGreen, 60}, {Column(1.1), 32, kYellow, 40}}},
+         {{FrameColumn(-1.1), 32, kGreen, 60}, {FrameColumn(1.1), 32, kYellow, 40}}},
     };
 }
 
@@ -344,10 +335,10 @@ std::vector<AppearanceCase> PrecalculatedColourCases()
          {{32, 32, kBlue}}},
         {"PrecalculatedColoursPerVertex",
          lit + precalculated + redThenGreen + " MaterialBinding { value PER_VERTEX }\n" + Square(),
-         {{Column(-0.9), 32, kRed, 30}, {Column(0.9), 32, kGreen, 30}, {32, 32, {128, 128, 0}, 16}}},
+         {{FrameColumn(-0.9), 32, kRed, 30}, {FrameColumn(0.9), 32, kGreen, 30}, {32, 32, {128, 128, 0}, 16}}},
         {"PrecalculatedColoursPerVertexUnlit",
          precalculated + redThenGreen + " MaterialBinding { value PER_VERTEX }\n" + Square(),
-         {{Column(-0.9), 32, kRed, 30}, {Column(0.9), 32, kGreen, 30}}},
+         {{FrameColumn(-0.9), 32, kRed, 30}, {FrameColumn(0.9), 32, kGreen, 30}}},
         // Transparency holds for precalculated colours as for diffuse ones.
         {"PrecalculatedColoursTakeTheTransparency",
          kRedBehind + lit + " Material { diffuseColor [ ] emissiveColor 0 1 0 transparency 0.7 }\n" + Square(),
@@ -369,10 +360,10 @@ std::vector<AppearanceCase> StandInImageCases()
     return {
         {"AStandInWithAlphaBeforeAMissingName",
          std::string(" Texture2 { image 2 1 2 0xFFFF 0xFF00 ") + missing + " }\n" + TexturedSquare(),
-         {{Column(-0.5), 32, {204, 204, 204}}, {Column(0.5), 32, kBackground, 20}}},
+         {{FrameColumn(-0.5), 32, {204, 204, 204}}, {FrameColumn(0.5), 32, kBackground, 20}}},
         {"AStandInWithAlphaAfterAMissingName",
          std::string(" Texture2 { ") + missing + " image 2 1 2 0xFFFF 0xFF00 }\n" + TexturedSquare(),
-         {{Column(-0.5), 32, {204, 204, 204}}, {Column(0.5), 32, kBackground, 20}}},
+         {{FrameColumn(-0.5), 32, {204, 204, 204}}, {FrameColumn(0.5), 32, kBackground, 20}}},
         {"AHalfTransparentStandInBlends",
          std::string(" Texture2 { image 1 1 2 0xFF80 ") + missing + " }\n" + TexturedSquare(),
          {{32, 32, {102, 102, 230}, 12}}},
@@ -394,15 +385,15 @@ std::vector<AppearanceCase> TextureCentreCases()
         // image's start, its green half.
         {"ATextureScaledAboutItsCentre",
          twoAcross + " Texture2Transform { scaleFactor 2 1 center 0.5 0 }\n" + TexturedSquare(),
-         {{Column(-0.75), 32, Grey(kGreen), 30}, {Column(-0.25), 32, Grey(kRed), 30}}},
+         {{FrameColumn(-0.75), 32, Grey(kGreen), 30}, {FrameColumn(-0.25), 32, Grey(kRed), 30}}},
         // (s, t) becomes (0.5 - t, s).
         {"ATextureTurnedAboutItsCentre",
          fourTexels + " Texture2Transform { rotation 1.5708 center 0.25 0.25 }\n" + TexturedSquare(),
-         {{Column(-0.5), Row(-0.5), Grey(kRed), 30}, {Column(0.5), Row(-0.5), Grey(kBlue), 30}}},
+         {{FrameColumn(-0.5), FrameRow(-0.5), Grey(kRed), 30}, {FrameColumn(0.5), FrameRow(-0.5), Grey(kBlue), 30}}},
         // s becomes 0.25 + 0.5 + 2 (s - 0.5).
         {"ATextureMovedAfterItsScaleAboutTheCentre",
          twoAcross + " Texture2Transform { translation 0.25 0 scaleFactor 2 1 center 0.5 0 }\n" + TexturedSquare(),
-         {{Column(-0.5), 32, Grey(kRed), 30}, {Column(0), 32, Grey(kGreen), 30}}},
+         {{FrameColumn(-0.5), 32, Grey(kRed), 30}, {FrameColumn(0), 32, Grey(kGreen), 30}}},
     };
 }
 
@@ -416,11 +407,11 @@ std::vector<AppearanceCase> TextTextureCases()
     return {
         {"ATextureOnTextTakesTheFontHeightAsOneUnit",
          halves + sized + " AsciiText { string \"I\" justification CENTER }\n",
-         {{32, Row(0.3), Grey(kRed), 30}, {32, Row(1.3), Grey(kGreen), 30}}},
+         {{32, FrameRow(0.3), Grey(kRed), 30}, {32, FrameRow(1.3), Grey(kGreen), 30}}},
         {"ATextureOnTextOfAFontSizeTakesThatSizeAsOneUnit",
          halves + " Scale { scaleFactor 0.1 0.1 0.1 }\n FontStyle { size 20 }\n"
                   " AsciiText { string \"I\" justification CENTER }\n",
-         {{32, Row(0.3), Grey(kRed), 30}, {32, Row(1.3), Grey(kGreen), 30}}},
+         {{32, FrameRow(0.3), Grey(kRed), 30}, {32, FrameRow(1.3), Grey(kGreen), 30}}},
     };
 }
 
@@ -430,7 +421,7 @@ std::vector<AppearanceCase> CubeVertexBindingCases()
 {
     std::vector<AppearanceCase> cases;
     for (const char *binding : {"PER_VERTEX", "PER_VERTEX_INDEXED"}) {
-        const int nearCorner = Column(-0.8, 1.0);
+        const int nearCorner = FrameColumn(-0.8, 1.0);
         cases.push_back({std::string("CubeFirstColour") + binding,
                          std::string(" Material { diffuseColor ") + kSixColours + " }\n MaterialBinding { value " +
                              binding + " }\n Cube { }\n",

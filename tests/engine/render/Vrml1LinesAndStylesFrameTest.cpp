@@ -11,6 +11,8 @@
 // A namespace of its own: the tests of this folder share one unity source.
 namespace vrml1_lines_and_styles_frame_test {
 
+using rendertest::FrameColumn;
+using rendertest::FrameRow;
 using rendertest::Near;
 using rendertest::Pixel;
 using rendertest::SceneTextFrameFixture;
@@ -30,17 +32,6 @@ struct StyleCase {
     std::vector<Probe> probes;
 };
 
-// The fixture's camera stands 5 units up z with a 45 degree view on 64
-// pixels: a point (x, y, z) lands at this column and row.
-constexpr double kPixelsPerUnit = 64.0 / (2.0 * 5.0 * 0.41421356);
-int Column(double x, double z = 0.0)
-{
-    return static_cast<int>(32.5 + x * kPixelsPerUnit * 5.0 / (5.0 - z));
-}
-int Row(double y, double z = 0.0)
-{
-    return Column(y, z);
-}
 
 const Pixel kRed{255, 0, 0};
 const Pixel kGreen{0, 255, 0};
@@ -59,17 +50,17 @@ std::vector<StyleCase> Cases()
     const Probe middleEmpty{32, 32, kBackground};
     const Probe middleDrawn{32, 32, kBackground, 10, true};
     // Just inside the front face's left edge.
-    const Probe nearEdgeEmpty{Column(-0.97, 1), 32, kBackground};
+    const Probe nearEdgeEmpty{FrameColumn(-0.97, 1), 32, kBackground};
     return {
         {"LinesPerPartIndexedTakeTheirMaterialIndex",
          lines + " MaterialBinding { value PER_PART_INDEXED }\n" + lineSet("2, 1, 0"),
-         {{Column(-0.75), Row(0.5), kYellow}, {Column(0.75), Row(0.5), kGreen}, {Column(0), Row(-0.5), kRed}}},
+         {{FrameColumn(-0.75), FrameRow(0.5), kYellow}, {FrameColumn(0.75), FrameRow(0.5), kGreen}, {FrameColumn(0), FrameRow(-0.5), kRed}}},
         {"LinesPerFaceIndexedTakeTheirMaterialIndex",
          lines + " MaterialBinding { value PER_FACE_INDEXED }\n" + lineSet("2, 0"),
-         {{Column(-0.75), Row(0.5), kYellow}, {Column(0.75), Row(0.5), kYellow}, {Column(0), Row(-0.5), kRed}}},
+         {{FrameColumn(-0.75), FrameRow(0.5), kYellow}, {FrameColumn(0.75), FrameRow(0.5), kYellow}, {FrameColumn(0), FrameRow(-0.5), kRed}}},
         {"LinesPerVertexIndexedTakeTheirMaterialIndex",
          lines + " MaterialBinding { value PER_VERTEX_INDEXED }\n" + lineSet("1, 1, 1, -1, 2, 2, -1"),
-         {{Column(-1.45), Row(0.5), kGreen, 30}, {Column(1.45), Row(-0.5), kYellow, 30}}},
+         {{FrameColumn(-1.45), FrameRow(0.5), kGreen, 30}, {FrameColumn(1.45), FrameRow(-0.5), kYellow, 30}}},
         {"FilledDrawsTheFaces", " DrawStyle { style FILLED }\n" + cube, {middleDrawn}},
         {"LinesLeaveTheFacesOpen", " DrawStyle { style LINES }\n" + cube, {middleEmpty}},
         {"PointsLeaveTheFacesOpen", " DrawStyle { style POINTS }\n" + cube, {middleEmpty}},
