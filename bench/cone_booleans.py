@@ -15,27 +15,14 @@ resident set as the kernel counts it (wait4's ru_maxrss).
 import argparse
 import os
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def stl_volume(path):
-    """The signed volume bounded by a binary STL's triangles, and their count."""
-    with open(path, "rb") as f:
-        data = f.read()
-    count = struct.unpack_from("<I", data, 80)[0]
-    volume = 0.0
-    for k in range(count):
-        values = struct.unpack_from("<12f", data, 84 + 50 * k)
-        a, b, c = values[3:6], values[6:9], values[9:12]
-        volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
-                   a[2] * (b[0] * c[1] - b[1] * c[0]))
-    return volume / 6.0, count
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "lib"))
+from stl import volume_and_count as stl_volume  # noqa: E402
 
 
 def one_run(fennix, scene, out, core):

@@ -16,11 +16,11 @@ import json
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '../lib'))
 import boolean_trees  # noqa: E402
+from stl import volume as stl_volume  # noqa: E402
 
 NESTED_HOLLOW = """#VRML V1.0 ascii
 Separator {
@@ -57,19 +57,6 @@ NESTED_HOLLOW_VOLUME = 4.12 + 8.0 + 28.85
 def run(fennix, *args):
     result = subprocess.run([fennix, *args], capture_output=True, text=True, timeout=300)
     return result.returncode, result.stdout + result.stderr
-
-
-def stl_volume(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    count = struct.unpack_from("<I", data, 80)[0]
-    volume = 0.0
-    for k in range(count):
-        v = struct.unpack_from("<12f", data, 84 + 50 * k)
-        a, b, c = v[3:6], v[6:9], v[9:12]
-        volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
-                   a[2] * (b[0] * c[1] - b[1] * c[0])) / 6.0
-    return volume
 
 
 def inventor_volume(path):

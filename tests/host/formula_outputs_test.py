@@ -8,9 +8,10 @@ that of the cube whose formula gives NIL (which leaves the field as it was).
 Arguments: the fennix program and a folder for the files. Prints PASS: or FAIL: with what was seen."""
 import os
 import re
-import struct
 import subprocess
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '../lib'))
+from stl import volume as stl_volume  # noqa: E402
 
 SCENE = """#VRML V1.0 ascii 102
 Separator {
@@ -58,19 +59,6 @@ NOT_FINITE = re.compile(r"(?<![A-Za-z_])-?(inf|nan)(?![A-Za-z_])|e\+300", re.IGN
 def run(*args):
     result = subprocess.run(list(args), capture_output=True, text=True, timeout=300)
     return result.returncode, result.stderr
-
-
-def stl_volume(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    count = struct.unpack_from("<I", data, 80)[0]
-    volume = 0.0
-    for k in range(count):
-        v = struct.unpack_from("<12f", data, 84 + 50 * k)
-        a, b, c = v[3:6], v[6:9], v[9:12]
-        volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
-                   a[2] * (b[0] * c[1] - b[1] * c[0])) / 6.0
-    return volume
 
 
 def main():
