@@ -537,7 +537,6 @@ void FieldEditing::TakeNumbers()
             if (IsRotationField(field)) {
                 // The strip shows the field's axis and angle, in whatever
                 // frame the tool turns: the angle typed is the angle.
-                auto *rotation = static_cast<SgFRotation *>(field);
                 const Rotation turned(Vec3(number(0), number(1), number(2)), number(3));
                 std::vector<const SgTransform *> driven;
                 const auto turn = [&](SgTransform &own) {

@@ -184,9 +184,10 @@ TEST_F(Vrml1ForeignTextKeptTest, EveryDrawStyleWordIsReadAndWrittenBack)
         const std::string written = WriteScene(read.root.get());
         // The default style needs no line.
         const SgRef<SgDrawStyle> fresh(new SgDrawStyle);
-        if (style->m_style.Get(true) != fresh->m_style.Get(true))
+        if (style->m_style.Get(true) != fresh->m_style.Get(true)) {
             EXPECT_TRUE(Holds(written, std::string("style ") + c.word)) << c.word << " not written as such:\n"
                                                                         << written;
+        }
         const Read again = ReadText(written);
         auto *back = FindFirst<SgDrawStyle>(again.root.get());
         ASSERT_NE(back, nullptr) << c.word;

@@ -658,12 +658,14 @@ TEST_F(CreationTableTest, AClickWithoutMovingNeverMakesAZeroSizeObject)
                 // sliver), so its sizes are read from its fields.
                 EXPECT_GE(SpannedAxes(shape), 2)
                     << "a " << shape->GetClassName() << " of no size across its base was made";
-                if (row.extentField)
+                if (row.extentField) {
                     EXPECT_GT(std::abs(Field(shape, row.extentField)), 1e-9)
                         << "a " << shape->GetClassName() << " of " << row.extentField << " 0 was made";
-                if (row.heightField)
+                }
+                if (row.heightField) {
                     EXPECT_GT(std::abs(Field(shape, row.heightField)), 1e-9)
                         << "a " << shape->GetClassName() << " of " << row.heightField << " 0 was made";
+                }
                 m_h.Document()->GetRoot()->DeleteChild(object);
             }
             m_h.Document()->GetRoot()->DeleteChild(tool);
