@@ -71,7 +71,7 @@ void BM_ExtrudeAlongPath(benchmark::State &state)
     for (auto _ : state) {
         SgRef<SgFaceSet> mesh = new SgFaceSet;
         ExtrudeParams params;
-        SgExtrude::extrude(mesh.get(), &params, section, path, nullptr, nullptr, 0.0, 30.0, 1, nullptr, nullptr,
+        SgExtrude::extrude(mesh.get(), &params, section, path, nullptr, nullptr, 0.0, 30.0, 1, nullptr,
                            int(state.range(1)));
         faces += mesh->GetFaceCount();
         benchmark::DoNotOptimize(mesh->GetVertexCount());

@@ -153,8 +153,9 @@ int RunRenderCommand(const char *inPath, const char *outPath, int width, int hei
     bool outOfMemory = false;
     picture.WriteStream([&](std::ostream &out) {
         try {
-            drawn = PictureFormatOf(outPath) == PictureFormat::Png ? BmpUtils::SavePng(viewer.get(), width, height, out)
-                                                                   : BmpUtils::SaveBmp(viewer.get(), width, height, out);
+            drawn = PictureFormatOf(outPath) == PictureFormat::Png
+                        ? BmpUtils::SaveBmpAsPng(viewer.get(), width, height, out)
+                        : BmpUtils::SaveBmp(viewer.get(), width, height, out);
         } catch (const std::bad_alloc &) {
             // The picture's buffers did not fit in the memory there is.
             drawn = false;

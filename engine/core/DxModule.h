@@ -103,7 +103,9 @@ public:
     // the input holds a reference on it until it is disconnected or dies.
     bool Connect(DxInBase &input);
     bool Connect(DxInBase *input) { return input && Connect(*input); }
-    void Invalidate(bool unused = false);
+    // `fromInput` as the owner's InvalidateOutputs got it; the push to the
+    // inputs is the same either way.
+    void Invalidate(bool fromInput = false);
     bool IsValid() const { return m_iState > 0; }
     int GetState() const { return m_iState; }
     void Validate() { m_iState = 1; }

@@ -70,7 +70,9 @@ public:
     void CreateFromNode(SgNode *node);
     // The first of the node's fathers that holds it in the graph; null when none.
     static SgNode *FirstHoldingFather(const SgNode *node);
-    void CutToRoot(int unused = 0);
+    // `offset` counts nodes past the root the path should start at; every
+    // caller passes 0 (the root itself), and no other start is made.
+    void CutToRoot(int offset = 0);
     void CutToFirstNode();
     void CutToObject(int offset, bool fromEnd, bool stopAtLinked);
     void LeaveToObject();

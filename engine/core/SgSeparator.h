@@ -27,7 +27,9 @@ class NODARA_API SgSeparator : public SgGroup, public SgCacheContainer {
     // The child that carries a user-level object's content: the first nested
     // separator or shape; null when this separator is no object.
     virtual SgNode *FindRealObject() const;
-    virtual bool AddPropertyNode(SgNode *node, bool unused);
+    // `replace`: an object first drops its own property node of the same
+    // class; a plain separator only inserts.
+    virtual bool AddPropertyNode(SgNode *node, bool replace);
     virtual bool AddPropertyNodeAfter(SgNode *node, SgNode *sibling);
     virtual int DeletePropertyNode(SgNode *node);
 

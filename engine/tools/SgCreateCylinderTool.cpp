@@ -58,8 +58,6 @@ SgCreateCylinderTool::SgCreateCylinderTool()
     m_bProjectOnPlane = true;
 }
 
-SgCreateCylinderTool::SgCreateCylinderTool(const Plane &, int) : SgCreateCylinderTool() {}
-
 SgCreateCylinderTool::~SgCreateCylinderTool()
 {
     // A tool deleted in the middle of a creation closes what it opened.

@@ -36,8 +36,6 @@ class NODARA_API SgCreateCylinderTool : public SgRubberTool {
     static constexpr double kPixelsPerUnit = 100.0;
 
     SgCreateCylinderTool();
-    // The arguments are not used: Setup gives the kind and the stages.
-    SgCreateCylinderTool(const Plane &plane, int unused);
 
     // kind = class id of the shape; codes are copied up to and including the
     // first 0, at most kMaxStages (a list without 0 ends there).

@@ -44,8 +44,9 @@ class NODARA_API SgExamineViewHandler : public SgEventHandler {
     int CancelDrag(SgHandleEventAction *action);
     // Begins a drag in the current mode.
     void OnActivate(SgHandleEventAction *action);
-    // One step of the current mode; the argument is not used.
-    int OnMouseMove(double unused);
+    // One step of the current mode. Callers pass a step of 100 percent;
+    // a step is always whole.
+    int OnMouseMove(double stepPercent);
     using SgEventHandler::OnMouseMove;
 
     ViewerMode GetMode(ViewerMode = kNone) const { return m_mode; }

@@ -62,7 +62,7 @@ bool BmpUtils::SaveBmp(SgViewer *viewer, int width, int height, std::ostream &ou
     return DrawToBuffer(viewer, width, height, &WriteToStream, &out);
 }
 
-bool BmpUtils::SavePng(SgViewer *viewer, int width, int height, std::ostream &out)
+bool BmpUtils::SaveBmpAsPng(SgViewer *viewer, int width, int height, std::ostream &out)
 {
     return DrawToBuffer(viewer, width, height, &WritePngToStream, &out);
 }

@@ -27,6 +27,7 @@ public:
     static bool DrawToBuffer(SgViewer *viewer, int width, int height, Consumer consume, void *user);
     // DrawToBuffer with the BMP writer.
     static bool SaveBmp(SgViewer *viewer, int width, int height, std::ostream &out);
-    // DrawToBuffer with the PNG writer (utilities/image/PngWriter.h).
-    static bool SavePng(SgViewer *viewer, int width, int height, std::ostream &out);
+    // The same bitmap SaveBmp writes, encoded as a PNG file instead
+    // (utilities/image/PngWriter.h).
+    static bool SaveBmpAsPng(SgViewer *viewer, int width, int height, std::ostream &out);
 };

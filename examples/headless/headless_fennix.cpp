@@ -29,7 +29,7 @@ int main(int argc, char **argv)
         viewer->GetViewport(0)->Focus(nullptr, 1.1);  // the whole scene, seen from the front
     if (ok) {
         std::ofstream picture(argv[3], std::ios::binary);
-        ok = BmpUtils::SavePng(viewer.get(), 320, 240, picture) && picture.flush().good();
+        ok = BmpUtils::SaveBmpAsPng(viewer.get(), 320, 240, picture) && picture.flush().good();
     }
     viewer.reset();
     SgDocument::Destroy(document);

@@ -1,36 +1,18 @@
 #include "solids/modifiers/SgPathModifier.h"
 
-#include <cmath>
 #include <memory>
+#include <utility>
 
 #include "utilities/math/PolyVec.h"
 #include "engine/core/RxFunc.h"
 #include "engine/nodes/geometry/PathWrapper.h"
 #include "engine/nodes/geometry/SgGenPolyLine.h"
 #include "engine/nodes/geometry/SgSpline.h"
+#include "engine/nodes/geometry/WrapMapping.h"
 #include "engine/nodes/object/SgObject.h"
 #include "platform/SgDiagnostics.h"
 
 SG_CLASS_SOURCE(SgPathModifier, SgDeformModifier, SgFieldMngr, "SgPathModifier")
-
-namespace {
-
-// Amplitude, phase and period from the first three parameters; a short list
-// keeps the function's own values, a period of 0 is not taken.
-void RefreshParams(RxFunc *function, const SgVFFloat &params)
-{
-    if (!function)
-        return;
-    const std::vector<float> &p = params.GetValues();
-    if (p.size() > 0)
-        function->setAmp(p[0]);
-    if (p.size() > 1)
-        function->setPhase(p[1]);
-    if (p.size() > 2 && p[2] != 0.0f)
-        function->setPeriod(p[2]);
-}
-
-} // namespace
 
 SgPathModifier::SgPathModifier()
 {
@@ -57,20 +39,25 @@ void SgPathModifier::DeformPoints(int count, Vec3 *in, Vec3 *out)
     R2Func *offset = m_offsetFunc.IsIgnored() ? nullptr : m_offsetFunc.Get(true).get();
     R2Func *scale = m_scaleFunc.IsIgnored() ? nullptr : m_scaleFunc.Get(true).get();
     R1Func *rotation = m_rotationFunc.IsIgnored() ? nullptr : m_rotationFunc.Get(true).get();
-    RefreshParams(offset, m_offsetParams);
-    RefreshParams(scale, m_scaleParams);
-    RefreshParams(rotation, m_rotationParams);
+    // A period of 0 is passed over quietly here: the modifier keeps the
+    // function's own period.
+    WrapMapping::CopyParams(offset, std::as_const(m_offsetParams).GetValues());
+    WrapMapping::CopyParams(scale, std::as_const(m_scaleParams).GetValues());
+    WrapMapping::CopyParams(rotation, std::as_const(m_rotationParams).GetValues());
 
-    const double o = m_offsetConst.Get(true);
-    const double k = m_scaleConst.Get(true);
-    const double r0 = m_rotationConst.Get(true);
-    const double phase = m_phase.Get(true);
-    int a = m_axis.Get(true);
-    if (a < 0 || a > 2) {
-        SgDiagWarning("Modifiers", "SgPathModifier: axis %d is not 0, 1 or 2; x is used", a);
-        a = 0;
+    WrapMapping w;
+    w.offset = offset;
+    w.scale = scale;
+    w.rotation = rotation;
+    w.offsetConst = m_offsetConst.Get(true);
+    w.scaleConst = m_scaleConst.Get(true);
+    w.rotationConst = m_rotationConst.Get(true);
+    w.phase = m_phase.Get(true);
+    w.axis = m_axis.Get(true);
+    if (w.axis < 0 || w.axis > 2) {
+        SgDiagWarning("Modifiers", "SgPathModifier: axis %d is not 0, 1 or 2; x is used", w.axis);
+        w.axis = 0;
     }
-    const int b = (a + 1) % 3, c = (a + 2) % 3;
 
     // The path: the curve node's first loop, else the function sampled.
     std::unique_ptr<PathWrapper> path;
@@ -89,37 +76,8 @@ void SgPathModifier::DeformPoints(int count, Vec3 *in, Vec3 *out)
     if (points.GetSize() > 0)
         path = std::make_unique<PathWrapper>(points);
 
-    const bool constRoll = std::fabs(r0) > 1e-10;
-    const double cosR = constRoll ? std::cos(r0) : 1.0;
-    const double sinR = constRoll ? std::sin(r0) : 0.0;
-    for (int i = 0; i < count; ++i) {
-        const Vec3 p = in[i];
-        const double t = p[a] * k + o;
-        double u = p[b], v = p[c];
-        const double s = t - phase;
-        if (scale) {
-            const Vec2 f = (*scale)(s);
-            u *= f.x;
-            v *= f.y;
-        }
-        if (rotation) {
-            const double theta = (*rotation)(s) + r0;
-            const double cs = std::cos(theta), sn = std::sin(theta);
-            const double nu = u * cs - v * sn, nv = v * cs + u * sn;
-            u = nu;
-            v = nv;
-        } else if (constRoll) {
-            const double nu = u * cosR - v * sinR, nv = v * cosR + u * sinR;
-            u = nu;
-            v = nv;
-        }
-        if (offset) {
-            const Vec2 d = (*offset)(s);
-            u += d.x;
-            v += d.y;
-        }
-        out[i] = path ? (*path)(Vec3(t, u, v)) : Vec3(t, u, v);
-    }
+    w.path = path.get();
+    w.Apply(count, in, out);
 }
 
 // The module goes before the fields: its output unlinks "pathFunc" as it goes.

@@ -28,7 +28,7 @@ int SgExtrude::RegisterLoftCurveAttribute()
 
 void SgExtrude::extrude(SgFaceSet *faceSet, ExtrudeParams *params, GenericPolyline *profile, GenericPolyline *path,
                         GenericPolyline *scale, GenericPolyline *scale2, double twist, double creaseAngle,
-                        int segments, GenericPolyline *endProfile, int *, int pathMode)
+                        int segments, GenericPolyline *endProfile, int pathMode)
 {
     ExtrudeBuilder builder(faceSet, params, profile, path, scale, scale2, twist, creaseAngle, segments, endProfile,
                            pathMode);
@@ -292,7 +292,7 @@ void SgExtrude::Sweep(SgFaceSet *faceSet, SgAction *action, const ExtrudeParams 
     params.mainPart = m_mainPart.Get() != 0;
 
     extrude(faceSet, &params, profile, path, scale, scale2, m_twistAngle.Get() * kDegree, crease, m_segments.Get(),
-            endProfile, nullptr, ExtrudeBuilder::kPathAuto);
+            endProfile, ExtrudeBuilder::kPathAuto);
 }
 
 int SgExtrude::s_iReportPackage = -1;

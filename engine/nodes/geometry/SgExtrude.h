@@ -40,12 +40,12 @@ class NODARA_API SgExtrude : public SgGeometricShape {
     // Appends the sweep of `profile` along `path` to the face set: see
     // ExtrudeBuilder. `twist` is the total turn about the path in radians,
     // `creaseAngle` the smoothing threshold in degrees, `segments` the
-    // sampling of the end profile; the int pointer is not read. `pathMode`
-    // 0 lets the path's IsCurved() choose between a smooth and a cornered
-    // sweep, 1 is cornered, any other value smooth.
+    // sampling of the end profile. `pathMode` 0 lets the path's IsCurved()
+    // choose between a smooth and a cornered sweep, 1 is cornered, any other
+    // value smooth.
     static void extrude(SgFaceSet *faceSet, ExtrudeParams *params, GenericPolyline *profile, GenericPolyline *path,
                         GenericPolyline *scale, GenericPolyline *scale2, double twist, double creaseAngle,
-                        int segments, GenericPolyline *endProfile, int *unused, int pathMode);
+                        int segments, GenericPolyline *endProfile, int pathMode);
 
     // A count below `minimum` is taken as `minimum`, one above kMaxCount as
     // kMaxCount, each with a "Geometry" diagnostic naming the node and field.

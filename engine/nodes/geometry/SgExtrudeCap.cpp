@@ -95,7 +95,7 @@ void SgExtrudeCap::DoExtrude(SgFaceSet *faceSet, SgAction *action)
     else if (type2 != 1)
         params.endCapType = ExtrudeParams::kStoreRing;
 
-    extrude(faceSet, &params, profile, spine, scale, scale2, twist, crease, m_segments.Get(), endProfile, nullptr,
+    extrude(faceSet, &params, profile, spine, scale, scale2, twist, crease, m_segments.Get(), endProfile,
             ExtrudeBuilder::kPathAuto);
 
     for (int end = 0; end < 2; ++end) {
@@ -142,7 +142,7 @@ void SgExtrudeCap::DoExtrude(SgFaceSet *faceSet, SgAction *action)
         params.startRings = used;
         if (end == 1)
             params.flip = true;
-        extrude(faceSet, &params, arc.get(), ring.get(), nullptr, nullptr, 0.0, crease, 1, nullptr, nullptr,
+        extrude(faceSet, &params, arc.get(), ring.get(), nullptr, nullptr, 0.0, crease, 1, nullptr,
                 ExtrudeBuilder::kPathAuto);
     }
 }

@@ -69,7 +69,7 @@ void SgRevolve::BuildRevolution(SgFaceSet *faceSet, SgAction *action, int sides,
     // The circle is a plain point list, which does not count as curved:
     // the sweep is made smooth explicitly.
     extrude(faceSet, &params, shifted.get(), &circle, nullptr, nullptr, 0.0, crease, m_segments.Get(), nullptr,
-            nullptr, ExtrudeBuilder::kPathSmooth);
+            ExtrudeBuilder::kPathSmooth);
 }
 
 SG_SHAPE_SOURCE(SgRevolve, SgExtrude, "SgRevolve", {.picture = SgShapePicture::kExtrude})

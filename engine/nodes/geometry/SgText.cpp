@@ -483,7 +483,7 @@ void SgBText::LayOut(Layout &layout)
         for (int i = 0; i < n; ++i) {
             ExtrudeParams each = layout.params;
             extrude(into, &each, layout.profile, &outlines[size_t(i)], nullptr, nullptr, 0.0, layout.crease, 10,
-                    nullptr, nullptr, ExtrudeBuilder::kPathAuto);
+                    nullptr, ExtrudeBuilder::kPathAuto);
         }
     };
     // Every character of a glyph is the same sweep at its own place on the

@@ -1,8 +1,8 @@
 #include "engine/nodes/geometry/SgWrapper.h"
 
-#include <cmath>
-#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/core/DxSplineR3Func.h"
 #include "utilities/math/PolyVec.h"
@@ -12,6 +12,7 @@
 #include "engine/nodes/geometry/GeometryLog.h"
 #include "engine/nodes/geometry/PathWrapper.h"
 #include "engine/nodes/geometry/SgSpline.h"
+#include "engine/nodes/geometry/WrapMapping.h"
 #include "engine/nodes/object/SgObject.h"
 
 SG_CLASS_SOURCE(SgWrapper, SgModifier, SgFieldMngr, "SgWrapper")
@@ -29,35 +30,18 @@ void RefreshParams(RxFunc *function, SgVFFloat &params, const char *field)
     if (!function)
         return;
     params.EvaluateAll();
-    const int n = params.GetCount();
+    const std::vector<float> &values = std::as_const(params).GetValues();
+    const int n = int(values.size());
     if (n < 3)
         GeometryLog(ReportMngr::LEVEL_WARN, "SgWrapper: \"%s\" holds %d of its 3 values; the rest keep theirs", field,
                     n);
-    if (n > 0)
-        function->setAmp(params.GetValue(0, false));
-    if (n > 1)
-        function->setPhase(params.GetValue(1, false));
-    if (n > 2) {
-        const double period = params.GetValue(2, false);
-        if (period == 0.0)
-            GeometryLog(ReportMngr::LEVEL_WARN, "SgWrapper: a period of 0 in \"%s\" is not used", field);
-        else
-            function->setPeriod(period);
-    }
+    if (!WrapMapping::CopyParams(function, values))
+        GeometryLog(ReportMngr::LEVEL_WARN, "SgWrapper: a period of 0 in \"%s\" is not used", field);
 }
 
-struct WrapSettings {
-    const R2Func *scale = nullptr;
-    const R1Func *rotation = nullptr;
-    const R2Func *offset = nullptr;
-    const R3Func *path = nullptr;
-    double offsetConst = 0.0;
-    double scaleConst = 1.0;
-    double rotationConst = 0.0;
-    int axis = 0;
-};
-
-void Wrap(const WrapSettings &w, int count, const Vec3 *in, Vec3 *out, const std::function<double()> &phase)
+// An axis outside 0..2 leaves the points where they are; the path function,
+// when there is one, is sampled into a frame for this one call.
+void Wrap(WrapMapping &w, const R3Func *pathFunc, int count, const Vec3 *in, Vec3 *out)
 {
     if (w.axis < 0 || w.axis > 2) {
         GeometryLog(ReportMngr::LEVEL_WARN, "SgWrapper: axis %d is not 0, 1 or 2; points are left as they are", w.axis);
@@ -65,44 +49,15 @@ void Wrap(const WrapSettings &w, int count, const Vec3 *in, Vec3 *out, const std
             out[i] = in[i];
         return;
     }
-    const int a = w.axis, b = (a + 1) % 3, c = (a + 2) % 3;
     std::unique_ptr<PathWrapper> frame;
-    if (w.path) {
+    if (pathFunc) {
         PolyVec sampled;
-        w.path->Sample(sampled, 0.0, 1.0, 0.005);
+        pathFunc->Sample(sampled, 0.0, 1.0, 0.005);
         frame = std::make_unique<PathWrapper>(sampled);
     }
-    const bool constTurn = std::fabs(w.rotationConst) > 1e-10;
-    const double cosC = constTurn ? std::cos(w.rotationConst) : 1.0;
-    const double sinC = constTurn ? std::sin(w.rotationConst) : 0.0;
-    for (int i = 0; i < count; ++i) {
-        const Vec3 p = in[i];
-        const double t = p[a] * w.scaleConst + w.offsetConst;
-        double u = p[b], v = p[c];
-        const double s = t - phase();
-        if (w.scale) {
-            const Vec2 k = (*w.scale)(s);
-            u *= k.x;
-            v *= k.y;
-        }
-        if (w.rotation) {
-            const double theta = (*w.rotation)(s) + w.rotationConst;
-            const double cs = std::cos(theta), sn = std::sin(theta);
-            const double nu = u * cs - v * sn, nv = v * cs + u * sn;
-            u = nu;
-            v = nv;
-        } else if (constTurn) {
-            const double nu = u * cosC - v * sinC, nv = v * cosC + u * sinC;
-            u = nu;
-            v = nv;
-        }
-        if (w.offset) {
-            const Vec2 d = (*w.offset)(s);
-            u += d.x;
-            v += d.y;
-        }
-        out[i] = frame ? (*frame)(Vec3(t, u, v)) : Vec3(t, u, v);
-    }
+    w.path = frame.get();
+    w.Apply(count, in, out);
+    w.path = nullptr;
 }
 
 } // namespace
@@ -176,11 +131,10 @@ void SgWrapper::ApplyWrap(SgShape *, SgState *state, int count, const Vec3 *in, 
     const int *on = WrapOnElement::Get(state);
     if (!on || *on == 0)
         return;
-    WrapSettings w;
+    WrapMapping w;
     w.offset = OffsetFuncElement::Get(state);
     w.scale = ScaleFuncElement::Get(state);
     w.rotation = RotationFuncElement::Get(state);
-    w.path = PathFuncElement::Get(state);
     if (const double *v = OffsetConstElement::Get(state))
         w.offsetConst = *v;
     if (const double *v = ScaleConstElement::Get(state))
@@ -189,15 +143,15 @@ void SgWrapper::ApplyWrap(SgShape *, SgState *state, int count, const Vec3 *in, 
         w.rotationConst = *v;
     if (const int *v = WrapAxisElement::Get(state))
         w.axis = *v;
-    const double phase = PhaseElement::Get(state);
-    Wrap(w, count, in, out, [phase] { return phase; });
+    w.phase = PhaseElement::Get(state);
+    Wrap(w, PathFuncElement::Get(state), count, in, out);
 }
 
 void SgWrapper::DeformPoints(int count, const Vec3 *in, Vec3 *out)
 {
     if (count <= 0)
         return;
-    WrapSettings w;
+    WrapMapping w;
     R2Func *scale = m_scaleFunc.Get(true).get();
     R1Func *rotation = m_rotationFunc.Get(true).get();
     R2Func *offset = m_offsetFunc.Get(true).get();
@@ -210,12 +164,12 @@ void SgWrapper::DeformPoints(int count, const Vec3 *in, Vec3 *out)
     w.scale = scale;
     w.rotation = rotation;
     w.offset = offset;
-    w.path = m_pathFunc.Get(true);
     w.offsetConst = m_offsetConst.Get(true);
     w.scaleConst = m_scaleConst.Get(true);
     w.rotationConst = m_rotationConst.Get(true);
     w.axis = m_axis.Get(true);
-    Wrap(w, count, in, out, [this] { return m_phase.Get(true); });
+    w.phase = m_phase.Get(true);
+    Wrap(w, m_pathFunc.Get(true), count, in, out);
 }
 
 void SgWrapper::bendToPath(SgNode *node)

@@ -241,7 +241,7 @@ TEST(LoftTest, CappedLoftsBetweenAnyTwoOutlinesAreClosed)
                 params.cap0 = 1;
                 params.cap1 = 1;
                 SgExtrude::extrude(mesh.get(), &params, start.get(), path.get(), nullptr, nullptr, 0.0, 30.0, 1,
-                                   end.get(), nullptr, 0);
+                                   end.get(), 0);
                 const MeshCheck check = CheckMesh(*mesh);
                 if (!check.IsSolid()) {
                     ++failures;

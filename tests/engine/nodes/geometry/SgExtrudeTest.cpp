@@ -33,7 +33,7 @@ struct ExtrudeSweep {
     SgFaceSet &Run(GenericPolyline *profile, GenericPolyline *path, int pathMode = 0, double twist = 0.0,
                    GenericPolyline *scale = nullptr, GenericPolyline *endProfile = nullptr, double crease = 30.0)
     {
-        SgExtrude::extrude(mesh.get(), &params, profile, path, scale, nullptr, twist, crease, 1, endProfile, nullptr,
+        SgExtrude::extrude(mesh.get(), &params, profile, path, scale, nullptr, twist, crease, 1, endProfile,
                            pathMode);
         return *mesh;
     }
