@@ -77,6 +77,7 @@ void SgNodara::Init()
     SgEngineClasses::InstallHooks();
     SgRenderClasses::InstallHooks();
     SgDocumentClasses::InstallHooks();
+    SgViewerClasses::InstallHooks();
     // Field classes, field modules and function objects.
     SgCoreClasses::RegisterValueClasses();
     // The field primitives and prelude macros join through LispAddStartupHook.

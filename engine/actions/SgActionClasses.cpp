@@ -8,6 +8,7 @@
 #include "engine/actions/SgMetaBallsAction.h"
 #include "engine/actions/SgSaveAction.h"
 #include "engine/actions/SgScanAction.h"
+#include "engine/actions/SgStandardMeasures.h"
 
 void SgActionClasses::RegisterActionClasses()
 {
@@ -20,4 +21,7 @@ void SgActionClasses::RegisterActionClasses()
     SgCopyAction::InitClass();
     // The Boolean node's metaball engine; it registers itself as engine 2.
     SgMetaBallsAction::InitClass();
+    // The object's placing and aligning members measure through these.
+    static const SgStandardMeasures measures;
+    SgObjectMeasures::Install(&measures);
 }

@@ -65,7 +65,8 @@ bool IsEventHandler(SgNode *node)
 SgDocument::SgDocument()
     : m_events(this, [this] { return m_pContext; }), m_history(std::make_unique<SgUndoHistory>()),
       m_selection(std::make_unique<SgDocumentSelection>()), m_formulas(std::make_unique<SgDocumentFormulas>()),
-      m_layers(std::make_unique<SgDocumentLayers>(m_root, *m_history)), m_viewers(std::make_unique<SgDocumentViewers>(*this)),
+      m_layers(std::make_unique<SgDocumentLayers>(m_root, *m_history)),
+      m_viewers(std::make_unique<SgDocumentViewers>(*this, m_events)),
       m_files(std::make_unique<SgDocumentFiles>(*this))
 {
 }
@@ -246,6 +247,14 @@ void SgDocument::SetUndoRecording(bool record)
 void SgDocument::AddUndoInfo(SgUndoInfo *info)
 {
     m_history->AddUndoInfo(info);
+}
+
+void SgDocument::UpdateSceneManager(SgNode *node)
+{
+    if (!node)
+        return;
+    m_events.NotifySceneChanged(node);
+    Viewers().UpdateSceneManagers(node);
 }
 
 SgUndoOriginScope::SgUndoOriginScope(SgDocument *document, int origin)

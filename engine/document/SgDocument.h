@@ -81,8 +81,8 @@ public:
     void SetUndoRecording(bool record);
     // Takes ownership of the record (deletes it when recording is off).
     virtual void AddUndoInfo(SgUndoInfo *info);
-    // Passes a changed node on to the scene manager of every viewer
-    // (engine/viewer/SgDocumentViewers.cpp).
+    // Tells the document's listeners, then passes a changed node on to the
+    // scene manager of every viewer.
     virtual void UpdateSceneManager(SgNode *node);
 
     // ---- The services the document owns ------------------------------------------

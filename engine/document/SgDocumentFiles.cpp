@@ -1125,7 +1125,7 @@ int SgDocumentFiles::SaveStream(SgNode *root, std::ostream *stream, const char *
         action.WriteHeader(Vrml1Format::kWriterVersion);
         // The view section follows in the same text: what its trees share
         // with the scene is named there.
-        std::vector<SgNode *> trees = SgViewerTreesToWrite(m_document, true);
+        std::vector<SgNode *> trees = SgViewerTreesToWrite(m_document.Viewers(), m_document.GetLayoutRoot(), true);
         if (trees.empty())
             for (const SgRef<SgNode> &tree : m_unviewedTrees)
                 trees.push_back(tree.get());
@@ -1181,7 +1181,7 @@ void SgDocumentFiles::SaveView(Vrml1Stream &stream, bool allViewers, const SgSav
     SgSaveAction names(true);
     if (scene)
         names.ContinueNamesOf(*scene);
-    std::vector<SgNode *> trees = SgViewerTreesToWrite(m_document, allViewers);
+    std::vector<SgNode *> trees = SgViewerTreesToWrite(m_document.Viewers(), m_document.GetLayoutRoot(), allViewers);
     if (trees.empty())
         for (const SgRef<SgNode> &tree : m_unviewedTrees)
             trees.push_back(tree.get());

@@ -4,13 +4,14 @@
 // (the active handle of each transform tool, the pivot mode, the GL
 // context). The document does not own a viewer: a viewer leaves the list
 // when it is deleted, and viewers outlive the document (each forgets it).
-// Declared with the document; its members are the viewer layer's
-// (engine/viewer/SgDocumentViewers.cpp), which makes and drives viewers.
+// What is done to a viewer itself (making, redrawing, scene changes, view
+// trees) goes through SgViewerDriver, which the viewer layer installs.
 #include <vector>
 
 #include "engine/core/NodaraExport.h"
 
 class SgDocument;
+class SgDocumentEvents;
 class SgNode;
 class SgSeparator;
 class SgViewer;
@@ -22,9 +23,9 @@ public:
     static constexpr int kHandleKinds = 4;
     using ViewerVisitor = void (*)(SgViewer *viewer, void *user);
 
-    // The viewers of `document`, which they are given and which tells its
-    // listeners when the active viewer changes.
-    explicit SgDocumentViewers(SgDocument &document);
+    // The viewers of `document`, which they are given; `events` (the
+    // document's) tells its listeners when the active viewer changes.
+    SgDocumentViewers(SgDocument &document, SgDocumentEvents &events);
     SgDocumentViewers(const SgDocumentViewers &) = delete;
     SgDocumentViewers &operator=(const SgDocumentViewers &) = delete;
     ~SgDocumentViewers();
@@ -70,6 +71,7 @@ public:
 
 private:
     SgDocument &m_document;
+    SgDocumentEvents &m_events;
     std::vector<SgViewer *> m_viewers;
     SgViewer *m_pActiveViewer = nullptr;
     int m_activeHandles[kHandleKinds] = {5, 2, 6, 0};

@@ -7,4 +7,6 @@ class NODARA_API SgViewerClasses {
 public:
     // The event dispatch of the viewers.
     static void RegisterActionClasses();
+    // The driver through which a document's viewer list reaches its viewers.
+    static void InstallHooks();
 };

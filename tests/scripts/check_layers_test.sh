@@ -4,7 +4,8 @@
 # fails with a line that names the file, also where the include text hides it
 # (a relative path, angle brackets, a macro, a line continuation, a header
 # reached through another header), for a file in no layer's folder, and for a
-# lower layer's header that declares a class of a higher one.
+# lower layer's header that declares a class of a higher one, and for a member
+# defined in a source file of another layer than its class.
 set -u
 check="$1"
 source "$(dirname "$0")/check_test_common.sh"
@@ -48,6 +49,14 @@ plant control/SgControl.h 'class FennixControl : public Base {'
 plant control/SgControl.h '};'
 plant control/SgControl.h '}'
 plant tests/engine/core/SgNodeTest.cpp '#include "engine/document/SgDocument.h"'
+plant engine/nodes/object/SgObject.h 'class SgObject : public SgSeparator {'
+plant engine/nodes/object/SgObject.h '};'
+plant engine/nodes/object/SgObject.cpp 'SgObject::SgObject(bool withTransform) {}'
+plant engine/nodes/object/SgObject.cpp 'Range<Vec3f> SgObject::GetBoundingBox(bool own, SgNode *node)'
+plant engine/nodes/object/SgObject.cpp 'const int SgObject::s_limit = 3;'
+plant engine/render/SgDraw.cpp 'class Batch : public SgObject::Data {'
+plant engine/render/SgDraw.cpp '    SgObject::Place(x);'
+plant engine/render/SgDraw.cpp 'return SgObject::Place(x);'
 expect "clean tree passes" 0 "the folders are layers"
 
 offence "upward include fails" engine/core/SgGroup.cpp '#include "engine/document/SgDocument.h"' \
@@ -107,6 +116,18 @@ offence "a lower header declaring a higher layer's class fails" engine/core/SgSh
     "engine/core/SgShape.h:1: engine/core declares SgGLRenderAction, a class of the higher layer engine/render"
 offence "a declaration inside a namespace fails too" facade/SgCommands.h 'namespace fennix { class FennixControl; }' \
     "facade/SgCommands.h:1: facade declares FennixControl, a class of the higher layer control"
+offence "a member defined in a higher layer fails" engine/actions/SgGrouping.cpp \
+    'bool SgObject::AttachToGroup(SgPath &path, bool link)' \
+    "engine/actions/SgGrouping.cpp:1: engine/actions defines SgObject::AttachToGroup, a member of a class of the layer engine/nodes"
+offence "a constructor defined in a higher layer fails" engine/viewer/SgDocumentParts.cpp \
+    'SgDocument::SgDocument() : m_root(nullptr) {}' \
+    "engine/viewer/SgDocumentParts.cpp:1: engine/viewer defines SgDocument::SgDocument"
+offence "a static member defined in a higher layer fails" engine/document/SgHooks.cpp \
+    'SgObject::ShapeHolderFn SgObject::s_pfnShapeHolder = nullptr;' \
+    "engine/document/SgHooks.cpp:1: engine/document defines SgObject::s_pfnShapeHolder"
+offence "a member with a qualified return type defined in a higher layer fails" engine/tools/SgSliding.cpp \
+    'SgObject::SlidingType *SgObject::Sliding() const' \
+    "engine/tools/SgSliding.cpp:1: engine/tools defines SgObject::Sliding"
 check_offences
 
 finish

@@ -10,6 +10,7 @@
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgGenPolyLine.h"
 #include "engine/nodes/geometry/skeleton/RoofBuilder.h"
+#include "engine/nodes/object/SgObjectMeasures.h"
 #include "platform/SgDiagnostics.h"
 
 namespace {
@@ -165,3 +166,12 @@ const SgShapeHandles kRoofHandles{.count = 1, .position = RoofHandle, .set = Set
 } // namespace
 
 SG_SHAPE_SOURCE(SgSkeleton, SgExtrude, "SgSkeleton", {.picture = SgShapePicture::kExtrude, .handles = &kRoofHandles})
+
+double SgSkeleton::MeasureRoofHeight()
+{
+    bool hasBox = false;
+    const Range<Vec3f> box = SgObjectMeasures::Get().NodeBox(this, hasBox);
+    if (!hasBox)
+        return 0.0;
+    return box.GetMax().z >= box.GetMin().z ? box.GetMax().z - box.GetMin().z : 0.0;
+}

@@ -33,8 +33,7 @@ class NODARA_API SgSkeleton : public SgExtrude {
     // rather than write less than is drawn.
     const std::string &GetBuildFailure() const { return m_buildFailure; }
     // The roof's height as a box pass measures it, building the roof when a
-    // change dropped it; 0 without a roof. Defined with the box pass
-    // (engine/actions/SgObjectGrouping.cpp).
+    // change dropped it; 0 without a roof.
     double MeasureRoofHeight();
 
     // The builder's functions, the face set as their user data.

@@ -178,8 +178,8 @@ class NODARA_API SgObject : public SgSeparator {
     SgLight *GetLight() const;
 
     // Grouping, attaching, alignment and measures are defined in
-    // engine/actions/SgObjectGrouping.cpp: they measure with the standard
-    // actions, a layer above this class.
+    // SgObjectGrouping.cpp; they take matrices and boxes through
+    // SgObjectMeasures, which the standard actions install.
     // Grouping. The moved objects keep where the user sees them: their
     // transforms are recomputed from the world transforms on both sides,
     // whatever transforms the old and the new parents carry.

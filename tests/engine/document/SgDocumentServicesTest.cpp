@@ -3,15 +3,19 @@
 // its formulas.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "engine/core/SgRef.h"
+#include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentEvents.h"
 #include "engine/document/SgDocumentFormulas.h"
 #include "engine/document/SgDocumentSelection.h"
+#include "engine/document/SgDocumentViewTrees.h"
 #include "engine/document/SgDocumentViewers.h"
+#include "engine/document/SgViewerDriver.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/viewer/SgViewer.h"
@@ -101,6 +105,60 @@ TEST(SgDocumentViewersTest, HandlesAndTheContextKeyAreTheDocumentsOwn)
     EXPECT_EQ(viewers.GetContextKey(), nullptr) << "a document shares the process's context by default";
     viewers.SetShareContext(false);
     EXPECT_EQ(viewers.GetContextKey(), document.get()) << "a document's own context is not keyed by it";
+}
+
+// Without the viewer layer's driver a document has no viewers: what needs
+// none works, making one is refused with a clear error and lists nothing.
+class SgDocumentViewersWithoutDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_installed = SgViewerDriver::Installed();
+        ASSERT_NE(m_installed, nullptr) << "the engine's start-up installed no viewer driver";
+        SgViewerDriver::Install(nullptr);
+        m_document.reset(SgDocument::Create());
+        ASSERT_NE(m_document, nullptr);
+    }
+    void TearDown() override
+    {
+        m_document.reset();
+        SgViewerDriver::Install(m_installed);
+    }
+
+    const SgViewerDriver *m_installed = nullptr;
+    std::unique_ptr<SgDocument> m_document;
+};
+
+TEST_F(SgDocumentViewersWithoutDriverTest, AnEmptyListNeedsNoDriverAndMakingAViewerThrows)
+{
+    SgDocumentViewers &viewers = m_document->Viewers();
+    struct Case {
+        const char *operation;
+        std::function<void()> call;
+        bool throws;
+    };
+    const Case cases[] = {
+        {"RedrawAllViewers", [&] { viewers.RedrawAllViewers(nullptr); }, false},
+        {"UpdateSceneManagers", [&] { viewers.UpdateSceneManagers(m_document->GetRoot()); }, false},
+        {"UpdateSceneManager", [&] { m_document->UpdateSceneManager(m_document->GetRoot()); }, false},
+        {"ReplaceViewTree", [&] { viewers.ReplaceViewTree(new SgSeparator, nullptr, 0); }, false},
+        {"SgViewerTreesToWrite all",
+         [&] { EXPECT_TRUE(SgViewerTreesToWrite(viewers, m_document->GetLayoutRoot(), true).empty()); }, false},
+        {"SgViewerTreesToWrite active",
+         [&] { EXPECT_TRUE(SgViewerTreesToWrite(viewers, m_document->GetLayoutRoot(), false).empty()); }, false},
+        {"DetachViewers", [&] { viewers.DetachViewers(); }, false},
+        {"CreateDefaultViewer windowless", [&] { viewers.CreateDefaultViewer(nullptr, nullptr); }, true},
+        {"CreateDefaultViewer of a scene", [&] { viewers.CreateDefaultViewer(nullptr, m_document->GetRoot()); },
+         true},
+    };
+    for (const Case &c : cases) {
+        if (c.throws)
+            EXPECT_THROW(c.call(), SgStateError) << c.operation << " without a driver";
+        else
+            EXPECT_NO_THROW(c.call()) << c.operation << " on an empty list asked for a driver";
+        EXPECT_EQ(viewers.GetViewerCount(), 0) << c.operation << " listed a viewer";
+        EXPECT_EQ(viewers.GetActiveViewer(), nullptr) << c.operation << " left an active viewer";
+    }
 }
 
 TEST(SgDocumentFormulasTest, EachDocumentHasAnInterpreterOfItsOwn)

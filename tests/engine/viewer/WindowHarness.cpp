@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "engine/SgNodara.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentViewers.h"
@@ -53,6 +54,9 @@ ButtonMessages MessagesOf(Button button)
 
 WindowHarness::WindowHarness(int width, int height)
 {
+    // Like every program that shows a document: the engine's start-up
+    // installs what the document's viewers are made and driven through.
+    SgNodara::Init();
     m_previousClock = SetClock(&m_clock);
     SgKeyState::ReleaseAll();
     m_window = std::make_unique<SgHeadlessWindow>(width, height);

@@ -7,11 +7,14 @@
 #include <cmath>
 #include <iomanip>
 #include <sstream>
+#include <functional>
 #include <string>
 
 #include "engine/actions/SgGetTransformAction.h"
 #include "engine/core/SgPathList.h"
+#include "engine/nodes/geometry/SgSkeleton.h"
 #include "engine/nodes/object/SgObject.h"
+#include "engine/nodes/object/SgObjectMeasures.h"
 #include "engine/nodes/properties/SgLight.h"
 #include "platform/SgDiagHandler.h"
 #include "platform/SgError.h"
@@ -546,3 +549,53 @@ TEST_F(ObjectGroupingTest, AGroupThatOnlyMovesGivesBackTurnAndScaleExactly)
                 }
             }
 }
+
+// Without the measures the standard actions install, every member that
+// measures refuses with a clear error before it changes anything.
+class ObjectWithoutMeasuresTest : public ObjectGroupingTest {
+protected:
+    void SetUp() override
+    {
+        ObjectGroupingTest::SetUp();
+        m_installed = &SgObjectMeasures::Get();
+        SgObjectMeasures::Install(nullptr);
+    }
+    void TearDown() override { SgObjectMeasures::Install(m_installed); }
+
+    const SgObjectMeasures *m_installed = nullptr;
+};
+
+TEST_F(ObjectWithoutMeasuresTest, MeasuringMembersThrowAndLeaveTheSceneAsItWas)
+{
+    SgRef<SgObject> group = MakeGroup("group", Vec3(2, 0, 0));
+    SgRef<SgObject> object = MakeObjectWith(MakeCuboid(1, 2, 3).get(), Vec3(5, 0, 0), "object");
+    m_root->AddChild(group.get());
+    m_root->AddChild(object.get());
+    SgRef<SgSkeleton> skeleton = new SgSkeleton;
+    const SgPath toGroup = PathTo({m_root.get(), group.get()});
+    const SgPath toObject = PathTo({m_root.get(), object.get()});
+
+    struct Case {
+        const char *member;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"AttachToGroup", [&] { SgPath path = toGroup; object->AttachToGroup(path, false); }},
+        {"AttachToGroup linked", [&] { SgPath path = toGroup; object->AttachToGroup(path, true); }},
+        {"DetachFromGroup", [&] { SgPath path = toObject; SgObject::DetachFromGroup(path, group.get()); }},
+        {"AlignToCenter", [&] { object->AlignToCenter(); }},
+        {"IsAlignedToCenter", [&] { object->IsAlignedToCenter(); }},
+        {"GetBoundingBox own", [&] { object->GetBoundingBox(true, nullptr); }},
+        {"GetBoundingBox of a node", [&] { object->GetBoundingBox(false, group.get()); }},
+        {"MeasureRoofHeight", [&] { skeleton->MeasureRoofHeight(); }},
+    };
+    for (const Case &c : cases) {
+        EXPECT_THROW(c.call(), SgStateError) << c.member << " without measures";
+        EXPECT_EQ(object->GetFatherList().size(), 1u) << c.member << " changed the object's parents";
+        EXPECT_EQ(object->GetFirstFather(), m_root.get()) << c.member << " moved the object";
+        EXPECT_TRUE(Near(object->GetMove(), Vec3(5, 0, 0))) << c.member << " changed the placement";
+        EXPECT_TRUE(Near(object->GetCenter(), Vec3(0, 0, 0))) << c.member << " changed the pivot";
+        EXPECT_EQ(group->GetInnerGroup()->GetChildList().size(), 0u) << c.member << " filled the group";
+    }
+}
+

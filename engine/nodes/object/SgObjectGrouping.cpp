@@ -1,24 +1,18 @@
 // The user-level object's grouping, attaching, alignment and measuring
-// members. They measure with the standard actions, which know every node class
-// and so sit a layer above the object; the rest of the object is in
-// engine/nodes/object/SgObject.cpp. The roof height a skeleton's handle
-// follows is measured here too, for the same reason.
+// members; the rest of the object is in SgObject.cpp. Matrices along paths
+// and boxes of branches come through SgObjectMeasures, which the standard
+// actions install.
 #include "engine/nodes/object/SgObject.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/actions/SgBoundingBoxAction.h"
-#include "engine/actions/SgGetTransformAction.h"
-#include "engine/actions/SgObjectPick.h"
-#include "engine/actions/SgPickedPoint.h"
 #include "utilities/image/Image2.h"
 #include "engine/core/SgRef.h"
+#include "engine/nodes/object/SgObjectMeasures.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
-#include "engine/nodes/geometry/SgPolygon.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
-#include "engine/nodes/geometry/SgSkeleton.h"
 #include "engine/nodes/properties/SgCamera.h"
 #include "engine/nodes/properties/SgLight.h"
 #include "engine/nodes/properties/SgMaterial.h"
@@ -443,7 +437,7 @@ bool SgObject::AttachToGroup(SgPath &path, bool link)
 
     // Where the user sees the object now, measured from the same node the
     // target path starts at.
-    const Transform3 world = SgGetTransformAction::PathMatrix(GroupChain(this, path[0])) * LocalMatrix();
+    const Transform3 world = SgObjectMeasures::Get().PathMatrix(GroupChain(this, path[0])) * LocalMatrix();
     SgGroup *oldParent = FirstGroupFather(this);
     const std::vector<SgNode *> fathersBefore = GetFatherList().ToVector();
 
@@ -469,7 +463,7 @@ bool SgObject::AttachToGroup(SgPath &path, bool link)
 
     // Measured with the object in its new place only, so that the path finds
     // that place; a refusal puts it back where it was.
-    const Transform3 parentWorld = SgGetTransformAction::PathMatrix(PathBelow(path, target, this));
+    const Transform3 parentWorld = SgObjectMeasures::Get().PathMatrix(PathBelow(path, target, this));
     if (RefuseSingularParent(parentWorld, "Attach")) {
         if (SgGroup *newParent = AddedFather(this, fathersBefore)) {
             newParent->DeleteChild(this);
@@ -496,7 +490,7 @@ bool SgObject::DetachFromGroup(SgPath &path, SgGroup *newParent)
         return false;
     }
     SgRef<SgObject> keep(object);
-    const Transform3 world = SgGetTransformAction::PathMatrix(path) * object->LocalMatrix();
+    const Transform3 world = SgObjectMeasures::Get().PathMatrix(path) * object->LocalMatrix();
     const std::vector<SgNode *> fathersBefore = object->GetFatherList().ToVector();
     if (!newParent->AddChild(object))
         return false;
@@ -513,7 +507,7 @@ bool SgObject::DetachFromGroup(SgPath &path, SgGroup *newParent)
     } else {
         toParent = GroupChain(newParent, path[0]);
     }
-    const Transform3 parentWorld = SgGetTransformAction::PathMatrix(PathBelow(toParent, newParent, object));
+    const Transform3 parentWorld = SgObjectMeasures::Get().PathMatrix(PathBelow(toParent, newParent, object));
     if (RefuseSingularParent(parentWorld, "Detach")) {
         if (SgGroup *added = AddedFather(object, fathersBefore)) {
             added->DeleteChild(object);
@@ -600,17 +594,18 @@ bool SgObject::ReplaceChild(SgObject *object)
 
 bool SgObject::ContentBox(Range<Vec3f> &box)
 {
-    SgBoundingBoxAction action;
-    // Transforms off the measured branch (the object's own) stay out: the
-    // box is in the frame "center" is given in.
-    action.m_bLocalToTarget = true;
+    SgObjectMeasures::BoxOptions options;
     // What is there, without the padding a drawn box gets: the pivot of a
     // curve on the ground plane stays on it.
-    action.m_bTrueExtent = true;
+    options.trueExtent = true;
+    // Transforms off the measured branch (the object's own) stay out: the
+    // box is in the frame "center" is given in.
+    options.localToTarget = true;
     SgPath path(*this);
+    std::vector<SgPath> branches;
     if (m_pInnerGroup) {
         path.Append(m_pInnerGroup);
-        action.ApplyToPath(path);
+        branches.push_back(path);
     } else {
         const std::vector<SgNode *> own = GetChildList();
         for (SgNode *child : own) {
@@ -618,13 +613,12 @@ bool SgObject::ContentBox(Range<Vec3f> &box)
                 continue;
             SgPath branch = path;
             branch.Append(child);
-            action.PushState();
-            action.ApplyToPath(branch);
-            action.PopState();
+            branches.push_back(branch);
         }
     }
-    box = action.m_Box;
-    return action.HasBox();
+    bool hasBox = false;
+    box = SgObjectMeasures::Get().PathsBox(branches, options, hasBox);
+    return hasBox;
 }
 
 bool SgObject::AlignToCenter()
@@ -652,58 +646,6 @@ bool SgObject::IsAlignedToCenter()
         return true;
     const Vec3f mid = box.GetCenter();
     return (GetCenter() - Vec3(mid.x, mid.y, mid.z)).Length() < kAlignTolerance;
-}
-
-bool QueryDragUpon(SgPickedPoint &hit, SgObject::SlidingType &, Vec3 &direction,
-                   std::unique_ptr<CPolygon> &polygon, double &offset)
-{
-    if (hit.m_Path.IsEmpty())
-        return false;
-    direction = Vec3(0.0, 0.0, 1.0);
-    offset = 0.0;
-    SgPath path = hit.m_Path;
-    path.LeaveToObject();
-    Range<Vec3f> box = SgBoundingBoxAction::CalcBoundingBox(path);
-    polygon = SgObject::ConvertToPolygon(box, Range<Vec3f>::Z_MIN);
-    return true;
-}
-
-std::unique_ptr<CPolygon> ExtractPolygon(SgPickedPoint &hit)
-{
-    if (hit.m_Path.IsEmpty())
-        return nullptr;
-    SgNode *node = hit.m_Path.GetLastElement();
-    // The face's corners in the shape's frame: a unit mesh that stands for
-    // the shape is taken at the shape's size.
-    SgRef<SgShape> sized;
-    if (node && node->IsGeometricShape()) {
-        sized = static_cast<SgGeometricShape *>(node)->GetSizedResult();
-        node = sized.get();
-    }
-    if (!node || !node->IsShape())
-        return nullptr;
-    const int index = hit.m_Indices[0];
-    if (node->IsDerivedFrom(SgPolygon::ClassID())) {
-        auto *outline = static_cast<SgPolygon *>(node);
-        try {
-            const Vec3 *points = outline->GetCoordinates();
-            const int n = points ? outline->OrigLoopSize(0) : 0;
-            return n > 0 ? std::make_unique<CPolygon>(points, n) : nullptr;
-        } catch (const SgError &error) {
-            SgDiagWarning("Object", "ExtractPolygon: %s", error.what());
-            return nullptr;
-        }
-    }
-    if (node->IsDerivedFrom(SgFaceSet::ClassID())) {
-        auto *faces = static_cast<SgFaceSet *>(node);
-        if (index < 0 || index >= faces->GetFaceCount())
-            return nullptr;
-        return SgObject::ConvertToPolygon(faces, index);
-    }
-    if (index < 0 || index >= Range<Vec3f>::BOX3_FACES)
-        return nullptr;
-    return SgObject::ConvertToPolygon(static_cast<SgShape *>(node)->BoundingBox(),
-                            static_cast<Range<Vec3f>::BOX3_SIZE>(index));
 }
 
 SgPolyLine *SgObject::GetObjectPolyline() const
@@ -746,15 +688,6 @@ std::unique_ptr<CPolygon> SgObject::ConvertToPolygon(SgFaceSet *faceSet, int fac
 Range<Vec3f> SgObject::GetBoundingBox(bool own, SgNode *node)
 {
     SgNode *start = own || !node ? this : node;
-    return SgBoundingBoxAction::CalcBoundingBox(SgPath(*start));
-}
-
-double SgSkeleton::MeasureRoofHeight()
-{
-    SgBoundingBoxAction measure;
-    measure.Apply(this);
-    if (!measure.HasBox())
-        return 0.0;
-    const Range<Vec3f> &box = measure.m_Box;
-    return box.GetMax().z >= box.GetMin().z ? box.GetMax().z - box.GetMin().z : 0.0;
+    bool hasBox = false;
+    return SgObjectMeasures::Get().PathsBox({SgPath(*start)}, SgObjectMeasures::BoxOptions(), hasBox);
 }
