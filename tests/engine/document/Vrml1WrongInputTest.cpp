@@ -151,8 +151,9 @@ TEST_F(Vrml1WrongInputTest, AValidHeaderBeforeTextOfNoNodeIsNoScene)
             EXPECT_EQ(read.messages.back().line, c.line) << read.report;
             EXPECT_EQ(read.messages.back().error, !c.scene) << read.report;
         }
-        if (!c.scene)
+        if (!c.scene) {
             EXPECT_NE(read.messages.back().text.find("No scene could be read"), std::string::npos) << read.report;
+        }
         // The document reads the same way and is left as it was.
         TempFolder folder;
         WriteAll(folder / "scene.wrl", kHeader + c.body);
