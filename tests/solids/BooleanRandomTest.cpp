@@ -118,10 +118,18 @@ void RunCase(const Case &c, const Vec3 &offset, Tally &tally, double scale = 1.0
     GmMeshResult ga = geom_from_mesh_request(a), gb = geom_from_mesh_request(b);
     ASSERT_TRUE(ga.ok && gb.ok) << c.what;
     const double va = MeshVolume(a), vb = MeshVolume(b);
-    // Points closer than the kernel's tolerance (a millionth of the pair's
-    // size, about) are one point: a surface may move by that much, and the
-    // volume with it.
-    const double slack = 4e-6 * MeshSize(a, b) * (MeshArea(a) + MeshArea(b)) + 1e-9 * std::max(va, vb);
+    // Points closer than the kernel's tolerance are one point: a surface may
+    // move by that much, and the volume with it. The tolerance is about a
+    // millionth of the pair's size near the origin, and never finer than the
+    // doubles of the pair's coordinates tell apart far from it (a part a
+    // millimetre across ten thousand kilometres out is cut at about a
+    // micrometre).
+    double reach = 0.0;
+    for (const GmMesh *m : {&a, &b})
+        for (const Vec3 &p : m->points)
+            reach = std::max({reach, std::abs(p.x), std::abs(p.y), std::abs(p.z)});
+    const double tolerance = GmGeom::ToleranceFor(MeshSize(a, b), reach);
+    const double slack = 8.0 * tolerance * (MeshArea(a) + MeshArea(b)) + 1e-9 * std::max(va, vb);
     const GmBoolOp ops[3] = {GmBoolOp::Union, GmBoolOp::Intersection, GmBoolOp::Difference};
     const char *names[3] = {"union", "intersection", "difference"};
     const double cube = scale * scale * scale;
@@ -258,12 +266,13 @@ TEST(BooleanRandom, ResultsAreRightOrHonestFailuresWhereverTheModelStands)
     }
 }
 
-// The same suite with parts a millimetre across, up to ten kilometres from
-// the origin: there the coordinates tell points apart only to a
-// micrometre, coarser than the pair's own tolerance, and results lost the
-// small pieces the cut made (refused as open at 1e7: about one pair in
-// thirty of random meshes, 8 of these 900 runs). Fewer than one run in two
-// hundred may be refused at any offset.
+// The same suite with parts a millimetre across, up to ten million units
+// from the origin: there the coordinates tell points apart only to about a
+// micrometre, coarser than the pair's own tolerance, and results cut at the
+// pair's tolerance lost the small pieces the cut made (refused as open at
+// 1e7: 8 of these 900 runs); the kernel now cuts there at what the
+// coordinates resolve, and the volumes are checked to that. Fewer than one
+// run in two hundred may be refused at any offset.
 TEST(BooleanRandom, MillimetrePartsFarOutAreRightOrHonestFailures)
 {
     const std::vector<Case> cases = MakeCases();
