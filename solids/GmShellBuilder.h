@@ -29,4 +29,9 @@ private:
 // inside a shell of positive volume, 0 outside.
 SOLVANE_API double winding_number(const std::vector<GmFaceRef *> &faces, const Vec3 &p);
 
+// Faces and corner triangles of outer shells the process looked at placing
+// cavities in their solids: what pins that work to the shells near each
+// cavity rather than to every face of its outer shell.
+SOLVANE_API long cavity_placing_visits();
+
 }  // namespace solvane

@@ -1,0 +1,106 @@
+// A cavity of a boolean's result is placed in the solid whose outer shell
+// holds it by asking where points of the cavity lie about that shell. The
+// work of asking takes the shell's faces a bounded number of times and then
+// only the faces near each point: a slab grown a bump at every step and
+// hollowed a cavity at every step (each kept in its solid) costs its faces
+// once and each cavity the same, not its faces once for every cavity.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "solids/GmBoolean.h"
+#include "solids/GmGeom.h"
+#include "solids/GmShellBuilder.h"
+#include "solids/GmValidity.h"
+#include "solids/Solvane.h"
+#include "tests/solids/SolidTestUtil.h"
+
+using namespace solvane;
+using solvane::test::Box;
+
+namespace {
+
+class CavityPlacing : public ::testing::Test {
+protected:
+    void SetUp() override { Solvane::Init(); }
+};
+
+struct HollowSlab {
+    std::unique_ptr<GmGeom> geom;
+    double volume = 0.0;
+    long lastPlacingVisits = 0;  // visits of the last difference alone
+};
+
+// A slab [-L, L] x [-1, 1] x [-2, 2] with `bumps` blocks standing on its top
+// and `cavities` cubes inside it, each of a size of its own. A second slab
+// beside the first (its x from L + 2) holds `besideCavities` cubes.
+HollowSlab MakeHollowSlab(int bumps, int cavities, int besideCavities)
+{
+    const double half = 2.0 + 1.5 * std::max(bumps, std::max(cavities, besideCavities));
+    HollowSlab out;
+    out.geom = Box(Vec3(-half, -1, -2), Vec3(half, 1, 2));
+    out.volume = 2 * half * 2 * 4;
+    auto apply = [&](GmBoolOp op, const GmGeom &b) {
+        std::unique_ptr<GmGeom> next = boolean_evaluate(op, *out.geom, b);
+        EXPECT_NE(next, nullptr);
+        out.geom = std::move(next);
+    };
+    if (besideCavities > 0) {
+        std::unique_ptr<GmGeom> beside = Box(Vec3(half + 2, -1, -2), Vec3(half + 2 + 3 * besideCavities, 1, 2));
+        apply(GmBoolOp::Union, *beside);
+        out.volume += 3 * besideCavities * 2 * 4;
+    }
+    for (int i = 0; i < bumps; ++i) {
+        const double x = -half + 1.5 + 1.5 * i, a = 0.3 + 0.004 * i;
+        apply(GmBoolOp::Union, *Box(Vec3(x - a, 0.5, -a), Vec3(x + a, 1.5 + 0.02 * i, a)));
+        out.volume += 2 * a * 2 * a * (0.5 + 0.02 * i);
+    }
+    std::vector<std::pair<Vec3, double>> holes;
+    for (int i = 0; i < cavities; ++i) {
+        holes.emplace_back(Vec3(-half + 1.5 + 1.5 * i, -0.2 + 0.01 * i, 0.3 * (i % 5) - 0.6), 0.2 + 0.005 * i);
+    }
+    for (int i = 0; i < besideCavities; ++i) {
+        holes.emplace_back(Vec3(half + 3.5 + 3 * i, 0.1, -0.5 + 0.1 * i), 0.3 + 0.01 * i);
+    }
+    for (const auto &[centre, a] : holes) {
+        const long before = cavity_placing_visits();
+        apply(GmBoolOp::Difference, *Box(centre - Vec3(a, a, a), centre + Vec3(a, a, a)));
+        out.lastPlacingVisits = cavity_placing_visits() - before;
+        out.volume -= 8 * a * a * a;
+    }
+    return out;
+}
+
+TEST_F(CavityPlacing, CostsTheFacesABoundedNumberOfTimesNotOncePerCavity)
+{
+    struct Case {
+        int bumps, cavities, besideCavities;
+    };
+    // A cube votes with a few points; each point meets the faces or
+    // triangles near it, a few each of the slab's ends and the bumps near,
+    // once a shell has been asked about enough points to be worth a grid.
+    constexpr long kVisitsPerCavity = 4 * 40;
+    constexpr long kVisitsPerFace = 16 + 8;
+    const std::vector<Case> cases = {{4, 4, 0}, {16, 16, 0}, {48, 48, 0}, {24, 8, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.bumps) + " bumps, " + std::to_string(c.cavities) + " cavities, " +
+                     std::to_string(c.besideCavities) + " beside");
+        HollowSlab slab = MakeHollowSlab(c.bumps, c.cavities, c.besideCavities);
+        ASSERT_NE(slab.geom, nullptr);
+        GmValidityReport r = check_validity(*slab.geom);
+        EXPECT_TRUE(r.ok) << r.text();
+        EXPECT_NEAR(r.volume, slab.volume, 1e-6);
+        // Every cavity went to the solid that holds it: no lone inverted shells.
+        EXPECT_EQ(r.solids, c.besideCavities > 0 ? 2 : 1);
+        EXPECT_EQ(r.shells, r.solids + c.cavities + c.besideCavities);
+        const long cavitiesPlaced = c.cavities + c.besideCavities;
+        const long faces = slab.geom->faceCount();
+        EXPECT_LE(slab.lastPlacingVisits, kVisitsPerCavity * cavitiesPlaced + kVisitsPerFace * faces)
+            << "the last difference placed " << cavitiesPlaced << " cavities in a result of " << faces
+            << " faces with " << slab.lastPlacingVisits << " face and triangle visits";
+    }
+}
+
+}  // namespace
