@@ -157,23 +157,30 @@ std::atomic<long> g_cavityPlacingVisits{0};
 // passes near an edge or corner of, or one the point lies on or near, makes
 // the count unsure, and the winding number is asked instead: so the answer
 // is the winding number's wherever it could differ, at the cost of the
-// triangles near the ray rather than of every face of the shell. The
-// triangles are kept in a grid over (y, z), as the ray is a point there.
+// triangles near the ray rather than of every face of the shell, and no
+// arc tangent. Asked about many points, the shell's triangles are kept in a
+// grid over (y, z), as the ray is a point there.
 class ShellRayIndex {
 public:
     explicit ShellRayIndex(const std::vector<GmFaceRef *> &faces) : m_faces(faces) {}
 
     double winding(const Vec3 &p)
     {
-        // A shell asked about a few points is asked plainly: the grid costs
-        // about as much as that many winding numbers to make.
-        constexpr size_t kPlainPoints = 16;
-        if (!m_built && m_plainPoints < kPlainPoints) {
-            ++m_plainPoints;
-        } else {
-            if (!m_built) {
-                build();
-                m_built = true;
+        // A shell of a few faces is asked plainly: gathering its triangles
+        // would cost more than it spares. On a larger one the gathering
+        // costs less than one winding number, whose arc tangent per
+        // triangle it spares.
+        constexpr size_t kPlainFaces = 32;
+        // The first points scan the triangles; a shell asked about more
+        // (many cavities) gets the grid, which costs some dozens of scans.
+        constexpr size_t kScannedPoints = 32;
+        if (m_faces.size() >= kPlainFaces) {
+            if (!m_gathered) {
+                gather();
+                m_gathered = true;
+            }
+            if (++m_asked == kScannedPoints && !m_tris.empty()) {
+                makeGrid();
             }
             int count = 0;
             if (!m_tris.empty() && rayCount(p, count)) {
@@ -185,11 +192,18 @@ public:
     }
 
 private:
-    void build()
+    void gather()
     {
         const std::vector<GmFaceRef *> &faces = m_faces;
         double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
         double xlo = HUGE_VAL, xhi = -HUGE_VAL;
+        size_t corners = 0;
+        for (const GmFaceRef *r : faces) {
+            for (const GmLoop *l : r->face->loops) {
+                corners += l->uses.size();
+            }
+        }
+        m_tris.reserve(corners);
         for (const GmFaceRef *r : faces) {
             const double turn = r->side == 1 ? 1.0 : -1.0;
             for (const GmLoop *l : r->face->loops) {
@@ -220,12 +234,18 @@ private:
             return;
         }
         m_near = 1e-7 * (extent + 1.0);
-        const double side = std::sqrt(static_cast<double>(m_tris.size())) / 2.0;
-        m_cells = static_cast<int>(std::clamp(side, 1.0, 128.0));
         for (int k = 0; k < 2; ++k) {
             m_lo[k] = lo[k] - 2.0 * m_near;
-            const double span = hi[k] - lo[k] + 4.0 * m_near;
-            m_step[k] = span / m_cells;
+            m_hi[k] = hi[k] + 2.0 * m_near;
+        }
+    }
+
+    void makeGrid()
+    {
+        const double side = std::sqrt(static_cast<double>(m_tris.size())) / 4.0;
+        m_cells = static_cast<int>(std::clamp(side, 1.0, 128.0));
+        for (int k = 0; k < 2; ++k) {
+            m_step[k] = (m_hi[k] - m_lo[k]) / m_cells;
         }
         // The cells' lists end to end: counted, then filled.
         const size_t cells = static_cast<size_t>(m_cells) * static_cast<size_t>(m_cells);
@@ -247,8 +267,8 @@ private:
         }
         if (m_start[cells] > 16 * (m_tris.size() + cells)) {
             // Triangles long across the grid (a large face of many corners
-            // turned about x): the grid would not spare the work it costs.
-            m_tris.clear();
+            // turned about x): the grid would not spare the work it costs,
+            // and the triangles stay scanned.
             m_start.clear();
             return;
         }
@@ -279,15 +299,21 @@ private:
         if (!std::isfinite(p[0]) || !std::isfinite(py) || !std::isfinite(pz)) {
             return false;
         }
-        if (py < m_lo[0] || pz < m_lo[1] || py > m_lo[0] + m_step[0] * m_cells || pz > m_lo[1] + m_step[1] * m_cells) {
+        if (py < m_lo[0] || pz < m_lo[1] || py > m_hi[0] || pz > m_hi[1]) {
             count = 0;  // no triangle's (y, z) box comes near the ray
             return true;
         }
-        const size_t c = static_cast<size_t>(cell(0, py)) * static_cast<size_t>(m_cells) + static_cast<size_t>(cell(1, pz));
-        g_cavityPlacingVisits += static_cast<long>(m_start[c + 1] - m_start[c]);
+        const bool grid = !m_start.empty();
+        size_t from = 0, to = m_tris.size();
+        if (grid) {
+            const size_t c = static_cast<size_t>(cell(0, py)) * static_cast<size_t>(m_cells) + static_cast<size_t>(cell(1, pz));
+            from = m_start[c];
+            to = m_start[c + 1];
+        }
+        g_cavityPlacingVisits += static_cast<long>(to - from);
         double total = 0.0;
-        for (size_t k = m_start[c]; k < m_start[c + 1]; ++k) {
-            const Tri &t = m_tris[m_items[k]];
+        for (size_t k = from; k < to; ++k) {
+            const Tri &t = m_tris[grid ? m_items[k] : k];
             if (py < t.lo[0] - m_near || py > t.hi[0] + m_near || pz < t.lo[1] - m_near || pz > t.hi[1] + m_near) {
                 continue;
             }
@@ -325,9 +351,9 @@ private:
     std::vector<Tri> m_tris;
     std::vector<size_t> m_start;  // per cell, where its triangles begin in m_items
     std::vector<uint32_t> m_items;
-    size_t m_plainPoints = 0;
-    bool m_built = false;
-    double m_lo[2] = {0.0, 0.0}, m_step[2] = {1.0, 1.0};
+    size_t m_asked = 0;
+    bool m_gathered = false;
+    double m_lo[2] = {0.0, 0.0}, m_hi[2] = {0.0, 0.0}, m_step[2] = {1.0, 1.0};
     double m_near = 0.0;
     int m_cells = 0;
 };

@@ -53,13 +53,13 @@ HollowSlab MakeHollowSlab(int bumps, int cavities, int besideCavities)
         out.volume += 3 * besideCavities * 2 * 4;
     }
     for (int i = 0; i < bumps; ++i) {
-        const double x = -half + 1.5 + 1.5 * i, a = 0.3 + 0.004 * i;
+        const double x = -half + 1.5 + 1.5 * i, a = 0.3 + 0.002 * i;
         apply(GmBoolOp::Union, *Box(Vec3(x - a, 0.5, -a), Vec3(x + a, 1.5 + 0.02 * i, a)));
         out.volume += 2 * a * 2 * a * (0.5 + 0.02 * i);
     }
     std::vector<std::pair<Vec3, double>> holes;
     for (int i = 0; i < cavities; ++i) {
-        holes.emplace_back(Vec3(-half + 1.5 + 1.5 * i, -0.2 + 0.01 * i, 0.3 * (i % 5) - 0.6), 0.2 + 0.005 * i);
+        holes.emplace_back(Vec3(-half + 1.5 + 1.5 * i, -0.2 + 0.002 * i, 0.3 * (i % 5) - 0.6), 0.2 + 0.001 * i);
     }
     for (int i = 0; i < besideCavities; ++i) {
         holes.emplace_back(Vec3(half + 3.5 + 3 * i, 0.1, -0.5 + 0.1 * i), 0.3 + 0.01 * i);
@@ -78,12 +78,14 @@ TEST_F(CavityPlacing, CostsTheFacesABoundedNumberOfTimesNotOncePerCavity)
     struct Case {
         int bumps, cavities, besideCavities;
     };
-    // A cube votes with a few points; each point meets the faces or
-    // triangles near it, a few each of the slab's ends and the bumps near,
-    // once a shell has been asked about enough points to be worth a grid.
+    // A cube votes with a few points; each point meets the triangles near
+    // it, a few each of the slab's ends and the bumps near, once a shell
+    // has been asked about enough points to be worth a grid. Before that,
+    // a few dozen points scan every triangle of the shell (the faces here
+    // are quadrilaterals, some with holes: a few triangles each).
     constexpr long kVisitsPerCavity = 4 * 40;
-    constexpr long kVisitsPerFace = 16 + 8;
-    const std::vector<Case> cases = {{4, 4, 0}, {16, 16, 0}, {48, 48, 0}, {24, 8, 3}};
+    constexpr long kVisitsPerFace = 32 * 3 + 8;
+    const std::vector<Case> cases = {{4, 4, 0}, {16, 16, 0}, {160, 160, 0}, {24, 8, 3}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.bumps) + " bumps, " + std::to_string(c.cavities) + " cavities, " +
                      std::to_string(c.besideCavities) + " beside");
