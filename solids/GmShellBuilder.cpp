@@ -58,6 +58,8 @@ std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side)
         }
         return x;
     };
+    // Slots with an edge use that reaches no face use of the shell.
+    std::vector<uint32_t> openSlots;
     for (size_t i = 0; i < faces.size(); ++i) {
         GmFace *g = faces[i];
         for (int gs = 0; gs < 2; ++gs) {
@@ -70,17 +72,24 @@ std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side)
                     int ns = 0;
                     GmEdgeRef *p = radial_neighbour(u, gs, &ns);
                     if (!p) {
+                        openSlots.push_back(from);
                         continue;
                     }
                     GmFace *h = p->loop->face;
-                    if (h == g || h->removed) {
+                    if (h == g) {
+                        continue;
+                    }
+                    if (h->removed) {
+                        openSlots.push_back(from);
                         continue;
                     }
                     if (!twoSided && ns != side) {
+                        openSlots.push_back(from);
                         continue;  // inconsistent orientation: the shell stays open
                     }
                     const uint32_t at = indexOf(h);
                     if (at == kNone) {
+                        openSlots.push_back(from);
                         continue;
                     }
                     const uint32_t ra = root(from), rb = root(at * 2 + static_cast<uint32_t>(ns));
@@ -110,7 +119,18 @@ std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side)
     for (GmShell *shell : shells) {
         shell->volume /= 3.0;
     }
+    m_open.clear();
+    for (uint32_t slot : openSlots) {
+        m_open.push_back(shellOf[root(slot)]);
+    }
+    std::sort(m_open.begin(), m_open.end());
+    m_open.erase(std::unique(m_open.begin(), m_open.end()), m_open.end());
     return shells;
+}
+
+bool GmShellBuilder::isOpen(const GmShell *shell) const
+{
+    return std::binary_search(m_open.begin(), m_open.end(), shell);
 }
 
 namespace {
@@ -162,7 +182,7 @@ std::atomic<long> g_cavityPlacingVisits{0};
 // grid over (y, z), as the ray is a point there.
 class ShellRayIndex {
 public:
-    explicit ShellRayIndex(const std::vector<GmFaceRef *> &faces) : m_faces(faces) {}
+    ShellRayIndex(const std::vector<GmFaceRef *> &faces, bool closed) : m_faces(faces), m_closed(closed) {}
 
     double winding(const Vec3 &p)
     {
@@ -174,7 +194,8 @@ public:
         // The first points scan the triangles; a shell asked about more
         // (many cavities) gets the grid, which costs some dozens of scans.
         constexpr size_t kScannedPoints = 32;
-        if (m_faces.size() >= kPlainFaces) {
+        // Only about a closed shell is the count of crossings its winding.
+        if (m_closed && m_faces.size() >= kPlainFaces) {
             if (!m_gathered) {
                 gather();
                 m_gathered = true;
@@ -348,6 +369,7 @@ private:
     }
 
     const std::vector<GmFaceRef *> &m_faces;
+    bool m_closed;
     std::vector<Tri> m_tris;
     std::vector<size_t> m_start;  // per cell, where its triangles begin in m_items
     std::vector<uint32_t> m_items;
@@ -457,7 +479,7 @@ int GmGeom::build_solids(int mode, bool planesCurrent)
                 continue;
             }
             if (!indices[i]) {
-                indices[i] = std::make_unique<ShellRayIndex>(outer[i]->faces);
+                indices[i] = std::make_unique<ShellRayIndex>(outer[i]->faces, !builder.isOpen(outer[i]));
             }
             if (CavityInside(*cav, *indices[i])) {
                 best = solids[i];

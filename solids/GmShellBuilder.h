@@ -19,10 +19,14 @@ public:
     std::vector<GmShell *> buildTwoSided();
     // Every face gives the use of the given side (0 front, 1 back).
     std::vector<GmShell *> buildOneSided(int side);
+    // Whether a shell of the last build has an edge use that reaches no
+    // face use of it (a gap, or a neighbour turned the other way).
+    bool isOpen(const GmShell *shell) const;
 
 private:
     std::vector<GmShell *> build(bool twoSided, int side);
     GmGeom &m_g;
+    std::vector<GmShell *> m_open;  // sorted
 };
 
 // Generalised winding number of a closed set of face uses about p: about 1
