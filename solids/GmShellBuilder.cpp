@@ -226,19 +226,20 @@ private:
         }
         m_tris.reserve(corners);
         for (const GmFaceRef *r : faces) {
-            const double turn = r->side == 1 ? 1.0 : -1.0;
+            // A front use is counted turned around: its triangles are kept
+            // with two corners swapped.
+            const bool front = r->side != 1;
             for (const GmLoop *l : r->face->loops) {
                 if (l->uses.size() < 3) {
                     continue;
                 }
                 const Vec3 &a = l->uses[0]->start()->position;
                 for (size_t i = 1; i + 1 < l->uses.size(); ++i) {
-                    Tri t{a, l->uses[i]->start()->position, l->uses[i + 1]->start()->position, turn, {}, {}};
+                    const Vec3 &b = l->uses[i]->start()->position, &c = l->uses[i + 1]->start()->position;
+                    const Tri t = front ? Tri{a, c, b} : Tri{a, b, c};
                     for (int k = 0; k < 2; ++k) {
-                        t.lo[k] = std::min({t.a[k + 1], t.b[k + 1], t.c[k + 1]});
-                        t.hi[k] = std::max({t.a[k + 1], t.b[k + 1], t.c[k + 1]});
-                        lo[k] = std::min(lo[k], t.lo[k]);
-                        hi[k] = std::max(hi[k], t.hi[k]);
+                        lo[k] = std::min(lo[k], t.lo(k));
+                        hi[k] = std::max(hi[k], t.hi(k));
                     }
                     xlo = std::min({xlo, a[0], t.b[0], t.c[0]});
                     xhi = std::max({xhi, a[0], t.b[0], t.c[0]});
@@ -272,8 +273,8 @@ private:
         const size_t cells = static_cast<size_t>(m_cells) * static_cast<size_t>(m_cells);
         m_start.assign(cells + 1, 0);
         auto each = [&](const Tri &t, auto &&visit) {
-            const int y0 = cell(0, t.lo[0] - m_near), y1 = cell(0, t.hi[0] + m_near);
-            const int z0 = cell(1, t.lo[1] - m_near), z1 = cell(1, t.hi[1] + m_near);
+            const int y0 = cell(0, t.lo(0) - m_near), y1 = cell(0, t.hi(0) + m_near);
+            const int z0 = cell(1, t.lo(1) - m_near), z1 = cell(1, t.hi(1) + m_near);
             for (int y = y0; y <= y1; ++y) {
                 for (int z = z0; z <= z1; ++z) {
                     visit(static_cast<size_t>(y) * static_cast<size_t>(m_cells) + static_cast<size_t>(z));
@@ -300,10 +301,12 @@ private:
         }
     }
 
+    // Corners in the order the winding number turns about them.
     struct Tri {
         Vec3 a, b, c;
-        double turn;  // +1 for a back use, -1 for a front use, as the winding number counts them
-        double lo[2], hi[2];  // (y, z) box
+        // The (y, z) box: k 0 for y, 1 for z.
+        double lo(int k) const { return std::min({a[k + 1], b[k + 1], c[k + 1]}); }
+        double hi(int k) const { return std::max({a[k + 1], b[k + 1], c[k + 1]}); }
     };
 
     int cell(int k, double v) const
@@ -335,8 +338,11 @@ private:
         double total = 0.0;
         for (size_t k = from; k < to; ++k) {
             const Tri &t = m_tris[grid ? m_items[k] : k];
-            if (py < t.lo[0] - m_near || py > t.hi[0] + m_near || pz < t.lo[1] - m_near || pz > t.hi[1] + m_near) {
-                continue;
+            if ((py < t.a[1] - m_near && py < t.b[1] - m_near && py < t.c[1] - m_near) ||
+                (py > t.a[1] + m_near && py > t.b[1] + m_near && py > t.c[1] + m_near) ||
+                (pz < t.a[2] - m_near && pz < t.b[2] - m_near && pz < t.c[2] - m_near) ||
+                (pz > t.a[2] + m_near && pz > t.b[2] + m_near && pz > t.c[2] + m_near)) {
+                continue;  // the ray passes outside the triangle's (y, z) box
             }
             // Twice the signed areas, in (y, z), that the point makes with
             // each edge; each edge's weight is that of the corner across.
@@ -361,7 +367,7 @@ private:
                 return false;  // the point is on the triangle or next to it
             }
             if (x > p[0]) {
-                total += sum > 0.0 ? t.turn : -t.turn;
+                total += sum > 0.0 ? 1.0 : -1.0;
             }
         }
         count = static_cast<int>(std::lround(total));
