@@ -105,4 +105,53 @@ TEST_F(CavityPlacing, CostsTheFacesABoundedNumberOfTimesNotOncePerCavity)
     }
 }
 
+// A cavity inside one bump whose face lies in the plane of a face of the
+// next bump along +x: points of the cavity see that face edge-on along x,
+// where a count of crossings cannot tell, and the cavity is still placed in
+// the solid around it. The bumps shrink along x so that each holds a cavity
+// in the plane of the next one's side or top.
+TEST_F(CavityPlacing, ACavityInThePlaneOfAFaceOfItsOuterShellIsPlacedInIt)
+{
+    struct Case {
+        const char *plane;
+        int axis;     // 1 the top (y), 2 a side (z)
+        double sign;  // which side
+    };
+    const Case cases[] = {{"top", 1, 1.0}, {"side towards +z", 2, 1.0}, {"side towards -z", 2, -1.0}};
+    constexpr int kBumps = 8;
+    constexpr double kHalf = 2.0 + 1.5 * kBumps, kCavity = 0.08;
+    auto width = [](int i) { return 0.6 - 0.02 * i; };
+    auto top = [](int i) { return 1.5 + 0.02 * (kBumps - i); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.plane);
+        std::unique_ptr<GmGeom> geom = Box(Vec3(-kHalf, -1, -2), Vec3(kHalf, 1, 2));
+        double volume = 2 * kHalf * 2 * 4;
+        auto apply = [&](GmBoolOp op, const GmGeom &b) {
+            std::unique_ptr<GmGeom> next = boolean_evaluate(op, *geom, b);
+            ASSERT_NE(next, nullptr);
+            geom = std::move(next);
+        };
+        for (int i = 0; i < kBumps; ++i) {
+            const double x = -kHalf + 1.5 + 1.5 * i, a = width(i);
+            apply(GmBoolOp::Union, *Box(Vec3(x - a, 0.5, -a), Vec3(x + a, top(i), a)));
+            volume += 2 * a * 2 * a * (top(i) - 1);
+        }
+        for (int i = 0; i + 1 < kBumps; ++i) {
+            Vec3 centre(-kHalf + 1.5 + 1.5 * i, 1.2, 0.0);
+            if (c.axis == 1) {
+                centre.y = top(i + 1) - kCavity;
+            } else {
+                centre.z = c.sign * (width(i + 1) - kCavity);
+            }
+            apply(GmBoolOp::Difference, *Box(centre - Vec3(kCavity, kCavity, kCavity), centre + Vec3(kCavity, kCavity, kCavity)));
+            volume -= 8 * kCavity * kCavity * kCavity;
+        }
+        GmValidityReport r = check_validity(*geom);
+        EXPECT_TRUE(r.ok) << r.text();
+        EXPECT_NEAR(r.volume, volume, 1e-6);
+        EXPECT_EQ(r.solids, 1) << "a cavity was left a solid of its own";
+        EXPECT_EQ(r.shells, kBumps);
+    }
+}
+
 }  // namespace
