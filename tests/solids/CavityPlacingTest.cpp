@@ -1,0 +1,157 @@
+// A cavity of a boolean's result is placed in the solid whose outer shell
+// holds it by asking where points of the cavity lie about that shell. The
+// work of asking takes the shell's faces a bounded number of times and then
+// only the faces near each point: a slab grown a bump at every step and
+// hollowed a cavity at every step (each kept in its solid) costs its faces
+// once and each cavity the same, not its faces once for every cavity.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "solids/GmBoolean.h"
+#include "solids/GmGeom.h"
+#include "solids/GmShellBuilder.h"
+#include "solids/GmValidity.h"
+#include "solids/Solvane.h"
+#include "tests/solids/SolidTestUtil.h"
+
+using namespace solvane;
+using solvane::test::Box;
+
+namespace {
+
+class CavityPlacing : public ::testing::Test {
+protected:
+    void SetUp() override { Solvane::Init(); }
+};
+
+struct HollowSlab {
+    std::unique_ptr<GmGeom> geom;
+    double volume = 0.0;
+    long lastPlacingVisits = 0;  // visits of the last difference alone
+};
+
+// A slab [-L, L] x [-1, 1] x [-2, 2] with `bumps` blocks standing on its top
+// and `cavities` cubes inside it, each of a size of its own. A second slab
+// beside the first (its x from L + 2) holds `besideCavities` cubes.
+HollowSlab MakeHollowSlab(int bumps, int cavities, int besideCavities)
+{
+    const double half = 2.0 + 1.5 * std::max(bumps, std::max(cavities, besideCavities));
+    HollowSlab out;
+    out.geom = Box(Vec3(-half, -1, -2), Vec3(half, 1, 2));
+    out.volume = 2 * half * 2 * 4;
+    auto apply = [&](GmBoolOp op, const GmGeom &b) {
+        std::unique_ptr<GmGeom> next = boolean_evaluate(op, *out.geom, b);
+        EXPECT_NE(next, nullptr);
+        out.geom = std::move(next);
+    };
+    if (besideCavities > 0) {
+        std::unique_ptr<GmGeom> beside = Box(Vec3(half + 2, -1, -2), Vec3(half + 2 + 3 * besideCavities, 1, 2));
+        apply(GmBoolOp::Union, *beside);
+        out.volume += 3 * besideCavities * 2 * 4;
+    }
+    for (int i = 0; i < bumps; ++i) {
+        const double x = -half + 1.5 + 1.5 * i, a = 0.3 + 0.002 * i;
+        apply(GmBoolOp::Union, *Box(Vec3(x - a, 0.5, -a), Vec3(x + a, 1.5 + 0.02 * i, a)));
+        out.volume += 2 * a * 2 * a * (0.5 + 0.02 * i);
+    }
+    std::vector<std::pair<Vec3, double>> holes;
+    for (int i = 0; i < cavities; ++i) {
+        holes.emplace_back(Vec3(-half + 1.5 + 1.5 * i, -0.2 + 0.002 * i, 0.3 * (i % 5) - 0.6), 0.2 + 0.001 * i);
+    }
+    for (int i = 0; i < besideCavities; ++i) {
+        holes.emplace_back(Vec3(half + 3.5 + 3 * i, 0.1, -0.5 + 0.1 * i), 0.3 + 0.01 * i);
+    }
+    for (const auto &[centre, a] : holes) {
+        const long before = cavity_placing_visits();
+        apply(GmBoolOp::Difference, *Box(centre - Vec3(a, a, a), centre + Vec3(a, a, a)));
+        out.lastPlacingVisits = cavity_placing_visits() - before;
+        out.volume -= 8 * a * a * a;
+    }
+    return out;
+}
+
+TEST_F(CavityPlacing, CostsTheFacesABoundedNumberOfTimesNotOncePerCavity)
+{
+    struct Case {
+        int bumps, cavities, besideCavities;
+    };
+    // A cube votes with a few points; each point meets the triangles near
+    // it, a few each of the slab's ends and the bumps near, once a shell
+    // has been asked about enough points to be worth a grid. Before that,
+    // a few dozen points scan every triangle of the shell (the faces here
+    // are quadrilaterals, some with holes: a few triangles each).
+    constexpr long kVisitsPerCavity = 4 * 40;
+    constexpr long kVisitsPerFace = 32 * 3 + 8;
+    const std::vector<Case> cases = {{4, 4, 0}, {16, 16, 0}, {160, 160, 0}, {24, 8, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.bumps) + " bumps, " + std::to_string(c.cavities) + " cavities, " +
+                     std::to_string(c.besideCavities) + " beside");
+        HollowSlab slab = MakeHollowSlab(c.bumps, c.cavities, c.besideCavities);
+        ASSERT_NE(slab.geom, nullptr);
+        GmValidityReport r = check_validity(*slab.geom);
+        EXPECT_TRUE(r.ok) << r.text();
+        EXPECT_NEAR(r.volume, slab.volume, 1e-6);
+        // Every cavity went to the solid that holds it: no lone inverted shells.
+        EXPECT_EQ(r.solids, c.besideCavities > 0 ? 2 : 1);
+        EXPECT_EQ(r.shells, r.solids + c.cavities + c.besideCavities);
+        const long cavitiesPlaced = c.cavities + c.besideCavities;
+        const long faces = slab.geom->faceCount();
+        EXPECT_LE(slab.lastPlacingVisits, kVisitsPerCavity * cavitiesPlaced + kVisitsPerFace * faces)
+            << "the last difference placed " << cavitiesPlaced << " cavities in a result of " << faces
+            << " faces with " << slab.lastPlacingVisits << " face and triangle visits";
+    }
+}
+
+// A cavity inside one bump whose face lies in the plane of a face of the
+// next bump along +x: points of the cavity see that face edge-on along x,
+// where a count of crossings cannot tell, and the cavity is still placed in
+// the solid around it. The bumps shrink along x so that each holds a cavity
+// in the plane of the next one's side or top.
+TEST_F(CavityPlacing, ACavityInThePlaneOfAFaceOfItsOuterShellIsPlacedInIt)
+{
+    struct Case {
+        const char *plane;
+        int axis;     // 1 the top (y), 2 a side (z)
+        double sign;  // which side
+    };
+    const Case cases[] = {{"top", 1, 1.0}, {"side towards +z", 2, 1.0}, {"side towards -z", 2, -1.0}};
+    constexpr int kBumps = 8;
+    constexpr double kHalf = 2.0 + 1.5 * kBumps, kCavity = 0.08;
+    auto width = [](int i) { return 0.6 - 0.02 * i; };
+    auto top = [](int i) { return 1.5 + 0.02 * (kBumps - i); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.plane);
+        std::unique_ptr<GmGeom> geom = Box(Vec3(-kHalf, -1, -2), Vec3(kHalf, 1, 2));
+        double volume = 2 * kHalf * 2 * 4;
+        auto apply = [&](GmBoolOp op, const GmGeom &b) {
+            std::unique_ptr<GmGeom> next = boolean_evaluate(op, *geom, b);
+            ASSERT_NE(next, nullptr);
+            geom = std::move(next);
+        };
+        for (int i = 0; i < kBumps; ++i) {
+            const double x = -kHalf + 1.5 + 1.5 * i, a = width(i);
+            apply(GmBoolOp::Union, *Box(Vec3(x - a, 0.5, -a), Vec3(x + a, top(i), a)));
+            volume += 2 * a * 2 * a * (top(i) - 1);
+        }
+        for (int i = 0; i + 1 < kBumps; ++i) {
+            Vec3 centre(-kHalf + 1.5 + 1.5 * i, 1.2, 0.0);
+            if (c.axis == 1) {
+                centre.y = top(i + 1) - kCavity;
+            } else {
+                centre.z = c.sign * (width(i + 1) - kCavity);
+            }
+            apply(GmBoolOp::Difference, *Box(centre - Vec3(kCavity, kCavity, kCavity), centre + Vec3(kCavity, kCavity, kCavity)));
+            volume -= 8 * kCavity * kCavity * kCavity;
+        }
+        GmValidityReport r = check_validity(*geom);
+        EXPECT_TRUE(r.ok) << r.text();
+        EXPECT_NEAR(r.volume, volume, 1e-6);
+        EXPECT_EQ(r.solids, 1) << "a cavity was left a solid of its own";
+        EXPECT_EQ(r.shells, kBumps);
+    }
+}
+
+}  // namespace
