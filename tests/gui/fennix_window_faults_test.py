@@ -389,11 +389,15 @@ def case_quick_pan(fennix, data, work):
         for step in range(1, 21):
             burst += ["mousemove", *w.at(320 + 5 * step, 240)]
         w.run(*burst, "mouseup", "2")
+        # A loaded machine may draw the burst late: the picture that is still
+        # right after it can be the one before it.
+        wait_until(lambda: share_changed(start, w.picture()) >= 0.02, 30, 0.1)
         moved = w.settled()
         if share_changed(start, moved) < 0.02:
             fail("a quick middle drag did not pan the view")
         w.drag_start(420, 240, -100, 0, button="2", steps=10)
         w.run("xdotool", "mouseup", "2")
+        wait_until(lambda: share_changed(start, w.picture()) <= 0.005, 30, 0.1)
         back = w.settled()
         if share_changed(start, back) > 0.005:
             fail("a slow drag back by as much does not bring the view back: the quick drag fell short (%.3f)"
