@@ -226,12 +226,10 @@ TEST_F(SgActionTest, StateOverflowFailsTheApplyAndTheActionStaysUsable)
     });
 }
 
-// Groups take no state frame, so a chain of them (which shared nodes in a
-// file make of a line per level) once went as deep as it was on the stack,
-// and overflowed it. Past what the thread's stack can take the Apply fails
-// with one message and leaves the action usable; a thread of 1 MiB of stack
-// cannot take 20,000 levels of groups.
-TEST_F(SgActionTest, AChainOfGroupsTooDeepToTraverseFailsTheApply)
+namespace {
+
+// 20,000 groups, each the only child of the one above, over `node`.
+SgRef<SgGroup> GroupChainAbove(SgNode *node)
 {
     SgRef<SgGroup> top = new SgGroup;
     SgGroup *bottom = top.get();
@@ -240,8 +238,21 @@ TEST_F(SgActionTest, AChainOfGroupsTooDeepToTraverseFailsTheApply)
         bottom->AddChild(next);
         bottom = next;
     }
+    bottom->AddChild(node);
+    return top;
+}
+
+} // namespace
+
+// Groups take no state frame, so a chain of them (which shared nodes in a
+// file make of a line per level) once went as deep as it was on the stack,
+// and overflowed it. Past what the thread's stack can take the Apply fails
+// with one message and leaves the action usable; a thread of 1 MiB of stack
+// cannot take 20,000 levels of groups.
+TEST_F(SgActionTest, AChainOfGroupsTooDeepToTraverseFailsTheApply)
+{
     SgRef<ProbeNode> unreached = new ProbeNode;
-    bottom->AddChild(unreached.get());
+    SgRef<SgGroup> top = GroupChainAbove(unreached.get());
     RunOnOwnStack(size_t{1} << 20, [&] {
         LoggingAction action;
         SgDiagCapture capture;
@@ -262,15 +273,8 @@ TEST_F(SgActionTest, AChainOfGroupsTooDeepToTraverseFailsTheApply)
 // a traversal takes follows the stack it is given, not a fixed count.
 TEST_F(SgActionTest, AChainOfGroupsIsTraversedWholeOnAStackLargeEnough)
 {
-    SgRef<SgGroup> top = new SgGroup;
-    SgGroup *bottom = top.get();
-    for (int i = 0; i < 20000; ++i) {
-        auto *next = new SgGroup;
-        bottom->AddChild(next);
-        bottom = next;
-    }
     SgRef<ProbeNode> reached = new ProbeNode;
-    bottom->AddChild(reached.get());
+    SgRef<SgGroup> top = GroupChainAbove(reached.get());
     RunOnOwnStack(size_t{1} << 30, [&] {
         LoggingAction action;
         EXPECT_TRUE(action.Apply(top)) << action.GetError();
