@@ -4,7 +4,12 @@ depth 1-4, every operation, hollow operands, one tree in four with an operand th
 the trees written, the refusals by their cause and the written volumes that differ from the tree's
 (sampled apart from the kernel). A tree with a failing operand must be refused; any other written.
 
-  boolean_trees.py FENNIX [TREES [FIRST_SEED]]   (default 200 trees from seed 0)
+  boolean_trees.py FENNIX [TREES [FIRST_SEED]] [--shrink RATIO]   (default 200 trees from seed 0)
+
+With --shrink, one cube in three of each tree (at least one) is made smaller by a factor drawn
+evenly in its exponent from 1 to RATIO (about its centre): a cube that then decides the tree at its
+own centre must show in the result as corners of the written triangles near its box, or it was
+left out (sampling cannot see a cube a millionth across).
 """
 import collections
 import os
@@ -16,6 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '../
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '../tests/host'))
 import boolean_trees  # noqa: E402
 from boolean_trees_commands_test import stl_volume  # noqa: E402
+import stl  # noqa: E402
 
 
 def cause(text):
@@ -28,10 +34,31 @@ def cause(text):
     return reason.strip()
 
 
+def left_out(path, shrunk, tree):
+    """The shrunk cubes that decide the tree at their centre but have no written corner in their box."""
+    corners = stl.vertices(path)
+    missing = []
+    for cube in shrunk:
+        if not boolean_trees.cube_matters(tree, cube):
+            continue
+        low, high = boolean_trees.grown_box(cube)
+        # The file holds single precision: the box grows by what a float resolves there.
+        slack = [1e-6 * max(1.0, abs(low[k]), abs(high[k])) for k in range(3)]
+        if not any(all(low[k] - slack[k] <= p[k] <= high[k] + slack[k] for k in range(3)) for p in corners):
+            missing.append(cube)
+    return missing
+
+
 def main():
-    fennix = sys.argv[1]
-    trees = int(sys.argv[2]) if len(sys.argv) > 2 else 200
-    first = int(sys.argv[3]) if len(sys.argv) > 3 else 0
+    args = sys.argv[1:]
+    ratio = None
+    if "--shrink" in args:
+        at = args.index("--shrink")
+        ratio = float(args[at + 1])
+        del args[at:at + 2]
+    fennix = args[0]
+    trees = int(args[1]) if len(args) > 1 else 200
+    first = int(args[2]) if len(args) > 2 else 0
     folder = tempfile.mkdtemp(prefix="boolean_trees_")
     counts = collections.Counter()
     causes = collections.Counter()
@@ -39,6 +66,7 @@ def main():
     for seed in range(first, first + trees):
         failing = seed % 4 == 3
         tree = boolean_trees.random_tree(seed, failing=failing)
+        shrunk = boolean_trees.shrink(tree, seed, ratio) if ratio else []
         scene = os.path.join(folder, "tree.kvrx")
         stl = os.path.join(folder, "tree.stl")
         with open(scene, "w") as f:
@@ -59,7 +87,11 @@ def main():
         got = stl_volume(stl)
         if abs(got - volume) > 5 * error + 0.02:
             wrong.append("seed %d: volume %.4g, the tree's %.4g +- %.2g" % (seed, got, volume, error))
-    print("%d trees (seeds %d-%d)" % (trees, first, first + trees - 1))
+        for cube in left_out(stl, shrunk, tree):
+            wrong.append("seed %d: the cube %.3g across at (%.4g, %.4g, %.4g) left out"
+                         % (seed, max(cube.size), *cube.at))
+    print("%d trees (seeds %d-%d)%s" % (trees, first, first + trees - 1,
+                                          ", one cube in three shrunk up to %g times" % ratio if ratio else ""))
     for what, n in sorted(counts.items()):
         print("  %-40s %d" % (what, n))
     print("refusals by cause:")

@@ -161,3 +161,61 @@ def sampled_volume(tree, samples, seed=1):
     hits = sum(tree.contains([rng.uniform(low[k], high[k]) for k in range(3)]) for _ in range(samples))
     share = hits / samples
     return box * share, box * math.sqrt(max(share * (1 - share), 1.0 / samples) / samples)
+
+
+class _Nothing:
+    """Stands in for an operand taken out of a tree: it holds no point."""
+
+    def contains(self, p):
+        return False
+
+
+def cubes(tree):
+    """The tree's cubes, depth first."""
+    if isinstance(tree, Cube):
+        return [tree]
+    if isinstance(tree, Boolean):
+        return [c for o in tree.operands for c in cubes(o)]
+    return []
+
+
+def shrink(tree, seed, largest_ratio=1e6):
+    """Shrinks one cube of the tree in three (at least one) by a factor drawn evenly in its exponent
+    from 1 to `largest_ratio`, about the cube's own centre; returns the shrunk cubes."""
+    rng = random.Random(seed * 7919 + 1)
+    found = cubes(tree)
+    chosen = [c for c in found if rng.random() < 1.0 / 3.0] or found[:1]
+    for cube in chosen:
+        factor = 10.0 ** -rng.uniform(0.0, math.log10(largest_ratio))
+        cube.size = [s * factor for s in cube.size]
+    return chosen
+
+
+def _replaced(tree, old, new):
+    if isinstance(tree, Boolean):
+        return Boolean(tree.operation, [new if o is old else _replaced(o, old, new) for o in tree.operands],
+                       tree.name)
+    return tree
+
+
+def cube_matters(tree, cube):
+    """Whether the result must show `cube` near its place: the tree without it differs from the tree at
+    the cube's centre, and where the cube cuts (the centre is outside the tree), the tree still holds a
+    point around the cube (a cutter that takes a whole small piece away leaves nothing to show). Then the
+    result's surface passes through the cube's box grown to twice its size."""
+    without = _replaced(tree, cube, _Nothing())
+    inside = tree.contains(cube.at)
+    if inside == without.contains(cube.at):
+        return False
+    if inside:
+        return True
+    low, high = grown_box(cube)
+    return any(tree.contains([(low[k], cube.at[k], high[k])[i[k]] for k in range(3)])
+               for i in ((a, b, c) for a in range(3) for b in range(3) for c in range(3)) if i != (1, 1, 1))
+
+
+def grown_box(cube, factor=2.0):
+    """The cube's box grown about its centre."""
+    low, high = cube.box()
+    return ([cube.at[k] - (cube.at[k] - low[k]) * factor for k in range(3)],
+            [cube.at[k] + (high[k] - cube.at[k]) * factor for k in range(3)])

@@ -19,3 +19,15 @@ def volume_and_count(path):
 def volume(path):
     """The signed volume bounded by a binary STL's triangles."""
     return volume_and_count(path)[0]
+
+
+def vertices(path):
+    """The corners of a binary STL's triangles, three a triangle, as float triples."""
+    with open(path, "rb") as f:
+        data = f.read()
+    count = struct.unpack_from("<I", data, 80)[0]
+    points = []
+    for k in range(count):
+        values = struct.unpack_from("<12f", data, 84 + 50 * k)
+        points.extend((values[3:6], values[6:9], values[9:12]))
+    return points
