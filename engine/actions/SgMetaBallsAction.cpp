@@ -343,43 +343,48 @@ void SgMetaBallsAction::VisitBoolean(SgAction *action, SgNode *node)
     boolean->SetResultCache(mesh.get(), action);
 }
 
+// Sizes are taken by magnitude, as every other output of the shapes takes
+// them: a negative one neither turns the field inside out nor empties it.
 void SgMetaBallsAction::VisitSphere(SgAction *action, SgNode *node)
 {
     auto *sphere = static_cast<SgSphere *>(node);
-    Self(action)->AddPrimitive(node, std::make_unique<MetaBallSphere>(sphere->m_radius.Get()));
+    Self(action)->AddPrimitive(node, std::make_unique<MetaBallSphere>(std::fabs(sphere->m_radius.Get())));
 }
 
 void SgMetaBallsAction::VisitTorus(SgAction *action, SgNode *node)
 {
     auto *torus = static_cast<SgTorus *>(node);
-    Self(action)->AddPrimitive(node, std::make_unique<MetaBallTorus>(torus->m_radius1.Get(), torus->m_radius2.Get()));
+    Self(action)->AddPrimitive(node, std::make_unique<MetaBallTorus>(std::fabs(torus->m_radius1.Get()),
+                                                                    std::fabs(torus->m_radius2.Get())));
 }
 
 void SgMetaBallsAction::VisitBox(SgAction *action, SgNode *node)
 {
     auto *box = static_cast<SgBox *>(node);
-    Self(action)->AddPrimitive(node, std::make_unique<MetaBallCube>(box->m_width.Get() / 2.0, box->m_depth.Get() / 2.0,
-                                                                   box->m_height.Get() / 2.0));
+    Self(action)->AddPrimitive(node, std::make_unique<MetaBallCube>(std::fabs(box->m_width.Get()) / 2.0,
+                                                                   std::fabs(box->m_depth.Get()) / 2.0,
+                                                                   std::fabs(box->m_height.Get()) / 2.0));
 }
 
 void SgMetaBallsAction::VisitCube(SgAction *action, SgNode *node)
 {
     auto *cube = static_cast<SgCube *>(node);
-    Self(action)->AddPrimitive(node, std::make_unique<MetaBallCube>(cube->m_width.Get() / 2.0,
-                                                                   cube->m_depth.Get() / 2.0,
-                                                                   cube->m_height.Get() / 2.0));
+    Self(action)->AddPrimitive(node, std::make_unique<MetaBallCube>(cube->HalfSizes().x, cube->HalfSizes().y,
+                                                                   cube->HalfSizes().z));
 }
 
 void SgMetaBallsAction::VisitCylinder(SgAction *action, SgNode *node)
 {
     if (auto *cone = dynamic_cast<SgCone *>(node)) {
         Self(action)->AddPrimitive(
-            node, std::make_unique<MetaBallCylinder>(cone->m_bottomRadius.Get(), cone->m_height.Get() / 2.0, true));
+            node, std::make_unique<MetaBallCylinder>(std::fabs(cone->m_bottomRadius.Get()),
+                                                     std::fabs(cone->m_height.Get()) / 2.0, true));
         return;
     }
     auto *cylinder = static_cast<SgCylinder *>(node);
     Self(action)->AddPrimitive(
-        node, std::make_unique<MetaBallCylinder>(cylinder->m_radius.Get(), cylinder->m_height.Get() / 2.0, false));
+        node, std::make_unique<MetaBallCylinder>(std::fabs(cylinder->m_radius.Get()),
+                                                     std::fabs(cylinder->m_height.Get()) / 2.0, false));
 }
 
 void SgMetaBallsAction::VisitExtrude(SgAction *action, SgNode *node)

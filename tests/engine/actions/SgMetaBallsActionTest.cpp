@@ -356,3 +356,41 @@ TEST_F(MetaBallsTest, ASurfaceIsWalkedUntilItClosesOrSaysItIsIncomplete)
         EXPECT_EQ(capture.Count("Geometry"), 1) << capture.GetText();
     }
 }
+
+// Every other output takes a shape's sizes by magnitude; a blob of a shape
+// with a negative size must be the blob of its magnitude, not a field turned
+// inside out or a shape that vanishes.
+TEST_F(MetaBallsTest, ANegativeSizeGivesTheBlobOfItsMagnitude)
+{
+    struct Case {
+        const char *name;
+        std::function<SgNode *(double sign)> make;
+    };
+    const Case cases[] = {
+        {"cube width", [](double s) { auto *c = new SgCube; c->m_width.Set(s * 1.5); return c; }},
+        {"cube height", [](double s) { auto *c = new SgCube; c->m_height.Set(s * 1.2); return c; }},
+        {"cube depth", [](double s) { auto *c = new SgCube; c->m_depth.Set(s * 0.8); return c; }},
+        {"box width", [](double s) { auto *b = new SgBox; b->m_width.Set(s * 1.4); return b; }},
+        {"box depth", [](double s) { auto *b = new SgBox; b->m_depth.Set(s * 0.9); return b; }},
+        {"box height", [](double s) { auto *b = new SgBox; b->m_height.Set(s * 1.1); return b; }},
+        {"sphere radius", [](double s) { return Sphere(s * 0.7); }},
+        {"cylinder radius", [](double s) { auto *c = new SgCylinder; c->m_radius.Set(s * 0.6); return c; }},
+        {"cylinder height", [](double s) { auto *c = new SgCylinder; c->m_height.Set(s * 1.3); return c; }},
+        {"cone radius", [](double s) { auto *c = new SgCone; c->m_bottomRadius.Set(s * 0.9); return c; }},
+        {"cone height", [](double s) { auto *c = new SgCone; c->m_height.Set(s * 1.6); return c; }},
+        {"torus radius1", [](double s) { auto *t = new SgTorus; t->m_radius1.Set(s * 1.0); return t; }},
+        {"torus radius2", [](double s) { auto *t = new SgTorus; t->m_radius2.Set(s * 0.3); return t; }},
+    };
+    for (const Case &c : cases) {
+        SgRef<SgBoolean> positive = Node(SgBoolean::kUnion, {c.make(1.0)}, 0.07);
+        SgRef<SgBoolean> negative = Node(SgBoolean::kUnion, {c.make(-1.0)}, 0.07);
+        SgDiagCapture quiet;
+        SgFaceSet *want = BuildMesh(positive.get());
+        SgFaceSet *got = BuildMesh(negative.get());
+        ExpectSolid(got, c.name);
+        if (!want || !got)
+            continue;
+        EXPECT_EQ(got->GetFaceCount(), want->GetFaceCount()) << c.name;
+        EXPECT_TRUE(got->m_vertices.GetValues() == want->m_vertices.GetValues()) << c.name;
+    }
+}
