@@ -1,8 +1,8 @@
 #include "engine/document/SgAnimationMngr.h"
 
 #include "engine/core/SgPathList.h"
-#include "engine/actions/SgSaveAction.h"
-#include "engine/reader/Vrml1InStream.h"
+#include "engine/scenetext/SgSaveAction.h"
+#include "engine/scenetext/Vrml1InStream.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/core/SgSeparator.h"
