@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/scenetext/SgSceneSections.h"
 #include "engine/scenetext/Vrml1Format.h"
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/SgGroup.h"
@@ -79,7 +80,8 @@ SgFieldMngr *SgOpenAction::CreateObject(Vrml1InStream &stream)
 
 bool SgOpenAction::IsDocumentSection(const std::string &word)
 {
-    return word == "View" || word == "Layers" || word == "Layout";
+    const SgSceneSections::Section *section = SgSceneSections::Find(word);
+    return section && !section->inScene;
 }
 
 bool SgOpenAction::IsWrittenSceneRoot(const Vrml1InStream &stream, const SgNode &node)

@@ -87,7 +87,8 @@ public:
     // Called at the end of a read that took no node.
     static void FailWhenNothingRead(Vrml1InStream &stream);
 
-    // The words that end the scene part of a file and belong to the document.
+    // The words that end the scene part of a file and belong to the document:
+    // the keywords of the sections its owners added (SgSceneSections).
     static bool IsDocumentSection(const std::string &word);
 
     // "ParametricModel" and "ParametricObject" blocks are read by the engines

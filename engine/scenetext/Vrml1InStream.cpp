@@ -22,12 +22,6 @@ static_assert(SgState::kMaxFrames >= 2 * Vrml1InStream::kMaxNesting + 64,
 
 namespace {
 
-Vrml1InStream::ScenarioReader &ScenarioReaderSlot()
-{
-    static Vrml1InStream::ScenarioReader reader;
-    return reader;
-}
-
 bool IsBlank(int c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -429,16 +423,6 @@ std::string Vrml1InStream::FormatMessages() const
     if (m_nDropped > 0)
         text += std::to_string(m_nDropped) + " more messages\n";
     return text;
-}
-
-void Vrml1InStream::SetScenarioReader(ScenarioReader reader)
-{
-    ScenarioReaderSlot() = std::move(reader);
-}
-
-const Vrml1InStream::ScenarioReader &Vrml1InStream::GetScenarioReader()
-{
-    return ScenarioReaderSlot();
 }
 
 std::string_view Vrml1InStream::PeekAhead(size_t count)

@@ -41,10 +41,6 @@ public:
         bool error = false;
     };
 
-    // Reads the "Scenario" section from the stream into the document; the
-    // document installs it. Called right after the word "Scenario".
-    using ScenarioReader = std::function<void(Vrml1InStream &)>;
-
     // Nesting of blocks, node-pointer fields and connections together: far
     // more than any scene needs (a chain of booleans takes three levels a
     // step as the writer writes it: ten thousand steps fit), and the writer
@@ -224,11 +220,6 @@ public:
     // "file:line: text", one line per message.
     std::string FormatMessages() const;
     void SetNotifyUser(bool notify) { m_bNotifyUser = notify; }
-
-    // --- Hooks -----------------------------------------------------------------
-
-    static void SetScenarioReader(ScenarioReader reader);
-    static const ScenarioReader &GetScenarioReader();
 
 private:
     Vrml1LineBuffer m_buffer;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/actions/SgCopyAction.h"
+#include "engine/scenetext/SgSceneSections.h"
 #include "engine/scenetext/Vrml1Format.h"
 #include "engine/core/DxModule.h"
 #include "engine/core/SgFieldMngr.h"
@@ -764,8 +765,11 @@ SgObject *Vrml1NodeReader::ReadObject(Vrml1InStream &stream, SgObject *object)
 
 void Vrml1NodeReader::ReadScenario(Vrml1InStream &stream)
 {
-    if (const Vrml1InStream::ScenarioReader &reader = Vrml1InStream::GetScenarioReader()) {
-        reader(stream);
+    // The section is read where it stands, inside the scene, by the reader
+    // its owner put in the table of sections.
+    const SgSceneSections::Section *section = SgSceneSections::Find("Scenario");
+    if (section && section->reader) {
+        section->reader(stream, SgSceneSectionRead());
         return;
     }
     stream.Report("The Scenario section is skipped: no scenario reader is installed", "Warning");

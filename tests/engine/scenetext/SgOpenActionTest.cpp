@@ -13,6 +13,7 @@
 #include "tests/engine/EngineTestClasses.h"
 #include "engine/actions/SgBoundingBoxAction.h"
 #include "engine/scenetext/SgOpenAction.h"
+#include "engine/scenetext/SgSceneSections.h"
 #include "engine/scenetext/Vrml1Stream.h"
 #include "engine/scenetext/SgSaveAction.h"
 #include "engine/scenetext/Vrml1Format.h"
@@ -1113,13 +1114,13 @@ TEST_F(SgOpenActionTest, ScenarioGoesToTheInstalledReader)
 {
     std::string seen;
     // Later tests read documents through the reader the start-up installed.
-    const Vrml1InStream::ScenarioReader installed = Vrml1InStream::GetScenarioReader();
-    Vrml1InStream::SetScenarioReader([&seen](Vrml1InStream &stream) {
-        stream.ReadWord(seen);
-        stream.SkipBracketed();
-    });
+    SgSceneSections::Reader installed =
+        SgSceneSections::SetReader("Scenario", [&seen](Vrml1InStream &stream, const SgSceneSectionRead &) {
+            stream.ReadWord(seen);
+            stream.SkipBracketed();
+        });
     ReadResult r = ReadText(kV1 + "Scenario\n{ track [ 1 2 ] }\nMaterial { }\n");
-    Vrml1InStream::SetScenarioReader(installed);
+    SgSceneSections::SetReader("Scenario", SgSceneSections::Reader());
     ASSERT_TRUE(r.ok) << r.report;
     EXPECT_EQ(seen, "{");
     EXPECT_EQ(r.ChildCount(), 1);
@@ -1127,6 +1128,7 @@ TEST_F(SgOpenActionTest, ScenarioGoesToTheInstalledReader)
     r = ReadText(kV1 + "Scenario\n{ track [ 1 2 ] }\nMaterial { }\n");
     ASSERT_TRUE(r.ok) << r.report;
     EXPECT_EQ(r.ChildCount(), 1) << "without a reader the section is skipped whole";
+    SgSceneSections::SetReader("Scenario", std::move(installed));
 }
 
 // --- Text that cannot be read ----------------------------------------------------------
