@@ -18,8 +18,8 @@
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
-#include "engine/reader/SgOpenAction.h"
-#include "engine/reader/Vrml1InStream.h"
+#include "engine/scenetext/SgOpenAction.h"
+#include "engine/scenetext/Vrml1InStream.h"
 
 namespace {
 long long g_allocations = 0;

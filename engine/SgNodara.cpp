@@ -17,6 +17,7 @@
 #include "engine/handlers/SgHandlerClasses.h"
 #include "engine/nodes/SgNodeClasses.h"
 #include "engine/render/SgRenderClasses.h"
+#include "engine/scenetext/SgSceneTextClasses.h"
 #include "engine/viewer/SgViewerClasses.h"
 #include "engine/tools/SgToolClasses.h"
 #include "utilities/Brannic.h"
@@ -69,12 +70,16 @@ void SgNodara::Init()
     // Actions, after the node classes and elements they name: each completes
     // its visitor table and enables its elements when it registers.
     SgCoreClasses::RegisterActionClasses();
+    // The writer keeps the action id it had when it stood among the standard
+    // actions: the first after the object model's own.
+    SgSceneTextClasses::RegisterActionClasses();
     SgActionClasses::RegisterActionClasses();
     SgRenderClasses::RegisterActionClasses();
     SgViewerClasses::RegisterActionClasses();
     // Hooks that lower layers call into, once their targets exist.
     SgNodeClasses::InstallHooks();
     SgEngineClasses::InstallHooks();
+    SgSceneTextClasses::InstallHooks();
     SgRenderClasses::InstallHooks();
     SgDocumentClasses::InstallHooks();
     SgViewerClasses::InstallHooks();

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/actions/SgBoundingBoxAction.h"
-#include "engine/actions/Vrml1Format.h"
+#include "engine/scenetext/Vrml1Format.h"
 #include "engine/core/DxModule.h"
 #include "engine/core/SgField.h"
 #include "engine/core/SgFieldMngr.h"

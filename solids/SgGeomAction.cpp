@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/actions/SgBoundingBoxAction.h"
-#include "engine/actions/Vrml1Format.h"
+#include "engine/scenetext/Vrml1Format.h"
 #include "engine/core/SgBooleanCache.h"
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgGizmoGroup.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/actions/SgBoundingBoxAction.h"
-#include "engine/actions/SgSaveAction.h"
+#include "engine/scenetext/SgSaveAction.h"
 #include "engine/core/SgModifierStack.h"
 #include "engine/core/SgShapeDescriptor.h"
 #include "engine/core/SgState.h"

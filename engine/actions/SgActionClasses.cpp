@@ -6,13 +6,11 @@
 #include "engine/actions/SgFindAction.h"
 #include "engine/actions/SgGetTransformAction.h"
 #include "engine/actions/SgMetaBallsAction.h"
-#include "engine/actions/SgSaveAction.h"
 #include "engine/actions/SgScanAction.h"
 #include "engine/actions/SgStandardMeasures.h"
 
 void SgActionClasses::RegisterActionClasses()
 {
-    SgSaveAction::InitClass();
     SgBoundingBoxAction::InitClass();
     SgGetTransformAction::InitClass();
     SgCollectShapesAction::InitClass();

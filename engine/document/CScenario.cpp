@@ -8,9 +8,9 @@
 
 #include "engine/core/SgApplyAction.h"
 #include "engine/core/SgSceneText.h"
-#include "engine/actions/SgSaveAction.h"
-#include "engine/reader/Vrml1InStream.h"
-#include "engine/actions/Vrml1Stream.h"
+#include "engine/scenetext/SgSaveAction.h"
+#include "engine/scenetext/Vrml1InStream.h"
+#include "engine/scenetext/Vrml1Stream.h"
 #include "engine/core/SgField.h"
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/SgNode.h"

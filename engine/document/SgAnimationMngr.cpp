@@ -1,8 +1,11 @@
 #include "engine/document/SgAnimationMngr.h"
 
+#include <utility>
+
 #include "engine/core/SgPathList.h"
-#include "engine/actions/SgSaveAction.h"
-#include "engine/reader/Vrml1InStream.h"
+#include "engine/scenetext/SgSaveAction.h"
+#include "engine/scenetext/SgSceneSections.h"
+#include "engine/scenetext/Vrml1InStream.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgUndoHistory.h"
 #include "engine/core/SgSeparator.h"
@@ -94,5 +97,16 @@ void SgAnimationMngr::InstallFileHooks()
 {
     SgAction::SetVisitor(SgSaveAction::ClassID(), ClassID(), &SaveScenario);
     SgAction::BuildVisitorsMap_(SgSaveAction::ClassID());
-    Vrml1InStream::SetScenarioReader(&ReadScenario);
+    // Written after the scene by the action that wrote it: the tracks name
+    // their nodes by the ids the scene was written under.
+    SgSceneSections::Section section;
+    section.keyword = "Scenario";
+    section.inScene = true;
+    section.reader = [](Vrml1InStream &stream, const SgSceneSectionRead &) { ReadScenario(stream); };
+    section.writer = [](Vrml1Stream &, SgDocument *document, SgSaveAction *scene) {
+        SgAnimationMngr *manager = document ? document->GetAnimationMngr() : nullptr;
+        if (scene && manager)
+            SaveScenario(scene, manager);
+    };
+    SgSceneSections::Add(std::move(section));
 }

@@ -47,8 +47,9 @@ class NODARA_API SgAnimationMngr : public SgTool {
     // The scene reader's hook: reads the block into the scenario of the
     // reading document's manager (skipped, with a message, without one).
     static void ReadScenario(Vrml1InStream &stream);
-    // Installs the visitor and the reader hook; the library start-up calls
-    // it after the save action's class is set up.
+    // Installs the visitor and the scenario's entry in the table of the
+    // file's sections; the library start-up calls it after the save action's
+    // class is set up.
     static void InstallFileHooks();
 
     SgFDouble m_TrajectoryParam;

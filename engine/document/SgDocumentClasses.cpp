@@ -2,6 +2,7 @@
 
 #include "engine/document/SgAnimationMngr.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentSections.h"
 #include "engine/document/SgStlReader.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgExternalFile.h"
@@ -24,7 +25,10 @@ void SgDocumentClasses::RegisterNodeClasses()
 
 void SgDocumentClasses::InstallHooks()
 {
+    // The file's sections, written in the order they join the table: the
+    // scenario first, then the layout and the views.
     SgAnimationMngr::InstallFileHooks();
+    SgDocumentSections::Register();
     SgObject::SetDeselectFunction(&DeselectInDocument);
     RegisterPartFormats();
 }

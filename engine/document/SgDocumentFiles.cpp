@@ -1,27 +1,19 @@
 // The document's files: opening a scene from disk, from an address or from a
 // cabinet, inserting one into the scene, and saving the scene with the
-// sections that follow it ("Scenario", "Layout", "View"; "Layers" is only
-// read, from older files).
-//
-// A read changes the scene only once the scene part of the file has been read
-// whole: a file that breaks off inside it leaves the document as it was. The
-// sections after the scene cannot take it back again; when one of them breaks
-// off, the result says so.
+// sections that follow it. The file's top level is the scene text's
+// (SceneRead, SceneWrite); the sections are read and written by the entries
+// their owners put in its table (SgDocumentSections, SgAnimationMngr).
 #include "engine/document/SgDocumentFiles.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cctype>
 #include <filesystem>
-#include <set>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -30,22 +22,21 @@
 
 #include <sys/stat.h>
 
-#include "engine/engines/SgEngine.h"
-#include "engine/reader/SgOpenAction.h"
+#include "engine/scenetext/SceneRead.h"
+#include "engine/scenetext/SceneWrite.h"
+#include "engine/scenetext/SgOpenAction.h"
 #include "engine/engines/lisp/Lisp.h"
 #include "engine/core/SgDocumentLink.h"
 #include "engine/core/SgPathList.h"
-#include "engine/actions/SgSaveAction.h"
+#include "engine/scenetext/SgSaveAction.h"
 #include "engine/document/SgDocumentViewTrees.h"
-#include "engine/actions/Vrml1Format.h"
-#include "engine/reader/Vrml1InStream.h"
-#include "engine/actions/Vrml1Stream.h"
+#include "engine/scenetext/Vrml1Format.h"
+#include "engine/scenetext/Vrml1InStream.h"
+#include "engine/scenetext/Vrml1Stream.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/document/SgForeignObjects.h"
-#include "engine/nodes/properties/SgCamera.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
-#include "engine/document/SgAnimationMngr.h"
 #include "engine/document/SgCabinetExtractor.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentViewers.h"
@@ -81,45 +72,6 @@ bool IsSeparatorNode(SgNode *node)
     return node && node->IsSeparator() && dynamic_cast<SgSeparator *>(node);
 }
 
-// Visits every node below `top` once (a shared node once), parents before
-// children, without recursion: a file decides how deep its graph is.
-void ForEachBelow(SgNode *top, const std::function<void(SgNode *)> &visit)
-{
-    std::unordered_set<SgNode *> seen;
-    std::vector<SgNode *> stack;
-    for (int i = top->GetNumChildren() - 1; i >= 0; --i)
-        stack.push_back(top->GetChild(i));
-    while (!stack.empty()) {
-        SgNode *node = stack.back();
-        stack.pop_back();
-        if (!node || !seen.insert(node).second)
-            continue;
-        visit(node);
-        for (int i = node->GetNumChildren() - 1; i >= 0; --i)
-            stack.push_back(node->GetChild(i));
-    }
-}
-
-// Every node below `top` and every engine that feeds one of them (engines
-// are written with ids too): what an insertion gives new ids.
-void ForEachIdHolder(SgNode *top, const std::function<void(SgFieldMngr *)> &visit)
-{
-    std::set<SgFieldMngr *> engines;
-    ForEachBelow(top, [&](SgNode *node) {
-        visit(node);
-        ForEachConnectedEngine(
-            node,
-            [](SgFieldMngr *container, void *data) {
-                if (!container->IsNode())
-                    static_cast<std::set<SgFieldMngr *> *>(data)->insert(container);
-                return 0;
-            },
-            &engines);
-    });
-    for (SgFieldMngr *engine : engines)
-        visit(engine);
-}
-
 // The ids of what is below a target before a file is inserted into it; the
 // insertion renews them, and its undo step gives them back (a save after
 // Undo then writes the text of before, DEF names and connections included).
@@ -127,7 +79,7 @@ class IdsBeforeInsertion {
 public:
     explicit IdsBeforeInsertion(SgNode &top)
     {
-        ForEachIdHolder(&top, [this](SgFieldMngr *holder) {
+        SceneRead::ForEachIdHolder(&top, [this](SgFieldMngr *holder) {
             // A holder whose life nobody counts cannot be kept by a record.
             if (holder->GetRefCount() > 0)
                 m_ids.push_back({SgRef<SgFieldMngr>(holder), holder->GetID(), NodeID()});
@@ -166,485 +118,31 @@ private:
     std::vector<Entry> m_ids;
 };
 
-// The reader calls the installed scenario reader in the middle of the file;
-// the scene read so far must be in place by then, because replacing the scene
-// clears the scenario that the section is about to fill. For the life of one
-// read this puts a step in front of the installed reader.
-class ScenarioHookScope {
+// The document as a scene read sees it.
+class DocumentReadTarget : public SceneReadTarget {
 public:
-    explicit ScenarioHookScope(std::function<void()> before) : m_saved(Vrml1InStream::GetScenarioReader())
+    explicit DocumentReadTarget(SgDocument &document) : m_document(document) {}
+
+    SgSeparator *GetRoot() override { return m_document.GetRoot(); }
+    void ClearScene() override
     {
-        Vrml1InStream::ScenarioReader saved = m_saved;
-        Vrml1InStream::SetScenarioReader([saved, before = std::move(before)](Vrml1InStream &stream) {
-            before();
-            if (saved) {
-                saved(stream);
-                return;
-            }
-            stream.Report("The Scenario section is skipped: no scenario reader is installed", "Warning");
-            if (!stream.SkipBracketed())
-                stream.Fail("The file ends inside the Scenario section");
-        });
+        m_document.Selection().DeselectAll();
+        m_document.ClearScene(false);
     }
-    ~ScenarioHookScope() { Vrml1InStream::SetScenarioReader(m_saved); }
-    ScenarioHookScope(const ScenarioHookScope &) = delete;
-    ScenarioHookScope &operator=(const ScenarioHookScope &) = delete;
+    void AttachRoot(SgSeparator &root) override { root.SetDocument(&m_document); }
+    SgLayers *GetLayers() override { return m_document.Layers().GetLayers(); }
+    SgLayers *EnsureLayersNode() override { return m_document.Layers().EnsureLayersNode(); }
+    const char *GetLayersName() const override { return SgDocumentNames::kLayersName; }
+    std::vector<int> &GetLayerMap() override { return m_document.Layers().GetLayerMap(); }
 
 private:
-    Vrml1InStream::ScenarioReader m_saved;
-};
-
-// ---- Layout text ------------------------------------------------------------------
-
-void WriteLayout(Vrml1Stream &out, const SgLayoutNode &node)
-{
-    out << "\n{ " << node.m_iKind << " " << node.m_dScale * 100.0 << " " << node.GetChildCount();
-    for (int i = 0; i < node.GetChildCount(); ++i)
-        if (const SgLayoutNode *child = node.GetChild(i))
-            WriteLayout(out, *child);
-    out << " }";
-}
-
-template <class T>
-bool ParseNumber(const std::string &word, T &value)
-{
-    const char *end = word.data() + word.size();
-    const auto parsed = std::from_chars(word.data(), end, value);
-    return parsed.ec == std::errc() && parsed.ptr == end;
-}
-
-class LayoutReader {
-public:
-    explicit LayoutReader(Vrml1InStream &stream) : m_stream(stream) {}
-
-    // False (and the stream failed) when the text is no layout tree.
-    bool Read(SgLayoutNode &node, int depth)
-    {
-        if (depth > SgDocumentFiles::kMaxLayoutDepth || ++m_nodes > SgDocumentFiles::kMaxLayoutNodes)
-            return Damaged("it nests too deeply or holds too many nodes");
-        std::string open;
-        if (!Word(open))
-            return false;
-        if (open != "{")
-            return Damaged("a { is missing");
-        int kind = 0;
-        double scale = 0;
-        int count = 0;
-        std::string word;
-        if (!Word(word))
-            return false;
-        if (!ParseNumber(word, kind))
-            return Damaged("the kind " + Vrml1InStream::Echo(word) + " is no number");
-        if (!Word(word))
-            return false;
-        if (!ParseNumber(word, scale) || !std::isfinite(scale))
-            return Damaged("the scale " + Vrml1InStream::Echo(word) + " is no number");
-        if (!Word(word))
-            return false;
-        if (!ParseNumber(word, count) || count < 0 || count > SgLayoutNode::kMaxChildren)
-            return Damaged("the child count " + Vrml1InStream::Echo(word) + " is not between 0 and " +
-                           std::to_string(SgLayoutNode::kMaxChildren));
-        node.m_iKind = kind;
-        node.m_dScale = scale / 100.0;
-        for (int i = 0; i < count; ++i) {
-            SgLayoutNode *child = node.AddChild();
-            if (!child || !Read(*child, depth + 1))
-                return child ? false : Damaged("a node holds too many children");
-        }
-        if (!Word(word))
-            return false;
-        if (word != "}")
-            return Damaged("a } is missing");
-        return true;
-    }
-
-private:
-    bool Word(std::string &word)
-    {
-        if (m_stream.ReadWord(word))
-            return true;
-        if (!m_stream.HasFailed())
-            m_stream.Fail("The file ends inside the Layout section");
-        return false;
-    }
-    bool Damaged(const std::string &why)
-    {
-        m_stream.Fail("The Layout section is damaged: " + why);
-        return false;
-    }
-
-    Vrml1InStream &m_stream;
-    int m_nodes = 0;
-};
-
-void CopyLayout(const SgLayoutNode &from, SgLayoutNode &to)
-{
-    to.m_iKind = from.m_iKind;
-    to.m_dScale = from.m_dScale;
-    for (int i = 0; i < from.GetChildCount(); ++i) {
-        const SgLayoutNode *child = from.GetChild(i);
-        SgLayoutNode *copy = child ? to.AddChild() : nullptr;
-        if (copy)
-            CopyLayout(*child, *copy);
-    }
-}
-
-// ---- Reading ----------------------------------------------------------------------
-
-// One read of scene text into a document.
-class SceneRead {
-public:
-    SceneRead(SgDocument &document, Vrml1InStream &stream, bool replace, SgSeparator &target)
-        : m_document(document), m_stream(stream), m_bReplace(replace), m_target(target)
-    {
-    }
-
-    int Run()
-    {
-        m_document.Layers().GetLayerMap().clear();
-        if (!SgOpenAction::IsValidFile(m_stream))
-            return SgDocumentFiles::kNothingRead;
-        if (!m_bReplace)
-            AssignIds();
-
-        ScenarioHookScope hook([this] { Commit(); });
-        while (!m_stream.HasFailed() && !m_stream.AtEnd()) {
-            if (AtLayersSection()) {
-                Commit();
-                ReadLayersSection();
-                continue;
-            }
-            if (SgFieldMngr *container = SgOpenAction::CreateObject(m_stream)) {
-                Take(container);
-                continue;
-            }
-            if (m_stream.HasFailed())
-                break;
-            const std::string word = m_stream.m_szWord;
-            if (word.empty())
-                continue; // a comment, or a section the reader handed on
-            if (SgOpenAction::IsDocumentSection(word)) {
-                Commit();
-                ReadSection(word);
-                continue;
-            }
-            m_stream.Report("Unknown node type: " + Vrml1InStream::Echo(word) + " (the block is skipped)", "Warning");
-            if (!m_stream.SkipBracketed())
-                m_stream.Fail("The file ends inside the " + Vrml1InStream::Echo(word) + " block");
-        }
-        if (!m_bTookAny && !m_bCommitted)
-            SgOpenAction::FailWhenNothingRead(m_stream);
-
-        const bool failed = m_stream.HasFailed();
-        if (failed && !m_bCommitted) {
-            m_pending.clear();
-            m_readLayers.clear();
-            m_document.Layers().GetLayerMap().clear();
-            ShowError(m_stream.m_strFileName + " could not be read; the scene is unchanged");
-            return SgDocumentFiles::kNothingRead;
-        }
-        Finish();
-        m_stream.m_pLayerTable = nullptr;
-        m_document.Layers().GetLayerMap().clear();
-        if (failed)
-            ShowError("The end of " + m_stream.m_strFileName + " could not be read; the scene before it was read");
-        return failed ? SgDocumentFiles::kIncomplete : SgDocumentFiles::kReadDone;
-    }
-
-    // Whether the scene has taken what was read (a failure then can no
-    // longer leave it as it was).
-    bool HasChangedScene() const { return m_bCommitted; }
-    // The lights of the file's top level an insertion left out.
-    int LightsLeftOut() const { return m_iLightsLeftOut; }
-    // The cameras of the file's top level an insertion left out.
-    int CamerasLeftOut() const { return m_iCamerasLeftOut; }
-
-private:
-    // Persistent ids of the scene already there are made new, so that those
-    // of the inserted file (which may be this very scene again) do not clash.
-    void AssignIds()
-    {
-        ForEachIdHolder(&m_target, [](SgFieldMngr *holder) { holder->AssignID(); });
-    }
-
-    void Take(SgFieldMngr *container)
-    {
-        SgRef<SgFieldMngr> hold(container);
-        m_bTookAny = true;
-        if (!container->IsNode()) {
-            m_stream.Report(std::string("A ") + container->GetClassName() + " outside every connection is not kept",
-                            "Warning");
-            return;
-        }
-        auto *node = static_cast<SgNode *>(container);
-        if (!m_bReplace && LeftOutCamera(*node))
-            return;
-        if (!SgOpenAction::IsWrittenSceneRoot(m_stream, *node)) {
-            // A layer table beside the root is as much the file's as one
-            // inside it.
-            if (auto *layers = dynamic_cast<SgLayers *>(node); layers && m_bReplace)
-                TakeLayersNode(*layers);
-            m_pending.emplace_back(node);
-            m_bReceived = true;
-            return;
-        }
-        // The scene root of the file: its children are what the file holds.
-        auto *root = static_cast<SgGroup *>(node);
-        const std::vector<SgNode *> children = root->GetChildList();
-        std::vector<SgRef<SgNode>> held(children.begin(), children.end());
-        root->Clear();
-        for (SgRef<SgNode> &child : held) {
-            auto *layers = dynamic_cast<SgLayers *>(child.get());
-            if (m_bReplace) {
-                if (layers)
-                    TakeLayersNode(*layers);
-                m_pending.push_back(child);
-            } else if (layers) {
-                m_readLayers.emplace_back(layers);
-            } else if (LeftOutCamera(*child)) {
-                // Said so; nothing of it is kept.
-            } else if (!child->IsPropertyNode()) {
-                // The inserted file's own materials, hints, environment and
-                // lights would change the look of the whole scene.
-                m_pending.push_back(child);
-                m_bReceived = true;
-            } else if (child->IsLight()) {
-                ++m_iLightsLeftOut;
-            }
-        }
-    }
-
-    // A camera at the top of an inserted file would become the view of the
-    // whole scene (a camera met in the scene is looked through): it is left
-    // out and counted, and the command says so where it says it is done, as
-    // for the lights (a message box would hold the user for what is no fault).
-    bool LeftOutCamera(const SgNode &node)
-    {
-        if (!node.IsDerivedFrom(SgCamera::ClassID()))
-            return false;
-        ++m_iCamerasLeftOut;
-        return true;
-    }
-
-    // The first layer table of a replacing file becomes the document's; any
-    // further ones stay in the scene as the nodes they are, so that a save
-    // writes back what was read.
-    void TakeLayersNode(SgLayers &layers)
-    {
-        if (m_bLayersTaken)
-            return;
-        m_bLayersTaken = true;
-        if (layers.GetName().empty())
-            layers.SetName(SgDocumentNames::kLayersName);
-    }
-
-    // Puts what was read so far into the scene; the first time, a replacing
-    // read first clears the scene.
-    void Commit(bool finishing = false)
-    {
-        if (!m_bCommitted) {
-            m_bCommitted = true;
-            if (m_bReplace) {
-                m_document.Selection().DeselectAll();
-                m_document.ClearScene(false);
-            }
-        }
-        if (!m_readLayers.empty()) {
-            for (SgRef<SgLayers> &layers : m_readLayers)
-                MergeLayers(*layers);
-            m_readLayers.clear();
-            Renumber();
-            // Objects that follow in the file are renumbered as they are read.
-            m_stream.m_pLayerTable = &m_document.Layers().GetLayerMap();
-        }
-        if (finishing && &m_target == m_document.GetRoot() && !m_document.Layers().GetLayers() &&
-            SgLayers::AliveCount() == 0) {
-            // The scene will need a new table, as nothing read is one: made
-            // before the nodes read join, it is the same first node of the
-            // root, and putting it there tells only the few nodes already in
-            // the root that the state before them changed, not every node read.
-            m_document.Layers().EnsureLayersNode();
-        }
-        for (SgRef<SgNode> &node : m_pending) {
-            if (!m_target.AddChild(node.get()))
-                m_stream.Report(std::string("A ") + node->GetClassName() + " could not be added to the scene",
-                                "Warning");
-        }
-        m_pending.clear();
-        if (&m_target == m_document.GetRoot())
-            m_target.SetDocument(&m_document);
-    }
-
-    // The document's table is found (or made) once the whole file is in:
-    // a default made at an earlier commit would stand beside the file's own.
-    void Finish()
-    {
-        Commit(true);
-        if (&m_target == m_document.GetRoot())
-            m_document.Layers().EnsureLayersNode();
-    }
-
-    // Maps each layer of the file to the document's layer of that name, or to
-    // a new layer appended with the file's flags.
-    void MergeLayers(SgLayers &read)
-    {
-        SgLayers *layers = m_document.Layers().GetLayers();
-        if (!layers)
-            layers = m_document.Layers().EnsureLayersNode();
-        std::vector<int> &map = m_document.Layers().GetLayerMap();
-        map.clear();
-        if (!layers)
-            return;
-        std::map<std::string, int> existing;
-        for (int i = 0; i < layers->GetLayerCount(); ++i)
-            existing[layers->GetLayerName(i)] = i;
-        for (int i = 0; i < read.GetLayerCount(); ++i) {
-            const std::string name = read.GetLayerName(i);
-            auto found = existing.find(name);
-            if (found != existing.end()) {
-                map.push_back(found->second);
-                continue;
-            }
-            const int index = layers->m_names.AddVal(name);
-            layers->m_flags.SetValue(index, read.GetLayerFlags(i));
-            map.push_back(index);
-        }
-    }
-
-    void Renumber()
-    {
-        const std::vector<int> &map = m_document.Layers().GetLayerMap();
-        for (SgRef<SgNode> &top : m_pending) {
-            auto renumber = [&map](SgNode *node) {
-                auto *object = node->IsObject() ? dynamic_cast<SgObject *>(node) : nullptr;
-                if (!object)
-                    return;
-                const int layer = object->m_layer.Get(false);
-                if (layer >= 0 && layer < static_cast<int>(map.size()))
-                    object->m_layer = map[static_cast<size_t>(layer)];
-            };
-            renumber(top.get());
-            ForEachBelow(top.get(), renumber);
-        }
-    }
-
-    void ReadSection(const std::string &word)
-    {
-        if (word == "View")
-            ReadViewSection();
-        else if (word == "Layers")
-            ReadLayersSection();
-        else if (word == "Layout")
-            ReadLayoutSection();
-    }
-
-    void ReadViewSection()
-    {
-        SgRef<SgSeparator> read[SgDocumentFiles::kMaxViewTrees];
-        const int count = m_document.Files().ReadView(m_stream, read, false);
-        std::vector<SgRef<SgSeparator>> trees;
-        for (int i = 0; i < count; ++i)
-            trees.push_back(std::move(read[i]));
-        if (m_stream.HasFailed() || trees.empty() || (!m_bReplace && m_bReceived))
-            return;
-        if (m_document.Viewers().GetViewerCount() == 0 && !m_document.Viewers().GetActiveViewer()) {
-            m_document.Files().KeepUnviewedTrees(std::vector<SgRef<SgNode>>(trees.begin(), trees.end()));
-            return;
-        }
-        m_document.Viewers().ReplaceViewTree(trees.front().get(), nullptr, m_stream.m_nVersion);
-    }
-
-    // "Layers" is also the keyword of the layer-table node, which the reader
-    // would take it for; at the top of a document file, where the writer puts
-    // no such node (it stands inside "ROOT"), it is the old section. The word
-    // is looked at letter by letter and given back when it is another one:
-    // no more than its six letters are ever taken back.
-    bool AtLayersSection()
-    {
-        static const char kWord[] = "Layers";
-        if (m_stream.PeekNonBlank() != kWord[0])
-            return false;
-        std::streambuf &text = *m_stream.m_pStream->rdbuf();
-        size_t taken = 0;
-        for (; kWord[taken]; ++taken) {
-            if (m_stream.Peek() != kWord[taken])
-                break;
-            m_stream.Get();
-        }
-        if (!kWord[taken]) {
-            const int next = m_stream.Peek();
-            if (next == EOF || next == '{' || std::isspace(next))
-                return true;
-        }
-        while (taken-- > 0)
-            text.sungetc();
-        return false;
-    }
-
-    // Older files list their layers in a section of their own.
-    void ReadLayersSection()
-    {
-        SgLayers *layers = m_document.Layers().GetLayers();
-        if (!layers)
-            layers = m_document.Layers().EnsureLayersNode();
-        if (!layers)
-            return;
-        layers->m_names.SetCount(0);
-        layers->m_flags.SetCount(0);
-        std::string word;
-        for (;;) {
-            if (!m_stream.ReadWord(word)) {
-                if (!m_stream.HasFailed())
-                    m_stream.Fail("The file ends inside the Layers section");
-                break;
-            }
-            if (word[0] == '}')
-                break;
-            CLayer layer;
-            if (!SgOpenAction::ReadQuotedString(m_stream, layer.name)) {
-                if (!m_stream.HasFailed())
-                    m_stream.Fail("The Layers section is damaged: a layer name is missing");
-                break;
-            }
-            int flag = 0;
-            if (!m_stream.ReadWord(word) || !ParseNumber(word, flag)) {
-                if (!m_stream.HasFailed())
-                    m_stream.Fail("The Layers section is damaged: the flag of " + Vrml1InStream::Echo(layer.name) +
-                                  " is no number");
-                break;
-            }
-            layer.flags = flag ? 1 : 0;
-            m_document.Layers().AddLayer(layer);
-        }
-        if (m_document.Layers().GetLayerCount() == 0)
-            m_document.Layers().AddLayer(CLayer{0, SgDocumentNames::kFirstLayer});
-    }
-
-    // The layout is read aside and only installed when it is whole.
-    void ReadLayoutSection()
-    {
-        SgLayoutNode read;
-        LayoutReader reader(m_stream);
-        if (!reader.Read(read, 0))
-            return;
-        m_document.ResetLayout();
-        if (SgLayoutNode *layout = m_document.GetLayoutRoot())
-            CopyLayout(read, *layout);
-    }
-
     SgDocument &m_document;
-    Vrml1InStream &m_stream;
-    const bool m_bReplace;
-    SgSeparator &m_target;
-    std::vector<SgRef<SgNode>> m_pending;
-    std::vector<SgRef<SgLayers>> m_readLayers;
-    bool m_bCommitted = false;
-    bool m_bReceived = false;
-    bool m_bTookAny = false;
-    int m_iLightsLeftOut = 0;
-    int m_iCamerasLeftOut = 0;
-    bool m_bLayersTaken = false;
 };
+
+static_assert(int(SceneRead::kReadDone) == int(SgDocumentFiles::kReadDone) &&
+                  int(SceneRead::kNothingRead) == int(SgDocumentFiles::kNothingRead) &&
+                  int(SceneRead::kIncomplete) == int(SgDocumentFiles::kIncomplete),
+              "a scene read answers with the files' results");
 
 // Where the first bytes of a stream say it is no scene text.
 int SniffContainer(std::istream &stream, const char *name)
@@ -976,7 +474,8 @@ int SgDocumentFiles::ReadSceneUnrecorded(std::istream &stream, const char *name,
     // where the inline stands too.
     if (!replace && into != m_document.GetRoot())
         in.SetNamedAt(into->GetReadPlacePrefix());
-    SceneRead read(m_document, in, replace, *into);
+    DocumentReadTarget readTarget(m_document);
+    SceneRead read(readTarget, in, replace, *into);
     int result = kNothingRead;
     m_iLightsLeftOut = 0;
     m_iCamerasLeftOut = 0;
@@ -1113,39 +612,25 @@ int SgDocumentFiles::SaveStream(SgNode *root, std::ostream *stream, const char *
     if (!stream)
         return 0;
     Vrml1Stream out(*stream);
-    std::unique_ptr<SgSaveAction> sceneAction;
+    SceneWrite::Scene scene;
     if (!IsLayoutOnly(kind)) {
-        SgNode *scene = root ? root : m_document.GetRoot();
-        if (!scene)
+        scene.root = root ? root : m_document.GetRoot();
+        if (!scene.root)
             return 0;
-        sceneAction = std::make_unique<SgSaveAction>(false);
-        SgSaveAction &action = *sceneAction;
-        action.SetStream(&out);
-        action.SetTargetFile(m_savingTo, m_fileName);
-        action.WriteHeader(Vrml1Format::kWriterVersion);
+        scene.targetFile = m_savingTo;
+        scene.sceneFile = m_fileName;
         // The view section follows in the same text: what its trees share
         // with the scene is named there.
-        std::vector<SgNode *> trees = SgViewerTreesToWrite(m_document.Viewers(), m_document.GetLayoutRoot(), true);
-        if (trees.empty())
+        scene.alsoWritten = SgViewerTreesToWrite(m_document.Viewers(), m_document.GetLayoutRoot(), true);
+        if (scene.alsoWritten.empty())
             for (const SgRef<SgNode> &tree : m_unviewedTrees)
-                trees.push_back(tree.get());
-        for (SgNode *tree : trees)
-            action.AlsoWrites(tree);
-        if (!action.Apply(scene)) {
-            ShowError("The scene could not be written: " + action.GetError());
-            return 0;
-        }
-        // After the scene, by the same action: the tracks name their nodes by
-        // the ids the scene was written under.
-        if (SgAnimationMngr *animation = m_document.GetAnimationMngr())
-            SgAnimationMngr::SaveScenario(&action, animation);
+                scene.alsoWritten.push_back(tree.get());
     }
-    out << "Layout\n";
-    if (const SgLayoutNode *layout = m_document.GetLayoutRoot())
-        WriteLayout(out, *layout);
-    else
-        WriteLayout(out, SgLayoutNode());
-    SaveView(out, true, sceneAction.get());
+    std::string error;
+    if (!SceneWrite::Write(out, &m_document, scene, error)) {
+        ShowError("The scene could not be written: " + error);
+        return 0;
+    }
     return stream->good() ? 1 : 0;
 }
 

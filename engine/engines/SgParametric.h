@@ -166,8 +166,6 @@ private:
     bool m_bObjectFields = false;
 };
 
-// Installs the scene-file reader and writer of the parametric blocks.
-NODARA_API void SgInstallParametricFormat();
 // Installs what the standard actions do with models and instances (copy,
 // navigation into a model).
 NODARA_API void SgInstallParametricActions();

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/actions/SgSaveAction.h"
-#include "engine/actions/Vrml1Format.h"
-#include "engine/actions/Vrml1Stream.h"
+#include "engine/scenetext/SgSaveAction.h"
+#include "engine/scenetext/Vrml1Format.h"
+#include "engine/scenetext/Vrml1Stream.h"
 #include "engine/core/SgField.h"
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/SgNode.h"

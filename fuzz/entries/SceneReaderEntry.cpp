@@ -4,8 +4,8 @@
 #include <sstream>
 #include <string>
 
-#include "engine/reader/SgOpenAction.h"
-#include "engine/reader/Vrml1InStream.h"
+#include "engine/scenetext/SgOpenAction.h"
+#include "engine/scenetext/Vrml1InStream.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "fuzz/FuzzEntries.h"

@@ -22,8 +22,8 @@
 
 #include "engine/SgNodara.h"
 #include "host/reference/NodeFieldMeanings.h"
-#include "engine/reader/SgOpenAction.h"
-#include "engine/actions/Vrml1Format.h"
+#include "engine/scenetext/SgOpenAction.h"
+#include "engine/scenetext/Vrml1Format.h"
 #include "engine/core/SgField.h"
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/SgRef.h"

@@ -7,7 +7,7 @@
 
 #include "engine/SgNodara.h"
 #include "engine/core/SgAction.h"
-#include "engine/actions/SgSaveAction.h"
+#include "engine/scenetext/SgSaveAction.h"
 #include "engine/core/SgField.h"
 #include "engine/core/SgFieldMngr.h"
 #include "engine/engines/lisp/Lisp.h"

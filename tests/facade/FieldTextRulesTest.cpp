@@ -11,8 +11,8 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgSwitch.h"
 #include "engine/core/SgVecField.h"
-#include "engine/reader/SgOpenAction.h"
-#include "engine/reader/Vrml1InStream.h"
+#include "engine/scenetext/SgOpenAction.h"
+#include "engine/scenetext/Vrml1InStream.h"
 #include "facade/SceneAccess.h"
 #include "tests/facade/FacadeTestSupport.h"
 

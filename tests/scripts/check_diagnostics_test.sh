@@ -23,7 +23,7 @@ offence "std::cout fails" solids/SgSolid.cpp '    std::cout << 1;'
 offence "printf fails" engine/render/SgGLRenderAction.cpp '    printf("drawn\n");'
 offence "fputs on standard output fails" engine/render/GLExtensions.cpp '    std::fputs("unsupported", stdout);'
 offence "a write on standard error in the platform layer fails" platform/Settings.cpp '    fwrite(p, 1, n, stderr);'
-offence "standard error under another name fails" engine/actions/SgSaveAction.cpp '    FILE *out = stderr; fputs(text, out);'
+offence "standard error under another name fails" engine/scenetext/SgSaveAction.cpp '    FILE *out = stderr; fputs(text, out);'
 offence "write on descriptor 2 fails" utilities/StringUtil.cpp '    ::write(2, text, n);'
 offence "write on the standard output descriptor fails" solids/GmKernel.cpp '    write(STDOUT_FILENO, text, n);'
 check_offences

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/reader/SgOpenAction.h"
-#include "engine/reader/Vrml1InStream.h"
+#include "engine/scenetext/SgOpenAction.h"
+#include "engine/scenetext/Vrml1InStream.h"
 #include "engine/core/SgGizmoGroup.h"
 #include "engine/core/SgPath.h"
 #include "engine/core/SgSeparator.h"

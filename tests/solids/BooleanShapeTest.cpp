@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/reader/SgOpenAction.h"
-#include "engine/reader/Vrml1InStream.h"
+#include "engine/scenetext/SgOpenAction.h"
+#include "engine/scenetext/Vrml1InStream.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/nodes/geometry/SgBoolean.h"
 #include "platform/SgDiagHandler.h"

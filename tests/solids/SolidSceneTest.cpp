@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/actions/SgSaveAction.h"
-#include "engine/actions/Vrml1Format.h"
-#include "engine/actions/Vrml1Stream.h"
+#include "engine/scenetext/SgSaveAction.h"
+#include "engine/scenetext/Vrml1Format.h"
+#include "engine/scenetext/Vrml1Stream.h"
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
@@ -26,7 +26,7 @@
 #include "solids/SgSolvane.h"
 #include "solids/Solvane.h"
 #include "solids/render/GmDraw.h"
-#include "tests/engine/actions/KeywordRoundTrip.h"
+#include "tests/engine/scenetext/KeywordRoundTrip.h"
 
 using namespace solvane;
 

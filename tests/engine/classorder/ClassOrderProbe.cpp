@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "engine/SgNodara.h"
-#include "engine/actions/SgSaveAction.h"
-#include "engine/actions/Vrml1Stream.h"
+#include "engine/scenetext/SgSaveAction.h"
+#include "engine/scenetext/Vrml1Stream.h"
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/SgGroup.h"
 #include "engine/core/SgRef.h"

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "engine/SgNodara.h"
-#include "engine/reader/SgOpenAction.h"
-#include "engine/reader/Vrml1InStream.h"
+#include "engine/scenetext/SgOpenAction.h"
+#include "engine/scenetext/Vrml1InStream.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "platform/SgDiagHandler.h"
-#include "tests/engine/actions/SceneTextTestSupport.h"
+#include "tests/engine/scenetext/SceneTextTestSupport.h"
 #include "tests/engine/document/DocumentFileTestSupport.h"
 
 using namespace DocumentFileTest;

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "engine/actions/SgFindAction.h"
-#include "engine/reader/SgOpenAction.h"
-#include "engine/actions/SgSaveAction.h"
-#include "engine/reader/Vrml1InStream.h"
-#include "engine/actions/Vrml1Stream.h"
+#include "engine/scenetext/SgOpenAction.h"
+#include "engine/scenetext/SgSaveAction.h"
+#include "engine/scenetext/Vrml1InStream.h"
+#include "engine/scenetext/Vrml1Stream.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/nodes/properties/SgTransform.h"

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "engine/reader/SgOpenAction.h"
-#include "engine/reader/Vrml1InStream.h"
-#include "tests/engine/actions/SceneTextTestSupport.h"
+#include "engine/scenetext/SgOpenAction.h"
+#include "engine/scenetext/Vrml1InStream.h"
+#include "tests/engine/scenetext/SceneTextTestSupport.h"
 #include "tests/engine/render/RenderFrameFixture.h"
 
 namespace rendertest {

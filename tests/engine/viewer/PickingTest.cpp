@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/actions/PickedPointQuery.h"
-#include "engine/reader/SgOpenAction.h"
-#include "engine/reader/Vrml1InStream.h"
+#include "engine/scenetext/SgOpenAction.h"
+#include "engine/scenetext/Vrml1InStream.h"
 #include "engine/nodes/geometry/SgCone.h"
 #include "engine/nodes/geometry/SgCylinder.h"
 #include "engine/nodes/geometry/SgExtrude.h"

@@ -7,7 +7,7 @@
 #include "engine/SgNodara.h"
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/SgRef.h"
-#include "engine/reader/SgOpenAction.h"
+#include "engine/scenetext/SgOpenAction.h"
 #include "host/reference/NodeFieldMeanings.h"
 #include "platform/SgDiagHandler.h"
 #include "solids/Solvane.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/actions/SceneTextTestSupport.h"
+#include "tests/engine/scenetext/SceneTextTestSupport.h"
 #include "engine/actions/SgBoundingBoxAction.h"
 #include "engine/core/SgFieldMngr.h"
 #include "engine/core/SgGizmoGroup.h"
@@ -507,11 +507,11 @@ TEST_F(DeformerTest, SolidLibraryMakesEveryModifierByName)
 // Scene text of the graph under root, as the document writes it.
 #include <sstream>
 
-#include "engine/reader/SgOpenAction.h"
-#include "engine/actions/SgSaveAction.h"
-#include "engine/actions/Vrml1Format.h"
-#include "engine/reader/Vrml1InStream.h"
-#include "engine/actions/Vrml1Stream.h"
+#include "engine/scenetext/SgOpenAction.h"
+#include "engine/scenetext/SgSaveAction.h"
+#include "engine/scenetext/Vrml1Format.h"
+#include "engine/scenetext/Vrml1InStream.h"
+#include "engine/scenetext/Vrml1Stream.h"
 
 namespace {
 

@@ -328,8 +328,8 @@ TEST(ElevationTest, GeometryActionTakesTheElevationsSheet)
 #include <sstream>
 #include <string>
 
-#include "engine/reader/SgOpenAction.h"
-#include "engine/reader/Vrml1InStream.h"
+#include "engine/scenetext/SgOpenAction.h"
+#include "engine/scenetext/Vrml1InStream.h"
 
 namespace {
 

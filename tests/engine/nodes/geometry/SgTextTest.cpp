@@ -7,8 +7,8 @@
 
 #include "engine/actions/SgCollectShapesAction.h"
 #include "engine/actions/SgFindAction.h"
-#include "engine/reader/SgOpenAction.h"
-#include "engine/reader/Vrml1InStream.h"
+#include "engine/scenetext/SgOpenAction.h"
+#include "engine/scenetext/Vrml1InStream.h"
 #include "utilities/math/CPolygon.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/core/SgRef.h"

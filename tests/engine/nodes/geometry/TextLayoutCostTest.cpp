@@ -13,8 +13,8 @@
 
 #include "engine/core/SgAction.h"
 #include "engine/core/SgElementClasses.h"
-#include "engine/reader/SgOpenAction.h"
-#include "engine/reader/Vrml1InStream.h"
+#include "engine/scenetext/SgOpenAction.h"
+#include "engine/scenetext/Vrml1InStream.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/nodes/geometry/SgFaceSet.h"

@@ -1,0 +1,14 @@
+#include "engine/scenetext/SgSceneTextClasses.h"
+
+#include "engine/scenetext/SgParametricFormat.h"
+#include "engine/scenetext/SgSaveAction.h"
+
+void SgSceneTextClasses::RegisterActionClasses()
+{
+    SgSaveAction::InitClass();
+}
+
+void SgSceneTextClasses::InstallHooks()
+{
+    SgInstallParametricFormat();
+}
