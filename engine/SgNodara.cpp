@@ -79,7 +79,6 @@ void SgNodara::Init()
     // Hooks that lower layers call into, once their targets exist.
     SgNodeClasses::InstallHooks();
     SgEngineClasses::InstallHooks();
-    SgSceneTextClasses::InstallHooks();
     SgRenderClasses::InstallHooks();
     SgDocumentClasses::InstallHooks();
     SgViewerClasses::InstallHooks();

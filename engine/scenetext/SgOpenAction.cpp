@@ -172,11 +172,6 @@ void SgOpenAction::FailWhenNothingRead(Vrml1InStream &stream)
                       stream.m_firstPassedOverLine);
 }
 
-void SgOpenAction::SetParametricReader(ParametricReader reader)
-{
-    Vrml1NodeReader::SetParametricReader(reader);
-}
-
 SgObject *SgOpenAction::ReadObjectBlock(Vrml1InStream &stream, SgObject *object)
 {
     return Vrml1NodeReader::ReadObject(stream, object);

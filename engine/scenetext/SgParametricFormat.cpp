@@ -450,15 +450,14 @@ SgFieldMngr *ReadInstance(Vrml1InStream &stream)
     return pending.release();
 }
 
-SgFieldMngr *ReadParametric(Vrml1InStream &stream, bool model)
-{
-    return model ? ReadModel(stream) : ReadInstance(stream);
-}
-
 } // namespace
 
-void SgInstallParametricFormat()
+void SgWriteParametric(SgSaveAction *action, SgNode *node)
 {
-    SgSaveAction::SetParametricWriter(&WriteParametric);
-    SgOpenAction::SetParametricReader(&ReadParametric);
+    WriteParametric(action, node);
+}
+
+SgFieldMngr *SgReadParametric(Vrml1InStream &stream, bool model)
+{
+    return model ? ReadModel(stream) : ReadInstance(stream);
 }

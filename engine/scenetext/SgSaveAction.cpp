@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/scenetext/SgOpenAction.h"
+#include "engine/scenetext/SgParametricFormat.h"
 #include "engine/scenetext/Vrml1Format.h"
 #include "engine/scenetext/Vrml1DeclaredFields.h"
 #include "engine/scenetext/Vrml1InStream.h"
@@ -256,28 +257,15 @@ void SgSaveAction::VisitGeneric(SgAction *action, SgNode *node)
     static_cast<SgSaveAction *>(action)->WriteNodeBlock(node, false);
 }
 
-namespace {
-SgSaveAction::ParametricWriter s_parametricWriter = nullptr;
-} // namespace
-
-void SgSaveAction::SetParametricWriter(ParametricWriter writer)
-{
-    s_parametricWriter = writer;
-}
-
 void SgSaveAction::VisitParametric(SgAction *action, SgNode *node)
 {
     auto *self = static_cast<SgSaveAction *>(action);
-    if (!s_parametricWriter) {
-        self->WriteNodeBlock(node, false);
-        return;
-    }
     if (!self->m_pStream)
         throw SgStateError("SgSaveAction: no stream to write to");
     if (!self->IsWritable(node))
         return;
     BlockScope scope(*self, node, 2);
-    s_parametricWriter(self, node);
+    SgWriteParametric(self, node);
 }
 
 void SgSaveAction::WriteChildren(SgNode *node)

@@ -60,11 +60,8 @@ class NODARA_API SgSaveAction : public SgAction {
     static void VisitGizmoGroup(SgAction *action, SgNode *node);
     // A camera is written as a perspective or orthographic camera block.
     static void VisitCamera(SgAction *action, SgNode *node);
-    // Parametric models and instances are written by the parametric blocks'
-    // writer (SgParametricFormat), installed at start-up; without one they
-    // are written like any node.
-    using ParametricWriter = void (*)(SgSaveAction *action, SgNode *node);
-    static void SetParametricWriter(ParametricWriter writer);
+    // Parametric models and instances are written as their blocks
+    // (SgParametricFormat).
     static void VisitParametric(SgAction *action, SgNode *node);
     // The node's own children, each through this action's visitors.
     void WriteChildren(SgNode *node);

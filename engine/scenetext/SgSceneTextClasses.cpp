@@ -1,14 +1,8 @@
 #include "engine/scenetext/SgSceneTextClasses.h"
 
-#include "engine/scenetext/SgParametricFormat.h"
 #include "engine/scenetext/SgSaveAction.h"
 
 void SgSceneTextClasses::RegisterActionClasses()
 {
     SgSaveAction::InitClass();
-}
-
-void SgSceneTextClasses::InstallHooks()
-{
-    SgInstallParametricFormat();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/actions/SgCopyAction.h"
+#include "engine/scenetext/SgParametricFormat.h"
 #include "engine/scenetext/SgSceneSections.h"
 #include "engine/scenetext/Vrml1Format.h"
 #include "engine/core/DxModule.h"
@@ -200,8 +201,6 @@ void CheckStandardRanges(Vrml1InStream &stream, SgFieldMngr *node, const std::st
     stream.ReportAtLine(text, "Warning", line, false);
 }
 
-SgOpenAction::ParametricReader s_parametricReader = nullptr;
-
 // What the reader asks of a node's class, worked out once per class rather
 // than by name searches and casts for every node of a file of many objects.
 enum ReadTrait : unsigned char {
@@ -272,11 +271,6 @@ bool MayNeedChecks(SgFieldMngr *created)
 
 } // namespace
 
-void Vrml1NodeReader::SetParametricReader(SgOpenAction::ParametricReader reader)
-{
-    s_parametricReader = reader;
-}
-
 SgFieldMngr *Vrml1NodeReader::CreateNested(Vrml1InStream &stream, bool *used)
 {
     if (used)
@@ -324,12 +318,9 @@ SgFieldMngr *Vrml1NodeReader::CreateFromWord(Vrml1InStream &stream, std::string 
         ReadScenario(stream);
         return nullptr;
     }
-    // Parametric blocks are read by the reader the engines library installs;
-    // without it they are unknown blocks like any other.
-    const bool parametric = kind == KeywordKind::ParametricModel || kind == KeywordKind::ParametricObject;
-    if (parametric && s_parametricReader)
-        return s_parametricReader(stream, kind == KeywordKind::ParametricModel);
-    int classId = parametric ? 0 : ClassIdOfKeyword(keyword, special);
+    if (kind == KeywordKind::ParametricModel || kind == KeywordKind::ParametricObject)
+        return SgReadParametric(stream, kind == KeywordKind::ParametricModel);
+    int classId = ClassIdOfKeyword(keyword, special);
     if (kind == KeywordKind::Rotation && !Vrml1StandardReader::IsStandardRotation(stream))
         classId = Vrml1Read::ClassIdOf(kParticleRotationClass);
     // A node that declares its fields, or names the standard nodes it
@@ -338,7 +329,7 @@ SgFieldMngr *Vrml1NodeReader::CreateFromWord(Vrml1InStream &stream, std::string 
     if (classId && IsSelfDescribing(stream, keyword))
         classId = 0;
     if (!classId)
-        return ReadUnknownKeyword(stream, keyword, nested, parametric);
+        return ReadUnknownKeyword(stream, keyword, nested);
     if (IsRefusedClass(classId)) {
         const bool vowel = std::strchr("AEIOUaeiou", keyword[0]) != nullptr;
         stream.Report(std::string(vowel ? "An " : "A ") + Vrml1InStream::Echo(keyword) +
@@ -421,22 +412,20 @@ int Vrml1NodeReader::ClassIdOfKeyword(const std::string &keyword, const Vrml1For
     return classId;
 }
 
-SgFieldMngr *Vrml1NodeReader::ReadUnknownKeyword(Vrml1InStream &stream, const std::string &keyword, bool nested,
-                                              bool parametric)
+SgFieldMngr *Vrml1NodeReader::ReadUnknownKeyword(Vrml1InStream &stream, const std::string &keyword, bool nested)
 {
     // Where the word stands, and whether anything follows it on its line,
     // before blanks and line ends after it are passed.
     const long long line = stream.GetLine();
     const bool valueOnItsLine = stream.PeekOnLine() != '\n';
-    if (!parametric)
-        if (SgFieldMngr *extension = ReadExtension(stream, keyword, nested))
-            return extension;
+    if (SgFieldMngr *extension = ReadExtension(stream, keyword, nested))
+        return extension;
     if (stream.HasFailed())
         return nullptr;
     stream.m_szWord = keyword;
     if (!nested) {
         // The document's sections, and blocks the caller reports itself.
-        if (SgOpenAction::IsDocumentSection(keyword) || parametric)
+        if (SgOpenAction::IsDocumentSection(keyword))
             return nullptr;
         if (stream.PeekNonBlank() != '{') {
             stream.NotePassedOver(keyword, line);
@@ -454,7 +443,7 @@ SgFieldMngr *Vrml1NodeReader::ReadUnknownKeyword(Vrml1InStream &stream, const st
     const bool quiet = stream.m_unknownDepth > 0;
     // Files of other programs often open a block on the line after its
     // keyword: whatever blanks and comments come first, a "{" makes a block.
-    if (stream.PeekNonBlank() == '{' && !parametric)
+    if (stream.PeekNonBlank() == '{')
         return Vrml1BlockReader::ReadUnknownBlock(stream, keyword, line);
     // No block follows: a field this node does not have. Its value is skipped
     // by its shape, so the nodes after it are read as nodes and none of its
@@ -462,12 +451,6 @@ SgFieldMngr *Vrml1NodeReader::ReadUnknownKeyword(Vrml1InStream &stream, const st
     if (!quiet)
         stream.ReportAtLine("Unknown field or node type: " + Vrml1InStream::Echo(keyword) + " (its value is skipped)",
                             "Warning", line, false);
-    if (parametric) {
-        // A parametric block without the reader that knows it.
-        if (!stream.SkipBracketed())
-            stream.Fail("The file ends inside the " + Vrml1InStream::Echo(keyword) + " block");
-        return nullptr;
-    }
     // A field word with a node after it on its line holds that node as its
     // value: it belongs to the field, not to the scene (a light there would
     // light it). A word alone on its line is no field of a node after it.

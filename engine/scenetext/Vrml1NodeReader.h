@@ -44,8 +44,6 @@ public:
     // In another program's file: the block ahead declares its fields or
     // names the nodes it extends, and the keyword is no standard node.
     static bool IsSelfDescribing(Vrml1InStream &stream, const std::string &keyword);
-    // The reader of parametric blocks the engines library installs.
-    static void SetParametricReader(SgOpenAction::ParametricReader reader);
 
 private:
     // The steps of CreateFromWord: a named node, a node named before, the
@@ -55,8 +53,7 @@ private:
     static SgFieldMngr *ReadDefinition(Vrml1InStream &stream, bool nested);
     static SgFieldMngr *ReadUse(Vrml1InStream &stream);
     static int ClassIdOfKeyword(const std::string &keyword, const Vrml1Format::Keyword *special);
-    static SgFieldMngr *ReadUnknownKeyword(Vrml1InStream &stream, const std::string &keyword, bool nested,
-                                           bool parametric);
+    static SgFieldMngr *ReadUnknownKeyword(Vrml1InStream &stream, const std::string &keyword, bool nested);
     // The block of an unknown node whose "isA" names a standard node this
     // system reads, read as that node; null (taking nothing) otherwise.
     static SgFieldMngr *ReadExtension(Vrml1InStream &stream, const std::string &keyword, bool nested);
