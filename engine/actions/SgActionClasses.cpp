@@ -9,11 +9,14 @@
 #include "engine/actions/SgSaveAction.h"
 #include "engine/actions/SgScanAction.h"
 #include "engine/actions/SgStandardMeasures.h"
+#include "engine/core/SgStateAccessors.h"
 
 void SgActionClasses::RegisterActionClasses()
 {
     SgSaveAction::InitClass();
     SgBoundingBoxAction::InitClass();
+    // The Boolean node tells the bounding-box action by this id.
+    SetBoundingBoxActionClassID(SgBoundingBoxAction::ClassID());
     SgGetTransformAction::InitClass();
     SgCollectShapesAction::InitClass();
     SgFindAction::InitClass();

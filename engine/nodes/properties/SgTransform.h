@@ -50,6 +50,7 @@ class NODARA_API SgTransform : public SgNode {
 
     void DoAction(SgAction *action) override;
     bool IsTransform() const override { return true; }
+    bool IsPlainTransform() const override { return GetClassID() == ClassID(); }
     bool IsPropertyNode() const override { return true; }
     // A view's own placement of its scene (the turn and direction of a
     // viewport): nothing after it is rebuilt when it changes, since shapes

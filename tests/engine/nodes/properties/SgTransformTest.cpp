@@ -11,7 +11,9 @@
 #include "engine/core/DxOutput.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
+#include "engine/nodes/properties/SgMaterial.h"
 #include "engine/nodes/properties/SgTransform.h"
+#include "engine/nodes/properties/SgTransformConstraint.h"
 
 namespace {
 
@@ -463,4 +465,46 @@ TEST_F(SgTransformLimitTest, RegisteredFactorySuppliesTheModule)
     ASSERT_TRUE(set);
     EXPECT_EQ(MidpointModule::s_made, 1);
     EXPECT_EQ(m_node->m_translation.Get(true).x, 3);
+}
+
+// A group puts a new property node right after its first transform of exactly
+// the transform class; a constraint transform (a class derived from it) does
+// not count, and without a plain transform the node goes first.
+TEST_F(SgTransformTest, GroupsAddAfterTheFirstPlainTransformOnly)
+{
+    struct Case {
+        const char *children;  // t: transform, c: constraint transform, s: material
+        const char *expected;  // names after adding x
+    };
+    const Case cases[] = {
+        {"", "x"},
+        {"s", "x s0"},
+        {"t", "t0 x"},
+        {"st", "s0 t1 x"},
+        {"ts", "t0 x s1"},
+        {"c", "x c0"},
+        {"cs", "x c0 s1"},
+        {"ct", "c0 t1 x"},
+        {"tc", "t0 x c1"},
+        {"tt", "t0 x t1"},
+        {"sccts", "s0 c1 c2 t3 x s4"},
+    };
+    for (const Case &c : cases) {
+        SgRef<SgSeparator> group = new SgSeparator;
+        int i = 0;
+        for (const char *k = c.children; *k; ++k, ++i) {
+            SgNode *node = *k == 't' ? static_cast<SgNode *>(new SgTransform)
+                           : *k == 'c' ? static_cast<SgNode *>(new SgTransformConstraint)
+                                       : static_cast<SgNode *>(new SgMaterial);
+            node->SetName((std::string(1, *k) + std::to_string(i)).c_str());
+            group->AddChild(node);
+        }
+        SgNode *added = new SgMaterial;
+        added->SetName("x");
+        EXPECT_TRUE(group->AddChildAfterTransform(added)) << c.children;
+        std::string names;
+        for (int k = 0; k < group->GetNumChildren(); ++k)
+            names += (k ? " " : "") + group->GetChild(k)->GetName();
+        EXPECT_EQ(names, c.expected) << "children " << c.children;
+    }
 }
