@@ -1,21 +1,9 @@
 #include "engine/document/SgDocumentClasses.h"
 
 #include "engine/document/SgAnimationMngr.h"
-#include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentObjectSelection.h"
 #include "engine/document/SgStlReader.h"
-#include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgExternalFile.h"
-#include "engine/nodes/object/SgObject.h"
-
-namespace {
-
-void DeselectInDocument(SgDocument *document, SgPath &path)
-{
-    if (SgSelectionHandler *handler = document ? document->GetSelectionHandler() : nullptr)
-        handler->Deselect(path, true);
-}
-
-} // namespace
 
 void SgDocumentClasses::RegisterNodeClasses()
 {
@@ -25,7 +13,8 @@ void SgDocumentClasses::RegisterNodeClasses()
 void SgDocumentClasses::InstallHooks()
 {
     SgAnimationMngr::InstallFileHooks();
-    SgObject::SetDeselectFunction(&DeselectInDocument);
+    static const SgDocumentObjectSelection selection;
+    SgObjectSelection::Install(&selection);
     RegisterPartFormats();
 }
 
