@@ -450,21 +450,54 @@ private:
 };
 int MidpointModule::s_made = 0;
 
-SgTransform::LimitModule *MakeMidpoint(SgField *field)
-{
-    return new MidpointModule(field);
-}
+class MidpointFactory final : public SgTransform::LimitModuleFactory {
+public:
+    SgTransform::LimitModule *MakeLimitModule(SgField *field) const override { return new MidpointModule(field); }
+};
 
 } // namespace
 
 TEST_F(SgTransformLimitTest, RegisteredFactorySuppliesTheModule)
 {
-    SgTransform::SetLimitModuleFactory(&MakeMidpoint);
+    const SgTransform::LimitModuleFactory *const before = SgTransform::GetLimitModuleFactory();
+    EXPECT_NE(before, nullptr) << "the engines library installs its factory at start-up";
+    const MidpointFactory midpoint;
+    SgTransform::SetLimitModuleFactory(&midpoint);
     const bool set = m_node->SetLimit(SgTransform::LIMIT_TRANSLATION, SgTransform::AXIS_X, 2, 4);
-    SgTransform::SetLimitModuleFactory(nullptr);
+    SgTransform::SetLimitModuleFactory(before);
     ASSERT_TRUE(set);
     EXPECT_EQ(MidpointModule::s_made, 1);
     EXPECT_EQ(m_node->m_translation.Get(true).x, 3);
+}
+
+// The engines library's movement constraint and the transform's own clamp
+// (what serves with no factory installed) clamp alike, whatever the bounds.
+TEST_F(SgTransformLimitTest, TheInstalledFactoryAndTheBuiltInClampAgree)
+{
+    struct Case {
+        int axis;
+        double min, max;
+    };
+    const Case cases[] = {
+        {0, 0, 1}, {1, -1, 4}, {2, 0, 0}, {0, 3, 5}, {1, -10, -6}, {2, 1, -1}, {0, -DBL_MAX, DBL_MAX}, {1, -1e300, 1e300},
+    };
+    const SgTransform::LimitModuleFactory *const installed = SgTransform::GetLimitModuleFactory();
+    ASSERT_NE(installed, nullptr);
+    for (const Case &c : cases) {
+        Vec3 seen[2];
+        for (int withFactory = 0; withFactory < 2; ++withFactory) {
+            SgTransform::SetLimitModuleFactory(withFactory ? installed : nullptr);
+            SgRef<SgTransform> node = new SgTransform;
+            node->m_translation = Vec3(2, -5, 0.5);
+            const bool set = node->SetLimit(SgTransform::LIMIT_TRANSLATION, static_cast<SgTransform::AXIS>(c.axis),
+                                            c.min, c.max);
+            SgTransform::SetLimitModuleFactory(installed);
+            ASSERT_TRUE(set) << "axis " << c.axis << " [" << c.min << ", " << c.max << "]";
+            seen[withFactory] = node->m_translation.Get(true);
+        }
+        EXPECT_EQ(seen[0], seen[1]) << "axis " << c.axis << " [" << c.min << ", " << c.max
+                                    << "]: the built-in clamp and the installed module differ";
+    }
 }
 
 // A group puts a new property node right after its first transform of exactly
