@@ -31,6 +31,7 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/particles/SgAttractor.h"
 #include "engine/nodes/particles/SgDeflector.h"
+#include "engine/nodes/particles/SgEffectorSource.h"
 #include "engine/nodes/particles/SgEmitter.h"
 #include "engine/nodes/particles/SgWind.h"
 #include "engine/nodes/properties/SgBackground.h"
@@ -67,9 +68,18 @@ void BM_ParticlesStepped(benchmark::State &state)
     records[1].effect = wind.get();
     records[2].effect = floor.get();
     records[2].transform = Transform3(Vec3(0, 0, -5)).GetMatrix();
-    static std::vector<EffectorInfo> *s_records = nullptr;
-    s_records = &records;
-    SgEmitter::SetEffectorsSource([](SgAction *) { return s_records; });
+    // The records of this run stand in for a render action's.
+    class Records final : public SgEffectorSource {
+    public:
+        explicit Records(std::vector<EffectorInfo> &records) : m_records(records) {}
+        std::vector<EffectorInfo> *EffectorsOf(SgAction *) const override { return &m_records; }
+
+    private:
+        std::vector<EffectorInfo> &m_records;
+    };
+    const Records source(records);
+    const SgEffectorSource *const previous = SgEffectorSource::Installed();
+    SgEffectorSource::Install(&source);
     SgAction *const anyAction = nullptr; // the records come from the source above
     emitter->m_time.Set(0.0);
     emitter->DoAction(anyAction);
@@ -82,7 +92,7 @@ void BM_ParticlesStepped(benchmark::State &state)
         emitter->DoAction(anyAction);
     }
     state.SetItemsProcessed(state.iterations() * kParticles);
-    SgEmitter::SetEffectorsSource(nullptr);
+    SgEffectorSource::Install(previous);
 }
 BENCHMARK(BM_ParticlesStepped)->Unit(benchmark::kMillisecond);
 

@@ -8,10 +8,13 @@
 #include "engine/actions/SgMetaBallsAction.h"
 #include "engine/actions/SgScanAction.h"
 #include "engine/actions/SgStandardMeasures.h"
+#include "engine/core/SgStateAccessors.h"
 
 void SgActionClasses::RegisterActionClasses()
 {
     SgBoundingBoxAction::InitClass();
+    // The Boolean node tells the bounding-box action by this id.
+    SetBoundingBoxActionClassID(SgBoundingBoxAction::ClassID());
     SgGetTransformAction::InitClass();
     SgCollectShapesAction::InitClass();
     SgFindAction::InitClass();

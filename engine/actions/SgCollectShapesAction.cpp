@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/actions/SgCollectShapesScatterCollector.h"
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgState.h"
 #include "engine/core/SgGizmoGroup.h"
@@ -53,7 +54,8 @@ void SgCollectShapesAction::InitTables(ClassTables &tables)
     tables.Enable<NumberFormatElement>();
     tables.Enable<NumberFactorElement>();
     // The scatter node (a lower layer) places copies at what this pass collects.
-    SgScatter::SetCollectFunction(&CollectForScatter);
+    static const SgCollectShapesScatterCollector collector;
+    SgScatterCollector::Install(&collector);
 }
 
 bool SgCollectShapesAction::CollectForScatter(SgAction *action, SgNode *scatter, SgNode *target,

@@ -47,7 +47,7 @@ class NODARA_API SgCollectShapesAction : public SgAction {
     static void VisitEmitter(SgAction *action, SgNode *node);
     static void VisitGizmoGroup(SgAction *action, SgNode *node);
 
-    // The scatter node's collector (SgScatter::CollectFunction): the shapes
+    // The scatter node's collector (SgScatterCollector): the shapes
     // below the target in the caller's state, with the transform started
     // over at the scatter node.
     static bool CollectForScatter(SgAction *action, SgNode *scatter, SgNode *target,

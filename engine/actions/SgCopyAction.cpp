@@ -1,5 +1,4 @@
 #include "engine/actions/SgCopyAction.h"
-#include "engine/core/SgNamedClass.h"
 
 #include <algorithm>
 #include <utility>
@@ -15,20 +14,6 @@
 #include "platform/SgDiagnostics.h"
 
 SG_ACTION_SOURCE(SgCopyAction, "SgCopyAction")
-
-namespace {
-
-// The manipulator belongs to the tools library, which may register it after
-// the start-up or not at all.
-const SgNamedClass kManipulator(SgNamedClass::kNode, "SgManipulator");
-
-bool IsManipulator(const SgNode *node)
-{
-    const int manipulator = kManipulator.ClassID();
-    return manipulator && node->GetClassID() == manipulator;
-}
-
-} // namespace
 
 void SgCopyAction::InitTables(ClassTables &tables)
 {
@@ -141,7 +126,7 @@ void SgCopyAction::CopyChildren(SgGroup *source, SgGroup *copy)
     // on a dangling entry should the list change.
     for (size_t i = 0; i < source->GetChildList().size(); ++i) {
         SgNode *child = source->GetChildList()[i];
-        if (!child || child->IsTool() || IsManipulator(child))
+        if (!child || child->IsTool() || child->IsManipulator())
             continue;
         SgNode *added = nullptr;
         if (child->GetName() == kNonCloneName || (i == 0 && IsShownByClone(source))) {

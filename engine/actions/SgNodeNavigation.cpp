@@ -119,8 +119,7 @@ void SgNodeNavigation::NavigateToParent(SgPath &path)
             if (SgGeometricShape *boolean = BooleanOf(object))
                 boolean->SetExploded(false);
             object->FinishAutoCenterAlign();
-            if (s_pfnExpand)
-                s_pfnExpand(object, false);
+            object->SetExpanded(false);
         }
         handler.Select(q, kSelectMode);
         return q;
@@ -159,8 +158,7 @@ void SgNodeNavigation::NavigateToSon(SgPath &path)
             // Entering a Boolean shows its operands.
             if (SgGeometricShape *boolean = BooleanOf(object))
                 boolean->SetExploded(true);
-            if (s_pfnExpand)
-                s_pfnExpand(object, true);
+            object->SetExpanded(true);
         }
         handler.Select(q, kSelectMode);
         return q;
@@ -193,5 +191,3 @@ void SgNodeNavigation::NavigateToSon(const SgPathList &paths)
         NavigateToSon(path);
     }
 }
-
-SgNodeNavigation::ExpandHook SgNodeNavigation::s_pfnExpand = nullptr;

@@ -5,7 +5,6 @@
 #include "engine/core/SgPath.h"
 #include "engine/core/NodaraExport.h"
 
-class SgObject;
 class SgPathList;
 class SgSelectionHandlerInterface;
 
@@ -13,14 +12,6 @@ class NODARA_API SgNodeNavigation {
 public:
     // The mode navigation selects its results with.
     static constexpr int kSelectMode = 0;
-
-    // Sets or clears the expanded flag of a parametric model as the
-    // selection enters or leaves it; the parametric library installs it, and
-    // it leaves objects that are no models alone. Process-wide on purpose:
-    // installed once at class initialisation, it acts on the object it is
-    // given and keeps nothing, so every document shares it safely.
-    using ExpandHook = void (*)(SgObject *object, bool expanded);
-    static void SetExpandHook(ExpandHook hook) { s_pfnExpand = hook; }
 
     explicit SgNodeNavigation(SgSelectionHandlerInterface *handler = nullptr) : m_pSelectionHandler(handler) {}
     SgNodeNavigation(const SgNodeNavigation &) = default;
@@ -56,6 +47,4 @@ private:
     // selected (empty when it selected none).
     template <class Step>
     void InFrame(Step &&step);
-
-    static ExpandHook s_pfnExpand;
 };

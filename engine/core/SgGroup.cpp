@@ -1,7 +1,6 @@
 #include "engine/core/SgGroup.h"
 #include "engine/core/SgState.h"
 #include "engine/core/SgThreadKept.h"
-#include "engine/core/SgNamedClass.h"
 
 #include <algorithm>
 #include <atomic>
@@ -342,19 +341,11 @@ bool SgGroup::AddChildBefore(SgNode *child, SgNode *sibling)
     return true;
 }
 
-namespace {
-// The transform node class lives in a higher layer.
-const SgNamedClass kTransform(SgNamedClass::kNode, "SgTransform");
-} // namespace
-
 bool SgGroup::AddChildAfterTransform(SgNode *child)
 {
-    const int transformId = kTransform.ClassID();
-    if (transformId) {
-        for (SgNode *node : m_children) {
-            if (node->GetClassID() == transformId)
-                return AddChildAfter(child, node);
-        }
+    for (SgNode *node : m_children) {
+        if (node->IsPlainTransform())
+            return AddChildAfter(child, node);
     }
     return AddChildBefore(child, nullptr);
 }

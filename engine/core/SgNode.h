@@ -51,6 +51,9 @@ class NODARA_API SgNode : public SgFieldMngr {
     virtual bool IsSeparator() const { return false; }
     virtual bool IsShape() const { return false; }
     virtual bool IsTransform() const { return false; }
+    // A transform of exactly the transform class (not a class derived from
+    // it): the one a group places new property nodes after.
+    virtual bool IsPlainTransform() const { return false; }
     virtual bool IsCamera() const { return false; }
     virtual bool IsLight() const { return false; }
     virtual bool IsObject() const { return false; }
@@ -58,6 +61,9 @@ class NODARA_API SgNode : public SgFieldMngr {
     virtual bool IsGeometricShape() const { return false; }
     virtual bool IsPropertyNode() const { return false; }
     virtual bool IsTool() const { return false; }
+    // The holder the selection hangs into an object for its tool: editing
+    // state that a copy of the object leaves behind.
+    virtual bool IsManipulator() const { return false; }
     virtual void SetDocument(SgDocument *document);
     // The nodes this one refers to through its node-pointer fields, in field
     // order, wherever the class declares them; `arrays` adds the elements of

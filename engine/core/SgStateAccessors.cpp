@@ -1,5 +1,4 @@
 #include "engine/core/SgStateAccessors.h"
-#include "engine/core/SgNamedClass.h"
 
 #include <cstring>
 
@@ -7,6 +6,7 @@
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgState.h"
 #include "engine/core/SgFieldMngr.h"
+#include "platform/SgDiagnostics.h"
 
 #define SG_ELEMENT_CLASS_ID_FUNCTION(Function, Element)                                \
     int Function() { return Element::ClassID(); }
@@ -41,13 +41,10 @@ SG_ELEMENT_CLASS_ID_FUNCTION(TransformElementClassID, TransformElement)
 
 namespace {
 
-const SgNamedClass kBoundingBoxAction(SgNamedClass::kAction, "SgBoundingBoxAction");
-const SgNamedClass kGLRenderAction(SgNamedClass::kAction, "SgGLRenderAction");
-const SgNamedClass kTools[] = {
-    {SgNamedClass::kNode, "SgHandleBoxTool"},  {SgNamedClass::kNode, "SgMoveTool"},
-    {SgNamedClass::kNode, "SgTrackballTool"},  {SgNamedClass::kNode, "SgScaleTool"},
-    {SgNamedClass::kNode, "SgConstraintTool"}, {SgNamedClass::kNode, "SgParamsTool"},
-};
+// Filled by the registration of the classes' own layers.
+int s_boundingBoxActionClassId = 0;
+int s_glRenderActionClassId = 0;
+int s_toolClassIds[kToolNumberCount] = {};
 
 // Atom values; the class default when the action does not enable the element.
 template <class Element>
@@ -69,20 +66,38 @@ typename Element::ValueType SharedValue(SgAction *action)
 
 int GetBoundingBoxActionClassID()
 {
-    return kBoundingBoxAction.ClassID();
+    return s_boundingBoxActionClassId;
 }
 
 int GetGLRenderActionClassID()
 {
-    return kGLRenderAction.ClassID();
+    return s_glRenderActionClassId;
+}
+
+void SetBoundingBoxActionClassID(int classId)
+{
+    s_boundingBoxActionClassId = classId;
+}
+
+void SetGLRenderActionClassID(int classId)
+{
+    s_glRenderActionClassId = classId;
 }
 
 int GetToolClassID(int i)
 {
-    constexpr int count = static_cast<int>(sizeof kTools / sizeof kTools[0]);
-    if (i < 0 || i >= count)
+    if (i < 0 || i >= kToolNumberCount)
         return 0;
-    return kTools[i].ClassID();
+    return s_toolClassIds[i];
+}
+
+void SetToolClassID(int i, int classId)
+{
+    if (i < 0 || i >= kToolNumberCount) {
+        SgDiagError("SceneGraph", "SetToolClassID: tool number %d is outside 0..%d", i, kToolNumberCount - 1);
+        return;
+    }
+    s_toolClassIds[i] = classId;
 }
 
 int GetNodeIDFromName(const char *name)

@@ -39,12 +39,31 @@ NODARA_API int TextureFuncTypeElementClassID();
 NODARA_API int TextureUnitElementClassID();
 NODARA_API int TransformElementClassID();
 
-// Class ids of other families by name; 0 for a class not registered (yet).
+// Class ids of classes of higher layers that lower ones tell apart; 0 for a
+// class not registered (yet). Each class's own layer enters its id while it
+// registers its classes (SgActionClasses, SgRenderClasses, SgToolClasses).
 NODARA_API int GetBoundingBoxActionClassID();
 NODARA_API int GetGLRenderActionClassID();
-// Entry i of the manipulator tools, in the order handle box, move,
-// trackball, scale, constraint, params; 0 outside the table.
+NODARA_API void SetBoundingBoxActionClassID(int classId);
+NODARA_API void SetGLRenderActionClassID(int classId);
+
+// The manipulator tools by number, the order the facade's tool rows and the
+// selection handler count them in.
+enum SgToolNumber : int {
+    kHandleBoxToolNumber = 0,
+    kMoveToolNumber = 1,
+    kTrackballToolNumber = 2,
+    kScaleToolNumber = 3,
+    kConstraintToolNumber = 4,
+    kParamsToolNumber = 5,
+    kToolNumberCount = 6,
+};
+// Entry i of the manipulator tools (an SgToolNumber); 0 outside the table or
+// before the tools registered.
 NODARA_API int GetToolClassID(int i);
+// Enters the class id of tool number i; a number outside the table is refused
+// with a diagnostic.
+NODARA_API void SetToolClassID(int i, int classId);
 NODARA_API int GetNodeIDFromName(const char *name);
 
 // Reads of the current values, each marked read at the state's depth. An

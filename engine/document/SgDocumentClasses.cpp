@@ -1,22 +1,10 @@
 #include "engine/document/SgDocumentClasses.h"
 
 #include "engine/document/SgAnimationMngr.h"
-#include "engine/document/SgDocument.h"
+#include "engine/document/SgDocumentObjectSelection.h"
 #include "engine/document/SgDocumentSections.h"
 #include "engine/document/SgStlReader.h"
-#include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/geometry/SgExternalFile.h"
-#include "engine/nodes/object/SgObject.h"
-
-namespace {
-
-void DeselectInDocument(SgDocument *document, SgPath &path)
-{
-    if (SgSelectionHandler *handler = document ? document->GetSelectionHandler() : nullptr)
-        handler->Deselect(path, true);
-}
-
-} // namespace
 
 void SgDocumentClasses::RegisterNodeClasses()
 {
@@ -29,7 +17,8 @@ void SgDocumentClasses::InstallHooks()
     // scenario first, then the layout and the views.
     SgAnimationMngr::InstallFileHooks();
     SgDocumentSections::Register();
-    SgObject::SetDeselectFunction(&DeselectInDocument);
+    static const SgDocumentObjectSelection selection;
+    SgObjectSelection::Install(&selection);
     RegisterPartFormats();
 }
 

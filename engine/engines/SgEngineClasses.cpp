@@ -1,19 +1,11 @@
 #include "engine/engines/SgEngineClasses.h"
 
 #include "engine/engines/DxModules.h"
+#include "engine/engines/DxMoveLimitFactory.h"
 #include "engine/engines/SgEngine.h"
 #include "engine/engines/SgLispScript.h"
 #include "engine/engines/SgParametric.h"
 #include "engine/engines/SgSplineEngine.h"
-
-namespace {
-
-SgTransform::LimitModule *MakeMoveLimit(SgField *translation)
-{
-    return new DxMove(translation);
-}
-
-} // namespace
 
 void SgEngineClasses::RegisterNodeClasses()
 {
@@ -30,7 +22,8 @@ void SgEngineClasses::RegisterNodeClasses()
 
 void SgEngineClasses::InstallHooks()
 {
-    SgTransform::SetLimitModuleFactory(&MakeMoveLimit);
+    static const DxMoveLimitFactory moveLimit;
+    SgTransform::SetLimitModuleFactory(&moveLimit);
     // Before the prelude macros, which expand into these built-ins.
     LispAddStartupHook(&LispRegisterFieldFunctions);
     SgInstallParametricActions();

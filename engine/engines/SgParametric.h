@@ -82,6 +82,8 @@ class NODARA_API SgParametricModel : public SgObject {
     static std::string RemoveChar(const std::string &text, char c);
 
     void DoAction(SgAction *action) override;
+    // Entered by navigation, the model shows itself as its template.
+    void SetExpanded(bool expanded) override { m_bShowAsTemplate = expanded; }
     // Puts the model's own parameter values into its subtree (what a file
     // holds of it, whichever instance was drawn last).
     void PushOwnValues();

@@ -1,6 +1,5 @@
 // What the standard actions do with parametric models and instances.
 #include "engine/actions/SgCopyAction.h"
-#include "engine/actions/SgNodeNavigation.h"
 #include "engine/core/SgRef.h"
 #include "engine/engines/SgEngine.h"
 #include "engine/engines/SgParametric.h"
@@ -114,17 +113,10 @@ void CopyParametricModel(SgAction *action, SgNode *node)
     DxLispScript::buildScriptEngine(copy);
 }
 
-void ExpandModel(SgObject *object, bool expanded)
-{
-    if (auto *model = dynamic_cast<SgParametricModel *>(object))
-        model->m_bShowAsTemplate = expanded;
-}
-
 } // namespace
 
 void SgInstallParametricActions()
 {
     SgAction::SetVisitor(SgCopyAction::ClassID(), SgParametricObject::ClassID(), &CopyParametricObject);
     SgAction::SetVisitor(SgCopyAction::ClassID(), SgParametricModel::ClassID(), &CopyParametricModel);
-    SgNodeNavigation::SetExpandHook(&ExpandModel);
 }

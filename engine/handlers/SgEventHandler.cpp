@@ -1,5 +1,7 @@
 #include "engine/handlers/SgEventHandler.h"
 
+#include "engine/handlers/SgEventSource.h"
+
 SG_CLASS_SOURCE(SgEventHandler, SgNode, SgFieldMngr, "SgEventHandler")
 
 SgEventHandler::SgEventHandler()
@@ -10,8 +12,8 @@ SgEventHandler::SgEventHandler()
 
 SgEventHandler::~SgEventHandler()
 {
-    if (s_pfnGone)
-        s_pfnGone(this);
+    if (const SgEventSource *source = SgEventSource::Installed())
+        source->HandlerGone(this);
 }
 
 void SgEventHandler::SetDocumentHack(SgDocument *document)
@@ -22,9 +24,10 @@ void SgEventHandler::SetDocumentHack(SgDocument *document)
 
 int SgEventHandler::HandleFunc(SgHandleEventAction *action)
 {
-    if (!s_pfnMessageReader || !action)
+    const SgEventSource *source = SgEventSource::Installed();
+    if (!source || !action)
         return 0;
-    return DispatchMessage(s_pfnMessageReader(action), action);
+    return DispatchMessage(source->ReadMessage(action), action);
 }
 
 int SgEventHandler::DispatchMessage(int message, SgHandleEventAction *action)
@@ -57,5 +60,3 @@ int SgEventHandler::DispatchMessage(int message, SgHandleEventAction *action)
     }
 }
 
-SgEventHandler::MessageReader SgEventHandler::s_pfnMessageReader = nullptr;
-SgEventHandler::GoneFn SgEventHandler::s_pfnGone = nullptr;

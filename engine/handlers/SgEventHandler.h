@@ -34,23 +34,7 @@ class NODARA_API SgEventHandler : public SgNode {
         kMouseWheel = 522,
     };
 
-    // This hook and the gone hook below are process-wide on purpose: the
-    // event action installs them once while it initialises its class, and
-    // each call names the action or the handler it is about, so every viewer
-    // of every control shares them safely.
-    // Reads the window message of the action's current event; the event
-    // action installs it. Without one (or without an event) HandleFunc
-    // handles nothing.
-    using MessageReader = int (*)(SgHandleEventAction *action);
-    static void SetMessageReader(MessageReader reader) { s_pfnMessageReader = reader; }
-    static MessageReader GetMessageReader() { return s_pfnMessageReader; }
-    // The value a reader gives for an action that carries no event.
-    static constexpr int kNoMessage = 0;
-
     SgEventHandler();
-    // Called with every handler that goes away; the event action installs it.
-    using GoneFn = void (*)(SgEventHandler *handler);
-    static void SetGoneHook(GoneFn gone) { s_pfnGone = gone; }
 
     // A handler keeps the document it was given, whatever graph it joins or leaves.
     void SetDocument(SgDocument *) override {}
@@ -68,7 +52,9 @@ class NODARA_API SgEventHandler : public SgNode {
 
     virtual void Start(SgHandleEventAction *) {}
     virtual void Finish(SgHandleEventAction *) {}
-    // Reads the message of the action's event and dispatches it.
+    // Reads the message of the action's event from the event source
+    // (SgEventSource) and dispatches it; without a source (or without an
+    // event) it handles nothing.
     virtual int HandleFunc(SgHandleEventAction *action);
     virtual int OnLButtonDown(SgHandleEventAction *) { return 0; }
     virtual int OnRButtonDown(SgHandleEventAction *) { return 0; }
@@ -90,13 +76,10 @@ class NODARA_API SgEventHandler : public SgNode {
 
 protected:
     // An event action that still names this handler as the one grabbing
-    // the events forgets it.
+    // the events forgets it (through the event source).
     ~SgEventHandler() override;
 
 private:
     bool m_bActive = true;
     bool m_bPostponed = false;
-
-    static MessageReader s_pfnMessageReader;
-    static GoneFn s_pfnGone;
 };

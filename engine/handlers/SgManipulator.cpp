@@ -1,9 +1,9 @@
 #include "engine/handlers/SgManipulator.h"
-#include "engine/core/SgNamedClass.h"
 
 #include "engine/core/SgKeyPoint.h"
 #include "engine/core/SgPath.h"
 #include "engine/core/SgRef.h"
+#include "engine/core/SgStateAccessors.h"
 #include "engine/handlers/SgRubberTool.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgBehavior.h"
@@ -12,10 +12,6 @@
 SG_CLASS_SOURCE(SgManipulator, SgGroup, SgFieldMngr, "SgManipulator")
 
 namespace {
-
-const SgNamedClass kMoveTool(SgNamedClass::kNode, "SgMoveTool");
-const SgNamedClass kHandleBoxTool(SgNamedClass::kNode, "SgHandleBoxTool");
-const SgNamedClass kConstraintTool(SgNamedClass::kNode, "SgConstraintTool");
 
 // What an object's behaviour node asks for instead of the requested tool.
 enum BehaviorTool : int { kRequested = 0, kCentreMove = 1, kConstraint = 2, kHandleBox = 3 };
@@ -30,19 +26,19 @@ int ChosenToolClass(SgObject *object, int requested, unsigned &mask, bool &showO
     SgNode *found = object->FindFirstNode(SgBehavior::ClassID(), {}, nullptr, false);
     if (!found)
         return requested;
-    // The tools live in a higher layer: they are named through the class
-    // registry, not included.
+    // The tools live in a higher layer, which enters their ids in the tool
+    // table when it registers them.
     switch (static_cast<SgBehavior *>(found)->m_selectionTool.Get(true)) {
     case kCentreMove:
         // The move tool with its centre cube only.
         mask = 1u << 7;
-        return kMoveTool.ClassID();
+        return GetToolClassID(kMoveToolNumber);
     case kHandleBox:
-        return kHandleBoxTool.ClassID();
+        return GetToolClassID(kHandleBoxToolNumber);
     case kConstraint:
         // The object shows its bounding box and stays where it is.
         showOnly = true;
-        return kConstraintTool.ClassID();
+        return GetToolClassID(kConstraintToolNumber);
     default:
         return requested;
     }

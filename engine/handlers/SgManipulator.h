@@ -22,6 +22,7 @@ class NODARA_API SgManipulator : public SgGroup {
     SgManipulator(SgPath &path, int toolClass, int mode, SgHandleEventAction *action);
 
     SgRubberTool *GetTool() const { return m_pTool; }
+    bool IsManipulator() const override { return true; }
 
 protected:
     ~SgManipulator() override = default;

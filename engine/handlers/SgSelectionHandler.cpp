@@ -1,5 +1,4 @@
 #include "engine/handlers/SgSelectionHandler.h"
-#include "engine/core/SgNamedClass.h"
 
 #include "engine/core/SgDocumentLink.h"
 
@@ -14,6 +13,8 @@
 #include "engine/actions/SgPickedPoint.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/core/SgKeyPoint.h"
+#include "engine/core/SgStateAccessors.h"
+#include "engine/engines/SgParametric.h"
 #include "engine/handlers/SgManipulator.h"
 #include "engine/handlers/SgRubberTool.h"
 #include "engine/handlers/SgToolLink.h"
@@ -36,17 +37,9 @@ SgObject *FindSelected(const SgPath &path)
     return AsSgObject(path.FindSelected());
 }
 
-const SgNamedClass kSelectionMoveTool(SgNamedClass::kNode, "SgMoveTool");
-const SgNamedClass kSelectionTrackballTool(SgNamedClass::kNode, "SgTrackballTool");
-const SgNamedClass kSelectionScaleTool(SgNamedClass::kNode, "SgScaleTool");
-
-const SgNamedClass kSelectionConstraintTool(SgNamedClass::kNode, "SgConstraintTool");
-const SgNamedClass kParametricObject(SgNamedClass::kNode, "SgParametricObject");
-
-bool IsManipulator(SgNode *node)
+bool IsManipulatorNode(SgNode *node)
 {
-    const int manipulator = SgManipulator::ClassID();
-    return manipulator && node->IsDerivedFrom(manipulator);
+    return node->IsManipulator();
 }
 
 struct ApplyAllData {
@@ -122,13 +115,13 @@ SgSelectionHandler::ChangeBatch::~ChangeBatch()
 
 int SgSelectionHandler::MoveToolClassID()
 {
-    return kSelectionMoveTool.ClassID();
+    return GetToolClassID(kMoveToolNumber);
 }
 
 int SgSelectionHandler::StandInToolClassID() const
 {
     const int chosen = m_iSelectionValue;
-    if (chosen != 0 && (chosen == kSelectionTrackballTool.ClassID() || chosen == kSelectionScaleTool.ClassID()))
+    if (chosen != 0 && (chosen == GetToolClassID(kTrackballToolNumber) || chosen == GetToolClassID(kScaleToolNumber)))
         return chosen;
     return MoveToolClassID();
 }
@@ -397,7 +390,7 @@ void SgSelectionHandler::ApplyToAll(SelectOp *op)
         throw SgInvalidArgument("SgSelectionHandler::ApplyToAll: the handler is in no scene");
     if (!op)
         return;
-    ApplyAllData data{op, kParametricObject.ClassID()};
+    ApplyAllData data{op, SgParametricObject::ClassID()};
     SgApplyAction apply(&ApplyAllVisit, &data);
     apply.Apply(scene);
 }
@@ -721,7 +714,7 @@ void SgSelectionHandler::BoundBoxTool(SgPath &path, int, int)
         return;
     SgPath toolPath = path;
     SgRef<SgManipulator> manipulator =
-        new SgManipulator(toolPath, kSelectionConstraintTool.ClassID(), 0, nullptr);
+        new SgManipulator(toolPath, GetToolClassID(kConstraintToolNumber), 0, nullptr);
     if (SgRubberTool *tool = manipulator->GetTool())
         tool->SetDragAllowed(false);
 }
@@ -734,7 +727,7 @@ void SgSelectionHandler::RemoveTool(SgPath &path, int, int)
     SgObject *object = AsSgObject(path.GetObject(true));
     if (!object)
         return;
-    SgNode *manipulator = object->FindFirstNodeCond(&IsManipulator);
+    SgNode *manipulator = object->FindFirstNodeCond(&IsManipulatorNode);
     if (!manipulator)
         return;
     // Kept until the next call: the manipulator's tool may be handling the

@@ -220,21 +220,3 @@ void SgNodeClasses::RegisterNodeClasses()
     // Nodes of other programs' files that declare their own fields.
     SgUnknownNode::InitClass();
 }
-
-namespace {
-
-SgSeparator *ShapeSeparator(SgNode *geometricShape)
-{
-    return geometricShape && geometricShape->IsGeometricShape()
-               ? static_cast<SgGeometricShape *>(geometricShape)->GetSeparator()
-               : nullptr;
-}
-
-} // namespace
-
-void SgNodeClasses::InstallHooks()
-{
-    // An object walks into the internal separator of a shape that starts its
-    // content (its operands and profiles).
-    SgObject::SetShapeHolderFunction(&ShapeSeparator);
-}

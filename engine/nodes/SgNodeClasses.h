@@ -7,6 +7,4 @@
 class NODARA_API SgNodeClasses {
 public:
     static void RegisterNodeClasses();
-    // The calls the object model makes into the node classes of this layer.
-    static void InstallHooks();
 };

@@ -10,15 +10,10 @@
 #include "engine/core/SgVecField.h"
 #include "engine/nodes/particles/SgDynamicEffect.h"
 #include "engine/nodes/particles/SgEmitter.h"
+#include "engine/render/SgGLEffectorSource.h"
 #include "engine/render/SgGLRenderAction.h"
 
 namespace {
-
-std::vector<EffectorInfo> *FrameEffectors(SgAction *action)
-{
-    SgGLRenderAction *render = SgGLRenderAction::Of(action);
-    return render ? &render->m_Effectors : nullptr;
-}
 
 // The first diffuse colour in force: the particles and outlines are drawn
 // unlit in it.
@@ -50,7 +45,8 @@ void SgGLParticleVisitors::Install(void (**table)(SgAction *, SgNode *))
 {
     SgAction::SetVisitor(table, SgEmitter::ClassID(), VisitEmitter);
     SgAction::SetVisitor(table, SgDynamicEffect::ClassID(), VisitDynamicEffect);
-    SgEmitter::SetEffectorsSource(&FrameEffectors);
+    static const SgGLEffectorSource effectors;
+    SgEffectorSource::Install(&effectors);
 }
 
 void SgGLParticleVisitors::DrawBoxOutline(double a, double b, double c)

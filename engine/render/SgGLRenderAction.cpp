@@ -17,6 +17,7 @@
 #include "engine/render/GLExtensions.h"
 #include "engine/render/SgGLMaterialBundle.h"
 #include "engine/render/SgGLNameTable.h"
+#include "engine/render/SgGLRenderLightsAction.h"
 #include "engine/render/SgGLPropertyVisitors.h"
 #include "engine/render/SgViewport.h"
 #include "engine/render/SgWinAlignedRenderAction.h"
@@ -34,7 +35,6 @@ unsigned SgGLRenderAction::s_aSelectBuffer[kSelectBufferSize];
 int SgGLRenderAction::s_iCacheSlot = -1;
 int SgGLRenderAction::s_iShadowMarkSlot = -1;
 int SgGLRenderAction::s_iAdditiveCacheSlot = -1;
-SgGLRenderAction::LightsPassFn SgGLRenderAction::s_pfnLightsPass = nullptr;
 
 namespace {
 
@@ -448,10 +448,11 @@ void SgGLRenderAction::RunLightsPass(SgNode *root)
 {
     m_Lights.clear();
     m_Effectors.clear();
-    if (s_pfnLightsPass) {
-        s_pfnLightsPass(this, root);
+    if (SgGLRenderLightsAction::ClassID()) {
+        SgGLRenderLightsAction::RunLightsPass(this, root);
         return;
     }
+    // Before the lights action registers there is nothing to light with.
     GLint lights = 8;
     glGetIntegerv(GL_MAX_LIGHTS, &lights);
     for (GLint i = 0; i < lights; ++i)

@@ -23,7 +23,7 @@
 // The visitors live in sources of their own and enter the table through the
 // Init...Visitors hooks that InitClass calls (shapes and groups in
 // SgGLShapeVisitors, properties in SgGLPropertyVisitors); the lights pass
-// installs itself with SetLightsPass.
+// is SgGLRenderLightsAction's.
 #include <memory>
 #include <vector>
 
@@ -179,13 +179,6 @@ class NODARA_API SgGLRenderAction : public SgAction {
     static void InitShapeVisitors();      // shapes and groups
     static void InitPropertyVisitors();   // property nodes, textures, fog
 
-    // The lights pass: runs before the opaque pass of a frame unless picking.
-    // Installed by the lights-pass source; none installed: GL lights stay off.
-    // Process-wide on purpose: installed once at class initialisation, it
-    // works on the action and the root it is given and keeps nothing.
-    using LightsPassFn = void (*)(SgGLRenderAction *action, SgNode *root);
-    static void SetLightsPass(LightsPassFn fn) { s_pfnLightsPass = fn; }
-
     // Frame set-up, filled by the owner (public as the visitors and the
     // viewer read and write them).
     int m_nMaxTextureUnits = 1;
@@ -253,6 +246,8 @@ private:
     bool TransparentPass(SgNode *root);
     void DrawBackground();
     void ApplyUpdateRegion();
+    // The lights pass (SgGLRenderLightsAction), before the opaque pass of a
+    // frame unless picking; before that action registers, GL lights stay off.
     void RunLightsPass(SgNode *root);
     void RunScan(SgNode *root);
     // Clears the path-mode word, appends the root, dispatches, removes it; a
@@ -302,5 +297,4 @@ private:
     static int s_iAdditiveCacheSlot;
     // The slot of the mark that tells the shadow frame the root is unchanged.
     static int s_iShadowMarkSlot;
-    static LightsPassFn s_pfnLightsPass;
 };

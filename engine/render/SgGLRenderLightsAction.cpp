@@ -51,8 +51,6 @@ void SgGLRenderLightsAction::InitTables(ClassTables &tables)
         tables.Visit(effect, VisitDynamicEffect);
 
     tables.Enable<TransformElement>();
-
-    SgGLRenderAction::SetLightsPass(&RunLightsPass);
 }
 
 void SgGLRenderLightsAction::RunLightsPass(SgGLRenderAction *render, SgNode *root)

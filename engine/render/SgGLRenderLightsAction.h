@@ -7,8 +7,7 @@
 //
 // Separators are entered only when the last scan (SgScanAction) found a
 // light or a dynamic effect below them, so the owner scans the scene before
-// the frame. The render action runs the pass through RunLightsPass, which
-// InitClass installs as its lights pass.
+// the frame. The render action runs the pass through RunLightsPass.
 #include <vector>
 
 #include "engine/core/SgAction.h"

@@ -1,5 +1,6 @@
 #include "engine/render/SgRenderClasses.h"
 
+#include "engine/core/SgStateAccessors.h"
 #include "engine/render/SgGLBuildCacheAction.h"
 #include "engine/render/SgGLRenderAction.h"
 #include "engine/render/SgGLRenderLightsAction.h"
@@ -13,6 +14,8 @@ void SgRenderClasses::RegisterActionClasses()
     SgRayPickAction::InitClass();
     SgWinAlignedRenderAction::InitClass();
     SgGLRenderAction::InitClass();
+    // Layers below the renderer tell its action by this id.
+    SetGLRenderActionClassID(SgGLRenderAction::ClassID());
     SgGLBuildCacheAction::InitClass();
     SgGLRenderLightsAction::InitClass();
     SgShadowCasterAction::InitClass();

@@ -11,6 +11,7 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentFiles.h"
+#include "engine/render/SgGLTextureService.h"
 #include "engine/nodes/properties/SgTexture2D.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/UrlDownloader.h"
@@ -34,35 +35,6 @@ ManagerRegistry &Registry()
 {
     static ManagerRegistry *s_registry = new ManagerRegistry();
     return *s_registry;
-}
-
-// Fills `image` with the named texture as the document's manager loads it.
-bool LoadTextureImage(SgDocument *document, const char *name, Image2 &image)
-{
-    if (!name || !*name)
-        return false;
-    SgTextureManager *manager = SgTextureManager::ForDocument(document);
-    if (!manager)
-        return false;
-    std::string file(name);
-    Image2 *loaded = manager->GetImage(file, nullptr, nullptr, nullptr);
-    if (!loaded || !loaded->GetData())
-        return false;
-    image = *loaded;
-    return true;
-}
-
-void DeleteTextureOfNode(int glName)
-{
-    SgTextureManager::DeleteGLTexture(glName);
-}
-
-// A file is loaded only where its picture can be scaled for drawing: with
-// one of our GL contexts current.
-bool FileIsTranslucent(const std::string &path, SgTexture2D *node)
-{
-    SgTextureManager *manager = SgTextureManager::ForDocument(node ? node->GetDocument() : nullptr);
-    return manager && manager->IsTranslucent(path, GLContext::GetCurrent() ? node : nullptr);
 }
 
 // The buffer size of width x height 4-byte pixels; 0 when the size is not
@@ -185,9 +157,8 @@ SgTextureManager *SgTextureManager::ForDocument(SgDocument *document)
 
 void SgTextureManager::InstallHooks()
 {
-    SgTexture2D::SetDeleteTextureFunction(&DeleteTextureOfNode);
-    SgTexture2D::SetFileTranslucentFunction(&FileIsTranslucent);
-    SgObject::SetTextureImageLoader(&LoadTextureImage);
+    static const SgGLTextureService service;
+    SgTextureService::Install(&service);
 }
 
 void SgTextureManager::DeleteGLTexture(int glName)

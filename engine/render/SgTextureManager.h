@@ -70,8 +70,8 @@ public:
     // The document's manager, or the process's when the document has none.
     static SgTextureManager *ForDocument(SgDocument *document);
 
-    // Installs the hooks of the node libraries that need a GL or a manager:
-    // SgTexture2D's texture deletion and SgObject's texture image loader.
+    // Installs the texture service of the node layer (SgGLTextureService):
+    // texture deletion, translucent files and objects' texture images.
     static void InstallHooks();
 
     SgTextureManager();

@@ -1,5 +1,6 @@
 #include "engine/tools/SgToolClasses.h"
 
+#include "engine/core/SgStateAccessors.h"
 #include "engine/tools/SgConstraintTool.h"
 #include "engine/tools/SgCreateBezierTool.h"
 #include "engine/tools/SgCreateCylinderTool.h"
@@ -33,4 +34,12 @@ void SgToolClasses::RegisterNodeClasses()
     SgParamsTool::InitClass();
     SgConstraintTool::InitClass();
     SgSubObjectMoveTool::InitClass();
+    // The manipulator tools by number, for the selection handler, the
+    // manipulator and the facade, which sit below the tools.
+    SetToolClassID(kHandleBoxToolNumber, SgHandleBoxTool::ClassID());
+    SetToolClassID(kMoveToolNumber, SgMoveTool::ClassID());
+    SetToolClassID(kTrackballToolNumber, SgTrackballTool::ClassID());
+    SetToolClassID(kScaleToolNumber, SgScaleTool::ClassID());
+    SetToolClassID(kConstraintToolNumber, SgConstraintTool::ClassID());
+    SetToolClassID(kParamsToolNumber, SgParamsTool::ClassID());
 }

@@ -10,6 +10,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/viewer/SgEvent.h"
 #include "engine/viewer/SgViewer.h"
+#include "engine/viewer/SgViewerEventSource.h"
 #include "engine/render/SgViewport.h"
 #include "engine/nodes/geometry/SgExtrude.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
@@ -34,14 +35,15 @@ std::set<SgHandleEventAction *> &LiveActions()
     return actions;
 }
 
-void ForgetHandler(SgEventHandler *handler)
+} // namespace
+
+void SgHandleEventAction::ForgetHandler(SgEventHandler *handler)
 {
     for (SgHandleEventAction *action : LiveActions()) {
         if (action->GetTool() == handler)
             action->SetTool(nullptr);
     }
 }
-} // namespace
 
 void SgHandleEventAction::InitTables(ClassTables &tables)
 {
@@ -60,8 +62,8 @@ void SgHandleEventAction::InitTables(ClassTables &tables)
     tables.Enable<PostponedHandler1Element>();
     tables.Enable<SelcctionBehaviorElement>();
     // The handlers read the window message of the event this action carries.
-    SgEventHandler::SetMessageReader(&ReadMessage);
-    SgEventHandler::SetGoneHook(&ForgetHandler);
+    static const SgViewerEventSource source;
+    SgEventSource::Install(&source);
     InstallToolLink();
 }
 
@@ -120,11 +122,6 @@ void SgHandleEventAction::InstallToolLink()
     calls.setToolActive = [](SgViewer *viewer, bool active) { viewer->SetToolActive(active); };
     calls.toolActive = [](SgViewer *viewer) { return viewer->IsToolActive(); };
     SgToolLink::Install(calls);
-}
-
-int SgHandleEventAction::ReadMessage(SgHandleEventAction *action)
-{
-    return action && action->m_pEvent ? action->m_pEvent->m_nMessage : SgEventHandler::kNoMessage;
 }
 
 SgHandleEventAction::SgHandleEventAction()

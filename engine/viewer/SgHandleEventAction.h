@@ -46,6 +46,10 @@ class NODARA_API SgHandleEventAction : public SgAction {
     void RequestClose(bool on) { m_bCloseRequested = on; }
     bool IsCloseRequested() const { return m_bCloseRequested; }
 
+    // Every event action alive that names the handler as the one holding
+    // the events forgets it (the handler is going away).
+    static void ForgetHandler(SgEventHandler *handler);
+
     SgEvent *m_pEvent = nullptr;
     SgEventHandler *m_pTool = nullptr;
     SgNode *m_pRoot = nullptr;
@@ -56,7 +60,6 @@ private:
     static void VisitHandler(SgAction *action, SgNode *node);
     static void VisitSeparator(SgAction *action, SgNode *node);
     static void VisitGeometricShape(SgAction *action, SgNode *node);
-    static int ReadMessage(SgHandleEventAction *action);
     // Gives the tools below the viewer their picking, capture and redraw calls.
     static void InstallToolLink();
 

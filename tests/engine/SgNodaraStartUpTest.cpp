@@ -16,7 +16,15 @@
 #include "engine/core/SgElement.h"
 #include "engine/core/SgField.h"
 #include "engine/core/SgFieldMngr.h"
-#include "engine/core/SgNamedClass.h"
+#include "engine/core/SgStateAccessors.h"
+#include "platform/SgDiagHandler.h"
+#include "engine/actions/SgBoundingBoxAction.h"
+#include "engine/render/SgGLRenderAction.h"
+#include "engine/tools/SgConstraintTool.h"
+#include "engine/tools/SgHandleBoxTool.h"
+#include "engine/tools/SgParamsTool.h"
+#include "engine/tools/SgScaleTool.h"
+#include "engine/tools/SgTransformTool.h"
 #include "engine/core/SgState.h"
 #include "tests/engine/EngineTestEnvironment.h"
 #include "tests/engine/actions/ActionTestNodes.h"
@@ -109,25 +117,45 @@ TEST(SgNodaraStartUpTest, EveryVisitorByNameResolvedOrAwaitsAClassNotBuiltYet)
     }
 }
 
-// Code that names a class of a higher layer by its string declares the name
-// (SgNamedClass): once the engine has started, each names a registered class
-// of its family, so no lookup answers 0 for a misspelt or missing class.
-TEST(SgNodaraStartUpTest, EveryClassNamedByStringIsRegistered)
+// Lower layers tell a few classes of higher ones apart by id; each higher
+// layer enters its own classes while it registers them. Once the engine has
+// started, every entry is the class its number or name says, and a number
+// outside the tool table finds nothing and enters nothing.
+TEST(SgNodaraStartUpTest, EveryClassEnteredForLowerLayersIsItsOwnLayersClass)
 {
-    ASSERT_FALSE(SgNamedClass::All().empty());
-    for (const SgNamedClass *named : SgNamedClass::All())
-        EXPECT_NE(named->ClassID(), 0) << (named->GetFamily() == SgNamedClass::kNode ? "node" : "action")
-                                       << " class \"" << named->GetName()
-                                       << "\" is named by string but not registered: misspelt, or the "
-                                          "start-up misses it";
-    // What the check would catch: a misspelt name is listed, and finds nothing.
-    {
-        const SgNamedClass misspelt(SgNamedClass::kNode, "SgMoveToool");
-        EXPECT_EQ(misspelt.ClassID(), 0);
-        EXPECT_EQ(SgNamedClass::All().back(), &misspelt);
+    struct Entry {
+        const char *what;
+        int entered;
+        int expected;
+    };
+    const Entry entries[] = {
+        {"bounding-box action", GetBoundingBoxActionClassID(), SgBoundingBoxAction::ClassID()},
+        {"GL render action", GetGLRenderActionClassID(), SgGLRenderAction::ClassID()},
+        {"tool 0 (handle box)", GetToolClassID(kHandleBoxToolNumber), SgHandleBoxTool::ClassID()},
+        {"tool 1 (move)", GetToolClassID(kMoveToolNumber), SgMoveTool::ClassID()},
+        {"tool 2 (trackball)", GetToolClassID(kTrackballToolNumber), SgTrackballTool::ClassID()},
+        {"tool 3 (scale)", GetToolClassID(kScaleToolNumber), SgScaleTool::ClassID()},
+        {"tool 4 (constraint)", GetToolClassID(kConstraintToolNumber), SgConstraintTool::ClassID()},
+        {"tool 5 (params)", GetToolClassID(kParamsToolNumber), SgParamsTool::ClassID()},
+    };
+    for (const Entry &e : entries) {
+        EXPECT_NE(e.expected, 0) << e.what << " is not registered";
+        EXPECT_EQ(e.entered, e.expected) << e.what << ": the table holds another class";
     }
-    for (const SgNamedClass *named : SgNamedClass::All())
-        EXPECT_STRNE(named->GetName(), "SgMoveToool") << "a name leaves the list with its declaration";
+    // The numbers the facade's tool rows use are these, in this order.
+    EXPECT_EQ(kToolNumberCount, 6);
+
+    const int beyond[] = {-1, kToolNumberCount, kToolNumberCount + 1, -2147483647 - 1, 2147483647};
+    for (int number : beyond) {
+        EXPECT_EQ(GetToolClassID(number), 0) << "tool number " << number << " lies outside the table";
+        SgDiagCapture capture;
+        SetToolClassID(number, SgMoveTool::ClassID());
+        EXPECT_EQ(GetToolClassID(number), 0) << "tool number " << number << " was entered";
+        EXPECT_TRUE(capture.Contains("outside")) << "tool number " << number << " refused without a word: "
+                                                 << capture.GetText();
+    }
+    for (const Entry &e : entries)
+        EXPECT_EQ(e.entered, e.expected) << e.what << " changed through a number outside the table";
 }
 
 // Visitor tables and kind tests walk the parent links from low offsets to

@@ -9,13 +9,12 @@
 #include "engine/core/SgShapeDescriptor.h"
 #include "engine/core/SgStateAccessors.h"
 #include "engine/nodes/geometry/GeometryLog.h"
+#include "engine/nodes/geometry/SgScatterCollector.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "utilities/math/Rotation.h"
 
 namespace {
-
-SgScatter::CollectFunction s_collect = nullptr;
 
 // The turn of a copy at one place; false leaves the turn as it stands.
 bool PlaceTurn(const SgScatter::Item &item, const SgScatter::Place &place, Rotation &turn)
@@ -40,16 +39,6 @@ bool PlaceTurn(const SgScatter::Item &item, const SgScatter::Place &place, Rotat
 }
 
 } // namespace
-
-void SgScatter::SetCollectFunction(CollectFunction collect)
-{
-    s_collect = collect;
-}
-
-SgScatter::CollectFunction SgScatter::GetCollectFunction()
-{
-    return s_collect;
-}
 
 SgScatter::SgScatter()
 {
@@ -84,12 +73,13 @@ void SgScatter::PlaceCopies(SgAction *action, const PlacementScope &scope)
 
     if (m_showTarget.Get(true) != 0)
         action->Traverse(target);
-    if (!s_collect) {
+    const SgScatterCollector *collector = SgScatterCollector::Installed();
+    if (!collector) {
         GeometryLog(ReportMngr::LEVEL_WARN, "SgScatter: no shape collector is installed; nothing is placed");
         return;
     }
     std::vector<Item> items;
-    if (!s_collect(action, this, target, items) || !holder)
+    if (!collector->Collect(action, this, target, items) || !holder)
         return;
 
     SgRef<SgTransform> place = new SgTransform;

@@ -30,18 +30,12 @@ class NODARA_API SgScatter : public SgGeometricShape {
         bool hasNormals = false;
         std::vector<Place> places;
     };
-    // Gathers the shapes below `target` with the traversal state of `action`
-    // (the transform started over at `scatter`); false when that failed. The
-    // shape-collecting pass lives in a higher layer, which installs it at
-    // start-up.
-    using CollectFunction = bool (*)(SgAction *action, SgNode *scatter, SgNode *target, std::vector<Item> &items);
-    static void SetCollectFunction(CollectFunction collect);
-    static CollectFunction GetCollectFunction();
 
     SgScatter();
 
     // Exploded: both objects where they stand. Otherwise the target (with
-    // "showTarget") and one copy of the source per place. A box pass stops
+    // "showTarget") and one copy of the source per place, the places coming
+    // from the installed SgScatterCollector (none: nothing is placed). A box pass stops
     // after the first copy, an event pass after the third.
     void DoAction(SgAction *action) override { PlaceCopies(action, nullptr); }
     // What DoAction does, with each copy (its transform and the source)

@@ -7,6 +7,7 @@
 #include "utilities/image/Image2.h"
 #include "engine/core/SgPathList.h"
 #include "engine/core/SgRef.h"
+#include "engine/nodes/object/SgObjectSelection.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
 #include "engine/nodes/geometry/SgPolygon.h"
@@ -17,6 +18,7 @@
 #include "engine/nodes/properties/SgTexture2D.h"
 #include "engine/nodes/properties/SgTexture2Transform.h"
 #include "engine/nodes/properties/SgTextureEnable.h"
+#include "engine/nodes/properties/SgTextureService.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
@@ -253,7 +255,8 @@ SgNode *SgObject::GetBoolean() const
 void SgObject::DetachManipulator()
 {
     SgDocument *document = GetDocument();
-    if (!document || !s_pfnDeselect)
+    const SgObjectSelection *selection = SgObjectSelection::Installed();
+    if (!document || !selection)
         return;
     SgPathList paths;
     SgPath tail;
@@ -261,7 +264,7 @@ void SgObject::DetachManipulator()
     if (paths.IsEmpty())
         return;
     SgPath first = paths.GetAt(paths.GetFirst());
-    s_pfnDeselect(document, first);
+    selection->Deselect(document, first);
 }
 
 SgSeparator *SgObject::GetGroupHolder(bool deep) const
@@ -269,8 +272,10 @@ SgSeparator *SgObject::GetGroupHolder(bool deep) const
     if (!deep || !m_pInnerGroup || m_pInnerGroup->GetChildsCount() == 0)
         return m_pInnerGroup;
     SgNode *first = m_pInnerGroup->GetChild(0);
-    if (first->IsGeometricShape() && s_pfnShapeHolder) {
-        if (SgSeparator *holder = s_pfnShapeHolder(first))
+    // A geometric shape that starts the content keeps its operands and
+    // profiles in an internal separator of its own.
+    if (first->IsGeometricShape()) {
+        if (SgSeparator *holder = static_cast<SgGeometricShape *>(first)->GetSeparator())
             return holder;
     }
     return m_pInnerGroup;
@@ -474,11 +479,12 @@ SgTexture2D *SgObject::AddTexture2D(const char *name, bool whiteMaterial)
     SgRef<SgTexture2D> texture = new SgTexture2D;
     if (name && *name) {
         Image2 image;
-        if (!s_pfnTextureLoader || !s_pfnTextureLoader(GetDocument(), name, image)) {
+        const SgTextureService *service = SgTextureService::Installed();
+        if (!service || !service->LoadImage(GetDocument(), name, image)) {
             // Keep the name: the texture manager resolves it when it draws.
             image = Image2();
             image.SetImagePath(name);
-            if (s_pfnTextureLoader)
+            if (service)
                 SgDiagWarning("Object", "AddTexture2D: the image \"%s\" could not be loaded", name);
         }
         texture->m_filename = image;
@@ -578,6 +584,3 @@ void SgObject::SetConstraint(CPolygon *polygon, SlidingType sliding, int constra
     m_iConstraint = constraint;
 }
 
-SgObject::ShapeHolderFn SgObject::s_pfnShapeHolder = nullptr;
-SgObject::DeselectFn SgObject::s_pfnDeselect = nullptr;
-SgObject::TextureImageLoader SgObject::s_pfnTextureLoader = nullptr;

@@ -38,31 +38,10 @@ class NODARA_API SgObject : public SgSeparator {
     // tool gives the kinds their meaning.
     enum SlidingType : int { kDefaultSliding = 2 };
 
-    // The three hooks below are process-wide on purpose: they are wiring, not
-    // state. A higher layer installs each once while it initialises its
-    // classes, every call names the node or document it is about, and so
-    // every document and every control of the process shares them safely.
-
-    // The shape library's geometric shapes keep their own internal separator;
-    // it installs this so that the object can walk into it (GetGroupHolder).
-    using ShapeHolderFn = SgSeparator *(*)(SgNode *geometricShape);
-    static void SetShapeHolderFunction(ShapeHolderFn fn) { s_pfnShapeHolder = fn; }
-
-    // Takes the path out of the document's selection; the document layer
-    // installs it, since the selection lives above the object model.
-    using DeselectFn = void (*)(SgDocument *document, SgPath &path);
-    static void SetDeselectFunction(DeselectFn fn) { s_pfnDeselect = fn; }
     // Deselects the first path from this object in its document, which drops
-    // the manipulator the selection attached; nothing without a document.
+    // the manipulator the selection attached; nothing without a document or
+    // without the document layer's SgObjectSelection.
     void DetachManipulator();
-
-    // Fills `image` with the texture image of that name as the document's
-    // texture manager loads it; false when it cannot. The rendering library
-    // installs it; without one a texture keeps only the file name, which the
-    // manager resolves when it draws.
-    using TextureImageLoader = bool (*)(SgDocument *document, const char *name, Image2 &image);
-    static void SetTextureImageLoader(TextureImageLoader fn) { s_pfnTextureLoader = fn; }
-    static TextureImageLoader GetTextureImageLoader() { return s_pfnTextureLoader; }
 
     // With `withTransform` a transform is the first child; with `withGroup`
     // an inner separator follows. A scene reader builds objects with neither
@@ -156,7 +135,9 @@ class NODARA_API SgObject : public SgSeparator {
 
     // Textures and lights.
     // A new texture replacing any other, right before the inner group; with a
-    // name its image is loaded through the texture manager. With
+    // name its image is loaded through the texture service (SgTextureService);
+    // without one the texture keeps only the file name, which the texture
+    // manager resolves when it draws. With
     // `whiteMaterial` a white material with shininess 1 replaces any other,
     // so that the texture shows its own colours.
     virtual SgTexture2D *AddTexture2D(const char *name, bool whiteMaterial);
@@ -223,6 +204,10 @@ class NODARA_API SgObject : public SgSeparator {
     // Whether "center" lies within kAlignTolerance of that centre; true when
     // there is nothing to measure.
     bool IsAlignedToCenter();
+    // Navigation entering (true) or leaving (false) the object's content. An
+    // object that shows differently while it is entered overrides it (a
+    // parametric model shows itself as its template); others ignore it.
+    virtual void SetExpanded(bool) {}
     void StartAutoCenterAlign() { m_bAutoCenter = IsAlignedToCenter(); }
     void FinishAutoCenterAlign()
     {
@@ -311,9 +296,6 @@ private:
     // there is nothing to measure.
     bool ContentBox(Range<Vec3f> &box);
 
-    static ShapeHolderFn s_pfnShapeHolder;
-    static DeselectFn s_pfnDeselect;
-    static TextureImageLoader s_pfnTextureLoader;
 
     // Both are children of the own list, which holds their references.
     SgSeparator *m_pInnerGroup = nullptr;

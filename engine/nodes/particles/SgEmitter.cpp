@@ -9,10 +9,10 @@
 #include "engine/core/SgShapeDescriptor.h"
 #include "engine/core/SgStateAccessors.h"
 #include "engine/nodes/particles/SgDynamicEffect.h"
+#include "engine/nodes/particles/SgEffectorSource.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgRandom.h"
 
-SgEmitter::EffectorsFn SgEmitter::s_pfnEffectors = nullptr;
 int64_t SgEmitter::s_liveParticles = 0;
 int64_t SgEmitter::s_liveBudget = SgEmitter::kMaxLiveParticles;
 
@@ -357,7 +357,9 @@ void SgEmitter::DoAction(SgAction *action)
     const double t = m_time.Get(true);
     if (t == m_lastTime)
         return;
-    std::vector<EffectorInfo> *found = s_pfnEffectors ? s_pfnEffectors(action) : nullptr;
+    // The effect records of the traversal (SgEffectorSource); none: no effects.
+    const SgEffectorSource *source = SgEffectorSource::Installed();
+    std::vector<EffectorInfo> *found = source ? source->EffectorsOf(action) : nullptr;
     int count = found ? int(found->size()) : 0;
     if (count > kMaxEffects) {
         if (!m_toldTooManyEffects)

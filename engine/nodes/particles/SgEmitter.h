@@ -39,14 +39,6 @@ class NODARA_API SgEmitter : public SgShape {
     static constexpr int64_t kLiveParticleMemory = int64_t(48) << 20;
     static constexpr int64_t kMaxLiveParticles = kLiveParticleMemory / kParticleBytes;
 
-    // Where the emitter finds the effect records of the traversal (the render
-    // action's, installed by the render library); none: no effects. The
-    // source is asked with whatever action steps the emitter, null included.
-    // Process-wide on purpose: the records are the action's, so emitters in
-    // two viewers each find their own.
-    using EffectorsFn = std::vector<EffectorInfo> *(*)(SgAction *action);
-    static void SetEffectorsSource(EffectorsFn fn) { s_pfnEffectors = fn; }
-
     SgEmitter();
 
     // One step of the simulation to the "time" field (see the class note).
@@ -126,7 +118,6 @@ private:
     // Sets the number born, keeping the process-wide count in step.
     void SetBorn(int born);
 
-    static EffectorsFn s_pfnEffectors;
     static int64_t s_liveParticles;
     static int64_t s_liveBudget;
 

@@ -1,4 +1,5 @@
 #include "engine/nodes/properties/SgTexture2D.h"
+#include "engine/nodes/properties/SgTextureService.h"
 
 #include "engine/core/SgAction.h"
 #include "engine/core/SgElementClasses.h"
@@ -23,8 +24,10 @@ SgTexture2D::SgTexture2D()
 
 SgTexture2D::~SgTexture2D()
 {
-    if (m_iTextureName != kNoTexture && s_pfnDeleteTexture)
-        s_pfnDeleteTexture(m_iTextureName);
+    if (m_iTextureName == kNoTexture)
+        return;
+    if (const SgTextureService *service = SgTextureService::Installed())
+        service->DeleteTexture(m_iTextureName);
 }
 
 void SgTexture2D::DoAction(SgAction *action)
@@ -60,15 +63,13 @@ SgTexture2D &SgTexture2D::operator=(const SgTexture2D &other)
     return *this;
 }
 
-SgTexture2D::DeleteTextureFn SgTexture2D::s_pfnDeleteTexture = nullptr;
-SgTexture2D::FileTranslucentFn SgTexture2D::s_pfnFileTranslucent = nullptr;
-
 bool SgTexture2D::DrawsTranslucent(const Image2 &image, SgTexture2D *node)
 {
     const std::string path = image.GetPath();
     if (path.empty())
         return HasTranslucentPixels(image);
-    return s_pfnFileTranslucent && s_pfnFileTranslucent(path, node);
+    const SgTextureService *service = SgTextureService::Installed();
+    return service && service->IsFileTranslucent(path, node);
 }
 
 bool SgTexture2D::HasTranslucentPixels(const Image2 &image)

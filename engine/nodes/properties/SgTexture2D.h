@@ -24,15 +24,6 @@ class NODARA_API SgTexture2D : public SgNode {
     // No drawing texture made for the node.
     static constexpr int kNoTexture = -1;
 
-    // Frees a drawing texture by name. The render library installs it; the
-    // node library itself never talks to the graphics library, so without it
-    // a texture name is simply forgotten. Process-wide on purpose: installed
-    // once at class initialisation, it frees the name in whichever GL context
-    // is current, as the render library's texture manager does for its own.
-    using DeleteTextureFn = void (*)(int textureName);
-    static void SetDeleteTextureFunction(DeleteTextureFn fn) { s_pfnDeleteTexture = fn; }
-    static DeleteTextureFn GetDeleteTextureFunction() { return s_pfnDeleteTexture; }
-
     SgTexture2D();
 
     // Writes the image, wrap, model and sample elements and switches
@@ -50,15 +41,10 @@ class NODARA_API SgTexture2D : public SgNode {
     // files are answered by DrawsTranslucent.
     static bool HasTranslucentPixels(const Image2 &image);
 
-    // Whether the picture of a texture file has alpha of its own below full
-    // (a PNG's alpha channel or transparency chunk; key colours do not
-    // count). The render library installs it: it knows the loaded pictures,
-    // and loads the file of `node` when that is not loaded yet (a null node
-    // only asks). Without it no file counts as translucent.
-    using FileTranslucentFn = bool (*)(const std::string &path, SgTexture2D *node);
-    static void SetFileTranslucentFunction(FileTranslucentFn fn) { s_pfnFileTranslucent = fn; }
     // The image in the field, or the picture of the file it names, brings
-    // alpha below full: its shapes are drawn with the translucent ones.
+    // alpha below full: its shapes are drawn with the translucent ones. A
+    // file is asked of the texture service (SgTextureService); without one
+    // no file counts as translucent.
     static bool DrawsTranslucent(const Image2 &image, SgTexture2D *node);
 
     int GetTextureName() const { return m_iTextureName; }
@@ -80,12 +66,11 @@ class NODARA_API SgTexture2D : public SgNode {
     SgFImage m_image;
 
 protected:
-    // Frees the drawing texture made for the node, when there is one.
+    // Frees the drawing texture made for the node, when there is one, through
+    // the texture service: the node layer never talks to the graphics
+    // library, so without a service the name is simply forgotten.
     ~SgTexture2D() override;
 
 private:
     int m_iTextureName = kNoTexture;
-
-    static DeleteTextureFn s_pfnDeleteTexture;
-    static FileTranslucentFn s_pfnFileTranslucent;
 };

@@ -52,7 +52,7 @@ private:
     Vec3 m_max{DBL_MAX, DBL_MAX, DBL_MAX};
 };
 
-SgTransform::LimitModuleFactory s_limitFactory = nullptr;
+const SgTransform::LimitModuleFactory *s_limitFactory = nullptr;
 
 bool IsUnitScale(const Vec3 &s)
 {
@@ -66,9 +66,14 @@ bool IsZero(const Vec3 &v)
 
 } // namespace
 
-void SgTransform::SetLimitModuleFactory(LimitModuleFactory factory)
+void SgTransform::SetLimitModuleFactory(const LimitModuleFactory *factory)
 {
     s_limitFactory = factory;
+}
+
+const SgTransform::LimitModuleFactory *SgTransform::GetLimitModuleFactory()
+{
+    return s_limitFactory;
 }
 
 SgTransform::SgTransform()
@@ -256,7 +261,7 @@ bool SgTransform::SetLimit(ACTION action, AXIS axis, double min, double max)
         return false;
     }
     if (!m_pLimit) {
-        m_pLimit.reset(s_limitFactory ? s_limitFactory(&m_translation)
+        m_pLimit.reset(s_limitFactory ? s_limitFactory->MakeLimitModule(&m_translation)
                                       : new TranslationClamp(&m_translation));
         if (!m_pLimit) {
             SgDiagError("Transform", "SgTransform::SetLimit: no limit module could be made");

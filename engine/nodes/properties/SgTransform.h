@@ -29,8 +29,8 @@ class NODARA_API SgTransform : public SgNode {
 
     // The dataflow module that clamps the translation: its input is fed by the
     // translation field's output, its output drives the field's input. The
-    // engines library supplies its movement constraint through
-    // SetLimitModuleFactory; without one the transform's own clamp serves.
+    // engines library supplies its movement constraint through the installed
+    // LimitModuleFactory; without one the transform's own clamp serves.
     class LimitModule {
     public:
         virtual ~LimitModule() = default;
@@ -42,14 +42,24 @@ class NODARA_API SgTransform : public SgNode {
         virtual double GetMinVal(int axis) const = 0;
         virtual double GetMaxVal(int axis) const = 0;
     };
-    using LimitModuleFactory = LimitModule *(*)(SgField *translation);
-    // Null restores the built-in clamp.
-    static void SetLimitModuleFactory(LimitModuleFactory factory);
+    // Makes the limit module of a transform's translation; the engines
+    // library installs its own (DxMoveLimitFactory) while it starts.
+    class LimitModuleFactory {
+    public:
+        virtual ~LimitModuleFactory() = default;
+        // Null when none could be made (SetLimit fails then).
+        virtual LimitModule *MakeLimitModule(SgField *translation) const = 0;
+    };
+    // Process-wide wiring, installed once at class initialisation; null
+    // restores the built-in clamp.
+    static void SetLimitModuleFactory(const LimitModuleFactory *factory);
+    static const LimitModuleFactory *GetLimitModuleFactory();
 
     SgTransform();
 
     void DoAction(SgAction *action) override;
     bool IsTransform() const override { return true; }
+    bool IsPlainTransform() const override { return GetClassID() == ClassID(); }
     bool IsPropertyNode() const override { return true; }
     // A view's own placement of its scene (the turn and direction of a
     // viewport): nothing after it is rebuilt when it changes, since shapes

@@ -9,6 +9,7 @@
 #include "tests/engine/EngineTestClasses.h"
 #include "engine/actions/SgCopyAction.h"
 #include "engine/core/SgGroup.h"
+#include "engine/handlers/SgManipulator.h"
 #include "engine/nodes/object/SgHelper.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/core/SgRef.h"
@@ -118,6 +119,47 @@ TEST_F(SgCopyActionTest, NonCloneChildIsSharedAndToolsAreLeftOut)
     EXPECT_EQ(copied->GetChild(0), shared) << "the non-clone child is the source's own node";
     EXPECT_EQ(Occurrences(shared->GetFatherList(), group), 1);
     EXPECT_EQ(Occurrences(shared->GetFatherList(), copied), 1) << "the shared child lists both groups as fathers";
+}
+
+// The selection's manipulator is editing state hung into an object: a copy
+// leaves it behind wherever it stands, and keeps every other child in order.
+TEST_F(SgCopyActionTest, ManipulatorsAreLeftOutWhereverTheyStand)
+{
+    struct Case {
+        const char *children;  // m: manipulator, g: group, t: transform, s: material
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"m", ""},
+        {"mt", "t0"},
+        {"tm", "t0"},
+        {"gmsm", "g0 s1"},
+        {"mmm", ""},
+        {"tgs", "t0 g1 s2"},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        SgRef<SgSeparator> source = new SgSeparator;
+        int kept = 0;
+        for (const char *k = c.children; *k; ++k) {
+            if (*k == 'm') {
+                AddNamed<SgManipulator>(source, "manipulator");
+                continue;
+            }
+            const std::string name = std::string(1, *k) + std::to_string(kept++);
+            if (*k == 'g')
+                AddNamed<SgGroup>(source, name.c_str());
+            else if (*k == 't')
+                AddNamed<SgTransform>(source, name.c_str());
+            else
+                AddNamed<SgMaterial>(source, name.c_str());
+        }
+        SgRef<SgNode> copy = CopyOf(source);
+        ASSERT_TRUE(copy) << c.children;
+        EXPECT_EQ(OwnNames(static_cast<SgGroup *>(copy.get())), c.expected) << "children " << c.children;
+        EXPECT_EQ(source->GetNumChildren(), static_cast<int>(std::string(c.children).size()))
+            << "the source keeps its manipulators: " << c.children;
+    }
 }
 
 TEST_F(SgCopyActionTest, ObjectPartsReturnToTheirPlaces)

@@ -7,12 +7,14 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/handlers/SgEventHandler.h"
+#include "engine/handlers/SgEventSource.h"
 #include "engine/handlers/SgRubberTool.h"
 #include "engine/handlers/SgTool.h"
 #include "engine/handlers/SgUserHandler.h"
@@ -47,7 +49,7 @@ protected:
     ~RecordingHandler() override = default;
 };
 
-// Stands in for the event action: the reader below takes the message from it.
+// Stands in for the event action: the source below takes the message from it.
 struct FakeEvent {
     int message;
 };
@@ -55,21 +57,32 @@ SgHandleEventAction *AsAction(FakeEvent &event)
 {
     return reinterpret_cast<SgHandleEventAction *>(&event);
 }
-int ReadFakeMessage(SgHandleEventAction *action)
-{
-    return reinterpret_cast<FakeEvent *>(action)->message;
-}
 
-class MessageReaderScope {
+// Reads the fake events' messages and records the handlers that go away.
+class FakeEventSource final : public SgEventSource {
 public:
-    explicit MessageReaderScope(SgEventHandler::MessageReader reader) : m_previous(SgEventHandler::GetMessageReader())
+    int ReadMessage(SgHandleEventAction *action) const override
     {
-        SgEventHandler::SetMessageReader(reader);
+        return reinterpret_cast<FakeEvent *>(action)->message;
     }
-    ~MessageReaderScope() { SgEventHandler::SetMessageReader(m_previous); }
+    void HandlerGone(SgEventHandler *handler) const override { gone.push_back(handler); }
+
+    mutable std::vector<SgEventHandler *> gone;
+};
+
+// Installs a source (or none) for a scope; the start-up's comes back after.
+class EventSourceScope {
+public:
+    explicit EventSourceScope(const SgEventSource *source) : m_previous(SgEventSource::Installed())
+    {
+        SgEventSource::Install(source);
+    }
+    ~EventSourceScope() { SgEventSource::Install(m_previous); }
+    EventSourceScope(const EventSourceScope &) = delete;
+    EventSourceScope &operator=(const EventSourceScope &) = delete;
 
 private:
-    SgEventHandler::MessageReader m_previous;
+    const SgEventSource *m_previous;
 };
 
 TEST(SgEventHandlerTest, EachMessageReachesItsVirtualAndOthersReachNone)
@@ -84,7 +97,8 @@ TEST(SgEventHandlerTest, EachMessageReachesItsVirtualAndOthersReachNone)
         {517, "RButtonUp"},     {518, "RButtonDblClk"}, {521, "MButtonDblClk"}, {519, ""},
         {520, ""},              {522, ""},          {0, ""},                {258, ""},
     };
-    MessageReaderScope scope(&ReadFakeMessage);
+    FakeEventSource source;
+    EventSourceScope scope(&source);
     for (const Case &c : cases) {
         SgRef<RecordingHandler> handler = new RecordingHandler;
         FakeEvent event{c.message};
@@ -94,13 +108,36 @@ TEST(SgEventHandlerTest, EachMessageReachesItsVirtualAndOthersReachNone)
     }
 }
 
-TEST(SgEventHandlerTest, WithoutAMessageReaderNothingIsHandled)
+// Without the viewer layer's event source no message reaches a handler, and
+// a handler that goes away tells nobody; with one, each handler that goes
+// away is told exactly once.
+TEST(SgEventHandlerTest, WithoutAnEventSourceNothingIsHandled)
 {
-    MessageReaderScope scope(nullptr);
-    SgRef<RecordingHandler> handler = new RecordingHandler;
-    FakeEvent event{513};
-    EXPECT_EQ(handler->HandleFunc(AsAction(event)), 0);
-    EXPECT_EQ(handler->called, "");
+    const int messages[] = {256, 275, 512, 513, 515, 518, 521, 0, -1};
+    FakeEventSource uninstalled;
+    {
+        EventSourceScope installed(&uninstalled);
+        EventSourceScope none(nullptr);
+        for (int message : messages) {
+            SgRef<RecordingHandler> handler = new RecordingHandler;
+            FakeEvent event{message};
+            EXPECT_EQ(handler->HandleFunc(AsAction(event)), 0) << "message " << message;
+            EXPECT_EQ(handler->called, "") << "message " << message;
+        }
+    }
+    EXPECT_TRUE(uninstalled.gone.empty()) << "handlers went away to a source that was not installed";
+
+    FakeEventSource source;
+    std::vector<SgEventHandler *> made;
+    {
+        EventSourceScope scope(&source);
+        for (int count = 0; count < 3; ++count) {
+            SgRef<RecordingHandler> handler = new RecordingHandler;
+            made.push_back(handler.get());
+            EXPECT_EQ(handler->HandleFunc(nullptr), 0) << "no action, no event";
+        }
+    }
+    EXPECT_EQ(source.gone, made) << "each handler that goes away is told once, in order";
 }
 
 int CountingCallback(SgHandleEventAction *, void *data)
@@ -110,7 +147,8 @@ int CountingCallback(SgHandleEventAction *, void *data)
 
 TEST(SgEventHandlerTest, UserHandlerSeesEveryEvent)
 {
-    MessageReaderScope scope(&ReadFakeMessage);
+    FakeEventSource source;
+    EventSourceScope scope(&source);
     SgRef<SgUserHandler> handler = new SgUserHandler;
     FakeEvent middle{519};
     EXPECT_EQ(handler->HandleFunc(AsAction(middle)), 0) << "without a callback nothing is handled";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/nodes/object/SgObject.h"
+#include "engine/nodes/object/SgObjectSelection.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
@@ -302,6 +303,51 @@ TEST(SgSelectionHandlerDocumentTest, DetachManipulatorDeselectsTheObjectInItsDoc
     SgRef<SgObject> loose = new SgObject;
     loose->DetachManipulator(); // no document: nothing to do
     document->Selection().DeselectAll();
+}
+
+// The object reaches its document's selection only through the document
+// layer's SgObjectSelection: uninstalled, the selection stays as it is; a
+// stand-in hears the object's own path, with whatever count is selected.
+TEST(SgSelectionHandlerDocumentTest, DetachManipulatorGoesThroughTheInstalledObjectSelection)
+{
+    class RecordingSelection final : public SgObjectSelection {
+    public:
+        void Deselect(SgDocument *document, SgPath &path) const override
+        {
+            documents.push_back(document);
+            ends.push_back(path.GetLastElement());
+        }
+        mutable std::vector<SgDocument *> documents;
+        mutable std::vector<SgNode *> ends;
+    };
+    const SgObjectSelection *const installed = SgObjectSelection::Installed();
+    ASSERT_NE(installed, nullptr) << "the document layer installs its object selection at start-up";
+    for (int count : {1, 2, 5}) {
+        std::unique_ptr<SgDocument> document(SgDocument::Create());
+        SgSelectionHandler *handler = document->GetSelectionHandler();
+        ASSERT_NE(handler, nullptr);
+        std::vector<SgObject *> objects;
+        for (int i = 0; i < count; ++i) {
+            objects.push_back(new SgObject);
+            document->GetNodara()->AddChild(objects.back());
+            handler->Select(objects.back(), 0);
+        }
+        ASSERT_EQ(handler->GetSelCount(), count);
+
+        SgObjectSelection::Install(nullptr);
+        objects[0]->DetachManipulator();
+        EXPECT_EQ(handler->GetSelCount(), count) << "without the document layer the selection changed";
+
+        RecordingSelection recording;
+        SgObjectSelection::Install(&recording);
+        objects[count - 1]->DetachManipulator();
+        SgObjectSelection::Install(installed);
+        EXPECT_EQ(handler->GetSelCount(), count) << "the stand-in deselects nothing itself";
+        ASSERT_EQ(recording.ends.size(), 1u) << count << " selected";
+        EXPECT_EQ(recording.documents[0], document.get());
+        EXPECT_EQ(recording.ends[0], objects[count - 1]) << "the path leads to another node";
+        document->Selection().DeselectAll();
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/actions/SgBoundingBoxAction.h"
@@ -12,6 +13,7 @@
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgPolyLine.h"
 #include "engine/nodes/geometry/SgScatter.h"
+#include "engine/nodes/geometry/SgScatterCollector.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "tests/engine/core/StateTestSupport.h"
@@ -170,5 +172,70 @@ TEST_F(SgScatterTest, NothingWithoutTwoObjectsAndBothWhereTheyStandWhenExploded)
         ASSERT_EQ(scene.copies.origins.size(), 1u) << "exploded: the source once";
         EXPECT_EQ(scene.copies.origins[0], Vec3(0, 0, 0));
         EXPECT_EQ(scene.targets.origins.size(), 1u);
+    }
+}
+
+namespace {
+
+// Gives the places it was made with, or fails, and counts the calls.
+class StandInCollector final : public SgScatterCollector {
+public:
+    StandInCollector(std::vector<double> xs, bool succeeds) : m_xs(std::move(xs)), m_succeeds(succeeds) {}
+    bool Collect(SgAction *, SgNode *, SgNode *, std::vector<SgScatter::Item> &items) const override
+    {
+        ++calls;
+        SgScatter::Item item;
+        for (double x : m_xs) {
+            SgScatter::Place place;
+            place.local = place.world = Vec3(x, 0, 0);
+            item.places.push_back(place);
+        }
+        items.push_back(item);
+        return m_succeeds;
+    }
+    mutable int calls = 0;
+
+private:
+    std::vector<double> m_xs;
+    bool m_succeeds;
+};
+
+} // namespace
+
+// The places come from the installed collector only: without one nothing is
+// placed (the target still shows), and a collector that fails places nothing
+// either.
+TEST_F(SgScatterTest, PlacesComeFromTheInstalledCollectorAndNoneWithoutOne)
+{
+    struct Case {
+        const char *what;
+        bool installed;
+        std::vector<double> given;
+        bool succeeds;
+        std::vector<double> xs;
+    };
+    const Case cases[] = {
+        {"no collector", false, {1, 2}, true, {}},
+        {"a collector with no places", true, {}, true, {}},
+        {"a collector with one place", true, {7}, true, {7}},
+        {"a collector with three places", true, {-2, 0, 1e6}, true, {-2, 0, 1e6}},
+        {"a collector that fails", true, {1, 2}, false, {}},
+    };
+    const SgScatterCollector *const before = SgScatterCollector::Installed();
+    ASSERT_NE(before, nullptr) << "the actions layer installs its collector at start-up";
+    for (const Case &c : cases) {
+        const StandInCollector collector(c.given, c.succeeds);
+        SgScatterCollector::Install(c.installed ? &collector : nullptr);
+        StateTestAction action;
+        Scene scene(Line(3).get(), action.GetClassID());
+        const bool applied = action.Apply(scene.scatter.get());
+        SgScatterCollector::Install(before);
+        ASSERT_TRUE(applied) << c.what << ": " << action.GetError();
+        std::vector<double> xs;
+        for (const Vec3 &o : scene.copies.origins)
+            xs.push_back(o.x);
+        EXPECT_EQ(xs, c.xs) << c.what;
+        EXPECT_EQ(collector.calls, c.installed ? 1 : 0) << c.what;
+        EXPECT_EQ(scene.targets.origins.size(), 1u) << c.what << ": the target shows either way";
     }
 }

@@ -11,6 +11,7 @@
 #include "engine/nodes/geometry/SgBoolean.h"
 #include "engine/nodes/object/SgHelper.h"
 #include "engine/nodes/object/SgObject.h"
+#include "engine/nodes/properties/SgTextureService.h"
 #include "engine/core/SgRef.h"
 #include "engine/nodes/properties/SgCamera.h"
 #include "engine/nodes/properties/SgLight.h"
@@ -71,10 +72,32 @@ protected:
 class ObjectTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { InitTestClasses(); }
-    // Tests replace the loader the start-up installed; later tests need it back.
-    void SetUp() override { m_loader = SgObject::GetTextureImageLoader(); }
-    void TearDown() override { SgObject::SetTextureImageLoader(m_loader); }
-    SgObject::TextureImageLoader m_loader = nullptr;
+    // Tests replace the texture service the start-up installed; later tests
+    // need it back.
+    void SetUp() override { m_service = SgTextureService::Installed(); }
+    void TearDown() override { SgTextureService::Install(m_service); }
+    const SgTextureService *m_service = nullptr;
+};
+
+// Loads every texture image as a picture of the given size in /textures, or
+// none at all.
+class FixedTextureService final : public SgTextureService {
+public:
+    FixedTextureService(bool loads, int width, int height) : m_loads(loads), m_width(width), m_height(height) {}
+    void DeleteTexture(int) const override {}
+    bool IsFileTranslucent(const std::string &, SgTexture2D *) const override { return false; }
+    bool LoadImage(SgDocument *, const char *name, Image2 &image) const override
+    {
+        if (!m_loads)
+            return false;
+        image = Image2(m_width, m_height, 3, Image2::UNSIGNED_BYTE, nullptr, (std::string("/textures/") + name).c_str());
+        return true;
+    }
+
+private:
+    bool m_loads;
+    int m_width;
+    int m_height;
 };
 
 } // namespace
@@ -573,27 +596,36 @@ TEST_F(ObjectTest, TextureGoesBeforeTheInnerGroupWithItsWhiteMaterialAfterTheTra
     EXPECT_EQ(object->FindPropertyNode(SgMaterial::ClassID()), material);
 }
 
-TEST_F(ObjectTest, TextureByNameLoadsThroughTheTextureManagerOrKeepsTheName)
+TEST_F(ObjectTest, TextureByNameLoadsThroughTheTextureServiceOrKeepsTheName)
 {
-    SgRef<SgObject> object = new SgObject;
-    SgTexture2D *unloaded = object->AddTexture2D("brick.png", false);
-    ASSERT_NE(unloaded, nullptr);
-    EXPECT_EQ(unloaded->m_filename.Get().GetPath(), "brick.png");
-    EXPECT_EQ(unloaded->m_filename.Get().GetWidth(), 0);
-
-    SgObject::SetTextureImageLoader([](SgDocument *, const char *name, Image2 &image) {
-        image = Image2(4, 8, 3, Image2::UNSIGNED_BYTE, nullptr, (std::string("/textures/") + name).c_str());
-        return true;
-    });
-    SgTexture2D *loaded = object->AddTexture2D("brick.png", false);
-    EXPECT_EQ(loaded->m_filename.Get().GetPath(), "/textures/brick.png");
-    EXPECT_EQ(loaded->m_filename.Get().GetHeight(), 8);
-
-    SgObject::SetTextureImageLoader([](SgDocument *, const char *, Image2 &) { return false; });
-    SgDiagCapture capture;
-    SgTexture2D *missing = object->AddTexture2D("missing.png", false);
-    EXPECT_EQ(missing->m_filename.Get().GetPath(), "missing.png") << "the name was lost";
-    EXPECT_TRUE(capture.Contains("missing.png")) << capture.GetText();
+    struct Case {
+        const char *what;
+        bool installed;
+        bool loads;
+        int width, height;
+        const char *name;
+        const char *path;  // of the texture's image
+        int heightSeen;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"no service: the name is kept, silently", false, false, 0, 0, "brick.png", "brick.png", 0, false},
+        {"a service that loads", true, true, 4, 8, "brick.png", "/textures/brick.png", 8, false},
+        {"a service that loads another size", true, true, 1, 1, "tiny.bmp", "/textures/tiny.bmp", 1, false},
+        {"a service that cannot load: name kept, warned", true, false, 0, 0, "missing.png", "missing.png", 0, true},
+    };
+    for (const Case &c : cases) {
+        const FixedTextureService service(c.loads, c.width, c.height);
+        SgTextureService::Install(c.installed ? &service : nullptr);
+        SgRef<SgObject> object = new SgObject;
+        SgDiagCapture capture;
+        SgTexture2D *texture = object->AddTexture2D(c.name, false);
+        SgTextureService::Install(m_service);
+        ASSERT_NE(texture, nullptr) << c.what;
+        EXPECT_EQ(texture->m_filename.Get().GetPath(), c.path) << c.what;
+        EXPECT_EQ(texture->m_filename.Get().GetHeight(), c.heightSeen) << c.what;
+        EXPECT_EQ(capture.Contains(c.name), c.warned) << c.what << ": " << capture.GetText();
+    }
 }
 
 TEST_F(ObjectTest, TextureTransformAndEnableSurroundTheTexture)
@@ -719,7 +751,7 @@ TEST_F(ObjectTest, TheDeepGroupHolderOfAnObjectStartingWithAGeometricShapeIsTheS
     ASSERT_TRUE(object->AddChild(shape.get()));
     ASSERT_TRUE(shape->GetSeparator()->AddChild(operand.get()));
     EXPECT_EQ(object->GetGroupHolder(false), object->GetInnerGroup());
-    EXPECT_EQ(object->GetGroupHolder(true), shape->GetSeparator()) << "installed at start-up";
+    EXPECT_EQ(object->GetGroupHolder(true), shape->GetSeparator()) << "the deep holder is the shape's own separator";
     SgGroup::Position position = object->GetChildFirst();
     EXPECT_EQ(object->GetChildNext(position), operand.get()) << "the first-to-next walk enters the shape";
 

@@ -10,6 +10,7 @@
 #include "engine/nodes/particles/SgAttractor.h"
 #include "engine/nodes/particles/SgDeflector.h"
 #include "engine/nodes/particles/SgDestructor.h"
+#include "engine/nodes/particles/SgEffectorSource.h"
 #include "engine/nodes/particles/SgEmitter.h"
 #include "engine/nodes/particles/SgFriction.h"
 #include "engine/nodes/particles/SgRotation.h"
@@ -23,10 +24,10 @@ namespace {
 // The effect records the emitters see while a test runs (instead of the
 // render action's).
 std::vector<EffectorInfo> g_records;
-std::vector<EffectorInfo> *TestRecords(SgAction *)
-{
-    return &g_records;
-}
+class TestRecords final : public SgEffectorSource {
+public:
+    std::vector<EffectorInfo> *EffectorsOf(SgAction *) const override { return &g_records; }
+};
 
 class ParticlesTest : public ::testing::Test {
 protected:
@@ -34,12 +35,13 @@ protected:
     {
         InitExtrusionTests();
         g_records.clear();
-        SgEmitter::SetEffectorsSource(&TestRecords);
+        m_previous = SgEffectorSource::Installed();
+        SgEffectorSource::Install(&m_records);
     }
     void TearDown() override
     {
         g_records.clear();
-        SgEmitter::SetEffectorsSource(m_previous);
+        SgEffectorSource::Install(m_previous);
     }
     // Steps the emitter to each time in turn.
     static void Run(SgEmitter &emitter, std::initializer_list<double> times)
@@ -51,7 +53,8 @@ protected:
     }
 
 private:
-    SgEmitter::EffectorsFn m_previous = nullptr;
+    TestRecords m_records;
+    const SgEffectorSource *m_previous = nullptr;
 };
 
 EffectorInfo RecordFor(SgDynamicEffect *effect, const Transform3 &placement = Transform3(), double dt = 1.0)

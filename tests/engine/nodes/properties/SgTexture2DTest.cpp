@@ -2,6 +2,8 @@
 // and the release of its drawing texture.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "tests/engine/nodes/properties/PropertyStateAction.h"
@@ -12,6 +14,7 @@
 #include "engine/nodes/properties/SgTextureCoordinate2.h"
 #include "engine/nodes/properties/SgTextureEnable.h"
 #include "engine/nodes/properties/SgTextureFunction.h"
+#include "engine/nodes/properties/SgTextureService.h"
 #include "engine/nodes/properties/SgTextureUnit.h"
 
 namespace {
@@ -114,20 +117,96 @@ TEST(SgTexture2D, AssignmentTakesImageAndSettingsButKeepsBlendAndTransparency)
     target->SetTextureName(SgTexture2D::kNoTexture);
 }
 
-std::vector<int> s_deletedTextures;
+// Stands in for the renderer's texture service and records what it is asked.
+class RecordingTextureService final : public SgTextureService {
+public:
+    void DeleteTexture(int textureName) const override { deleted.push_back(textureName); }
+    bool IsFileTranslucent(const std::string &path, SgTexture2D *) const override
+    {
+        asked.push_back(path);
+        return path.ends_with("alpha.png");
+    }
+    bool LoadImage(SgDocument *, const char *, Image2 &) const override { return false; }
+
+    mutable std::vector<int> deleted;
+    mutable std::vector<std::string> asked;
+};
+
+// Installs a service (or none) for a scope; the start-up's comes back after.
+class TextureServiceScope {
+public:
+    explicit TextureServiceScope(const SgTextureService *service) : m_previous(SgTextureService::Installed())
+    {
+        SgTextureService::Install(service);
+    }
+    ~TextureServiceScope() { SgTextureService::Install(m_previous); }
+    TextureServiceScope(const TextureServiceScope &) = delete;
+    TextureServiceScope &operator=(const TextureServiceScope &) = delete;
+
+private:
+    const SgTextureService *m_previous;
+};
 
 TEST(SgTexture2D, ReleasesItsDrawingTextureWhenDeleted)
 {
-    const SgTexture2D::DeleteTextureFn before = SgTexture2D::GetDeleteTextureFunction();
-    SgTexture2D::SetDeleteTextureFunction([](int name) { s_deletedTextures.push_back(name); });
-    s_deletedTextures.clear();
+    RecordingTextureService service;
     {
+        TextureServiceScope scope(&service);
         SgRef<SgTexture2D> drawn = new SgTexture2D;
         drawn->SetTextureName(12);
         SgRef<SgTexture2D> neverDrawn = new SgTexture2D;
     }
-    SgTexture2D::SetDeleteTextureFunction(before);
-    EXPECT_EQ(s_deletedTextures, std::vector<int>{12}) << "exactly the one texture made must be freed";
+    EXPECT_EQ(service.deleted, std::vector<int>{12}) << "exactly the one texture made must be freed";
+}
+
+// Without the renderer's service a texture node still works: its drawing
+// texture's name is forgotten, and only pixels held in the field can be
+// translucent. With one, only file pictures are asked of it.
+TEST(SgTexture2D, AsksTheTextureServiceOnlyForFilesAndDoesWithoutOne)
+{
+    unsigned char *greyAlpha = static_cast<unsigned char *>(std::malloc(2 * 2 * 2));
+    for (int i = 0; i < 8; ++i)
+        greyAlpha[i] = i == 7 ? 10 : 255;
+    const Image2 heldTranslucent(2, 2, 2, Image2::UNSIGNED_BYTE, greyAlpha, nullptr);
+    const Image2 emptyHeld;
+    const Image2 alphaFile(0, 0, 4, Image2::UNSIGNED_BYTE, nullptr, "pictures/alpha.png");
+    const Image2 plainFile(0, 0, 4, Image2::UNSIGNED_BYTE, nullptr, "pictures/plain.png");
+    struct Case {
+        const char *what;
+        const Image2 &image;
+        bool withService;
+        bool withoutService;
+        bool asksService;
+    };
+    const Case cases[] = {
+        {"pixels in the field with alpha below full", heldTranslucent, true, true, false},
+        {"an empty image", emptyHeld, false, false, false},
+        {"a file the renderer finds translucent", alphaFile, true, false, true},
+        {"a file the renderer finds opaque", plainFile, false, false, true},
+    };
+    for (const Case &c : cases) {
+        RecordingTextureService service;
+        {
+            TextureServiceScope scope(&service);
+            EXPECT_EQ(SgTexture2D::DrawsTranslucent(c.image, nullptr), c.withService) << c.what << ", with a service";
+        }
+        EXPECT_EQ(service.asked.size(), c.asksService ? 1u : 0u) << c.what << ": the service was asked wrongly";
+        TextureServiceScope none(nullptr);
+        EXPECT_EQ(SgTexture2D::DrawsTranslucent(c.image, nullptr), c.withoutService) << c.what << ", without one";
+    }
+
+    // Uninstalled, the service hears of no texture going away.
+    RecordingTextureService before;
+    TextureServiceScope installed(&before);
+    const int names[] = {0, 1, 12, 1 << 30};
+    {
+        TextureServiceScope none(nullptr);
+        for (int name : names) {
+            SgRef<SgTexture2D> drawn = new SgTexture2D;
+            drawn->SetTextureName(name);
+        }
+    }
+    EXPECT_TRUE(before.deleted.empty()) << "a texture name went to a service that was not installed";
 }
 
 TEST(SgTextureCombine, HoldsItsValuesOutsideTheFieldTable)

@@ -11,7 +11,9 @@
 #include "engine/core/DxOutput.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
+#include "engine/nodes/properties/SgMaterial.h"
 #include "engine/nodes/properties/SgTransform.h"
+#include "engine/nodes/properties/SgTransformConstraint.h"
 
 namespace {
 
@@ -448,19 +450,94 @@ private:
 };
 int MidpointModule::s_made = 0;
 
-SgTransform::LimitModule *MakeMidpoint(SgField *field)
-{
-    return new MidpointModule(field);
-}
+class MidpointFactory final : public SgTransform::LimitModuleFactory {
+public:
+    SgTransform::LimitModule *MakeLimitModule(SgField *field) const override { return new MidpointModule(field); }
+};
 
 } // namespace
 
 TEST_F(SgTransformLimitTest, RegisteredFactorySuppliesTheModule)
 {
-    SgTransform::SetLimitModuleFactory(&MakeMidpoint);
+    const SgTransform::LimitModuleFactory *const before = SgTransform::GetLimitModuleFactory();
+    EXPECT_NE(before, nullptr) << "the engines library installs its factory at start-up";
+    const MidpointFactory midpoint;
+    SgTransform::SetLimitModuleFactory(&midpoint);
     const bool set = m_node->SetLimit(SgTransform::LIMIT_TRANSLATION, SgTransform::AXIS_X, 2, 4);
-    SgTransform::SetLimitModuleFactory(nullptr);
+    SgTransform::SetLimitModuleFactory(before);
     ASSERT_TRUE(set);
     EXPECT_EQ(MidpointModule::s_made, 1);
     EXPECT_EQ(m_node->m_translation.Get(true).x, 3);
+}
+
+// The engines library's movement constraint and the transform's own clamp
+// (what serves with no factory installed) clamp alike, whatever the bounds.
+TEST_F(SgTransformLimitTest, TheInstalledFactoryAndTheBuiltInClampAgree)
+{
+    struct Case {
+        int axis;
+        double min, max;
+    };
+    const Case cases[] = {
+        {0, 0, 1}, {1, -1, 4}, {2, 0, 0}, {0, 3, 5}, {1, -10, -6}, {2, 1, -1}, {0, -DBL_MAX, DBL_MAX}, {1, -1e300, 1e300},
+    };
+    const SgTransform::LimitModuleFactory *const installed = SgTransform::GetLimitModuleFactory();
+    ASSERT_NE(installed, nullptr);
+    for (const Case &c : cases) {
+        Vec3 seen[2];
+        for (int withFactory = 0; withFactory < 2; ++withFactory) {
+            SgTransform::SetLimitModuleFactory(withFactory ? installed : nullptr);
+            SgRef<SgTransform> node = new SgTransform;
+            node->m_translation = Vec3(2, -5, 0.5);
+            const bool set = node->SetLimit(SgTransform::LIMIT_TRANSLATION, static_cast<SgTransform::AXIS>(c.axis),
+                                            c.min, c.max);
+            SgTransform::SetLimitModuleFactory(installed);
+            ASSERT_TRUE(set) << "axis " << c.axis << " [" << c.min << ", " << c.max << "]";
+            seen[withFactory] = node->m_translation.Get(true);
+        }
+        EXPECT_EQ(seen[0], seen[1]) << "axis " << c.axis << " [" << c.min << ", " << c.max
+                                    << "]: the built-in clamp and the installed module differ";
+    }
+}
+
+// A group puts a new property node right after its first transform of exactly
+// the transform class; a constraint transform (a class derived from it) does
+// not count, and without a plain transform the node goes first.
+TEST_F(SgTransformTest, GroupsAddAfterTheFirstPlainTransformOnly)
+{
+    struct Case {
+        const char *children;  // t: transform, c: constraint transform, s: material
+        const char *expected;  // names after adding x
+    };
+    const Case cases[] = {
+        {"", "x"},
+        {"s", "x s0"},
+        {"t", "t0 x"},
+        {"st", "s0 t1 x"},
+        {"ts", "t0 x s1"},
+        {"c", "x c0"},
+        {"cs", "x c0 s1"},
+        {"ct", "c0 t1 x"},
+        {"tc", "t0 x c1"},
+        {"tt", "t0 x t1"},
+        {"sccts", "s0 c1 c2 t3 x s4"},
+    };
+    for (const Case &c : cases) {
+        SgRef<SgSeparator> group = new SgSeparator;
+        int i = 0;
+        for (const char *k = c.children; *k; ++k, ++i) {
+            SgNode *node = *k == 't' ? static_cast<SgNode *>(new SgTransform)
+                           : *k == 'c' ? static_cast<SgNode *>(new SgTransformConstraint)
+                                       : static_cast<SgNode *>(new SgMaterial);
+            node->SetName((std::string(1, *k) + std::to_string(i)).c_str());
+            group->AddChild(node);
+        }
+        SgNode *added = new SgMaterial;
+        added->SetName("x");
+        EXPECT_TRUE(group->AddChildAfterTransform(added)) << c.children;
+        std::string names;
+        for (int k = 0; k < group->GetNumChildren(); ++k)
+            names += (k ? " " : "") + group->GetChild(k)->GetName();
+        EXPECT_EQ(names, c.expected) << "children " << c.children;
+    }
 }

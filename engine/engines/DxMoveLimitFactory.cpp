@@ -1,0 +1,8 @@
+#include "engine/engines/DxMoveLimitFactory.h"
+
+#include "engine/engines/DxModules.h"
+
+SgTransform::LimitModule *DxMoveLimitFactory::MakeLimitModule(SgField *translation) const
+{
+    return new DxMove(translation);
+}

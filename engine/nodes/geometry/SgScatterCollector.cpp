@@ -1,0 +1,8 @@
+#include "engine/nodes/geometry/SgScatterCollector.h"
+
+const SgScatterCollector *SgScatterCollector::s_pInstalled = nullptr;
+
+void SgScatterCollector::Install(const SgScatterCollector *collector)
+{
+    s_pInstalled = collector;
+}
