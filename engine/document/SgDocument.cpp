@@ -7,7 +7,7 @@
 #include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgDocumentNames.h"
 
-#include "engine/core/SgDocumentLink.h"
+#include "engine/document/SgDocumentLinkCalls.h"
 
 #include <algorithm>
 #include <charconv>
@@ -73,42 +73,7 @@ SgDocument::SgDocument()
 
 void SgDocument::LinkObjectModel()
 {
-    SgDocumentLink::Calls calls;
-    calls.isUndoRecording = [](const SgDocument *document) { return document->IsUndoRecording(); };
-    calls.recordField = [](SgDocument *document, SgField *field, void *before, void *after,
-                           SgDocumentLink::ReleaseFn release) {
-        std::unique_ptr<void, SgDocumentLink::ReleaseFn> keepBefore(before, release);
-        std::unique_ptr<void, SgDocumentLink::ReleaseFn> keepAfter(after, release);
-        auto record = std::make_unique<SgUndoInfo>(SgUndoInfo::kField, field, before, after, release);
-        keepBefore.release();
-        keepAfter.release();
-        document->AddUndoInfo(record.release());
-    };
-    calls.recordFieldChange = [](SgDocument *document, SgField *field, SgFieldChange *change) {
-        std::unique_ptr<SgFieldChange> owned(change);
-        document->AddUndoInfo(new SgUndoInfo(field, std::move(owned)));
-    };
-    calls.recordChild = [](SgDocument *document, bool added, SgNode *group, SgNode *child, SgNode *previous,
-                           int index) {
-        document->AddUndoInfo(new SgUndoInfo(added ? SgUndoInfo::kChildAdded : SgUndoInfo::kChildDeleted, group,
-                                             child, previous, index));
-    };
-    calls.updateSceneManager = [](SgDocument *document, SgNode *node) { document->UpdateSceneManager(node); };
-    calls.setUndoRecording = [](SgDocument *document, bool on) { document->SetUndoRecording(on); };
-    calls.startKeyPoint = [](SgDocument *document) { return document->History().StartKeyPoint(); };
-    calls.endKeyPoint = [](SgDocument *document) { document->History().EndKeyPoint(); };
-    calls.currentLayer = [](const SgDocument *document) { return document->Layers().GetCurrentLayer(); };
-    calls.selectionChanged = [](SgDocument *document) { document->GetEvents().NotifySelectionChanged(); };
-    calls.nodeJoined = [](SgDocument *document, SgNode *node) {
-        if (document)
-            document->Formulas().Bind(node);
-    };
-    calls.shapeActionId = [](SgDocument *document, SgNode *shape) {
-        const ShapeActionIdFn choose = document->GetShapeActionIdFunc();
-        if (!choose || !shape || !shape->IsGeometricShape())
-            return -1;
-        return choose(static_cast<SgGeometricShape *>(shape), document->GetShapeActionIdData());
-    };
+    static SgDocumentLinkCalls calls;
     SgDocumentLink::Install(calls);
 }
 
