@@ -7,7 +7,6 @@
 #include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgDocumentNames.h"
 
-#include "engine/document/SgDocumentLinkCalls.h"
 
 #include <algorithm>
 #include <charconv>
@@ -63,18 +62,12 @@ bool IsEventHandler(SgNode *node)
 // ---- Construction ---------------------------------------------------------------
 
 SgDocument::SgDocument()
-    : m_events(this, [this] { return m_pContext; }), m_history(std::make_unique<SgUndoHistory>()),
+    : m_events(this), m_history(std::make_unique<SgUndoHistory>()),
       m_selection(std::make_unique<SgDocumentSelection>()), m_formulas(std::make_unique<SgDocumentFormulas>()),
       m_layers(std::make_unique<SgDocumentLayers>(m_root, *m_history)),
       m_viewers(std::make_unique<SgDocumentViewers>(*this, m_events)),
       m_files(std::make_unique<SgDocumentFiles>(*this))
 {
-}
-
-void SgDocument::LinkObjectModel()
-{
-    static SgDocumentLinkCalls calls;
-    SgDocumentLink::Install(calls);
 }
 
 SgDocument::SgDocument(FullTag) : SgDocument()
@@ -375,11 +368,6 @@ void SgDocument::ResetLayout()
 
 SgTextureManager *SgDocument::GetTextureMngr() const
 {
-    return m_pfnTextureMngr ? m_pfnTextureMngr(m_pContext, 1) : nullptr;
+    return m_pfnTextureMngr ? m_pfnTextureMngr(1) : nullptr;
 }
 
-std::string SgDocument::GetDialogMemory(const std::string &name) const
-{
-    const auto found = m_dialogMemory.find(name);
-    return found == m_dialogMemory.end() ? std::string() : found->second;
-}

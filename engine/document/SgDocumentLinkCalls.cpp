@@ -10,6 +10,12 @@
 #include "engine/document/SgUndoInfo.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
 
+void SgDocumentLinkCalls::Install()
+{
+    static SgDocumentLinkCalls calls;
+    SgDocumentLink::Install(calls);
+}
+
 bool SgDocumentLinkCalls::IsUndoRecording(const SgDocument &document) const
 {
     return document.IsUndoRecording();

@@ -1,12 +1,15 @@
 #pragma once
 // The document's side of the object model's link: a node of a document
 // records its edits in the document's undo history and tells its scene
-// manager through these. SgDocument::LinkObjectModel installs the one
-// instance at start-up.
+// manager through these. The engine's start-up installs the one instance.
 #include "engine/core/SgDocumentLink.h"
 
 class SgDocumentLinkCalls final : public SgDocumentLink::Calls {
 public:
+    // Lets the object model record undo and report changes through
+    // documents; called once at engine start-up.
+    static void Install();
+
     bool IsUndoRecording(const SgDocument &document) const override;
     void RecordField(SgDocument &document, SgField *field, void *before, void *after,
                      SgDocumentLink::ReleaseFn release) override;
