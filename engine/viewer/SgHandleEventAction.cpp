@@ -62,13 +62,8 @@ void SgHandleEventAction::InitTables(ClassTables &tables)
     // The handlers read the window message of the event this action carries.
     SgEventHandler::SetMessageReader(&ReadMessage);
     SgEventHandler::SetGoneHook(&ForgetHandler);
-    InstallToolLink();
-}
-
-void SgHandleEventAction::InstallToolLink()
-{
-    static SgToolLinkCalls calls;
-    SgToolLink::Install(calls);
+    // The tools below the viewer pick, capture and redraw through it.
+    SgToolLinkCalls::Install();
 }
 
 int SgHandleEventAction::ReadMessage(SgHandleEventAction *action)

@@ -9,6 +9,12 @@
 #include "engine/viewer/SgHandleEventAction.h"
 #include "engine/viewer/SgViewer.h"
 
+void SgToolLinkCalls::Install()
+{
+    static SgToolLinkCalls calls;
+    SgToolLink::Install(calls);
+}
+
 bool SgToolLinkCalls::EventPoint(SgHandleEventAction &action, int &x, int &y)
 {
     if (!action.m_pEvent)
