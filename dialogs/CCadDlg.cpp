@@ -108,10 +108,24 @@ void CCadDlg::ReportClosing()
     if (!m_bOpen)
         return;
     m_bOpen = false;
-    if (!m_pDocument)
-        return;
-    if (SgDocument::CloseDialogFn report = m_pDocument->GetCloseDialogCallback())
-        report(m_pDocument->GetCloseDialogOwner(), this);
+    if (m_pOwner)
+        m_pOwner->DialogClosed(*this);
+}
+
+std::string CCadDlg::GetMemory(const std::string &name) const
+{
+    if (m_pOwner)
+        return m_pOwner->GetDialogMemory(name);
+    const auto found = m_memory.find(name);
+    return found == m_memory.end() ? std::string() : found->second;
+}
+
+void CCadDlg::SetMemory(const std::string &name, const std::string &value)
+{
+    if (m_pOwner)
+        m_pOwner->SetDialogMemory(name, value);
+    else
+        m_memory[name] = value;
 }
 
 bool CCadDlg::StartKeyPoint()

@@ -1,24 +1,27 @@
 #pragma once
 // The base of every editing dialog, without the toolkit: the document it
-// edits, its id (its identity in the facade's table of open dialogs), and
-// what OK, Cancel and the close box do. Each closing first tells the
-// document's close-dialog callback (the facade frees the dialog's slot while
-// the window still stands) and then hides the window through its view.
+// edits, its id (its identity in the facade's table of open dialogs), its
+// owner, and what OK, Cancel and the close box do. Each closing first tells
+// the owner (the facade frees the dialog's slot while the window still
+// stands) and then hides the window through its view.
 //
 //   class CMyDlg : public CCadDlg { ... };     // the dialog's own logic
 //   CMyDlg dialog(document, kMyDialogId);
+//   dialog.SetOwner(&owner);                  // dialogs/CDialogOwner.h
 //   dialog.SetView(&wxView);                  // views/dialogs/SgWxCadDialog
 //   dialog.Opened();                          // shown: the next closing reports
 //   ...                                       // the user presses OK:
-//   dialog.OnOK();                            // callback once, window hidden
+//   dialog.OnOK();                            // owner told once, window hidden
 //
-// The callback runs once per opening whatever the path: a close box that
+// The owner is told once per opening whatever the path: a close box that
 // goes through OnClose and then OnCancel reports once. Opened() re-arms it,
 // so a dialog shown again reports its next closing.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
+#include "dialogs/CDialogOwner.h"
 #include "dialogs/DialogIds.h"
 #include "dialogs/PallicoExport.h"
 #include "platform/SgSubscribers.h"
@@ -52,6 +55,15 @@ public:
     // before the dialog opens (its stay starts on that document's scene).
     void SetDocument(SgDocument *document);
     void *GetParent() const { return m_pParent; }
+    // Who keeps the dialog (none: nobody hears its closing, and what it
+    // remembers stays its own). Set before the window is made, since a
+    // window reads what its dialog remembers as it is made.
+    void SetOwner(CDialogOwner *owner) { m_pOwner = owner; }
+    CDialogOwner *GetOwner() const { return m_pOwner; }
+    // What the dialog remembers from one opening to the next, by name: its
+    // owner's, or its own without one. Empty until set.
+    std::string GetMemory(const std::string &name) const;
+    void SetMemory(const std::string &name, const std::string &value);
     // The document's first viewer, read anew at each call; null (with a
     // message) when the document has none.
     SgViewer *GetViewer() const;
@@ -180,6 +192,8 @@ protected:
 private:
     SgDocument *m_pDocument = nullptr;
     void *m_pParent = nullptr;
+    CDialogOwner *m_pOwner = nullptr;
+    std::map<std::string, std::string> m_memory;
     SgViewer *m_pViewer = nullptr;
     View *m_pView = nullptr;
     unsigned m_id = 0;

@@ -71,53 +71,48 @@ CTextureDlg::~CTextureDlg()
     EndEditing(true);
 }
 
-void CTextureDlg::SetItemsDirectory(SgDocument *document, const std::string &directory)
+void CTextureDlg::SetItemsDirectory(CDialogOwner *owner, const std::string &directory)
 {
-    if (document)
-        document->SetDialogMemory(kDirectoryMemory, directory);
+    if (owner)
+        owner->SetDialogMemory(kDirectoryMemory, directory);
 }
 
-std::string CTextureDlg::GetItemsDirectory(const SgDocument *document)
+std::string CTextureDlg::GetItemsDirectory(const CDialogOwner *owner)
 {
-    return document ? document->GetDialogMemory(kDirectoryMemory) : std::string();
+    return owner ? owner->GetDialogMemory(kDirectoryMemory) : std::string();
 }
 
-void CTextureDlg::SetItemsType(SgDocument *document, const std::string &type)
+void CTextureDlg::SetItemsType(CDialogOwner *owner, const std::string &type)
 {
-    if (document)
-        document->SetDialogMemory(kTypeMemory, type);
+    if (owner)
+        owner->SetDialogMemory(kTypeMemory, type);
 }
 
-std::string CTextureDlg::GetItemsType(const SgDocument *document)
+std::string CTextureDlg::GetItemsType(const CDialogOwner *owner)
 {
-    const std::string type = document ? document->GetDialogMemory(kTypeMemory) : std::string();
+    const std::string type = owner ? owner->GetDialogMemory(kTypeMemory) : std::string();
     return type.empty() ? kTypes[0] : type;
 }
 
 void CTextureDlg::SetItemsDirectory(const std::string &directory)
 {
-    if (GetDocument())
-        SetItemsDirectory(GetDocument(), directory);
-    else
-        m_itemsDirectory = directory;
+    SetMemory(kDirectoryMemory, directory);
 }
 
 std::string CTextureDlg::GetItemsDirectory() const
 {
-    return GetDocument() ? GetItemsDirectory(GetDocument()) : m_itemsDirectory;
+    return GetMemory(kDirectoryMemory);
 }
 
 void CTextureDlg::SetItemsType(const std::string &type)
 {
-    if (GetDocument())
-        SetItemsType(GetDocument(), type);
-    else
-        m_itemsType = type;
+    SetMemory(kTypeMemory, type);
 }
 
 std::string CTextureDlg::GetItemsType() const
 {
-    return GetDocument() ? GetItemsType(GetDocument()) : m_itemsType;
+    const std::string type = GetMemory(kTypeMemory);
+    return type.empty() ? kTypes[0] : type;
 }
 
 int CTextureDlg::DecodeImageSize(ImageSize code)

@@ -58,14 +58,14 @@ public:
     explicit CTextureDlg(SgDocument *document, void *parent = nullptr);
     ~CTextureDlg() override;
 
-    // The folder and the file type browsed: the document's, which every
-    // dialog on it shares and the next one opened finds; a dialog without a
-    // document keeps its own. The type starts at the first of kTypes.
+    // The folder and the file type browsed: the owner's (the facade's), which
+    // every dialog it keeps shares and the next one opened finds; a dialog
+    // without an owner keeps its own. The type starts at the first of kTypes.
     static constexpr const char *kTypes[] = {"BMP", "JPG", "PNG"};
-    static void SetItemsDirectory(SgDocument *document, const std::string &directory);
-    static std::string GetItemsDirectory(const SgDocument *document);
-    static void SetItemsType(SgDocument *document, const std::string &type);
-    static std::string GetItemsType(const SgDocument *document);
+    static void SetItemsDirectory(CDialogOwner *owner, const std::string &directory);
+    static std::string GetItemsDirectory(const CDialogOwner *owner);
+    static void SetItemsType(CDialogOwner *owner, const std::string &type);
+    static std::string GetItemsType(const CDialogOwner *owner);
     void SetItemsDirectory(const std::string &directory);
     std::string GetItemsDirectory() const;
     void SetItemsType(const std::string &type);
@@ -234,8 +234,6 @@ public:
 
 private:
     // The folder and type of a dialog without a document.
-    std::string m_itemsDirectory;
-    std::string m_itemsType = kTypes[0];
     void UpdateSelection();
     void EndEditing(bool keep);
     static void Fill(CTextureDlg *dialog, std::string directory, std::string type, int side);

@@ -12,6 +12,7 @@
 #include "engine/core/SgFieldMngr.h"
 #include "engine/document/SgDocument.h"
 #include "engine/document/SgDocumentClasses.h"
+#include "engine/document/SgDocumentLinkCalls.h"
 #include "engine/engines/SgEngineClasses.h"
 #include "engine/engines/lisp/Lisp.h"
 #include "engine/handlers/SgHandlerClasses.h"
@@ -51,7 +52,7 @@ void SgNodara::Init()
     Brannic::Init();
     SgFieldMngr::init();
     SgAttributeManager::GetAttributeManager();
-    SgDocument::LinkObjectModel();
+    SgDocumentLinkCalls::Install();
 
     // Each family registers layer by layer, lowest first, and each layer's
     // block in its own fixed order: so a parent comes before its children,

@@ -180,8 +180,6 @@ void CDrevon::SetDocument(SgDocument *document)
     Families &families = *m_families;
     // A dialog never outlives the document it edits.
     families.dialogs.Reap(true);
-    if (previous && previous->GetCloseDialogOwner() == this)
-        previous->SetCloseDialogCallback(nullptr, nullptr);
     families.creation.ForgetDocument();
     families.fieldEditing.ListenTo(nullptr);
     families.viewing.ListenTo(nullptr);
@@ -193,22 +191,19 @@ void CDrevon::SetDocument(SgDocument *document)
     m_bExternalDocument = true;
     if (!document)
         return;
-    document->SetContext(this);
     // What the user opens here is edited object by object, also when
     // another program wrote it.
     document->Files().SetMakingObjectsOfForeignFiles(true);
     families.fieldEditing.ListenTo(document);
     // Boolean nodes joining this document take this facade's engine.
     document->SetShapeActionIdFunc(&BooleanEngineOf, this);
-    document->SetCloseDialogCallback(&CDrevon::CloseDialog, this);
     families.viewing.ListenTo(document);
     families.hostEvents.ListenTo(document);
 }
 
-void CDrevon::CloseDialog(void *facade, void *dialog)
+void CDrevon::CloseDialog(CCadDlg &dialog)
 {
-    if (facade)
-        static_cast<CDrevon *>(facade)->GetDialogs().Closed(static_cast<const CCadDlg *>(dialog));
+    GetDialogs().Closed(&dialog);
 }
 
 void CDrevon::DeleteDocument()
@@ -219,8 +214,6 @@ void CDrevon::DeleteDocument()
     Families &families = *m_families;
     families.playback.Stop();
     families.dialogs.Reap(true);
-    if (document->GetCloseDialogOwner() == this)
-        document->SetCloseDialogCallback(nullptr, nullptr);
     // Nodes the facade holds must go while their document stands.
     families.creation.ForgetDocument();
     families.fieldEditing.ForgetFields();
@@ -228,8 +221,6 @@ void CDrevon::DeleteDocument()
     // The viewers go below: no full screen to give back.
     families.viewing.ListenTo(nullptr);
     document->History().ResetUndo();
-    if (document->GetContext() == this)
-        document->SetContext(nullptr);
     // The viewers go first: a viewer left behind would hold scene nodes
     // that still name the destroyed document. A host window whose viewer
     // went only loses its listener.

@@ -19,6 +19,7 @@
 #include "facade/DrevonExport.h"
 #include "facade/Workspace.h"
 
+class CCadDlg;
 class SgDocument;
 class SgPlatformWindow;
 class SgSelectionHandler;
@@ -114,10 +115,11 @@ public:
     // What the families share: the document, the current viewer and the
     // active tool, whose changes any number of listeners hear.
     Workspace &GetWorkspace() { return m_workspace; }
+    // A dialog the facade opened closed: its slot is freed and its button
+    // turned off, as when the dialog tells its owner, the dialog table.
+    void CloseDialog(CCadDlg &dialog);
 
 private:
-    // The document's close-dialog callback (facade, closing CCadDlg).
-    static void CloseDialog(void *facade, void *dialog);
     // Takes this facade's hooks off the current document.
     void LeaveDocumentHooks();
 

@@ -17,6 +17,7 @@
 #include "facade/DrevonExport.h"
 
 class CCadDlg;
+class CDialogOwner;
 
 namespace drevon {
 
@@ -27,7 +28,7 @@ class DREVON_API DialogInstance {
 public:
     virtual ~DialogInstance() = default;
     // The dialog's logic; its id is its identity in the table, and it is what
-    // the document's close-dialog callback hands back. Asked for after
+    // its closing reports to its owner. Asked for after
     // Create (a window may bring its logic with it) and while the window
     // stands.
     virtual CCadDlg *GetDialog() = 0;
@@ -45,12 +46,15 @@ public:
 };
 
 // What a dialog command asks for: the button that opened it, the dialog's
-// id in the table, and the name a named dialog is opened with (the custom
-// dialog's; null for the others).
+// id in the table, the name a named dialog is opened with (the custom
+// dialog's; null for the others), and the dialog's owner (the table), which
+// the factory gives the logic before its window is made: a window reads what
+// its dialog remembers as it is made.
 struct DREVON_API DialogRequest {
     int button = 0;
     unsigned dialogId = 0;
     const char *name = nullptr;
+    CDialogOwner *owner = nullptr;
 };
 
 class DREVON_API DialogFactory {

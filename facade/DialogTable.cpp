@@ -80,6 +80,7 @@ int DialogTable::Open(int button, const char *name)
     request.button = button;
     request.dialogId = opener->opens.table;
     request.name = name;
+    request.owner = this;
     // The slot is taken while the window is made, so that the dialog's own
     // start-up finds it; a dialog that cannot be made gives it back.
     free->id = opener->opens.table;
@@ -94,6 +95,9 @@ int DialogTable::Open(int button, const char *name)
         SgDiagTellUser(SgDiagLevel::Error, kPackage, "Error creating Dialog");
         return 0;
     }
+    // Whatever the factory did, the closing of what opens here reaches this
+    // table.
+    instance->GetDialog()->SetOwner(this);
     // The table knows a dialog by its own id from here on (the one its
     // closing is matched by).
     free->id = instance->GetDialog()->GetID() != 0 ? instance->GetDialog()->GetID() : opener->opens.table;
@@ -125,6 +129,22 @@ void DialogTable::Closed(const CCadDlg *closing)
         m_buttons.SetButtonState(0, button, false);
         return;
     }
+}
+
+void DialogTable::DialogClosed(CCadDlg &dialog)
+{
+    Closed(&dialog);
+}
+
+std::string DialogTable::GetDialogMemory(const std::string &name) const
+{
+    const auto found = m_memory.find(name);
+    return found == m_memory.end() ? std::string() : found->second;
+}
+
+void DialogTable::SetDialogMemory(const std::string &name, const std::string &value)
+{
+    m_memory[name] = value;
 }
 
 void DialogTable::CloseAll()

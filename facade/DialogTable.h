@@ -3,10 +3,15 @@
 // opens through the host's dialog factory (facade/DialogFactory.h), one
 // instance per dialog; its slot is freed when the dialog reports its
 // closing, and every dialog goes before the document it edits. It owns the
-// slots and the factory's address.
+// slots and the factory's address, and it is the owner of every dialog it
+// opens: what they remember from one opening to the next is the facade's,
+// whatever document it edits meanwhile.
 #include <array>
+#include <map>
 #include <memory>
+#include <string>
 
+#include "dialogs/CDialogOwner.h"
 #include "facade/DialogFactory.h"
 #include "facade/DrevonExport.h"
 
@@ -16,7 +21,7 @@ class ButtonTable;
 class CDrevon;
 class Workspace;
 
-class DREVON_API DialogTable {
+class DREVON_API DialogTable final : public CDialogOwner {
 public:
     // At most this many dialogs are open at once.
     static constexpr int kSlots = 16;
@@ -42,6 +47,10 @@ public:
     // A dialog reported its closing: frees its slot and turns its button
     // off; the object stays until the next opening.
     void Closed(const CCadDlg *dialog);
+    // The owner of the dialogs it opens: a closing frees the slot (Closed).
+    void DialogClosed(CCadDlg &dialog) override;
+    std::string GetDialogMemory(const std::string &name) const override;
+    void SetDialogMemory(const std::string &name, const std::string &value) override;
     // Frees every slot, turns the buttons off and destroys the windows.
     void CloseAll();
     // Deletes the objects of freed slots (`all`: closes and deletes every one).
@@ -64,6 +73,7 @@ private:
     ButtonTable &m_buttons;
     std::array<Slot, kSlots> m_slots;
     DialogFactory *m_factory = nullptr;
+    std::map<std::string, std::string> m_memory;
 };
 
 } // namespace drevon

@@ -5,30 +5,29 @@
 namespace SgDocumentLink {
 namespace {
 
-Calls &Installed()
+Calls *&Installed()
 {
-    static Calls calls;
+    static Calls *calls = nullptr;
     return calls;
 }
 
 } // namespace
 
-void Install(const Calls &calls)
+void Install(Calls &calls)
 {
-    Installed() = calls;
+    Installed() = &calls;
 }
 
 bool IsUndoRecording(const SgDocument *document)
 {
-    const Calls &calls = Installed();
-    return document && calls.isUndoRecording && calls.isUndoRecording(document);
+    Calls *calls = Installed();
+    return document && calls && calls->IsUndoRecording(*document);
 }
 
 void RecordField(SgDocument *document, SgField *field, void *before, void *after, ReleaseFn release)
 {
-    const Calls &calls = Installed();
-    if (document && calls.recordField) {
-        calls.recordField(document, field, before, after, release);
+    if (Calls *calls = Installed(); document && calls) {
+        calls->RecordField(*document, field, before, after, release);
         return;
     }
     release(before);
@@ -37,69 +36,62 @@ void RecordField(SgDocument *document, SgField *field, void *before, void *after
 
 void RecordFieldChange(SgDocument *document, SgField *field, std::unique_ptr<SgFieldChange> change)
 {
-    const Calls &calls = Installed();
-    if (document && calls.recordFieldChange)
-        calls.recordFieldChange(document, field, change.release());
+    if (Calls *calls = Installed(); document && calls)
+        calls->RecordFieldChange(*document, field, std::move(change));
 }
 
 void RecordChild(SgDocument *document, bool added, SgNode *group, SgNode *child, SgNode *previous, int index)
 {
-    const Calls &calls = Installed();
-    if (document && calls.recordChild)
-        calls.recordChild(document, added, group, child, previous, index);
+    if (Calls *calls = Installed(); document && calls)
+        calls->RecordChild(*document, added, group, child, previous, index);
 }
 
 void UpdateSceneManager(SgDocument *document, SgNode *node)
 {
-    const Calls &calls = Installed();
-    if (document && calls.updateSceneManager)
-        calls.updateSceneManager(document, node);
+    if (Calls *calls = Installed(); document && calls)
+        calls->UpdateSceneManager(*document, node);
 }
 
 void SetUndoRecording(SgDocument *document, bool on)
 {
-    const Calls &calls = Installed();
-    if (document && calls.setUndoRecording)
-        calls.setUndoRecording(document, on);
+    if (Calls *calls = Installed(); document && calls)
+        calls->SetUndoRecording(*document, on);
 }
 
 int StartKeyPoint(SgDocument *document)
 {
-    const Calls &calls = Installed();
-    return document && calls.startKeyPoint ? calls.startKeyPoint(document) : -1;
+    Calls *calls = Installed();
+    return document && calls ? calls->StartKeyPoint(*document) : -1;
 }
 
 void EndKeyPoint(SgDocument *document)
 {
-    const Calls &calls = Installed();
-    if (document && calls.endKeyPoint)
-        calls.endKeyPoint(document);
+    if (Calls *calls = Installed(); document && calls)
+        calls->EndKeyPoint(*document);
 }
 
 int CurrentLayer(const SgDocument *document)
 {
-    const Calls &calls = Installed();
-    return document && calls.currentLayer ? calls.currentLayer(document) : 0;
+    Calls *calls = Installed();
+    return document && calls ? calls->CurrentLayer(*document) : 0;
 }
 
 void SelectionChanged(SgDocument *document)
 {
-    const Calls &calls = Installed();
-    if (document && calls.selectionChanged)
-        calls.selectionChanged(document);
+    if (Calls *calls = Installed(); document && calls)
+        calls->SelectionChanged(*document);
 }
 
 int ShapeActionId(SgDocument *document, SgNode *shape)
 {
-    const Calls &calls = Installed();
-    return document && calls.shapeActionId ? calls.shapeActionId(document, shape) : -1;
+    Calls *calls = Installed();
+    return document && calls ? calls->ShapeActionId(*document, shape) : -1;
 }
 
 void NodeJoined(SgDocument *document, SgNode *node)
 {
-    const Calls &calls = Installed();
-    if (document && node && calls.nodeJoined)
-        calls.nodeJoined(document, node);
+    if (Calls *calls = Installed(); document && node && calls)
+        calls->NodeJoined(*document, node);
 }
 
 } // namespace SgDocumentLink

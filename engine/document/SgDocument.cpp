@@ -7,7 +7,6 @@
 #include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgDocumentNames.h"
 
-#include "engine/core/SgDocumentLink.h"
 
 #include <algorithm>
 #include <charconv>
@@ -63,53 +62,12 @@ bool IsEventHandler(SgNode *node)
 // ---- Construction ---------------------------------------------------------------
 
 SgDocument::SgDocument()
-    : m_events(this, [this] { return m_pContext; }), m_history(std::make_unique<SgUndoHistory>()),
+    : m_events(this), m_history(std::make_unique<SgUndoHistory>()),
       m_selection(std::make_unique<SgDocumentSelection>()), m_formulas(std::make_unique<SgDocumentFormulas>()),
       m_layers(std::make_unique<SgDocumentLayers>(m_root, *m_history)),
       m_viewers(std::make_unique<SgDocumentViewers>(*this, m_events)),
       m_files(std::make_unique<SgDocumentFiles>(*this))
 {
-}
-
-void SgDocument::LinkObjectModel()
-{
-    SgDocumentLink::Calls calls;
-    calls.isUndoRecording = [](const SgDocument *document) { return document->IsUndoRecording(); };
-    calls.recordField = [](SgDocument *document, SgField *field, void *before, void *after,
-                           SgDocumentLink::ReleaseFn release) {
-        std::unique_ptr<void, SgDocumentLink::ReleaseFn> keepBefore(before, release);
-        std::unique_ptr<void, SgDocumentLink::ReleaseFn> keepAfter(after, release);
-        auto record = std::make_unique<SgUndoInfo>(SgUndoInfo::kField, field, before, after, release);
-        keepBefore.release();
-        keepAfter.release();
-        document->AddUndoInfo(record.release());
-    };
-    calls.recordFieldChange = [](SgDocument *document, SgField *field, SgFieldChange *change) {
-        std::unique_ptr<SgFieldChange> owned(change);
-        document->AddUndoInfo(new SgUndoInfo(field, std::move(owned)));
-    };
-    calls.recordChild = [](SgDocument *document, bool added, SgNode *group, SgNode *child, SgNode *previous,
-                           int index) {
-        document->AddUndoInfo(new SgUndoInfo(added ? SgUndoInfo::kChildAdded : SgUndoInfo::kChildDeleted, group,
-                                             child, previous, index));
-    };
-    calls.updateSceneManager = [](SgDocument *document, SgNode *node) { document->UpdateSceneManager(node); };
-    calls.setUndoRecording = [](SgDocument *document, bool on) { document->SetUndoRecording(on); };
-    calls.startKeyPoint = [](SgDocument *document) { return document->History().StartKeyPoint(); };
-    calls.endKeyPoint = [](SgDocument *document) { document->History().EndKeyPoint(); };
-    calls.currentLayer = [](const SgDocument *document) { return document->Layers().GetCurrentLayer(); };
-    calls.selectionChanged = [](SgDocument *document) { document->GetEvents().NotifySelectionChanged(); };
-    calls.nodeJoined = [](SgDocument *document, SgNode *node) {
-        if (document)
-            document->Formulas().Bind(node);
-    };
-    calls.shapeActionId = [](SgDocument *document, SgNode *shape) {
-        const ShapeActionIdFn choose = document->GetShapeActionIdFunc();
-        if (!choose || !shape || !shape->IsGeometricShape())
-            return -1;
-        return choose(static_cast<SgGeometricShape *>(shape), document->GetShapeActionIdData());
-    };
-    SgDocumentLink::Install(calls);
 }
 
 SgDocument::SgDocument(FullTag) : SgDocument()
@@ -410,11 +368,6 @@ void SgDocument::ResetLayout()
 
 SgTextureManager *SgDocument::GetTextureMngr() const
 {
-    return m_pfnTextureMngr ? m_pfnTextureMngr(m_pContext, 1) : nullptr;
+    return m_pfnTextureMngr ? m_pfnTextureMngr(1) : nullptr;
 }
 
-std::string SgDocument::GetDialogMemory(const std::string &name) const
-{
-    const auto found = m_dialogMemory.find(name);
-    return found == m_dialogMemory.end() ? std::string() : found->second;
-}

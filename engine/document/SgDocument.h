@@ -60,7 +60,9 @@ public:
     static constexpr FieldEditKind kEditFieldValue = SgDocumentEvents::kEditFieldValue;
     static constexpr FieldEditKind kEditDoubleFields = SgDocumentEvents::kEditDoubleFields;
     using FieldEditFn = SgDocumentEvents::FieldEditFn;
-    using TextureMngrFactory = SgTextureManager *(*)(void *context, int);
+    // Makes (or hands out) the texture manager of the document's GL context;
+    // `renew` as SgTextureManager::CTextureManagerFactory takes it.
+    using TextureMngrFactory = SgTextureManager *(*)(int renew);
 
     // A bare document: no scene root, no members. Undo recording is off.
     SgDocument();
@@ -71,9 +73,6 @@ public:
     // The full document with its default scene; null when construction fails.
     static SgDocument *Create();
     static void Destroy(SgDocument *document);
-    // Lets the object model record undo and report changes through documents;
-    // called once at engine start-up.
-    static void LinkObjectModel();
 
     // ---- What the object model calls ---------------------------------------
     // They go to the document's undo history and viewers.
@@ -151,28 +150,9 @@ public:
     // Empties the layout to a single new node (kind 1).
     void ResetLayout();
 
-    // What the document's dialogs remember from one opening to the next (the
-    // texture browser's folder and file type), by name; empty until set. It
-    // is the document's, so two documents in one process keep their own.
-    std::string GetDialogMemory(const std::string &name) const;
-    void SetDialogMemory(const std::string &name, const std::string &value) { m_dialogMemory[name] = value; }
-
-    // ---- Owner's context -------------------------------------------------------------
-    void *GetContext() const { return m_pContext; }
-    void SetContext(void *context) { m_pContext = context; }
+    // ---- The owner's texture manager ---------------------------------------------------
     void SetTextureMngrFactory(TextureMngrFactory factory) { m_pfnTextureMngr = factory; }
     SgTextureManager *GetTextureMngr() const;
-    // An editing dialog reports that it closes (OK, Cancel, its close box) by
-    // calling this with the owner given here and itself, once per closing;
-    // the owner (the facade) frees its slot. Null: nobody listens.
-    using CloseDialogFn = void (*)(void *owner, void *dialog);
-    void SetCloseDialogCallback(CloseDialogFn fn, void *owner)
-    {
-        m_pfnCloseDialog = fn;
-        m_pCloseDialogOwner = owner;
-    }
-    CloseDialogFn GetCloseDialogCallback() const { return m_pfnCloseDialog; }
-    void *GetCloseDialogOwner() const { return m_pCloseDialogOwner; }
 
 private:
     struct FullTag {};
@@ -210,11 +190,7 @@ private:
     bool m_bValidateSolids = true;
     std::unique_ptr<SgLayoutNode> m_layout;
 
-    std::map<std::string, std::string> m_dialogMemory;
-    void *m_pContext = nullptr;
     TextureMngrFactory m_pfnTextureMngr = nullptr;
-    CloseDialogFn m_pfnCloseDialog = nullptr;
-    void *m_pCloseDialogOwner = nullptr;
 };
 
 // Makes `origin` the document's undo origin for its lifetime, then restores

@@ -15,8 +15,7 @@ int KindIndex(SgDocumentEventKind kind, int count)
 
 } // namespace
 
-SgDocumentEvents::SgDocumentEvents(SgDocument *document, std::function<void *()> context)
-    : m_pDocument(document), m_context(std::move(context))
+SgDocumentEvents::SgDocumentEvents(SgDocument *document) : m_pDocument(document)
 {
 }
 
@@ -116,7 +115,7 @@ void SgDocumentEvents::SetViewerChangedCallback(ViewerChangedFn fn)
     m_viewerChangedToken.Reset();
     if (fn)
         m_viewerChangedToken = Subscribe(SgDocumentEventKind::kViewerChanged, [this, fn](const SgDocumentEvent &) {
-            fn(m_context ? m_context() : nullptr);
+            fn(m_pDocument);
         });
 }
 

@@ -79,7 +79,7 @@ class NODARA_API SgDocumentEvents {
 public:
     using Listener = void (*)(const SgDocumentEvent &event, void *context);
     // The single callbacks of a document's owner (below).
-    using ViewerChangedFn = void (*)(void *context);
+    using ViewerChangedFn = void (*)(SgDocument *document);
     using ToolNotifyFn = void (*)(SgDocument *document, int code, void *tool);
     // What a tool reports after each step of an edit, so that the owner can
     // show the values as they change: the values, how many there are, their
@@ -94,9 +94,8 @@ public:
 
     // The events of `document`, which each one names (none: listener lists
     // alone, as a facade keeps for its hosts). The events only pass the
-    // document on; `context` gives what the viewer-changed callback is
-    // called with (the owner's context as it is then; none: null).
-    explicit SgDocumentEvents(SgDocument *document = nullptr, std::function<void *()> context = {});
+    // document on.
+    explicit SgDocumentEvents(SgDocument *document = nullptr);
     SgDocumentEvents(const SgDocumentEvents &) = delete;
     SgDocumentEvents &operator=(const SgDocumentEvents &) = delete;
     ~SgDocumentEvents();
@@ -132,7 +131,7 @@ public:
     // ---- The owner's single callbacks ---------------------------------------------
     // Listeners like any other: setting one replaces only what was set
     // through the same call before. The viewer-changed callback is called
-    // with the document's context.
+    // with the document.
     void SetViewerChangedCallback(ViewerChangedFn fn);
     ViewerChangedFn GetViewerChangedCallback() const { return m_pfnViewerChanged; }
     void SetFieldEditCallback(FieldEditFn fn);
@@ -144,7 +143,6 @@ private:
     static constexpr int kKindCount = static_cast<int>(SgDocumentEventKind::kEditDone) + 1;
     void PublishText(SgDocumentEventKind kind, const std::string &text, int value);
     SgDocument *m_pDocument = nullptr;
-    std::function<void *()> m_context;
     // One list per kind, on the listener lists every level uses.
     std::array<SgSubscribers<const SgDocumentEvent &>, kKindCount> m_lists;
     // The single callbacks and their tokens, which the lists outlive.

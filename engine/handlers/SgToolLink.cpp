@@ -1,99 +1,109 @@
 #include "engine/handlers/SgToolLink.h"
 
+namespace SgToolLink {
 namespace {
-SgToolLink::Calls &Installed()
+
+Calls *&Installed()
 {
-    static SgToolLink::Calls calls;
+    static Calls *calls = nullptr;
     return calls;
 }
+
 } // namespace
 
-void SgToolLink::Install(const Calls &calls)
+void Install(Calls &calls)
 {
-    Installed() = calls;
+    Installed() = &calls;
 }
 
-const SgToolLink::Calls &SgToolLink::Get()
+bool EventPoint(SgHandleEventAction *action, int &x, int &y)
 {
-    return Installed();
+    Calls *calls = Installed();
+    return action && calls && calls->EventPoint(*action, x, y);
 }
 
-bool SgToolLink::EventPoint(SgHandleEventAction *action, int &x, int &y)
+SgViewer *Viewer(SgHandleEventAction *action)
 {
-    return action && Installed().eventPoint && Installed().eventPoint(action, x, y);
+    Calls *calls = Installed();
+    return action && calls ? calls->Viewer(*action) : nullptr;
 }
 
-SgViewer *SgToolLink::Viewer(SgHandleEventAction *action)
+bool ObjectRay(SgHandleEventAction *action, int x, int y, const SgPath &path, Vec3 &start, Vec3 &end)
 {
-    return action && Installed().viewer ? Installed().viewer(action) : nullptr;
+    Calls *calls = Installed();
+    return action && calls && calls->ObjectRay(*action, x, y, path, start, end);
 }
 
-bool SgToolLink::ObjectRay(SgHandleEventAction *action, int x, int y, const SgPath &path, Vec3 &start, Vec3 &end)
+bool PickNearest(SgHandleEventAction *action, double radius, PickedPointQuery *query, SgPickedPoint &hit)
 {
-    return action && Installed().objectRay && Installed().objectRay(action, x, y, path, start, end);
+    Calls *calls = Installed();
+    return action && calls && calls->PickNearest(*action, radius, query, hit);
 }
 
-bool SgToolLink::PickNearest(SgHandleEventAction *action, double radius, PickedPointQuery *query, SgPickedPoint &hit)
+bool WorldToObject(SgHandleEventAction *action, const Vec3 &world, const SgPath &path, Vec3 &local)
 {
-    return action && Installed().pickNearest && Installed().pickNearest(action, radius, query, hit);
+    Calls *calls = Installed();
+    return action && calls && calls->WorldToObject(*action, world, path, local);
 }
 
-bool SgToolLink::WorldToObject(SgHandleEventAction *action, const Vec3 &world, const SgPath &path, Vec3 &local)
+bool CurrentPath(SgHandleEventAction *action, SgPath &path)
 {
-    return action && Installed().worldToObject && Installed().worldToObject(action, world, path, local);
+    Calls *calls = Installed();
+    return action && calls && calls->CurrentPath(*action, path);
 }
 
-bool SgToolLink::CurrentPath(SgHandleEventAction *action, SgPath &path)
+SgEventHandler *Grabbing(SgHandleEventAction *action)
 {
-    return action && Installed().currentPath && Installed().currentPath(action, path);
+    Calls *calls = Installed();
+    return action && calls ? calls->Grabbing(*action) : nullptr;
 }
 
-SgEventHandler *SgToolLink::Grabbing(SgHandleEventAction *action)
+void SetGrabbing(SgHandleEventAction *action, SgEventHandler *handler)
 {
-    return action && Installed().grabbing ? Installed().grabbing(action) : nullptr;
+    if (Calls *calls = Installed(); action && calls)
+        calls->SetGrabbing(*action, handler);
 }
 
-void SgToolLink::SetGrabbing(SgHandleEventAction *action, SgEventHandler *handler)
+void SetCapture(SgViewer *viewer)
 {
-    if (action && Installed().setGrabbing)
-        Installed().setGrabbing(action, handler);
+    if (Calls *calls = Installed(); viewer && calls)
+        calls->SetCapture(*viewer);
 }
 
-void SgToolLink::SetCapture(SgViewer *viewer)
+void ReleaseCapture(SgViewer *viewer)
 {
-    if (viewer && Installed().setCapture)
-        Installed().setCapture(viewer);
+    if (Calls *calls = Installed(); viewer && calls)
+        calls->ReleaseCapture(*viewer);
 }
 
-void SgToolLink::ReleaseCapture(SgViewer *viewer)
+void Redraw(SgViewer *viewer, bool all)
 {
-    if (viewer && Installed().releaseCapture)
-        Installed().releaseCapture(viewer);
+    if (Calls *calls = Installed(); viewer && calls)
+        calls->Redraw(*viewer, all);
 }
 
-void SgToolLink::Redraw(SgViewer *viewer, bool all)
+SgDocument *Document(SgViewer *viewer)
 {
-    if (viewer && Installed().redraw)
-        Installed().redraw(viewer, all);
+    Calls *calls = Installed();
+    return viewer && calls ? calls->Document(*viewer) : nullptr;
 }
 
-SgDocument *SgToolLink::Document(SgViewer *viewer)
+bool CtrlDown(SgHandleEventAction *action)
 {
-    return viewer && Installed().document ? Installed().document(viewer) : nullptr;
+    Calls *calls = Installed();
+    return action && calls && calls->CtrlDown(*action);
 }
 
-bool SgToolLink::CtrlDown(SgHandleEventAction *action)
+void SetToolActive(SgViewer *viewer, bool active)
 {
-    return action && Installed().ctrlDown && Installed().ctrlDown(action);
+    if (Calls *calls = Installed(); viewer && calls)
+        calls->SetToolActive(*viewer, active);
 }
 
-void SgToolLink::SetToolActive(SgViewer *viewer, bool active)
+bool IsToolActive(SgViewer *viewer)
 {
-    if (viewer && Installed().setToolActive)
-        Installed().setToolActive(viewer, active);
+    Calls *calls = Installed();
+    return viewer && calls && calls->IsToolActive(*viewer);
 }
 
-bool SgToolLink::IsToolActive(SgViewer *viewer)
-{
-    return viewer && Installed().toolActive && Installed().toolActive(viewer);
-}
+} // namespace SgToolLink

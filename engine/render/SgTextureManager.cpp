@@ -141,7 +141,7 @@ SgTextureManager *SgTextureManager::CTextureManagerFactory(int renew)
     return registry.current;
 }
 
-SgTextureManager *SgTextureManager::DocumentFactory(void *, int)
+SgTextureManager *SgTextureManager::DocumentFactory(int)
 {
     return CTextureManagerFactory(0);
 }

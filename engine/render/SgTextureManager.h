@@ -66,7 +66,7 @@ public:
     // A factory for SgDocument::SetTextureMngrFactory: the process's manager
     // whatever the renewal argument, so that every document and viewer share
     // one cache.
-    static SgTextureManager *DocumentFactory(void *context, int renew);
+    static SgTextureManager *DocumentFactory(int renew);
     // The document's manager, or the process's when the document has none.
     static SgTextureManager *ForDocument(SgDocument *document);
 

@@ -60,8 +60,6 @@ private:
     static void VisitHandler(SgAction *action, SgNode *node);
     static void VisitSeparator(SgAction *action, SgNode *node);
     static void VisitGeometricShape(SgAction *action, SgNode *node);
-    // Gives the tools below the viewer their picking, capture and redraw calls.
-    static void InstallToolLink();
 
     SgRayPickAction *m_pPick = nullptr;
     double m_dPickSize = 0.0;

@@ -1,3 +1,4 @@
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,20 +14,23 @@
 namespace {
 
 // The facade's side of the closing, as a test double: counts the reports and
-// keeps a table of open dialogs by id.
-struct OpenDialogs {
+// keeps a table of open dialogs by id, and what the dialogs remember.
+struct OpenDialogs final : CDialogOwner {
     std::vector<unsigned> open;
     std::vector<const void *> reported;
-    void *owner = nullptr;
+    std::map<std::string, std::string> memory;
 
-    static void Closed(void *owner, void *dialog)
+    void DialogClosed(CCadDlg &dialog) override
     {
-        auto *self = static_cast<OpenDialogs *>(owner);
-        self->owner = owner;
-        self->reported.push_back(dialog);
-        auto *closed = static_cast<CCadDlg *>(dialog);
-        std::erase(self->open, closed->GetID());
+        reported.push_back(&dialog);
+        std::erase(open, dialog.GetID());
     }
+    std::string GetDialogMemory(const std::string &name) const override
+    {
+        const auto found = memory.find(name);
+        return found == memory.end() ? std::string() : found->second;
+    }
+    void SetDialogMemory(const std::string &name, const std::string &value) override { memory[name] = value; }
 };
 
 // Records what the window was told.
@@ -40,13 +44,13 @@ protected:
     void SetUp() override
     {
         SgNodara::Init();
-        document.SetCloseDialogCallback(&OpenDialogs::Closed, &dialogs);
     }
 
     // Opens a dialog as the facade does: made, shown, entered in the table.
     std::unique_ptr<CCadDlg> Open(unsigned id)
     {
         auto dialog = std::make_unique<CCadDlg>(&document, id);
+        dialog->SetOwner(&dialogs);
         dialog->SetView(&view);
         dialog->Opened();
         dialogs.open.push_back(id);
@@ -77,7 +81,6 @@ TEST_F(CCadDlgTest, EachClosingPathReportsOnceAndEndsTheWindow)
         auto dialog = Open(2021);
         path.close(*dialog);
         EXPECT_EQ(dialogs.reported, std::vector<const void *>{dialog.get()}) << path.name;
-        EXPECT_EQ(dialogs.owner, &dialogs) << path.name;
         EXPECT_TRUE(dialogs.open.empty()) << path.name;
         ASSERT_FALSE(view.codes.empty()) << path.name;
         EXPECT_EQ(view.codes.front(), path.code) << path.name;
@@ -102,7 +105,32 @@ TEST_F(CCadDlgTest, AClosedDialogCanBeOpenedAgainAndReportsItsNextClosing)
     EXPECT_EQ(dialogs.reported.size(), 3u);
 }
 
-TEST_F(CCadDlgTest, WithoutACallbackOrViewClosingDoesNothingElse)
+// What a dialog remembers is its owner's, so the next dialog the owner keeps
+// finds it; a dialog without an owner keeps its own, and two owners (two
+// controls in one process) never see each other's.
+TEST_F(CCadDlgTest, WhatADialogRemembersIsItsOwnersAndALooseOneKeepsItsOwn)
+{
+    auto first = Open(2000);
+    first->SetMemory("folder", "/textures");
+    auto second = Open(2001);
+    EXPECT_EQ(second->GetMemory("folder"), "/textures") << "a dialog of the same owner did not find it";
+    EXPECT_EQ(second->GetMemory("type"), "") << "a name never set should read empty";
+
+    OpenDialogs other;
+    CCadDlg elsewhere(&document, 2002);
+    elsewhere.SetOwner(&other);
+    EXPECT_EQ(elsewhere.GetMemory("folder"), "") << "another owner's dialog saw this owner's memory";
+    elsewhere.SetMemory("folder", "/other");
+    EXPECT_EQ(first->GetMemory("folder"), "/textures") << "another owner's dialog changed this owner's memory";
+
+    CCadDlg loose(&document, 2003);
+    loose.SetMemory("folder", "/loose");
+    EXPECT_EQ(loose.GetMemory("folder"), "/loose");
+    EXPECT_EQ(dialogs.memory.at("folder"), "/textures") << "a dialog without an owner reached one";
+    EXPECT_EQ(other.memory.at("folder"), "/other");
+}
+
+TEST_F(CCadDlgTest, WithoutAnOwnerOrViewClosingDoesNothingElse)
 {
     SgDocument bare;
     CCadDlg dialog(&bare, 7);

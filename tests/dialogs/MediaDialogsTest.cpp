@@ -33,6 +33,7 @@
 #include "platform/SgDiagHandler.h"
 #include "platform/SgChoosers.h"
 #include "tests/dialogs/SplineSceneNodes.h"
+#include "tests/dialogs/TestDialogOwner.h"
 #include "utilities/image/PngWriter.h"
 
 namespace fs = std::filesystem;
@@ -396,8 +397,8 @@ protected:
         WriteBmp(folder / "stone.bmp", 32, 16);
         std::ofstream(folder / "broken.bmp") << "BM but nothing more";
         std::ofstream(folder / "notes.txt") << "not a picture";
-        CTextureDlg::SetItemsDirectory(&document, folder.string());
-        CTextureDlg::SetItemsType(&document, "BMP");
+        CTextureDlg::SetItemsDirectory(&owner, folder.string());
+        CTextureDlg::SetItemsType(&owner, "BMP");
     }
     void TearDown() override
     {
@@ -408,6 +409,9 @@ protected:
     std::unique_ptr<SgDocument, void (*)(SgDocument *)> holder{(SgNodara::Init(), SgDocument::Create()),
                                                                &SgDocument::Destroy};
     SgDocument &document = *holder;
+    // The facade's dialog table, which keeps what the texture browser
+    // remembers between openings.
+    TestDialogOwner owner;
 };
 
 } // namespace
@@ -415,6 +419,7 @@ protected:
 TEST_F(TextureFolder, ThreeGoodAndOneBrokenBmpGiveRange4ThreeThumbnailsAndTotal3)
 {
     CTextureDlg dialog(&document);
+    dialog.SetOwner(&owner);
     std::atomic<int> progress{0}, finished{0};
     dialog.SetNotify([&](CTextureDlg::Notice notice, int) {
         (notice == CTextureDlg::Notice::Progress ? progress : finished)++;
@@ -454,8 +459,9 @@ TEST_F(TextureFolder, PngPicturesAreListedAndABrokenOneIsNamed)
     std::ofstream(folder / "cut.PNG", std::ios::binary) << "\x89PNG\r\n\x1a\n";
     EXPECT_NE(std::find(std::begin(CTextureDlg::kTypes), std::end(CTextureDlg::kTypes), std::string("PNG")),
               std::end(CTextureDlg::kTypes));
-    CTextureDlg::SetItemsType(&document, "PNG");
+    CTextureDlg::SetItemsType(&owner, "PNG");
     CTextureDlg dialog(&document);
+    dialog.SetOwner(&owner);
     dialog.RefreshListCtrl();
     ASSERT_TRUE(dialog.WaitForFill(60000));
     EXPECT_EQ(dialog.GetTotalText(), "Total Image: 1");
@@ -474,6 +480,7 @@ TEST_F(TextureFolder, ClosingDuringAFillStopsAndJoinsTheWorker)
     for (int i = 0; i < 200; ++i)
         WriteBmp(folder / ("many" + std::to_string(i) + ".bmp"), 64, 64);
     CTextureDlg dialog(&document);
+    dialog.SetOwner(&owner);
     dialog.SetNotify([&dialog](CTextureDlg::Notice notice, int) {
         // Only stops a hung test: a stop that never comes.
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -557,6 +564,7 @@ TEST_F(TextureSelection, BothObjectsShareTheFirstObjectsUnitAndCancelRestoresAll
 {
     const int childrenBefore = objects[0]->GetNumChildren();
     CTextureDlg dialog(&document);
+    dialog.SetOwner(&owner);
     CCadDlg::Acting acting(dialog); // as the dialog's window drives it
     dialog.SetPathList(document.GetSelectionHandler()->GetPathList());
     ASSERT_EQ(dialog.GetObjectCount(), 2);
@@ -601,6 +609,7 @@ TEST_F(TextureSelection, BothObjectsShareTheFirstObjectsUnitAndCancelRestoresAll
 TEST_F(TextureSelection, ObjectsTakenAwayUnderTheDialogAreSaid)
 {
     CTextureDlg dialog(&document);
+    dialog.SetOwner(&owner);
     CCadDlg::Acting acting(dialog);
     dialog.SetPathList(document.GetSelectionHandler()->GetPathList());
     dialog.InitTextureSelection(0);
@@ -623,6 +632,7 @@ TEST_F(TextureSelection, ObjectsTakenAwayUnderTheDialogAreSaid)
 TEST_F(TextureSelection, ATextureUndoneAndForgottenIsSaidAndNoNewNodeIsTakenForIt)
 {
     CTextureDlg dialog(&document);
+    dialog.SetOwner(&owner);
     {
         CCadDlg::Acting acting(dialog);
         dialog.SetPathList(document.GetSelectionHandler()->GetPathList());
@@ -681,6 +691,7 @@ TEST_F(TextureSelection, EveryEditAfterItsTextureOrObjectsWentIsSaid)
             SCOPED_TRACE(std::string(edit.name) + (objectsGo ? ", objects gone" : ", texture undone"));
             SgRef<SgObject> held[2] = {SgRef<SgObject>(objects[0]), SgRef<SgObject>(objects[1])};
             CTextureDlg dialog(&document);
+            dialog.SetOwner(&owner);
             {
                 CCadDlg::Acting acting(dialog);
                 dialog.SetPathList(document.GetSelectionHandler()->GetPathList());
@@ -741,6 +752,7 @@ TEST_F(TextureSelection, OkKeepsTheImageAndAddLayerAndDeleteChangeTheUnits)
 {
     {
         CTextureDlg dialog(&document);
+        dialog.SetOwner(&owner);
         CCadDlg::Acting acting(dialog); // as the dialog's window drives it
         dialog.SetPathList(document.GetSelectionHandler()->GetPathList());
         dialog.InitTextureSelection(0);
@@ -769,6 +781,7 @@ TEST_F(TextureSelection, OkKeepsTheImageAndAddLayerAndDeleteChangeTheUnits)
 TEST_F(TextureSelection, PreviewShowsTheCurrentUnitOnACubeAndASphere)
 {
     CTextureDlg dialog(&document);
+    dialog.SetOwner(&owner);
     dialog.SetPathList(document.GetSelectionHandler()->GetPathList());
     dialog.InitTextureSelection(0);
     SgSeparator *scene = dialog.GetPreviewScene();
@@ -822,6 +835,7 @@ TEST_F(TextureSelection, MoveSlidersMoveTheTextureAndThePreviewFollows)
 {
     WriteStripesBmp(folder / "stripes.bmp");
     CTextureDlg dialog(&document);
+    dialog.SetOwner(&owner);
     CCadDlg::Acting acting(dialog); // as the dialog's window drives it
     dialog.SetPathList(document.GetSelectionHandler()->GetPathList());
     dialog.InitTextureSelection(0);
@@ -879,6 +893,7 @@ TEST(CTextureDlg, PicturesBesideOrBelowTheSceneAreStoredRelativeToIt)
 TEST_F(TextureFolder, BrowseTakesTheChosenFolderAndACancelKeepsTheOld)
 {
     CTextureDlg dialog(&document);
+    dialog.SetOwner(&owner);
     const fs::path other = folder / "more";
     fs::create_directory(other);
     WriteBmp(other / "one.bmp", 8, 8);
@@ -897,26 +912,29 @@ TEST_F(TextureFolder, BrowseTakesTheChosenFolderAndACancelKeepsTheOld)
     EXPECT_EQ(asked, folder.string());
     ASSERT_TRUE(dialog.WaitForFill(5000));
     EXPECT_EQ(dialog.GetTotalText(), "Total Image: 1");
-    EXPECT_EQ(CTextureDlg::GetItemsDirectory(&document), other.string()) << "the next opening starts where this one left";
+    EXPECT_EQ(CTextureDlg::GetItemsDirectory(&owner), other.string()) << "the next opening starts where this one left";
 }
 
-// The folder and type browsed are the document's: a second document (as a
-// second control in the same process has) keeps its own, and a dialog
-// without a document keeps them for itself.
-TEST_F(TextureFolder, EachDocumentBrowsesItsOwnFolderAndType)
+// The folder and type browsed are the owner's (a control's facade): a
+// second control in the same process, with its own document and owner, keeps
+// its own, and a dialog without an owner keeps them for itself.
+TEST_F(TextureFolder, EachOwnerBrowsesItsOwnFolderAndType)
 {
     std::unique_ptr<SgDocument, void (*)(SgDocument *)> second(SgDocument::Create(), &SgDocument::Destroy);
-    EXPECT_EQ(CTextureDlg::GetItemsDirectory(second.get()), "");
-    EXPECT_EQ(CTextureDlg::GetItemsType(second.get()), "BMP") << "the type starts at the first of the list";
+    TestDialogOwner secondOwner;
+    EXPECT_EQ(CTextureDlg::GetItemsDirectory(&secondOwner), "");
+    EXPECT_EQ(CTextureDlg::GetItemsType(&secondOwner), "BMP") << "the type starts at the first of the list";
     const fs::path empty = folder / "empty";
     fs::create_directory(empty);
-    CTextureDlg::SetItemsDirectory(second.get(), empty.string());
-    CTextureDlg::SetItemsType(second.get(), "PNG");
-    EXPECT_EQ(CTextureDlg::GetItemsDirectory(&document), folder.string()) << "the other document's folder changed";
-    EXPECT_EQ(CTextureDlg::GetItemsType(&document), "BMP") << "the other document's type changed with it";
+    CTextureDlg::SetItemsDirectory(&secondOwner, empty.string());
+    CTextureDlg::SetItemsType(&secondOwner, "PNG");
+    EXPECT_EQ(CTextureDlg::GetItemsDirectory(&owner), folder.string()) << "the other owner's folder changed";
+    EXPECT_EQ(CTextureDlg::GetItemsType(&owner), "BMP") << "the other owner's type changed with it";
 
     CTextureDlg firstDialog(&document);
+    firstDialog.SetOwner(&owner);
     CTextureDlg secondDialog(second.get());
+    secondDialog.SetOwner(&secondOwner);
     firstDialog.RefreshListCtrl();
     secondDialog.RefreshListCtrl();
     ASSERT_TRUE(firstDialog.WaitForFill(60000));
@@ -927,7 +945,9 @@ TEST_F(TextureFolder, EachDocumentBrowsesItsOwnFolderAndType)
     CTextureDlg loose(nullptr);
     loose.SetItemsDirectory(folder.string());
     EXPECT_EQ(loose.GetItemsDirectory(), folder.string());
-    EXPECT_EQ(CTextureDlg::GetItemsDirectory(second.get()), empty.string()) << "a loose dialog reached a document";
+    EXPECT_EQ(CTextureDlg::GetItemsDirectory(&secondOwner), empty.string()) << "a loose dialog reached an owner";
+    CTextureDlg ownerless(&document);
+    EXPECT_EQ(ownerless.GetItemsDirectory(), "") << "a dialog without an owner read the document's owner's folder";
 }
 
 // What is typed in each number box: a number is taken (clamped to the box's

@@ -145,13 +145,41 @@ TEST_F(DialogTableTest, ClosingFreesTheSlotAndTheButtonAndTheNextOpeningReapsIt)
 {
     ASSERT_EQ(m_facade->GetDialogs().Open(85), 1);
     FakeInstance *first = factory.Made(85);
-    first->m_dialog.OnOK();  // the document's callback reaches the facade
+    first->m_dialog.OnOK();  // its owner, the table, hears it
     EXPECT_FALSE(m_facade->GetDialogs().IsOpen(85));
     EXPECT_EQ(m_states.Last(85), 0);
-    EXPECT_EQ(factory.windows.deleted, 0) << "the dialog's code still runs after its callback";
+    EXPECT_EQ(factory.windows.deleted, 0) << "the dialog's code still runs after its owner heard it";
     ASSERT_EQ(m_facade->GetDialogs().Open(85), 1);
     EXPECT_EQ(factory.windows.deleted, 1);
     EXPECT_TRUE(m_facade->GetDialogs().IsOpen(85));
+}
+
+// The facade's table owns what it opens: the factory is told so before the
+// window is made, the dialog's closing reaches the table, and what a dialog
+// remembers (the texture browser's folder) is the facade's, found by the
+// next dialog it opens and by no other facade, whatever document it edits.
+TEST_F(DialogTableTest, TheTableOwnsItsDialogsAndKeepsWhatTheyRemember)
+{
+    drevon::DialogTable &table = m_facade->GetDialogs();
+    ASSERT_EQ(table.Open(85), 1);
+    EXPECT_EQ(factory.lastRequest.owner, &table) << "the factory was not told who keeps the dialog";
+    FakeInstance *first = factory.Made(85);
+    EXPECT_EQ(first->m_dialog.GetOwner(), &table) << "the table did not make itself the dialog's owner";
+    first->m_dialog.SetMemory("texture.directory", "/textures");
+    EXPECT_EQ(table.GetDialogMemory("texture.directory"), "/textures");
+    first->m_dialog.OnCancel();
+    EXPECT_FALSE(table.IsOpen(85)) << "the closing did not reach the table";
+
+    ASSERT_EQ(table.Open(82), 1);
+    EXPECT_EQ(factory.Made(82)->m_dialog.GetMemory("texture.directory"), "/textures")
+        << "the next dialog of the facade did not find what the last one remembered";
+
+    drevon::CDrevon other;
+    ASSERT_NE(other.CreateDocument(), nullptr);
+    EXPECT_EQ(other.GetDialogs().GetDialogMemory("texture.directory"), "") << "another facade saw this one's memory";
+    // A new document in the same facade: the facade's memory stays.
+    ASSERT_NE(m_facade->CreateDocument(), nullptr);
+    EXPECT_EQ(table.GetDialogMemory("texture.directory"), "/textures");
 }
 
 TEST_F(DialogTableTest, TheButtonThatOpenedItAnswers)

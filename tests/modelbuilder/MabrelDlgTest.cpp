@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/SgNodara.h"
+#include "tests/dialogs/TestDialogOwner.h"
 #include "engine/actions/SgBoundingBoxAction.h"
 #include "engine/core/SgGroup.h"
 #include "engine/core/SgPath.h"
@@ -549,8 +550,8 @@ public:
 // that has gone; OK also empties the picked fields.
 TEST_F(MabrelDlgTest, CancelAndOkOnlyCloseAndNeverReachAGoneWindow)
 {
-    int reports = 0;
-    document.SetCloseDialogCallback([](void *owner, void *) { ++*static_cast<int *>(owner); }, &reports);
+    TestDialogOwner owner;
+    builder.SetOwner(&owner);
     {
         CountingView view;
         builder.SetView(&view);
@@ -561,13 +562,13 @@ TEST_F(MabrelDlgTest, CancelAndOkOnlyCloseAndNeverReachAGoneWindow)
     }
     builder.Opened();
     builder.OnCancel();
-    EXPECT_EQ(reports, 2);
+    EXPECT_EQ(owner.closed.size(), 2u);
     document.Selection().AddToSelectedFieldsList(&cube->m_width, 0);
     builder.Opened();
     builder.OnOK();
     EXPECT_TRUE(document.Selection().GetSelectedFields().empty());
     EXPECT_NE(builder.GetPM(), nullptr) << "the model stays";
-    document.SetCloseDialogCallback(nullptr, nullptr);
+    builder.SetOwner(nullptr);
 }
 
 TEST_F(MabrelDlgTest, LabelEditsStartOnlyOnLeaves)

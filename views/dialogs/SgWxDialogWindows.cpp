@@ -63,6 +63,16 @@ std::unique_ptr<drevon::DialogInstance> SgWxDialogWindow::WxOwning(SgWxCadDialog
         [make, document](wxWindow *parent, CCadDlg *) { return make(parent, document); }, context.parent);
 }
 
+std::unique_ptr<drevon::DialogInstance> SgWxDialogWindow::WxOwning(
+    SgWxCadDialog *(*make)(wxWindow *, SgDocument *, CDialogOwner *), const SgWxDialogContext &context)
+{
+    SgDocument *document = context.document;
+    CDialogOwner *owner = context.request.owner;
+    return std::make_unique<SgWxDialogInstance>(
+        [make, document, owner](wxWindow *parent, CCadDlg *) { return make(parent, document, owner); },
+        context.parent);
+}
+
 SgWxDialogInstance::SgWxDialogInstance(std::unique_ptr<CCadDlg> dialog, WindowMaker makeWindow, wxWindow *parent)
     : m_dialog(std::move(dialog)), m_makeWindow(std::move(makeWindow)), m_pParent(parent)
 {

@@ -82,6 +82,8 @@ public:
     template <class Window, class Logic>
     static std::unique_ptr<drevon::DialogInstance> Wx(std::unique_ptr<Logic> logic, const SgWxDialogContext &context)
     {
+        if (logic)
+            logic->SetOwner(context.request.owner);
         return std::make_unique<SgWxDialogInstance>(
             std::move(logic),
             [](wxWindow *parent, CCadDlg *dialog) -> SgWxCadDialog * {
@@ -91,7 +93,12 @@ public:
     }
 
     // The instance of a window that makes and owns its logic, from a
-    // function (wxWindow *parent, SgDocument *document).
+    // function (wxWindow *parent, SgDocument *document), or from one that
+    // also takes the dialog's owner, for a window that reads what its
+    // dialog remembers as it is made.
     static std::unique_ptr<drevon::DialogInstance> WxOwning(SgWxCadDialog *(*make)(wxWindow *, SgDocument *),
+                                                           const SgWxDialogContext &context);
+    static std::unique_ptr<drevon::DialogInstance> WxOwning(SgWxCadDialog *(*make)(wxWindow *, SgDocument *,
+                                                                                   CDialogOwner *),
                                                            const SgWxDialogContext &context);
 };

@@ -413,10 +413,11 @@ int SgWxTextureDialog::GetThumbnailCount() const
     return m_thumbnails->GetItemCount();
 }
 
-SgWxCadDialog *CreateTextureDialog(wxWindow *parent, SgDocument *document)
+SgWxCadDialog *CreateTextureDialog(wxWindow *parent, SgDocument *document, CDialogOwner *owner)
 {
     // Until the user browses, the pictures of the working folder show.
     auto texture = std::make_unique<CTextureDlg>(document, parent);
+    texture->SetOwner(owner);
     if (texture->GetItemsDirectory().empty())
         texture->SetItemsDirectory(wxGetCwd().utf8_string());
     // The dialog edits the objects selected when it opens.

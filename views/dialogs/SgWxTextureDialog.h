@@ -5,7 +5,7 @@
 // window as a thread event, so only the window's thread touches the lists.
 // The worker is joined before the window goes.
 //
-//   SgWxCadDialog *window = CreateTextureDialog(parent, document);
+//   SgWxCadDialog *window = CreateTextureDialog(parent, document, &owner);
 //   window->Open();
 #include <memory>
 
@@ -99,4 +99,7 @@ private:
 
 // Makes the window on a new CTextureDlg and starts its first scan; the
 // window owns it.
-PALLICOWX_API SgWxCadDialog *CreateTextureDialog(wxWindow *parent, SgDocument *document);
+// `owner` keeps what the browser remembers (the folder and type browsed) and
+// hears the closing; none: the dialog keeps them for itself.
+PALLICOWX_API SgWxCadDialog *CreateTextureDialog(wxWindow *parent, SgDocument *document,
+                                                 CDialogOwner *owner = nullptr);

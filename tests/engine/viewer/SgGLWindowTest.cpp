@@ -184,7 +184,7 @@ TEST(SgGLWindowTest, ActivationMakesTheViewerCurrentAndTellsTheOwner)
     WindowHarness h(64, 64);
     static int changes = 0;
     changes = 0;
-    h.Document()->GetEvents().SetViewerChangedCallback([](void *) { ++changes; });
+    h.Document()->GetEvents().SetViewerChangedCallback([](SgDocument *) { ++changes; });
     h.Document()->Viewers().SetActiveViewer(nullptr);
     changes = 0;
     h.Window().Send(SgWM::kActivate, 0, 0);

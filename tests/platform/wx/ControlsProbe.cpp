@@ -27,6 +27,7 @@
 #include "platform/wx/SgWxGLWindow.h"
 #include "platform/wx/SgWxControls.h"
 #include "platform/wx/SgWxProgress.h"
+#include "tests/dialogs/TestDialogOwner.h"
 #include "tests/platform/wx/WxProbeSupport.h"
 
 namespace {
@@ -87,8 +88,6 @@ void SendMouse(wxWindow *window, wxEventType type, int x, bool leftDown)
     window->GetEventHandler()->ProcessEvent(event);
 }
 
-int s_closeReports = 0;
-void CountClose(void *, void *) { ++s_closeReports; }
 
 class ProbeApp : public wxApp {
 public:
@@ -197,8 +196,9 @@ private:
         // A dialog closed with its Cancel button, then with Escape, reports
         // each closing once and opens again.
         SgDocument document;
-        document.SetCloseDialogCallback(&CountClose, nullptr);
+        TestDialogOwner owner;
         CCadDlg logic(&document, 2021);
+        logic.SetOwner(&owner);
         auto *dialog = new SgWxCadDialog(m_frame, &logic, "probe dialog");
         dialog->SetSizerAndFit(dialog->CreateButtonSizer(wxOK | wxCANCEL));
         for (int round = 0; round < 2; ++round) {
@@ -219,7 +219,8 @@ private:
                 simulator.Char(WXK_ESCAPE);
             }
             RunUntil([dialog] { return !dialog->IsShown(); });
-            std::printf("dialog-round%d=%d shown=%d\n", round, s_closeReports, int(dialog->IsShown()));
+            std::printf("dialog-round%d=%d shown=%d\n", round, int(owner.closed.size()),
+                        int(dialog->IsShown()));
         }
         dialog->Destroy();
         // The download dialog: half way is 500 of its bar, and its Cancel

@@ -37,6 +37,7 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/document/SgDocument.h"
 #include "solids/Solvane.h"
+#include "tests/dialogs/TestDialogOwner.h"
 #include "tests/platform/wx/WxProbeSupport.h"
 
 namespace fs = std::filesystem;
@@ -207,9 +208,9 @@ private:
         ball->AddChild(new SgSphere);
         m_document->GetRoot()->AddChild(ball);
         m_document->GetSelectionHandler()->Select(ball, 0);
-        CTextureDlg::SetItemsDirectory(m_document, m_folder.string());
-        CTextureDlg::SetItemsType(m_document, "BMP");
-        auto *texture = static_cast<SgWxTextureDialog *>(CreateTextureDialog(nullptr, m_document));
+        CTextureDlg::SetItemsDirectory(&m_dialogOwner, m_folder.string());
+        CTextureDlg::SetItemsType(&m_dialogOwner, "BMP");
+        auto *texture = static_cast<SgWxTextureDialog *>(CreateTextureDialog(nullptr, m_document, &m_dialogOwner));
         texture->SetPosition(wxPoint(30, 30));
         texture->Open();
         RunUntil([texture] { return texture->IsShownOnScreen(); });
@@ -285,6 +286,8 @@ private:
 
     SgDocument *m_document = nullptr;
     fs::path m_folder;
+    // Keeps what the texture browser remembers, as the facade's dialog table does.
+    TestDialogOwner m_dialogOwner;
 };
 
 } // namespace

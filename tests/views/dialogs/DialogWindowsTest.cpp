@@ -10,7 +10,10 @@
 
 #include "control/wx/SgWxDialogFactory.h"
 #include "views/dialogs/SgWxDialogWindows.h"
+#include "facade/CDrevon.h"
 #include "facade/CommandRecord.h"
+#include "facade/DialogTable.h"
+#include "solids/Solvane.h"
 
 namespace {
 
@@ -61,6 +64,43 @@ TEST(DialogWindowsTest, ARegistrationGoesWithItsObject)
     }
     EXPECT_EQ(SgWxDialogWindow::Find(kSpare), nullptr);
     EXPECT_EQ(SgWxDialogWindow::Buttons().size(), before);
+}
+
+// A window that makes its own logic and reads what the dialog remembers as it
+// is made (the texture browser's folder) is made with the dialog's owner from
+// the request, the facade's table, beside the document.
+struct OwningMakerCall {
+    int calls = 0;
+    SgDocument *document = nullptr;
+    CDialogOwner *owner = nullptr;
+};
+OwningMakerCall g_owningMakerCall;
+
+SgWxCadDialog *RecordOwningMaker(wxWindow *, SgDocument *document, CDialogOwner *owner)
+{
+    ++g_owningMakerCall.calls;
+    g_owningMakerCall.document = document;
+    g_owningMakerCall.owner = owner;
+    return nullptr;  // no window without a display
+}
+
+TEST(DialogWindowsTest, AWindowThatMakesItsLogicIsGivenTheDialogsOwner)
+{
+    solvane::Solvane::Init();
+    drevon::CDrevon facade;
+    SgDocument *document = facade.CreateDocument();
+    ASSERT_NE(document, nullptr);
+    drevon::DialogRequest request;
+    request.button = drevon::kTextureDialog;
+    request.owner = &facade.GetDialogs();
+    g_owningMakerCall = {};
+    std::unique_ptr<drevon::DialogInstance> instance =
+        SgWxDialogWindow::WxOwning(&RecordOwningMaker, SgWxDialogContext{facade, document, request, nullptr});
+    ASSERT_NE(instance, nullptr);
+    EXPECT_FALSE(instance->Create()) << "a maker that made no window should fail the creation";
+    EXPECT_EQ(g_owningMakerCall.calls, 1);
+    EXPECT_EQ(g_owningMakerCall.document, document) << "the maker was not given the facade's document";
+    EXPECT_EQ(g_owningMakerCall.owner, &facade.GetDialogs()) << "the maker was not given the dialog's owner";
 }
 
 } // namespace

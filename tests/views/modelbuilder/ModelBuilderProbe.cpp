@@ -30,6 +30,7 @@
 #include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgMaterial.h"
 #include "views/modelbuilder/SgWxModelBuilderDialog.h"
+#include "tests/dialogs/TestDialogOwner.h"
 #include "tests/platform/wx/WxProbeSupport.h"
 
 namespace {
@@ -180,18 +181,20 @@ private:
                     })));
         std::printf("points-left=%d\n", int(model->getParam("w") ? model->getParam("w")->m_points.size() : 99));
 
-        // Cancel as the dialog table answers it: its close-dialog callback
-        // destroys the window while the click is being answered.
+        // Cancel as the dialog table answers it: the dialog's owner destroys
+        // the window while the click is being answered.
         bool destroyed = false;
         m_window->Bind(wxEVT_DESTROY, [this, &destroyed](wxWindowDestroyEvent &event) {
             destroyed |= event.GetEventObject() == m_window;
             event.Skip();
         });
-        m_document->SetCloseDialogCallback([](void *owner, void *) { static_cast<wxWindow *>(owner)->Destroy(); },
-                                           m_window);
+        TestDialogOwner owner;
+        wxWindow *window = m_window;
+        owner.onClose = [window](CCadDlg &) { window->Destroy(); };
+        CCadDlg *logic = m_window->GetDialog();
+        logic->SetOwner(&owner);
         ClickOn(m_window->FindWindow(wxID_CANCEL));
         std::printf("destroyed-by-callback=%d\n", int(RunUntil([&destroyed] { return destroyed; })));
-        m_document->SetCloseDialogCallback(nullptr, nullptr);
         wxprobe::HandlePending();
         // Cancel takes back what the builder did since it opened, the new
         // model around the object included.
