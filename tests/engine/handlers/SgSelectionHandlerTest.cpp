@@ -272,10 +272,10 @@ TEST(SgSelectionHandlerDocumentTest, DocumentHandlerIsTheFirstChildOfTheRoot)
     std::unique_ptr<SgDocument> document(SgDocument::Create());
     SgSelectionHandler *handler = document->GetSelectionHandler();
     ASSERT_NE(handler, nullptr);
-    EXPECT_EQ(handler->GetFirstFather(), document->GetNodara());
+    EXPECT_EQ(handler->GetFirstFather(), document->GetRoot());
     EXPECT_EQ(handler->GetDocumentHack(), document.get());
     auto *object = new SgObject;
-    document->GetNodara()->AddChild(object);
+    document->GetRoot()->AddChild(object);
     handler->Select(object, 0);
     EXPECT_EQ(document->Selection().GetSelectionList()->GetCount(), 1);
     document->Selection().DeselectAll();
@@ -290,8 +290,8 @@ TEST(SgSelectionHandlerDocumentTest, DetachManipulatorDeselectsTheObjectInItsDoc
     ASSERT_NE(handler, nullptr);
     auto *object = new SgObject;
     auto *other = new SgObject;
-    document->GetNodara()->AddChild(object);
-    document->GetNodara()->AddChild(other);
+    document->GetRoot()->AddChild(object);
+    document->GetRoot()->AddChild(other);
     handler->Select(object, 0);
     handler->Select(other, 0);
     ASSERT_EQ(handler->GetSelCount(), 2);
