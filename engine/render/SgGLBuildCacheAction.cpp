@@ -14,7 +14,7 @@
 #include "engine/nodes/properties/SgLight.h"
 #include "engine/nodes/properties/SgTexture2D.h"
 #include "engine/render/SgGLRenderCache.h"
-#include "engine/render/SgGLShapeVisitors.h"
+#include "engine/render/SgGLFaceSetVisitors.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
 #include "engine/core/SgModifier.h"

@@ -1,4 +1,4 @@
-#include "engine/render/SgGLShapeVisitors.h"
+#include "engine/render/SgGLFaceSetVisitors.h"
 #include "engine/nodes/groups/SgLOD.h"
 #include "engine/nodes/properties/SgMaterialBinding.h"
 
