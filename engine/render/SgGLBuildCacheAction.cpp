@@ -42,7 +42,7 @@ void SgGLBuildCacheAction::InitTables(ClassTables &tables)
     tables.Visit(SgSeparator::ClassID(), VisitSeparator);
     tables.Visit(SgObject::ClassID(), VisitObject);
     tables.Visit(SgGeometricShape::ClassID(), VisitGeometricShape);
-    tables.Visit(SgFaceSet::ClassID(), SgGLShapeVisitors::CompileRecordedBatch);
+    tables.Visit(SgFaceSet::ClassID(), SgGLFaceSetVisitors::CompileRecordedBatch);
     tables.Visit(SgTexture2D::ClassID(), VisitTexture);
     tables.Visit(SgParametricModel::ClassID(), VisitOwnAction);
     tables.Visit(SgParametricObject::ClassID(), VisitOwnAction);

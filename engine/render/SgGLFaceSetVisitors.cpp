@@ -1,65 +1,34 @@
 #include "engine/render/SgGLFaceSetVisitors.h"
-#include "engine/nodes/groups/SgLOD.h"
 #include "engine/nodes/properties/SgMaterialBinding.h"
-
-#include <cmath>
-#include <map>
+#include "engine/nodes/character/CharAnimControl.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <deque>
-#include <exception>
+#include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include "engine/actions/SgScanCache.h"
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgState.h"
 #include "engine/core/SgStateAccessors.h"
-#include "engine/core/SgGroup.h"
-#include "engine/nodes/object/SgObject.h"
-#include "engine/core/SgSeparator.h"
-#include "engine/document/SgDocument.h"
-#include "engine/document/SgDocumentViewers.h"
 #include "engine/render/GLCoverage.h"
 #include "engine/render/SgGLBuildCacheAction.h"
 #include "engine/render/SgGLMaterialBundle.h"
-#include "engine/render/SgGLParticleVisitors.h"
 #include "engine/render/SgGLRenderAction.h"
 #include "engine/render/SgGLRenderCache.h"
+#include "engine/render/SgGLShapeDrawing.h"
 #include "engine/render/SgGLStateReads.h"
-#include "engine/nodes/character/CharAnimControl.h"
-#include "engine/nodes/geometry/SgBoolean.h"
-#include "engine/nodes/geometry/SgCone.h"
-#include "engine/nodes/geometry/SgCube.h"
-#include "engine/nodes/geometry/SgCylinder.h"
-#include "engine/nodes/geometry/SgExtrude.h"
-#include "engine/nodes/geometry/ExtrudeParams.h"
-#include "engine/nodes/geometry/SgSphere.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
-#include "engine/nodes/geometry/SgGenPolyLine.h"
-#include "engine/nodes/geometry/SgGeometricShape.h"
-#include "engine/nodes/geometry/SgScatter.h"
-#include "engine/nodes/geometry/SgText.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
-#include "engine/nodes/geometry/SgIndexedLineSet.h"
-#include "engine/nodes/geometry/SgPointSet.h"
 #include "engine/nodes/geometry/SgPolygon.h"
-#include "engine/nodes/properties/SgBillboard.h"
 #include "engine/nodes/properties/SgCoordinate3.h"
-#include "engine/nodes/properties/SgFont.h"
-#include "engine/nodes/properties/SgFormat.h"
-#include "engine/nodes/properties/SgLayers.h"
-#include "engine/core/SgModifier.h"
 #include "engine/core/SgModifierStack.h"
 #include "engine/nodes/properties/SgNormal.h"
 #include "engine/nodes/properties/SgNormalBinding.h"
@@ -69,64 +38,9 @@
 #include "platform/SgError.h"
 #include "engine/render/GLSharedCorners.h"
 #include "engine/render/GLVertexArray.h"
-#include "engine/nodes/geometry/SgWrapper.h"
-#include "engine/engines/SgParametric.h"
 #include "utilities/log/ReportMngr.h"
 
 namespace {
-
-// What a picked face of a mesh drawn in parts is named: its part's first
-// face in the whole (a character's glyph in its text) plus its own number.
-thread_local int t_faceNameBase = 0;
-
-// The names a visitor pushed, popped however it leaves.
-class NameScope {
-public:
-    NameScope(SgGLRenderAction *render, SgNode *node, bool shape)
-        : m_pRender(render), m_nCount(render ? (shape ? render->PushShapeNames(node) : render->PushName(node)) : 0)
-    {
-    }
-    ~NameScope()
-    {
-        if (m_pRender)
-            m_pRender->PopNames(m_nCount);
-    }
-    NameScope(const NameScope &) = delete;
-    NameScope &operator=(const NameScope &) = delete;
-    int GetCount() const { return m_nCount; }
-
-private:
-    SgGLRenderAction *m_pRender;
-    int m_nCount;
-};
-
-// Says once per node that it was not drawn, and why. Keyed by the node's
-// serial as well as its address: a node made where a reported one was freed
-// is a new node with its own message.
-void ReportSkipped(SgNode *node, const char *why)
-{
-    static std::set<std::pair<const SgNode *, unsigned long>> reported;
-    if (!reported.emplace(node, node->GetNodeID()).second)
-        return;
-    SgDiagWarning("GLRenderAction", "%s%s%s%s not drawn: %s", node->GetReadPlacePrefix().c_str(), node->GetClassName(),
-                  node->GetName().empty() ? "" : " ", node->GetName().c_str(), why);
-}
-
-// Draws one shape; a failure costs that shape only. Traversal state pushed
-// by the drawing is popped back.
-template <class Fn>
-void DrawGuarded(SgAction *action, SgNode *node, Fn &&draw)
-{
-    SgState *state = action->GetState();
-    const int depth = state->GetDepth();
-    try {
-        draw();
-    } catch (const std::exception &error) {
-        while (state->GetDepth() > depth)
-            action->PopState();
-        ReportSkipped(node, error.what());
-    }
-}
 
 // Every normal with a direction goes to GL unit long, however small the
 // face it came from; a zero normal stays zero.
@@ -175,7 +89,7 @@ void GLAPIENTRY TessError(GLenum, void *data)
 }
 
 template <typename F>
-_GLUfuncptr Callback(F *function)
+_GLUfuncptr GluCallback(F *function)
 {
     return reinterpret_cast<_GLUfuncptr>(function);
 }
@@ -197,12 +111,12 @@ GLUtesselator *PolygonTessellator()
     if (!tess) {
         tess.reset(gluNewTess());
         if (GLUtesselator *t = tess.get()) {
-            gluTessCallback(t, GLU_TESS_BEGIN, Callback(&PolygonBegin));
-            gluTessCallback(t, GLU_TESS_EDGE_FLAG, Callback(&PolygonEdgeFlag));
-            gluTessCallback(t, GLU_TESS_VERTEX, Callback(&PolygonVertex));
-            gluTessCallback(t, GLU_TESS_END, Callback(&PolygonEnd));
-            gluTessCallback(t, GLU_TESS_COMBINE_DATA, Callback(&PolygonCombine));
-            gluTessCallback(t, GLU_TESS_ERROR_DATA, Callback(&TessError));
+            gluTessCallback(t, GLU_TESS_BEGIN, GluCallback(&PolygonBegin));
+            gluTessCallback(t, GLU_TESS_EDGE_FLAG, GluCallback(&PolygonEdgeFlag));
+            gluTessCallback(t, GLU_TESS_VERTEX, GluCallback(&PolygonVertex));
+            gluTessCallback(t, GLU_TESS_END, GluCallback(&PolygonEnd));
+            gluTessCallback(t, GLU_TESS_COMBINE_DATA, GluCallback(&PolygonCombine));
+            gluTessCallback(t, GLU_TESS_ERROR_DATA, GluCallback(&TessError));
         }
     }
     return tess.get();
@@ -299,7 +213,7 @@ public:
               const Vec3f &faceNormal)
     {
         if (m_bNameFaces) {
-            glLoadName(static_cast<GLuint>(face + t_faceNameBase));
+            glLoadName(static_cast<GLuint>(face + glshape::t_faceNameBase));
             if (loops == 1 && (sizes[0] == 3 || sizes[0] == 4)) {
                 glBegin(GL_POLYGON);
                 for (int k = 0; k < sizes[0]; ++k)
@@ -577,19 +491,6 @@ bool DrawRecorded(SgAction *action, SgGLRenderAction *render, SgFaceSet *faceSet
     return true;
 }
 
-// Faces that cannot be drawn are left out without a word per frame: the
-// reader reports what it drops, and anything found only here is noted once
-// per node (address and serial, as ReportSkipped keys them).
-void NoteBadFaces(SgNode *node)
-{
-    static std::set<std::pair<const SgNode *, unsigned long>> noted;
-    if (!noted.emplace(node, node->GetNodeID()).second)
-        return;
-    SgDiagWarning("GLRenderAction", "%s%s%s%s: faces that cannot be drawn are left out",
-                  node->GetReadPlacePrefix().c_str(), node->GetClassName(), node->GetName().empty() ? "" : " ",
-                  node->GetName().c_str());
-}
-
 // Whether, in selection mode, every one of the points lies beyond one side
 // of the pick volume under the current matrices: the faces they span then
 // make no hit. A pick names every face of a mesh and draws it on its own,
@@ -642,8 +543,10 @@ bool OutsidePickVolume(const Vec3 *points, int count)
     return std::find(std::begin(beyond), std::end(beyond), true) != std::end(beyond);
 }
 
-void DrawFaceSet(SgAction *action, SgGLRenderAction *render, SgFaceSet *faceSet, bool nameFaces,
-                 const std::vector<char> *only = nullptr)
+} // namespace
+
+void glshape::DrawFaceSet(SgAction *action, SgGLRenderAction *render, SgFaceSet *faceSet, bool nameFaces,
+                          const std::vector<char> *only)
 {
     const int faces = faceSet->GetFaceCount();
     Vec3 *points = faceSet->GetDeformedPoints();
@@ -733,7 +636,7 @@ void DrawFaceSet(SgAction *action, SgGLRenderAction *render, SgFaceSet *faceSet,
         indexAt += total;
     }
     if (bad)
-        NoteBadFaces(faceSet);
+        glshape::NoteBadFaces(faceSet);
     else if (!only && !deformed && !faceSet->GetPointCache())
         if (std::unique_ptr<SgFaceSet::DrawData> recorded = batch.Record(*faceSet)) {
             // Drawn whole this time, but small enough on screen that the
@@ -749,6 +652,8 @@ void DrawFaceSet(SgAction *action, SgGLRenderAction *render, SgFaceSet *faceSet,
         }
 }
 
+namespace {
+
 // A cone's, cylinder's or sphere's mesh part by part: the caps are the
 // faces of surface 0, the top one facing up the shape's axis (z), the
 // bottom one down it; every other face is a side. A cone's top is a point,
@@ -759,7 +664,7 @@ void DrawFaceSetByParts(SgAction *action, SgGLRenderAction *render, SgFaceSet *f
     const int faces = faceSet->GetFaceCount();
     const std::vector<unsigned short> &surfaces = faceSet->m_surfID.GetValues();
     if (faces == 0 || surfaces.empty()) {
-        DrawFaceSet(action, render, faceSet, false);
+        glshape::DrawFaceSet(action, render, faceSet, false);
         return;
     }
     const int count = std::clamp(parts.count, 1, 3);
@@ -806,7 +711,7 @@ void DrawFaceSetByParts(SgAction *action, SgGLRenderAction *render, SgFaceSet *f
                 glMatrixMode(GL_MODELVIEW);
             }
         } popTexture{texture != nullptr};
-        DrawFaceSet(action, render, faceSet, false, &byPart[static_cast<size_t>(part)]);
+        glshape::DrawFaceSet(action, render, faceSet, false, &byPart[static_cast<size_t>(part)]);
     }
 }
 
@@ -864,7 +769,7 @@ bool DrawSharedCorners(SgAction *action, SgGLRenderAction &render, SgNode *mesh,
     glShadeModel(GL_SMOOTH);
     render.GetVertexArray()->applyGL(shared.mesh);
     if (normals.GetDroppedFaceCount() > 0)
-        NoteBadFaces(mesh);
+        glshape::NoteBadFaces(mesh);
     return true;
 }
 
@@ -1015,576 +920,12 @@ void DrawIndexedFaceSet(SgAction *action, SgGLRenderAction *render, SgIndexedFac
         }
     }
     if (normals->GetDroppedFaceCount() > 0)
-        NoteBadFaces(mesh);
-}
-
-// Primitives wind their faces themselves, clockwise seen from outside. A
-// shape-hints node says how the faces a file gives run: culling, which the
-// hints switch on only for a known ordering, takes a primitive's back faces
-// whatever the hints say of the file's faces, so that no primitive is drawn
-// inside out. The
-// ordering is read from the state, not from GL, so that a list compiled
-// around the primitive holds the same calls.
-class OwnWinding {
-public:
-    explicit OwnWinding(SgAction *action)
-    {
-        const int *ordering = OrderingElement::Get(action->GetState());
-        m_bTurned = SgGLRenderAction::Of(action) && ordering && *ordering == SgShapeHints::COUNTERCLOCKWISE;
-        if (m_bTurned)
-            glCullFace(GL_BACK);
-    }
-    ~OwnWinding()
-    {
-        if (m_bTurned)
-            glCullFace(GL_FRONT);
-    }
-    OwnWinding(const OwnWinding &) = delete;
-    OwnWinding &operator=(const OwnWinding &) = delete;
-
-private:
-    bool m_bTurned;
-};
-
-// How a cone, cylinder or sphere is drawn part by part: a material per
-// part under a per-part binding; the interchange format's texture axes for a
-// shape read from its files (s round the shape from its back, counter-
-// clockwise seen from above, t up it; the caps cut from the image's middle,
-// the top upright when the shape tips toward +Z, the bottom when it tips
-// away). The shapes stand along z, turned upright by their reader: what the
-// reader's +Z is, is -y here.
-class ShapePartsScope {
-public:
-    ShapePartsScope(SgAction *action, SgGLRenderAction *render, SgNode *node) : m_pRender(render)
-    {
-        if (!m_pRender)
-            return;
-        const int id = node->GetClassID();
-        const bool cylinder = id == SgCylinder::ClassID();
-        const bool cone = id == SgCone::ClassID();
-        const bool sphere = id == SgSphere::ClassID();
-        if (!cylinder && !cone && !sphere)
-            return;
-        SgGLRenderAction::ShapeParts parts;
-        parts.count = cylinder ? 3 : (cone ? 2 : 1);
-        const int binding = SgGLStateReads::MaterialBinding(action);
-        parts.colours = !sphere && (binding == SgMaterialBinding::PER_PART ||
-                                    binding == SgMaterialBinding::PER_PART_INDEXED);
-        auto *shape = static_cast<SgExtrude *>(node);
-        const bool wrapped = shape->m_textureMapType.Get(true) == ExtrudeParams::kInterchangeTexture &&
-                             TexturingOn(action);
-        if (wrapped) {
-            // The sides' u runs up the path from the base and v round the
-            // profile from +x counter-clockwise (a sphere's v from its top
-            // pole down): s = v - 1/4 puts s = 0 at the back, and GL's
-            // repeat wraps the quarter below 0 round.
-            static constexpr double kSides[16] = {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, -0.25, 0, 0, 1};
-            static constexpr double kSphere[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, -0.25, 1, 0, 1};
-            parts.texture[0] = sphere ? kSphere : kSides;
-            if (!sphere) {
-                // The caps' coordinates are their points' x and y at the
-                // shape's size.
-                const double radius = std::fabs(cylinder ? static_cast<SgCylinder *>(node)->m_radius.Get(true)
-                                                          : static_cast<SgCone *>(node)->m_bottomRadius.Get(true));
-                const double k = radius > 0.0 ? 0.5 / radius : 0.0;
-                m_top = {k, 0, 0, 0, 0, k, 0, 0, 0, 0, 1, 0, 0.5, 0.5, 0, 1};
-                m_bottom = {k, 0, 0, 0, 0, -k, 0, 0, 0, 0, 1, 0, 0.5, 0.5, 0, 1};
-                if (cylinder) {
-                    parts.texture[1] = m_top.data();
-                    parts.texture[2] = m_bottom.data();
-                } else {
-                    parts.texture[1] = m_bottom.data();
-                }
-            }
-        }
-        if (!parts.colours && !wrapped)
-            return;
-        m_pRender->m_ShapeParts = parts;
-        m_bSet = true;
-        // A sphere's poles lie on its z axis: turned upright as the reader
-        // turns cones and cylinders, it takes its texture the same way. The
-        // surface is the same sphere.
-        m_bTurned = sphere && wrapped;
-        if (m_bTurned)
-            glRotated(-90.0, 1.0, 0.0, 0.0);
-    }
-    ~ShapePartsScope()
-    {
-        if (m_bTurned)
-            glRotated(90.0, 1.0, 0.0, 0.0);
-        if (m_bSet)
-            m_pRender->m_ShapeParts = {};
-    }
-    ShapePartsScope(const ShapePartsScope &) = delete;
-    ShapePartsScope &operator=(const ShapePartsScope &) = delete;
-
-private:
-    static bool TexturingOn(SgAction *action)
-    {
-        const int *on = TextureEnableElement::Get(action->GetState());
-        return on && *on != 0;
-    }
-
-    SgGLRenderAction *m_pRender;
-    bool m_bSet = false;
-    bool m_bTurned = false;
-    std::array<double, 16> m_top{};
-    std::array<double, 16> m_bottom{};
-};
-
-// Whether the object is on a layer whose flags hide it. An index past the
-// table counts as layer 0.
-bool OnHiddenLayer(SgAction *action, SgObject *object)
-{
-    SgVecField<int, 1> *flags = SgGLStateReads::LayerFlags(action);
-    const int count = flags ? flags->GetCount() : 0;
-    if (count == 0)
-        return false;
-    int layer = object->m_layer.Get(true);
-    if (layer < 0 || layer >= count)
-        layer = 0;
-    return (flags->GetValue(layer, true) & SgLayers::kHidden) != 0;
+        glshape::NoteBadFaces(mesh);
 }
 
 } // namespace
 
-GLVertexArray *SgGLRenderAction::GetVertexArray()
-{
-    if (!m_pVertexArray)
-        m_pVertexArray.reset(new GLVertexArray(4));
-    return m_pVertexArray.get();
-}
-
-void SgGLRenderAction::VertexArrayDeleter::operator()(GLVertexArray *array) const
-{
-    delete array;
-}
-
-void SgGLRenderAction::InitShapeVisitors()
-{
-    VisitorFn *table = s_pfnMethodsMap;
-    SetVisitor(table, SgNode::ClassID(), VisitNothing);
-    SetVisitor(table, SgGroup::ClassID(), SgGLShapeVisitors::VisitGroup);
-    SetVisitor(table, SgLOD::ClassID(), SgGLShapeVisitors::VisitLOD);
-    SetVisitor(table, SgSeparator::ClassID(), SgGLShapeVisitors::VisitSeparator);
-    SetVisitor(table, SgObject::ClassID(), SgGLShapeVisitors::VisitObject);
-    SetVisitor(table, SgGeometricShape::ClassID(), SgGLShapeVisitors::VisitGeometricShape);
-    SetVisitor(table, SgBText::ClassID(), SgGLShapeVisitors::VisitText);
-    SetVisitor(table, SgBoolean::ClassID(), SgGLShapeVisitors::VisitBoolean);
-    SetVisitor(table, SgFaceSet::ClassID(), SgGLShapeVisitors::VisitFaceSet);
-    SetVisitor(table, SgIndexedFaceSet::ClassID(), SgGLShapeVisitors::VisitIndexedFaceSet);
-    SetVisitor(table, SgPolygon::ClassID(), SgGLShapeVisitors::VisitPolygon);
-    SetVisitor(table, SgGenPolyLine::ClassID(), SgGLShapeVisitors::VisitGenPolyLine);
-    SetVisitor(table, SgPointSet::ClassID(), SgGLShapeVisitors::VisitPointSet);
-    SetVisitor(table, SgIndexedLineSet::ClassID(), SgGLShapeVisitors::VisitIndexedLineSet);
-    SetVisitor(table, SgCube::ClassID(), SgGLShapeVisitors::VisitCube);
-    SetVisitor(table, SgBillboard::ClassID(), SgGLShapeVisitors::VisitBillboard);
-    // Nodes that only set state.
-    SetVisitor(table, SgCoordinate3::ClassID(), VisitDefault);
-    SetVisitor(table, SgNormal::ClassID(), VisitDefault);
-    SetVisitor(table, SgNormalBinding::ClassID(), VisitDefault);
-    SetVisitor(table, SgFont::ClassID(), VisitDefault);
-    SetVisitor(table, SgFormat::ClassID(), VisitDefault);
-    SetVisitor(table, SgTextureCoordinate2::ClassID(), VisitDefault);
-    SetVisitor(table, SgModifier::ClassID(), VisitDefault);
-    SetVisitor(table, SgLayers::ClassID(), VisitDefault);
-    SetVisitor(table, SgWrapper::ClassID(), VisitDefault);
-    SetVisitor(table, SgParametricObject::ClassID(), SgGLShapeVisitors::VisitParametricObject);
-    SetVisitor(table, SgScatter::ClassID(), SgGLShapeVisitors::VisitScatter);
-    // Particle emitters and the effects that move their particles.
-    SgGLParticleVisitors::Install(table);
-}
-
-void SgGLShapeVisitors::VisitGroup(SgAction *action, SgNode *node)
-{
-    NameScope names(SgGLRenderAction::Of(action), node, false);
-    node->DoAction(action);
-}
-
-void SgGLShapeVisitors::VisitLOD(SgAction *action, SgNode *node)
-{
-    NameScope names(SgGLRenderAction::Of(action), node, false);
-    auto *lod = static_cast<SgLOD *>(node);
-    // The model-view matrix takes the centre into the eye's frame, whose
-    // origin is the eye: the distance is the length of what it gives.
-    GLdouble m[16];
-    glGetDoublev(GL_MODELVIEW_MATRIX, m);
-    const Vec3 c = lod->m_center.Get(true);
-    const double x = m[0] * c.x + m[4] * c.y + m[8] * c.z + m[12];
-    const double y = m[1] * c.x + m[5] * c.y + m[9] * c.z + m[13];
-    const double z = m[2] * c.x + m[6] * c.y + m[10] * c.z + m[14];
-    lod->TraverseChildAt(action, lod->LevelAt(std::sqrt(x * x + y * y + z * z)));
-}
-
-void SgGLShapeVisitors::VisitSeparator(SgAction *action, SgNode *node)
-{
-    SgGLRenderAction *render = SgGLRenderAction::Of(action);
-    if (!render) {
-        node->DoAction(action);
-        return;
-    }
-    auto *separator = static_cast<SgSeparator *>(node);
-    // The passes after the opaque one enter only the subtrees the scan found
-    // something of theirs in, unless the state above already put them there.
-    const int flags = SgScanCache::GetFlags(separator);
-    if (render->m_bTransparentPass && !(flags & SgScanCache::kTransparentMaterial) && !GetActionAlphaBlend(action))
-        return;
-    if (render->m_bDrawOverPass && !(flags & (SgScanCache::kBillboard | SgScanCache::kConditionalBillboard)) &&
-        !GetActionDrawOver(action))
-        return;
-
-    const bool onTarget = action->GetTargetPath().IsEmpty() || action->GetPathCode() == SgAction::kInTarget;
-    // The pass flag: a parametric model's subtree, whose shape changes with
-    // every instance that draws it.
-    if (render->IsCacheDisabled() || action->m_bPassFlag || !onTarget) {
-        render->DrawSeparatorDirect(separator);
-        return;
-    }
-    SgState *state = action->GetState();
-    const int slot = render->GetRenderCacheSlot();
-    SgGLRenderCache *cache = SgGLBuildCacheAction::GetRenderCache(separator, false, slot);
-    // A list that calls a list which is gone would draw with a hole: it goes
-    // too (and with it every list that calls it), and is compiled anew.
-    if (cache && cache->GetListID() != 0 && !cache->IsInUse() && !cache->CallsLiveLists())
-        cache->DestroyCache();
-    const bool usable = cache && cache->GetListID() != 0 && cache->InCurrentContext() && !cache->IsInUse();
-    if (usable && cache->IsValid()) {
-        // Built under another state: drawn directly this time, kept for
-        // the frames that match it again.
-        if (!cache->CompareContext(state)) {
-            render->DrawSeparatorDirect(separator);
-            return;
-        }
-    } else if (render->IsCompiling()) {
-        // A list cannot be compiled inside another.
-        render->DrawSeparatorDirect(separator);
-        return;
-    } else if (!cache || !cache->IsValid() || !cache->WasSeen()) {
-        // Seen for the first time, or changed since: drawn directly. The
-        // list is compiled when the separator is met again unchanged, so
-        // that a new scene's first frame costs no more than drawing it, and
-        // parts that change from frame to frame never pay for lists; nor do
-        // parts drawn for this view only, whose lists would draw more.
-        cache = SgGLBuildCacheAction::GetRenderCache(separator, true, slot);
-        if (cache) {
-            if (cache->GetListID() != 0)
-                cache->DestroyCache(); // compiled before the change
-            cache->MarkSeen();
-        }
-        const int forThisView = render->GetDrawsForThisView();
-        render->DrawSeparatorDirect(separator);
-        // Looked up again: the drawing may have changed the subtree and
-        // let its caches go.
-        if (render->GetDrawsForThisView() != forThisView)
-            if (SgGLRenderCache *drawn = SgGLBuildCacheAction::GetRenderCache(separator, false, slot))
-                drawn->ForgetSeen();
-        return;
-    } else {
-        SgGLBuildCacheAction build(render);
-        build.BuildSeparator(separator);
-        cache = SgGLBuildCacheAction::GetRenderCache(separator, false, slot);
-        if (!cache || cache->GetListID() == 0 || !cache->IsValid() || !cache->InCurrentContext()) {
-            render->DrawSeparatorDirect(separator);
-            return;
-        }
-    }
-    // What the list depends on becomes a dependency of any list being
-    // compiled around it.
-    cache->ExtendStateContext(state);
-    if (SgGLRenderCache *outer = render->GetCompilingCache())
-        outer->NoteCall(*cache);
-    glCallList(cache->GetListID());
-}
-
-void SgGLShapeVisitors::VisitObject(SgAction *action, SgNode *node)
-{
-    auto *object = static_cast<SgObject *>(node);
-    if (object->m_hide.Get(true) != 0 || OnHiddenLayer(action, object))
-        return;
-    VisitSeparator(action, node);
-}
-
-void SgGLShapeVisitors::VisitParametricObject(SgAction *action, SgNode *node)
-{
-    auto *object = static_cast<SgObject *>(node);
-    if (object->m_hide.Get(true) != 0 || OnHiddenLayer(action, object))
-        return;
-    SgGLRenderAction *render = SgGLRenderAction::Of(action);
-    if (!render) {
-        node->DoAction(action);
-        return;
-    }
-    render->DrawSeparatorDirect(object);
-}
-
-void SgGLShapeVisitors::VisitGeometricShape(SgAction *action, SgNode *node)
-{
-    SgGLRenderAction *render = SgGLRenderAction::Of(action);
-    NameScope names(render, node, false);
-    OwnWinding winding(action);
-    // The parts of a cone (sides, bottom) and of a cylinder (sides, top,
-    // bottom) take a material each when the binding is per part; every
-    // other binding draws the whole shape in the first.
-    ShapePartsScope parts(action, render, node);
-    node->DoAction(action);
-}
-
-namespace {
-
-// A glyph's mesh whose faces cannot be recorded as a batch (a cap with holes
-// is tessellated at every draw): the one display list of its draw, called
-// for every character that shows the glyph.
-class GlyphList : public SgFaceSet::DrawData {
-public:
-    explicit GlyphList(const SgFaceSet &mesh) : SgFaceSet::DrawData(mesh) {}
-    // Calls the list when the current context has it; a list compiled
-    // around this call notes it.
-    bool Call(SgGLRenderAction &render) const
-    {
-        if (m_list.GetListID() == 0 || !m_list.InCurrentContext())
-            return false;
-        if (SgGLRenderCache *outer = render.GetCompilingCache())
-            outer->NoteCall(m_list);
-        glCallList(m_list.GetListID());
-        return true;
-    }
-    // Compiles the glyph's draw, as the faces draw it, without drawing it;
-    // nothing while another list is compiled (lists do not nest). The list
-    // holds the glyph's corners and normals alone, no material and nothing
-    // of the view, so that it also serves the passes that keep no lists of
-    // separators (a snapshot's, an override colour's, the transparent one).
-    void Compile(SgAction *action, SgGLRenderAction &render, SgFaceSet &glyph)
-    {
-        GLint compiling = 0;
-        glGetIntegerv(GL_LIST_INDEX, &compiling);
-        if (render.IsCompiling() || compiling != 0)
-            return;
-        const GLuint list = m_list.EnsureList();
-        if (list == 0)
-            return;
-        m_list.BeginCompiledList();
-        glNewList(list, GL_COMPILE);
-        render.BeginCompile();
-        // Nothing of this object is touched after the draw unless the glyph
-        // still holds it: a draw that recorded a batch would have replaced it.
-        try {
-            SgGLShapeVisitors::VisitFaceSet(action, &glyph);
-        } catch (...) {
-            render.EndCompile();
-            glEndList();
-            if (glyph.GetDrawData() == this)
-                m_list.DestroyCache();
-            throw;
-        }
-        render.EndCompile();
-        glEndList();
-    }
-
-private:
-    SgGLRenderCache m_list;
-};
-
-} // namespace
-
-namespace {
-
-// Picks a text from the glyphs of its characters.
-void PickText(SgAction *action, SgGLRenderAction *render, SgBText *text)
-{
-    if (!render->InCurrentPass())
-        return;
-    // Named as the whole mesh names its faces: the text, then each face by
-    // its number in the whole mesh, the faces of the characters before it
-    // counted in. Only the characters whose placed glyph box meets the pick
-    // region are drawn.
-    NameScope names(render, text, true);
-    if (names.GetCount() != 2)
-        return;
-    GLdouble model[16], projection[16];
-    glGetDoublev(GL_MODELVIEW_MATRIX, model);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    double clip[16];
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) {
-            double sum = 0.0;
-            for (int k = 0; k < 4; ++k)
-                sum += projection[k * 4 + r] * model[c * 4 + k];
-            clip[c * 4 + r] = sum;
-        }
-    // Whether every corner of the box lies beyond one side of the region.
-    auto outside = [&clip](const Vec3 &low, const Vec3 &high) {
-        int beyond[6] = {0, 0, 0, 0, 0, 0};
-        for (int corner = 0; corner < 8; ++corner) {
-            const double p[3] = {corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y,
-                                 corner & 4 ? high.z : low.z};
-            double q[4];
-            for (int r = 0; r < 4; ++r)
-                q[r] = clip[r] * p[0] + clip[4 + r] * p[1] + clip[8 + r] * p[2] + clip[12 + r];
-            for (int axis = 0; axis < 3; ++axis) {
-                beyond[2 * axis] += q[axis] > q[3];
-                beyond[2 * axis + 1] += q[axis] < -q[3];
-            }
-        }
-        for (int side : beyond)
-            if (side == 8)
-                return true;
-        return false;
-    };
-    std::unordered_map<const SgFaceSet *, Range<Vec3f>> boxes;
-    int base = 0;
-    text->EachGlyph(action, [&](SgFaceSet &glyph, const Vec3 &pen) {
-        const int faces = glyph.GetFaceCount();
-        const int first = base;
-        base += faces;
-        if (faces == 0 || glyph.GetVertexCount() == 0)
-            return;
-        auto known = boxes.find(&glyph);
-        if (known == boxes.end())
-            known = boxes.emplace(&glyph, glyph.BoundingBox()).first;
-        // The float box may round inwards of the points it holds.
-        const Vec3 low = Vec3(known->second.GetMin()) + pen, high = Vec3(known->second.GetMax()) + pen;
-        const double margin = 1e-6 * ((high - low).Length() + std::abs(pen.x) + std::abs(pen.y) + std::abs(pen.z));
-        if (outside(low - Vec3(margin, margin, margin), high + Vec3(margin, margin, margin)))
-            return;
-        glPushMatrix();
-        glTranslated(pen.x, pen.y, pen.z);
-        const int saved = std::exchange(t_faceNameBase, first);
-        try {
-            DrawGuarded(action, &glyph, [&] { DrawFaceSet(action, render, &glyph, true); });
-        } catch (...) {
-            t_faceNameBase = saved;
-            glPopMatrix();
-            throw;
-        }
-        t_faceNameBase = saved;
-        glPopMatrix();
-    });
-}
-
-} // namespace
-
-void SgGLShapeVisitors::VisitText(SgAction *action, SgNode *node)
-{
-    auto *text = static_cast<SgBText *>(node);
-    SgGLRenderAction *render = SgGLRenderAction::Of(action);
-    if (render && render->m_nPicking && text->GlyphsStandForMesh(action)) {
-        PickText(action, render, text);
-        return;
-    }
-    if (!render || render->m_nPicking || !text->PlacesGlyphs(action)) {
-        VisitGeometricShape(action, node);
-        return;
-    }
-    if (!render->InCurrentPass())
-        return;
-    OwnWinding winding(action);
-    // Drawn into a feedback or selection buffer (the shadow frame captures
-    // outlines so), the glyphs are drawn from their faces: the software GL
-    // fails on a list called there, and nothing drawn there is kept.
-    GLint renderMode = GL_RENDER;
-    glGetIntegerv(GL_RENDER_MODE, &renderMode);
-    const bool lists = renderMode == GL_RENDER;
-    // Each character moves the GL matrix to its pen, as the state's
-    // transform is moved; it is put back before the next. A glyph that
-    // records its batch draws from it; any other is drawn from its faces
-    // once and from a list of that draw for the characters after.
-    text->PlaceGlyphs(action, [action, render, lists](SgFaceSet &glyph, const Vec3 &pen) {
-        const bool pushed = render->PushMatrixAndAttributes();
-        if (!pushed)
-            return; // no room left to put it back: this character is not drawn
-        try {
-            glTranslated(pen.x, pen.y, pen.z);
-            auto *listed = dynamic_cast<GlyphList *>(glyph.GetDrawData());
-            if (!lists) {
-                VisitFaceSet(action, &glyph);
-            } else if (!listed || !listed->Call(*render)) {
-                VisitFaceSet(action, &glyph);
-                if (!glyph.GetDrawData())
-                    glyph.SetDrawData(std::make_unique<GlyphList>(glyph));
-                if (auto *made = dynamic_cast<GlyphList *>(glyph.GetDrawData()))
-                    made->Compile(action, *render, glyph);
-            }
-        } catch (...) {
-            render->PopMatrixAndAttributes(pushed);
-            throw;
-        }
-        render->PopMatrixAndAttributes(pushed);
-    });
-}
-
-void SgGLShapeVisitors::VisitScatter(SgAction *action, SgNode *node)
-{
-    SgGLRenderAction *render = SgGLRenderAction::Of(action);
-    NameScope names(render, node, false);
-    if (!render) {
-        node->DoAction(action);
-        return;
-    }
-    // Each copy moves the GL matrix and may set materials: both are put back
-    // before the next, as a separator would.
-    static_cast<SgScatter *>(node)->PlaceCopies(action, [render](const std::function<void()> &copy) {
-        const bool pushed = render->PushMatrixAndAttributes();
-        if (!pushed)
-            return; // no room left to put them back: this copy is not drawn
-        try {
-            copy();
-        } catch (...) {
-            render->PopMatrixAndAttributes(pushed);
-            throw;
-        }
-        render->PopMatrixAndAttributes(pushed);
-    });
-}
-
-namespace {
-
-// The GL attribute groups a Boolean node changes around its operands and its
-// result; popped however the traversal inside ends.
-class BooleanAttribScope {
-public:
-    explicit BooleanAttribScope(bool active) : m_bActive(active)
-    {
-        if (m_bActive)
-            glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_POLYGON_BIT | GL_LINE_BIT);
-    }
-    ~BooleanAttribScope()
-    {
-        if (m_bActive)
-            glPopAttrib();
-    }
-    BooleanAttribScope(const BooleanAttribScope &) = delete;
-    BooleanAttribScope &operator=(const BooleanAttribScope &) = delete;
-
-private:
-    bool m_bActive;
-};
-
-} // namespace
-
-void SgGLShapeVisitors::VisitBoolean(SgAction *action, SgNode *node)
-{
-    auto *shape = static_cast<SgBoolean *>(node);
-    SgGLRenderAction *render = SgGLRenderAction::Of(action);
-    NameScope names(render, node, false);
-    if (shape->IsExploded()) {
-        // The operands as dashed outlines: both faces in line mode.
-        BooleanAttribScope attributes(render != nullptr);
-        if (render) {
-            glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-            glEnable(GL_LINE_STIPPLE);
-            glLineStipple(1, kExplodedStipple);
-        }
-        shape->TraverseOperands(action);
-    }
-    if (!shape->Evaluate(action))
-        return;
-    BooleanAttribScope attributes(render != nullptr);
-    if (render)
-        glLineStipple(1, 0xFFFF);
-    shape->TraverseResult(action);
-}
-
-void SgGLShapeVisitors::VisitFaceSet(SgAction *action, SgNode *node)
+void SgGLFaceSetVisitors::VisitFaceSet(SgAction *action, SgNode *node)
 {
     auto *faceSet = static_cast<SgFaceSet *>(node);
     if (SgModifierStack::TraverseModified(action, faceSet))
@@ -1592,19 +933,19 @@ void SgGLShapeVisitors::VisitFaceSet(SgAction *action, SgNode *node)
     SgGLRenderAction *render = SgGLRenderAction::Of(action);
     if (render && !render->InCurrentPass())
         return;
-    NameScope names(render, node, true);
+    glshape::NameScope names(render, node, true);
     // Taken by this mesh alone: nothing it draws is another shape's part.
     const SgGLRenderAction::ShapeParts parts =
         render ? std::exchange(render->m_ShapeParts, SgGLRenderAction::ShapeParts()) : SgGLRenderAction::ShapeParts();
-    DrawGuarded(action, node, [&] {
+    glshape::DrawGuarded(action, node, [&] {
         if (parts.count > 0 && names.GetCount() != 2)
             DrawFaceSetByParts(action, render, faceSet, parts);
         else
-            DrawFaceSet(action, render, faceSet, names.GetCount() == 2);
+            glshape::DrawFaceSet(action, render, faceSet, names.GetCount() == 2);
     });
 }
 
-void SgGLShapeVisitors::CompileRecordedBatch(SgAction *build, SgNode *node)
+void SgGLFaceSetVisitors::CompileRecordedBatch(SgAction *build, SgNode *node)
 {
     SgGLBuildCacheAction::VisitNode(build, node);
     SgGLRenderAction *render = static_cast<SgGLBuildCacheAction *>(build)->GetParent();
@@ -1615,7 +956,7 @@ void SgGLShapeVisitors::CompileRecordedBatch(SgAction *build, SgNode *node)
         recorded->Compile(*render);
 }
 
-void SgGLShapeVisitors::VisitIndexedFaceSet(SgAction *action, SgNode *node)
+void SgGLFaceSetVisitors::VisitIndexedFaceSet(SgAction *action, SgNode *node)
 {
     auto *mesh = static_cast<SgIndexedFaceSet *>(node);
     if (SgModifierStack::TraverseModified(action, mesh))
@@ -1623,18 +964,18 @@ void SgGLShapeVisitors::VisitIndexedFaceSet(SgAction *action, SgNode *node)
     SgGLRenderAction *render = SgGLRenderAction::Of(action);
     if (render && !render->InCurrentPass())
         return;
-    NameScope names(render, node, true);
-    DrawGuarded(action, node, [&] { DrawIndexedFaceSet(action, render, mesh, names.GetCount() == 2); });
+    glshape::NameScope names(render, node, true);
+    glshape::DrawGuarded(action, node, [&] { DrawIndexedFaceSet(action, render, mesh, names.GetCount() == 2); });
 }
 
-void SgGLShapeVisitors::VisitPolygon(SgAction *action, SgNode *node)
+void SgGLFaceSetVisitors::VisitPolygon(SgAction *action, SgNode *node)
 {
     SgGLRenderAction *render = SgGLRenderAction::Of(action);
     if (!render || !render->InCurrentPass())
         return;
     auto *polygon = static_cast<SgPolygon *>(node);
-    NameScope names(render, node, true);
-    DrawGuarded(action, node, [&] {
+    glshape::NameScope names(render, node, true);
+    glshape::DrawGuarded(action, node, [&] {
         GLUtesselator *tess = PolygonTessellator();
         if (!tess)
             throw SgError("no tessellator");
@@ -1663,303 +1004,6 @@ void SgGLShapeVisitors::VisitPolygon(SgAction *action, SgNode *node)
         gluTessEndPolygon(tess);
         glPopAttrib();
         if (tessellation.failed)
-            NoteBadFaces(polygon);
+            glshape::NoteBadFaces(polygon);
     });
-}
-
-void SgGLShapeVisitors::VisitGenPolyLine(SgAction *action, SgNode *node)
-{
-    auto *curve = static_cast<SgGenPolyLine *>(node);
-    if (SgModifierStack::TraverseModified(action, curve))
-        return;
-    SgGLRenderAction *render = SgGLRenderAction::Of(action);
-    // Unlit: a pass that adds a light has nothing of it to add.
-    if (!render || !render->InCurrentPass() || render->m_bAdditivePass)
-        return;
-    NameScope names(render, node, true);
-    DrawGuarded(action, node, [&] {
-        const int style = GetActionDrawStyle(action);
-        const bool asPoints = style == 1 || style == 11;
-        if (!curve->IsSampled())
-            curve->sample(style == 11 ? 1 : -1);
-        // Lighting and the polygon mode change for the curve only.
-        glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_POLYGON_BIT);
-        struct PopAttributes {
-            ~PopAttributes() { glPopAttrib(); }
-        } pop;
-        glDisable(GL_LIGHTING);
-        if (asPoints)
-            glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
-        const bool closed = curve->IsClosed();
-        const int loops = curve->NumLoops();
-        for (int l = 0; l < loops; ++l) {
-            const Vec3 *points = curve->GetLoop(l);
-            const int n = points ? curve->LoopSize(l) : 0;
-            if (n <= 0)
-                continue;
-            glBegin(asPoints ? GL_POLYGON : GL_LINE_STRIP);
-            for (int i = 0; i < n; ++i)
-                glVertex3dv(&points[i].x);
-            if (closed && !asPoints)
-                glVertex3dv(&points[0].x);
-            glEnd();
-        }
-        if (curve->GetShowGizmo()) {
-            std::vector<Vec3f> ends(static_cast<size_t>(kMaxGizmoPoints));
-            const int n = std::min(curve->FillGizmoLines(ends.data()), kMaxGizmoPoints);
-            if (n > 0) {
-                glColor3f(0.0f, 0.0f, 0.0f);
-                glBegin(GL_LINES);
-                for (int i = 0; i + 1 < n; i += 2) {
-                    glVertex3f(ends[static_cast<size_t>(i)].x, ends[static_cast<size_t>(i)].y,
-                               ends[static_cast<size_t>(i)].z);
-                    glVertex3f(ends[static_cast<size_t>(i + 1)].x, ends[static_cast<size_t>(i + 1)].y,
-                               ends[static_cast<size_t>(i + 1)].z);
-                }
-                glEnd();
-            }
-        }
-    });
-}
-
-namespace {
-
-// The diffuse colours a per-part, per-face or per-vertex binding hands to the
-// points and lines of an unlit set, by number, the list taken round when it
-// is short; an overall binding or a single colour sets none.
-class BoundColours {
-public:
-    explicit BoundColours(SgAction *action)
-        : m_diffuse(SgGLStateReads::DiffuseColors(action)), m_count(m_diffuse ? m_diffuse->GetCount() : 0),
-          m_bColoured(SgGLStateReads::MaterialBinding(action) >= SgMaterialBinding::PER_PART && m_count > 1)
-    {
-    }
-    void operator()(int index) const
-    {
-        if (!m_bColoured || index < 0)
-            return;
-        const Color &c = m_diffuse->GetValues()[static_cast<size_t>(index % m_count)];
-        glColor4f(c.r, c.g, c.b, c.a);
-    }
-
-private:
-    const SgVecField<Color, 10> *m_diffuse;
-    int m_count;
-    bool m_bColoured;
-};
-
-} // namespace
-
-void SgGLShapeVisitors::VisitPointSet(SgAction *action, SgNode *node)
-{
-    SgGLRenderAction *render = SgGLRenderAction::Of(action);
-    // Unlit: a pass that adds a light has nothing of it to add.
-    if (!render || !render->InCurrentPass() || render->m_bAdditivePass)
-        return;
-    NameScope names(render, node, true);
-    DrawGuarded(action, node, [&] {
-        SgVecField<Vec3, 7> *points = SgGLStateReads::Points(action);
-        const int available = points ? points->GetCount() : 0;
-        int first = 0, count = 0;
-        if (!static_cast<SgPointSet *>(node)->GetPointRange(available, first, count))
-            return;
-        const std::vector<Vec3> &values = points->GetValues();
-        // Bound per part, face or vertex, each point takes the colour of its
-        // own coordinate's place.
-        const BoundColours colour(action);
-        glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
-        glDisable(GL_LIGHTING);
-        glBegin(GL_POINTS);
-        for (int i = first; i < first + count; ++i) {
-            colour(i);
-            glVertex3dv(&values[static_cast<size_t>(i)].x);
-        }
-        glEnd();
-        glPopAttrib();
-    });
-}
-
-void SgGLShapeVisitors::VisitIndexedLineSet(SgAction *action, SgNode *node)
-{
-    SgGLRenderAction *render = SgGLRenderAction::Of(action);
-    // Unlit: a pass that adds a light has nothing of it to add.
-    if (!render || !render->InCurrentPass() || render->m_bAdditivePass)
-        return;
-    NameScope names(render, node, true);
-    DrawGuarded(action, node, [&] {
-        SgVecField<Vec3, 7> *points = SgGLStateReads::Points(action);
-        const int available = points ? points->GetCount() : 0;
-        auto *lines = static_cast<SgIndexedLineSet *>(node);
-        const std::vector<int> &coordIndex = lines->m_coordIndex.GetValues();
-        if (available == 0 || coordIndex.empty())
-            return;
-        const std::vector<Vec3> &values = points->GetValues();
-        // Which colour each vertex of a segment takes: per part one a
-        // segment, per face one a polyline, per vertex one a vertex in
-        // order. The indexed bindings take the material index's entry for
-        // the segment, polyline or vertex; without a material index the
-        // indexed parts and faces count in order and an indexed vertex takes
-        // its coordinate's own.
-        const int binding = SgGLStateReads::MaterialBinding(action);
-        const std::vector<int> &materialIndex = lines->m_materialIndex.GetValues();
-        const bool indexedBinding = binding == SgMaterialBinding::PER_PART_INDEXED ||
-                                    binding == SgMaterialBinding::PER_FACE_INDEXED ||
-                                    binding == SgMaterialBinding::PER_VERTEX_INDEXED;
-        const bool byMaterialIndex = indexedBinding && !materialIndex.empty();
-        // An entry past the list's end names no material.
-        auto indexed = [&](size_t place) {
-            return place < materialIndex.size() ? materialIndex[place] : -1;
-        };
-        const BoundColours colour(action);
-        glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LIGHTING_BIT);
-        struct PopAttributes {
-            ~PopAttributes() { glPopAttrib(); }
-        } pop;
-        glDisable(GL_LIGHTING);
-        glShadeModel(GL_SMOOTH);
-        bool bad = false;
-        int segment = 0;
-        int polyline = 0;
-        int vertex = 0; // counted over the whole node, as per-vertex colours run
-        glBegin(GL_LINES);
-        for (size_t start = 0; start < coordIndex.size();) {
-            size_t end = start;
-            while (end < coordIndex.size() && coordIndex[end] >= 0)
-                ++end;
-            for (size_t k = start; k + 1 < end; ++k) {
-                const int a = coordIndex[k];
-                const int b = coordIndex[k + 1];
-                if (a >= available || b >= available) {
-                    bad = true;
-                    continue;
-                }
-                int both = binding == SgMaterialBinding::PER_PART || binding == SgMaterialBinding::PER_PART_INDEXED
-                               ? segment
-                               : polyline;
-                if (byMaterialIndex && binding != SgMaterialBinding::PER_VERTEX_INDEXED)
-                    both = indexed(static_cast<size_t>(both));
-                const bool perVertex = binding >= SgMaterialBinding::PER_VERTEX;
-                const bool indexedVertex = binding == SgMaterialBinding::PER_VERTEX_INDEXED;
-                const int offset = static_cast<int>(k - start);
-                // The material index runs beside the coordinate index, the
-                // polylines' ends included.
-                const int first = byMaterialIndex ? indexed(k) : a;
-                const int second = byMaterialIndex ? indexed(k + 1) : b;
-                colour(perVertex ? (indexedVertex ? first : vertex + offset) : both);
-                glVertex3dv(&values[static_cast<size_t>(a)].x);
-                colour(perVertex ? (indexedVertex ? second : vertex + offset + 1) : both);
-                glVertex3dv(&values[static_cast<size_t>(b)].x);
-                ++segment;
-            }
-            vertex += static_cast<int>(end - start);
-            ++polyline;
-            start = end + 1;
-        }
-        glEnd();
-        if (bad)
-            NoteBadFaces(node);
-    });
-}
-
-void SgGLShapeVisitors::VisitCube(SgAction *action, SgNode *node)
-{
-    SgGLRenderAction *render = SgGLRenderAction::Of(action);
-    if (!render || !render->InCurrentPass())
-        return;
-    auto *cube = static_cast<SgCube *>(node);
-    NameScope names(render, node, true);
-    OwnWinding winding(action);
-    DrawGuarded(action, node, [&] {
-        // Per face: normal, the face's right and up directions as seen from
-        // outside; corners go bottom-left, top-left, top-right, bottom-right,
-        // clockwise seen from outside, which is the front side. The picture
-        // stands as scene files of the format expect: the four sides upright
-        // with +Y up, the top upright when the cube tips toward +Z, the
-        // bottom when its top tips toward -Z.
-        struct Face {
-            int n[3], right[3], up[3];
-        };
-        static constexpr Face kFaces[6] = {
-            {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},   // +Z
-            {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},  // +X
-            {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}}, // -Z
-            {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  // -X
-            {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},  // +Y
-            {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},  // -Y
-        };
-        static constexpr int kCornerSigns[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
-        // Images are stored bottom row first, so t = 0 is the picture's
-        // bottom: the corners take the picture's corners upright.
-        static constexpr GLdouble kTexCoords[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-        const Vec3 halfSizes = cube->HalfSizes();
-        const double half[3] = {halfSizes.x, halfSizes.y, halfSizes.z};
-        const int binding = SgGLStateReads::MaterialBinding(action);
-        // The interchange order binds one material to each face, front,
-        // back, left, right, top, bottom, for every per-part and per-face
-        // binding: kInterchangeFace gives each drawn face its place there.
-        static constexpr int kInterchangeFace[6] = {0, 3, 1, 2, 4, 5};
-        const bool interchange = cube->m_faceOrder.Get(true) == SgCube::kInterchangeOrder;
-        const bool perFace = interchange ? binding >= SgMaterialBinding::PER_PART &&
-                                               binding <= SgMaterialBinding::PER_FACE_INDEXED
-                                         : binding == kPerFace;
-        const bool perPart = !interchange && binding == kPerPart;
-        // The interchange format binds a cube's materials per face alone,
-        // as a cylinder's and a cone's per part alone: bound per vertex,
-        // it takes the first colour whole.
-        const bool perVertex = !interchange && (binding == kPerVertex || binding == kPerVertexAlso);
-        const bool bound = perFace || perPart || perVertex;
-        SgGLMaterialBundle bundle(action->GetState());
-        if (bound)
-            glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT);
-        struct PopAttributes {
-            bool pushed;
-            ~PopAttributes()
-            {
-                if (pushed)
-                    glPopAttrib();
-            }
-        } pop{bound};
-        if (perVertex)
-            glShadeModel(GL_SMOOTH);
-        for (int f = 0; f < 6; ++f) {
-            const Face &face = kFaces[f];
-            if (names.GetCount() == 2)
-                glLoadName(kCubeFaceNames[f]);
-            if (perFace)
-                bundle.Send(interchange ? kInterchangeFace[f] : f);
-            else if (perPart)
-                bundle.Send(face.n[2] != 0 ? 1 : 0);
-            glBegin(GL_QUADS);
-            glNormal3d(face.n[0], face.n[1], face.n[2]);
-            for (int c = 0; c < 4; ++c) {
-                int sign[3];
-                for (int k = 0; k < 3; ++k)
-                    sign[k] = face.n[k] + kCornerSigns[c][0] * face.right[k] + kCornerSigns[c][1] * face.up[k];
-                if (perVertex)
-                    bundle.Send((sign[0] > 0 ? 1 : 0) | (sign[1] > 0 ? 2 : 0) | (sign[2] > 0 ? 4 : 0));
-                glTexCoord2dv(kTexCoords[c]);
-                glVertex3d(sign[0] * half[0], sign[1] * half[1], sign[2] * half[2]);
-            }
-            glEnd();
-        }
-    });
-}
-
-void SgGLShapeVisitors::VisitBillboard(SgAction *action, SgNode *node)
-{
-    SgGLRenderAction *render = SgGLRenderAction::Of(action);
-    if (!render)
-        return;
-    auto *billboard = static_cast<SgBillboard *>(node);
-    if (render->m_nOwnerMode == 1)
-        glEnable(GL_LIGHT0);
-    if (render->m_bDrawOverPass && billboard->m_displayMode.Get(true) == 1)
-        SgGLStateReads::SetDrawOver(action, node, 1);
-    // A billboard shown only in the active viewer: elsewhere the rest of its
-    // separator is left out.
-    if (billboard->m_conditionalDisplay.Get(true) != 0 && render->GetViewer()) {
-        SgDocument *document = node->GetDocument();
-        if (document && document->Viewers().GetActiveViewer() && document->Viewers().GetActiveViewer() != render->GetViewer())
-            action->m_bLeaveSeparator = true;
-    }
 }
