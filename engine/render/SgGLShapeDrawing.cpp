@@ -74,6 +74,8 @@ void SgGLRenderAction::VertexArrayDeleter::operator()(GLVertexArray *array) cons
 {
     delete array;
 }
+
+// The visitors of every family in one block, each under the class it visits.
 void SgGLRenderAction::InitShapeVisitors()
 {
     VisitorFn *table = s_pfnMethodsMap;
