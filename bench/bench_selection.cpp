@@ -76,7 +76,7 @@ constexpr int kManyObjects = 5000;
 // The window and document with 5,000 boxed objects in a row of rows, drawn once.
 void FillWithManyObjects(WindowHarness &h)
 {
-    SgSeparator *root = h.Document()->GetNodara();
+    SgSeparator *root = h.Document()->GetRoot();
     for (int i = 0; i < kManyObjects; ++i) {
         auto *object = new SgObject(true, true);
         object->GetTransform(true)->m_translation.Set(Vec3(0.05 * (i % 70) - 1.75, 0.05 * (i / 70) - 1.75, -2.0));
@@ -118,7 +118,7 @@ void BM_ManyObjects(benchmark::State &state, ManyObjectsStep step)
     FillWithManyObjects(h);
     SgDocument *document = h.Document();
     SgSelectionHandler *selection = document->GetSelectionHandler();
-    SgSeparator *root = document->GetNodara();
+    SgSeparator *root = document->GetRoot();
     for (auto _ : state) {
         state.PauseTiming();
         if (step != ManyObjectsStep::kSelectAll)
@@ -197,7 +197,7 @@ void BM_ManySpheres(benchmark::State &state, SpheresStep step)
         auto h = std::make_unique<WindowHarness>(640, 480);
         SgDocument *document = h->Document();
         SgSelectionHandler *selection = document->GetSelectionHandler();
-        SgSeparator *root = document->GetNodara();
+        SgSeparator *root = document->GetRoot();
         if (step != SpheresStep::kFirstFrame) {
             OpenManySpheres(*h);
             h->Paint(); // the lists are compiled on the second frame

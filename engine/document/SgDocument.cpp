@@ -77,7 +77,7 @@ SgDocument::SgDocument(FullTag) : SgDocument()
     SgRef<SgSeparator> root = new SgSeparator;
     root->SetRoot(true);
     root->SetName(SgDocumentNames::kRootName);
-    SetNodara(root.get());
+    SetRoot(root.get());
 
     m_selectionHandler = new SgSelectionHandler;
     m_selectionHandler->SetDocumentHack(this);
@@ -175,7 +175,7 @@ SgDocument::~SgDocument()
     m_formulas->Close();
 }
 
-void SgDocument::SetNodara(SgSeparator *root)
+void SgDocument::SetRoot(SgSeparator *root)
 {
     // Installing a scene is no edit; recording stays off until the owner
     // switches it on again (the full document's constructor does).

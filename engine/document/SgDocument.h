@@ -104,10 +104,9 @@ public:
     SgDocumentEvents &GetEvents() const { return m_events; }
 
     // ---- Scene ----------------------------------------------------------------
-    SgSeparator *GetNodara() const { return m_root.get(); }
     SgSeparator *GetRoot() const { return m_root.get(); }
     // Installs a new scene root (recording goes off; the previous root is released).
-    void SetNodara(SgSeparator *root);
+    void SetRoot(SgSeparator *root);
     SgNode *FindNode(const char *name, SgNode *start = nullptr);
     SgField *FindField(SgGroup *group, const char *nodeName, const char *fieldName);
     // Removes every child of the root but event handlers (and the layers node

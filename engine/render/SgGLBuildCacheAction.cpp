@@ -14,7 +14,7 @@
 #include "engine/nodes/properties/SgLight.h"
 #include "engine/nodes/properties/SgTexture2D.h"
 #include "engine/render/SgGLRenderCache.h"
-#include "engine/render/SgGLShapeVisitors.h"
+#include "engine/render/SgGLFaceSetVisitors.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
 #include "engine/core/SgModifier.h"
@@ -42,7 +42,7 @@ void SgGLBuildCacheAction::InitTables(ClassTables &tables)
     tables.Visit(SgSeparator::ClassID(), VisitSeparator);
     tables.Visit(SgObject::ClassID(), VisitObject);
     tables.Visit(SgGeometricShape::ClassID(), VisitGeometricShape);
-    tables.Visit(SgFaceSet::ClassID(), SgGLShapeVisitors::CompileRecordedBatch);
+    tables.Visit(SgFaceSet::ClassID(), SgGLFaceSetVisitors::CompileRecordedBatch);
     tables.Visit(SgTexture2D::ClassID(), VisitTexture);
     tables.Visit(SgParametricModel::ClassID(), VisitOwnAction);
     tables.Visit(SgParametricObject::ClassID(), VisitOwnAction);

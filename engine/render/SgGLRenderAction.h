@@ -21,9 +21,9 @@
 //   render.Apply(root);
 //
 // The visitors live in sources of their own and enter the table through the
-// Init...Visitors hooks that InitClass calls (shapes and groups in
-// SgGLShapeVisitors, properties in SgGLPropertyVisitors); the lights pass
-// is SgGLRenderLightsAction's.
+// Init...Visitors hooks that InitClass calls (shapes and groups by family,
+// their table in SgGLShapeDrawing.cpp; properties in SgGLPropertyVisitors);
+// the lights pass is SgGLRenderLightsAction's.
 #include <memory>
 #include <vector>
 

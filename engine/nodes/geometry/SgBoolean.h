@@ -12,7 +12,7 @@
 // solid library's action by the solid library. A host without a library has
 // its engines unregistered; a node that names one builds nothing and says so.
 //
-// Drawing: the render action's visitor (engine/render/SgGLShapeVisitors.cpp)
+// Drawing: the render action's visitor (engine/render/SgGLPrimitiveVisitors.cpp)
 // wraps its GL attribute changes around the three steps below
 // (TraverseOperands, Evaluate, TraverseResult); this class issues no GL.
 #include <string>

@@ -176,8 +176,8 @@ protected:
     {
         auto *object = new SgObject;
         object->GetTransform(true)->m_translation = Vec3(x, 0, 0);
-        m_document->GetNodara()->AddChild(object);
-        SgPath path(*m_document->GetNodara());
+        m_document->GetRoot()->AddChild(object);
+        SgPath path(*m_document->GetRoot());
         path.Append(object);
         m_document->GetSelectionHandler()->Select(path, 0);
         return object;
@@ -190,7 +190,7 @@ protected:
         SgSaveAction action;
         action.SetStream(&stream);
         action.WriteHeader(Vrml1Format::kWriterVersion);
-        EXPECT_TRUE(action.Apply(document.GetNodara())) << action.GetError();
+        EXPECT_TRUE(action.Apply(document.GetRoot())) << action.GetError();
         SgAnimationMngr::SaveScenario(&action, document.GetAnimationMngr());
         return text.str();
     }
@@ -201,7 +201,7 @@ protected:
         std::istringstream in(text);
         Vrml1InStream stream(in, "scenario.kvrx", &document);
         stream.SetNotifyUser(false);
-        EXPECT_TRUE(SgOpenAction::ReadScene(stream, *document.GetNodara())) << stream.FormatMessages();
+        EXPECT_TRUE(SgOpenAction::ReadScene(stream, *document.GetRoot())) << stream.FormatMessages();
         return stream.FormatMessages();
     }
 
@@ -344,7 +344,7 @@ TEST_F(SgAnimationMngrTest, ReadingStopsAtAnUnknownTrackAndTheSceneReadGoesOn)
     ASSERT_EQ(scenario.GetTracksCount(), 2) << "the tracks after the unknown one should not be read";
     EXPECT_EQ(std::string(scenario.GetTrack(1)->GetField()->GetFieldName()), "translation");
     bool infoRead = false;
-    for (SgNode *child : m_document->GetNodara()->GetChildList())
+    for (SgNode *child : m_document->GetRoot()->GetChildList())
         infoRead = infoRead || std::string(child->GetClassName()) == "SgInfo";
     EXPECT_TRUE(infoRead) << "the scene after the scenario block should still be read";
 }
@@ -442,7 +442,7 @@ TEST_F(SgAnimationMngrTest, BlockCutOffInsideATrackKeepsTheKeysRead)
     std::istringstream in(text);
     Vrml1InStream stream(in, "cut.kvrx", m_document.get());
     stream.SetNotifyUser(false);
-    SgOpenAction::ReadScene(stream, *m_document->GetNodara());
+    SgOpenAction::ReadScene(stream, *m_document->GetRoot());
     CScenario &scenario = m_manager->GetScenario();
     ASSERT_EQ(scenario.GetTracksCount(), 2) << stream.FormatMessages();
     EXPECT_EQ(Keys(*scenario.GetTrack(1)), "0:(1,0,0) 10:(5,0,0) ");

@@ -15,7 +15,7 @@ protected:
     {
         m_document.reset(SgDocument::Create());
         ASSERT_NE(m_document, nullptr);
-        m_root = m_document->GetNodara();
+        m_root = m_document->GetRoot();
         ASSERT_NE(m_root, nullptr);
     }
     // A plain object on the given layer, added to the root.

@@ -87,7 +87,7 @@ ReadWork MeasureRead(int count)
     work.visits = SgAction::VisitsOnThisThread() - visits;
     work.counted = SgAction::NodesCountedOnThisThread() - counted;
     work.notices = SgNoticesOnThisThread() - notices;
-    EXPECT_EQ(document->GetNodara()->GetChild(0), document->Layers().GetLayers())
+    EXPECT_EQ(document->GetRoot()->GetChild(0), document->Layers().GetLayers())
         << "the new layer table is not the first node of the root";
     return work;
 }
@@ -192,7 +192,7 @@ TEST(SceneReadWork, TheLayerTableIsTheOneTheFileGivesOrANewOneInFront)
             SgLayers *layers = document->Layers().GetLayers();
             ASSERT_NE(layers, nullptr) << "the document has no layer table";
             EXPECT_EQ(document->Layers().GetLayerName(0), c.firstLayer);
-            SgSeparator *root = document->GetNodara();
+            SgSeparator *root = document->GetRoot();
             int tables = 0;
             for (int i = 0; i < root->GetNumChildren(); ++i)
                 tables += root->GetChild(i)->IsDerivedFrom(SgLayers::ClassID()) ? 1 : 0;

@@ -38,7 +38,7 @@ protected:
     {
         m_document.reset(SgDocument::Create());
         ASSERT_NE(m_document, nullptr);
-        m_root = m_document->GetNodara();
+        m_root = m_document->GetRoot();
         m_copy = m_document->GetCopyBuffer();
         ASSERT_NE(m_copy, nullptr);
         m_object = new SgObject;

@@ -229,7 +229,7 @@ protected:
         scene.document = inDocument ? m_document.get() : nullptr;
         scene.group = new SgSeparator;
         if (inDocument)
-            m_document->GetNodara()->AddChild(scene.group.get());
+            m_document->GetRoot()->AddChild(scene.group.get());
         scene.object = new SgObject;
         scene.group->AddChild(scene.object);
         scene.coords = new SgCoordinate3;
@@ -256,7 +256,7 @@ protected:
         // What the history holds goes before the nodes and counters it names.
         m_document->History().ResetUndo();
         if (inDocument)
-            m_document->GetNodara()->DeleteChild(scene.group.get());
+            m_document->GetRoot()->DeleteChild(scene.group.get());
         m_document->History().ResetUndo();
         return seen;
     }

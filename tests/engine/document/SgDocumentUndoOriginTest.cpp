@@ -25,7 +25,7 @@ protected:
         InitTestClasses();
         m_document.reset(SgDocument::Create());
         ASSERT_NE(m_document, nullptr);
-        m_root = m_document->GetNodara();
+        m_root = m_document->GetRoot();
         for (SgObject *&object : m_objects) {
             object = new SgObject;
             m_root->AddChild(object);

@@ -40,7 +40,7 @@ protected:
         InitTestClasses();
         m_document.reset(SgDocument::Create());
         ASSERT_NE(m_document, nullptr);
-        m_root = m_document->GetNodara();
+        m_root = m_document->GetRoot();
         m_object = new SgObject;
         m_object->SetName("obj");
         m_root->AddChild(m_object);
@@ -408,7 +408,7 @@ TEST_F(SgDocumentUndoTest, ANodeMovedToAnotherDocumentRecordsThere)
     ASSERT_NE(other, nullptr);
     SgRef<TestShape> shape = new TestShape;
     m_root->AddChild(shape.get());
-    other->GetNodara()->AddChild(shape.get());
+    other->GetRoot()->AddChild(shape.get());
     m_root->DeleteChild(shape.get());
     EXPECT_EQ(shape->GetDocument(), other.get());
 

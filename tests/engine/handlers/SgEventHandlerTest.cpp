@@ -165,9 +165,9 @@ TEST(SgEventHandlerTest, HandlerKeepsItsOwnDocumentAndRecordsNoUndo)
     std::unique_ptr<SgDocument> second(SgDocument::Create());
     SgRef<SgUserHandler> handler(new SgUserHandler);
     handler->SetDocumentHack(first.get());
-    second->GetNodara()->AddChild(handler.get());
+    second->GetRoot()->AddChild(handler.get());
     EXPECT_EQ(handler->GetDocumentHack(), first.get()) << "joining a graph should not change a handler's document";
-    second->GetNodara()->DeleteChild(handler.get());
+    second->GetRoot()->DeleteChild(handler.get());
     EXPECT_EQ(handler->GetDocumentHack(), first.get()) << "leaving a graph should not clear it either";
     EXPECT_FALSE(handler->IsUndoEnabled());
     EXPECT_TRUE(handler->IsActive());

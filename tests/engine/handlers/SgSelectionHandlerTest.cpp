@@ -273,10 +273,10 @@ TEST(SgSelectionHandlerDocumentTest, DocumentHandlerIsTheFirstChildOfTheRoot)
     std::unique_ptr<SgDocument> document(SgDocument::Create());
     SgSelectionHandler *handler = document->GetSelectionHandler();
     ASSERT_NE(handler, nullptr);
-    EXPECT_EQ(handler->GetFirstFather(), document->GetNodara());
+    EXPECT_EQ(handler->GetFirstFather(), document->GetRoot());
     EXPECT_EQ(handler->GetDocumentHack(), document.get());
     auto *object = new SgObject;
-    document->GetNodara()->AddChild(object);
+    document->GetRoot()->AddChild(object);
     handler->Select(object, 0);
     EXPECT_EQ(document->Selection().GetSelectionList()->GetCount(), 1);
     document->Selection().DeselectAll();
@@ -291,8 +291,8 @@ TEST(SgSelectionHandlerDocumentTest, DetachManipulatorDeselectsTheObjectInItsDoc
     ASSERT_NE(handler, nullptr);
     auto *object = new SgObject;
     auto *other = new SgObject;
-    document->GetNodara()->AddChild(object);
-    document->GetNodara()->AddChild(other);
+    document->GetRoot()->AddChild(object);
+    document->GetRoot()->AddChild(other);
     handler->Select(object, 0);
     handler->Select(other, 0);
     ASSERT_EQ(handler->GetSelCount(), 2);
@@ -329,7 +329,7 @@ TEST(SgSelectionHandlerDocumentTest, DetachManipulatorGoesThroughTheInstalledObj
         std::vector<SgObject *> objects;
         for (int i = 0; i < count; ++i) {
             objects.push_back(new SgObject);
-            document->GetNodara()->AddChild(objects.back());
+            document->GetRoot()->AddChild(objects.back());
             handler->Select(objects.back(), 0);
         }
         ASSERT_EQ(handler->GetSelCount(), count);
