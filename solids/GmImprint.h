@@ -150,7 +150,9 @@ public:
     // tolerance of the size of where they meet (the overlap of their boxes;
     // GmGeom::ToleranceFor), so that nothing depends on where the pair
     // stands, and a small operand beside a large one keeps its shape: the
-    // pool holds coordinates relative to origin().
+    // pool holds coordinates relative to origin(). run() makes it finer
+    // where an operand's faces near the cut have shorter edges than it
+    // keeps (keepNearFeatures).
     // `toleranceScale` coarsens the tolerance for a second try.
     GmImprint(GmGeom &a, GmGeom &b, double toleranceScale = 1.0);
 
