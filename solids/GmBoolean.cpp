@@ -745,22 +745,23 @@ std::unique_ptr<GmGeom> boolean_evaluate(GmBoolOp op, const GmGeom &a, const GmG
     // Surfaces about a tolerance apart cut each other into slivers that may
     // not close; with a coarser tolerance they meet as one surface. Each
     // try is checked, so a coarser result is taken only when it is sound.
-    // A try whose tolerance an operand's fine features held down is not
-    // made again coarser: that would weld the features and drop them. The
-    // boolean fails naming the operand.
+    // A try whose tolerance an operand's fine features held down to the
+    // coarsest that keeps them is not made again coarser: that would weld
+    // the features and drop them. The boolean fails naming the operand.
     const double scales[] = {1.0, 8.0, 64.0};
     for (size_t i = 0;; ++i) {
         GmImprint::FeatureBound bound;
         try {
             return EvaluateOnce(op, a, b, stats, scales[i], operands, &bound);
         } catch (const GmOperationFailed &e) {
-            if (bound.operand >= 0) {
+            const bool last = i + 1 == std::size(scales) || (bound.operand >= 0 && bound.final);
+            if (last && bound.operand >= 0) {
                 char why[128];
                 std::snprintf(why, sizeof why, " (operand %s has edges of %.3g near the cut, which a coarser cut would lose)",
                               bound.operand == 0 ? "A" : "B", bound.edge);
                 throw GmOperationFailed(e.what() + std::string(why));
             }
-            if (i + 1 == std::size(scales)) {
+            if (last) {
                 throw;
             }
         }

@@ -514,6 +514,7 @@ GmImprint::GmImprint(GmGeom &a, GmGeom &b, double toleranceScale)
           return std::pair<Vec3, double>(f.origin, f.tolerance * toleranceScale);
       }())
 {
+    m_scale = toleranceScale;
 }
 
 GmImprint::GmImprint(GmGeom &a, GmGeom &b, const std::pair<Vec3, double> &frame)
@@ -2770,7 +2771,8 @@ void GmImprint::findNearFaces(const std::vector<GmFace *> (&live)[2], std::vecto
 // tolerance of its own (a void a millionth of it, a bump on a face). Cut at
 // the pair's tolerance its corners were welded, its faces dropped as
 // without area and the result went on without it. So the tolerance is no
-// coarser than a share of the shortest edge of the faces near the cut, and
+// coarser than a share of the shortest edge of the faces near the cut (a
+// larger one on a coarser try, up to a limit that still keeps it), and
 // no finer on that account than the operand's own tolerance: an edge below
 // that is below what the operand itself tells apart. On most pairs every
 // edge is thousands of tolerances long and nothing changes.
@@ -2804,10 +2806,11 @@ void GmImprint::keepNearFeatures(const std::vector<uint8_t> (&near)[2])
             continue;
         }
         const double edge = std::sqrt(shortest2);
-        const double need = std::max(kFeatureShare * edge, (op == 0 ? m_a : m_b).tolerance());
+        const double share = std::min(kFeatureShare * m_scale, kFeatureLimit);
+        const double need = std::max(share * edge, (op == 0 ? m_a : m_b).tolerance());
         if (need < m_tol) {
             m_tol = need;
-            m_featureBound = FeatureBound{op, edge};
+            m_featureBound = FeatureBound{op, edge, share >= kFeatureLimit};
         }
     }
     if (m_featureBound.operand >= 0) {

@@ -161,14 +161,19 @@ public:
     // Whether the operands' features near the cut made the tolerance finer
     // than where they meet asks for (known once run() has begun): the
     // operand whose edge did (0 or 1, -1 for neither) and that edge.
+    // `final` when a coarser try would take the same tolerance.
     struct FeatureBound {
         int operand = -1;
         double edge = 0.0;
+        bool final = false;
     };
     const FeatureBound &featureBound() const { return m_featureBound; }
     // The tolerance is no coarser than this share of the shortest edge of
-    // the faces near the cut.
+    // the faces near the cut, times the scale of a coarser try, up to
+    // kFeatureLimit: the corners of a feature stay apart and its faces keep
+    // their area.
     static constexpr double kFeatureShare = 0.125;
+    static constexpr double kFeatureLimit = 0.25;
     // A point by id: a pool point, or (below zero) a point only whole faces use.
     const Vec3 &point(int id) const { return id >= 0 ? m_pool[id] : m_wholePoints[static_cast<size_t>(-1 - id)]; }
     // A point back where the operands stand.
@@ -257,6 +262,7 @@ private:
     GmGeom &m_b;
     Vec3 m_origin;
     double m_tol;
+    double m_scale = 1.0;
     FeatureBound m_featureBound;
     GmVertexPool m_pool;
     GmPolyFaces m_faces[2];

@@ -22,7 +22,9 @@
 #include "engine/reader/SgOpenAction.h"
 #include "engine/reader/Vrml1InStream.h"
 #include "platform/SgDiagHandler.h"
+#include "solids/GmBoolean.h"
 #include "solids/GmGeom.h"
+#include "solids/GmMeshBuilder.h"
 #include "solids/GmTopology.h"
 #include "solids/GmValidity.h"
 #include "solids/SgGeomAction.h"
@@ -252,4 +254,48 @@ TEST_F(BooleanSmallFeatures, ASmallFeatureOfAnOperandSurvivesALaterBooleanElsewh
         }
     }
     EXPECT_EQ(cases, 3 * 6 * 3 * 3);
+}
+
+
+// A cube and its copy turned by a thousandth of a radian and shifted a
+// quarter up: faces that nearly coincide, which the kernel cuts only at a
+// coarser tolerance on a second try. The first cube has a small void just
+// below the copy's lower face, where the cut passes. The union and the
+// difference keep the void (a cavity of its volume) or fail naming the
+// first operand and why; a coarser try never drops it without a word.
+TEST_F(BooleanSmallFeatures, AVoidBesideNearlyCoincidentFacesIsKeptOrTheBooleanFailsNamingItsOperand)
+{
+    set_boolean_validation(true);
+    const Mat3 turn = Rotation(Vec3(0.0674788, -0.47337, 0.480099), 0.001).GetMat3();
+    int kept = 0;
+    for (double side : {2e-6, 4e-6, 1e-5, 1e-4}) {
+        const Vec3 at(0.5, 0.45, 0.25 - side), half = Vec3(side, side, side) * 0.5;
+        std::unique_ptr<GmGeom> cube(geomFromMesh(boxMesh(Vec3(0, 0, 0), Vec3(1, 1, 1))));
+        std::unique_ptr<GmGeom> hole(geomFromMesh(boxMesh(at - half, at + half)));
+        const GmBooleanResult hollow = boolean_request(GmBoolOp::Difference, *cube, *hole);
+        ASSERT_TRUE(hollow.ok) << hollow.message;
+        ASSERT_EQ(hollow.geom->shellCount(), 2);
+        GmMesh copy = boxMesh(Vec3(0, 0, 0), Vec3(1, 1, 1));
+        transformMesh(copy, turn, Vec3(1e-12, 1e-5, 0.25));
+        std::unique_ptr<GmGeom> turned(geomFromMesh(copy));
+        for (GmBoolOp op : {GmBoolOp::Union, GmBoolOp::Difference}) {
+            const std::string what = std::string(op == GmBoolOp::Union ? "union" : "difference") + ", a void " +
+                                     std::to_string(side) + " across";
+            const GmBooleanResult r = boolean_request(op, *hollow.geom, *turned);
+            if (!r.ok) {
+                EXPECT_NE(r.message.find("operand A has edges of"), std::string::npos)
+                    << what << ": refused without naming the operand: " << r.message;
+                continue;
+            }
+            ++kept;
+            std::vector<double> shells;
+            for (GmSolid *s : r.geom->liveSolids())
+                for (GmShell *shell : s->shells)
+                    shells.push_back(shell->volume);
+            EXPECT_LT(ShellVolumeError(shells, -side * side * side), 1e-3)
+                << what << ": no cavity of the void's volume among " << shells.size() << " shells";
+        }
+    }
+    // The larger voids leave room for the coarser try.
+    EXPECT_GE(kept, 4);
 }
