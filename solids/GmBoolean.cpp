@@ -754,7 +754,7 @@ std::unique_ptr<GmGeom> boolean_evaluate(GmBoolOp op, const GmGeom &a, const GmG
         try {
             return EvaluateOnce(op, a, b, stats, scales[i], operands, &bound);
         } catch (const GmOperationFailed &e) {
-            const bool last = i + 1 == std::size(scales) || (bound.operand >= 0 && bound.final);
+            const bool last = i + 1 == std::size(scales) || (bound.operand >= 0 && bound.atLimit);
             if (last && bound.operand >= 0) {
                 char why[128];
                 std::snprintf(why, sizeof why, " (operand %s has edges of %.3g near the cut, which a coarser cut would lose)",

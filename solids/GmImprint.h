@@ -161,11 +161,11 @@ public:
     // Whether the operands' features near the cut made the tolerance finer
     // than where they meet asks for (known once run() has begun): the
     // operand whose edge did (0 or 1, -1 for neither) and that edge.
-    // `final` when a coarser try would take the same tolerance.
+    // `atLimit` when a coarser try would take the same tolerance.
     struct FeatureBound {
         int operand = -1;
         double edge = 0.0;
-        bool final = false;
+        bool atLimit = false;
     };
     const FeatureBound &featureBound() const { return m_featureBound; }
     // The tolerance is no coarser than this share of the shortest edge of
