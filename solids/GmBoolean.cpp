@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <iterator>
+#include <limits>
 #include <numeric>
 #include <unordered_map>
 
@@ -473,9 +474,13 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
 
 // The result's nodes and faces from what is kept (the soup is emptied on
 // the way); faces found degenerate are told in `degenerate`.
+// `firstWhole` receives the id of the first face an operand gave whole (all
+// later faces are whole too), or the largest id when there is none.
 std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &kept,
-                                  const GmGeom &a, const GmGeom &b, std::vector<GmFace *> &degenerate)
+                                  const GmGeom &a, const GmGeom &b, std::vector<GmFace *> &degenerate,
+                                  uint32_t &firstWhole)
 {
+    firstWhole = std::numeric_limits<uint32_t>::max();
     // The finest of the operands' tolerances and the imprint's: the faces
     // of either that nothing cut go into the result as they are, and must
     // not be taken for slivers by the other's coarser one; nor may the
@@ -529,6 +534,7 @@ std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &id
         if (face->loops.empty() || face->loops[0]->uses.size() < 3 || face_area(face) <= result->tolerance2()) {
             degenerate.push_back(face);
         }
+        return face;
     };
     for (GmSoupFace &f : kept.soup) {
         loops.resize(f.loops.size());
@@ -558,7 +564,7 @@ std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &id
                     std::reverse(loops[li].begin(), loops[li].end());
                 }
             }
-            addFace(wf.mark, wf.attributes, kept.groupOf(o, wf.group));
+            firstWhole = std::min(firstWhole, addFace(wf.mark, wf.attributes, kept.groupOf(o, wf.group))->id);
         }
     }
     return result;
@@ -573,9 +579,15 @@ std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &id
 // and all (its edges and nodes go with the cleanup after it). A thin outer
 // shell stays, a part of the result however thin; and a shell turned
 // inside out alone is left to the checker, which refuses the cut and has
-// it made again at a coarser tolerance.
-int RemoveSliverShells(GmGeom &g, double tolerance)
+// it made again at a coarser tolerance. A cavity all of whose faces came
+// whole from an operand, the cut touching none, was that operand's; it
+// goes only when it is thin for its own size as well (a sheet, not a void
+// a millionth of the pair that the pair's tolerance finds small).
+int RemoveSliverShells(GmGeom &g, double tolerance, uint32_t firstWhole)
 {
+    // A cavity whose thickness (twice its volume over its area) is at
+    // least this share of its largest side is no sheet: a cube's is a third.
+    constexpr double kSheetThickness = 0.02;
     int removed = 0;
     for (GmSolid *solid : g.liveSolids()) {
         for (size_t k = 0; k < solid->shells.size();) {
@@ -593,6 +605,23 @@ int RemoveSliverShells(GmGeom &g, double tolerance)
             if (!(-shell->volume <= 0.5 * tolerance * area)) {
                 ++k;
                 continue;
+            }
+            const bool whole = std::all_of(shell->faces.begin(), shell->faces.end(),
+                                           [&](const GmFaceRef *use) { return use->face->id >= firstWhole; });
+            if (whole) {
+                GmBox box;
+                for (const GmFaceRef *use : shell->faces) {
+                    for (const GmLoop *l : use->face->loops) {
+                        for (const GmEdgeRef *u : l->uses) {
+                            box.extend(u->start()->position);
+                        }
+                    }
+                }
+                const double side = std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
+                if (-2.0 * shell->volume >= kSheetThickness * side * area) {
+                    ++k;
+                    continue;
+                }
             }
             const std::vector<GmFaceRef *> uses = shell->faces;
             for (GmFaceRef *use : uses) {
@@ -612,12 +641,25 @@ int RemoveSliverShells(GmGeom &g, double tolerance)
 
 // `operands` are the measures of A and B their checks found; the result is
 // checked when they are given.
+// `bound` receives what the operands' features did to the imprint's
+// tolerance, also when the try fails.
 std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom &b, GmBooleanStats *stats,
-                                     double toleranceScale, const Measures *operands)
+                                     double toleranceScale, const Measures *operands,
+                                     GmImprint::FeatureBound *bound = nullptr)
 {
     GmGeom &A = const_cast<GmGeom &>(a);
     GmGeom &B = const_cast<GmGeom &>(b);
     GmImprint im(A, B, toleranceScale);
+    struct TellBound {
+        const GmImprint &im;
+        GmImprint::FeatureBound *out;
+        ~TellBound()
+        {
+            if (out) {
+                *out = im.featureBound();
+            }
+        }
+    } tellBound{im, bound};
     im.run();
     if (stats) {
         stats->facePairs = im.pairCount();
@@ -639,7 +681,8 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     // nodes left in the middle of straight edges go (heal).
     heal_soup(kept.soup, [&](int dense) -> const Vec3 & { return im.point(ids.id(dense)); }, im.tolerance());
     std::vector<GmFace *> degenerate;
-    std::unique_ptr<GmGeom> result = BuildKept(op, im, ids, kept, a, b, degenerate);
+    uint32_t firstWhole = 0;
+    std::unique_ptr<GmGeom> result = BuildKept(op, im, ids, kept, a, b, degenerate, firstWhole);
     for (GmFace *face : degenerate) {
         result->remove_face(face);
     }
@@ -658,7 +701,7 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     }
     // At the pair's own tolerance, not a coarser one a retry cuts with: a
     // crescent between spheres 1e-5 apart is no sliver.
-    const int slivers = RemoveSliverShells(*result, im.tolerance() / toleranceScale);
+    const int slivers = RemoveSliverShells(*result, im.tolerance() / toleranceScale, firstWhole);
     if (stats) {
         stats->sliverShells = slivers;
     }
@@ -702,12 +745,23 @@ std::unique_ptr<GmGeom> boolean_evaluate(GmBoolOp op, const GmGeom &a, const GmG
     // Surfaces about a tolerance apart cut each other into slivers that may
     // not close; with a coarser tolerance they meet as one surface. Each
     // try is checked, so a coarser result is taken only when it is sound.
+    // A try whose tolerance an operand's fine features held down to the
+    // coarsest that keeps them is not made again coarser: that would weld
+    // the features and drop them. The boolean fails naming the operand.
     const double scales[] = {1.0, 8.0, 64.0};
     for (size_t i = 0;; ++i) {
+        GmImprint::FeatureBound bound;
         try {
-            return EvaluateOnce(op, a, b, stats, scales[i], operands);
-        } catch (const GmOperationFailed &) {
-            if (i + 1 == std::size(scales)) {
+            return EvaluateOnce(op, a, b, stats, scales[i], operands, &bound);
+        } catch (const GmOperationFailed &e) {
+            const bool last = i + 1 == std::size(scales) || (bound.operand >= 0 && bound.atLimit);
+            if (last && bound.operand >= 0) {
+                char why[128];
+                std::snprintf(why, sizeof why, " (operand %s has edges of %.3g near the cut, which a coarser cut would lose)",
+                              bound.operand == 0 ? "A" : "B", bound.edge);
+                throw GmOperationFailed(e.what() + std::string(why));
+            }
+            if (last) {
                 throw;
             }
         }

@@ -72,8 +72,10 @@ public:
     // kDefaultTolerance per kReferenceSize of its largest side when it is
     // built (ToleranceFor), its tolerance follows a scale it is given
     // (transform), and a boolean cuts with the tolerance of the size of
-    // where the pair meets (GmImprint), worked out from that size and never
-    // from the operands' tolerances: those already carry their sizes, and
+    // where the pair meets (GmImprint), made no coarser than the shortest
+    // edges near the cut need (a small void of an operand keeps its
+    // corners), worked out from sizes and never scaled from the
+    // operands' tolerances: those already carry their sizes, and
     // scaling them again by the pair's size counted the scale twice (a pair
     // 1e-5 across then cut at 1e-16 and lost its faces). A solid's own tolerance
     // is never finer than the doubles of its coordinates can tell apart; a

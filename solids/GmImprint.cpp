@@ -514,6 +514,7 @@ GmImprint::GmImprint(GmGeom &a, GmGeom &b, double toleranceScale)
           return std::pair<Vec3, double>(f.origin, f.tolerance * toleranceScale);
       }())
 {
+    m_scale = toleranceScale;
 }
 
 GmImprint::GmImprint(GmGeom &a, GmGeom &b, const std::pair<Vec3, double> &frame)
@@ -2765,6 +2766,58 @@ void GmImprint::findNearFaces(const std::vector<GmFace *> (&live)[2], std::vecto
     }
 }
 
+// The pair's tolerance follows where the operands' boxes meet; an operand
+// may bring a feature near the cut far smaller than that, made at a finer
+// tolerance of its own (a void a millionth of it, a bump on a face). Cut at
+// the pair's tolerance its corners were welded, its faces dropped as
+// without area and the result went on without it. So the tolerance is no
+// coarser than a share of the shortest edge of the faces near the cut (a
+// larger one on a coarser try, up to a limit that still keeps it), and
+// no finer on that account than the operand's own tolerance: an edge below
+// that is below what the operand itself tells apart. On most pairs every
+// edge is thousands of tolerances long and nothing changes.
+void GmImprint::keepNearFeatures(const std::vector<uint8_t> (&near)[2])
+{
+    for (int op = 0; op < 2; ++op) {
+        const FaceTable &table = m_table[op];
+        double shortest2 = HUGE_VAL;
+        for (size_t f = 0; f < near[op].size(); ++f) {
+            if (!near[op][f]) {
+                continue;
+            }
+            for (uint32_t l = table.faceLoops[f]; l < table.faceLoops[f + 1]; ++l) {
+                const uint32_t begin = table.loopUses[l], end = table.loopUses[l + 1];
+                if (end - begin < 3) {
+                    continue;
+                }
+                const Vec3 *previous = &table.byId[table.nodeIds[end - 1]]->position;
+                for (uint32_t u = begin; u < end; ++u) {
+                    const Vec3 &p = table.byId[table.nodeIds[u]]->position;
+                    const double d2 = (p - *previous).Dot(p - *previous);
+                    // A node repeated next to itself is no edge.
+                    if (d2 > 0.0 && d2 < shortest2) {
+                        shortest2 = d2;
+                    }
+                    previous = &p;
+                }
+            }
+        }
+        if (!(shortest2 < HUGE_VAL)) {
+            continue;
+        }
+        const double edge = std::sqrt(shortest2);
+        const double share = std::min(kFeatureShare * m_scale, kFeatureLimit);
+        const double need = std::max(share * edge, (op == 0 ? m_a : m_b).tolerance());
+        if (need < m_tol) {
+            m_tol = need;
+            m_featureBound = FeatureBound{op, edge, share >= kFeatureLimit};
+        }
+    }
+    if (m_featureBound.operand >= 0) {
+        m_pool = GmVertexPool(m_tol);  // nothing is in it yet
+    }
+}
+
 namespace {
 // Near faces of B up to which they are found in a grid rather than a tree.
 constexpr size_t kFacesInGrid = 8192;
@@ -2891,6 +2944,7 @@ void GmImprint::run()
     const std::vector<GmFace *> live[2] = {m_a.liveFaces(), m_b.liveFaces()};
     std::vector<uint8_t> near[2];
     findNearFaces(live, near);
+    keepNearFeatures(near);
     // About a node per near face, with some room for the cut points.
     const size_t nearFaces = static_cast<size_t>(std::count(near[0].begin(), near[0].end(), 1) +
                                                  std::count(near[1].begin(), near[1].end(), 1));

@@ -150,12 +150,30 @@ public:
     // tolerance of the size of where they meet (the overlap of their boxes;
     // GmGeom::ToleranceFor), so that nothing depends on where the pair
     // stands, and a small operand beside a large one keeps its shape: the
-    // pool holds coordinates relative to origin().
+    // pool holds coordinates relative to origin(). run() makes it finer
+    // where an operand's faces near the cut have shorter edges than it
+    // keeps (keepNearFeatures).
     // `toleranceScale` coarsens the tolerance for a second try.
     GmImprint(GmGeom &a, GmGeom &b, double toleranceScale = 1.0);
 
     const Vec3 &origin() const { return m_origin; }
     double tolerance() const { return m_tol; }
+    // Whether the operands' features near the cut made the tolerance finer
+    // than where they meet asks for (known once run() has begun): the
+    // operand whose edge did (0 or 1, -1 for neither) and that edge.
+    // `atLimit` when a coarser try would take the same tolerance.
+    struct FeatureBound {
+        int operand = -1;
+        double edge = 0.0;
+        bool atLimit = false;
+    };
+    const FeatureBound &featureBound() const { return m_featureBound; }
+    // The tolerance is no coarser than this share of the shortest edge of
+    // the faces near the cut, times the scale of a coarser try, up to
+    // kFeatureLimit: the corners of a feature stay apart and its faces keep
+    // their area.
+    static constexpr double kFeatureShare = 0.125;
+    static constexpr double kFeatureLimit = 0.25;
     // A point by id: a pool point, or (below zero) a point only whole faces use.
     const Vec3 &point(int id) const { return id >= 0 ? m_pool[id] : m_wholePoints[static_cast<size_t>(-1 - id)]; }
     // A point back where the operands stand.
@@ -224,6 +242,7 @@ private:
         std::vector<const GmNode *> byId;    // per node id
     };
     void findNearFaces(const std::vector<GmFace *> (&live)[2], std::vector<uint8_t> (&near)[2]);
+    void keepNearFeatures(const std::vector<uint8_t> (&near)[2]);
     void extract(const std::vector<GmFace *> &live, const std::vector<uint8_t> &near, int operand);
     void keepWhole(const GmFace *f, int operand, size_t face, std::vector<int> &nodeIds, std::vector<int> &wholeIds);
     void addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int operand, std::vector<int> &nodeIds);
@@ -243,6 +262,8 @@ private:
     GmGeom &m_b;
     Vec3 m_origin;
     double m_tol;
+    double m_scale = 1.0;
+    FeatureBound m_featureBound;
     GmVertexPool m_pool;
     GmPolyFaces m_faces[2];
     GmPieces m_pieces[2];
