@@ -5,14 +5,14 @@
 // with its copy turned by a small angle. Each result is a valid solid whose
 // volume keeps the identities of its operands.
 //
-// The kernel does not yet compute the drilled slabs, the drilling chains
-// and the turned copies: faces at an angle of a few millionths of a radian
-// leave slivers a few tolerances thick that the next cut cannot close.
-// Those tests stand disabled, as the cases to compute.
+// The kernel does not yet compute every turned copy: faces at an angle of
+// a ten-thousandth of a radian leave slivers a few tolerances thick that
+// the cut cannot close. That test stands disabled, as the cases to compute.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <iomanip>
 #include <random>
 #include <sstream>
 #include <string>
@@ -138,7 +138,7 @@ protected:
 // the second's, moved along its axis, in neither).
 // Slabs, radii and offsets of their own; the volume is that of the holes
 // drilled the other way round.
-TEST_F(BooleanNearCoincidence, DISABLED_ASlabDrilledByEqualTurnedCylindersIsComputed)
+TEST_F(BooleanNearCoincidence, ASlabDrilledByEqualTurnedCylindersIsComputed)
 {
     struct Slab {
         double width, depth, height, radius;
@@ -153,7 +153,7 @@ TEST_F(BooleanNearCoincidence, DISABLED_ASlabDrilledByEqualTurnedCylindersIsComp
             std::ostringstream what;
             what << "slab " << s.width << " x " << s.depth << " x " << s.height << ", cylinders of radius "
                  << s.radius << " " << s.offset.x << ", " << s.offset.y << ", " << s.offset.z << " apart, turned "
-                 << turn;
+                 << std::setprecision(17) << turn;
             auto holes = [&] {
                 return std::vector<SgNode *>{
                     Placed(Cylinder(s.radius, s.depth), Vec3(0, 0, 0), Vec3(1, 0, 0), turn),
@@ -182,6 +182,21 @@ TEST_F(BooleanNearCoincidence, DISABLED_ASlabDrilledByEqualTurnedCylindersIsComp
             const double hole = 3.1 * s.radius * s.radius * (s.depth - std::abs(s.offset.y));
             EXPECT_LT(out.volume, slab - hole) << what.str();
             EXPECT_NEAR(out.volume, other.volume, 1e-6 * slab) << what.str();
+            // The same holes drilled by cylinders a fifth longer at each end,
+            // whose ends meet nothing: the volume to have.
+            const double longer = s.depth * 1.4;
+            SgRef<SgBoolean> through = Boolean(
+                2, {Placed(Cube(s.width, s.depth, s.height), Vec3(0, 0, 0)),
+                    Placed(Cylinder(s.radius, longer), Vec3(0, 0, 0), Vec3(1, 0, 0), turn),
+                    Placed(Cylinder(s.radius, longer), Vec3(s.offset.x, 0, s.offset.z), Vec3(1, 0, 0), turn)});
+            const Outcome expected = Evaluate(through.get());
+            ASSERT_EQ(expected.failure, "") << what.str() << ": drilled through";
+            if (s.offset.y == 0.0) {
+                EXPECT_NEAR(out.volume, expected.volume, 1e-6 * slab) << what.str() << ": against holes drilled through";
+            } else {
+                // The second hole stops short of one face: less is drilled.
+                EXPECT_GT(out.volume, expected.volume) << what.str() << ": against holes drilled through";
+            }
         }
     }
 }
@@ -191,7 +206,7 @@ TEST_F(BooleanNearCoincidence, DISABLED_ASlabDrilledByEqualTurnedCylindersIsComp
 // (holes overlap one another and the slab's edges). Every chain is
 // computed, and its volume lies between the slab's less the holes' sum and
 // the slab's less the largest hole.
-TEST_F(BooleanNearCoincidence, DISABLED_DrillingChainsOfManyStepsAreComputed)
+TEST_F(BooleanNearCoincidence, DrillingChainsOfManyStepsAreComputed)
 {
     struct Chain {
         int steps;
@@ -202,16 +217,23 @@ TEST_F(BooleanNearCoincidence, DISABLED_DrillingChainsOfManyStepsAreComputed)
         std::mt19937 random(c.seed);
         std::uniform_real_distribution<double> x(-9.5, 9.5), z(-4.5, 4.5), radius(0.2, 0.8);
         const double thickness = 2.0, slab = 20.0 * thickness * 10.0;
+        // The chain, and the same chain drilled by cylinders half as long
+        // again, whose ends meet nothing: the volume to have.
         SgRef<SgNode> chain = Placed(Cube(20, thickness, 10), Vec3(0, 0, 0));
+        SgRef<SgNode> through = Placed(Cube(20, thickness, 10), Vec3(0, 0, 0));
         double holes = 0.0;
         for (int step = 0; step < c.steps; ++step) {
             const double r = radius(random);
+            const Vec3 at(x(random), 0, z(random));
             // The hole's share of the slab: the whole disc at most.
             holes += kPi * r * r * thickness;
             auto *next = new SgSeparator;
-            next->AddChild(Boolean(2, {chain.get(), Placed(Cylinder(r, thickness), Vec3(x(random), 0, z(random)),
-                                                             Vec3(1, 0, 0), c.turn)}));
+            next->AddChild(Boolean(2, {chain.get(), Placed(Cylinder(r, thickness), at, Vec3(1, 0, 0), c.turn)}));
             chain = next;
+            auto *nextThrough = new SgSeparator;
+            nextThrough->AddChild(
+                Boolean(2, {through.get(), Placed(Cylinder(r, 1.5 * thickness), at, Vec3(1, 0, 0), c.turn)}));
+            through = nextThrough;
         }
         SgRef<SgBoolean> last(static_cast<SgBoolean *>(chain->GetChild(0)));
         const Outcome out = Evaluate(last.get());
@@ -220,6 +242,9 @@ TEST_F(BooleanNearCoincidence, DISABLED_DrillingChainsOfManyStepsAreComputed)
         EXPECT_EQ(out.invalid, "") << what;
         EXPECT_LT(out.volume, slab) << what;
         EXPECT_GT(out.volume, slab - holes - 1e-6 * slab) << what;
+        const Outcome expected = Evaluate(static_cast<SgBoolean *>(through->GetChild(0)));
+        ASSERT_EQ(expected.failure, "") << what << ", drilled through";
+        EXPECT_NEAR(out.volume, expected.volume, 1e-6 * slab) << what << ": against holes drilled through";
     }
 }
 
