@@ -572,6 +572,7 @@ GmImprint::GmImprint(GmGeom &a, GmGeom &b, double toleranceScale)
           return std::pair<Vec3, double>(f.origin, f.tolerance * toleranceScale);
       }())
 {
+    m_layIntoPlanes = toleranceScale == 1.0;
 }
 
 GmImprint::GmImprint(GmGeom &a, GmGeom &b, const std::pair<Vec3, double> &frame)
@@ -2966,9 +2967,9 @@ void GmImprint::meetFaces(const GmBox &search)
 {
     std::vector<std::pair<int, int>> pairs;
     findPairs(search, pairs);
-    if (snapNearCoplanar(pairs, search)) {
-        // B's faces moved by a few tolerances: their boxes, and so the
-        // pairs, are found again.
+    if (m_layIntoPlanes && snapNearCoplanar(pairs, search)) {
+        // Faces moved by a few tolerances: their boxes, and so the pairs,
+        // are found again.
         findPairs(search, pairs);
     }
     for (const auto &[ia, ib] : pairs) {
@@ -2989,21 +2990,25 @@ constexpr double kSnapTolerances = 4.0;
 constexpr double kSnapParallel = 1.0 - 1e-6;
 }  // namespace
 
-// A face of B at an angle of a few millionths of a radian to a face of A,
-// its corners a few tolerances off A's plane, is cut by it into a wedge a
-// few tolerances thick: valid, but what the next cut that meets it cannot
-// close (a slab drilled by cylinders turned by a rounded quarter turn, one
-// hole overlapping another). Such a face is laid into A's plane before any
-// pair is cut, so that every pair sees the same corners: moved by at most
-// the distance nodes are matched within, each corner by one face only, and
-// never a point A or a face nothing cuts uses.
+// A face at an angle of a few millionths of a radian to a face of the
+// other operand, its corners a few tolerances off that face's plane, is
+// cut by it into a wedge a few tolerances thick (valid, but what the next
+// cut that meets it cannot close: a slab drilled by cylinders turned by a
+// rounded quarter turn, one hole overlapping another), or, its corners on
+// the plane and just off one side, not cut at all, and the pieces around
+// it taken for one side (a hole left undrilled, the result valid). Such a
+// face is laid into the other's plane before any pair is cut, so that every
+// pair sees the same corners: B's faces into A's, then A's into B's (the
+// smaller of two faces into the larger's plane), each corner moved once, by
+// at most the distance nodes are matched within, and never a point the
+// other operand uses. Where one is left (its corners cannot all move), the
+// pair cannot be cut at this tolerance: the try is refused, and a coarser
+// one takes the face for coplanar.
 bool GmImprint::snapNearCoplanar(const std::vector<std::pair<int, int>> &cutPairs, const GmBox &search)
 {
-    const GmPolyFaces &facesA = m_faces[0];
-    GmPolyFaces &facesB = m_faces[1];
     const double reach = kSnapTolerances * m_tol;
-    // How far the corners of B's face lie off A's plane at most, or -1 when
-    // the two are not near parallel.
+    // How far the corners of face g lie off face f's plane at most, or -1
+    // when the two are not near parallel.
     auto farthest = [&](const GmPolyFace &f, const GmPolyFace &g) {
         if (std::abs(f.normal.Dot(g.normal)) < kSnapParallel) {
             return -1.0;
@@ -3016,13 +3021,24 @@ bool GmImprint::snapNearCoplanar(const std::vector<std::pair<int, int>> &cutPair
         }
         return far;
     };
-    // Whether B's face is tilted through A's plane: corners beyond the
-    // tolerance on both sides, or on the plane and beyond it. A face off the
-    // plane by a few tolerances all along (a copy moved a little) meets
-    // nothing and is left alone; a tilted one is cut into a wedge, or (its
-    // corners on the plane or just off one side) not cut at all, and the
-    // pieces around it were taken for one side.
-    auto crosses = [&](const GmPolyFace &f, const GmPolyFace &g) {
+    // Of two such faces the smaller is laid into the larger's plane: a cap
+    // into the face of a slab, never the slab's face (its far corners off
+    // the cap's plane by the angle times its size) into the cap's.
+    auto smaller = [](const GmPolyFace &g, const GmPolyFace &f) {
+        return (g.box.max - g.box.min).Length2() <= (f.box.max - f.box.min).Length2();
+    };
+    // Whether g, the smaller, is tilted through f's plane: corners beyond
+    // the tolerance on both sides, or on the plane and beyond it. A face off
+    // the plane by a few tolerances all along (a copy moved a little) meets
+    // nothing and is left alone.
+    auto tilted = [&](const GmPolyFace &f, const GmPolyFace &g) {
+        if (!smaller(g, f)) {
+            return false;
+        }
+        const double far = farthest(f, g);
+        if (far < m_tol || far > reach) {
+            return false;
+        }
         bool below = false, above = false, on = false;
         for (const auto &l : g.loops) {
             for (int id : l) {
@@ -3034,100 +3050,107 @@ bool GmImprint::snapNearCoplanar(const std::vector<std::pair<int, int>> &cutPair
         }
         return (below && above) || (on && (below || above));
     };
-    if (std::none_of(cutPairs.begin(), cutPairs.end(), [&](const std::pair<int, int> &p) {
-            const GmPolyFace &f = facesA[static_cast<size_t>(p.first)], &g = facesB[static_cast<size_t>(p.second)];
-            const double far = farthest(f, g);
-            return far >= m_tol && far <= reach && crosses(f, g);
-        })) {
+    auto anyTilted = [&](const std::vector<std::pair<int, int>> &pairs) {
+        return std::any_of(pairs.begin(), pairs.end(), [&](const std::pair<int, int> &p) {
+            const GmPolyFace &a = m_faces[0][static_cast<size_t>(p.first)], &b = m_faces[1][static_cast<size_t>(p.second)];
+            return tilted(a, b) || tilted(b, a);
+        });
+    };
+    if (!anyTilted(cutPairs)) {
         return false;
     }
-    // Then every face of B within reach of a plane of A is laid in, those
-    // whose boxes stop short of A's face too (the far end of a cap that
-    // dips under the face it is tilted through).
-
+    // Every face within reach of a plane of the other operand is laid in,
+    // those whose boxes stop short of the other's face too (the far end of
+    // a cap that dips under the face it is tilted through).
     std::vector<std::pair<int, int>> pairs;
     findPairs(search, pairs, reach);
-    std::vector<uint8_t> state;  // per pool point: 0 free, 1 fixed, 2 moved
-    bool moved = false;
-    for (const auto &[ia, ib] : pairs) {
-        const GmPolyFace &f = facesA[static_cast<size_t>(ia)];
-        const GmPolyFace &g = facesB[static_cast<size_t>(ib)];
-        // Off the plane by more than the tolerance somewhere, by no more
-        // than the reach anywhere.
-        const double far = farthest(f, g);
-        if (far < m_tol || far > reach) {
-            continue;
+    std::vector<uint8_t> moved(static_cast<size_t>(m_pool.size()), 0);
+    bool anyMoved = false;
+    for (int mover = 1; mover >= 0; --mover) {
+        // The points the other operand uses stay.
+        std::vector<uint8_t> fixed(moved.size(), 0);
+        for (const GmPolyFace &o : m_faces[1 - mover]) {
+            for (const auto &l : o.loops) {
+                for (int id : l) {
+                    fixed[static_cast<size_t>(id)] = 1;
+                }
+            }
         }
-        if (state.empty()) {
-            state.assign(static_cast<size_t>(m_pool.size()), 0);
-            for (const GmPolyFace &a : facesA) {
-                for (const auto &l : a.loops) {
-                    for (int id : l) {
-                        state[static_cast<size_t>(id)] = 1;
+        for (int id : m_whole[1 - mover].ids) {
+            if (id >= 0) {
+                fixed[static_cast<size_t>(id)] = 1;
+            }
+        }
+        bool movedHere = false;
+        for (const auto &[ia, ib] : pairs) {
+            const GmPolyFace &f = mover == 1 ? m_faces[0][static_cast<size_t>(ia)] : m_faces[1][static_cast<size_t>(ib)];
+            const GmPolyFace &g = mover == 1 ? m_faces[1][static_cast<size_t>(ib)] : m_faces[0][static_cast<size_t>(ia)];
+            // Off the plane by more than the tolerance somewhere, by no more
+            // than the reach anywhere.
+            const double far = farthest(f, g);
+            if (far < m_tol || far > reach || !smaller(g, f)) {
+                continue;
+            }
+            // Every corner must be free to move, or on the plane already.
+            bool movable = true;
+            for (const auto &l : g.loops) {
+                for (int id : l) {
+                    const double off = f.normal.Dot(m_pool[id]) - f.d;
+                    movable = movable && ((fixed[static_cast<size_t>(id)] == 0 && moved[static_cast<size_t>(id)] == 0) ||
+                                          std::abs(off) < 0.5 * m_tol);
+                }
+            }
+            if (!movable) {
+                continue;
+            }
+            for (const auto &l : g.loops) {
+                for (int id : l) {
+                    if (fixed[static_cast<size_t>(id)] || moved[static_cast<size_t>(id)]) {
+                        continue;
                     }
-                }
-            }
-            for (int o = 0; o < 2; ++o) {
-                for (int id : m_whole[o].ids) {
-                    if (id >= 0) {
-                        state[static_cast<size_t>(id)] = 1;
-                    }
+                    const Vec3 &p = m_pool[id];
+                    m_pool.move(id, p - f.normal * (f.normal.Dot(p) - f.d));
+                    moved[static_cast<size_t>(id)] = 1;
+                    movedHere = true;
                 }
             }
         }
-        // Every corner must be free to move, or on the plane already.
-        bool movable = true;
-        for (const auto &l : g.loops) {
-            for (int id : l) {
-                const double off = f.normal.Dot(m_pool[id]) - f.d;
-                movable = movable && (state[static_cast<size_t>(id)] == 0 || std::abs(off) < 0.5 * m_tol);
-            }
-        }
-        if (!movable) {
+        if (!movedHere) {
             continue;
         }
-        for (const auto &l : g.loops) {
-            for (int id : l) {
-                if (state[static_cast<size_t>(id)] != 0) {
-                    continue;
+        anyMoved = true;
+        // The planes and boxes of the faces with a moved corner.
+        for (GmPolyFace &g : m_faces[mover]) {
+            bool touched = false;
+            for (const auto &l : g.loops) {
+                for (int id : l) {
+                    touched = touched || moved[static_cast<size_t>(id)];
                 }
-                const Vec3 &p = m_pool[id];
-                m_pool.move(id, p - f.normal * (f.normal.Dot(p) - f.d));
-                state[static_cast<size_t>(id)] = 2;
-                moved = true;
             }
+            if (!touched) {
+                continue;
+            }
+            const auto &outer = g.loops[0];
+            const LoopSums sums =
+                NewellSums(outer.data(), outer.size(), [this](int id) -> const Vec3 & { return m_pool[id]; });
+            const double length = sums.normal.Length();
+            if (length > 0.0) {
+                g.normal = sums.normal / length;
+                g.d = g.normal.Dot(sums.pointSum / static_cast<double>(outer.size()));
+            }
+            g.box = GmBox();
+            for (const auto &l : g.loops) {
+                for (int id : l) {
+                    g.box.extend(m_pool[id]);
+                }
+            }
+            g.box = g.box.widened(m_tol);
         }
     }
-    if (!moved) {
-        return false;
+    if (anyTilted(pairs)) {
+        throw GmOperationFailed("imprint: faces at a slight angle cannot be cut at this tolerance");
     }
-    // The planes and boxes of B's faces with a moved corner.
-    for (GmPolyFace &g : facesB) {
-        bool touched = false;
-        for (const auto &l : g.loops) {
-            for (int id : l) {
-                touched = touched || state[static_cast<size_t>(id)] == 2;
-            }
-        }
-        if (!touched) {
-            continue;
-        }
-        const auto &outer = g.loops[0];
-        const LoopSums sums = NewellSums(outer.data(), outer.size(), [this](int id) -> const Vec3 & { return m_pool[id]; });
-        const double length = sums.normal.Length();
-        if (length > 0.0) {
-            g.normal = sums.normal / length;
-            g.d = g.normal.Dot(sums.pointSum / static_cast<double>(outer.size()));
-        }
-        g.box = GmBox();
-        for (const auto &l : g.loops) {
-            for (int id : l) {
-                g.box.extend(m_pool[id]);
-            }
-        }
-        g.box = g.box.widened(m_tol);
-    }
-    return true;
+    return anyMoved;
 }
 
 // ---------------------------------------------------------------- run

@@ -238,9 +238,10 @@ private:
     // B's boxes widened by `widen` first.
     void findPairs(const GmBox &search, std::vector<std::pair<int, int>> &pairs, double widen = 0.0) const;
     void meetFaces(const GmBox &search);
-    // Lays faces of B that lie within a few tolerances of a face of A's
-    // plane, at a slight angle to it, into that plane.
-    // `cutPairs` are the pairs to cut; true when a face moved.
+    // Lays faces tilted by a slight angle through a face of the other
+    // operand's plane, within a few tolerances of it, into that plane.
+    // `cutPairs` are the pairs to cut; true when a face moved. Throws when
+    // such a face is left (the pair cannot be cut at this tolerance).
     bool snapNearCoplanar(const std::vector<std::pair<int, int>> &cutPairs, const GmBox &search);
     void intersectPair(int ia, int ib);
     // Cuts a coplanar pair along each other's edges; false when the two
@@ -267,6 +268,9 @@ private:
     std::vector<uint8_t> m_onCut;
     std::vector<int> m_cutNodes;
     int m_pairs = 0;
+    // Faces at a slight angle are laid into each other's planes at the
+    // pair's own tolerance only: a coarser try takes them for coplanar.
+    bool m_layIntoPlanes = true;
     struct CoplanarIndex;
     std::shared_ptr<CoplanarIndex> m_coplanarIndex;
     struct Arrangement;
