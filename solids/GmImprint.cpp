@@ -3053,7 +3053,8 @@ bool GmImprint::snapNearCoplanar(const std::vector<std::pair<int, int>> &cutPair
     auto anyTilted = [&](const std::vector<std::pair<int, int>> &pairs) {
         return std::any_of(pairs.begin(), pairs.end(), [&](const std::pair<int, int> &p) {
             const GmPolyFace &a = m_faces[0][static_cast<size_t>(p.first)], &b = m_faces[1][static_cast<size_t>(p.second)];
-            return tilted(a, b) || tilted(b, a);
+            // Most pairs are told apart by their normals alone.
+            return std::abs(a.normal.Dot(b.normal)) >= kSnapParallel && (tilted(a, b) || tilted(b, a));
         });
     };
     if (!anyTilted(cutPairs)) {

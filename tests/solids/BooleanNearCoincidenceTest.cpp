@@ -381,7 +381,7 @@ TEST_F(BooleanNearCoincidence, DISABLED_ASphereAndItsCopyTurnedALittleAreCompute
                 SgRef<SgBoolean> b = Boolean(
                     operation, {Placed(Sphere(1.0), Vec3(0, 0, 0)), Placed(Sphere(1.0), Vec3(0, 0, 0), axis, angle)});
                 const Outcome out = Evaluate(b.get());
-                EXPECT_EQ(out.failure, "") << what.str() << ", operation " << operation;
+                ASSERT_EQ(out.failure, "") << what.str() << ", operation " << operation;
                 EXPECT_EQ(out.invalid, "") << what.str() << ", operation " << operation;
                 volumes[operation] = out.volume;
             }
