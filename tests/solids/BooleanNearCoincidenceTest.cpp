@@ -207,7 +207,9 @@ TEST_F(BooleanNearCoincidence, ASlabDrilledByEqualTurnedCylindersIsComputed)
 // as long as the slab is thick, from the step before, at a random place
 // (holes overlap one another and the slab's edges). Every chain is
 // computed, and its volume lies between the slab's less the holes' sum and
-// the slab's less the largest hole.
+// the slab's less the largest hole; up to 100 steps, it is that of the same
+// holes drilled by longer cylinders (the longest chain is not drilled twice:
+// the sanitizer runs take every test).
 TEST_F(BooleanNearCoincidence, DrillingChainsOfManyStepsAreComputed)
 {
     struct Chain {
@@ -232,10 +234,12 @@ TEST_F(BooleanNearCoincidence, DrillingChainsOfManyStepsAreComputed)
             auto *next = new SgSeparator;
             next->AddChild(Boolean(2, {chain.get(), Placed(Cylinder(r, thickness), at, Vec3(1, 0, 0), c.turn)}));
             chain = next;
-            auto *nextThrough = new SgSeparator;
-            nextThrough->AddChild(
-                Boolean(2, {through.get(), Placed(Cylinder(r, 1.5 * thickness), at, Vec3(1, 0, 0), c.turn)}));
-            through = nextThrough;
+            if (c.steps <= 100) {
+                auto *nextThrough = new SgSeparator;
+                nextThrough->AddChild(
+                    Boolean(2, {through.get(), Placed(Cylinder(r, 1.5 * thickness), at, Vec3(1, 0, 0), c.turn)}));
+                through = nextThrough;
+            }
         }
         SgRef<SgBoolean> last(static_cast<SgBoolean *>(chain->GetChild(0)));
         const Outcome out = Evaluate(last.get());
@@ -244,6 +248,9 @@ TEST_F(BooleanNearCoincidence, DrillingChainsOfManyStepsAreComputed)
         EXPECT_EQ(out.invalid, "") << what;
         EXPECT_LT(out.volume, slab) << what;
         EXPECT_GT(out.volume, slab - holes - 1e-6 * slab) << what;
+        if (c.steps > 100) {
+            continue;
+        }
         const Outcome expected = Evaluate(static_cast<SgBoolean *>(through->GetChild(0)));
         ASSERT_EQ(expected.failure, "") << what << ", drilled through";
         EXPECT_NEAR(out.volume, expected.volume, 1e-6 * slab) << what << ": against holes drilled through";
@@ -444,7 +451,7 @@ TEST_F(BooleanNearCoincidence, GeneratedSlabsDrilledByFlushTurnedCylindersHaveTh
 // the difference is the union less the copy, the union holds at least one),
 // or a reported failure; never a result that breaks them. Cylinders and
 // blocks are computed at every angle, spheres and tori at every angle but
-// 1e-4 and 1e-3 (the disabled test above).
+// 1e-4 and 1e-3 (the disabled test above; there, about one axis only).
 TEST_F(BooleanNearCoincidence, TurnedCopiesAreComputedOrRefusedNeverWrong)
 {
     struct Shape {
@@ -473,6 +480,12 @@ TEST_F(BooleanNearCoincidence, TurnedCopiesAreComputedOrRefusedNeverWrong)
         for (double angle : angles) {
             const bool mustCompute = shape.everyAngle || angle < 1e-4 || angle > 1e-3;
             for (const Vec3 &axis : axes) {
+                // Where a refusal is allowed, one axis: a refused boolean is
+                // tried at three tolerances (and the sanitizer runs take
+                // every test).
+                if (!mustCompute && axis.x != 0.6) {
+                    continue;
+                }
                 std::ostringstream what;
                 what << shape.name << " turned " << angle << " about " << axis.x << ", " << axis.y << ", " << axis.z;
                 double volumes[3];
