@@ -39,6 +39,10 @@ size_t SlotOf(uint64_t key, size_t mask)
 {
     return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
 }
+
+// The head of a cell whose points all moved away: still a used slot (a
+// free one, -1, would end the probes of the keys placed past it).
+constexpr int kEmptyCell = -2;
 }  // namespace
 
 int GmVertexPool::head(uint64_t key) const
@@ -48,11 +52,11 @@ int GmVertexPool::head(uint64_t key) const
     }
     const size_t mask = m_slots.size() - 1;
     for (size_t s = SlotOf(key, mask);; s = (s + 1) & mask) {
-        if (m_slots[s].head < 0) {
+        if (m_slots[s].head == -1) {
             return -1;
         }
         if (m_slots[s].key == key) {
-            return m_slots[s].head;
+            return m_slots[s].head < 0 ? -1 : m_slots[s].head;
         }
     }
 }
@@ -64,7 +68,7 @@ void GmVertexPool::grow()
     const size_t mask = m_slots.size() - 1;
     for (const Slot &o : old) {
         if (o.head < 0) {
-            continue;
+            continue;  // free, or a cell emptied by moves
         }
         size_t s = SlotOf(o.key, mask);
         while (m_slots[s].head >= 0) {
@@ -81,14 +85,14 @@ void GmVertexPool::link(uint64_t key, int id)
     }
     const size_t mask = m_slots.size() - 1;
     size_t s = SlotOf(key, mask);
-    while (m_slots[s].head >= 0 && m_slots[s].key != key) {
+    while (m_slots[s].head != -1 && m_slots[s].key != key) {
         s = (s + 1) & mask;
     }
-    if (m_slots[s].head < 0) {
+    if (m_slots[s].head == -1) {
         m_slots[s].key = key;
         ++m_slotsUsed;
     }
-    m_next.push_back(m_slots[s].head);
+    m_next.push_back(m_slots[s].head < 0 ? -1 : m_slots[s].head);
     m_slots[s].head = id;
 }
 
@@ -151,6 +155,60 @@ int GmVertexPool::add(const Vec3 &p)
              static_cast<int64_t>(std::floor(p.z / m_cell))),
          id);
     return id;
+}
+
+uint64_t GmVertexPool::keyOf(const Vec3 &p) const
+{
+    return key(static_cast<int64_t>(std::floor(p.x / m_cell)), static_cast<int64_t>(std::floor(p.y / m_cell)),
+               static_cast<int64_t>(std::floor(p.z / m_cell)));
+}
+
+void GmVertexPool::move(int i, const Vec3 &p)
+{
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+        throw GmOperationFailed("imprint: a point is not finite");
+    }
+    const size_t id = static_cast<size_t>(i);
+    const uint64_t from = keyOf(m_points[id]), to = keyOf(p);
+    m_points[id] = p;
+    if (from == to || m_slots.empty()) {
+        return;
+    }
+    // Out of the chain of its old cell, into the head of its new one.
+    const size_t mask = m_slots.size() - 1;
+    size_t s = SlotOf(from, mask);
+    while (m_slots[s].head != -1 && m_slots[s].key != from) {
+        s = (s + 1) & mask;
+    }
+    if (m_slots[s].head == i) {
+        m_slots[s].head = m_next[id];
+    } else {
+        for (int k = m_slots[s].head; k >= 0; k = m_next[static_cast<size_t>(k)]) {
+            if (m_next[static_cast<size_t>(k)] == i) {
+                m_next[static_cast<size_t>(k)] = m_next[id];
+                break;
+            }
+        }
+    }
+    // An emptied slot stays claimed (its head -1 would end the probes of
+    // the keys placed past it): it is given an impossible chain instead.
+    if (m_slots[s].head < 0) {
+        m_slots[s].head = kEmptyCell;
+    }
+    if ((m_slotsUsed + 1) * 2 > m_slots.size()) {
+        grow();
+    }
+    const size_t mask2 = m_slots.size() - 1;
+    size_t t = SlotOf(to, mask2);
+    while (m_slots[t].head != -1 && m_slots[t].key != to) {
+        t = (t + 1) & mask2;
+    }
+    if (m_slots[t].head == -1) {
+        m_slots[t].key = to;
+        ++m_slotsUsed;
+    }
+    m_next[id] = m_slots[t].head == kEmptyCell ? -1 : m_slots[t].head;
+    m_slots[t].head = i;
 }
 
 // ---------------------------------------------------------------- helpers
@@ -515,6 +573,7 @@ GmImprint::GmImprint(GmGeom &a, GmGeom &b, double toleranceScale)
       }())
 {
     m_scale = toleranceScale;
+    m_layIntoPlanes = toleranceScale == 1.0;
 }
 
 GmImprint::GmImprint(GmGeom &a, GmGeom &b, const std::pair<Vec3, double> &frame)
@@ -1858,13 +1917,40 @@ double GmImprint::winding(int operand, const Vec3 &p) const
 {
     auto pointOf = [this](int id) -> const Vec3 & { return point(id); };
     double total = 0.0;
+    // A face whose plane p lies in, and which does not hold p, spans no
+    // solid angle about it; summed as a fan, each of its triangles over p
+    // gave a turn of either sign by the sign of a rounded zero (the inner
+    // point of a piece lying in the mouth of a hole, in the plane of the
+    // face the hole opens in, was taken for one inside).
     for (const GmPolyFace &f : m_faces[operand]) {
+        if (std::abs(f.normal.Dot(p) - f.d) < m_tol && !insideFace(f, p)) {
+            continue;
+        }
         for (const auto &l : f.loops) {
             total += LoopSolidAngle(l.data(), l.size(), p, pointOf);
         }
     }
     const GmWholeFaces &whole = m_whole[operand];
     for (size_t f = 0; f < whole.size(); ++f) {
+        GmBox box;
+        for (const int *id = whole.idsBegin(f); id != whole.idsEnd(f); ++id) {
+            box.extend(point(*id));
+        }
+        if (box.widened(m_tol).overlaps(GmBox{p, p})) {
+            GmPolyFace face;
+            for (size_t k = 0; k < whole.loopCount(f); ++k) {
+                face.loops.emplace_back(whole.loopBegin(f, k), whole.loopEnd(f, k));
+            }
+            const LoopSums sums = NewellSums(face.loops[0].data(), face.loops[0].size(), pointOf);
+            const double length = sums.normal.Length();
+            if (length > 0.0) {
+                face.normal = sums.normal / length;
+                face.d = face.normal.Dot(sums.pointSum / static_cast<double>(face.loops[0].size()));
+                if (std::abs(face.normal.Dot(p) - face.d) < m_tol && !insideFace(face, p)) {
+                    continue;
+                }
+            }
+        }
         for (size_t k = 0; k < whole.loopCount(f); ++k) {
             const int *ids = whole.loopBegin(f, k);
             total += LoopSolidAngle(ids, static_cast<size_t>(whole.loopEnd(f, k) - ids), p, pointOf);
@@ -2892,13 +2978,14 @@ private:
 
 // Each face of A with the faces of B whose boxes overlap its box. The
 // faces here are the near ones only (findNearFaces): a tree of all of them.
-void GmImprint::meetFaces(const GmBox &search)
+void GmImprint::findPairs(const GmBox &search, std::vector<std::pair<int, int>> &pairs, double widen) const
 {
+    pairs.clear();
     // A box per face of B: megabytes on a large pair.
     std::vector<GmBox, GmLargeAllocator<GmBox>> boxes;
     boxes.reserve(m_faces[1].size());
     for (const auto &f : m_faces[1]) {
-        boxes.push_back(f.box);
+        boxes.push_back(widen > 0.0 ? f.box.widened(widen) : f.box);
     }
     // Up to some thousands of faces a side, B's boxes go into a uniform
     // grid of cells about a face wide: filling and reading it costs a few
@@ -2909,32 +2996,215 @@ void GmImprint::meetFaces(const GmBox &search)
     if (boxes.size() <= kFacesInGrid) {
         grid.emplace(search, boxes);
     }
-    if (grid && grid->usable()) {
-        std::vector<int> candidates;
-        for (size_t ia = 0; ia < m_faces[0].size(); ++ia) {
-            if (!m_faces[0][ia].box.overlaps(search)) {
-                continue;
-            }
-            grid->query(m_faces[0][ia].box, candidates);
-            for (int ib : candidates) {
-                ++m_pairs;
-                intersectPair(static_cast<int>(ia), ib);
-            }
-        }
-        return;
+    std::optional<GmOctree> tree;
+    if (!grid || !grid->usable()) {
+        tree.emplace(search, boxes.data(), boxes.size());
     }
-    GmOctree tree(search, boxes.data(), boxes.size());
     std::vector<int> candidates;
     for (size_t ia = 0; ia < m_faces[0].size(); ++ia) {
         if (!m_faces[0][ia].box.overlaps(search)) {
             continue;
         }
-        tree.query(m_faces[0][ia].box, candidates);
+        if (tree) {
+            tree->query(m_faces[0][ia].box, candidates);
+        } else {
+            grid->query(m_faces[0][ia].box, candidates);
+        }
         for (int ib : candidates) {
-            ++m_pairs;
-            intersectPair(static_cast<int>(ia), ib);
+            pairs.emplace_back(static_cast<int>(ia), ib);
         }
     }
+}
+
+void GmImprint::meetFaces(const GmBox &search)
+{
+    std::vector<std::pair<int, int>> pairs;
+    findPairs(search, pairs);
+    if (m_layIntoPlanes && snapNearCoplanar(pairs, search)) {
+        // Faces moved by a few tolerances: their boxes, and so the pairs,
+        // are found again.
+        findPairs(search, pairs);
+    }
+    for (const auto &[ia, ib] : pairs) {
+        ++m_pairs;
+        intersectPair(ia, ib);
+    }
+}
+
+namespace {
+// How far from a face's plane the corners of a face at a slight angle to
+// it may lie to be laid into it, in tolerances: as far as a face is taken
+// to be near another at all. A cylinder turned a quarter turn as a user
+// writes it (1.5708) has the ends of its caps up to 3.7 tolerances off the
+// plane of a slab it is to drill through.
+constexpr double kSnapTolerances = 4.0;
+// Faces further from parallel than this are never laid into each other
+// (the cosine of their normals' angle, about 1.4e-3 rad).
+constexpr double kSnapParallel = 1.0 - 1e-6;
+}  // namespace
+
+// A face at an angle of a few millionths of a radian to a face of the
+// other operand, its corners a few tolerances off that face's plane, is
+// cut by it into a wedge a few tolerances thick (valid, but what the next
+// cut that meets it cannot close: a slab drilled by cylinders turned by a
+// rounded quarter turn, one hole overlapping another), or, its corners on
+// the plane and just off one side, not cut at all, and the pieces around
+// it taken for one side (a hole left undrilled, the result valid). Such a
+// face is laid into the other's plane before any pair is cut, so that every
+// pair sees the same corners: B's faces into A's, then A's into B's (the
+// smaller of two faces into the larger's plane), each corner moved once, by
+// at most the distance nodes are matched within, and never a point the
+// other operand uses. Where one is left (its corners cannot all move), the
+// pair cannot be cut at this tolerance: the try is refused, and a coarser
+// one takes the face for coplanar.
+bool GmImprint::snapNearCoplanar(const std::vector<std::pair<int, int>> &cutPairs, const GmBox &search)
+{
+    const double reach = kSnapTolerances * m_tol;
+    // How far the corners of face g lie off face f's plane at most, or -1
+    // when the two are not near parallel.
+    auto farthest = [&](const GmPolyFace &f, const GmPolyFace &g) {
+        if (std::abs(f.normal.Dot(g.normal)) < kSnapParallel) {
+            return -1.0;
+        }
+        double far = 0.0;
+        for (const auto &l : g.loops) {
+            for (int id : l) {
+                far = std::max(far, std::abs(f.normal.Dot(m_pool[id]) - f.d));
+            }
+        }
+        return far;
+    };
+    // Of two such faces the smaller is laid into the larger's plane: a cap
+    // into the face of a slab, never the slab's face (its far corners off
+    // the cap's plane by the angle times its size) into the cap's.
+    auto smaller = [](const GmPolyFace &g, const GmPolyFace &f) {
+        return (g.box.max - g.box.min).Length2() <= (f.box.max - f.box.min).Length2();
+    };
+    // Whether g, the smaller, is tilted through f's plane: corners beyond
+    // the tolerance on both sides, or on the plane and beyond it. A face off
+    // the plane by a few tolerances all along (a copy moved a little) meets
+    // nothing and is left alone.
+    auto tilted = [&](const GmPolyFace &f, const GmPolyFace &g) {
+        if (!smaller(g, f)) {
+            return false;
+        }
+        const double far = farthest(f, g);
+        if (far < m_tol || far > reach) {
+            return false;
+        }
+        bool below = false, above = false, on = false;
+        for (const auto &l : g.loops) {
+            for (int id : l) {
+                const double s = f.normal.Dot(m_pool[id]) - f.d;
+                below = below || s <= -m_tol;
+                above = above || s >= m_tol;
+                on = on || std::abs(s) < m_tol;
+            }
+        }
+        return (below && above) || (on && (below || above));
+    };
+    auto anyTilted = [&](const std::vector<std::pair<int, int>> &pairs) {
+        return std::any_of(pairs.begin(), pairs.end(), [&](const std::pair<int, int> &p) {
+            const GmPolyFace &a = m_faces[0][static_cast<size_t>(p.first)], &b = m_faces[1][static_cast<size_t>(p.second)];
+            // Most pairs are told apart by their normals alone.
+            return std::abs(a.normal.Dot(b.normal)) >= kSnapParallel && (tilted(a, b) || tilted(b, a));
+        });
+    };
+    if (!anyTilted(cutPairs)) {
+        return false;
+    }
+    // Every face within reach of a plane of the other operand is laid in,
+    // those whose boxes stop short of the other's face too (the far end of
+    // a cap that dips under the face it is tilted through).
+    std::vector<std::pair<int, int>> pairs;
+    findPairs(search, pairs, reach);
+    std::vector<uint8_t> moved(static_cast<size_t>(m_pool.size()), 0);
+    bool anyMoved = false;
+    for (int mover = 1; mover >= 0; --mover) {
+        // The points the other operand uses stay.
+        std::vector<uint8_t> fixed(moved.size(), 0);
+        for (const GmPolyFace &o : m_faces[1 - mover]) {
+            for (const auto &l : o.loops) {
+                for (int id : l) {
+                    fixed[static_cast<size_t>(id)] = 1;
+                }
+            }
+        }
+        for (int id : m_whole[1 - mover].ids) {
+            if (id >= 0) {
+                fixed[static_cast<size_t>(id)] = 1;
+            }
+        }
+        bool movedHere = false;
+        for (const auto &[ia, ib] : pairs) {
+            const GmPolyFace &f = mover == 1 ? m_faces[0][static_cast<size_t>(ia)] : m_faces[1][static_cast<size_t>(ib)];
+            const GmPolyFace &g = mover == 1 ? m_faces[1][static_cast<size_t>(ib)] : m_faces[0][static_cast<size_t>(ia)];
+            // Off the plane by more than the tolerance somewhere, by no more
+            // than the reach anywhere.
+            const double far = farthest(f, g);
+            if (far < m_tol || far > reach || !smaller(g, f)) {
+                continue;
+            }
+            // Every corner must be free to move, or on the plane already.
+            bool movable = true;
+            for (const auto &l : g.loops) {
+                for (int id : l) {
+                    const double off = f.normal.Dot(m_pool[id]) - f.d;
+                    movable = movable && ((fixed[static_cast<size_t>(id)] == 0 && moved[static_cast<size_t>(id)] == 0) ||
+                                          std::abs(off) < 0.5 * m_tol);
+                }
+            }
+            if (!movable) {
+                continue;
+            }
+            for (const auto &l : g.loops) {
+                for (int id : l) {
+                    if (fixed[static_cast<size_t>(id)] || moved[static_cast<size_t>(id)]) {
+                        continue;
+                    }
+                    const Vec3 &p = m_pool[id];
+                    m_pool.move(id, p - f.normal * (f.normal.Dot(p) - f.d));
+                    moved[static_cast<size_t>(id)] = 1;
+                    movedHere = true;
+                }
+            }
+        }
+        if (!movedHere) {
+            continue;
+        }
+        anyMoved = true;
+        // The planes and boxes of the faces with a moved corner.
+        for (GmPolyFace &g : m_faces[mover]) {
+            bool touched = false;
+            for (const auto &l : g.loops) {
+                for (int id : l) {
+                    touched = touched || moved[static_cast<size_t>(id)];
+                }
+            }
+            if (!touched) {
+                continue;
+            }
+            const auto &outer = g.loops[0];
+            const LoopSums sums =
+                NewellSums(outer.data(), outer.size(), [this](int id) -> const Vec3 & { return m_pool[id]; });
+            const double length = sums.normal.Length();
+            if (length > 0.0) {
+                g.normal = sums.normal / length;
+                g.d = g.normal.Dot(sums.pointSum / static_cast<double>(outer.size()));
+            }
+            g.box = GmBox();
+            for (const auto &l : g.loops) {
+                for (int id : l) {
+                    g.box.extend(m_pool[id]);
+                }
+            }
+            g.box = g.box.widened(m_tol);
+        }
+    }
+    if (anyTilted(pairs)) {
+        throw GmOperationFailed("imprint: faces at a slight angle cannot be cut at this tolerance");
+    }
+    return anyMoved;
 }
 
 // ---------------------------------------------------------------- run

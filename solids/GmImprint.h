@@ -44,12 +44,15 @@ public:
     void freeze();
     // Room for this many points without growing the grid on the way.
     void reserve(size_t points);
+    // Moves point i (lookups find it where it now stands).
+    void move(int i, const Vec3 &p);
     // Starts reading the grid where a lookup of p begins (no effect on what
     // add() returns).
     void prefetch(const Vec3 &p) const;
 
 private:
     uint64_t key(int64_t x, int64_t y, int64_t z) const;
+    uint64_t keyOf(const Vec3 &p) const;
     // The first point of the cell chain under the key, or -1.
     int head(uint64_t key) const;
     void link(uint64_t key, int id);
@@ -249,7 +252,16 @@ private:
     // Whether a face with this Newell sum (normal times twice the area)
     // has more area than a tolerance lets pass.
     static bool hasArea(const Vec3 &newellNormal, double tolerance);
+    // The face pairs whose boxes meet in `search`, ascending in B for each
+    // face of A.
+    // B's boxes widened by `widen` first.
+    void findPairs(const GmBox &search, std::vector<std::pair<int, int>> &pairs, double widen = 0.0) const;
     void meetFaces(const GmBox &search);
+    // Lays faces tilted by a slight angle through a face of the other
+    // operand's plane, within a few tolerances of it, into that plane.
+    // `cutPairs` are the pairs to cut; true when a face moved. Throws when
+    // such a face is left (the pair cannot be cut at this tolerance).
+    bool snapNearCoplanar(const std::vector<std::pair<int, int>> &cutPairs, const GmBox &search);
     void intersectPair(int ia, int ib);
     // Cuts a coplanar pair along each other's edges; false when the two
     // are apart in their plane (nothing cut, nothing shared).
@@ -277,6 +289,9 @@ private:
     std::vector<uint8_t> m_onCut;
     std::vector<int> m_cutNodes;
     int m_pairs = 0;
+    // Faces at a slight angle are laid into each other's planes at the
+    // pair's own tolerance only: a coarser try takes them for coplanar.
+    bool m_layIntoPlanes = true;
     struct CoplanarIndex;
     std::shared_ptr<CoplanarIndex> m_coplanarIndex;
     struct Arrangement;

@@ -5,14 +5,15 @@
 // with its copy turned by a small angle. Each result is a valid solid whose
 // volume keeps the identities of its operands.
 //
-// The kernel does not yet compute the drilled slabs, the drilling chains
-// and the turned copies: faces at an angle of a few millionths of a radian
-// leave slivers a few tolerances thick that the next cut cannot close.
-// Those tests stand disabled, as the cases to compute.
+// The kernel does not yet compute every turned copy: faces at an angle of
+// a ten-thousandth of a radian leave slivers a few tolerances thick that
+// the cut cannot close. That test stands disabled, as the cases to compute.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <iomanip>
 #include <random>
 #include <sstream>
 #include <string>
@@ -24,6 +25,7 @@
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/geometry/SgCylinder.h"
 #include "engine/nodes/geometry/SgSphere.h"
+#include "engine/nodes/geometry/SgTorus.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/scenetext/SgOpenAction.h"
 #include "engine/scenetext/Vrml1InStream.h"
@@ -138,7 +140,7 @@ protected:
 // the second's, moved along its axis, in neither).
 // Slabs, radii and offsets of their own; the volume is that of the holes
 // drilled the other way round.
-TEST_F(BooleanNearCoincidence, DISABLED_ASlabDrilledByEqualTurnedCylindersIsComputed)
+TEST_F(BooleanNearCoincidence, ASlabDrilledByEqualTurnedCylindersIsComputed)
 {
     struct Slab {
         double width, depth, height, radius;
@@ -153,7 +155,7 @@ TEST_F(BooleanNearCoincidence, DISABLED_ASlabDrilledByEqualTurnedCylindersIsComp
             std::ostringstream what;
             what << "slab " << s.width << " x " << s.depth << " x " << s.height << ", cylinders of radius "
                  << s.radius << " " << s.offset.x << ", " << s.offset.y << ", " << s.offset.z << " apart, turned "
-                 << turn;
+                 << std::setprecision(17) << turn;
             auto holes = [&] {
                 return std::vector<SgNode *>{
                     Placed(Cylinder(s.radius, s.depth), Vec3(0, 0, 0), Vec3(1, 0, 0), turn),
@@ -182,6 +184,21 @@ TEST_F(BooleanNearCoincidence, DISABLED_ASlabDrilledByEqualTurnedCylindersIsComp
             const double hole = 3.1 * s.radius * s.radius * (s.depth - std::abs(s.offset.y));
             EXPECT_LT(out.volume, slab - hole) << what.str();
             EXPECT_NEAR(out.volume, other.volume, 1e-6 * slab) << what.str();
+            // The same holes drilled by cylinders a fifth longer at each end,
+            // whose ends meet nothing: the volume to have.
+            const double longer = s.depth * 1.4;
+            SgRef<SgBoolean> through = Boolean(
+                2, {Placed(Cube(s.width, s.depth, s.height), Vec3(0, 0, 0)),
+                    Placed(Cylinder(s.radius, longer), Vec3(0, 0, 0), Vec3(1, 0, 0), turn),
+                    Placed(Cylinder(s.radius, longer), Vec3(s.offset.x, 0, s.offset.z), Vec3(1, 0, 0), turn)});
+            const Outcome expected = Evaluate(through.get());
+            ASSERT_EQ(expected.failure, "") << what.str() << ": drilled through";
+            if (s.offset.y == 0.0) {
+                EXPECT_NEAR(out.volume, expected.volume, 1e-6 * slab) << what.str() << ": against holes drilled through";
+            } else {
+                // The second hole stops short of one face: less is drilled.
+                EXPECT_GT(out.volume, expected.volume) << what.str() << ": against holes drilled through";
+            }
         }
     }
 }
@@ -190,8 +207,10 @@ TEST_F(BooleanNearCoincidence, DISABLED_ASlabDrilledByEqualTurnedCylindersIsComp
 // as long as the slab is thick, from the step before, at a random place
 // (holes overlap one another and the slab's edges). Every chain is
 // computed, and its volume lies between the slab's less the holes' sum and
-// the slab's less the largest hole.
-TEST_F(BooleanNearCoincidence, DISABLED_DrillingChainsOfManyStepsAreComputed)
+// the slab's less the largest hole; up to 100 steps, it is that of the same
+// holes drilled by longer cylinders (the longest chain is not drilled twice:
+// the sanitizer runs take every test).
+TEST_F(BooleanNearCoincidence, DrillingChainsOfManyStepsAreComputed)
 {
     struct Chain {
         int steps;
@@ -202,16 +221,25 @@ TEST_F(BooleanNearCoincidence, DISABLED_DrillingChainsOfManyStepsAreComputed)
         std::mt19937 random(c.seed);
         std::uniform_real_distribution<double> x(-9.5, 9.5), z(-4.5, 4.5), radius(0.2, 0.8);
         const double thickness = 2.0, slab = 20.0 * thickness * 10.0;
+        // The chain, and the same chain drilled by cylinders half as long
+        // again, whose ends meet nothing: the volume to have.
         SgRef<SgNode> chain = Placed(Cube(20, thickness, 10), Vec3(0, 0, 0));
+        SgRef<SgNode> through = Placed(Cube(20, thickness, 10), Vec3(0, 0, 0));
         double holes = 0.0;
         for (int step = 0; step < c.steps; ++step) {
             const double r = radius(random);
+            const Vec3 at(x(random), 0, z(random));
             // The hole's share of the slab: the whole disc at most.
             holes += kPi * r * r * thickness;
             auto *next = new SgSeparator;
-            next->AddChild(Boolean(2, {chain.get(), Placed(Cylinder(r, thickness), Vec3(x(random), 0, z(random)),
-                                                             Vec3(1, 0, 0), c.turn)}));
+            next->AddChild(Boolean(2, {chain.get(), Placed(Cylinder(r, thickness), at, Vec3(1, 0, 0), c.turn)}));
             chain = next;
+            if (c.steps <= 100) {
+                auto *nextThrough = new SgSeparator;
+                nextThrough->AddChild(
+                    Boolean(2, {through.get(), Placed(Cylinder(r, 1.5 * thickness), at, Vec3(1, 0, 0), c.turn)}));
+                through = nextThrough;
+            }
         }
         SgRef<SgBoolean> last(static_cast<SgBoolean *>(chain->GetChild(0)));
         const Outcome out = Evaluate(last.get());
@@ -220,6 +248,12 @@ TEST_F(BooleanNearCoincidence, DISABLED_DrillingChainsOfManyStepsAreComputed)
         EXPECT_EQ(out.invalid, "") << what;
         EXPECT_LT(out.volume, slab) << what;
         EXPECT_GT(out.volume, slab - holes - 1e-6 * slab) << what;
+        if (c.steps > 100) {
+            continue;
+        }
+        const Outcome expected = Evaluate(static_cast<SgBoolean *>(through->GetChild(0)));
+        ASSERT_EQ(expected.failure, "") << what << ", drilled through";
+        EXPECT_NEAR(out.volume, expected.volume, 1e-6 * slab) << what << ": against holes drilled through";
     }
 }
 
@@ -362,6 +396,124 @@ TEST_F(BooleanNearCoincidence, DISABLED_ASphereAndItsCopyTurnedALittleAreCompute
             EXPECT_LE(volumes[1], sphere + 1e-9) << what.str();
             EXPECT_NEAR(volumes[0] + volumes[1], 2 * sphere, 1e-6 * sphere) << what.str();
             EXPECT_NEAR(volumes[2], volumes[0] - sphere, 1e-6 * sphere) << what.str();
+        }
+    }
+}
+
+// Generated drilled slabs: slabs of their own sizes, each drilled by two to
+// six equal cylinders turned a quarter turn as a user writes it (rounded to
+// 6 or 4 places, or to the double's last place), each as long as the slab
+// is thick and at a random place (holes overlap each other and the slab's
+// edges). Every slab is computed and valid, with the volume of the same
+// holes drilled by cylinders long enough to meet nothing.
+TEST_F(BooleanNearCoincidence, GeneratedSlabsDrilledByFlushTurnedCylindersHaveTheVolumeOfHolesDrilledThrough)
+{
+    const double turns[] = {1.570796, 1.5708, kPi / 2, 1.5707963};
+    for (unsigned seed = 1; seed <= 80; ++seed) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        const double width = 4.0 + 16.0 * unit(random), depth = 0.5 + 2.5 * unit(random),
+                     height = 3.0 + 7.0 * unit(random), radius = 0.2 + 0.9 * unit(random);
+        const int count = 2 + static_cast<int>(seed % 5);
+        const double turn = turns[seed % std::size(turns)];
+        std::vector<Vec3> places;
+        for (int k = 0; k < count; ++k) {
+            places.emplace_back((unit(random) - 0.5) * width, 0.0, (unit(random) - 0.5) * height);
+        }
+        auto drilled = [&](double length) {
+            std::vector<SgNode *> operands{Placed(Cube(width, depth, height), Vec3(0, 0, 0))};
+            for (const Vec3 &at : places) {
+                operands.push_back(Placed(Cylinder(radius, length), at, Vec3(1, 0, 0), turn));
+            }
+            return SgRef<SgBoolean>(Boolean(2, operands));
+        };
+        std::ostringstream what;
+        what << std::setprecision(17) << "seed " << seed << ": slab " << width << " x " << depth << " x " << height
+             << ", " << count << " cylinders of radius " << radius << " turned " << turn;
+        SgRef<SgBoolean> flush = drilled(depth), through = drilled(1.4 * depth);
+        const Outcome out = Evaluate(flush.get());
+        const Outcome expected = Evaluate(through.get());
+        ASSERT_EQ(expected.failure, "") << what.str() << ", drilled through";
+        EXPECT_EQ(out.failure, "") << what.str();
+        if (!out.failure.empty()) {
+            continue;
+        }
+        EXPECT_EQ(out.invalid, "") << what.str();
+        const double slab = width * depth * height;
+        EXPECT_NEAR(out.volume, expected.volume, 1e-6 * slab) << what.str();
+    }
+}
+
+// Turned copies of shapes of their own sizes (spheres of two radii, a
+// cylinder, a block, a torus) at angles from 1e-7 to 1e-2 about three axes,
+// each of the three operations: a result is a valid solid whose volumes keep
+// the identities of the pair (union and intersection together hold both,
+// the difference is the union less the copy, the union holds at least one),
+// or a reported failure; never a result that breaks them. Cylinders and
+// blocks are computed at every angle, spheres and tori at every angle but
+// 1e-4 and 1e-3 (the disabled test above; there, about one axis only).
+TEST_F(BooleanNearCoincidence, TurnedCopiesAreComputedOrRefusedNeverWrong)
+{
+    struct Shape {
+        const char *name;
+        std::function<SgNode *()> make;
+        bool everyAngle;
+    };
+    const Shape shapes[] = {
+        {"sphere of radius 1", [] { return Sphere(1.0); }, false},
+        {"sphere of radius 2.7", [] { return Sphere(2.7); }, false},
+        {"cylinder 0.8 x 2.3", [] { return Cylinder(0.8, 2.3); }, true},
+        {"block 1.3 x 0.7 x 2.1", [] { return Cube(1.3, 0.7, 2.1); }, true},
+        {"torus 1.5 / 0.4",
+         [] {
+             auto *t = new SgTorus;
+             t->m_radius1.Set(1.5);
+             t->m_radius2.Set(0.4);
+             return static_cast<SgNode *>(t);
+         },
+         false},
+    };
+    const double angles[] = {1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2};
+    const Vec3 axes[] = {Vec3(0, 0, 1), Vec3(1, 0, 0), Vec3(0.6, 0.48, 0.64)};
+    for (const Shape &shape : shapes) {
+        const double v = VolumeOf(shape.make());
+        for (double angle : angles) {
+            const bool mustCompute = shape.everyAngle || angle < 1e-4 || angle > 1e-3;
+            for (const Vec3 &axis : axes) {
+                // Where a refusal is allowed, one axis: a refused boolean is
+                // tried at three tolerances (and the sanitizer runs take
+                // every test).
+                if (!mustCompute && axis.x != 0.6) {
+                    continue;
+                }
+                std::ostringstream what;
+                what << shape.name << " turned " << angle << " about " << axis.x << ", " << axis.y << ", " << axis.z;
+                double volumes[3];
+                bool all = true;
+                for (int operation = 0; operation < 3; ++operation) {
+                    SgRef<SgBoolean> b = Boolean(operation, {Placed(shape.make(), Vec3(0, 0, 0)),
+                                                             Placed(shape.make(), Vec3(0, 0, 0), axis, angle)});
+                    const Outcome out = Evaluate(b.get());
+                    if (mustCompute) {
+                        EXPECT_EQ(out.failure, "") << what.str() << ", operation " << operation;
+                    }
+                    if (!out.failure.empty()) {
+                        all = false;
+                        continue;
+                    }
+                    EXPECT_EQ(out.invalid, "") << what.str() << ", operation " << operation;
+                    volumes[operation] = out.volume;
+                }
+                if (!all) {
+                    continue;
+                }
+                // Within what a cut at the pair's tolerance may move a face.
+                const double slack = 1e-5 * v;
+                EXPECT_GE(volumes[0], v - slack) << what.str();
+                EXPECT_LE(volumes[1], v + slack) << what.str();
+                EXPECT_NEAR(volumes[0] + volumes[1], 2 * v, slack) << what.str();
+                EXPECT_NEAR(volumes[2], volumes[0] - v, slack) << what.str();
+            }
         }
     }
 }
