@@ -8,12 +8,14 @@
 #include <map>
 #include <iterator>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/SgHeap.h"
 #include "solids/GmError.h"
 #include "solids/GmHeal.h"
 #include "solids/GmImprint.h"
+#include "solids/GmShellBuilder.h"
 #include "solids/GmTopology.h"
 #include "solids/GmValidity.h"
 
@@ -474,7 +476,8 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
 // The result's nodes and faces from what is kept (the soup is emptied on
 // the way); faces found degenerate are told in `degenerate`.
 std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &kept,
-                                  const GmGeom &a, const GmGeom &b, std::vector<GmFace *> &degenerate)
+                                  const GmGeom &a, const GmGeom &b, std::vector<GmFace *> &degenerate,
+                                  GmCavityCarry *carry)
 {
     // The finest of the operands' tolerances and the imprint's: the faces
     // of either that nothing cut go into the result as they are, and must
@@ -529,6 +532,7 @@ std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &id
         if (face->loops.empty() || face->loops[0]->uses.size() < 3 || face_area(face) <= result->tolerance2()) {
             degenerate.push_back(face);
         }
+        return face;
     };
     for (GmSoupFace &f : kept.soup) {
         loops.resize(f.loops.size());
@@ -538,7 +542,10 @@ std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &id
                 loops[li].push_back(nodes[static_cast<size_t>(id)]);
             }
         }
-        addFace(f.mark, f.attributes, f.group);
+        GmFace *face = addFace(f.mark, f.attributes, f.group);
+        if (carry) {
+            carry->madeFaces.push_back(face);
+        }
         // Each soup face goes as soon as it is built: the soup and the
         // result are never both whole at once.
         std::vector<std::vector<int>>().swap(f.loops);
@@ -558,7 +565,21 @@ std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &id
                     std::reverse(loops[li].begin(), loops[li].end());
                 }
             }
-            addFace(wf.mark, wf.attributes, kept.groupOf(o, wf.group));
+            GmFace *face = addFace(wf.mark, wf.attributes, kept.groupOf(o, wf.group));
+            if (!carry) {
+                continue;
+            }
+            if (o == 0 && wf.verbatim) {
+                if (face->id >= carry->sourceOf.size()) {
+                    carry->sourceOf.resize(static_cast<size_t>(face->id) + 1 + carry->sourceOf.size() / 2, nullptr);
+                }
+                carry->sourceOf[face->id] = wf.source;
+            } else {
+                carry->madeFaces.push_back(face);
+                if (o == 0) {
+                    carry->goneFromA.push_back(wf.source);
+                }
+            }
         }
     }
     return result;
@@ -638,13 +659,38 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     // Pieces of one original face that stay side by side merge again, and
     // nodes left in the middle of straight edges go (heal).
     heal_soup(kept.soup, [&](int dense) -> const Vec3 & { return im.point(ids.id(dense)); }, im.tolerance());
+    // Where A's cavities were placed (A certified since) carries over to
+    // those of the result that are A's, face for face: what of A the result
+    // keeps as it was and what not is told on the way.
+    std::optional<GmCavityCarry> carry;
+    if (A.cavityPlacements() && !A.cavityPlacements()->cavities.empty() &&
+        im.nearSources(0).size() + im.wholeFaces(0).size() == static_cast<size_t>(A.faceCount())) {
+        carry.emplace();
+        carry->a = &A;
+        carry->goneFromA = im.nearSources(0);
+        const GmWholeFaces &whole = im.wholeFaces(0);
+        const std::vector<size_t> &keptWhole = kept.whole[0];
+        for (size_t k = 0, at = 0; k < whole.size(); ++k) {
+            if (at < keptWhole.size() && keptWhole[at] == k) {
+                ++at;
+            } else {
+                carry->goneFromA.push_back(whole.faces[k].source);
+            }
+        }
+    }
     std::vector<GmFace *> degenerate;
-    std::unique_ptr<GmGeom> result = BuildKept(op, im, ids, kept, a, b, degenerate);
+    std::unique_ptr<GmGeom> result = BuildKept(op, im, ids, kept, a, b, degenerate, carry ? &*carry : nullptr);
     for (GmFace *face : degenerate) {
+        if (carry) {
+            if (const GmFace *source = carry->source(face)) {
+                carry->goneFromA.push_back(source);
+                carry->sourceOf[face->id] = nullptr;
+            }
+        }
         result->remove_face(face);
     }
     // Every face's plane was computed as it was added, and no node moved.
-    result->build_solids(1, true);
+    result->build_solids(1, true, carry ? &*carry : nullptr);
     // The solids take the attribute word of A's first solid (B's when A has
     // none), as an inserted solid takes its origin's word.
     uint32_t solidWord = 0;
@@ -683,6 +729,9 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     }
     result->releaseSpareRoom();
     if (operands) {
+        // Only thin cavities and what no face uses went since the shells
+        // were built: the placing of those left stands.
+        result->keepCavityPlacements();
         result->certify(checkedVolume, checkedArea);
     }
     return result;

@@ -579,6 +579,7 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
             continue;
         }
         const GmFace *f = live[fi];
+        m_nearSources[operand].push_back(f);
         // Filled where it stays (a face found degenerate is taken back):
         // the record is written once, not built aside and moved.
         GmPolyFace &pf = faces.emplace_back();
@@ -708,6 +709,8 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
             wf.attributes = f->attributes;
             wf.group = f->group();
             wf.mark = f->mark;
+            wf.verbatim = true;
+            wf.source = f;
             return;
         }
         // A repeated node: the general case drops it (the ids it found
@@ -739,6 +742,11 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
     wf.attributes = f->attributes;
     wf.group = f->group();
     wf.mark = f->mark;
+    // Every loop of the face kept with every use of it.
+    const uint32_t sourceLoops = table.faceLoops[face + 1] - table.faceLoops[face];
+    const uint32_t sourceUses = table.loopUses[table.faceLoops[face + 1]] - table.loopUses[table.faceLoops[face]];
+    wf.verbatim = whole.loopStart.size() - loopsBefore == sourceLoops && whole.ids.size() - idsBefore == sourceUses;
+    wf.source = f;
 }
 
 // ---------------------------------------------------------------- pairs

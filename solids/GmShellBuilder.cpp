@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 
 #include "solids/GmGeom.h"
 #include "solids/GmLargeAllocator.h"
@@ -170,6 +172,118 @@ double winding_number(const std::vector<GmFaceRef *> &faces, const Vec3 &p)
 namespace {
 std::atomic<long> g_cavityPlacingVisits{0};
 
+enum class Crossing { None, Up, Down, Unsure };
+
+// Where the ray from p towards +x passes the triangle (a, b, c), corners in
+// the order the winding number turns about them: past it, through it one
+// way or the other, or too near an edge, a corner or the point itself to
+// tell. `near` is the length taken as too near.
+Crossing CrossTriangle(const Vec3 &a, const Vec3 &b, const Vec3 &c, const Vec3 &p, double near)
+{
+    const double py = p[1], pz = p[2];
+    if ((py < a[1] - near && py < b[1] - near && py < c[1] - near) ||
+        (py > a[1] + near && py > b[1] + near && py > c[1] + near) ||
+        (pz < a[2] - near && pz < b[2] - near && pz < c[2] - near) ||
+        (pz > a[2] + near && pz > b[2] + near && pz > c[2] + near)) {
+        return Crossing::None;  // the ray passes outside the triangle's (y, z) box
+    }
+    // Twice the signed areas, in (y, z), that the point makes with each
+    // edge; each edge's weight is that of the corner across.
+    auto edge = [&](const Vec3 &u, const Vec3 &v, double &margin) {
+        const double ey = v[1] - u[1], ez = v[2] - u[2];
+        margin = near * std::sqrt(ey * ey + ez * ez);
+        return ey * (pz - u[2]) - ez * (py - u[1]);
+    };
+    double n0 = 0.0, n1 = 0.0, n2 = 0.0;
+    const double e0 = edge(a, b, n0), e1 = edge(b, c, n1), e2 = edge(c, a, n2);
+    const bool below = e0 < -n0 || e1 < -n1 || e2 < -n2;
+    const bool above = e0 > n0 || e1 > n1 || e2 > n2;
+    if (below && above) {
+        return Crossing::None;  // plainly beside the triangle
+    }
+    if (std::abs(e0) <= n0 || std::abs(e1) <= n1 || std::abs(e2) <= n2) {
+        return Crossing::Unsure;  // at an edge or corner, or the triangle edge-on
+    }
+    const double sum = e0 + e1 + e2;
+    const double x = (e1 * a[0] + e2 * b[0] + e0 * c[0]) / sum;
+    if (std::abs(x - p[0]) <= near || !std::isfinite(x)) {
+        return Crossing::Unsure;  // the point is on the triangle or next to it
+    }
+    if (x > p[0]) {
+        return sum > 0.0 ? Crossing::Up : Crossing::Down;
+    }
+    return Crossing::None;
+}
+
+// The loops of faces asked about many points, each with its (y, z) box:
+// a ray whose (y, z) point lies outside a loop's box crosses none of its
+// corner triangles, so a loop far from the point costs one comparison, not
+// a look at each of its corners (the top of a slab with many holes is cut
+// at most steps of a chain).
+class LoopCrossings {
+public:
+    void add(const GmFace *f)
+    {
+        for (const GmLoop *l : f->loops) {
+            if (l->uses.size() < 3) {
+                continue;
+            }
+            Box box;
+            for (const GmEdgeRef *u : l->uses) {
+                const Vec3 &q = u->start()->position;
+                box.lo[0] = std::min(box.lo[0], q[1]);
+                box.hi[0] = std::max(box.hi[0], q[1]);
+                box.lo[1] = std::min(box.lo[1], q[2]);
+                box.hi[1] = std::max(box.hi[1], q[2]);
+            }
+            g_cavityPlacingVisits += static_cast<long>(l->uses.size());
+            m_loops.push_back(l);
+            m_boxes.push_back(box);
+        }
+    }
+
+    // The signed count of the corner triangles of the loops (those the
+    // winding number sums about a back use) that the ray from p towards +x
+    // crosses, added to `count`; false when a crossing is unsure.
+    bool count(const Vec3 &p, double near, int &count) const
+    {
+        for (size_t k = 0; k < m_loops.size(); ++k) {
+            const Box &box = m_boxes[k];
+            ++g_cavityPlacingVisits;
+            if (p[1] < box.lo[0] - near || p[1] > box.hi[0] + near || p[2] < box.lo[1] - near ||
+                p[2] > box.hi[1] + near) {
+                continue;
+            }
+            const GmLoop *l = m_loops[k];
+            const Vec3 &a = l->uses[0]->start()->position;
+            g_cavityPlacingVisits += static_cast<long>(l->uses.size() - 2);
+            for (size_t i = 1; i + 1 < l->uses.size(); ++i) {
+                const Vec3 &b = l->uses[i]->start()->position, &c = l->uses[i + 1]->start()->position;
+                switch (CrossTriangle(a, b, c, p, near)) {
+                case Crossing::Unsure:
+                    return false;
+                case Crossing::Up:
+                    ++count;
+                    break;
+                case Crossing::Down:
+                    --count;
+                    break;
+                case Crossing::None:
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+
+private:
+    struct Box {
+        double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    };
+    std::vector<const GmLoop *> m_loops;
+    std::vector<Box> m_boxes;
+};
+
 // Where a point lies about a closed shell, found by a ray from the point
 // towards +x: each corner triangle of the shell's loops (the triangles the
 // winding number sums) that the ray crosses turns the winding by one, so
@@ -247,6 +361,8 @@ private:
                 }
             }
         }
+        // Every triangle of the shell is looked at once here.
+        g_cavityPlacingVisits += static_cast<long>(m_tris.size());
         if (m_tris.empty()) {
             return;
         }
@@ -338,36 +454,17 @@ private:
         double total = 0.0;
         for (size_t k = from; k < to; ++k) {
             const Tri &t = m_tris[grid ? m_items[k] : k];
-            if ((py < t.a[1] - m_near && py < t.b[1] - m_near && py < t.c[1] - m_near) ||
-                (py > t.a[1] + m_near && py > t.b[1] + m_near && py > t.c[1] + m_near) ||
-                (pz < t.a[2] - m_near && pz < t.b[2] - m_near && pz < t.c[2] - m_near) ||
-                (pz > t.a[2] + m_near && pz > t.b[2] + m_near && pz > t.c[2] + m_near)) {
-                continue;  // the ray passes outside the triangle's (y, z) box
-            }
-            // Twice the signed areas, in (y, z), that the point makes with
-            // each edge; each edge's weight is that of the corner across.
-            auto edge = [&](const Vec3 &u, const Vec3 &v, double &near) {
-                const double ey = v[1] - u[1], ez = v[2] - u[2];
-                near = m_near * std::sqrt(ey * ey + ez * ez);
-                return ey * (pz - u[2]) - ez * (py - u[1]);
-            };
-            double n0 = 0.0, n1 = 0.0, n2 = 0.0;
-            const double e0 = edge(t.a, t.b, n0), e1 = edge(t.b, t.c, n1), e2 = edge(t.c, t.a, n2);
-            const bool below = e0 < -n0 || e1 < -n1 || e2 < -n2;
-            const bool above = e0 > n0 || e1 > n1 || e2 > n2;
-            if (below && above) {
-                continue;  // plainly beside the triangle
-            }
-            if (std::abs(e0) <= n0 || std::abs(e1) <= n1 || std::abs(e2) <= n2) {
-                return false;  // at an edge or corner, or the triangle edge-on
-            }
-            const double sum = e0 + e1 + e2;
-            const double x = (e1 * t.a[0] + e2 * t.b[0] + e0 * t.c[0]) / sum;
-            if (std::abs(x - p[0]) <= m_near || !std::isfinite(x)) {
-                return false;  // the point is on the triangle or next to it
-            }
-            if (x > p[0]) {
-                total += sum > 0.0 ? 1.0 : -1.0;
+            switch (CrossTriangle(t.a, t.b, t.c, p, m_near)) {
+            case Crossing::Unsure:
+                return false;
+            case Crossing::Up:
+                total += 1.0;
+                break;
+            case Crossing::Down:
+                total += -1.0;
+                break;
+            case Crossing::None:
+                break;
             }
         }
         count = static_cast<int>(std::lround(total));
@@ -393,17 +490,33 @@ private:
 // whole turn. The points that tell plainly vote, until one side has kVotes
 // of them: a point inside each face (the middle of the face's first corner
 // triangle, seldom where the cavity touches); the nodes only when the
-// faces' points are tied; the first node when nothing tells.
-bool CavityInside(const GmShell &cavity, ShellRayIndex &shell)
+// faces' points are tied; the first node when nothing tells. `winding`
+// gives the shell's winding number about a point and the round of the vote
+// it is asked in (0 the faces' points, 1 the nodes, 2 the first node), or
+// nothing when it cannot tell: then neither is the answer told.
+template <class Winding>
+std::optional<bool> CavityVote(const GmShell &cavity, Winding &&winding)
 {
     constexpr double kPlainlyOut = 0.25, kPlainlyIn = 0.75;
     constexpr int kVotes = 4;
     int in = 0, out = 0;
-    auto vote = [&](const Vec3 &p) {
-        const double w = std::abs(shell.winding(p));
+    bool unknown = false;
+    auto vote = [&](const Vec3 &p, int pass) {
+        const std::optional<double> asked = winding(p, pass);
+        if (!asked) {
+            unknown = true;
+            return true;
+        }
+        const double w = std::abs(*asked);
         in += w > kPlainlyIn && w < 1.0 + kPlainlyOut;
         out += w < kPlainlyOut;
         return in == kVotes || out == kVotes;
+    };
+    auto answer = [&](bool inside) -> std::optional<bool> {
+        if (unknown) {
+            return std::nullopt;
+        }
+        return inside;
     };
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1 && in != out) {
@@ -415,14 +528,15 @@ bool CavityInside(const GmShell &cavity, ShellRayIndex &shell)
                     if (l == r->face->loops.front() && l->uses.size() >= 3 &&
                         vote((l->uses[0]->start()->position + l->uses[1]->start()->position +
                               l->uses[2]->start()->position) /
-                             3.0)) {
-                        return in == kVotes;
+                                 3.0,
+                             0)) {
+                        return answer(in == kVotes);
                     }
                     continue;
                 }
                 for (const GmEdgeRef *u : l->uses) {
-                    if (vote(u->start()->position)) {
-                        return in == kVotes;
+                    if (vote(u->start()->position, 1)) {
+                        return answer(in == kVotes);
                     }
                 }
             }
@@ -432,16 +546,201 @@ bool CavityInside(const GmShell &cavity, ShellRayIndex &shell)
         return in > out;
     }
     const Vec3 &first = cavity.faces.front()->face->loops.front()->uses.front()->start()->position;
-    return std::abs(shell.winding(first)) > 0.5;
+    const std::optional<double> w = winding(first, 2);
+    if (!w) {
+        return std::nullopt;
+    }
+    return std::abs(*w) > 0.5;
 }
+
+// The vote asking the shell's ray index; the windings of the faces' points
+// are told in `votes` when each is a whole number and the vote needs no
+// other points (so that a later cavity of the same points can count on
+// them), and `votes` is left empty otherwise.
+bool CavityInside(const GmShell &cavity, ShellRayIndex &shell, std::vector<int> *votes = nullptr)
+{
+    bool whole = true;
+    if (votes) {
+        votes->clear();
+    }
+    const bool inside = *CavityVote(cavity, [&](const Vec3 &p, int pass) -> std::optional<double> {
+        const double w = shell.winding(p);
+        if (votes && whole) {
+            const double rounded = std::round(w);
+            if (pass != 0 || !(std::abs(w - rounded) <= 1e-6)) {
+                whole = false;
+            } else {
+                votes->push_back(static_cast<int>(rounded));
+            }
+        }
+        return w;
+    });
+    if (votes && !whole) {
+        votes->clear();
+    }
+    return inside;
+}
+
+// The placing of a boolean's result's cavities that are copies, face for
+// face, of cavities of its operand A, where both have a single outer shell:
+// the new outer shell differs from A's by the faces the cut took away and
+// those it made alone (a face both keep node for node is crossed by a ray
+// alike in both), so its winding number about a point of such a cavity is
+// A's, which A's placing told, less the crossings of the faces taken away,
+// plus those of the faces made. Where anything of that does not hold, or a
+// crossing is unsure, the cavity is placed afresh.
+class CarriedPlacement {
+public:
+    CarriedPlacement(const GmCavityCarry &carry, const GmShell *outer, const std::vector<GmShell *> &cavities,
+                     double near)
+        : m_carry(carry), m_near(near)
+    {
+        const GmGeom &a = *carry.a;
+        const GmGeom::CavityPlacements *placed = a.cavityPlacements();
+        if (!placed || !placed->outer->solid || !(near > 0.0) || !std::isfinite(near)) {
+            return;
+        }
+        const GmShell *aOuter = placed->outer;
+        // Every face of A in a shell, so that a face not in A's outer shell
+        // is in one of its cavities.
+        size_t shellFaces = 0;
+        std::vector<const GmShell *> aShells;
+        for (const GmSolid *solid : a.liveSolids()) {
+            for (const GmShell *shell : solid->shells) {
+                shellFaces += shell->faces.size();
+                aShells.push_back(shell);
+            }
+        }
+        if (shellFaces != static_cast<size_t>(a.faceCount())) {
+            return;
+        }
+        auto shellOf = [](const GmFace *f) -> const GmShell * { return f->back ? f->back->shell : nullptr; };
+        // Where the faces of each shell of A went: none of a cavity of A
+        // may be in the new outer shell, where it would be a face made.
+        std::unordered_map<const GmShell *, size_t> accounted;
+        for (const GmFace *f : carry.goneFromA) {
+            const GmShell *shell = shellOf(f);
+            if (!shell) {
+                return;
+            }
+            if (shell == aOuter) {
+                m_takenAway.push_back(f);
+            } else {
+                ++accounted[shell];
+            }
+        }
+        for (const GmShell *cavity : cavities) {
+            for (const GmFaceRef *use : cavity->faces) {
+                const GmFace *source = carry.source(use->face);
+                if (!source) {
+                    continue;
+                }
+                const GmShell *shell = shellOf(source);
+                if (!shell) {
+                    return;
+                }
+                if (shell == aOuter) {
+                    m_takenAway.push_back(source);  // kept, but no longer in the outer shell
+                } else {
+                    ++accounted[shell];
+                }
+            }
+        }
+        for (const GmShell *shell : aShells) {
+            if (shell != aOuter && accounted[shell] != shell->faces.size()) {
+                return;
+            }
+        }
+        for (GmFace *f : carry.madeFaces) {
+            if (!f->removed && f->back && f->back->shell == outer) {
+                m_made.push_back(f);
+            }
+        }
+        // Faces of the outer shells are used on their back alone.
+        for (const GmFace *f : m_takenAway) {
+            if (f->front) {
+                return;
+            }
+            m_takenLoops.add(f);
+        }
+        for (const GmFace *f : m_made) {
+            if (f->front) {
+                return;
+            }
+            m_madeLoops.add(f);
+        }
+        for (const GmGeom::CavityVotes &votes : placed->cavities) {
+            m_votes.emplace(votes.cavity, &votes.windings);
+        }
+        m_ready = true;
+    }
+
+    // Whether the cavity lies inside the new outer shell, or nothing when
+    // that is not known from A's placing; `votes` as CavityInside tells them.
+    std::optional<bool> inside(const GmShell &cavity, std::vector<int> &votes) const
+    {
+        votes.clear();
+        if (!m_ready || cavity.faces.empty()) {
+            return std::nullopt;
+        }
+        const GmFace *first = m_carry.source(cavity.faces.front()->face);
+        const GmShell *was = first && first->back ? first->back->shell : nullptr;
+        const auto found = was ? m_votes.find(was) : m_votes.end();
+        if (found == m_votes.end() || was->faces.size() != cavity.faces.size()) {
+            return std::nullopt;
+        }
+        // Face for face, in the same order, the same points asked.
+        for (size_t i = 0; i < cavity.faces.size(); ++i) {
+            const GmFaceRef *now = cavity.faces[i], *before = was->faces[i];
+            if (m_carry.source(now->face) != before->face || now->side != before->side) {
+                return std::nullopt;
+            }
+            const GmFace *f = now->face, *g = before->face;
+            if (!f->loops.empty() && f->loops.front()->uses.size() >= 3) {
+                for (size_t k = 0; k < 3; ++k) {
+                    const Vec3 d = f->loops.front()->uses[k]->start()->position -
+                                   g->loops.front()->uses[k]->start()->position;
+                    if (!(std::max({std::abs(d.x), std::abs(d.y), std::abs(d.z)}) <= m_near)) {
+                        return std::nullopt;
+                    }
+                }
+            }
+        }
+        const std::vector<int> &before = *found->second;
+        size_t asked = 0;
+        return CavityVote(cavity, [&](const Vec3 &p, int pass) -> std::optional<double> {
+            if (pass != 0 || asked == before.size()) {
+                return std::nullopt;
+            }
+            int count = before[asked++];
+            int taken = 0, made = 0;
+            if (!m_takenLoops.count(p, m_near, taken) || !m_madeLoops.count(p, m_near, made)) {
+                return std::nullopt;
+            }
+            count += made - taken;
+            votes.push_back(count);
+            return static_cast<double>(count);
+        });
+    }
+
+private:
+    const GmCavityCarry &m_carry;
+    double m_near;
+    bool m_ready = false;
+    std::vector<const GmFace *> m_takenAway;  // faces of A's outer shell the new one has no copy of
+    std::vector<const GmFace *> m_made;       // faces of the new outer shell that copy none of A's
+    LoopCrossings m_takenLoops, m_madeLoops;
+    std::unordered_map<const GmShell *, const std::vector<int> *> m_votes;
+};
 }  // namespace
 
 long cavity_placing_visits() { return g_cavityPlacingVisits.load(); }
 
 // ------------------------------------------------------- GmGeom::build_solids
 
-int GmGeom::build_solids(int mode, bool planesCurrent)
+int GmGeom::build_solids(int mode, bool planesCurrent, const GmCavityCarry *carry)
 {
+    m_cavityPlacements = CavityPlacements();
     retireSolids();
     if (!planesCurrent) {
         update();
@@ -471,7 +770,35 @@ int GmGeom::build_solids(int mode, bool planesCurrent)
         solids.push_back(insert(sh));
         ++made;
     }
+    // Placings told for the next boolean that takes this geometry, where
+    // there is one outer shell; and those the boolean before told, carried.
+    CavityPlacements placements;
+    std::optional<CarriedPlacement> carried;
+    if (outer.size() == 1) {
+        placements.outer = outer.front();
+        if (carry && carry->a) {
+            const GmBox &box = m_extent;
+            const double size = box.empty() ? 0.0 : std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
+            carried.emplace(*carry, outer.front(), cavities, 1e-7 * (size + 1.0));
+        }
+    }
+    std::vector<int> votes;
     for (GmShell *cav : cavities) {
+        votes.clear();
+        if (carried) {
+            if (const std::optional<bool> inside = carried->inside(*cav, votes)) {
+                if (*inside) {
+                    add_shell_to_solid(solids.front(), cav);
+                } else {
+                    insert(cav);  // a lone inverted shell: the checker reports it
+                    ++made;
+                }
+                if (!votes.empty()) {
+                    placements.cavities.push_back(CavityVotes{cav, votes});
+                }
+                continue;
+            }
+        }
         // The smallest outer shell around the cavity, asked at the nodes of
         // the cavity that are not on that shell: a cavity may touch its
         // outer shell at nodes or along edges (a union of hollow solids
@@ -487,10 +814,13 @@ int GmGeom::build_solids(int mode, bool planesCurrent)
             if (!indices[i]) {
                 indices[i] = std::make_unique<ShellRayIndex>(outer[i]->faces, !builder.isOpen(outer[i]));
             }
-            if (CavityInside(*cav, *indices[i])) {
+            if (CavityInside(*cav, *indices[i], placements.outer ? &votes : nullptr)) {
                 best = solids[i];
                 bestVolume = v;
             }
+        }
+        if (placements.outer && !votes.empty()) {
+            placements.cavities.push_back(CavityVotes{cav, votes});
         }
         if (best) {
             add_shell_to_solid(best, cav);
@@ -498,6 +828,10 @@ int GmGeom::build_solids(int mode, bool planesCurrent)
             insert(cav);  // a lone inverted shell: the checker reports it
             ++made;
         }
+    }
+    if (placements.outer) {
+        placements.revision = m_revision;
+        m_cavityPlacements = std::move(placements);
     }
     return made;
 }

@@ -29,6 +29,21 @@ private:
     std::vector<GmShell *> m_open;  // sorted
 };
 
+// How a boolean's result stands to its operand A, for placing the result's
+// cavities (GmGeom::build_solids): A certified, the faces of A the result
+// keeps node for node (a copy each), the others.
+struct SOLVANE_API GmCavityCarry {
+    const GmGeom *a = nullptr;
+    // By the result's face id: the face of A it is a copy of, or null.
+    std::vector<const GmFace *> sourceOf;
+    // Faces of A of which the result keeps no copy.
+    std::vector<const GmFace *> goneFromA;
+    // Faces of the result that are no copy of a face of A.
+    std::vector<GmFace *> madeFaces;
+
+    const GmFace *source(const GmFace *f) const { return f->id < sourceOf.size() ? sourceOf[f->id] : nullptr; }
+};
+
 // Generalised winding number of a closed set of face uses about p: about 1
 // inside a shell of positive volume, 0 outside.
 SOLVANE_API double winding_number(const std::vector<GmFaceRef *> &faces, const Vec3 &p);

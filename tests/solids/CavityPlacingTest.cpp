@@ -154,4 +154,63 @@ TEST_F(CavityPlacing, ACavityInThePlaneOfAFaceOfItsOuterShellIsPlacedInIt)
     }
 }
 
+// Cavities that a cut does not come near keep their place from the solid
+// before: only the faces the cut changed are asked about their points, not
+// the whole outer shell again. A slab holding cavities of sizes of their
+// own gets a tower of blocks, each standing in the top of the one before
+// (a smaller block every step, so each cut changes the top face it stands
+// in and its own faces): the placing work of a step stays bounded by those
+// faces and the number of cavities, however tall the tower has grown.
+TEST_F(CavityPlacing, CavitiesACutLeavesAloneArePlacedAtTheCostOfTheCutNotOfTheSolid)
+{
+    struct Case {
+        int cavities, blocks;
+    };
+    // A cavity votes with at most seven points of its own; each point is
+    // asked about the triangles of the faces the cut took away and those it
+    // made (the top face it stands in, with its hole, and the block's own
+    // faces: a few dozen triangles).
+    constexpr long kVisitsPerCavityPerStep = 7 * 64;
+    const Case cases[] = {{3, 40}, {10, 90}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.cavities) + " cavities, " + std::to_string(c.blocks) + " blocks");
+        std::unique_ptr<GmGeom> geom = Box(Vec3(-8, -1, -2), Vec3(8, 1, 2));
+        double volume = 16 * 2 * 4;
+        auto apply = [&](GmBoolOp op, const GmGeom &b) {
+            std::unique_ptr<GmGeom> next = boolean_evaluate(op, *geom, b);
+            ASSERT_NE(next, nullptr);
+            geom = std::move(next);
+        };
+        for (int i = 0; i < c.cavities; ++i) {
+            const double a = 0.15 + 0.01 * i;
+            const Vec3 centre(-7 + 14.0 * i / c.cavities, -0.3 + 0.05 * i, 0.2 * (i % 4) - 0.3);
+            apply(GmBoolOp::Difference, *Box(centre - Vec3(a, a, a), centre + Vec3(a, a, a)));
+            volume -= 8 * a * a * a;
+        }
+        double top = 1.0;
+        long worst = 0;
+        int worstStep = -1;
+        for (int i = 0; i < c.blocks; ++i) {
+            const double a = 1.5 - 0.01 * i, height = 0.2 + 0.001 * i, sunk = 0.05;
+            const long before = cavity_placing_visits();
+            apply(GmBoolOp::Union, *Box(Vec3(-a, top - sunk, -a), Vec3(a, top + height, a)));
+            const long visits = cavity_placing_visits() - before;
+            if (visits > worst) {
+                worst = visits;
+                worstStep = i;
+            }
+            volume += 4 * a * a * height;
+            top += height;
+        }
+        GmValidityReport r = check_validity(*geom);
+        EXPECT_TRUE(r.ok) << r.text();
+        EXPECT_NEAR(r.volume, volume, 1e-6);
+        EXPECT_EQ(r.solids, 1) << "a cavity was left a solid of its own";
+        EXPECT_EQ(r.shells, 1 + c.cavities);
+        EXPECT_LE(worst, kVisitsPerCavityPerStep * c.cavities)
+            << "block " << worstStep << " of " << c.blocks << " placed " << c.cavities << " cavities with " << worst
+            << " face and triangle visits in a result of " << geom->faceCount() << " faces";
+    }
+}
+
 }  // namespace
