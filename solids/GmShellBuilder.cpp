@@ -171,6 +171,7 @@ double winding_number(const std::vector<GmFaceRef *> &faces, const Vec3 &p)
 
 namespace {
 std::atomic<long> g_cavityPlacingVisits{0};
+std::atomic<long> g_cavityPlacingsCarried{0};
 
 enum class Crossing { None, Up, Down, Unsure };
 
@@ -735,6 +736,7 @@ private:
 }  // namespace
 
 long cavity_placing_visits() { return g_cavityPlacingVisits.load(); }
+long cavity_placings_carried() { return g_cavityPlacingsCarried.load(); }
 
 // ------------------------------------------------------- GmGeom::build_solids
 
@@ -787,6 +789,7 @@ int GmGeom::build_solids(int mode, bool planesCurrent, const GmCavityCarry *carr
         votes.clear();
         if (carried) {
             if (const std::optional<bool> inside = carried->inside(*cav, votes)) {
+                ++g_cavityPlacingsCarried;
                 if (*inside) {
                     add_shell_to_solid(solids.front(), cav);
                 } else {

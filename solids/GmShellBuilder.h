@@ -52,5 +52,8 @@ SOLVANE_API double winding_number(const std::vector<GmFaceRef *> &faces, const V
 // cavities in their solids: what pins that work to the shells near each
 // cavity rather than to every face of its outer shell.
 SOLVANE_API long cavity_placing_visits();
+// Cavities placed from their operand's placing (GmCavityCarry) rather than
+// asked about afresh, in the whole process.
+SOLVANE_API long cavity_placings_carried();
 
 }  // namespace solvane

@@ -192,9 +192,10 @@ TEST_F(CavityPlacing, CavitiesACutLeavesAloneArePlacedAtTheCostOfTheCutNotOfTheS
         int worstStep = -1;
         for (int i = 0; i < c.blocks; ++i) {
             const double a = 1.5 - 0.01 * i, height = 0.2 + 0.001 * i, sunk = 0.05;
-            const long before = cavity_placing_visits();
+            const long before = cavity_placing_visits(), carriedBefore = cavity_placings_carried();
             apply(GmBoolOp::Union, *Box(Vec3(-a, top - sunk, -a), Vec3(a, top + height, a)));
             const long visits = cavity_placing_visits() - before;
+            EXPECT_EQ(cavity_placings_carried() - carriedBefore, c.cavities) << "block " << i;
             if (visits > worst) {
                 worst = visits;
                 worstStep = i;
@@ -211,6 +212,66 @@ TEST_F(CavityPlacing, CavitiesACutLeavesAloneArePlacedAtTheCostOfTheCutNotOfTheS
             << "block " << worstStep << " of " << c.blocks << " placed " << c.cavities << " cavities with " << worst
             << " face and triangle visits in a result of " << geom->faceCount() << " faces";
     }
+}
+
+// Whatever a step does to the cavities (leaves them, opens one to the
+// outside, fills one, cuts a new one, trims the solid they are in), the
+// result placed from the operand's placings is the one placed afresh: the
+// same step on a copy of the operand (a copy carries no placings) gives
+// the same solids, shells, faces and volume, to the last bit.
+TEST_F(CavityPlacing, PlacingsCarriedOverMatchThosePlacedAfresh)
+{
+    struct Step {
+        const char *what;
+        GmBoolOp op;
+        Vec3 lo, hi;
+    };
+    const Step steps[] = {
+        {"a cavity", GmBoolOp::Difference, Vec3(-5.2, -0.3, -0.3), Vec3(-4.8, 0.1, 0.2)},
+        {"a second cavity", GmBoolOp::Difference, Vec3(-2.3, -0.5, 0.4), Vec3(-1.6, 0.2, 1.1)},
+        {"a third cavity", GmBoolOp::Difference, Vec3(2.1, 0.0, -1.0), Vec3(2.35, 0.3, -0.7)},
+        {"a bump far from them", GmBoolOp::Union, Vec3(4.0, 0.5, -0.5), Vec3(5.0, 1.7, 0.6)},
+        {"a bump above the second", GmBoolOp::Union, Vec3(-2.5, 0.8, 0.2), Vec3(-1.2, 1.9, 1.4)},
+        {"a fourth cavity, in the bump", GmBoolOp::Difference, Vec3(4.2, 1.0, -0.2), Vec3(4.5, 1.3, 0.1)},
+        {"a hole down into the first", GmBoolOp::Difference, Vec3(-5.1, -0.1, -0.1), Vec3(-4.9, 1.5, 0.0)},
+        {"the second filled", GmBoolOp::Union, Vec3(-2.4, -0.6, 0.3), Vec3(-1.5, 0.3, 1.2)},
+        {"the end trimmed", GmBoolOp::Intersection, Vec3(-7.0, -3.0, -3.0), Vec3(7.5, 3.0, 3.0)},
+        {"a cavity beside the third", GmBoolOp::Difference, Vec3(2.6, -0.4, -1.2), Vec3(3.05, -0.05, -0.65)},
+        {"a slot through the slab", GmBoolOp::Difference, Vec3(0.5, -2.0, -2.5), Vec3(0.9, 2.0, 2.5)},
+        {"a cube around the fourth", GmBoolOp::Union, Vec3(3.9, 0.9, -0.4), Vec3(4.8, 1.6, 0.3)},
+        {"a bump on the third's side", GmBoolOp::Union, Vec3(1.0, 0.4, -1.9), Vec3(1.7, 1.3, -1.1)},
+    };
+    std::unique_ptr<GmGeom> geom = Box(Vec3(-8, -1, -2), Vec3(8, 1, 2));
+    const long carriedBefore = cavity_placings_carried();
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::unique_ptr<GmGeom> b = Box(step.lo, step.hi);
+        const GmGeom copy(*geom);
+        std::unique_ptr<GmGeom> carried = boolean_evaluate(step.op, *geom, *b);
+        std::unique_ptr<GmGeom> afresh = boolean_evaluate(step.op, copy, *b);
+        ASSERT_NE(carried, nullptr);
+        ASSERT_NE(afresh, nullptr);
+        const GmValidityReport rc = check_validity(*carried), rf = check_validity(*afresh);
+        EXPECT_TRUE(rc.ok) << rc.text();
+        EXPECT_EQ(rc.solids, rf.solids);
+        EXPECT_EQ(rc.shells, rf.shells);
+        EXPECT_EQ(rc.volume, rf.volume);
+        EXPECT_EQ(carried->faceCount(), afresh->faceCount());
+        // Shell by shell, in order, the same solid holds it.
+        std::vector<size_t> shape[2];
+        for (int k = 0; k < 2; ++k) {
+            for (GmSolid *solid : (k == 0 ? *carried : *afresh).liveSolids()) {
+                shape[k].push_back(solid->shells.size());
+                for (GmShell *shell : solid->shells) {
+                    shape[k].push_back(shell->faces.size());
+                }
+            }
+        }
+        EXPECT_EQ(shape[0], shape[1]);
+        geom = std::move(carried);
+    }
+    // Most steps leave most cavities alone: their placings were carried.
+    EXPECT_GE(cavity_placings_carried() - carriedBefore, 10);
 }
 
 }  // namespace
