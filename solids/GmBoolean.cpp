@@ -574,6 +574,7 @@ std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &id
                     carry->sourceOf.resize(static_cast<size_t>(face->id) + 1 + carry->sourceOf.size() / 2, nullptr);
                 }
                 carry->sourceOf[face->id] = wf.source;
+                carry->copyOf[wf.source->id] = face;
             } else {
                 carry->madeFaces.push_back(face);
                 if (o == 0) {
@@ -663,10 +664,11 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     // those of the result that are A's, face for face: what of A the result
     // keeps as it was and what not is told on the way.
     std::optional<GmCavityCarry> carry;
-    if (A.cavityPlacements() && !A.cavityPlacements()->cavities.empty() &&
+    if (A.cavityPlacements() && !A.cavityPlacements()->cavities.empty() && !im.nodesOfAMerged() &&
         im.nearSources(0).size() + im.wholeFaces(0).size() == static_cast<size_t>(A.faceCount())) {
         carry.emplace();
         carry->a = &A;
+        carry->copyOf.assign(A.idLimit(), nullptr);
         carry->goneFromA = im.nearSources(0);
         const GmWholeFaces &whole = im.wholeFaces(0);
         const std::vector<size_t> &keptWhole = kept.whole[0];
@@ -685,6 +687,7 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
             if (const GmFace *source = carry->source(face)) {
                 carry->goneFromA.push_back(source);
                 carry->sourceOf[face->id] = nullptr;
+                carry->copyOf[source->id] = nullptr;
             }
         }
         result->remove_face(face);

@@ -311,12 +311,12 @@ const GmCheckedMeasures *GmGeom::certified() const
 const GmGeom::CavityPlacements *GmGeom::cavityPlacements() const
 {
     const CavityPlacements &p = m_cavityPlacements;
-    return p.outer && p.revision == m_revision && certified() ? &p : nullptr;
+    return p.held && p.revision == m_revision && certified() ? &p : nullptr;
 }
 
 void GmGeom::keepCavityPlacements()
 {
-    if (m_cavityPlacements.outer) {
+    if (m_cavityPlacements.held) {
         m_cavityPlacements.revision = m_revision;
     }
 }

@@ -191,18 +191,20 @@ public:
     // their place at the cost of what the cut changed (GmShellBuilder.h).
     int build_solids(int mode = 0, bool planesCurrent = false, const GmCavityCarry *carry = nullptr);
 
-    // How the last shell build of a solid with one outer shell placed each
-    // of its cavities: the winding number of the outer shell about each
-    // point of the cavity it asked, in the order asked. Held for as long as
-    // nothing changes (a boolean whose result keeps a cavity and its
-    // points works out the new outer shell's winding numbers from the
-    // faces its cut took away and made); a copy does not take it along.
+    // How the last shell build placed its cavities: for each cavity and
+    // each outer shell it was asked about, the shell's winding number about
+    // each point of the cavity it asked, in the order asked. Held for as
+    // long as nothing changes (a boolean whose result keeps a cavity face
+    // for face works the new outer shells' winding numbers out from these
+    // and the faces its cut took away and made); a copy does not take it
+    // along.
     struct CavityVotes {
         const GmShell *cavity = nullptr;
+        const GmShell *outer = nullptr;
         std::vector<int> windings;
     };
     struct CavityPlacements {
-        const GmShell *outer = nullptr;  // null: none held
+        bool held = false;
         std::vector<CavityVotes> cavities;
         uint64_t revision = 0;
     };

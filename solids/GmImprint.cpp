@@ -565,6 +565,7 @@ void GmImprint::addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int op
 void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uint8_t> &near, int operand)
 {
     const FaceTable &table = m_table[operand];
+    const size_t poolBefore = static_cast<size_t>(m_pool.size());
     // Pool index of each node by node id, -1 until met: a flat table, as
     // every use of every face looks its node up.
     std::vector<int> nodeIds(table.byId.size(), -1);
@@ -624,6 +625,12 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
             }
         }
         pf.box = pf.box.widened(m_tol);
+    }
+    if (operand == 0) {
+        // Two nodes of A closer than the tolerance are one point of the
+        // pool: the faces of A about them are no longer as they were.
+        const size_t pooled = static_cast<size_t>(std::count_if(nodeIds.begin(), nodeIds.end(), [](int id) { return id >= 0; }));
+        m_nodesOfAMerged = pooled != static_cast<size_t>(m_pool.size()) - poolBefore;
     }
     // The whole faces last: every point they share with a near face is in
     // the pool by now.

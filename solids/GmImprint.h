@@ -176,6 +176,8 @@ public:
     // The operand's faces that came near the other (every one, those
     // dropped as degenerate included): what a result keeps no copy of.
     const std::vector<const GmFace *> &nearSources(int operand) const { return m_nearSources[operand]; }
+    // Whether two nodes of A became one point of the pool.
+    bool nodesOfAMerged() const { return m_nodesOfAMerged; }
     // The loops of a piece of the operand (its face's when it shares them).
     const std::vector<std::vector<int>> &loopsOf(int operand, const GmPiece &piece) const
     {
@@ -255,6 +257,7 @@ private:
     GmPieces m_pieces[2];
     GmWholeFaces m_whole[2];
     std::vector<const GmFace *> m_nearSources[2];
+    bool m_nodesOfAMerged = false;
     FaceTable m_table[2];  // until the extraction
     std::vector<Vec3> m_wholePoints;  // relative to origin(), as the pool's
     std::vector<GmFaceMeetings> m_met[2];

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "solids/GmGeom.h"
 #include "solids/GmLargeAllocator.h"
@@ -583,118 +585,282 @@ bool CavityInside(const GmShell &cavity, ShellRayIndex &shell, std::vector<int> 
 }
 
 // The placing of a boolean's result's cavities that are copies, face for
-// face, of cavities of its operand A, where both have a single outer shell:
-// the new outer shell differs from A's by the faces the cut took away and
-// those it made alone (a face both keep node for node is crossed by a ray
-// alike in both), so its winding number about a point of such a cavity is
-// A's, which A's placing told, less the crossings of the faces taken away,
-// plus those of the faces made. Where anything of that does not hold, or a
-// crossing is unsure, the cavity is placed afresh.
+// face, of cavities of its operand A. An outer shell of the result whose
+// faces, and those of every face around their nodes, are copies of faces
+// of A (none the cut took away or made around) is a copy of a shell of A
+// face for face: each edge has the same faces about it. Its winding number
+// about a point of such a cavity is that shell's, which A's placing told.
+// The outer shells the cut changed differ from the outer shells of A it
+// touched by the faces it took away and made alone (a face both keep node
+// for node is crossed by a ray alike in both); where there is one such
+// shell, its winding number is the sum of theirs, less the crossings of
+// the faces taken away, plus those of the faces made. Where anything of
+// that does not hold, or a crossing is unsure, the pair is asked afresh.
 class CarriedPlacement {
 public:
-    CarriedPlacement(const GmCavityCarry &carry, const GmShell *outer, const std::vector<GmShell *> &cavities,
-                     double near)
+    CarriedPlacement(const GmCavityCarry &carry, const std::vector<GmShell *> &outer,
+                     const std::vector<GmShell *> &cavities, double near)
         : m_carry(carry), m_near(near)
     {
         const GmGeom &a = *carry.a;
         const GmGeom::CavityPlacements *placed = a.cavityPlacements();
-        if (!placed || !placed->outer->solid || !(near > 0.0) || !std::isfinite(near)) {
+        if (!placed || !(near > 0.0) || !std::isfinite(near)) {
             return;
         }
-        const GmShell *aOuter = placed->outer;
-        // Every face of A in a shell, so that a face not in A's outer shell
-        // is in one of its cavities.
+        // Every face of A in a shell: each has the one shell of its back.
         size_t shellFaces = 0;
-        std::vector<const GmShell *> aShells;
         for (const GmSolid *solid : a.liveSolids()) {
             for (const GmShell *shell : solid->shells) {
                 shellFaces += shell->faces.size();
-                aShells.push_back(shell);
             }
         }
         if (shellFaces != static_cast<size_t>(a.faceCount())) {
             return;
         }
-        auto shellOf = [](const GmFace *f) -> const GmShell * { return f->back ? f->back->shell : nullptr; };
-        // Where the faces of each shell of A went: none of a cavity of A
-        // may be in the new outer shell, where it would be a face made.
+        // The result's cavities are in no solid yet: their faces' shells
+        // are looked up here.
+        for (GmShell *cavity : cavities) {
+            for (const GmFaceRef *use : cavity->faces) {
+                m_cavityOf.emplace(use->face, cavity);
+            }
+        }
+        const std::unordered_set<const GmFace *> gone(carry.goneFromA.begin(), carry.goneFromA.end());
+        std::unordered_set<const GmShell *> touched;  // shells of A the cut changed faces of, or about
+        bool sound = true;
+        auto aShellOf = [&](const GmFace *f) -> const GmShell * {
+            const GmShell *shell = f->back ? f->back->shell : nullptr;
+            sound = sound && shell;
+            return shell;
+        };
+        // Most faces met are of the shell met last: told once.
+        const GmShell *lastTouched = nullptr, *lastChanged = nullptr;
+        auto touch = [&](const GmShell *shell) {
+            if (shell != lastTouched) {
+                touched.insert(shell);
+                lastTouched = shell;
+            }
+        };
+        auto change = [&](const GmShell *shell) {
+            if (shell != lastChanged) {
+                m_changed.insert(shell);
+                lastChanged = shell;
+            }
+        };
+        // Faces of A that share an edge with a face taken away: their
+        // copies may have other faces about that edge. (Their nodes are
+        // the nodes of A one for one: the carry is not made where the pool
+        // made two of them one.)
+        for (const GmFace *f : carry.goneFromA) {
+            touch(aShellOf(f));
+            for (const GmLoop *l : f->loops) {
+                for (const GmEdgeRef *u : l->uses) {
+                    for (const GmEdgeRef *v : u->edge->uses) {
+                        const GmFace *g = v->loop->face;
+                        if (g == f || g->removed) {
+                            continue;
+                        }
+                        touch(aShellOf(g));
+                        if (!gone.count(g)) {
+                            if (const GmFace *copy = carry.copy(g)) {
+                                change(shellOf(copy));
+                            } else {
+                                sound = false;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        // Faces of the result that share an edge with a face made.
+        for (const GmFace *f : carry.madeFaces) {
+            if (f->removed) {
+                continue;
+            }
+            change(shellOf(f));
+            for (const GmLoop *l : f->loops) {
+                for (const GmEdgeRef *u : l->uses) {
+                    for (const GmEdgeRef *v : u->edge->uses) {
+                        const GmFace *g = v->loop->face;
+                        if (g->removed) {
+                            continue;
+                        }
+                        change(shellOf(g));
+                        if (const GmFace *source = carry.source(g)) {
+                            touch(aShellOf(source));
+                        }
+                    }
+                }
+            }
+        }
+        if (!sound || m_changed.count(nullptr)) {
+            return;
+        }
+        // A cavity of A the cut touched gives its copies to the result's
+        // cavities alone: counted, they are all its faces but those taken
+        // away (otherwise some are in an outer shell, asked afresh).
         std::unordered_map<const GmShell *, size_t> accounted;
         for (const GmFace *f : carry.goneFromA) {
-            const GmShell *shell = shellOf(f);
-            if (!shell) {
-                return;
-            }
-            if (shell == aOuter) {
-                m_takenAway.push_back(f);
-            } else {
-                ++accounted[shell];
-            }
+            ++accounted[aShellOf(f)];
         }
         for (const GmShell *cavity : cavities) {
             for (const GmFaceRef *use : cavity->faces) {
-                const GmFace *source = carry.source(use->face);
-                if (!source) {
-                    continue;
-                }
-                const GmShell *shell = shellOf(source);
-                if (!shell) {
-                    return;
-                }
-                if (shell == aOuter) {
-                    m_takenAway.push_back(source);  // kept, but no longer in the outer shell
-                } else {
+                if (const GmFace *source = carry.source(use->face)) {
+                    const GmShell *shell = aShellOf(source);
                     ++accounted[shell];
+                    if (shell && shell->volume >= 0.0) {
+                        m_takenAway.push_back(source);  // of an outer shell of A, now in a cavity
+                    }
                 }
             }
         }
-        for (const GmShell *shell : aShells) {
-            if (shell != aOuter && accounted[shell] != shell->faces.size()) {
-                return;
+        bool cavitiesKept = sound;
+        for (const GmShell *shell : touched) {
+            if (shell->volume >= 0.0) {
+                m_touchedOuter.push_back(shell);
+            } else if (accounted[shell] != shell->faces.size()) {
+                cavitiesKept = false;
             }
         }
-        for (GmFace *f : carry.madeFaces) {
-            if (!f->removed && f->back && f->back->shell == outer) {
-                m_made.push_back(f);
+        if (!sound) {
+            return;
+        }
+        std::sort(m_touchedOuter.begin(), m_touchedOuter.end(),
+                  [](const GmShell *x, const GmShell *y) { return x->id < y->id; });
+        for (const GmShell *shell : outer) {
+            if (m_changed.count(shell)) {
+                m_changedOuter = m_changedOuter ? nullptr : shell;
+                m_changedOuterCount += 1;
             }
         }
-        // Faces of the outer shells are used on their back alone.
-        for (const GmFace *f : m_takenAway) {
-            if (f->front) {
-                return;
-            }
-            m_takenLoops.add(f);
+        if (m_changedOuterCount != 1 || !cavitiesKept) {
+            m_changedOuter = nullptr;  // only the shells the cut left alone carry
         }
-        for (const GmFace *f : m_made) {
-            if (f->front) {
-                return;
+        if (m_changedOuter) {
+            for (const GmFace *f : carry.goneFromA) {
+                const GmShell *shell = aShellOf(f);
+                if (shell->volume >= 0.0) {
+                    m_takenAway.push_back(f);
+                }
             }
-            m_madeLoops.add(f);
+            // Faces of the outer shells of A are used on their back alone,
+            // and so are those of the result's.
+            for (const GmFace *f : m_takenAway) {
+                if (f->front) {
+                    m_changedOuter = nullptr;
+                }
+                m_takenLoops.add(f);
+            }
+            for (const GmFace *f : carry.madeFaces) {
+                if (!f->removed && shellOf(f) == m_changedOuter) {
+                    if (f->front) {
+                        m_changedOuter = nullptr;
+                        break;
+                    }
+                    m_madeLoops.add(f);
+                }
+            }
         }
         for (const GmGeom::CavityVotes &votes : placed->cavities) {
-            m_votes.emplace(votes.cavity, &votes.windings);
+            m_votes.emplace(std::make_pair(votes.cavity, votes.outer), &votes.windings);
         }
         m_ready = true;
     }
 
-    // Whether the cavity lies inside the new outer shell, or nothing when
-    // that is not known from A's placing; `votes` as CavityInside tells them.
-    std::optional<bool> inside(const GmShell &cavity, std::vector<int> &votes) const
+    // Whether the cavity lies inside the outer shell, or nothing when that
+    // is not known from A's placing; `votes` as CavityInside tells them.
+    std::optional<bool> inside(const GmShell &cavity, const GmShell &outer, std::vector<int> &votes) const
     {
         votes.clear();
-        if (!m_ready || cavity.faces.empty()) {
+        const GmShell *was = copied(cavity);
+        if (!was) {
             return std::nullopt;
         }
-        const GmFace *first = m_carry.source(cavity.faces.front()->face);
-        const GmShell *was = first && first->back ? first->back->shell : nullptr;
-        const auto found = was ? m_votes.find(was) : m_votes.end();
-        if (found == m_votes.end() || was->faces.size() != cavity.faces.size()) {
-            return std::nullopt;
-        }
-        // Face for face, in the same order, the same points asked.
-        for (size_t i = 0; i < cavity.faces.size(); ++i) {
-            const GmFaceRef *now = cavity.faces[i], *before = was->faces[i];
-            if (m_carry.source(now->face) != before->face || now->side != before->side) {
+        // The windings A's placing told of the outer shells of A this one
+        // stands for, point by point.
+        std::vector<const std::vector<int> *> before;
+        const bool changed = &outer == m_changedOuter;
+        if (changed) {
+            for (const GmShell *shell : m_touchedOuter) {
+                const auto found = m_votes.find(std::make_pair(was, shell));
+                if (found == m_votes.end()) {
+                    return std::nullopt;
+                }
+                before.push_back(found->second);
+            }
+        } else {
+            const GmShell *shell = copied(outer);
+            if (!shell) {
                 return std::nullopt;
+            }
+            const auto found = m_votes.find(std::make_pair(was, shell));
+            if (found == m_votes.end()) {
+                return std::nullopt;
+            }
+            before.push_back(found->second);
+        }
+        size_t asked = 0;
+        return CavityVote(cavity, [&](const Vec3 &p, int pass) -> std::optional<double> {
+            if (pass != 0) {
+                return std::nullopt;
+            }
+            int count = 0;
+            for (const std::vector<int> *windings : before) {
+                if (asked == windings->size()) {
+                    return std::nullopt;
+                }
+                count += (*windings)[asked];
+            }
+            ++asked;
+            if (changed) {
+                int taken = 0, made = 0;
+                if (!m_takenLoops.count(p, m_near, taken) || !m_madeLoops.count(p, m_near, made)) {
+                    return std::nullopt;
+                }
+                count += made - taken;
+            }
+            votes.push_back(count);
+            return static_cast<double>(count);
+        });
+    }
+
+private:
+    GmShell *shellOf(const GmFace *f) const
+    {
+        if (f->back) {
+            return f->back->shell;
+        }
+        const auto found = m_cavityOf.find(f);
+        return found == m_cavityOf.end() ? nullptr : found->second;
+    }
+
+    // The shell of A the shell of the result is a copy of, face for face,
+    // in the same order (its faces' first corners where they were), or
+    // null.
+    const GmShell *copied(const GmShell &shell) const
+    {
+        if (!m_ready || shell.faces.empty() || m_changed.count(&shell)) {
+            return nullptr;
+        }
+        const auto known = m_copied.find(&shell);
+        if (known != m_copied.end()) {
+            return known->second;
+        }
+        const GmShell *was = copiedAfresh(shell);
+        m_copied.emplace(&shell, was);
+        return was;
+    }
+
+    const GmShell *copiedAfresh(const GmShell &shell) const
+    {
+        const GmFace *first = m_carry.source(shell.faces.front()->face);
+        const GmShell *was = first && first->back ? first->back->shell : nullptr;
+        if (!was || was->faces.size() != shell.faces.size()) {
+            return nullptr;
+        }
+        for (size_t i = 0; i < shell.faces.size(); ++i) {
+            const GmFaceRef *now = shell.faces[i], *before = was->faces[i];
+            if (m_carry.source(now->face) != before->face || now->side != before->side) {
+                return nullptr;
             }
             const GmFace *f = now->face, *g = before->face;
             if (!f->loops.empty() && f->loops.front()->uses.size() >= 3) {
@@ -702,36 +868,30 @@ public:
                     const Vec3 d = f->loops.front()->uses[k]->start()->position -
                                    g->loops.front()->uses[k]->start()->position;
                     if (!(std::max({std::abs(d.x), std::abs(d.y), std::abs(d.z)}) <= m_near)) {
-                        return std::nullopt;
+                        return nullptr;
                     }
                 }
             }
         }
-        const std::vector<int> &before = *found->second;
-        size_t asked = 0;
-        return CavityVote(cavity, [&](const Vec3 &p, int pass) -> std::optional<double> {
-            if (pass != 0 || asked == before.size()) {
-                return std::nullopt;
-            }
-            int count = before[asked++];
-            int taken = 0, made = 0;
-            if (!m_takenLoops.count(p, m_near, taken) || !m_madeLoops.count(p, m_near, made)) {
-                return std::nullopt;
-            }
-            count += made - taken;
-            votes.push_back(count);
-            return static_cast<double>(count);
-        });
+        return was;
     }
 
-private:
     const GmCavityCarry &m_carry;
     double m_near;
     bool m_ready = false;
-    std::vector<const GmFace *> m_takenAway;  // faces of A's outer shell the new one has no copy of
-    std::vector<const GmFace *> m_made;       // faces of the new outer shell that copy none of A's
+    std::unordered_map<const GmFace *, GmShell *> m_cavityOf;
+    mutable std::unordered_map<const GmShell *, const GmShell *> m_copied;
+    // Shells of the result that faces the cut took away or made are about.
+    std::unordered_set<const GmShell *> m_changed;
+    // The one outer shell of those, when there is one, and the outer shells
+    // of A the cut touched (by id: the order of the sum never matters, but
+    // it is the same from run to run).
+    const GmShell *m_changedOuter = nullptr;
+    int m_changedOuterCount = 0;
+    std::vector<const GmShell *> m_touchedOuter;
+    std::vector<const GmFace *> m_takenAway;  // faces of those outer shells of A the result's has no copy of
     LoopCrossings m_takenLoops, m_madeLoops;
-    std::unordered_map<const GmShell *, const std::vector<int> *> m_votes;
+    std::map<std::pair<const GmShell *, const GmShell *>, const std::vector<int> *> m_votes;
 };
 }  // namespace
 
@@ -772,36 +932,19 @@ int GmGeom::build_solids(int mode, bool planesCurrent, const GmCavityCarry *carr
         solids.push_back(insert(sh));
         ++made;
     }
-    // Placings told for the next boolean that takes this geometry, where
-    // there is one outer shell; and those the boolean before told, carried.
+    // Placings told for the next boolean that takes this geometry, and
+    // those the boolean before told, carried.
     CavityPlacements placements;
+    placements.held = true;
     std::optional<CarriedPlacement> carried;
-    if (outer.size() == 1) {
-        placements.outer = outer.front();
-        if (carry && carry->a) {
-            const GmBox &box = m_extent;
-            const double size = box.empty() ? 0.0 : std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
-            carried.emplace(*carry, outer.front(), cavities, 1e-7 * (size + 1.0));
-        }
+    if (carry && carry->a && !cavities.empty()) {
+        const GmBox &box = m_extent;
+        const double size =
+            box.empty() ? 0.0 : std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
+        carried.emplace(*carry, outer, cavities, 1e-7 * (size + 1.0));
     }
     std::vector<int> votes;
     for (GmShell *cav : cavities) {
-        votes.clear();
-        if (carried) {
-            if (const std::optional<bool> inside = carried->inside(*cav, votes)) {
-                ++g_cavityPlacingsCarried;
-                if (*inside) {
-                    add_shell_to_solid(solids.front(), cav);
-                } else {
-                    insert(cav);  // a lone inverted shell: the checker reports it
-                    ++made;
-                }
-                if (!votes.empty()) {
-                    placements.cavities.push_back(CavityVotes{cav, votes});
-                }
-                continue;
-            }
-        }
         // The smallest outer shell around the cavity, asked at the nodes of
         // the cavity that are not on that shell: a cavity may touch its
         // outer shell at nodes or along edges (a union of hollow solids
@@ -814,16 +957,26 @@ int GmGeom::build_solids(int mode, bool planesCurrent, const GmCavityCarry *carr
             if (best && v >= bestVolume) {
                 continue;
             }
-            if (!indices[i]) {
-                indices[i] = std::make_unique<ShellRayIndex>(outer[i]->faces, !builder.isOpen(outer[i]));
+            std::optional<bool> inside;
+            if (carried) {
+                inside = carried->inside(*cav, *outer[i], votes);
+                if (inside) {
+                    ++g_cavityPlacingsCarried;
+                }
             }
-            if (CavityInside(*cav, *indices[i], placements.outer ? &votes : nullptr)) {
+            if (!inside) {
+                if (!indices[i]) {
+                    indices[i] = std::make_unique<ShellRayIndex>(outer[i]->faces, !builder.isOpen(outer[i]));
+                }
+                inside = CavityInside(*cav, *indices[i], &votes);
+            }
+            if (!votes.empty()) {
+                placements.cavities.push_back(CavityVotes{cav, outer[i], votes});
+            }
+            if (*inside) {
                 best = solids[i];
                 bestVolume = v;
             }
-        }
-        if (placements.outer && !votes.empty()) {
-            placements.cavities.push_back(CavityVotes{cav, votes});
         }
         if (best) {
             add_shell_to_solid(best, cav);
@@ -832,10 +985,8 @@ int GmGeom::build_solids(int mode, bool planesCurrent, const GmCavityCarry *carr
             ++made;
         }
     }
-    if (placements.outer) {
-        placements.revision = m_revision;
-        m_cavityPlacements = std::move(placements);
-    }
+    placements.revision = m_revision;
+    m_cavityPlacements = std::move(placements);
     return made;
 }
 

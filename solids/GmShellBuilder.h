@@ -38,10 +38,13 @@ struct SOLVANE_API GmCavityCarry {
     std::vector<const GmFace *> sourceOf;
     // Faces of A of which the result keeps no copy.
     std::vector<const GmFace *> goneFromA;
+    // By A's face id: the result's copy of it, or null.
+    std::vector<GmFace *> copyOf;
     // Faces of the result that are no copy of a face of A.
     std::vector<GmFace *> madeFaces;
 
     const GmFace *source(const GmFace *f) const { return f->id < sourceOf.size() ? sourceOf[f->id] : nullptr; }
+    GmFace *copy(const GmFace *f) const { return f->id < copyOf.size() ? copyOf[f->id] : nullptr; }
 };
 
 // Generalised winding number of a closed set of face uses about p: about 1

@@ -240,6 +240,15 @@ TEST_F(CavityPlacing, PlacingsCarriedOverMatchThosePlacedAfresh)
         {"a slot through the slab", GmBoolOp::Difference, Vec3(0.5, -2.0, -2.5), Vec3(0.9, 2.0, 2.5)},
         {"a cube around the fourth", GmBoolOp::Union, Vec3(3.9, 0.9, -0.4), Vec3(4.8, 1.6, 0.3)},
         {"a bump on the third's side", GmBoolOp::Union, Vec3(1.0, 0.4, -1.9), Vec3(1.7, 1.3, -1.1)},
+        {"a large cavity", GmBoolOp::Difference, Vec3(-6.5, -0.8, -1.6), Vec3(-3.5, 0.8, 1.6)},
+        {"a block floating in it", GmBoolOp::Union, Vec3(-6.0, -0.5, -1.2), Vec3(-5.0, 0.5, 1.2)},
+        {"a second block floating in it", GmBoolOp::Union, Vec3(-4.6, -0.4, -1.0), Vec3(-3.8, 0.4, 0.9)},
+        {"a cavity in the first block", GmBoolOp::Difference, Vec3(-5.7, -0.2, -0.3), Vec3(-5.3, 0.2, 0.1)},
+        {"a bump far from the blocks", GmBoolOp::Union, Vec3(5.5, 0.7, -1.0), Vec3(6.2, 1.4, -0.2)},
+        {"a cavity in the second block", GmBoolOp::Difference, Vec3(-4.4, -0.1, -0.6), Vec3(-4.1, 0.2, -0.2)},
+        {"the two blocks bridged", GmBoolOp::Union, Vec3(-5.2, -0.2, 0.5), Vec3(-4.4, 0.1, 0.8)},
+        {"the bridge cut through", GmBoolOp::Difference, Vec3(-4.85, -0.6, 0.3), Vec3(-4.75, 0.6, 1.0)},
+        {"a slot far off", GmBoolOp::Difference, Vec3(6.5, -2.0, -0.1), Vec3(6.7, 2.0, 0.1)},
     };
     std::unique_ptr<GmGeom> geom = Box(Vec3(-8, -1, -2), Vec3(8, 1, 2));
     const long carriedBefore = cavity_placings_carried();
@@ -272,6 +281,61 @@ TEST_F(CavityPlacing, PlacingsCarriedOverMatchThosePlacedAfresh)
     }
     // Most steps leave most cavities alone: their placings were carried.
     EXPECT_GE(cavity_placings_carried() - carriedBefore, 10);
+}
+
+// The same, with steps drawn at random: blocks of sizes of their own, cut
+// in, added and kept in common, inside the slab, across its faces and far
+// from it, so that cavities, blocks floating in them and cavities in those
+// come and go.
+TEST_F(CavityPlacing, RandomStepsPlaceCarriedCavitiesAsAfresh)
+{
+    uint32_t state = 12345;
+    auto uniform = [&](double lo, double hi) {
+        state = state * 1103515245u + 12345u;
+        return lo + (hi - lo) * ((state >> 8) & 0xFFFF) / 65535.0;
+    };
+    const long carriedBefore = cavity_placings_carried();
+    for (int run = 0; run < 3; ++run) {
+        std::unique_ptr<GmGeom> geom = Box(Vec3(-8, -1, -2), Vec3(8, 1, 2));
+        for (int step = 0; step < 40; ++step) {
+            SCOPED_TRACE("run " + std::to_string(run) + ", step " + std::to_string(step));
+            const double pick = uniform(0, 1);
+            const GmBoolOp op = pick < 0.55 ? GmBoolOp::Difference : pick < 0.95 ? GmBoolOp::Union : GmBoolOp::Intersection;
+            std::unique_ptr<GmGeom> b;
+            if (op == GmBoolOp::Intersection) {
+                b = Box(Vec3(uniform(-9, -7.5), -3, -3), Vec3(uniform(7.5, 9), uniform(1.2, 3), 3));
+            } else {
+                const Vec3 centre(uniform(-7.5, 7.5), uniform(-1.2, 1.2), uniform(-1.8, 1.8));
+                const Vec3 half(uniform(0.05, 0.8), uniform(0.05, 0.8), uniform(0.05, 0.8));
+                b = Box(centre - half, centre + half);
+            }
+            const GmGeom copy(*geom);
+            const GmBooleanResult carried = boolean_request(op, *geom, *b);
+            const GmBooleanResult afresh = boolean_request(op, copy, *b);
+            ASSERT_EQ(carried.ok, afresh.ok) << carried.message << " / " << afresh.message;
+            if (!carried.ok) {
+                continue;  // an honest refusal either way: the solid stays
+            }
+            const GmValidityReport rc = check_validity(*carried.geom), rf = check_validity(*afresh.geom);
+            EXPECT_TRUE(rc.ok) << rc.text();
+            ASSERT_EQ(rc.solids, rf.solids);
+            ASSERT_EQ(rc.shells, rf.shells);
+            ASSERT_EQ(rc.volume, rf.volume);
+            std::vector<size_t> shape[2];
+            for (int k = 0; k < 2; ++k) {
+                for (GmSolid *solid : (k == 0 ? *carried.geom : *afresh.geom).liveSolids()) {
+                    shape[k].push_back(solid->shells.size());
+                    for (GmShell *shell : solid->shells) {
+                        shape[k].push_back(shell->faces.size());
+                    }
+                }
+            }
+            ASSERT_EQ(shape[0], shape[1]);
+            geom = std::move(const_cast<GmBooleanResult &>(carried).geom);
+        }
+    }
+    // Most of the steps leave most cavities alone.
+    EXPECT_GE(cavity_placings_carried() - carriedBefore, 100);
 }
 
 }  // namespace
