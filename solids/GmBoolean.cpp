@@ -575,6 +575,7 @@ std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &id
                 }
                 carry->sourceOf[face->id] = wf.source;
                 carry->copyOf[wf.source->id] = face;
+                ++carry->copies;
             } else {
                 carry->madeFaces.push_back(face);
                 if (o == 0) {
@@ -688,6 +689,7 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
                 carry->goneFromA.push_back(source);
                 carry->sourceOf[face->id] = nullptr;
                 carry->copyOf[source->id] = nullptr;
+                --carry->copies;
             }
         }
         result->remove_face(face);

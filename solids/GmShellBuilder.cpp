@@ -585,10 +585,10 @@ bool CavityInside(const GmShell &cavity, ShellRayIndex &shell, std::vector<int> 
 }
 
 // The placing of a boolean's result's cavities that are copies, face for
-// face, of cavities of its operand A. An outer shell of the result whose
-// faces, and those of every face around their nodes, are copies of faces
-// of A (none the cut took away or made around) is a copy of a shell of A
-// face for face: each edge has the same faces about it. Its winding number
+// face, of cavities of its operand A. An outer shell of the result none of
+// whose faces shares an edge with a face the cut took away or made is a
+// copy of a shell of A face for face: each of its edges has the same faces
+// about it as in A (so the same radial neighbours). Its winding number
 // about a point of such a cavity is that shell's, which A's placing told.
 // The outer shells the cut changed differ from the outer shells of A it
 // touched by the faces it took away and made alone (a face both keep node
@@ -604,17 +604,7 @@ public:
     {
         const GmGeom &a = *carry.a;
         const GmGeom::CavityPlacements *placed = a.cavityPlacements();
-        if (!placed || !(near > 0.0) || !std::isfinite(near)) {
-            return;
-        }
-        // Every face of A in a shell: each has the one shell of its back.
-        size_t shellFaces = 0;
-        for (const GmSolid *solid : a.liveSolids()) {
-            for (const GmShell *shell : solid->shells) {
-                shellFaces += shell->faces.size();
-            }
-        }
-        if (shellFaces != static_cast<size_t>(a.faceCount())) {
+        if (!placed || !(near > 0.0) || !std::isfinite(near) || !partitionsA()) {
             return;
         }
         // The result's cavities are in no solid yet: their faces' shells
@@ -624,141 +614,32 @@ public:
                 m_cavityOf.emplace(use->face, cavity);
             }
         }
-        const std::unordered_set<const GmFace *> gone(carry.goneFromA.begin(), carry.goneFromA.end());
-        std::unordered_set<const GmShell *> touched;  // shells of A the cut changed faces of, or about
-        bool sound = true;
-        auto aShellOf = [&](const GmFace *f) -> const GmShell * {
-            const GmShell *shell = f->back ? f->back->shell : nullptr;
-            sound = sound && shell;
-            return shell;
-        };
-        // Most faces met are of the shell met last: told once.
-        const GmShell *lastTouched = nullptr, *lastChanged = nullptr;
-        auto touch = [&](const GmShell *shell) {
-            if (shell != lastTouched) {
-                touched.insert(shell);
-                lastTouched = shell;
-            }
-        };
-        auto change = [&](const GmShell *shell) {
-            if (shell != lastChanged) {
-                m_changed.insert(shell);
-                lastChanged = shell;
-            }
-        };
-        // Faces of A that share an edge with a face taken away: their
-        // copies may have other faces about that edge. (Their nodes are
-        // the nodes of A one for one: the carry is not made where the pool
-        // made two of them one.)
-        for (const GmFace *f : carry.goneFromA) {
-            touch(aShellOf(f));
-            for (const GmLoop *l : f->loops) {
-                for (const GmEdgeRef *u : l->uses) {
-                    for (const GmEdgeRef *v : u->edge->uses) {
-                        const GmFace *g = v->loop->face;
-                        if (g == f || g->removed) {
-                            continue;
-                        }
-                        touch(aShellOf(g));
-                        if (!gone.count(g)) {
-                            if (const GmFace *copy = carry.copy(g)) {
-                                change(shellOf(copy));
-                            } else {
-                                sound = false;
-                            }
-                        }
-                    }
-                }
-            }
-        }
-        // Faces of the result that share an edge with a face made.
-        for (const GmFace *f : carry.madeFaces) {
-            if (f->removed) {
-                continue;
-            }
-            change(shellOf(f));
-            for (const GmLoop *l : f->loops) {
-                for (const GmEdgeRef *u : l->uses) {
-                    for (const GmEdgeRef *v : u->edge->uses) {
-                        const GmFace *g = v->loop->face;
-                        if (g->removed) {
-                            continue;
-                        }
-                        change(shellOf(g));
-                        if (const GmFace *source = carry.source(g)) {
-                            touch(aShellOf(source));
-                        }
-                    }
-                }
-            }
-        }
-        if (!sound || m_changed.count(nullptr)) {
+        std::unordered_set<const GmShell *> touched;
+        if (!markChanged(touched)) {
             return;
         }
-        // A cavity of A the cut touched gives its copies to the result's
-        // cavities alone: counted, they are all its faces but those taken
-        // away (otherwise some are in an outer shell, asked afresh).
-        std::unordered_map<const GmShell *, size_t> accounted;
-        for (const GmFace *f : carry.goneFromA) {
-            ++accounted[aShellOf(f)];
-        }
-        for (const GmShell *cavity : cavities) {
-            for (const GmFaceRef *use : cavity->faces) {
-                if (const GmFace *source = carry.source(use->face)) {
-                    const GmShell *shell = aShellOf(source);
-                    ++accounted[shell];
-                    if (shell && shell->volume >= 0.0) {
-                        m_takenAway.push_back(source);  // of an outer shell of A, now in a cavity
-                    }
-                }
-            }
-        }
-        bool cavitiesKept = sound;
+        bool cavitiesKept = true;
         for (const GmShell *shell : touched) {
             if (shell->volume >= 0.0) {
                 m_touchedOuter.push_back(shell);
-            } else if (accounted[shell] != shell->faces.size()) {
-                cavitiesKept = false;
             }
         }
-        if (!sound) {
+        if (!accountCavities(touched, cavities, cavitiesKept)) {
             return;
         }
         std::sort(m_touchedOuter.begin(), m_touchedOuter.end(),
                   [](const GmShell *x, const GmShell *y) { return x->id < y->id; });
+        int changedOuter = 0;
         for (const GmShell *shell : outer) {
             if (m_changed.count(shell)) {
-                m_changedOuter = m_changedOuter ? nullptr : shell;
-                m_changedOuterCount += 1;
+                m_changedOuter = shell;
+                ++changedOuter;
             }
         }
-        if (m_changedOuterCount != 1 || !cavitiesKept) {
+        if (changedOuter != 1 || !cavitiesKept) {
             m_changedOuter = nullptr;  // only the shells the cut left alone carry
-        }
-        if (m_changedOuter) {
-            for (const GmFace *f : carry.goneFromA) {
-                const GmShell *shell = aShellOf(f);
-                if (shell->volume >= 0.0) {
-                    m_takenAway.push_back(f);
-                }
-            }
-            // Faces of the outer shells of A are used on their back alone,
-            // and so are those of the result's.
-            for (const GmFace *f : m_takenAway) {
-                if (f->front) {
-                    m_changedOuter = nullptr;
-                }
-                m_takenLoops.add(f);
-            }
-            for (const GmFace *f : carry.madeFaces) {
-                if (!f->removed && shellOf(f) == m_changedOuter) {
-                    if (f->front) {
-                        m_changedOuter = nullptr;
-                        break;
-                    }
-                    m_madeLoops.add(f);
-                }
-            }
+        } else {
+            gatherChangedOuter();
         }
         for (const GmGeom::CavityVotes &votes : placed->cavities) {
             m_votes.emplace(std::make_pair(votes.cavity, votes.outer), &votes.windings);
@@ -824,6 +705,166 @@ public:
     }
 
 private:
+    static const GmShell *aShellOf(const GmFace *f) { return f->back ? f->back->shell : nullptr; }
+
+    // Every face of A in a shell (each has the one shell of its back), and
+    // either taken away or kept as one copy (which of the two its copy
+    // tells).
+    bool partitionsA() const
+    {
+        const GmGeom &a = *m_carry.a;
+        size_t shellFaces = 0;
+        for (const GmSolid *solid : a.liveSolids()) {
+            for (const GmShell *shell : solid->shells) {
+                shellFaces += shell->faces.size();
+            }
+        }
+        const size_t faces = static_cast<size_t>(a.faceCount());
+        return shellFaces == faces && m_carry.goneFromA.size() + m_carry.copies == faces;
+    }
+
+    // The shells of the result with a face that shares an edge with a face
+    // the cut took away (its copy may have other faces about that edge) or
+    // made; and the shells of A whose faces the cut took away or those
+    // copies are of. (The result's nodes are A's one for one: the carry is
+    // not made where the imprint's pool made two of them one.)
+    bool markChanged(std::unordered_set<const GmShell *> &touched)
+    {
+        bool sound = true;
+        // Most faces met are of the shell met last: told once.
+        const GmShell *lastTouched = nullptr, *lastChanged = nullptr;
+        auto touch = [&](const GmFace *f) {
+            const GmShell *shell = aShellOf(f);
+            sound = sound && shell;
+            if (shell != lastTouched) {
+                touched.insert(shell);
+                lastTouched = shell;
+            }
+        };
+        auto change = [&](const GmFace *f) {
+            const GmShell *shell = shellOf(f);
+            sound = sound && shell;
+            if (shell != lastChanged) {
+                m_changed.insert(shell);
+                lastChanged = shell;
+            }
+        };
+        for (const GmFace *f : m_carry.goneFromA) {
+            touch(f);
+            for (const GmLoop *l : f->loops) {
+                for (const GmEdgeRef *u : l->uses) {
+                    for (const GmEdgeRef *v : u->edge->uses) {
+                        const GmFace *g = v->loop->face;
+                        if (g == f || g->removed) {
+                            continue;
+                        }
+                        touch(g);
+                        if (const GmFace *copy = m_carry.copy(g)) {
+                            change(copy);
+                        }
+                    }
+                }
+            }
+        }
+        for (const GmFace *f : m_carry.madeFaces) {
+            if (f->removed) {
+                continue;
+            }
+            change(f);
+            for (const GmLoop *l : f->loops) {
+                for (const GmEdgeRef *u : l->uses) {
+                    for (const GmEdgeRef *v : u->edge->uses) {
+                        const GmFace *g = v->loop->face;
+                        if (g->removed) {
+                            continue;
+                        }
+                        change(g);
+                        if (const GmFace *source = m_carry.source(g)) {
+                            touch(source);
+                        }
+                    }
+                }
+            }
+        }
+        return sound;
+    }
+
+    // A cavity of A the cut touched gives its copies to the result's
+    // cavities alone (otherwise some are in an outer shell, which is then
+    // asked afresh): counted, they are all its faces but those taken away.
+    // Faces of outer shells of A whose copies are in the result's cavities
+    // are taken away from the outer shells.
+    bool accountCavities(const std::unordered_set<const GmShell *> &touched, const std::vector<GmShell *> &cavities,
+                         bool &cavitiesKept)
+    {
+        std::unordered_map<const GmShell *, size_t> accounted;
+        // Counted in runs: the faces taken away come shell by shell.
+        const GmShell *run = nullptr;
+        size_t count = 0;
+        for (const GmFace *f : m_carry.goneFromA) {
+            const GmShell *shell = aShellOf(f);
+            if (shell != run) {
+                if (count) {
+                    accounted[run] += count;
+                }
+                run = shell;
+                count = 0;
+            }
+            ++count;
+        }
+        if (count) {
+            accounted[run] += count;
+        }
+        for (const GmShell *cavity : cavities) {
+            for (const GmFaceRef *use : cavity->faces) {
+                if (const GmFace *source = m_carry.source(use->face)) {
+                    const GmShell *shell = aShellOf(source);
+                    if (!shell) {
+                        return false;
+                    }
+                    ++accounted[shell];
+                    if (shell->volume >= 0.0) {
+                        m_takenAway.push_back(source);
+                    }
+                }
+            }
+        }
+        for (const GmShell *shell : touched) {
+            if (shell->volume < 0.0 && accounted[shell] != shell->faces.size()) {
+                cavitiesKept = false;
+            }
+        }
+        return true;
+    }
+
+    // The faces the one changed outer shell of the result differs by from
+    // the outer shells of A the cut touched. Faces of the outer shells of
+    // A are used on their back alone, and so are those of the result's.
+    void gatherChangedOuter()
+    {
+        for (const GmFace *f : m_carry.goneFromA) {
+            if (aShellOf(f)->volume >= 0.0) {
+                m_takenAway.push_back(f);
+            }
+        }
+        for (const GmFace *f : m_takenAway) {
+            if (f->front) {
+                m_changedOuter = nullptr;
+                return;
+            }
+            m_takenLoops.add(f);
+        }
+        for (const GmFace *f : m_carry.madeFaces) {
+            if (!f->removed && shellOf(f) == m_changedOuter) {
+                if (f->front) {
+                    m_changedOuter = nullptr;
+                    return;
+                }
+                m_madeLoops.add(f);
+            }
+        }
+    }
+
     GmShell *shellOf(const GmFace *f) const
     {
         if (f->back) {
@@ -887,7 +928,6 @@ private:
     // of A the cut touched (by id: the order of the sum never matters, but
     // it is the same from run to run).
     const GmShell *m_changedOuter = nullptr;
-    int m_changedOuterCount = 0;
     std::vector<const GmShell *> m_touchedOuter;
     std::vector<const GmFace *> m_takenAway;  // faces of those outer shells of A the result's has no copy of
     LoopCrossings m_takenLoops, m_madeLoops;
@@ -935,9 +975,11 @@ int GmGeom::build_solids(int mode, bool planesCurrent, const GmCavityCarry *carr
     // Placings told for the next boolean that takes this geometry, and
     // those the boolean before told, carried.
     CavityPlacements placements;
-    placements.held = true;
+    // Outer shells of positive volume, cavities of negative: what a carry
+    // tells them apart by.
+    placements.held = side == 1;
     std::optional<CarriedPlacement> carried;
-    if (carry && carry->a && !cavities.empty()) {
+    if (carry && carry->a && placements.held && !cavities.empty()) {
         const GmBox &box = m_extent;
         const double size =
             box.empty() ? 0.0 : std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});

@@ -38,8 +38,9 @@ struct SOLVANE_API GmCavityCarry {
     std::vector<const GmFace *> sourceOf;
     // Faces of A of which the result keeps no copy.
     std::vector<const GmFace *> goneFromA;
-    // By A's face id: the result's copy of it, or null.
+    // By A's face id: the result's copy of it, or null; and how many.
     std::vector<GmFace *> copyOf;
+    size_t copies = 0;
     // Faces of the result that are no copy of a face of A.
     std::vector<GmFace *> madeFaces;
 
