@@ -6,6 +6,7 @@
 // once and each cavity the same, not its faces once for every cavity.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -286,19 +287,31 @@ TEST_F(CavityPlacing, PlacingsCarriedOverMatchThosePlacedAfresh)
 // The same, with steps drawn at random: blocks of sizes of their own, cut
 // in, added and kept in common, inside the slab, across its faces and far
 // from it, so that cavities, blocks floating in them and cavities in those
-// come and go.
+// come and go; at the origin, a thousandth of the size, and fifty times the
+// size ten kilometres out.
 TEST_F(CavityPlacing, RandomStepsPlaceCarriedCavitiesAsAfresh)
 {
+    struct Frame {
+        double scale;
+        Vec3 offset;
+    };
+    const Frame frames[] = {{1.0, Vec3(0, 0, 0)}, {1.0, Vec3(0, 0, 0)},  {1e-3, Vec3(0, 0, 0)},
+                            {1.0, Vec3(0, 0, 0)}, {50.0, Vec3(1e4, -3e3, 7e3)}};
     uint32_t state = 12345;
     auto uniform = [&](double lo, double hi) {
         state = state * 1103515245u + 12345u;
         return lo + (hi - lo) * ((state >> 8) & 0xFFFF) / 65535.0;
     };
     const long carriedBefore = cavity_placings_carried();
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < static_cast<int>(std::size(frames)); ++run) {
+        const Frame &frame = frames[run];
+        auto Box = [&](const Vec3 &lo, const Vec3 &hi) {
+            return solvane::test::Box(lo * frame.scale + frame.offset, hi * frame.scale + frame.offset);
+        };
         std::unique_ptr<GmGeom> geom = Box(Vec3(-8, -1, -2), Vec3(8, 1, 2));
         for (int step = 0; step < 40; ++step) {
-            SCOPED_TRACE("run " + std::to_string(run) + ", step " + std::to_string(step));
+            SCOPED_TRACE("run " + std::to_string(run) + " (size " + std::to_string(frame.scale) + "), step " +
+                         std::to_string(step));
             const double pick = uniform(0, 1);
             const GmBoolOp op = pick < 0.55 ? GmBoolOp::Difference : pick < 0.95 ? GmBoolOp::Union : GmBoolOp::Intersection;
             std::unique_ptr<GmGeom> b;
@@ -335,7 +348,7 @@ TEST_F(CavityPlacing, RandomStepsPlaceCarriedCavitiesAsAfresh)
         }
     }
     // Most of the steps leave most cavities alone.
-    EXPECT_GE(cavity_placings_carried() - carriedBefore, 100);
+    EXPECT_GE(cavity_placings_carried() - carriedBefore, 150);
 }
 
 }  // namespace
