@@ -473,6 +473,23 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
     return kept;
 }
 
+// The face of A a soup face was cut from or is made again of, by its
+// origin (the operand, then the index of its face, whole faces after
+// those the imprint read); null for one of B's.
+const GmFace *SoupFaceOfA(const GmImprint &im, uint64_t origin)
+{
+    if ((origin >> 32) != 0) {
+        return nullptr;
+    }
+    const size_t index = static_cast<size_t>(origin & 0xFFFFFFFFu);
+    const std::vector<const GmFace *> &read = im.polySources(0);
+    if (index < read.size()) {
+        return read[index];
+    }
+    const GmWholeFaces &whole = im.wholeFaces(0);
+    return index - read.size() < whole.size() ? whole.faces[index - read.size()].source : nullptr;
+}
+
 // The result's nodes and faces from what is kept (the soup is emptied on
 // the way); faces found degenerate are told in `degenerate`.
 std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &kept,
@@ -545,6 +562,7 @@ std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &id
         GmFace *face = addFace(f.mark, f.attributes, f.group);
         if (carry) {
             carry->madeFaces.push_back(face);
+            carry->madeFrom.push_back(SoupFaceOfA(im, f.origin));
         }
         // Each soup face goes as soon as it is built: the soup and the
         // result are never both whole at once.
@@ -578,6 +596,7 @@ std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &id
                 ++carry->copies;
             } else {
                 carry->madeFaces.push_back(face);
+                carry->madeFrom.push_back(o == 0 ? wf.source : nullptr);
                 if (o == 0) {
                     carry->goneFromA.push_back(wf.source);
                 }

@@ -584,6 +584,7 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
         // Filled where it stays (a face found degenerate is taken back):
         // the record is written once, not built aside and moved.
         GmPolyFace &pf = faces.emplace_back();
+        m_polySources[operand].push_back(f);
         pf.operand = operand;
         pf.attributes = f->attributes;
         pf.group = f->group();
@@ -609,12 +610,14 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
         }
         if (degenerate || pf.loops.empty()) {
             faces.pop_back();
+            m_polySources[operand].pop_back();
             continue;  // fewer than 3 uses: healed away before the imprint
         }
         const auto &outer = pf.loops[0];
         const LoopSums sums = NewellSums(outer.data(), outer.size(), [this](int id) -> const Vec3 & { return m_pool[id]; });
         if (!hasArea(sums.normal, m_tol)) {
             faces.pop_back();
+            m_polySources[operand].pop_back();
             continue;  // zero area: healed away before the imprint
         }
         pf.normal = sums.normal / sums.normal.Length();

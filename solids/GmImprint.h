@@ -176,6 +176,9 @@ public:
     // The operand's faces that came near the other (every one, those
     // dropped as degenerate included): what a result keeps no copy of.
     const std::vector<const GmFace *> &nearSources(int operand) const { return m_nearSources[operand]; }
+    // The face each of the operand's faces (GmPolyFace) was read from, by
+    // index: kept when the work is released.
+    const std::vector<const GmFace *> &polySources(int operand) const { return m_polySources[operand]; }
     // Whether two nodes of A became one point of the pool.
     bool nodesOfAMerged() const { return m_nodesOfAMerged; }
     // The loops of a piece of the operand (its face's when it shares them).
@@ -257,6 +260,7 @@ private:
     GmPieces m_pieces[2];
     GmWholeFaces m_whole[2];
     std::vector<const GmFace *> m_nearSources[2];
+    std::vector<const GmFace *> m_polySources[2];
     bool m_nodesOfAMerged = false;
     FaceTable m_table[2];  // until the extraction
     std::vector<Vec3> m_wholePoints;  // relative to origin(), as the pool's

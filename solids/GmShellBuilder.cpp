@@ -590,12 +590,15 @@ bool CavityInside(const GmShell &cavity, ShellRayIndex &shell, std::vector<int> 
 // copy of a shell of A face for face: each of its edges has the same faces
 // about it as in A (so the same radial neighbours). Its winding number
 // about a point of such a cavity is that shell's, which A's placing told.
-// The outer shells the cut changed differ from the outer shells of A it
-// touched by the faces it took away and made alone (a face both keep node
-// for node is crossed by a ray alike in both); where there is one such
-// shell, its winding number is the sum of theirs, less the crossings of
-// the faces taken away, plus those of the faces made. Where anything of
-// that does not hold, or a crossing is unsure, the pair is asked afresh.
+// The shells the cut changed are bound to the shells of A it touched by
+// the faces they have of them (copies, and faces cut from or made again of
+// theirs) into groups; where a group holds one outer shell of the result,
+// that shell differs from the group's outer shells of A by the faces the
+// cut took away and made alone (a face both keep node for node is crossed
+// by a ray alike in both): its winding number is the sum of theirs, less
+// the crossings of the faces taken away, plus those of the faces made.
+// Where anything of that does not hold, or a crossing is unsure, the pair
+// is asked afresh.
 class CarriedPlacement {
 public:
     CarriedPlacement(const GmCavityCarry &carry, const std::vector<GmShell *> &outer,
@@ -604,7 +607,8 @@ public:
     {
         const GmGeom &a = *carry.a;
         const GmGeom::CavityPlacements *placed = a.cavityPlacements();
-        if (!placed || !(near > 0.0) || !std::isfinite(near) || !partitionsA()) {
+        if (!placed || !(near > 0.0) || !std::isfinite(near) || !partitionsA() ||
+            carry.madeFrom.size() != carry.madeFaces.size()) {
             return;
         }
         // The result's cavities are in no solid yet: their faces' shells
@@ -614,32 +618,8 @@ public:
                 m_cavityOf.emplace(use->face, cavity);
             }
         }
-        std::unordered_set<const GmShell *> touched;
-        if (!markChanged(touched)) {
+        if (!markChanged() || !groupChanged(outer, cavities)) {
             return;
-        }
-        bool cavitiesKept = true;
-        for (const GmShell *shell : touched) {
-            if (shell->volume >= 0.0) {
-                m_touchedOuter.push_back(shell);
-            }
-        }
-        if (!accountCavities(touched, cavities, cavitiesKept)) {
-            return;
-        }
-        std::sort(m_touchedOuter.begin(), m_touchedOuter.end(),
-                  [](const GmShell *x, const GmShell *y) { return x->id < y->id; });
-        int changedOuter = 0;
-        for (const GmShell *shell : outer) {
-            if (m_changed.count(shell)) {
-                m_changedOuter = shell;
-                ++changedOuter;
-            }
-        }
-        if (changedOuter != 1 || !cavitiesKept) {
-            m_changedOuter = nullptr;  // only the shells the cut left alone carry
-        } else {
-            gatherChangedOuter();
         }
         for (const GmGeom::CavityVotes &votes : placed->cavities) {
             m_votes.emplace(std::make_pair(votes.cavity, votes.outer), &votes.windings);
@@ -659,9 +639,14 @@ public:
         // The windings A's placing told of the outer shells of A this one
         // stands for, point by point.
         std::vector<const std::vector<int> *> before;
-        const bool changed = &outer == m_changedOuter;
-        if (changed) {
-            for (const GmShell *shell : m_touchedOuter) {
+        const Changed *changed = nullptr;
+        if (m_changed.count(&outer)) {
+            const auto group = m_changedOuter.find(&outer);
+            if (group == m_changedOuter.end()) {
+                return std::nullopt;
+            }
+            changed = &group->second;
+            for (const GmShell *shell : changed->outerOfA) {
                 const auto found = m_votes.find(std::make_pair(was, shell));
                 if (found == m_votes.end()) {
                     return std::nullopt;
@@ -694,7 +679,7 @@ public:
             ++asked;
             if (changed) {
                 int taken = 0, made = 0;
-                if (!m_takenLoops.count(p, m_near, taken) || !m_madeLoops.count(p, m_near, made)) {
+                if (!changed->taken.count(p, m_near, taken) || !changed->made.count(p, m_near, made)) {
                     return std::nullopt;
                 }
                 count += made - taken;
@@ -705,6 +690,14 @@ public:
     }
 
 private:
+    // An outer shell of the result the cut changed, alone in its group:
+    // the group's outer shells of A (by id, so that the order of the sum is
+    // the same from run to run) and the faces it differs from them by.
+    struct Changed {
+        std::vector<const GmShell *> outerOfA;
+        LoopCrossings taken, made;
+    };
+
     static const GmShell *aShellOf(const GmFace *f) { return f->back ? f->back->shell : nullptr; }
 
     // Every face of A in a shell (each has the one shell of its back), and
@@ -723,64 +716,87 @@ private:
         return shellFaces == faces && m_carry.goneFromA.size() + m_carry.copies == faces;
     }
 
+    // Shells of A and of the result, as nodes of one union-find.
+    size_t node(const GmShell *shell)
+    {
+        const auto found = m_node.emplace(shell, m_parent.size());
+        if (found.second) {
+            m_parent.push_back(m_parent.size());
+        }
+        return found.first->second;
+    }
+    size_t root(size_t x)
+    {
+        while (m_parent[x] != x) {
+            m_parent[x] = m_parent[m_parent[x]];
+            x = m_parent[x];
+        }
+        return x;
+    }
+    void join(const GmShell *x, const GmShell *y)
+    {
+        const size_t rx = root(node(x)), ry = root(node(y));
+        if (rx != ry) {
+            m_parent[std::max(rx, ry)] = std::min(rx, ry);
+        }
+    }
+
     // The shells of the result with a face that shares an edge with a face
     // the cut took away (its copy may have other faces about that edge) or
-    // made; and the shells of A whose faces the cut took away or those
-    // copies are of. (The result's nodes are A's one for one: the carry is
+    // made, each bound to the shells of A those faces are copies of or
+    // were cut from. (The result's nodes are A's one for one: the carry is
     // not made where the imprint's pool made two of them one.)
-    bool markChanged(std::unordered_set<const GmShell *> &touched)
+    bool markChanged()
     {
         bool sound = true;
-        // Most faces met are of the shell met last: told once.
-        const GmShell *lastTouched = nullptr, *lastChanged = nullptr;
-        auto touch = [&](const GmFace *f) {
-            const GmShell *shell = aShellOf(f);
-            sound = sound && shell;
-            if (shell != lastTouched) {
-                touched.insert(shell);
-                lastTouched = shell;
+        // Most faces met are of the shells met last: told once.
+        const GmShell *lastA = nullptr, *lastR = nullptr;
+        auto bind = [&](const GmFace *ofA, const GmFace *ofResult) {
+            const GmShell *shellA = ofA ? aShellOf(ofA) : nullptr;
+            const GmShell *shell = ofResult ? shellOf(ofResult) : nullptr;
+            sound = sound && (!ofA || shellA) && (!ofResult || shell);
+            if (!sound || (shellA == lastA && shell == lastR)) {
+                return;
             }
-        };
-        auto change = [&](const GmFace *f) {
-            const GmShell *shell = shellOf(f);
-            sound = sound && shell;
-            if (shell != lastChanged) {
+            lastA = shellA;
+            lastR = shell;
+            if (shellA) {
+                m_touched.insert(shellA);
+                node(shellA);
+            }
+            if (shell) {
                 m_changed.insert(shell);
-                lastChanged = shell;
+                node(shell);
+            }
+            if (shellA && shell) {
+                join(shellA, shell);
             }
         };
         for (const GmFace *f : m_carry.goneFromA) {
-            touch(f);
+            bind(f, nullptr);
             for (const GmLoop *l : f->loops) {
                 for (const GmEdgeRef *u : l->uses) {
                     for (const GmEdgeRef *v : u->edge->uses) {
                         const GmFace *g = v->loop->face;
-                        if (g == f || g->removed) {
-                            continue;
-                        }
-                        touch(g);
-                        if (const GmFace *copy = m_carry.copy(g)) {
-                            change(copy);
+                        if (g != f && !g->removed) {
+                            bind(g, m_carry.copy(g));
                         }
                     }
                 }
             }
         }
-        for (const GmFace *f : m_carry.madeFaces) {
+        for (size_t i = 0; i < m_carry.madeFaces.size(); ++i) {
+            const GmFace *f = m_carry.madeFaces[i];
             if (f->removed) {
                 continue;
             }
-            change(f);
+            bind(m_carry.madeFrom[i], f);
             for (const GmLoop *l : f->loops) {
                 for (const GmEdgeRef *u : l->uses) {
                     for (const GmEdgeRef *v : u->edge->uses) {
                         const GmFace *g = v->loop->face;
-                        if (g->removed) {
-                            continue;
-                        }
-                        change(g);
-                        if (const GmFace *source = m_carry.source(g)) {
-                            touch(source);
+                        if (!g->removed) {
+                            bind(m_carry.source(g), g);
                         }
                     }
                 }
@@ -789,17 +805,25 @@ private:
         return sound;
     }
 
-    // A cavity of A the cut touched gives its copies to the result's
-    // cavities alone (otherwise some are in an outer shell, which is then
-    // asked afresh): counted, they are all its faces but those taken away.
-    // Faces of outer shells of A whose copies are in the result's cavities
-    // are taken away from the outer shells.
-    bool accountCavities(const std::unordered_set<const GmShell *> &touched, const std::vector<GmShell *> &cavities,
-                         bool &cavitiesKept)
+    // The groups of the shells the cut changed and touched. A group carries
+    // where it holds one outer shell of the result, and each cavity of A in
+    // it gives its copies to the result's cavities alone (counted, they are
+    // all its faces but those taken away; otherwise some are in the outer
+    // shell, as copies the sum does not count).
+    bool groupChanged(const std::vector<GmShell *> &outer, const std::vector<GmShell *> &cavities)
     {
+        std::unordered_map<size_t, const GmShell *> outerOf;  // by group: its one outer shell, or null
+        for (const GmShell *shell : outer) {
+            if (m_changed.count(shell)) {
+                const size_t group = root(node(shell));
+                const auto found = outerOf.emplace(group, shell);
+                if (!found.second) {
+                    found.first->second = nullptr;
+                }
+            }
+        }
         std::unordered_map<const GmShell *, size_t> accounted;
-        // Counted in runs: the faces taken away come shell by shell.
-        const GmShell *run = nullptr;
+        const GmShell *run = nullptr;  // counted in runs: the faces taken away come shell by shell
         size_t count = 0;
         for (const GmFace *f : m_carry.goneFromA) {
             const GmShell *shell = aShellOf(f);
@@ -815,6 +839,7 @@ private:
         if (count) {
             accounted[run] += count;
         }
+        std::vector<const GmFace *> inCavities;  // of outer shells of A
         for (const GmShell *cavity : cavities) {
             for (const GmFaceRef *use : cavity->faces) {
                 if (const GmFace *source = m_carry.source(use->face)) {
@@ -824,45 +849,79 @@ private:
                     }
                     ++accounted[shell];
                     if (shell->volume >= 0.0) {
-                        m_takenAway.push_back(source);
+                        inCavities.push_back(source);
                     }
                 }
             }
         }
+        std::vector<const GmShell *> touched(m_touched.begin(), m_touched.end());
+        std::sort(touched.begin(), touched.end(), [](const GmShell *x, const GmShell *y) { return x->id < y->id; });
         for (const GmShell *shell : touched) {
+            const auto found = outerOf.find(root(node(shell)));
+            if (found == outerOf.end() || !found->second) {
+                continue;
+            }
             if (shell->volume < 0.0 && accounted[shell] != shell->faces.size()) {
-                cavitiesKept = false;
+                found->second = nullptr;
+            }
+        }
+        for (const auto &[group, shell] : outerOf) {
+            if (shell) {
+                m_byGroup.emplace(group, &m_changedOuter[shell]);
+            }
+        }
+        for (const GmShell *shell : touched) {
+            if (shell->volume >= 0.0) {
+                if (Changed *changed = changedOf(shell)) {
+                    changed->outerOfA.push_back(shell);
+                }
+            }
+        }
+        // Faces of the outer shells of A are used on their back alone, and
+        // so are those of the result's.
+        auto takeAway = [&](const GmFace *f) {
+            Changed *changed = f->front ? nullptr : changedOf(aShellOf(f));
+            if (changed) {
+                changed->taken.add(f);
+            } else if (f->front) {
+                m_changedOuter.clear();
+                m_byGroup.clear();
+            }
+        };
+        for (const GmFace *f : m_carry.goneFromA) {
+            if (aShellOf(f)->volume >= 0.0) {
+                takeAway(f);
+            }
+        }
+        for (const GmFace *f : inCavities) {
+            takeAway(f);
+        }
+        for (GmFace *f : m_carry.madeFaces) {
+            if (f->removed) {
+                continue;
+            }
+            const auto found = m_changedOuter.find(shellOf(f));
+            if (found != m_changedOuter.end()) {
+                if (f->front) {
+                    m_changedOuter.clear();
+                    m_byGroup.clear();
+                    break;
+                }
+                found->second.made.add(f);
             }
         }
         return true;
     }
 
-    // The faces the one changed outer shell of the result differs by from
-    // the outer shells of A the cut touched. Faces of the outer shells of
-    // A are used on their back alone, and so are those of the result's.
-    void gatherChangedOuter()
+    // The group of a shell of A, when it carries.
+    Changed *changedOf(const GmShell *shellOfA)
     {
-        for (const GmFace *f : m_carry.goneFromA) {
-            if (aShellOf(f)->volume >= 0.0) {
-                m_takenAway.push_back(f);
-            }
+        const auto at = m_node.find(shellOfA);
+        if (at == m_node.end()) {
+            return nullptr;
         }
-        for (const GmFace *f : m_takenAway) {
-            if (f->front) {
-                m_changedOuter = nullptr;
-                return;
-            }
-            m_takenLoops.add(f);
-        }
-        for (const GmFace *f : m_carry.madeFaces) {
-            if (!f->removed && shellOf(f) == m_changedOuter) {
-                if (f->front) {
-                    m_changedOuter = nullptr;
-                    return;
-                }
-                m_madeLoops.add(f);
-            }
-        }
+        const auto group = m_byGroup.find(root(at->second));
+        return group == m_byGroup.end() ? nullptr : group->second;
     }
 
     GmShell *shellOf(const GmFace *f) const
@@ -922,15 +981,13 @@ private:
     bool m_ready = false;
     std::unordered_map<const GmFace *, GmShell *> m_cavityOf;
     mutable std::unordered_map<const GmShell *, const GmShell *> m_copied;
-    // Shells of the result that faces the cut took away or made are about.
-    std::unordered_set<const GmShell *> m_changed;
-    // The one outer shell of those, when there is one, and the outer shells
-    // of A the cut touched (by id: the order of the sum never matters, but
-    // it is the same from run to run).
-    const GmShell *m_changedOuter = nullptr;
-    std::vector<const GmShell *> m_touchedOuter;
-    std::vector<const GmFace *> m_takenAway;  // faces of those outer shells of A the result's has no copy of
-    LoopCrossings m_takenLoops, m_madeLoops;
+    // Shells of A the cut touched, shells of the result it changed, and
+    // their groups.
+    std::unordered_set<const GmShell *> m_touched, m_changed;
+    std::unordered_map<const GmShell *, size_t> m_node;
+    std::vector<size_t> m_parent;
+    std::map<const GmShell *, Changed> m_changedOuter;
+    std::unordered_map<size_t, Changed *> m_byGroup;  // by the root of its group
     std::map<std::pair<const GmShell *, const GmShell *>, const std::vector<int> *> m_votes;
 };
 }  // namespace

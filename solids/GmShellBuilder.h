@@ -41,8 +41,10 @@ struct SOLVANE_API GmCavityCarry {
     // By A's face id: the result's copy of it, or null; and how many.
     std::vector<GmFace *> copyOf;
     size_t copies = 0;
-    // Faces of the result that are no copy of a face of A.
+    // Faces of the result that are no copy of a face of A, and the face of
+    // A each was cut from or made again of (null for one of B's).
     std::vector<GmFace *> madeFaces;
+    std::vector<const GmFace *> madeFrom;
 
     const GmFace *source(const GmFace *f) const { return f->id < sourceOf.size() ? sourceOf[f->id] : nullptr; }
     GmFace *copy(const GmFace *f) const { return f->id < copyOf.size() ? copyOf[f->id] : nullptr; }
