@@ -9,12 +9,14 @@
 #include <iterator>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/SgHeap.h"
 #include "solids/GmError.h"
 #include "solids/GmHeal.h"
 #include "solids/GmImprint.h"
+#include "solids/GmShellBuilder.h"
 #include "solids/GmTopology.h"
 #include "solids/GmValidity.h"
 
@@ -472,13 +474,30 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
     return kept;
 }
 
+// The face of A a soup face was cut from or is made again of, by its
+// origin (the operand, then the index of its face, whole faces after
+// those the imprint read); null for one of B's.
+const GmFace *SoupFaceOfA(const GmImprint &im, uint64_t origin)
+{
+    if ((origin >> 32) != 0) {
+        return nullptr;
+    }
+    const size_t index = static_cast<size_t>(origin & 0xFFFFFFFFu);
+    const std::vector<const GmFace *> &read = im.polySources(0);
+    if (index < read.size()) {
+        return read[index];
+    }
+    const GmWholeFaces &whole = im.wholeFaces(0);
+    return index - read.size() < whole.size() ? whole.faces[index - read.size()].source : nullptr;
+}
+
 // The result's nodes and faces from what is kept (the soup is emptied on
 // the way); faces found degenerate are told in `degenerate`.
 // `firstWhole` receives the id of the first face an operand gave whole (all
 // later faces are whole too), or the largest id when there is none.
 std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &kept,
                                   const GmGeom &a, const GmGeom &b, std::vector<GmFace *> &degenerate,
-                                  uint32_t &firstWhole)
+                                  uint32_t &firstWhole, GmCavityCarry *carry)
 {
     firstWhole = std::numeric_limits<uint32_t>::max();
     // The finest of the operands' tolerances and the imprint's: the faces
@@ -544,7 +563,11 @@ std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &id
                 loops[li].push_back(nodes[static_cast<size_t>(id)]);
             }
         }
-        addFace(f.mark, f.attributes, f.group);
+        GmFace *face = addFace(f.mark, f.attributes, f.group);
+        if (carry) {
+            carry->madeFaces.push_back(face);
+            carry->madeFrom.push_back(SoupFaceOfA(im, f.origin));
+        }
         // Each soup face goes as soon as it is built: the soup and the
         // result are never both whole at once.
         std::vector<std::vector<int>>().swap(f.loops);
@@ -564,7 +587,25 @@ std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &id
                     std::reverse(loops[li].begin(), loops[li].end());
                 }
             }
-            firstWhole = std::min(firstWhole, addFace(wf.mark, wf.attributes, kept.groupOf(o, wf.group))->id);
+            GmFace *face = addFace(wf.mark, wf.attributes, kept.groupOf(o, wf.group));
+            firstWhole = std::min(firstWhole, face->id);
+            if (!carry) {
+                continue;
+            }
+            if (o == 0 && wf.verbatim) {
+                if (face->id >= carry->sourceOf.size()) {
+                    carry->sourceOf.resize(static_cast<size_t>(face->id) + 1 + carry->sourceOf.size() / 2, nullptr);
+                }
+                carry->sourceOf[face->id] = wf.source;
+                carry->copyOf[wf.source->id] = face;
+                ++carry->copies;
+            } else {
+                carry->madeFaces.push_back(face);
+                carry->madeFrom.push_back(o == 0 ? wf.source : nullptr);
+                if (o == 0) {
+                    carry->goneFromA.push_back(wf.source);
+                }
+            }
         }
     }
     return result;
@@ -680,14 +721,43 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     // Pieces of one original face that stay side by side merge again, and
     // nodes left in the middle of straight edges go (heal).
     heal_soup(kept.soup, [&](int dense) -> const Vec3 & { return im.point(ids.id(dense)); }, im.tolerance());
+    // Where A's cavities were placed (A certified since) carries over to
+    // those of the result that are A's, face for face: what of A the result
+    // keeps as it was and what not is told on the way.
+    std::optional<GmCavityCarry> carry;
+    if (A.cavityPlacements() && !A.cavityPlacements()->cavities.empty() && !im.nodesOfAMerged() &&
+        im.nearSources(0).size() + im.wholeFaces(0).size() == static_cast<size_t>(A.faceCount())) {
+        carry.emplace();
+        carry->a = &A;
+        carry->copyOf.assign(A.idLimit(), nullptr);
+        carry->goneFromA = im.nearSources(0);
+        const GmWholeFaces &whole = im.wholeFaces(0);
+        const std::vector<size_t> &keptWhole = kept.whole[0];
+        for (size_t k = 0, at = 0; k < whole.size(); ++k) {
+            if (at < keptWhole.size() && keptWhole[at] == k) {
+                ++at;
+            } else {
+                carry->goneFromA.push_back(whole.faces[k].source);
+            }
+        }
+    }
     std::vector<GmFace *> degenerate;
     uint32_t firstWhole = 0;
-    std::unique_ptr<GmGeom> result = BuildKept(op, im, ids, kept, a, b, degenerate, firstWhole);
+    std::unique_ptr<GmGeom> result =
+        BuildKept(op, im, ids, kept, a, b, degenerate, firstWhole, carry ? &*carry : nullptr);
     for (GmFace *face : degenerate) {
+        if (carry) {
+            if (const GmFace *source = carry->source(face)) {
+                carry->goneFromA.push_back(source);
+                carry->sourceOf[face->id] = nullptr;
+                carry->copyOf[source->id] = nullptr;
+                --carry->copies;
+            }
+        }
         result->remove_face(face);
     }
     // Every face's plane was computed as it was added, and no node moved.
-    result->build_solids(1, true);
+    result->build_solids(1, true, carry ? &*carry : nullptr);
     // The solids take the attribute word of A's first solid (B's when A has
     // none), as an inserted solid takes its origin's word.
     uint32_t solidWord = 0;
@@ -726,6 +796,9 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     }
     result->releaseSpareRoom();
     if (operands) {
+        // Only thin cavities and what no face uses went since the shells
+        // were built: the placing of those left stands.
+        result->keepCavityPlacements();
         result->certify(checkedVolume, checkedArea);
     }
     return result;

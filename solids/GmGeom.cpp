@@ -308,6 +308,19 @@ const GmCheckedMeasures *GmGeom::certified() const
     return holds ? &c.measures : nullptr;
 }
 
+const GmGeom::CavityPlacements *GmGeom::cavityPlacements() const
+{
+    const CavityPlacements &p = m_cavityPlacements;
+    return p.held && p.revision == m_revision && certified() ? &p : nullptr;
+}
+
+void GmGeom::keepCavityPlacements()
+{
+    if (m_cavityPlacements.held) {
+        m_cavityPlacements.revision = m_revision;
+    }
+}
+
 void GmGeom::swapContents(GmGeom &o)
 {
     std::swap(m_tolerance, o.m_tolerance);
@@ -319,6 +332,7 @@ void GmGeom::swapContents(GmGeom &o)
     std::swap(m_groupCounter, o.m_groupCounter);
     std::swap(m_revision, o.m_revision);
     std::swap(m_certificate, o.m_certificate);
+    std::swap(m_cavityPlacements, o.m_cavityPlacements);
     m_nodeStore.swap(o.m_nodeStore);
     m_edgeStore.swap(o.m_edgeStore);
     m_faceStore.swap(o.m_faceStore);

@@ -17,6 +17,8 @@
 
 namespace solvane {
 
+struct GmCavityCarry;
+
 struct SOLVANE_API GmBox {
     // Empty until extended: a finite sentinel would clip boxes of models
     // that stand farther out than it.
@@ -186,7 +188,35 @@ public:
     // positive shell around it; mode 3 one-sided on the front side. Returns
     // the number of solids made. `planesCurrent` skips recomputing every face
     // plane first, for a geometry just built whose nodes have not moved.
-    int build_solids(int mode = 0, bool planesCurrent = false);
+    // `carry` (a boolean's result) tells how its faces stand to those of
+    // its certified operand A, so that cavities the cut left alone keep
+    // their place at the cost of what the cut changed (GmShellBuilder.h).
+    int build_solids(int mode = 0, bool planesCurrent = false, const GmCavityCarry *carry = nullptr);
+
+    // How the last shell build placed its cavities: for each cavity and
+    // each outer shell it was asked about, the shell's winding number about
+    // each point of the cavity it asked, in the order asked. Held for as
+    // long as nothing changes (a boolean whose result keeps a cavity face
+    // for face works the new outer shells' winding numbers out from these
+    // and the faces its cut took away and made); a copy does not take it
+    // along.
+    struct CavityVotes {
+        const GmShell *cavity = nullptr;
+        const GmShell *outer = nullptr;
+        std::vector<int> windings;
+    };
+    struct CavityPlacements {
+        bool held = false;
+        std::vector<CavityVotes> cavities;
+        uint64_t revision = 0;
+    };
+    // Null unless the geometry is certified and nothing changed since its
+    // shells were built.
+    const CavityPlacements *cavityPlacements() const;
+    // After removals that leave the shells that remain as they were (thin
+    // cavities taken out, elements without uses purged): the placements
+    // still hold.
+    void keepCavityPlacements();
 
     // ---- removal ----
     void remove_node(GmNode *n);
@@ -269,6 +299,7 @@ private:
         uint64_t revision = 0;
         uint32_t nextId = 0;  // 0: none
     } m_certificate;
+    CavityPlacements m_cavityPlacements;
 
     GmStore<GmNode> m_nodeStore;
     GmStore<GmEdge> m_edgeStore;

@@ -625,6 +625,7 @@ void GmImprint::addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int op
 void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uint8_t> &near, int operand)
 {
     const FaceTable &table = m_table[operand];
+    const size_t poolBefore = static_cast<size_t>(m_pool.size());
     // Pool index of each node by node id, -1 until met: a flat table, as
     // every use of every face looks its node up.
     std::vector<int> nodeIds(table.byId.size(), -1);
@@ -639,9 +640,11 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
             continue;
         }
         const GmFace *f = live[fi];
+        m_nearSources[operand].push_back(f);
         // Filled where it stays (a face found degenerate is taken back):
         // the record is written once, not built aside and moved.
         GmPolyFace &pf = faces.emplace_back();
+        m_polySources[operand].push_back(f);
         pf.operand = operand;
         pf.attributes = f->attributes;
         pf.group = f->group();
@@ -667,12 +670,14 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
         }
         if (degenerate || pf.loops.empty()) {
             faces.pop_back();
+            m_polySources[operand].pop_back();
             continue;  // fewer than 3 uses: healed away before the imprint
         }
         const auto &outer = pf.loops[0];
         const LoopSums sums = NewellSums(outer.data(), outer.size(), [this](int id) -> const Vec3 & { return m_pool[id]; });
         if (!hasArea(sums.normal, m_tol)) {
             faces.pop_back();
+            m_polySources[operand].pop_back();
             continue;  // zero area: healed away before the imprint
         }
         pf.normal = sums.normal / sums.normal.Length();
@@ -683,6 +688,12 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
             }
         }
         pf.box = pf.box.widened(m_tol);
+    }
+    if (operand == 0) {
+        // Two nodes of A closer than the tolerance are one point of the
+        // pool: the faces of A about them are no longer as they were.
+        const size_t pooled = static_cast<size_t>(std::count_if(nodeIds.begin(), nodeIds.end(), [](int id) { return id >= 0; }));
+        m_nodesOfAMerged = pooled != static_cast<size_t>(m_pool.size()) - poolBefore;
     }
     // The whole faces last: every point they share with a near face is in
     // the pool by now.
@@ -768,6 +779,8 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
             wf.attributes = f->attributes;
             wf.group = f->group();
             wf.mark = f->mark;
+            wf.verbatim = true;
+            wf.source = f;
             return;
         }
         // A repeated node: the general case drops it (the ids it found
@@ -799,6 +812,11 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
     wf.attributes = f->attributes;
     wf.group = f->group();
     wf.mark = f->mark;
+    // Every loop of the face kept with every use of it.
+    const uint32_t sourceLoops = table.faceLoops[face + 1] - table.faceLoops[face];
+    const uint32_t sourceUses = table.loopUses[table.faceLoops[face + 1]] - table.loopUses[table.faceLoops[face]];
+    wf.verbatim = whole.loopStart.size() - loopsBefore == sourceLoops && whole.ids.size() - idsBefore == sourceUses;
+    wf.source = f;
 }
 
 // ---------------------------------------------------------------- pairs

@@ -121,6 +121,10 @@ struct SOLVANE_API GmWholeFace {
     uint32_t attributes = 0;
     uint32_t group = 0;
     uint8_t mark = 1;
+    // Its loops are the source face's, node for node (nothing repeated or
+    // too short was dropped): a result that keeps it keeps that face.
+    bool verbatim = false;
+    const GmFace *source = nullptr;
 };
 
 struct SOLVANE_API GmWholeFaces {
@@ -190,6 +194,14 @@ public:
     GmPolyFaces &faces(int operand) { return m_faces[operand]; }
     GmPieces &pieces(int operand) { return m_pieces[operand]; }
     const GmWholeFaces &wholeFaces(int operand) const { return m_whole[operand]; }
+    // The operand's faces that came near the other (every one, those
+    // dropped as degenerate included): what a result keeps no copy of.
+    const std::vector<const GmFace *> &nearSources(int operand) const { return m_nearSources[operand]; }
+    // The face each of the operand's faces (GmPolyFace) was read from, by
+    // index: kept when the work is released.
+    const std::vector<const GmFace *> &polySources(int operand) const { return m_polySources[operand]; }
+    // Whether two nodes of A became one point of the pool.
+    bool nodesOfAMerged() const { return m_nodesOfAMerged; }
     // The loops of a piece of the operand (its face's when it shares them).
     const std::vector<std::vector<int>> &loopsOf(int operand, const GmPiece &piece) const
     {
@@ -280,6 +292,9 @@ private:
     GmPolyFaces m_faces[2];
     GmPieces m_pieces[2];
     GmWholeFaces m_whole[2];
+    std::vector<const GmFace *> m_nearSources[2];
+    std::vector<const GmFace *> m_polySources[2];
+    bool m_nodesOfAMerged = false;
     FaceTable m_table[2];  // until the extraction
     std::vector<Vec3> m_wholePoints;  // relative to origin(), as the pool's
     std::vector<GmFaceMeetings> m_met[2];

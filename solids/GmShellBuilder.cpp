@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "solids/GmGeom.h"
 #include "solids/GmLargeAllocator.h"
@@ -169,6 +173,119 @@ double winding_number(const std::vector<GmFaceRef *> &faces, const Vec3 &p)
 
 namespace {
 std::atomic<long> g_cavityPlacingVisits{0};
+std::atomic<long> g_cavityPlacingsCarried{0};
+
+enum class Crossing { None, Up, Down, Unsure };
+
+// Where the ray from p towards +x passes the triangle (a, b, c), corners in
+// the order the winding number turns about them: past it, through it one
+// way or the other, or too near an edge, a corner or the point itself to
+// tell. `near` is the length taken as too near.
+Crossing CrossTriangle(const Vec3 &a, const Vec3 &b, const Vec3 &c, const Vec3 &p, double near)
+{
+    const double py = p[1], pz = p[2];
+    if ((py < a[1] - near && py < b[1] - near && py < c[1] - near) ||
+        (py > a[1] + near && py > b[1] + near && py > c[1] + near) ||
+        (pz < a[2] - near && pz < b[2] - near && pz < c[2] - near) ||
+        (pz > a[2] + near && pz > b[2] + near && pz > c[2] + near)) {
+        return Crossing::None;  // the ray passes outside the triangle's (y, z) box
+    }
+    // Twice the signed areas, in (y, z), that the point makes with each
+    // edge; each edge's weight is that of the corner across.
+    auto edge = [&](const Vec3 &u, const Vec3 &v, double &margin) {
+        const double ey = v[1] - u[1], ez = v[2] - u[2];
+        margin = near * std::sqrt(ey * ey + ez * ez);
+        return ey * (pz - u[2]) - ez * (py - u[1]);
+    };
+    double n0 = 0.0, n1 = 0.0, n2 = 0.0;
+    const double e0 = edge(a, b, n0), e1 = edge(b, c, n1), e2 = edge(c, a, n2);
+    const bool below = e0 < -n0 || e1 < -n1 || e2 < -n2;
+    const bool above = e0 > n0 || e1 > n1 || e2 > n2;
+    if (below && above) {
+        return Crossing::None;  // plainly beside the triangle
+    }
+    if (std::abs(e0) <= n0 || std::abs(e1) <= n1 || std::abs(e2) <= n2) {
+        return Crossing::Unsure;  // at an edge or corner, or the triangle edge-on
+    }
+    const double sum = e0 + e1 + e2;
+    const double x = (e1 * a[0] + e2 * b[0] + e0 * c[0]) / sum;
+    if (std::abs(x - p[0]) <= near || !std::isfinite(x)) {
+        return Crossing::Unsure;  // the point is on the triangle or next to it
+    }
+    if (x > p[0]) {
+        return sum > 0.0 ? Crossing::Up : Crossing::Down;
+    }
+    return Crossing::None;
+}
+
+// The loops of faces asked about many points, each with its (y, z) box:
+// a ray whose (y, z) point lies outside a loop's box crosses none of its
+// corner triangles, so a loop far from the point costs one comparison, not
+// a look at each of its corners (the top of a slab with many holes is cut
+// at most steps of a chain).
+class LoopCrossings {
+public:
+    void add(const GmFace *f)
+    {
+        for (const GmLoop *l : f->loops) {
+            if (l->uses.size() < 3) {
+                continue;
+            }
+            Box box;
+            for (const GmEdgeRef *u : l->uses) {
+                const Vec3 &q = u->start()->position;
+                box.lo[0] = std::min(box.lo[0], q[1]);
+                box.hi[0] = std::max(box.hi[0], q[1]);
+                box.lo[1] = std::min(box.lo[1], q[2]);
+                box.hi[1] = std::max(box.hi[1], q[2]);
+            }
+            g_cavityPlacingVisits += static_cast<long>(l->uses.size());
+            m_loops.push_back(l);
+            m_boxes.push_back(box);
+        }
+    }
+
+    // The signed count of the corner triangles of the loops (those the
+    // winding number sums about a back use) that the ray from p towards +x
+    // crosses, added to `count`; false when a crossing is unsure.
+    bool count(const Vec3 &p, double near, int &count) const
+    {
+        for (size_t k = 0; k < m_loops.size(); ++k) {
+            const Box &box = m_boxes[k];
+            ++g_cavityPlacingVisits;
+            if (p[1] < box.lo[0] - near || p[1] > box.hi[0] + near || p[2] < box.lo[1] - near ||
+                p[2] > box.hi[1] + near) {
+                continue;
+            }
+            const GmLoop *l = m_loops[k];
+            const Vec3 &a = l->uses[0]->start()->position;
+            g_cavityPlacingVisits += static_cast<long>(l->uses.size() - 2);
+            for (size_t i = 1; i + 1 < l->uses.size(); ++i) {
+                const Vec3 &b = l->uses[i]->start()->position, &c = l->uses[i + 1]->start()->position;
+                switch (CrossTriangle(a, b, c, p, near)) {
+                case Crossing::Unsure:
+                    return false;
+                case Crossing::Up:
+                    ++count;
+                    break;
+                case Crossing::Down:
+                    --count;
+                    break;
+                case Crossing::None:
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+
+private:
+    struct Box {
+        double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    };
+    std::vector<const GmLoop *> m_loops;
+    std::vector<Box> m_boxes;
+};
 
 // Where a point lies about a closed shell, found by a ray from the point
 // towards +x: each corner triangle of the shell's loops (the triangles the
@@ -247,6 +364,8 @@ private:
                 }
             }
         }
+        // Every triangle of the shell is looked at once here.
+        g_cavityPlacingVisits += static_cast<long>(m_tris.size());
         if (m_tris.empty()) {
             return;
         }
@@ -338,36 +457,17 @@ private:
         double total = 0.0;
         for (size_t k = from; k < to; ++k) {
             const Tri &t = m_tris[grid ? m_items[k] : k];
-            if ((py < t.a[1] - m_near && py < t.b[1] - m_near && py < t.c[1] - m_near) ||
-                (py > t.a[1] + m_near && py > t.b[1] + m_near && py > t.c[1] + m_near) ||
-                (pz < t.a[2] - m_near && pz < t.b[2] - m_near && pz < t.c[2] - m_near) ||
-                (pz > t.a[2] + m_near && pz > t.b[2] + m_near && pz > t.c[2] + m_near)) {
-                continue;  // the ray passes outside the triangle's (y, z) box
-            }
-            // Twice the signed areas, in (y, z), that the point makes with
-            // each edge; each edge's weight is that of the corner across.
-            auto edge = [&](const Vec3 &u, const Vec3 &v, double &near) {
-                const double ey = v[1] - u[1], ez = v[2] - u[2];
-                near = m_near * std::sqrt(ey * ey + ez * ez);
-                return ey * (pz - u[2]) - ez * (py - u[1]);
-            };
-            double n0 = 0.0, n1 = 0.0, n2 = 0.0;
-            const double e0 = edge(t.a, t.b, n0), e1 = edge(t.b, t.c, n1), e2 = edge(t.c, t.a, n2);
-            const bool below = e0 < -n0 || e1 < -n1 || e2 < -n2;
-            const bool above = e0 > n0 || e1 > n1 || e2 > n2;
-            if (below && above) {
-                continue;  // plainly beside the triangle
-            }
-            if (std::abs(e0) <= n0 || std::abs(e1) <= n1 || std::abs(e2) <= n2) {
-                return false;  // at an edge or corner, or the triangle edge-on
-            }
-            const double sum = e0 + e1 + e2;
-            const double x = (e1 * t.a[0] + e2 * t.b[0] + e0 * t.c[0]) / sum;
-            if (std::abs(x - p[0]) <= m_near || !std::isfinite(x)) {
-                return false;  // the point is on the triangle or next to it
-            }
-            if (x > p[0]) {
-                total += sum > 0.0 ? 1.0 : -1.0;
+            switch (CrossTriangle(t.a, t.b, t.c, p, m_near)) {
+            case Crossing::Unsure:
+                return false;
+            case Crossing::Up:
+                total += 1.0;
+                break;
+            case Crossing::Down:
+                total += -1.0;
+                break;
+            case Crossing::None:
+                break;
             }
         }
         count = static_cast<int>(std::lround(total));
@@ -393,17 +493,33 @@ private:
 // whole turn. The points that tell plainly vote, until one side has kVotes
 // of them: a point inside each face (the middle of the face's first corner
 // triangle, seldom where the cavity touches); the nodes only when the
-// faces' points are tied; the first node when nothing tells.
-bool CavityInside(const GmShell &cavity, ShellRayIndex &shell)
+// faces' points are tied; the first node when nothing tells. `winding`
+// gives the shell's winding number about a point and the round of the vote
+// it is asked in (0 the faces' points, 1 the nodes, 2 the first node), or
+// nothing when it cannot tell: then neither is the answer told.
+template <class Winding>
+std::optional<bool> CavityVote(const GmShell &cavity, Winding &&winding)
 {
     constexpr double kPlainlyOut = 0.25, kPlainlyIn = 0.75;
     constexpr int kVotes = 4;
     int in = 0, out = 0;
-    auto vote = [&](const Vec3 &p) {
-        const double w = std::abs(shell.winding(p));
+    bool unknown = false;
+    auto vote = [&](const Vec3 &p, int pass) {
+        const std::optional<double> asked = winding(p, pass);
+        if (!asked) {
+            unknown = true;
+            return true;
+        }
+        const double w = std::abs(*asked);
         in += w > kPlainlyIn && w < 1.0 + kPlainlyOut;
         out += w < kPlainlyOut;
         return in == kVotes || out == kVotes;
+    };
+    auto answer = [&](bool inside) -> std::optional<bool> {
+        if (unknown) {
+            return std::nullopt;
+        }
+        return inside;
     };
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1 && in != out) {
@@ -415,14 +531,15 @@ bool CavityInside(const GmShell &cavity, ShellRayIndex &shell)
                     if (l == r->face->loops.front() && l->uses.size() >= 3 &&
                         vote((l->uses[0]->start()->position + l->uses[1]->start()->position +
                               l->uses[2]->start()->position) /
-                             3.0)) {
-                        return in == kVotes;
+                                 3.0,
+                             0)) {
+                        return answer(in == kVotes);
                     }
                     continue;
                 }
                 for (const GmEdgeRef *u : l->uses) {
-                    if (vote(u->start()->position)) {
-                        return in == kVotes;
+                    if (vote(u->start()->position, 1)) {
+                        return answer(in == kVotes);
                     }
                 }
             }
@@ -432,16 +549,457 @@ bool CavityInside(const GmShell &cavity, ShellRayIndex &shell)
         return in > out;
     }
     const Vec3 &first = cavity.faces.front()->face->loops.front()->uses.front()->start()->position;
-    return std::abs(shell.winding(first)) > 0.5;
+    const std::optional<double> w = winding(first, 2);
+    if (!w) {
+        return std::nullopt;
+    }
+    return std::abs(*w) > 0.5;
 }
+
+// The vote asking the shell's ray index; the windings of the faces' points
+// are told in `votes` when each is a whole number and the vote needs no
+// other points (so that a later cavity of the same points can count on
+// them), and `votes` is left empty otherwise.
+bool CavityInside(const GmShell &cavity, ShellRayIndex &shell, std::vector<int> *votes = nullptr)
+{
+    bool whole = true;
+    if (votes) {
+        votes->clear();
+    }
+    const bool inside = *CavityVote(cavity, [&](const Vec3 &p, int pass) -> std::optional<double> {
+        const double w = shell.winding(p);
+        if (votes && whole) {
+            const double rounded = std::round(w);
+            if (pass != 0 || !(std::abs(w - rounded) <= 1e-6)) {
+                whole = false;
+            } else {
+                votes->push_back(static_cast<int>(rounded));
+            }
+        }
+        return w;
+    });
+    if (votes && !whole) {
+        votes->clear();
+    }
+    return inside;
+}
+
+// The placing of a boolean's result's cavities that are copies, face for
+// face, of cavities of its operand A. An outer shell of the result none of
+// whose faces shares an edge with a face the cut took away or made is a
+// copy of a shell of A face for face: each of its edges has the same faces
+// about it as in A (so the same radial neighbours). Its winding number
+// about a point of such a cavity is that shell's, which A's placing told.
+// The shells the cut changed are bound to the shells of A it touched by
+// the faces they have of them (copies, and faces cut from or made again of
+// theirs) into groups; where a group holds one outer shell of the result,
+// that shell differs from the group's outer shells of A by the faces the
+// cut took away and made alone (a face both keep node for node is crossed
+// by a ray alike in both): its winding number is the sum of theirs, less
+// the crossings of the faces taken away, plus those of the faces made.
+// Where anything of that does not hold, or a crossing is unsure, the pair
+// is asked afresh.
+class CarriedPlacement {
+public:
+    CarriedPlacement(const GmCavityCarry &carry, const std::vector<GmShell *> &outer,
+                     const std::vector<GmShell *> &cavities, double near)
+        : m_carry(carry), m_near(near)
+    {
+        const GmGeom &a = *carry.a;
+        const GmGeom::CavityPlacements *placed = a.cavityPlacements();
+        if (!placed || !(near > 0.0) || !std::isfinite(near) || !partitionsA() ||
+            carry.madeFrom.size() != carry.madeFaces.size()) {
+            return;
+        }
+        // The result's cavities are in no solid yet: their faces' shells
+        // are looked up here.
+        for (GmShell *cavity : cavities) {
+            for (const GmFaceRef *use : cavity->faces) {
+                m_cavityOf.emplace(use->face, cavity);
+            }
+        }
+        if (!markChanged() || !groupChanged(outer, cavities)) {
+            return;
+        }
+        for (const GmGeom::CavityVotes &votes : placed->cavities) {
+            m_votes.emplace(std::make_pair(votes.cavity, votes.outer), &votes.windings);
+        }
+        m_ready = true;
+    }
+
+    // Whether the cavity lies inside the outer shell, or nothing when that
+    // is not known from A's placing; `votes` as CavityInside tells them.
+    std::optional<bool> inside(const GmShell &cavity, const GmShell &outer, std::vector<int> &votes) const
+    {
+        votes.clear();
+        const GmShell *was = copied(cavity);
+        if (!was) {
+            return std::nullopt;
+        }
+        // The windings A's placing told of the outer shells of A this one
+        // stands for, point by point.
+        std::vector<const std::vector<int> *> before;
+        const Changed *changed = nullptr;
+        if (m_changed.count(&outer)) {
+            const auto group = m_changedOuter.find(&outer);
+            if (group == m_changedOuter.end()) {
+                return std::nullopt;
+            }
+            changed = &group->second;
+            for (const GmShell *shell : changed->outerOfA) {
+                const auto found = m_votes.find(std::make_pair(was, shell));
+                if (found == m_votes.end()) {
+                    return std::nullopt;
+                }
+                before.push_back(found->second);
+            }
+        } else {
+            const GmShell *shell = copied(outer);
+            if (!shell) {
+                return std::nullopt;
+            }
+            const auto found = m_votes.find(std::make_pair(was, shell));
+            if (found == m_votes.end()) {
+                return std::nullopt;
+            }
+            before.push_back(found->second);
+        }
+        size_t asked = 0;
+        return CavityVote(cavity, [&](const Vec3 &p, int pass) -> std::optional<double> {
+            if (pass != 0) {
+                return std::nullopt;
+            }
+            int count = 0;
+            for (const std::vector<int> *windings : before) {
+                if (asked == windings->size()) {
+                    return std::nullopt;
+                }
+                count += (*windings)[asked];
+            }
+            ++asked;
+            if (changed) {
+                int taken = 0, made = 0;
+                if (!changed->taken.count(p, m_near, taken) || !changed->made.count(p, m_near, made)) {
+                    return std::nullopt;
+                }
+                count += made - taken;
+            }
+            votes.push_back(count);
+            return static_cast<double>(count);
+        });
+    }
+
+private:
+    // An outer shell of the result the cut changed, alone in its group:
+    // the group's outer shells of A (by id, so that the order of the sum is
+    // the same from run to run) and the faces it differs from them by.
+    struct Changed {
+        std::vector<const GmShell *> outerOfA;
+        LoopCrossings taken, made;
+    };
+
+    static const GmShell *aShellOf(const GmFace *f) { return f->back ? f->back->shell : nullptr; }
+
+    // Every face of A in a shell (each has the one shell of its back), and
+    // either taken away or kept as one copy (which of the two its copy
+    // tells).
+    bool partitionsA() const
+    {
+        const GmGeom &a = *m_carry.a;
+        size_t shellFaces = 0;
+        for (const GmSolid *solid : a.liveSolids()) {
+            for (const GmShell *shell : solid->shells) {
+                shellFaces += shell->faces.size();
+            }
+        }
+        const size_t faces = static_cast<size_t>(a.faceCount());
+        return shellFaces == faces && m_carry.goneFromA.size() + m_carry.copies == faces;
+    }
+
+    // Shells of A and of the result, as nodes of one union-find.
+    size_t node(const GmShell *shell)
+    {
+        const auto found = m_node.emplace(shell, m_parent.size());
+        if (found.second) {
+            m_parent.push_back(m_parent.size());
+        }
+        return found.first->second;
+    }
+    size_t root(size_t x)
+    {
+        while (m_parent[x] != x) {
+            m_parent[x] = m_parent[m_parent[x]];
+            x = m_parent[x];
+        }
+        return x;
+    }
+    void join(const GmShell *x, const GmShell *y)
+    {
+        const size_t rx = root(node(x)), ry = root(node(y));
+        if (rx != ry) {
+            m_parent[std::max(rx, ry)] = std::min(rx, ry);
+        }
+    }
+
+    // The shells of the result with a face that shares an edge with a face
+    // the cut took away (its copy may have other faces about that edge) or
+    // made, each bound to the shells of A those faces are copies of or
+    // were cut from. (The result's nodes are A's one for one: the carry is
+    // not made where the imprint's pool made two of them one.)
+    bool markChanged()
+    {
+        bool sound = true;
+        // Most faces met are of the shells met last: told once.
+        const GmShell *lastA = nullptr, *lastR = nullptr;
+        auto bind = [&](const GmFace *ofA, const GmFace *ofResult) {
+            const GmShell *shellA = ofA ? aShellOf(ofA) : nullptr;
+            const GmShell *shell = ofResult ? shellOf(ofResult) : nullptr;
+            sound = sound && (!ofA || shellA) && (!ofResult || shell);
+            if (!sound || (shellA == lastA && shell == lastR)) {
+                return;
+            }
+            lastA = shellA;
+            lastR = shell;
+            if (shellA) {
+                m_touched.insert(shellA);
+                node(shellA);
+            }
+            if (shell) {
+                m_changed.insert(shell);
+                node(shell);
+            }
+            if (shellA && shell) {
+                join(shellA, shell);
+            }
+        };
+        for (const GmFace *f : m_carry.goneFromA) {
+            bind(f, nullptr);
+            for (const GmLoop *l : f->loops) {
+                for (const GmEdgeRef *u : l->uses) {
+                    for (const GmEdgeRef *v : u->edge->uses) {
+                        const GmFace *g = v->loop->face;
+                        if (g != f && !g->removed) {
+                            bind(g, m_carry.copy(g));
+                        }
+                    }
+                }
+            }
+        }
+        for (size_t i = 0; i < m_carry.madeFaces.size(); ++i) {
+            const GmFace *f = m_carry.madeFaces[i];
+            if (f->removed) {
+                continue;
+            }
+            bind(m_carry.madeFrom[i], f);
+            for (const GmLoop *l : f->loops) {
+                for (const GmEdgeRef *u : l->uses) {
+                    for (const GmEdgeRef *v : u->edge->uses) {
+                        const GmFace *g = v->loop->face;
+                        if (!g->removed) {
+                            bind(m_carry.source(g), g);
+                        }
+                    }
+                }
+            }
+        }
+        return sound;
+    }
+
+    // The groups of the shells the cut changed and touched. A group carries
+    // where it holds one outer shell of the result, and each cavity of A in
+    // it gives its copies to the result's cavities alone (counted, they are
+    // all its faces but those taken away; otherwise some are in the outer
+    // shell, as copies the sum does not count).
+    bool groupChanged(const std::vector<GmShell *> &outer, const std::vector<GmShell *> &cavities)
+    {
+        std::unordered_map<size_t, const GmShell *> outerOf;  // by group: its one outer shell, or null
+        for (const GmShell *shell : outer) {
+            if (m_changed.count(shell)) {
+                const size_t group = root(node(shell));
+                const auto found = outerOf.emplace(group, shell);
+                if (!found.second) {
+                    found.first->second = nullptr;
+                }
+            }
+        }
+        std::unordered_map<const GmShell *, size_t> accounted;
+        const GmShell *run = nullptr;  // counted in runs: the faces taken away come shell by shell
+        size_t count = 0;
+        for (const GmFace *f : m_carry.goneFromA) {
+            const GmShell *shell = aShellOf(f);
+            if (shell != run) {
+                if (count) {
+                    accounted[run] += count;
+                }
+                run = shell;
+                count = 0;
+            }
+            ++count;
+        }
+        if (count) {
+            accounted[run] += count;
+        }
+        std::vector<const GmFace *> inCavities;  // of outer shells of A
+        for (const GmShell *cavity : cavities) {
+            for (const GmFaceRef *use : cavity->faces) {
+                if (const GmFace *source = m_carry.source(use->face)) {
+                    const GmShell *shell = aShellOf(source);
+                    if (!shell) {
+                        return false;
+                    }
+                    ++accounted[shell];
+                    if (shell->volume >= 0.0) {
+                        inCavities.push_back(source);
+                    }
+                }
+            }
+        }
+        std::vector<const GmShell *> touched(m_touched.begin(), m_touched.end());
+        std::sort(touched.begin(), touched.end(), [](const GmShell *x, const GmShell *y) { return x->id < y->id; });
+        for (const GmShell *shell : touched) {
+            const auto found = outerOf.find(root(node(shell)));
+            if (found == outerOf.end() || !found->second) {
+                continue;
+            }
+            if (shell->volume < 0.0 && accounted[shell] != shell->faces.size()) {
+                found->second = nullptr;
+            }
+        }
+        for (const auto &[group, shell] : outerOf) {
+            if (shell) {
+                m_byGroup.emplace(group, &m_changedOuter[shell]);
+            }
+        }
+        for (const GmShell *shell : touched) {
+            if (shell->volume >= 0.0) {
+                if (Changed *changed = changedOf(shell)) {
+                    changed->outerOfA.push_back(shell);
+                }
+            }
+        }
+        // Faces of the outer shells of A are used on their back alone, and
+        // so are those of the result's.
+        auto takeAway = [&](const GmFace *f) {
+            Changed *changed = f->front ? nullptr : changedOf(aShellOf(f));
+            if (changed) {
+                changed->taken.add(f);
+            } else if (f->front) {
+                m_changedOuter.clear();
+                m_byGroup.clear();
+            }
+        };
+        for (const GmFace *f : m_carry.goneFromA) {
+            if (aShellOf(f)->volume >= 0.0) {
+                takeAway(f);
+            }
+        }
+        for (const GmFace *f : inCavities) {
+            takeAway(f);
+        }
+        for (GmFace *f : m_carry.madeFaces) {
+            if (f->removed) {
+                continue;
+            }
+            const auto found = m_changedOuter.find(shellOf(f));
+            if (found != m_changedOuter.end()) {
+                if (f->front) {
+                    m_changedOuter.clear();
+                    m_byGroup.clear();
+                    break;
+                }
+                found->second.made.add(f);
+            }
+        }
+        return true;
+    }
+
+    // The group of a shell of A, when it carries.
+    Changed *changedOf(const GmShell *shellOfA)
+    {
+        const auto at = m_node.find(shellOfA);
+        if (at == m_node.end()) {
+            return nullptr;
+        }
+        const auto group = m_byGroup.find(root(at->second));
+        return group == m_byGroup.end() ? nullptr : group->second;
+    }
+
+    GmShell *shellOf(const GmFace *f) const
+    {
+        if (f->back) {
+            return f->back->shell;
+        }
+        const auto found = m_cavityOf.find(f);
+        return found == m_cavityOf.end() ? nullptr : found->second;
+    }
+
+    // The shell of A the shell of the result is a copy of, face for face,
+    // in the same order (its faces' first corners where they were), or
+    // null.
+    const GmShell *copied(const GmShell &shell) const
+    {
+        if (!m_ready || shell.faces.empty() || m_changed.count(&shell)) {
+            return nullptr;
+        }
+        const auto known = m_copied.find(&shell);
+        if (known != m_copied.end()) {
+            return known->second;
+        }
+        const GmShell *was = copiedAfresh(shell);
+        m_copied.emplace(&shell, was);
+        return was;
+    }
+
+    const GmShell *copiedAfresh(const GmShell &shell) const
+    {
+        const GmFace *first = m_carry.source(shell.faces.front()->face);
+        const GmShell *was = first && first->back ? first->back->shell : nullptr;
+        if (!was || was->faces.size() != shell.faces.size()) {
+            return nullptr;
+        }
+        for (size_t i = 0; i < shell.faces.size(); ++i) {
+            const GmFaceRef *now = shell.faces[i], *before = was->faces[i];
+            if (m_carry.source(now->face) != before->face || now->side != before->side) {
+                return nullptr;
+            }
+            const GmFace *f = now->face, *g = before->face;
+            if (!f->loops.empty() && f->loops.front()->uses.size() >= 3) {
+                for (size_t k = 0; k < 3; ++k) {
+                    const Vec3 d = f->loops.front()->uses[k]->start()->position -
+                                   g->loops.front()->uses[k]->start()->position;
+                    if (!(std::max({std::abs(d.x), std::abs(d.y), std::abs(d.z)}) <= m_near)) {
+                        return nullptr;
+                    }
+                }
+            }
+        }
+        return was;
+    }
+
+    const GmCavityCarry &m_carry;
+    double m_near;
+    bool m_ready = false;
+    std::unordered_map<const GmFace *, GmShell *> m_cavityOf;
+    mutable std::unordered_map<const GmShell *, const GmShell *> m_copied;
+    // Shells of A the cut touched, shells of the result it changed, and
+    // their groups.
+    std::unordered_set<const GmShell *> m_touched, m_changed;
+    std::unordered_map<const GmShell *, size_t> m_node;
+    std::vector<size_t> m_parent;
+    std::map<const GmShell *, Changed> m_changedOuter;
+    std::unordered_map<size_t, Changed *> m_byGroup;  // by the root of its group
+    std::map<std::pair<const GmShell *, const GmShell *>, const std::vector<int> *> m_votes;
+};
 }  // namespace
 
 long cavity_placing_visits() { return g_cavityPlacingVisits.load(); }
+long cavity_placings_carried() { return g_cavityPlacingsCarried.load(); }
 
 // ------------------------------------------------------- GmGeom::build_solids
 
-int GmGeom::build_solids(int mode, bool planesCurrent)
+int GmGeom::build_solids(int mode, bool planesCurrent, const GmCavityCarry *carry)
 {
+    m_cavityPlacements = CavityPlacements();
     retireSolids();
     if (!planesCurrent) {
         update();
@@ -471,6 +1029,20 @@ int GmGeom::build_solids(int mode, bool planesCurrent)
         solids.push_back(insert(sh));
         ++made;
     }
+    // Placings told for the next boolean that takes this geometry, and
+    // those the boolean before told, carried.
+    CavityPlacements placements;
+    // Outer shells of positive volume, cavities of negative: what a carry
+    // tells them apart by.
+    placements.held = side == 1;
+    std::optional<CarriedPlacement> carried;
+    if (carry && carry->a && placements.held && !cavities.empty()) {
+        const GmBox &box = m_extent;
+        const double size =
+            box.empty() ? 0.0 : std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
+        carried.emplace(*carry, outer, cavities, 1e-7 * (size + 1.0));
+    }
+    std::vector<int> votes;
     for (GmShell *cav : cavities) {
         // The smallest outer shell around the cavity, asked at the nodes of
         // the cavity that are not on that shell: a cavity may touch its
@@ -484,10 +1056,23 @@ int GmGeom::build_solids(int mode, bool planesCurrent)
             if (best && v >= bestVolume) {
                 continue;
             }
-            if (!indices[i]) {
-                indices[i] = std::make_unique<ShellRayIndex>(outer[i]->faces, !builder.isOpen(outer[i]));
+            std::optional<bool> inside;
+            if (carried) {
+                inside = carried->inside(*cav, *outer[i], votes);
+                if (inside) {
+                    ++g_cavityPlacingsCarried;
+                }
             }
-            if (CavityInside(*cav, *indices[i])) {
+            if (!inside) {
+                if (!indices[i]) {
+                    indices[i] = std::make_unique<ShellRayIndex>(outer[i]->faces, !builder.isOpen(outer[i]));
+                }
+                inside = CavityInside(*cav, *indices[i], &votes);
+            }
+            if (!votes.empty()) {
+                placements.cavities.push_back(CavityVotes{cav, outer[i], votes});
+            }
+            if (*inside) {
                 best = solids[i];
                 bestVolume = v;
             }
@@ -499,6 +1084,8 @@ int GmGeom::build_solids(int mode, bool planesCurrent)
             ++made;
         }
     }
+    placements.revision = m_revision;
+    m_cavityPlacements = std::move(placements);
     return made;
 }
 

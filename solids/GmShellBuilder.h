@@ -29,6 +29,27 @@ private:
     std::vector<GmShell *> m_open;  // sorted
 };
 
+// How a boolean's result stands to its operand A, for placing the result's
+// cavities (GmGeom::build_solids): A certified, the faces of A the result
+// keeps node for node (a copy each), the others.
+struct SOLVANE_API GmCavityCarry {
+    const GmGeom *a = nullptr;
+    // By the result's face id: the face of A it is a copy of, or null.
+    std::vector<const GmFace *> sourceOf;
+    // Faces of A of which the result keeps no copy.
+    std::vector<const GmFace *> goneFromA;
+    // By A's face id: the result's copy of it, or null; and how many.
+    std::vector<GmFace *> copyOf;
+    size_t copies = 0;
+    // Faces of the result that are no copy of a face of A, and the face of
+    // A each was cut from or made again of (null for one of B's).
+    std::vector<GmFace *> madeFaces;
+    std::vector<const GmFace *> madeFrom;
+
+    const GmFace *source(const GmFace *f) const { return f->id < sourceOf.size() ? sourceOf[f->id] : nullptr; }
+    GmFace *copy(const GmFace *f) const { return f->id < copyOf.size() ? copyOf[f->id] : nullptr; }
+};
+
 // Generalised winding number of a closed set of face uses about p: about 1
 // inside a shell of positive volume, 0 outside.
 SOLVANE_API double winding_number(const std::vector<GmFaceRef *> &faces, const Vec3 &p);
@@ -37,5 +58,8 @@ SOLVANE_API double winding_number(const std::vector<GmFaceRef *> &faces, const V
 // cavities in their solids: what pins that work to the shells near each
 // cavity rather than to every face of its outer shell.
 SOLVANE_API long cavity_placing_visits();
+// Cavities placed from their operand's placing (GmCavityCarry) rather than
+// asked about afresh, in the whole process.
+SOLVANE_API long cavity_placings_carried();
 
 }  // namespace solvane

@@ -6,6 +6,7 @@
 // once and each cavity the same, not its faces once for every cavity.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +153,202 @@ TEST_F(CavityPlacing, ACavityInThePlaneOfAFaceOfItsOuterShellIsPlacedInIt)
         EXPECT_EQ(r.solids, 1) << "a cavity was left a solid of its own";
         EXPECT_EQ(r.shells, kBumps);
     }
+}
+
+// Cavities that a cut does not come near keep their place from the solid
+// before: only the faces the cut changed are asked about their points, not
+// the whole outer shell again. A slab holding cavities of sizes of their
+// own gets a tower of blocks, each standing in the top of the one before
+// (a smaller block every step, so each cut changes the top face it stands
+// in and its own faces): the placing work of a step stays bounded by those
+// faces and the number of cavities, however tall the tower has grown.
+TEST_F(CavityPlacing, CavitiesACutLeavesAloneArePlacedAtTheCostOfTheCutNotOfTheSolid)
+{
+    struct Case {
+        int cavities, blocks;
+    };
+    // A cavity votes with at most seven points of its own; each point is
+    // asked about the triangles of the faces the cut took away and those it
+    // made (the top face it stands in, with its hole, and the block's own
+    // faces: a few dozen triangles).
+    constexpr long kVisitsPerCavityPerStep = 7 * 64;
+    const Case cases[] = {{3, 40}, {10, 90}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.cavities) + " cavities, " + std::to_string(c.blocks) + " blocks");
+        std::unique_ptr<GmGeom> geom = Box(Vec3(-8, -1, -2), Vec3(8, 1, 2));
+        double volume = 16 * 2 * 4;
+        auto apply = [&](GmBoolOp op, const GmGeom &b) {
+            std::unique_ptr<GmGeom> next = boolean_evaluate(op, *geom, b);
+            ASSERT_NE(next, nullptr);
+            geom = std::move(next);
+        };
+        for (int i = 0; i < c.cavities; ++i) {
+            const double a = 0.15 + 0.01 * i;
+            const Vec3 centre(-7 + 14.0 * i / c.cavities, -0.3 + 0.05 * i, 0.2 * (i % 4) - 0.3);
+            apply(GmBoolOp::Difference, *Box(centre - Vec3(a, a, a), centre + Vec3(a, a, a)));
+            volume -= 8 * a * a * a;
+        }
+        double top = 1.0;
+        long worst = 0;
+        int worstStep = -1;
+        for (int i = 0; i < c.blocks; ++i) {
+            const double a = 1.5 - 0.01 * i, height = 0.2 + 0.001 * i, sunk = 0.05;
+            const long before = cavity_placing_visits(), carriedBefore = cavity_placings_carried();
+            apply(GmBoolOp::Union, *Box(Vec3(-a, top - sunk, -a), Vec3(a, top + height, a)));
+            const long visits = cavity_placing_visits() - before;
+            EXPECT_EQ(cavity_placings_carried() - carriedBefore, c.cavities) << "block " << i;
+            if (visits > worst) {
+                worst = visits;
+                worstStep = i;
+            }
+            volume += 4 * a * a * height;
+            top += height;
+        }
+        GmValidityReport r = check_validity(*geom);
+        EXPECT_TRUE(r.ok) << r.text();
+        EXPECT_NEAR(r.volume, volume, 1e-6);
+        EXPECT_EQ(r.solids, 1) << "a cavity was left a solid of its own";
+        EXPECT_EQ(r.shells, 1 + c.cavities);
+        EXPECT_LE(worst, kVisitsPerCavityPerStep * c.cavities)
+            << "block " << worstStep << " of " << c.blocks << " placed " << c.cavities << " cavities with " << worst
+            << " face and triangle visits in a result of " << geom->faceCount() << " faces";
+    }
+}
+
+// Whatever a step does to the cavities (leaves them, opens one to the
+// outside, fills one, cuts a new one, trims the solid they are in), the
+// result placed from the operand's placings is the one placed afresh: the
+// same step on a copy of the operand (a copy carries no placings) gives
+// the same solids, shells, faces and volume, to the last bit.
+TEST_F(CavityPlacing, PlacingsCarriedOverMatchThosePlacedAfresh)
+{
+    struct Step {
+        const char *what;
+        GmBoolOp op;
+        Vec3 lo, hi;
+    };
+    const Step steps[] = {
+        {"a cavity", GmBoolOp::Difference, Vec3(-5.2, -0.3, -0.3), Vec3(-4.8, 0.1, 0.2)},
+        {"a second cavity", GmBoolOp::Difference, Vec3(-2.3, -0.5, 0.4), Vec3(-1.6, 0.2, 1.1)},
+        {"a third cavity", GmBoolOp::Difference, Vec3(2.1, 0.0, -1.0), Vec3(2.35, 0.3, -0.7)},
+        {"a bump far from them", GmBoolOp::Union, Vec3(4.0, 0.5, -0.5), Vec3(5.0, 1.7, 0.6)},
+        {"a bump above the second", GmBoolOp::Union, Vec3(-2.5, 0.8, 0.2), Vec3(-1.2, 1.9, 1.4)},
+        {"a fourth cavity, in the bump", GmBoolOp::Difference, Vec3(4.2, 1.0, -0.2), Vec3(4.5, 1.3, 0.1)},
+        {"a hole down into the first", GmBoolOp::Difference, Vec3(-5.1, -0.1, -0.1), Vec3(-4.9, 1.5, 0.0)},
+        {"the second filled", GmBoolOp::Union, Vec3(-2.4, -0.6, 0.3), Vec3(-1.5, 0.3, 1.2)},
+        {"the end trimmed", GmBoolOp::Intersection, Vec3(-7.0, -3.0, -3.0), Vec3(7.5, 3.0, 3.0)},
+        {"a cavity beside the third", GmBoolOp::Difference, Vec3(2.6, -0.4, -1.2), Vec3(3.05, -0.05, -0.65)},
+        {"a slot through the slab", GmBoolOp::Difference, Vec3(0.5, -2.0, -2.5), Vec3(0.9, 2.0, 2.5)},
+        {"a cube around the fourth", GmBoolOp::Union, Vec3(3.9, 0.9, -0.4), Vec3(4.8, 1.6, 0.3)},
+        {"a bump on the third's side", GmBoolOp::Union, Vec3(1.0, 0.4, -1.9), Vec3(1.7, 1.3, -1.1)},
+        {"a large cavity", GmBoolOp::Difference, Vec3(-6.5, -0.8, -1.6), Vec3(-3.5, 0.8, 1.6)},
+        {"a block floating in it", GmBoolOp::Union, Vec3(-6.0, -0.5, -1.2), Vec3(-5.0, 0.5, 1.2)},
+        {"a second block floating in it", GmBoolOp::Union, Vec3(-4.6, -0.4, -1.0), Vec3(-3.8, 0.4, 0.9)},
+        {"a cavity in the first block", GmBoolOp::Difference, Vec3(-5.7, -0.2, -0.3), Vec3(-5.3, 0.2, 0.1)},
+        {"a bump far from the blocks", GmBoolOp::Union, Vec3(5.5, 0.7, -1.0), Vec3(6.2, 1.4, -0.2)},
+        {"a cavity in the second block", GmBoolOp::Difference, Vec3(-4.4, -0.1, -0.6), Vec3(-4.1, 0.2, -0.2)},
+        {"the two blocks bridged", GmBoolOp::Union, Vec3(-5.2, -0.2, 0.5), Vec3(-4.4, 0.1, 0.8)},
+        {"the bridge cut through", GmBoolOp::Difference, Vec3(-4.85, -0.6, 0.3), Vec3(-4.75, 0.6, 1.0)},
+        {"a slot far off", GmBoolOp::Difference, Vec3(6.5, -2.0, -0.1), Vec3(6.7, 2.0, 0.1)},
+    };
+    std::unique_ptr<GmGeom> geom = Box(Vec3(-8, -1, -2), Vec3(8, 1, 2));
+    const long carriedBefore = cavity_placings_carried();
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::unique_ptr<GmGeom> b = Box(step.lo, step.hi);
+        const GmGeom copy(*geom);
+        std::unique_ptr<GmGeom> carried = boolean_evaluate(step.op, *geom, *b);
+        std::unique_ptr<GmGeom> afresh = boolean_evaluate(step.op, copy, *b);
+        ASSERT_NE(carried, nullptr);
+        ASSERT_NE(afresh, nullptr);
+        const GmValidityReport rc = check_validity(*carried), rf = check_validity(*afresh);
+        EXPECT_TRUE(rc.ok) << rc.text();
+        EXPECT_EQ(rc.solids, rf.solids);
+        EXPECT_EQ(rc.shells, rf.shells);
+        EXPECT_EQ(rc.volume, rf.volume);
+        EXPECT_EQ(carried->faceCount(), afresh->faceCount());
+        // Shell by shell, in order, the same solid holds it.
+        std::vector<size_t> shape[2];
+        for (int k = 0; k < 2; ++k) {
+            for (GmSolid *solid : (k == 0 ? *carried : *afresh).liveSolids()) {
+                shape[k].push_back(solid->shells.size());
+                for (GmShell *shell : solid->shells) {
+                    shape[k].push_back(shell->faces.size());
+                }
+            }
+        }
+        EXPECT_EQ(shape[0], shape[1]);
+        geom = std::move(carried);
+    }
+    // Most steps leave most cavities alone: their placings were carried.
+    EXPECT_GE(cavity_placings_carried() - carriedBefore, 10);
+}
+
+// The same, with steps drawn at random: blocks of sizes of their own, cut
+// in, added and kept in common, inside the slab, across its faces and far
+// from it, so that cavities, blocks floating in them and cavities in those
+// come and go; at the origin, a thousandth of the size, and fifty times the
+// size ten kilometres out.
+TEST_F(CavityPlacing, RandomStepsPlaceCarriedCavitiesAsAfresh)
+{
+    struct Frame {
+        double scale;
+        Vec3 offset;
+    };
+    const Frame frames[] = {{1.0, Vec3(0, 0, 0)}, {1.0, Vec3(0, 0, 0)},  {1e-3, Vec3(0, 0, 0)},
+                            {1.0, Vec3(0, 0, 0)}, {50.0, Vec3(1e4, -3e3, 7e3)}};
+    uint32_t state = 12345;
+    auto uniform = [&](double lo, double hi) {
+        state = state * 1103515245u + 12345u;
+        return lo + (hi - lo) * ((state >> 8) & 0xFFFF) / 65535.0;
+    };
+    const long carriedBefore = cavity_placings_carried();
+    for (int run = 0; run < static_cast<int>(std::size(frames)); ++run) {
+        const Frame &frame = frames[run];
+        auto Box = [&](const Vec3 &lo, const Vec3 &hi) {
+            return solvane::test::Box(lo * frame.scale + frame.offset, hi * frame.scale + frame.offset);
+        };
+        std::unique_ptr<GmGeom> geom = Box(Vec3(-8, -1, -2), Vec3(8, 1, 2));
+        for (int step = 0; step < 40; ++step) {
+            SCOPED_TRACE("run " + std::to_string(run) + " (size " + std::to_string(frame.scale) + "), step " +
+                         std::to_string(step));
+            const double pick = uniform(0, 1);
+            const GmBoolOp op = pick < 0.55 ? GmBoolOp::Difference : pick < 0.95 ? GmBoolOp::Union : GmBoolOp::Intersection;
+            std::unique_ptr<GmGeom> b;
+            if (op == GmBoolOp::Intersection) {
+                b = Box(Vec3(uniform(-9, -7.5), -3, -3), Vec3(uniform(7.5, 9), uniform(1.2, 3), 3));
+            } else {
+                const Vec3 centre(uniform(-7.5, 7.5), uniform(-1.2, 1.2), uniform(-1.8, 1.8));
+                const Vec3 half(uniform(0.05, 0.8), uniform(0.05, 0.8), uniform(0.05, 0.8));
+                b = Box(centre - half, centre + half);
+            }
+            const GmGeom copy(*geom);
+            const GmBooleanResult carried = boolean_request(op, *geom, *b);
+            const GmBooleanResult afresh = boolean_request(op, copy, *b);
+            ASSERT_EQ(carried.ok, afresh.ok) << carried.message << " / " << afresh.message;
+            if (!carried.ok) {
+                continue;  // an honest refusal either way: the solid stays
+            }
+            const GmValidityReport rc = check_validity(*carried.geom), rf = check_validity(*afresh.geom);
+            EXPECT_TRUE(rc.ok) << rc.text();
+            ASSERT_EQ(rc.solids, rf.solids);
+            ASSERT_EQ(rc.shells, rf.shells);
+            ASSERT_EQ(rc.volume, rf.volume);
+            std::vector<size_t> shape[2];
+            for (int k = 0; k < 2; ++k) {
+                for (GmSolid *solid : (k == 0 ? *carried.geom : *afresh.geom).liveSolids()) {
+                    shape[k].push_back(solid->shells.size());
+                    for (GmShell *shell : solid->shells) {
+                        shape[k].push_back(shell->faces.size());
+                    }
+                }
+            }
+            ASSERT_EQ(shape[0], shape[1]);
+            geom = std::move(const_cast<GmBooleanResult &>(carried).geom);
+        }
+    }
+    // Most of the steps leave most cavities alone.
+    EXPECT_GE(cavity_placings_carried() - carriedBefore, 150);
 }
 
 }  // namespace
