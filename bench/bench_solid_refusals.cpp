@@ -27,6 +27,7 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/nodes/geometry/SgBoolean.h"
 #include "platform/SgDiagHandler.h"
+#include "tests/solids/BooleanVolumeSlack.h"
 #include "tests/solids/FindBoolean.h"
 #include "solids/GmBoolean.h"
 #include "solids/GmMeshBuilder.h"
@@ -135,7 +136,9 @@ void RunPair(GmMesh a, GmMesh b, double scale, const Vec3 &offset, Row &row)
         v[i] = r.geom->faceCount() > 0 ? rep.volume : 0.0;
     }
     const double size3 = scale * scale * scale;
-    const double slack = 1e-4 * size3 + 1e-6 * std::max(va, vb);
+    // What the kernel's tolerance there lets a surface move, never less than
+    // a ten-thousandth of the pair's cube.
+    const double slack = std::max(1e-4 * size3 + 1e-6 * std::max(va, vb), test::VolumeSlack(a, b, va, vb));
     if (v[0] >= 0 && v[1] >= 0 && std::abs(v[0] + v[1] - va - vb) > slack) {
         ++row.wrong;
         if (row.firstWrong.empty())

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BooleanVolumeSlack.h"
 #include "SolidTestUtil.h"
 #include "solids/GmTopology.h"
 #include "utilities/math/Rotation.h"
@@ -63,30 +64,6 @@ double GeomVolume(GmGeom &g)
     return v / 6.0;
 }
 
-double MeshArea(const GmMesh &m)
-{
-    double a = 0.0;
-    for (const auto &p : m.polygons)
-        for (size_t i = 1; i + 1 < p.size(); ++i)
-            a += (m.points[size_t(p[i])] - m.points[size_t(p[0])])
-                     .Cross(m.points[size_t(p[i + 1])] - m.points[size_t(p[0])])
-                     .Length() /
-                 2.0;
-    return a;
-}
-
-double MeshSize(const GmMesh &a, const GmMesh &b)
-{
-    Vec3 lo = a.points.front(), hi = lo;
-    for (const GmMesh *m : {&a, &b})
-        for (const Vec3 &p : m->points)
-            for (int k = 0; k < 3; ++k) {
-                lo[k] = std::min(lo[k], p[k]);
-                hi[k] = std::max(hi[k], p[k]);
-            }
-    return std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
-}
-
 // What a result must be: its volume, or (when only identities between the
 // three operations are known) a negative number.
 struct Expected {
@@ -118,18 +95,7 @@ void RunCase(const Case &c, const Vec3 &offset, Tally &tally, double scale = 1.0
     GmMeshResult ga = geom_from_mesh_request(a), gb = geom_from_mesh_request(b);
     ASSERT_TRUE(ga.ok && gb.ok) << c.what;
     const double va = MeshVolume(a), vb = MeshVolume(b);
-    // Points closer than the kernel's tolerance are one point: a surface may
-    // move by that much, and the volume with it. The tolerance is about a
-    // millionth of the pair's size near the origin, and never finer than the
-    // doubles of the pair's coordinates tell apart far from it (a part a
-    // millimetre across ten thousand kilometres out is cut at about a
-    // micrometre).
-    double reach = 0.0;
-    for (const GmMesh *m : {&a, &b})
-        for (const Vec3 &p : m->points)
-            reach = std::max({reach, std::abs(p.x), std::abs(p.y), std::abs(p.z)});
-    const double tolerance = GmGeom::ToleranceFor(MeshSize(a, b), reach);
-    const double slack = 8.0 * tolerance * (MeshArea(a) + MeshArea(b)) + 1e-9 * std::max(va, vb);
+    const double slack = VolumeSlack(a, b, va, vb);
     const GmBoolOp ops[3] = {GmBoolOp::Union, GmBoolOp::Intersection, GmBoolOp::Difference};
     const char *names[3] = {"union", "intersection", "difference"};
     const double cube = scale * scale * scale;
