@@ -33,7 +33,9 @@ interleaved size by size and round by round (the order turns each round, so
 a load that comes and goes weighs on all alike); each process prints the
 median CPU time per operation over a few samples of about 0.2 s, and the
 table gives the median over the rounds with the spread (lowest..highest).
-An operation a kernel refuses is shown as "refused".
+An operation a kernel refuses is shown as "refused"; a process that takes
+longer than --timeout seconds is stopped, shown as "over N s", and not run
+again in later rounds.
 """
 import argparse
 import os
@@ -46,8 +48,19 @@ OPS = ("union", "intersection", "difference")
 PAIRS = ("sphere", "sphere_cylinder", "torus_cube", "cone_sphere", "sphere_turned", "cylinder_turned")
 
 
+TIMEOUT = [600.0]
+
+
+class TimedOut(Exception):
+    pass
+
+
 def run(command, core, refusals_allowed=False):
-    out = subprocess.run(["taskset", "-c", str(core)] + command, capture_output=True, text=True)
+    try:
+        out = subprocess.run(["taskset", "-c", str(core)] + command, capture_output=True, text=True,
+                             timeout=TIMEOUT[0])
+    except subprocess.TimeoutExpired:
+        raise TimedOut()
     if out.returncode != 0 and not (refusals_allowed and "refused" in out.stdout):
         sys.exit("%s failed (%d): %s" % (" ".join(command), out.returncode, out.stderr.strip()))
     return out.stdout
@@ -87,6 +100,8 @@ def cgal(program, pair, segments, core):
 
 
 def median_text(values, spread):
+    if any(v == "timeout" for v in values):
+        return "over %.0f s" % TIMEOUT[0]
     if any(v is None for v in values):
         return "refused"
     m = statistics.median(values)
@@ -94,7 +109,7 @@ def median_text(values, spread):
 
 
 def ratio_text(ours_values, other_values):
-    if any(v is None for v in ours_values + other_values):
+    if any(v is None or v == "timeout" for v in ours_values + other_values):
         return "-"
     return "%.2f" % (statistics.median(ours_values) / statistics.median(other_values))
 
@@ -111,8 +126,11 @@ def main():
     parser.add_argument("--sizes", default="16,32,64,128,256")
     parser.add_argument("--pairs", default=",".join(PAIRS),
                         help="the fixture pairs (bench/SolidFixtures.h), comma separated")
+    parser.add_argument("--timeout", type=float, default=600.0,
+                        help="seconds a kernel's process may take for a pair at a size (three operations)")
     parser.add_argument("--markdown", action="store_true", help="print the table as Markdown")
     args = parser.parse_args()
+    TIMEOUT[0] = args.timeout
 
     kernels = [("ours", lambda p, n: ours(args.build, p, n, args.core))]
     if args.manifold_native and os.access(args.manifold_native, os.X_OK):
@@ -144,8 +162,14 @@ def main():
                 # the others read.
                 order = kernels[r % len(kernels):] + kernels[:r % len(kernels)] if r else kernels
                 for name, measure in order:
-                    for op, ms in measure(p, n).items():
-                        samples[(name, p, n, op)].append(ms)
+                    if "timeout" in samples[(name, p, n, OPS[0])]:
+                        continue  # timed out in an earlier round: not run again
+                    try:
+                        for op, ms in measure(p, n).items():
+                            samples[(name, p, n, op)].append(ms)
+                    except TimedOut:
+                        for op in OPS:
+                            samples[(name, p, n, op)].append("timeout")
 
     names = [name for name, _ in kernels]
     others = names[1:]
