@@ -144,6 +144,11 @@ struct SOLVANE_API GmWholeFaces {
 using GmPolyFaces = std::vector<GmPolyFace, GmLargeAllocator<GmPolyFace>>;
 using GmPieces = std::vector<GmPiece, GmLargeAllocator<GmPiece>>;
 
+// For tests: the T-junction search of the cut reads every cell of each
+// edge's box, as it did before it followed the edge (results must not
+// differ).
+SOLVANE_API void set_plain_cut_node_search(bool on);
+
 class SOLVANE_API GmImprint {
 public:
     // The imprint works about the centre of both operands' nodes, with the
