@@ -2219,9 +2219,8 @@ struct TjHit {
     size_t order = 0;    // where the walk over the edge's whole box meets it first
 };
 
-// Whether the T-junction search reads every cell of an edge's box (as it
-// did before it followed the edge), for the tests that compare the two.
-std::atomic<bool> g_plainCutNodeSearch{false};
+// The walk the T-junction search takes (set_cut_node_walk).
+std::atomic<GmCutNodeWalk> g_cutNodeWalk{GmCutNodeWalk::Chosen};
 
 // The cut nodes, searchable by box: their tolerance boxes bucketed in a
 // uniform grid of cells about half as wide as the pieces' faces (an edge
@@ -2316,6 +2315,17 @@ public:
             }
             return false;
         });
+    }
+
+    // How many entries the cells of a box hold (an entry once per cell).
+    size_t entriesIn(const GmBox &b) const
+    {
+        size_t n = 0;
+        forCells(b, [&](size_t c) {
+            n += m_start[c + 1] - m_start[c];
+            return false;
+        });
+        return n;
     }
 
     // Calls visit(entry) for the entries of those cells of the box `b`
@@ -2437,6 +2447,8 @@ public:
     static constexpr size_t kCellsFloor = 4096;
     // Cells per axis at most of the grid edges are followed through.
     static constexpr int kFineCells = 128;
+    // Entries in the cells of an edge's box up to which they are all read.
+    static constexpr size_t kEntriesReadWhole = 256;
 
     // `edgeSize`: about how long the edges asked about are.
     TjCutNodeSearch(const std::vector<int> &cutNodes, const GmVertexPool &pool, double tol, double edgeSize)
@@ -2447,12 +2459,6 @@ public:
         m_grid.shape(m_all, std::max(edgeSize / 2.0, span / kMaxCells), kMaxCells,
                      kCellsPerNode * cutNodes.size() + kCellsFloor);
         m_grid.fill(m_boxes, [](size_t) { return true; });
-        // Edges are followed cell by cell through a finer grid of its own:
-        // cells as wide as the faces hold hundreds of nodes each where a
-        // cut runs along long faces (a turned copy of a cylinder), and an
-        // edge through them read every one.
-        m_fine.shape(m_all, span / kFineCells, kFineCells, kCellsPerNode * cutNodes.size() + kCellsFloor);
-        m_fine.fill(m_boxes, [](size_t) { return true; });
         m_seen.assign(m_boxes.size(), 0);
     }
 
@@ -2504,7 +2510,11 @@ public:
                 }
                 return false;
             };
-            if (g_plainCutNodeSearch) {
+            // Few nodes in the edge's box are read at once: following the
+            // edge cell by cell costs more than it spares there.
+            const GmCutNodeWalk walk = g_cutNodeWalk.load(std::memory_order_relaxed);
+            if (walk == GmCutNodeWalk::WholeBoxes ||
+                (walk == GmCutNodeWalk::Chosen && m_grid.entriesIn(eb) <= kEntriesReadWhole)) {
                 m_grid.forEntries(eb, meet);
                 continue;
             }
@@ -2513,6 +2523,18 @@ public:
             // walk over the whole box finds them (by the first cell of the
             // box that holds the node, then by the node's entry), on which
             // the choice between equally near edges rests.
+            if (!m_fineMade) {
+                // Edges are followed cell by cell through a finer grid of
+                // its own: cells as wide as the faces hold hundreds of
+                // nodes each where a cut runs along long faces (a turned
+                // copy of a cylinder), and an edge through them read every
+                // one.
+                const Vec3 size = m_all.max - m_all.min;
+                const double span = std::max({size.x, size.y, size.z});
+                m_fine.shape(m_all, span / kFineCells, kFineCells, kCellsPerNode * m_boxes.size() + kCellsFloor);
+                m_fine.fill(m_boxes, [](size_t) { return true; });
+                m_fineMade = true;
+            }
             m_fine.forEntriesAlong(eb, pa, pb, m_tol, meet);
             if (hits.size() - first > 1) {
                 for (size_t h = first; h < hits.size(); ++h) {
@@ -2548,7 +2570,8 @@ private:
     GmBox m_all;
     std::vector<GmBox> m_boxes;
     BoxCells m_grid;
-    BoxCells m_fine;
+    BoxCells m_fine;  // made when an edge is first followed
+    bool m_fineMade = false;
     std::vector<uint32_t> m_seen;  // per cut node: the stamp of the edge that last met it
     uint32_t m_stamp = 0;
 };
@@ -2730,7 +2753,7 @@ void TjInsertHits(std::vector<int> &loop, const std::vector<TjHit> &hits, const 
 
 }  // namespace
 
-void set_plain_cut_node_search(bool on) { g_plainCutNodeSearch = on; }
+void set_cut_node_walk(GmCutNodeWalk walk) { g_cutNodeWalk = walk; }
 
 void GmImprint::fixTJunctions()
 {

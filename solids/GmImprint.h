@@ -144,10 +144,12 @@ struct SOLVANE_API GmWholeFaces {
 using GmPolyFaces = std::vector<GmPolyFace, GmLargeAllocator<GmPolyFace>>;
 using GmPieces = std::vector<GmPiece, GmLargeAllocator<GmPiece>>;
 
-// For tests: the T-junction search of the cut reads every cell of each
-// edge's box, as it did before it followed the edge (results must not
-// differ).
-SOLVANE_API void set_plain_cut_node_search(bool on);
+// How the T-junction search of a cut walks its grid for an edge: by
+// default it reads every cell of the edge's box where those hold few nodes
+// and follows the edge through a finer grid elsewhere; tests force either
+// walk everywhere (the results must not differ).
+enum class GmCutNodeWalk { Chosen, WholeBoxes, AlongEdges };
+SOLVANE_API void set_cut_node_walk(GmCutNodeWalk walk);
 
 class SOLVANE_API GmImprint {
 public:

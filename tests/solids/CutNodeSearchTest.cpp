@@ -1,7 +1,8 @@
-// The T-junction search of a boolean's cut follows each edge through the
-// cells it passes instead of reading every cell of its box: the results
-// (faces, their loops point by point, volumes to the last bit) are those of
-// the search over whole boxes, on generated pairs of different kinds,
+// The T-junction search of a boolean's cut follows an edge through the
+// cells it passes where reading every cell of its box would read many
+// nodes: the results (faces, their loops point by point, volumes to the
+// last bit) are those of the search over whole boxes, with either walk
+// forced everywhere and as chosen, on generated pairs of different kinds,
 // turns, sizes and places.
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ struct PairCase {
 
 class CutNodeSearch : public ::testing::TestWithParam<PairCase> {
 protected:
-    void TearDown() override { set_plain_cut_node_search(false); }
+    void TearDown() override { set_cut_node_walk(GmCutNodeWalk::Chosen); }
 };
 
 TEST_P(CutNodeSearch, FollowingEdgesGivesTheResultsOfReadingWholeBoxes)
@@ -108,15 +109,17 @@ TEST_P(CutNodeSearch, FollowingEdgesGivesTheResultsOfReadingWholeBoxes)
     auto B = FromMesh(mb);
     int compared = 0;
     for (GmBoolOp op : {GmBoolOp::Union, GmBoolOp::Intersection, GmBoolOp::Difference}) {
-        set_plain_cut_node_search(true);
+        set_cut_node_walk(GmCutNodeWalk::WholeBoxes);
         const std::string plain = Fingerprint(RunBool(op, *A, *B));
-        set_plain_cut_node_search(false);
-        const std::string followed = Fingerprint(RunBool(op, *A, *B));
-        EXPECT_EQ(plain.size(), followed.size()) << c.name << " operation " << static_cast<int>(op);
-        EXPECT_TRUE(plain == followed) << c.name << " operation " << static_cast<int>(op)
-                                       << ": the results differ (first 200 characters of each)\n"
-                                       << plain.substr(0, 200) << "\n"
-                                       << followed.substr(0, 200);
+        for (GmCutNodeWalk walk : {GmCutNodeWalk::AlongEdges, GmCutNodeWalk::Chosen}) {
+            set_cut_node_walk(walk);
+            const std::string followed = Fingerprint(RunBool(op, *A, *B));
+            EXPECT_TRUE(plain == followed) << c.name << " operation " << static_cast<int>(op) << " walk "
+                                           << static_cast<int>(walk)
+                                           << ": the results differ (first 200 characters of each)\n"
+                                           << plain.substr(0, 200) << "\n"
+                                           << followed.substr(0, 200);
+        }
         compared += plain.rfind("refused", 0) == 0 ? 0 : 1;
     }
     // A pair every operation of which is refused would compare nothing.
