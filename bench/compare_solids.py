@@ -118,7 +118,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("build")
     parser.add_argument("--manifold-native", metavar="PROGRAM",
-                        help="manifold_native_bench built against a native Manifold (outside the project)")
+                        help="bench/manifold/manifold_native_pairs.cpp built against a native Manifold (README)")
     parser.add_argument("--manifold-wasm", "--manifold", metavar="DIR", dest="manifold_wasm",
                         help="the folder manifold-3d was installed in with npm (outside the project)")
     parser.add_argument("--rounds", type=int, default=5)
