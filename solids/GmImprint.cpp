@@ -1,6 +1,7 @@
 #include "solids/GmImprint.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <numeric>
@@ -2319,7 +2320,12 @@ struct TjHit {
     double t;
     double dist;
     int id;
+    uint32_t entry = 0;  // the node's entry in the search
+    size_t order = 0;    // where the walk over the edge's whole box meets it first
 };
+
+// The walk the T-junction search takes (set_cut_node_walk).
+std::atomic<GmCutNodeWalk> g_cutNodeWalk{GmCutNodeWalk::Chosen};
 
 // The cut nodes, searchable by box: their tolerance boxes bucketed in a
 // uniform grid of cells about half as wide as the pieces' faces (an edge
@@ -2416,6 +2422,92 @@ public:
         });
     }
 
+    // How many entries the cells of a box hold (an entry once per cell).
+    size_t entriesIn(const GmBox &b) const
+    {
+        size_t n = 0;
+        forCells(b, [&](size_t c) {
+            n += m_start[c + 1] - m_start[c];
+            return false;
+        });
+        return n;
+    }
+
+    // Calls visit(entry) for the entries of those cells of the box `b`
+    // (which holds the segment a-b) that the segment, widened by `widen`,
+    // may pass through: every cell holding a point of the segment is among
+    // them. A long slanting edge's box spans many cells its edge never
+    // comes near.
+    template <typename Visit>
+    void forEntriesAlong(const GmBox &b, const Vec3 &a, const Vec3 &e, double widen, Visit &&visit) const
+    {
+        const int x0 = index(b.min.x, 0), x1 = index(b.max.x, 0);
+        const int y0 = index(b.min.y, 1), y1 = index(b.max.y, 1);
+        const int z0 = index(b.min.z, 2), z1 = index(b.max.z, 2);
+        const Vec3 d = e - a;
+        // Narrows [t0, t1] to the part of the segment in slab i of axis k
+        // (widened); false when none of it is.
+        auto clip = [&](int k, int i, double &t0, double &t1) {
+            if (m_cells[k] == 1) {
+                return true;
+            }
+            const double lo = i == 0 ? -HUGE_VAL : m_all.min[k] + i / m_scale[k] - widen;
+            const double hi = i == m_cells[k] - 1 ? HUGE_VAL : m_all.min[k] + (i + 1) / m_scale[k] + widen;
+            if (d[k] == 0.0) {
+                return a[k] >= lo && a[k] <= hi;
+            }
+            double u = (lo - a[k]) / d[k], v = (hi - a[k]) / d[k];
+            if (u > v) {
+                std::swap(u, v);
+            }
+            t0 = std::max(t0, u);
+            t1 = std::min(t1, v);
+            return t0 <= t1;
+        };
+        // The cells of axis k the segment's part [t0, t1] spans, within [lo, hi].
+        auto span = [&](int k, double t0, double t1, int lo, int hi, int &from, int &to) {
+            const double p = a[k] + t0 * d[k], q = a[k] + t1 * d[k];
+            from = std::max(lo, index(std::min(p, q) - widen, k));
+            to = std::min(hi, index(std::max(p, q) + widen, k));
+        };
+        for (int x = x0; x <= x1; ++x) {
+            double tx0 = 0.0, tx1 = 1.0;
+            if (!clip(0, x, tx0, tx1)) {
+                continue;
+            }
+            int ya = 0, yb = 0;
+            span(1, tx0, tx1, y0, y1, ya, yb);
+            for (int y = ya; y <= yb; ++y) {
+                double ty0 = tx0, ty1 = tx1;
+                if (!clip(1, y, ty0, ty1)) {
+                    continue;
+                }
+                int za = 0, zb = 0;
+                span(2, ty0, ty1, z0, z1, za, zb);
+                const size_t row = (static_cast<size_t>(x) * static_cast<size_t>(m_cells[1]) + static_cast<size_t>(y)) *
+                                   static_cast<size_t>(m_cells[2]);
+                for (int z = za; z <= zb; ++z) {
+                    const size_t c = row + static_cast<size_t>(z);
+                    for (uint32_t at = m_start[c]; at < m_start[c + 1]; ++at) {
+                        visit(m_items[at]);
+                    }
+                }
+            }
+        }
+    }
+
+    // The first cell, in forEntries' order, that both boxes overlap: where
+    // forEntries(a) meets the entry of box b first.
+    size_t firstSharedCell(const GmBox &a, const GmBox &b) const
+    {
+        const int x = std::max(index(a.min.x, 0), index(b.min.x, 0));
+        const int y = std::max(index(a.min.y, 1), index(b.min.y, 1));
+        const int z = std::max(index(a.min.z, 2), index(b.min.z, 2));
+        return (static_cast<size_t>(x) * static_cast<size_t>(m_cells[1]) + static_cast<size_t>(y)) *
+                   static_cast<size_t>(m_cells[2]) +
+               static_cast<size_t>(z);
+    }
+
 private:
     int index(double v, int k) const
     {
@@ -2458,6 +2550,10 @@ public:
     static constexpr int kMaxCells = 64;
     static constexpr size_t kCellsPerNode = 16;
     static constexpr size_t kCellsFloor = 4096;
+    // Cells per axis at most of the grid edges are followed through.
+    static constexpr int kFineCells = 128;
+    // Entries in the cells of an edge's box up to which they are all read.
+    static constexpr size_t kEntriesReadWhole = 256;
 
     // `edgeSize`: about how long the edges asked about are.
     TjCutNodeSearch(const std::vector<int> &cutNodes, const GmVertexPool &pool, double tol, double edgeSize)
@@ -2499,7 +2595,8 @@ public:
                 std::fill(m_seen.begin(), m_seen.end(), 0);
                 m_stamp = 1;
             }
-            m_grid.forEntries(eb, [&](uint32_t k) {
+            const size_t first = hits.size();
+            auto meet = [&](uint32_t k) {
                 if (m_seen[k] == m_stamp) {
                     return false;
                 }
@@ -2514,10 +2611,45 @@ public:
                 double t;
                 const double dist = SegDist3D(m_pool[x], pa, pb, &t);
                 if (dist < m_tol && t > 0.0 && t < 1.0) {
-                    hits.push_back({i, t, dist, x});
+                    hits.push_back({i, t, dist, x, k});
                 }
                 return false;
-            });
+            };
+            // Few nodes in the edge's box are read at once: following the
+            // edge cell by cell costs more than it spares there.
+            const GmCutNodeWalk walk = g_cutNodeWalk.load(std::memory_order_relaxed);
+            if (walk == GmCutNodeWalk::WholeBoxes ||
+                (walk == GmCutNodeWalk::Chosen && m_grid.entriesIn(eb) <= kEntriesReadWhole)) {
+                m_grid.forEntries(eb, meet);
+                continue;
+            }
+            // Only the cells along the edge: a node near the edge lies in
+            // one of them. The hits are then put in the order the plain
+            // walk over the whole box finds them (by the first cell of the
+            // box that holds the node, then by the node's entry), on which
+            // the choice between equally near edges rests.
+            if (!m_fineMade) {
+                // Edges are followed cell by cell through a finer grid of
+                // its own: cells as wide as the faces hold hundreds of
+                // nodes each where a cut runs along long faces (a turned
+                // copy of a cylinder), and an edge through them read every
+                // one.
+                const Vec3 size = m_all.max - m_all.min;
+                const double span = std::max({size.x, size.y, size.z});
+                m_fine.shape(m_all, span / kFineCells, kFineCells, kCellsPerNode * m_boxes.size() + kCellsFloor);
+                m_fine.fill(m_boxes, [](size_t) { return true; });
+                m_fineMade = true;
+            }
+            m_fine.forEntriesAlong(eb, pa, pb, m_tol, meet);
+            if (hits.size() - first > 1) {
+                for (size_t h = first; h < hits.size(); ++h) {
+                    hits[h].order = m_grid.firstSharedCell(eb, m_boxes[hits[h].entry]);
+                }
+                std::sort(hits.begin() + static_cast<std::ptrdiff_t>(first), hits.end(),
+                          [](const TjHit &p, const TjHit &q) {
+                              return p.order != q.order ? p.order < q.order : p.entry < q.entry;
+                          });
+            }
         }
         return hits;
     }
@@ -2543,6 +2675,8 @@ private:
     GmBox m_all;
     std::vector<GmBox> m_boxes;
     BoxCells m_grid;
+    BoxCells m_fine;  // made when an edge is first followed
+    bool m_fineMade = false;
     std::vector<uint32_t> m_seen;  // per cut node: the stamp of the edge that last met it
     uint32_t m_stamp = 0;
 };
@@ -2723,6 +2857,8 @@ void TjInsertHits(std::vector<int> &loop, const std::vector<TjHit> &hits, const 
 }
 
 }  // namespace
+
+void set_cut_node_walk(GmCutNodeWalk walk) { g_cutNodeWalk = walk; }
 
 void GmImprint::fixTJunctions()
 {

@@ -151,6 +151,13 @@ struct SOLVANE_API GmWholeFaces {
 using GmPolyFaces = std::vector<GmPolyFace, GmLargeAllocator<GmPolyFace>>;
 using GmPieces = std::vector<GmPiece, GmLargeAllocator<GmPiece>>;
 
+// How the T-junction search of a cut walks its grid for an edge: by
+// default it reads every cell of the edge's box where those hold few nodes
+// and follows the edge through a finer grid elsewhere; tests force either
+// walk everywhere (the results must not differ).
+enum class GmCutNodeWalk { Chosen, WholeBoxes, AlongEdges };
+SOLVANE_API void set_cut_node_walk(GmCutNodeWalk walk);
+
 class SOLVANE_API GmImprint {
 public:
     // The imprint works about the centre of both operands' nodes, with the

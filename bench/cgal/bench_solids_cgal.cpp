@@ -1,5 +1,6 @@
-// Union, intersection and difference of two UV spheres (16 to 256
-// segments, the fixtures of bench_solids, read from the same OFF files) with
+// Union, intersection and difference of a fixture pair (16 to 256
+// segments: the two UV spheres of bench_solids unless a pair of
+// bench/SolidFixtures.h is named, read from the same OFF files) with
 // CGAL's corefinement and with the Solvane kernel in the same run,
 // single-threaded; prints the CPU time per operation of both and their
 // ratio.
@@ -80,7 +81,7 @@ double Millis(const std::function<void()> &f, long *faults = nullptr)
 
 // Arguments (all optional): a segment count to run alone, an operation
 // (0 union, 1 intersection, 2 difference) and a kernel ("ours" or "cgal")
-// to run alone, for a profiler. The two sides are timed alternately, run by
+// to run alone, for a profiler, and the fixture pair. The two sides are timed alternately, run by
 // run, so that a load that changes during the run weighs on both alike; the
 // medians are printed. Our side goes through the library's installed
 // headers (PublicBooleans.h), the validity check of each result included.
@@ -89,6 +90,7 @@ int main(int argc, char **argv)
     const int onlySize = argc > 1 ? std::atoi(argv[1]) : 0;
     const int onlyOp = argc > 2 ? std::atoi(argv[2]) : -1;
     const std::string onlyKernel = argc > 3 ? argv[3] : "";
+    const std::string pair = argc > 4 ? argv[4] : "sphere";
     const bool ours = onlyKernel != "cgal", theirs = onlyKernel != "ours";
     std::printf("%-8s %-13s %12s %12s %8s %14s\n", "segments", "operation", "solvane cpu", "cgal cpu", "ratio",
                 "solvane faults");
@@ -96,7 +98,7 @@ int main(int argc, char **argv)
         if (onlySize != 0 && n != onlySize) {
             continue;
         }
-        auto [pa, pb] = fixtures::FixturePaths(n);
+        auto [pa, pb] = fixtures::FixturePaths(n, pair);
         fixtures::Tri ta = fixtures::ReadOff(pa), tb = fixtures::ReadOff(pb);
         std::unique_ptr<solvane::GmGeom> A = fixtures::PublicSolid(ta), B = fixtures::PublicSolid(tb);
         Mesh ca = ToCgal(ta), cb = ToCgal(tb);

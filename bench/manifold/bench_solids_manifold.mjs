@@ -1,10 +1,11 @@
-// Union, intersection and difference of the boolean fixture pair of
-// bench_solids (two UV spheres read from the OFF files that our benchmarks
-// write) with the WebAssembly build of the Manifold library, one thread.
+// Union, intersection and difference of a boolean fixture pair (the OFF
+// files PAIR_{a,b}_SEGMENTS.off that our benchmarks write; the two UV
+// spheres unless PAIR names another pair of bench/SolidFixtures.h) with the
+// WebAssembly build of the Manifold library, one thread.
 // Prints one line per operation: segments, operation, the median CPU time in
 // milliseconds over the samples, and the result's triangle count.
 //
-//   node --no-liftoff --no-wasm-lazy-compilation bench_solids_manifold.mjs MODULE_DIR SEGMENTS [SAMPLES]
+//   node --no-liftoff --no-wasm-lazy-compilation bench_solids_manifold.mjs MODULE_DIR SEGMENTS [SAMPLES] [PAIR]
 //
 // The two flags compile the WebAssembly code once, before anything is
 // timed (by default it is compiled again in tiers on threads of their own,
@@ -17,13 +18,14 @@ import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
 
-const [moduleDir, segmentsText, samplesText] = process.argv.slice(2);
+const [moduleDir, segmentsText, samplesText, pairText] = process.argv.slice(2);
 if (!moduleDir || !segmentsText) {
-    console.error('usage: node --no-liftoff --no-wasm-lazy-compilation bench_solids_manifold.mjs MODULE_DIR SEGMENTS [SAMPLES]');
+    console.error('usage: node --no-liftoff --no-wasm-lazy-compilation bench_solids_manifold.mjs MODULE_DIR SEGMENTS [SAMPLES] [PAIR]');
     process.exit(2);
 }
 const segments = Number(segmentsText);
 const samples = Number(samplesText ?? 5);
+const pair = pairText ?? 'sphere';
 
 const entry = path.join(path.resolve(moduleDir), 'node_modules', 'manifold-3d', 'manifold.js');
 const Module = (await import(pathToFileURL(entry).href)).default;
@@ -71,8 +73,8 @@ function median(values) {
 }
 
 const dir = path.join(tmpdir(), 'fennix_solid_fixtures');
-const a = new Manifold(readOff(path.join(dir, `sphere_a_${segments}.off`)));
-const b = new Manifold(readOff(path.join(dir, `sphere_b_${segments}.off`)));
+const a = new Manifold(readOff(path.join(dir, `${pair}_a_${segments}.off`)));
+const b = new Manifold(readOff(path.join(dir, `${pair}_b_${segments}.off`)));
 if (a.status() !== 'NoError' && a.status() !== 0 || b.status() !== 'NoError' && b.status() !== 0) {
     console.error(`the fixtures are not manifold: ${a.status()} ${b.status()}`);
     process.exit(1);

@@ -1,0 +1,159 @@
+// The T-junction search of a boolean's cut follows an edge through the
+// cells it passes where reading every cell of its box would read many
+// nodes: the results (faces, their loops point by point, volumes to the
+// last bit) are those of the search over whole boxes, with either walk
+// forced everywhere and as chosen, on generated pairs of different kinds,
+// turns, sizes and places.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SolidTestUtil.h"
+#include "solids/GmImprint.h"
+
+using namespace solvane;
+using namespace solvane::test;
+
+namespace {
+
+Mat3 TurnAbout(Vec3 axis, double angle)
+{
+    axis.Normalize(0.0);
+    const double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
+    const double x = axis.x, y = axis.y, z = axis.z;
+    const double rows[3][3] = {{t * x * x + c, t * x * y - s * z, t * x * z + s * y},
+                               {t * x * y + s * z, t * y * y + c, t * y * z - s * x},
+                               {t * x * z - s * y, t * y * z + s * x, t * z * z + c}};
+    return Mat3(rows);
+}
+
+// A shape of unit size about the origin.
+enum class Kind { Sphere, Cylinder, Box };
+
+GmMesh Shape(Kind kind, int segments)
+{
+    switch (kind) {
+    case Kind::Sphere:
+        return uvSphereMesh({0, 0, 0}, 1.0, segments);
+    case Kind::Cylinder:
+        return cylinderMesh({0, 0, -1.0}, 0.5, 2.0, segments);
+    case Kind::Box:
+        break;
+    }
+    return boxMesh({-0.6, -0.5, -0.7}, {0.6, 0.5, 0.7});
+}
+
+// The operand scaled by `size`, turned, then moved.
+GmMesh Placed(GmMesh m, double size, const Vec3 &axis, double angle, const Vec3 &at)
+{
+    const double rows[3][3] = {{size, 0, 0}, {0, size, 0}, {0, 0, size}};
+    transformMesh(m, Mat3(rows), {0, 0, 0});
+    transformMesh(m, TurnAbout(axis, angle), at);
+    return m;
+}
+
+// Everything of a result a later step could see: each face's loops, their
+// points in order, and the volume, as text with every bit of each number.
+std::string Fingerprint(const GmBooleanResult &r)
+{
+    if (!r.ok) {
+        return "refused: " + r.message;
+    }
+    std::string out;
+    auto bits = [&](double v) {
+        uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        out += std::to_string(b) + ' ';
+    };
+    for (const GmFace *f : r.geom->liveFaces()) {
+        for (const GmLoop *l : f->loops) {
+            for (const GmEdgeRef *u : l->uses) {
+                const Vec3 &p = u->start()->position;
+                bits(p.x);
+                bits(p.y);
+                bits(p.z);
+            }
+            out += "| ";
+        }
+        out += '\n';
+    }
+    bits(r.geom->volume());
+    return out;
+}
+
+struct PairCase {
+    const char *name;
+    Kind a, b;
+    int segmentsA, segmentsB;
+    double size;       // both operands'
+    Vec3 axis;         // B's turn
+    double angle;
+    Vec3 offset;       // B's place beside A (in units of size)
+    Vec3 far;          // both moved so far from the origin
+};
+
+class CutNodeSearch : public ::testing::TestWithParam<PairCase> {
+protected:
+    void TearDown() override { set_cut_node_walk(GmCutNodeWalk::Chosen); }
+};
+
+TEST_P(CutNodeSearch, FollowingEdgesGivesTheResultsOfReadingWholeBoxes)
+{
+    const PairCase &c = GetParam();
+    GmMesh ma = Placed(Shape(c.a, c.segmentsA), c.size, {0, 0, 1}, 0.0, c.far);
+    GmMesh mb = Placed(Shape(c.b, c.segmentsB), c.size, c.axis, c.angle, c.far + c.offset * c.size);
+    auto A = FromMesh(ma);
+    auto B = FromMesh(mb);
+    int compared = 0;
+    for (GmBoolOp op : {GmBoolOp::Union, GmBoolOp::Intersection, GmBoolOp::Difference}) {
+        set_cut_node_walk(GmCutNodeWalk::WholeBoxes);
+        const std::string plain = Fingerprint(RunBool(op, *A, *B));
+        for (GmCutNodeWalk walk : {GmCutNodeWalk::AlongEdges, GmCutNodeWalk::Chosen}) {
+            set_cut_node_walk(walk);
+            const std::string followed = Fingerprint(RunBool(op, *A, *B));
+            EXPECT_TRUE(plain == followed) << c.name << " operation " << static_cast<int>(op) << " walk "
+                                           << static_cast<int>(walk)
+                                           << ": the results differ (first 200 characters of each)\n"
+                                           << plain.substr(0, 200) << "\n"
+                                           << followed.substr(0, 200);
+        }
+        compared += plain.rfind("refused", 0) == 0 ? 0 : 1;
+    }
+    // A pair every operation of which is refused would compare nothing.
+    EXPECT_GT(compared, 0) << c.name;
+}
+
+const PairCase kPairs[] = {
+    {"cylinder_and_its_copy_turned_a_tenth", Kind::Cylinder, Kind::Cylinder, 64, 64, 1.0, {1, 0, 0}, 0.1, {0, 0, 0},
+     {0, 0, 0}},
+    {"cylinder_and_its_copy_turned_slanting", Kind::Cylinder, Kind::Cylinder, 48, 48, 1.0, {1, 2, 0.5}, 0.23,
+     {0.01, 0, 0}, {0, 0, 0}},
+    {"sphere_and_cylinder_through_it", Kind::Sphere, Kind::Cylinder, 40, 56, 1.0, {0, 1, 0}, 1.5708, {0.1, 0.2, 0.05},
+     {0, 0, 0}},
+    {"sphere_and_its_copy_turned", Kind::Sphere, Kind::Sphere, 24, 24, 1.0, {0.2, 1, 0.3}, 0.37, {0.05, 0, 0},
+     {0, 0, 0}},
+    {"box_and_sphere_of_other_segments", Kind::Box, Kind::Sphere, 0, 36, 1.0, {1, 1, 0}, 0.6, {0.3, 0.2, 0.1},
+     {0, 0, 0}},
+    {"tiny_cylinders_far_out", Kind::Cylinder, Kind::Cylinder, 32, 40, 1e-3, {0, 1, 1}, 0.1, {0.02, 0.01, 0},
+     {1000, -2000, 500}},
+    {"huge_sphere_and_cylinder", Kind::Sphere, Kind::Cylinder, 32, 24, 1e4, {1, 0, 0}, 0.8, {0.3, -0.1, 0.2},
+     {0, 0, 0}},
+    // Pairs whose surfaces lie close to one another: the first leaves cut
+    // nodes on other pieces' edges (without the search its results differ).
+    {"sphere_and_its_copy_turned_a_tenth_about_x", Kind::Sphere, Kind::Sphere, 64, 64, 1.0, {1, 0, 0}, 0.1,
+     {0, 0, 0}, {0, 0, 0}},
+    {"sphere_and_its_copy_turned_a_fifth_about_y", Kind::Sphere, Kind::Sphere, 48, 48, 1.0, {0, 1, 0}, 0.2,
+     {0, 0, 0}, {0, 0, 0}},
+    {"small_spheres_turned_far_out", Kind::Sphere, Kind::Sphere, 40, 40, 0.01, {1, 0.3, 0}, 0.1, {0, 0, 0},
+     {50, -20, 10}},
+    {"box_and_box_turned_about_a_diagonal", Kind::Box, Kind::Box, 0, 0, 2.0, {1, 1, 1}, 0.5236, {0.2, 0.1, 0.05},
+     {-5, 3, 1}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Boolean, CutNodeSearch, ::testing::ValuesIn(kPairs),
+                         [](const ::testing::TestParamInfo<PairCase> &info) { return std::string(info.param.name); });
+
+}  // namespace
