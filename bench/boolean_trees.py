@@ -8,8 +8,8 @@ the trees written, the refusals by their cause and the written volumes that diff
 
 With --shrink, one cube in three of each tree (at least one) is made smaller by a factor drawn
 evenly in its exponent from 1 to RATIO (about its centre): a cube that then decides the tree at its
-own centre must show in the result as corners of the written triangles near its box, or it was
-left out (sampling cannot see a cube a millionth across).
+own centre must decide the written surface there too (the parity of a ray's crossings), or it
+was left out (sampling cannot see a cube a millionth across).
 """
 import collections
 import os
@@ -35,18 +35,11 @@ def cause(text):
 
 
 def left_out(path, shrunk, tree):
-    """The shrunk cubes that decide the tree at their centre but have no written corner in their box."""
+    """The shrunk cubes that decide the tree at their centre where the written surface answers at that
+    centre as the tree without them would."""
     corners = stl.vertices(path)
-    missing = []
-    for cube in shrunk:
-        if not boolean_trees.cube_matters(tree, cube):
-            continue
-        low, high = boolean_trees.grown_box(cube)
-        # The file holds single precision: the box grows by what a float resolves there.
-        slack = [1e-6 * max(1.0, abs(low[k]), abs(high[k])) for k in range(3)]
-        if not any(all(low[k] - slack[k] <= p[k] <= high[k] + slack[k] for k in range(3)) for p in corners):
-            missing.append(cube)
-    return missing
+    return [cube for cube in shrunk
+            if boolean_trees.cube_matters(tree, cube) and stl.contains(corners, cube.at) != tree.contains(cube.at)]
 
 
 def main():

@@ -199,23 +199,6 @@ def _replaced(tree, old, new):
 
 
 def cube_matters(tree, cube):
-    """Whether the result must show `cube` near its place: the tree without it differs from the tree at
-    the cube's centre, and where the cube cuts (the centre is outside the tree), the tree still holds a
-    point around the cube (a cutter that takes a whole small piece away leaves nothing to show). Then the
-    result's surface passes through the cube's box grown to twice its size."""
-    without = _replaced(tree, cube, _Nothing())
-    inside = tree.contains(cube.at)
-    if inside == without.contains(cube.at):
-        return False
-    if inside:
-        return True
-    low, high = grown_box(cube)
-    return any(tree.contains([(low[k], cube.at[k], high[k])[i[k]] for k in range(3)])
-               for i in ((a, b, c) for a in range(3) for b in range(3) for c in range(3)) if i != (1, 1, 1))
-
-
-def grown_box(cube, factor=2.0):
-    """The cube's box grown about its centre."""
-    low, high = cube.box()
-    return ([cube.at[k] - (cube.at[k] - low[k]) * factor for k in range(3)],
-            [cube.at[k] + (high[k] - cube.at[k]) * factor for k in range(3)])
+    """Whether the tree without `cube` differs from the tree at the cube's centre: then a result that
+    answers there as the tree without it would left the cube out."""
+    return tree.contains(cube.at) != _replaced(tree, cube, _Nothing()).contains(cube.at)
