@@ -104,14 +104,6 @@ SgSphere *Sphere(double radius)
     return s;
 }
 
-SgBoolean *Boolean(int operation, const std::vector<SgNode *> &operands)
-{
-    auto *b = new SgBoolean(operation);
-    for (SgNode *n : operands)
-        b->GetSeparator()->AddChild(n);
-    return b;
-}
-
 // The volume of a shape alone, as a boolean takes it.
 double VolumeOf(SgNode *shape)
 {
@@ -164,7 +156,7 @@ TEST_F(BooleanNearCoincidence, ASlabDrilledByEqualTurnedCylindersIsComputed)
             std::vector<SgNode *> operands{Placed(Cube(s.width, s.depth, s.height), Vec3(0, 0, 0))};
             for (SgNode *h : holes())
                 operands.push_back(h);
-            SgRef<SgBoolean> drilled = Boolean(2, operands);
+            SgRef<SgBoolean> drilled = BooleanOf(2, operands);
             const Outcome out = Evaluate(drilled.get());
             EXPECT_EQ(out.failure, "") << what.str();
             if (!out.failure.empty())
@@ -174,7 +166,7 @@ TEST_F(BooleanNearCoincidence, ASlabDrilledByEqualTurnedCylindersIsComputed)
             std::vector<SgNode *> swapped{Placed(Cube(s.width, s.depth, s.height), Vec3(0, 0, 0))};
             for (SgNode *h : holes())
                 swapped.insert(swapped.begin() + 1, h);
-            SgRef<SgBoolean> otherOrder = Boolean(2, swapped);
+            SgRef<SgBoolean> otherOrder = BooleanOf(2, swapped);
             const Outcome other = Evaluate(otherOrder.get());
             EXPECT_EQ(other.failure, "") << what.str() << ": the second hole drilled first";
             if (!other.failure.empty())
@@ -187,7 +179,7 @@ TEST_F(BooleanNearCoincidence, ASlabDrilledByEqualTurnedCylindersIsComputed)
             // The same holes drilled by cylinders a fifth longer at each end,
             // whose ends meet nothing: the volume to have.
             const double longer = s.depth * 1.4;
-            SgRef<SgBoolean> through = Boolean(
+            SgRef<SgBoolean> through = BooleanOf(
                 2, {Placed(Cube(s.width, s.depth, s.height), Vec3(0, 0, 0)),
                     Placed(Cylinder(s.radius, longer), Vec3(0, 0, 0), Vec3(1, 0, 0), turn),
                     Placed(Cylinder(s.radius, longer), Vec3(s.offset.x, 0, s.offset.z), Vec3(1, 0, 0), turn)});
@@ -232,12 +224,12 @@ TEST_F(BooleanNearCoincidence, DrillingChainsOfManyStepsAreComputed)
             // The hole's share of the slab: the whole disc at most.
             holes += kPi * r * r * thickness;
             auto *next = new SgSeparator;
-            next->AddChild(Boolean(2, {chain.get(), Placed(Cylinder(r, thickness), at, Vec3(1, 0, 0), c.turn)}));
+            next->AddChild(BooleanOf(2, {chain.get(), Placed(Cylinder(r, thickness), at, Vec3(1, 0, 0), c.turn)}));
             chain = next;
             if (c.steps <= 100) {
                 auto *nextThrough = new SgSeparator;
                 nextThrough->AddChild(
-                    Boolean(2, {through.get(), Placed(Cylinder(r, 1.5 * thickness), at, Vec3(1, 0, 0), c.turn)}));
+                    BooleanOf(2, {through.get(), Placed(Cylinder(r, 1.5 * thickness), at, Vec3(1, 0, 0), c.turn)}));
                 through = nextThrough;
             }
         }
@@ -385,7 +377,7 @@ TEST_F(BooleanNearCoincidence, DISABLED_ASphereAndItsCopyTurnedALittleAreCompute
             const double sphere = VolumeOf(Sphere(1.0));
             double volumes[3];
             for (int operation = 0; operation < 3; ++operation) {
-                SgRef<SgBoolean> b = Boolean(
+                SgRef<SgBoolean> b = BooleanOf(
                     operation, {Placed(Sphere(1.0), Vec3(0, 0, 0)), Placed(Sphere(1.0), Vec3(0, 0, 0), axis, angle)});
                 const Outcome out = Evaluate(b.get());
                 ASSERT_EQ(out.failure, "") << what.str() << ", operation " << operation;
@@ -425,7 +417,7 @@ TEST_F(BooleanNearCoincidence, GeneratedSlabsDrilledByFlushTurnedCylindersHaveTh
             for (const Vec3 &at : places) {
                 operands.push_back(Placed(Cylinder(radius, length), at, Vec3(1, 0, 0), turn));
             }
-            return SgRef<SgBoolean>(Boolean(2, operands));
+            return SgRef<SgBoolean>(BooleanOf(2, operands));
         };
         std::ostringstream what;
         what << std::setprecision(17) << "seed " << seed << ": slab " << width << " x " << depth << " x " << height
@@ -491,7 +483,7 @@ TEST_F(BooleanNearCoincidence, TurnedCopiesAreComputedOrRefusedNeverWrong)
                 double volumes[3];
                 bool all = true;
                 for (int operation = 0; operation < 3; ++operation) {
-                    SgRef<SgBoolean> b = Boolean(operation, {Placed(shape.make(), Vec3(0, 0, 0)),
+                    SgRef<SgBoolean> b = BooleanOf(operation, {Placed(shape.make(), Vec3(0, 0, 0)),
                                                              Placed(shape.make(), Vec3(0, 0, 0), axis, angle)});
                     const Outcome out = Evaluate(b.get());
                     if (mustCompute) {

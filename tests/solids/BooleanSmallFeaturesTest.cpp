@@ -76,14 +76,6 @@ SgSeparator *BlockNode(const Block &b, const Placement &at)
     return sep;
 }
 
-SgBoolean *BooleanOf(int operation, const std::vector<SgNode *> &operands)
-{
-    auto *b = new SgBoolean(operation);
-    for (SgNode *n : operands)
-        b->GetSeparator()->AddChild(n);
-    return b;
-}
-
 SgSeparator *Grouped(SgNode *node)
 {
     auto *sep = new SgSeparator;

@@ -1,5 +1,6 @@
-// The first boolean node under a scene read from text, searched depth
-// first: what the solids tests and the refusal bench evaluate.
+// Scene booleans as the solids tests and the refusal bench make and find
+// them: a node of operands built in code, and the first boolean node under
+// a scene read from text, searched depth first.
 #pragma once
 
 #include <vector>
@@ -18,4 +19,13 @@ inline SgBoolean *FindBoolean(SgNode *root)
             todo.push_back(n->GetChild(i));
     }
     return nullptr;
+}
+
+// A boolean node of `operation` over `operands`, in their order.
+inline SgBoolean *BooleanOf(int operation, const std::vector<SgNode *> &operands)
+{
+    auto *b = new SgBoolean(operation);
+    for (SgNode *n : operands)
+        b->GetSeparator()->AddChild(n);
+    return b;
 }
