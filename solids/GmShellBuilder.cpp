@@ -218,6 +218,41 @@ Crossing CrossTriangle(const Vec3 &a, const Vec3 &b, const Vec3 &c, const Vec3 &
     return Crossing::None;
 }
 
+// Whether p lies within `near` of the triangle (a, b, c), its inside or
+// its edges.
+bool WithinOfTriangle(const Vec3 &a, const Vec3 &b, const Vec3 &c, const Vec3 &p, double near)
+{
+    for (int k = 0; k < 3; ++k) {
+        if (p[k] < std::min({a[k], b[k], c[k]}) - near || p[k] > std::max({a[k], b[k], c[k]}) + near) {
+            return false;
+        }
+    }
+    auto toSegment = [&](const Vec3 &u, const Vec3 &v) {
+        const Vec3 d = v - u;
+        const double dd = d.Dot(d);
+        const double t = dd > 0.0 ? std::clamp((p - u).Dot(d) / dd, 0.0, 1.0) : 0.0;
+        const Vec3 q = u + d * t - p;
+        return q.Dot(q);
+    };
+    const double nearSq = near * near;
+    if (toSegment(a, b) <= nearSq || toSegment(b, c) <= nearSq || toSegment(c, a) <= nearSq) {
+        return true;
+    }
+    // Off the edges: on the inside when p's foot on the plane is on the
+    // inner side of all three edges, and the plane is near.
+    const Vec3 n = (b - a).Cross(c - a);
+    const double nn = n.Dot(n);
+    if (!(nn > 0.0)) {
+        return false;  // a degenerate triangle is its edges
+    }
+    const double height = (p - a).Dot(n);
+    if (height * height > nearSq * nn) {
+        return false;
+    }
+    return (b - a).Cross(p - a).Dot(n) >= 0.0 && (c - b).Cross(p - b).Dot(n) >= 0.0 &&
+           (a - c).Cross(p - c).Dot(n) >= 0.0;
+}
+
 // The loops of faces asked about many points, each with its (y, z) box:
 // a ray whose (y, z) point lies outside a loop's box crosses none of its
 // corner triangles, so a loop far from the point costs one comparison, not
@@ -311,8 +346,7 @@ public:
         // The first points scan the triangles; a shell asked about more
         // (many cavities) gets the grid, which costs some dozens of scans.
         constexpr size_t kScannedPoints = 32;
-        // Only about a closed shell is the count of crossings its winding.
-        if (m_closed && m_faces.size() >= kPlainFaces) {
+        if (m_faces.size() >= kPlainFaces) {
             if (!m_gathered) {
                 gather();
                 m_gathered = true;
@@ -320,9 +354,29 @@ public:
             if (++m_asked == kScannedPoints && !m_tris.empty()) {
                 makeGrid();
             }
+            // Only about a closed shell is the count of crossings its
+            // winding.
             int count = 0;
-            if (!m_tris.empty() && rayCount(p, count)) {
+            if (m_closed && !m_tris.empty() && rayCount(p, count)) {
                 return count;
+            }
+            // About an open shell (a cut that left edges open) the winding
+            // number at a point on the shell is whatever the nearby faces
+            // make it, and a boolean leaves many small cavities whose every
+            // point lies on such a shell of many faces: asked of them all,
+            // the winding numbers cost minutes and tell nothing. Half a turn
+            // is neither in nor out, as the winding number on a face is.
+            if (!m_closed && !m_tris.empty() && onShell(p)) {
+                return 0.5;
+            }
+            // Off it, an open shell has no inside for the winding number to
+            // tell, only a guess at one, and the cut that left it open left
+            // cavities near it by the hundred (between faces a tolerance or
+            // two apart): the guess is made for a bounded number of points,
+            // and past them a point is neither in nor out.
+            constexpr size_t kOpenShellWindings = 64;
+            if (!m_closed && m_openWindings++ >= kOpenShellWindings) {
+                return 0.5;
             }
         }
         g_cavityPlacingVisits += static_cast<long>(m_faces.size());
@@ -434,6 +488,36 @@ private:
         return static_cast<int>(std::clamp(at, 0.0, static_cast<double>(m_cells - 1)));
     }
 
+    // The triangles whose (y, z) boxes come near the ray from p: those of
+    // its cell, or all of them without a grid.
+    std::pair<size_t, size_t> candidates(const Vec3 &p) const
+    {
+        if (m_start.empty()) {
+            return {0, m_tris.size()};
+        }
+        const size_t c = static_cast<size_t>(cell(0, p[1])) * static_cast<size_t>(m_cells) + static_cast<size_t>(cell(1, p[2]));
+        return {m_start[c], m_start[c + 1]};
+    }
+
+    // Whether p lies within the index's nearness of a triangle of the shell.
+    bool onShell(const Vec3 &p) const
+    {
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]) || p[1] < m_lo[0] ||
+            p[2] < m_lo[1] || p[1] > m_hi[0] || p[2] > m_hi[1]) {
+            return false;
+        }
+        const auto [from, to] = candidates(p);
+        g_cavityPlacingVisits += static_cast<long>(to - from);
+        const bool grid = !m_start.empty();
+        for (size_t k = from; k < to; ++k) {
+            const Tri &t = m_tris[grid ? m_items[k] : k];
+            if (WithinOfTriangle(t.a, t.b, t.c, p, m_near)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // The signed count of the triangles the ray crosses; false when a
     // crossing is unsure.
     bool rayCount(const Vec3 &p, int &count) const
@@ -447,12 +531,7 @@ private:
             return true;
         }
         const bool grid = !m_start.empty();
-        size_t from = 0, to = m_tris.size();
-        if (grid) {
-            const size_t c = static_cast<size_t>(cell(0, py)) * static_cast<size_t>(m_cells) + static_cast<size_t>(cell(1, pz));
-            from = m_start[c];
-            to = m_start[c + 1];
-        }
+        const auto [from, to] = candidates(p);
         g_cavityPlacingVisits += static_cast<long>(to - from);
         double total = 0.0;
         for (size_t k = from; k < to; ++k) {
@@ -480,6 +559,7 @@ private:
     std::vector<size_t> m_start;  // per cell, where its triangles begin in m_items
     std::vector<uint32_t> m_items;
     size_t m_asked = 0;
+    size_t m_openWindings = 0;  // winding numbers asked of an open shell
     bool m_gathered = false;
     double m_lo[2] = {0.0, 0.0}, m_hi[2] = {0.0, 0.0}, m_step[2] = {1.0, 1.0};
     double m_near = 0.0;

@@ -6,11 +6,13 @@
 // once and each cavity the same, not its faces once for every cavity.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/PublicBooleans.h"
 #include "solids/GmBoolean.h"
 #include "solids/GmGeom.h"
 #include "solids/GmShellBuilder.h"
@@ -352,3 +354,53 @@ TEST_F(CavityPlacing, RandomStepsPlaceCarriedCavitiesAsAfresh)
 }
 
 }  // namespace
+
+// A ball of many faces with one face missing (a shell left open, as a cut
+// that cannot close its edges leaves one) around many small hollow
+// tetrahedra of sizes of their own. An open shell has no inside for the
+// winding number to tell, and the placing asks it of a bounded number of
+// points, not of every point of every cavity: the work stays within a small
+// multiple of the shell's faces however many cavities there are.
+TEST_F(CavityPlacing, CavitiesAroundAnOpenShellCostABoundedNumberOfItsFaces)
+{
+    struct Case {
+        int segments, cavities;
+    };
+    // The shell's faces: gathered once, scanned for the first few dozen
+    // points, and summed for a bounded number of winding numbers (64). Each
+    // cavity: its few points, each looking at the triangles of one cell of
+    // the shell's grid.
+    constexpr long kVisitsPerShellFace = 1 + 32 + 64 + 7;
+    constexpr long kVisitsPerCavity = 1000;
+    for (const Case c : {Case{32, 40}, Case{64, 150}, Case{48, 400}}) {
+        SCOPED_TRACE(std::to_string(c.segments) + " segments, " + std::to_string(c.cavities) + " cavities");
+        fixtures::Tri mesh = fixtures::UvSphere(0, 0, 0, 1.0, c.segments);
+        mesh.tris.resize(mesh.tris.size() - 3);
+        const long shellFaces = static_cast<long>(mesh.tris.size() / 3);
+        for (int k = 0; k < c.cavities; ++k) {
+            // Corners turned inwards: a cavity of negative volume.
+            const double a = 0.01 + 0.00003 * k;
+            const Vec3 at(-0.5 + 0.0025 * k, 0.2 * std::sin(0.7 * k), 0.2 * std::cos(0.7 * k));
+            const int first = static_cast<int>(mesh.xyz.size() / 3);
+            for (const Vec3 &corner : {at, at + Vec3(a, 0, 0), at + Vec3(0, a, 0), at + Vec3(0, 0, a)}) {
+                mesh.xyz.insert(mesh.xyz.end(), {corner.x, corner.y, corner.z});
+            }
+            for (const int t : {0, 1, 2, 0, 3, 1, 0, 2, 3, 1, 3, 2}) {
+                mesh.tris.push_back(first + t);
+            }
+        }
+        const long before = cavity_placing_visits();
+        std::unique_ptr<GmGeom> g = fixtures::PublicSolid(mesh);
+        const long visits = cavity_placing_visits() - before;
+        ASSERT_NE(g, nullptr);
+        EXPECT_LE(visits, kVisitsPerShellFace * shellFaces + kVisitsPerCavity * c.cavities)
+            << "placing " << c.cavities << " cavities about an open shell of " << shellFaces
+            << " faces visited faces and triangles " << visits << " times";
+        // Every cavity is kept, in the solid of the open shell or alone.
+        long shells = 0;
+        for (const GmSolid *solid : g->liveSolids()) {
+            shells += static_cast<long>(solid->shells.size());
+        }
+        EXPECT_EQ(shells, 1 + c.cavities);
+    }
+}
