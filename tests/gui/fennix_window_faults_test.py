@@ -100,6 +100,16 @@ class Window:
     def key(self, name, window=None):
         self.screen.type_keys(window or self.id, name)
 
+    def heard(self, name, seconds=60):
+        """Whether the program told the event `name` on its channel within
+        `seconds` (a loaded machine takes the X events sent late)."""
+        frames = self.screen.view_frames
+        deadline = time.time() + seconds
+        while not any(e["event"] == name for e in frames.client.events):
+            if not frames.next_line(deadline):
+                return False
+        return True
+
     def wait_exit(self, seconds):
         seconds = max(seconds, EXIT_SECONDS)
         try:
@@ -559,11 +569,33 @@ def case_create_height_visible(fennix, data, work):
         os.remove(out)
     w = Window(fennix, os.path.join(data, "sample_scene.kvrx"), "--create", "box", "--save-on-close", out)
     try:
-        # The base: click, drag the extent, click.
+        # The base: click, drag the extent, click. Each click is sent once
+        # the picture shows what came before it, as a person sees the base
+        # reach the pointer before clicking: a loaded machine draws late, and
+        # a click sent before the drag was taken ends a base of another size.
+        start = w.screen.shot()
+
+        def differs_at(x, y, image):
+            before = start.pixel(w.box[0] + x, w.box[1] + y)
+            now = image.pixel(w.box[0] + x, w.box[1] + y)
+            return max(abs(before[i] - now[i]) for i in range(3)) > 40
+
+        # The first click begins the box (the channel tells it); the drag
+        # follows once it has, as a person sees the tool take the click.
         w.click(250, 330)
+        if not w.heard("CreateToolStart"):
+            fail("the first click did not begin a box")
+        # Each step of the drag is sent once the one before is drawn: moves
+        # that reach the program together leave the base at the first.
         for step in range(1, 6):
+            shown = w.picture()
             w.run("xdotool", "mousemove", *w.at(250 + 24 * step, 330 + 10 * step))
-            time.sleep(0.05)
+            settle(w.screen, w.box, seconds=60, changed_from=shown)
+        # Just inside the base's last corner: background until the whole
+        # drag is drawn.
+        if not wait_until(lambda: differs_at(362, 372, w.screen.shot()), 60, 0.1):
+            fail("the base dragged to its last corner was never drawn there")
+        base = w.settled()
         w.click(370, 380)
         # Where the box stands in the picture: the rows of its colour (taken
         # where its base lies) over the base's columns; None while the colour
@@ -594,10 +626,15 @@ def case_create_height_visible(fennix, data, work):
 
         # The height: the mouse goes up the window.
         w.run("xdotool", "mousemove", *w.at(370, 370))
+        # The height stage has begun once the base's picture changes (the
+        # base rises off the ground): the rows read before would be the
+        # base's.
+        settle(w.screen, w.box, seconds=60, changed_from=base)
         low_rows = rows(shot_where(lambda found: True))
         for step in range(1, 9):
+            shown = w.picture()
             w.run("xdotool", "mousemove", *w.at(370, 370 - 10 * step))
-            time.sleep(0.05)
+            settle(w.screen, w.box, seconds=60, changed_from=shown)
         high_rows = rows(shot_where(lambda found: low_rows is not None and low_rows[0] - found[0] >= 30))
         if low_rows is None or high_rows is None:
             fail("the box under creation is not in the picture (%s, %s)" % (low_rows, high_rows))
