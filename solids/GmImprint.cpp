@@ -2617,14 +2617,14 @@ public:
                 m_stamp = 1;
             }
             const size_t first = hits.size();
+            // Most nodes read lie off the edge's box: that test comes
+            // first, and only a node inside it is marked as met (one off
+            // it is passed over wherever it is read again).
             auto meet = [&](uint32_t k) {
-                if (m_seen[k] == m_stamp) {
+                if (!m_boxes[k].overlaps(eb) || m_seen[k] == m_stamp) {
                     return false;
                 }
                 m_seen[k] = m_stamp;
-                if (!m_boxes[k].overlaps(eb)) {
-                    return false;
-                }
                 const int x = m_cutNodes[k];
                 if (x == a || x == b) {
                     return false;
