@@ -2412,7 +2412,25 @@ public:
     template <typename Visit>
     bool forEntries(const GmBox &b, Visit &&visit) const
     {
-        return forCells(b, [&](size_t c) {
+        return forEntries(cellsOf(b), visit);
+    }
+
+    // The cells a box overlaps, per axis the first and the last: found once
+    // where one box is both counted and read.
+    struct Cells {
+        int from[3];
+        int to[3];
+    };
+    Cells cellsOf(const GmBox &b) const
+    {
+        return {{index(b.min.x, 0), index(b.min.y, 1), index(b.min.z, 2)},
+                {index(b.max.x, 0), index(b.max.y, 1), index(b.max.z, 2)}};
+    }
+
+    template <typename Visit>
+    bool forEntries(const Cells &cells, Visit &&visit) const
+    {
+        return forCells(cells, [&](size_t c) {
             for (uint32_t at = m_start[c]; at < m_start[c + 1]; ++at) {
                 if (visit(m_items[at])) {
                     return true;
@@ -2423,10 +2441,11 @@ public:
     }
 
     // How many entries the cells of a box hold (an entry once per cell).
-    size_t entriesIn(const GmBox &b) const
+    size_t entriesIn(const GmBox &b) const { return entriesIn(cellsOf(b)); }
+    size_t entriesIn(const Cells &cells) const
     {
         size_t n = 0;
-        forCells(b, [&](size_t c) {
+        forCells(cells, [&](size_t c) {
             n += m_start[c + 1] - m_start[c];
             return false;
         });
@@ -2519,14 +2538,16 @@ private:
     template <typename Visit>
     bool forCells(const GmBox &b, Visit &&visit) const
     {
-        const int x0 = index(b.min.x, 0), x1 = index(b.max.x, 0);
-        const int y0 = index(b.min.y, 1), y1 = index(b.max.y, 1);
-        const int z0 = index(b.min.z, 2), z1 = index(b.max.z, 2);
-        for (int x = x0; x <= x1; ++x) {
-            for (int y = y0; y <= y1; ++y) {
+        return forCells(cellsOf(b), visit);
+    }
+    template <typename Visit>
+    bool forCells(const Cells &cells, Visit &&visit) const
+    {
+        for (int x = cells.from[0]; x <= cells.to[0]; ++x) {
+            for (int y = cells.from[1]; y <= cells.to[1]; ++y) {
                 const size_t row = (static_cast<size_t>(x) * static_cast<size_t>(m_cells[1]) + static_cast<size_t>(y)) *
                                    static_cast<size_t>(m_cells[2]);
-                for (int z = z0; z <= z1; ++z) {
+                for (int z = cells.from[2]; z <= cells.to[2]; ++z) {
                     if (visit(row + static_cast<size_t>(z))) {
                         return true;
                     }
@@ -2596,14 +2617,14 @@ public:
                 m_stamp = 1;
             }
             const size_t first = hits.size();
+            // Most nodes read lie off the edge's box: that test comes
+            // first, and only a node inside it is marked as met (one off
+            // it is passed over wherever it is read again).
             auto meet = [&](uint32_t k) {
-                if (m_seen[k] == m_stamp) {
+                if (!m_boxes[k].overlaps(eb) || m_seen[k] == m_stamp) {
                     return false;
                 }
                 m_seen[k] = m_stamp;
-                if (!m_boxes[k].overlaps(eb)) {
-                    return false;
-                }
                 const int x = m_cutNodes[k];
                 if (x == a || x == b) {
                     return false;
@@ -2618,9 +2639,10 @@ public:
             // Few nodes in the edge's box are read at once: following the
             // edge cell by cell costs more than it spares there.
             const GmCutNodeWalk walk = g_cutNodeWalk.load(std::memory_order_relaxed);
+            const BoxCells::Cells cells = m_grid.cellsOf(eb);
             if (walk == GmCutNodeWalk::WholeBoxes ||
-                (walk == GmCutNodeWalk::Chosen && m_grid.entriesIn(eb) <= kEntriesReadWhole)) {
-                m_grid.forEntries(eb, meet);
+                (walk == GmCutNodeWalk::Chosen && m_grid.entriesIn(cells) <= kEntriesReadWhole)) {
+                m_grid.forEntries(cells, meet);
                 continue;
             }
             // Only the cells along the edge: a node near the edge lies in
