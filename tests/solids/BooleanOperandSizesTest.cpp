@@ -22,6 +22,7 @@
 #include "engine/nodes/geometry/SgSphere.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "platform/SgDiagHandler.h"
+#include "tests/solids/FindBoolean.h"
 #include "solids/GmGeom.h"
 #include "solids/GmValidity.h"
 #include "solids/SgGeomAction.h"
@@ -109,38 +110,13 @@ Block SmallBlock(const Block &large, double ratio, Place place)
     return {};
 }
 
-struct Outcome {
-    bool failed = false;
-    std::string failure;
-    double volume = 0.0;
-    int shells = 0;
-    std::string invalid;
-    std::vector<Vec3> nodes;
-};
+using Outcome = BooleanOutcome;
 
 Outcome Evaluate(int operation, const Block &first, const Block &second, const char *firstName,
                  const char *secondName)
 {
-    SgRef<SgBoolean> boolean = new SgBoolean(operation);
-    boolean->GetSeparator()->AddChild(CubeNode(first, firstName));
-    boolean->GetSeparator()->AddChild(CubeNode(second, secondName));
-    Outcome out;
-    SgDiagCapture capture;
-    GmGeom *g = SgGeomAction::EvaluateBoolean(boolean.get());
-    auto *solid = static_cast<SgSolvane *>(boolean->GetResultCache());
-    out.failed = solid && solid->HasFailed();
-    if (out.failed)
-        out.failure = solid->GetFailureReason();
-    if (!g || g->faceCount() == 0)
-        return out;
-    const GmValidityReport r = check_validity(*g);
-    if (!r.ok)
-        out.invalid = r.text();
-    out.volume = r.shellVolumeSum;
-    out.shells = g->shellCount();
-    for (GmNode *n : g->liveNodes())
-        out.nodes.push_back(n->position);
-    return out;
+    SgRef<SgBoolean> boolean = BooleanOf(operation, {CubeNode(first, firstName), CubeNode(second, secondName)});
+    return EvaluateOutcome(boolean.get());
 }
 
 bool HasNodeNear(const std::vector<Vec3> &nodes, const Vec3 &p, double distance)

@@ -83,37 +83,9 @@ SgSeparator *Grouped(SgNode *node)
     return sep;
 }
 
-struct Outcome {
-    std::string failure;
-    std::string invalid;
-    double volume = 0.0;
-    std::vector<double> shellVolumes;
-    std::vector<Vec3> nodes;
-    int faces = 0;
-};
+using Outcome = BooleanOutcome;
 
-Outcome Evaluate(SgBoolean *boolean)
-{
-    Outcome out;
-    SgDiagCapture capture;
-    GmGeom *g = SgGeomAction::EvaluateBoolean(boolean);
-    auto *solid = static_cast<SgSolvane *>(boolean->GetResultCache());
-    if (solid && solid->HasFailed())
-        out.failure = solid->GetFailureReason();
-    if (!g || g->faceCount() == 0)
-        return out;
-    const GmValidityReport r = check_validity(*g);
-    if (!r.ok)
-        out.invalid = r.text();
-    out.volume = r.shellVolumeSum;
-    out.faces = g->faceCount();
-    for (GmSolid *s : g->liveSolids())
-        for (GmShell *shell : s->shells)
-            out.shellVolumes.push_back(shell->volume);
-    for (GmNode *n : g->liveNodes())
-        out.nodes.push_back(n->position);
-    return out;
-}
+Outcome Evaluate(SgBoolean *boolean) { return EvaluateOutcome(boolean); }
 
 // How many of the points have a node of the result within `distance`.
 int CornersFound(const std::vector<Vec3> &nodes, const std::vector<Vec3> &corners, double distance)

@@ -3,7 +3,14 @@
 // a scene read from text, searched depth first.
 #pragma once
 
+#include <string>
 #include <vector>
+
+#include "platform/SgDiagHandler.h"
+#include "solids/GmGeom.h"
+#include "solids/GmValidity.h"
+#include "solids/SgGeomAction.h"
+#include "solids/SgSolvane.h"
 
 #include "engine/nodes/geometry/SgBoolean.h"
 
@@ -28,4 +35,43 @@ inline SgBoolean *BooleanOf(int operation, const std::vector<SgNode *> &operands
     for (SgNode *n : operands)
         b->GetSeparator()->AddChild(n);
     return b;
+}
+
+// What evaluating a scene boolean gave: its refusal, or the result's
+// validity, volume, shells and nodes (messages are captured, not printed).
+struct BooleanOutcome {
+    bool failed = false;
+    std::string failure;
+    std::string invalid;
+    double volume = 0.0;
+    int faces = 0;
+    int shells = 0;
+    std::vector<double> shellVolumes;
+    std::vector<Vec3> nodes;
+};
+
+inline BooleanOutcome EvaluateOutcome(SgBoolean *boolean)
+{
+    using namespace solvane;
+    BooleanOutcome out;
+    SgDiagCapture capture;
+    GmGeom *g = SgGeomAction::EvaluateBoolean(boolean);
+    auto *solid = static_cast<SgSolvane *>(boolean->GetResultCache());
+    out.failed = solid && solid->HasFailed();
+    if (out.failed)
+        out.failure = solid->GetFailureReason();
+    if (!g || g->faceCount() == 0)
+        return out;
+    const GmValidityReport r = check_validity(*g);
+    if (!r.ok)
+        out.invalid = r.text();
+    out.volume = r.shellVolumeSum;
+    out.faces = g->faceCount();
+    out.shells = g->shellCount();
+    for (GmSolid *s : g->liveSolids())
+        for (GmShell *shell : s->shells)
+            out.shellVolumes.push_back(shell->volume);
+    for (GmNode *n : g->liveNodes())
+        out.nodes.push_back(n->position);
+    return out;
 }
