@@ -211,7 +211,7 @@ bool Vrml1BlockReader::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, 
     // allocation for a block with fewer than 16 levels of brackets).
     std::string open;
     std::string word;
-    int separatorBlocks = 0;
+    ShapeContent shapeContent;
     // The fields the block declares for itself: the standard lets any node
     // describe its fields, and those the class has no field for are passed.
     std::set<std::string> declared;
@@ -272,7 +272,7 @@ bool Vrml1BlockReader::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, 
                 continue;
             }
             if (word == "Separator" && (node->IsGeometricShape() || node->IsModifier())) {
-                if (!ReadShapeSeparator(stream, node, keyword, separatorBlocks))
+                if (!ReadShapeSeparator(stream, node, keyword, shapeContent))
                     return false;
                 continue;
             }
@@ -326,9 +326,38 @@ bool Vrml1BlockReader::ReadBlock(Vrml1InStream &stream, SgFieldMngr *container, 
                 addChild(static_cast<SgNode *>(child));
             continue;
         }
-        Vrml1FieldReader::ShowIllegalToken(stream, word, container);
-        stream.SkipFieldValue();
+        if (!ReadShapeContentOrPass(stream, node, container, keyword, word, shapeContent))
+            return false;
     }
+}
+
+bool Vrml1BlockReader::ReadShapeContentOrPass(Vrml1InStream &stream, SgNode *node, SgFieldMngr *container,
+                                              const std::string &keyword, const std::string &word,
+                                              ShapeContent &content)
+{
+    // A procedural shape's operands (or curves) may stand in its block
+    // without a Separator round them.
+    if (TakesContent(node) && (word == "DEF" || word == "USE" || BlockFollows(stream))) {
+        SgFieldMngr *child = Vrml1NodeReader::CreateFromWord(stream, word, true);
+        if (stream.HasFailed()) {
+            Vrml1Read::Discard(child);
+            return false;
+        }
+        if (MayJoin(stream, child, node, keyword))
+            AddShapeContent(static_cast<SgGeometricShape *>(node), static_cast<SgNode *>(child), false, content);
+        return true;
+    }
+    Vrml1FieldReader::ShowIllegalToken(stream, word, container);
+    // The block of a node where none is taken goes whole: read on, its
+    // fields would land on the node around it.
+    if (BlockFollows(stream)) {
+        if (stream.SkipBracketed())
+            return true;
+        stream.Fail("The file ends inside the " + Vrml1InStream::Echo(word) + " block");
+        return false;
+    }
+    stream.SkipFieldValue();
+    return true;
 }
 
 bool Vrml1BlockReader::AddChildInFileOrder(Vrml1InStream &stream, SgGroup *group, SgNode *child)
@@ -345,7 +374,7 @@ bool Vrml1BlockReader::AddChildInFileOrder(Vrml1InStream &stream, SgGroup *group
 }
 
 bool Vrml1BlockReader::ReadShapeSeparator(Vrml1InStream &stream, SgNode *node, const std::string &keyword,
-                                      int &blocksRead)
+                                          ShapeContent &content)
 {
     SgFieldMngr *separator = Vrml1NodeReader::CreateAndRead(stream, SgSeparator::ClassID(), "Separator");
     if (stream.HasFailed())
@@ -372,22 +401,36 @@ bool Vrml1BlockReader::ReadShapeSeparator(Vrml1InStream &stream, SgNode *node, c
                               "Warning");
         return true;
     }
-    // The first block holds the operands. A file that gives each operand a
-    // block of its own keeps all of them: from the second block on, every
-    // block is one operand of a separator round them, in file order.
-    if (blocksRead == 0)
-        shape->SetSeparator(read);
-    else {
-        if (blocksRead == 1) {
-            SgRef<SgSeparator> first(shape->GetSeparator());
-            SgRef<SgSeparator> operands(new SgSeparator);
-            operands->AddChild(first.get());
-            shape->SetSeparator(operands.get());
+    AddShapeContent(shape, read, true, content);
+    return true;
+}
+
+bool Vrml1BlockReader::TakesContent(const SgNode *node)
+{
+    return node && node->IsGeometricShape() && !node->IsBuiltinMacro();
+}
+
+void Vrml1BlockReader::AddShapeContent(SgGeometricShape *shape, SgNode *read, bool separatorBlock,
+                                       ShapeContent &content)
+{
+    SgRef<SgNode> held(read);
+    // A lone Separator block is the writer's form: it is the one round the
+    // operands. Anything more (several blocks, or nodes written without a
+    // Separator) is what a Separator round all of them, in file order, holds.
+    if (content.nodes == 0 && separatorBlock) {
+        shape->SetSeparator(static_cast<SgSeparator *>(read));
+        content.firstIsHolder = true;
+    } else {
+        if (content.nodes == 0 || content.firstIsHolder) {
+            SgRef<SgSeparator> holder(new SgSeparator);
+            if (content.firstIsHolder)
+                holder->AddChild(shape->GetSeparator());
+            shape->SetSeparator(holder.get());
+            content.firstIsHolder = false;
         }
         shape->GetSeparator()->AddChild(read);
     }
-    ++blocksRead;
-    return true;
+    ++content.nodes;
 }
 
 SgFieldMngr *Vrml1BlockReader::ReadUnknownBlock(Vrml1InStream &stream, const std::string &keyword, long long line)

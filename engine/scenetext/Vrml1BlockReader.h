@@ -10,6 +10,7 @@
 #include "engine/core/NodaraExport.h"
 
 class SgFieldMngr;
+class SgGeometricShape;
 class SgGroup;
 class SgNode;
 class Vrml1InStream;
@@ -29,11 +30,27 @@ public:
 private:
     // Adds a child read inside a group's block where the file put it.
     static bool AddChildInFileOrder(Vrml1InStream &stream, SgGroup *group, SgNode *child);
+    // The nodes a procedural shape's block has given it so far.
+    struct ShapeContent {
+        int nodes = 0;
+        // The first was a Separator block, taken as the one round the operands.
+        bool firstIsHolder = false;
+    };
     // A Separator block inside a shape or modifier: the shape's operands.
-    // `blocksRead` counts the blocks this node has taken so far. False when
-    // the read failed.
+    // False when the read failed.
     static bool ReadShapeSeparator(Vrml1InStream &stream, SgNode *node, const std::string &keyword,
-                                   int &blocksRead);
+                                   ShapeContent &content);
+    // A word of a non-group block that is none of the node's fields: an
+    // operand of a procedural shape, or passed over with a message (a node's
+    // block whole). False when the read failed.
+    static bool ReadShapeContentOrPass(Vrml1InStream &stream, SgNode *node, SgFieldMngr *container,
+                                       const std::string &keyword, const std::string &word, ShapeContent &content);
+    // Whether nodes in the node's block are its operands (or curves): those
+    // of a procedural shape that is no primitive.
+    static bool TakesContent(const SgNode *node);
+    // A node the shape's block holds, `separatorBlock` when it came as a
+    // Separator block of its own.
+    static void AddShapeContent(SgGeometricShape *shape, SgNode *read, bool separatorBlock, ShapeContent &content);
     // The value of a field a block declares and no class field takes.
     static void SkipDeclaredValue(Vrml1InStream &stream);
     // The list after "fields" in the block of a node that describes itself:

@@ -119,6 +119,43 @@ TEST_F(BooleanShape, ADisjointUnionKeepsBothSolidsAtAnyDistance)
     }
 }
 
+// Operands written straight into the Boolean's block, without a Separator
+// round them, are operands as much as those of the writer's form: the solid
+// cut is the one of the same operands each in a Separator of its own. (A
+// shape standing there was passed over as a word the node did not know, and
+// the rest cut without it: a cube minus a turned cylinder came out as the
+// cylinder alone.)
+TEST_F(BooleanShape, OperandsWrittenWithoutASeparatorAreCutLikeThoseInOne)
+{
+    const std::string turnedCylinder =
+        "Separator { Transform { rotation 1 0 0 1.5708 } Cylinder { radius 0.4 height 3 } }";
+    const std::string raisedBall = "Separator { Transform { translation 0 0.5 0 } Sphere { radius 0.7 } }";
+    struct Case {
+        int operation;
+        std::string bare;     // the operands as a hand-written file may give them
+        std::string enclosed; // the same operands, each in a Separator
+    };
+    const Case cases[] = {
+        {2, "Cube { width 2 height 2 depth 2 }\n" + turnedCylinder,
+         "Separator { Cube { width 2 height 2 depth 2 } }\n" + turnedCylinder},
+        {0, "Sphere { radius 0.8 }\n" + raisedBall, "Separator { Sphere { radius 0.8 } }\n" + raisedBall},
+        {1, "Cube { width 1.5 } Sphere { radius 0.9 }",
+         "Separator { Cube { width 1.5 } } Separator { Sphere { radius 0.9 } }"},
+        {3, raisedBall + " Cube { }", raisedBall + " Separator { Cube { } }"},
+        {2, "Cube { width 3 } " + raisedBall + " Cylinder { radius 0.3 height 4 }",
+         "Separator { Cube { width 3 } } " + raisedBall + " Separator { Cylinder { radius 0.3 height 4 } }"},
+    };
+    for (const Case &c : cases) {
+        const std::string op = "Boolean { operation " + std::to_string(c.operation) + "\n";
+        const Outcome bare = Evaluate("Separator {\n" + op + c.bare + " }\n}");
+        const Outcome enclosed = Evaluate("Separator {\n" + op + c.enclosed + " }\n}");
+        ASSERT_TRUE(enclosed.solid) << c.enclosed << ": " << enclosed.messages;
+        EXPECT_TRUE(bare.solid) << c.bare << ": " << bare.messages;
+        EXPECT_EQ(bare.messages.find("Illegal token"), std::string::npos) << c.bare << ": " << bare.messages;
+        EXPECT_NEAR(bare.volume, enclosed.volume, 1e-9 * enclosed.volume) << c.bare;
+    }
+}
+
 // A cube of side 2s minus a cone raised by s/2 is the same solid at every
 // scale s, whether the sizes are the shapes' own or a transform's scale:
 // its volume over s cubed is the one at s = 1. (The cone's cap fans once

@@ -25,6 +25,7 @@
 #include "engine/core/SgScratchStream.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/nodes/geometry/SgCube.h"
+#include "engine/nodes/geometry/SgCylinder.h"
 #include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgSphere.h"
 #include "engine/nodes/geometry/SgGeometricShape.h"
@@ -1048,6 +1049,10 @@ TEST_P(SgOpenActionFaultTest, FaultGivesOneMessageAndTheReaderStaysInStep)
         if (auto *transform = As<SgTransform>(top->GetChild(i))) {
             EXPECT_EQ(transform->m_translation.Get(true), Vec3(0, 0, 0));
         }
+        if (auto *cylinder = As<SgCylinder>(top->GetChild(i))) {
+            EXPECT_EQ(cylinder->m_radius.Get(), SgRef<SgCylinder>(new SgCylinder)->m_radius.Get())
+                << "the field must keep its default";
+        }
     }
 }
 
@@ -1067,6 +1072,10 @@ INSTANTIATE_TEST_SUITE_P(
                   " Transform { translation = ReaderTestEngine { } . 3 }", "no output", 3},
         FaultCase{"BadNumber", " Material { shininess abc }", "Bad value", 3},
         FaultCase{"BadArrayElement", " Coordinate3 { point [ 1 2 3, x y z ] }", "Bad value", 3},
+        // A node inside a node that holds none: its block is passed over
+        // whole, so its fields never land on the node around it.
+        FaultCase{"NodeInsideATransform", " Transform { Cube { translation 1 2 3 } }", "Illegal token: Cube", 3},
+        FaultCase{"NodeInsideAShape", " Cylinder { Sphere { radius 5 }\n height 3 }", "Illegal token: Sphere", 3},
         FaultCase{"ToolIsRefused", " ReaderTestTool { }", "cannot be made", 3},
         // The editor's machinery, which the writer never writes: the shapes
         // inside would be read and then lost on the next save without a word.

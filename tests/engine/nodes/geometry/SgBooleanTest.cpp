@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/engine/scenetext/SceneTextTestSupport.h"
 #include "engine/actions/SgBoundingBoxAction.h"
@@ -363,6 +364,44 @@ TEST_F(BooleanNodeTest, OneSeparatorPerOperandKeepsEveryOperand)
     }
     const std::string written = WriteScene(read.get());
     EXPECT_EQ(WriteScene(ReadScene(written).get()), written);
+}
+
+// A Boolean's block may hold its operands as they stand, each node in file
+// order, whether a Separator or a shape: all of them are operands, as a
+// Separator round them would hold them. Only a lone Separator is the one
+// round the operands (the writer's form). Nothing is passed over, nothing
+// is said, and what is written of it reads back the same.
+TEST_F(BooleanNodeTest, EveryNodeInTheBlockIsAnOperandInFileOrder)
+{
+    struct Case {
+        const char *body;
+        std::vector<std::string> operands; // class names, in order
+    };
+    const Case cases[] = {
+        {"Cube { width 2 }\n Separator { Transform { } Cylinder { } }", {"SgCube", "SgSeparator"}},
+        {"Separator { Cube { } }\n Sphere { }", {"SgSeparator", "SgSphere"}},
+        {"Cube { } Sphere { } Torus { }", {"SgCube", "SgSphere", "SgTorus"}},
+        {"Separator { Cube { } Sphere { } }", {"SgCube", "SgSphere"}},
+        {"Sphere { radius 2 }", {"SgSphere"}},
+        {"DEF 7_1 Cube { NodeID 7_1 } USE 7_1", {"SgCube", "SgCube"}},
+        {"Separator { Cube { } } Separator { Sphere { } } Torus { }", {"SgSeparator", "SgSeparator", "SgTorus"}},
+        {"Cube { } operation 1 Separator { Sphere { } }", {"SgCube", "SgSeparator"}},
+    };
+    for (const Case &c : cases) {
+        const std::string text = std::string("#VRML V1.0 ascii\nBoolean {\n operation 2\n ") + c.body + "\n}\n";
+        std::string messages;
+        SgRef<SgSeparator> read = ReadScene(text, &messages);
+        EXPECT_EQ(messages, "") << c.body;
+        SgBoolean *node = FirstBoolean(read.get());
+        ASSERT_NE(node, nullptr) << c.body;
+        SgSeparator *operands = node->GetSeparator();
+        std::vector<std::string> found;
+        for (int i = 0; i < operands->GetChildsCount(); ++i)
+            found.push_back(operands->GetChild(i)->GetClassName());
+        EXPECT_EQ(found, c.operands) << c.body;
+        const std::string written = WriteScene(read.get());
+        EXPECT_EQ(WriteScene(ReadScene(written).get()), written) << c.body;
+    }
 }
 
 TEST_F(BooleanNodeTest, AFileWithValuesOutsideTheTablesIsReadAndBuildsNothing)
