@@ -1,16 +1,26 @@
 #include "solids/GmValidity.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
 #include <sstream>
 
 #include "solids/GmGeom.h"
+#include "solids/GmShellBuilder.h"
 #include "solids/GmTopology.h"
 #include "utilities/math/NumberText.h"
 
 namespace solvane {
+
+namespace {
+std::atomic<long> g_facesWalked{0};
+std::atomic<long> g_checksAround{0};
+}  // namespace
+
+long validity_faces_walked() { return g_facesWalked.load(); }
+long validity_checks_around() { return g_checksAround.load(); }
 
 std::string GmValidityReport::text() const
 {
@@ -35,6 +45,7 @@ GmValidityReport check_validity(GmGeom &g)
         }
     };
     double areaFloor = g.tolerance2();
+    g_facesWalked += g.faceCount();
     for (GmFace *f : g.liveFaces()) {
         if (f->loops.empty()) {
             problem("face " + std::to_string(f->id) + " has no loop");
@@ -149,6 +160,7 @@ GmValidityReport check_validity(GmGeom &g)
             }
             int chi = nodes - static_cast<int>(shellEdges.size()) + faces - (loops - faces);
             r.euler.push_back(chi);
+            sh->euler = chi;
             if (chi > 2 || (chi % 2) != 0) {
                 problem("shell Euler characteristic " + std::to_string(chi) + " is not 2 - 2g");
             }
@@ -158,6 +170,371 @@ GmValidityReport check_validity(GmGeom &g)
         }
         r.volume += solidVolume;
     }
+    return r;
+}
+
+namespace {
+// The shell of a face's back use, where that is its only use in a shell (a
+// boolean's result and its operands are built one-sided).
+GmShell *BackShell(const GmFace *f)
+{
+    return f->back && !f->front ? f->back->shell : nullptr;
+}
+
+// The shells a cut changed, of the result and of A, joined where a face made
+// in one of the result meets a copy of a face of one of A: a handful at a
+// step, looked up in a flat list.
+struct ShellGroups {
+    struct Node {
+        const GmShell *shell;
+        bool ofA;
+        size_t parent;
+    };
+    std::vector<Node> nodes;
+
+    size_t of(const GmShell *s, bool ofA)
+    {
+        for (size_t k = nodes.size(); k-- > 0;) {
+            if (nodes[k].shell == s) {
+                return k;
+            }
+        }
+        nodes.push_back(Node{s, ofA, nodes.size()});
+        return nodes.size() - 1;
+    }
+    size_t root(size_t x)
+    {
+        while (nodes[x].parent != x) {
+            nodes[x].parent = nodes[nodes[x].parent].parent;
+            x = nodes[x].parent;
+        }
+        return x;
+    }
+    void join(size_t x, size_t y)
+    {
+        const size_t rx = root(x), ry = root(y);
+        if (rx != ry) {
+            nodes[std::max(rx, ry)].parent = std::min(rx, ry);
+        }
+    }
+};
+
+// The other use of an edge of two uses.
+const GmEdgeRef *OtherUse(const GmEdgeRef *u)
+{
+    return u->edge->uses[0] == u ? u->edge->uses[1] : u->edge->uses[0];
+}
+
+// What faces of one shell (those `only` tells, all in `faces`) add to its
+// Euler characteristic V - E + 2F - L: themselves and their loops, the edges
+// only they use (each has two uses in the shell, checked), and the nodes no
+// other face of the shell meets. `stamp` (by node id) tells the nodes
+// already counted; false where a node is met in two shells.
+template <class Only>
+bool EulerOfFaces(const std::vector<GmFace *> &faces, const GmShell *shell, uint32_t group, Only &&only,
+                  std::vector<uint32_t> &stamp, long &chi)
+{
+    long v = 0, e2 = 0, f = 0, l = 0;
+    for (GmFace *face : faces) {
+        ++f;
+        for (GmLoop *loop : face->loops) {
+            ++l;
+            for (GmEdgeRef *u : loop->uses) {
+                e2 += only(OtherUse(u)->loop->face) ? 1 : 0;
+                const GmNode *n = u->start();
+                if (n->id >= stamp.size()) {
+                    return false;
+                }
+                if (stamp[n->id] == group) {
+                    continue;
+                }
+                if (stamp[n->id] != 0) {
+                    return false;
+                }
+                stamp[n->id] = group;
+                bool alone = true;
+                for (const GmEdge *edge : n->edges) {
+                    for (const GmEdgeRef *x : edge->uses) {
+                        const GmFace *h = x->loop->face;
+                        if (!h->removed && BackShell(h) == shell && !only(h)) {
+                            alone = false;
+                            break;
+                        }
+                    }
+                    if (!alone) {
+                        break;
+                    }
+                }
+                v += alone ? 1 : 0;
+            }
+        }
+    }
+    chi += v - e2 / 2 + 2 * f - l;
+    return true;
+}
+}  // namespace
+
+std::optional<GmValidityReport> check_validity_around(GmGeom &g, const GmCavityCarry &carry, double areaOfA)
+{
+    if (!carry.a || !carry.a->certified()) {
+        return std::nullopt;
+    }
+    const GmGeom &a = *carry.a;
+    std::vector<GmFace *> made;
+    made.reserve(carry.madeFaces.size());
+    for (GmFace *f : carry.madeFaces) {
+        if (!f->removed) {
+            made.push_back(f);
+        }
+    }
+    if (carry.copies + made.size() != static_cast<size_t>(g.faceCount()) ||
+        carry.copies + carry.goneFromA.size() != static_cast<size_t>(a.faceCount())) {
+        return std::nullopt;
+    }
+    auto isMade = [&](const GmFace *f) { return carry.source(f) == nullptr; };
+    auto isGone = [&](const GmFace *f) { return carry.copy(f) == nullptr; };
+    size_t walked = 0;
+    struct Tally {
+        size_t &walked;
+        ~Tally() { g_facesWalked += static_cast<long>(walked); }
+    } tally{walked};
+    ShellGroups groups;
+    // Where consecutive edges join the same two shells (they mostly do),
+    // the lookup is spared.
+    const GmShell *lastShell = nullptr, *lastWas = nullptr;
+    // An edge of the result: two uses, one each way, in one shell; a copy
+    // there joins that shell to the shell of A it came from.
+    auto edgeSound = [&](const GmEdge *e) {
+        if (e->removed || e->uses.size() != 2) {
+            return false;
+        }
+        const GmEdgeRef *u = e->uses[0], *v = e->uses[1];
+        GmShell *shell = BackShell(u->loop->face);
+        if (!shell || shell != BackShell(v->loop->face) || u->reversed == v->reversed) {
+            return false;
+        }
+        for (const GmEdgeRef *x : {u, v}) {
+            const GmFace *source = carry.source(x->loop->face);
+            const GmShell *was = source ? BackShell(source) : nullptr;
+            if (source && !was) {
+                return false;
+            }
+            if (shell == lastShell && was == lastWas) {
+                continue;
+            }
+            const size_t at = groups.of(shell, false);
+            if (was) {
+                groups.join(at, groups.of(was, true));
+            }
+            lastShell = shell;
+            lastWas = was;
+        }
+        return true;
+    };
+    // The faces made, as check_validity looks at each face, and their edges.
+    const double areaFloor = g.tolerance2();
+    double madeArea = 0.0;
+    for (GmFace *f : made) {
+        ++walked;
+        if (f->loops.empty() || f->ref_count < 3 || !BackShell(f)) {
+            return std::nullopt;
+        }
+        const double area = face_area(f);
+        if (!(area > areaFloor)) {
+            return std::nullopt;
+        }
+        madeArea += area;
+        for (GmLoop *l : f->loops) {
+            for (size_t i = 0; i < l->uses.size(); ++i) {
+                GmEdgeRef *u = l->uses[i];
+                GmEdgeRef *v = l->uses[(i + 1 == l->uses.size() ? 0 : i + 1)];
+                if (u->end() != v->start() || !edgeSound(u->edge)) {
+                    return std::nullopt;
+                }
+            }
+        }
+    }
+    // The faces of A that went: the faces the result keeps as copies beside
+    // them have a new neighbour there, or none; those edges of the copies
+    // are looked at too.
+    std::vector<GmFace *> gone;
+    gone.reserve(carry.goneFromA.size());
+    double goneArea = 0.0;
+    for (const GmFace *c : carry.goneFromA) {
+        GmFace *f = const_cast<GmFace *>(c);
+        ++walked;
+        const GmShell *shell = BackShell(f);
+        if (!shell) {
+            return std::nullopt;
+        }
+        gone.push_back(f);
+        goneArea += face_area(f);
+        for (GmLoop *l : f->loops) {
+            for (GmEdgeRef *u : l->uses) {
+                if (u->edge->uses.size() != 2) {
+                    return std::nullopt;
+                }
+                const GmEdgeRef *w = OtherUse(u);
+                const GmFace *kept = w->loop->face;
+                if (BackShell(kept) != shell) {
+                    return std::nullopt;
+                }
+                const GmFace *copy = carry.copy(kept);
+                if (!copy) {
+                    continue;
+                }
+                // The copy's use at the same place of the same loop.
+                ++walked;
+                if (copy->loops.size() != kept->loops.size()) {
+                    return std::nullopt;
+                }
+                const GmEdgeRef *found = nullptr;
+                for (size_t li = 0; li < kept->loops.size() && !found; ++li) {
+                    const GmLoop *was = kept->loops[li];
+                    const GmLoop *now = copy->loops[li];
+                    if (was->uses.size() != now->uses.size()) {
+                        return std::nullopt;
+                    }
+                    for (size_t ui = 0; ui < was->uses.size(); ++ui) {
+                        if (was->uses[ui] == w) {
+                            found = now->uses[ui];
+                            break;
+                        }
+                    }
+                }
+                // Node for node: the same ends, where the imprint's frame
+                // put them back.
+                if (!found || (found->start()->position - w->start()->position).Length() > g.tolerance() ||
+                    (found->end()->position - w->end()->position).Length() > g.tolerance() ||
+                    !edgeSound(found->edge)) {
+                    return std::nullopt;
+                }
+            }
+        }
+    }
+    // Per group: one shell of the result, and the one of A it was cut from
+    // (none when all its faces were made).
+    const size_t count = groups.nodes.size();
+    std::vector<const GmShell *> resultOf(count, nullptr), ofAOf(count, nullptr);
+    std::vector<int> shellsIn(count, 0);
+    for (size_t k = 0; k < count; ++k) {
+        const size_t r = groups.root(k);
+        ++shellsIn[r];
+        (groups.nodes[k].ofA ? ofAOf[r] : resultOf[r]) = groups.nodes[k].shell;
+    }
+    // The group of a shell by its node, and the faces made and gone by group.
+    auto groupOf = [&](const GmShell *s, bool ofA) -> long {
+        for (size_t k = 0; k < count; ++k) {
+            if (groups.nodes[k].shell == s && groups.nodes[k].ofA == ofA) {
+                return static_cast<long>(groups.root(k));
+            }
+        }
+        return -1;
+    };
+    std::vector<std::vector<GmFace *>> madeIn(count), goneFrom(count);
+    {
+        const GmShell *last = nullptr;
+        long at = -1;
+        for (GmFace *f : made) {
+            if (BackShell(f) != last) {
+                last = BackShell(f);
+                at = groupOf(last, false);
+            }
+            if (at < 0) {
+                return std::nullopt;
+            }
+            madeIn[static_cast<size_t>(at)].push_back(f);
+        }
+        last = nullptr;
+        at = -1;
+        for (GmFace *f : gone) {
+            if (BackShell(f) != last) {
+                last = BackShell(f);
+                at = groupOf(last, true);
+            }
+            // A shell of A that went whole is in no group.
+            if (at >= 0) {
+                goneFrom[static_cast<size_t>(at)].push_back(f);
+            }
+        }
+    }
+    std::vector<uint32_t> stampResult(g.idLimit(), 0), stampA(a.idLimit(), 0);
+    std::vector<std::pair<const GmShell *, int>> euler;
+    for (size_t k = 0; k < count; ++k) {
+        if (groups.root(k) != k) {
+            continue;
+        }
+        const GmShell *result = resultOf[k], *ofA = ofAOf[k];
+        if (!result || shellsIn[k] != (ofA ? 2 : 1)) {
+            return std::nullopt;
+        }
+        const uint32_t group = static_cast<uint32_t>(k + 1);
+        long chi = 0;
+        if (!EulerOfFaces(madeIn[k], result, group, isMade, stampResult, chi)) {
+            return std::nullopt;
+        }
+        walked += madeIn[k].size();
+        if (ofA) {
+            if (ofA->euler == GmShell::kEulerUnknown) {
+                return std::nullopt;
+            }
+            long goneChi = 0;
+            if (!EulerOfFaces(goneFrom[k], ofA, group, isGone, stampA, goneChi)) {
+                return std::nullopt;
+            }
+            walked += goneFrom[k].size();
+            chi += ofA->euler - goneChi;
+        } else if (madeIn[k].size() != result->faces.size()) {
+            return std::nullopt;
+        }
+        if (chi > 2 || (chi % 2) != 0) {
+            return std::nullopt;
+        }
+        euler.emplace_back(result, static_cast<int>(chi));
+    }
+    // A shell that was neither cut nor made has the faces of a shell of A,
+    // node for node, and its Euler characteristic.
+    GmValidityReport r;
+    for (GmSolid *s : g.liveSolids()) {
+        ++r.solids;
+        double solidVolume = 0.0;
+        for (GmShell *sh : s->shells) {
+            ++r.shells;
+            int chi = GmShell::kEulerUnknown;
+            for (const auto &[shell, value] : euler) {
+                if (shell == sh) {
+                    chi = value;
+                    break;
+                }
+            }
+            if (chi == GmShell::kEulerUnknown) {
+                const GmFace *first = sh->faces.empty() ? nullptr : sh->faces.front()->face;
+                const GmFace *source = first ? carry.source(first) : nullptr;
+                const GmShell *was = source ? BackShell(source) : nullptr;
+                if (!was || was->euler == GmShell::kEulerUnknown || was->faces.size() != sh->faces.size()) {
+                    return std::nullopt;
+                }
+                chi = was->euler;
+            }
+            // The volume the shell builder summed, face by face in the
+            // shell's order about its first corner, as check_validity sums it.
+            solidVolume += sh->volume;
+            r.shellVolumeSum += sh->volume;
+            r.euler.push_back(chi);
+        }
+        if (!(solidVolume > 0.0)) {
+            return std::nullopt;
+        }
+        r.volume += solidVolume;
+    }
+    size_t k = 0;
+    for (GmSolid *s : g.liveSolids()) {
+        for (GmShell *sh : s->shells) {
+            sh->euler = r.euler[k++];
+        }
+    }
+    r.faceArea = areaOfA - goneArea + madeArea;
+    ++g_checksAround;
     return r;
 }
 
