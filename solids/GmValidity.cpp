@@ -272,39 +272,48 @@ bool EulerOfFaces(const std::vector<GmFace *> &faces, const GmShell *shell, uint
     chi += v - e2 / 2 + 2 * f - l;
     return true;
 }
-}  // namespace
+// The check around a cut, step by step: the faces made, the faces of A
+// that went, the groups of shells they bind, the Euler characteristic of
+// each shell the cut changed, then the report. Each step is false (or
+// nothing) where the check cannot tell.
+class CheckAround {
+public:
+    CheckAround(GmGeom &g, const GmCavityCarry &carry) : m_g(g), m_carry(carry), m_a(*carry.a) {}
+    ~CheckAround() { g_facesWalked += static_cast<long>(m_walked); }
 
-std::optional<GmValidityReport> check_validity_around(GmGeom &g, const GmCavityCarry &carry, double areaOfA)
-{
-    if (!carry.a || !carry.a->certified()) {
-        return std::nullopt;
-    }
-    const GmGeom &a = *carry.a;
-    std::vector<GmFace *> made;
-    made.reserve(carry.madeFaces.size());
-    for (GmFace *f : carry.madeFaces) {
-        if (!f->removed) {
-            made.push_back(f);
+    std::optional<GmValidityReport> run(double areaOfA)
+    {
+        if (!takeMade() || !checkMade() || !checkGone() || !eulerOfGroups()) {
+            return std::nullopt;
         }
+        std::optional<GmValidityReport> r = report();
+        if (r) {
+            r->faceArea = areaOfA - m_goneArea + m_madeArea;
+        }
+        return r;
     }
-    if (carry.copies + made.size() != static_cast<size_t>(g.faceCount()) ||
-        carry.copies + carry.goneFromA.size() != static_cast<size_t>(a.faceCount())) {
-        return std::nullopt;
+
+private:
+    bool isMade(const GmFace *f) const { return m_carry.source(f) == nullptr; }
+    bool isGone(const GmFace *f) const { return m_carry.copy(f) == nullptr; }
+
+    // Every face of the result a copy or made, every face of A copied or gone.
+    bool takeMade()
+    {
+        m_made.reserve(m_carry.madeFaces.size());
+        for (GmFace *f : m_carry.madeFaces) {
+            if (!f->removed) {
+                m_made.push_back(f);
+            }
+        }
+        return m_carry.copies + m_made.size() == static_cast<size_t>(m_g.faceCount()) &&
+               m_carry.copies + m_carry.goneFromA.size() == static_cast<size_t>(m_a.faceCount());
     }
-    auto isMade = [&](const GmFace *f) { return carry.source(f) == nullptr; };
-    auto isGone = [&](const GmFace *f) { return carry.copy(f) == nullptr; };
-    size_t walked = 0;
-    struct Tally {
-        size_t &walked;
-        ~Tally() { g_facesWalked += static_cast<long>(walked); }
-    } tally{walked};
-    ShellGroups groups;
-    // Where consecutive edges join the same two shells (they mostly do),
-    // the lookup is spared.
-    const GmShell *lastShell = nullptr, *lastWas = nullptr;
+
     // An edge of the result: two uses, one each way, in one shell; a copy
     // there joins that shell to the shell of A it came from.
-    auto edgeSound = [&](const GmEdge *e) {
+    bool edgeSound(const GmEdge *e)
+    {
         if (e->removed || e->uses.size() != 2) {
             return false;
         }
@@ -314,227 +323,282 @@ std::optional<GmValidityReport> check_validity_around(GmGeom &g, const GmCavityC
             return false;
         }
         for (const GmEdgeRef *x : {u, v}) {
-            const GmFace *source = carry.source(x->loop->face);
+            const GmFace *source = m_carry.source(x->loop->face);
             const GmShell *was = source ? BackShell(source) : nullptr;
             if (source && !was) {
                 return false;
             }
-            if (shell == lastShell && was == lastWas) {
+            // Consecutive edges mostly join the same two shells.
+            if (shell == m_lastShell && was == m_lastWas) {
                 continue;
             }
-            const size_t at = groups.of(shell, false);
+            const size_t at = m_groups.of(shell, false);
             if (was) {
-                groups.join(at, groups.of(was, true));
+                m_groups.join(at, m_groups.of(was, true));
             }
-            lastShell = shell;
-            lastWas = was;
+            m_lastShell = shell;
+            m_lastWas = was;
         }
         return true;
-    };
+    }
+
     // The faces made, as check_validity looks at each face, and their edges.
-    const double areaFloor = g.tolerance2();
-    double madeArea = 0.0;
-    for (GmFace *f : made) {
-        ++walked;
-        if (f->loops.empty() || f->ref_count < 3 || !BackShell(f)) {
-            return std::nullopt;
-        }
-        const double area = face_area(f);
-        if (!(area > areaFloor)) {
-            return std::nullopt;
-        }
-        madeArea += area;
-        for (GmLoop *l : f->loops) {
-            for (size_t i = 0; i < l->uses.size(); ++i) {
-                GmEdgeRef *u = l->uses[i];
-                GmEdgeRef *v = l->uses[(i + 1 == l->uses.size() ? 0 : i + 1)];
-                if (u->end() != v->start() || !edgeSound(u->edge)) {
-                    return std::nullopt;
+    bool checkMade()
+    {
+        const double areaFloor = m_g.tolerance2();
+        for (GmFace *f : m_made) {
+            ++m_walked;
+            if (f->loops.empty() || f->ref_count < 3 || !BackShell(f)) {
+                return false;
+            }
+            const double area = face_area(f);
+            if (!(area > areaFloor)) {
+                return false;
+            }
+            m_madeArea += area;
+            for (GmLoop *l : f->loops) {
+                for (size_t i = 0; i < l->uses.size(); ++i) {
+                    GmEdgeRef *u = l->uses[i];
+                    GmEdgeRef *v = l->uses[(i + 1 == l->uses.size() ? 0 : i + 1)];
+                    if (u->end() != v->start() || !edgeSound(u->edge)) {
+                        return false;
+                    }
                 }
             }
         }
+        return true;
     }
-    // The faces of A that went: the faces the result keeps as copies beside
-    // them have a new neighbour there, or none; those edges of the copies
-    // are looked at too.
-    std::vector<GmFace *> gone;
-    gone.reserve(carry.goneFromA.size());
-    double goneArea = 0.0;
-    for (const GmFace *c : carry.goneFromA) {
-        GmFace *f = const_cast<GmFace *>(c);
-        ++walked;
-        const GmShell *shell = BackShell(f);
-        if (!shell) {
-            return std::nullopt;
+
+    // The copy's use at the place of `w` in the face of A it copies, where
+    // it has the same ends (as the imprint's frame put them back); null
+    // where it has not.
+    const GmEdgeRef *copiedUse(const GmFace *kept, const GmFace *copy, const GmEdgeRef *w) const
+    {
+        if (copy->loops.size() != kept->loops.size()) {
+            return nullptr;
         }
-        gone.push_back(f);
-        goneArea += face_area(f);
-        for (GmLoop *l : f->loops) {
-            for (GmEdgeRef *u : l->uses) {
-                if (u->edge->uses.size() != 2) {
-                    return std::nullopt;
-                }
-                const GmEdgeRef *w = OtherUse(u);
-                const GmFace *kept = w->loop->face;
-                if (BackShell(kept) != shell) {
-                    return std::nullopt;
-                }
-                const GmFace *copy = carry.copy(kept);
-                if (!copy) {
-                    continue;
-                }
-                // The copy's use at the same place of the same loop.
-                ++walked;
-                if (copy->loops.size() != kept->loops.size()) {
-                    return std::nullopt;
-                }
-                const GmEdgeRef *found = nullptr;
-                for (size_t li = 0; li < kept->loops.size() && !found; ++li) {
-                    const GmLoop *was = kept->loops[li];
-                    const GmLoop *now = copy->loops[li];
-                    if (was->uses.size() != now->uses.size()) {
-                        return std::nullopt;
-                    }
-                    for (size_t ui = 0; ui < was->uses.size(); ++ui) {
-                        if (was->uses[ui] == w) {
-                            found = now->uses[ui];
-                            break;
-                        }
-                    }
-                }
-                // Node for node: the same ends, where the imprint's frame
-                // put them back.
-                if (!found || (found->start()->position - w->start()->position).Length() > g.tolerance() ||
-                    (found->end()->position - w->end()->position).Length() > g.tolerance() ||
-                    !edgeSound(found->edge)) {
-                    return std::nullopt;
+        const GmEdgeRef *found = nullptr;
+        for (size_t li = 0; li < kept->loops.size() && !found; ++li) {
+            const GmLoop *was = kept->loops[li];
+            const GmLoop *now = copy->loops[li];
+            if (was->uses.size() != now->uses.size()) {
+                return nullptr;
+            }
+            for (size_t ui = 0; ui < was->uses.size(); ++ui) {
+                if (was->uses[ui] == w) {
+                    found = now->uses[ui];
+                    break;
                 }
             }
         }
+        const double near = m_g.tolerance();
+        if (!found || (found->start()->position - w->start()->position).Length() > near ||
+            (found->end()->position - w->end()->position).Length() > near) {
+            return nullptr;
+        }
+        return found;
     }
-    // Per group: one shell of the result, and the one of A it was cut from
-    // (none when all its faces were made).
-    const size_t count = groups.nodes.size();
-    std::vector<const GmShell *> resultOf(count, nullptr), ofAOf(count, nullptr);
-    std::vector<int> shellsIn(count, 0);
-    for (size_t k = 0; k < count; ++k) {
-        const size_t r = groups.root(k);
-        ++shellsIn[r];
-        (groups.nodes[k].ofA ? ofAOf[r] : resultOf[r]) = groups.nodes[k].shell;
+
+    // The faces of A that went: the copies beside them have a new
+    // neighbour there, or none; those edges of the copies are looked at too.
+    bool checkGone()
+    {
+        m_gone.reserve(m_carry.goneFromA.size());
+        for (const GmFace *c : m_carry.goneFromA) {
+            GmFace *f = const_cast<GmFace *>(c);
+            ++m_walked;
+            const GmShell *shell = BackShell(f);
+            if (!shell) {
+                return false;
+            }
+            m_gone.push_back(f);
+            m_goneArea += face_area(f);
+            for (GmLoop *l : f->loops) {
+                for (GmEdgeRef *u : l->uses) {
+                    if (u->edge->uses.size() != 2) {
+                        return false;
+                    }
+                    const GmEdgeRef *w = OtherUse(u);
+                    const GmFace *kept = w->loop->face;
+                    if (BackShell(kept) != shell) {
+                        return false;
+                    }
+                    const GmFace *copy = m_carry.copy(kept);
+                    if (!copy) {
+                        continue;
+                    }
+                    ++m_walked;
+                    const GmEdgeRef *found = copiedUse(kept, copy, w);
+                    if (!found || !edgeSound(found->edge)) {
+                        return false;
+                    }
+                }
+            }
+        }
+        return true;
     }
-    // The group of a shell by its node, and the faces made and gone by group.
-    auto groupOf = [&](const GmShell *s, bool ofA) -> long {
-        for (size_t k = 0; k < count; ++k) {
-            if (groups.nodes[k].shell == s && groups.nodes[k].ofA == ofA) {
-                return static_cast<long>(groups.root(k));
+
+    // The root of the group of a shell, or -1.
+    long groupOf(const GmShell *s, bool ofA)
+    {
+        for (size_t k = 0; k < m_groups.nodes.size(); ++k) {
+            if (m_groups.nodes[k].shell == s && m_groups.nodes[k].ofA == ofA) {
+                return static_cast<long>(m_groups.root(k));
             }
         }
         return -1;
-    };
-    std::vector<std::vector<GmFace *>> madeIn(count), goneFrom(count);
+    }
+
+    // The faces made and gone, by group (a shell of A that went whole is in
+    // no group).
+    bool sortByGroup(std::vector<std::vector<GmFace *>> &madeIn, std::vector<std::vector<GmFace *>> &goneFrom)
     {
         const GmShell *last = nullptr;
         long at = -1;
-        for (GmFace *f : made) {
+        for (GmFace *f : m_made) {
             if (BackShell(f) != last) {
                 last = BackShell(f);
                 at = groupOf(last, false);
             }
             if (at < 0) {
-                return std::nullopt;
+                return false;
             }
             madeIn[static_cast<size_t>(at)].push_back(f);
         }
         last = nullptr;
         at = -1;
-        for (GmFace *f : gone) {
+        for (GmFace *f : m_gone) {
             if (BackShell(f) != last) {
                 last = BackShell(f);
                 at = groupOf(last, true);
             }
-            // A shell of A that went whole is in no group.
             if (at >= 0) {
                 goneFrom[static_cast<size_t>(at)].push_back(f);
             }
         }
+        return true;
     }
-    std::vector<uint32_t> stampResult(g.idLimit(), 0), stampA(a.idLimit(), 0);
-    std::vector<std::pair<const GmShell *, int>> euler;
-    for (size_t k = 0; k < count; ++k) {
-        if (groups.root(k) != k) {
-            continue;
+
+    // Per group: one shell of the result, and the one of A it was cut from
+    // (none when all its faces were made); the result's Euler
+    // characteristic is A's with what went and what was made told apart.
+    bool eulerOfGroups()
+    {
+        const size_t count = m_groups.nodes.size();
+        std::vector<const GmShell *> resultOf(count, nullptr), ofAOf(count, nullptr);
+        std::vector<int> shellsIn(count, 0);
+        for (size_t k = 0; k < count; ++k) {
+            const size_t r = m_groups.root(k);
+            ++shellsIn[r];
+            (m_groups.nodes[k].ofA ? ofAOf[r] : resultOf[r]) = m_groups.nodes[k].shell;
         }
-        const GmShell *result = resultOf[k], *ofA = ofAOf[k];
-        if (!result || shellsIn[k] != (ofA ? 2 : 1)) {
-            return std::nullopt;
+        std::vector<std::vector<GmFace *>> madeIn(count), goneFrom(count);
+        if (!sortByGroup(madeIn, goneFrom)) {
+            return false;
         }
-        const uint32_t group = static_cast<uint32_t>(k + 1);
-        long chi = 0;
-        if (!EulerOfFaces(madeIn[k], result, group, isMade, stampResult, chi)) {
-            return std::nullopt;
+        std::vector<uint32_t> stampResult(m_g.idLimit(), 0), stampA(m_a.idLimit(), 0);
+        auto made = [this](const GmFace *f) { return isMade(f); };
+        auto gone = [this](const GmFace *f) { return isGone(f); };
+        for (size_t k = 0; k < count; ++k) {
+            if (m_groups.root(k) != k) {
+                continue;
+            }
+            const GmShell *result = resultOf[k], *ofA = ofAOf[k];
+            if (!result || shellsIn[k] != (ofA ? 2 : 1)) {
+                return false;
+            }
+            const uint32_t group = static_cast<uint32_t>(k + 1);
+            long chi = 0;
+            if (!EulerOfFaces(madeIn[k], result, group, made, stampResult, chi)) {
+                return false;
+            }
+            m_walked += madeIn[k].size();
+            if (ofA) {
+                long goneChi = 0;
+                if (ofA->euler == GmShell::kEulerUnknown ||
+                    !EulerOfFaces(goneFrom[k], ofA, group, gone, stampA, goneChi)) {
+                    return false;
+                }
+                m_walked += goneFrom[k].size();
+                chi += ofA->euler - goneChi;
+            } else if (madeIn[k].size() != result->faces.size()) {
+                return false;
+            }
+            if (chi > 2 || (chi % 2) != 0) {
+                return false;
+            }
+            m_euler.emplace_back(result, static_cast<int>(chi));
         }
-        walked += madeIn[k].size();
-        if (ofA) {
-            if (ofA->euler == GmShell::kEulerUnknown) {
+        return true;
+    }
+
+    // The report: a shell neither cut nor made has the faces of a shell of
+    // A, node for node, and its Euler characteristic; the volumes are those
+    // the shell builder summed, face by face in each shell's order about its
+    // first corner, as check_validity sums them.
+    std::optional<GmValidityReport> report()
+    {
+        GmValidityReport r;
+        for (GmSolid *s : m_g.liveSolids()) {
+            ++r.solids;
+            double solidVolume = 0.0;
+            for (GmShell *sh : s->shells) {
+                ++r.shells;
+                int chi = GmShell::kEulerUnknown;
+                for (const auto &[shell, value] : m_euler) {
+                    if (shell == sh) {
+                        chi = value;
+                        break;
+                    }
+                }
+                if (chi == GmShell::kEulerUnknown) {
+                    const GmFace *first = sh->faces.empty() ? nullptr : sh->faces.front()->face;
+                    const GmFace *source = first ? m_carry.source(first) : nullptr;
+                    const GmShell *was = source ? BackShell(source) : nullptr;
+                    if (!was || was->euler == GmShell::kEulerUnknown || was->faces.size() != sh->faces.size()) {
+                        return std::nullopt;
+                    }
+                    chi = was->euler;
+                }
+                solidVolume += sh->volume;
+                r.shellVolumeSum += sh->volume;
+                r.euler.push_back(chi);
+            }
+            if (!(solidVolume > 0.0)) {
                 return std::nullopt;
             }
-            long goneChi = 0;
-            if (!EulerOfFaces(goneFrom[k], ofA, group, isGone, stampA, goneChi)) {
-                return std::nullopt;
+            r.volume += solidVolume;
+        }
+        size_t k = 0;
+        for (GmSolid *s : m_g.liveSolids()) {
+            for (GmShell *sh : s->shells) {
+                sh->euler = r.euler[k++];
             }
-            walked += goneFrom[k].size();
-            chi += ofA->euler - goneChi;
-        } else if (madeIn[k].size() != result->faces.size()) {
-            return std::nullopt;
         }
-        if (chi > 2 || (chi % 2) != 0) {
-            return std::nullopt;
-        }
-        euler.emplace_back(result, static_cast<int>(chi));
+        return r;
     }
-    // A shell that was neither cut nor made has the faces of a shell of A,
-    // node for node, and its Euler characteristic.
-    GmValidityReport r;
-    for (GmSolid *s : g.liveSolids()) {
-        ++r.solids;
-        double solidVolume = 0.0;
-        for (GmShell *sh : s->shells) {
-            ++r.shells;
-            int chi = GmShell::kEulerUnknown;
-            for (const auto &[shell, value] : euler) {
-                if (shell == sh) {
-                    chi = value;
-                    break;
-                }
-            }
-            if (chi == GmShell::kEulerUnknown) {
-                const GmFace *first = sh->faces.empty() ? nullptr : sh->faces.front()->face;
-                const GmFace *source = first ? carry.source(first) : nullptr;
-                const GmShell *was = source ? BackShell(source) : nullptr;
-                if (!was || was->euler == GmShell::kEulerUnknown || was->faces.size() != sh->faces.size()) {
-                    return std::nullopt;
-                }
-                chi = was->euler;
-            }
-            // The volume the shell builder summed, face by face in the
-            // shell's order about its first corner, as check_validity sums it.
-            solidVolume += sh->volume;
-            r.shellVolumeSum += sh->volume;
-            r.euler.push_back(chi);
-        }
-        if (!(solidVolume > 0.0)) {
-            return std::nullopt;
-        }
-        r.volume += solidVolume;
+
+    GmGeom &m_g;
+    const GmCavityCarry &m_carry;
+    const GmGeom &m_a;
+    size_t m_walked = 0;
+    std::vector<GmFace *> m_made, m_gone;
+    double m_madeArea = 0.0, m_goneArea = 0.0;
+    ShellGroups m_groups;
+    const GmShell *m_lastShell = nullptr, *m_lastWas = nullptr;
+    std::vector<std::pair<const GmShell *, int>> m_euler;
+};
+}  // namespace
+
+std::optional<GmValidityReport> check_validity_around(GmGeom &g, const GmCavityCarry &carry, double areaOfA)
+{
+    if (!carry.a || !carry.a->certified()) {
+        return std::nullopt;
     }
-    size_t k = 0;
-    for (GmSolid *s : g.liveSolids()) {
-        for (GmShell *sh : s->shells) {
-            sh->euler = r.euler[k++];
-        }
+    std::optional<GmValidityReport> r = CheckAround(g, carry).run(areaOfA);
+    if (r) {
+        ++g_checksAround;
     }
-    r.faceArea = areaOfA - goneArea + madeArea;
-    ++g_checksAround;
     return r;
 }
 
