@@ -374,6 +374,12 @@ struct KeptFaces {
     // group) gets a fresh dense number in the result.
     std::map<uint64_t, uint32_t> groups;
     size_t classifiedEdges = 0;
+    // The faces of one group mostly come one after another (a primitive's
+    // faces, kept whole step after step of a chain): the last one asked
+    // for is looked up without the map, which on a long chain holds a
+    // group for every step.
+    uint64_t lastKey = 0;
+    uint32_t lastGroup = 0;
 
     uint32_t groupOf(int o, uint32_t group)
     {
@@ -381,10 +387,15 @@ struct KeptFaces {
             return 0;
         }
         auto key = (static_cast<uint64_t>(o) << 32) | group;
+        if (key == lastKey && lastGroup != 0) {
+            return lastGroup;
+        }
         auto it = groups.find(key);
         if (it == groups.end()) {
             it = groups.emplace(key, static_cast<uint32_t>(groups.size() + 1)).first;
         }
+        lastKey = key;
+        lastGroup = it->second;
         return it->second;
     }
 };
