@@ -32,6 +32,7 @@ std::atomic<long> g_sliverShells{0};
 // Operand checks: faces walked, and checks a certificate spared.
 std::atomic<long> g_operandFacesChecked{0};
 std::atomic<long> g_operandChecksSkipped{0};
+std::atomic<GmResultCheck> g_resultCheck{GmResultCheck::Chosen};
 
 enum PieceClass { CLS_UNKNOWN, CLS_IN, CLS_OUT, CLS_ON_SAME, CLS_ON_OPP };
 
@@ -320,6 +321,8 @@ long removed_sliver_shells() { return g_sliverShells.load(); }
 long operand_faces_checked() { return g_operandFacesChecked.load(); }
 long operand_checks_skipped() { return g_operandChecksSkipped.load(); }
 
+void set_result_check(GmResultCheck check) { g_resultCheck = check; }
+
 void set_boolean_validation(bool on) { g_validate = on; }
 bool boolean_validation() { return g_validate; }
 
@@ -371,6 +374,12 @@ struct KeptFaces {
     // group) gets a fresh dense number in the result.
     std::map<uint64_t, uint32_t> groups;
     size_t classifiedEdges = 0;
+    // The faces of one group mostly come one after another (a primitive's
+    // faces, kept whole step after step of a chain): the last one asked
+    // for is looked up without the map, which on a long chain holds a
+    // group for every step.
+    uint64_t lastKey = 0;
+    uint32_t lastGroup = 0;
 
     uint32_t groupOf(int o, uint32_t group)
     {
@@ -378,10 +387,15 @@ struct KeptFaces {
             return 0;
         }
         auto key = (static_cast<uint64_t>(o) << 32) | group;
+        if (key == lastKey && lastGroup != 0) {
+            return lastGroup;
+        }
         auto it = groups.find(key);
         if (it == groups.end()) {
             it = groups.emplace(key, static_cast<uint32_t>(groups.size() + 1)).first;
         }
+        lastKey = key;
+        lastGroup = it->second;
         return it->second;
     }
 };
@@ -721,11 +735,13 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     // Pieces of one original face that stay side by side merge again, and
     // nodes left in the middle of straight edges go (heal).
     heal_soup(kept.soup, [&](int dense) -> const Vec3 & { return im.point(ids.id(dense)); }, im.tolerance());
-    // Where A's cavities were placed (A certified since) carries over to
-    // those of the result that are A's, face for face: what of A the result
-    // keeps as it was and what not is told on the way.
+    // What of A the result keeps as it was and what not, told on the way:
+    // where A's cavities were placed (A certified since) carries over to
+    // those of the result that are A's, face for face, and the check of the
+    // result takes the faces it keeps as A's check found them.
     std::optional<GmCavityCarry> carry;
-    if (A.cavityPlacements() && !A.cavityPlacements()->cavities.empty() && !im.nodesOfAMerged() &&
+    const bool placedCavities = A.cavityPlacements() && !A.cavityPlacements()->cavities.empty();
+    if ((placedCavities || (operands && A.certified())) && !im.nodesOfAMerged() &&
         im.nearSources(0).size() + im.wholeFaces(0).size() == static_cast<size_t>(A.faceCount())) {
         carry.emplace();
         carry->a = &A;
@@ -757,7 +773,7 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
         result->remove_face(face);
     }
     // Every face's plane was computed as it was added, and no node moved.
-    result->build_solids(1, true, carry ? &*carry : nullptr);
+    result->build_solids(1, true, carry && placedCavities ? &*carry : nullptr);
     // The solids take the attribute word of A's first solid (B's when A has
     // none), as an inserted solid takes its origin's word.
     uint32_t solidWord = 0;
@@ -783,7 +799,23 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     }
     double checkedVolume = 0.0, checkedArea = 0.0;
     if (operands) {
-        GmValidityReport r = check_validity(*result);
+        // Where faces went (thin cavities, degenerate faces) the result is
+        // checked whole.
+        const GmResultCheck how = g_resultCheck.load();
+        std::optional<GmValidityReport> around;
+        if (carry && degenerate.empty() && slivers == 0 && how != GmResultCheck::Whole) {
+            around = check_validity_around(*result, *carry, operands[0].area);
+        }
+        if (around && how == GmResultCheck::Compared) {
+            const GmValidityReport whole = check_validity(*result);
+            if (!whole.ok || whole.shells != around->shells || whole.solids != around->solids ||
+                whole.euler != around->euler || whole.shellVolumeSum != around->shellVolumeSum ||
+                whole.volume != around->volume) {
+                throw GmInternalError("boolean: the check around the cut differs from the whole check: " +
+                                      whole.text() + " against " + around->text());
+            }
+        }
+        GmValidityReport r = around ? std::move(*around) : check_validity(*result);
         if (!r.ok) {
             throw GmOperationFailed("boolean: the result is not a valid solid: " + summary(r));
         }

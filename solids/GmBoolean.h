@@ -46,6 +46,14 @@ SOLVANE_API long removed_sliver_shells();
 SOLVANE_API long operand_faces_checked();
 SOLVANE_API long operand_checks_skipped();
 
+// How a boolean's result is checked: by default around what the cut
+// changed where the operand A's check tells the rest (check_validity_around),
+// whole otherwise; tests and measurements ask for the whole check always,
+// or for both, the boolean failing with an internal error where their
+// reports differ (soundness, shells, solids, Euler characteristics, volume).
+enum class GmResultCheck { Chosen, Whole, Compared };
+SOLVANE_API void set_result_check(GmResultCheck check);
+
 // Computes the result as a new geometry; the operands are not changed.
 // Throws GmOperationFailed when the result is not a valid closed solid.
 SOLVANE_API std::unique_ptr<GmGeom> boolean_evaluate(GmBoolOp op, const GmGeom &a, const GmGeom &b, GmBooleanStats *stats = nullptr);

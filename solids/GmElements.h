@@ -120,6 +120,12 @@ struct SOLVANE_API GmShell {
     GmShell *origin1 = nullptr;
     GmShell *origin2 = nullptr;
     uint32_t id = 0;
+    // V - E + F - (L - F) as the last validity check found it, or worked it
+    // out from the shell of the operand it was cut from: what a check of a
+    // boolean's result starts from for a shell the cut changed. Meaningful
+    // while its geometry stays certified.
+    static constexpr int kEulerUnknown = INT32_MIN;
+    int euler = kEulerUnknown;
 };
 
 struct SOLVANE_API GmSolid : GmBaseElm {

@@ -244,6 +244,7 @@ void GmGeom::copyFrom(const GmGeom &src, bool unlink)
             ns->volume = sh->volume;
             ns->reference = sh->reference;
             ns->hasReference = sh->hasReference;
+            ns->euler = sh->euler;
             if ((sh->volume < 0.0) == (largest->volume < 0.0)) {
                 GmSolid *made = insert(ns);
                 made->attributes = s->attributes;

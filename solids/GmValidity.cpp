@@ -1,16 +1,26 @@
 #include "solids/GmValidity.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
 #include <sstream>
 
 #include "solids/GmGeom.h"
+#include "solids/GmShellBuilder.h"
 #include "solids/GmTopology.h"
 #include "utilities/math/NumberText.h"
 
 namespace solvane {
+
+namespace {
+std::atomic<long> g_facesWalked{0};
+std::atomic<long> g_checksAround{0};
+}  // namespace
+
+long validity_faces_walked() { return g_facesWalked.load(); }
+long validity_checks_around() { return g_checksAround.load(); }
 
 std::string GmValidityReport::text() const
 {
@@ -35,6 +45,7 @@ GmValidityReport check_validity(GmGeom &g)
         }
     };
     double areaFloor = g.tolerance2();
+    g_facesWalked += g.faceCount();
     for (GmFace *f : g.liveFaces()) {
         if (f->loops.empty()) {
             problem("face " + std::to_string(f->id) + " has no loop");
@@ -149,6 +160,7 @@ GmValidityReport check_validity(GmGeom &g)
             }
             int chi = nodes - static_cast<int>(shellEdges.size()) + faces - (loops - faces);
             r.euler.push_back(chi);
+            sh->euler = chi;
             if (chi > 2 || (chi % 2) != 0) {
                 problem("shell Euler characteristic " + std::to_string(chi) + " is not 2 - 2g");
             }
@@ -157,6 +169,435 @@ GmValidityReport check_validity(GmGeom &g)
             problem("solid " + std::to_string(s->id) + " has signed volume " + std::to_string(solidVolume));
         }
         r.volume += solidVolume;
+    }
+    return r;
+}
+
+namespace {
+// The shell of a face's back use, where that is its only use in a shell (a
+// boolean's result and its operands are built one-sided).
+GmShell *BackShell(const GmFace *f)
+{
+    return f->back && !f->front ? f->back->shell : nullptr;
+}
+
+// The shells a cut changed, of the result and of A, joined where a face made
+// in one of the result meets a copy of a face of one of A: a handful at a
+// step, looked up in a flat list.
+struct ShellGroups {
+    struct Node {
+        const GmShell *shell;
+        bool ofA;
+        size_t parent;
+    };
+    std::vector<Node> nodes;
+
+    size_t of(const GmShell *s, bool ofA)
+    {
+        for (size_t k = nodes.size(); k-- > 0;) {
+            if (nodes[k].shell == s) {
+                return k;
+            }
+        }
+        nodes.push_back(Node{s, ofA, nodes.size()});
+        return nodes.size() - 1;
+    }
+    size_t root(size_t x)
+    {
+        while (nodes[x].parent != x) {
+            nodes[x].parent = nodes[nodes[x].parent].parent;
+            x = nodes[x].parent;
+        }
+        return x;
+    }
+    void join(size_t x, size_t y)
+    {
+        const size_t rx = root(x), ry = root(y);
+        if (rx != ry) {
+            nodes[std::max(rx, ry)].parent = std::min(rx, ry);
+        }
+    }
+};
+
+// The other use of an edge of two uses.
+const GmEdgeRef *OtherUse(const GmEdgeRef *u)
+{
+    return u->edge->uses[0] == u ? u->edge->uses[1] : u->edge->uses[0];
+}
+
+// What faces of one shell (those `only` tells, all in `faces`) add to its
+// Euler characteristic V - E + 2F - L: themselves and their loops, the edges
+// only they use (each has two uses in the shell, checked), and the nodes no
+// other face of the shell meets. `stamp` (by node id) tells the nodes
+// already counted; false where a node is met in two shells.
+template <class Only>
+bool EulerOfFaces(const std::vector<GmFace *> &faces, const GmShell *shell, uint32_t group, Only &&only,
+                  std::vector<uint32_t> &stamp, long &chi)
+{
+    long v = 0, e2 = 0, f = 0, l = 0;
+    for (GmFace *face : faces) {
+        ++f;
+        for (GmLoop *loop : face->loops) {
+            ++l;
+            for (GmEdgeRef *u : loop->uses) {
+                e2 += only(OtherUse(u)->loop->face) ? 1 : 0;
+                const GmNode *n = u->start();
+                if (n->id >= stamp.size()) {
+                    return false;
+                }
+                if (stamp[n->id] == group) {
+                    continue;
+                }
+                if (stamp[n->id] != 0) {
+                    return false;
+                }
+                stamp[n->id] = group;
+                bool alone = true;
+                for (const GmEdge *edge : n->edges) {
+                    for (const GmEdgeRef *x : edge->uses) {
+                        const GmFace *h = x->loop->face;
+                        if (!h->removed && BackShell(h) == shell && !only(h)) {
+                            alone = false;
+                            break;
+                        }
+                    }
+                    if (!alone) {
+                        break;
+                    }
+                }
+                v += alone ? 1 : 0;
+            }
+        }
+    }
+    chi += v - e2 / 2 + 2 * f - l;
+    return true;
+}
+// The check around a cut, step by step: the faces made, the faces of A
+// that went, the groups of shells they bind, the Euler characteristic of
+// each shell the cut changed, then the report. Each step is false (or
+// nothing) where the check cannot tell.
+class CheckAround {
+public:
+    CheckAround(GmGeom &g, const GmCavityCarry &carry) : m_g(g), m_carry(carry), m_a(*carry.a) {}
+    ~CheckAround() { g_facesWalked += static_cast<long>(m_walked); }
+
+    std::optional<GmValidityReport> run(double areaOfA)
+    {
+        if (!takeMade() || !checkMade() || !checkGone() || !eulerOfGroups()) {
+            return std::nullopt;
+        }
+        std::optional<GmValidityReport> r = report();
+        if (r) {
+            r->faceArea = areaOfA - m_goneArea + m_madeArea;
+        }
+        return r;
+    }
+
+private:
+    bool isMade(const GmFace *f) const { return m_carry.source(f) == nullptr; }
+    bool isGone(const GmFace *f) const { return m_carry.copy(f) == nullptr; }
+
+    // Every face of the result a copy or made, every face of A copied or gone.
+    bool takeMade()
+    {
+        m_made.reserve(m_carry.madeFaces.size());
+        for (GmFace *f : m_carry.madeFaces) {
+            if (!f->removed) {
+                m_made.push_back(f);
+            }
+        }
+        return m_carry.copies + m_made.size() == static_cast<size_t>(m_g.faceCount()) &&
+               m_carry.copies + m_carry.goneFromA.size() == static_cast<size_t>(m_a.faceCount());
+    }
+
+    // An edge of the result: two uses, one each way, in one shell; a copy
+    // there joins that shell to the shell of A it came from.
+    bool edgeSound(const GmEdge *e)
+    {
+        if (e->removed || e->uses.size() != 2) {
+            return false;
+        }
+        const GmEdgeRef *u = e->uses[0], *v = e->uses[1];
+        GmShell *shell = BackShell(u->loop->face);
+        if (!shell || shell != BackShell(v->loop->face) || u->reversed == v->reversed) {
+            return false;
+        }
+        for (const GmEdgeRef *x : {u, v}) {
+            const GmFace *source = m_carry.source(x->loop->face);
+            const GmShell *was = source ? BackShell(source) : nullptr;
+            if (source && !was) {
+                return false;
+            }
+            // Consecutive edges mostly join the same two shells.
+            if (shell == m_lastShell && was == m_lastWas) {
+                continue;
+            }
+            const size_t at = m_groups.of(shell, false);
+            if (was) {
+                m_groups.join(at, m_groups.of(was, true));
+            }
+            m_lastShell = shell;
+            m_lastWas = was;
+        }
+        return true;
+    }
+
+    // The faces made, as check_validity looks at each face, and their edges.
+    bool checkMade()
+    {
+        const double areaFloor = m_g.tolerance2();
+        for (GmFace *f : m_made) {
+            ++m_walked;
+            if (f->loops.empty() || f->ref_count < 3 || !BackShell(f)) {
+                return false;
+            }
+            const double area = face_area(f);
+            if (!(area > areaFloor)) {
+                return false;
+            }
+            m_madeArea += area;
+            for (GmLoop *l : f->loops) {
+                for (size_t i = 0; i < l->uses.size(); ++i) {
+                    GmEdgeRef *u = l->uses[i];
+                    GmEdgeRef *v = l->uses[(i + 1 == l->uses.size() ? 0 : i + 1)];
+                    if (u->end() != v->start() || !edgeSound(u->edge)) {
+                        return false;
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
+    // The copy's use at the place of `w` in the face of A it copies, where
+    // it has the same ends (as the imprint's frame put them back); null
+    // where it has not.
+    const GmEdgeRef *copiedUse(const GmFace *kept, const GmFace *copy, const GmEdgeRef *w) const
+    {
+        if (copy->loops.size() != kept->loops.size()) {
+            return nullptr;
+        }
+        const GmEdgeRef *found = nullptr;
+        for (size_t li = 0; li < kept->loops.size() && !found; ++li) {
+            const GmLoop *was = kept->loops[li];
+            const GmLoop *now = copy->loops[li];
+            if (was->uses.size() != now->uses.size()) {
+                return nullptr;
+            }
+            for (size_t ui = 0; ui < was->uses.size(); ++ui) {
+                if (was->uses[ui] == w) {
+                    found = now->uses[ui];
+                    break;
+                }
+            }
+        }
+        const double near = m_g.tolerance();
+        if (!found || (found->start()->position - w->start()->position).Length() > near ||
+            (found->end()->position - w->end()->position).Length() > near) {
+            return nullptr;
+        }
+        return found;
+    }
+
+    // The faces of A that went: the copies beside them have a new
+    // neighbour there, or none; those edges of the copies are looked at too.
+    bool checkGone()
+    {
+        m_gone.reserve(m_carry.goneFromA.size());
+        for (const GmFace *c : m_carry.goneFromA) {
+            GmFace *f = const_cast<GmFace *>(c);
+            ++m_walked;
+            const GmShell *shell = BackShell(f);
+            if (!shell) {
+                return false;
+            }
+            m_gone.push_back(f);
+            m_goneArea += face_area(f);
+            for (GmLoop *l : f->loops) {
+                for (GmEdgeRef *u : l->uses) {
+                    if (u->edge->uses.size() != 2) {
+                        return false;
+                    }
+                    const GmEdgeRef *w = OtherUse(u);
+                    const GmFace *kept = w->loop->face;
+                    if (BackShell(kept) != shell) {
+                        return false;
+                    }
+                    const GmFace *copy = m_carry.copy(kept);
+                    if (!copy) {
+                        continue;
+                    }
+                    ++m_walked;
+                    const GmEdgeRef *found = copiedUse(kept, copy, w);
+                    if (!found || !edgeSound(found->edge)) {
+                        return false;
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
+    // The root of the group of a shell, or -1.
+    long groupOf(const GmShell *s, bool ofA)
+    {
+        for (size_t k = 0; k < m_groups.nodes.size(); ++k) {
+            if (m_groups.nodes[k].shell == s && m_groups.nodes[k].ofA == ofA) {
+                return static_cast<long>(m_groups.root(k));
+            }
+        }
+        return -1;
+    }
+
+    // The faces made and gone, by group (a shell of A that went whole is in
+    // no group).
+    bool sortByGroup(std::vector<std::vector<GmFace *>> &madeIn, std::vector<std::vector<GmFace *>> &goneFrom)
+    {
+        const GmShell *last = nullptr;
+        long at = -1;
+        for (GmFace *f : m_made) {
+            if (BackShell(f) != last) {
+                last = BackShell(f);
+                at = groupOf(last, false);
+            }
+            if (at < 0) {
+                return false;
+            }
+            madeIn[static_cast<size_t>(at)].push_back(f);
+        }
+        last = nullptr;
+        at = -1;
+        for (GmFace *f : m_gone) {
+            if (BackShell(f) != last) {
+                last = BackShell(f);
+                at = groupOf(last, true);
+            }
+            if (at >= 0) {
+                goneFrom[static_cast<size_t>(at)].push_back(f);
+            }
+        }
+        return true;
+    }
+
+    // Per group: one shell of the result, and the one of A it was cut from
+    // (none when all its faces were made); the result's Euler
+    // characteristic is A's with what went and what was made told apart.
+    bool eulerOfGroups()
+    {
+        const size_t count = m_groups.nodes.size();
+        std::vector<const GmShell *> resultOf(count, nullptr), ofAOf(count, nullptr);
+        std::vector<int> shellsIn(count, 0);
+        for (size_t k = 0; k < count; ++k) {
+            const size_t r = m_groups.root(k);
+            ++shellsIn[r];
+            (m_groups.nodes[k].ofA ? ofAOf[r] : resultOf[r]) = m_groups.nodes[k].shell;
+        }
+        std::vector<std::vector<GmFace *>> madeIn(count), goneFrom(count);
+        if (!sortByGroup(madeIn, goneFrom)) {
+            return false;
+        }
+        std::vector<uint32_t> stampResult(m_g.idLimit(), 0), stampA(m_a.idLimit(), 0);
+        auto made = [this](const GmFace *f) { return isMade(f); };
+        auto gone = [this](const GmFace *f) { return isGone(f); };
+        for (size_t k = 0; k < count; ++k) {
+            if (m_groups.root(k) != k) {
+                continue;
+            }
+            const GmShell *result = resultOf[k], *ofA = ofAOf[k];
+            if (!result || shellsIn[k] != (ofA ? 2 : 1)) {
+                return false;
+            }
+            const uint32_t group = static_cast<uint32_t>(k + 1);
+            long chi = 0;
+            if (!EulerOfFaces(madeIn[k], result, group, made, stampResult, chi)) {
+                return false;
+            }
+            m_walked += madeIn[k].size();
+            if (ofA) {
+                long goneChi = 0;
+                if (ofA->euler == GmShell::kEulerUnknown ||
+                    !EulerOfFaces(goneFrom[k], ofA, group, gone, stampA, goneChi)) {
+                    return false;
+                }
+                m_walked += goneFrom[k].size();
+                chi += ofA->euler - goneChi;
+            } else if (madeIn[k].size() != result->faces.size()) {
+                return false;
+            }
+            if (chi > 2 || (chi % 2) != 0) {
+                return false;
+            }
+            m_euler.emplace_back(result, static_cast<int>(chi));
+        }
+        return true;
+    }
+
+    // The report: a shell neither cut nor made has the faces of a shell of
+    // A, node for node, and its Euler characteristic; the volumes are those
+    // the shell builder summed, face by face in each shell's order about its
+    // first corner, as check_validity sums them.
+    std::optional<GmValidityReport> report()
+    {
+        GmValidityReport r;
+        for (GmSolid *s : m_g.liveSolids()) {
+            ++r.solids;
+            double solidVolume = 0.0;
+            for (GmShell *sh : s->shells) {
+                ++r.shells;
+                int chi = GmShell::kEulerUnknown;
+                for (const auto &[shell, value] : m_euler) {
+                    if (shell == sh) {
+                        chi = value;
+                        break;
+                    }
+                }
+                if (chi == GmShell::kEulerUnknown) {
+                    const GmFace *first = sh->faces.empty() ? nullptr : sh->faces.front()->face;
+                    const GmFace *source = first ? m_carry.source(first) : nullptr;
+                    const GmShell *was = source ? BackShell(source) : nullptr;
+                    if (!was || was->euler == GmShell::kEulerUnknown || was->faces.size() != sh->faces.size()) {
+                        return std::nullopt;
+                    }
+                    chi = was->euler;
+                }
+                solidVolume += sh->volume;
+                r.shellVolumeSum += sh->volume;
+                r.euler.push_back(chi);
+            }
+            if (!(solidVolume > 0.0)) {
+                return std::nullopt;
+            }
+            r.volume += solidVolume;
+        }
+        size_t k = 0;
+        for (GmSolid *s : m_g.liveSolids()) {
+            for (GmShell *sh : s->shells) {
+                sh->euler = r.euler[k++];
+            }
+        }
+        return r;
+    }
+
+    GmGeom &m_g;
+    const GmCavityCarry &m_carry;
+    const GmGeom &m_a;
+    size_t m_walked = 0;
+    std::vector<GmFace *> m_made, m_gone;
+    double m_madeArea = 0.0, m_goneArea = 0.0;
+    ShellGroups m_groups;
+    const GmShell *m_lastShell = nullptr, *m_lastWas = nullptr;
+    std::vector<std::pair<const GmShell *, int>> m_euler;
+};
+}  // namespace
+
+std::optional<GmValidityReport> check_validity_around(GmGeom &g, const GmCavityCarry &carry, double areaOfA)
+{
+    if (!carry.a || !carry.a->certified()) {
+        return std::nullopt;
+    }
+    std::optional<GmValidityReport> r = CheckAround(g, carry).run(areaOfA);
+    if (r) {
+        ++g_checksAround;
     }
     return r;
 }

@@ -6,6 +6,7 @@
 // request boundary, in every build unless switched off) and in the tests.
 // Edges where two shells touch (a union of cubes sharing an edge) are
 // counted per shell, so such contacts are valid.
+#include <optional>
 #include <string>
 #include <vector>
 #include "solids/SolvaneExport.h"
@@ -13,6 +14,7 @@
 namespace solvane {
 
 class GmGeom;
+struct GmCavityCarry;
 
 struct SOLVANE_API GmValidityReport {
     bool ok = true;
@@ -30,6 +32,27 @@ struct SOLVANE_API GmValidityReport {
 };
 
 SOLVANE_API GmValidityReport check_validity(GmGeom &g);
+
+// The check of a boolean's result, its shells built, at the cost of what
+// the cut changed rather than of the whole result: `carry` tells which of
+// its faces are copies, node for node, of faces of its operand A (checked
+// whole before, or so worked out, and certified since, its area
+// `areaOfA`), which were made and which of A's went. A copy's loops and its
+// edges among copies are A's, which the check of A found sound; the faces
+// made are checked as check_validity checks them, the edges they use and
+// those of copies that a face of A which went used, one by one, and each
+// shell's Euler characteristic is that of the shell of A it was cut from
+// with what went and what was made told apart. The report is the one
+// check_validity gives (the area summed in another order). Nothing when
+// that does not hold (shells of A joined or split, edges met by more than
+// two faces, a problem found): check_validity then tells what is wrong.
+SOLVANE_API std::optional<GmValidityReport> check_validity_around(GmGeom &result, const GmCavityCarry &carry,
+                                                                  double areaOfA);
+
+// Faces whose loops the checks above walked, in the whole process; and
+// results check_validity_around checked.
+SOLVANE_API long validity_faces_walked();
+SOLVANE_API long validity_checks_around();
 
 // Why the faces cannot stand as an operand of a boolean ("is empty", "is
 // open", "is flat"), or null when they close around a volume. The volume is

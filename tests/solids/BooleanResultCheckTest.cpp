@@ -1,0 +1,196 @@
+// A boolean's result is checked as it is made. Where its operand A was
+// checked before (and certified since), the faces the result keeps of A node
+// for node are A's, which that check found sound: the result is checked at
+// the cost of what the cut changed (the faces made, the faces of A that went
+// and the copies beside them), and the check finds what the whole check
+// finds. A chain whose solid grows step by step then checks each step at the
+// cost of its own operand, not of the solid so far.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "solids/GmBoolean.h"
+#include "solids/GmGeom.h"
+#include "solids/GmMeshBuilder.h"
+#include "solids/GmValidity.h"
+#include "solids/Solvane.h"
+
+using namespace solvane;
+
+namespace {
+
+std::unique_ptr<GmGeom> CheckedBox(const Vec3 &min, const Vec3 &max)
+{
+    return std::unique_ptr<GmGeom>(geomFromMesh(boxMesh(min, max)));
+}
+
+std::unique_ptr<GmGeom> CheckedSphere(const Vec3 &centre, double radius, int segments)
+{
+    return std::unique_ptr<GmGeom>(geomFromMesh(uvSphereMesh(centre, radius, segments)));
+}
+
+class BooleanResultCheck : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Solvane::Init();
+        set_boolean_validation(true);
+        // Every check around a cut is compared with the whole check: a step
+        // where the two differ fails the boolean.
+        set_result_check(GmResultCheck::Compared);
+    }
+    void TearDown() override { set_result_check(GmResultCheck::Chosen); }
+};
+
+// One step of a chain: the operation and the operand, each of a size and
+// place of its own.
+struct ChainStep {
+    GmBoolOp op;
+    std::unique_ptr<GmGeom> operand;
+};
+
+struct ChainCase {
+    const char *name;
+    std::unique_ptr<GmGeom> (*start)();
+    ChainStep (*step)(int i);
+    int steps;
+};
+
+// Cubes hollowed out of a long slab, apart from each other and from its
+// faces: each step makes a cavity and cuts no face of the slab.
+std::unique_ptr<GmGeom> LongSlab() { return CheckedBox(Vec3(-60, -1, -2), Vec3(60, 1, 2)); }
+ChainStep Cavity(int i)
+{
+    const double a = 0.2 + 0.003 * i;
+    const Vec3 centre(-58 + 1.5 * i, -0.3 + 0.01 * (i % 7), 0.3 * (i % 5) - 0.6);
+    return {GmBoolOp::Difference, CheckedBox(centre - Vec3(a, a, a), centre + Vec3(a, a, a))};
+}
+
+// A tower: each block smaller than the one before and standing sunk into
+// its top, so that each step cuts the top it stands in and its own faces.
+std::unique_ptr<GmGeom> TowerBase() { return CheckedBox(Vec3(-8, -1, -2), Vec3(8, 1, 2)); }
+ChainStep Block(int i)
+{
+    const double a = 1.5 - 0.01 * i, height = 0.2 + 0.001 * i, sunk = 0.05;
+    double top = 1.0;
+    for (int k = 0; k < i; ++k) {
+        top += 0.2 + 0.001 * k - sunk;
+    }
+    return {GmBoolOp::Union, CheckedBox(Vec3(-a, top - sunk, -a), Vec3(a, top + height, a))};
+}
+
+// Spheres of radii and segments of their own dented into and bumped onto a
+// ball of many faces, at points spread over it far enough apart that no two
+// meet: each step cuts the few faces of the ball under it and its own.
+constexpr int kDents = 40;
+std::unique_ptr<GmGeom> Ball() { return CheckedSphere(Vec3(0, 0, 0), 10.0, 64); }
+ChainStep DentOrBump(int i)
+{
+    const double z = 1.0 - 2.0 * (i + 0.5) / kDents, ring = std::sqrt(1.0 - z * z);
+    const double turn = 2.399963229728653 * i;  // the golden angle
+    const Vec3 centre = Vec3(ring * std::cos(turn), ring * std::sin(turn), z) * (9.9 + 0.003 * i);
+    return {i % 2 == 0 ? GmBoolOp::Difference : GmBoolOp::Union,
+            CheckedSphere(centre, 0.5 + 0.004 * i, 12 + 2 * (i % 3))};
+}
+
+TEST_F(BooleanResultCheck, EachStepOfAGrowingChainIsCheckedAtTheCostOfItsCutNotOfTheSolid)
+{
+    // The operand's own check walks its faces; the check around the cut
+    // walks the faces made (the operand's kept faces and the pieces of the
+    // faces it cut), the faces of A that went and the copies beside them:
+    // a few times the operand's faces, whatever A has grown to.
+    constexpr long kWalksPerOperandFace = 8;
+    constexpr long kWalksPerStep = 64;
+    const ChainCase cases[] = {
+        {"cavities hollowed out of a slab", LongSlab, Cavity, 70},
+        {"a tower of blocks each in the top of the one before", TowerBase, Block, 60},
+        {"spheres dented into and bumped onto a ball", Ball, DentOrBump, kDents},
+    };
+    // Once with every check around a cut compared with the whole check
+    // (which walks every face itself), once counting what the boolean chose.
+    for (const GmResultCheck how : {GmResultCheck::Compared, GmResultCheck::Chosen}) {
+        set_result_check(how);
+        const bool counted = how == GmResultCheck::Chosen;
+        for (const ChainCase &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (counted ? ", counted" : ", compared with the whole check"));
+            std::unique_ptr<GmGeom> geom = c.start();
+            long worstExcess = 0, worstWalked = 0, worstBound = 0;
+            int worstStep = -1;
+            for (int i = 0; i < c.steps; ++i) {
+                ChainStep step = c.step(i);
+                const long operandFaces = step.operand->faceCount();
+                const long walkedBefore = validity_faces_walked(), aroundBefore = validity_checks_around();
+                GmBooleanResult r = boolean_request(step.op, *geom, *step.operand);
+                ASSERT_TRUE(r.ok) << "step " << i << ": " << r.message;
+                geom = std::move(r.geom);
+                // The first step checks the start whole: it was never checked.
+                if (i == 0) {
+                    continue;
+                }
+                EXPECT_EQ(validity_checks_around() - aroundBefore, 1)
+                    << "step " << i << " was checked whole, not around its cut";
+                const long walked = validity_faces_walked() - walkedBefore;
+                const long bound = kWalksPerOperandFace * operandFaces + kWalksPerStep;
+                if (counted && (walked - bound > worstExcess || worstStep < 0)) {
+                    worstExcess = walked - bound;
+                    worstStep = i;
+                    worstWalked = walked;
+                    worstBound = bound;
+                }
+            }
+            EXPECT_LE(worstExcess, 0) << "step " << worstStep << " walked " << worstWalked
+                                      << " faces in its checks, over " << worstBound
+                                      << " (its operand's and its cut's share), in a solid of " << geom->faceCount()
+                                      << " faces";
+            // The solid the chain built, checked whole, is sound.
+            GmValidityReport whole = check_validity(*geom);
+            EXPECT_TRUE(whole.ok) << whole.text();
+            EXPECT_GT(geom->faceCount(), 4 * kWalksPerStep) << "the chain did not grow past what one step may walk";
+        }
+    }
+}
+
+// A cut that joins a cavity to the outer shell, or that parts a solid in
+// two, changes which faces of A are together in a shell: such a result is
+// checked whole, and stays sound; the chain after it is checked around its
+// cuts again.
+TEST_F(BooleanResultCheck, ACutThatJoinsOrPartsShellsIsCheckedWholeAndTheNextAroundItsCut)
+{
+    struct Case {
+        const char *name;
+        GmBoolOp op;
+        Vec3 min, max;
+        int solids, shells;
+    };
+    // The slab holds one cavity, a cube of side 1 about (2, 0, 0).
+    const Case cases[] = {
+        {"a shaft from the top into the cavity", GmBoolOp::Difference, Vec3(1.8, 0.2, -0.2), Vec3(2.2, 2, 0.2), 1, 1},
+        {"a cut across the slab", GmBoolOp::Difference, Vec3(-0.5, -2, -3), Vec3(0.5, 2, 3), 2, 3},
+        {"a block filling the cavity", GmBoolOp::Union, Vec3(1.4, -0.6, -0.6), Vec3(2.6, 0.6, 0.6), 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<GmGeom> geom = CheckedBox(Vec3(-6, -1, -2), Vec3(6, 1, 2));
+        GmBooleanResult hollowed =
+            boolean_request(GmBoolOp::Difference, *geom, *CheckedBox(Vec3(1.5, -0.5, -0.5), Vec3(2.5, 0.5, 0.5)));
+        ASSERT_TRUE(hollowed.ok) << hollowed.message;
+        geom = std::move(hollowed.geom);
+        GmBooleanResult r = boolean_request(c.op, *geom, *CheckedBox(c.min, c.max));
+        ASSERT_TRUE(r.ok) << r.message;
+        GmValidityReport whole = check_validity(*r.geom);
+        EXPECT_TRUE(whole.ok) << whole.text();
+        EXPECT_EQ(whole.solids, c.solids);
+        EXPECT_EQ(whole.shells, c.shells);
+        // A small dent in the top of the result is checked around its cut.
+        const long aroundBefore = validity_checks_around();
+        GmBooleanResult next =
+            boolean_request(GmBoolOp::Difference, *r.geom, *CheckedBox(Vec3(-4.2, 0.8, -0.2), Vec3(-3.8, 1.5, 0.2)));
+        ASSERT_TRUE(next.ok) << next.message;
+        EXPECT_EQ(validity_checks_around() - aroundBefore, 1) << "the step after was checked whole";
+    }
+}
+
+}  // namespace
