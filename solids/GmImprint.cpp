@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -2144,6 +2145,85 @@ std::vector<GmWindingTree::Face> GmImprint::windingFaces(int operand) const
     return out;
 }
 
+namespace {
+// The points of an inside test bucketed by where their rays run across
+// (y, z): a face visits only the points whose ray may meet its box. The
+// pieces of two surfaces that nearly coincide are thousands of points, and
+// a test of every point against every face's box was a sixth of a boolean
+// of such a pair.
+class RayColumns {
+public:
+    // From this many points on, bucketing costs less than it spares.
+    static constexpr size_t kFromPoints = 64;
+
+    explicit RayColumns(const std::vector<Vec3> &points)
+    {
+        const size_t n = points.size();
+        m_cells = static_cast<int>(std::clamp(std::sqrt(static_cast<double>(n) / 2.0), 1.0, 512.0));
+        for (const Vec3 &p : points) {
+            m_lo[0] = std::min(m_lo[0], p.y);
+            m_hi[0] = std::max(m_hi[0], p.y);
+            m_lo[1] = std::min(m_lo[1], p.z);
+            m_hi[1] = std::max(m_hi[1], p.z);
+        }
+        for (int k = 0; k < 2; ++k) {
+            const double size = m_hi[k] - m_lo[k];
+            m_scale[k] = size > 0.0 ? m_cells / size : 0.0;
+        }
+        const size_t cells = static_cast<size_t>(m_cells) * static_cast<size_t>(m_cells);
+        m_start.assign(cells + 1, 0);
+        for (const Vec3 &p : points) {
+            ++m_start[cell(p.y, p.z) + 1];
+        }
+        for (size_t c = 0; c < cells; ++c) {
+            m_start[c + 1] += m_start[c];
+        }
+        m_items.resize(n);
+        std::vector<uint32_t> at(m_start.begin(), m_start.end() - 1);
+        for (size_t i = 0; i < n; ++i) {
+            m_items[at[cell(points[i].y, points[i].z)]++] = static_cast<uint32_t>(i);
+        }
+    }
+
+    // Calls visit(i) for every point whose (y, z) may lie in the ranges
+    // (each once; a point outside them may be visited too).
+    template <typename Visit>
+    void forEach(double ylo, double yhi, double zlo, double zhi, Visit &&visit) const
+    {
+        if (yhi < m_lo[0] || ylo > m_hi[0] || zhi < m_lo[1] || zlo > m_hi[1]) {
+            return;
+        }
+        const int y0 = index(ylo, 0), y1 = index(yhi, 0), z0 = index(zlo, 1), z1 = index(zhi, 1);
+        for (int y = y0; y <= y1; ++y) {
+            const size_t row = static_cast<size_t>(y) * static_cast<size_t>(m_cells);
+            for (uint32_t k = m_start[row + static_cast<size_t>(z0)]; k < m_start[row + static_cast<size_t>(z1) + 1]; ++k) {
+                visit(static_cast<size_t>(m_items[k]));
+            }
+        }
+    }
+
+private:
+    // Cells by a monotone map clamped to the grid (what is not a number
+    // goes to the first).
+    int index(double v, int k) const
+    {
+        const double c = (v - m_lo[k]) * m_scale[k];
+        return !(c > 0.0) ? 0 : (c >= m_cells - 1 ? m_cells - 1 : static_cast<int>(c));
+    }
+    size_t cell(double y, double z) const
+    {
+        return static_cast<size_t>(index(y, 0)) * static_cast<size_t>(m_cells) + static_cast<size_t>(index(z, 1));
+    }
+
+    int m_cells = 1;
+    double m_lo[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    double m_hi[2] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    double m_scale[2] = {0.0, 0.0};
+    std::vector<uint32_t> m_start;  // per cell (row by row along y) where its points start, and the end
+    std::vector<uint32_t> m_items;
+};
+}  // namespace
+
 std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> &points) const
 {
     // One pass over the operand's faces for all the points: a face's box is
@@ -2154,12 +2234,18 @@ std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> 
     const size_t n = points.size();
     std::vector<int> winding(n, 0);
     std::vector<uint8_t> unclear(n, 0);
+    std::optional<RayColumns> columns;
+    if (n >= RayColumns::kFromPoints) {
+        columns.emplace(points);
+    }
     auto visit = [&](const GmBox &box, auto &&meets) {
-        for (size_t i = 0; i < n; ++i) {
+        // Each point's crossings are counted face after face in the faces'
+        // order, whichever points a face visits: the same counts either way.
+        auto one = [&](size_t i) {
             const Vec3 &p = points[i];
             if (unclear[i] || p.y < box.min.y - margin || p.y > box.max.y + margin || p.z < box.min.z - margin ||
                 p.z > box.max.z + margin || box.max.x < p.x - margin) {
-                continue;
+                return;
             }
             const RayMeets m = meets(p);
             if (m == RayMeets::Unclear) {
@@ -2167,6 +2253,13 @@ std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> 
             } else {
                 winding[i] += m == RayMeets::Leaves ? 1 : m == RayMeets::Enters ? -1 : 0;
             }
+        };
+        if (columns) {
+            columns->forEach(box.min.y - margin, box.max.y + margin, box.min.z - margin, box.max.z + margin, one);
+            return;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            one(i);
         }
     };
     for (const GmPolyFace &f : m_faces[operand]) {
