@@ -2119,7 +2119,7 @@ std::vector<GmWindingTree::Face> GmImprint::windingFaces(int operand) const
             const auto [begin, end] = loop(k);
             const LoopSums sums = NewellSums(begin, static_cast<size_t>(end - begin), pointOf);
             sum += sums.normal;
-            if (k == 0) {
+            if (k == 0 && end > begin) {
                 face.centre = sums.pointSum / static_cast<double>(end - begin);
             }
         }
