@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -1932,49 +1933,60 @@ Vec3 GmImprint::interiorPointOfWhole(int operand, size_t face) const
     return interiorPoint(piece, f);
 }
 
-double GmImprint::winding(int operand, const Vec3 &p) const
+void GmImprint::addSolidAngle(int operand, size_t face, const Vec3 &p, double &total) const
 {
     auto pointOf = [this](int id) -> const Vec3 & { return point(id); };
-    double total = 0.0;
     // A face whose plane p lies in, and which does not hold p, spans no
     // solid angle about it; summed as a fan, each of its triangles over p
     // gave a turn of either sign by the sign of a rounded zero (the inner
     // point of a piece lying in the mouth of a hole, in the plane of the
     // face the hole opens in, was taken for one inside).
-    for (const GmPolyFace &f : m_faces[operand]) {
+    const GmPolyFaces &faces = m_faces[operand];
+    if (face < faces.size()) {
+        const GmPolyFace &f = faces[face];
         if (std::abs(f.normal.Dot(p) - f.d) < m_tol && !insideFace(f, p)) {
-            continue;
+            return;
         }
         for (const auto &l : f.loops) {
             total += LoopSolidAngle(l.data(), l.size(), p, pointOf);
         }
+        return;
     }
     const GmWholeFaces &whole = m_whole[operand];
-    for (size_t f = 0; f < whole.size(); ++f) {
-        GmBox box;
-        for (const int *id = whole.idsBegin(f); id != whole.idsEnd(f); ++id) {
-            box.extend(point(*id));
-        }
-        if (box.widened(m_tol).overlaps(GmBox{p, p})) {
-            GmPolyFace face;
-            for (size_t k = 0; k < whole.loopCount(f); ++k) {
-                face.loops.emplace_back(whole.loopBegin(f, k), whole.loopEnd(f, k));
-            }
-            const LoopSums sums = NewellSums(face.loops[0].data(), face.loops[0].size(), pointOf);
-            const double length = sums.normal.Length();
-            if (length > 0.0) {
-                face.normal = sums.normal / length;
-                face.d = face.normal.Dot(sums.pointSum / static_cast<double>(face.loops[0].size()));
-                if (std::abs(face.normal.Dot(p) - face.d) < m_tol && !insideFace(face, p)) {
-                    continue;
-                }
-            }
-        }
+    const size_t f = face - faces.size();
+    GmBox box;
+    for (const int *id = whole.idsBegin(f); id != whole.idsEnd(f); ++id) {
+        box.extend(point(*id));
+    }
+    if (box.widened(m_tol).overlaps(GmBox{p, p})) {
+        GmPolyFace plane;
         for (size_t k = 0; k < whole.loopCount(f); ++k) {
-            const int *ids = whole.loopBegin(f, k);
-            total += LoopSolidAngle(ids, static_cast<size_t>(whole.loopEnd(f, k) - ids), p, pointOf);
+            plane.loops.emplace_back(whole.loopBegin(f, k), whole.loopEnd(f, k));
+        }
+        const LoopSums sums = NewellSums(plane.loops[0].data(), plane.loops[0].size(), pointOf);
+        const double length = sums.normal.Length();
+        if (length > 0.0) {
+            plane.normal = sums.normal / length;
+            plane.d = plane.normal.Dot(sums.pointSum / static_cast<double>(plane.loops[0].size()));
+            if (std::abs(plane.normal.Dot(p) - plane.d) < m_tol && !insideFace(plane, p)) {
+                return;
+            }
         }
     }
+    for (size_t k = 0; k < whole.loopCount(f); ++k) {
+        const int *ids = whole.loopBegin(f, k);
+        total += LoopSolidAngle(ids, static_cast<size_t>(whole.loopEnd(f, k) - ids), p, pointOf);
+    }
+}
+
+double GmImprint::winding(int operand, const Vec3 &p) const
+{
+    double total = 0.0;
+    const size_t faces = m_faces[operand].size() + m_whole[operand].size();
+    for (size_t f = 0; f < faces; ++f) {
+        addSolidAngle(operand, f, p, total);
+    }
+    m_solidAnglesSummed += faces;
     return total / (4.0 * M_PI);
 }
 
@@ -2091,6 +2103,127 @@ std::optional<int> GmImprint::rayWinding(int operand, const Vec3 &p) const
     return winding;
 }
 
+std::vector<GmWindingTree::Face> GmImprint::windingFaces(int operand) const
+{
+    auto pointOf = [this](int id) -> const Vec3 & { return point(id); };
+    std::vector<GmWindingTree::Face> out;
+    const GmWholeFaces &whole = m_whole[operand];
+    out.reserve(m_faces[operand].size() + whole.size());
+    // Newell's sum over the loops is twice the area vector (a hole's runs
+    // the other way round and takes its area off); the centre is the outer
+    // loop's mean corner.
+    auto add = [&](size_t loopCount, auto &&loop) {
+        GmWindingTree::Face face;
+        Vec3 sum;
+        for (size_t k = 0; k < loopCount; ++k) {
+            const auto [begin, end] = loop(k);
+            const LoopSums sums = NewellSums(begin, static_cast<size_t>(end - begin), pointOf);
+            sum += sums.normal;
+            if (k == 0 && end > begin) {
+                face.centre = sums.pointSum / static_cast<double>(end - begin);
+            }
+        }
+        face.area = sum * 0.5;
+        for (size_t k = 0; k < loopCount; ++k) {
+            const auto [begin, end] = loop(k);
+            for (const int *id = begin; id != end; ++id) {
+                face.reach = std::max(face.reach, (point(*id) - face.centre).Length());
+            }
+        }
+        out.push_back(face);
+    };
+    for (const GmPolyFace &f : m_faces[operand]) {
+        add(f.loops.size(), [&f](size_t k) {
+            return std::pair<const int *, const int *>(f.loops[k].data(), f.loops[k].data() + f.loops[k].size());
+        });
+    }
+    for (size_t w = 0; w < whole.size(); ++w) {
+        add(whole.loopCount(w), [&whole, w](size_t k) {
+            return std::pair<const int *, const int *>(whole.loopBegin(w, k), whole.loopEnd(w, k));
+        });
+    }
+    return out;
+}
+
+namespace {
+// The points of an inside test bucketed by where their rays run across
+// (y, z): a face visits only the points whose ray may meet its box. The
+// pieces of two surfaces that nearly coincide are thousands of points, and
+// a test of every point against every face's box was a sixth of a boolean
+// of such a pair.
+class RayColumns {
+public:
+    // From this many points on, bucketing costs less than it spares.
+    static constexpr size_t kFromPoints = 64;
+
+    explicit RayColumns(const std::vector<Vec3> &points)
+    {
+        const size_t n = points.size();
+        m_cells = static_cast<int>(std::clamp(std::sqrt(static_cast<double>(n) / 2.0), 1.0, 512.0));
+        for (const Vec3 &p : points) {
+            m_lo[0] = std::min(m_lo[0], p.y);
+            m_hi[0] = std::max(m_hi[0], p.y);
+            m_lo[1] = std::min(m_lo[1], p.z);
+            m_hi[1] = std::max(m_hi[1], p.z);
+        }
+        for (int k = 0; k < 2; ++k) {
+            const double size = m_hi[k] - m_lo[k];
+            m_scale[k] = size > 0.0 ? m_cells / size : 0.0;
+        }
+        const size_t cells = static_cast<size_t>(m_cells) * static_cast<size_t>(m_cells);
+        m_start.assign(cells + 1, 0);
+        for (const Vec3 &p : points) {
+            ++m_start[cell(p.y, p.z) + 1];
+        }
+        for (size_t c = 0; c < cells; ++c) {
+            m_start[c + 1] += m_start[c];
+        }
+        m_items.resize(n);
+        std::vector<uint32_t> at(m_start.begin(), m_start.end() - 1);
+        for (size_t i = 0; i < n; ++i) {
+            m_items[at[cell(points[i].y, points[i].z)]++] = static_cast<uint32_t>(i);
+        }
+    }
+
+    // Calls visit(i) for every point whose (y, z) may lie in the ranges
+    // (each once; a point outside them may be visited too).
+    template <typename Visit>
+    void forEach(double ylo, double yhi, double zlo, double zhi, Visit &&visit) const
+    {
+        if (yhi < m_lo[0] || ylo > m_hi[0] || zhi < m_lo[1] || zlo > m_hi[1]) {
+            return;
+        }
+        const int y0 = index(ylo, 0), y1 = index(yhi, 0), z0 = index(zlo, 1), z1 = index(zhi, 1);
+        for (int y = y0; y <= y1; ++y) {
+            const size_t row = static_cast<size_t>(y) * static_cast<size_t>(m_cells);
+            for (uint32_t k = m_start[row + static_cast<size_t>(z0)]; k < m_start[row + static_cast<size_t>(z1) + 1]; ++k) {
+                visit(static_cast<size_t>(m_items[k]));
+            }
+        }
+    }
+
+private:
+    // Cells by a monotone map clamped to the grid (what is not a number
+    // goes to the first).
+    int index(double v, int k) const
+    {
+        const double c = (v - m_lo[k]) * m_scale[k];
+        return !(c > 0.0) ? 0 : (c >= m_cells - 1 ? m_cells - 1 : static_cast<int>(c));
+    }
+    size_t cell(double y, double z) const
+    {
+        return static_cast<size_t>(index(y, 0)) * static_cast<size_t>(m_cells) + static_cast<size_t>(index(z, 1));
+    }
+
+    int m_cells = 1;
+    double m_lo[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    double m_hi[2] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    double m_scale[2] = {0.0, 0.0};
+    std::vector<uint32_t> m_start;  // per cell (row by row along y) where its points start, and the end
+    std::vector<uint32_t> m_items;
+};
+}  // namespace
+
 std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> &points) const
 {
     // One pass over the operand's faces for all the points: a face's box is
@@ -2101,12 +2234,18 @@ std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> 
     const size_t n = points.size();
     std::vector<int> winding(n, 0);
     std::vector<uint8_t> unclear(n, 0);
+    std::optional<RayColumns> columns;
+    if (n >= RayColumns::kFromPoints) {
+        columns.emplace(points);
+    }
     auto visit = [&](const GmBox &box, auto &&meets) {
-        for (size_t i = 0; i < n; ++i) {
+        // Each point's crossings are counted face after face in the faces'
+        // order, whichever points a face visits: the same counts either way.
+        auto one = [&](size_t i) {
             const Vec3 &p = points[i];
             if (unclear[i] || p.y < box.min.y - margin || p.y > box.max.y + margin || p.z < box.min.z - margin ||
                 p.z > box.max.z + margin || box.max.x < p.x - margin) {
-                continue;
+                return;
             }
             const RayMeets m = meets(p);
             if (m == RayMeets::Unclear) {
@@ -2114,6 +2253,13 @@ std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> 
             } else {
                 winding[i] += m == RayMeets::Leaves ? 1 : m == RayMeets::Enters ? -1 : 0;
             }
+        };
+        if (columns) {
+            columns->forEach(box.min.y - margin, box.max.y + margin, box.min.z - margin, box.max.z + margin, one);
+            return;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            one(i);
         }
     };
     for (const GmPolyFace &f : m_faces[operand]) {
@@ -2148,10 +2294,31 @@ std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> 
         });
     }
     std::vector<uint8_t> in(n, 0);
+    // The solid angles of the faces are summed only where the ray passed
+    // too close to an edge or a face to tell: of every face for a few such
+    // points, of those near each point when there are many (the pieces of
+    // two surfaces that nearly coincide), a sum that lands off a whole
+    // number of turns asked of every face after all.
+    std::optional<GmWindingTree> tree;
+    if (static_cast<size_t>(std::count(unclear.begin(), unclear.end(), 1)) > kWindingsSummedWhole) {
+        tree.emplace(windingFaces(operand));
+    }
     for (size_t i = 0; i < n; ++i) {
-        // The solid angles of every face are summed only where the ray
-        // passed too close to an edge or a face to tell.
-        in[i] = unclear[i] ? std::abs(this->winding(operand, points[i])) > 0.5 : winding[i] != 0;
+        if (!unclear[i]) {
+            in[i] = winding[i] != 0;
+            continue;
+        }
+        if (tree) {
+            const double turns = tree->winding(
+                points[i], [&](size_t face, double &total) { addSolidAngle(operand, face, points[i], total); },
+                m_solidAnglesSummed);
+            const double whole = std::round(turns);
+            if (std::abs(turns - whole) <= GmWindingTree::kWholeTurnSlack) {
+                in[i] = whole != 0.0;
+                continue;
+            }
+        }
+        in[i] = std::abs(this->winding(operand, points[i])) > 0.5;
     }
     return in;
 }

@@ -28,6 +28,7 @@
 
 #include "solids/GmGeom.h"
 #include "solids/GmLargeAllocator.h"
+#include "solids/GmWindingTree.h"
 #include "solids/SolvaneExport.h"
 
 namespace solvane {
@@ -232,8 +233,14 @@ public:
     // Whether p lies inside the operand's surface.
     bool inside(int operand, const Vec3 &p) const;
     // The same for several points at once (1: inside), in one pass over
-    // the operand's faces.
+    // the operand's faces. Where more than kWindingsSummedWhole rays cannot
+    // tell, those points are asked of a tree of the faces (GmWindingTree),
+    // which sums the near faces one by one.
     std::vector<uint8_t> insideEach(int operand, const std::vector<Vec3> &points) const;
+    static constexpr size_t kWindingsSummedWhole = 16;
+    // Faces whose solid angle about a point the inside tests have summed,
+    // one by one: what they cost where rays cannot tell.
+    size_t solidAnglesSummed() const { return m_solidAnglesSummed; }
     int pairCount() const { return m_pairs; }
     // Element pairs compared while arranging the cut faces: near linear in
     // the cuts, however they crowd a face.
@@ -286,6 +293,12 @@ private:
     // are apart in their plane (nothing cut, nothing shared).
     bool coplanarPair(GmPolyFace &f, GmPolyFace &g);
     void arrange(int operand, int face);
+    // Adds the solid angle of the operand's face about p to total: its
+    // records first, then its whole faces (index past the records).
+    void addSolidAngle(int operand, size_t face, const Vec3 &p, double &total) const;
+    // The operand's faces as a winding tree takes them, in the order
+    // addSolidAngle numbers them.
+    std::vector<GmWindingTree::Face> windingFaces(int operand) const;
     void fixTJunctions();
     GmFaceMeetings &meetingsOf(GmPolyFace &f);
 
@@ -320,6 +333,7 @@ private:
     std::shared_ptr<Arrangement> m_arrangement;
     struct Crossings;
     std::shared_ptr<Crossings> m_crossings;
+    mutable size_t m_solidAnglesSummed = 0;
     size_t m_arrangeTests = 0;
     size_t m_arrangedSegments = 0;
 };

@@ -451,6 +451,37 @@ TEST(Kernel, RayCrossingsAgreeWithTheWindingNumber)
     }
 }
 
+// Many points asked at once (bucketed by where their rays run) get the
+// answers each gets asked alone: points inside, outside and beyond the
+// operand's box on every side, a few tolerances off its faces, and on them.
+TEST(Kernel, InsideEachOfManyPointsAnswersAsEachPointAlone)
+{
+    auto sphere = FromMesh(uvSphereMesh({0, 0, 0}, 1.0, 40));
+    auto turned = FromMesh(uvSphereMesh({0.3, -0.2, 0.1}, 0.8, 56));
+    GmImprint im(*sphere, *turned);
+    im.run();
+    std::vector<Vec3> points;
+    for (int i = 0; i < 9; ++i)
+        for (int j = 0; j < 9; ++j)
+            for (int k = 0; k < 9; ++k)
+                points.push_back(Vec3(-2.0 + i * 0.5, -2.0 + j * 0.5, -2.0 + k * 0.5) - im.origin());
+    // On and just off the turned sphere's surface, where rays cannot tell.
+    for (int k = 0; k < 200; ++k) {
+        const double t = 0.031 * k, u = 0.017 * k;
+        const Vec3 dir(std::cos(t) * std::sin(u + 0.2), std::sin(t) * std::sin(u + 0.2), std::cos(u + 0.2));
+        const double off = (k % 3 - 1) * 4.0 * im.tolerance();
+        points.push_back(Vec3(0.3, -0.2, 0.1) + dir * (0.8 + off) - im.origin());
+    }
+    for (int op = 0; op < 2; ++op) {
+        const std::vector<uint8_t> together = im.insideEach(op, points);
+        ASSERT_EQ(together.size(), points.size());
+        for (size_t i = 0; i < points.size(); ++i)
+            EXPECT_EQ(together[i] != 0, im.inside(op, points[i]))
+                << "operand " << op << ", point " << i << " at " << points[i].x << ", " << points[i].y << ", "
+                << points[i].z;
+    }
+}
+
 // A node halfway along a straight edge goes when a cut face holds it, from
 // every face around it: here also from a face far from the cut, kept whole.
 TEST(Kernel, HealedNodeGoesFromTheWholeFacesAroundIt)
