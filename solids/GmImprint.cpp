@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <numeric>
@@ -44,7 +45,19 @@ size_t SlotOf(uint64_t key, size_t mask)
 // The head of a cell whose points all moved away: still a used slot (a
 // free one, -1, would end the probes of the keys placed past it).
 constexpr int kEmptyCell = -2;
+
+// The grid is shifted off the origin by a fraction of a cell that no round
+// number gives: points at 0 or at whole multiples of the cell width (a
+// shape's axis and its mirror planes) would otherwise each lie on a cell
+// border, and the lookup of every one read two cells along that axis.
+// Which cells hold a point decides nothing but how many a lookup reads.
+constexpr double kCellShift = 0.3819660112501051;
 }  // namespace
+
+int64_t GmVertexPool::cellOf(double v) const
+{
+    return static_cast<int64_t>(std::floor(v / m_cell + kCellShift));
+}
 
 int GmVertexPool::head(uint64_t key) const
 {
@@ -62,10 +75,10 @@ int GmVertexPool::head(uint64_t key) const
     }
 }
 
-void GmVertexPool::grow()
+void GmVertexPool::grow(size_t slots)
 {
     std::vector<Slot, GmLargeAllocator<Slot>> old = std::move(m_slots);
-    m_slots.assign(std::max<size_t>(1024, old.size() * 2), Slot{});
+    m_slots.assign(std::max<size_t>({1024, old.size() * 2, slots}), Slot{});
     const size_t mask = m_slots.size() - 1;
     for (const Slot &o : old) {
         if (o.head < 0) {
@@ -101,8 +114,11 @@ void GmVertexPool::reserve(size_t points)
 {
     m_points.reserve(points);
     m_next.reserve(points);
-    while (m_slots.size() < std::max<size_t>(1024, points * 2)) {
-        grow();
+    // One table of the size asked for (a power of two), not every size
+    // doubling up to it, each filled and moved into the next.
+    const size_t wanted = std::max<size_t>(1024, points * 2);
+    if (m_slots.size() < wanted) {
+        grow(std::bit_ceil(wanted));
     }
 }
 
@@ -118,8 +134,7 @@ void GmVertexPool::prefetch(const Vec3 &p) const
     if (m_slots.empty() || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
         return;
     }
-    const uint64_t k = key(static_cast<int64_t>(std::floor(p.x / m_cell)), static_cast<int64_t>(std::floor(p.y / m_cell)),
-                           static_cast<int64_t>(std::floor(p.z / m_cell)));
+    const uint64_t k = key(cellOf(p.x), cellOf(p.y), cellOf(p.z));
     __builtin_prefetch(&m_slots[SlotOf(k, m_slots.size() - 1)]);
 }
 
@@ -132,18 +147,33 @@ int GmVertexPool::add(const Vec3 &p)
     // mostly, at most eight.
     int64_t lo[3], hi[3];
     for (int k = 0; k < 3; ++k) {
-        lo[k] = static_cast<int64_t>(std::floor((p[k] - m_tol) / m_cell));
-        hi[k] = static_cast<int64_t>(std::floor((p[k] + m_tol) / m_cell));
+        lo[k] = cellOf(p[k] - m_tol);
+        hi[k] = cellOf(p[k] + m_tol);
     }
     int best = -1;
+    auto scan = [&](uint64_t cell) {
+        for (int i = head(cell); i >= 0; i = m_next[static_cast<size_t>(i)]) {
+            if ((m_points[static_cast<size_t>(i)] - p).Length2() < m_tol2 && (best < 0 || i < best)) {
+                best = i;
+            }
+        }
+    };
+    // Most balls lie inside one cell, which is then also the point's own.
+    if (lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2]) {
+        const uint64_t cell = key(lo[0], lo[1], lo[2]);
+        scan(cell);
+        if (best >= 0) {
+            return best;
+        }
+        const int id = static_cast<int>(m_points.size());
+        m_points.push_back(p);
+        link(cell, id);
+        return id;
+    }
     for (int64_t x = lo[0]; x <= hi[0]; ++x) {
         for (int64_t y = lo[1]; y <= hi[1]; ++y) {
             for (int64_t z = lo[2]; z <= hi[2]; ++z) {
-                for (int i = head(key(x, y, z)); i >= 0; i = m_next[static_cast<size_t>(i)]) {
-                    if ((m_points[static_cast<size_t>(i)] - p).Length2() < m_tol2 && (best < 0 || i < best)) {
-                        best = i;
-                    }
-                }
+                scan(key(x, y, z));
             }
         }
     }
@@ -152,16 +182,13 @@ int GmVertexPool::add(const Vec3 &p)
     }
     int id = static_cast<int>(m_points.size());
     m_points.push_back(p);
-    link(key(static_cast<int64_t>(std::floor(p.x / m_cell)), static_cast<int64_t>(std::floor(p.y / m_cell)),
-             static_cast<int64_t>(std::floor(p.z / m_cell))),
-         id);
+    link(key(cellOf(p.x), cellOf(p.y), cellOf(p.z)), id);
     return id;
 }
 
 uint64_t GmVertexPool::keyOf(const Vec3 &p) const
 {
-    return key(static_cast<int64_t>(std::floor(p.x / m_cell)), static_cast<int64_t>(std::floor(p.y / m_cell)),
-               static_cast<int64_t>(std::floor(p.z / m_cell)));
+    return key(cellOf(p.x), cellOf(p.y), cellOf(p.z));
 }
 
 void GmVertexPool::move(int i, const Vec3 &p)
