@@ -2457,15 +2457,25 @@ public:
     template <typename Visit>
     bool forEntries(const Cells &cells, Visit &&visit) const
     {
+        return forSlots(cells, [&](uint32_t at) { return visit(m_items[at]); });
+    }
+
+    // As forEntries, with the place of each entry in the cells' list
+    // (items()[at] is the entry): a caller may keep what it reads of
+    // each entry in that order, and read it there in one run.
+    template <typename Visit>
+    bool forSlots(const Cells &cells, Visit &&visit) const
+    {
         return forCells(cells, [&](size_t c) {
             for (uint32_t at = m_start[c]; at < m_start[c + 1]; ++at) {
-                if (visit(m_items[at])) {
+                if (visit(at)) {
                     return true;
                 }
             }
             return false;
         });
     }
+    const std::vector<uint32_t> &items() const { return m_items; }
 
     // How many entries the cells of a box hold (an entry once per cell).
     size_t entriesIn(const GmBox &b) const { return entriesIn(cellsOf(b)); }
@@ -2486,6 +2496,11 @@ public:
     // comes near.
     template <typename Visit>
     void forEntriesAlong(const GmBox &b, const Vec3 &a, const Vec3 &e, double widen, Visit &&visit) const
+    {
+        forSlotsAlong(b, a, e, widen, [&](uint32_t at) { visit(m_items[at]); });
+    }
+    template <typename Visit>
+    void forSlotsAlong(const GmBox &b, const Vec3 &a, const Vec3 &e, double widen, Visit &&visit) const
     {
         const int x0 = index(b.min.x, 0), x1 = index(b.max.x, 0);
         const int y0 = index(b.min.y, 1), y1 = index(b.max.y, 1);
@@ -2535,7 +2550,7 @@ public:
                 for (int z = za; z <= zb; ++z) {
                     const size_t c = row + static_cast<size_t>(z);
                     for (uint32_t at = m_start[c]; at < m_start[c + 1]; ++at) {
-                        visit(m_items[at]);
+                        visit(at);
                     }
                 }
             }
@@ -2612,6 +2627,7 @@ public:
         m_grid.shape(m_all, std::max(edgeSize / 2.0, span / kMaxCells), kMaxCells,
                      kCellsPerNode * cutNodes.size() + kCellsFloor);
         m_grid.fill(m_boxes, [](size_t) { return true; });
+        m_gridBoxes = BoxesInSlotOrder(m_grid);
         m_seen.assign(m_boxes.size(), 0);
     }
 
@@ -2646,9 +2662,10 @@ public:
             const size_t first = hits.size();
             // Most nodes read lie off the edge's box: that test comes
             // first, and only a node inside it is marked as met (one off
-            // it is passed over wherever it is read again).
+            // it is passed over wherever it is read again). The test reads
+            // the nodes' boxes in the grid's own order, one run per cell.
             auto meet = [&](uint32_t k) {
-                if (!m_boxes[k].overlaps(eb) || m_seen[k] == m_stamp) {
+                if (m_seen[k] == m_stamp) {
                     return false;
                 }
                 m_seen[k] = m_stamp;
@@ -2663,13 +2680,16 @@ public:
                 }
                 return false;
             };
+            auto meetIn = [&](const BoxCells &grid, const std::vector<GmBox> &boxes) {
+                return [&](uint32_t at) { return boxes[at].overlaps(eb) && meet(grid.items()[at]); };
+            };
             // Few nodes in the edge's box are read at once: following the
             // edge cell by cell costs more than it spares there.
             const GmCutNodeWalk walk = g_cutNodeWalk.load(std::memory_order_relaxed);
             const BoxCells::Cells cells = m_grid.cellsOf(eb);
             if (walk == GmCutNodeWalk::WholeBoxes ||
                 (walk == GmCutNodeWalk::Chosen && m_grid.entriesIn(cells) <= kEntriesReadWhole)) {
-                m_grid.forEntries(cells, meet);
+                m_grid.forSlots(cells, meetIn(m_grid, m_gridBoxes));
                 continue;
             }
             // Only the cells along the edge: a node near the edge lies in
@@ -2687,9 +2707,10 @@ public:
                 const double span = std::max({size.x, size.y, size.z});
                 m_fine.shape(m_all, span / kFineCells, kFineCells, kCellsPerNode * m_boxes.size() + kCellsFloor);
                 m_fine.fill(m_boxes, [](size_t) { return true; });
+                m_fineBoxes = BoxesInSlotOrder(m_fine);
                 m_fineMade = true;
             }
-            m_fine.forEntriesAlong(eb, pa, pb, m_tol, meet);
+            m_fine.forSlotsAlong(eb, pa, pb, m_tol, meetIn(m_fine, m_fineBoxes));
             if (hits.size() - first > 1) {
                 for (size_t h = first; h < hits.size(); ++h) {
                     hits[h].order = m_grid.firstSharedCell(eb, m_boxes[hits[h].entry]);
@@ -2704,6 +2725,15 @@ public:
     }
 
 private:
+    std::vector<GmBox> BoxesInSlotOrder(const BoxCells &grid) const
+    {
+        std::vector<GmBox> boxes;
+        boxes.reserve(grid.items().size());
+        for (uint32_t k : grid.items()) {
+            boxes.push_back(m_boxes[k]);
+        }
+        return boxes;
+    }
     static std::vector<GmBox> BoxesOf(const std::vector<int> &cutNodes, const GmVertexPool &pool, double tol,
                                       GmBox &all)
     {
@@ -2726,6 +2756,9 @@ private:
     BoxCells m_grid;
     BoxCells m_fine;  // made when an edge is first followed
     bool m_fineMade = false;
+    // The cut nodes' boxes in each grid's order of entries.
+    std::vector<GmBox> m_gridBoxes;
+    std::vector<GmBox> m_fineBoxes;
     std::vector<uint32_t> m_seen;  // per cut node: the stamp of the edge that last met it
     uint32_t m_stamp = 0;
 };
