@@ -2616,7 +2616,7 @@ public:
     // Cells per axis at most of the grid edges are followed through.
     static constexpr int kFineCells = 128;
     // Entries in the cells of an edge's box up to which they are all read.
-    static constexpr size_t kEntriesReadWhole = 256;
+    static constexpr size_t kEntriesReadWhole = 128;
 
     // `edgeSize`: about how long the edges asked about are.
     TjCutNodeSearch(const std::vector<int> &cutNodes, const GmVertexPool &pool, double tol, double edgeSize)
