@@ -3151,7 +3151,7 @@ constexpr size_t kFacesInGrid = 8192;
 class FaceBoxGrid {
 public:
     FaceBoxGrid(const GmBox &search, const std::vector<GmBox, GmLargeAllocator<GmBox>> &boxes)
-        : m_boxes(boxes), m_seen(boxes.size(), 0)
+        : m_seen(boxes.size(), 0)
     {
         const Vec3 size = search.max - search.min;
         double mean = 0.0;
@@ -3180,6 +3180,10 @@ public:
         }
         m_usable = true;
         m_grid.fill(boxes, [&](size_t i) { return boxes[i].overlaps(search); });
+        m_slotBoxes.reserve(m_grid.items().size());
+        for (uint32_t i : m_grid.items()) {
+            m_slotBoxes.push_back(boxes[i]);
+        }
     }
 
     // Whether the grid was made (see above).
@@ -3189,10 +3193,14 @@ public:
     {
         out.clear();
         ++m_stamp;
-        m_grid.forEntries(box, [&](uint32_t i) {
-            if (m_seen[i] != m_stamp) {
-                m_seen[i] = m_stamp;
-                if (m_boxes[i].overlaps(box)) {
+        // The boxes are read in the grid's order, one run per cell; only
+        // one that overlaps is looked up by its face and marked as met.
+        const std::vector<uint32_t> &items = m_grid.items();
+        m_grid.forSlots(m_grid.cellsOf(box), [&](uint32_t at) {
+            if (m_slotBoxes[at].overlaps(box)) {
+                const uint32_t i = items[at];
+                if (m_seen[i] != m_stamp) {
+                    m_seen[i] = m_stamp;
                     out.push_back(static_cast<int>(i));
                 }
             }
@@ -3204,8 +3212,8 @@ public:
 private:
     static constexpr int kMaxCells = 32;
     static constexpr size_t kEntriesPerBox = 8;
-    const std::vector<GmBox, GmLargeAllocator<GmBox>> &m_boxes;
     BoxCells m_grid;
+    std::vector<GmBox> m_slotBoxes;  // the boxes in the grid's order of entries
     std::vector<uint32_t> m_seen;  // per box: the query that last met it
     uint32_t m_stamp = 0;
     bool m_usable = false;
