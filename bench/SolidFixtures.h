@@ -6,13 +6,17 @@
 // shifted by (0.4, 0.3, 0.2)); the others pair different kinds, and a shape
 // with its own copy turned by a tenth of a radian (FixturePairs()).
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <istream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fixtures {
 
@@ -52,42 +56,80 @@ inline Tri UvSphere(double cx, double cy, double cz, double r, int segments)
     return m;
 }
 
+// The file takes its name only when it is whole (written beside it under a
+// name of this process's own, then renamed): benchmark processes of one
+// pair may write it while another kernel's process reads it.
 inline void WriteOff(const std::string &path, const Tri &m)
 {
-    std::ofstream out(path);
-    out.precision(17);
-    out << "OFF\n" << m.xyz.size() / 3 << " " << m.tris.size() / 3 << " 0\n";
-    for (size_t i = 0; i < m.xyz.size(); i += 3) {
-        out << m.xyz[i] << " " << m.xyz[i + 1] << " " << m.xyz[i + 2] << "\n";
+    static std::atomic<int> written{0};
+    const std::string temporary = path + ".part" + std::to_string(::getpid()) + "_" + std::to_string(++written);
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out.precision(17);
+        out << "OFF\n" << m.xyz.size() / 3 << " " << m.tris.size() / 3 << " 0\n";
+        for (size_t i = 0; i < m.xyz.size(); i += 3) {
+            out << m.xyz[i] << " " << m.xyz[i + 1] << " " << m.xyz[i + 2] << "\n";
+        }
+        for (size_t i = 0; i < m.tris.size(); i += 3) {
+            out << "3 " << m.tris[i] << " " << m.tris[i + 1] << " " << m.tris[i + 2] << "\n";
+        }
+        out.close();
+        if (!out) {
+            std::filesystem::remove(temporary);
+            throw std::runtime_error("cannot write " + temporary);
+        }
     }
-    for (size_t i = 0; i < m.tris.size(); i += 3) {
-        out << "3 " << m.tris[i] << " " << m.tris[i + 1] << " " << m.tris[i + 2] << "\n";
+    std::filesystem::rename(temporary, path);
+}
+
+// A fixture that is not a whole OFF file of polygons over its own points is
+// refused naming the file: a mesh read short would be timed as another.
+inline Tri ReadOff(std::istream &in, const std::string &path)
+{
+    auto fail = [&](const std::string &why) { return std::runtime_error(path + ": " + why); };
+    Tri m;
+    std::string magic;
+    long long nv = -1, nf = -1, ne = -1;
+    if (!(in >> magic) || magic != "OFF") {
+        throw fail("not an OFF file");
     }
+    if (!(in >> nv >> nf >> ne) || nv < 0 || nf < 0 || ne < 0) {
+        throw fail("no counts of points and faces");
+    }
+    m.xyz.resize(static_cast<size_t>(nv) * 3);
+    for (double &v : m.xyz) {
+        if (!(in >> v) || !std::isfinite(v)) {
+            throw fail("point " + std::to_string((&v - m.xyz.data()) / 3) + " of " + std::to_string(nv) +
+                       " is cut short or not a number");
+        }
+    }
+    for (long long f = 0; f < nf; ++f) {
+        long long k = 0;
+        if (!(in >> k) || k < 3 || k > nv) {
+            throw fail("face " + std::to_string(f) + " of " + std::to_string(nf) + " has no corner count of 3 to " +
+                       std::to_string(nv));
+        }
+        std::vector<int> idx(static_cast<size_t>(k));
+        for (int &i : idx) {
+            if (!(in >> i) || i < 0 || i >= nv) {
+                throw fail("face " + std::to_string(f) + " of " + std::to_string(nf) +
+                           " is cut short or names a point it does not have");
+            }
+        }
+        for (size_t i = 1; i + 1 < idx.size(); ++i) {
+            m.tris.insert(m.tris.end(), {idx[0], idx[i], idx[i + 1]});
+        }
+    }
+    return m;
 }
 
 inline Tri ReadOff(const std::string &path)
 {
-    Tri m;
     std::ifstream in(path);
-    std::string magic;
-    size_t nv = 0, nf = 0, ne = 0;
-    in >> magic >> nv >> nf >> ne;
-    m.xyz.resize(nv * 3);
-    for (double &v : m.xyz) {
-        in >> v;
+    if (!in) {
+        throw std::runtime_error(path + ": cannot be opened");
     }
-    for (size_t f = 0; f < nf; ++f) {
-        int k = 0;
-        in >> k;
-        std::vector<int> idx(static_cast<size_t>(k));
-        for (int &i : idx) {
-            in >> i;
-        }
-        for (int i = 1; i + 1 < k; ++i) {
-            m.tris.insert(m.tris.end(), {idx[0], idx[static_cast<size_t>(i)], idx[static_cast<size_t>(i + 1)]});
-        }
-    }
-    return m;
+    return ReadOff(in, path);
 }
 
 // A closed cylinder along z: `segments` slices, one ring of points at each

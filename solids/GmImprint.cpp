@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -45,7 +46,19 @@ size_t SlotOf(uint64_t key, size_t mask)
 // The head of a cell whose points all moved away: still a used slot (a
 // free one, -1, would end the probes of the keys placed past it).
 constexpr int kEmptyCell = -2;
+
+// The grid is shifted off the origin by a fraction of a cell that no round
+// number gives: points at 0 or at whole multiples of the cell width (a
+// shape's axis and its mirror planes) would otherwise each lie on a cell
+// border, and the lookup of every one read two cells along that axis.
+// Which cells hold a point decides nothing but how many a lookup reads.
+constexpr double kCellShift = 0.3819660112501051;
 }  // namespace
+
+int64_t GmVertexPool::cellOf(double v) const
+{
+    return static_cast<int64_t>(std::floor(v / m_cell + kCellShift));
+}
 
 int GmVertexPool::head(uint64_t key) const
 {
@@ -63,10 +76,10 @@ int GmVertexPool::head(uint64_t key) const
     }
 }
 
-void GmVertexPool::grow()
+void GmVertexPool::grow(size_t slots)
 {
     std::vector<Slot, GmLargeAllocator<Slot>> old = std::move(m_slots);
-    m_slots.assign(std::max<size_t>(1024, old.size() * 2), Slot{});
+    m_slots.assign(std::max<size_t>({1024, old.size() * 2, slots}), Slot{});
     const size_t mask = m_slots.size() - 1;
     for (const Slot &o : old) {
         if (o.head < 0) {
@@ -102,8 +115,11 @@ void GmVertexPool::reserve(size_t points)
 {
     m_points.reserve(points);
     m_next.reserve(points);
-    while (m_slots.size() < std::max<size_t>(1024, points * 2)) {
-        grow();
+    // One table of the size asked for (a power of two), not every size
+    // doubling up to it, each filled and moved into the next.
+    const size_t wanted = std::max<size_t>(1024, points * 2);
+    if (m_slots.size() < wanted) {
+        grow(std::bit_ceil(wanted));
     }
 }
 
@@ -119,8 +135,7 @@ void GmVertexPool::prefetch(const Vec3 &p) const
     if (m_slots.empty() || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
         return;
     }
-    const uint64_t k = key(static_cast<int64_t>(std::floor(p.x / m_cell)), static_cast<int64_t>(std::floor(p.y / m_cell)),
-                           static_cast<int64_t>(std::floor(p.z / m_cell)));
+    const uint64_t k = key(cellOf(p.x), cellOf(p.y), cellOf(p.z));
     __builtin_prefetch(&m_slots[SlotOf(k, m_slots.size() - 1)]);
 }
 
@@ -133,18 +148,33 @@ int GmVertexPool::add(const Vec3 &p)
     // mostly, at most eight.
     int64_t lo[3], hi[3];
     for (int k = 0; k < 3; ++k) {
-        lo[k] = static_cast<int64_t>(std::floor((p[k] - m_tol) / m_cell));
-        hi[k] = static_cast<int64_t>(std::floor((p[k] + m_tol) / m_cell));
+        lo[k] = cellOf(p[k] - m_tol);
+        hi[k] = cellOf(p[k] + m_tol);
     }
     int best = -1;
+    auto scan = [&](uint64_t cell) {
+        for (int i = head(cell); i >= 0; i = m_next[static_cast<size_t>(i)]) {
+            if ((m_points[static_cast<size_t>(i)] - p).Length2() < m_tol2 && (best < 0 || i < best)) {
+                best = i;
+            }
+        }
+    };
+    // Most balls lie inside one cell, which is then also the point's own.
+    if (lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2]) {
+        const uint64_t cell = key(lo[0], lo[1], lo[2]);
+        scan(cell);
+        if (best >= 0) {
+            return best;
+        }
+        const int id = static_cast<int>(m_points.size());
+        m_points.push_back(p);
+        link(cell, id);
+        return id;
+    }
     for (int64_t x = lo[0]; x <= hi[0]; ++x) {
         for (int64_t y = lo[1]; y <= hi[1]; ++y) {
             for (int64_t z = lo[2]; z <= hi[2]; ++z) {
-                for (int i = head(key(x, y, z)); i >= 0; i = m_next[static_cast<size_t>(i)]) {
-                    if ((m_points[static_cast<size_t>(i)] - p).Length2() < m_tol2 && (best < 0 || i < best)) {
-                        best = i;
-                    }
-                }
+                scan(key(x, y, z));
             }
         }
     }
@@ -153,16 +183,13 @@ int GmVertexPool::add(const Vec3 &p)
     }
     int id = static_cast<int>(m_points.size());
     m_points.push_back(p);
-    link(key(static_cast<int64_t>(std::floor(p.x / m_cell)), static_cast<int64_t>(std::floor(p.y / m_cell)),
-             static_cast<int64_t>(std::floor(p.z / m_cell))),
-         id);
+    link(key(cellOf(p.x), cellOf(p.y), cellOf(p.z)), id);
     return id;
 }
 
 uint64_t GmVertexPool::keyOf(const Vec3 &p) const
 {
-    return key(static_cast<int64_t>(std::floor(p.x / m_cell)), static_cast<int64_t>(std::floor(p.y / m_cell)),
-               static_cast<int64_t>(std::floor(p.z / m_cell)));
+    return key(cellOf(p.x), cellOf(p.y), cellOf(p.z));
 }
 
 void GmVertexPool::move(int i, const Vec3 &p)
@@ -2597,15 +2624,25 @@ public:
     template <typename Visit>
     bool forEntries(const Cells &cells, Visit &&visit) const
     {
+        return forSlots(cells, [&](uint32_t at) { return visit(m_items[at]); });
+    }
+
+    // As forEntries, with the place of each entry in the cells' list
+    // (items()[at] is the entry): a caller may keep what it reads of
+    // each entry in that order, and read it there in one run.
+    template <typename Visit>
+    bool forSlots(const Cells &cells, Visit &&visit) const
+    {
         return forCells(cells, [&](size_t c) {
             for (uint32_t at = m_start[c]; at < m_start[c + 1]; ++at) {
-                if (visit(m_items[at])) {
+                if (visit(at)) {
                     return true;
                 }
             }
             return false;
         });
     }
+    const std::vector<uint32_t> &items() const { return m_items; }
 
     // How many entries the cells of a box hold (an entry once per cell).
     size_t entriesIn(const GmBox &b) const { return entriesIn(cellsOf(b)); }
@@ -2626,6 +2663,11 @@ public:
     // comes near.
     template <typename Visit>
     void forEntriesAlong(const GmBox &b, const Vec3 &a, const Vec3 &e, double widen, Visit &&visit) const
+    {
+        forSlotsAlong(b, a, e, widen, [&](uint32_t at) { visit(m_items[at]); });
+    }
+    template <typename Visit>
+    void forSlotsAlong(const GmBox &b, const Vec3 &a, const Vec3 &e, double widen, Visit &&visit) const
     {
         const int x0 = index(b.min.x, 0), x1 = index(b.max.x, 0);
         const int y0 = index(b.min.y, 1), y1 = index(b.max.y, 1);
@@ -2675,7 +2717,7 @@ public:
                 for (int z = za; z <= zb; ++z) {
                     const size_t c = row + static_cast<size_t>(z);
                     for (uint32_t at = m_start[c]; at < m_start[c + 1]; ++at) {
-                        visit(m_items[at]);
+                        visit(at);
                     }
                 }
             }
@@ -2741,7 +2783,7 @@ public:
     // Cells per axis at most of the grid edges are followed through.
     static constexpr int kFineCells = 128;
     // Entries in the cells of an edge's box up to which they are all read.
-    static constexpr size_t kEntriesReadWhole = 256;
+    static constexpr size_t kEntriesReadWhole = 128;
 
     // `edgeSize`: about how long the edges asked about are.
     TjCutNodeSearch(const std::vector<int> &cutNodes, const GmVertexPool &pool, double tol, double edgeSize)
@@ -2752,6 +2794,7 @@ public:
         m_grid.shape(m_all, std::max(edgeSize / 2.0, span / kMaxCells), kMaxCells,
                      kCellsPerNode * cutNodes.size() + kCellsFloor);
         m_grid.fill(m_boxes, [](size_t) { return true; });
+        m_gridBoxes = BoxesInSlotOrder(m_grid);
         m_seen.assign(m_boxes.size(), 0);
     }
 
@@ -2786,9 +2829,10 @@ public:
             const size_t first = hits.size();
             // Most nodes read lie off the edge's box: that test comes
             // first, and only a node inside it is marked as met (one off
-            // it is passed over wherever it is read again).
+            // it is passed over wherever it is read again). The test reads
+            // the nodes' boxes in the grid's own order, one run per cell.
             auto meet = [&](uint32_t k) {
-                if (!m_boxes[k].overlaps(eb) || m_seen[k] == m_stamp) {
+                if (m_seen[k] == m_stamp) {
                     return false;
                 }
                 m_seen[k] = m_stamp;
@@ -2803,13 +2847,16 @@ public:
                 }
                 return false;
             };
+            auto meetIn = [&](const BoxCells &grid, const std::vector<GmBox> &boxes) {
+                return [&](uint32_t at) { return boxes[at].overlaps(eb) && meet(grid.items()[at]); };
+            };
             // Few nodes in the edge's box are read at once: following the
             // edge cell by cell costs more than it spares there.
             const GmCutNodeWalk walk = g_cutNodeWalk.load(std::memory_order_relaxed);
             const BoxCells::Cells cells = m_grid.cellsOf(eb);
             if (walk == GmCutNodeWalk::WholeBoxes ||
                 (walk == GmCutNodeWalk::Chosen && m_grid.entriesIn(cells) <= kEntriesReadWhole)) {
-                m_grid.forEntries(cells, meet);
+                m_grid.forSlots(cells, meetIn(m_grid, m_gridBoxes));
                 continue;
             }
             // Only the cells along the edge: a node near the edge lies in
@@ -2827,9 +2874,10 @@ public:
                 const double span = std::max({size.x, size.y, size.z});
                 m_fine.shape(m_all, span / kFineCells, kFineCells, kCellsPerNode * m_boxes.size() + kCellsFloor);
                 m_fine.fill(m_boxes, [](size_t) { return true; });
+                m_fineBoxes = BoxesInSlotOrder(m_fine);
                 m_fineMade = true;
             }
-            m_fine.forEntriesAlong(eb, pa, pb, m_tol, meet);
+            m_fine.forSlotsAlong(eb, pa, pb, m_tol, meetIn(m_fine, m_fineBoxes));
             if (hits.size() - first > 1) {
                 for (size_t h = first; h < hits.size(); ++h) {
                     hits[h].order = m_grid.firstSharedCell(eb, m_boxes[hits[h].entry]);
@@ -2844,6 +2892,15 @@ public:
     }
 
 private:
+    std::vector<GmBox> BoxesInSlotOrder(const BoxCells &grid) const
+    {
+        std::vector<GmBox> boxes;
+        boxes.reserve(grid.items().size());
+        for (uint32_t k : grid.items()) {
+            boxes.push_back(m_boxes[k]);
+        }
+        return boxes;
+    }
     static std::vector<GmBox> BoxesOf(const std::vector<int> &cutNodes, const GmVertexPool &pool, double tol,
                                       GmBox &all)
     {
@@ -2866,6 +2923,9 @@ private:
     BoxCells m_grid;
     BoxCells m_fine;  // made when an edge is first followed
     bool m_fineMade = false;
+    // The cut nodes' boxes in each grid's order of entries.
+    std::vector<GmBox> m_gridBoxes;
+    std::vector<GmBox> m_fineBoxes;
     std::vector<uint32_t> m_seen;  // per cut node: the stamp of the edge that last met it
     uint32_t m_stamp = 0;
 };
@@ -3258,7 +3318,7 @@ constexpr size_t kFacesInGrid = 8192;
 class FaceBoxGrid {
 public:
     FaceBoxGrid(const GmBox &search, const std::vector<GmBox, GmLargeAllocator<GmBox>> &boxes)
-        : m_boxes(boxes), m_seen(boxes.size(), 0)
+        : m_seen(boxes.size(), 0)
     {
         const Vec3 size = search.max - search.min;
         double mean = 0.0;
@@ -3287,6 +3347,10 @@ public:
         }
         m_usable = true;
         m_grid.fill(boxes, [&](size_t i) { return boxes[i].overlaps(search); });
+        m_slotBoxes.reserve(m_grid.items().size());
+        for (uint32_t i : m_grid.items()) {
+            m_slotBoxes.push_back(boxes[i]);
+        }
     }
 
     // Whether the grid was made (see above).
@@ -3296,10 +3360,14 @@ public:
     {
         out.clear();
         ++m_stamp;
-        m_grid.forEntries(box, [&](uint32_t i) {
-            if (m_seen[i] != m_stamp) {
-                m_seen[i] = m_stamp;
-                if (m_boxes[i].overlaps(box)) {
+        // The boxes are read in the grid's order, one run per cell; only
+        // one that overlaps is looked up by its face and marked as met.
+        const std::vector<uint32_t> &items = m_grid.items();
+        m_grid.forSlots(m_grid.cellsOf(box), [&](uint32_t at) {
+            if (m_slotBoxes[at].overlaps(box)) {
+                const uint32_t i = items[at];
+                if (m_seen[i] != m_stamp) {
+                    m_seen[i] = m_stamp;
                     out.push_back(static_cast<int>(i));
                 }
             }
@@ -3311,8 +3379,8 @@ public:
 private:
     static constexpr int kMaxCells = 32;
     static constexpr size_t kEntriesPerBox = 8;
-    const std::vector<GmBox, GmLargeAllocator<GmBox>> &m_boxes;
     BoxCells m_grid;
+    std::vector<GmBox> m_slotBoxes;  // the boxes in the grid's order of entries
     std::vector<uint32_t> m_seen;  // per box: the query that last met it
     uint32_t m_stamp = 0;
     bool m_usable = false;

@@ -54,10 +54,12 @@ public:
 private:
     uint64_t key(int64_t x, int64_t y, int64_t z) const;
     uint64_t keyOf(const Vec3 &p) const;
+    // The cell of a coordinate along one axis.
+    int64_t cellOf(double v) const;
     // The first point of the cell chain under the key, or -1.
     int head(uint64_t key) const;
     void link(uint64_t key, int id);
-    void grow();
+    void grow(size_t slots = 0);
     double m_tol;
     double m_tol2;
     double m_cell;
