@@ -773,6 +773,55 @@ bool DrawSharedCorners(SgAction *action, SgGLRenderAction &render, SgNode *mesh,
     return true;
 }
 
+// The texture coordinates a face set takes when it brings none and finds none
+// in force while texturing is on: s runs from 0 to 1 along the longest side
+// of the box round the corners it names, t along the next side at the same
+// scale, so that the image keeps its shape. One per point, indexed as the
+// points are; empty when the set needs none.
+std::vector<Vec2f> BoxTextureCoords(SgAction *action, const Vec3 *points, int pointCount,
+                                    const std::vector<int> &coordIndex)
+{
+    if (!SgGLStateReads::TexturingOn(action))
+        return {};
+    SgGLStateReads::TextureSource sources[SgGLStateReads::kMaxUnits];
+    const int units = SgGLStateReads::TextureSources(action, sources);
+    bool wanted = false;
+    for (int i = 0; i < units; ++i)
+        wanted = wanted || (sources[i].mode == TX_EXPLICIT && !sources[i].coords);
+    if (!wanted)
+        return {};
+    double low[3] = {0, 0, 0};
+    double high[3] = {0, 0, 0};
+    bool any = false;
+    for (const int index : coordIndex) {
+        if (index < 0 || index >= pointCount)
+            continue;
+        const double p[3] = {points[index].x, points[index].y, points[index].z};
+        for (int axis = 0; axis < 3; ++axis) {
+            low[axis] = any ? std::min(low[axis], p[axis]) : p[axis];
+            high[axis] = any ? std::max(high[axis], p[axis]) : p[axis];
+        }
+        any = true;
+    }
+    // The axes by length, longest first; of two equal sides the earlier
+    // axis leads.
+    std::array<int, 3> axes = {0, 1, 2};
+    std::stable_sort(axes.begin(), axes.end(),
+                     [&](int a, int b) { return high[a] - low[a] > high[b] - low[b]; });
+    const int s = axes[0];
+    const int t = axes[1];
+    const double size = high[s] - low[s];
+    std::vector<Vec2f> coords(static_cast<size_t>(pointCount));
+    if (size <= 0.0)
+        return coords;
+    for (int i = 0; i < pointCount; ++i) {
+        const double p[3] = {points[i].x, points[i].y, points[i].z};
+        coords[static_cast<size_t>(i)] =
+            Vec2f(static_cast<float>((p[s] - low[s]) / size), static_cast<float>((p[t] - low[t]) / size));
+    }
+    return coords;
+}
+
 void DrawIndexedFaceSet(SgAction *action, SgGLRenderAction *render, SgIndexedFaceSet *mesh, bool nameFaces)
 {
     SgState *state = action->GetState();
@@ -795,7 +844,16 @@ void DrawIndexedFaceSet(SgAction *action, SgGLRenderAction *render, SgIndexedFac
         ownCoords = values.empty() ? nullptr : values.data();
         ownCount = static_cast<int>(values.size());
     }
-    const std::vector<int> &uvIndex = mesh->m_textureCoordIndex.GetValues();
+    const std::vector<Vec2f> boxCoords =
+        ownCoords ? std::vector<Vec2f>() : BoxTextureCoords(action, points, pointCount, coordIndex);
+    if (!boxCoords.empty()) {
+        ownCoords = boxCoords.data();
+        ownCount = pointCount;
+    }
+    // Coordinates made from the box belong to the points: each corner takes
+    // its point's.
+    static const std::vector<int> kByPoint;
+    const std::vector<int> &uvIndex = boxCoords.empty() ? mesh->m_textureCoordIndex.GetValues() : kByPoint;
 
     // The normals a normal node gives, bound by the normal binding; a corner
     // they leave without one keeps the normal made for it.
