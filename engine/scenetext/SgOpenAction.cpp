@@ -99,18 +99,10 @@ bool SgOpenAction::ReadScene(Vrml1InStream &stream, SgGroup &root)
         return false;
     // Added only once the whole scene is read, so a failed read adds nothing.
     std::vector<SgRef<SgNode>> nodes;
-    // Meanwhile the nodes read stand in a group of their own, open as a
-    // block is: a file of several top-level nodes has its coordinates and
-    // materials in effect for the nodes after them, as inside a separator.
-    SgRef<SgGroup> topLevel(new SgGroup);
-    struct OpenWhileReading {
-        Vrml1InStream &stream;
-        ~OpenWhileReading() { stream.m_openBlocks.pop_back(); }
-    } open{stream};
-    stream.m_openBlocks.push_back(topLevel.get());
+    Vrml1InStream::TopLevel topLevel(stream);
     auto keep = [&](SgNode *node) {
         nodes.emplace_back(node);
-        topLevel->AddChild(node);
+        topLevel.Add(node);
     };
     while (!stream.HasFailed() && !stream.AtEnd()) {
         SgFieldMngr *container = CreateObject(stream);
@@ -158,7 +150,7 @@ bool SgOpenAction::ReadScene(Vrml1InStream &stream, SgGroup &root)
                                 "; passed over",
                             "Warning", stream.m_firstStrayLine, false);
     }
-    topLevel->Clear();
+    topLevel.Clear();
     for (const SgRef<SgNode> &node : nodes) {
         if (!root.AddChild(node.get()))
             stream.Report(std::string("A ") + node->GetClassName() + " could not be added to the scene",

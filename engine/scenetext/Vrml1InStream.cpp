@@ -710,6 +710,28 @@ SgNode *LastOfClass(const SgGroup &group, int classId, std::unordered_set<const 
 
 } // namespace
 
+Vrml1InStream::TopLevel::TopLevel(Vrml1InStream &stream) : m_stream(stream), m_group(new SgGroup)
+{
+    m_stream.m_openBlocks.push_back(m_group.get());
+}
+
+Vrml1InStream::TopLevel::~TopLevel()
+{
+    m_stream.m_openBlocks.erase(
+        std::find(m_stream.m_openBlocks.begin(), m_stream.m_openBlocks.end(), m_group.get()));
+    Clear();
+}
+
+void Vrml1InStream::TopLevel::Add(SgNode *node)
+{
+    m_group->AddChild(node);
+}
+
+void Vrml1InStream::TopLevel::Clear()
+{
+    m_group->Clear();
+}
+
 SgNode *Vrml1InStream::InEffect(int classId) const
 {
     for (auto at = m_openBlocks.rbegin(); at != m_openBlocks.rend(); ++at) {

@@ -322,7 +322,22 @@ TEST_F(Vrml1WrongInputTest, IndicesThatNameNothingAreNamedOncePerNodeWhereverItS
     for (const auto &layout : layouts) {
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", " + layout.what);
-            const Read read = ReadText(kHeader + layout.open + state + c.node + layout.close);
+            const std::string text = kHeader + layout.open + state + c.node + layout.close;
+            // A document opening the file says the same.
+            TempFolder folder;
+            WriteAll(folder / "scene.wrl", text);
+            SgDiagCapture capture;
+            DocumentPtr document = NewDocument();
+            ASSERT_EQ(document->Files().OpenFile((folder / "scene.wrl").string().c_str(), true),
+                      SgDocumentFiles::kReadDone)
+                << capture.GetText();
+            for (const std::string &part : c.said)
+                EXPECT_TRUE(capture.Contains(part)) << part << "\n" << capture.GetText();
+            if (c.said.empty()) {
+                EXPECT_FALSE(capture.Contains("name nothing")) << capture.GetText();
+            }
+
+            const Read read = ReadText(text);
             ASSERT_TRUE(read.ok) << read.report;
             if (c.said.empty()) {
                 EXPECT_TRUE(read.messages.empty()) << read.report;
