@@ -719,7 +719,6 @@ Vrml1InStream::TopLevel::~TopLevel()
 {
     m_stream.m_openBlocks.erase(
         std::find(m_stream.m_openBlocks.begin(), m_stream.m_openBlocks.end(), m_group.get()));
-    Clear();
 }
 
 void Vrml1InStream::TopLevel::Add(SgNode *node)
@@ -729,7 +728,14 @@ void Vrml1InStream::TopLevel::Add(SgNode *node)
 
 void Vrml1InStream::TopLevel::Clear()
 {
-    m_group->Clear();
+    // A new group takes the old one's place, and the old one lets its
+    // nodes go as it dies, quietly: taken out one by one, each would tell
+    // its later siblings (a file of many thousand top-level transforms
+    // took twice as long to read).
+    SgRef<SgGroup> next(new SgGroup);
+    std::replace(m_stream.m_openBlocks.begin(), m_stream.m_openBlocks.end(),
+                 static_cast<const SgFieldMngr *>(m_group.get()), static_cast<const SgFieldMngr *>(next.get()));
+    m_group = next;
 }
 
 SgNode *Vrml1InStream::InEffect(int classId) const
