@@ -534,7 +534,14 @@ void SgGroup::NotifyFathers(SgNode *from)
         return;
     }
     if (from && from->ChangeReachesLaterSiblings()) {
-        const int at = IndexOf(from);
+        // A child that stands last, and nowhere else here, has no later
+        // siblings to tell: a group filled in order (the top level of a file
+        // being read into the scene) is told of each new child without a
+        // search through all the others.
+        const SgFatherList &fathers = from->GetFatherList();
+        const bool onlyLast = !m_children.empty() && m_children.back() == from &&
+                              std::count(fathers.begin(), fathers.end(), static_cast<SgNode *>(this)) == 1;
+        const int at = onlyLast ? -1 : IndexOf(from);
         if (at >= 0) {
             // A child may drop a later sibling while it is told; work on a copy.
             const std::vector<SgNode *> later(m_children.begin() + at + 1, m_children.end());
