@@ -822,6 +822,42 @@ std::vector<Vec2f> BoxTextureCoords(SgAction *action, const Vec3 *points, int po
     return coords;
 }
 
+// The texture coordinates a face set draws with, when it has any of its own:
+// its own coordinate node's, or else those its box gives (BoxTextureCoords),
+// which belong to the points, so that each corner takes its point's.
+class MeshTexCoords {
+public:
+    MeshTexCoords(SgAction *action, SgIndexedFaceSet &mesh, const Vec3 *points, int pointCount)
+        : m_index(&mesh.m_textureCoordIndex.GetValues())
+    {
+        if (auto *node = dynamic_cast<SgTextureCoordinate2 *>(mesh.m_texCoord.Get(true).get())) {
+            const std::vector<Vec2f> &values = node->m_point.GetValues();
+            m_coords = values.empty() ? nullptr : values.data();
+            m_count = static_cast<int>(values.size());
+        }
+        if (m_coords)
+            return;
+        m_made = BoxTextureCoords(action, points, pointCount, mesh.m_coordIndex.GetValues());
+        if (!m_made.empty()) {
+            m_coords = m_made.data();
+            m_count = pointCount;
+            m_index = &m_byPoint;
+        }
+    }
+    MeshTexCoords(const MeshTexCoords &) = delete;
+    MeshTexCoords &operator=(const MeshTexCoords &) = delete;
+    const Vec2f *Coords() const { return m_coords; }
+    int Count() const { return m_count; }
+    const std::vector<int> &Index() const { return *m_index; }
+
+private:
+    const Vec2f *m_coords = nullptr;
+    int m_count = 0;
+    std::vector<Vec2f> m_made;
+    const std::vector<int> *m_index;
+    const std::vector<int> m_byPoint;
+};
+
 void DrawIndexedFaceSet(SgAction *action, SgGLRenderAction *render, SgIndexedFaceSet *mesh, bool nameFaces)
 {
     SgState *state = action->GetState();
@@ -837,23 +873,10 @@ void DrawIndexedFaceSet(SgAction *action, SgGLRenderAction *render, SgIndexedFac
         mesh->getNormalGenerator(static_cast<int>(coordIndex.size()), coordIndex.data(), pointCount, points);
     normals->SetCreaseAngle(SgGLStateReads::CreaseAngle(action));
 
-    const Vec2f *ownCoords = nullptr;
-    int ownCount = 0;
-    if (auto *texCoords = dynamic_cast<SgTextureCoordinate2 *>(mesh->m_texCoord.Get(true).get())) {
-        const std::vector<Vec2f> &values = texCoords->m_point.GetValues();
-        ownCoords = values.empty() ? nullptr : values.data();
-        ownCount = static_cast<int>(values.size());
-    }
-    const std::vector<Vec2f> boxCoords =
-        ownCoords ? std::vector<Vec2f>() : BoxTextureCoords(action, points, pointCount, coordIndex);
-    if (!boxCoords.empty()) {
-        ownCoords = boxCoords.data();
-        ownCount = pointCount;
-    }
-    // Coordinates made from the box belong to the points: each corner takes
-    // its point's.
-    static const std::vector<int> kByPoint;
-    const std::vector<int> &uvIndex = boxCoords.empty() ? mesh->m_textureCoordIndex.GetValues() : kByPoint;
+    const MeshTexCoords texCoords(action, *mesh, points, pointCount);
+    const Vec2f *ownCoords = texCoords.Coords();
+    const int ownCount = texCoords.Count();
+    const std::vector<int> &uvIndex = texCoords.Index();
 
     // The normals a normal node gives, bound by the normal binding; a corner
     // they leave without one keeps the normal made for it.
