@@ -511,6 +511,23 @@ int SgGroup::RemoveChild(SgNode *child)
 
 void SgGroup::Clear()
 {
+    // A group nothing holds, outside any document (as the reader builds
+    // every group, the root of a file among them), has no one to tell as its
+    // children go from the back: they go quietly, as a dying group's do, in
+    // time in proportion to their number (each told by its place, a child
+    // was looked for from the front of the list), and its own caches go once.
+    if (!m_children.empty() && GetFatherList().empty() && !GetDocument() && SgIsPlainGroup(*this)) {
+        while (!m_children.empty()) {
+            SgNode *child = m_children.back();
+            child->DeleteFather(this);
+            EraseEntry(m_children.size() - 1);
+            child->LeaveDocumentIfDetached();
+            SgFieldMngr::Release(child);
+        }
+        ClearAllCaches();
+        Invalidate();
+        return;
+    }
     // From the back: the child that leaves has no later siblings to tell
     // (from the front, each would tell all the others).
     while (!m_children.empty())
