@@ -511,6 +511,23 @@ int SgGroup::RemoveChild(SgNode *child)
 
 void SgGroup::Clear()
 {
+    // A group nothing holds, outside any document (as the reader builds
+    // every group, the root of a file among them), has no one to tell as its
+    // children go from the back: they go quietly, as a dying group's do, in
+    // time in proportion to their number (each told by its place, a child
+    // was looked for from the front of the list), and its own caches go once.
+    if (!m_children.empty() && GetFatherList().empty() && !GetDocument() && SgIsPlainGroup(*this)) {
+        while (!m_children.empty()) {
+            SgNode *child = m_children.back();
+            child->DeleteFather(this);
+            EraseEntry(m_children.size() - 1);
+            child->LeaveDocumentIfDetached();
+            SgFieldMngr::Release(child);
+        }
+        ClearAllCaches();
+        Invalidate();
+        return;
+    }
     // From the back: the child that leaves has no later siblings to tell
     // (from the front, each would tell all the others).
     while (!m_children.empty())
@@ -534,7 +551,14 @@ void SgGroup::NotifyFathers(SgNode *from)
         return;
     }
     if (from && from->ChangeReachesLaterSiblings()) {
-        const int at = IndexOf(from);
+        // A child that stands last, and nowhere else here, has no later
+        // siblings to tell: a group filled in order (the top level of a file
+        // being read into the scene) is told of each new child without a
+        // search through all the others.
+        const SgFatherList &fathers = from->GetFatherList();
+        const bool onlyLast = !m_children.empty() && m_children.back() == from &&
+                              std::count(fathers.begin(), fathers.end(), static_cast<SgNode *>(this)) == 1;
+        const int at = onlyLast ? -1 : IndexOf(from);
         if (at >= 0) {
             // A child may drop a later sibling while it is told; work on a copy.
             const std::vector<SgNode *> later(m_children.begin() + at + 1, m_children.end());

@@ -773,6 +773,91 @@ bool DrawSharedCorners(SgAction *action, SgGLRenderAction &render, SgNode *mesh,
     return true;
 }
 
+// The texture coordinates a face set takes when it brings none and finds none
+// in force while texturing is on: s runs from 0 to 1 along the longest side
+// of the box round the corners it names, t along the next side at the same
+// scale, so that the image keeps its shape. One per point, indexed as the
+// points are; empty when the set needs none.
+std::vector<Vec2f> BoxTextureCoords(SgAction *action, const Vec3 *points, int pointCount,
+                                    const std::vector<int> &coordIndex)
+{
+    if (!SgGLStateReads::TexturingOn(action))
+        return {};
+    SgGLStateReads::TextureSource sources[SgGLStateReads::kMaxUnits];
+    const int units = SgGLStateReads::TextureSources(action, sources);
+    bool wanted = false;
+    for (int i = 0; i < units; ++i)
+        wanted = wanted || (sources[i].mode == TX_EXPLICIT && !sources[i].coords);
+    if (!wanted)
+        return {};
+    double low[3] = {0, 0, 0};
+    double high[3] = {0, 0, 0};
+    bool any = false;
+    for (const int index : coordIndex) {
+        if (index < 0 || index >= pointCount)
+            continue;
+        const double p[3] = {points[index].x, points[index].y, points[index].z};
+        for (int axis = 0; axis < 3; ++axis) {
+            low[axis] = any ? std::min(low[axis], p[axis]) : p[axis];
+            high[axis] = any ? std::max(high[axis], p[axis]) : p[axis];
+        }
+        any = true;
+    }
+    // The axes by length, longest first; of two equal sides the earlier
+    // axis leads.
+    std::array<int, 3> axes = {0, 1, 2};
+    std::stable_sort(axes.begin(), axes.end(),
+                     [&](int a, int b) { return high[a] - low[a] > high[b] - low[b]; });
+    const int s = axes[0];
+    const int t = axes[1];
+    const double size = high[s] - low[s];
+    std::vector<Vec2f> coords(static_cast<size_t>(pointCount));
+    if (size <= 0.0)
+        return coords;
+    for (int i = 0; i < pointCount; ++i) {
+        const double p[3] = {points[i].x, points[i].y, points[i].z};
+        coords[static_cast<size_t>(i)] =
+            Vec2f(static_cast<float>((p[s] - low[s]) / size), static_cast<float>((p[t] - low[t]) / size));
+    }
+    return coords;
+}
+
+// The texture coordinates a face set draws with, when it has any of its own:
+// its own coordinate node's, or else those its box gives (BoxTextureCoords),
+// which belong to the points, so that each corner takes its point's.
+class MeshTexCoords {
+public:
+    MeshTexCoords(SgAction *action, SgIndexedFaceSet &mesh, const Vec3 *points, int pointCount)
+        : m_index(&mesh.m_textureCoordIndex.GetValues())
+    {
+        if (auto *node = dynamic_cast<SgTextureCoordinate2 *>(mesh.m_texCoord.Get(true).get())) {
+            const std::vector<Vec2f> &values = node->m_point.GetValues();
+            m_coords = values.empty() ? nullptr : values.data();
+            m_count = static_cast<int>(values.size());
+        }
+        if (m_coords)
+            return;
+        m_made = BoxTextureCoords(action, points, pointCount, mesh.m_coordIndex.GetValues());
+        if (!m_made.empty()) {
+            m_coords = m_made.data();
+            m_count = pointCount;
+            m_index = &m_byPoint;
+        }
+    }
+    MeshTexCoords(const MeshTexCoords &) = delete;
+    MeshTexCoords &operator=(const MeshTexCoords &) = delete;
+    const Vec2f *Coords() const { return m_coords; }
+    int Count() const { return m_count; }
+    const std::vector<int> &Index() const { return *m_index; }
+
+private:
+    const Vec2f *m_coords = nullptr;
+    int m_count = 0;
+    std::vector<Vec2f> m_made;
+    const std::vector<int> *m_index;
+    const std::vector<int> m_byPoint;
+};
+
 void DrawIndexedFaceSet(SgAction *action, SgGLRenderAction *render, SgIndexedFaceSet *mesh, bool nameFaces)
 {
     SgState *state = action->GetState();
@@ -788,14 +873,10 @@ void DrawIndexedFaceSet(SgAction *action, SgGLRenderAction *render, SgIndexedFac
         mesh->getNormalGenerator(static_cast<int>(coordIndex.size()), coordIndex.data(), pointCount, points);
     normals->SetCreaseAngle(SgGLStateReads::CreaseAngle(action));
 
-    const Vec2f *ownCoords = nullptr;
-    int ownCount = 0;
-    if (auto *texCoords = dynamic_cast<SgTextureCoordinate2 *>(mesh->m_texCoord.Get(true).get())) {
-        const std::vector<Vec2f> &values = texCoords->m_point.GetValues();
-        ownCoords = values.empty() ? nullptr : values.data();
-        ownCount = static_cast<int>(values.size());
-    }
-    const std::vector<int> &uvIndex = mesh->m_textureCoordIndex.GetValues();
+    const MeshTexCoords texCoords(action, *mesh, points, pointCount);
+    const Vec2f *ownCoords = texCoords.Coords();
+    const int ownCount = texCoords.Count();
+    const std::vector<int> &uvIndex = texCoords.Index();
 
     // The normals a normal node gives, bound by the normal binding; a corner
     // they leave without one keeps the normal made for it.

@@ -44,6 +44,12 @@ SgVecField<int, 1> *SgGLStateReads::LayerFlags(SgAction *action)
     return LayerFlagsElement::Get(action->GetState());
 }
 
+bool SgGLStateReads::TexturingOn(SgAction *action)
+{
+    const int *on = TextureEnableElement::Get(action->GetState());
+    return on && *on != 0;
+}
+
 int SgGLStateReads::TextureSources(SgAction *action, TextureSource (&units)[kMaxUnits])
 {
     const TextureCoordsData &data = TextureCoordsElement::Get(action->GetState());

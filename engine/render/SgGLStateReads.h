@@ -42,6 +42,8 @@ public:
     // The layer table's flags in force; null or empty when no layer table
     // was met.
     static SgVecField<int, 1> *LayerFlags(SgAction *action);
+    // Whether a texture node switched texturing on for the shapes after it.
+    static bool TexturingOn(SgAction *action);
     // The units in force, at most kMaxUnits; returns how many.
     static int TextureSources(SgAction *action, TextureSource (&units)[kMaxUnits]);
     static void SetDrawOver(SgAction *action, SgNode *node, int value);

@@ -120,6 +120,12 @@ int SceneRead::Run()
         AssignIds();
 
     ScenarioHookScope hook([this] { Commit(); });
+    Vrml1InStream::TopLevel topLevel(m_stream);
+    m_pTopLevel = &topLevel;
+    struct Unset {
+        Vrml1InStream::TopLevel *&topLevel;
+        ~Unset() { topLevel = nullptr; }
+    } unset{m_pTopLevel};
     std::string section;
     while (!m_stream.HasFailed() && !m_stream.AtEnd()) {
         if (AtSectionNamingANode(section)) {
@@ -188,7 +194,7 @@ void SceneRead::Take(SgFieldMngr *container)
         // inside it.
         if (auto *layers = dynamic_cast<SgLayers *>(node); layers && m_bReplace)
             TakeLayersNode(*layers);
-        m_pending.emplace_back(node);
+        Pend(node);
         m_bReceived = true;
         return;
     }
@@ -202,7 +208,7 @@ void SceneRead::Take(SgFieldMngr *container)
         if (m_bReplace) {
             if (layers)
                 TakeLayersNode(*layers);
-            m_pending.push_back(child);
+            Pend(child.get());
         } else if (layers) {
             m_readLayers.emplace_back(layers);
         } else if (LeftOutCamera(*child)) {
@@ -210,12 +216,19 @@ void SceneRead::Take(SgFieldMngr *container)
         } else if (!child->IsPropertyNode()) {
             // The inserted file's own materials, hints, environment and
             // lights would change the look of the whole scene.
-            m_pending.push_back(child);
+            Pend(child.get());
             m_bReceived = true;
         } else if (child->IsLight()) {
             ++m_iLightsLeftOut;
         }
     }
+}
+
+void SceneRead::Pend(SgNode *node)
+{
+    m_pending.emplace_back(node);
+    if (m_pTopLevel)
+        m_pTopLevel->Add(node);
 }
 
 // A camera at the top of an inserted file would become the view of the
@@ -266,6 +279,8 @@ void SceneRead::Commit(bool finishing)
         // the root that the state before them changed, not every node read.
         m_target.EnsureLayersNode();
     }
+    if (m_pTopLevel)
+        m_pTopLevel->Clear();
     for (SgRef<SgNode> &node : m_pending) {
         if (!m_into.AddChild(node.get()))
             m_stream.Report(std::string("A ") + node->GetClassName() + " could not be added to the scene", "Warning");

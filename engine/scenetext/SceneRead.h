@@ -10,12 +10,12 @@
 
 #include "engine/core/NodaraExport.h"
 #include "engine/core/SgRef.h"
+#include "engine/scenetext/Vrml1InStream.h"
 
 class SgFieldMngr;
 class SgLayers;
 class SgNode;
 class SgSeparator;
-class Vrml1InStream;
 
 // What a read of a whole file asks of the document it reads into.
 class NODARA_API SceneReadTarget {
@@ -69,6 +69,7 @@ public:
 private:
     void AssignIds();
     void Take(SgFieldMngr *container);
+    void Pend(SgNode *node);
     bool LeftOutCamera(const SgNode &node);
     void TakeLayersNode(SgLayers &layers);
     void Commit(bool finishing = false);
@@ -84,6 +85,9 @@ private:
     const bool m_bReplace;
     SgSeparator &m_into;
     std::vector<SgRef<SgNode>> m_pending;
+    // The group the pending nodes also stand in while the file is read (see
+    // Vrml1InStream::TopLevel); null outside Run.
+    Vrml1InStream::TopLevel *m_pTopLevel = nullptr;
     std::vector<SgRef<SgLayers>> m_readLayers;
     bool m_bCommitted = false;
     bool m_bReceived = false;

@@ -99,6 +99,11 @@ bool SgOpenAction::ReadScene(Vrml1InStream &stream, SgGroup &root)
         return false;
     // Added only once the whole scene is read, so a failed read adds nothing.
     std::vector<SgRef<SgNode>> nodes;
+    Vrml1InStream::TopLevel topLevel(stream);
+    auto keep = [&](SgNode *node) {
+        nodes.emplace_back(node);
+        topLevel.Add(node);
+    };
     while (!stream.HasFailed() && !stream.AtEnd()) {
         SgFieldMngr *container = CreateObject(stream);
         if (container) {
@@ -112,11 +117,12 @@ bool SgOpenAction::ReadScene(Vrml1InStream &stream, SgGroup &root)
             auto *node = static_cast<SgNode *>(container);
             if (IsWrittenSceneRoot(stream, *node)) {
                 auto *group = static_cast<SgGroup *>(node);
-                for (SgNode *child : group->GetChildList())
-                    nodes.emplace_back(child);
+                const std::vector<SgNode *> children = group->GetChildList();
+                for (SgNode *child : children)
+                    keep(child);
                 group->Clear();
             } else {
-                nodes.emplace_back(node);
+                keep(node);
                 pending.release();
             }
             continue;
@@ -144,6 +150,7 @@ bool SgOpenAction::ReadScene(Vrml1InStream &stream, SgGroup &root)
                                 "; passed over",
                             "Warning", stream.m_firstStrayLine, false);
     }
+    topLevel.Clear();
     for (const SgRef<SgNode> &node : nodes) {
         if (!root.AddChild(node.get()))
             stream.Report(std::string("A ") + node->GetClassName() + " could not be added to the scene",

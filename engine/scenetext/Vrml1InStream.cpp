@@ -710,6 +710,34 @@ SgNode *LastOfClass(const SgGroup &group, int classId, std::unordered_set<const 
 
 } // namespace
 
+Vrml1InStream::TopLevel::TopLevel(Vrml1InStream &stream) : m_stream(stream), m_group(new SgGroup)
+{
+    m_stream.m_openBlocks.push_back(m_group.get());
+}
+
+Vrml1InStream::TopLevel::~TopLevel()
+{
+    m_stream.m_openBlocks.erase(
+        std::find(m_stream.m_openBlocks.begin(), m_stream.m_openBlocks.end(), m_group.get()));
+}
+
+void Vrml1InStream::TopLevel::Add(SgNode *node)
+{
+    m_group->AddChild(node);
+}
+
+void Vrml1InStream::TopLevel::Clear()
+{
+    // A new group takes the old one's place, and the old one lets its
+    // nodes go as it dies, quietly: taken out one by one, each would tell
+    // its later siblings (a file of many thousand top-level transforms
+    // took twice as long to read).
+    SgRef<SgGroup> next(new SgGroup);
+    std::replace(m_stream.m_openBlocks.begin(), m_stream.m_openBlocks.end(),
+                 static_cast<const SgFieldMngr *>(m_group.get()), static_cast<const SgFieldMngr *>(next.get()));
+    m_group = next;
+}
+
 SgNode *Vrml1InStream::InEffect(int classId) const
 {
     for (auto at = m_openBlocks.rbegin(); at != m_openBlocks.rend(); ++at) {

@@ -118,6 +118,24 @@ public:
     // (not owned; null outside such a block).
     Vrml1AsciiText *m_pAsciiText = nullptr;
     bool IsOpenBlock(const SgFieldMngr *container) const;
+    // The nodes of the file's top level that are read and not yet handed on
+    // stand in a group that is open as a block is while this lasts, so that
+    // the property nodes among them are in effect for the nodes after them,
+    // as inside a separator.
+    class TopLevel {
+    public:
+        explicit TopLevel(Vrml1InStream &stream);
+        ~TopLevel();
+        TopLevel(const TopLevel &) = delete;
+        TopLevel &operator=(const TopLevel &) = delete;
+        void Add(SgNode *node);
+        // Lets the nodes go from the group, before they join the scene.
+        void Clear();
+
+    private:
+        Vrml1InStream &m_stream;
+        SgRef<SgGroup> m_group;
+    };
     // The property node of the class (or derived) in effect where the next
     // node read goes: the last one read before it in a block still open
     // around it, or in a plain group among those blocks' children (whose

@@ -602,3 +602,45 @@ TEST(DocumentFiles, SaveWritesSceneTextOnlyForTheKindsThatAreSceneText)
         }
     }
 }
+
+// Another program's file may hold its nodes one after another at the top
+// level, thousands of them. The reader keeps the nodes it has read there in
+// a group of their own while the file lasts, so that the property nodes
+// among them reach the nodes after them: the file costs no more list steps
+// than the same nodes inside one separator, beside a few for each node.
+TEST(DocumentFiles, AFileOfManyTopLevelNodesAndItsWrittenTextCostWhatTheSameNodesInASeparatorCost)
+{
+    constexpr uint64_t kStepsPerNode = 4;
+    // The list steps of reading `text` into a new document, and the scene
+    // text that document writes.
+    auto stepsToRead = [](const std::string &text, int expectedChildren, const char *name, std::string *written) {
+        DocumentPtr document = NewDocument();
+        const uint64_t before = SgGroup::ListStepsOnThisThread();
+        EXPECT_EQ(Read(*document, text, true, name), kReadDone);
+        const uint64_t steps = SgGroup::ListStepsOnThisThread() - before;
+        EXPECT_EQ(document->GetRoot()->GetChildsCount(), expectedChildren) << "the nodes and the layer table";
+        if (written)
+            *written = SavedText(*document);
+        return steps;
+    };
+    for (const int pairs : {1500, 6000}) {
+        std::string nodes = "Coordinate3 { point [0 0 0, 1 0 0, 0 1 0] }\n";
+        for (int i = 0; i < pairs; ++i)
+            nodes += "Translation { translation 1 0 0 }\nCube { width " + std::to_string(1 + i % 7) + " }\n";
+        const int count = 2 * pairs + 1;
+        std::string written;
+        const uint64_t topLevel = stepsToRead("#VRML V1.0 ascii\n" + nodes, count + 2, "many.wrl", &written);
+        const uint64_t inSeparator =
+            stepsToRead("#VRML V1.0 ascii\nSeparator {\n" + nodes + "}\n", 3, "many.wrl", nullptr);
+        EXPECT_LE(topLevel, inSeparator + kStepsPerNode * static_cast<uint64_t>(count))
+            << "top level: " << topLevel << " list steps, in a separator: " << inSeparator << ", for " << count
+            << " nodes";
+        // The scene text written from it holds the same nodes in its root
+        // separator, which gives them up to the scene: read back, it costs
+        // as little.
+        const uint64_t readBack = stepsToRead(written, count + 2, "many.kvrx", nullptr);
+        EXPECT_LE(readBack, inSeparator + kStepsPerNode * static_cast<uint64_t>(count))
+            << "written and read back: " << readBack << " list steps, in a separator: " << inSeparator << ", for "
+            << count << " nodes";
+    }
+}

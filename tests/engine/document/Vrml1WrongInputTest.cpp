@@ -280,7 +280,7 @@ TEST_F(Vrml1WrongInputTest, ANumberNoFieldHoldsIsNamedWithItsField)
     }
 }
 
-TEST_F(Vrml1WrongInputTest, IndicesThatNameNothingAreNamedOncePerNode)
+TEST_F(Vrml1WrongInputTest, IndicesThatNameNothingAreNamedOncePerNodeWhereverItStands)
 {
     const std::string state = "Coordinate3 { point [0 0 0, 1 0 0, 0 1 0, 1 1 0] }\n"
                               "Material { diffuseColor [1 0 0, 0 1 0] }\n"
@@ -311,18 +311,43 @@ TEST_F(Vrml1WrongInputTest, IndicesThatNameNothingAreNamedOncePerNode)
          {"numPoints 9 from 1 is past the 4 points in effect"}},
         {"a point range inside the points", "PointSet { startIndex 1 numPoints 3 }", {}},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        const Read read = ReadText(kHeader + "Separator {\n" + state + c.node + "\n}\n");
-        ASSERT_TRUE(read.ok) << read.report;
-        if (c.said.empty()) {
-            EXPECT_TRUE(read.messages.empty()) << read.report;
-            continue;
+    // A file may also hold its nodes at the top level, one after another,
+    // as the scene text written from it never does: it is told the same.
+    const struct {
+        const char *what;
+        const char *open;
+        const char *close;
+        int line; // of the node
+    } layouts[] = {{"in a separator", "Separator {\n", "\n}\n", 7}, {"at the top level", "", "\n", 6}};
+    for (const auto &layout : layouts) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + layout.what);
+            const std::string text = kHeader + layout.open + state + c.node + layout.close;
+            // A document opening the file says the same.
+            TempFolder folder;
+            WriteAll(folder / "scene.wrl", text);
+            SgDiagCapture capture;
+            DocumentPtr document = NewDocument();
+            ASSERT_EQ(document->Files().OpenFile((folder / "scene.wrl").string().c_str(), true),
+                      SgDocumentFiles::kReadDone)
+                << capture.GetText();
+            for (const std::string &part : c.said)
+                EXPECT_TRUE(capture.Contains(part)) << part << "\n" << capture.GetText();
+            if (c.said.empty()) {
+                EXPECT_FALSE(capture.Contains("name nothing")) << capture.GetText();
+            }
+
+            const Read read = ReadText(text);
+            ASSERT_TRUE(read.ok) << read.report;
+            if (c.said.empty()) {
+                EXPECT_TRUE(read.messages.empty()) << read.report;
+                continue;
+            }
+            ASSERT_EQ(read.messages.size(), 1u) << read.report;
+            EXPECT_EQ(read.messages[0].line, layout.line) << read.report;
+            for (const std::string &part : c.said)
+                EXPECT_NE(read.messages[0].text.find(part), std::string::npos) << part << "\n" << read.report;
         }
-        ASSERT_EQ(read.messages.size(), 1u) << read.report;
-        EXPECT_EQ(read.messages[0].line, 7) << read.report;
-        for (const std::string &part : c.said)
-            EXPECT_NE(read.messages[0].text.find(part), std::string::npos) << part << "\n" << read.report;
     }
 }
 

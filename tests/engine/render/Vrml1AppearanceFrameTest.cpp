@@ -430,6 +430,46 @@ std::vector<AppearanceCase> CubeVertexBindingCases()
     return cases;
 }
 
+// A face set without texture coordinates of its own or in effect takes them
+// from its bounding box: s runs from 0 to 1 along the box's longest side, t
+// along the next at the same scale. The eight-texel image's bottom row then
+// lies along the long side of a rectangle twice as long as it is high.
+std::vector<AppearanceCase> DefaultTextureCoordinateCases()
+{
+    auto mesh = [](const std::string &points, const std::string &indices) {
+        return std::string(kEightTexels) + " Coordinate3 { point [ " + points +
+               " ] }\n IndexedFaceSet { coordIndex [ " + indices + " ] }\n";
+    };
+    const std::string wide = "-1 -0.5 0, 1 -0.5 0, 1 0.5 0, -1 0.5 0";
+    const std::string tall = "-0.5 -1 0, 0.5 -1 0, 0.5 1 0, -0.5 1 0";
+    auto across = [](int row) {
+        return std::vector<Probe>{{FrameColumn(-0.75), row, Grey(kRed), 30},
+                                  {FrameColumn(-0.25), row, Grey(kGreen), 30},
+                                  {FrameColumn(0.25), row, Grey(kBlue), 30},
+                                  {FrameColumn(0.75), row, Grey(kYellow), 30}};
+    };
+    return {
+        {"AWideFaceTakesTheImageAlongItsWidth", mesh(wide, "0, 1, 2, 3, -1"), across(32)},
+        {"ATallFaceTakesTheImageAlongItsHeight", mesh(tall, "0, 1, 2, 3, -1"),
+         {{32, FrameRow(-0.75), Grey(kRed), 30},
+          {32, FrameRow(-0.25), Grey(kGreen), 30},
+          {32, FrameRow(0.25), Grey(kBlue), 30},
+          {32, FrameRow(0.75), Grey(kYellow), 30}}},
+        // Two faces of one set share the set's box: the image runs on from
+        // the first into the second rather than starting again.
+        {"TheFacesOfOneSetShareItsBox",
+         mesh("-1 -0.5 0, 0 -0.5 0, 0 0.5 0, -1 0.5 0, 1 -0.5 0, 1 0.5 0", "0, 1, 2, 3, -1, 1, 4, 5, 2, -1"),
+         across(32)},
+        // Triangles alone go another way to the screen; they take the box too.
+        {"TrianglesTakeTheBoxToo", mesh(wide, "0, 1, 2, -1, 0, 2, 3, -1"), across(32)},
+        // A face lying in the ground plane, turned up to face the viewer:
+        // its box's two longest sides are x and z, whatever the turn.
+        {"AFaceInAnotherPlaneTakesItsOwnTwoLongestSides",
+         " Rotation { rotation 1 0 0 1.5708 }\n" + mesh("-1 0 -0.5, 1 0 -0.5, 1 0 0.5, -1 0 0.5", "0, 1, 2, 3, -1"),
+         across(32)},
+    };
+}
+
 template <class... Lists>
 std::vector<AppearanceCase> Join(Lists... lists)
 {
@@ -445,7 +485,7 @@ INSTANTIATE_TEST_SUITE_P(Appearance, Vrml1AppearanceFrameTest,
                                                   PartCases(), HintCases(), TextureAxisCases(), CapTextureCases(),
                                                   LightScopeCases(), PrecalculatedColourCases(),
                                                   StandInImageCases(), TextureCentreCases(), TextTextureCases(),
-                                                  CubeVertexBindingCases())),
+                                                  CubeVertexBindingCases(), DefaultTextureCoordinateCases())),
                          [](const ::testing::TestParamInfo<AppearanceCase> &info) { return info.param.name; });
 
 namespace {
