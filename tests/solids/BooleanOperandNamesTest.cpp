@@ -1,5 +1,5 @@
 // A boolean the kernel refuses names its operands as the scene knows them:
-// the operand at fault by its place and name, and what it was combined
+// the operand at fault by its place and name (operand 3 "Inverted"), and what it was combined
 // with by the operand or the run of operands that made it (a union's
 // balanced tree, the running result of an intersection or a difference,
 // the union subtracted from the last), never the kernel's two sides "A"
@@ -126,7 +126,7 @@ TEST_F(BooleanOperandNames, ARefusedBooleanNamesTheOperandsAsTheSceneDoes)
                                  std::to_string(c.count) + ", operand " + std::to_string(c.bad) +
                                  " inside out";
         ASSERT_TRUE(out.failed) << what << ": the inside-out operand was taken";
-        const std::string bad = "operand " + std::to_string(c.bad) + " Inverted";
+        const std::string bad = "operand " + std::to_string(c.bad) + " \"Inverted\"";
         EXPECT_NE(out.failure.find(bad + " is not a valid solid"), std::string::npos)
             << what << ": the operand at fault is not named as \"" << bad << "\": " << out.failure;
         EXPECT_NE(out.failure.find(c.other), std::string::npos)
