@@ -1,9 +1,13 @@
 #pragma once
 // Uniting many solids that come one at a time.
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "solids/GmError.h"
 #include "solids/GmGeom.h"
 #include "solids/SolvaneExport.h"
 
@@ -17,39 +21,69 @@ namespace solvane {
 // and no more than one solid per level is held.
 class SOLVANE_API GmBalancedUnion {
 public:
-    void Add(std::unique_ptr<GmGeom> solid)
+    // How a caller knows the run of the operands it added `first` to `last`
+    // (their places, as Add was given them), for a refusal to name the
+    // sides that met.
+    using RunName = std::function<std::string(int first, int last)>;
+
+    // `place` is what the caller knows the operand by (its order when not given).
+    void Add(std::unique_ptr<GmGeom> solid, int place = -1)
     {
-        int level = 0;
-        while (!m_levels.empty() && m_levels.back().first == level) {
-            std::unique_ptr<GmGeom> earlier = std::move(m_levels.back().second);
+        if (place < 0)
+            place = m_added;
+        ++m_added;
+        Level next{0, std::move(solid), place, place};
+        while (!m_levels.empty() && m_levels.back().level == next.level) {
+            Level earlier = std::move(m_levels.back());
             m_levels.pop_back();
-            earlier->unite(solid.get());
-            earlier->mergeSolids();
-            solid = std::move(earlier);
-            ++level;
+            Unite(earlier, next);
+            next = std::move(earlier);
+            ++next.level;
         }
-        m_levels.emplace_back(level, std::move(solid));
+        m_levels.push_back(std::move(next));
     }
     // The union of everything added (null when nothing was); the earlier
     // operands stay first, as in the running form.
     std::unique_ptr<GmGeom> Finish()
     {
-        std::unique_ptr<GmGeom> result;
+        std::optional<Level> result;
         while (!m_levels.empty()) {
-            std::unique_ptr<GmGeom> earlier = std::move(m_levels.back().second);
+            Level earlier = std::move(m_levels.back());
             m_levels.pop_back();
-            if (result) {
-                earlier->unite(result.get());
-                earlier->mergeSolids();
-            }
+            if (result)
+                Unite(earlier, *result);
             result = std::move(earlier);
         }
-        return result;
+        return result ? std::move(result->solid) : nullptr;
     }
     void Clear() { m_levels.clear(); }
+    // Without names, a refusal keeps the kernel's "operand A" and "operand B".
+    void SetRunName(RunName name) { m_runName = std::move(name); }
 
 private:
-    std::vector<std::pair<int, std::unique_ptr<GmGeom>>> m_levels;
+    struct Level {
+        int level;
+        std::unique_ptr<GmGeom> solid;
+        int first, last;
+    };
+    // `into` becomes the union of both runs (the later one follows it).
+    void Unite(Level &into, Level &later)
+    {
+        try {
+            into.solid->unite(later.solid.get());
+        } catch (const GmOperandRefused &refused) {
+            if (!m_runName)
+                throw;
+            const std::string a = m_runName(into.first, into.last), b = m_runName(later.first, later.last);
+            throw GmOperationFailed(refused.Within("uniting " + a + " with " + b, a, b));
+        }
+        into.solid->mergeSolids();
+        into.last = later.last;
+    }
+
+    std::vector<Level> m_levels;
+    int m_added = 0;
+    RunName m_runName;
 };
 
 } // namespace solvane

@@ -248,7 +248,7 @@ Measures MeasuresOf(GmGeom &g)
 
 // The operand's measures, as its validity check found them (a geometry
 // without faces has none to check and measures nothing).
-Measures CheckOperand(const GmGeom &g, const char *name)
+Measures CheckOperand(const GmGeom &g, int side)
 {
     GmGeom &m = const_cast<GmGeom &>(g);
     if (m.faceCount() == 0) {
@@ -262,7 +262,7 @@ Measures CheckOperand(const GmGeom &g, const char *name)
     g_operandFacesChecked += m.faceCount();
     GmValidityReport r = check_validity(m);
     if (!r.ok) {
-        throw GmOperationFailed(std::string("boolean: operand ") + name + " is not a valid solid: " + summary(r));
+        throw GmOperandRefused(side, "boolean: ", " is not a valid solid: " + summary(r));
     }
     // An operand used again unchanged (a tool cut into many parts, a copy
     // of it cut in place) is not checked again.
@@ -846,7 +846,7 @@ std::unique_ptr<GmGeom> boolean_evaluate(GmBoolOp op, const GmGeom &a, const GmG
     if (!g_validate) {
         return EvaluateOnce(op, a, b, stats, 1.0, nullptr);
     }
-    const Measures operands[2] = {CheckOperand(a, "A"), CheckOperand(b, "B")};
+    const Measures operands[2] = {CheckOperand(a, 0), CheckOperand(b, 1)};
     // Surfaces about a tolerance apart cut each other into slivers that may
     // not close; with a coarser tolerance they meet as one surface. Each
     // try is checked, so a coarser result is taken only when it is sound.
@@ -862,9 +862,9 @@ std::unique_ptr<GmGeom> boolean_evaluate(GmBoolOp op, const GmGeom &a, const GmG
             const bool last = i + 1 == std::size(scales) || (bound.operand >= 0 && bound.atLimit);
             if (last && bound.operand >= 0) {
                 char why[128];
-                std::snprintf(why, sizeof why, " (operand %s has edges of %.3g near the cut, which a coarser cut would lose)",
-                              bound.operand == 0 ? "A" : "B", bound.edge);
-                throw GmOperationFailed(e.what() + std::string(why));
+                std::snprintf(why, sizeof why, " has edges of %.3g near the cut, which a coarser cut would lose)",
+                              bound.edge);
+                throw GmOperandRefused(bound.operand == 0 ? 0 : 1, e.what() + std::string(" ("), why);
             }
             if (last) {
                 throw;
@@ -1018,8 +1018,8 @@ std::unique_ptr<GmGeom> RebuildFromPieces(const GmGeom &g, GmImprint &im, int op
 GmGeom *GmGeom::combine(GmGeom *b)
 {
     if (g_validate) {
-        CheckOperand(*this, "A");
-        CheckOperand(*b, "B");
+        CheckOperand(*this, 0);
+        CheckOperand(*b, 1);
     }
     GmImprint im(*this, *b);
     im.run();
@@ -1035,8 +1035,8 @@ GmGeom *GmGeom::combine(GmGeom *b)
 GmGeom *GmGeom::glue(GmGeom *b)
 {
     if (g_validate) {
-        CheckOperand(*this, "A");
-        CheckOperand(*b, "B");
+        CheckOperand(*this, 0);
+        CheckOperand(*b, 1);
     }
     GmImprint im(*this, *b);
     im.run();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -368,7 +369,13 @@ void SgGeomAction::VisitScatter(SgAction *action, SgNode *node)
     VisitDefault(action, node);
 }
 
-std::unique_ptr<GmGeom> SgGeomAction::UnionAll(std::vector<std::unique_ptr<GmGeom>> &solids)
+namespace {
+
+// How a caller knows the run of the solids `first` to `last` of a union, for
+// a refusal to name the sides that met.
+using RunNamer = std::function<std::string(int first, int last)>;
+
+std::unique_ptr<GmGeom> UniteRuns(std::vector<std::unique_ptr<GmGeom>> &solids, const RunNamer *name)
 {
     const size_t m = solids.size();
     size_t p = 1;
@@ -379,6 +386,7 @@ std::unique_ptr<GmGeom> SgGeomAction::UnionAll(std::vector<std::unique_ptr<GmGeo
         return nullptr;
     struct Rec {
         std::vector<std::unique_ptr<GmGeom>> &solids;
+        const RunNamer *name;
         void fill(GmGeom &into, size_t s, size_t w) const
         {
             if (s >= solids.size())
@@ -396,19 +404,37 @@ std::unique_ptr<GmGeom> SgGeomAction::UnionAll(std::vector<std::unique_ptr<GmGeo
             for (GmGeom *half : {a.get(), b.get()}) {
                 if (half->faceCount() == 0)
                     continue;
-                if (into.faceCount() == 0)
+                if (into.faceCount() == 0) {
                     into.takeOver(std::move(*half));
-                else
+                    continue;
+                }
+                // Only the later half is ever united into the earlier.
+                try {
                     into.unite(half);
+                } catch (const GmOperandRefused &refused) {
+                    if (!name)
+                        throw;
+                    const int last = int(std::min(s + w, solids.size())) - 1;
+                    const std::string earlier = (*name)(int(s), int(s + w / 2) - 1),
+                                      later = (*name)(int(s + w / 2), last);
+                    throw GmOperationFailed(
+                        refused.Within("uniting " + earlier + " with " + later, earlier, later));
+                }
             }
             into.mergeSolids();
         }
-    } rec{solids};
+    } rec{solids, name};
     if (m > 0)
         rec.fill(*target, 0, p);
     return target;
 }
 
+} // namespace
+
+std::unique_ptr<GmGeom> SgGeomAction::UnionAll(std::vector<std::unique_ptr<GmGeom>> &solids)
+{
+    return UniteRuns(solids, nullptr);
+}
 
 namespace {
 
@@ -422,12 +448,19 @@ namespace {
 // whatever is subtracted; an intersection with it, and a difference taken
 // from it, are empty.
 struct GeomBooleanOperands {
-    explicit GeomBooleanOperands(int op) : operation(op) {}
+    explicit GeomBooleanOperands(int op) : operation(op)
+    {
+        unionTree.SetRunName([this](int first, int last) { return RunName(first, last, "the union"); });
+    }
 
-    void Add(std::unique_ptr<GmGeom> solid)
+    // `place` is the operand's place among the boolean's children, `title`
+    // how the user knows it.
+    void Add(std::unique_ptr<GmGeom> solid, int place, std::string title)
     {
         ++seen;
         operands.push_back(std::move(solid));
+        places.push_back(place);
+        titles.push_back(std::move(title));
         if (operation != kSubtractFromLast)
             Drain();
     }
@@ -440,38 +473,73 @@ struct GeomBooleanOperands {
         const bool first = seen++ == 0;
         if (operation == kIntersection || (operation == kDifference && first))
             emptied = true;
-        else if (operation == kSubtractFromLast)
+        else if (operation == kSubtractFromLast) {
             operands.push_back(nullptr);
+            places.push_back(-1);
+            titles.emplace_back();
+        }
         return emptied;
+    }
+
+    // The solids added `first` to `last` (counted as Add took them): one
+    // operand is told by its title, several by their places and `what`
+    // they made ("the union", "the result").
+    std::string RunName(int first, int last, const char *what) const
+    {
+        if (first == last)
+            return titles[size_t(first)];
+        return std::string(what) + " of operands " + std::to_string(places[size_t(first)] + 1) + " to " +
+               std::to_string(places[size_t(last)] + 1);
+    }
+
+    // What combining `a` with `b` is called, for a refusal of it.
+    std::string Step(const std::string &a, const std::string &b) const
+    {
+        switch (operation) {
+        case kIntersection:
+            return "intersecting " + a + " with " + b;
+        case kDifference:
+            return "subtracting " + b + " from " + a;
+        case kCombination:
+            return "combining " + a + " with " + b;
+        default:
+            return "uniting " + a + " with " + b;
+        }
     }
 
     void Drain()
     {
         for (std::unique_ptr<GmGeom> &s : operands) {
+            const int at = drained++;
             if (operation == kUnion) {
-                unionTree.Add(std::move(s));
+                unionTree.Add(std::move(s), at);
                 continue;
             }
             if (!running) {
                 running = std::move(s);
                 continue;
             }
-            switch (operation) {
-            case kSubtractFromLast:
-                running->unite(s.get());
-                running->mergeSolids();
-                break;
-            case kIntersection:
-                running->intersect(s.get());
-                break;
-            case kDifference:
-                running->subtract(s.get());
-                break;
-            case kCombination:
-                running->combine(s.get());
-                break;
-            default:
-                break;
+            try {
+                switch (operation) {
+                case kSubtractFromLast:
+                    running->unite(s.get());
+                    running->mergeSolids();
+                    break;
+                case kIntersection:
+                    running->intersect(s.get());
+                    break;
+                case kDifference:
+                    running->subtract(s.get());
+                    break;
+                case kCombination:
+                    running->combine(s.get());
+                    break;
+                default:
+                    break;
+                }
+            } catch (const GmOperandRefused &refused) {
+                const std::string a = RunName(0, at - 1, "the result"), b = RunName(at, at, "");
+                throw GmOperationFailed(refused.Within(Step(a, b), a, b));
             }
         }
         operands.clear();
@@ -483,19 +551,40 @@ struct GeomBooleanOperands {
     {
         if (operation == kSubtractFromLast) {
             emptied = !operands.empty() && !operands.back();
-            operands.erase(std::remove(operands.begin(), operands.end(), nullptr), operands.end());
+            size_t kept = 0;
+            for (size_t i = 0; i < operands.size(); ++i) {
+                if (!operands[i])
+                    continue;
+                if (kept != i) {
+                    operands[kept] = std::move(operands[i]);
+                    places[kept] = places[i];
+                    titles[kept] = std::move(titles[i]);
+                }
+                ++kept;
+            }
+            operands.resize(kept);
+            places.resize(kept);
+            titles.resize(kept);
         }
         if (emptied) {
             Clear();
             return std::unique_ptr<GmGeom>(SgSolvane::NewGeom());
         }
         if (operation == kSubtractFromLast && operands.size() >= 2) {
+            const int lastAt = int(operands.size()) - 1;
             std::unique_ptr<GmGeom> last = std::move(operands.back());
             operands.pop_back();
-            std::unique_ptr<GmGeom> others = SgGeomAction::UnionAll(operands);
+            const RunNamer name = [this](int first, int end) { return RunName(first, end, "the union"); };
+            std::unique_ptr<GmGeom> others = UniteRuns(operands, &name);
             operands.clear();
-            if (others)
-                last->subtract(others.get());
+            if (others) {
+                try {
+                    last->subtract(others.get());
+                } catch (const GmOperandRefused &refused) {
+                    const std::string a = titles[size_t(lastAt)], b = name(0, lastAt - 1);
+                    throw GmOperationFailed(refused.Within("subtracting " + b + " from " + a, a, b));
+                }
+            }
             return last;
         }
         Drain();
@@ -513,10 +602,16 @@ struct GeomBooleanOperands {
 
     const int operation;
     std::vector<std::unique_ptr<GmGeom>> operands;
+    // The place among the boolean's children and the title of each solid
+    // added, for a refusal to name them (kept past Drain).
+    std::vector<int> places;
+    std::vector<std::string> titles;
     std::unique_ptr<GmGeom> running;
     GmBalancedUnion unionTree;
     // Operands that yielded a solid so far, with or without volume.
     int seen = 0;
+    // Solids added that Drain has combined.
+    int drained = 0;
     // An operand without volume left nothing of the result.
     bool emptied = false;
 };
@@ -709,7 +804,7 @@ void SgGeomAction::EvaluateOperands(SgNode *node)
                 throw GmOperationFailed(OperandTitle(c, operand) + " is too small for the boolean (" +
                                         FormatNumber(side) + " across where its coordinates can be told apart to " +
                                         FormatNumber(tolerance) + ")");
-            combined->Add(std::move(s));
+            combined->Add(std::move(s), c, OperandTitle(c, operand));
         }
         result = combined->Finish();
         if (operation == kSubtractFromLast)
