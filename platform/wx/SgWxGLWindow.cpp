@@ -641,8 +641,71 @@ void SgWxGLWindow::OnMouse(wxMouseEvent &event)
     const int handled = Send(message, wParam, SgWM::MakePoint(event.GetX(), event.GetY()));
     if (!m_bDestroyed && m_heldButtons == 0)
         UngrabPointer();
+    if (message == SgWM::kMouseMove)
+        FollowPointerLater();
     if (handled == 0)
         event.Skip();
+}
+
+void SgWxGLWindow::FollowPointerLater()
+{
+    // Moves that reach the toolkit together (a quick hand, or a machine too
+    // busy to read them as they came) are handed over up to the first, and
+    // the rest may never come, even once the program is idle: a tool would
+    // stay where that first move left it. So after the events waiting now,
+    // the pointer's own place is asked for; one check stands for any
+    // number of moves before it.
+    if (m_bFollowQueued || m_bDestroyed)
+        return;
+    m_bFollowQueued = true;
+    CallAfter([this] {
+        m_bFollowQueued = false;
+        FollowPointer();
+    });
+}
+
+void SgWxGLWindow::FollowPointer()
+{
+    Display *display = wxGetX11Display();
+    const unsigned long window = GetXWindow();
+    if (m_bDestroyed || !display || !window)
+        return;
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    XErrorTrap trap(display);
+    const Bool sameScreen = XQueryPointer(display, window, &root, &child, &rootX, &rootY, &x, &y, &mask);
+    if (trap.End() != 0 || !sameScreen)
+        return;
+    std::uintptr_t held = 0;
+    if (mask & Button1Mask)
+        held |= SgWM::kLeftButtonBit;
+    if (mask & Button2Mask)
+        held |= SgWM::kMiddleButtonBit;
+    if (mask & Button3Mask)
+        held |= SgWM::kRightButtonBit;
+    // A press or a release still on its way brings its own place, and the
+    // drag it begins or ends must see it first.
+    if (held != m_heldButtons)
+        return;
+    const std::intptr_t point = SgWM::MakePoint(x, y);
+    if (point == m_lastPoint)
+        return;
+    // Outside the window the pointer's moves are another window's, unless
+    // a tool holds them.
+    const SgRect client = GetClientRect();
+    const bool inside = x >= client.left && x < client.right && y >= client.top && y < client.bottom;
+    if (!inside && !m_bCaptured && !wxGLCanvas::HasCapture())
+        return;
+    std::uintptr_t bits = held;
+    if (mask & ShiftMask)
+        bits |= SgWM::kShiftBit;
+    if (mask & ControlMask)
+        bits |= SgWM::kControlBit;
+    m_lastPoint = point;
+    Send(SgWM::kMouseMove, bits, point);
+    // The pointer may have gone on while the move was handled.
+    FollowPointerLater();
 }
 
 void SgWxGLWindow::OnKey(wxKeyEvent &event)
