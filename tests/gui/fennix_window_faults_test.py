@@ -93,11 +93,19 @@ class Window:
         settle(self.screen, self.box)
         return self.picture()
 
+    def step_to(self, x, y):
+        """A move to (x, y), once the picture shows the program took the
+        one before: each step of a drag or a creation changes the picture,
+        and a step sent before the last was drawn reaches a loaded program
+        in one batch with it."""
+        shown = self.picture()
+        self.run("xdotool", "mousemove", *self.at(x, y))
+        settle(self.screen, self.box, seconds=60, changed_from=shown)
+
     def drag_start(self, x, y, dx, dy, button="1", steps=5):
         self.run("xdotool", "mousemove", *self.at(x, y), "mousedown", button)
         for step in range(1, steps + 1):
-            self.run("xdotool", "mousemove", *self.at(x + dx * step // steps, y + dy * step // steps))
-            time.sleep(0.05)
+            self.step_to(x + dx * step // steps, y + dy * step // steps)
 
     # The window takes X events in the order they are sent: what follows a
     # click (moves, keys, a close) is seen after it.
@@ -220,9 +228,10 @@ def case_close_mid_creation(fennix, data, work):
     w = Window(fennix, os.path.join(data, "sample_scene.kvrx"), "--create", "sphere", "--save-on-close", out)
     try:
         w.click(200, 300)
+        if not w.heard("CreateToolStart"):
+            fail("the first click did not begin a sphere")
         for step in range(1, 6):
-            w.run("xdotool", "mousemove", *w.at(200 + 12 * step, 300))
-            time.sleep(0.05)
+            w.step_to(200 + 12 * step, 300)
         close_and_expect_no(w, out, "SgSphere", "the half-made sphere was written")
         return "Ctrl+Q between the clicks of a creation exited 0 and wrote no sphere"
     finally:
@@ -327,9 +336,10 @@ def case_create_navigation(fennix, data, work):
             fail("the wheel did not zoom in creation mode")
         # A creation under way, dropped with Escape.
         w.click(150, 350)
+        if not w.heard("CreateToolStart"):
+            fail("the click did not begin a box")
         for step in range(1, 6):
-            w.run("xdotool", "mousemove", *w.at(150 + 10 * step, 350))
-            time.sleep(0.05)
+            w.step_to(150 + 10 * step, 350)
         w.key("Escape")
         # Three clicks on one spot (a drag between them would make a box).
         for _ in range(3):
@@ -480,11 +490,16 @@ def case_steps_follow_size(fennix, data, work):
 
 
 def create_sphere(w, x, y, length):
+    """Click, drag, click, each sent once the program took what came before
+    (the channel tells the sphere begun and made, the picture each step)."""
     w.click(x, y)
+    if not w.heard("CreateToolStart"):
+        fail("the first click did not begin a sphere")
     for step in range(1, 6):
-        w.run("xdotool", "mousemove", *w.at(x + length * step // 5, y))
-        time.sleep(0.05)
+        w.step_to(x + length * step // 5, y)
     w.click(x + length, y)
+    if not w.heard("CreateToolFinish"):
+        fail("the second click did not make the sphere")
 
 
 def case_unsaved_asks(fennix, data, work):
@@ -619,12 +634,11 @@ def case_create_height_visible(fennix, data, work):
         w.click(250, 330)
         if not w.heard("CreateToolStart"):
             fail("the first click did not begin a box")
-        # Each step of the drag is sent once the one before is drawn: moves
-        # that reach the program together leave the base at the first.
+        # Each step of the drag is sent once the one before is drawn, as a
+        # person sees the base follow (create-takes-late-moves sends them in
+        # batches).
         for step in range(1, 6):
-            shown = w.picture()
-            w.run("xdotool", "mousemove", *w.at(250 + 24 * step, 330 + 10 * step))
-            settle(w.screen, w.box, seconds=60, changed_from=shown)
+            w.step_to(250 + 24 * step, 330 + 10 * step)
         # Just inside the base's last corner: background until the whole
         # drag is drawn.
         if not wait_until(lambda: differs_at(362, 372, w.screen.shot()), 60, 0.1):
