@@ -97,7 +97,7 @@ private:
     // A move to the pointer's place on the server, with the buttons and
     // keys it has there, when the window was last told of another place
     // with the same buttons down; none while the pointer is outside the
-    // window and nothing holds the capture.
+    // window and no drag holds the pointer, nor while a modal dialog runs.
     void FollowPointer();
     void GrabPointer();
     void UngrabPointer();
@@ -118,4 +118,8 @@ private:
     std::intptr_t m_lastPoint = 0;
     // A FollowPointer is queued.
     bool m_bFollowQueued = false;
+    // The pointer is asked for again this long after the last move, and
+    // as often while a tool holds the capture or a button is down.
+    static constexpr int kFollowAgainMs = 100;
+    wxTimer m_followTimer{this};
 };
