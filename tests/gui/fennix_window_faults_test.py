@@ -334,12 +334,15 @@ def case_create_navigation(fennix, data, work):
         zoomed = w.settled()
         if share_changed(panned, zoomed) < 0.02:
             fail("the wheel did not zoom in creation mode")
-        # A creation under way, dropped with Escape.
+        # A creation under way, dropped with Escape. The base is dragged
+        # down the window as well as across it: one dragged along a row
+        # only has no area and is not drawn, and each step waits for the
+        # picture to show the one before.
         w.click(150, 350)
         if not w.heard("CreateToolStart"):
             fail("the click did not begin a box")
         for step in range(1, 6):
-            w.step_to(150 + 10 * step, 350)
+            w.step_to(150 + 10 * step, 350 + 4 * step)
         w.key("Escape")
         # Three clicks on one spot (a drag between them would make a box).
         for _ in range(3):
