@@ -725,7 +725,9 @@ def case_create_takes_late_moves(fennix, data, work):
             before the box."""
             before = start.pixel(w.box[0] + x // 4 * 4, w.box[1] + y // 4 * 4)
             now = picture[y // 4][x // 4]
-            return max(abs(before[i] - now[i]) for i in range(3)) > 40
+            # The box takes a random colour, which may lie near the grey of
+            # the ground; the ground itself is drawn the same each time.
+            return max(abs(before[i] - now[i]) for i in range(3)) > 8
 
         def on_diagonal(corner, t):
             return int(round(x0 + t * (corner[0] - x0))), int(round(y0 + t * (corner[1] - y0)))
