@@ -355,6 +355,14 @@ SgWxGLWindow::SgWxGLWindow(wxWindow *parent, const wxGLAttributes &attributes, b
     Bind(wxEVT_KILL_FOCUS, &SgWxGLWindow::OnFocus, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &SgWxGLWindow::OnCaptureLost, this);
     Bind(wxEVT_DESTROY, &SgWxGLWindow::OnWindowDestroy, this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent &) {
+        FollowPointer();
+        // While a tool holds the canvas or a drag runs, the pointer is
+        // asked for again and again: moves the toolkit never hands over
+        // (none of a batch at all) still reach the tool.
+        if (!m_bDestroyed && (m_bCaptured || m_heldButtons != 0) && !m_followTimer.IsRunning())
+            m_followTimer.StartOnce(kFollowAgainMs);
+    }, m_followTimer.GetId());
     // The server paints a new window's background the moment it is mapped,
     // before the first picture is drawn: a full-screen view showed a black
     // screen for a moment. With no background the screen keeps what it
@@ -387,6 +395,7 @@ SgWxGLWindow::~SgWxGLWindow()
         Send(SgWM::kDestroy, 0, 0);
     }
     m_timers.clear();
+    m_followTimer.Stop();
     m_context.reset();
     if (--s_canvasCount == 0) {
         delete s_sharedContext;
@@ -508,6 +517,8 @@ void SgWxGLWindow::OnTimerTick(std::uintptr_t id)
 void SgWxGLWindow::SetCapture()
 {
     m_bCaptured = true;
+    if (!m_bDestroyed && !m_followTimer.IsRunning())
+        m_followTimer.StartOnce(kFollowAgainMs);
     // Between presses the pointer stays free: a tool that holds the capture
     // from one click to the next (a curve drawn point by point) must not
     // take the clicks that go to the menus and toolbars.
@@ -641,8 +652,78 @@ void SgWxGLWindow::OnMouse(wxMouseEvent &event)
     const int handled = Send(message, wParam, SgWM::MakePoint(event.GetX(), event.GetY()));
     if (!m_bDestroyed && m_heldButtons == 0)
         UngrabPointer();
+    if (message == SgWM::kMouseMove)
+        FollowPointerLater();
     if (handled == 0)
         event.Skip();
+}
+
+void SgWxGLWindow::FollowPointerLater()
+{
+    // Moves that reach the toolkit together (a quick hand, or a machine too
+    // busy to read them as they came) are handed over up to the first, and
+    // the rest may never come, even once the program is idle: a tool would
+    // stay where that first move left it. So after the events waiting now,
+    // the pointer's own place is asked for; one check stands for any
+    // number of moves before it. A check that ran before the rest of a
+    // batch was sent (the program stopped in between) is made again a
+    // little later, once the moves stop.
+    if (m_bDestroyed)
+        return;
+    m_followTimer.StartOnce(kFollowAgainMs);
+    if (m_bFollowQueued)
+        return;
+    m_bFollowQueued = true;
+    CallAfter([this] {
+        m_bFollowQueued = false;
+        FollowPointer();
+    });
+}
+
+void SgWxGLWindow::FollowPointer()
+{
+    Display *display = wxGetX11Display();
+    const unsigned long window = GetXWindow();
+    // A modal dialog holds the input: the canvas hears no moves then.
+    if (m_bDestroyed || !display || !window || !IsEnabled())
+        return;
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    XErrorTrap trap(display);
+    const Bool sameScreen = XQueryPointer(display, window, &root, &child, &rootX, &rootY, &x, &y, &mask);
+    if (trap.End() != 0 || !sameScreen)
+        return;
+    std::uintptr_t held = 0;
+    if (mask & Button1Mask)
+        held |= SgWM::kLeftButtonBit;
+    if (mask & Button2Mask)
+        held |= SgWM::kMiddleButtonBit;
+    if (mask & Button3Mask)
+        held |= SgWM::kRightButtonBit;
+    // A press or a release still on its way brings its own place, and the
+    // drag it begins or ends must see it first.
+    if (held != m_heldButtons)
+        return;
+    const std::intptr_t point = SgWM::MakePoint(x, y);
+    if (point == m_lastPoint)
+        return;
+    // Outside the window the pointer's moves are another window's (the
+    // menus', a toolbar's, between a creation's clicks), unless a drag
+    // holds the pointer.
+    const SgRect client = GetClientRect();
+    const bool inside = x >= client.left && x < client.right && y >= client.top && y < client.bottom;
+    if (!inside && !wxGLCanvas::HasCapture())
+        return;
+    std::uintptr_t bits = held;
+    if (mask & ShiftMask)
+        bits |= SgWM::kShiftBit;
+    if (mask & ControlMask)
+        bits |= SgWM::kControlBit;
+    m_lastPoint = point;
+    Send(SgWM::kMouseMove, bits, point);
+    // The pointer may have gone on while the move was handled.
+    FollowPointerLater();
 }
 
 void SgWxGLWindow::OnKey(wxKeyEvent &event)
@@ -733,6 +814,7 @@ void SgWxGLWindow::OnWindowDestroy(wxWindowDestroyEvent &event)
         m_bDestroyed = true;
         for (auto &[id, timer] : m_timers)
             timer->Stop();
+        m_followTimer.Stop();
         if (m_pTopLevel) {
             m_pTopLevel->Unbind(wxEVT_ACTIVATE, &SgWxGLWindow::OnActivate, this);
             m_pTopLevel = nullptr;

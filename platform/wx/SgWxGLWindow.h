@@ -90,6 +90,15 @@ private:
     void OnWindowDestroy(wxWindowDestroyEvent &event);
     void OnTimerTick(std::uintptr_t id);
     void ReleaseHeldButtons(std::uintptr_t buttons = ~std::uintptr_t{0});
+    // Once the events waiting now are handled, a move to where the pointer
+    // is on the server when the last move handled was elsewhere (see
+    // FollowPointer).
+    void FollowPointerLater();
+    // A move to the pointer's place on the server, with the buttons and
+    // keys it has there, when the window was last told of another place
+    // with the same buttons down; none while the pointer is outside the
+    // window and no drag holds the pointer, nor while a modal dialog runs.
+    void FollowPointer();
     void GrabPointer();
     void UngrabPointer();
 
@@ -107,4 +116,10 @@ private:
     // The buttons down and the position in the last mouse message.
     std::uintptr_t m_heldButtons = 0;
     std::intptr_t m_lastPoint = 0;
+    // A FollowPointer is queued.
+    bool m_bFollowQueued = false;
+    // The pointer is asked for again this long after the last move, and
+    // as often while a tool holds the capture or a button is down.
+    static constexpr int kFollowAgainMs = 100;
+    wxTimer m_followTimer{this};
 };

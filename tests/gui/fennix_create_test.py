@@ -18,16 +18,31 @@ from fennix_window_test import (  # noqa: E402
     Screen, canvas_box, close_with_ctrl_q, crop, fail, open_fennix, settle, start_xvfb, stop)
 
 
-def create_sphere(screen, canvas, x, y, length):
-    """Click, move, click: the window takes the events in the order they are
-    sent; the new sphere is drawn once the picture changes and settles."""
-    before = crop(screen.shot(), canvas)
+def heard(screen, name, count, seconds=60):
+    """Whether the program told the event `name` `count` times on its channel
+    within `seconds` (a loaded machine takes the X events sent late)."""
+    frames = screen.view_frames
+    deadline = time.time() + seconds
+    while sum(e["event"] == name for e in frames.client.events) < count:
+        if not frames.next_line(deadline):
+            return False
+    return True
+
+
+def create_sphere(screen, canvas, x, y, length, number):
+    """Click, move, click, each sent once the program took what came before,
+    as a person sees it: the channel tells the sphere begun (the `number`th)
+    and made, the picture shows each step of the drag."""
     screen.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+    if not heard(screen, "CreateToolStart", number):
+        fail("the first click did not begin sphere %d" % number)
     for step in range(1, 6):
+        shown = crop(screen.shot(), canvas)
         screen.run("xdotool", "mousemove", str(x + length * step // 5), str(y))
-        time.sleep(0.05)
+        settle(screen, canvas, previous=True, changed_from=shown)
     screen.run("xdotool", "click", "1")
-    settle(screen, canvas, previous=True, seconds=30, changed_from=before)
+    if not heard(screen, "CreateToolFinish", number):
+        fail("the second click did not make sphere %d" % number)
 
 
 def radius_of(text, name):
@@ -54,8 +69,8 @@ def main():
         canvas = canvas_box(box)
         settle(screen, canvas)  # the scene is drawn: the window takes events
         cx, cy = box[0] + box[2] // 2, box[1] + box[3] // 2
-        create_sphere(screen, canvas, cx - 150, cy + 60, 50)
-        create_sphere(screen, canvas, cx + 40, cy + 60, 100)
+        create_sphere(screen, canvas, cx - 150, cy + 60, 50, 1)
+        create_sphere(screen, canvas, cx + 40, cy + 60, 100, 2)
         close_with_ctrl_q(screen, window, program, timeout=30)
         with open(out, encoding="utf-8", errors="replace") as f:
             text = f.read()

@@ -49,10 +49,17 @@ Cases:
                       rubber band (nothing selected): no grab is left, later
                       moves change nothing, no full-screen window opens, and
                       Ctrl+Q exits at once (no change is left to save).
+  create-takes-late-moves
+                      --create box with the program stopped while each batch
+                      of moves is sent (a loaded machine hands them over all
+                      at once): the base grows to the last move of a batch,
+                      shrinks back to the last of the next, and the height
+                      follows the last move of its batch too.
 """
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -86,11 +93,19 @@ class Window:
         settle(self.screen, self.box)
         return self.picture()
 
+    def step_to(self, x, y):
+        """A move to (x, y), once the picture shows the program took the
+        one before: each step of a drag or a creation changes the picture,
+        and a step sent before the last was drawn reaches a loaded program
+        in one batch with it."""
+        shown = self.picture()
+        self.run("xdotool", "mousemove", *self.at(x, y))
+        settle(self.screen, self.box, seconds=60, changed_from=shown)
+
     def drag_start(self, x, y, dx, dy, button="1", steps=5):
         self.run("xdotool", "mousemove", *self.at(x, y), "mousedown", button)
         for step in range(1, steps + 1):
-            self.run("xdotool", "mousemove", *self.at(x + dx * step // steps, y + dy * step // steps))
-            time.sleep(0.05)
+            self.step_to(x + dx * step // steps, y + dy * step // steps)
 
     # The window takes X events in the order they are sent: what follows a
     # click (moves, keys, a close) is seen after it.
@@ -135,6 +150,33 @@ class Window:
             self.program.wait()
         self.server.terminate()
         self.server.wait()
+
+
+class Stopped:
+    """The program stopped (SIGSTOP) while the block sends its events, and
+    let go on (SIGCONT) after it: the X server keeps what was sent, and the
+    program is handed it all at once, as a loaded machine hands over the
+    moves of a quick user."""
+
+    def __init__(self, program):
+        self.program = program
+
+    def state(self):
+        try:
+            with open("/proc/%d/stat" % self.program.pid) as f:
+                return f.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            return None
+
+    def __enter__(self):
+        os.kill(self.program.pid, signal.SIGSTOP)
+        if not wait_until(lambda: self.state() in ("T", None), 10, 0.01):
+            fail("the program did not stop")
+        return self
+
+    def __exit__(self, *exc):
+        os.kill(self.program.pid, signal.SIGCONT)
+        return False
 
 
 def grab_stays(display, seconds=30):
@@ -186,9 +228,10 @@ def case_close_mid_creation(fennix, data, work):
     w = Window(fennix, os.path.join(data, "sample_scene.kvrx"), "--create", "sphere", "--save-on-close", out)
     try:
         w.click(200, 300)
+        if not w.heard("CreateToolStart"):
+            fail("the first click did not begin a sphere")
         for step in range(1, 6):
-            w.run("xdotool", "mousemove", *w.at(200 + 12 * step, 300))
-            time.sleep(0.05)
+            w.step_to(200 + 12 * step, 300)
         close_and_expect_no(w, out, "SgSphere", "the half-made sphere was written")
         return "Ctrl+Q between the clicks of a creation exited 0 and wrote no sphere"
     finally:
@@ -291,11 +334,15 @@ def case_create_navigation(fennix, data, work):
         zoomed = w.settled()
         if share_changed(panned, zoomed) < 0.02:
             fail("the wheel did not zoom in creation mode")
-        # A creation under way, dropped with Escape.
+        # A creation under way, dropped with Escape. The base is dragged
+        # down the window as well as across it: one dragged along a row
+        # only has no area and is not drawn, and each step waits for the
+        # picture to show the one before.
         w.click(150, 350)
+        if not w.heard("CreateToolStart"):
+            fail("the click did not begin a box")
         for step in range(1, 6):
-            w.run("xdotool", "mousemove", *w.at(150 + 10 * step, 350))
-            time.sleep(0.05)
+            w.step_to(150 + 10 * step, 350 + 4 * step)
         w.key("Escape")
         # Three clicks on one spot (a drag between them would make a box).
         for _ in range(3):
@@ -446,11 +493,16 @@ def case_steps_follow_size(fennix, data, work):
 
 
 def create_sphere(w, x, y, length):
+    """Click, drag, click, each sent once the program took what came before
+    (the channel tells the sphere begun and made, the picture each step)."""
     w.click(x, y)
+    if not w.heard("CreateToolStart"):
+        fail("the first click did not begin a sphere")
     for step in range(1, 6):
-        w.run("xdotool", "mousemove", *w.at(x + length * step // 5, y))
-        time.sleep(0.05)
+        w.step_to(x + length * step // 5, y)
     w.click(x + length, y)
+    if not w.heard("CreateToolFinish"):
+        fail("the second click did not make the sphere")
 
 
 def case_unsaved_asks(fennix, data, work):
@@ -585,12 +637,11 @@ def case_create_height_visible(fennix, data, work):
         w.click(250, 330)
         if not w.heard("CreateToolStart"):
             fail("the first click did not begin a box")
-        # Each step of the drag is sent once the one before is drawn: moves
-        # that reach the program together leave the base at the first.
+        # Each step of the drag is sent once the one before is drawn, as a
+        # person sees the base follow (create-takes-late-moves sends them in
+        # batches).
         for step in range(1, 6):
-            shown = w.picture()
-            w.run("xdotool", "mousemove", *w.at(250 + 24 * step, 330 + 10 * step))
-            settle(w.screen, w.box, seconds=60, changed_from=shown)
+            w.step_to(250 + 24 * step, 330 + 10 * step)
         # Just inside the base's last corner: background until the whole
         # drag is drawn.
         if not wait_until(lambda: differs_at(362, 372, w.screen.shot()), 60, 0.1):
@@ -659,6 +710,92 @@ def case_create_height_visible(fennix, data, work):
         w.close()
 
 
+def case_create_takes_late_moves(fennix, data, work):
+    out = os.path.join(work, "create_takes_late_moves.kvrx")
+    if os.path.exists(out):
+        os.remove(out)
+    w = Window(fennix, os.path.join(data, "sample_scene.kvrx"), "--create", "box", "--save-on-close", out)
+    try:
+        start = w.screen.shot()
+        x0, y0 = 250, 330
+
+        def differs(picture, x, y):
+            """Whether the canvas's point (x, y) of `picture` (a crop of the
+            canvas, every fourth pixel) shows something other than the scene
+            before the box."""
+            before = start.pixel(w.box[0] + x // 4 * 4, w.box[1] + y // 4 * 4)
+            now = picture[y // 4][x // 4]
+            # The box takes a random colour, which may lie near the grey of
+            # the ground; the ground itself is drawn the same each time.
+            return max(abs(before[i] - now[i]) for i in range(3)) > 8
+
+        def on_diagonal(corner, t):
+            return int(round(x0 + t * (corner[0] - x0))), int(round(y0 + t * (corner[1] - y0)))
+
+        def batch(points):
+            """The moves to `points`, sent while the program is stopped."""
+            with Stopped(w.program):
+                for x, y in points:
+                    w.run("xdotool", "mousemove", *w.at(x, y))
+
+        def base_reaches(corner, beyond=None):
+            """Waits for the base to reach `corner` (a point just inside it,
+            on the diagonal from the first click, shows the base) and, with
+            `beyond`, to end before it (a point on the diagonal past the
+            corner shows the ground again); fails naming what the picture
+            shows once the view has settled without it."""
+            inside = on_diagonal(corner, 0.93)
+            past = on_diagonal(corner, beyond) if beyond else None
+
+            def reached(picture):
+                return differs(picture, *inside) and (past is None or not differs(picture, *past))
+            picture = w.screen.view_frames.settled(w.screen, w.box, 60, reached)
+            if not reached(picture):
+                fail("the base did not follow the last move of a batch to %s: at %s it shows %s, at %s %s"
+                     % (corner, inside, "the base" if differs(picture, *inside) else "the ground",
+                        past, "the base" if past and differs(picture, *past) else "the ground"))
+            return picture
+
+        w.click(x0, y0)
+        if not w.heard("CreateToolStart"):
+            fail("the first click did not begin a box")
+        # Batches of distinct lengths and directions: the base grows to the
+        # last move of the first, and shrinks back to the last of the second
+        # (a base left at a batch's first move is longer than the last).
+        grow = (370, 380)
+        batch([(x0 + 24 * step, y0 + 10 * step) for step in range(1, 6)])
+        base_reaches(grow)
+        shrink = (310, 355)
+        batch([(370 - 15 * step, 380 - 6 * step) for step in range(1, 4)] + [shrink])
+        base_reaches(shrink, beyond=1.4)
+        # The base ends at the shrunk corner, then the height: one batch up
+        # the window, which raises the box's top above where the base lies.
+        w.click(*shrink)
+        shown = w.screen.view_frames.settled(w.screen, w.box, 60)
+        batch([(shrink[0], shrink[1] - 10)] + [(shrink[0], shrink[1] - 10 - 12 * step) for step in range(1, 7)])
+        top = (shrink[0] - 20, shrink[1] - 60)
+
+        def raised(picture):
+            return differs(picture, *top) and share_changed(shown, picture) > 0.0
+        picture = w.screen.view_frames.settled(w.screen, w.box, 60, raised)
+        if not raised(picture):
+            fail("the height did not follow the last move of its batch: %s still shows the ground" % (top,))
+        w.click(shrink[0], shrink[1] - 82)
+        w.key("ctrl+q")
+        w.wait_exit(8)
+        with open(out, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        found = re.search(r"\bBox\s*\{([^}]*)\}", text)
+        if not found:
+            fail("no box was written: %s" % text[-300:])
+        sizes = dict((k, float(v)) for k, v in re.findall(r"(width|height|depth)\s+([-0-9.eE+]+)", found.group(1)))
+        if len(sizes) < 3 or min(abs(v) for v in sizes.values()) < 1e-3:
+            fail("the written box is flat: %s" % sizes)
+        return "each batch of moves sized the box to its last move; box %s" % sizes
+    finally:
+        w.close()
+
+
 def case_save_on_close_formats(fennix, data, work):
     """The file --save-on-close writes takes the format its extension names,
     as --convert's does: a cube is 12 triangles of binary STL and of Open
@@ -701,6 +838,7 @@ CASES = {
     "unsaved-asks": case_unsaved_asks,
     "escape-ends-drags": case_escape_ends_drags,
     "create-height-visible": case_create_height_visible,
+    "create-takes-late-moves": case_create_takes_late_moves,
 }
 
 
