@@ -771,6 +771,9 @@ R SetFieldVal(C &, F *f, const A &a)
         return R::Error(kErrFailed, "SetFieldVal: no node is named \"" + S(a, 0) + "\"");
     // The name is no field of the node, yet a script sets it as one.
     if (fieldName == "name") {
+        if (node == f->GetRoot())
+            return R::Error(kErrFailed, "SetFieldVal: the scene's root keeps its name \"" + node->GetName() +
+                                            "\", which marks it in files; nothing changed");
         const std::string before = node->GetName();
         f->GetSceneAccess().SetFieldValue(node, fieldName.c_str(), S(a, 2).c_str());
         if (node->GetName() == before)

@@ -56,7 +56,7 @@ DispValue N(double value)
 }
 
 class ScriptUndoSequenceTest : public controltest::ThreeBoxesTest {
-protected:
+public:
     using Rng = std::mt19937;
 
     int Pick(Rng &rng, int count) { return std::uniform_int_distribution<int>(0, count - 1)(rng); }
@@ -366,8 +366,9 @@ TEST_F(ScriptUndoSequenceTest, UndoingEveryEditGivesBackTheOpenedSceneAndRedoing
     // FENNIX_UNDO_SEEDS runs more seeds by hand; FENNIX_ALL_SEEDS goes on past a failing one.
     const char *wanted = std::getenv("FENNIX_UNDO_SEEDS");
     const int seeds = wanted ? std::atoi(wanted) : 200;
+    const char *first = std::getenv("FENNIX_UNDO_FIRST_SEED");
     std::map<std::string, int> succeeded, refused;
-    for (int seed = 0; seed < seeds; ++seed) {
+    for (int seed = first ? std::atoi(first) : 0; seed < seeds; ++seed) {
         const std::string scene = std::string(FENNIX_TEST_DATA) + "/" + kScenes[seed % std::size(kScenes)];
         Rng rng(static_cast<unsigned>(seed));
         Open(scene);
@@ -376,6 +377,7 @@ TEST_F(ScriptUndoSequenceTest, UndoingEveryEditGivesBackTheOpenedSceneAndRedoing
         const int edits = 1 + Pick(rng, 15);
         int done = 0;
         std::string log;
+        std::vector<std::string> textsBefore, whatWasDone;  // of each edit done
         for (int k = 0; k < edits; ++k) {
             const std::string before = SceneText();
             const HistoryMark mark{history.GetUndoCount(), history.GetUndoCursor()};
@@ -387,6 +389,8 @@ TEST_F(ScriptUndoSequenceTest, UndoingEveryEditGivesBackTheOpenedSceneAndRedoing
                     continue;
                 if (e.result.ok) {
                     ++done;
+                    textsBefore.push_back(before);
+                    whatWasDone.push_back(e.what);
                     const HistoryMark now{history.GetUndoCount(), history.GetUndoCursor()};
                     if (now == mark)
                         log += " (no undo step)";
@@ -406,6 +410,14 @@ TEST_F(ScriptUndoSequenceTest, UndoingEveryEditGivesBackTheOpenedSceneAndRedoing
             const DispResult undone = Run("Undo", {B(false)});
             EXPECT_TRUE(undone.ok) << "seed " << seed << " in " << scene << ": undo " << k + 1 << " of " << done
                                    << " refused: " << undone.message << log;
+            // Each undo gives back the scene as it was before its edit, the
+            // first that does not names the edit at fault.
+            const int undoneEdit = done - 1 - k;
+            if (undone.ok && !HasFailure()) {
+                EXPECT_EQ(SceneText(), textsBefore[undoneEdit])
+                    << "seed " << seed << " in " << scene << ": undoing " << whatWasDone[undoneEdit]
+                    << " did not give back the scene before it:" << log;
+            }
         }
         EXPECT_FALSE(Run("Undo", {B(false)}).ok)
             << "seed " << seed << " in " << scene << ": more than " << done << " steps to undo:" << log;
@@ -420,6 +432,8 @@ TEST_F(ScriptUndoSequenceTest, UndoingEveryEditGivesBackTheOpenedSceneAndRedoing
             << "seed " << seed << " in " << scene << ": more than " << done << " steps to redo:" << log;
         EXPECT_EQ(SceneText(), edited) << "seed " << seed << " in " << scene
                                        << ": redoing every edit did not give back the edited scene:" << log;
+        if (std::getenv("FENNIX_UNDO_LOG"))
+            std::printf("seed %d in %s:%s\n", seed, scene.c_str(), log.c_str());
         if (HasFailure())
             if (!std::getenv("FENNIX_ALL_SEEDS")) break;  // the first failing seed says enough; later ones would repeat it
     }
@@ -431,6 +445,42 @@ TEST_F(ScriptUndoSequenceTest, UndoingEveryEditGivesBackTheOpenedSceneAndRedoing
             counts += " " + kind + "=0/" + std::to_string(n);
     RecordProperty("edits_done_of_tried", counts);
     std::printf("edits done/tried by kind:%s\n", counts.c_str());
+}
+
+} // namespace
+
+namespace {
+
+// The scene's root is named by the system: files mark it so, and a reader
+// takes a root by that name for the scene's own. A script that renames it
+// is refused, and a scene opened later is the file's whatever was tried.
+struct RootRenameCase {
+    const char *what;
+    std::function<DispResult(ScriptUndoSequenceTest &)> call;
+};
+
+TEST_F(ScriptUndoSequenceTest, TheScenesRootKeepsItsNameAndAFileOpenedAgainReadsAsBefore)
+{
+    using T = ScriptUndoSequenceTest;
+    const std::vector<RootRenameCase> cases = {
+        {"SetVal by handle", [](T &t) { return t.Run("SetVal", {t.HandleOf(t.Facade()->GetRoot()), S("name"), S("stage")}); }},
+        {"SetVal by name", [](T &t) { return t.Run("SetVal", {S("ROOT"), S("name"), S("stage")}); }},
+        {"SetFieldVal", [](T &t) { return t.Run("SetFieldVal", {S("ROOT"), S("name"), S("stage")}); }},
+        {"SetVal to nothing", [](T &t) { return t.Run("SetVal", {t.HandleOf(t.Facade()->GetRoot()), S("name"), S("")}); }},
+    };
+    for (const std::string &file : {controltest::kThreeShapes,
+                                    std::string(FENNIX_TEST_DATA) + "/parametric_model_two_instances.kvrx"})
+        for (const RootRenameCase &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " in " + file);
+            Open(file);
+            const std::string opened = SceneText();
+            const DispResult result = c.call(*this);
+            const bool refused = !result.ok || (result.value.kind == DispValue::Kind::Integer && result.value.integer == 0);
+            EXPECT_TRUE(refused) << "the root was renamed: " << SceneText().substr(0, 60);
+            EXPECT_EQ(SceneText(), opened) << "a refused rename changed the scene";
+            Open(file);
+            EXPECT_EQ(SceneText(), opened) << "the same file opened again reads otherwise";
+        }
 }
 
 } // namespace
