@@ -741,8 +741,9 @@ std::string ValueText(SgNode *node, const std::string &fieldName)
     out.reserve(text.size());
     auto inNumber = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.'; };
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool negativeZero = text[i] == '-' && i + 1 < text.size() && text[i + 1] == '0' &&
-                                  (i + 2 == text.size() || !inNumber(text[i + 2])) && (i == 0 || !inNumber(text[i - 1]));
+        const bool zeroFollows = i + 1 < text.size() && text[i + 1] == '0' &&
+                                 (i + 2 == text.size() || !inNumber(text[i + 2]));
+        const bool negativeZero = text[i] == '-' && zeroFollows && (i == 0 || !inNumber(text[i - 1]));
         if (!negativeZero)
             out += text[i];
     }

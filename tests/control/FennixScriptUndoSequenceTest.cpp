@@ -23,7 +23,8 @@
 
 using namespace fennix;
 
-namespace {
+namespace
+{
 
 const char *const kScenes[] = {
     "three_yellow_boxes_in_a_row.kvrx",     "three_shapes_turned_scaled_apart.kvrx",
@@ -36,10 +37,33 @@ const char *const kScenes[] = {
 // Texts of every kind a field may be handed, most of them no value the
 // field can keep.
 const char *const kHostileTexts[] = {
-    "",        "0",           "-1",        "1",           "2.5",        "-7.25",          "1e39",
-    "-1e39",   "nan",         "inf",       "-inf",        "(nan,1,2)",  "(1,2,3)",        "(0,0,0)",
-    "[(1,2,3) , (4,5,6)]",    "\"text\"",  "garbage",     "0x7fffffff", "0x80000000",     "1e-30",
-    "[",       "{",           "TRUE",      "[0 , 1 , 2]", "(1,0,0) 0.5", "(0.5,0.5,0.5,1)", "-0",
+    "",
+    "0",
+    "-1",
+    "1",
+    "2.5",
+    "-7.25",
+    "1e39",
+    "-1e39",
+    "nan",
+    "inf",
+    "-inf",
+    "(nan,1,2)",
+    "(1,2,3)",
+    "(0,0,0)",
+    "[(1,2,3) , (4,5,6)]",
+    "\"text\"",
+    "garbage",
+    "0x7fffffff",
+    "0x80000000",
+    "1e-30",
+    "[",
+    "{",
+    "TRUE",
+    "[0 , 1 , 2]",
+    "(1,0,0) 0.5",
+    "(0.5,0.5,0.5,1)",
+    "-0",
 };
 
 DispValue S(const std::string &text)
@@ -55,7 +79,8 @@ DispValue N(double value)
     return DispValue::Real(value);
 }
 
-class ScriptUndoSequenceTest : public controltest::ThreeBoxesTest {
+class ScriptUndoSequenceTest : public controltest::ThreeBoxesTest
+{
 public:
     using Rng = std::mt19937;
 
@@ -117,10 +142,7 @@ public:
         }
         return what + "]";
     }
-    DispValue HandleOf(SgFieldMngr *container)
-    {
-        return N(static_cast<double>(m_control.HandleFor(container)));
-    }
+    DispValue HandleOf(SgFieldMngr *container) { return N(static_cast<double>(m_control.HandleFor(container))); }
 
     // A text of the field's own kind: its current value with every number changed.
     static std::string Mutated(const std::string &text, Rng &rng)
@@ -150,18 +172,25 @@ public:
     };
     std::vector<Edit> RandomEdit(Rng &rng, int serial)
     {
-        static const char *const kClasses[] = {"Sphere", "Cube", "Cylinder", "Cone", "Transform", "Separator",
-                                               "Material", "Object", "NoSuchClass"};
-        static const DispValue kOperations[] = {DispValue::Int(0),   DispValue::Int(1),   DispValue::Int(2),
-                                                DispValue::Int(3),   DispValue::Int(109), DispValue::Int(112),
-                                                S("union"),          S("difference"),     DispValue::Int(7),
-                                                S("xor"),            N(2.5)};
+        static const char *const kClasses[] = {"Sphere",    "Cube",     "Cylinder", "Cone",       "Transform",
+                                               "Separator", "Material", "Object",   "NoSuchClass"};
+        static const DispValue kOperations[] = {DispValue::Int(0),
+                                                DispValue::Int(1),
+                                                DispValue::Int(2),
+                                                DispValue::Int(3),
+                                                DispValue::Int(109),
+                                                DispValue::Int(112),
+                                                S("union"),
+                                                S("difference"),
+                                                DispValue::Int(7),
+                                                S("xor"),
+                                                N(2.5)};
         const int kind = Pick(rng, 14);
         std::vector<Edit> edits;
         switch (kind) {
         case 0:
         case 1:
-        case 2: {  // a field of any node, by handle or by name
+        case 2: { // a field of any node, by handle or by name
             const std::vector<SgNode *> nodes = Nodes();
             SgNode *node = nodes[Pick(rng, static_cast<int>(nodes.size()))];
             const int count = node->GetFieldsCount();
@@ -183,7 +212,7 @@ public:
             e.result = byName ? Run("SetFieldVal", {S(name), S(field), S(text)})
                               : Run("SetVal", {HandleOf(node), S(field), S(text)});
             if (!byName && e.result.ok && e.result.value.integer != 1)
-                e.result.ok = false;  // SetVal answers 0 for a value it refused
+                e.result.ok = false; // SetVal answers 0 for a value it refused
             edits.push_back(e);
             break;
         }
@@ -232,8 +261,8 @@ public:
             const DispResult made = Run("CreateNode", {S(cls)});
             Edit e{std::string("CreateNode(") + cls + ") + InsertNode", made};
             if (made.ok && made.value.integer != 0) {
-                e.result = Run("InsertNode", {N(0), N(static_cast<double>(made.value.integer)),
-                                              DispValue::Int(Pick(rng, 2)), N(0)});
+                e.result = Run("InsertNode",
+                               {N(0), N(static_cast<double>(made.value.integer)), DispValue::Int(Pick(rng, 2)), N(0)});
                 if (e.result.ok && e.result.value.integer != 1)
                     e.result.ok = false;
             } else {
@@ -301,7 +330,8 @@ SgNode *FirstOfClass(SgNode *node, const char *className)
     return nullptr;
 }
 
-class CallsThatChangeNothingTest : public ScriptUndoSequenceTest {
+class CallsThatChangeNothingTest : public ScriptUndoSequenceTest
+{
 public:
     using ScriptUndoSequenceTest::HandleOf;
     using ScriptUndoSequenceTest::Run;
@@ -314,29 +344,51 @@ TEST_F(CallsThatChangeNothingTest, AreRefusedAndTakeNoUndoStep)
     auto selectionHandler = [](T &t) { return t.HandleOf(t.Document()->GetSelectionHandler()); };
     const std::vector<NothingToChangeCase> cases = {
         {"SetFieldVal renaming a node to its own name",
-         [](T &t) { return t.Run("SetFieldVal", {S("left"), S("name"), S("left")}); }},
-        {"SetVal renaming a node to its own name", [](T &t) { return t.Run("SetVal", {S("left"), S("name"), S("left")}); }},
+         [](T &t) {
+             return t.Run("SetFieldVal", {S("left"), S("name"), S("left")});
+         }},
+        {"SetVal renaming a node to its own name",
+         [](T &t) {
+             return t.Run("SetVal", {S("left"), S("name"), S("left")});
+         }},
         {"SetVal naming an unnamed node \"\"",
-         [cylinder](T &t) { return t.Run("SetVal", {cylinder(t), S("name"), S("")}); }},
+         [cylinder](T &t) {
+             return t.Run("SetVal", {cylinder(t), S("name"), S("")});
+         }},
         {"SetVal of the value a field holds",
-         [cylinder](T &t) { return t.Run("SetVal", {cylinder(t), S("radius"), S("0.4")}); }},
+         [cylinder](T &t) {
+             return t.Run("SetVal", {cylinder(t), S("radius"), S("0.4")});
+         }},
         {"SetVal of the value a field holds, written otherwise",
-         [cylinder](T &t) { return t.Run("SetVal", {cylinder(t), S("radius"), S("4e-1")}); }},
+         [cylinder](T &t) {
+             return t.Run("SetVal", {cylinder(t), S("radius"), S("4e-1")});
+         }},
         {"SetVal of a negative zero where the field holds zero",
-         [](T &t) { return t.Run("SetVal", {t.HandleOf(FirstOfClass(t.Facade()->GetRoot(), "SgMaterial")), S("transparency"), S("[-0]")}); }},
+         [](T &t) {
+             return t.Run("SetVal", {t.HandleOf(FirstOfClass(t.Facade()->GetRoot(), "SgMaterial")), S("transparency"),
+                                     S("[-0]")});
+         }},
         {"SetFieldVal of the value a field holds",
          [](T &t) {
              const std::string now = t.Run("GetFieldValue", {S("middle"), S("hide")}).value.text;
              return t.Run("SetFieldVal", {S("middle"), S("hide"), S(now)});
          }},
         {"SetVal of an operation a Boolean does not take",
-         [](T &t) { return t.Run("SetVal", {t.HandleOf(FirstOfClass(t.Facade()->GetRoot(), "SgBoolean")), S("operation"), S("-2")}); },
+         [](T &t) {
+             return t.Run("SetVal",
+                          {t.HandleOf(FirstOfClass(t.Facade()->GetRoot(), "SgBoolean")), S("operation"), S("-2")});
+         },
          std::string(FENNIX_TEST_DATA) + "/solid_node_and_box_minus_sphere.kvrx"},
         {"SetVal of an engine a Boolean does not have",
-         [](T &t) { return t.Run("SetVal", {t.HandleOf(FirstOfClass(t.Facade()->GetRoot(), "SgBoolean")), S("booleanEngine"), S("3")}); },
+         [](T &t) {
+             return t.Run("SetVal",
+                          {t.HandleOf(FirstOfClass(t.Facade()->GetRoot(), "SgBoolean")), S("booleanEngine"), S("3")});
+         },
          std::string(FENNIX_TEST_DATA) + "/solid_node_and_box_minus_sphere.kvrx"},
         {"RemoveChild of the document's selection handler from wherever it is",
-         [selectionHandler](T &t) { return t.Run("RemoveChild", {N(0), selectionHandler(t)}); }},
+         [selectionHandler](T &t) {
+             return t.Run("RemoveChild", {N(0), selectionHandler(t)});
+         }},
         {"RemoveChild of the document's selection handler from the scene's root",
          [selectionHandler](T &t) {
              return t.Run("RemoveChild", {t.HandleOf(t.Facade()->GetRoot()), selectionHandler(t)});
@@ -352,7 +404,8 @@ TEST_F(CallsThatChangeNothingTest, AreRefusedAndTakeNoUndoStep)
         const std::size_t handlerFathers = selection->GetFatherList().size();
         const DispResult result = c.call(*this);
         const bool refused = !result.ok || (result.value.kind == DispValue::Kind::Integer && result.value.integer == 0);
-        EXPECT_TRUE(refused) << "answered " << result.value.integer << " " << result.message << " for a call that changed nothing";
+        EXPECT_TRUE(refused) << "answered " << result.value.integer << " " << result.message
+                             << " for a call that changed nothing";
         EXPECT_EQ(SceneText(), before) << "the scene changed";
         const HistoryMark now{history.GetUndoCount(), history.GetUndoCursor()};
         EXPECT_TRUE(now == mark) << "the undo history moved";
@@ -377,7 +430,7 @@ TEST_F(ScriptUndoSequenceTest, UndoingEveryEditGivesBackTheOpenedSceneAndRedoing
         const int edits = 1 + Pick(rng, 15);
         int done = 0;
         std::string log;
-        std::vector<std::string> textsBefore, whatWasDone;  // of each edit done
+        std::vector<std::string> textsBefore, whatWasDone; // of each edit done
         for (int k = 0; k < edits; ++k) {
             const std::string before = SceneText();
             const HistoryMark mark{history.GetUndoCount(), history.GetUndoCursor()};
@@ -397,11 +450,11 @@ TEST_F(ScriptUndoSequenceTest, UndoingEveryEditGivesBackTheOpenedSceneAndRedoing
                     if (SceneText() == before)
                         log += " (scene unchanged)";
                 } else {
-                    EXPECT_EQ(SceneText(), before) << "seed " << seed << " in " << scene
-                                                   << ": a refused edit changed the scene:" << log;
+                    EXPECT_EQ(SceneText(), before)
+                        << "seed " << seed << " in " << scene << ": a refused edit changed the scene:" << log;
                     const HistoryMark now{history.GetUndoCount(), history.GetUndoCursor()};
-                    EXPECT_TRUE(now == mark) << "seed " << seed << " in " << scene
-                                             << ": a refused edit changed the undo history:" << log;
+                    EXPECT_TRUE(now == mark)
+                        << "seed " << seed << " in " << scene << ": a refused edit changed the undo history:" << log;
                 }
             }
         }
@@ -435,7 +488,8 @@ TEST_F(ScriptUndoSequenceTest, UndoingEveryEditGivesBackTheOpenedSceneAndRedoing
         if (std::getenv("FENNIX_UNDO_LOG"))
             std::printf("seed %d in %s:%s\n", seed, scene.c_str(), log.c_str());
         if (HasFailure())
-            if (!std::getenv("FENNIX_ALL_SEEDS")) break;  // the first failing seed says enough; later ones would repeat it
+            if (!std::getenv("FENNIX_ALL_SEEDS"))
+                break; // the first failing seed says enough; later ones would repeat it
     }
     std::string counts;
     for (const auto &[kind, n] : succeeded)
@@ -449,7 +503,8 @@ TEST_F(ScriptUndoSequenceTest, UndoingEveryEditGivesBackTheOpenedSceneAndRedoing
 
 } // namespace
 
-namespace {
+namespace
+{
 
 // The scene's root is named by the system: files mark it so, and a reader
 // takes a root by that name for the scene's own. A script that renames it
@@ -463,19 +518,32 @@ TEST_F(ScriptUndoSequenceTest, TheScenesRootKeepsItsNameAndAFileOpenedAgainReads
 {
     using T = ScriptUndoSequenceTest;
     const std::vector<RootRenameCase> cases = {
-        {"SetVal by handle", [](T &t) { return t.Run("SetVal", {t.HandleOf(t.Facade()->GetRoot()), S("name"), S("stage")}); }},
-        {"SetVal by name", [](T &t) { return t.Run("SetVal", {S("ROOT"), S("name"), S("stage")}); }},
-        {"SetFieldVal", [](T &t) { return t.Run("SetFieldVal", {S("ROOT"), S("name"), S("stage")}); }},
-        {"SetVal to nothing", [](T &t) { return t.Run("SetVal", {t.HandleOf(t.Facade()->GetRoot()), S("name"), S("")}); }},
+        {"SetVal by handle",
+         [](T &t) {
+             return t.Run("SetVal", {t.HandleOf(t.Facade()->GetRoot()), S("name"), S("stage")});
+         }},
+        {"SetVal by name",
+         [](T &t) {
+             return t.Run("SetVal", {S("ROOT"), S("name"), S("stage")});
+         }},
+        {"SetFieldVal",
+         [](T &t) {
+             return t.Run("SetFieldVal", {S("ROOT"), S("name"), S("stage")});
+         }},
+        {"SetVal to nothing",
+         [](T &t) {
+             return t.Run("SetVal", {t.HandleOf(t.Facade()->GetRoot()), S("name"), S("")});
+         }},
     };
-    for (const std::string &file : {controltest::kThreeShapes,
-                                    std::string(FENNIX_TEST_DATA) + "/parametric_model_two_instances.kvrx"})
+    for (const std::string &file :
+         {controltest::kThreeShapes, std::string(FENNIX_TEST_DATA) + "/parametric_model_two_instances.kvrx"})
         for (const RootRenameCase &c : cases) {
             SCOPED_TRACE(std::string(c.what) + " in " + file);
             Open(file);
             const std::string opened = SceneText();
             const DispResult result = c.call(*this);
-            const bool refused = !result.ok || (result.value.kind == DispValue::Kind::Integer && result.value.integer == 0);
+            const bool refused =
+                !result.ok || (result.value.kind == DispValue::Kind::Integer && result.value.integer == 0);
             EXPECT_TRUE(refused) << "the root was renamed: " << SceneText().substr(0, 60);
             EXPECT_EQ(SceneText(), opened) << "a refused rename changed the scene";
             Open(file);
