@@ -552,3 +552,55 @@ TEST_F(ScriptUndoSequenceTest, TheScenesRootKeepsItsNameAndAFileOpenedAgainReads
 }
 
 } // namespace
+
+namespace {
+
+// The two instances of a parametric object share one model. With the first
+// instance taken out of the scene and the second ungrouped, the model stands
+// at the top of the scene and, still, in the removed instance: a Boolean of
+// it takes it from the top only, so that undoing every step brings back the
+// removed instance whole.
+TEST_F(ScriptUndoSequenceTest, ABooleanOfAModelSharedWithARemovedInstanceLeavesThatInstanceWhole)
+{
+    Open(controltest::kThreeShapes);
+    Select({"left"});
+    ASSERT_TRUE(Run("Clone", {}).ok);
+    Open(std::string(FENNIX_TEST_DATA) + "/parametric_model_two_instances.kvrx");
+    auto top = [this](const char *className) {
+        std::vector<SgNode *> found;
+        for (SgNode *node : TopObjects())
+            if (std::string(node->GetClassName()) == className)
+                found.push_back(node);
+        return found;
+    };
+    auto select = [this](std::initializer_list<SgNode *> nodes) {
+        SgSelectionHandler *selection = Document()->GetSelectionHandler();
+        selection->DeselectAll();
+        for (SgNode *node : nodes) {
+            SgPath path;
+            path.Append(Facade()->GetRoot());
+            path.Append(node);
+            selection->Select(path, 0);
+        }
+    };
+    std::vector<std::string> texts{SceneText()};
+    ASSERT_EQ(top("SgParametricObject").size(), 2u);
+    ASSERT_TRUE(Run("RemoveChild", {N(0), HandleOf(top("SgParametricObject")[0])}).ok);
+    texts.push_back(SceneText());
+    ASSERT_TRUE(Run("PasteClone", {}).ok);
+    texts.push_back(SceneText());
+    SgNode *pasted = top("SgObject").back();
+    select({top("SgParametricObject")[0]});
+    ASSERT_TRUE(Run("GroupSelection", {B(false)}).ok);
+    texts.push_back(SceneText());
+    ASSERT_EQ(top("SgParametricModel").size(), 1u);
+    select({pasted, top("SgParametricModel")[0]});
+    const DispResult united = Run("BooleanOperation", {S("union")});
+    ASSERT_TRUE(united.ok) << united.message;
+    for (int k = static_cast<int>(texts.size()) - 1; k >= 0; --k) {
+        ASSERT_TRUE(Run("Undo", {B(false)}).ok);
+        EXPECT_EQ(SceneText(), texts[k]) << "undo " << texts.size() - k << " gave another scene than before its step";
+    }
+}
+
+} // namespace
