@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "engine/core/SgNode.h"
 #include "engine/core/SgRef.h"
 #include "engine/document/SgDocument.h"
+#include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgDocumentFiles.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/viewer/BmpUtils.h"
@@ -729,6 +731,39 @@ R DrivenRefused(const char *method, SgNode *node, SgField *field, const std::str
     return R::Ok();
 }
 
+// A field's value as a script reads it, to tell whether a set changed it:
+// a zero set as "-0" equals the zero it was (no step records it, no file
+// writes it otherwise), so the sign of a zero does not count.
+std::string ValueText(SgNode *node, const std::string &fieldName)
+{
+    const std::string text = drevon::SceneAccess::GetFieldStr(node, fieldName.c_str());
+    std::string out;
+    out.reserve(text.size());
+    auto inNumber = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.'; };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool zeroFollows = i + 1 < text.size() && text[i + 1] == '0' &&
+                                 (i + 2 == text.size() || !inNumber(text[i + 2]));
+        const bool negativeZero = text[i] == '-' && zeroFollows && (i == 0 || !inNumber(text[i - 1]));
+        if (!negativeZero)
+            out += text[i];
+    }
+    return out;
+}
+
+std::uint64_t LastRecordSerial(F *f)
+{
+    SgDocument *document = f->GetDocument();
+    return document ? document->History().GetLastRecordSerial() : 0;
+}
+
+// What a set that changed nothing recorded (a value the node turned back)
+// goes, so that the call is no step of the history.
+void TakeBackRecordsAfter(F *f, std::uint64_t serial)
+{
+    if (SgDocument *document = f->GetDocument())
+        document->History().TakeBackRecordsAfter(serial);
+}
+
 R SetFieldVal(C &, F *f, const A &a)
 {
     const std::string &fieldName = S(a, 1);
@@ -737,7 +772,14 @@ R SetFieldVal(C &, F *f, const A &a)
         return R::Error(kErrFailed, "SetFieldVal: no node is named \"" + S(a, 0) + "\"");
     // The name is no field of the node, yet a script sets it as one.
     if (fieldName == "name") {
+        if (node == f->GetRoot())
+            return R::Error(kErrFailed, "SetFieldVal: the scene's root keeps its name \"" + node->GetName() +
+                                            "\", which marks it in files; nothing changed");
+        const std::string before = node->GetName();
         f->GetSceneAccess().SetFieldValue(node, fieldName.c_str(), S(a, 2).c_str());
+        if (node->GetName() == before)
+            return R::Error(kErrFailed, "SetFieldVal: " + NodeWord(node) + " is named \"" + before +
+                                            "\" already; nothing changed");
         return R::Ok();
     }
     SgField *field = drevon::SceneAccess::GetField(node, fieldName.c_str());
@@ -750,9 +792,19 @@ R SetFieldVal(C &, F *f, const A &a)
     if (R refused = NumberRefused("SetFieldVal", field, fieldName, S(a, 2)); !refused.ok)
         return refused;
     // The facade leaves the field as it was; the caller hears why nothing changed.
+    const std::string before = ValueText(node, fieldName);
+    const std::uint64_t lastRecord = LastRecordSerial(f);
     if (!f->GetSceneAccess().SetFieldValue(node, fieldName.c_str(), S(a, 2).c_str()))
         return R::Error(kErrFailed, "SetFieldVal: \"" + S(a, 2) + "\" is no value of the field " + fieldName + " of " +
                                         NodeWord(node) + "; the field keeps its value");
+    // A step that changed nothing (the value it holds, or one the node
+    // turned back) would leave a script's count of its edits one more than
+    // the steps it can take back.
+    if (ValueText(node, fieldName) == before) {
+        TakeBackRecordsAfter(f, lastRecord);
+        return R::Error(kErrFailed, "SetFieldVal: the field " + fieldName + " of " + NodeWord(node) + " holds \"" +
+                                        S(a, 2) + "\" already; nothing changed");
+    }
     return R::Ok();
 }
 
@@ -773,7 +825,15 @@ R SetVal(C &c, F *f, const A &a)
         return refused;
     if (R refused = NumberRefused("SetVal", field, S(a, 1), S(a, 2)); !refused.ok)
         return refused;
-    return R::Ok(DispValue::Int(f->GetSceneAccess().SetFieldValue(node, S(a, 1).c_str(), S(a, 2).c_str())));
+    // A value the field (or the name) holds already changes nothing and is
+    // no step: 0, as for a value the field cannot take.
+    const std::string before = ValueText(node, S(a, 1));
+    const std::uint64_t lastRecord = LastRecordSerial(f);
+    const int set = f->GetSceneAccess().SetFieldValue(node, S(a, 1).c_str(), S(a, 2).c_str());
+    const bool changed = set && ValueText(node, S(a, 1)) != before;
+    if (!changed)
+        TakeBackRecordsAfter(f, lastRecord);
+    return R::Ok(DispValue::Int(changed ? 1 : 0));
 }
 
 R GetVal(C &c, F *f, const A &a)

@@ -250,6 +250,11 @@ int SceneAccess::SetFieldValue(SgNode *node, const char *fieldName, const char *
     if (!node || !fieldName || !text)
         return 0;
     if (std::strcmp(fieldName, "name") == 0) {
+        // Files mark the scene's root by its name, and a reader takes a
+        // root so named for the scene's own: renamed, the scene would read
+        // back one level deeper.
+        if (SgDocument *document = m_workspace.GetDocument(); document && node == document->GetRoot())
+            return 0;
         const std::string before = node->GetName();
         node->SetName(text);
         const std::string after = node->GetName();

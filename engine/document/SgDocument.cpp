@@ -324,6 +324,12 @@ void SgDocument::ClearScene(bool keepLayers)
 
 int SgDocument::RemoveChild(SgGroup *group, SgNode *node)
 {
+    // The document's handlers and tools (selection, navigation, gizmos) sit
+    // among the scene's nodes but are none of its content: taken out, the
+    // views would lose what answers the mouse, and no undo step could
+    // bring it back, as the scene's text never held it.
+    if (node && (IsEventHandler(node) || node->IsTool() || node->IsManipulator()))
+        return 0;
     if (group && node) {
         if (group->IndexOf(node) < 0)
             return 0;

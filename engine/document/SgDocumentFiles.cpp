@@ -128,6 +128,10 @@ public:
     {
         m_document.Selection().DeselectAll();
         m_document.ClearScene(false);
+        // The scene read next is the file's: its root has the name files
+        // mark a root by, whatever the one before was called.
+        if (SgSeparator *root = m_document.GetRoot())
+            root->SetName(SgDocumentNames::kRootName);
     }
     void AttachRoot(SgSeparator &root) override { root.SetDocument(&m_document); }
     SgLayers *GetLayers() override { return m_document.Layers().GetLayers(); }

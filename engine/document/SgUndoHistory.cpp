@@ -302,6 +302,21 @@ void SgUndoHistory::DropRedo()
     dropped.clear();
 }
 
+void SgUndoHistory::TakeBackRecordsAfter(std::uint64_t serial)
+{
+    std::vector<std::unique_ptr<SgUndoInfo>> dropped;
+    while (!m_undo.empty() && m_iUndoCursor == static_cast<int>(m_undo.size()) - 1 &&
+           m_undo.back()->GetSerial() > serial) {
+        ApplyRecord(*m_undo.back(), false);
+        dropped.push_back(std::move(m_undo.back()));
+        m_undo.pop_back();
+        --m_iUndoCursor;
+    }
+    // As DropRedo: a dying record may release the last reference of a subtree.
+    Pause pause(*this);
+    dropped.clear();
+}
+
 void SgUndoHistory::RevertToLastKeyPoint(int keyPoint)
 {
     if (IsUndoStackNonEmpty() && m_undo[m_iUndoCursor]->GetKeyPoint() == keyPoint)

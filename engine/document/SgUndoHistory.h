@@ -51,6 +51,12 @@ public:
     bool IsRedoStackNonEmpty() const;
     // Undoes the last group when it carries `keyPoint`, then drops the redo part.
     void RevertToLastKeyPoint(int keyPoint);
+    // The number the newest record made so far carries (0 before any).
+    std::uint64_t GetLastRecordSerial() const { return m_undoSerialCounter; }
+    // Undoes and forgets the records made after the one numbered `serial`,
+    // newest first, while they stand at the end of the list: the work of an
+    // edit that turned out to change nothing, which is then no step.
+    void TakeBackRecordsAfter(std::uint64_t serial);
 
     // ---- Where records come from (SgUndoHistoryOrigins.cpp) -----------------
     // Every record carries the origin that was current when it was made:

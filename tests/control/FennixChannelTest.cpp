@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -494,12 +495,14 @@ TEST_F(ChannelTest, HandlesAreWholeNumbersOfOneControlAndAScriptCanLetThemGo)
     ASSERT_TRUE(r[0]["result"].is_number_integer()) << r[0].dump();
     const Json made = r[0]["result"];
     const std::string handle = made.dump();
-    // Sent back as the reply gave it, and as a language of doubles does.
-    for (const std::string &as : {handle, handle + ".0"}) {
-        r = Send("{\"id\": 2, \"method\": \"SetVal\", \"params\": [" + as + ", \"radius\", \"2.5\"]}\n");
+    // Sent back as the reply gave it, and as a language of doubles does;
+    // each sets a radius of its own (a radius set again to the value it
+    // holds changes nothing and answers 0).
+    for (const auto &[as, radius] : {std::pair<std::string, std::string>{handle, "2.5"}, {handle + ".0", "3.5"}}) {
+        r = Send("{\"id\": 2, \"method\": \"SetVal\", \"params\": [" + as + ", \"radius\", \"" + radius + "\"]}\n");
         EXPECT_EQ(r.at(0)["result"], 1) << as;
         r = Send("{\"id\": 3, \"method\": \"GetVal\", \"params\": [" + as + ", \"radius\"]}\n");
-        EXPECT_EQ(r.at(0)["result"], "2.5") << as;
+        EXPECT_EQ(r.at(0)["result"], radius) << as;
     }
     for (const std::string &bad : {handle + ".5", std::string("\"x\""), std::string("-1"), std::string("true")}) {
         r = Send("{\"id\": 4, \"method\": \"InsertNode\", \"params\": [0, " + bad + ", 0, 0]}\n");

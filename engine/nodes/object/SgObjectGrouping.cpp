@@ -42,6 +42,19 @@ SgGroup *FirstGroupFather(const SgNode *node)
     return nullptr;
 }
 
+// The group an object leaves when it moves into `target`: one that stands
+// in the target's scene. A node shared with an object taken out of the
+// scene is held there too, and that holder, which no undo step watches,
+// keeps it.
+SgGroup *GroupFatherInSceneOf(const SgNode *node, const SgNode *target)
+{
+    if (const SgDocument *document = target->GetDocument())
+        for (SgNode *father : node->GetFatherList())
+            if (father->IsGroup() && father->GetDocument() == document)
+                return static_cast<SgGroup *>(father);
+    return FirstGroupFather(node);
+}
+
 // Puts a node back into the group it was taken out of, before the sibling
 // that followed it (at the end when none did).
 void PutBack(SgGroup *group, SgNode *next, SgNode *node)
@@ -438,7 +451,7 @@ bool SgObject::AttachToGroup(SgPath &path, bool link)
     // Where the user sees the object now, measured from the same node the
     // target path starts at.
     const Transform3 world = SgObjectMeasures::Get().PathMatrix(GroupChain(this, path[0])) * LocalMatrix();
-    SgGroup *oldParent = FirstGroupFather(this);
+    SgGroup *oldParent = GroupFatherInSceneOf(this, target);
     const std::vector<SgNode *> fathersBefore = GetFatherList().ToVector();
 
     // The target's last child as its child view sees it: an object's last
