@@ -313,8 +313,9 @@ void SgTextureManager::TellUnread(const std::string &name, const SgTexture2D *no
     // file gave the node, naming the node by the word the file uses for it
     // (and by its name) and the picture as the file wrote it.
     const std::string place = node ? node->GetReadPlacePrefix() : std::string();
-    const std::string kind =
-        !node ? std::string() : " of Texture2" + (node->GetName().empty() ? std::string() : " \"" + node->GetName() + "\"");
+    std::string kind;
+    if (node)
+        kind = " of Texture2" + (node->GetName().empty() ? std::string() : " \"" + node->GetName() + "\"");
     // An address is said bare, as the other messages about downloads say it.
     if (!remote && UrlDownloader::IsUrl(name))
         SgDiagWarning("Texture",
@@ -322,7 +323,8 @@ void SgTextureManager::TellUnread(const std::string &name, const SgTexture2D *no
                       "without it",
                       place.c_str(), name.c_str(), kind.c_str());
     else
-        SgDiagWarning("Texture", "Warning: %sThe texture \"%s\"%s could not be read%s%s; its shapes are drawn without it",
+        SgDiagWarning("Texture",
+                      "Warning: %sThe texture \"%s\"%s could not be read%s%s; its shapes are drawn without it",
                       place.c_str(), name.c_str(), kind.c_str(), why.empty() ? "" : ": ", why.c_str());
 }
 

@@ -97,7 +97,8 @@ public:
     // given and the object is not loaded yet. The node's key colours
     // ("genAlpha", "transpColors", "transpColorsTolerance") decide which
     // pixels become transparent. A node whose image is not available waits
-    // in the holder group. Width and height are reported when positive.
+    // in the holder group; the user is told once for each file that gives
+    // no picture. Width and height are reported when positive.
     Image2 *GetImage(std::string &name, int *width, int *height, SgTexture2D *node);
 
     // Splits a ';'- or ','-separated folder list into the search folders and
