@@ -298,15 +298,34 @@ void SgTextureManager::Load(int index, SgTexture2D *node)
     std::string why;
     unsigned char *pixels =
         LoadPixels(name, &width, &height, &fileAlpha, remote, node ? node->GetReadFile() : "", &why);
-    // Led by where the file gave the texture node, as the reader's messages are.
-    const std::string place = node ? node->GetReadPlacePrefix() : std::string();
-    if (!pixels && !remote && UrlDownloader::IsUrl(name))
-        SgDiagWarning("Texture", "%sSgTextureManager: the texture %s is not downloaded: remote content is off",
-                      place.c_str(), name.c_str());
-    else if (!pixels)
-        SgDiagWarning("Texture", "%sSgTextureManager: the texture \"%s\" could not be read%s%s", place.c_str(),
-                      name.c_str(), why.empty() ? "" : ": ", why.c_str());
+    CTextureObj &texture = *m_textures[index];
+    if (!pixels && !texture.m_bUnreadTold) {
+        texture.m_bUnreadTold = true;
+        TellUnread(name, node, remote, why);
+    }
     StoreImage(index, width, height, pixels, node, fileAlpha);
+}
+
+void SgTextureManager::TellUnread(const std::string &name, const SgTexture2D *node, bool remote,
+                                  const std::string &why)
+{
+    // Said as the reader says its warnings: led by "Warning:" and where the
+    // file gave the node, naming the node by the word the file uses for it
+    // (and by its name) and the picture as the file wrote it.
+    const std::string place = node ? node->GetReadPlacePrefix() : std::string();
+    std::string kind;
+    if (node)
+        kind = " of Texture2" + (node->GetName().empty() ? std::string() : " \"" + node->GetName() + "\"");
+    // An address is said bare, as the other messages about downloads say it.
+    if (!remote && UrlDownloader::IsUrl(name))
+        SgDiagWarning("Texture",
+                      "Warning: %sThe texture %s%s is not downloaded: remote content is off; its shapes are drawn "
+                      "without it",
+                      place.c_str(), name.c_str(), kind.c_str());
+    else
+        SgDiagWarning("Texture",
+                      "Warning: %sThe texture \"%s\"%s could not be read%s%s; its shapes are drawn without it",
+                      place.c_str(), name.c_str(), kind.c_str(), why.empty() ? "" : ": ", why.c_str());
 }
 
 void SgTextureManager::StoreImage(int index, int width, int height, unsigned char *pixels, SgTexture2D *node,

@@ -45,6 +45,9 @@ public:
     // The file's own alpha (not the key colours) is below full somewhere:
     // shapes under the texture are drawn with the translucent ones.
     bool m_bTranslucent = false;
+    // Whether the user was told that the file cannot be read: a picture
+    // asked for again (every draw, every node naming it) says it no more.
+    bool m_bUnreadTold = false;
 
 private:
     // The name in each context that has one, by the context's serial.
@@ -94,7 +97,8 @@ public:
     // given and the object is not loaded yet. The node's key colours
     // ("genAlpha", "transpColors", "transpColorsTolerance") decide which
     // pixels become transparent. A node whose image is not available waits
-    // in the holder group. Width and height are reported when positive.
+    // in the holder group; the user is told once for each file that gives
+    // no picture. Width and height are reported when positive.
     Image2 *GetImage(std::string &name, int *width, int *height, SgTexture2D *node);
 
     // Splits a ';'- or ','-separated folder list into the search folders and
@@ -140,6 +144,8 @@ private:
                               const std::string &namedIn, std::string *why = nullptr) const;
     void Load(int index, SgTexture2D *node);
     void Hold(SgTexture2D *node);
+    // Tells the user, once per texture object, that `name` gave no picture.
+    static void TellUnread(const std::string &name, const SgTexture2D *node, bool remote, const std::string &why);
 
     std::vector<std::unique_ptr<CTextureObj>> m_textures;
     SgRef<SgGroup> m_holder;
