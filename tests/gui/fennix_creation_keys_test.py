@@ -17,11 +17,11 @@ input events.
 import os
 import shutil
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import copy_scene, crop, fail, start_fennix, stop, window_test_arguments  # noqa: E402
-from fennix_select_drag_test import extent, is_yellow, pixels, settle  # noqa: E402
+from fennix_select_drag_test import extent, is_yellow, pixels, settle, step_to  # noqa: E402
+from fennix_create_test import heard  # noqa: E402
 from fennix_modeller_test import chrome_height  # noqa: E402
 
 
@@ -36,14 +36,17 @@ def click(screen, canvas, x, y):
     screen.run("xdotool", "mousemove", str(canvas[0] + x), str(canvas[1] + y), "click", "1")
 
 
-def move(screen, canvas, x, y, steps=4, start=None):
-    if start is not None:
-        for i in range(1, steps):
-            sx = start[0] + (x - start[0]) * i // steps
-            sy = start[1] + (y - start[1]) * i // steps
-            screen.run("xdotool", "mousemove", str(canvas[0] + sx), str(canvas[1] + sy))
-            time.sleep(0.05)
+def move(screen, canvas, x, y):
     screen.run("xdotool", "mousemove", str(canvas[0] + x), str(canvas[1] + y))
+
+
+def drag_steps(screen, canvas, start, end, steps=4):
+    """Moves from `start` to `end` in `steps` steps, each sent once the
+    picture shows the one before was taken (the shape under creation follows
+    each): a loaded program handed them all at once would see one move."""
+    for i in range(1, steps + 1):
+        step_to(screen, canvas, canvas[0] + start[0] + (end[0] - start[0]) * i // steps,
+                canvas[1] + start[1] + (end[1] - start[1]) * i // steps)
 
 
 def region_changed(a, b, canvas, x0, y0, x1, y1):
@@ -68,11 +71,17 @@ def menu_creation(screen, window, canvas, shots):
         cx = max(80, int(yellow[0]) - 90)
     move(screen, canvas, cx, cy)
     screen.choose(window, "alt+c", "p", "k")
+    # The moves follow once the channel tells the knot begun, as a person
+    # sees the tool take the first click.
     click(screen, canvas, cx, cy)
-    move(screen, canvas, cx + 60, cy, start=(cx, cy))
+    if not heard(screen, "CreateToolStart", 1):
+        fail("the first click on the canvas did not begin a torus knot")
+    drag_steps(screen, canvas, (cx, cy), (cx + 60, cy))
     click(screen, canvas, cx + 60, cy)
-    move(screen, canvas, cx + 75, cy, start=(cx + 60, cy))
+    drag_steps(screen, canvas, (cx + 60, cy), (cx + 75, cy))
     click(screen, canvas, cx + 75, cy)
+    if not heard(screen, "CreateToolFinish", 1):
+        fail("the third click did not finish the torus knot")
     move(screen, canvas, 20, height - 20)
     settle(screen, canvas)
     made = crop(screen.shot(), canvas)
@@ -97,13 +106,15 @@ def shortcut_keys(screen, window, canvas, shots):
     yellow = yellow_extent(screen, canvas)
     if yellow is None:
         fail("the window does not show the yellow box")
+    unselected = crop(screen.shot(), canvas)
     click(screen, canvas, int(yellow[4]), int(yellow[5]))
-    settle(screen, canvas)
-    # The wheel takes the view away first, so that framing shows.
+    settle(screen, canvas, changed_from=unselected)
+    # The wheel takes the view away first, so that framing shows; each notch
+    # is turned once the one before is drawn.
     for _ in range(4):
+        looked = crop(screen.shot(), canvas)
         screen.run("xdotool", "click", "5")
-        time.sleep(0.2)
-    settle(screen, canvas)
+        settle(screen, canvas, changed_from=looked)
     before = yellow_extent(screen, canvas)
     if before is None:
         fail("the box left the picture when the view was zoomed out")

@@ -25,7 +25,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fennix_window_test import Screen, canvas_box, fail, start_xvfb  # noqa: E402
+from fennix_window_test import Screen, ViewFrames, canvas_box, fail, start_xvfb  # noqa: E402
 from fennix_channel_test import Client  # noqa: E402
 
 POLYGON_BUTTON = 13
@@ -69,6 +69,8 @@ def main():
         path = program.stdout.readline().decode().strip()
         client = Client(path)
         client.wait_event("StartSession")
+        # The view's pictures come through the same client: settle() waits on them.
+        screen.view_frames = ViewFrames(client)
         window = screen.drawn_window(os.path.basename(scene), program)
         canvas = canvas_box(screen.geometry(window))
 
@@ -119,9 +121,35 @@ def main():
         key("ctrl+shift+a")
         client.call("OnCreateTool", POLYGON_BUTTON)
         cx, cy = canvas[0] + canvas[2] // 2, canvas[1] + canvas[3] * 3 // 4
-        for dx, dy in ((-60, -20), (60, -20), (60, 30), (-60, 30)):
-            screen.run("xdotool", "mousemove", str(cx + dx), str(cy + dy), "click", "1")
-            time.sleep(0.2)
+        corners = [(cx + dx, cy + dy) for dx, dy in ((-60, -20), (60, -20), (60, 30), (-60, 30))]
+
+        def edge_drawn(image, start, end, before):
+            """Whether most points of the edge from `start` to `end` (a band
+            of three pixels across it: the line drawn may stand a pixel off
+            the clicks) show something other than `before` did. A thin line
+            falls between the points a coarse comparison of pictures reads."""
+            count = max(abs(end[0] - start[0]), abs(end[1] - start[1]))
+            changed = 0
+            for i in range(2, count - 1):
+                x = start[0] + (end[0] - start[0]) * i // count
+                y = start[1] + (end[1] - start[1]) * i // count
+                band = [(x, y + d) if abs(end[0] - start[0]) >= abs(end[1] - start[1]) else (x + d, y)
+                        for d in (-1, 0, 1)]
+                if any(image.pixel(*p) != before.pixel(*p) for p in band):
+                    changed += 1
+            return changed > (count - 3) // 2
+
+        # Each click follows once the program took the one before: the
+        # channel tells the polygon begun, and the edge to each corner after
+        # it is drawn.
+        for number, corner in enumerate(corners):
+            shown = screen.shot()
+            screen.run("xdotool", "mousemove", str(corner[0]), str(corner[1]), "click", "1")
+            if number == 0:
+                client.wait_event("CreateToolStart")
+            else:
+                screen.view_frames.settled(screen, canvas, 60, lambda picture: edge_drawn(
+                    screen.shot(), corners[number - 1], corner, shown))
         screen.run("xdotool", "click", "3")
         made = until(lambda: (lambda t: t if "Polygon" in t else None)(text()), "the polygon the right click finishes")
         if "ShapeHints" not in made:

@@ -16,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import CANVAS_HEIGHT, crop, fail, share_changed, start_fennix, wait_until  # noqa: E402
-from fennix_select_drag_test import extent, is_red, is_yellow, pixels, settle  # noqa: E402
+from fennix_select_drag_test import extent, is_red, is_yellow, pixels, settle, step_to  # noqa: E402
 
 
 def is_white(p):
@@ -87,8 +87,9 @@ def main():
 
         # With nothing selected the strip has no numbers to edit; the click
         # on the box gives it the box's.
+        unselected = crop(screen.shot(), box)
         screen.run("xdotool", "mousemove", str(box[0] + int(cx)), str(box[1] + int(cy)), "click", "1")
-        settle(screen, box)
+        settle(screen, box, changed_from=unselected)
         edit = wait_until(lambda: find_first_edit(screen, box), 20)
         if edit is None:
             fail("no number editor shows below the toolbars once the box is selected")
@@ -100,11 +101,15 @@ def main():
         # A drag on the X arrow: the first number follows.
         ax, ay = int((red[0] + red[1]) / 2), int(round(red[5]))
         screen.run("xdotool", "mousemove", str(box[0] + ax), str(box[1] + ay), "mousedown", "1")
+        # Each step is sent once the one before is drawn: the number read
+        # after the release is the one of the last step.
         for step in range(1, 7):
-            screen.run("xdotool", "mousemove", str(box[0] + ax + 60 * step // 6), str(box[1] + ay))
-            time.sleep(0.05)
+            step_to(screen, box, box[0] + ax + 60 * step // 6, box[1] + ay)
         screen.run("xdotool", "mouseup", "1")
         settle(screen, box)
+        # The strip is no view: its number is drawn by the toolkit after the
+        # move it follows, and is waited for until the deadline.
+        wait_until(lambda: differing(before_drag, text_pixels(screen, box, edit)) >= 5, 60)
         keep("1-dragged.png")
         if differing(before_drag, text_pixels(screen, box, edit)) < 5:
             fail("the editor's first number did not change while the X arrow moved the box")
@@ -118,7 +123,10 @@ def main():
         screen.run("xdotool", "key", "End", *(["BackSpace"] * 16))
         screen.run("xdotool", "type", "--", "-1.5")
         screen.run("xdotool", "key", "Return")
-        settle(screen, box)
+        # The typed keys change the strip before Return moves the box: the
+        # wait is for the view's last picture to show the box moved.
+        screen.view_frames.settled(screen, box, 60,
+                                   lambda picture: abs(yellow_centre(screen, box)[0] - dragged[0]) >= 15)
         keep("2-typed.png")
         typed = yellow_centre(screen, box)
         if abs(typed[0] - dragged[0]) < 15:
@@ -126,7 +134,8 @@ def main():
 
         # Ctrl+Z takes the typed number back in one step.
         screen.run("xdotool", "key", "ctrl+z")
-        settle(screen, box)
+        screen.view_frames.settled(screen, box, 60, lambda picture: max(
+            abs(a - b) for a, b in zip(yellow_centre(screen, box), dragged)) <= 3)
         keep("3-undone.png")
         undone = yellow_centre(screen, box)
         if abs(undone[0] - dragged[0]) > 3 or abs(undone[1] - dragged[1]) > 3:

@@ -73,8 +73,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fennix_window_test import (Screen, ViewFrames, canvas_box, fail, give_keys_to, selected_text, settle,  # noqa: E402
-                                start_xvfb, wait_until)
+from fennix_window_test import (Screen, ViewFrames, canvas_box, crop, fail, give_keys_to, selected_text,  # noqa: E402
+                                settle, start_xvfb, wait_until)
 from fennix_channel_test import Client  # noqa: E402
 from fennix_field_editor_test import find_first_edit, yellow_centre  # noqa: E402
 from fennix_select_drag_test import is_red, is_yellow, pixels  # noqa: E402
@@ -124,6 +124,15 @@ class Session:
 
     def move(self, x, y):
         self.screen.run("xdotool", "mousemove", str(self.box[0] + x), str(self.box[1] + y))
+
+    def step_to(self, x, y):
+        """A move to (x, y), once the picture shows the program took the one
+        before: each step of a drag or a creation changes the picture, and a
+        step sent before the last was drawn reaches a loaded program in one
+        batch with it."""
+        shown = crop(self.screen.shot(), self.box)
+        self.move(x, y)
+        settle(self.screen, self.box, seconds=60, changed_from=shown)
 
     def windows(self, name):
         return [w for w in self.screen.run("xdotool", "search", "--onlyvisible", "--name", name,
@@ -232,14 +241,16 @@ def case_creation_lets_go(fennix, data, work):
         s.client.call("OnCreateTool", CIRCLE_BUTTON)
         cx, cy = s.box[2] // 2, s.box[3] * 3 // 4
 
-        def circle(x, y, length):
+        def circle(x, y, length, number):
+            # The drag follows once the channel tells the circle begun, as a
+            # person sees the tool take the click.
             s.click(x, y)
+            creations_started(s, number)
             for step in range(1, 6):
-                s.move(x + length * step // 5, y)
-                time.sleep(0.05)
+                s.step_to(x + length * step // 5, y)
             s.click(x + length, y)
 
-        circle(cx - 120, cy, 40)
+        circle(cx - 120, cy, 40, 1)
         drawn = until(lambda: (lambda t: t if "SgCircle1" in t and "Circle {" in t[t.find("SgCircle1"):] else None)(s.text()),
                       "the first circle")
         creations_started(s, 1)
@@ -549,8 +560,7 @@ def drag_by_tip(s, arrows, length):
     ay = sum(y for _, y in tip) // len(tip)
     s.screen.run("xdotool", "mousemove", str(s.box[0] + ax), str(s.box[1] + ay), "mousedown", "1")
     for step in range(1, 7):
-        s.move(ax + length * step // 6, ay)
-        time.sleep(0.05)
+        s.step_to(ax + length * step // 6, ay)
     s.screen.run("xdotool", "mouseup", "1")
 
 

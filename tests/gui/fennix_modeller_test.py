@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import (  # noqa: E402
     close_with_ctrl_q, copy_scene, crop, fail, share_changed, start_fennix, stop, wait_until,
     window_test_arguments)
-from fennix_select_drag_test import extent, is_red, is_yellow, pixels, settle  # noqa: E402
+from fennix_select_drag_test import extent, is_red, is_yellow, pixels, settle, step_to  # noqa: E402
 
 # A checked toolbar button's ground, and the ink of the icons drawn for the project.
 PRESSED = (214, 209, 205)
@@ -124,9 +124,10 @@ def main():
             fail("the selected box shows no X arrow")
         ax, ay = int((red[0] + red[1]) / 2), int(round(red[5]))
         screen.run("xdotool", "mousemove", str(box[0] + ax), str(box[1] + ay), "mousedown", "1")
+        # Each step is sent once the one before is drawn, so that the box
+        # stands at the last step before the button goes up.
         for step in range(1, 7):
-            screen.run("xdotool", "mousemove", str(box[0] + ax + 10 * step), str(box[1] + ay))
-            time.sleep(0.05)
+            step_to(screen, box, box[0] + ax + 10 * step, box[1] + ay)
         screen.run("xdotool", "mouseup", "1")
         settle(screen, box)
         moved = extent([(x, y) for x, y, p in pixels(screen, box) if is_yellow(p)])

@@ -43,7 +43,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import fail, wait_until  # noqa: E402
 from fennix_keeps_work_test import Session, choose_file, run_case, until  # noqa: E402
 from fennix_field_editor_test import is_white, yellow_centre  # noqa: E402
-from fennix_creation_keys_test import click, move  # noqa: E402
+from fennix_creation_keys_test import click, drag_steps, move  # noqa: E402
+from fennix_create_test import heard  # noqa: E402
 
 BOX_AT = """#VRML V1.0 ascii 102
 Separator {
@@ -354,9 +355,13 @@ def case_redo_after_creation_open(fennix, data, work):
         x, y = s.box[2] // 6, s.box[3] // 2
         move(s.screen, s.box, x, y)
         s.screen.choose(s.id, "alt+c", "p", "k")
+        # The moves follow once the channel tells the knot begun; each step
+        # once the picture shows the one before.
         click(s.screen, s.box, x, y)
+        if not heard(s.screen, "CreateToolStart", 1):
+            fail("the first click did not begin a torus knot")
         for step in (60, 75):
-            move(s.screen, s.box, x + step, y, start=(x + step - 15 if step == 75 else x, y))
+            drag_steps(s.screen, s.box, (x + step - 15 if step == 75 else x, y), (x + step, y))
             click(s.screen, s.box, x + step, y)
         until(lambda: s.text() != first, "the torus knot")
         s.key("ctrl+z")

@@ -57,6 +57,16 @@ def settle(screen, box, seconds=10, changed_from=None, view=True):
         last = now
 
 
+def step_to(screen, box, x, y):
+    """A move of the pointer to the screen's (x, y), once the picture in
+    `box` shows the program took the one before: each step of a drag changes
+    the picture, and a step sent before the last was drawn reaches a loaded
+    program in one batch with it."""
+    shown = crop(screen.shot(), box)
+    screen.run("xdotool", "mousemove", str(x), str(y))
+    settle(screen, box, seconds=60, changed_from=shown)
+
+
 def extent(found):
     if not found:
         return None
@@ -73,8 +83,7 @@ def drag_x_arrow(screen, box, red, distance):
     selected = crop(screen.shot(), box)
     screen.run("xdotool", "mousemove", str(box[0] + ax), str(box[1] + ay), "mousedown", "1")
     for step in range(1, 7):
-        screen.run("xdotool", "mousemove", str(box[0] + ax + distance * step // 6), str(box[1] + ay))
-        time.sleep(0.05)
+        step_to(screen, box, box[0] + ax + distance * step // 6, box[1] + ay)
     screen.run("xdotool", "mouseup", "1")
     return settle(screen, box, seconds=30, changed_from=selected)
 
@@ -145,8 +154,7 @@ def main():
         x, y = box[0] + 12, box[1] + box[3] - STATUS_BAR_HEIGHT - 12
         screen.run("xdotool", "mousemove", str(x), str(y), "mousedown", "1")
         for step in range(1, 7):
-            screen.run("xdotool", "mousemove", str(x + 20 * step), str(y - 8 * step))
-            time.sleep(0.05)
+            step_to(screen, box, x + 20 * step, y - 8 * step)
         screen.run("xdotool", "mouseup", "1")
         settle(screen, box, seconds=30, changed_from=still)
         if share_changed(still, crop(screen.shot(), box)) < 0.02:

@@ -628,9 +628,13 @@ def case_create_height_visible(fennix, data, work):
         start = w.screen.shot()
 
         def differs_at(x, y, image):
+            """Whether the canvas's point (x, y) shows something other than
+            the scene before the box. The box takes a random colour, which
+            may lie near the grey of the ground; the ground itself is drawn
+            the same each time, so a small difference is the box."""
             before = start.pixel(w.box[0] + x, w.box[1] + y)
             now = image.pixel(w.box[0] + x, w.box[1] + y)
-            return max(abs(before[i] - now[i]) for i in range(3)) > 40
+            return max(abs(before[i] - now[i]) for i in range(3)) > 8
 
         # The first click begins the box (the channel tells it); the drag
         # follows once it has, as a person sees the tool take the click.
@@ -648,14 +652,12 @@ def case_create_height_visible(fennix, data, work):
             fail("the base dragged to its last corner was never drawn there")
         base = w.settled()
         w.click(370, 380)
-        # Where the box stands in the picture: the rows of its colour (taken
-        # where its base lies) over the base's columns; None while the colour
-        # there is still the view's background (a column of it fills the view).
+        # Where the box stands in the picture: the rows that differ from the
+        # scene before it over the base's columns (whatever its colour, each
+        # of its faces is told from the ground by that); None while nothing
+        # there does, or a column of it fills the view.
         def rows(image):
-            x0, y0 = w.box[0], w.box[1]
-            colour = image.pixel(x0 + 310, y0 + 360)
-            found = [y for y in range(0, w.box[3], 2) for x in range(270, 352, 6)
-                     if max(abs(image.pixel(x0 + x, y0 + y)[i] - colour[i]) for i in range(3)) < 16]
+            found = [y for y in range(0, w.box[3], 2) for x in range(270, 352, 6) if differs_at(x, y, image)]
             if not found or max(found) - min(found) > w.box[3] * 3 // 4:
                 return None
             return (min(found), max(found))
@@ -683,9 +685,7 @@ def case_create_height_visible(fennix, data, work):
         settle(w.screen, w.box, seconds=60, changed_from=base)
         low_rows = rows(shot_where(lambda found: True))
         for step in range(1, 9):
-            shown = w.picture()
-            w.run("xdotool", "mousemove", *w.at(370, 370 - 10 * step))
-            settle(w.screen, w.box, seconds=60, changed_from=shown)
+            w.step_to(370, 370 - 10 * step)
         high_rows = rows(shot_where(lambda found: low_rows is not None and low_rows[0] - found[0] >= 30))
         if low_rows is None or high_rows is None:
             fail("the box under creation is not in the picture (%s, %s)" % (low_rows, high_rows))
