@@ -615,6 +615,19 @@ def case_escape_ends_drags(fennix, data, work):
         w.close()
 
 
+def written_box_sizes(out):
+    """The sizes of the box the scene written at close holds; fails when there is none or it is flat."""
+    with open(out, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    found = re.search(r"\bBox\s*\{([^}]*)\}", text)
+    if not found:
+        fail("no box was written: %s" % text[-300:])
+    sizes = dict((k, float(v)) for k, v in re.findall(r"(width|height|depth)\s+([-0-9.eE+]+)", found.group(1)))
+    if len(sizes) < 3 or min(abs(v) for v in sizes.values()) < 1e-3:
+        fail("the written box is flat: %s" % sizes)
+    return sizes
+
+
 def case_create_height_visible(fennix, data, work):
     out = os.path.join(work, "create_height_visible.kvrx")
     if os.path.exists(out):
@@ -697,14 +710,7 @@ def case_create_height_visible(fennix, data, work):
         w.click(370, 290)
         w.key("ctrl+q")
         w.wait_exit(8)
-        with open(out, encoding="utf-8", errors="replace") as f:
-            text = f.read()
-        found = re.search(r"\bBox\s*\{([^}]*)\}", text)
-        if not found:
-            fail("no box was written: %s" % text[-300:])
-        sizes = dict((k, float(v)) for k, v in re.findall(r"(width|height|depth)\s+([-0-9.eE+]+)", found.group(1)))
-        if min(abs(v) for v in sizes.values()) < 1e-3 or len(sizes) < 3:
-            fail("the written box is flat: %s" % sizes)
+        sizes = written_box_sizes(out)
         return "the height stage raised the box's top by %d pixels; box %s" % (raised, sizes)
     finally:
         w.close()
@@ -783,14 +789,7 @@ def case_create_takes_late_moves(fennix, data, work):
         w.click(shrink[0], shrink[1] - 82)
         w.key("ctrl+q")
         w.wait_exit(8)
-        with open(out, encoding="utf-8", errors="replace") as f:
-            text = f.read()
-        found = re.search(r"\bBox\s*\{([^}]*)\}", text)
-        if not found:
-            fail("no box was written: %s" % text[-300:])
-        sizes = dict((k, float(v)) for k, v in re.findall(r"(width|height|depth)\s+([-0-9.eE+]+)", found.group(1)))
-        if len(sizes) < 3 or min(abs(v) for v in sizes.values()) < 1e-3:
-            fail("the written box is flat: %s" % sizes)
+        sizes = written_box_sizes(out)
         return "each batch of moves sized the box to its last move; box %s" % sizes
     finally:
         w.close()

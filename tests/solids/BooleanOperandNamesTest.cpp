@@ -80,6 +80,33 @@ protected:
     GmValidationScope m_validation{true};
 };
 
+// A boolean of `count` operands named "Bracket", the one at `bad` inside out
+// and those at `flat` (1-based places) bounding no volume, is refused naming
+// the operand at fault and the side it met (`other`) as the scene does, and
+// never by the kernel's own "operand A" or "operand B".
+void ExpectRefusalNamed(int operation, int count, int bad, const std::vector<int> &flat, const std::string &other)
+{
+    std::vector<SgNode *> operands;
+    for (int i = 1; i <= count; ++i) {
+        const bool isFlat = std::find(flat.begin(), flat.end(), i) != flat.end();
+        operands.push_back(i == bad ? NamesTestInsideOut("Inverted") : isFlat ? NamesTestFlat(i) : NamesTestCube(i));
+    }
+    SgRef<SgBoolean> boolean(BooleanOf(operation, operands));
+    boolean->SetName("Bracket");
+    const BooleanOutcome out = EvaluateOutcome(boolean.get());
+    const std::string what = std::string(kNamesTestOperations[operation]) + " of " + std::to_string(count) +
+                             ", operand " + std::to_string(bad) + " inside out";
+    ASSERT_TRUE(out.failed) << what << ": the inside-out operand was taken";
+    const std::string named = "operand " + std::to_string(bad) + " \"Inverted\"";
+    EXPECT_NE(out.failure.find(named + " is not a valid solid"), std::string::npos)
+        << what << ": the operand at fault is not named as \"" << named << "\": " << out.failure;
+    EXPECT_NE(out.failure.find(other), std::string::npos)
+        << what << ": the side it met is not named as \"" << other << "\": " << out.failure;
+    for (const char *kernelSide : {"operand A", "operand B"})
+        EXPECT_EQ(out.failure.find(kernelSide), std::string::npos)
+            << what << ": the kernel's \"" << kernelSide << "\" is left in: " << out.failure;
+}
+
 } // namespace
 
 // Booleans of 2, 3 and 5 operands, each operation, with the inside-out
@@ -127,26 +154,8 @@ TEST_F(BooleanOperandNames, ARefusedBooleanNamesTheOperandsAsTheSceneDoes)
         {3, 5, 3, "operand 4"},
         {3, 5, 5, "the union of operands 1 to 4"},
     };
-    for (const Case &c : cases) {
-        std::vector<SgNode *> operands;
-        for (int i = 1; i <= c.count; ++i)
-            operands.push_back(i == c.bad ? NamesTestInsideOut("Inverted") : NamesTestCube(i));
-        SgRef<SgBoolean> boolean(BooleanOf(c.operation, operands));
-        boolean->SetName("Bracket");
-        const BooleanOutcome out = EvaluateOutcome(boolean.get());
-        const std::string what = std::string(kNamesTestOperations[c.operation]) + " of " +
-                                 std::to_string(c.count) + ", operand " + std::to_string(c.bad) +
-                                 " inside out";
-        ASSERT_TRUE(out.failed) << what << ": the inside-out operand was taken";
-        const std::string bad = "operand " + std::to_string(c.bad) + " \"Inverted\"";
-        EXPECT_NE(out.failure.find(bad + " is not a valid solid"), std::string::npos)
-            << what << ": the operand at fault is not named as \"" << bad << "\": " << out.failure;
-        EXPECT_NE(out.failure.find(c.other), std::string::npos)
-            << what << ": the side it met is not named as \"" << c.other << "\": " << out.failure;
-        for (const char *kernelSide : {"operand A", "operand B"})
-            EXPECT_EQ(out.failure.find(kernelSide), std::string::npos)
-                << what << ": the kernel's \"" << kernelSide << "\" is left in: " << out.failure;
-    }
+    for (const Case &c : cases)
+        ExpectRefusalNamed(c.operation, c.count, c.bad, {}, c.other);
 }
 
 // Operands left out (bounding no volume) before the one refused: the runs
@@ -171,25 +180,8 @@ TEST_F(BooleanOperandNames, RunsAreNamedByTheOperandsPlacesPastOperandsLeftOut)
         {3, {1}, 4, 2, "operand 3"},
         {3, {4}, 6, 6, "the union of operands 1 to 5"},
     };
-    for (const Case &c : cases) {
-        std::vector<SgNode *> operands;
-        for (int i = 1; i <= c.count; ++i) {
-            const bool flat = std::find(c.flat.begin(), c.flat.end(), i) != c.flat.end();
-            operands.push_back(i == c.bad ? NamesTestInsideOut("Inverted") : flat ? NamesTestFlat(i) : NamesTestCube(i));
-        }
-        SgRef<SgBoolean> boolean(BooleanOf(c.operation, operands));
-        const BooleanOutcome out = EvaluateOutcome(boolean.get());
-        const std::string what = std::string(kNamesTestOperations[c.operation]) + " of " +
-                                 std::to_string(c.count) + ", operand " + std::to_string(c.bad) + " inside out";
-        ASSERT_TRUE(out.failed) << what << ": the inside-out operand was taken";
-        const std::string bad = "operand " + std::to_string(c.bad) + " \"Inverted\"";
-        EXPECT_NE(out.failure.find(bad + " is not a valid solid"), std::string::npos)
-            << what << ": the operand at fault is not named as \"" << bad << "\": " << out.failure;
-        EXPECT_NE(out.failure.find(c.other), std::string::npos)
-            << what << ": the side it met is not named as \"" << c.other << "\": " << out.failure;
-        EXPECT_EQ(out.failure.find("operand A"), std::string::npos) << what << ": " << out.failure;
-        EXPECT_EQ(out.failure.find("operand B"), std::string::npos) << what << ": " << out.failure;
-    }
+    for (const Case &c : cases)
+        ExpectRefusalNamed(c.operation, c.count, c.bad, c.flat, c.other);
 }
 
 // The kernel's other refusal of one side: a cube with a void just below
