@@ -764,6 +764,27 @@ void TakeBackRecordsAfter(F *f, std::uint64_t serial)
         document->History().TakeBackRecordsAfter(serial);
 }
 
+struct FieldSet {
+    bool taken = false;   // the facade took the text
+    bool changed = false; // and the value is another now
+    std::string before;   // the value as it was
+};
+
+// Sets a field from its text. A set that changed nothing (the value it
+// holds, or one the node turned back) is no step: a script's count of its
+// edits would be one more than the steps it can take back.
+FieldSet SetChangingValue(F *f, SgNode *node, const std::string &fieldName, const std::string &text)
+{
+    FieldSet set;
+    set.before = ValueText(node, fieldName);
+    const std::uint64_t lastRecord = LastRecordSerial(f);
+    set.taken = f->GetSceneAccess().SetFieldValue(node, fieldName.c_str(), text.c_str());
+    set.changed = set.taken && ValueText(node, fieldName) != set.before;
+    if (!set.changed)
+        TakeBackRecordsAfter(f, lastRecord);
+    return set;
+}
+
 R SetFieldVal(C &, F *f, const A &a)
 {
     const std::string &fieldName = S(a, 1);
@@ -792,19 +813,13 @@ R SetFieldVal(C &, F *f, const A &a)
     if (R refused = NumberRefused("SetFieldVal", field, fieldName, S(a, 2)); !refused.ok)
         return refused;
     // The facade leaves the field as it was; the caller hears why nothing changed.
-    const std::string before = ValueText(node, fieldName);
-    const std::uint64_t lastRecord = LastRecordSerial(f);
-    if (!f->GetSceneAccess().SetFieldValue(node, fieldName.c_str(), S(a, 2).c_str()))
+    const FieldSet set = SetChangingValue(f, node, fieldName, S(a, 2));
+    if (!set.taken)
         return R::Error(kErrFailed, "SetFieldVal: \"" + S(a, 2) + "\" is no value of the field " + fieldName + " of " +
                                         NodeWord(node) + "; the field keeps its value");
-    // A step that changed nothing (the value it holds, or one the node
-    // turned back) would leave a script's count of its edits one more than
-    // the steps it can take back.
-    if (ValueText(node, fieldName) == before) {
-        TakeBackRecordsAfter(f, lastRecord);
-        return R::Error(kErrFailed, "SetFieldVal: the field " + fieldName + " of " + NodeWord(node) + " holds \"" +
-                                        S(a, 2) + "\" already; nothing changed");
-    }
+    if (!set.changed)
+        return R::Error(kErrFailed, "SetFieldVal: the field " + fieldName + " of " + NodeWord(node) + " keeps \"" +
+                                        set.before + "\"; nothing changed");
     return R::Ok();
 }
 
@@ -825,15 +840,9 @@ R SetVal(C &c, F *f, const A &a)
         return refused;
     if (R refused = NumberRefused("SetVal", field, S(a, 1), S(a, 2)); !refused.ok)
         return refused;
-    // A value the field (or the name) holds already changes nothing and is
-    // no step: 0, as for a value the field cannot take.
-    const std::string before = ValueText(node, S(a, 1));
-    const std::uint64_t lastRecord = LastRecordSerial(f);
-    const int set = f->GetSceneAccess().SetFieldValue(node, S(a, 1).c_str(), S(a, 2).c_str());
-    const bool changed = set && ValueText(node, S(a, 1)) != before;
-    if (!changed)
-        TakeBackRecordsAfter(f, lastRecord);
-    return R::Ok(DispValue::Int(changed ? 1 : 0));
+    // A set that changes nothing (nor the name) answers 0, as for a value
+    // the field cannot take.
+    return R::Ok(DispValue::Int(SetChangingValue(f, node, S(a, 1), S(a, 2)).changed ? 1 : 0));
 }
 
 R GetVal(C &c, F *f, const A &a)

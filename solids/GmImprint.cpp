@@ -93,7 +93,7 @@ void GmVertexPool::grow(size_t slots)
     }
 }
 
-void GmVertexPool::link(uint64_t key, int id)
+size_t GmVertexPool::claimSlot(uint64_t key)
 {
     if ((m_slotsUsed + 1) * 2 > m_slots.size()) {
         grow();
@@ -107,6 +107,13 @@ void GmVertexPool::link(uint64_t key, int id)
         m_slots[s].key = key;
         ++m_slotsUsed;
     }
+    return s;
+}
+
+void GmVertexPool::link(uint64_t key, int id)
+{
+    const size_t s = claimSlot(key);
+    // An emptied cell (kEmptyCell) starts a chain of its own.
     m_next.push_back(m_slots[s].head < 0 ? -1 : m_slots[s].head);
     m_slots[s].head = id;
 }
@@ -224,19 +231,8 @@ void GmVertexPool::move(int i, const Vec3 &p)
     if (m_slots[s].head < 0) {
         m_slots[s].head = kEmptyCell;
     }
-    if ((m_slotsUsed + 1) * 2 > m_slots.size()) {
-        grow();
-    }
-    const size_t mask2 = m_slots.size() - 1;
-    size_t t = SlotOf(to, mask2);
-    while (m_slots[t].head != -1 && m_slots[t].key != to) {
-        t = (t + 1) & mask2;
-    }
-    if (m_slots[t].head == -1) {
-        m_slots[t].key = to;
-        ++m_slotsUsed;
-    }
-    m_next[id] = m_slots[t].head == kEmptyCell ? -1 : m_slots[t].head;
+    const size_t t = claimSlot(to);
+    m_next[id] = m_slots[t].head < 0 ? -1 : m_slots[t].head;
     m_slots[t].head = i;
 }
 

@@ -59,6 +59,9 @@ private:
     // The first point of the cell chain under the key, or -1.
     int head(uint64_t key) const;
     void link(uint64_t key, int id);
+    // The slot of the cell `key` (claimed for it when it has none), growing
+    // the table first when it is half full.
+    size_t claimSlot(uint64_t key);
     void grow(size_t slots = 0);
     double m_tol;
     double m_tol2;

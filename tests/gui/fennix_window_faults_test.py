@@ -615,6 +615,23 @@ def case_escape_ends_drags(fennix, data, work):
         w.close()
 
 
+def box_creation_window(fennix, data, work, name):
+    """The window with the box creation tool started on the sample scene, and
+    the file (NAME in WORK, none yet) it writes the scene to when closed."""
+    out = os.path.join(work, name)
+    if os.path.exists(out):
+        os.remove(out)
+    return Window(fennix, os.path.join(data, "sample_scene.kvrx"), "--create", "box", "--save-on-close", out), out
+
+
+def box_colour_differs(before, now):
+    """Whether a pixel shows a box where the picture before it showed the
+    scene. The box takes a random colour, which may lie near the grey of the
+    ground; the ground itself is drawn the same each time, so a small
+    difference is the box."""
+    return max(abs(before[i] - now[i]) for i in range(3)) > 8
+
+
 def written_box_sizes(out):
     """The sizes of the box the scene written at close holds; fails when there is none or it is flat."""
     with open(out, encoding="utf-8", errors="replace") as f:
@@ -629,10 +646,7 @@ def written_box_sizes(out):
 
 
 def case_create_height_visible(fennix, data, work):
-    out = os.path.join(work, "create_height_visible.kvrx")
-    if os.path.exists(out):
-        os.remove(out)
-    w = Window(fennix, os.path.join(data, "sample_scene.kvrx"), "--create", "box", "--save-on-close", out)
+    w, out = box_creation_window(fennix, data, work, "create_height_visible.kvrx")
     try:
         # The base: click, drag the extent, click. Each click is sent once
         # the picture shows what came before it, as a person sees the base
@@ -642,12 +656,9 @@ def case_create_height_visible(fennix, data, work):
 
         def differs_at(x, y, image):
             """Whether the canvas's point (x, y) shows something other than
-            the scene before the box. The box takes a random colour, which
-            may lie near the grey of the ground; the ground itself is drawn
-            the same each time, so a small difference is the box."""
-            before = start.pixel(w.box[0] + x, w.box[1] + y)
-            now = image.pixel(w.box[0] + x, w.box[1] + y)
-            return max(abs(before[i] - now[i]) for i in range(3)) > 8
+            the scene before the box."""
+            at = (w.box[0] + x, w.box[1] + y)
+            return box_colour_differs(start.pixel(*at), image.pixel(*at))
 
         # The first click begins the box (the channel tells it); the drag
         # follows once it has, as a person sees the tool take the click.
@@ -717,10 +728,7 @@ def case_create_height_visible(fennix, data, work):
 
 
 def case_create_takes_late_moves(fennix, data, work):
-    out = os.path.join(work, "create_takes_late_moves.kvrx")
-    if os.path.exists(out):
-        os.remove(out)
-    w = Window(fennix, os.path.join(data, "sample_scene.kvrx"), "--create", "box", "--save-on-close", out)
+    w, out = box_creation_window(fennix, data, work, "create_takes_late_moves.kvrx")
     try:
         start = w.screen.shot()
         x0, y0 = 250, 330
@@ -730,10 +738,7 @@ def case_create_takes_late_moves(fennix, data, work):
             canvas, every fourth pixel) shows something other than the scene
             before the box."""
             before = start.pixel(w.box[0] + x // 4 * 4, w.box[1] + y // 4 * 4)
-            now = picture[y // 4][x // 4]
-            # The box takes a random colour, which may lie near the grey of
-            # the ground; the ground itself is drawn the same each time.
-            return max(abs(before[i] - now[i]) for i in range(3)) > 8
+            return box_colour_differs(before, picture[y // 4][x // 4])
 
         def on_diagonal(corner, t):
             return int(round(x0 + t * (corner[0] - x0))), int(round(y0 + t * (corner[1] - y0)))
