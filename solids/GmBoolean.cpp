@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
+#include <exception>
 #include <cmath>
 #include <map>
 #include <iterator>
@@ -697,14 +698,22 @@ int RemoveSliverShells(GmGeom &g, double tolerance, uint32_t firstWhole)
 // `operands` are the measures of A and B their checks found; the result is
 // checked when they are given.
 // `bound` receives what the operands' features did to the imprint's
-// tolerance, also when the try fails.
+// tolerance, also when the try fails. A finer try (`finerThan` given) is
+// made only when its tolerance is finer than both the pair's own and
+// *finerThan, which it then sets to its own.
 std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom &b, GmBooleanStats *stats,
                                      double toleranceScale, const Measures *operands,
-                                     GmImprint::FeatureBound *bound = nullptr)
+                                     GmImprint::FeatureBound *bound = nullptr, double *finerThan = nullptr)
 {
     GmGeom &A = const_cast<GmGeom &>(a);
     GmGeom &B = const_cast<GmGeom &>(b);
     GmImprint im(A, B, toleranceScale);
+    if (finerThan) {
+        if (!(im.tolerance() < std::min(*finerThan, im.ownTolerance()))) {
+            throw GmOperationFailed("boolean: no finer tolerance where the operands stand");
+        }
+        *finerThan = im.tolerance();
+    }
     struct TellBound {
         const GmImprint &im;
         GmImprint::FeatureBound *out;
@@ -786,8 +795,11 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
         s->attributes = solidWord;
     }
     // At the pair's own tolerance, not a coarser one a retry cuts with: a
-    // crescent between spheres 1e-5 apart is no sliver.
-    const int slivers = RemoveSliverShells(*result, im.tolerance() / toleranceScale, firstWhole);
+    // crescent between spheres 1e-5 apart is no sliver. As finer as the
+    // operands' features made the try's tolerance (a void a millionth of
+    // its operand is none either).
+    const int slivers =
+        RemoveSliverShells(*result, std::min(im.ownTolerance(), im.tolerance() / toleranceScale), firstWhole);
     if (stats) {
         stats->sliverShells = slivers;
     }
@@ -819,7 +831,9 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
         if (!r.ok) {
             throw GmOperationFailed("boolean: the result is not a valid solid: " + summary(r));
         }
-        const std::string broken = BrokenIdentity(op, operands[0], operands[1], r.shellVolumeSum, im.tolerance());
+        // A finer try is held to the pair's own tolerance, not its own.
+        const std::string broken = BrokenIdentity(op, operands[0], operands[1], r.shellVolumeSum,
+                                                  std::max(im.tolerance(), im.ownTolerance()));
         if (!broken.empty()) {
             throw GmOperationFailed("boolean: " + broken);
         }
@@ -847,30 +861,45 @@ std::unique_ptr<GmGeom> boolean_evaluate(GmBoolOp op, const GmGeom &a, const GmG
         return EvaluateOnce(op, a, b, stats, 1.0, nullptr);
     }
     const Measures operands[2] = {CheckOperand(a, 0), CheckOperand(b, 1)};
-    // Surfaces about a tolerance apart cut each other into slivers that may
-    // not close; with a coarser tolerance they meet as one surface. Each
-    // try is checked, so a coarser result is taken only when it is sound.
-    // A try whose tolerance an operand's fine features held down to the
-    // coarsest that keeps them is not made again coarser: that would weld
-    // the features and drop them. The boolean fails naming the operand.
-    const double scales[] = {1.0, 8.0, 64.0};
-    for (size_t i = 0;; ++i) {
+    // A try at the pair's own tolerance first. Surfaces a few tolerances
+    // apart (a shape and its copy turned a little: near the turn's axis
+    // their corners lie a few tolerances from each other's faces) are told
+    // apart consistently by a finer one, which keeps the crescents between
+    // them. Surfaces about a tolerance apart cut each other into slivers
+    // that may not close, at any finer tolerance too; with a coarser one
+    // they meet as one surface. That welds what lies within the coarser
+    // tolerance, so it comes last: a crescent thicker than the pair's own
+    // tolerance welded away is a wrong result that no check can tell from
+    // a sound one. Each try is checked. A try whose tolerance an operand's
+    // fine features held down to the coarsest that keeps them is not made
+    // again coarser: that would weld the features and drop them.
+    const double scales[] = {1.0, 1.0 / 64, 1.0 / 4096, 8.0, 64.0};
+    double finest = HUGE_VAL;
+    std::exception_ptr refusal;  // once no coarser try is to be made
+    for (size_t i = 0; i < std::size(scales); ++i) {
+        const double scale = scales[i];
+        if (scale > 1.0 && refusal) {
+            break;
+        }
         GmImprint::FeatureBound bound;
         try {
-            return EvaluateOnce(op, a, b, stats, scales[i], operands, &bound);
+            return EvaluateOnce(op, a, b, stats, scale, operands, &bound, scale < 1.0 ? &finest : nullptr);
         } catch (const GmOperationFailed &e) {
-            const bool last = i + 1 == std::size(scales) || (bound.operand >= 0 && bound.atLimit);
-            if (last && bound.operand >= 0) {
+            if (scale < 1.0) {
+                continue;
+            }
+            if (bound.operand >= 0 && (bound.atLimit || i + 1 == std::size(scales))) {
                 char why[128];
                 std::snprintf(why, sizeof why, " has edges of %.3g near the cut, which a coarser cut would lose)",
                               bound.edge);
-                throw GmOperandRefused(bound.operand == 0 ? 0 : 1, e.what() + std::string(" ("), why);
-            }
-            if (last) {
-                throw;
+                refusal = std::make_exception_ptr(
+                    GmOperandRefused(bound.operand == 0 ? 0 : 1, e.what() + std::string(" ("), why));
+            } else if (i + 1 == std::size(scales)) {
+                refusal = std::current_exception();
             }
         }
     }
+    std::rethrow_exception(refusal);
 }
 
 GmBooleanResult boolean_request(GmBoolOp op, const GmGeom &a, const GmGeom &b)

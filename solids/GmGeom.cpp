@@ -83,7 +83,12 @@ double GmGeom::ToleranceFor(const GmBox &box)
 
 double GmGeom::ToleranceFor(double size, double reach)
 {
-    return std::max(ToleranceForSize(size), kGmCoordinatePrecision * reach);
+    return std::max(ToleranceForSize(size), FinestToleranceAt(reach));
+}
+
+double GmGeom::FinestToleranceAt(double reach)
+{
+    return kGmCoordinatePrecision * reach;
 }
 
 void GmGeom::init()

@@ -93,6 +93,8 @@ public:
     static double ToleranceFor(const GmBox &box);
     // The same for a size at coordinates up to `reach` from the origin.
     static double ToleranceFor(double size, double reach);
+    // The finest tolerance at coordinates up to `reach` from the origin.
+    static double FinestToleranceAt(double reach);
 
     explicit GmGeom(double tolerance = kDefaultTolerance);
     GmGeom(const GmBox &extent, double tolerance);

@@ -535,6 +535,7 @@ namespace {
 struct Frame {
     Vec3 origin;
     double tolerance;
+    double finest;  // where the pair stands
 };
 
 Frame FrameOf(const GmGeom &a, const GmGeom &b)
@@ -548,7 +549,7 @@ Frame FrameOf(const GmGeom &a, const GmGeom &b)
     GmBox box = boxes[0];
     box.extend(boxes[1]);
     if (box.empty()) {
-        return Frame{Vec3(), a.tolerance()};
+        return Frame{Vec3(), a.tolerance(), a.tolerance()};
     }
     auto largestSide = [](const GmBox &x) {
         double side = 0.0;
@@ -586,7 +587,8 @@ Frame FrameOf(const GmGeom &a, const GmGeom &b)
         reach = std::max({reach, std::abs(box.min[i]), std::abs(box.max[i])});
     }
     return Frame{(box.min + box.max) * 0.5,
-                 meeting > 0.0 ? GmGeom::ToleranceFor(meeting, reach) : a.tolerance()};
+                 meeting > 0.0 ? GmGeom::ToleranceFor(meeting, reach) : a.tolerance(),
+                 GmGeom::FinestToleranceAt(reach)};
 }
 }  // namespace
 
@@ -594,15 +596,15 @@ Frame FrameOf(const GmGeom &a, const GmGeom &b)
 GmImprint::GmImprint(GmGeom &a, GmGeom &b, double toleranceScale)
     : GmImprint(a, b, [&] {
           const Frame f = FrameOf(a, b);
-          return std::pair<Vec3, double>(f.origin, f.tolerance * toleranceScale);
+          return Start{f.origin, std::max(f.tolerance * toleranceScale, f.finest), f.tolerance};
       }())
 {
     m_scale = toleranceScale;
-    m_layIntoPlanes = toleranceScale == 1.0;
+    m_layIntoPlanes = toleranceScale <= 1.0;
 }
 
-GmImprint::GmImprint(GmGeom &a, GmGeom &b, const std::pair<Vec3, double> &frame)
-    : m_a(a), m_b(b), m_origin(frame.first), m_tol(frame.second), m_pool(m_tol)
+GmImprint::GmImprint(GmGeom &a, GmGeom &b, const Start &start)
+    : m_a(a), m_b(b), m_origin(start.origin), m_tol(start.tolerance), m_ownTol(start.own), m_pool(m_tol)
 {
 }
 

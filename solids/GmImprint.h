@@ -173,11 +173,14 @@ public:
     // pool holds coordinates relative to origin(). run() makes it finer
     // where an operand's faces near the cut have shorter edges than it
     // keeps (keepNearFeatures).
-    // `toleranceScale` coarsens the tolerance for a second try.
+    // `toleranceScale` coarsens the tolerance for a second try, or makes it
+    // finer (no finer than the doubles where the pair stands tell apart).
     GmImprint(GmGeom &a, GmGeom &b, double toleranceScale = 1.0);
 
     const Vec3 &origin() const { return m_origin; }
     double tolerance() const { return m_tol; }
+    // The pair's own tolerance, which a try's scale made coarser or finer.
+    double ownTolerance() const { return m_ownTol; }
     // Whether the operands' features near the cut made the tolerance finer
     // than where they meet asks for (known once run() has begun): the
     // operand whose edge did (0 or 1, -1 for neither) and that edge.
@@ -265,7 +268,12 @@ public:
 
 private:
     // With the origin and tolerance of the pair's frame.
-    GmImprint(GmGeom &a, GmGeom &b, const std::pair<Vec3, double> &frame);
+    struct Start {
+        Vec3 origin;
+        double tolerance;  // of this try
+        double own;        // of the pair
+    };
+    GmImprint(GmGeom &a, GmGeom &b, const Start &start);
     // The faces of an operand as flat arrays, read from its topology once
     // (on a large operand every walk through it misses the cache): the id
     // of each use's node, loop by loop, and the nodes by id.
@@ -311,6 +319,7 @@ private:
     GmGeom &m_b;
     Vec3 m_origin;
     double m_tol;
+    double m_ownTol;
     double m_scale = 1.0;
     FeatureBound m_featureBound;
     GmVertexPool m_pool;

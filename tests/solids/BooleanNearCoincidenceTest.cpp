@@ -362,36 +362,6 @@ TEST_F(BooleanNearCoincidence, AUnionOfHollowSolidsIsTheSameInEitherOrder)
     }
 }
 
-// A sphere and its copy turned by a small angle: union, intersection and
-// difference are computed and keep the identities (union and intersection
-// together hold both spheres; the difference is the union less the turned
-// copy), for turns about several axes.
-TEST_F(BooleanNearCoincidence, DISABLED_ASphereAndItsCopyTurnedALittleAreComputed)
-{
-    const double angles[] = {1e-4, 1e-3, 3e-5};
-    const Vec3 axes[] = {Vec3(0, 0, 1), Vec3(1, 0, 0), Vec3(0.6, 0.48, 0.64)};
-    for (double angle : angles) {
-        for (const Vec3 &axis : axes) {
-            std::ostringstream what;
-            what << "turned " << angle << " about " << axis.x << ", " << axis.y << ", " << axis.z;
-            const double sphere = VolumeOf(Sphere(1.0));
-            double volumes[3];
-            for (int operation = 0; operation < 3; ++operation) {
-                SgRef<SgBoolean> b = BooleanOf(
-                    operation, {Placed(Sphere(1.0), Vec3(0, 0, 0)), Placed(Sphere(1.0), Vec3(0, 0, 0), axis, angle)});
-                const Outcome out = Evaluate(b.get());
-                ASSERT_EQ(out.failure, "") << what.str() << ", operation " << operation;
-                EXPECT_EQ(out.invalid, "") << what.str() << ", operation " << operation;
-                volumes[operation] = out.volume;
-            }
-            EXPECT_GE(volumes[0], sphere - 1e-9) << what.str();
-            EXPECT_LE(volumes[1], sphere + 1e-9) << what.str();
-            EXPECT_NEAR(volumes[0] + volumes[1], 2 * sphere, 1e-6 * sphere) << what.str();
-            EXPECT_NEAR(volumes[2], volumes[0] - sphere, 1e-6 * sphere) << what.str();
-        }
-    }
-}
-
 // Generated drilled slabs: slabs of their own sizes, each drilled by two to
 // six equal cylinders turned a quarter turn as a user writes it (rounded to
 // 6 or 4 places, or to the double's last place), each as long as the slab
@@ -436,68 +406,50 @@ TEST_F(BooleanNearCoincidence, GeneratedSlabsDrilledByFlushTurnedCylindersHaveTh
     }
 }
 
-// Turned copies of shapes of their own sizes (spheres of two radii, a
-// cylinder, a block, a torus) at angles from 1e-7 to 1e-2 about three axes,
-// each of the three operations: a result is a valid solid whose volumes keep
-// the identities of the pair (union and intersection together hold both,
-// the difference is the union less the copy, the union holds at least one),
-// or a reported failure; never a result that breaks them. Cylinders and
-// blocks are computed at every angle, spheres and tori at every angle but
-// 1e-4 and 1e-3 (the disabled test above; there, about one axis only).
-TEST_F(BooleanNearCoincidence, TurnedCopiesAreComputedOrRefusedNeverWrong)
+// A shape and its copy turned by a small angle about axes through it:
+// union, intersection and difference (either way) are computed and keep the
+// identities (union and intersection together hold both; a difference is
+// the union less the other). Near the turn's axis the two surfaces lie a
+// few tolerances apart, which a cut at the pair's own or a coarser
+// tolerance cannot tell apart consistently.
+TEST_F(BooleanNearCoincidence, TurnedCopiesAreComputed)
 {
     struct Shape {
         const char *name;
         std::function<SgNode *()> make;
-        bool everyAngle;
     };
     const Shape shapes[] = {
-        {"sphere of radius 1", [] { return Sphere(1.0); }, false},
-        {"sphere of radius 2.7", [] { return Sphere(2.7); }, false},
-        {"cylinder 0.8 x 2.3", [] { return Cylinder(0.8, 2.3); }, true},
-        {"block 1.3 x 0.7 x 2.1", [] { return Cube(1.3, 0.7, 2.1); }, true},
+        {"sphere of radius 1", [] { return Sphere(1.0); }},
+        {"sphere of radius 2.7", [] { return Sphere(2.7); }},
+        {"cylinder 0.8 x 2.3", [] { return Cylinder(0.8, 2.3); }},
+        {"block 1.3 x 0.7 x 2.1", [] { return Cube(1.3, 0.7, 2.1); }},
         {"torus 1.5 / 0.4",
          [] {
              auto *t = new SgTorus;
              t->m_radius1.Set(1.5);
              t->m_radius2.Set(0.4);
              return static_cast<SgNode *>(t);
-         },
-         false},
+         }},
     };
-    const double angles[] = {1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2};
+    const double angles[] = {1e-7, 1e-6, 1e-5, 3e-5, 1e-4, 1e-3, 1e-2, 0.1};
     const Vec3 axes[] = {Vec3(0, 0, 1), Vec3(1, 0, 0), Vec3(0.6, 0.48, 0.64)};
     for (const Shape &shape : shapes) {
         const double v = VolumeOf(shape.make());
         for (double angle : angles) {
-            const bool mustCompute = shape.everyAngle || angle < 1e-4 || angle > 1e-3;
             for (const Vec3 &axis : axes) {
-                // Where a refusal is allowed, one axis: a refused boolean is
-                // tried at three tolerances (and the sanitizer runs take
-                // every test).
-                if (!mustCompute && axis.x != 0.6) {
-                    continue;
-                }
                 std::ostringstream what;
                 what << shape.name << " turned " << angle << " about " << axis.x << ", " << axis.y << ", " << axis.z;
-                double volumes[3];
-                bool all = true;
-                for (int operation = 0; operation < 3; ++operation) {
-                    SgRef<SgBoolean> b = BooleanOf(operation, {Placed(shape.make(), Vec3(0, 0, 0)),
-                                                             Placed(shape.make(), Vec3(0, 0, 0), axis, angle)});
+                // Union, intersection, the shape less its turned copy and
+                // the turned copy less the shape.
+                double volumes[4];
+                for (int k = 0; k < 4; ++k) {
+                    SgNode *still = Placed(shape.make(), Vec3(0, 0, 0));
+                    SgNode *turned = Placed(shape.make(), Vec3(0, 0, 0), axis, angle);
+                    SgRef<SgBoolean> b = k < 3 ? BooleanOf(k, {still, turned}) : BooleanOf(2, {turned, still});
                     const Outcome out = Evaluate(b.get());
-                    if (mustCompute) {
-                        EXPECT_EQ(out.failure, "") << what.str() << ", operation " << operation;
-                    }
-                    if (!out.failure.empty()) {
-                        all = false;
-                        continue;
-                    }
-                    EXPECT_EQ(out.invalid, "") << what.str() << ", operation " << operation;
-                    volumes[operation] = out.volume;
-                }
-                if (!all) {
-                    continue;
+                    ASSERT_EQ(out.failure, "") << what.str() << ", operation " << k;
+                    EXPECT_EQ(out.invalid, "") << what.str() << ", operation " << k;
+                    volumes[k] = out.volume;
                 }
                 // Within what a cut at the pair's tolerance may move a face.
                 const double slack = 1e-5 * v;
@@ -505,6 +457,7 @@ TEST_F(BooleanNearCoincidence, TurnedCopiesAreComputedOrRefusedNeverWrong)
                 EXPECT_LE(volumes[1], v + slack) << what.str();
                 EXPECT_NEAR(volumes[0] + volumes[1], 2 * v, slack) << what.str();
                 EXPECT_NEAR(volumes[2], volumes[0] - v, slack) << what.str();
+                EXPECT_NEAR(volumes[3], volumes[0] - v, slack) << what.str();
             }
         }
     }
