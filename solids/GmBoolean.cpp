@@ -695,6 +695,266 @@ int RemoveSliverShells(GmGeom &g, double tolerance, uint32_t firstWhole)
     return removed;
 }
 
+// A result whose surface is closed and whose volume keeps every identity
+// between the operations' volumes can still be wrong: a cut that did not
+// close where two surfaces run a few tolerances apart lets the inside and
+// the outside of an operand be taken for one side (a sphere and its copy
+// moved by forty tolerances gave the sphere for their union, nothing for
+// their difference), and a coarser try takes surfaces up to its tolerance
+// apart for one, welding away the solid between them. So a result is held
+// to the operands' corners: a corner of one operand clear of the other's
+// surface by more than kWeldReach of the pair's own tolerances lies on the
+// result's surface, within that reach, when the operation keeps it there
+// (outside the other for a union and for A of a difference, inside it for
+// an intersection and for B of a difference). Corners are taken evenly up
+// to kGuardCorners per operand: a side taken wrongly is a region of faces.
+constexpr double kWeldReach = 4.0;
+constexpr size_t kGuardCorners = 256;
+
+double PointSegmentDistance(const Vec3 &p, const Vec3 &a, const Vec3 &b)
+{
+    const Vec3 ab = b - a;
+    const double length2 = ab.Dot(ab);
+    double t = length2 > 0.0 ? (p - a).Dot(ab) / length2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const Vec3 q = a + ab * t;
+    return (p - q).Length();
+}
+
+// Whether p lies within `reach` of the face.
+bool FaceWithin(const GmFace *f, const Vec3 &p, double reach)
+{
+    const double h = f->normal.Dot(p - f->anchor);
+    if (!(std::abs(h) <= reach)) {
+        return false;
+    }
+    if (point_in_face(f, p - f->normal * h)) {
+        return true;
+    }
+    for (const GmLoop *loop : f->loops) {
+        for (const GmEdgeRef *u : loop->uses) {
+            if (PointSegmentDistance(p, u->start()->position, u->end()->position) <= reach) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The faces of a geometry whose boxes meet a box, bucketed in a uniform grid
+// of about as many cells as faces (the distances asked are a few
+// tolerances: a point's cell holds what can be that near). A face over
+// more than kSpreadCells cells is asked about at every point instead.
+class FacesNear {
+public:
+    static constexpr size_t kSpreadCells = 64;
+
+    FacesNear(const GmGeom &g, const GmBox &within, double reach) : m_box(within)
+    {
+        std::vector<GmBox> boxes;
+        const std::vector<GmFace *> live = g.liveFaces();
+        m_faces.reserve(live.size());
+        boxes.reserve(live.size());
+        for (GmFace *f : live) {
+            GmBox box;
+            for (const GmLoop *loop : f->loops) {
+                for (const GmEdgeRef *u : loop->uses) {
+                    box.extend(u->start()->position);
+                }
+            }
+            if (!box.empty() && box.overlaps(within)) {
+                m_faces.push_back(f);
+                boxes.push_back(box.widened(reach));
+            }
+        }
+        const int n = std::clamp(static_cast<int>(std::cbrt(static_cast<double>(m_faces.size()))), 1, 96);
+        for (int k = 0; k < 3; ++k) {
+            const double size = m_box.max[k] - m_box.min[k];
+            m_cells[k] = size > 0.0 ? n : 1;
+            m_scale[k] = size > 0.0 ? n / size : 0.0;
+        }
+        m_start.assign(static_cast<size_t>(m_cells[0]) * m_cells[1] * m_cells[2] + 1, 0);
+        // Counted, then filled: two passes over the boxes.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (size_t i = 0; i < boxes.size(); ++i) {
+                int lo[3], hi[3];
+                for (int k = 0; k < 3; ++k) {
+                    lo[k] = cell(k, boxes[i].min[k]);
+                    hi[k] = cell(k, boxes[i].max[k]);
+                }
+                const size_t spread = static_cast<size_t>(hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1);
+                if (spread > kSpreadCells) {
+                    if (pass == 0) {
+                        m_everywhere.push_back(static_cast<uint32_t>(i));
+                    }
+                    continue;
+                }
+                for (int x = lo[0]; x <= hi[0]; ++x) {
+                    for (int y = lo[1]; y <= hi[1]; ++y) {
+                        for (int z = lo[2]; z <= hi[2]; ++z) {
+                            const size_t c = index(x, y, z);
+                            if (pass == 0) {
+                                ++m_start[c + 1];
+                            } else {
+                                m_items[m_fill[c]++] = static_cast<uint32_t>(i);
+                            }
+                        }
+                    }
+                }
+            }
+            if (pass == 0) {
+                for (size_t c = 1; c < m_start.size(); ++c) {
+                    m_start[c] += m_start[c - 1];
+                }
+                m_items.resize(m_start.back());
+                m_fill.assign(m_start.begin(), m_start.end() - 1);
+            }
+        }
+    }
+
+    // Whether p lies within `reach` (as given above) of one of the faces.
+    bool within(const Vec3 &p, double reach) const
+    {
+        for (uint32_t i : m_everywhere) {
+            if (FaceWithin(m_faces[i], p, reach)) {
+                return true;
+            }
+        }
+        const size_t c = index(cell(0, p.x), cell(1, p.y), cell(2, p.z));
+        for (uint32_t k = m_start[c]; k < m_start[c + 1]; ++k) {
+            if (FaceWithin(m_faces[m_items[k]], p, reach)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    int cell(int k, double v) const
+    {
+        const double c = (v - m_box.min[k]) * m_scale[k];
+        return c <= 0.0 ? 0 : c >= m_cells[k] - 1 ? m_cells[k] - 1 : static_cast<int>(c);
+    }
+    size_t index(int x, int y, int z) const
+    {
+        return (static_cast<size_t>(x) * m_cells[1] + static_cast<size_t>(y)) * m_cells[2] + static_cast<size_t>(z);
+    }
+
+    GmBox m_box;
+    int m_cells[3] = {1, 1, 1};
+    double m_scale[3] = {0.0, 0.0, 0.0};
+    std::vector<GmFace *> m_faces;
+    std::vector<uint32_t> m_start, m_fill, m_items, m_everywhere;
+};
+
+GmBox BoxOf(const GmGeom &g)
+{
+    GmBox box;
+    for (const GmNode *n : g.liveNodes()) {
+        box.extend(n->position);
+    }
+    return box;
+}
+
+// The operands' corners a result must hold, asked while the imprint still
+// has its faces: B's, and A's where B may have changed A.
+struct CornerGuard {
+    const GmGeom *operands[2];
+    std::vector<Vec3> keep[2];  // by operand
+    GmBox where;                // where they are
+    double reach = 0.0;
+
+    CornerGuard(GmBoolOp op, const GmGeom &a, const GmGeom &b, const GmImprint &im) : operands{&a, &b}
+    {
+        reach = kWeldReach * im.ownTolerance();
+        const GmBox boxB = BoxOf(b);
+        if (boxB.empty()) {
+            return;
+        }
+        where = boxB.widened(im.tolerance() + reach);
+        for (int operand = 0; operand < 2; ++operand) {
+            const std::vector<GmNode *> nodes = operands[operand]->liveNodes();
+            std::vector<const GmNode *> corners;
+            corners.reserve(nodes.size());
+            for (const GmNode *n : nodes) {
+                GmBox at;
+                at.extend(n->position);
+                // A point no face uses bounds nothing.
+                if (!n->edges.empty() && at.overlaps(where)) {
+                    corners.push_back(n);
+                }
+            }
+            const size_t stride = std::max<size_t>(1, (corners.size() + kGuardCorners - 1) / kGuardCorners);
+            std::vector<Vec3> asked;
+            asked.reserve(corners.size() / stride + 1);
+            for (size_t i = 0; i < corners.size(); i += stride) {
+                asked.push_back(corners[i]->position - im.origin());
+            }
+            const std::vector<uint8_t> in = im.insideEach(1 - operand, asked);
+            const bool keptInside = op == GmBoolOp::Intersection || (op == GmBoolOp::Difference && operand == 1);
+            keep[operand].reserve(asked.size());
+            for (size_t i = 0; i < asked.size(); ++i) {
+                if ((in[i] != 0) == keptInside) {
+                    keep[operand].push_back(asked[i] + im.origin());
+                }
+            }
+        }
+    }
+
+    // The first corner the result lost, if any. Most kept corners are the
+    // result's own nodes where they stood, found by their coordinates;
+    // only the others are asked of the result's faces, and only a corner
+    // off those whether it is clear of the other operand's (where the
+    // inside test above could not tell).
+    std::optional<Vec3> lost(const GmGeom &result) const
+    {
+        auto before = [](const Vec3 &p, const Vec3 &q) {
+            return p.x < q.x || (p.x == q.x && (p.y < q.y || (p.y == q.y && p.z < q.z)));
+        };
+        std::vector<Vec3> asked[2];
+        for (int operand = 0; operand < 2; ++operand) {
+            asked[operand] = keep[operand];
+            std::sort(asked[operand].begin(), asked[operand].end(), before);
+        }
+        std::vector<uint8_t> found[2] = {std::vector<uint8_t>(asked[0].size(), 0),
+                                         std::vector<uint8_t>(asked[1].size(), 0)};
+        if (asked[0].empty() && asked[1].empty()) {
+            return std::nullopt;
+        }
+        for (const GmNode *n : result.liveNodes()) {
+            for (int operand = 0; operand < 2; ++operand) {
+                const auto at = std::lower_bound(asked[operand].begin(), asked[operand].end(), n->position, before);
+                if (at != asked[operand].end() && *at == n->position) {
+                    found[operand][static_cast<size_t>(at - asked[operand].begin())] = 1;
+                }
+            }
+        }
+        std::optional<FacesNear> near;
+        for (int operand = 0; operand < 2; ++operand) {
+            std::optional<FacesNear> other;
+            for (size_t i = 0; i < asked[operand].size(); ++i) {
+                const Vec3 &p = asked[operand][i];
+                if (found[operand][i]) {
+                    continue;
+                }
+                if (!near) {
+                    near.emplace(result, where, reach);
+                }
+                if (near->within(p, reach)) {
+                    continue;
+                }
+                if (!other) {
+                    other.emplace(*operands[1 - operand], where, reach);
+                }
+                if (!other->within(p, reach)) {
+                    return p;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+};
+
 // `operands` are the measures of A and B their checks found; the result is
 // checked when they are given.
 // `bound` receives what the operands' features did to the imprint's
@@ -732,6 +992,11 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
         stats->wholeFaces = static_cast<int>(im.wholeFaces(0).size() + im.wholeFaces(1).size());
         stats->arrangeTests = im.arrangeTests();
         stats->arrangedSegments = im.arrangedSegments();
+    }
+    // Asked of the imprint before it lets its faces go.
+    std::optional<CornerGuard> guard;
+    if (operands) {
+        guard.emplace(op, a, b, im);
     }
     const DenseIds ids(im);
     KeptFaces kept = CollectKept(op, im, ids);
@@ -832,6 +1097,16 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
             throw GmOperationFailed("boolean: the result is not a valid solid: " + summary(r));
         }
         // A finer try is held to the pair's own tolerance, not its own.
+        if (guard) {
+            if (const std::optional<Vec3> p = guard->lost(*result)) {
+                char why[160];
+                std::snprintf(why, sizeof why,
+                              "boolean: the result lost the operands' corner at (%.9g, %.9g, %.9g) (cut at %g times "
+                              "the tolerance)",
+                              p->x, p->y, p->z, toleranceScale);
+                throw GmOperationFailed(why);
+            }
+        }
         const std::string broken = BrokenIdentity(op, operands[0], operands[1], r.shellVolumeSum,
                                                   std::max(im.tolerance(), im.ownTolerance()));
         if (!broken.empty()) {

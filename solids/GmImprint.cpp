@@ -2027,8 +2027,30 @@ RayMeets RayAlongXMeets(const Vec3 &p, const Vec3 &normal, double d, double marg
                         Point &&point)
 {
     if (std::abs(normal.x) < 1e-3) {
-        // Nearly parallel to the ray: only a ray lying in the plane is unclear.
-        return std::abs(normal.Dot(p) - d) <= margin ? RayMeets::Unclear : RayMeets::Nothing;
+        // Nearly parallel to the ray: the face seen along the ray is nearly
+        // a line, and where the ray meets its plane is known only to
+        // margin / |normal.x|. A ray lying in the plane, or meeting it
+        // within the face's reach along x, is left to the solid angles: a
+        // face tilted 1e-5 off the ray a few tolerances from p was passed
+        // as missed, and a point outside a turned copy counted inside.
+        if (std::abs(normal.Dot(p) - d) <= margin) {
+            return RayMeets::Unclear;
+        }
+        if (normal.x == 0.0) {
+            return RayMeets::Nothing;
+        }
+        const double t = (d - normal.Dot(p)) / normal.x;
+        if (!(t >= -margin)) {
+            return RayMeets::Nothing;
+        }
+        double lo = HUGE_VAL, hi = -HUGE_VAL;
+        const auto [begin, end] = loop(0);
+        for (const int *id = begin; id != end; ++id) {
+            lo = std::min(lo, point(*id).x);
+            hi = std::max(hi, point(*id).x);
+        }
+        const double x = p.x + t;
+        return x < lo - margin || x > hi + margin ? RayMeets::Nothing : RayMeets::Unclear;
     }
     const double t = (d - normal.Dot(p)) / normal.x;
     if (t < -margin) {

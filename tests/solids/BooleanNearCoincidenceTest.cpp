@@ -30,6 +30,7 @@
 #include "engine/scenetext/SgOpenAction.h"
 #include "engine/scenetext/Vrml1InStream.h"
 #include "solids/GmGeom.h"
+#include "solids/GmTopology.h"
 #include "solids/GmValidity.h"
 #include "solids/SgGeomAction.h"
 #include "solids/SgSolvane.h"
@@ -458,6 +459,87 @@ TEST_F(BooleanNearCoincidence, TurnedCopiesAreComputed)
                 EXPECT_NEAR(volumes[0] + volumes[1], 2 * v, slack) << what.str();
                 EXPECT_NEAR(volumes[2], volumes[0] - v, slack) << what.str();
                 EXPECT_NEAR(volumes[3], volumes[0] - v, slack) << what.str();
+            }
+        }
+    }
+}
+
+namespace {
+// Half the sum of |n . u| over the faces' areas: the area the shape shows
+// looking along u, which a small move along u sweeps.
+double ShadowArea(SgNode *shape, const Vec3 &u, double *area)
+{
+    SgRef<SgSeparator> scene = new SgSeparator;
+    scene->AddChild(shape);
+    SgGeomAction action;
+    action.Apply(scene.get());
+    std::unique_ptr<GmGeom> g(action.TakeResult());
+    double shadow = 0.0;
+    *area = 0.0;
+    for (GmFace *f : g->liveFaces()) {
+        const double a = face_area(f);
+        shadow += 0.5 * std::abs(oriented_normal(f).Dot(u)) * a;
+        *area += a;
+    }
+    return shadow;
+}
+} // namespace
+
+// A shape and its copy moved by a small distance: the union holds the layer
+// the move sweeps (the shadow along the move times its length), the
+// intersection and either difference what is left of it. Moves of a few to
+// a few hundred of the pair's tolerances are no coincidence: a cut that
+// takes the surfaces for one (welding the layer away) is a wrong result,
+// although it keeps every identity between the operations' volumes.
+TEST_F(BooleanNearCoincidence, CopiesMovedALittleKeepTheLayerBetweenThem)
+{
+    struct Shape {
+        const char *name;
+        double size;  // its largest side
+        std::function<SgNode *()> make;
+    };
+    const Shape shapes[] = {
+        {"block 1.3 x 0.7 x 2.1", 2.1, [] { return Cube(1.3, 0.7, 2.1); }},
+        {"cylinder 0.8 x 2.3", 2.3, [] { return Cylinder(0.8, 2.3); }},
+        {"sphere of radius 2.7", 5.4, [] { return Sphere(2.7); }},
+        {"torus 1.5 / 0.4", 3.8,
+         [] {
+             auto *t = new SgTorus;
+             t->m_radius1.Set(1.5);
+             t->m_radius2.Set(0.4);
+             return static_cast<SgNode *>(t);
+         }},
+    };
+    // Shares of the shape's size; the pair's tolerance is 5e-7 of it.
+    const double moves[] = {2e-6, 5e-6, 2e-5, 1e-4, 1e-3};
+    const Vec3 directions[] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0.6, 0.48, 0.64)};
+    for (const Shape &shape : shapes) {
+        const double v = VolumeOf(shape.make());
+        for (const Vec3 &u : directions) {
+            double area = 0.0;
+            const double shadow = ShadowArea(shape.make(), u, &area);
+            for (double share : moves) {
+                const double d = share * shape.size;
+                std::ostringstream what;
+                what << shape.name << " moved " << d << " along " << u.x << ", " << u.y << ", " << u.z;
+                double volumes[4];
+                for (int k = 0; k < 4; ++k) {
+                    SgNode *still = Placed(shape.make(), Vec3(0, 0, 0));
+                    SgNode *moved = Placed(shape.make(), u * d);
+                    SgRef<SgBoolean> b = k < 3 ? BooleanOf(k, {still, moved}) : BooleanOf(2, {moved, still});
+                    const Outcome out = Evaluate(b.get());
+                    ASSERT_EQ(out.failure, "") << what.str() << ", operation " << k;
+                    EXPECT_EQ(out.invalid, "") << what.str() << ", operation " << k;
+                    volumes[k] = out.volume;
+                }
+                // The layer to first order in the move, within what moving
+                // faces by twice the pair's tolerance changes.
+                const double layer = shadow * d;
+                const double slack = 2 * 5e-7 * shape.size * area + 0.01 * layer;
+                EXPECT_NEAR(volumes[0], v + layer, slack) << what.str() << ": union";
+                EXPECT_NEAR(volumes[1], v - layer, slack) << what.str() << ": intersection";
+                EXPECT_NEAR(volumes[2], layer, slack) << what.str() << ": shape less its copy";
+                EXPECT_NEAR(volumes[3], layer, slack) << what.str() << ": copy less the shape";
             }
         }
     }

@@ -187,7 +187,9 @@ TEST_F(BooleanOperandNames, RunsAreNamedByTheOperandsPlacesPastOperandsLeftOut)
 // The kernel's other refusal of one side: a cube with a void just below
 // where its copy, turned a thousandth of a radian, cuts it. Refused in a
 // boolean of three, whichever operation, the void's operand is named by its
-// place and name and the side it met by its own.
+// place and name and the side it met by its own. (A cut at a finer
+// tolerance now computes each of these; where it does, a union or a
+// difference from the hollow cube keeps the void's corners.)
 TEST_F(BooleanOperandNames, AnOperandWhoseEdgesAreTooFineForTheCutIsNamed)
 {
     const Rotation turn(Vec3(0.0674788, -0.47337, 0.480099), 0.001);
@@ -205,7 +207,7 @@ TEST_F(BooleanOperandNames, AnOperandWhoseEdgesAreTooFineForTheCutIsNamed)
         sep->AddChild(cube);
         return sep;
     };
-    int refused = 0;
+    int refused = 0, computed = 0;
     for (double side : {2e-6, 4e-6}) {
         for (int operation = 0; operation < 4; ++operation) {
             // The hollow cube is the first, the turned copy the second, a
@@ -219,8 +221,24 @@ TEST_F(BooleanOperandNames, AnOperandWhoseEdgesAreTooFineForTheCutIsNamed)
                 operation, {hollow, block(turnedCentre, 1.0, &turn), block(Vec3(0.8, 0.9, 1.0), 0.7, nullptr)}));
             const BooleanOutcome out = EvaluateOutcome(boolean.get());
             const std::string what = std::string(kNamesTestOperations[operation]) + ", a void " + std::to_string(side);
-            if (!out.failed)
+            if (!out.failed) {
+                ++computed;
+                if (operation == 0 || operation == 2) {
+                    int corners = 0;
+                    for (int k = 0; k < 8; ++k) {
+                        const Vec3 corner = at + Vec3(k & 1 ? side / 2 : -side / 2, k & 2 ? side / 2 : -side / 2,
+                                                      k & 4 ? side / 2 : -side / 2);
+                        for (const Vec3 &n : out.nodes) {
+                            if ((n - corner).Length() < 1e-2 * side) {
+                                ++corners;
+                                break;
+                            }
+                        }
+                    }
+                    EXPECT_EQ(corners, 8) << what << ": the void's corners are not all in the result";
+                }
                 continue;
+            }
             ++refused;
             EXPECT_EQ(out.failure.find("operand A"), std::string::npos) << what << ": " << out.failure;
             EXPECT_EQ(out.failure.find("operand B"), std::string::npos) << what << ": " << out.failure;
@@ -230,5 +248,5 @@ TEST_F(BooleanOperandNames, AnOperandWhoseEdgesAreTooFineForTheCutIsNamed)
                 << what << ": the side it met is not named as \"operand 2\": " << out.failure;
         }
     }
-    EXPECT_GE(refused, 1) << "no case was refused: the test shows nothing";
+    EXPECT_EQ(refused + computed, 8);
 }
