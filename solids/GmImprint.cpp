@@ -522,11 +522,55 @@ uint64_t GmImprint::edgeKey(int a, int b)
 
 bool GmImprint::isCutEdge(int a, int b) const
 {
-    if (static_cast<size_t>(a) >= m_onCut.size() || static_cast<size_t>(b) >= m_onCut.size() ||
-        !m_onCut[static_cast<size_t>(a)] || !m_onCut[static_cast<size_t>(b)]) {
+    const size_t points = m_cutStart.empty() ? 0 : m_cutStart.size() - 1;
+    if (static_cast<size_t>(a) >= points || static_cast<size_t>(b) >= points) {
         return false;
     }
-    return m_cutEdges.count(edgeKey(a, b)) != 0;
+    const uint32_t lo = static_cast<uint32_t>(std::min(a, b)), hi = static_cast<uint32_t>(std::max(a, b));
+    for (uint32_t k = m_cutStart[lo], end = m_cutStart[lo + 1]; k < end; ++k) {
+        if (m_cutUpper[k] >= hi) {
+            return m_cutUpper[k] == hi;
+        }
+    }
+    return false;
+}
+
+void GmImprint::tableCutEdges()
+{
+    // A counting sort by the lower point: each point's run is then a few
+    // entries, sorted and made distinct in place.
+    const size_t points = static_cast<size_t>(m_pool.size());
+    std::vector<uint32_t> start(points + 1, 0);
+    for (uint64_t k : m_cutEdges) {
+        ++start[static_cast<size_t>(k >> 32) + 1];
+    }
+    for (size_t p = 0; p < points; ++p) {
+        start[p + 1] += start[p];
+    }
+    std::vector<uint32_t> upper(m_cutEdges.size());
+    {
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (uint64_t k : m_cutEdges) {
+            upper[fill[static_cast<size_t>(k >> 32)]++] = static_cast<uint32_t>(k & 0xFFFFFFFFu);
+        }
+    }
+    std::vector<uint64_t>().swap(m_cutEdges);
+    uint32_t kept = 0;
+    for (size_t p = 0; p < points; ++p) {
+        const uint32_t from = start[p], to = start[p + 1];
+        start[p] = kept;
+        std::sort(upper.begin() + from, upper.begin() + to);
+        for (uint32_t k = from; k < to; ++k) {
+            if (k == from || upper[k] != upper[k - 1]) {
+                upper[kept++] = upper[k];
+            }
+        }
+    }
+    start[points] = kept;
+    upper.resize(kept);
+    upper.shrink_to_fit();
+    m_cutStart = std::move(start);
+    m_cutUpper = std::move(upper);
 }
 
 // ---------------------------------------------------------------- set-up
@@ -1738,7 +1782,7 @@ void GmImprint::arrange(int operand, int fi)
     for (size_t i = 0; i < g.edges.size(); ++i) {
         if (g.alive[i] && g.edges[i].cut) {
             const int a = g.ids[g.edges[i].a], b = g.ids[g.edges[i].b];
-            m_cutEdges.insert(edgeKey(a, b));
+            m_cutEdges.push_back(edgeKey(a, b));
             m_cutNodes.push_back(a);
             m_cutNodes.push_back(b);
         }
@@ -3131,11 +3175,12 @@ void GmImprint::fixTJunctions()
     std::vector<long> hitsAt;
     if (!alias.empty()) {
         hitsAt = TjApplyAliases(*this, alias);
-        std::unordered_set<uint64_t> cut;
+        std::vector<uint64_t> cut;
+        cut.reserve(m_cutEdges.size());
         for (uint64_t k : m_cutEdges) {
             int a = TjResolve(alias, static_cast<int>(k >> 32)), b = TjResolve(alias, static_cast<int>(k & 0xFFFFFFFFu));
             if (a != b) {
-                cut.insert(edgeKey(a, b));
+                cut.push_back(edgeKey(a, b));
             }
         }
         m_cutEdges = std::move(cut);
@@ -3173,8 +3218,9 @@ void GmImprint::releaseWork()
         GmPieces().swap(m_pieces[op]);
         std::vector<GmFaceMeetings>().swap(m_met[op]);
     }
-    std::unordered_set<uint64_t>().swap(m_cutEdges);
-    std::vector<uint8_t>().swap(m_onCut);
+    std::vector<uint64_t>().swap(m_cutEdges);
+    std::vector<uint32_t>().swap(m_cutStart);
+    std::vector<uint32_t>().swap(m_cutUpper);
     std::vector<int>().swap(m_cutNodes);
     m_pool.freeze();
 }
@@ -3659,11 +3705,7 @@ void GmImprint::run()
         }
     }
     fixTJunctions();
-    m_onCut.assign(static_cast<size_t>(m_pool.size()), 0);
-    for (uint64_t k : m_cutEdges) {
-        m_onCut[static_cast<size_t>(k >> 32)] = 1;
-        m_onCut[static_cast<size_t>(k & 0xFFFFFFFFu)] = 1;
-    }
+    tableCutEdges();
 }
 
 }  // namespace solvane
