@@ -3352,16 +3352,18 @@ void GmImprint::keepNearFeatures(const std::vector<uint8_t> (&near)[2])
 }
 
 namespace {
-// Near faces of B up to which they are found in a grid rather than a tree.
+// Near faces of B up to which their grid has at most 32 cells a side.
 constexpr size_t kFacesInGrid = 8192;
 
 // Boxes bucketed in a uniform grid over the search box, cells about as wide
-// as the boxes on average (at most 32 a side, and a few cells per box in
-// all); a query gives the boxes that overlap the one asked about, each
+// as the boxes on average (at most 32 a side, or 128 for many boxes, and a
+// few cells per box in all); a query gives the boxes that overlap the one asked about, each
 // once, in ascending order.
 class FaceBoxGrid {
 public:
-    FaceBoxGrid(const GmBox &search, const std::vector<GmBox, GmLargeAllocator<GmBox>> &boxes)
+    // `fine`: cells as small as the faces on the widest axis too (a large
+    // pair), not a 32nd of it at most.
+    FaceBoxGrid(const GmBox &search, const std::vector<GmBox, GmLargeAllocator<GmBox>> &boxes, bool fine)
         : m_seen(boxes.size(), 0)
     {
         const Vec3 size = search.max - search.min;
@@ -3375,7 +3377,8 @@ public:
         }
         mean = inside > 0 ? mean / static_cast<double>(inside) : 0.0;
         const double span = std::max({size.x, size.y, size.z});
-        m_grid.shape(search, std::max(mean, span / kMaxCells), kMaxCells, 4 * inside + 64);
+        const int maxCells = fine ? kMaxFineCells : kMaxCells;
+        m_grid.shape(search, std::max(mean, span / maxCells), maxCells, (fine ? 16 : 4) * inside + 64);
         // Boxes much larger than the cells (long faces of a coarse solid
         // beside a fine one) would be entered in many cells each: the grid
         // is not made, and the caller takes the tree, whose entries are
@@ -3422,6 +3425,7 @@ public:
 
 private:
     static constexpr int kMaxCells = 32;
+    static constexpr int kMaxFineCells = 128;
     static constexpr size_t kEntriesPerBox = 8;
     BoxCells m_grid;
     std::vector<GmBox> m_slotBoxes;  // the boxes in the grid's order of entries
@@ -3446,11 +3450,14 @@ void GmImprint::findPairs(const GmBox &search, std::vector<std::pair<int, int>> 
     // grid of cells about a face wide: filling and reading it costs a few
     // tests per face, where a tree costs an allocation per cell and a walk
     // per query (most of the search on a small pair). Both give the same
-    // pairs in the same order (ascending in B for each face of A).
+    // pairs in the same order (ascending in B for each face of A). Past
+    // that, a grid as fine as the faces (up to 128 cells an axis) still
+    // reads a few dozen boxes a query, where the tree's walk and the sort
+    // of what it gathers cost twice as much (a sphere and its turned copy
+    // at 256 segments); where faces of very different sizes leave it no
+    // bound on its entries, the tree takes over as before.
     std::optional<FaceBoxGrid> grid;
-    if (boxes.size() <= kFacesInGrid) {
-        grid.emplace(search, boxes);
-    }
+    grid.emplace(search, boxes, boxes.size() > kFacesInGrid);
     std::optional<GmOctree> tree;
     if (!grid || !grid->usable()) {
         tree.emplace(search, boxes.data(), boxes.size());
