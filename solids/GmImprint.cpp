@@ -3461,6 +3461,7 @@ void GmImprint::findPairs(const GmBox &search, std::vector<std::pair<int, int>> 
     std::optional<GmOctree> tree;
     if (!grid || !grid->usable()) {
         tree.emplace(search, boxes.data(), boxes.size());
+        ++m_pairTreeSearches;
     }
     std::vector<int> candidates;
     for (size_t ia = 0; ia < m_faces[0].size(); ++ia) {

@@ -250,6 +250,9 @@ public:
     // one by one: what they cost where rays cannot tell.
     size_t solidAnglesSummed() const { return m_solidAnglesSummed; }
     int pairCount() const { return m_pairs; }
+    // Searches for the pairs of faces to cut that took a tree of B's faces
+    // rather than a grid (faces of very different sizes).
+    int pairTreeSearches() const { return m_pairTreeSearches; }
     // Element pairs compared while arranging the cut faces: near linear in
     // the cuts, however they crowd a face.
     size_t arrangeTests() const { return m_arrangeTests; }
@@ -345,6 +348,7 @@ private:
     std::vector<uint32_t> m_cutUpper;
     std::vector<int> m_cutNodes;
     int m_pairs = 0;
+    mutable int m_pairTreeSearches = 0;
     // Faces at a slight angle are laid into each other's planes at the
     // pair's own tolerance only: a coarser try takes them for coplanar.
     bool m_layIntoPlanes = true;
