@@ -992,6 +992,7 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
         stats->wholeFaces = static_cast<int>(im.wholeFaces(0).size() + im.wholeFaces(1).size());
         stats->arrangeTests = im.arrangeTests();
         stats->arrangedSegments = im.arrangedSegments();
+        stats->pairTreeSearches = im.pairTreeSearches();
     }
     // Asked of the imprint before it lets its faces go.
     std::optional<CornerGuard> guard;

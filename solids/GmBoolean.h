@@ -34,6 +34,9 @@ struct SOLVANE_API GmBooleanStats {
     // points), so that it follows the cut, not the operands' size.
     size_t classifiedEdges = 0;
     int wholeFaces = 0;  // faces of either operand that nothing came near (in piecesA and piecesB)
+    // Searches for the face pairs to cut that took a tree rather than a
+    // grid: none where the faces are of like sizes, however many.
+    int pairTreeSearches = 0;
 };
 
 // Shells thinner than the tolerance that booleans of the process removed

@@ -522,11 +522,55 @@ uint64_t GmImprint::edgeKey(int a, int b)
 
 bool GmImprint::isCutEdge(int a, int b) const
 {
-    if (static_cast<size_t>(a) >= m_onCut.size() || static_cast<size_t>(b) >= m_onCut.size() ||
-        !m_onCut[static_cast<size_t>(a)] || !m_onCut[static_cast<size_t>(b)]) {
+    const size_t points = m_cutStart.empty() ? 0 : m_cutStart.size() - 1;
+    if (static_cast<size_t>(a) >= points || static_cast<size_t>(b) >= points) {
         return false;
     }
-    return m_cutEdges.count(edgeKey(a, b)) != 0;
+    const uint32_t lo = static_cast<uint32_t>(std::min(a, b)), hi = static_cast<uint32_t>(std::max(a, b));
+    for (uint32_t k = m_cutStart[lo], end = m_cutStart[lo + 1]; k < end; ++k) {
+        if (m_cutUpper[k] >= hi) {
+            return m_cutUpper[k] == hi;
+        }
+    }
+    return false;
+}
+
+void GmImprint::tableCutEdges()
+{
+    // A counting sort by the lower point: each point's run is then a few
+    // entries, sorted and made distinct in place.
+    const size_t points = static_cast<size_t>(m_pool.size());
+    std::vector<uint32_t> start(points + 1, 0);
+    for (uint64_t k : m_cutEdges) {
+        ++start[static_cast<size_t>(k >> 32) + 1];
+    }
+    for (size_t p = 0; p < points; ++p) {
+        start[p + 1] += start[p];
+    }
+    std::vector<uint32_t> upper(m_cutEdges.size());
+    {
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (uint64_t k : m_cutEdges) {
+            upper[fill[static_cast<size_t>(k >> 32)]++] = static_cast<uint32_t>(k & 0xFFFFFFFFu);
+        }
+    }
+    std::vector<uint64_t>().swap(m_cutEdges);
+    uint32_t kept = 0;
+    for (size_t p = 0; p < points; ++p) {
+        const uint32_t from = start[p], to = start[p + 1];
+        start[p] = kept;
+        std::sort(upper.begin() + from, upper.begin() + to);
+        for (uint32_t k = from; k < to; ++k) {
+            if (k == from || upper[k] != upper[k - 1]) {
+                upper[kept++] = upper[k];
+            }
+        }
+    }
+    start[points] = kept;
+    upper.resize(kept);
+    upper.shrink_to_fit();
+    m_cutStart = std::move(start);
+    m_cutUpper = std::move(upper);
 }
 
 // ---------------------------------------------------------------- set-up
@@ -1738,7 +1782,7 @@ void GmImprint::arrange(int operand, int fi)
     for (size_t i = 0; i < g.edges.size(); ++i) {
         if (g.alive[i] && g.edges[i].cut) {
             const int a = g.ids[g.edges[i].a], b = g.ids[g.edges[i].b];
-            m_cutEdges.insert(edgeKey(a, b));
+            m_cutEdges.push_back(edgeKey(a, b));
             m_cutNodes.push_back(a);
             m_cutNodes.push_back(b);
         }
@@ -3153,11 +3197,12 @@ void GmImprint::fixTJunctions()
     std::vector<long> hitsAt;
     if (!alias.empty()) {
         hitsAt = TjApplyAliases(*this, alias);
-        std::unordered_set<uint64_t> cut;
+        std::vector<uint64_t> cut;
+        cut.reserve(m_cutEdges.size());
         for (uint64_t k : m_cutEdges) {
             int a = TjResolve(alias, static_cast<int>(k >> 32)), b = TjResolve(alias, static_cast<int>(k & 0xFFFFFFFFu));
             if (a != b) {
-                cut.insert(edgeKey(a, b));
+                cut.push_back(edgeKey(a, b));
             }
         }
         m_cutEdges = std::move(cut);
@@ -3195,8 +3240,9 @@ void GmImprint::releaseWork()
         GmPieces().swap(m_pieces[op]);
         std::vector<GmFaceMeetings>().swap(m_met[op]);
     }
-    std::unordered_set<uint64_t>().swap(m_cutEdges);
-    std::vector<uint8_t>().swap(m_onCut);
+    std::vector<uint64_t>().swap(m_cutEdges);
+    std::vector<uint32_t>().swap(m_cutStart);
+    std::vector<uint32_t>().swap(m_cutUpper);
     std::vector<int>().swap(m_cutNodes);
     m_pool.freeze();
 }
@@ -3328,16 +3374,18 @@ void GmImprint::keepNearFeatures(const std::vector<uint8_t> (&near)[2])
 }
 
 namespace {
-// Near faces of B up to which they are found in a grid rather than a tree.
+// Near faces of B up to which their grid has at most 32 cells a side.
 constexpr size_t kFacesInGrid = 8192;
 
 // Boxes bucketed in a uniform grid over the search box, cells about as wide
-// as the boxes on average (at most 32 a side, and a few cells per box in
-// all); a query gives the boxes that overlap the one asked about, each
+// as the boxes on average (at most 32 a side, or 128 for many boxes, and a
+// few cells per box in all); a query gives the boxes that overlap the one asked about, each
 // once, in ascending order.
 class FaceBoxGrid {
 public:
-    FaceBoxGrid(const GmBox &search, const std::vector<GmBox, GmLargeAllocator<GmBox>> &boxes)
+    // `fine`: cells as small as the faces on the widest axis too (a large
+    // pair), not a 32nd of it at most.
+    FaceBoxGrid(const GmBox &search, const std::vector<GmBox, GmLargeAllocator<GmBox>> &boxes, bool fine)
         : m_seen(boxes.size(), 0)
     {
         const Vec3 size = search.max - search.min;
@@ -3351,7 +3399,8 @@ public:
         }
         mean = inside > 0 ? mean / static_cast<double>(inside) : 0.0;
         const double span = std::max({size.x, size.y, size.z});
-        m_grid.shape(search, std::max(mean, span / kMaxCells), kMaxCells, 4 * inside + 64);
+        const int maxCells = fine ? kMaxFineCells : kMaxCells;
+        m_grid.shape(search, std::max(mean, span / maxCells), maxCells, (fine ? 16 : 4) * inside + 64);
         // Boxes much larger than the cells (long faces of a coarse solid
         // beside a fine one) would be entered in many cells each: the grid
         // is not made, and the caller takes the tree, whose entries are
@@ -3398,6 +3447,7 @@ public:
 
 private:
     static constexpr int kMaxCells = 32;
+    static constexpr int kMaxFineCells = 128;
     static constexpr size_t kEntriesPerBox = 8;
     BoxCells m_grid;
     std::vector<GmBox> m_slotBoxes;  // the boxes in the grid's order of entries
@@ -3422,14 +3472,18 @@ void GmImprint::findPairs(const GmBox &search, std::vector<std::pair<int, int>> 
     // grid of cells about a face wide: filling and reading it costs a few
     // tests per face, where a tree costs an allocation per cell and a walk
     // per query (most of the search on a small pair). Both give the same
-    // pairs in the same order (ascending in B for each face of A).
+    // pairs in the same order (ascending in B for each face of A). Past
+    // that, a grid as fine as the faces (up to 128 cells an axis) still
+    // reads a few dozen boxes a query, where the tree's walk and the sort
+    // of what it gathers cost twice as much (a sphere and its turned copy
+    // at 256 segments); where faces of very different sizes leave it no
+    // bound on its entries, the tree takes over as before.
     std::optional<FaceBoxGrid> grid;
-    if (boxes.size() <= kFacesInGrid) {
-        grid.emplace(search, boxes);
-    }
+    grid.emplace(search, boxes, boxes.size() > kFacesInGrid);
     std::optional<GmOctree> tree;
     if (!grid || !grid->usable()) {
         tree.emplace(search, boxes.data(), boxes.size());
+        ++m_pairTreeSearches;
     }
     std::vector<int> candidates;
     for (size_t ia = 0; ia < m_faces[0].size(); ++ia) {
@@ -3681,11 +3735,7 @@ void GmImprint::run()
         }
     }
     fixTJunctions();
-    m_onCut.assign(static_cast<size_t>(m_pool.size()), 0);
-    for (uint64_t k : m_cutEdges) {
-        m_onCut[static_cast<size_t>(k >> 32)] = 1;
-        m_onCut[static_cast<size_t>(k & 0xFFFFFFFFu)] = 1;
-    }
+    tableCutEdges();
 }
 
 }  // namespace solvane

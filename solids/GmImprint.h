@@ -250,6 +250,9 @@ public:
     // one by one: what they cost where rays cannot tell.
     size_t solidAnglesSummed() const { return m_solidAnglesSummed; }
     int pairCount() const { return m_pairs; }
+    // Searches for the pairs of faces to cut that took a tree of B's faces
+    // rather than a grid (faces of very different sizes).
+    int pairTreeSearches() const { return m_pairTreeSearches; }
     // Element pairs compared while arranging the cut faces: near linear in
     // the cuts, however they crowd a face.
     size_t arrangeTests() const { return m_arrangeTests; }
@@ -313,6 +316,8 @@ private:
     // addSolidAngle numbers them.
     std::vector<GmWindingTree::Face> windingFaces(int operand) const;
     void fixTJunctions();
+    // The cut edges, gathered, made into their table by lower point.
+    void tableCutEdges();
     GmFaceMeetings &meetingsOf(GmPolyFace &f);
 
     GmGeom &m_a;
@@ -332,12 +337,18 @@ private:
     FaceTable m_table[2];  // until the extraction
     std::vector<Vec3> m_wholePoints;  // relative to origin(), as the pool's
     std::vector<GmFaceMeetings> m_met[2];
-    std::unordered_set<uint64_t> m_cutEdges;
-    // Per pool point: whether a cut edge ends there. Most edges have an end
-    // that is not on the cut, and are told so without a hash lookup.
-    std::vector<uint8_t> m_onCut;
+    // The cut edges' keys as the arrangements make them (an edge once per
+    // face it cuts), until the cut is done; then, by lower point, the upper
+    // points of the distinct ones (m_cutStart[p] to m_cutStart[p + 1] in
+    // m_cutUpper, ascending). A large cut asks about every edge of its
+    // pieces: a scan of a few entries of a flat array, where a hash set cost
+    // a node allocated per edge and a cache miss per question.
+    std::vector<uint64_t> m_cutEdges;
+    std::vector<uint32_t> m_cutStart;
+    std::vector<uint32_t> m_cutUpper;
     std::vector<int> m_cutNodes;
     int m_pairs = 0;
+    mutable int m_pairTreeSearches = 0;
     // Faces at a slight angle are laid into each other's planes at the
     // pair's own tolerance only: a coarser try takes them for coplanar.
     bool m_layIntoPlanes = true;
