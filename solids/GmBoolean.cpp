@@ -955,6 +955,32 @@ struct CornerGuard {
     }
 };
 
+// The result's check: around the cut when A was checked before and the
+// carry follows it; where faces went (thin cavities, degenerate faces)
+// whole. A result that is not a valid solid fails the try.
+GmValidityReport CheckedResult(GmGeom &result, const GmCavityCarry *carry, bool facesWent, double areaOfA)
+{
+    const GmResultCheck how = g_resultCheck.load();
+    std::optional<GmValidityReport> around;
+    if (carry && !facesWent && how != GmResultCheck::Whole) {
+        around = check_validity_around(result, *carry, areaOfA);
+    }
+    if (around && how == GmResultCheck::Compared) {
+        const GmValidityReport whole = check_validity(result);
+        if (!whole.ok || whole.shells != around->shells || whole.solids != around->solids ||
+            whole.euler != around->euler || whole.shellVolumeSum != around->shellVolumeSum ||
+            whole.volume != around->volume) {
+            throw GmInternalError("boolean: the check around the cut differs from the whole check: " + whole.text() +
+                                  " against " + around->text());
+        }
+    }
+    GmValidityReport r = around ? std::move(*around) : check_validity(result);
+    if (!r.ok) {
+        throw GmOperationFailed("boolean: the result is not a valid solid: " + summary(r));
+    }
+    return r;
+}
+
 // `operands` are the measures of A and B their checks found; the result is
 // checked when they are given.
 // `bound` receives what the operands' features did to the imprint's
@@ -1077,27 +1103,8 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     }
     double checkedVolume = 0.0, checkedArea = 0.0;
     if (operands) {
-        // Where faces went (thin cavities, degenerate faces) the result is
-        // checked whole.
-        const GmResultCheck how = g_resultCheck.load();
-        std::optional<GmValidityReport> around;
-        if (carry && degenerate.empty() && slivers == 0 && how != GmResultCheck::Whole) {
-            around = check_validity_around(*result, *carry, operands[0].area);
-        }
-        if (around && how == GmResultCheck::Compared) {
-            const GmValidityReport whole = check_validity(*result);
-            if (!whole.ok || whole.shells != around->shells || whole.solids != around->solids ||
-                whole.euler != around->euler || whole.shellVolumeSum != around->shellVolumeSum ||
-                whole.volume != around->volume) {
-                throw GmInternalError("boolean: the check around the cut differs from the whole check: " +
-                                      whole.text() + " against " + around->text());
-            }
-        }
-        GmValidityReport r = around ? std::move(*around) : check_validity(*result);
-        if (!r.ok) {
-            throw GmOperationFailed("boolean: the result is not a valid solid: " + summary(r));
-        }
-        // A finer try is held to the pair's own tolerance, not its own.
+        const GmValidityReport r =
+            CheckedResult(*result, carry ? &*carry : nullptr, !degenerate.empty() || slivers > 0, operands[0].area);
         if (guard) {
             if (const std::optional<Vec3> p = guard->lost(*result)) {
                 char why[160];
@@ -1108,6 +1115,7 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
                 throw GmOperationFailed(why);
             }
         }
+        // A finer try is held to the pair's own tolerance, not its own.
         const std::string broken = BrokenIdentity(op, operands[0], operands[1], r.shellVolumeSum,
                                                   std::max(im.tolerance(), im.ownTolerance()));
         if (!broken.empty()) {
