@@ -22,6 +22,7 @@
 #include "engine/core/SgRef.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/nodes/geometry/SgBoolean.h"
+#include "engine/nodes/geometry/SgCone.h"
 #include "engine/nodes/geometry/SgCube.h"
 #include "engine/nodes/geometry/SgCylinder.h"
 #include "engine/nodes/geometry/SgSphere.h"
@@ -540,6 +541,52 @@ TEST_F(BooleanNearCoincidence, CopiesMovedALittleKeepTheLayerBetweenThem)
                 EXPECT_NEAR(volumes[1], v - layer, slack) << what.str() << ": intersection";
                 EXPECT_NEAR(volumes[2], layer, slack) << what.str() << ": shape less its copy";
                 EXPECT_NEAR(volumes[3], layer, slack) << what.str() << ": copy less the shape";
+            }
+        }
+    }
+}
+
+// A convex shape and its copy a little larger about its centre: the union
+// is the larger, the intersection the smaller, the larger less the smaller
+// the thin hollow between them (a cavity), the smaller less the larger
+// nothing. Thicknesses of a few to a few thousand of the pair's tolerances.
+TEST_F(BooleanNearCoincidence, ScaledCopiesKeepTheHollowBetweenThem)
+{
+    struct Shape {
+        const char *name;
+        std::function<SgNode *(double)> make;
+    };
+    const Shape shapes[] = {
+        {"block 1.3 x 0.7 x 2.1", [](double k) { return Cube(1.3 * k, 0.7 * k, 2.1 * k); }},
+        {"cylinder 0.8 x 2.3", [](double k) { return Cylinder(0.8 * k, 2.3 * k); }},
+        {"sphere of radius 2.7", [](double k) { return Sphere(2.7 * k); }},
+        {"cone 0.9 x 1.7",
+         [](double k) {
+             auto *c = new SgCone;
+             c->m_bottomRadius.Set(0.9 * k);
+             c->m_height.Set(1.7 * k);
+             return static_cast<SgNode *>(c);
+         }},
+    };
+    const double growths[] = {5e-6, 2e-5, 1e-4, 1e-3};
+    for (const Shape &shape : shapes) {
+        const double v = VolumeOf(shape.make(1.0));
+        for (double growth : growths) {
+            const double k = 1.0 + growth;
+            const double big = VolumeOf(shape.make(k));
+            std::ostringstream what;
+            what << shape.name << " and its copy " << k << " times as large";
+            const double expected[4] = {big, v, big - v, 0.0};
+            const char *names[4] = {"union", "intersection", "larger less smaller", "smaller less larger"};
+            for (int k4 = 0; k4 < 4; ++k4) {
+                SgNode *small = Placed(shape.make(1.0), Vec3(0, 0, 0));
+                SgNode *large = Placed(shape.make(k), Vec3(0, 0, 0));
+                SgRef<SgBoolean> b = k4 < 2 ? BooleanOf(k4, {small, large})
+                                            : (k4 == 2 ? BooleanOf(2, {large, small}) : BooleanOf(2, {small, large}));
+                const Outcome out = Evaluate(b.get());
+                ASSERT_EQ(out.failure, "") << what.str() << ", " << names[k4];
+                EXPECT_EQ(out.invalid, "") << what.str() << ", " << names[k4];
+                EXPECT_NEAR(out.volume, expected[k4], 1e-3 * (big - v) + 1e-9 * v) << what.str() << ", " << names[k4];
             }
         }
     }
