@@ -17,17 +17,25 @@
 
 namespace solvane {
 
+namespace {
+std::atomic<long> g_shellFacesWalked{0};
+std::atomic<long> g_shellBuildsCarried{0};
+}  // namespace
+
+long shell_faces_walked() { return g_shellFacesWalked.load(); }
+long shell_builds_carried() { return g_shellBuildsCarried.load(); }
+
 std::vector<GmShell *> GmShellBuilder::buildTwoSided()
 {
-    return build(true, 1);
+    return build(true, 1, nullptr);
 }
 
-std::vector<GmShell *> GmShellBuilder::buildOneSided(int side)
+std::vector<GmShell *> GmShellBuilder::buildOneSided(int side, const GmCavityCarry *carry)
 {
-    return build(false, side);
+    return build(false, side, carry);
 }
 
-std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side)
+std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side, const GmCavityCarry *carry)
 {
     std::vector<GmFace *> faces = m_g.liveFaces();
     // Slots per side, keyed by face id through a dense index: a flat table
@@ -64,7 +72,11 @@ std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side)
     };
     // Slots with an edge use that reaches no face use of the shell.
     std::vector<uint32_t> openSlots;
-    for (size_t i = 0; i < faces.size(); ++i) {
+    long walked = 0;
+    // Joins the uses of face i to their radial neighbours; `reached` is told
+    // of each neighbour's index.
+    auto walk = [&](size_t i, auto &&reached) {
+        ++walked;
         GmFace *g = faces[i];
         for (int gs = 0; gs < 2; ++gs) {
             if (!twoSided && gs != side) {
@@ -96,6 +108,7 @@ std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side)
                         openSlots.push_back(from);
                         continue;
                     }
+                    reached(at);
                     const uint32_t ra = root(from), rb = root(at * 2 + static_cast<uint32_t>(ns));
                     if (ra != rb) {
                         parent[std::max(ra, rb)] = std::min(ra, rb);  // the root is the first slot
@@ -103,7 +116,156 @@ std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side)
                 }
             }
         }
+    };
+    // With a carry: per face, the slot that stands for its shell.
+    std::vector<uint32_t, GmLargeAllocator<uint32_t>> key;
+    const bool carried = !twoSided && side == 1 && carry && [&] {
+        // A's shells are one-sided on the back, as built here, and unchanged
+        // since; each face of A is either gone or kept as one copy.
+        const GmGeom *a = carry->a;
+        if (!a || !a->cavityPlacements() || carry->goneFromA.size() + carry->copies != static_cast<size_t>(a->faceCount()) ||
+            carry->madeFrom.size() != carry->madeFaces.size()) {
+            return false;
+        }
+        // Per shell of A: whether the cut took a face of it away, and the
+        // slot of the component its walked copies are in.
+        struct ShellOfA {
+            bool lostFaces = false;
+            uint32_t walkedIn = kNone;
+            uint32_t key = kNone;
+        };
+        std::unordered_map<const GmShell *, ShellOfA> shellsOfA;
+        auto shellOfA = [](const GmFace *f) -> const GmShell * { return f && f->back ? f->back->shell : nullptr; };
+        // The faces walked: those the cut made and the kept faces that share
+        // an edge with one of them or with a face of A taken away. Any
+        // other kept face has about each of its edges the copies of the
+        // faces it had in A, in the same radial order (the copies keep A's
+        // order of ids), so it reaches what its original reached.
+        std::vector<uint8_t> walkedFace(faces.size(), 0);
+        std::vector<uint32_t> toWalk;
+        auto mark = [&](const GmFace *f) {
+            const uint32_t at = f ? indexOf(f) : kNone;
+            if (at != kNone && !walkedFace[at]) {
+                walkedFace[at] = 1;
+                toWalk.push_back(at);
+            }
+        };
+        for (const GmFace *f : carry->goneFromA) {
+            const GmShell *shell = shellOfA(f);
+            if (!shell) {
+                return false;
+            }
+            shellsOfA[shell].lostFaces = true;
+            for (const GmLoop *l : f->loops) {
+                for (const GmEdgeRef *u : l->uses) {
+                    for (const GmEdgeRef *v : u->edge->uses) {
+                        const GmFace *g = v->loop->face;
+                        if (g != f && !g->removed) {
+                            mark(carry->copy(g));
+                        }
+                    }
+                }
+            }
+        }
+        for (const GmFace *f : carry->madeFaces) {
+            if (f->removed) {
+                continue;
+            }
+            mark(f);
+            for (const GmLoop *l : f->loops) {
+                for (const GmEdgeRef *u : l->uses) {
+                    for (const GmEdgeRef *v : u->edge->uses) {
+                        if (!v->loop->face->removed) {
+                            mark(v->loop->face);
+                        }
+                    }
+                }
+            }
+        }
+        // Kept faces not walked that a walked face reached.
+        std::vector<uint32_t> reachedKept;
+        for (uint32_t i : toWalk) {
+            walk(i, [&](uint32_t at) {
+                if (!walkedFace[at]) {
+                    reachedKept.push_back(at);
+                }
+            });
+        }
+        // A shell of A whose kept faces are not all in one component of
+        // those walked may have been parted by the cut: only a walk of
+        // every face tells.
+        for (uint32_t i : toWalk) {
+            const GmFace *source = carry->source(faces[i]);
+            if (!source) {
+                continue;
+            }
+            const GmShell *shell = shellOfA(source);
+            if (!shell) {
+                return false;
+            }
+            ShellOfA &s = shellsOfA[shell];
+            const uint32_t r = root(i * 2 + 1);
+            if (s.walkedIn == kNone) {
+                s.walkedIn = r;
+            } else if (s.walkedIn != r) {
+                return false;
+            }
+        }
+        for (uint32_t i : reachedKept) {
+            const auto found = shellsOfA.find(shellOfA(carry->source(faces[i])));
+            if (found == shellsOfA.end() || found->second.walkedIn != root(i * 2 + 1)) {
+                return false;
+            }
+        }
+        // Each kept face of a shell of A that lost faces or has walked
+        // copies reaches a walked copy through kept faces alone (A's shell
+        // was connected): it is in that copy's component. A shell of A the
+        // cut did not come near is a shell of the result, as it was.
+        key.assign(faces.size(), kNone);
+        const GmShell *lastShell = nullptr;
+        ShellOfA *last = nullptr;
+        for (size_t i = 0; i < faces.size(); ++i) {
+            if (walkedFace[i]) {
+                key[i] = root(static_cast<uint32_t>(i * 2 + 1));
+                continue;
+            }
+            const GmShell *shell = shellOfA(carry->source(faces[i]));
+            if (!shell) {
+                return false;  // neither made nor a copy
+            }
+            if (shell != lastShell) {
+                lastShell = shell;
+                last = &shellsOfA[shell];
+            }
+            if (last->walkedIn != kNone) {
+                key[i] = last->walkedIn;
+            } else if (last->lostFaces) {
+                return false;
+            } else {
+                if (last->key == kNone) {
+                    last->key = static_cast<uint32_t>(i * 2 + 1);
+                }
+                key[i] = last->key;
+            }
+        }
+        return true;
+    }();
+    if (carry && !carried) {
+        // Whatever the carried build joined is joined again, face by face.
+        for (size_t k = 0; k < slots; ++k) {
+            parent[k] = static_cast<uint32_t>(k);
+        }
+        openSlots.clear();
     }
+    if (!carried) {
+        for (size_t i = 0; i < faces.size(); ++i) {
+            walk(i, [](uint32_t) {});
+        }
+    } else {
+        ++g_shellBuildsCarried;
+    }
+    g_shellFacesWalked += walked;
+    auto componentOf = [&](uint32_t slot) { return carried ? key[slot >> 1] : root(slot); };
     std::vector<GmShell *, GmLargeAllocator<GmShell *>> shellOf(slots, nullptr);
     std::vector<GmShell *> shells;
     for (size_t i = 0; i < faces.size(); ++i) {
@@ -111,7 +273,7 @@ std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side)
             if (!twoSided && s != side) {
                 continue;
             }
-            const uint32_t r = root(static_cast<uint32_t>(i * 2 + static_cast<size_t>(s)));
+            const uint32_t r = componentOf(static_cast<uint32_t>(i * 2 + static_cast<size_t>(s)));
             GmShell *&shell = shellOf[r];
             if (!shell) {
                 shell = m_g.new_shell();
@@ -125,7 +287,7 @@ std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side)
     }
     m_open.clear();
     for (uint32_t slot : openSlots) {
-        m_open.push_back(shellOf[root(slot)]);
+        m_open.push_back(shellOf[componentOf(slot)]);
     }
     std::sort(m_open.begin(), m_open.end());
     m_open.erase(std::unique(m_open.begin(), m_open.end()), m_open.end());
@@ -1096,7 +1258,7 @@ int GmGeom::build_solids(int mode, bool planesCurrent, const GmCavityCarry *carr
         return made;
     }
     int side = mode == 3 ? 0 : 1;
-    std::vector<GmShell *> shells = builder.buildOneSided(side);
+    std::vector<GmShell *> shells = builder.buildOneSided(side, carry);
     std::vector<GmShell *> outer, cavities;
     for (GmShell *sh : shells) {
         double v = side == 1 ? sh->volume : -sh->volume;
@@ -1116,7 +1278,8 @@ int GmGeom::build_solids(int mode, bool planesCurrent, const GmCavityCarry *carr
     // tells them apart by.
     placements.held = side == 1;
     std::optional<CarriedPlacement> carried;
-    if (carry && carry->a && placements.held && !cavities.empty()) {
+    const GmGeom::CavityPlacements *placedInA = carry && carry->a ? carry->a->cavityPlacements() : nullptr;
+    if (placedInA && !placedInA->cavities.empty() && placements.held && !cavities.empty()) {
         const GmBox &box = m_extent;
         const double size =
             box.empty() ? 0.0 : std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});

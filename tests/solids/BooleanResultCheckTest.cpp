@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "solids/GmBoolean.h"
 #include "solids/GmGeom.h"
 #include "solids/GmMeshBuilder.h"
+#include "solids/GmShellBuilder.h"
 #include "solids/GmValidity.h"
 #include "solids/Solvane.h"
 
@@ -96,6 +99,12 @@ ChainStep DentOrBump(int i)
             CheckedSphere(centre, 0.5 + 0.004 * i, 12 + 2 * (i % 3))};
 }
 
+const ChainCase kGrowingChains[] = {
+    {"cavities hollowed out of a slab", LongSlab, Cavity, 70},
+    {"a tower of blocks each in the top of the one before", TowerBase, Block, 60},
+    {"spheres dented into and bumped onto a ball", Ball, DentOrBump, kDents},
+};
+
 TEST_F(BooleanResultCheck, EachStepOfAGrowingChainIsCheckedAtTheCostOfItsCutNotOfTheSolid)
 {
     // The operand's own check walks its faces; the check around the cut
@@ -104,11 +113,7 @@ TEST_F(BooleanResultCheck, EachStepOfAGrowingChainIsCheckedAtTheCostOfItsCutNotO
     // a few times the operand's faces, whatever A has grown to.
     constexpr long kWalksPerOperandFace = 8;
     constexpr long kWalksPerStep = 64;
-    const ChainCase cases[] = {
-        {"cavities hollowed out of a slab", LongSlab, Cavity, 70},
-        {"a tower of blocks each in the top of the one before", TowerBase, Block, 60},
-        {"spheres dented into and bumped onto a ball", Ball, DentOrBump, kDents},
-    };
+    const ChainCase(&cases)[std::size(kGrowingChains)] = kGrowingChains;
     // Once with every check around a cut compared with the whole check
     // (which walks every face itself), once counting what the boolean chose.
     for (const GmResultCheck how : {GmResultCheck::Compared, GmResultCheck::Chosen}) {
@@ -153,6 +158,86 @@ TEST_F(BooleanResultCheck, EachStepOfAGrowingChainIsCheckedAtTheCostOfItsCutNotO
     }
 }
 
+// Spheres of sizes and segments of their own, each apart from the rest: the
+// solid gains a shell a step and the cut changes none of those before.
+std::unique_ptr<GmGeom> FirstBead() { return CheckedSphere(Vec3(0, 0, 0), 0.5, 12); }
+ChainStep Bead(int i)
+{
+    return {GmBoolOp::Union, CheckedSphere(Vec3(1.5 * (i + 1), 0.1 * (i % 3), 0), 0.4 + 0.002 * i, 8 + 2 * (i % 4))};
+}
+
+// The shells of a geometry as lists of its faces by their place among its
+// live faces, with each shell's side and volume, solid by solid.
+std::vector<std::string> ShellsOf(const GmGeom &g)
+{
+    const std::vector<GmFace *> faces = g.liveFaces();
+    std::map<const GmFace *, size_t> place;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        place[faces[i]] = i;
+    }
+    std::vector<std::string> out;
+    for (const GmSolid *solid : g.liveSolids()) {
+        out.push_back("solid");
+        for (const GmShell *shell : solid->shells) {
+            std::string text = "shell " + std::to_string(shell->volume) + ":";
+            for (const GmFaceRef *use : shell->faces) {
+                text += " " + std::to_string(place.at(use->face)) + (use->side == 1 ? "b" : "f");
+            }
+            out.push_back(std::move(text));
+        }
+    }
+    return out;
+}
+
+// The shells of a boolean's result are A's shells as the cut left them:
+// the faces it made and those beside them are walked, not the faces A
+// kept away from the cut, and the shells are those a walk of every face
+// builds, face for face and in the same order.
+TEST_F(BooleanResultCheck, EachStepOfAGrowingChainWalksTheShellsOfItsCutNotOfTheSolid)
+{
+    constexpr long kWalkedPerOperandFace = 4;
+    constexpr long kWalkedPerStep = 64;
+    std::vector<ChainCase> cases(std::begin(kGrowingChains), std::end(kGrowingChains));
+    cases.push_back({"spheres set apart in a row", FirstBead, Bead, 50});
+    set_result_check(GmResultCheck::Chosen);
+    for (const ChainCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<GmGeom> geom = c.start();
+        long worstExcess = 0, worstWalked = 0, worstBound = 0;
+        int worstStep = -1;
+        for (int i = 0; i < c.steps; ++i) {
+            ChainStep step = c.step(i);
+            const long operandFaces = step.operand->faceCount();
+            const long walkedBefore = shell_faces_walked(), carriedBefore = shell_builds_carried();
+            GmBooleanResult r = boolean_request(step.op, *geom, *step.operand);
+            ASSERT_TRUE(r.ok) << "step " << i << ": " << r.message;
+            geom = std::move(r.geom);
+            // The first step's A was never built by a boolean.
+            if (i == 0) {
+                continue;
+            }
+            EXPECT_EQ(shell_builds_carried() - carriedBefore, 1) << "step " << i << " walked every face";
+            const long walked = shell_faces_walked() - walkedBefore;
+            const long bound = kWalkedPerOperandFace * operandFaces + kWalkedPerStep;
+            if (walked - bound > worstExcess || worstStep < 0) {
+                worstExcess = walked - bound;
+                worstStep = i;
+                worstWalked = walked;
+                worstBound = bound;
+            }
+            if (i % 10 == 1 || i + 1 == c.steps) {
+                GmGeom walkedWhole(*geom);
+                walkedWhole.build_solids(1);
+                ASSERT_EQ(ShellsOf(*geom), ShellsOf(walkedWhole)) << "step " << i;
+            }
+        }
+        EXPECT_LE(worstExcess, 0) << "step " << worstStep << " walked " << worstWalked
+                                  << " faces building its shells, over " << worstBound << ", in a solid of "
+                                  << geom->faceCount() << " faces";
+        EXPECT_GT(geom->faceCount(), 4 * kWalkedPerStep) << "the chain did not grow past what one step may walk";
+    }
+}
+
 // A cut that joins a cavity to the outer shell, or that parts a solid in
 // two, changes which faces of A are together in a shell: such a result is
 // checked whole, and stays sound; the chain after it is checked around its
@@ -184,6 +269,11 @@ TEST_F(BooleanResultCheck, ACutThatJoinsOrPartsShellsIsCheckedWholeAndTheNextAro
         EXPECT_TRUE(whole.ok) << whole.text();
         EXPECT_EQ(whole.solids, c.solids);
         EXPECT_EQ(whole.shells, c.shells);
+        // Whether or not the shells were carried, they are those of a walk
+        // of every face.
+        GmGeom walkedWhole(*r.geom);
+        walkedWhole.build_solids(1);
+        EXPECT_EQ(ShellsOf(*r.geom), ShellsOf(walkedWhole));
         // A small dent in the top of the result is checked around its cut.
         const long aroundBefore = validity_checks_around();
         GmBooleanResult next =
