@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -179,7 +180,9 @@ std::vector<std::string> ShellsOf(const GmGeom &g)
     for (const GmSolid *solid : g.liveSolids()) {
         out.push_back("solid");
         for (const GmShell *shell : solid->shells) {
-            std::string text = "shell " + std::to_string(shell->volume) + ":";
+            char volume[40];
+            std::snprintf(volume, sizeof volume, "%a", shell->volume);
+            std::string text = "shell " + std::string(volume) + ":";
             for (const GmFaceRef *use : shell->faces) {
                 text += " " + std::to_string(place.at(use->face)) + (use->side == 1 ? "b" : "f");
             }
@@ -235,6 +238,81 @@ TEST_F(BooleanResultCheck, EachStepOfAGrowingChainWalksTheShellsOfItsCutNotOfThe
                                   << " faces building its shells, over " << worstBound << ", in a solid of "
                                   << geom->faceCount() << " faces";
         EXPECT_GT(geom->faceCount(), 4 * kWalkedPerStep) << "the chain did not grow past what one step may walk";
+    }
+}
+
+// Boxes and spheres of sizes of their own dug into and set onto a slab at
+// places drawn from a fixed sequence, overlapping each other as they come:
+// cuts that part shells, join them or leave them be. At every step the
+// result's shells are those of a walk of every face.
+TEST_F(BooleanResultCheck, TheShellsOfEachStepOfADrawnChainAreThoseOfAWalkOfEveryFace)
+{
+    set_result_check(GmResultCheck::Chosen);
+    uint32_t state = 12345;
+    auto draw = [&state](double lo, double hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<double>(state >> 8) / static_cast<double>(1u << 24);
+    };
+    std::unique_ptr<GmGeom> geom = CheckedBox(Vec3(-5, -0.5, -2), Vec3(5, 0.5, 2));
+    const long carriedBefore = shell_builds_carried();
+    constexpr int kSteps = 48;
+    for (int i = 0; i < kSteps; ++i) {
+        const Vec3 centre(draw(-4.5, 4.5), draw(-0.4, 0.7), draw(-1.5, 1.5));
+        const double size = draw(0.15, 0.6);
+        std::unique_ptr<GmGeom> operand =
+            i % 3 == 2 ? CheckedSphere(centre, size, 8 + 2 * (i % 5))
+                       : CheckedBox(centre - Vec3(size, 0.7 * size, 1.3 * size), centre + Vec3(size, 0.7 * size, 1.3 * size));
+        const GmBoolOp op = draw(0, 1) < 0.55 ? GmBoolOp::Difference : GmBoolOp::Union;
+        GmBooleanResult r = boolean_request(op, *geom, *operand);
+        if (!r.ok) {
+            continue;  // a refused step leaves the chain as it was
+        }
+        geom = std::move(r.geom);
+        GmGeom walkedWhole(*geom);
+        walkedWhole.build_solids(1);
+        ASSERT_EQ(ShellsOf(*geom), ShellsOf(walkedWhole)) << "step " << i;
+    }
+    EXPECT_GT(shell_builds_carried() - carriedBefore, kSteps / 2) << "few steps carried their shells";
+}
+
+// A ball of many faces cut by a box: where the cut parts the ball, the
+// kept faces on either side are in shells of their own, which the faces
+// beside the cut cannot tell, and every face is walked; elsewhere the kept
+// faces stay in the ball's shell unwalked. Either way the shells are those
+// of a walk of every face.
+TEST_F(BooleanResultCheck, ACutThatPartsAShellOfManyFacesWalksEveryFace)
+{
+    struct Case {
+        const char *name;
+        GmBoolOp op;
+        Vec3 min, max;
+        int solids;
+        bool carried;
+    };
+    const Case cases[] = {
+        {"a thin cut across the middle", GmBoolOp::Difference, Vec3(-20, -0.3, -20), Vec3(20, 0.2, 20), 2, false},
+        {"a slice off one side", GmBoolOp::Difference, Vec3(-20, -20, 6.5), Vec3(20, 20, 20), 1, true},
+        {"a square hole through it", GmBoolOp::Difference, Vec3(-2, -20, -1.5), Vec3(1, 20, 2.5), 1, true},
+        {"a dent in its side", GmBoolOp::Difference, Vec3(8.5, -1, -1.2), Vec3(12, 1.3, 1), 1, true},
+        {"a block set onto it", GmBoolOp::Union, Vec3(-1, 9, -1.5), Vec3(2, 13, 1), 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Certified as the result of a boolean, as a chain's A is.
+        GmBooleanResult ball =
+            boolean_request(GmBoolOp::Union, *Ball(), *CheckedBox(Vec3(30, 30, 30), Vec3(31, 31, 31)));
+        ASSERT_TRUE(ball.ok) << ball.message;
+        const long carriedBefore = shell_builds_carried();
+        GmBooleanResult r = boolean_request(c.op, *ball.geom, *CheckedBox(c.min, c.max));
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(shell_builds_carried() - carriedBefore, c.carried ? 1 : 0);
+        GmValidityReport whole = check_validity(*r.geom);
+        EXPECT_TRUE(whole.ok) << whole.text();
+        // The box set apart in the first step is a solid of its own.
+        EXPECT_EQ(whole.solids, c.solids + 1);
+        GmGeom walkedWhole(*r.geom);
+        walkedWhole.build_solids(1);
+        EXPECT_EQ(ShellsOf(*r.geom), ShellsOf(walkedWhole));
     }
 }
 
