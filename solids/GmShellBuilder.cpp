@@ -117,8 +117,9 @@ std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side, const GmCa
             }
         }
     };
-    // With a carry: per face, the slot that stands for its shell.
-    std::vector<uint32_t, GmLargeAllocator<uint32_t>> key;
+    // With a carry: per face, the slot that stands for its shell, kept in
+    // the face's slot of the side not built (no table more at the peak).
+    auto key = [&](size_t face) -> uint32_t & { return parent[face * 2]; };
     const bool carried = !twoSided && side == 1 && carry && [&] {
         // A's shells are one-sided on the back, as built here, and unchanged
         // since; each face of A is either gone or kept as one copy.
@@ -221,12 +222,11 @@ std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side, const GmCa
         // copies reaches a walked copy through kept faces alone (A's shell
         // was connected): it is in that copy's component. A shell of A the
         // cut did not come near is a shell of the result, as it was.
-        key.assign(faces.size(), kNone);
         const GmShell *lastShell = nullptr;
         ShellOfA *last = nullptr;
         for (size_t i = 0; i < faces.size(); ++i) {
             if (walkedFace[i]) {
-                key[i] = root(static_cast<uint32_t>(i * 2 + 1));
+                key(i) = root(static_cast<uint32_t>(i * 2 + 1));
                 continue;
             }
             const GmShell *shell = shellOfA(carry->source(faces[i]));
@@ -238,14 +238,14 @@ std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side, const GmCa
                 last = &shellsOfA[shell];
             }
             if (last->walkedIn != kNone) {
-                key[i] = last->walkedIn;
+                key(i) = last->walkedIn;
             } else if (last->lostFaces) {
                 return false;
             } else {
                 if (last->key == kNone) {
                     last->key = static_cast<uint32_t>(i * 2 + 1);
                 }
-                key[i] = last->key;
+                key(i) = last->key;
             }
         }
         return true;
@@ -265,7 +265,7 @@ std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side, const GmCa
         ++g_shellBuildsCarried;
     }
     g_shellFacesWalked += walked;
-    auto componentOf = [&](uint32_t slot) { return carried ? key[slot >> 1] : root(slot); };
+    auto componentOf = [&](uint32_t slot) { return carried ? key(slot >> 1) : root(slot); };
     std::vector<GmShell *, GmLargeAllocator<GmShell *>> shellOf(slots, nullptr);
     std::vector<GmShell *> shells;
     for (size_t i = 0; i < faces.size(); ++i) {
