@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/SgAction.h"
 #include "engine/core/SgElementClasses.h"
 #include "engine/core/SgRef.h"
 #include "engine/core/SgScratchStream.h"
