@@ -1074,7 +1074,7 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
         result->remove_face(face);
     }
     // Every face's plane was computed as it was added, and no node moved.
-    result->build_solids(1, true, carry && placedCavities ? &*carry : nullptr);
+    result->build_solids(1, true, carry ? &*carry : nullptr);
     // The solids take the attribute word of A's first solid (B's when A has
     // none), as an inserted solid takes its origin's word.
     uint32_t solidWord = 0;

@@ -17,54 +17,55 @@
 
 namespace solvane {
 
-std::vector<GmShell *> GmShellBuilder::buildTwoSided()
-{
-    return build(true, 1);
-}
+namespace {
+constexpr uint32_t kNone = UINT32_MAX;
 
-std::vector<GmShell *> GmShellBuilder::buildOneSided(int side)
-{
-    return build(false, side);
-}
-
-std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side)
-{
-    std::vector<GmFace *> faces = m_g.liveFaces();
+// The face uses of a geometry as slots of a union-find, two per face (front,
+// back), by the face's place among the live faces.
+struct FaceUseUnion {
+    const std::vector<GmFace *> &faces;
+    bool twoSided;
+    int side;
     // Slots per side, keyed by face id through a dense index: a flat table
     // by id (ids are below the geometry's next id), as every edge use of
-    // every face looks its neighbour up.
-    constexpr uint32_t kNone = UINT32_MAX;
-    // These tables reach megabytes on a boolean's result and take large
-    // blocks.
-    std::vector<uint32_t, GmLargeAllocator<uint32_t>> index(m_g.m_nextId, kNone);
-    for (size_t i = 0; i < faces.size(); ++i) {
-        index[faces[i]->id] = static_cast<uint32_t>(i);
+    // every face looks its neighbour up. These tables reach megabytes on a
+    // boolean's result and take large blocks.
+    std::vector<uint32_t, GmLargeAllocator<uint32_t>> index;
+    std::vector<uint32_t, GmLargeAllocator<uint32_t>> parent;
+    // Slots with an edge use that reaches no face use of the shell.
+    std::vector<uint32_t> openSlots;
+    long walked = 0;
+
+    FaceUseUnion(const std::vector<GmFace *> &f, uint32_t idLimit, bool two, int s)
+        : faces(f), twoSided(two), side(s), index(idLimit, kNone), parent(f.size() * 2)
+    {
+        for (size_t i = 0; i < faces.size(); ++i) {
+            index[faces[i]->id] = static_cast<uint32_t>(i);
+        }
+        reset();
     }
-    auto indexOf = [&](const GmFace *f) { return f->id < index.size() ? index[f->id] : kNone; };
-    // A face use reaches its radial neighbour across each edge, and the
-    // neighbour reaches it back (the radial order is walked one way from
-    // one side and the other way from the other), so the shells are the
-    // connected components of the face uses. They are found by union-find
-    // in face order and the uses added to their shells in face order: a
-    // walk from face to neighbour jumps about the geometry's storage, which
-    // on large solids costs more than the work. A shell's first face is its
-    // first in face order either way, and shells come in the order of their
-    // first face.
-    const size_t slots = faces.size() * 2;
-    std::vector<uint32_t, GmLargeAllocator<uint32_t>> parent(slots);
-    for (size_t k = 0; k < slots; ++k) {
-        parent[k] = static_cast<uint32_t>(k);
+    void reset()
+    {
+        for (size_t k = 0; k < parent.size(); ++k) {
+            parent[k] = static_cast<uint32_t>(k);
+        }
+        openSlots.clear();
     }
-    auto root = [&](uint32_t x) {
+    uint32_t indexOf(const GmFace *f) const { return f->id < index.size() ? index[f->id] : kNone; }
+    uint32_t root(uint32_t x)
+    {
         while (parent[x] != x) {
             parent[x] = parent[parent[x]];
             x = parent[x];
         }
         return x;
-    };
-    // Slots with an edge use that reaches no face use of the shell.
-    std::vector<uint32_t> openSlots;
-    for (size_t i = 0; i < faces.size(); ++i) {
+    }
+    // Joins the uses of face i to their radial neighbours; `reached` is told
+    // of each neighbour's index.
+    template <class Reached>
+    void walk(size_t i, Reached &&reached)
+    {
+        ++walked;
         GmFace *g = faces[i];
         for (int gs = 0; gs < 2; ++gs) {
             if (!twoSided && gs != side) {
@@ -96,6 +97,7 @@ std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side)
                         openSlots.push_back(from);
                         continue;
                     }
+                    reached(at);
                     const uint32_t ra = root(from), rb = root(at * 2 + static_cast<uint32_t>(ns));
                     if (ra != rb) {
                         parent[std::max(ra, rb)] = std::min(ra, rb);  // the root is the first slot
@@ -104,6 +106,190 @@ std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side)
             }
         }
     }
+    // With a carry: per face, the slot that stands for its shell, kept in
+    // the face's slot of the side not built (no table more at the peak).
+    uint32_t &key(size_t face) { return parent[face * 2]; }
+};
+
+// The components of a boolean's result (one-sided, back) from A's shells:
+// the faces walked are those the cut made and the kept faces that share an
+// edge with one of them or with a face of A taken away. Any other kept face
+// has about each of its edges the copies of the faces it had in A, in the
+// same radial order (the copies keep A's order of ids), so it reaches what
+// its original reached. Each face's component is left in u.key(face);
+// false where that cannot be told without a walk of every face.
+bool CarriedComponents(FaceUseUnion &u, const GmCavityCarry &carry)
+{
+    // A's shells are one-sided on the back, as built here, and unchanged
+    // since; each face of A is either gone or kept as one copy.
+    const GmGeom *a = carry.a;
+    if (!a || !a->cavityPlacements() || carry.goneFromA.size() + carry.copies != static_cast<size_t>(a->faceCount()) ||
+        carry.madeFrom.size() != carry.madeFaces.size()) {
+        return false;
+    }
+    const std::vector<GmFace *> &faces = u.faces;
+    // Per shell of A: whether the cut took a face of it away, and the slot
+    // of the component its walked copies are in.
+    struct ShellOfA {
+        bool lostFaces = false;
+        uint32_t walkedIn = kNone;
+        uint32_t key = kNone;
+    };
+    std::unordered_map<const GmShell *, ShellOfA> shellsOfA;
+    auto shellOfA = [](const GmFace *f) -> const GmShell * { return f && f->back ? f->back->shell : nullptr; };
+    std::vector<uint8_t> walkedFace(faces.size(), 0);
+    std::vector<uint32_t> toWalk;
+    auto mark = [&](const GmFace *f) {
+        const uint32_t at = f ? u.indexOf(f) : kNone;
+        if (at != kNone && !walkedFace[at]) {
+            walkedFace[at] = 1;
+            toWalk.push_back(at);
+        }
+    };
+    for (const GmFace *f : carry.goneFromA) {
+        const GmShell *shell = shellOfA(f);
+        if (!shell) {
+            return false;
+        }
+        shellsOfA[shell].lostFaces = true;
+        for (const GmLoop *l : f->loops) {
+            for (const GmEdgeRef *use : l->uses) {
+                for (const GmEdgeRef *v : use->edge->uses) {
+                    const GmFace *g = v->loop->face;
+                    if (g != f && !g->removed) {
+                        mark(carry.copy(g));
+                    }
+                }
+            }
+        }
+    }
+    for (const GmFace *f : carry.madeFaces) {
+        if (f->removed) {
+            continue;
+        }
+        mark(f);
+        for (const GmLoop *l : f->loops) {
+            for (const GmEdgeRef *use : l->uses) {
+                for (const GmEdgeRef *v : use->edge->uses) {
+                    if (!v->loop->face->removed) {
+                        mark(v->loop->face);
+                    }
+                }
+            }
+        }
+    }
+    // Kept faces not walked that a walked face reached.
+    std::vector<uint32_t> reachedKept;
+    for (uint32_t i : toWalk) {
+        u.walk(i, [&](uint32_t at) {
+            if (!walkedFace[at]) {
+                reachedKept.push_back(at);
+            }
+        });
+    }
+    // A shell of A whose kept faces are not all in one component of those
+    // walked may have been parted by the cut: only a walk of every face
+    // tells.
+    for (uint32_t i : toWalk) {
+        const GmFace *source = carry.source(faces[i]);
+        if (!source) {
+            continue;
+        }
+        const GmShell *shell = shellOfA(source);
+        if (!shell) {
+            return false;
+        }
+        ShellOfA &s = shellsOfA[shell];
+        const uint32_t r = u.root(i * 2 + 1);
+        if (s.walkedIn == kNone) {
+            s.walkedIn = r;
+        } else if (s.walkedIn != r) {
+            return false;
+        }
+    }
+    for (uint32_t i : reachedKept) {
+        const auto found = shellsOfA.find(shellOfA(carry.source(faces[i])));
+        if (found == shellsOfA.end() || found->second.walkedIn != u.root(i * 2 + 1)) {
+            return false;
+        }
+    }
+    // Each kept face of a shell of A that lost faces or has walked copies
+    // reaches a walked copy through kept faces alone (A's shell was
+    // connected): it is in that copy's component. A shell of A the cut did
+    // not come near is a shell of the result, as it was.
+    const GmShell *lastShell = nullptr;
+    ShellOfA *last = nullptr;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        if (walkedFace[i]) {
+            u.key(i) = u.root(static_cast<uint32_t>(i * 2 + 1));
+            continue;
+        }
+        const GmShell *shell = shellOfA(carry.source(faces[i]));
+        if (!shell) {
+            return false;  // neither made nor a copy
+        }
+        if (shell != lastShell) {
+            lastShell = shell;
+            last = &shellsOfA[shell];
+        }
+        if (last->walkedIn != kNone) {
+            u.key(i) = last->walkedIn;
+        } else if (last->lostFaces) {
+            return false;
+        } else {
+            if (last->key == kNone) {
+                last->key = static_cast<uint32_t>(i * 2 + 1);
+            }
+            u.key(i) = last->key;
+        }
+    }
+    return true;
+}
+
+std::atomic<long> g_shellFacesWalked{0};
+std::atomic<long> g_shellBuildsCarried{0};
+}  // namespace
+
+long shell_faces_walked() { return g_shellFacesWalked.load(); }
+long shell_builds_carried() { return g_shellBuildsCarried.load(); }
+
+std::vector<GmShell *> GmShellBuilder::buildTwoSided()
+{
+    return build(true, 1, nullptr);
+}
+
+std::vector<GmShell *> GmShellBuilder::buildOneSided(int side, const GmCavityCarry *carry)
+{
+    return build(false, side, carry);
+}
+
+std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side, const GmCavityCarry *carry)
+{
+    const std::vector<GmFace *> faces = m_g.liveFaces();
+    FaceUseUnion u(faces, m_g.m_nextId, twoSided, side);
+    // A face use reaches its radial neighbour across each edge, and the
+    // neighbour reaches it back (the radial order is walked one way from
+    // one side and the other way from the other), so the shells are the
+    // connected components of the face uses. They are found by union-find
+    // in face order and the uses added to their shells in face order: a
+    // walk from face to neighbour jumps about the geometry's storage, which
+    // on large solids costs more than the work. A shell's first face is its
+    // first in face order either way, and shells come in the order of their
+    // first face.
+    const bool carried = !twoSided && side == 1 && carry && CarriedComponents(u, *carry);
+    if (carried) {
+        ++g_shellBuildsCarried;
+    } else {
+        if (carry) {
+            u.reset();  // whatever the carried build joined is joined again, face by face
+        }
+        for (size_t i = 0; i < faces.size(); ++i) {
+            u.walk(i, [](uint32_t) {});
+        }
+    }
+    g_shellFacesWalked += u.walked;
+    auto componentOf = [&](uint32_t slot) { return carried ? u.key(slot >> 1) : u.root(slot); };
+    const size_t slots = faces.size() * 2;
     std::vector<GmShell *, GmLargeAllocator<GmShell *>> shellOf(slots, nullptr);
     std::vector<GmShell *> shells;
     for (size_t i = 0; i < faces.size(); ++i) {
@@ -111,7 +297,7 @@ std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side)
             if (!twoSided && s != side) {
                 continue;
             }
-            const uint32_t r = root(static_cast<uint32_t>(i * 2 + static_cast<size_t>(s)));
+            const uint32_t r = componentOf(static_cast<uint32_t>(i * 2 + static_cast<size_t>(s)));
             GmShell *&shell = shellOf[r];
             if (!shell) {
                 shell = m_g.new_shell();
@@ -124,8 +310,8 @@ std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side)
         shell->volume /= 3.0;
     }
     m_open.clear();
-    for (uint32_t slot : openSlots) {
-        m_open.push_back(shellOf[root(slot)]);
+    for (uint32_t slot : u.openSlots) {
+        m_open.push_back(shellOf[componentOf(slot)]);
     }
     std::sort(m_open.begin(), m_open.end());
     m_open.erase(std::unique(m_open.begin(), m_open.end()), m_open.end());
@@ -1096,7 +1282,7 @@ int GmGeom::build_solids(int mode, bool planesCurrent, const GmCavityCarry *carr
         return made;
     }
     int side = mode == 3 ? 0 : 1;
-    std::vector<GmShell *> shells = builder.buildOneSided(side);
+    std::vector<GmShell *> shells = builder.buildOneSided(side, carry);
     std::vector<GmShell *> outer, cavities;
     for (GmShell *sh : shells) {
         double v = side == 1 ? sh->volume : -sh->volume;
@@ -1116,7 +1302,8 @@ int GmGeom::build_solids(int mode, bool planesCurrent, const GmCavityCarry *carr
     // tells them apart by.
     placements.held = side == 1;
     std::optional<CarriedPlacement> carried;
-    if (carry && carry->a && placements.held && !cavities.empty()) {
+    const GmGeom::CavityPlacements *placedInA = carry && carry->a ? carry->a->cavityPlacements() : nullptr;
+    if (placedInA && !placedInA->cavities.empty() && placements.held && !cavities.empty()) {
         const GmBox &box = m_extent;
         const double size =
             box.empty() ? 0.0 : std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});

@@ -10,6 +10,7 @@
 namespace solvane {
 
 class GmGeom;
+struct GmCavityCarry;
 
 class SOLVANE_API GmShellBuilder {
 public:
@@ -17,14 +18,19 @@ public:
 
     // Every face gives its front use and then its back use.
     std::vector<GmShell *> buildTwoSided();
-    // Every face gives the use of the given side (0 front, 1 back).
-    std::vector<GmShell *> buildOneSided(int side);
+    // Every face gives the use of the given side (0 front, 1 back). With
+    // `carry` (a boolean's result, side 1), the faces the result keeps of A
+    // stay together as A's shells had them: only the faces the cut made and
+    // the kept faces beside them are walked (the others, the most of a
+    // large solid, are not asked for their neighbours), and where that
+    // cannot tell which of them are together, every face is walked.
+    std::vector<GmShell *> buildOneSided(int side, const GmCavityCarry *carry = nullptr);
     // Whether a shell of the last build has an edge use that reaches no
     // face use of it (a gap, or a neighbour turned the other way).
     bool isOpen(const GmShell *shell) const;
 
 private:
-    std::vector<GmShell *> build(bool twoSided, int side);
+    std::vector<GmShell *> build(bool twoSided, int side, const GmCavityCarry *carry);
     GmGeom &m_g;
     std::vector<GmShell *> m_open;  // sorted
 };
@@ -58,6 +64,13 @@ SOLVANE_API double winding_number(const std::vector<GmFaceRef *> &faces, const V
 // cavities in their solids: what pins that work to the shells near each
 // cavity rather than to every face of its outer shell.
 SOLVANE_API long cavity_placing_visits();
+// Faces the shell builds of the process walked across their edges (asked
+// for their radial neighbours): what pins a boolean's shell build to the
+// faces its cut made and those beside them rather than to the whole result.
+SOLVANE_API long shell_faces_walked();
+// Shell builds of a boolean's result that took A's shells over (carried)
+// rather than walking every face.
+SOLVANE_API long shell_builds_carried();
 // Cavities placed from their operand's placing (GmCavityCarry) rather than
 // asked about afresh, in the whole process.
 SOLVANE_API long cavity_placings_carried();

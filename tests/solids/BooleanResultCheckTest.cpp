@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "solids/GmBoolean.h"
 #include "solids/GmGeom.h"
 #include "solids/GmMeshBuilder.h"
+#include "solids/GmShellBuilder.h"
 #include "solids/GmValidity.h"
 #include "solids/Solvane.h"
 
@@ -96,6 +100,12 @@ ChainStep DentOrBump(int i)
             CheckedSphere(centre, 0.5 + 0.004 * i, 12 + 2 * (i % 3))};
 }
 
+const ChainCase kGrowingChains[] = {
+    {"cavities hollowed out of a slab", LongSlab, Cavity, 70},
+    {"a tower of blocks each in the top of the one before", TowerBase, Block, 60},
+    {"spheres dented into and bumped onto a ball", Ball, DentOrBump, kDents},
+};
+
 TEST_F(BooleanResultCheck, EachStepOfAGrowingChainIsCheckedAtTheCostOfItsCutNotOfTheSolid)
 {
     // The operand's own check walks its faces; the check around the cut
@@ -104,11 +114,7 @@ TEST_F(BooleanResultCheck, EachStepOfAGrowingChainIsCheckedAtTheCostOfItsCutNotO
     // a few times the operand's faces, whatever A has grown to.
     constexpr long kWalksPerOperandFace = 8;
     constexpr long kWalksPerStep = 64;
-    const ChainCase cases[] = {
-        {"cavities hollowed out of a slab", LongSlab, Cavity, 70},
-        {"a tower of blocks each in the top of the one before", TowerBase, Block, 60},
-        {"spheres dented into and bumped onto a ball", Ball, DentOrBump, kDents},
-    };
+    const ChainCase(&cases)[std::size(kGrowingChains)] = kGrowingChains;
     // Once with every check around a cut compared with the whole check
     // (which walks every face itself), once counting what the boolean chose.
     for (const GmResultCheck how : {GmResultCheck::Compared, GmResultCheck::Chosen}) {
@@ -153,6 +159,163 @@ TEST_F(BooleanResultCheck, EachStepOfAGrowingChainIsCheckedAtTheCostOfItsCutNotO
     }
 }
 
+// Spheres of sizes and segments of their own, each apart from the rest: the
+// solid gains a shell a step and the cut changes none of those before.
+std::unique_ptr<GmGeom> FirstBead() { return CheckedSphere(Vec3(0, 0, 0), 0.5, 12); }
+ChainStep Bead(int i)
+{
+    return {GmBoolOp::Union, CheckedSphere(Vec3(1.5 * (i + 1), 0.1 * (i % 3), 0), 0.4 + 0.002 * i, 8 + 2 * (i % 4))};
+}
+
+// The shells of a geometry as lists of its faces by their place among its
+// live faces, with each shell's side and volume, solid by solid.
+std::vector<std::string> ShellsOf(const GmGeom &g)
+{
+    const std::vector<GmFace *> faces = g.liveFaces();
+    std::map<const GmFace *, size_t> place;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        place[faces[i]] = i;
+    }
+    std::vector<std::string> out;
+    for (const GmSolid *solid : g.liveSolids()) {
+        out.push_back("solid");
+        for (const GmShell *shell : solid->shells) {
+            char volume[40];
+            std::snprintf(volume, sizeof volume, "%a", shell->volume);
+            std::string text = "shell " + std::string(volume) + ":";
+            for (const GmFaceRef *use : shell->faces) {
+                text += " " + std::to_string(place.at(use->face)) + (use->side == 1 ? "b" : "f");
+            }
+            out.push_back(std::move(text));
+        }
+    }
+    return out;
+}
+
+// The shells of a boolean's result are A's shells as the cut left them:
+// the faces it made and those beside them are walked, not the faces A
+// kept away from the cut, and the shells are those a walk of every face
+// builds, face for face and in the same order.
+TEST_F(BooleanResultCheck, EachStepOfAGrowingChainWalksTheShellsOfItsCutNotOfTheSolid)
+{
+    constexpr long kWalkedPerOperandFace = 4;
+    constexpr long kWalkedPerStep = 64;
+    std::vector<ChainCase> cases(std::begin(kGrowingChains), std::end(kGrowingChains));
+    cases.push_back({"spheres set apart in a row", FirstBead, Bead, 50});
+    set_result_check(GmResultCheck::Chosen);
+    for (const ChainCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<GmGeom> geom = c.start();
+        long worstExcess = 0, worstWalked = 0, worstBound = 0;
+        int worstStep = -1;
+        for (int i = 0; i < c.steps; ++i) {
+            ChainStep step = c.step(i);
+            const long operandFaces = step.operand->faceCount();
+            const long walkedBefore = shell_faces_walked(), carriedBefore = shell_builds_carried();
+            GmBooleanResult r = boolean_request(step.op, *geom, *step.operand);
+            ASSERT_TRUE(r.ok) << "step " << i << ": " << r.message;
+            geom = std::move(r.geom);
+            // The first step's A was never built by a boolean.
+            if (i == 0) {
+                continue;
+            }
+            EXPECT_EQ(shell_builds_carried() - carriedBefore, 1) << "step " << i << " walked every face";
+            const long walked = shell_faces_walked() - walkedBefore;
+            const long bound = kWalkedPerOperandFace * operandFaces + kWalkedPerStep;
+            if (walked - bound > worstExcess || worstStep < 0) {
+                worstExcess = walked - bound;
+                worstStep = i;
+                worstWalked = walked;
+                worstBound = bound;
+            }
+            if (i % 10 == 1 || i + 1 == c.steps) {
+                GmGeom walkedWhole(*geom);
+                walkedWhole.build_solids(1);
+                ASSERT_EQ(ShellsOf(*geom), ShellsOf(walkedWhole)) << "step " << i;
+            }
+        }
+        EXPECT_LE(worstExcess, 0) << "step " << worstStep << " walked " << worstWalked
+                                  << " faces building its shells, over " << worstBound << ", in a solid of "
+                                  << geom->faceCount() << " faces";
+        EXPECT_GT(geom->faceCount(), 4 * kWalkedPerStep) << "the chain did not grow past what one step may walk";
+    }
+}
+
+// Boxes and spheres of sizes of their own dug into and set onto a slab at
+// places drawn from a fixed sequence, overlapping each other as they come:
+// cuts that part shells, join them or leave them be. At every step the
+// result's shells are those of a walk of every face.
+TEST_F(BooleanResultCheck, TheShellsOfEachStepOfADrawnChainAreThoseOfAWalkOfEveryFace)
+{
+    set_result_check(GmResultCheck::Chosen);
+    uint32_t state = 12345;
+    auto draw = [&state](double lo, double hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<double>(state >> 8) / static_cast<double>(1u << 24);
+    };
+    std::unique_ptr<GmGeom> geom = CheckedBox(Vec3(-5, -0.5, -2), Vec3(5, 0.5, 2));
+    const long carriedBefore = shell_builds_carried();
+    constexpr int kSteps = 48;
+    for (int i = 0; i < kSteps; ++i) {
+        const Vec3 centre(draw(-4.5, 4.5), draw(-0.4, 0.7), draw(-1.5, 1.5));
+        const double size = draw(0.15, 0.6);
+        std::unique_ptr<GmGeom> operand =
+            i % 3 == 2 ? CheckedSphere(centre, size, 8 + 2 * (i % 5))
+                       : CheckedBox(centre - Vec3(size, 0.7 * size, 1.3 * size), centre + Vec3(size, 0.7 * size, 1.3 * size));
+        const GmBoolOp op = draw(0, 1) < 0.55 ? GmBoolOp::Difference : GmBoolOp::Union;
+        GmBooleanResult r = boolean_request(op, *geom, *operand);
+        if (!r.ok) {
+            continue;  // a refused step leaves the chain as it was
+        }
+        geom = std::move(r.geom);
+        GmGeom walkedWhole(*geom);
+        walkedWhole.build_solids(1);
+        ASSERT_EQ(ShellsOf(*geom), ShellsOf(walkedWhole)) << "step " << i;
+    }
+    EXPECT_GT(shell_builds_carried() - carriedBefore, kSteps / 2) << "few steps carried their shells";
+}
+
+// A ball of many faces cut by a box: where the cut parts the ball, the
+// kept faces on either side are in shells of their own, which the faces
+// beside the cut cannot tell, and every face is walked; elsewhere the kept
+// faces stay in the ball's shell unwalked. Either way the shells are those
+// of a walk of every face.
+TEST_F(BooleanResultCheck, ACutThatPartsAShellOfManyFacesWalksEveryFace)
+{
+    struct Case {
+        const char *name;
+        GmBoolOp op;
+        Vec3 min, max;
+        int solids;
+        bool carried;
+    };
+    const Case cases[] = {
+        {"a thin cut across the middle", GmBoolOp::Difference, Vec3(-20, -0.3, -20), Vec3(20, 0.2, 20), 2, false},
+        {"a slice off one side", GmBoolOp::Difference, Vec3(-20, -20, 6.5), Vec3(20, 20, 20), 1, true},
+        {"a square hole through it", GmBoolOp::Difference, Vec3(-2, -20, -1.5), Vec3(1, 20, 2.5), 1, true},
+        {"a dent in its side", GmBoolOp::Difference, Vec3(8.5, -1, -1.2), Vec3(12, 1.3, 1), 1, true},
+        {"a block set onto it", GmBoolOp::Union, Vec3(-1, 9, -1.5), Vec3(2, 13, 1), 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Certified as the result of a boolean, as a chain's A is.
+        GmBooleanResult ball =
+            boolean_request(GmBoolOp::Union, *Ball(), *CheckedBox(Vec3(30, 30, 30), Vec3(31, 31, 31)));
+        ASSERT_TRUE(ball.ok) << ball.message;
+        const long carriedBefore = shell_builds_carried();
+        GmBooleanResult r = boolean_request(c.op, *ball.geom, *CheckedBox(c.min, c.max));
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(shell_builds_carried() - carriedBefore, c.carried ? 1 : 0);
+        GmValidityReport whole = check_validity(*r.geom);
+        EXPECT_TRUE(whole.ok) << whole.text();
+        // The box set apart in the first step is a solid of its own.
+        EXPECT_EQ(whole.solids, c.solids + 1);
+        GmGeom walkedWhole(*r.geom);
+        walkedWhole.build_solids(1);
+        EXPECT_EQ(ShellsOf(*r.geom), ShellsOf(walkedWhole));
+    }
+}
+
 // A cut that joins a cavity to the outer shell, or that parts a solid in
 // two, changes which faces of A are together in a shell: such a result is
 // checked whole, and stays sound; the chain after it is checked around its
@@ -184,6 +347,11 @@ TEST_F(BooleanResultCheck, ACutThatJoinsOrPartsShellsIsCheckedWholeAndTheNextAro
         EXPECT_TRUE(whole.ok) << whole.text();
         EXPECT_EQ(whole.solids, c.solids);
         EXPECT_EQ(whole.shells, c.shells);
+        // Whether or not the shells were carried, they are those of a walk
+        // of every face.
+        GmGeom walkedWhole(*r.geom);
+        walkedWhole.build_solids(1);
+        EXPECT_EQ(ShellsOf(*r.geom), ShellsOf(walkedWhole));
         // A small dent in the top of the result is checked around its cut.
         const long aroundBefore = validity_checks_around();
         GmBooleanResult next =
