@@ -922,6 +922,11 @@ struct CornerGuard {
             return std::nullopt;
         }
         for (const GmNode *n : result.liveNodes()) {
+            const Vec3 &q = n->position;
+            if (q.x < where.min.x || q.x > where.max.x || q.y < where.min.y || q.y > where.max.y ||
+                q.z < where.min.z || q.z > where.max.z) {
+                continue;  // every corner asked lies in `where`
+            }
             for (int operand = 0; operand < 2; ++operand) {
                 const auto at = std::lower_bound(asked[operand].begin(), asked[operand].end(), n->position, before);
                 if (at != asked[operand].end() && *at == n->position) {
