@@ -803,7 +803,14 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
         // checked whole.
         const GmResultCheck how = g_resultCheck.load();
         std::optional<GmValidityReport> around;
-        if (carry && degenerate.empty() && slivers == 0 && how != GmResultCheck::Whole) {
+        // The check around the cut walks the faces made and every face of A
+        // that went, the whole check the faces made and the copies: where
+        // more of A went than the result keeps (an intersection with a cap
+        // of a fine solid), the whole check is the shorter walk. Compared,
+        // every result is checked around its cut too.
+        const bool aroundShorter = carry && carry->goneFromA.size() < carry->copies;
+        if (carry && degenerate.empty() && slivers == 0 && how != GmResultCheck::Whole &&
+            (aroundShorter || how == GmResultCheck::Compared)) {
             around = check_validity_around(*result, *carry, operands[0].area);
         }
         if (around && how == GmResultCheck::Compared) {
