@@ -694,6 +694,17 @@ int RemoveSliverShells(GmGeom &g, double tolerance, uint32_t firstWhole)
     return removed;
 }
 
+// Whether a result of which `gone` faces of A went and `copies` were kept
+// node for node is checked around its cut. That check walks the faces made
+// and every face of A that went, the whole check the faces made and the
+// copies: where more of A went than the result keeps (an intersection with
+// a cap of a fine solid), the whole check is the shorter walk. Compared,
+// every result is checked around its cut too.
+bool AroundTheCut(GmResultCheck how, size_t gone, size_t copies)
+{
+    return how == GmResultCheck::Compared || (how == GmResultCheck::Chosen && gone < copies);
+}
+
 // `operands` are the measures of A and B their checks found; the result is
 // checked when they are given.
 // `bound` receives what the operands' features did to the imprint's
@@ -741,7 +752,13 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     // result takes the faces it keeps as A's check found them.
     std::optional<GmCavityCarry> carry;
     const bool placedCavities = A.cavityPlacements() && !A.cavityPlacements()->cavities.empty();
-    if ((placedCavities || (operands && A.certified())) && !im.nodesOfAMerged() &&
+    const GmResultCheck how = g_resultCheck.load();
+    // At least the near faces and the whole faces not kept go from A, at
+    // most the whole faces kept are copied: where no fewer go, the record of
+    // copies serves only the placing of A's cavities.
+    const size_t goneAtLeast = im.nearSources(0).size() + im.wholeFaces(0).size() - kept.whole[0].size();
+    const bool mayCheckAround = operands && A.certified() && AroundTheCut(how, goneAtLeast, kept.whole[0].size());
+    if ((placedCavities || mayCheckAround) && !im.nodesOfAMerged() &&
         im.nearSources(0).size() + im.wholeFaces(0).size() == static_cast<size_t>(A.faceCount())) {
         carry.emplace();
         carry->a = &A;
@@ -801,16 +818,8 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     if (operands) {
         // Where faces went (thin cavities, degenerate faces) the result is
         // checked whole.
-        const GmResultCheck how = g_resultCheck.load();
         std::optional<GmValidityReport> around;
-        // The check around the cut walks the faces made and every face of A
-        // that went, the whole check the faces made and the copies: where
-        // more of A went than the result keeps (an intersection with a cap
-        // of a fine solid), the whole check is the shorter walk. Compared,
-        // every result is checked around its cut too.
-        const bool aroundShorter = carry && carry->goneFromA.size() < carry->copies;
-        if (carry && degenerate.empty() && slivers == 0 && how != GmResultCheck::Whole &&
-            (aroundShorter || how == GmResultCheck::Compared)) {
+        if (carry && degenerate.empty() && slivers == 0 && AroundTheCut(how, carry->goneFromA.size(), carry->copies)) {
             around = check_validity_around(*result, *carry, operands[0].area);
         }
         if (around && how == GmResultCheck::Compared) {
