@@ -695,6 +695,17 @@ int RemoveSliverShells(GmGeom &g, double tolerance, uint32_t firstWhole)
     return removed;
 }
 
+// Whether a result of which `gone` faces of A went and `copies` were kept
+// node for node is checked around its cut. That check walks the faces made
+// and every face of A that went, the whole check the faces made and the
+// copies: where more of A went than the result keeps (an intersection with
+// a cap of a fine solid), the whole check is the shorter walk. Compared,
+// every result is checked around its cut too.
+bool AroundTheCut(GmResultCheck how, size_t gone, size_t copies)
+{
+    return how == GmResultCheck::Compared || (how == GmResultCheck::Chosen && gone < copies);
+}
+
 // A result whose surface is closed and whose volume keeps every identity
 // between the operations' volumes can still be wrong: a cut that did not
 // close where two surfaces run a few tolerances apart lets the inside and
@@ -958,16 +969,29 @@ struct CornerGuard {
         }
         return std::nullopt;
     }
+
+    // Fails the try of this scale when the result lost a corner.
+    void check(const GmGeom &result, double toleranceScale) const
+    {
+        if (const std::optional<Vec3> p = lost(result)) {
+            char why[160];
+            std::snprintf(why, sizeof why,
+                          "boolean: the result lost the operands' corner at (%.9g, %.9g, %.9g) (cut at %g times the "
+                          "tolerance)",
+                          p->x, p->y, p->z, toleranceScale);
+            throw GmOperationFailed(why);
+        }
+    }
 };
 
-// The result's check: around the cut when A was checked before and the
-// carry follows it; where faces went (thin cavities, degenerate faces)
-// whole. A result that is not a valid solid fails the try.
-GmValidityReport CheckedResult(GmGeom &result, const GmCavityCarry *carry, bool facesWent, double areaOfA)
+// The result's check: around the cut when A was checked before, the carry
+// follows it and AroundTheCut says so; where faces went (thin cavities,
+// degenerate faces) whole. A result that is not a valid solid fails the try.
+GmValidityReport CheckedResult(GmResultCheck how, GmGeom &result, const GmCavityCarry *carry, bool facesWent,
+                               double areaOfA)
 {
-    const GmResultCheck how = g_resultCheck.load();
     std::optional<GmValidityReport> around;
-    if (carry && !facesWent && how != GmResultCheck::Whole) {
+    if (carry && !facesWent && AroundTheCut(how, carry->goneFromA.size(), carry->copies)) {
         around = check_validity_around(result, *carry, areaOfA);
     }
     if (around && how == GmResultCheck::Compared) {
@@ -1047,7 +1071,13 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     // result takes the faces it keeps as A's check found them.
     std::optional<GmCavityCarry> carry;
     const bool placedCavities = A.cavityPlacements() && !A.cavityPlacements()->cavities.empty();
-    if ((placedCavities || (operands && A.certified())) && !im.nodesOfAMerged() &&
+    const GmResultCheck how = g_resultCheck.load();
+    // At least the near faces and the whole faces not kept go from A, at
+    // most the whole faces kept are copied: where no fewer go, the record of
+    // copies serves only the placing of A's cavities.
+    const size_t goneAtLeast = im.nearSources(0).size() + im.wholeFaces(0).size() - kept.whole[0].size();
+    const bool mayCheckAround = operands && A.certified() && AroundTheCut(how, goneAtLeast, kept.whole[0].size());
+    if ((placedCavities || mayCheckAround) && !im.nodesOfAMerged() &&
         im.nearSources(0).size() + im.wholeFaces(0).size() == static_cast<size_t>(A.faceCount())) {
         carry.emplace();
         carry->a = &A;
@@ -1108,17 +1138,10 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     }
     double checkedVolume = 0.0, checkedArea = 0.0;
     if (operands) {
-        const GmValidityReport r =
-            CheckedResult(*result, carry ? &*carry : nullptr, !degenerate.empty() || slivers > 0, operands[0].area);
+        const GmValidityReport r = CheckedResult(how, *result, carry ? &*carry : nullptr,
+                                                 !degenerate.empty() || slivers > 0, operands[0].area);
         if (guard) {
-            if (const std::optional<Vec3> p = guard->lost(*result)) {
-                char why[160];
-                std::snprintf(why, sizeof why,
-                              "boolean: the result lost the operands' corner at (%.9g, %.9g, %.9g) (cut at %g times "
-                              "the tolerance)",
-                              p->x, p->y, p->z, toleranceScale);
-                throw GmOperationFailed(why);
-            }
+            guard->check(*result, toleranceScale);
         }
         // A finer try is held to the pair's own tolerance, not its own.
         const std::string broken = BrokenIdentity(op, operands[0], operands[1], r.shellVolumeSum,

@@ -53,6 +53,11 @@ constexpr int kEmptyCell = -2;
 // border, and the lookup of every one read two cells along that axis.
 // Which cells hold a point decides nothing but how many a lookup reads.
 constexpr double kCellShift = 0.3819660112501051;
+
+// The table's least size: a small pair's pool holds a few hundred points,
+// and a table made for a thousand was cleared and read through at every
+// boolean.
+constexpr size_t kFewestSlots = 256;
 }  // namespace
 
 int64_t GmVertexPool::cellOf(double v) const
@@ -79,7 +84,7 @@ int GmVertexPool::head(uint64_t key) const
 void GmVertexPool::grow(size_t slots)
 {
     std::vector<Slot, GmLargeAllocator<Slot>> old = std::move(m_slots);
-    m_slots.assign(std::max<size_t>({1024, old.size() * 2, slots}), Slot{});
+    m_slots.assign(std::max<size_t>({kFewestSlots, old.size() * 2, slots}), Slot{});
     const size_t mask = m_slots.size() - 1;
     for (const Slot &o : old) {
         if (o.head < 0) {
@@ -124,7 +129,7 @@ void GmVertexPool::reserve(size_t points)
     m_next.reserve(points);
     // One table of the size asked for (a power of two), not every size
     // doubling up to it, each filled and moved into the next.
-    const size_t wanted = std::max<size_t>(1024, points * 2);
+    const size_t wanted = std::max<size_t>(kFewestSlots, points * 2);
     if (m_slots.size() < wanted) {
         grow(std::bit_ceil(wanted));
     }
@@ -3700,10 +3705,12 @@ void GmImprint::run()
     std::vector<uint8_t> near[2];
     findNearFaces(live, near);
     keepNearFeatures(near);
-    // About a node per near face, with some room for the cut points.
+    // About a node per near face, with room for the cut points: as many
+    // again on a small pair (whose pool ends at one to five times its near
+    // faces; it grows where that is short), at most a thousand.
     const size_t nearFaces = static_cast<size_t>(std::count(near[0].begin(), near[0].end(), 1) +
                                                  std::count(near[1].begin(), near[1].end(), 1));
-    m_pool.reserve(nearFaces + 1024);
+    m_pool.reserve(nearFaces + std::min<size_t>(nearFaces + 64, 1024));
     extract(live[0], near[0], 0);
     extract(live[1], near[1], 1);
     GmBox boxA, boxB;

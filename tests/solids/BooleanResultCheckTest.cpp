@@ -361,4 +361,51 @@ TEST_F(BooleanResultCheck, ACutThatJoinsOrPartsShellsIsCheckedWholeAndTheNextAro
     }
 }
 
+
+// Where the result keeps only a small part of A (an intersection with a
+// cap of a fine ball, the ball less a box swallowing most of it, a box
+// swallowing most of it united with it), the check around the cut would
+// walk every face of A that went: the result is checked whole, at the cost
+// of its own faces, and is as sound and measures as much as that check
+// finds.
+TEST_F(BooleanResultCheck, AResultKeepingLittleOfAIsCheckedAtTheCostOfTheResultNotOfA)
+{
+    struct Case {
+        const char *name;
+        GmBoolOp op;
+        int segments;
+        Vec3 min, max;
+    };
+    // The ball is about the origin, of radius 5; each box leaves a cap of it
+    // beyond x = 4 or so, in or out.
+    const Case cases[] = {
+        {"the ball with a box about a cap of it", GmBoolOp::Intersection, 48, Vec3(4.1, -1.3, -1.2), Vec3(6, 1.2, 1.4)},
+        {"the ball less a box swallowing all but a cap", GmBoolOp::Difference, 56, Vec3(-6, -6, -6), Vec3(3.9, 6, 6)},
+        {"the ball with a box swallowing all but a cap", GmBoolOp::Union, 40, Vec3(-6.5, -6, -6.2), Vec3(4.2, 6.1, 6)},
+    };
+    set_result_check(GmResultCheck::Chosen);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<GmGeom> ball = CheckedSphere(Vec3(0, 0, 0), 5.0, c.segments);
+        std::unique_ptr<GmGeom> box = CheckedBox(c.min, c.max);
+        // The first boolean checks both operands whole; the second finds
+        // them certified and walks only what its own result's check does.
+        ASSERT_TRUE(boolean_request(c.op, *ball, *box).ok);
+        const long walkedBefore = validity_faces_walked();
+        GmBooleanResult r = boolean_request(c.op, *ball, *box);
+        ASSERT_TRUE(r.ok) << r.message;
+        const long walked = validity_faces_walked() - walkedBefore;
+        const long resultFaces = r.geom->faceCount();
+        EXPECT_LT(4 * resultFaces, ball->faceCount()) << "the result keeps no small part of the ball";
+        EXPECT_LE(walked, 2 * resultFaces + 64)
+            << "the check walked " << walked << " faces for a result of " << resultFaces << ", the ball has "
+            << ball->faceCount();
+        const double volume = r.geom->volume();
+        GmValidityReport whole = check_validity(*r.geom);
+        EXPECT_TRUE(whole.ok) << whole.text();
+        EXPECT_EQ(whole.shellVolumeSum, volume);
+        EXPECT_GT(volume, 0.0);
+    }
+}
+
 }  // namespace
