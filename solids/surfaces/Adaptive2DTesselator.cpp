@@ -24,9 +24,23 @@ const int kDy[4] = {0, -1, 0, 1};
 constexpr int kMaxLevel = 15;
 } // namespace
 
+namespace {
+// A cell size as a share of the square, in units: a share past the whole
+// square is the whole square, and none (zero, below it, not a number) no
+// bound. A cell size read from a file was converted as it stood, and a
+// huge one overflowed the units.
+int CellUnits(double share)
+{
+    if (!(share > 0.0)) {
+        return 0;
+    }
+    return share >= 1.0 ? Adaptive2DTesselator::kUnits : static_cast<int>(share * Adaptive2DTesselator::kUnits);
+}
+} // namespace
+
 Adaptive2DTesselator::Adaptive2DTesselator(const PointUVFunc *function, double tolerance, double minCell, bool flip,
                                            double maxCell)
-    : m_function(function), m_tolerance(tolerance), m_minCell(int(minCell * kUnits)), m_maxCell(int(maxCell * kUnits)),
+    : m_function(function), m_tolerance(tolerance), m_minCell(CellUnits(minCell)), m_maxCell(CellUnits(maxCell)),
       m_flip(flip)
 {
 }
