@@ -7,6 +7,7 @@ its length).
 
   boolean_chain.py STEPS OUT.kvrx [FENNIX]   (seed 1; BOOLEAN_CHAIN_SEED chooses another)
 """
+import argparse
 import math
 import os
 import random
@@ -48,15 +49,21 @@ def chain_text(steps, seed):
 
 
 def main():
-    steps, out = int(sys.argv[1]), sys.argv[2]
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("steps", type=int, help="how many booleans")
+    parser.add_argument("out", help="the scene text written (.kvrx); the STL goes beside it")
+    parser.add_argument("fennix", nargs="?", help="the program that converts it, timed")
+    options = parser.parse_args()
+    steps, out = options.steps, options.out
     seed = int(os.environ.get("BOOLEAN_CHAIN_SEED", "1"))
     with open(out, "w") as f:
         f.write(chain_text(steps, seed))
-    if len(sys.argv) < 4:
+    if not options.fennix:
         return 0
     stl = os.path.splitext(out)[0] + ".stl"
     start = time.monotonic()
-    result = subprocess.run(["/usr/bin/time", "-v", sys.argv[3], "--convert", out, stl], capture_output=True,
+    result = subprocess.run(["/usr/bin/time", "-v", options.fennix, "--convert", out, stl], capture_output=True,
                             text=True)
     seconds = time.monotonic() - start
     peak = re.search(r"Maximum resident set size \(kbytes\): (\d+)", result.stderr)

@@ -11,6 +11,7 @@ evenly in its exponent from 1 to RATIO (about its centre): a cube that then deci
 own centre must decide the written surface there too (the parity of a ray's crossings), or it
 was left out (sampling cannot see a cube a millionth across).
 """
+import argparse
 import collections
 import os
 import re
@@ -43,15 +44,15 @@ def left_out(path, shrunk, tree):
 
 
 def main():
-    args = sys.argv[1:]
-    ratio = None
-    if "--shrink" in args:
-        at = args.index("--shrink")
-        ratio = float(args[at + 1])
-        del args[at:at + 2]
-    fennix = args[0]
-    trees = int(args[1]) if len(args) > 1 else 200
-    first = int(args[2]) if len(args) > 2 else 0
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("fennix", help="the program to run (build/bin/fennix)")
+    parser.add_argument("trees", nargs="?", type=int, default=200, help="how many trees (200)")
+    parser.add_argument("first", nargs="?", type=int, default=0, help="the first tree's seed (0)")
+    parser.add_argument("--shrink", type=float, metavar="RATIO",
+                        help="make one cube in three smaller by up to this factor")
+    options = parser.parse_args()
+    fennix, trees, first, ratio = options.fennix, options.trees, options.first, options.shrink
     folder = tempfile.mkdtemp(prefix="boolean_trees_")
     counts = collections.Counter()
     causes = collections.Counter()

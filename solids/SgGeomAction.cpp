@@ -769,7 +769,7 @@ void SgGeomAction::EvaluateOperands(SgNode *node)
             SgNode *operand = children->GetChild(c);
             std::unique_ptr<GmGeom> s;
             try {
-                s = MakeOperandSolid(operand);
+                s = MakeOperandSolid(operand, OperandTitle(c, operand));
             } catch (const OperandPointProblem &problem) {
                 throw GmOperationFailed(OperandTitle(c, operand) + " " + problem.what());
             }
@@ -830,7 +830,7 @@ void SgGeomAction::EvaluateOperands(SgNode *node)
     PopState();
 }
 
-std::unique_ptr<GmGeom> SgGeomAction::MakeOperandSolid(SgNode *operand)
+std::unique_ptr<GmGeom> SgGeomAction::MakeOperandSolid(SgNode *operand, const std::string &title)
 {
     const bool savedCopy = m_bCopyOperands, savedCollect = m_bCollect;
     SetResult(nullptr);
@@ -847,7 +847,13 @@ std::unique_ptr<GmGeom> SgGeomAction::MakeOperandSolid(SgNode *operand)
         m_collected.clear();
         m_pResult = nullptr;
         m_bCollect = false;
-        s = UnionAll(collected);
+        const RunNamer copies = [&title](int first, int last) {
+            if (first == last)
+                return "copy " + std::to_string(first + 1) + " of " + title;
+            return "the union of copies " + std::to_string(first + 1) + " to " + std::to_string(last + 1) + " of " +
+                   title;
+        };
+        s = UniteRuns(collected, &copies);
     } else {
         s.reset(TakeResult());
     }

@@ -97,7 +97,9 @@ private:
     // of its own, then the solids combined by the node's operation and
     // stored on the node.
     void EvaluateOperands(SgNode *boolean);
-    std::unique_ptr<solvane::GmGeom> MakeOperandSolid(SgNode *operand);
+    // `title` is how a refusal while uniting scattered copies names the
+    // operand they make.
+    std::unique_ptr<solvane::GmGeom> MakeOperandSolid(SgNode *operand, const std::string &title);
     // The solid of a face set as an operand: a copy of the one kept for a
     // shared mesh when there is one.
     solvane::GmGeom *OperandOfFaceSet(SgFaceSet *faceSet);

@@ -14,7 +14,10 @@
 #include "engine/core/SgSeparator.h"
 #include "engine/nodes/geometry/SgBoolean.h"
 #include "engine/nodes/geometry/SgCube.h"
+#include "engine/nodes/geometry/SgFaceSet.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
+#include "engine/nodes/geometry/SgScatter.h"
+#include "engine/nodes/object/SgObject.h"
 #include "engine/nodes/properties/SgCoordinate3.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "solids/GmBoolean.h"
@@ -249,4 +252,54 @@ TEST_F(BooleanOperandNames, AnOperandWhoseEdgesAreTooFineForTheCutIsNamed)
         }
     }
     EXPECT_EQ(refused + computed, 8);
+}
+
+namespace {
+
+// Copies of a source scattered over the corners of a square, as one operand
+// named "Cluster": the copies are united before the boolean, in a balanced
+// tree.
+SgSeparator *NamesTestScatter(int corners, bool insideOut)
+{
+    auto *faces = new SgFaceSet;
+    const Vec3 square[] = {{0, 0, 0}, {0.15, 0, 0}, {0.15, 0.15, 0}, {0, 0.15, 0}, {0.3, 0, 0}, {0.3, 0.15, 0}};
+    faces->m_vertices.SetVals(corners, square);
+    const int loop[4] = {0, 1, 2, 3};
+    faces->InsertFace(loop, corners < 4 ? corners : 4, 1);
+    auto *source = new SgObject;
+    source->AddChild(insideOut ? NamesTestInsideOut("Inverted") : NamesTestCube(1));
+    auto *target = new SgObject;
+    target->AddChild(faces);
+    auto *scatter = new SgScatter;
+    scatter->GetSeparator()->AddChild(source);
+    scatter->GetSeparator()->AddChild(target);
+    auto *cluster = new SgSeparator;
+    cluster->SetName("Cluster");
+    cluster->AddChild(scatter);
+    return cluster;
+}
+
+} // namespace
+
+// A refusal while uniting the copies of a scattered operand names them by
+// their places among the copies and the operand by its place and name,
+// never by the kernel's sides.
+TEST_F(BooleanOperandNames, ACopyInsideAScatteredOperandIsNamedByItsPlaceInIt)
+{
+    for (int operation = 0; operation < 4; ++operation) {
+        for (int corners : {3, 4}) {
+            SgRef<SgBoolean> boolean(BooleanOf(operation, {NamesTestCube(0), NamesTestScatter(corners, true)}));
+            const BooleanOutcome out = EvaluateOutcome(boolean.get());
+            const std::string what =
+                std::string(kNamesTestOperations[operation]) + ", " + std::to_string(corners) + " copies inside out";
+            ASSERT_TRUE(out.failed) << what << ": the inside-out copies were taken";
+            EXPECT_NE(out.failure.find("copy 1 of operand 2 \"Cluster\" is not a valid solid"), std::string::npos)
+                << what << ": the copy at fault is not named: " << out.failure;
+            EXPECT_NE(out.failure.find("uniting copy 1 of operand 2 \"Cluster\" with copy 2"), std::string::npos)
+                << what << ": the copies that met are not named: " << out.failure;
+            for (const char *kernelSide : {"operand A", "operand B"})
+                EXPECT_EQ(out.failure.find(kernelSide), std::string::npos)
+                    << what << ": the kernel's \"" << kernelSide << "\" is left in: " << out.failure;
+        }
+    }
 }
