@@ -1078,7 +1078,7 @@ public:
                 before.push_back(found->second);
             }
         } else {
-            const GmShell *shell = copied(outer);
+            const GmShell *shell = copiedSurface(outer);
             if (!shell) {
                 return std::nullopt;
             }
@@ -1384,7 +1384,28 @@ private:
         return was;
     }
 
-    const GmShell *copiedAfresh(const GmShell &shell) const
+    // The shell of A whose faces the outer shell of the result has copies
+    // of, all and no other, in whatever order (faces made again as they
+    // were come before the copies of those kept), or null: its windings
+    // about a point are that shell's.
+    const GmShell *copiedSurface(const GmShell &shell) const
+    {
+        if (!m_ready || shell.faces.empty() || m_changed.count(&shell)) {
+            return nullptr;
+        }
+        const auto known = m_copiedSurface.find(&shell);
+        if (known != m_copiedSurface.end()) {
+            return known->second;
+        }
+        const GmShell *was = copiedAfresh(shell, false);
+        m_copiedSurface.emplace(&shell, was);
+        return was;
+    }
+
+    // With `inOrder`, face for face in the same order; otherwise the same
+    // faces (each face of A has one copy at most: as many copies, all of
+    // faces of the shell, are all its faces).
+    const GmShell *copiedAfresh(const GmShell &shell, bool inOrder = true) const
     {
         const GmFace *first = m_carry.source(shell.faces.front()->face);
         const GmShell *was = first && first->back ? first->back->shell : nullptr;
@@ -1392,12 +1413,20 @@ private:
             return nullptr;
         }
         for (size_t i = 0; i < shell.faces.size(); ++i) {
-            const GmFaceRef *now = shell.faces[i], *before = was->faces[i];
-            if (m_carry.source(now->face) != before->face || now->side != before->side) {
+            const GmFaceRef *now = shell.faces[i];
+            const GmFace *f = now->face, *g = m_carry.source(f);
+            if (inOrder) {
+                const GmFaceRef *before = was->faces[i];
+                if (g != before->face || now->side != before->side) {
+                    return nullptr;
+                }
+            } else if (!g || now->side != 1 || g->front || !g->back || g->back->shell != was) {
                 return nullptr;
             }
-            const GmFace *f = now->face, *g = before->face;
             if (!f->loops.empty() && f->loops.front()->uses.size() >= 3) {
+                if (g->loops.empty() || g->loops.front()->uses.size() < 3) {
+                    return nullptr;
+                }
                 for (size_t k = 0; k < 3; ++k) {
                     const Vec3 d = f->loops.front()->uses[k]->start()->position -
                                    g->loops.front()->uses[k]->start()->position;
@@ -1417,7 +1446,7 @@ private:
     const std::unordered_set<const GmLoop *> &m_standIns;
     bool m_ready = false;
     std::unordered_map<const GmFace *, GmShell *> m_cavityOf;
-    mutable std::unordered_map<const GmShell *, const GmShell *> m_copied;
+    mutable std::unordered_map<const GmShell *, const GmShell *> m_copied, m_copiedSurface;
     // Shells of A the cut touched, shells of the result it changed, and
     // their groups.
     std::unordered_set<const GmShell *> m_touched, m_changed;
