@@ -1108,6 +1108,9 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
         }
         result->remove_face(face);
     }
+    if (carry) {
+        carry->takeRemadeAsCopies();
+    }
     // Every face's plane was computed as it was added, and no node moved.
     result->build_solids(1, true, carry ? &*carry : nullptr);
     // The solids take the attribute word of A's first solid (B's when A has

@@ -35,6 +35,8 @@ struct FaceUseUnion {
     // Slots with an edge use that reaches no face use of the shell.
     std::vector<uint32_t> openSlots;
     long walked = 0;
+    // Loops walked across their first edge alone (a carried build's).
+    const std::unordered_set<const GmLoop *> *standIns = nullptr;
 
     FaceUseUnion(const std::vector<GmFace *> &f, uint32_t idLimit, bool two, int s)
         : faces(f), twoSided(two), side(s), index(idLimit, kNone), parent(f.size() * 2)
@@ -73,7 +75,9 @@ struct FaceUseUnion {
             }
             const uint32_t from = static_cast<uint32_t>(i * 2 + static_cast<size_t>(gs));
             for (GmLoop *l : g->loops) {
-                for (GmEdgeRef *u : l->uses) {
+                const size_t uses = standIns && !l->uses.empty() && standIns->count(l) ? 1 : l->uses.size();
+                for (size_t k = 0; k < uses; ++k) {
+                    GmEdgeRef *u = l->uses[k];
                     int ns = 0;
                     GmEdgeRef *p = radial_neighbour(u, gs, &ns);
                     if (!p) {
@@ -118,7 +122,7 @@ struct FaceUseUnion {
 // same radial order (the copies keep A's order of ids), so it reaches what
 // its original reached. Each face's component is left in u.key(face);
 // false where that cannot be told without a walk of every face.
-bool CarriedComponents(FaceUseUnion &u, const GmCavityCarry &carry)
+bool CarriedComponents(FaceUseUnion &u, const GmGeom &result, const GmCavityCarry &carry)
 {
     // A's shells are one-sided on the back, as built here, and unchanged
     // since; each face of A is either gone or kept as one copy.
@@ -146,6 +150,12 @@ bool CarriedComponents(FaceUseUnion &u, const GmCavityCarry &carry)
             toWalk.push_back(at);
         }
     };
+    // Across a loop that stands in (GmCavityCarry::standIns) the kept
+    // faces reach the made face as their originals reached the face that
+    // went; the made face's walk joins them (across one of its edges: the
+    // rest are about faces of the same shell of A, left to their shell).
+    const std::unordered_set<const GmLoop *> &standIns = carry.standIns(result);
+    u.standIns = standIns.empty() ? nullptr : &standIns;
     for (const GmFace *f : carry.goneFromA) {
         const GmShell *shell = shellOfA(f);
         if (!shell) {
@@ -153,6 +163,9 @@ bool CarriedComponents(FaceUseUnion &u, const GmCavityCarry &carry)
         }
         shellsOfA[shell].lostFaces = true;
         for (const GmLoop *l : f->loops) {
+            if (u.standIns && u.standIns->count(l)) {
+                continue;
+            }
             for (const GmEdgeRef *use : l->uses) {
                 for (const GmEdgeRef *v : use->edge->uses) {
                     const GmFace *g = v->loop->face;
@@ -169,6 +182,9 @@ bool CarriedComponents(FaceUseUnion &u, const GmCavityCarry &carry)
         }
         mark(f);
         for (const GmLoop *l : f->loops) {
+            if (u.standIns && u.standIns->count(l)) {
+                continue;
+            }
             for (const GmEdgeRef *use : l->uses) {
                 for (const GmEdgeRef *v : use->edge->uses) {
                     if (!v->loop->face->removed) {
@@ -207,9 +223,19 @@ bool CarriedComponents(FaceUseUnion &u, const GmCavityCarry &carry)
             return false;
         }
     }
+    // A kept face reached across an edge a made face stands in on is in the
+    // component of its shell's walked copies, or stands for the shell where
+    // none of it was walked.
     for (uint32_t i : reachedKept) {
-        const auto found = shellsOfA.find(shellOfA(carry.source(faces[i])));
-        if (found == shellsOfA.end() || found->second.walkedIn != u.root(i * 2 + 1)) {
+        const GmShell *shell = shellOfA(carry.source(faces[i]));
+        if (!shell) {
+            return false;
+        }
+        ShellOfA &s = shellsOfA[shell];
+        const uint32_t r = u.root(i * 2 + 1);
+        if (s.walkedIn == kNone) {
+            s.walkedIn = r;
+        } else if (s.walkedIn != r) {
             return false;
         }
     }
@@ -248,7 +274,137 @@ bool CarriedComponents(FaceUseUnion &u, const GmCavityCarry &carry)
 
 std::atomic<long> g_shellFacesWalked{0};
 std::atomic<long> g_shellBuildsCarried{0};
+
+// The use of the face of A that went, `from`, in the place of the made
+// face's `use`: the edge and its copy have two uses each, the made face's
+// and a copy's, and the face that went's and the copy's original, running
+// the same ways; or null.
+const GmEdgeRef *StoodFor(const GmCavityCarry &carry, const GmEdgeRef *use, const GmFace *from)
+{
+    const GmEdge *e = use->edge;
+    if (e->uses.size() != 2) {
+        return nullptr;
+    }
+    const GmEdgeRef *v = e->uses[0] == use ? e->uses[1] : e->uses[0];
+    const GmFace *kept = v->loop->face;
+    const GmFace *was = kept->removed ? nullptr : carry.source(kept);
+    if (!was || was->loops.size() != kept->loops.size()) {
+        return nullptr;
+    }
+    // A copy keeps its original's loops and their uses in order.
+    const size_t li = static_cast<size_t>(std::find(kept->loops.begin(), kept->loops.end(), v->loop) - kept->loops.begin());
+    const size_t ui = static_cast<size_t>(std::find(v->loop->uses.begin(), v->loop->uses.end(), v) - v->loop->uses.begin());
+    if (li >= was->loops.size() || was->loops[li]->uses.size() != v->loop->uses.size() || ui >= v->loop->uses.size()) {
+        return nullptr;
+    }
+    const GmEdgeRef *w = was->loops[li]->uses[ui];
+    const GmEdge *eA = w->edge;
+    if (w->reversed != v->reversed || eA->uses.size() != 2 || !(w->start()->position == v->start()->position) ||
+        !(w->end()->position == v->end()->position)) {
+        return nullptr;
+    }
+    const GmEdgeRef *x = eA->uses[0] == w ? eA->uses[1] : eA->uses[0];
+    return x->loop->face == from && x->reversed == use->reversed ? x : nullptr;
+}
 }  // namespace
+
+namespace {
+// Whether the made face is the face of A node for node, each edge of two
+// uses in both.
+bool SameNodes(const GmFace *made, const GmFace *was)
+{
+    if (made->loops.size() != was->loops.size()) {
+        return false;
+    }
+    for (size_t li = 0; li < made->loops.size(); ++li) {
+        const GmLoop *now = made->loops[li], *before = was->loops[li];
+        if (now->uses.size() != before->uses.size()) {
+            return false;
+        }
+        for (size_t ui = 0; ui < now->uses.size(); ++ui) {
+            const GmEdgeRef *u = now->uses[ui], *w = before->uses[ui];
+            if (u->edge->uses.size() != 2 || w->edge->uses.size() != 2 ||
+                !(u->start()->position == w->start()->position) || !(u->end()->position == w->end()->position)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+}  // namespace
+
+void GmCavityCarry::takeRemadeAsCopies()
+{
+    if (!a || madeFrom.size() != madeFaces.size()) {
+        return;
+    }
+    std::vector<const GmFace *> taken;
+    size_t left = 0;
+    for (size_t k = 0; k < madeFaces.size(); ++k) {
+        GmFace *f = madeFaces[k];
+        const GmFace *from = madeFrom[k];
+        if (!f->removed && from && from->id < copyOf.size() && !copyOf[from->id] && !source(f) &&
+            SameNodes(f, from)) {
+            if (f->id >= sourceOf.size()) {
+                sourceOf.resize(static_cast<size_t>(f->id) + 1 + sourceOf.size() / 2, nullptr);
+            }
+            sourceOf[f->id] = from;
+            copyOf[from->id] = f;
+            ++copies;
+            taken.push_back(from);
+            continue;
+        }
+        madeFaces[left] = f;
+        madeFrom[left] = from;
+        ++left;
+    }
+    madeFaces.resize(left);
+    madeFrom.resize(left);
+    if (!taken.empty()) {
+        goneFromA.erase(std::remove_if(goneFromA.begin(), goneFromA.end(),
+                                       [this](const GmFace *g) { return g->id < copyOf.size() && copyOf[g->id]; }),
+                        goneFromA.end());
+    }
+}
+
+const std::unordered_set<const GmLoop *> &GmCavityCarry::standIns(const GmGeom &result) const
+{
+    if (m_standInFaces == result.faceCount() && m_standInIds == result.idLimit()) {
+        return m_standIns;
+    }
+    m_standInFaces = result.faceCount();
+    m_standInIds = result.idLimit();
+    m_standIns.clear();
+    if (!a || madeFrom.size() != madeFaces.size()) {
+        return m_standIns;
+    }
+    for (size_t k = 0; k < madeFaces.size(); ++k) {
+        const GmFace *f = madeFaces[k], *from = madeFrom[k];
+        if (f->removed || !from || copy(from)) {
+            continue;
+        }
+        for (const GmLoop *l : f->loops) {
+            // Each edge of A stands for one edge of the result at most (its
+            // copy's use tells which): a loop of the face that went whose
+            // edges all stand for the loop's, as many, is that loop's alone.
+            const GmLoop *was = nullptr;
+            bool all = !l->uses.empty();
+            for (const GmEdgeRef *use : l->uses) {
+                const GmEdgeRef *x = StoodFor(*this, use, from);
+                if (!x || (was && x->loop != was)) {
+                    all = false;
+                    break;
+                }
+                was = x->loop;
+            }
+            if (all && was->uses.size() == l->uses.size()) {
+                m_standIns.insert(l);
+                m_standIns.insert(was);
+            }
+        }
+    }
+    return m_standIns;
+}
 
 long shell_faces_walked() { return g_shellFacesWalked.load(); }
 long shell_builds_carried() { return g_shellBuildsCarried.load(); }
@@ -276,12 +432,13 @@ std::vector<GmShell *> GmShellBuilder::build(bool twoSided, int side, const GmCa
     // on large solids costs more than the work. A shell's first face is its
     // first in face order either way, and shells come in the order of their
     // first face.
-    const bool carried = !twoSided && side == 1 && carry && CarriedComponents(u, *carry);
+    const bool carried = !twoSided && side == 1 && carry && CarriedComponents(u, m_g, *carry);
     if (carried) {
         ++g_shellBuildsCarried;
     } else {
         if (carry) {
             u.reset();  // whatever the carried build joined is joined again, face by face
+            u.standIns = nullptr;
         }
         for (size_t i = 0; i < faces.size(); ++i) {
             u.walk(i, [](uint32_t) {});
@@ -360,6 +517,7 @@ double winding_number(const std::vector<GmFaceRef *> &faces, const Vec3 &p)
 namespace {
 std::atomic<long> g_cavityPlacingVisits{0};
 std::atomic<long> g_cavityPlacingsCarried{0};
+std::atomic<long> g_cavityPlacingUsesRead{0};
 
 enum class Crossing { None, Up, Down, Unsure };
 
@@ -867,9 +1025,9 @@ bool CavityInside(const GmShell &cavity, ShellRayIndex &shell, std::vector<int> 
 // is asked afresh.
 class CarriedPlacement {
 public:
-    CarriedPlacement(const GmCavityCarry &carry, const std::vector<GmShell *> &outer,
+    CarriedPlacement(const GmGeom &result, const GmCavityCarry &carry, const std::vector<GmShell *> &outer,
                      const std::vector<GmShell *> &cavities, double near)
-        : m_carry(carry), m_near(near)
+        : m_carry(carry), m_near(near), m_standIns(carry.standIns(result))
     {
         const GmGeom &a = *carry.a;
         const GmGeom::CavityPlacements *placed = a.cavityPlacements();
@@ -920,7 +1078,7 @@ public:
                 before.push_back(found->second);
             }
         } else {
-            const GmShell *shell = copied(outer);
+            const GmShell *shell = copiedSurface(outer);
             if (!shell) {
                 return std::nullopt;
             }
@@ -1038,9 +1196,14 @@ private:
                 join(shellA, shell);
             }
         };
+        long read = 0;
         for (const GmFace *f : m_carry.goneFromA) {
             bind(f, nullptr);
             for (const GmLoop *l : f->loops) {
+                if (m_standIns.count(l)) {
+                    continue;
+                }
+                read += static_cast<long>(l->uses.size());
                 for (const GmEdgeRef *u : l->uses) {
                     for (const GmEdgeRef *v : u->edge->uses) {
                         const GmFace *g = v->loop->face;
@@ -1058,6 +1221,10 @@ private:
             }
             bind(m_carry.madeFrom[i], f);
             for (const GmLoop *l : f->loops) {
+                if (m_standIns.count(l)) {
+                    continue;
+                }
+                read += static_cast<long>(l->uses.size());
                 for (const GmEdgeRef *u : l->uses) {
                     for (const GmEdgeRef *v : u->edge->uses) {
                         const GmFace *g = v->loop->face;
@@ -1068,6 +1235,7 @@ private:
                 }
             }
         }
+        g_cavityPlacingUsesRead += read;
         return sound;
     }
 
@@ -1216,7 +1384,28 @@ private:
         return was;
     }
 
-    const GmShell *copiedAfresh(const GmShell &shell) const
+    // The shell of A whose faces the outer shell of the result has copies
+    // of, all and no other, in whatever order (faces made again as they
+    // were come before the copies of those kept), or null: its windings
+    // about a point are that shell's.
+    const GmShell *copiedSurface(const GmShell &shell) const
+    {
+        if (!m_ready || shell.faces.empty() || m_changed.count(&shell)) {
+            return nullptr;
+        }
+        const auto known = m_copiedSurface.find(&shell);
+        if (known != m_copiedSurface.end()) {
+            return known->second;
+        }
+        const GmShell *was = copiedAfresh(shell, false);
+        m_copiedSurface.emplace(&shell, was);
+        return was;
+    }
+
+    // With `inOrder`, face for face in the same order; otherwise the same
+    // faces (each face of A has one copy at most: as many copies, all of
+    // faces of the shell, are all its faces).
+    const GmShell *copiedAfresh(const GmShell &shell, bool inOrder = true) const
     {
         const GmFace *first = m_carry.source(shell.faces.front()->face);
         const GmShell *was = first && first->back ? first->back->shell : nullptr;
@@ -1224,12 +1413,20 @@ private:
             return nullptr;
         }
         for (size_t i = 0; i < shell.faces.size(); ++i) {
-            const GmFaceRef *now = shell.faces[i], *before = was->faces[i];
-            if (m_carry.source(now->face) != before->face || now->side != before->side) {
+            const GmFaceRef *now = shell.faces[i];
+            const GmFace *f = now->face, *g = m_carry.source(f);
+            if (inOrder) {
+                const GmFaceRef *before = was->faces[i];
+                if (g != before->face || now->side != before->side) {
+                    return nullptr;
+                }
+            } else if (!g || now->side != 1 || g->front || !g->back || g->back->shell != was) {
                 return nullptr;
             }
-            const GmFace *f = now->face, *g = before->face;
             if (!f->loops.empty() && f->loops.front()->uses.size() >= 3) {
+                if (g->loops.empty() || g->loops.front()->uses.size() < 3) {
+                    return nullptr;
+                }
                 for (size_t k = 0; k < 3; ++k) {
                     const Vec3 d = f->loops.front()->uses[k]->start()->position -
                                    g->loops.front()->uses[k]->start()->position;
@@ -1244,9 +1441,12 @@ private:
 
     const GmCavityCarry &m_carry;
     double m_near;
+    // The result's loops and A's that stand in for each other: the shells
+    // of the faces across them are those of the face's own, bound already.
+    const std::unordered_set<const GmLoop *> &m_standIns;
     bool m_ready = false;
     std::unordered_map<const GmFace *, GmShell *> m_cavityOf;
-    mutable std::unordered_map<const GmShell *, const GmShell *> m_copied;
+    mutable std::unordered_map<const GmShell *, const GmShell *> m_copied, m_copiedSurface;
     // Shells of A the cut touched, shells of the result it changed, and
     // their groups.
     std::unordered_set<const GmShell *> m_touched, m_changed;
@@ -1260,6 +1460,7 @@ private:
 
 long cavity_placing_visits() { return g_cavityPlacingVisits.load(); }
 long cavity_placings_carried() { return g_cavityPlacingsCarried.load(); }
+long cavity_placing_uses_read() { return g_cavityPlacingUsesRead.load(); }
 
 // ------------------------------------------------------- GmGeom::build_solids
 
@@ -1307,7 +1508,7 @@ int GmGeom::build_solids(int mode, bool planesCurrent, const GmCavityCarry *carr
         const GmBox &box = m_extent;
         const double size =
             box.empty() ? 0.0 : std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
-        carried.emplace(*carry, outer, cavities, 1e-7 * (size + 1.0));
+        carried.emplace(*this, *carry, outer, cavities, 1e-7 * (size + 1.0));
     }
     std::vector<int> votes;
     for (GmShell *cav : cavities) {

@@ -2,6 +2,8 @@
 // Shell building from face connectivity: face uses reachable
 // across edges (in radial order where more than two faces meet) are gathered
 // into shells, with their signed volume.
+#include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "solids/GmElements.h"
@@ -54,6 +56,29 @@ struct SOLVANE_API GmCavityCarry {
 
     const GmFace *source(const GmFace *f) const { return f->id < sourceOf.size() ? sourceOf[f->id] : nullptr; }
     GmFace *copy(const GmFace *f) const { return f->id < copyOf.size() ? copyOf[f->id] : nullptr; }
+
+    // Takes the faces made again of a face of A that are that face node for
+    // node (loop for loop, use for use, at the same points, each edge of two
+    // uses as there) for copies of it: a cut near a face takes its nodes
+    // into the imprint and the face is made again as it was (the walls of
+    // every hole of a face the cut passes by), not copied.
+    void takeRemadeAsCopies();
+
+    // The loops of the result's faces made again of a face of A that went
+    // (madeFrom) that stand in for a loop of that face, and those loops of
+    // A: about each edge of such a loop are two faces, its own and a copy,
+    // as about the edge of A in its place were the face that went and the
+    // copy's original, running the same ways. (A face with holes the cut
+    // left alone, cut elsewhere, keeps them so.) Whatever looks across the
+    // cut from such a loop finds what A's check found; it is left alone.
+    // Found at the first asking about the result, and again once its faces
+    // changed.
+    const std::unordered_set<const GmLoop *> &standIns(const GmGeom &result) const;
+
+private:
+    mutable std::unordered_set<const GmLoop *> m_standIns;
+    mutable int m_standInFaces = -1;
+    mutable uint32_t m_standInIds = 0;
 };
 
 // Generalised winding number of a closed set of face uses about p: about 1
@@ -74,5 +99,8 @@ SOLVANE_API long shell_builds_carried();
 // Cavities placed from their operand's placing (GmCavityCarry) rather than
 // asked about afresh, in the whole process.
 SOLVANE_API long cavity_placings_carried();
+// Edge uses of a boolean's result and of its A that the cavity placing
+// looked across (markChanged): pins that work to the loops the cut changed.
+SOLVANE_API long cavity_placing_uses_read();
 
 }  // namespace solvane

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 #include <sstream>
 
 #include "solids/GmGeom.h"
@@ -225,33 +226,47 @@ const GmEdgeRef *OtherUse(const GmEdgeRef *u)
     return u->edge->uses[0] == u ? u->edge->uses[1] : u->edge->uses[0];
 }
 
+// The group each node counted was counted in, by node id below a
+// geometry's limit: held for the nodes met alone (a table of the whole
+// geometry's ids was filled afresh for each check).
+struct NodeStamps {
+    uint32_t limit = 0;
+    std::unordered_map<uint32_t, uint32_t> group;
+};
+
 // What faces of one shell (those `only` tells, all in `faces`) add to its
 // Euler characteristic V - E + 2F - L: themselves and their loops, the edges
 // only they use (each has two uses in the shell, checked), and the nodes no
-// other face of the shell meets. `stamp` (by node id) tells the nodes
-// already counted; false where a node is met in two shells.
+// other face of the shell meets. `stamp` tells the nodes already counted;
+// false where a node is met in two shells. A loop that stands in for
+// another (GmCavityCarry::standIns) adds a loop, no edge (the faces across
+// are not `only`) and no node (those faces meet each) on either side of
+// the cut: it is passed over on both.
 template <class Only>
 bool EulerOfFaces(const std::vector<GmFace *> &faces, const GmShell *shell, uint32_t group, Only &&only,
-                  std::vector<uint32_t> &stamp, long &chi)
+                  const std::unordered_set<const GmLoop *> &standIns, NodeStamps &stamp, long &chi)
 {
     long v = 0, e2 = 0, f = 0, l = 0;
     for (GmFace *face : faces) {
         ++f;
         for (GmLoop *loop : face->loops) {
+            if (!standIns.empty() && standIns.count(loop)) {
+                continue;
+            }
             ++l;
             for (GmEdgeRef *u : loop->uses) {
                 e2 += only(OtherUse(u)->loop->face) ? 1 : 0;
                 const GmNode *n = u->start();
-                if (n->id >= stamp.size()) {
+                if (n->id >= stamp.limit) {
                     return false;
                 }
-                if (stamp[n->id] == group) {
-                    continue;
-                }
-                if (stamp[n->id] != 0) {
+                const auto [at, fresh] = stamp.group.emplace(n->id, group);
+                if (!fresh) {
+                    if (at->second == group) {
+                        continue;
+                    }
                     return false;
                 }
-                stamp[n->id] = group;
                 bool alone = true;
                 for (const GmEdge *edge : n->edges) {
                     for (const GmEdgeRef *x : edge->uses) {
@@ -278,7 +293,10 @@ bool EulerOfFaces(const std::vector<GmFace *> &faces, const GmShell *shell, uint
 // nothing) where the check cannot tell.
 class CheckAround {
 public:
-    CheckAround(GmGeom &g, const GmCavityCarry &carry) : m_g(g), m_carry(carry), m_a(*carry.a) {}
+    CheckAround(GmGeom &g, const GmCavityCarry &carry)
+        : m_g(g), m_carry(carry), m_a(*carry.a), m_standIns(carry.standIns(g))
+    {
+    }
     ~CheckAround() { g_facesWalked += static_cast<long>(m_walked); }
 
     std::optional<GmValidityReport> run(double areaOfA)
@@ -357,6 +375,14 @@ private:
             }
             m_madeArea += area;
             for (GmLoop *l : f->loops) {
+                // One edge of a loop that stands in joins the made face's
+                // shell to that of A it came from; the rest are alike.
+                if (!m_standIns.empty() && m_standIns.count(l)) {
+                    if (l->uses.empty() || !edgeSound(l->uses.front()->edge)) {
+                        return false;
+                    }
+                    continue;
+                }
                 for (size_t i = 0; i < l->uses.size(); ++i) {
                     GmEdgeRef *u = l->uses[i];
                     GmEdgeRef *v = l->uses[(i + 1 == l->uses.size() ? 0 : i + 1)];
@@ -414,6 +440,9 @@ private:
             m_gone.push_back(f);
             m_goneArea += face_area(f);
             for (GmLoop *l : f->loops) {
+                if (!m_standIns.empty() && m_standIns.count(l)) {
+                    continue;  // its copies' edges are the made loop's, looked at
+                }
                 for (GmEdgeRef *u : l->uses) {
                     if (u->edge->uses.size() != 2) {
                         return false;
@@ -496,7 +525,9 @@ private:
         if (!sortByGroup(madeIn, goneFrom)) {
             return false;
         }
-        std::vector<uint32_t> stampResult(m_g.idLimit(), 0), stampA(m_a.idLimit(), 0);
+        NodeStamps stampResult, stampA;
+        stampResult.limit = m_g.idLimit();
+        stampA.limit = m_a.idLimit();
         auto made = [this](const GmFace *f) { return isMade(f); };
         auto gone = [this](const GmFace *f) { return isGone(f); };
         for (size_t k = 0; k < count; ++k) {
@@ -509,14 +540,14 @@ private:
             }
             const uint32_t group = static_cast<uint32_t>(k + 1);
             long chi = 0;
-            if (!EulerOfFaces(madeIn[k], result, group, made, stampResult, chi)) {
+            if (!EulerOfFaces(madeIn[k], result, group, made, m_standIns, stampResult, chi)) {
                 return false;
             }
             m_walked += madeIn[k].size();
             if (ofA) {
                 long goneChi = 0;
                 if (ofA->euler == GmShell::kEulerUnknown ||
-                    !EulerOfFaces(goneFrom[k], ofA, group, gone, stampA, goneChi)) {
+                    !EulerOfFaces(goneFrom[k], ofA, group, gone, m_standIns, stampA, goneChi)) {
                     return false;
                 }
                 m_walked += goneFrom[k].size();
@@ -581,6 +612,10 @@ private:
     GmGeom &m_g;
     const GmCavityCarry &m_carry;
     const GmGeom &m_a;
+    // Loops of made faces and of faces that went that stand in for each
+    // other: the edges across them are those A's check found sound, with
+    // the made face for the face that went.
+    const std::unordered_set<const GmLoop *> &m_standIns;
     size_t m_walked = 0;
     std::vector<GmFace *> m_made, m_gone;
     double m_madeArea = 0.0, m_goneArea = 0.0;

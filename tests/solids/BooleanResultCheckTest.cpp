@@ -100,10 +100,33 @@ ChainStep DentOrBump(int i)
             CheckedSphere(centre, 0.5 + 0.004 * i, 12 + 2 * (i % 3))};
 }
 
+// Pits dug into the top of a slab, with cavities hollowed out beneath them
+// between, each of a size of its own: the top face gains a hole a step and
+// is cut each step a pit is dug, the walls of the pits before staying as
+// they were. (A ball set apart gives the slab more faces than its first
+// cuts take away, as a long chain's solid has.)
+std::unique_ptr<GmGeom> PittedSlab()
+{
+    GmBooleanResult r = boolean_request(GmBoolOp::Union, *CheckedBox(Vec3(-60, -1, -2), Vec3(60, 1, 2)),
+                                        *CheckedSphere(Vec3(0, 0, 10), 1.0, 12));
+    EXPECT_TRUE(r.ok) << r.message;
+    return r.ok ? std::move(r.geom) : CheckedBox(Vec3(-60, -1, -2), Vec3(60, 1, 2));
+}
+ChainStep PitOrCavity(int i)
+{
+    const double a = 0.2 + 0.003 * i, x = -58 + 1.9 * i, z = 0.2 * (i % 5) - 0.4;
+    if (i % 2 == 0) {
+        return {GmBoolOp::Difference, CheckedBox(Vec3(x - a, 0.4 - 0.01 * (i % 7), z - 1.2 * a),
+                                                 Vec3(x + a, 1.5, z + 1.2 * a))};
+    }
+    return {GmBoolOp::Difference, CheckedBox(Vec3(x - a, -0.7, z - a), Vec3(x + a, -0.7 + 1.5 * a, z + a))};
+}
+
 const ChainCase kGrowingChains[] = {
     {"cavities hollowed out of a slab", LongSlab, Cavity, 70},
     {"a tower of blocks each in the top of the one before", TowerBase, Block, 60},
     {"spheres dented into and bumped onto a ball", Ball, DentOrBump, kDents},
+    {"pits dug into the top of a slab, cavities beneath", PittedSlab, PitOrCavity, 60},
 };
 
 TEST_F(BooleanResultCheck, EachStepOfAGrowingChainIsCheckedAtTheCostOfItsCutNotOfTheSolid)
@@ -273,6 +296,64 @@ TEST_F(BooleanResultCheck, TheShellsOfEachStepOfADrawnChainAreThoseOfAWalkOfEver
         ASSERT_EQ(ShellsOf(*geom), ShellsOf(walkedWhole)) << "step " << i;
     }
     EXPECT_GT(shell_builds_carried() - carriedBefore, kSteps / 2) << "few steps carried their shells";
+}
+
+// Pits, bumps, bowls and domes of drawn sizes cut into and set onto the top
+// of a slab, with cavities beneath: the top face gathers holes (a bump's
+// foot is one too) that later cuts pass by, meet or join, and the faces
+// about them are made again each step as they were. Every step's shells
+// are those of a walk of every face, and its check around the cut is the
+// whole check (the fixture compares them).
+TEST_F(BooleanResultCheck, DrawnCutsOfAFaceWithManyHolesKeepTheShellsAndTheCheckOfAWalkOfEveryFace)
+{
+    uint32_t state = 777;
+    auto draw = [&state](double lo, double hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<double>(state >> 8) / static_cast<double>(1u << 24);
+    };
+    std::unique_ptr<GmGeom> geom = CheckedBox(Vec3(-12, -1, -3), Vec3(12, 1, 3));
+    const long carriedBefore = shell_builds_carried();
+    constexpr int kSteps = 70;
+    int done = 0;
+    for (int i = 0; i < kSteps; ++i) {
+        const Vec3 at(draw(-11, 11), 1.0, draw(-2.5, 2.5));
+        const double size = draw(0.1, 0.7);
+        std::unique_ptr<GmGeom> operand;
+        GmBoolOp op = GmBoolOp::Difference;
+        switch (i % 5) {
+        case 0:  // a pit
+            operand = CheckedBox(at - Vec3(size, draw(0.2, 0.8), 0.8 * size), at + Vec3(size, 0.5, 0.8 * size));
+            break;
+        case 1:  // a bump
+            op = GmBoolOp::Union;
+            operand = CheckedBox(at - Vec3(0.7 * size, draw(0.1, 0.5), size), at + Vec3(0.7 * size, size, size));
+            break;
+        case 2:  // a bowl
+            operand = CheckedSphere(at, size, 8 + 2 * (i % 4));
+            break;
+        case 3:  // a dome
+            op = GmBoolOp::Union;
+            operand = CheckedSphere(at - Vec3(0, 0.3 * size, 0), size, 10 + 2 * (i % 3));
+            break;
+        default:  // a cavity beneath
+            operand = CheckedBox(Vec3(at.x - 0.4 * size, -0.7, at.z - 0.3 * size),
+                                 Vec3(at.x + 0.4 * size, -0.7 + 0.5 * size, at.z + 0.3 * size));
+            break;
+        }
+        GmBooleanResult r = boolean_request(op, *geom, *operand);
+        if (!r.ok) {
+            continue;  // a refused step leaves the chain as it was
+        }
+        ++done;
+        geom = std::move(r.geom);
+        GmGeom walkedWhole(*geom);
+        walkedWhole.build_solids(1);
+        ASSERT_EQ(ShellsOf(*geom), ShellsOf(walkedWhole)) << "step " << i;
+    }
+    EXPECT_GT(done, kSteps * 3 / 4) << "most steps were refused";
+    EXPECT_GT(shell_builds_carried() - carriedBefore, kSteps / 2) << "few steps carried their shells";
+    GmValidityReport whole = check_validity(*geom);
+    EXPECT_TRUE(whole.ok) << whole.text();
 }
 
 // A ball of many faces cut by a box: where the cut parts the ball, the

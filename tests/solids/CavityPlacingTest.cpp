@@ -217,6 +217,48 @@ TEST_F(CavityPlacing, CavitiesACutLeavesAloneArePlacedAtTheCostOfTheCutNotOfTheS
     }
 }
 
+// A face the chain cuts again and again gathers the holes of every cut
+// before (pits dug into the top of a slab): a cut of it changes one loop,
+// and the placing of the cavities beneath reads the loops the cut changed
+// and the faces it made, not every hole of the face again.
+TEST_F(CavityPlacing, ACutOfAFaceWithManyHolesReadsTheLoopsItChangedNotEachHole)
+{
+    // A pit's box has six faces of four edges; the top's new hole four.
+    constexpr long kUsesReadPerStep = 64;
+    constexpr int kCavities = 4, kPits = 50;
+    std::unique_ptr<GmGeom> geom = Box(Vec3(-50, -1, -2), Vec3(50, 1, 2));
+    auto apply = [&](GmBoolOp op, const GmGeom &b) {
+        std::unique_ptr<GmGeom> next = boolean_evaluate(op, *geom, b);
+        ASSERT_NE(next, nullptr);
+        geom = std::move(next);
+    };
+    for (int i = 0; i < kCavities; ++i) {
+        const double a = 0.2 + 0.03 * i;
+        const Vec3 centre(-40 + 25.0 * i, -0.4 + 0.05 * i, 0.3 * i - 0.4);
+        apply(GmBoolOp::Difference, *Box(centre - Vec3(a, a, a), centre + Vec3(a, a, a)));
+    }
+    long worst = 0;
+    int worstStep = -1;
+    for (int i = 0; i < kPits; ++i) {
+        const double a = 0.25 + 0.004 * i, x = -48 + 1.9 * i, z = 0.25 * (i % 5) - 0.5;
+        const long before = cavity_placing_uses_read(), carriedBefore = cavity_placings_carried();
+        apply(GmBoolOp::Difference, *Box(Vec3(x - a, 0.3 + 0.01 * (i % 7), z - 1.1 * a), Vec3(x + a, 1.5, z + 1.1 * a)));
+        EXPECT_EQ(cavity_placings_carried() - carriedBefore, kCavities) << "pit " << i;
+        const long read = cavity_placing_uses_read() - before;
+        if (read > worst) {
+            worst = read;
+            worstStep = i;
+        }
+    }
+    GmValidityReport r = check_validity(*geom);
+    EXPECT_TRUE(r.ok) << r.text();
+    EXPECT_EQ(r.solids, 1);
+    EXPECT_EQ(r.shells, 1 + kCavities);
+    EXPECT_LE(worst, kUsesReadPerStep) << "pit " << worstStep << " of " << kPits << " read " << worst
+                                       << " edge uses placing the cavities, in a result of " << geom->faceCount()
+                                       << " faces";
+}
+
 // Whatever a step does to the cavities (leaves them, opens one to the
 // outside, fills one, cuts a new one, trims the solid they are in), the
 // result placed from the operand's placings is the one placed afresh: the
