@@ -180,3 +180,33 @@ TEST_F(BooleanFarFaces, FacesOutsideTheOperandsBoxAreOnItsOutsideForEveryOperati
         }
     }
 }
+
+// An operand without faces has an empty box: every face of the other lies
+// outside it, and the result is that other operand (or nothing, for an
+// intersection), whichever side the empty one is on.
+TEST_F(BooleanFarFaces, AnOperandWithoutFacesLeavesTheOtherAsItWas)
+{
+    std::unique_ptr<GmGeom> solid = LongSlab();
+    for (int i = 0; i < 6; ++i) {
+        Step step = Cavity(i);
+        GmBooleanResult r = boolean_request(step.op, *solid, *step.operand);
+        ASSERT_TRUE(r.ok) << r.message;
+        solid = std::move(r.geom);
+    }
+    const double volume = solid->volume();
+    const int faces = solid->faceCount();
+    const GmGeom empty;
+    const GmBoolOp ops[] = {GmBoolOp::Union, GmBoolOp::Difference, GmBoolOp::Intersection};
+    for (GmBoolOp op : ops) {
+        for (const bool emptyFirst : {false, true}) {
+            SCOPED_TRACE("operation " + std::to_string(static_cast<int>(op)) + (emptyFirst ? ", empty first" : ""));
+            GmBooleanResult r = emptyFirst ? boolean_request(op, empty, *solid) : boolean_request(op, *solid, empty);
+            ASSERT_TRUE(r.ok) << r.message;
+            const bool keepsSolid = op == GmBoolOp::Union || (op == GmBoolOp::Difference && !emptyFirst);
+            EXPECT_EQ(r.geom->faceCount(), keepsSolid ? faces : 0);
+            if (keepsSolid) {
+                EXPECT_NEAR(r.geom->volume(), volume, 1e-9 * volume);
+            }
+        }
+    }
+}
