@@ -171,12 +171,17 @@ Classes Classify(GmImprint &im, int op)
     auto join = [&](size_t x, size_t y) { components.join(x, y); };
     // A whole face outside the other operand's box (GmWholeFace::outside)
     // is outside that operand: it is neither joined nor asked about, and a
-    // piece or face it would have joined is asked about on its own.
+    // piece or face it would have joined is asked about on its own. Only
+    // where the other operand is the smaller: each ask of a larger one reads
+    // all its faces (or builds a tree of them), where joining the faces of
+    // the smaller costs little.
+    const bool skipOutside = others.size() + im.wholeFaces(1 - op).size() <= faces.size() + whole.size();
+    auto known = [&](size_t f) { return skipOutside && whole.faces[f].outside; };
     // Per pool point: whether a whole face of this operand uses it.
     std::vector<uint8_t> wholePoint(poolSize, 0);
     long walked = 0;
     for (size_t f = 0; f < whole.size(); ++f) {
-        if (whole.faces[f].outside) {
+        if (known(f)) {
             continue;
         }
         ++walked;
@@ -224,7 +229,7 @@ Classes Classify(GmImprint &im, int op)
         }
     }
     for (size_t f = 0; f < whole.size(); ++f) {
-        if (whole.faces[f].outside) {
+        if (known(f)) {
             continue;
         }
         int32_t &slot = componentOf[root(pointNode(*whole.idsBegin(f)))];
@@ -240,7 +245,7 @@ Classes Classify(GmImprint &im, int op)
         }
     }
     for (size_t f = 0; f < whole.size(); ++f) {
-        if (whole.faces[f].outside) {
+        if (known(f)) {
             out.whole[f] = CLS_OUT;
             continue;
         }
