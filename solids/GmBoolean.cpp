@@ -33,6 +33,7 @@ std::atomic<long> g_sliverShells{0};
 // Operand checks: faces walked, and checks a certificate spared.
 std::atomic<long> g_operandFacesChecked{0};
 std::atomic<long> g_operandChecksSkipped{0};
+std::atomic<long> g_wholeFacesClassified{0};
 std::atomic<GmResultCheck> g_resultCheck{GmResultCheck::Chosen};
 
 enum PieceClass { CLS_UNKNOWN, CLS_IN, CLS_OUT, CLS_ON_SAME, CLS_ON_OPP };
@@ -168,9 +169,22 @@ Classes Classify(GmImprint &im, int op)
     Components components(firstPoint + points);
     auto root = [&](size_t x) { return components.root(x); };
     auto join = [&](size_t x, size_t y) { components.join(x, y); };
+    // A whole face outside the other operand's box (GmWholeFace::outside)
+    // is outside that operand: it is neither joined nor asked about, and a
+    // piece or face it would have joined is asked about on its own. Only
+    // where the other operand is the smaller: each ask of a larger one reads
+    // all its faces (or builds a tree of them), where joining the faces of
+    // the smaller costs little.
+    const bool skipOutside = others.size() + im.wholeFaces(1 - op).size() <= faces.size() + whole.size();
+    auto known = [&](size_t f) { return skipOutside && whole.faces[f].outside; };
     // Per pool point: whether a whole face of this operand uses it.
     std::vector<uint8_t> wholePoint(poolSize, 0);
+    long walked = 0;
     for (size_t f = 0; f < whole.size(); ++f) {
+        if (known(f)) {
+            continue;
+        }
+        ++walked;
         const int *ids = whole.idsBegin(f), *end = whole.idsEnd(f);
         const size_t first = pointNode(ids[0]);
         for (const int *id = ids; id != end; ++id) {
@@ -215,6 +229,9 @@ Classes Classify(GmImprint &im, int op)
         }
     }
     for (size_t f = 0; f < whole.size(); ++f) {
+        if (known(f)) {
+            continue;
+        }
         int32_t &slot = componentOf[root(pointNode(*whole.idsBegin(f)))];
         if (slot < 0) {
             slot = static_cast<int32_t>(asked.size());
@@ -228,8 +245,13 @@ Classes Classify(GmImprint &im, int op)
         }
     }
     for (size_t f = 0; f < whole.size(); ++f) {
+        if (known(f)) {
+            out.whole[f] = CLS_OUT;
+            continue;
+        }
         out.whole[f] = in[static_cast<size_t>(componentOf[root(pointNode(*whole.idsBegin(f)))])] ? CLS_IN : CLS_OUT;
     }
+    g_wholeFacesClassified += walked;
     out.pieces = std::move(cls);
     out.edges = bucketedEdges;
     return out;
@@ -321,6 +343,7 @@ std::string check_identities(GmBoolOp op, GmGeom &a, GmGeom &b, GmGeom &result, 
 long removed_sliver_shells() { return g_sliverShells.load(); }
 long operand_faces_checked() { return g_operandFacesChecked.load(); }
 long operand_checks_skipped() { return g_operandChecksSkipped.load(); }
+long whole_faces_classified() { return g_wholeFacesClassified.load(); }
 
 void set_result_check(GmResultCheck check) { g_resultCheck = check; }
 
@@ -460,6 +483,11 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
         const GmWholeFaces &whole = im.wholeFaces(o);
         for (size_t k = 0; k < whole.size(); ++k) {
             if (!BooleanKeepsPiece(op, o, classes[o].whole[k])) {
+                continue;
+            }
+            // A face apart has no point of a piece, changed or not.
+            if (whole.faces[k].apart) {
+                kept.whole[o].push_back(k);
                 continue;
             }
             if (std::none_of(whole.idsBegin(k), whole.idsEnd(k),

@@ -49,6 +49,13 @@ SOLVANE_API long removed_sliver_shells();
 SOLVANE_API long operand_faces_checked();
 SOLVANE_API long operand_checks_skipped();
 
+// Whole faces (faces nothing of the other operand came near) whose points
+// the booleans of the process joined to tell their side of the other
+// operand: those within its box, whose side is not known beforehand. What
+// pins the classification of a chain's step to where its operand stands,
+// not to the solid so far.
+SOLVANE_API long whole_faces_classified();
+
 // How a boolean's result is checked: by default around what the cut
 // changed where the operand A's check tells the rest (check_validity_around),
 // whole otherwise; tests and measurements ask for the whole check always,

@@ -793,6 +793,7 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
         }
     }
     m_table[operand] = FaceTable();
+    std::vector<uint8_t>().swap(m_outsideOther[operand]);
 }
 
 void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector<int> &nodeIds,
@@ -826,6 +827,7 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
     // tessellation (the inner rings of a cone's cap) for slivers and left
     // the operand open.
     const double own = (operand == 0 ? m_a : m_b).tolerance();
+    const bool outside = m_outsideOther[operand][face] != 0;
     auto pointOf = [this](int id) -> const Vec3 & { return point(id); };
     // Most whole faces are triangles of three distinct nodes: written as
     // they are, the loop of the general case below (a check per use for a
@@ -856,6 +858,8 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
             wf.group = f->group();
             wf.mark = f->mark;
             wf.verbatim = true;
+            wf.outside = outside;
+            wf.apart = outside && ids[0] < 0 && ids[1] < 0 && ids[2] < 0;
             wf.source = f;
             return;
         }
@@ -892,6 +896,9 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
     const uint32_t sourceLoops = table.faceLoops[face + 1] - table.faceLoops[face];
     const uint32_t sourceUses = table.loopUses[table.faceLoops[face + 1]] - table.loopUses[table.faceLoops[face]];
     wf.verbatim = whole.loopStart.size() - loopsBefore == sourceLoops && whole.ids.size() - idsBefore == sourceUses;
+    wf.outside = outside;
+    wf.apart = outside && std::all_of(whole.ids.begin() + static_cast<std::ptrdiff_t>(idsBefore), whole.ids.end(),
+                                      [](int id) { return id < 0; });
     wf.source = f;
 }
 
@@ -3293,6 +3300,15 @@ void GmImprint::findNearFaces(const std::vector<GmFace *> (&live)[2], std::vecto
                 faceSize += std::max({b.max.x - b.min.x, b.max.y - b.min.y, b.max.z - b.min.z});
             }
             boxes[op].push_back(b);
+        }
+    }
+    // Both boxes are widened by the margin: a face whose box misses the
+    // other operand's lies that far outside every point of it.
+    for (int op = 0; op < 2; ++op) {
+        const GmBox &other = all[1 - op];
+        m_outsideOther[op].assign(boxes[op].size(), 0);
+        for (size_t i = 0; i < boxes[op].size(); ++i) {
+            m_outsideOther[op][i] = !boxes[op][i].empty() && !boxes[op][i].overlaps(other);
         }
     }
     if (all[0].empty() || all[1].empty() || !all[0].overlaps(all[1])) {

@@ -130,6 +130,12 @@ struct SOLVANE_API GmWholeFace {
     // Its loops are the source face's, node for node (nothing repeated or
     // too short was dropped): a result that keeps it keeps that face.
     bool verbatim = false;
+    // Its box misses the other operand's: it lies on the other operand's
+    // outside, a margin away, and so does every point of it.
+    bool outside = false;
+    // Outside, and no point of it is one of a face the imprint read: no
+    // piece shares a point with it.
+    bool apart = false;
     const GmFace *source = nullptr;
 };
 
@@ -335,6 +341,9 @@ private:
     std::vector<const GmFace *> m_polySources[2];
     bool m_nodesOfAMerged = false;
     FaceTable m_table[2];  // until the extraction
+    // Per face of an operand, by its place among the live faces: whether its
+    // box misses the other operand's (until the extraction).
+    std::vector<uint8_t> m_outsideOther[2];
     std::vector<Vec3> m_wholePoints;  // relative to origin(), as the pool's
     std::vector<GmFaceMeetings> m_met[2];
     // The cut edges' keys as the arrangements make them (an edge once per

@@ -1,0 +1,212 @@
+// The faces of a boolean's operand that lie outside the other operand's
+// box are on its outside whatever else holds: they are kept by a union and a
+// difference and dropped by an intersection without their points being
+// joined to anything or searched for a point the cut changed. A chain whose
+// solid grows step by step then classifies each step at the cost of what
+// lies about its operand, not of the solid so far.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "solids/GmBoolean.h"
+#include "solids/GmGeom.h"
+#include "solids/GmMeshBuilder.h"
+#include "solids/GmValidity.h"
+#include "solids/Solvane.h"
+
+using namespace solvane;
+
+namespace {
+
+std::unique_ptr<GmGeom> Box(const Vec3 &min, const Vec3 &max) { return std::unique_ptr<GmGeom>(geomFromMesh(boxMesh(min, max))); }
+
+std::unique_ptr<GmGeom> Sphere(const Vec3 &centre, double radius, int segments)
+{
+    return std::unique_ptr<GmGeom>(geomFromMesh(uvSphereMesh(centre, radius, segments)));
+}
+
+class BooleanFarFaces : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Solvane::Init();
+        set_boolean_validation(true);
+    }
+};
+
+struct Step {
+    GmBoolOp op;
+    std::unique_ptr<GmGeom> operand;
+};
+
+struct Chain {
+    const char *name;
+    std::unique_ptr<GmGeom> (*start)();
+    Step (*step)(int i);
+    int steps;
+};
+
+// Spheres of radii and segments of their own dented into and bumped onto the
+// top of a long slab, apart from each other.
+std::unique_ptr<GmGeom> LongSlab() { return Box(Vec3(-60, -1, -2), Vec3(60, 1, 2)); }
+Step DentOrBump(int i)
+{
+    const Vec3 centre(-58 + 1.6 * i, 1.0 + 0.02 * (i % 3), 0.4 * (i % 5) - 0.8);
+    return {i % 2 == 0 ? GmBoolOp::Difference : GmBoolOp::Union, Sphere(centre, 0.3 + 0.002 * i, 8 + 2 * (i % 4))};
+}
+
+// Cubes hollowed out of the slab, cutting none of its faces.
+Step Cavity(int i)
+{
+    const double a = 0.2 + 0.003 * i;
+    const Vec3 centre(-58 + 1.5 * i, -0.3 + 0.01 * (i % 7), 0.3 * (i % 5) - 0.6);
+    return {GmBoolOp::Difference, Box(centre - Vec3(a, a, a), centre + Vec3(a, a, a))};
+}
+
+// Small spheres dented into a ball of many faces, spread over it.
+constexpr int kDents = 40;
+std::unique_ptr<GmGeom> Ball() { return Sphere(Vec3(0, 0, 0), 10.0, 64); }
+Step Dent(int i)
+{
+    const double z = 1.0 - 2.0 * (i + 0.5) / kDents, ring = std::sqrt(1.0 - z * z);
+    const double turn = 2.399963229728653 * i;  // the golden angle
+    const Vec3 centre = Vec3(ring * std::cos(turn), ring * std::sin(turn), z) * (9.9 + 0.003 * i);
+    return {i % 3 == 0 ? GmBoolOp::Union : GmBoolOp::Difference, Sphere(centre, 0.5 + 0.004 * i, 10 + 2 * (i % 3))};
+}
+
+const Chain kChains[] = {
+    {"spheres dented into and bumped onto a slab", LongSlab, DentOrBump, 70},
+    {"cavities hollowed out of a slab", LongSlab, Cavity, 70},
+    {"spheres dented into a ball", Ball, Dent, kDents},
+};
+
+}  // namespace
+
+TEST_F(BooleanFarFaces, EachStepOfAGrowingChainClassifiesWhatLiesAboutItsOperandNotTheSolid)
+{
+    // The whole faces within the operand's box: the operand's own and the
+    // solid's few about it.
+    constexpr long kPerOperandFace = 2;
+    constexpr long kPerStep = 64;
+    for (const Chain &c : kChains) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<GmGeom> geom = c.start();
+        long worstExcess = 0, worstWalked = 0, worstBound = 0;
+        int worstStep = -1;
+        for (int i = 0; i < c.steps; ++i) {
+            Step step = c.step(i);
+            const long before = whole_faces_classified();
+            GmBooleanResult r = boolean_request(step.op, *geom, *step.operand);
+            ASSERT_TRUE(r.ok) << "step " << i << ": " << r.message;
+            const long walked = whole_faces_classified() - before;
+            const long bound = kPerOperandFace * step.operand->faceCount() + kPerStep;
+            if (walked - bound > worstExcess || worstStep < 0) {
+                worstExcess = walked - bound;
+                worstStep = i;
+                worstWalked = walked;
+                worstBound = bound;
+            }
+            geom = std::move(r.geom);
+        }
+        EXPECT_LE(worstExcess, 0) << "step " << worstStep << " classified " << worstWalked << " whole faces, over "
+                                  << worstBound << ", in a solid of " << geom->faceCount() << " faces";
+        EXPECT_GT(geom->faceCount(), 4 * kPerStep) << "the chain did not grow past what one step may read";
+        const GmValidityReport whole = check_validity(*geom);
+        EXPECT_TRUE(whole.ok) << whole.text();
+    }
+}
+
+// Every operation with an operand of several sizes and segment counts
+// beside a solid of many faces: apart from it (every face of the solid
+// outside its box), touching its end, and cutting its end. The volumes are
+// those of the parts: what lies outside the operand's box is kept whole by a
+// union and a difference and dropped by an intersection.
+TEST_F(BooleanFarFaces, FacesOutsideTheOperandsBoxAreOnItsOutsideForEveryOperation)
+{
+    std::unique_ptr<GmGeom> solid = LongSlab();
+    for (int i = 0; i < 12; ++i) {
+        Step step = Cavity(i);
+        GmBooleanResult r = boolean_request(step.op, *solid, *step.operand);
+        ASSERT_TRUE(r.ok) << r.message;
+        solid = std::move(r.geom);
+    }
+    const double solidVolume = solid->volume();
+    struct Place {
+        const char *name;
+        double x;           // the sphere's centre along the slab
+        double radius;
+        int segments;
+        bool apart;         // no point of the solid within its box
+    };
+    const Place places[] = {
+        {"apart, small", 70.0, 0.25, 8, true},
+        {"apart, large", 200.0, 30.0, 48, true},
+        {"beyond the end, coarse", 61.0, 0.5, 6, true},
+        {"into the end", 60.2, 0.7, 16, false},
+        {"into the end, fine", 60.1, 0.45, 40, false},
+    };
+    const GmBoolOp ops[] = {GmBoolOp::Union, GmBoolOp::Difference, GmBoolOp::Intersection};
+    for (const Place &p : places) {
+        for (GmBoolOp op : ops) {
+            SCOPED_TRACE(std::string(p.name) + ", operation " + std::to_string(static_cast<int>(op)));
+            std::unique_ptr<GmGeom> b = Sphere(Vec3(p.x, 0.0, 0.0), p.radius, p.segments);
+            const double bVolume = b->volume();
+            GmBooleanResult r = boolean_request(op, *solid, *b);
+            ASSERT_TRUE(r.ok) << r.message;
+            const GmValidityReport check = check_validity(*r.geom);
+            EXPECT_TRUE(check.ok) << check.text();
+            const double v = r.geom->faceCount() > 0 ? r.geom->volume() : 0.0;
+            const double slack = 1e-6 * (solidVolume + bVolume);
+            if (p.apart) {
+                const double expected = op == GmBoolOp::Union        ? solidVolume + bVolume
+                                        : op == GmBoolOp::Difference ? solidVolume
+                                                                     : 0.0;
+                EXPECT_NEAR(v, expected, slack);
+                if (op == GmBoolOp::Intersection) {
+                    EXPECT_EQ(r.geom->faceCount(), 0);
+                }
+            } else {
+                // The part of the sphere inside the slab's end is less than
+                // half the sphere.
+                const double inside = op == GmBoolOp::Union        ? solidVolume + bVolume - v
+                                      : op == GmBoolOp::Difference ? solidVolume - v
+                                                                   : v;
+                EXPECT_GT(inside, 0.0);
+                EXPECT_LT(inside, 0.5 * bVolume + slack);
+            }
+        }
+    }
+}
+
+// An operand without faces has an empty box: every face of the other lies
+// outside it, and the result is that other operand (or nothing, for an
+// intersection), whichever side the empty one is on.
+TEST_F(BooleanFarFaces, AnOperandWithoutFacesLeavesTheOtherAsItWas)
+{
+    std::unique_ptr<GmGeom> solid = LongSlab();
+    for (int i = 0; i < 6; ++i) {
+        Step step = Cavity(i);
+        GmBooleanResult r = boolean_request(step.op, *solid, *step.operand);
+        ASSERT_TRUE(r.ok) << r.message;
+        solid = std::move(r.geom);
+    }
+    const double volume = solid->volume();
+    const int faces = solid->faceCount();
+    const GmGeom empty;
+    const GmBoolOp ops[] = {GmBoolOp::Union, GmBoolOp::Difference, GmBoolOp::Intersection};
+    for (GmBoolOp op : ops) {
+        for (const bool emptyFirst : {false, true}) {
+            SCOPED_TRACE("operation " + std::to_string(static_cast<int>(op)) + (emptyFirst ? ", empty first" : ""));
+            GmBooleanResult r = emptyFirst ? boolean_request(op, empty, *solid) : boolean_request(op, *solid, empty);
+            ASSERT_TRUE(r.ok) << r.message;
+            const bool keepsSolid = op == GmBoolOp::Union || (op == GmBoolOp::Difference && !emptyFirst);
+            EXPECT_EQ(r.geom->faceCount(), keepsSolid ? faces : 0);
+            if (keepsSolid) {
+                EXPECT_NEAR(r.geom->volume(), volume, 1e-9 * volume);
+            }
+        }
+    }
+}
