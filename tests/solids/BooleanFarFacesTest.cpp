@@ -10,23 +10,18 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "solids/GmBoolean.h"
 #include "solids/GmGeom.h"
 #include "solids/GmMeshBuilder.h"
 #include "solids/GmValidity.h"
 #include "solids/Solvane.h"
+#include "tests/solids/GrowingChains.h"
 
 using namespace solvane;
 
 namespace {
-
-std::unique_ptr<GmGeom> Box(const Vec3 &min, const Vec3 &max) { return std::unique_ptr<GmGeom>(geomFromMesh(boxMesh(min, max))); }
-
-std::unique_ptr<GmGeom> Sphere(const Vec3 &centre, double radius, int segments)
-{
-    return std::unique_ptr<GmGeom>(geomFromMesh(uvSphereMesh(centre, radius, segments)));
-}
 
 class BooleanFarFaces : public ::testing::Test {
 protected:
@@ -37,52 +32,6 @@ protected:
     }
 };
 
-struct Step {
-    GmBoolOp op;
-    std::unique_ptr<GmGeom> operand;
-};
-
-struct Chain {
-    const char *name;
-    std::unique_ptr<GmGeom> (*start)();
-    Step (*step)(int i);
-    int steps;
-};
-
-// Spheres of radii and segments of their own dented into and bumped onto the
-// top of a long slab, apart from each other.
-std::unique_ptr<GmGeom> LongSlab() { return Box(Vec3(-60, -1, -2), Vec3(60, 1, 2)); }
-Step DentOrBump(int i)
-{
-    const Vec3 centre(-58 + 1.6 * i, 1.0 + 0.02 * (i % 3), 0.4 * (i % 5) - 0.8);
-    return {i % 2 == 0 ? GmBoolOp::Difference : GmBoolOp::Union, Sphere(centre, 0.3 + 0.002 * i, 8 + 2 * (i % 4))};
-}
-
-// Cubes hollowed out of the slab, cutting none of its faces.
-Step Cavity(int i)
-{
-    const double a = 0.2 + 0.003 * i;
-    const Vec3 centre(-58 + 1.5 * i, -0.3 + 0.01 * (i % 7), 0.3 * (i % 5) - 0.6);
-    return {GmBoolOp::Difference, Box(centre - Vec3(a, a, a), centre + Vec3(a, a, a))};
-}
-
-// Small spheres dented into a ball of many faces, spread over it.
-constexpr int kDents = 40;
-std::unique_ptr<GmGeom> Ball() { return Sphere(Vec3(0, 0, 0), 10.0, 64); }
-Step Dent(int i)
-{
-    const double z = 1.0 - 2.0 * (i + 0.5) / kDents, ring = std::sqrt(1.0 - z * z);
-    const double turn = 2.399963229728653 * i;  // the golden angle
-    const Vec3 centre = Vec3(ring * std::cos(turn), ring * std::sin(turn), z) * (9.9 + 0.003 * i);
-    return {i % 3 == 0 ? GmBoolOp::Union : GmBoolOp::Difference, Sphere(centre, 0.5 + 0.004 * i, 10 + 2 * (i % 3))};
-}
-
-const Chain kChains[] = {
-    {"spheres dented into and bumped onto a slab", LongSlab, DentOrBump, 70},
-    {"cavities hollowed out of a slab", LongSlab, Cavity, 70},
-    {"spheres dented into a ball", Ball, Dent, kDents},
-};
-
 }  // namespace
 
 TEST_F(BooleanFarFaces, EachStepOfAGrowingChainClassifiesWhatLiesAboutItsOperandNotTheSolid)
@@ -91,28 +40,17 @@ TEST_F(BooleanFarFaces, EachStepOfAGrowingChainClassifiesWhatLiesAboutItsOperand
     // solid's few about it.
     constexpr long kPerOperandFace = 2;
     constexpr long kPerStep = 64;
-    for (const Chain &c : kChains) {
+    std::vector<chains::ChainCase> cases(std::begin(chains::kGrowingChains), std::end(chains::kGrowingChains));
+    cases.push_back({"spheres dented into and bumped onto a slab", chains::LongSlab, chains::SlabDentOrBump, 70});
+    for (const chains::ChainCase &c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<GmGeom> geom = c.start();
-        long worstExcess = 0, worstWalked = 0, worstBound = 0;
-        int worstStep = -1;
-        for (int i = 0; i < c.steps; ++i) {
-            Step step = c.step(i);
-            const long before = whole_faces_classified();
-            GmBooleanResult r = boolean_request(step.op, *geom, *step.operand);
-            ASSERT_TRUE(r.ok) << "step " << i << ": " << r.message;
-            const long walked = whole_faces_classified() - before;
-            const long bound = kPerOperandFace * step.operand->faceCount() + kPerStep;
-            if (walked - bound > worstExcess || worstStep < 0) {
-                worstExcess = walked - bound;
-                worstStep = i;
-                worstWalked = walked;
-                worstBound = bound;
-            }
-            geom = std::move(r.geom);
-        }
-        EXPECT_LE(worstExcess, 0) << "step " << worstStep << " classified " << worstWalked << " whole faces, over "
-                                  << worstBound << ", in a solid of " << geom->faceCount() << " faces";
+        std::unique_ptr<GmGeom> geom;
+        const chains::WorstStep worst = chains::RunGrowingChain(c, geom, whole_faces_classified, kPerOperandFace,
+                                                                kPerStep, 0, [](int, GmGeom &) {});
+        ASSERT_TRUE(geom);
+        EXPECT_LE(worst.excess(), 0) << "step " << worst.step << " classified " << worst.counted
+                                     << " whole faces, over " << worst.bound << ", in a solid of "
+                                     << geom->faceCount() << " faces";
         EXPECT_GT(geom->faceCount(), 4 * kPerStep) << "the chain did not grow past what one step may read";
         const GmValidityReport whole = check_validity(*geom);
         EXPECT_TRUE(whole.ok) << whole.text();
@@ -126,9 +64,9 @@ TEST_F(BooleanFarFaces, EachStepOfAGrowingChainClassifiesWhatLiesAboutItsOperand
 // union and a difference and dropped by an intersection.
 TEST_F(BooleanFarFaces, FacesOutsideTheOperandsBoxAreOnItsOutsideForEveryOperation)
 {
-    std::unique_ptr<GmGeom> solid = LongSlab();
+    std::unique_ptr<GmGeom> solid = chains::LongSlab();
     for (int i = 0; i < 12; ++i) {
-        Step step = Cavity(i);
+        chains::ChainStep step = chains::Cavity(i);
         GmBooleanResult r = boolean_request(step.op, *solid, *step.operand);
         ASSERT_TRUE(r.ok) << r.message;
         solid = std::move(r.geom);
@@ -152,7 +90,7 @@ TEST_F(BooleanFarFaces, FacesOutsideTheOperandsBoxAreOnItsOutsideForEveryOperati
     for (const Place &p : places) {
         for (GmBoolOp op : ops) {
             SCOPED_TRACE(std::string(p.name) + ", operation " + std::to_string(static_cast<int>(op)));
-            std::unique_ptr<GmGeom> b = Sphere(Vec3(p.x, 0.0, 0.0), p.radius, p.segments);
+            std::unique_ptr<GmGeom> b = chains::Sphere(Vec3(p.x, 0.0, 0.0), p.radius, p.segments);
             const double bVolume = b->volume();
             GmBooleanResult r = boolean_request(op, *solid, *b);
             ASSERT_TRUE(r.ok) << r.message;
@@ -186,9 +124,9 @@ TEST_F(BooleanFarFaces, FacesOutsideTheOperandsBoxAreOnItsOutsideForEveryOperati
 // intersection), whichever side the empty one is on.
 TEST_F(BooleanFarFaces, AnOperandWithoutFacesLeavesTheOtherAsItWas)
 {
-    std::unique_ptr<GmGeom> solid = LongSlab();
+    std::unique_ptr<GmGeom> solid = chains::LongSlab();
     for (int i = 0; i < 6; ++i) {
-        Step step = Cavity(i);
+        chains::ChainStep step = chains::Cavity(i);
         GmBooleanResult r = boolean_request(step.op, *solid, *step.operand);
         ASSERT_TRUE(r.ok) << r.message;
         solid = std::move(r.geom);

@@ -21,19 +21,16 @@
 #include "solids/GmShellBuilder.h"
 #include "solids/GmValidity.h"
 #include "solids/Solvane.h"
+#include "tests/solids/GrowingChains.h"
 
 using namespace solvane;
 
 namespace {
 
-std::unique_ptr<GmGeom> CheckedBox(const Vec3 &min, const Vec3 &max)
-{
-    return std::unique_ptr<GmGeom>(geomFromMesh(boxMesh(min, max)));
-}
-
+std::unique_ptr<GmGeom> CheckedBox(const Vec3 &min, const Vec3 &max) { return chains::Box(min, max); }
 std::unique_ptr<GmGeom> CheckedSphere(const Vec3 &centre, double radius, int segments)
 {
-    return std::unique_ptr<GmGeom>(geomFromMesh(uvSphereMesh(centre, radius, segments)));
+    return chains::Sphere(centre, radius, segments);
 }
 
 class BooleanResultCheck : public ::testing::Test {
@@ -49,86 +46,6 @@ protected:
     void TearDown() override { set_result_check(GmResultCheck::Chosen); }
 };
 
-// One step of a chain: the operation and the operand, each of a size and
-// place of its own.
-struct ChainStep {
-    GmBoolOp op;
-    std::unique_ptr<GmGeom> operand;
-};
-
-struct ChainCase {
-    const char *name;
-    std::unique_ptr<GmGeom> (*start)();
-    ChainStep (*step)(int i);
-    int steps;
-};
-
-// Cubes hollowed out of a long slab, apart from each other and from its
-// faces: each step makes a cavity and cuts no face of the slab.
-std::unique_ptr<GmGeom> LongSlab() { return CheckedBox(Vec3(-60, -1, -2), Vec3(60, 1, 2)); }
-ChainStep Cavity(int i)
-{
-    const double a = 0.2 + 0.003 * i;
-    const Vec3 centre(-58 + 1.5 * i, -0.3 + 0.01 * (i % 7), 0.3 * (i % 5) - 0.6);
-    return {GmBoolOp::Difference, CheckedBox(centre - Vec3(a, a, a), centre + Vec3(a, a, a))};
-}
-
-// A tower: each block smaller than the one before and standing sunk into
-// its top, so that each step cuts the top it stands in and its own faces.
-std::unique_ptr<GmGeom> TowerBase() { return CheckedBox(Vec3(-8, -1, -2), Vec3(8, 1, 2)); }
-ChainStep Block(int i)
-{
-    const double a = 1.5 - 0.01 * i, height = 0.2 + 0.001 * i, sunk = 0.05;
-    double top = 1.0;
-    for (int k = 0; k < i; ++k) {
-        top += 0.2 + 0.001 * k - sunk;
-    }
-    return {GmBoolOp::Union, CheckedBox(Vec3(-a, top - sunk, -a), Vec3(a, top + height, a))};
-}
-
-// Spheres of radii and segments of their own dented into and bumped onto a
-// ball of many faces, at points spread over it far enough apart that no two
-// meet: each step cuts the few faces of the ball under it and its own.
-constexpr int kDents = 40;
-std::unique_ptr<GmGeom> Ball() { return CheckedSphere(Vec3(0, 0, 0), 10.0, 64); }
-ChainStep DentOrBump(int i)
-{
-    const double z = 1.0 - 2.0 * (i + 0.5) / kDents, ring = std::sqrt(1.0 - z * z);
-    const double turn = 2.399963229728653 * i;  // the golden angle
-    const Vec3 centre = Vec3(ring * std::cos(turn), ring * std::sin(turn), z) * (9.9 + 0.003 * i);
-    return {i % 2 == 0 ? GmBoolOp::Difference : GmBoolOp::Union,
-            CheckedSphere(centre, 0.5 + 0.004 * i, 12 + 2 * (i % 3))};
-}
-
-// Pits dug into the top of a slab, with cavities hollowed out beneath them
-// between, each of a size of its own: the top face gains a hole a step and
-// is cut each step a pit is dug, the walls of the pits before staying as
-// they were. (A ball set apart gives the slab more faces than its first
-// cuts take away, as a long chain's solid has.)
-std::unique_ptr<GmGeom> PittedSlab()
-{
-    GmBooleanResult r = boolean_request(GmBoolOp::Union, *CheckedBox(Vec3(-60, -1, -2), Vec3(60, 1, 2)),
-                                        *CheckedSphere(Vec3(0, 0, 10), 1.0, 12));
-    EXPECT_TRUE(r.ok) << r.message;
-    return r.ok ? std::move(r.geom) : CheckedBox(Vec3(-60, -1, -2), Vec3(60, 1, 2));
-}
-ChainStep PitOrCavity(int i)
-{
-    const double a = 0.2 + 0.003 * i, x = -58 + 1.9 * i, z = 0.2 * (i % 5) - 0.4;
-    if (i % 2 == 0) {
-        return {GmBoolOp::Difference, CheckedBox(Vec3(x - a, 0.4 - 0.01 * (i % 7), z - 1.2 * a),
-                                                 Vec3(x + a, 1.5, z + 1.2 * a))};
-    }
-    return {GmBoolOp::Difference, CheckedBox(Vec3(x - a, -0.7, z - a), Vec3(x + a, -0.7 + 1.5 * a, z + a))};
-}
-
-const ChainCase kGrowingChains[] = {
-    {"cavities hollowed out of a slab", LongSlab, Cavity, 70},
-    {"a tower of blocks each in the top of the one before", TowerBase, Block, 60},
-    {"spheres dented into and bumped onto a ball", Ball, DentOrBump, kDents},
-    {"pits dug into the top of a slab, cavities beneath", PittedSlab, PitOrCavity, 60},
-};
-
 TEST_F(BooleanResultCheck, EachStepOfAGrowingChainIsCheckedAtTheCostOfItsCutNotOfTheSolid)
 {
     // The operand's own check walks its faces; the check around the cut
@@ -137,43 +54,30 @@ TEST_F(BooleanResultCheck, EachStepOfAGrowingChainIsCheckedAtTheCostOfItsCutNotO
     // a few times the operand's faces, whatever A has grown to.
     constexpr long kWalksPerOperandFace = 8;
     constexpr long kWalksPerStep = 64;
-    const ChainCase(&cases)[std::size(kGrowingChains)] = kGrowingChains;
     // Once with every check around a cut compared with the whole check
     // (which walks every face itself), once counting what the boolean chose.
     for (const GmResultCheck how : {GmResultCheck::Compared, GmResultCheck::Chosen}) {
         set_result_check(how);
         const bool counted = how == GmResultCheck::Chosen;
-        for (const ChainCase &c : cases) {
+        for (const chains::ChainCase &c : chains::kGrowingChains) {
             SCOPED_TRACE(std::string(c.name) + (counted ? ", counted" : ", compared with the whole check"));
-            std::unique_ptr<GmGeom> geom = c.start();
-            long worstExcess = 0, worstWalked = 0, worstBound = 0;
-            int worstStep = -1;
-            for (int i = 0; i < c.steps; ++i) {
-                ChainStep step = c.step(i);
-                const long operandFaces = step.operand->faceCount();
-                const long walkedBefore = validity_faces_walked(), aroundBefore = validity_checks_around();
-                GmBooleanResult r = boolean_request(step.op, *geom, *step.operand);
-                ASSERT_TRUE(r.ok) << "step " << i << ": " << r.message;
-                geom = std::move(r.geom);
-                // The first step checks the start whole: it was never checked.
-                if (i == 0) {
-                    continue;
-                }
-                EXPECT_EQ(validity_checks_around() - aroundBefore, 1)
-                    << "step " << i << " was checked whole, not around its cut";
-                const long walked = validity_faces_walked() - walkedBefore;
-                const long bound = kWalksPerOperandFace * operandFaces + kWalksPerStep;
-                if (counted && (walked - bound > worstExcess || worstStep < 0)) {
-                    worstExcess = walked - bound;
-                    worstStep = i;
-                    worstWalked = walked;
-                    worstBound = bound;
-                }
+            std::unique_ptr<GmGeom> geom;
+            long aroundBefore = validity_checks_around();
+            // The first step checks the start whole: it was never checked.
+            const chains::WorstStep worst = chains::RunGrowingChain(
+                c, geom, validity_faces_walked, kWalksPerOperandFace, kWalksPerStep, 1, [&](int i, GmGeom &) {
+                    if (i > 0)
+                        EXPECT_EQ(validity_checks_around() - aroundBefore, 1)
+                            << "step " << i << " was checked whole, not around its cut";
+                    aroundBefore = validity_checks_around();
+                });
+            ASSERT_TRUE(geom);
+            if (counted) {
+                EXPECT_LE(worst.excess(), 0)
+                    << "step " << worst.step << " walked " << worst.counted << " faces in its checks, over "
+                    << worst.bound << " (its operand's and its cut's share), in a solid of " << geom->faceCount()
+                    << " faces";
             }
-            EXPECT_LE(worstExcess, 0) << "step " << worstStep << " walked " << worstWalked
-                                      << " faces in its checks, over " << worstBound
-                                      << " (its operand's and its cut's share), in a solid of " << geom->faceCount()
-                                      << " faces";
             // The solid the chain built, checked whole, is sound.
             GmValidityReport whole = check_validity(*geom);
             EXPECT_TRUE(whole.ok) << whole.text();
@@ -185,7 +89,7 @@ TEST_F(BooleanResultCheck, EachStepOfAGrowingChainIsCheckedAtTheCostOfItsCutNotO
 // Spheres of sizes and segments of their own, each apart from the rest: the
 // solid gains a shell a step and the cut changes none of those before.
 std::unique_ptr<GmGeom> FirstBead() { return CheckedSphere(Vec3(0, 0, 0), 0.5, 12); }
-ChainStep Bead(int i)
+chains::ChainStep Bead(int i)
 {
     return {GmBoolOp::Union, CheckedSphere(Vec3(1.5 * (i + 1), 0.1 * (i % 3), 0), 0.4 + 0.002 * i, 8 + 2 * (i % 4))};
 }
@@ -223,43 +127,29 @@ TEST_F(BooleanResultCheck, EachStepOfAGrowingChainWalksTheShellsOfItsCutNotOfThe
 {
     constexpr long kWalkedPerOperandFace = 4;
     constexpr long kWalkedPerStep = 64;
-    std::vector<ChainCase> cases(std::begin(kGrowingChains), std::end(kGrowingChains));
+    std::vector<chains::ChainCase> cases(std::begin(chains::kGrowingChains), std::end(chains::kGrowingChains));
     cases.push_back({"spheres set apart in a row", FirstBead, Bead, 50});
     set_result_check(GmResultCheck::Chosen);
-    for (const ChainCase &c : cases) {
+    for (const chains::ChainCase &c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<GmGeom> geom = c.start();
-        long worstExcess = 0, worstWalked = 0, worstBound = 0;
-        int worstStep = -1;
-        for (int i = 0; i < c.steps; ++i) {
-            ChainStep step = c.step(i);
-            const long operandFaces = step.operand->faceCount();
-            const long walkedBefore = shell_faces_walked(), carriedBefore = shell_builds_carried();
-            GmBooleanResult r = boolean_request(step.op, *geom, *step.operand);
-            ASSERT_TRUE(r.ok) << "step " << i << ": " << r.message;
-            geom = std::move(r.geom);
-            // The first step's A was never built by a boolean.
-            if (i == 0) {
-                continue;
-            }
-            EXPECT_EQ(shell_builds_carried() - carriedBefore, 1) << "step " << i << " walked every face";
-            const long walked = shell_faces_walked() - walkedBefore;
-            const long bound = kWalkedPerOperandFace * operandFaces + kWalkedPerStep;
-            if (walked - bound > worstExcess || worstStep < 0) {
-                worstExcess = walked - bound;
-                worstStep = i;
-                worstWalked = walked;
-                worstBound = bound;
-            }
-            if (i % 10 == 1 || i + 1 == c.steps) {
-                GmGeom walkedWhole(*geom);
-                walkedWhole.build_solids(1);
-                ASSERT_EQ(ShellsOf(*geom), ShellsOf(walkedWhole)) << "step " << i;
-            }
-        }
-        EXPECT_LE(worstExcess, 0) << "step " << worstStep << " walked " << worstWalked
-                                  << " faces building its shells, over " << worstBound << ", in a solid of "
-                                  << geom->faceCount() << " faces";
+        std::unique_ptr<GmGeom> geom;
+        long carriedBefore = shell_builds_carried();
+        // The first step's A was never built by a boolean.
+        const chains::WorstStep worst = chains::RunGrowingChain(
+            c, geom, shell_faces_walked, kWalkedPerOperandFace, kWalkedPerStep, 1, [&](int i, GmGeom &made) {
+                if (i > 0)
+                    EXPECT_EQ(shell_builds_carried() - carriedBefore, 1) << "step " << i << " walked every face";
+                carriedBefore = shell_builds_carried();
+                if (i % 10 == 1 || i + 1 == c.steps) {
+                    GmGeom walkedWhole(made);
+                    walkedWhole.build_solids(1);
+                    EXPECT_EQ(ShellsOf(made), ShellsOf(walkedWhole)) << "step " << i;
+                }
+            });
+        ASSERT_TRUE(geom);
+        EXPECT_LE(worst.excess(), 0) << "step " << worst.step << " walked " << worst.counted
+                                     << " faces building its shells, over " << worst.bound << ", in a solid of "
+                                     << geom->faceCount() << " faces";
         EXPECT_GT(geom->faceCount(), 4 * kWalkedPerStep) << "the chain did not grow past what one step may walk";
     }
 }
@@ -381,7 +271,7 @@ TEST_F(BooleanResultCheck, ACutThatPartsAShellOfManyFacesWalksEveryFace)
         SCOPED_TRACE(c.name);
         // Certified as the result of a boolean, as a chain's A is.
         GmBooleanResult ball =
-            boolean_request(GmBoolOp::Union, *Ball(), *CheckedBox(Vec3(30, 30, 30), Vec3(31, 31, 31)));
+            boolean_request(GmBoolOp::Union, *chains::Ball(), *CheckedBox(Vec3(30, 30, 30), Vec3(31, 31, 31)));
         ASSERT_TRUE(ball.ok) << ball.message;
         const long carriedBefore = shell_builds_carried();
         GmBooleanResult r = boolean_request(c.op, *ball.geom, *CheckedBox(c.min, c.max));
