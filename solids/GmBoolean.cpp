@@ -937,7 +937,14 @@ struct CornerGuard {
                     keep[operand].push_back(asked[i] + im.origin());
                 }
             }
+            // Sorted once here, for every result a try checks against them.
+            std::sort(keep[operand].begin(), keep[operand].end(), Before);
         }
+    }
+
+    static bool Before(const Vec3 &p, const Vec3 &q)
+    {
+        return p.x < q.x || (p.x == q.x && (p.y < q.y || (p.y == q.y && p.z < q.z)));
     }
 
     // The first corner the result lost, if any. Most kept corners are the
@@ -947,14 +954,7 @@ struct CornerGuard {
     // inside test above could not tell).
     std::optional<Vec3> lost(const GmGeom &result) const
     {
-        auto before = [](const Vec3 &p, const Vec3 &q) {
-            return p.x < q.x || (p.x == q.x && (p.y < q.y || (p.y == q.y && p.z < q.z)));
-        };
-        std::vector<Vec3> asked[2];
-        for (int operand = 0; operand < 2; ++operand) {
-            asked[operand] = keep[operand];
-            std::sort(asked[operand].begin(), asked[operand].end(), before);
-        }
+        const std::vector<Vec3>(&asked)[2] = keep;
         std::vector<uint8_t> found[2] = {std::vector<uint8_t>(asked[0].size(), 0),
                                          std::vector<uint8_t>(asked[1].size(), 0)};
         if (asked[0].empty() && asked[1].empty()) {
@@ -967,7 +967,7 @@ struct CornerGuard {
                 continue;  // every corner asked lies in `where`
             }
             for (int operand = 0; operand < 2; ++operand) {
-                const auto at = std::lower_bound(asked[operand].begin(), asked[operand].end(), n->position, before);
+                const auto at = std::lower_bound(asked[operand].begin(), asked[operand].end(), n->position, Before);
                 if (at != asked[operand].end() && *at == n->position) {
                     found[operand][static_cast<size_t>(at - asked[operand].begin())] = 1;
                 }

@@ -2256,8 +2256,10 @@ namespace {
 // of such a pair.
 class RayColumns {
 public:
-    // From this many points on, bucketing costs less than it spares.
-    static constexpr size_t kFromPoints = 64;
+    // From this many points on, bucketing costs less than it spares: also
+    // the few dozen corners a result is held to on a small pair, each
+    // otherwise tested against the box of every face of the other operand.
+    static constexpr size_t kFromPoints = 8;
 
     explicit RayColumns(const std::vector<Vec3> &points)
     {

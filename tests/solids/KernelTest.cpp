@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "SolidTestUtil.h"
@@ -479,6 +480,53 @@ TEST(Kernel, InsideEachOfManyPointsAnswersAsEachPointAlone)
             EXPECT_EQ(together[i] != 0, im.inside(op, points[i]))
                 << "operand " << op << ", point " << i << " at " << points[i].x << ", " << points[i].y << ", "
                 << points[i].z;
+    }
+}
+
+// Fewer points than are bucketed (read in the order of their y) get the
+// answers each gets asked alone too, whatever order they are given in:
+// sets of distinct sizes, points sharing a y, a point given twice, and a
+// point whose y is not a number among them.
+TEST(Kernel, InsideEachOfFewPointsAnswersAsEachPointAlone)
+{
+    auto sphere = FromMesh(uvSphereMesh({0, 0, 0}, 1.0, 24));
+    auto turned = FromMesh(uvSphereMesh({0.3, -0.2, 0.1}, 0.8, 20));
+    GmImprint im(*sphere, *turned);
+    im.run();
+    std::vector<Vec3> pool;
+    for (int k = 0; k < 63; ++k) {
+        // Across both spheres, on a few rows of equal y, and some on the
+        // turned sphere's surface where rays cannot tell.
+        const double t = 0.29 * k, u = 0.11 * k;
+        if (k % 4 == 3) {
+            const Vec3 dir(std::cos(t) * std::sin(u + 0.2), std::sin(t) * std::sin(u + 0.2), std::cos(u + 0.2));
+            pool.push_back(Vec3(0.3, -0.2, 0.1) + dir * 0.8 - im.origin());
+        } else {
+            pool.push_back(Vec3(1.4 * std::cos(t), -1.2 + 0.4 * (k % 7), 1.3 * std::sin(u)) - im.origin());
+        }
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char *what;
+        std::vector<Vec3> points;
+    };
+    std::vector<Case> cases = {{"none", {}}, {"one", {pool[5]}}, {"two of one y", {pool[0], pool[7]}}};
+    cases.push_back({"seven", std::vector<Vec3>(pool.begin() + 10, pool.begin() + 17)});
+    cases.push_back({"all, as made", pool});
+    cases.push_back({"all, reversed", std::vector<Vec3>(pool.rbegin(), pool.rend())});
+    std::vector<Vec3> twice(pool.begin(), pool.begin() + 20);
+    twice.push_back(pool[3]);
+    twice.insert(twice.begin() + 7, Vec3(0.1, nan, 0.2));
+    cases.push_back({"one twice, one not a number", twice});
+    for (const Case &c : cases) {
+        for (int op = 0; op < 2; ++op) {
+            const std::vector<uint8_t> together = im.insideEach(op, c.points);
+            ASSERT_EQ(together.size(), c.points.size()) << c.what;
+            for (size_t i = 0; i < c.points.size(); ++i) {
+                EXPECT_EQ(together[i] != 0, im.inside(op, c.points[i]))
+                    << c.what << ", operand " << op << ", point " << i;
+            }
+        }
     }
 }
 
