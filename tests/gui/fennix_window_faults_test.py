@@ -56,6 +56,7 @@ Cases:
                       shrinks back to the last of the next, and the height
                       follows the last move of its batch too.
 """
+import faulthandler
 import os
 import re
 import shutil
@@ -855,7 +856,10 @@ def main():
     if len(sys.argv) > 5:
         EXIT_SECONDS = int(sys.argv[5])
     os.makedirs(work, exist_ok=True)
-    print("PASS: " + CASES[case](fennix, data, work))
+    # Every wait here has a deadline of its own; a run that still goes when
+    # the suite's limit is near tells where it waits before it is killed.
+    faulthandler.dump_traceback_later(170, exit=False)
+    print("PASS: " + CASES[case](fennix, data, work), flush=True)
 
 
 if __name__ == "__main__":
