@@ -34,6 +34,7 @@ std::atomic<long> g_sliverShells{0};
 std::atomic<long> g_operandFacesChecked{0};
 std::atomic<long> g_operandChecksSkipped{0};
 std::atomic<long> g_wholeFacesClassified{0};
+std::atomic<long> g_wholeEdgesLookedUp{0};
 std::atomic<GmResultCheck> g_resultCheck{GmResultCheck::Chosen};
 
 enum PieceClass { CLS_UNKNOWN, CLS_IN, CLS_OUT, CLS_ON_SAME, CLS_ON_OPP };
@@ -344,6 +345,7 @@ long removed_sliver_shells() { return g_sliverShells.load(); }
 long operand_faces_checked() { return g_operandFacesChecked.load(); }
 long operand_checks_skipped() { return g_operandChecksSkipped.load(); }
 long whole_faces_classified() { return g_wholeFacesClassified.load(); }
+long whole_face_edges_looked_up() { return g_wholeEdgesLookedUp.load(); }
 
 void set_result_check(GmResultCheck check) { g_resultCheck = check; }
 
@@ -615,9 +617,39 @@ std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &id
         // result are never both whole at once.
         std::vector<std::vector<int>>().swap(f.loops);
     }
+    auto carryWhole = [&](int o, const GmWholeFace &wf, GmFace *face) {
+        firstWhole = std::min(firstWhole, face->id);
+        if (!carry) {
+            return;
+        }
+        if (o == 0 && wf.verbatim) {
+            if (face->id >= carry->sourceOf.size()) {
+                carry->sourceOf.resize(static_cast<size_t>(face->id) + 1 + carry->sourceOf.size() / 2, nullptr);
+            }
+            carry->sourceOf[face->id] = wf.source;
+            carry->copyOf[wf.source->id] = face;
+            ++carry->copies;
+        } else {
+            carry->madeFaces.push_back(face);
+            carry->madeFrom.push_back(o == 0 ? wf.source : nullptr);
+            if (o == 0) {
+                carry->goneFromA.push_back(wf.source);
+            }
+        }
+    };
     std::vector<GmSoupFace>().swap(kept.soup);
+    // A face kept whole as its source was, node for node, has that face's
+    // edges: the result's edge for one of them is made (or found) by the
+    // first face that uses it and handed to the second, by the source
+    // edge's id, not looked up again among its node's edges. Nothing adds
+    // an edge between two nodes that one joins already, so it is the edge
+    // the lookup would have found.
+    std::vector<GmEdge *> edgeOf;
+    std::vector<std::vector<GmEdge *>> edges;
+    size_t lookedUp = 0;
     for (int o = 0; o < 2; ++o) {
         const GmWholeFaces &whole = im.wholeFaces(o);
+        edgeOf.clear();
         for (size_t k : kept.whole[o]) {
             const GmWholeFace &wf = whole.faces[k];
             loops.resize(whole.loopCount(k));
@@ -630,27 +662,53 @@ std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &id
                     std::reverse(loops[li].begin(), loops[li].end());
                 }
             }
-            GmFace *face = addFace(wf.mark, wf.attributes, kept.groupOf(o, wf.group));
-            firstWhole = std::min(firstWhole, face->id);
-            if (!carry) {
+            const bool sourceEdges = wf.verbatim && wf.source && wf.source->loops.size() == loops.size();
+            // Turned, a loop's edge i joins its source's nodes m - 1 - i
+            // and m - 2 - i: the source's use m - 2 - i (the last, for the
+            // last).
+            const bool turned = Reversed(op, o);
+            auto sourceUse = [turned](size_t i, size_t m) { return turned ? (2 * m - 2 - i) % m : i; };
+            if (!sourceEdges) {
+                GmFace *face = addFace(wf.mark, wf.attributes, kept.groupOf(o, wf.group));
+                lookedUp += face->ref_count;
+                carryWhole(o, wf, face);
                 continue;
             }
-            if (o == 0 && wf.verbatim) {
-                if (face->id >= carry->sourceOf.size()) {
-                    carry->sourceOf.resize(static_cast<size_t>(face->id) + 1 + carry->sourceOf.size() / 2, nullptr);
+            edges.resize(loops.size());
+            for (size_t li = 0; li < loops.size(); ++li) {
+                const auto &uses = wf.source->loops[li]->uses;
+                edges[li].assign(loops[li].size(), nullptr);
+                if (uses.size() != loops[li].size()) {
+                    continue;
                 }
-                carry->sourceOf[face->id] = wf.source;
-                carry->copyOf[wf.source->id] = face;
-                ++carry->copies;
-            } else {
-                carry->madeFaces.push_back(face);
-                carry->madeFrom.push_back(o == 0 ? wf.source : nullptr);
-                if (o == 0) {
-                    carry->goneFromA.push_back(wf.source);
+                for (size_t i = 0; i < uses.size(); ++i) {
+                    const uint32_t id = uses[sourceUse(i, uses.size())]->edge->id;
+                    edges[li][i] = id < edgeOf.size() ? edgeOf[id] : nullptr;
                 }
             }
+            GmFace *face = result->add_face_loops(loops, edges, wf.mark != 0, lookedUp);
+            face->attributes = wf.attributes;
+            face->setGroup(kept.groupOf(o, wf.group));
+            if (face->loops.empty() || face->loops[0]->uses.size() < 3 || face_area(face) <= result->tolerance2()) {
+                degenerate.push_back(face);
+            }
+            for (size_t li = 0; li < loops.size(); ++li) {
+                const auto &uses = wf.source->loops[li]->uses;
+                if (uses.size() != loops[li].size()) {
+                    continue;
+                }
+                for (size_t i = 0; i < uses.size(); ++i) {
+                    const uint32_t id = uses[sourceUse(i, uses.size())]->edge->id;
+                    if (id >= edgeOf.size()) {
+                        edgeOf.resize(std::max<size_t>(id + 1, 2 * edgeOf.size()), nullptr);
+                    }
+                    edgeOf[id] = edges[li][i];
+                }
+            }
+            carryWhole(o, wf, face);
         }
     }
+    g_wholeEdgesLookedUp += static_cast<long>(lookedUp);
     return result;
 }
 

@@ -56,6 +56,12 @@ SOLVANE_API long operand_checks_skipped();
 // not to the solid so far.
 SOLVANE_API long whole_faces_classified();
 
+// Edges of the faces kept whole that the booleans of the process looked up
+// among their nodes' edges as they made the result: a face copied as its
+// source was takes the edges its neighbour made, so that each edge is
+// looked up once at most, and not at all by its second face.
+SOLVANE_API long whole_face_edges_looked_up();
+
 // How a boolean's result is checked: by default around what the cut
 // changed where the operand A's check tells the rest (check_validity_around),
 // whole otherwise; tests and measurements ask for the whole check always,

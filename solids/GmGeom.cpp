@@ -576,6 +576,35 @@ GmFace *GmGeom::add_face_loops(const std::vector<std::vector<GmNode *>> &loops, 
     return f;
 }
 
+GmFace *GmGeom::add_face_loops(const std::vector<std::vector<GmNode *>> &loops,
+                               std::vector<std::vector<GmEdge *>> &edges, bool mark, size_t &lookedUp)
+{
+    GmFace *f = NewFace(m_faceStore, m_nextId);
+    f->mark = mark ? 1 : 0;
+    m_faces.push_back(f);
+    ++m_liveFaces;
+    for (size_t li = 0; li < loops.size(); ++li) {
+        const auto &l = loops[li];
+        if (l.empty()) {
+            continue;
+        }
+        std::vector<GmEdge *> &known = edges[li];
+        for (size_t i = 0; i < l.size(); ++i) {
+            if (known[i]) {
+                continue;
+            }
+            GmNode *a = l[i];
+            GmNode *b = l[(i + 1 == l.size() ? 0 : i + 1)];
+            GmEdge *e = find_edge(a, b);
+            ++lookedUp;
+            known[i] = e ? e : add_edge(a, b, true, false, false);
+        }
+        make_loop(*this, f, l, known.data());
+    }
+    face_plane(f);
+    return f;
+}
+
 GmFace *GmGeom::add_triangle(GmNode *a, GmNode *b, GmNode *c, bool mark)
 {
     GmNode *nodes[3] = {a, b, c};

@@ -171,6 +171,12 @@ public:
     GmFace *add_face(const std::vector<GmNode *> &nodes, bool mark = true);
     // One loop per sequence; missing edges are added (mark 1).
     GmFace *add_face_loops(const std::vector<std::vector<GmNode *>> &loops, bool mark = true);
+    // The same with the edges of each loop where the caller knows them
+    // (edges[l][i] joins node i and the next of loop l): a null one is
+    // looked up or added as above and written back, so that the caller can
+    // hand it to the other face of the edge. Returns how many were looked up.
+    GmFace *add_face_loops(const std::vector<std::vector<GmNode *>> &loops, std::vector<std::vector<GmEdge *>> &edges,
+                           bool mark, size_t &lookedUp);
     GmFace *add_triangle(GmNode *a, GmNode *b, GmNode *c, bool mark = true);
     GmFace *add_polygon(int n, GmNode *const *nodes, bool mark = true);
     GmFace *clone_face(GmFace *f);
