@@ -536,6 +536,84 @@ const GmFace *SoupFaceOfA(const GmImprint &im, uint64_t origin)
     return index - read.size() < whole.size() ? whole.faces[index - read.size()].source : nullptr;
 }
 
+// The faces kept whole, of either operand, added to the result. A face kept
+// whole as its source was, node for node, has that face's edges: the result's
+// edge for one of them is made (or found) by the first face that uses it and
+// handed to the second, by the source edge's id, not looked up again among its
+// node's edges. Nothing adds an edge between two nodes that one joins already,
+// so it is the edge the lookup would have found.
+template <class AddFace, class CarryWhole>
+void AddWholeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &kept,
+                   const std::vector<GmNode *> &nodes, std::vector<std::vector<GmNode *>> &loops, GmGeom &result,
+                   std::vector<GmFace *> &degenerate, AddFace &&addFace, CarryWhole &&carryWhole)
+{
+    std::vector<GmEdge *> edgeOf;
+    std::vector<std::vector<GmEdge *>> edges;
+    size_t lookedUp = 0;
+    for (int o = 0; o < 2; ++o) {
+        const GmWholeFaces &whole = im.wholeFaces(o);
+        edgeOf.clear();
+        for (size_t k : kept.whole[o]) {
+            const GmWholeFace &wf = whole.faces[k];
+            loops.resize(whole.loopCount(k));
+            for (size_t li = 0; li < loops.size(); ++li) {
+                loops[li].clear();
+                for (const int *id = whole.loopBegin(k, li); id != whole.loopEnd(k, li); ++id) {
+                    loops[li].push_back(nodes[static_cast<size_t>(ids.dense(*id))]);
+                }
+                if (Reversed(op, o)) {
+                    std::reverse(loops[li].begin(), loops[li].end());
+                }
+            }
+            const bool sourceEdges = wf.verbatim && wf.source && wf.source->loops.size() == loops.size();
+            // Turned, a loop's edge i joins its source's nodes m - 1 - i
+            // and m - 2 - i: the source's use m - 2 - i (the last, for the
+            // last).
+            const bool turned = Reversed(op, o);
+            auto sourceUse = [turned](size_t i, size_t m) { return turned ? (2 * m - 2 - i) % m : i; };
+            if (!sourceEdges) {
+                GmFace *face = addFace(wf.mark, wf.attributes, kept.groupOf(o, wf.group));
+                lookedUp += face->ref_count;
+                carryWhole(o, wf, face);
+                continue;
+            }
+            edges.resize(loops.size());
+            for (size_t li = 0; li < loops.size(); ++li) {
+                const auto &uses = wf.source->loops[li]->uses;
+                edges[li].assign(loops[li].size(), nullptr);
+                if (uses.size() != loops[li].size()) {
+                    continue;
+                }
+                for (size_t i = 0; i < uses.size(); ++i) {
+                    const uint32_t id = uses[sourceUse(i, uses.size())]->edge->id;
+                    edges[li][i] = id < edgeOf.size() ? edgeOf[id] : nullptr;
+                }
+            }
+            GmFace *face = result.add_face_loops(loops, edges, wf.mark != 0, lookedUp);
+            face->attributes = wf.attributes;
+            face->setGroup(kept.groupOf(o, wf.group));
+            if (face->loops.empty() || face->loops[0]->uses.size() < 3 || face_area(face) <= result.tolerance2()) {
+                degenerate.push_back(face);
+            }
+            for (size_t li = 0; li < loops.size(); ++li) {
+                const auto &uses = wf.source->loops[li]->uses;
+                if (uses.size() != loops[li].size()) {
+                    continue;
+                }
+                for (size_t i = 0; i < uses.size(); ++i) {
+                    const uint32_t id = uses[sourceUse(i, uses.size())]->edge->id;
+                    if (id >= edgeOf.size()) {
+                        edgeOf.resize(std::max<size_t>(id + 1, 2 * edgeOf.size()), nullptr);
+                    }
+                    edgeOf[id] = edges[li][i];
+                }
+            }
+            carryWhole(o, wf, face);
+        }
+    }
+    g_wholeEdgesLookedUp += static_cast<long>(lookedUp);
+}
+
 // The result's nodes and faces from what is kept (the soup is emptied on
 // the way); faces found degenerate are told in `degenerate`.
 // `firstWhole` receives the id of the first face an operand gave whole (all
@@ -638,77 +716,7 @@ std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &id
         }
     };
     std::vector<GmSoupFace>().swap(kept.soup);
-    // A face kept whole as its source was, node for node, has that face's
-    // edges: the result's edge for one of them is made (or found) by the
-    // first face that uses it and handed to the second, by the source
-    // edge's id, not looked up again among its node's edges. Nothing adds
-    // an edge between two nodes that one joins already, so it is the edge
-    // the lookup would have found.
-    std::vector<GmEdge *> edgeOf;
-    std::vector<std::vector<GmEdge *>> edges;
-    size_t lookedUp = 0;
-    for (int o = 0; o < 2; ++o) {
-        const GmWholeFaces &whole = im.wholeFaces(o);
-        edgeOf.clear();
-        for (size_t k : kept.whole[o]) {
-            const GmWholeFace &wf = whole.faces[k];
-            loops.resize(whole.loopCount(k));
-            for (size_t li = 0; li < loops.size(); ++li) {
-                loops[li].clear();
-                for (const int *id = whole.loopBegin(k, li); id != whole.loopEnd(k, li); ++id) {
-                    loops[li].push_back(nodes[static_cast<size_t>(ids.dense(*id))]);
-                }
-                if (Reversed(op, o)) {
-                    std::reverse(loops[li].begin(), loops[li].end());
-                }
-            }
-            const bool sourceEdges = wf.verbatim && wf.source && wf.source->loops.size() == loops.size();
-            // Turned, a loop's edge i joins its source's nodes m - 1 - i
-            // and m - 2 - i: the source's use m - 2 - i (the last, for the
-            // last).
-            const bool turned = Reversed(op, o);
-            auto sourceUse = [turned](size_t i, size_t m) { return turned ? (2 * m - 2 - i) % m : i; };
-            if (!sourceEdges) {
-                GmFace *face = addFace(wf.mark, wf.attributes, kept.groupOf(o, wf.group));
-                lookedUp += face->ref_count;
-                carryWhole(o, wf, face);
-                continue;
-            }
-            edges.resize(loops.size());
-            for (size_t li = 0; li < loops.size(); ++li) {
-                const auto &uses = wf.source->loops[li]->uses;
-                edges[li].assign(loops[li].size(), nullptr);
-                if (uses.size() != loops[li].size()) {
-                    continue;
-                }
-                for (size_t i = 0; i < uses.size(); ++i) {
-                    const uint32_t id = uses[sourceUse(i, uses.size())]->edge->id;
-                    edges[li][i] = id < edgeOf.size() ? edgeOf[id] : nullptr;
-                }
-            }
-            GmFace *face = result->add_face_loops(loops, edges, wf.mark != 0, lookedUp);
-            face->attributes = wf.attributes;
-            face->setGroup(kept.groupOf(o, wf.group));
-            if (face->loops.empty() || face->loops[0]->uses.size() < 3 || face_area(face) <= result->tolerance2()) {
-                degenerate.push_back(face);
-            }
-            for (size_t li = 0; li < loops.size(); ++li) {
-                const auto &uses = wf.source->loops[li]->uses;
-                if (uses.size() != loops[li].size()) {
-                    continue;
-                }
-                for (size_t i = 0; i < uses.size(); ++i) {
-                    const uint32_t id = uses[sourceUse(i, uses.size())]->edge->id;
-                    if (id >= edgeOf.size()) {
-                        edgeOf.resize(std::max<size_t>(id + 1, 2 * edgeOf.size()), nullptr);
-                    }
-                    edgeOf[id] = edges[li][i];
-                }
-            }
-            carryWhole(o, wf, face);
-        }
-    }
-    g_wholeEdgesLookedUp += static_cast<long>(lookedUp);
+    AddWholeFaces(op, im, ids, kept, nodes, loops, *result, degenerate, addFace, carryWhole);
     return result;
 }
 

@@ -590,11 +590,15 @@ GmFace *GmGeom::add_face_loops(const std::vector<std::vector<GmNode *>> &loops,
         }
         std::vector<GmEdge *> &known = edges[li];
         for (size_t i = 0; i < l.size(); ++i) {
-            if (known[i]) {
-                continue;
-            }
             GmNode *a = l[i];
             GmNode *b = l[(i + 1 == l.size() ? 0 : i + 1)];
+            // An edge handed in that does not join the two nodes (a caller
+            // whose loop starts elsewhere than the face it follows) would
+            // tie the face to the wrong neighbour: it is looked up instead.
+            if (known[i] && ((known[i]->node1 == a && known[i]->node2 == b) ||
+                             (known[i]->node1 == b && known[i]->node2 == a))) {
+                continue;
+            }
             GmEdge *e = find_edge(a, b);
             ++lookedUp;
             known[i] = e ? e : add_edge(a, b, true, false, false);
