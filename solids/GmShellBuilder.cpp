@@ -206,11 +206,9 @@ bool CarriedComponents(FaceUseUnion &u, const GmGeom &result, const GmCavityCarr
     // A shell of A whose kept faces are not all in one component of those
     // walked may have been parted by the cut: only a walk of every face
     // tells.
-    for (uint32_t i : toWalk) {
-        const GmFace *source = carry.source(faces[i]);
-        if (!source) {
-            continue;
-        }
+    // Face i joins the component its shell of A was walked in, or names it;
+    // false where the shell is not known or was walked in another.
+    auto inShellsComponent = [&](uint32_t i, const GmFace *source) {
         const GmShell *shell = shellOfA(source);
         if (!shell) {
             return false;
@@ -219,7 +217,12 @@ bool CarriedComponents(FaceUseUnion &u, const GmGeom &result, const GmCavityCarr
         const uint32_t r = u.root(i * 2 + 1);
         if (s.walkedIn == kNone) {
             s.walkedIn = r;
-        } else if (s.walkedIn != r) {
+        }
+        return s.walkedIn == r;
+    };
+    for (uint32_t i : toWalk) {
+        const GmFace *source = carry.source(faces[i]);
+        if (source && !inShellsComponent(i, source)) {
             return false;
         }
     }
@@ -227,15 +230,7 @@ bool CarriedComponents(FaceUseUnion &u, const GmGeom &result, const GmCavityCarr
     // component of its shell's walked copies, or stands for the shell where
     // none of it was walked.
     for (uint32_t i : reachedKept) {
-        const GmShell *shell = shellOfA(carry.source(faces[i]));
-        if (!shell) {
-            return false;
-        }
-        ShellOfA &s = shellsOfA[shell];
-        const uint32_t r = u.root(i * 2 + 1);
-        if (s.walkedIn == kNone) {
-            s.walkedIn = r;
-        } else if (s.walkedIn != r) {
+        if (!inShellsComponent(i, carry.source(faces[i]))) {
             return false;
         }
     }

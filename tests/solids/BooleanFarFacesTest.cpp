@@ -46,7 +46,7 @@ TEST_F(BooleanFarFaces, EachStepOfAGrowingChainClassifiesWhatLiesAboutItsOperand
         SCOPED_TRACE(c.name);
         std::unique_ptr<GmGeom> geom;
         const chains::WorstStep worst = chains::RunGrowingChain(c, geom, whole_faces_classified, kPerOperandFace,
-                                                                kPerStep, 0, [](int, GmGeom &) {});
+                                                                kPerStep, 0, [](int, GmGeom &, long) {});
         ASSERT_TRUE(geom);
         EXPECT_LE(worst.excess(), 0) << "step " << worst.step << " classified " << worst.counted
                                      << " whole faces, over " << worst.bound << ", in a solid of "

@@ -38,18 +38,10 @@ TEST_F(BooleanWholeEdges, EachStepOfAGrowingChainLooksUpEachEdgeOfItsResultOnceA
     for (const chains::ChainCase &c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<GmGeom> geom;
-        // The chain reads the counter before and after each step: the last
-        // two readings are the step's.
-        long readings[2] = {0, 0};
-        auto counter = [&readings] {
-            readings[0] = readings[1];
-            readings[1] = whole_face_edges_looked_up();
-            return readings[1];
-        };
+        // The bound is the result's edges, known only once the step is made.
         int worstStep = -1;
         long worstExcess = 0, worstLookups = 0, worstEdges = 0;
-        chains::RunGrowingChain(c, geom, counter, 0, 0, 0, [&](int i, GmGeom &g) {
-            const long lookups = readings[1] - readings[0];
+        chains::RunGrowingChain(c, geom, whole_face_edges_looked_up, 0, 0, 0, [&](int i, GmGeom &g, long lookups) {
             if (worstStep < 0 || lookups - g.edgeCount() > worstExcess) {
                 worstStep = i;
                 worstExcess = lookups - g.edgeCount();

@@ -126,8 +126,9 @@ struct WorstStep {
 
 // Runs the chain, counting each step's work as `counter` (a process counter
 // of the kernel) grew over it against perOperandFace x the operand's faces +
-// perStep. Steps before `firstCounted` are run, not counted. `each(i, geom)`
-// is called after every step with the solid it made, to check more of it.
+// perStep. Steps before `firstCounted` are run, not counted. `each(i, geom,
+// counted)` is called after every step with the solid it made and the
+// step's count, to check more of it.
 // The chain's solid is left in `geom`; a step that fails ends the chain with
 // a test failure.
 template <class Counter, class Each>
@@ -150,7 +151,7 @@ WorstStep RunGrowingChain(const ChainCase &c, std::unique_ptr<GmGeom> &geom, Cou
         if (i >= firstCounted && (worst.step < 0 || counted - bound > worst.excess())) {
             worst = {i, counted, bound};
         }
-        each(i, *geom);
+        each(i, *geom, counted);
     }
     return worst;
 }
