@@ -35,6 +35,7 @@ std::atomic<long> g_operandFacesChecked{0};
 std::atomic<long> g_operandChecksSkipped{0};
 std::atomic<long> g_wholeFacesClassified{0};
 std::atomic<long> g_wholeEdgesLookedUp{0};
+std::atomic<long> g_wholeFacesMadeAgain{0};
 std::atomic<GmResultCheck> g_resultCheck{GmResultCheck::Chosen};
 
 enum PieceClass { CLS_UNKNOWN, CLS_IN, CLS_OUT, CLS_ON_SAME, CLS_ON_OPP };
@@ -346,6 +347,7 @@ long operand_faces_checked() { return g_operandFacesChecked.load(); }
 long operand_checks_skipped() { return g_operandChecksSkipped.load(); }
 long whole_faces_classified() { return g_wholeFacesClassified.load(); }
 long whole_face_edges_looked_up() { return g_wholeEdgesLookedUp.load(); }
+long whole_faces_made_again() { return g_wholeFacesMadeAgain.load(); }
 
 void set_result_check(GmResultCheck check) { g_resultCheck = check; }
 
@@ -448,8 +450,14 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
             if (pieces[i].sharesFace || !BooleanKeepsPiece(op, o, classes[o].pieces[i])) {
                 continue;
             }
-            for (const auto &l : pieces[i].loops) {
-                for (int id : l) {
+            // A hole the cut did not come near keeps its points: the faces
+            // around it stay whole (on a face drilled step after step of a
+            // chain, every earlier hole's walls were made again each step).
+            for (size_t li = 0; li < pieces[i].loops.size(); ++li) {
+                if (pieces[i].loopAsInFace(li)) {
+                    continue;
+                }
+                for (int id : pieces[i].loops[li]) {
                     changedPoint[static_cast<size_t>(id)] = 1;
                 }
             }
@@ -457,6 +465,7 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
     }
     // Operand by operand, the pieces and then the whole faces: the soup's
     // origins ascend, as the heal expects of a boolean.
+    long madeAgain = 0;
     for (int o = 0; o < 2; ++o) {
         GmPieces &pieces = im.pieces(o);
         GmPolyFaces &faces = im.faces(o);
@@ -479,6 +488,7 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
             of.group = kept.groupOf(o, f.group);
             of.mark = f.mark;
             of.changed = !pieces[i].sharesFace;
+            of.loopAsBefore = std::move(pieces[i].asInFace);
             of.origin = (static_cast<uint64_t>(o) << 32) | static_cast<uint64_t>(pieces[i].face);
             kept.soup.push_back(std::move(of));
         }
@@ -514,8 +524,10 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
             of.changed = false;
             of.origin = (static_cast<uint64_t>(o) << 32) | static_cast<uint64_t>(faces.size() + k);
             kept.soup.push_back(std::move(of));
+            ++madeAgain;
         }
     }
+    g_wholeFacesMadeAgain += madeAgain;
     return kept;
 }
 

@@ -62,6 +62,12 @@ SOLVANE_API long whole_faces_classified();
 // looked up once at most, and not at all by its second face.
 SOLVANE_API long whole_face_edges_looked_up();
 
+// Whole faces (faces nothing of the other operand came near) that the
+// booleans of the process made again rather than kept as they were, for
+// sharing a point that a cut changed: what a chain of cuts into one face
+// that holds every earlier hole must keep to the holes it changed.
+SOLVANE_API long whole_faces_made_again();
+
 // How a boolean's result is checked: by default around what the cut
 // changed where the operand A's check tells the rest (check_validity_around),
 // whole otherwise; tests and measurements ask for the whole check always,

@@ -87,8 +87,12 @@ HealScope ScopeOf(const std::vector<GmSoupFace> &faces)
             allChanged = false;
             continue;
         }
-        for (const auto &l : f.loops) {
-            for (int id : l) {
+        for (size_t li = 0; li < f.loops.size(); ++li) {
+            if (li < f.loopAsBefore.size() && f.loopAsBefore[li]) {
+                allChanged = false;
+                continue;
+            }
+            for (int id : f.loops[li]) {
                 if (static_cast<size_t>(id) >= scope.candidate.size()) {
                     scope.candidate.resize(static_cast<size_t>(id) + 1, 0);
                 }

@@ -26,6 +26,10 @@ struct SOLVANE_API GmSoupFace {
     // False for a whole face of an operand that nothing cut or split: its
     // loops are the operand's own.
     bool changed = true;
+    // Per loop of a changed face, 1 for one the cut left as the operand
+    // had it, node for node: its nodes stay, as an unchanged face's do.
+    // Empty: every loop is as `changed` says.
+    std::vector<uint8_t> loopAsBefore;
 };
 
 // Merges faces of one origin (and equal mark and attributes) across the

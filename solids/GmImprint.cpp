@@ -1858,7 +1858,10 @@ void GmImprint::arrange(int operand, int fi)
                 }
             }
             if (best < candidates.size()) {
-                candidates[best].loops.push_back(f.loops[li]);
+                GmPiece &held = candidates[best];
+                held.asInFace.resize(held.loops.size(), 0);
+                held.loops.push_back(f.loops[li]);
+                held.asInFace.push_back(1);
             }
         }
     }
@@ -3115,11 +3118,13 @@ std::vector<long> TjApplyAliases(GmImprint &im, const std::unordered_map<int, in
                 piece.sharesFace = false;
             }
             std::vector<std::vector<int>> loops;
+            std::vector<uint8_t> asInFace;
             std::vector<long> at;
             for (size_t li = 0; li < piece.loops.size(); ++li) {
                 const long index = original++;
                 if (!changes(piece.loops[li])) {
                     loops.push_back(std::move(piece.loops[li]));
+                    asInFace.push_back(piece.loopAsInFace(li));
                     at.push_back(index);
                     continue;
                 }
@@ -3130,9 +3135,11 @@ std::vector<long> TjApplyAliases(GmImprint &im, const std::unordered_map<int, in
                 CleanLoop(l);
                 if (l.size() >= 3) {
                     loops.push_back(std::move(l));
+                    asInFace.push_back(0);
                     at.push_back(-1);
                 } else if (li == 0) {
                     loops.clear();
+                    asInFace.clear();
                     at.clear();
                     original += static_cast<long>(piece.loops.size() - li - 1);
                     break;
@@ -3140,6 +3147,10 @@ std::vector<long> TjApplyAliases(GmImprint &im, const std::unordered_map<int, in
             }
             if (!loops.empty()) {
                 piece.loops = std::move(loops);
+                if (std::find(asInFace.begin(), asInFace.end(), 1) == asInFace.end()) {
+                    asInFace.clear();
+                }
+                piece.asInFace = std::move(asInFace);
                 hitsAt.insert(hitsAt.end(), at.begin(), at.end());
                 kept.push_back(std::move(piece));
             }
@@ -3242,6 +3253,9 @@ void GmImprint::fixTJunctions()
                     piece.sharesFace = false;
                 }
                 TjInsertHits(piece.loops[li], hits, alias);
+                if (li < piece.asInFace.size()) {
+                    piece.asInFace[li] = 0;  // nodes of a cut now lie on it
+                }
             }
         }
     }

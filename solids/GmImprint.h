@@ -113,7 +113,12 @@ struct SOLVANE_API GmPiece {
     // A face nothing cut is its own piece: its loops are the face's and are
     // not copied (loops stays empty) until a pass changes them.
     bool sharesFace = false;
+    // Per loop, 1 for a hole of the face that no cut came near, given to
+    // the piece node for node: its points are the face's and stay, so the
+    // faces around that hole need not be made again. Empty: no such loop.
+    std::vector<uint8_t> asInFace;
 
+    bool loopAsInFace(size_t li) const { return li < asInFace.size() && asInFace[li] != 0; }
     const std::vector<std::vector<int>> &loopsIn(const GmPolyFace &f) const { return sharesFace ? f.loops : loops; }
 };
 

@@ -6,6 +6,7 @@
 // lies about its operand, not of the solid so far.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -146,5 +147,46 @@ TEST_F(BooleanFarFaces, AnOperandWithoutFacesLeavesTheOtherAsItWas)
                 EXPECT_NEAR(r.geom->volume(), volume, 1e-9 * volume);
             }
         }
+    }
+}
+
+// A face cut step after step holds a hole from every step before: the cut
+// changes the loops it crosses, not the holes it leaves as they were, and
+// the walls of those holes stay whole faces of the result. What a step makes
+// again follows its operand, not the holes the face gathered so far.
+TEST_F(BooleanFarFaces, ACutFaceKeepsTheWallsOfTheHolesTheCutLeftAsTheyWere)
+{
+    // The operand's faces, the walls about the loops the cut changed (the
+    // slab's sides about the top face's outer loop) and a hole or two the
+    // cut came near. Counted once the top face holds more holes than an
+    // arrangement always takes in (those it takes in are changed loops).
+    constexpr long kPerOperandFace = 2;
+    constexpr long kPerStep = 16;
+    constexpr int kFirstCounted = 24;
+    const chains::ChainCase cases[] = {
+        chains::kGrowingChains[3],
+        {"spheres dented into and bumped onto a slab", chains::LongSlab, chains::SlabDentOrBump, 70},
+    };
+    for (const chains::ChainCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<GmGeom> geom;
+        long holesAtEnd = 0;
+        const chains::WorstStep worst = chains::RunGrowingChain(
+            c, geom, whole_faces_made_again, kPerOperandFace, kPerStep, kFirstCounted, [&](int, GmGeom &g, long) {
+                long most = 0;
+                for (GmFace *f : g.liveFaces()) {
+                    most = std::max(most, static_cast<long>(f->loops.size()) - 1);
+                }
+                holesAtEnd = most;
+            });
+        ASSERT_TRUE(geom);
+        EXPECT_LE(worst.excess(), 0) << "step " << worst.step << " made " << worst.counted
+                                     << " whole faces again, over " << worst.bound << ", in a solid of "
+                                     << geom->faceCount() << " faces";
+        // The top face did gather the holes: far more of them than a step may
+        // make walls again.
+        EXPECT_GT(holesAtEnd, 24);
+        const GmValidityReport whole = check_validity(*geom);
+        EXPECT_TRUE(whole.ok) << whole.text();
     }
 }
