@@ -66,9 +66,10 @@ TEST_F(BooleanResultCheck, EachStepOfAGrowingChainIsCheckedAtTheCostOfItsCutNotO
             // The first step checks the start whole: it was never checked.
             const chains::WorstStep worst = chains::RunGrowingChain(
                 c, geom, validity_faces_walked, kWalksPerOperandFace, kWalksPerStep, 1, [&](int i, GmGeom &, long) {
-                    if (i > 0)
+                    if (i > 0) {
                         EXPECT_EQ(validity_checks_around() - aroundBefore, 1)
                             << "step " << i << " was checked whole, not around its cut";
+                    }
                     aroundBefore = validity_checks_around();
                 });
             ASSERT_TRUE(geom);
@@ -137,8 +138,9 @@ TEST_F(BooleanResultCheck, EachStepOfAGrowingChainWalksTheShellsOfItsCutNotOfThe
         // The first step's A was never built by a boolean.
         const chains::WorstStep worst = chains::RunGrowingChain(
             c, geom, shell_faces_walked, kWalkedPerOperandFace, kWalkedPerStep, 1, [&](int i, GmGeom &made, long) {
-                if (i > 0)
+                if (i > 0) {
                     EXPECT_EQ(shell_builds_carried() - carriedBefore, 1) << "step " << i << " walked every face";
+                }
                 carriedBefore = shell_builds_carried();
                 if (i % 10 == 1 || i + 1 == c.steps) {
                     GmGeom walkedWhole(made);
