@@ -36,6 +36,7 @@ std::atomic<long> g_operandChecksSkipped{0};
 std::atomic<long> g_wholeFacesClassified{0};
 std::atomic<long> g_wholeEdgesLookedUp{0};
 std::atomic<long> g_wholeFacesMadeAgain{0};
+std::atomic<long> g_wholeFacePlanes{0};
 std::atomic<GmResultCheck> g_resultCheck{GmResultCheck::Chosen};
 
 enum PieceClass { CLS_UNKNOWN, CLS_IN, CLS_OUT, CLS_ON_SAME, CLS_ON_OPP };
@@ -348,6 +349,7 @@ long operand_checks_skipped() { return g_operandChecksSkipped.load(); }
 long whole_faces_classified() { return g_wholeFacesClassified.load(); }
 long whole_face_edges_looked_up() { return g_wholeEdgesLookedUp.load(); }
 long whole_faces_made_again() { return g_wholeFacesMadeAgain.load(); }
+long whole_face_planes_worked_out() { return g_wholeFacePlanes.load(); }
 
 void set_result_check(GmResultCheck check) { g_resultCheck = check; }
 
@@ -561,7 +563,7 @@ void AddWholeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &k
 {
     std::vector<GmEdge *> edgeOf;
     std::vector<std::vector<GmEdge *>> edges;
-    size_t lookedUp = 0;
+    size_t lookedUp = 0, planesWorkedOut = 0;
     for (int o = 0; o < 2; ++o) {
         const GmWholeFaces &whole = im.wholeFaces(o);
         edgeOf.clear();
@@ -586,6 +588,7 @@ void AddWholeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &k
             if (!sourceEdges) {
                 GmFace *face = addFace(wf.mark, wf.attributes, kept.groupOf(o, wf.group));
                 lookedUp += face->ref_count;
+                ++planesWorkedOut;
                 carryWhole(o, wf, face);
                 continue;
             }
@@ -601,7 +604,12 @@ void AddWholeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &k
                     edges[li][i] = id < edgeOf.size() ? edgeOf[id] : nullptr;
                 }
             }
-            GmFace *face = result.add_face_loops(loops, edges, wf.mark != 0, lookedUp);
+            // A's face, corner for corner where it was: its plane is its
+            // source's (a face turned over would need it turned as well).
+            const GmFace *planeOf = turned ? nullptr : wf.source;
+            bool planeCopied = false;
+            GmFace *face = result.add_face_loops(loops, edges, wf.mark != 0, lookedUp, planeOf, planeCopied);
+            planesWorkedOut += !planeCopied;
             face->attributes = wf.attributes;
             face->setGroup(kept.groupOf(o, wf.group));
             if (face->loops.empty() || face->loops[0]->uses.size() < 3 || face_area(face) <= result.tolerance2()) {
@@ -624,6 +632,7 @@ void AddWholeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &k
         }
     }
     g_wholeEdgesLookedUp += static_cast<long>(lookedUp);
+    g_wholeFacePlanes += static_cast<long>(planesWorkedOut);
 }
 
 // The result's nodes and faces from what is kept (the soup is emptied on

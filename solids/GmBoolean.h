@@ -68,6 +68,13 @@ SOLVANE_API long whole_face_edges_looked_up();
 // that holds every earlier hole must keep to the holes it changed.
 SOLVANE_API long whole_faces_made_again();
 
+// Faces kept whole whose plane the booleans of the process worked out from
+// their corners as they made the result: a face of A copied corner for
+// corner takes its source's plane, so that a step of a chain works out the
+// planes of what its cut made and of its operand's faces, not of the solid
+// so far.
+SOLVANE_API long whole_face_planes_worked_out();
+
 // How a boolean's result is checked: by default around what the cut
 // changed where the operand A's check tells the rest (check_validity_around),
 // whole otherwise; tests and measurements ask for the whole check always,

@@ -579,6 +579,14 @@ GmFace *GmGeom::add_face_loops(const std::vector<std::vector<GmNode *>> &loops, 
 GmFace *GmGeom::add_face_loops(const std::vector<std::vector<GmNode *>> &loops,
                                std::vector<std::vector<GmEdge *>> &edges, bool mark, size_t &lookedUp)
 {
+    bool planeCopied = false;
+    return add_face_loops(loops, edges, mark, lookedUp, nullptr, planeCopied);
+}
+
+GmFace *GmGeom::add_face_loops(const std::vector<std::vector<GmNode *>> &loops,
+                               std::vector<std::vector<GmEdge *>> &edges, bool mark, size_t &lookedUp,
+                               const GmFace *planeOf, bool &planeCopied)
+{
     GmFace *f = NewFace(m_faceStore, m_nextId);
     f->mark = mark ? 1 : 0;
     m_faces.push_back(f);
@@ -605,7 +613,10 @@ GmFace *GmGeom::add_face_loops(const std::vector<std::vector<GmNode *>> &loops,
         }
         make_loop(*this, f, l, known.data());
     }
-    face_plane(f);
+    planeCopied = copy_face_plane(f, planeOf);
+    if (!planeCopied) {
+        face_plane(f);
+    }
     return f;
 }
 

@@ -96,6 +96,40 @@ void face_plane(GmFace *f)
     f->area_valid = false;
 }
 
+bool copy_face_plane(GmFace *f, const GmFace *source)
+{
+    if (!source || source->loops.size() != f->loops.size() || f->loops.empty() || f->loops[0]->uses.size() < 3 ||
+        !source->loops[0]->area_valid) {
+        return false;
+    }
+    // Only the very same corners give the very same plane: a corner the
+    // copy's frame moved by a rounding (a point taken about another origin
+    // and back) has the plane worked out anew.
+    for (size_t li = 0; li < f->loops.size(); ++li) {
+        const auto &uses = f->loops[li]->uses, &sourceUses = source->loops[li]->uses;
+        if (sourceUses.size() != uses.size()) {
+            return false;
+        }
+        for (size_t i = 0; i < uses.size(); ++i) {
+            if (!(uses[i]->start()->position == sourceUses[i]->start()->position)) {
+                return false;
+            }
+        }
+    }
+    if (!(source->anchor == source->loops[0]->uses[0]->start()->position)) {
+        return false;
+    }
+    for (size_t li = 0; li < f->loops.size(); ++li) {
+        f->loops[li]->area = source->loops[li]->area;
+        f->loops[li]->area_valid = source->loops[li]->area_valid;
+    }
+    f->normal = source->normal;
+    f->anchor = f->loops[0]->uses[0]->start()->position;
+    f->d = f->normal.Dot(f->anchor);
+    f->area_valid = false;
+    return true;
+}
+
 double loop_area(GmLoop *loop)
 {
     if (loop->area_valid) {

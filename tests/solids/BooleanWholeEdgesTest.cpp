@@ -12,6 +12,7 @@
 
 #include "solids/GmBoolean.h"
 #include "solids/GmGeom.h"
+#include "solids/GmTopology.h"
 #include "solids/GmValidity.h"
 #include "solids/Solvane.h"
 #include "tests/solids/GrowingChains.h"
@@ -97,6 +98,131 @@ TEST_F(BooleanWholeEdges, EveryOperationEitherOrderMakesEachEdgeOnce)
                 EXPECT_LE(lookups, r.geom->edgeCount());
                 const GmValidityReport check = check_validity(*r.geom);
                 EXPECT_TRUE(check.ok) << check.text();
+            }
+        }
+    }
+}
+
+namespace {
+// Each face's plane and loop areas against what its corners give: a face
+// that took its source's plane must hold the very plane it would have
+// worked out (the checks and volumes downstream read it bit for bit).
+std::string PlanesNotAsTheirCorners(GmGeom &g)
+{
+    for (GmFace *f : g.liveFaces()) {
+        const Vec3 normal = f->normal, anchor = f->anchor;
+        const double d = f->d;
+        std::vector<double> areas;
+        for (GmLoop *l : f->loops) {
+            areas.push_back(l->area_valid ? l->area : loop_area(l));
+        }
+        face_plane(f);
+        bool same = f->normal == normal && f->anchor == anchor && f->d == d;
+        for (size_t li = 0; li < f->loops.size(); ++li) {
+            f->loops[li]->area_valid = li == 0 && f->loops[0]->area_valid;
+            same = same && loop_area(f->loops[li]) == areas[li];
+        }
+        if (!same) {
+            return "face " + std::to_string(f->id) + " of " + std::to_string(f->loops.size()) +
+                   " loops holds a plane its corners do not give";
+        }
+    }
+    return "";
+}
+}  // namespace
+
+// A face of A kept whole, corner for corner, takes its source's plane and
+// areas instead of summing them over its corners again: a step of a growing
+// chain works out the planes of the whole faces its operand brings, not of
+// every face of the solid so far. The slab carries a ball set apart above
+// and below it, higher than any dent reaches, so that the pair's box, and
+// with it the frame the cut takes its corners about, stays put: a corner
+// taken about a frame that moved may come back moved by a rounding, and its
+// faces then work their planes out anew (the test below).
+TEST_F(BooleanWholeEdges, EachStepOfAGrowingChainWorksOutThePlanesOfItsOperandsFacesNotOfTheSolid)
+{
+    constexpr long kPerOperandFace = 1;
+    constexpr long kPerStep = 8;
+    const chains::ChainCase cases[] = {
+        {"cavities hollowed out of a slab", chains::LongSlab, chains::Cavity, 70},
+        {"spheres of sizes and segments of their own dented into a slab",
+         [] {
+             std::unique_ptr<GmGeom> slab = chains::LongSlab();
+             for (const double y : {4.0, -4.0}) {
+                 GmBooleanResult r = boolean_request(GmBoolOp::Union, *slab, *chains::Sphere(Vec3(0, y, 0), 1.0, 12));
+                 EXPECT_TRUE(r.ok) << r.message;
+                 if (r.ok) {
+                     slab = std::move(r.geom);
+                 }
+             }
+             return slab;
+         },
+         [](int i) {
+             const Vec3 centre(-58 + 1.6 * i, 1.0 - 0.05 * (i % 3), 0.4 * (i % 5) - 0.8);
+             return chains::ChainStep{GmBoolOp::Difference, chains::Sphere(centre, 0.3 + 0.004 * i, 8 + 2 * (i % 5))};
+         },
+         70},
+    };
+    for (const chains::ChainCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<GmGeom> geom;
+        std::string wrongPlanes;
+        const chains::WorstStep worst = chains::RunGrowingChain(
+            c, geom, whole_face_planes_worked_out, kPerOperandFace, kPerStep, 0, [&](int i, GmGeom &g, long) {
+                if (wrongPlanes.empty()) {
+                    const std::string wrong = PlanesNotAsTheirCorners(g);
+                    wrongPlanes = wrong.empty() ? "" : "step " + std::to_string(i) + ": " + wrong;
+                }
+            });
+        ASSERT_TRUE(geom);
+        EXPECT_LE(worst.excess(), 0) << "step " << worst.step << " worked out the planes of " << worst.counted
+                                     << " whole faces, over " << worst.bound << ", in a solid of "
+                                     << geom->faceCount() << " faces";
+        EXPECT_GT(geom->faceCount(), 10 * kPerStep) << "the chain did not grow past what one step may work out";
+        EXPECT_EQ(wrongPlanes, "");
+    }
+}
+
+// Every operation, either operand first, with spheres of several sizes apart
+// from and cutting a solid of many faces, some far from the origin (where a
+// corner taken about the pair's centre and back may move by a rounding, and
+// the face must then work its plane out anew): every face of the result holds
+// the plane its corners give.
+TEST_F(BooleanWholeEdges, EveryOperationEitherOrderKeepsThePlanesItsCornersGive)
+{
+    struct Place {
+        const char *name;
+        Vec3 offset;
+        double x;
+        double radius;
+        int segments;
+    };
+    const Place places[] = {
+        {"apart, small", Vec3(0, 0, 0), 70.0, 0.25, 8},
+        {"apart, large, far out", Vec3(1e5 + 0.1, -3e4, 7.3), 200.0, 30.0, 48},
+        {"into the end", Vec3(0, 0, 0), 60.2, 0.7, 16},
+        {"into the end, far out", Vec3(-2.5e6, 1e6 / 3, 0.7), 60.1, 0.45, 40},
+        {"through the slab, over the bumps", Vec3(0.3, 0.1, 0), -55.0, 4.0, 24},
+    };
+    const GmBoolOp ops[] = {GmBoolOp::Union, GmBoolOp::Difference, GmBoolOp::Intersection};
+    for (const Place &p : places) {
+        std::unique_ptr<GmGeom> solid = chains::Box(Vec3(-60, -1, -2) + p.offset, Vec3(60, 1, 2) + p.offset);
+        for (int i = 0; i < 6; ++i) {
+            chains::ChainStep step = chains::SlabDentOrBump(i);
+            std::unique_ptr<GmGeom> bump = chains::Sphere(Vec3(-58 + 1.6 * i, 1.0, 0.2 * i) + p.offset,
+                                                          0.3 + 0.01 * i, 8 + 2 * i);
+            GmBooleanResult r = boolean_request(step.op, *solid, *bump);
+            ASSERT_TRUE(r.ok) << r.message;
+            solid = std::move(r.geom);
+        }
+        for (GmBoolOp op : ops) {
+            for (const bool sphereFirst : {false, true}) {
+                SCOPED_TRACE(std::string(p.name) + ", operation " + std::to_string(static_cast<int>(op)) +
+                             (sphereFirst ? ", sphere first" : ""));
+                std::unique_ptr<GmGeom> b = chains::Sphere(Vec3(p.x, 0.0, 0.0) + p.offset, p.radius, p.segments);
+                GmBooleanResult r = sphereFirst ? boolean_request(op, *b, *solid) : boolean_request(op, *solid, *b);
+                ASSERT_TRUE(r.ok) << r.message;
+                EXPECT_EQ(PlanesNotAsTheirCorners(*r.geom), "");
             }
         }
     }
