@@ -604,9 +604,9 @@ void AddWholeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &k
                     edges[li][i] = id < edgeOf.size() ? edgeOf[id] : nullptr;
                 }
             }
-            // A's face, corner for corner where it was: its plane is its
-            // source's (a face turned over would need it turned as well).
-            const GmFace *planeOf = turned ? nullptr : wf.source;
+            // Corner for corner where its source's stand, the face has its
+            // source's plane (one turned over would need it turned as well).
+            const GmFace *planeOf = !turned && wf.unmoved ? wf.source : nullptr;
             bool planeCopied = false;
             GmFace *face = result.add_face_loops(loops, edges, wf.mark != 0, lookedUp, planeOf, planeCopied);
             planesWorkedOut += !planeCopied;

@@ -86,6 +86,11 @@ struct SOLVANE_API GmLoop {
 struct SOLVANE_API GmFace : GmBaseElm {
     int ref_count = 0;  // first: it fills the base record's tail
     bool area_valid = false;
+    // The normal, anchor, d and first loop's area are what face_plane()
+    // makes of the corners as they stand: a copy of the face made of the
+    // same corners may take them instead of summing its corners again.
+    // Cleared where a loop or a corner changes in place.
+    bool planeAsCorners = false;
     GmFace *origin = nullptr;
     double area = 0.0;
     Vec3 normal{0.5773502691896257, 0.5773502691896257, 0.5773502691896257};

@@ -1011,6 +1011,13 @@ void GmGeom::set_position(GmNode *n, const Vec3 &p)
 {
     ++m_revision;
     unregister_from_grid(n);
+    // The faces about the node keep their planes until they are worked out
+    // again (update()), but those no longer follow from their corners.
+    for (GmEdge *e : n->edges) {
+        for (GmEdgeRef *u : e->uses) {
+            u->loop->face->planeAsCorners = false;
+        }
+    }
     n->position = p;
     register_in_grid(n);
     m_bboxValid = false;

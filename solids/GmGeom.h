@@ -177,10 +177,11 @@ public:
     // hand it to the other face of the edge. Returns how many were looked up.
     GmFace *add_face_loops(const std::vector<std::vector<GmNode *>> &loops, std::vector<std::vector<GmEdge *>> &edges,
                            bool mark, size_t &lookedUp);
-    // The same for a copy of `planeOf`, loop for loop and corner for corner
-    // at the same places: its plane and loop areas are taken from that face
-    // rather than summed over the corners again (computed as usual where
-    // `planeOf` is null or has no plane worked out; `planeCopied` tells which).
+    // The same for a copy of `planeOf`, loop for loop and corner for corner,
+    // each at the very position of its source's: its plane and loop areas
+    // are taken from that face rather than summed over the corners again
+    // (computed as usual where `planeOf` is null or has no plane worked
+    // out; `planeCopied` tells which).
     GmFace *add_face_loops(const std::vector<std::vector<GmNode *>> &loops, std::vector<std::vector<GmEdge *>> &edges,
                            bool mark, size_t &lookedUp, const GmFace *planeOf, bool &planeCopied);
     GmFace *add_triangle(GmNode *a, GmNode *b, GmNode *c, bool mark = true);

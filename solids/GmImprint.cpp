@@ -808,17 +808,24 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
         whole.loopStart.resize(loopsBefore);
         whole.ids.resize(idsBefore);
     };
+    bool unmoved = true;
     auto wholeId = [&](uint32_t node) {
         if (nodeIds[node] >= 0) {
-            return nodeIds[node];  // shared with a near face: a pool point
+            // Shared with a near face: a pool point (which may stand for
+            // more nodes than this one).
+            unmoved = unmoved && m_pool[nodeIds[node]] + m_origin == table.byId[node]->position;
+            return nodeIds[node];
         }
         if (wholeIds.empty()) {
             wholeIds.assign(nodeIds.size(), 0);
         }
         if (wholeIds[node] == 0) {
-            m_wholePoints.push_back(table.byId[node]->position - m_origin);
+            const Vec3 &at = table.byId[node]->position;
+            m_wholePoints.push_back(at - m_origin);
+            m_wholePointMoved.push_back(!(m_wholePoints.back() + m_origin == at));
             wholeIds[node] = -static_cast<int>(m_wholePoints.size());
         }
+        unmoved = unmoved && m_wholePointMoved[static_cast<size_t>(-1 - wholeIds[node])] == 0;
         return wholeIds[node];
     };
     // Judged by the operand's own tolerance, not the pair's: nothing cuts a
@@ -860,6 +867,7 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
             wf.verbatim = true;
             wf.outside = outside;
             wf.apart = outside && ids[0] < 0 && ids[1] < 0 && ids[2] < 0;
+            wf.unmoved = unmoved;
             wf.source = f;
             return;
         }
@@ -899,6 +907,7 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
     wf.outside = outside;
     wf.apart = outside && std::all_of(whole.ids.begin() + static_cast<std::ptrdiff_t>(idsBefore), whole.ids.end(),
                                       [](int id) { return id < 0; });
+    wf.unmoved = unmoved;
     wf.source = f;
 }
 

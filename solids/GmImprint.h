@@ -141,6 +141,10 @@ struct SOLVANE_API GmWholeFace {
     // Outside, and no point of it is one of a face the imprint read: no
     // piece shares a point with it.
     bool apart = false;
+    // Every corner, taken about the imprint's origin and back (world()), is
+    // bit for bit where its source's node stands: a copy of the source
+    // face has the very plane the source has.
+    bool unmoved = false;
     const GmFace *source = nullptr;
 };
 
@@ -350,6 +354,8 @@ private:
     // box misses the other operand's (until the extraction).
     std::vector<uint8_t> m_outsideOther[2];
     std::vector<Vec3> m_wholePoints;  // relative to origin(), as the pool's
+    // Per whole point: taken about origin() and back, it is not its node's position.
+    std::vector<uint8_t> m_wholePointMoved;
     std::vector<GmFaceMeetings> m_met[2];
     // The cut edges' keys as the arrangements make them (an edge once per
     // face it cuts), until the cut is done; then, by lower point, the upper

@@ -71,6 +71,7 @@ void face_plane(GmFace *f)
             f->loops[0]->area_valid = true;
         }
         f->area_valid = false;
+        f->planeAsCorners = true;
         return;
     }
     GmLoop *first = f->loops[0];
@@ -94,30 +95,19 @@ void face_plane(GmFace *f)
     f->anchor = first->uses[0]->start()->position;
     f->d = f->normal.Dot(f->anchor);
     f->area_valid = false;
+    f->planeAsCorners = true;
 }
 
 bool copy_face_plane(GmFace *f, const GmFace *source)
 {
-    if (!source || source->loops.size() != f->loops.size() || f->loops.empty() || f->loops[0]->uses.size() < 3 ||
-        !source->loops[0]->area_valid) {
+    if (!source || !source->planeAsCorners || source->loops.size() != f->loops.size() || f->loops.empty() ||
+        f->loops[0]->uses.size() < 3 || !source->loops[0]->area_valid) {
         return false;
     }
-    // Only the very same corners give the very same plane: a corner the
-    // copy's frame moved by a rounding (a point taken about another origin
-    // and back) has the plane worked out anew.
     for (size_t li = 0; li < f->loops.size(); ++li) {
-        const auto &uses = f->loops[li]->uses, &sourceUses = source->loops[li]->uses;
-        if (sourceUses.size() != uses.size()) {
+        if (source->loops[li]->uses.size() != f->loops[li]->uses.size()) {
             return false;
         }
-        for (size_t i = 0; i < uses.size(); ++i) {
-            if (!(uses[i]->start()->position == sourceUses[i]->start()->position)) {
-                return false;
-            }
-        }
-    }
-    if (!(source->anchor == source->loops[0]->uses[0]->start()->position)) {
-        return false;
     }
     for (size_t li = 0; li < f->loops.size(); ++li) {
         f->loops[li]->area = source->loops[li]->area;
@@ -127,6 +117,7 @@ bool copy_face_plane(GmFace *f, const GmFace *source)
     f->anchor = f->loops[0]->uses[0]->start()->position;
     f->d = f->normal.Dot(f->anchor);
     f->area_valid = false;
+    f->planeAsCorners = true;
     return true;
 }
 
@@ -330,6 +321,7 @@ std::pair<GmEdge *, GmEdge *> split_edge(GmGeom &g, GmEdge *e, GmNode *m)
         l->face->ref_count += 1;
         l->area_valid = false;
         l->face->area_valid = false;
+        l->face->planeAsCorners = false;
     }
     e->uses.clear();
     g.remove_edge(e);

@@ -28,11 +28,12 @@ SOLVANE_API Vec3 loop_newell(const GmLoop *loop);
 // than 3 uses or no area keeps the unit normal (1,0,0), d 0 and area 0: it is
 // degenerate and the healing removes it.
 SOLVANE_API void face_plane(GmFace *f);
-// The plane of `source` given to `f`, a copy of it made of the same corners in
-// the same order: its normal, and the areas of its loops that are known; the
-// anchor and d are taken at f's own first corner. False (f untouched) where
-// there is no source, the loops differ in number or size, or the source's
-// plane was never worked out.
+// The plane of `source` given to `f`, a copy of it whose corners stand, bit for
+// bit, where the source's do, in the same order (the caller knows): its normal,
+// and the areas of its loops that are known; the anchor and d are taken at f's
+// own first corner. False (f untouched) where there is no source, the loops
+// differ in number or size, or the source's plane is not what its corners give
+// (GmFace::planeAsCorners).
 SOLVANE_API bool copy_face_plane(GmFace *f, const GmFace *source);
 SOLVANE_API double loop_area(GmLoop *loop);
 SOLVANE_API double face_area(GmFace *f);

@@ -106,22 +106,32 @@ TEST_F(BooleanWholeEdges, EveryOperationEitherOrderMakesEachEdgeOnce)
 namespace {
 // Each face's plane and loop areas against what its corners give: a face
 // that took its source's plane must hold the very plane it would have
-// worked out (the checks and volumes downstream read it bit for bit).
+// worked out (the checks and volumes downstream read it bit for bit). The
+// faces are left as they were.
 std::string PlanesNotAsTheirCorners(GmGeom &g)
 {
     for (GmFace *f : g.liveFaces()) {
-        const Vec3 normal = f->normal, anchor = f->anchor;
-        const double d = f->d;
+        const GmFace held = *f;
+        std::vector<std::pair<double, bool>> loopsHeld;
         std::vector<double> areas;
         for (GmLoop *l : f->loops) {
+            loopsHeld.emplace_back(l->area, l->area_valid);
             areas.push_back(l->area_valid ? l->area : loop_area(l));
         }
         face_plane(f);
-        bool same = f->normal == normal && f->anchor == anchor && f->d == d;
+        bool same = f->normal == held.normal && f->anchor == held.anchor && f->d == held.d;
         for (size_t li = 0; li < f->loops.size(); ++li) {
             f->loops[li]->area_valid = li == 0 && f->loops[0]->area_valid;
             same = same && loop_area(f->loops[li]) == areas[li];
+            f->loops[li]->area = loopsHeld[li].first;
+            f->loops[li]->area_valid = loopsHeld[li].second;
         }
+        f->normal = held.normal;
+        f->anchor = held.anchor;
+        f->d = held.d;
+        f->area = held.area;
+        f->area_valid = held.area_valid;
+        f->planeAsCorners = held.planeAsCorners;
         if (!same) {
             return "face " + std::to_string(f->id) + " of " + std::to_string(f->loops.size()) +
                    " loops holds a plane its corners do not give";
@@ -224,6 +234,62 @@ TEST_F(BooleanWholeEdges, EveryOperationEitherOrderKeepsThePlanesItsCornersGive)
                 ASSERT_TRUE(r.ok) << r.message;
                 EXPECT_EQ(PlanesNotAsTheirCorners(*r.geom), "");
             }
+        }
+    }
+}
+
+// A face of A changed in place after its plane was worked out (a corner
+// moved, an edge of it split) holds a plane its corners no longer give, down
+// to the last bit: a boolean that keeps it whole works the copy's plane out
+// from its corners, as it would for any face, rather than carry the old one.
+TEST_F(BooleanWholeEdges, AFaceChangedInPlaceHasItsCopysPlaneWorkedOutAnew)
+{
+    struct Change {
+        const char *name;
+        void (*apply)(GmGeom &g);
+    };
+    const Change changes[] = {
+        {"a corner moved by a hair",
+         [](GmGeom &g) {
+             for (GmNode *n : g.liveNodes()) {
+                 if (n->position.x < -50 && n->position.y > 0.5) {
+                     g.set_position(n, n->position + Vec3(3e-9, -2e-9, 1e-9));
+                 }
+             }
+         }},
+        {"an edge split off its line by a hair",
+         [](GmGeom &g) {
+             for (GmEdge *e : g.liveEdges()) {
+                 const Vec3 mid = (e->node1->position + e->node2->position) * 0.5;
+                 if (mid.x < -50 && mid.y > 0.5 && e->uses.size() == 2) {
+                     split_edge(g, e, g.add_node(mid + Vec3(0, 1e-9, 0), true, nullptr, false));
+                     return;
+                 }
+             }
+         }},
+    };
+    for (const Change &change : changes) {
+        for (GmBoolOp op : {GmBoolOp::Union, GmBoolOp::Difference}) {
+            SCOPED_TRACE(std::string(change.name) + ", operation " + std::to_string(static_cast<int>(op)));
+            std::unique_ptr<GmGeom> solid = chains::LongSlab();
+            for (int i = 0; i < 4; ++i) {
+                chains::ChainStep step = chains::SlabDentOrBump(i);
+                GmBooleanResult r = boolean_request(step.op, *solid, *step.operand);
+                ASSERT_TRUE(r.ok) << r.message;
+                solid = std::move(r.geom);
+            }
+            change.apply(*solid);
+            // Areas asked for again are known again: only the plane's own
+            // record tells that it was worked out before the change.
+            for (GmFace *f : solid->liveFaces()) {
+                face_area(f);
+            }
+            ASSERT_NE(PlanesNotAsTheirCorners(*solid), "") << "the change left every plane as its corners give";
+            GmValidationScope unchecked(false);
+            std::unique_ptr<GmGeom> b = chains::Sphere(Vec3(40, 0, 0), 0.5, 10);
+            GmBooleanResult r = boolean_request(op, *solid, *b);
+            ASSERT_TRUE(r.ok) << r.message;
+            EXPECT_EQ(PlanesNotAsTheirCorners(*r.geom), "");
         }
     }
 }
