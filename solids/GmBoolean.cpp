@@ -579,7 +579,10 @@ void AddWholeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &k
                     std::reverse(loops[li].begin(), loops[li].end());
                 }
             }
-            const bool sourceEdges = wf.verbatim && wf.source && wf.source->loops.size() == loops.size();
+            // Verbatim, the face has its source's loops and uses, one for
+            // one, and the source's edge ids were read as the imprint walked
+            // it: the source is not walked again.
+            const bool sourceEdges = wf.verbatim && wf.source;
             // Turned, a loop's edge i joins its source's nodes m - 1 - i
             // and m - 2 - i: the source's use m - 2 - i (the last, for the
             // last).
@@ -592,15 +595,16 @@ void AddWholeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &k
                 carryWhole(o, wf, face);
                 continue;
             }
+            auto sourceEdgeIds = [&](size_t li) {
+                return whole.edgeIds.data() + (whole.loopBegin(k, li) - whole.ids.data());
+            };
             edges.resize(loops.size());
             for (size_t li = 0; li < loops.size(); ++li) {
-                const auto &uses = wf.source->loops[li]->uses;
-                edges[li].assign(loops[li].size(), nullptr);
-                if (uses.size() != loops[li].size()) {
-                    continue;
-                }
-                for (size_t i = 0; i < uses.size(); ++i) {
-                    const uint32_t id = uses[sourceUse(i, uses.size())]->edge->id;
+                const uint32_t *edgeIds = sourceEdgeIds(li);
+                const size_t m = loops[li].size();
+                edges[li].resize(m);
+                for (size_t i = 0; i < m; ++i) {
+                    const uint32_t id = edgeIds[sourceUse(i, m)];
                     edges[li][i] = id < edgeOf.size() ? edgeOf[id] : nullptr;
                 }
             }
@@ -616,12 +620,10 @@ void AddWholeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &k
                 degenerate.push_back(face);
             }
             for (size_t li = 0; li < loops.size(); ++li) {
-                const auto &uses = wf.source->loops[li]->uses;
-                if (uses.size() != loops[li].size()) {
-                    continue;
-                }
-                for (size_t i = 0; i < uses.size(); ++i) {
-                    const uint32_t id = uses[sourceUse(i, uses.size())]->edge->id;
+                const uint32_t *edgeIds = sourceEdgeIds(li);
+                const size_t m = loops[li].size();
+                for (size_t i = 0; i < m; ++i) {
+                    const uint32_t id = edgeIds[sourceUse(i, m)];
                     if (id >= edgeOf.size()) {
                         edgeOf.resize(std::max<size_t>(id + 1, 2 * edgeOf.size()), nullptr);
                     }
@@ -656,12 +658,13 @@ std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &id
     // The points the kept faces use, made into nodes in ascending order (a
     // flag per point rather than sorting every use).
     std::vector<uint8_t> used(nodes.size(), 0);
-    size_t usedCount = 0, useCount = 0, faceCount = kept.soup.size();
+    size_t usedCount = 0, useCount = 0, faceCount = kept.soup.size(), loopCount = 0;
     auto markUsed = [&](int dense) {
         usedCount += used[static_cast<size_t>(dense)] == 0;
         used[static_cast<size_t>(dense)] = 1;
     };
     for (const GmSoupFace &f : kept.soup) {
+        loopCount += f.loops.size();
         for (const auto &l : f.loops) {
             useCount += l.size();
             for (int id : l) {
@@ -673,13 +676,14 @@ std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &id
         const GmWholeFaces &whole = im.wholeFaces(o);
         faceCount += kept.whole[o].size();
         for (size_t k : kept.whole[o]) {
+            loopCount += whole.loopCount(k);
             useCount += static_cast<size_t>(whole.idsEnd(k) - whole.idsBegin(k));
             for (const int *id = whole.idsBegin(k); id != whole.idsEnd(k); ++id) {
                 markUsed(ids.dense(*id));
             }
         }
     }
-    result->reserve(usedCount, faceCount, useCount);
+    result->reserve(usedCount, faceCount, useCount, loopCount);
     for (size_t id = 0; id < used.size(); ++id) {
         if (used[id]) {
             nodes[id] = result->add_node(im.world(ids.id(static_cast<int>(id))), true, nullptr, false);

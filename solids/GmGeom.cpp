@@ -365,6 +365,11 @@ void GmGeom::swapContents(GmGeom &o)
 
 void GmGeom::reserve(size_t nodes, size_t faces, size_t edgeUses)
 {
+    reserve(nodes, faces, edgeUses, faces);
+}
+
+void GmGeom::reserve(size_t nodes, size_t faces, size_t edgeUses, size_t loops)
+{
     const size_t edges = edgeUses / 2;
     m_nodes.reserve(m_nodes.size() + nodes);
     m_edges.reserve(m_edges.size() + edges);
@@ -372,7 +377,7 @@ void GmGeom::reserve(size_t nodes, size_t faces, size_t edgeUses)
     m_nodeStore.reserve(nodes);
     m_edgeStore.reserve(edges);
     m_faceStore.reserve(faces);
-    m_loopStore.reserve(faces);
+    m_loopStore.reserve(std::max(loops, faces));
     m_edgeRefStore.reserve(edgeUses);
 }
 

@@ -126,6 +126,10 @@ public:
     // store then takes one block for them, a large one that goes back to be
     // reused by the next result of about the same size.
     void reserve(size_t nodes, size_t faces, size_t edgeUses);
+    // The same where the faces have more loops than one each (holes): the
+    // loops beyond the faces' count would otherwise fill chunks of their own,
+    // in fresh memory each time.
+    void reserve(size_t nodes, size_t faces, size_t edgeUses, size_t loops);
 
     // A boolean's result is checked in full as it is made, and so is an
     // operand the first time a boolean takes it. Each carries what the

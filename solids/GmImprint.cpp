@@ -787,6 +787,7 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
     whole.faces.reserve(whole.faces.size() + live.size() - nearCount);
     whole.loopStart.reserve(whole.loopStart.size() + loops);
     whole.ids.reserve(whole.ids.size() + uses);
+    whole.edgeIds.reserve(whole.edgeIds.size() + uses);
     for (size_t i = 0; i < live.size(); ++i) {
         if (!near[i]) {
             keepWhole(live[i], operand, i, nodeIds, wholeIds);
@@ -869,6 +870,8 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
             wf.apart = outside && ids[0] < 0 && ids[1] < 0 && ids[2] < 0;
             wf.unmoved = unmoved;
             wf.source = f;
+            const uint32_t *edges = table.edgeIds.data() + table.loopUses[firstLoop];
+            whole.edgeIds.insert(whole.edgeIds.end(), edges, edges + 3);
             return;
         }
         // A repeated node: the general case drops it (the ids it found
@@ -909,6 +912,12 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
                                       [](int id) { return id < 0; });
     wf.unmoved = unmoved;
     wf.source = f;
+    if (wf.verbatim) {
+        const uint32_t *edges = table.edgeIds.data() + table.loopUses[table.faceLoops[face]];
+        whole.edgeIds.insert(whole.edgeIds.end(), edges, edges + sourceUses);
+    } else {
+        whole.edgeIds.resize(whole.ids.size(), 0);
+    }
 }
 
 // ---------------------------------------------------------------- pairs
@@ -3304,6 +3313,7 @@ void GmImprint::findNearFaces(const std::vector<GmFace *> (&live)[2], std::vecto
         table.faceLoops.reserve(live[op].size() + 1);
         table.loopUses.reserve(live[op].size() + 1);
         table.nodeIds.reserve(4 * live[op].size());
+        table.edgeIds.reserve(4 * live[op].size());
         for (const GmFace *f : live[op]) {
             GmBox b;
             for (const GmLoop *l : f->loops) {
@@ -3314,6 +3324,7 @@ void GmImprint::findNearFaces(const std::vector<GmFace *> (&live)[2], std::vecto
                     }
                     table.byId[n->id] = n;
                     table.nodeIds.push_back(n->id);
+                    table.edgeIds.push_back(u->edge->id);
                     b.extend(n->position - m_origin);
                 }
                 table.loopUses.push_back(static_cast<uint32_t>(table.nodeIds.size()));

@@ -152,6 +152,11 @@ struct SOLVANE_API GmWholeFaces {
     std::vector<GmWholeFace> faces;
     std::vector<uint32_t> loopStart{0};  // per loop where its ids start, and the end of the last
     std::vector<int> ids;
+    // Per id: for a verbatim face, the id of its source's edge that leaves
+    // that corner (the use's edge), read as the source was walked, so that
+    // the result can hand edges between neighbours without walking the
+    // source again; 0 for the other faces.
+    std::vector<uint32_t> edgeIds;
 
     size_t size() const { return faces.size(); }
     size_t loopCount(size_t face) const
@@ -299,6 +304,7 @@ private:
         std::vector<uint32_t> faceLoops{0};  // per face where its loops start, and the end
         std::vector<uint32_t> loopUses{0};   // per loop where its uses start, and the end
         std::vector<uint32_t> nodeIds;       // per use
+        std::vector<uint32_t> edgeIds;       // per use: its edge's id
         std::vector<const GmNode *> byId;    // per node id
     };
     void findNearFaces(const std::vector<GmFace *> (&live)[2], std::vector<uint8_t> (&near)[2]);
