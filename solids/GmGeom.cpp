@@ -207,6 +207,9 @@ void GmGeom::copyFrom(const GmGeom &src, bool unlink)
         c->normal = f->normal;
         c->d = f->d;
         c->anchor = f->anchor;
+        // A plane the source kept past a move of its corners is no plane
+        // of the copy's corners either.
+        c->planeAsCorners = f->planeAsCorners;
         if (f->group() != 0) {
             auto it = groups.find(f->group());
             if (it == groups.end()) {

@@ -268,28 +268,36 @@ TEST_F(BooleanWholeEdges, AFaceChangedInPlaceHasItsCopysPlaneWorkedOutAnew)
              }
          }},
     };
+    // A copy made after the change holds the plane its source kept, which
+    // its corners do not give either.
     for (const Change &change : changes) {
-        for (GmBoolOp op : {GmBoolOp::Union, GmBoolOp::Difference}) {
-            SCOPED_TRACE(std::string(change.name) + ", operation " + std::to_string(static_cast<int>(op)));
-            std::unique_ptr<GmGeom> solid = chains::LongSlab();
-            for (int i = 0; i < 4; ++i) {
-                chains::ChainStep step = chains::SlabDentOrBump(i);
-                GmBooleanResult r = boolean_request(step.op, *solid, *step.operand);
+        for (bool copied : {false, true}) {
+            for (GmBoolOp op : {GmBoolOp::Union, GmBoolOp::Difference}) {
+                SCOPED_TRACE(std::string(change.name) + (copied ? ", then copied" : "") + ", operation " +
+                             std::to_string(static_cast<int>(op)));
+                std::unique_ptr<GmGeom> solid = chains::LongSlab();
+                for (int i = 0; i < 4; ++i) {
+                    chains::ChainStep step = chains::SlabDentOrBump(i);
+                    GmBooleanResult r = boolean_request(step.op, *solid, *step.operand);
+                    ASSERT_TRUE(r.ok) << r.message;
+                    solid = std::move(r.geom);
+                }
+                change.apply(*solid);
+                if (copied) {
+                    solid = std::make_unique<GmGeom>(*solid);
+                }
+                // Areas asked for again are known again: only the plane's own
+                // record tells that it was worked out before the change.
+                for (GmFace *f : solid->liveFaces()) {
+                    face_area(f);
+                }
+                ASSERT_NE(PlanesNotAsTheirCorners(*solid), "") << "the change left every plane as its corners give";
+                GmValidationScope unchecked(false);
+                std::unique_ptr<GmGeom> b = chains::Sphere(Vec3(40, 0, 0), 0.5, 10);
+                GmBooleanResult r = boolean_request(op, *solid, *b);
                 ASSERT_TRUE(r.ok) << r.message;
-                solid = std::move(r.geom);
+                EXPECT_EQ(PlanesNotAsTheirCorners(*r.geom), "");
             }
-            change.apply(*solid);
-            // Areas asked for again are known again: only the plane's own
-            // record tells that it was worked out before the change.
-            for (GmFace *f : solid->liveFaces()) {
-                face_area(f);
-            }
-            ASSERT_NE(PlanesNotAsTheirCorners(*solid), "") << "the change left every plane as its corners give";
-            GmValidationScope unchecked(false);
-            std::unique_ptr<GmGeom> b = chains::Sphere(Vec3(40, 0, 0), 0.5, 10);
-            GmBooleanResult r = boolean_request(op, *solid, *b);
-            ASSERT_TRUE(r.ok) << r.message;
-            EXPECT_EQ(PlanesNotAsTheirCorners(*r.geom), "");
         }
     }
 }
