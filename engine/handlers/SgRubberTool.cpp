@@ -1,5 +1,7 @@
 #include "engine/handlers/SgRubberTool.h"
 
+#include <algorithm>
+
 #include "engine/nodes/object/SgObject.h"
 #include "engine/core/SgDocumentLink.h"
 #include "engine/core/SgKeyPoint.h"
@@ -8,13 +10,53 @@
 
 SG_CLASS_SOURCE(SgRubberTool, SgTool, SgFieldMngr, "SgRubberTool")
 
+namespace {
+// The tools whose rubber geometry each picture shows, in the order they
+// first showed it. Only the thread that draws touches them.
+std::vector<SgRubberTool *> &ShownRubber()
+{
+    static std::vector<SgRubberTool *> tools;
+    return tools;
+}
+int s_drawDepth = 0;
+} // namespace
+
 SgRubberTool::SgRubberTool() : SgTool(Plane(Vec3(0.0, 0.0, 1.0), 0.0)) {}
 
 SgRubberTool::SgRubberTool(const Plane &) : SgRubberTool() {}
 
 SgRubberTool::~SgRubberTool()
 {
+    HideRubber();
     RestoreUndo();
+}
+
+void SgRubberTool::HideRubber()
+{
+    std::erase(ShownRubber(), this);
+}
+
+SgRubberTool::InDraw::InDraw()
+{
+    if (s_drawDepth++ > 0)
+        return;
+    for (SgRubberTool *tool : ShownRubber()) {
+        SgObject *edit = tool->m_pEditSeparator;
+        SgSeparator *temp = tool->m_pTempSeparator.get();
+        if (!edit || !temp || edit->IndexOf(temp) >= 0)
+            continue;
+        edit->AddChild(temp);
+        temp->ReleaseDocument();
+        m_attached.emplace_back(edit, temp);
+    }
+}
+
+SgRubberTool::InDraw::~InDraw()
+{
+    --s_drawDepth;
+    // Whatever the draw did, the rubber geometry leaves the scene again.
+    for (auto &[edit, temp] : m_attached)
+        edit->DeleteChild(temp.get());
 }
 
 void SgRubberTool::RestoreUndo()
@@ -112,6 +154,7 @@ void SgRubberTool::Start(SgHandleEventAction *action, PickedPointQuery *query)
 
 void SgRubberTool::Finish(SgHandleEventAction *action)
 {
+    HideRubber();
     if (!m_iStarted)
         return;
     m_pTempSeparator.reset();
@@ -138,22 +181,10 @@ void SgRubberTool::Finish(SgHandleEventAction *action)
 
 void SgRubberTool::DrawRubber(SgHandleEventAction *action)
 {
-    SgViewer *viewer = SgToolLink::Viewer(action);
-    SgRef<SgSeparator> temp = m_pTempSeparator;
-    if (!temp || !m_pEditSeparator) {
-        SgToolLink::Redraw(viewer, true);
-        return;
-    }
-    SgObject *edit = m_pEditSeparator;
-    edit->AddChild(temp.get());
-    temp->ReleaseDocument();
-    // The rubber geometry leaves the scene again whatever the redraw does.
-    struct Leave {
-        SgObject *edit;
-        SgSeparator *temp;
-        ~Leave() { edit->DeleteChild(temp); }
-    } leave{edit, temp.get()};
-    SgToolLink::Redraw(viewer, true);
+    std::vector<SgRubberTool *> &shown = ShownRubber();
+    if (std::find(shown.begin(), shown.end(), this) == shown.end())
+        shown.push_back(this);
+    SgToolLink::Redraw(SgToolLink::Viewer(action), true);
 }
 
 void SgRubberTool::SetTempSeparator(SgSeparator *separator)

@@ -3,6 +3,9 @@
 // geometry while the mouse moves. The rubber geometry lives in a separator
 // of its own that records no undo and belongs to no document between draws;
 // the edited object is kept as the edit separator.
+#include <utility>
+#include <vector>
+
 #include "engine/core/SgRef.h"
 #include "engine/handlers/SgTool.h"
 #include "engine/core/NodaraExport.h"
@@ -27,10 +30,28 @@ class NODARA_API SgRubberTool : public SgTool {
     void Start(SgHandleEventAction *action, PickedPointQuery *query) override;
     // Nothing on an idle tool.
     void Finish(SgHandleEventAction *action) override;
-    // Shows the rubber geometry: the temp separator joins the edit
-    // separator for one redraw of every viewer of the document, outside
-    // the document and its undo list, and leaves it again.
+    // Shows the rubber geometry and redraws every viewer of the document.
+    // From now until the tool finishes, every picture a view draws shows it
+    // (see InDraw), not only the one this asks for.
     virtual void DrawRubber(SgHandleEventAction *action);
+
+    // Stands while a view draws a picture: the temp separator of every tool
+    // that showed its rubber geometry joins that tool's edit separator,
+    // outside the document and its undo list, and leaves it when this goes.
+    // A paint the tool did not ask for (an expose, the window's own layout,
+    // a change of size) draws the scene while the mouse is still; the shape
+    // being dragged out must be in it then, or that bare picture is the one
+    // left on screen, and told as the last one. Nested draws attach once.
+    class NODARA_API InDraw {
+    public:
+        InDraw();
+        ~InDraw();
+        InDraw(const InDraw &) = delete;
+        InDraw &operator=(const InDraw &) = delete;
+
+    private:
+        std::vector<std::pair<SgRef<SgObject>, SgRef<SgSeparator>>> m_attached;
+    };
     // Derived tools make their edit and temp separators here.
     virtual void CreateObjectGroup() {}
     // Which of its handles a tool with handles builds (bits by handle
@@ -74,6 +95,8 @@ protected:
 
 private:
     void RestoreUndo();
+    // The rubber geometry is no longer drawn (the tool finished or goes).
+    void HideRubber();
 
     // The document whose undo recording Start switched off, until Finish
     // switches it on again.

@@ -28,6 +28,7 @@
 #include "engine/nodes/properties/SgMaterial.h"
 #include "engine/nodes/properties/SgTransform.h"
 #include "engine/handlers/SgEventHandler.h"
+#include "engine/handlers/SgRubberTool.h"
 #include "engine/handlers/SgTool.h"
 #include "platform/SgClock.h"
 #include "platform/SgError.h"
@@ -347,6 +348,12 @@ void SgViewer::Render(bool refine)
         g_refining = this;
     }
 
+    // The shape a tool is dragging out is in every picture, whoever asked
+    // for it: an expose or a layout of the window draws while the mouse is
+    // still, and a picture without the shape would stay on screen and be
+    // told as the last. It leaves the scene as this call ends, after the
+    // scene manager's reset.
+    const SgRubberTool::InDraw rubber;
     for (auto &viewport : m_Viewports)
         RenderViewport(viewport.get(), refine);
     g_lastDrawn = this;

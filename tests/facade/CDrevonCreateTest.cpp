@@ -27,6 +27,7 @@
 #include "engine/tools/SgCreatePolyLineTool.h"
 #include "engine/tools/SgEditPolyLineTool.h"
 #include "platform/controls/SgVectorFieldModel.h"
+#include "platform/window/SgPaintPacer.h"
 #include "platform/window/SgWindowMessages.h"
 #include "facade/ButtonTable.h"
 #include "facade/CommandRecord.h"
@@ -143,6 +144,89 @@ INSTANTIATE_TEST_SUITE_P(Buttons, PrimitiveTest,
                                            Primitive{11, "SgTorusKnot", 2}, Primitive{15, "SgPlane", 1},
                                            Primitive{20, "SgGeoSphere", 1}),
                          [](const ::testing::TestParamInfo<Primitive> &info) { return std::string(info.param.className); });
+
+// A shape being dragged out lives in the scene only while the view draws. A
+// paint the drag did not ask for (the window system's expose, a redraw asked
+// by the window's own layout, a size that comes and goes), or the drag's own
+// paint put off until the move was handled, showed the scene without it, and
+// that bare picture was then told as the last one: a script waiting for the
+// drag's picture waited in vain. Every such paint shows the shape as the drag
+// left it, and the last picture told is final.
+TEST_P(PrimitiveTest, EveryPaintWhileTheShapeIsDraggedShowsIt)
+{
+    const Primitive &p = GetParam();
+    struct Paint {
+        const char *what;
+        std::function<void()> make;
+    };
+    const Paint kPaints[] = {
+        {"an expose", [this] { m_window->Expose(m_window->GetClientRect()); }},
+        {"a redraw the window asks for", [this] { m_facade->GetCurrentViewer()->Redraw(false); }},
+        {"a size that comes and goes",
+         [this] {
+             m_window->Resize(kWidth + 24, kHeight + 16);
+             m_window->Resize(kWidth, kHeight);
+         }},
+        // A toolkit may put off the paint a move asks for until the move
+        // has been handled (a window it holds back from drawing).
+        {"the drag's own paint, put off",
+         [this] {
+             m_window->SetPacedPaints(true);
+             {
+                 const SgPlatformWindow::PaintsDeferred later;
+                 Send(SgWM::kMouseMove, 0, 90, 70);
+                 Send(SgWM::kMouseMove, 0, 100, 78);
+             }
+             m_clock.Advance(SgPaintPacer::kMinIntervalMs);
+             m_window->RunTimers();
+             m_window->SetPacedPaints(false);
+         }},
+    };
+    SgViewer *viewer = m_facade->GetCurrentViewer();
+    ASSERT_NE(viewer, nullptr);
+    // As the X server of the window tests swaps: the back buffer is not
+    // kept, so an expose draws the scene again.
+    m_window->SetBackBufferKeptBySwap(false);
+    std::vector<std::pair<std::int64_t, bool>> told;
+    const SgSubscription pictures =
+        viewer->SubscribePictures([&](std::int64_t shown, bool final) { told.emplace_back(shown, final); });
+    auto picture = [this] { return m_window->GetOffscreenContext().ReadFrontPixels(); };
+    auto differing = [](const std::vector<unsigned char> &a, const std::vector<unsigned char> &b) {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+            count += a[i] != b[i];
+        return count;
+    };
+    // A shape whose mesh follows its size on screen (the torus knot) is not
+    // drawn the same twice: the picture kept is the dragged one when it is
+    // far nearer to it than to the scene without the shape.
+    auto keeps = [&](const std::vector<unsigned char> &dragged, const std::vector<unsigned char> &bare) {
+        return 4 * differing(picture(), dragged) < differing(dragged, bare);
+    };
+    for (const Paint &paint : kPaints) {
+        SCOPED_TRACE(std::string(p.className) + ", " + paint.what);
+        PressButton(*m_facade, p.button);
+        Click(70, 50);
+        const std::vector<unsigned char> bare = picture();
+        Send(SgWM::kMouseMove, 0, 82, 60);
+        Send(SgWM::kMouseMove, 0, 100, 78);
+        const std::vector<unsigned char> dragged = picture();
+        ASSERT_GT(differing(dragged, bare), 0u) << "the drag shows no shape to keep";
+        const std::int64_t shown = viewer->GetPictureCount();
+        paint.make();
+        ASSERT_GT(viewer->GetPictureCount(), shown) << "the paint drew nothing";
+        EXPECT_TRUE(keeps(dragged, bare)) << "the picture lost the shape being dragged";
+        m_clock.Advance(1000);
+        m_window->RunTimers();
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.back(), std::make_pair(viewer->GetPictureCount(), true))
+            << "the picture shown was not told as the last one";
+        EXPECT_TRUE(keeps(dragged, bare)) << "the picture told final lost the shape being dragged";
+        m_window->Send(SgWM::kKeyDown, SgVK::kEscape, 0);
+        m_window->Send(SgWM::kKeyUp, SgVK::kEscape, 0);
+        m_facade->GetCreation().DeleteActiveTool();
+    }
+}
 
 struct Curve {
     int button;

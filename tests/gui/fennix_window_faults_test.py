@@ -55,7 +55,14 @@ Cases:
                       at once): the base grows to the last move of a batch,
                       shrinks back to the last of the next, and the height
                       follows the last move of its batch too.
+  create-survives-expose
+                      --create box: a window of the test's own passes over a
+                      corner of the view while a base is dragged out (the X
+                      server then asks the view to paint what it uncovered):
+                      the picture the view tells as its last after that
+                      still shows the base.
 """
+import ctypes
 import faulthandler
 import os
 import re
@@ -67,7 +74,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import (  # noqa: E402
-    Screen, canvas_box, crop, fail, open_fennix, pointer_grabbed, share_changed, start_xvfb, wait_until)
+    Screen, XConnection, canvas_box, crop, fail, open_fennix, pointer_grabbed, share_changed, start_xvfb, wait_until,
+    xlib)
 from fennix_select_drag_test import extent, is_red, is_yellow, settle  # noqa: E402
 
 
@@ -125,6 +133,23 @@ class Window:
             if not frames.next_line(deadline):
                 return False
         return True
+
+    def pictures_told(self):
+        """The number of the last picture the view told (ViewFrame), 0 for none yet."""
+        told = [e for e in self.screen.view_frames.client.events if e["event"] == "ViewFrame"]
+        return told[-1]["params"][0] if told else 0
+
+    def last_picture_after(self, shown, seconds=60):
+        """The picture once the view has told a picture after number `shown`
+        as its last (nothing more to draw); fails when none comes."""
+        frames = self.screen.view_frames
+        deadline = time.time() + seconds
+        while True:
+            told = [e for e in frames.client.events if e["event"] == "ViewFrame"]
+            if told and told[-1]["params"][0] > shown and told[-1]["params"][1]:
+                return self.picture()
+            if not frames.next_line(deadline):
+                fail("the view told no last picture after picture %d within %d seconds" % (shown, seconds))
 
     def wait_exit(self, seconds):
         seconds = max(seconds, EXIT_SECONDS)
@@ -728,6 +753,54 @@ def case_create_height_visible(fennix, data, work):
         w.close()
 
 
+def pass_window_over(display, x, y, width, height):
+    """A window of the test's own mapped over the screen's (x, y) and
+    destroyed again: the X server asks the windows under it to paint what
+    it uncovered (an expose), as when a menu or another program's window
+    goes. Returns once the server has done both."""
+    lib = xlib()
+    lib.XCreateSimpleWindow.restype = ctypes.c_ulong
+    lib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                        ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+    lib.XMapRaised.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    lib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    with XConnection(display) as connection:
+        cover = lib.XCreateSimpleWindow(connection, lib.XDefaultRootWindow(connection), x, y, width, height, 0, 0, 0)
+        lib.XMapRaised(connection, cover)
+        lib.XSync(connection, 0)
+        lib.XDestroyWindow(connection, cover)
+        lib.XSync(connection, 0)
+
+
+def case_create_survives_expose(fennix, data, work):
+    w, out = box_creation_window(fennix, data, work, "create_survives_expose.kvrx")
+    try:
+        bare = w.settled()
+        w.click(200, 300)
+        if not w.heard("CreateToolStart"):
+            fail("the click did not begin a box")
+        for step in range(1, 5):
+            w.step_to(200 + 40 * step, 300 + 20 * step)
+        dragged = w.settled()
+        if share_changed(bare, dragged) < 0.01:
+            fail("the base drag drew no box to keep (%.4f of the view changed)" % share_changed(bare, dragged))
+        # Over a corner away from the pointer: no crossing of the pointer,
+        # only the paint of what the window uncovers.
+        shown = w.pictures_told()
+        pass_window_over(w.display, w.box[0] + 10, w.box[1] + 10, 60, 40)
+        after = w.last_picture_after(shown)
+        lost = share_changed(dragged, after)
+        if lost > 0.002:
+            fail("after the expose the view told a picture without the base being dragged out as its last "
+                 "(%.4f of the view changed; the base alone is %.4f)" % (lost, share_changed(bare, dragged)))
+        w.key("Escape")
+        close_and_expect_no(w, out, "SgBox", "a box was created")
+        return "the base being dragged out stayed in the picture through an expose (%.4f changed)" % lost
+    finally:
+        w.close()
+
+
 def case_create_takes_late_moves(fennix, data, work):
     w, out = box_creation_window(fennix, data, work, "create_takes_late_moves.kvrx")
     try:
@@ -844,6 +917,7 @@ CASES = {
     "escape-ends-drags": case_escape_ends_drags,
     "create-height-visible": case_create_height_visible,
     "create-takes-late-moves": case_create_takes_late_moves,
+    "create-survives-expose": case_create_survives_expose,
 }
 
 
