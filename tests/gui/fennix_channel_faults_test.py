@@ -22,7 +22,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_channel_test import Client  # noqa: E402
-from fennix_window_test import Screen, fail, start_xvfb  # noqa: E402
+from fennix_window_test import Screen, drain, fail, start_xvfb  # noqa: E402
 
 ABOUT = "About Fennix"
 
@@ -31,6 +31,7 @@ def start(fennix, scene, env):
     program = subprocess.Popen([fennix, scene, "--listen"], env=env, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE)
     path = program.stdout.readline().decode().strip()
+    drain(program)
     if not path:
         fail("no socket path; status %r: %s" % (program.poll(), program.stderr.read().decode(errors="replace")))
     return program, path

@@ -23,7 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fennix_window_test import Screen, fail, start_xvfb  # noqa: E402
+from fennix_window_test import Screen, drain, fail, start_xvfb  # noqa: E402
 
 SESSIONS = 80
 LINES_PER_SESSION = 40
@@ -116,6 +116,7 @@ def main():
                                stderr=subprocess.DEVNULL, cwd=runtime)
     try:
         path = program.stdout.readline().decode().strip()
+        drain(program)
         if not path:
             fail("no socket path")
         handles = []

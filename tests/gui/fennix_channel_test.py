@@ -31,7 +31,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import (  # noqa: E402
-    Screen, ViewFrames, canvas_box, crop, fail, has_focus, settle, share_changed, start_xvfb, wait_until)
+    Screen, ViewFrames, canvas_box, crop, drain, fail, has_focus, settle, share_changed, start_xvfb, wait_until)
 
 
 # Ends only a wait for a line that never comes: a sanitizer build on a
@@ -148,6 +148,7 @@ def main():
     Client.program, Client.screen = program, screen
     try:
         path = program.stdout.readline().decode().strip()
+        drain(program)
         if not path.startswith(runtime + "/"):
             fail("the socket %r is not under XDG_RUNTIME_DIR %s" % (path, runtime))
         if stat.S_IMODE(os.stat(path).st_mode) != 0o600:
@@ -314,6 +315,7 @@ def main():
                                    stderr=subprocess.DEVNULL)
         Client.program = program
         path = program.stdout.readline().decode().strip()
+        drain(program)
         Client(path).call("GetStateInt", 0)
         program.terminate()
         try:

@@ -25,7 +25,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fennix_window_test import Screen, ViewFrames, canvas_box, fail, start_xvfb  # noqa: E402
+from fennix_window_test import Screen, ViewFrames, canvas_box, drain, fail, start_xvfb  # noqa: E402
 from fennix_channel_test import Client  # noqa: E402
 
 POLYGON_BUTTON = 13
@@ -67,6 +67,7 @@ def main():
     program = subprocess.Popen([fennix, scene, "--listen"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
         path = program.stdout.readline().decode().strip()
+        drain(program)
         client = Client(path)
         client.wait_event("StartSession")
         # The view's pictures come through the same client: settle() waits on them.

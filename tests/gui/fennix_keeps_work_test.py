@@ -73,8 +73,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fennix_window_test import (Screen, ViewFrames, canvas_box, crop, fail, give_keys_to, selected_text,  # noqa: E402
-                                settle, start_xvfb, wait_until)
+from fennix_window_test import (Screen, ViewFrames, canvas_box, crop, drain, fail, give_keys_to,  # noqa: E402
+                                selected_text, settle, start_xvfb, wait_until)
 from fennix_channel_test import Client  # noqa: E402
 from fennix_field_editor_test import find_first_edit, yellow_centre  # noqa: E402
 from fennix_select_drag_test import is_red, is_yellow, pixels  # noqa: E402
@@ -104,6 +104,7 @@ class Session:
         self.program = subprocess.Popen([fennix, scene, "--listen"], env=env, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE)
         self.client = Client(self.program.stdout.readline().decode().strip())
+        drain(self.program)
         self.client.wait_event("StartSession")
         # The view's pictures come through the same client: settle() waits on them.
         self.screen.view_frames = ViewFrames(self.client)

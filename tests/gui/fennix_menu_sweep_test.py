@@ -26,7 +26,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import (  # noqa: E402
-    Screen, canvas_box, crop, fail, has_focus, share_changed, start_xvfb, wait_until)
+    Screen, canvas_box, crop, drain, fail, has_focus, share_changed, start_xvfb, wait_until)
 from fennix_channel_test import Client  # noqa: E402
 
 # The menu bar's letters; File comes last, since its last entry ends the program.
@@ -106,6 +106,7 @@ def main():
     program = subprocess.Popen([fennix, scene, "--listen"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
         client = Client(program.stdout.readline().decode().strip())
+        drain(program)
         client.wait_event("StartSession")
         window = screen.drawn_window(os.path.basename(scene), program)
         status = StatusLine(client)

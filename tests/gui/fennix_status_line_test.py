@@ -32,7 +32,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fennix_window_test import Screen, canvas_box, fail, start_xvfb  # noqa: E402
+from fennix_window_test import Screen, canvas_box, drain, fail, start_xvfb  # noqa: E402
 from fennix_channel_test import Client  # noqa: E402
 from fennix_edit_steps_test import is_red, object_block, until  # noqa: E402
 from fennix_modeller_test import chrome_height  # noqa: E402
@@ -231,6 +231,7 @@ def main():
     program = subprocess.Popen([fennix, scene, "--listen"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
         path = program.stdout.readline().decode().strip()
+        drain(program)
         client = Client(path)
         # A request left unanswered shows the window's state and picture.
         Client.program, Client.screen = program, screen

@@ -16,6 +16,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -153,6 +154,45 @@ def open_fennix(screen, command, env, listen=True):
     program = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if listen:
         screen.view_frames = ViewFrames.of(program)
+    return drain(program)
+
+
+class Drained:
+    """A program's pipe read to its end by a thread of its own. Unread, a
+    pipe fills (64 KiB) and the program's next write waits for a reader: its
+    window stops drawing, and a test waiting for a picture waits for nothing.
+    read() gives what came so far (all of it once the program ended), the
+    last MiB at most."""
+
+    KEPT = 1 << 20
+
+    def __init__(self, pipe):
+        self._said = bytearray()
+        self._lock = threading.Lock()
+        self._thread = threading.Thread(target=self._pump, args=(pipe,), daemon=True)
+        self._thread.start()
+
+    def _pump(self, pipe):
+        for chunk in iter(lambda: pipe.read1(65536), b""):
+            with self._lock:
+                self._said += chunk
+                del self._said[:-self.KEPT]
+
+    def read(self):
+        self._thread.join(timeout=5)
+        with self._lock:
+            return bytes(self._said)
+
+
+def drain(program, streams=("stdout", "stderr")):
+    """From now on the program's `streams` (those that are pipes) are read by
+    threads (Drained); `program.stdout.read()` and the like give what came.
+    Called once a test read what it reads line by line (the channel's
+    socket)."""
+    for name in streams:
+        pipe = getattr(program, name)
+        if pipe is not None and not isinstance(pipe, Drained):
+            setattr(program, name, Drained(pipe))
     return program
 
 
@@ -174,6 +214,7 @@ class ViewFrames:
         standard output is the channel's socket."""
         from fennix_channel_test import Client  # the channel's test client
         path = program.stdout.readline().decode().strip()
+        drain(program)
         if not path:
             fail("fennix --listen gave no socket: %s" % program.stderr.read().decode(errors="replace"))
         return ViewFrames(Client(path))

@@ -11,6 +11,7 @@ after it began that the caller accepts, and never at one that is not last.
   window_waits_test.py
 """
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -163,6 +164,35 @@ def told_cases(failures):
     return len(cases)
 
 
+def drained_cases(failures):
+    """A program that writes more than a pipe holds after the line the test
+    reads (the channel's socket) ends once its output is drained, and what
+    it wrote last is at hand; undrained it would wait for a reader for ever.
+    Returns how many programs were run."""
+    child = ("import sys; print('socket', flush=True); "
+             "sys.stdout.write('o' * %d); sys.stderr.write('e' * %d + 'last words')")
+    sizes = (0, 70000, 3 * window.Drained.KEPT)
+    for size in sizes:
+        program = subprocess.Popen([sys.executable, "-c", child % (size, size)], stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        first = program.stdout.readline().decode().strip()
+        window.drain(program)
+        try:
+            # Not a timing: a pipe left full would hold the program for ever.
+            status = program.wait(timeout=120)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            failures.append("%d bytes written: the program was held on a full pipe" % size)
+            continue
+        said = program.stderr.read()
+        if first != "socket" or status != 0 or not said.endswith(b"last words"):
+            failures.append("%d bytes written: line %r, status %d, %d bytes kept of its error output"
+                            % (size, first, status, len(said)))
+        if len(said) > window.Drained.KEPT:
+            failures.append("%d bytes written: %d bytes kept, more than the last MiB" % (size, len(said)))
+    return len(sizes)
+
+
 def main():
     undrawn, yellow, red = Picture(), Picture(YELLOW), Picture(RED)
     whole = (0, 0, SIZE, SIZE)
@@ -191,11 +221,13 @@ def main():
         if not early and waited < seconds:
             failures.append("%s: taken as settled after %d shots" % (what, shots))
     told = told_cases(failures)
+    drained = drained_cases(failures)
     if failures:
         print("FAIL: " + "; ".join(failures))
         return 1
     print("PASS: %d waits end when the view is drawn and still, and %d on told pictures when the view says "
-          "its last picture is shown, and only then" % (len(cases), told))
+          "its last picture is shown, and only then; %d programs writing up to 3 MiB ended with their output "
+          "drained" % (len(cases), told, drained))
     return 0
 
 
