@@ -23,7 +23,7 @@ namespace solvane {
 // (with cells of 4 tolerances, three and a half on average). Points that
 // close together are rare, so cells stay nearly single.
 GmVertexPool::GmVertexPool(double tolerance)
-    : m_tol(tolerance), m_tol2(tolerance * tolerance), m_cell(tolerance * 16.0)
+    : m_tol(tolerance), m_tol2(tolerance * tolerance), m_cell(tolerance * 16.0), m_perCell(1.0 / m_cell)
 {
 }
 
@@ -60,9 +60,12 @@ constexpr double kCellShift = 0.3819660112501051;
 constexpr size_t kFewestSlots = 256;
 }  // namespace
 
+// By a product, not a quotient: six of these begin every lookup. Any
+// monotone map of coordinates to cells finds the same points, as lookups
+// and entries take the same one.
 int64_t GmVertexPool::cellOf(double v) const
 {
-    return static_cast<int64_t>(std::floor(v / m_cell + kCellShift));
+    return static_cast<int64_t>(std::floor(v * m_perCell + kCellShift));
 }
 
 int GmVertexPool::head(uint64_t key) const
