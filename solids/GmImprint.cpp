@@ -1810,6 +1810,30 @@ Vec3 OnFacePlane(const Proj &proj, const GmPolyFace &face, const P2 &q)
     return p;
 }
 
+// The regions (positive cycles of more than `areaFloor`) whose interior
+// point lies inside the face, ascending. A region's corners are projected
+// already, as its interior point takes them: one outside the face is told
+// so before any list of its ids is made.
+template <typename Inside>
+void ArrRegionsInside(const ArrFaceGraph &g, double areaFloor, const GmPolyFace &f, std::vector<P2> &pts,
+                      std::vector<size_t> &out, Inside &&inside)
+{
+    out.clear();
+    for (size_t c = 0; c < g.cycleCount(); ++c) {
+        if (g.cycleArea[c] <= areaFloor) {
+            continue;
+        }
+        pts.assign(g.cyclePts.begin() + g.cycleStart[c], g.cyclePts.begin() + g.cycleStart[c + 1]);
+        for (uint32_t k = g.holeStart[c]; k < g.holeStart[c + 1]; ++k) {
+            const uint32_t h = g.holes[k];
+            pts.insert(pts.end(), g.cyclePts.begin() + g.cycleStart[h], g.cyclePts.begin() + g.cycleStart[h + 1]);
+        }
+        if (inside(OnFacePlane(g.proj, f, InteriorPoint2D(pts.data(), g.cycleSize(c), pts.size())))) {
+            out.push_back(c);
+        }
+    }
+}
+
 }  // namespace
 
 // The graph a cut face is arranged in, kept from one face to the next.
@@ -1913,23 +1937,11 @@ void GmImprint::arrange(int operand, int fi)
         return piece;
     };
     if (apart.empty()) {
-        // A region's corners are projected already, as its interior point
-        // takes them: a region outside the face is told so before any
-        // list of its ids is made.
-        std::vector<P2> &pts = m_arrangement->corners;
-        for (size_t c = 0; c < g.cycleCount(); ++c) {
-            if (g.cycleArea[c] <= areaFloor) {
-                continue;
-            }
-            pts.assign(g.cyclePts.begin() + g.cycleStart[c], g.cyclePts.begin() + g.cycleStart[c + 1]);
-            for (uint32_t k = g.holeStart[c]; k < g.holeStart[c + 1]; ++k) {
-                const uint32_t h = g.holes[k];
-                pts.insert(pts.end(), g.cyclePts.begin() + g.cycleStart[h], g.cyclePts.begin() + g.cycleStart[h + 1]);
-            }
-            const Vec3 p = OnFacePlane(g.proj, f, InteriorPoint2D(pts.data(), g.cycleSize(c), pts.size()));
-            if (insideFace(f, p)) {
-                m_pieces[operand].push_back(newPiece(c));
-            }
+        std::vector<size_t> &inside = m_arrangement->pieceCycles;
+        ArrRegionsInside(g, areaFloor, f, m_arrangement->corners, inside,
+                         [&](const Vec3 &p) { return insideFace(f, p); });
+        for (size_t c : inside) {
+            m_pieces[operand].push_back(newPiece(c));
         }
         return;
     }
