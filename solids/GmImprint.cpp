@@ -1754,18 +1754,14 @@ P2 InteriorPoint2D(const P2 *pts, size_t n, size_t count)
         double qDist = -1.0;
         P2 ac = Sub(c, a);
         double acLen = std::sqrt(ac.x * ac.x + ac.y * ac.y);
-        // A vertex off the triangle's box is off the triangle: told by four
-        // comparisons, not three cross products (most vertices are).
-        const double loX = std::min({a.x, b.x, c.x}), hiX = std::max({a.x, b.x, c.x});
-        const double loY = std::min({a.y, b.y, c.y}), hiY = std::max({a.y, b.y, c.y});
+        // Every vertex takes the three cross products: a test of the ear's
+        // box first ran fewer instructions but branched unpredictably and
+        // took longer.
         for (size_t k = 0; k < count; ++k) {
-            const P2 &p = pts[k];
-            if (p.x <= loX || p.x >= hiX || p.y <= loY || p.y >= hiY) {
-                continue;
-            }
             if (k == ia || k == i || k == ic) {
                 continue;  // the corners themselves (all three in the outer loop)
             }
+            const P2 &p = pts[k];
             double c1 = Cross2(Sub(b, a), Sub(p, a));
             double c2 = Cross2(Sub(c, b), Sub(p, b));
             double c3 = Cross2(Sub(a, c), Sub(p, c));
