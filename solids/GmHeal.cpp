@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <memory>
 #include <numeric>
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "solids/GmGeom.h"
 #include "solids/GmTopology.h"
@@ -193,89 +191,129 @@ private:
     std::vector<int> m_listed;
 };
 
+// The edges left of a group of faces once those between two of them are
+// taken out, by their start (in the order they came for one start), and
+// whether each distinct one has been walked: flat sorted arrays, where hash
+// maps and a tree of lists allocated a node per edge of a few pieces.
+struct GroupBoundary {
+    std::vector<std::pair<int, int>> edges;
+    std::vector<uint64_t> keys;  // distinct, ascending
+    std::vector<uint8_t> walkedFlags;
+
+    explicit GroupBoundary(std::vector<std::pair<int, int>> list) : edges(std::move(list))
+    {
+        std::stable_sort(edges.begin(), edges.end(),
+                         [](const std::pair<int, int> &x, const std::pair<int, int> &y) { return x.first < y.first; });
+        keys.reserve(edges.size());
+        for (const auto &[a, b] : edges) {
+            keys.push_back(DirKey(a, b));
+        }
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        walkedFlags.assign(keys.size(), 0);
+    }
+    // The edges leaving a node, as [begin, end) of `edges`.
+    std::pair<const std::pair<int, int> *, const std::pair<int, int> *> leaving(int a) const
+    {
+        const std::pair<int, int> *lo = std::lower_bound(
+            edges.data(), edges.data() + edges.size(), a, [](const std::pair<int, int> &x, int v) { return x.first < v; });
+        const std::pair<int, int> *hi = lo;
+        while (hi != edges.data() + edges.size() && hi->first == a) {
+            ++hi;
+        }
+        return {lo, hi};
+    }
+    // The flag of an edge of the boundary.
+    uint8_t &walked(int a, int b)
+    {
+        return walkedFlags[static_cast<size_t>(std::lower_bound(keys.begin(), keys.end(), DirKey(a, b)) - keys.begin())];
+    }
+};
+
 // Merges one group of faces; returns false (group left alone) when the
 // remaining boundary cannot be traced into loops.
 bool MergeGroup(std::vector<GmSoupFace *> &group, const NeighbourTable &useCount,
                 const std::function<const Vec3 &(int)> &pos, std::vector<GmSoupFace> &merged)
 {
-    std::unordered_map<uint64_t, int> directed;
     std::vector<std::pair<int, int>> order;
     for (GmSoupFace *f : group) {
         for (const auto &l : f->loops) {
             for (size_t i = 0; i < l.size(); ++i) {
-                int a = l[i], b = l[(i + 1) % l.size()];
-                directed[DirKey(a, b)] += 1;
-                order.push_back({a, b});
+                order.push_back({l[i], l[(i + 1) % l.size()]});
             }
         }
     }
-    std::map<int, std::vector<int>> outs;
-    std::unordered_set<uint64_t> removedKeys;
+    std::vector<uint64_t> directed(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        directed[i] = DirKey(order[i].first, order[i].second);
+    }
+    std::sort(directed.begin(), directed.end());
+    std::vector<std::pair<int, int>> outs;
     int removed = 0;
     for (auto [a, b] : order) {
-        bool inner = directed.count(DirKey(b, a)) && useCount.uses(a, b) == 2;
+        bool inner = std::binary_search(directed.begin(), directed.end(), DirKey(b, a)) && useCount.uses(a, b) == 2;
         if (inner) {
             ++removed;
             continue;
         }
-        outs[a].push_back(b);
+        outs.push_back({a, b});
     }
     if (removed == 0) {
         return false;
     }
+    GroupBoundary boundary(std::move(outs));
     Proj2 proj(group[0]->normal);
-    std::unordered_set<uint64_t> used;
     std::vector<std::vector<int>> cycles;
-    for (auto &[start, list] : outs) {
-        for (int first : list) {
-            if (used.count(DirKey(start, first))) {
-                continue;
-            }
-            std::vector<int> cyc;
-            int a = start, b = first;
-            size_t guard = 0;
-            while (!used.count(DirKey(a, b))) {
-                used.insert(DirKey(a, b));
-                cyc.push_back(a);
-                auto &cand = outs[b];
-                int next = -1;
-                double bestAngle = 10.0;
-                auto pb = proj(pos(b));
-                auto pa = proj(pos(a));
-                double back = std::atan2(pa.second - pb.second, pa.first - pb.first);
-                for (int c : cand) {
-                    bool closing = b == start && c == first;
-                    if (used.count(DirKey(b, c)) && !closing) {
-                        continue;
-                    }
-                    auto pc = proj(pos(c));
-                    double th = std::atan2(pc.second - pb.second, pc.first - pb.first);
-                    double cw = back - th;
-                    while (cw <= 0.0) {
-                        cw += 2.0 * M_PI;
-                    }
-                    while (cw > 2.0 * M_PI) {
-                        cw -= 2.0 * M_PI;
-                    }
-                    if (cw < bestAngle) {
-                        bestAngle = cw;
-                        next = c;
-                    }
-                }
-                if (next < 0) {
-                    return false;
-                }
-                a = b;
-                b = next;
-                if (++guard > order.size() + 4) {
-                    return false;
-                }
-            }
-            if (a != start || b != first) {
-                return false;  // the walk must end where it began
-            }
-            cycles.push_back(std::move(cyc));
+    for (size_t s = 0; s < boundary.edges.size(); ++s) {
+        const int start = boundary.edges[s].first, first = boundary.edges[s].second;
+        if (boundary.walked(start, first)) {
+            continue;
         }
+        std::vector<int> cyc;
+        int a = start, b = first;
+        size_t guard = 0;
+        while (!boundary.walked(a, b)) {
+            boundary.walked(a, b) = 1;
+            cyc.push_back(a);
+            const auto cand = boundary.leaving(b);
+            int next = -1;
+            double bestAngle = 10.0;
+            auto pb = proj(pos(b));
+            auto pa = proj(pos(a));
+            double back = std::atan2(pa.second - pb.second, pa.first - pb.first);
+            for (auto it = cand.first; it != cand.second; ++it) {
+                const int c = it->second;
+                bool closing = b == start && c == first;
+                if (boundary.walked(b, c) && !closing) {
+                    continue;
+                }
+                auto pc = proj(pos(c));
+                double th = std::atan2(pc.second - pb.second, pc.first - pb.first);
+                double cw = back - th;
+                while (cw <= 0.0) {
+                    cw += 2.0 * M_PI;
+                }
+                while (cw > 2.0 * M_PI) {
+                    cw -= 2.0 * M_PI;
+                }
+                if (cw < bestAngle) {
+                    bestAngle = cw;
+                    next = c;
+                }
+            }
+            if (next < 0) {
+                return false;
+            }
+            a = b;
+            b = next;
+            if (++guard > order.size() + 4) {
+                return false;
+            }
+        }
+        if (a != start || b != first) {
+            return false;  // the walk must end where it began
+        }
+        cycles.push_back(std::move(cyc));
     }
     std::vector<double> areas;
     for (const auto &c : cycles) {

@@ -23,7 +23,7 @@ namespace solvane {
 // (with cells of 4 tolerances, three and a half on average). Points that
 // close together are rare, so cells stay nearly single.
 GmVertexPool::GmVertexPool(double tolerance)
-    : m_tol(tolerance), m_tol2(tolerance * tolerance), m_cell(tolerance * 16.0)
+    : m_tol(tolerance), m_tol2(tolerance * tolerance), m_cell(tolerance * 16.0), m_perCell(1.0 / m_cell)
 {
 }
 
@@ -60,9 +60,12 @@ constexpr double kCellShift = 0.3819660112501051;
 constexpr size_t kFewestSlots = 256;
 }  // namespace
 
+// By a product, not a quotient: six of these begin every lookup. Any
+// monotone map of coordinates to cells finds the same points, as lookups
+// and entries take the same one.
 int64_t GmVertexPool::cellOf(double v) const
 {
-    return static_cast<int64_t>(std::floor(v / m_cell + kCellShift));
+    return static_cast<int64_t>(std::floor(v * m_perCell + kCellShift));
 }
 
 int GmVertexPool::head(uint64_t key) const
@@ -1743,11 +1746,116 @@ void ArrAssignHoles(ArrFaceGraph &g, double areaFloor)
 
 }  // namespace
 
+namespace {
+
+// A point strictly inside a projected piece: `pts` holds its corners, the
+// outer loop's `n` first, then its holes', `count` in all. The fattest ear
+// of the outer loop that holds no corner, else the middle of an ear's tip
+// and the corner inside it farthest from its base.
+P2 InteriorPoint2D(const P2 *pts, size_t n, size_t count)
+{
+    const P2 *outer = pts;
+    P2 result = outer[0];
+    bool found = false;
+    double bestScore = -1.0;
+    for (size_t i = 0; i < n && !found; ++i) {
+        const size_t ia = (i + n - 1) % n, ic = (i + 1) % n;
+        const P2 &a = outer[ia];
+        const P2 &b = outer[i];
+        const P2 &c = outer[ic];
+        double cr = Cross2(Sub(b, a), Sub(c, b));
+        if (cr <= 0.0) {
+            continue;  // reflex or flat corner
+        }
+        // The vertex inside triangle abc farthest from line ac, if any.
+        const P2 *q = nullptr;
+        double qDist = -1.0;
+        P2 ac = Sub(c, a);
+        double acLen = std::sqrt(ac.x * ac.x + ac.y * ac.y);
+        // Every vertex takes the three cross products: a test of the ear's
+        // box first ran fewer instructions but branched unpredictably and
+        // took longer.
+        for (size_t k = 0; k < count; ++k) {
+            if (k == ia || k == i || k == ic) {
+                continue;  // the corners themselves (all three in the outer loop)
+            }
+            const P2 &p = pts[k];
+            double c1 = Cross2(Sub(b, a), Sub(p, a));
+            double c2 = Cross2(Sub(c, b), Sub(p, b));
+            double c3 = Cross2(Sub(a, c), Sub(p, c));
+            if (c1 > 0.0 && c2 > 0.0 && c3 > 0.0) {
+                double dist = std::abs(Cross2(ac, Sub(p, a))) / acLen;
+                if (dist > qDist) {
+                    qDist = dist;
+                    q = &p;
+                }
+            }
+        }
+        P2 cand;
+        double score;
+        if (!q) {
+            cand = {(a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0};
+            score = cr;  // prefer fat ears: far from the boundary
+        } else {
+            cand = {(b.x + q->x) / 2.0, (b.y + q->y) / 2.0};
+            score = 0.0;
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            result = cand;
+            if (!q && i > 8) {
+                found = true;  // good enough on big loops
+            }
+        }
+    }
+    return result;
+}
+
+// The point of the face's plane over a projected one.
+Vec3 OnFacePlane(const Proj &proj, const GmPolyFace &face, const P2 &q)
+{
+    double pu = proj.swap ? q.y : q.x;
+    double pv = proj.swap ? q.x : q.y;
+    Vec3 p;
+    p[proj.u] = pu;
+    p[proj.v] = pv;
+    const Vec3 &N = face.normal;
+    p[proj.w] = (face.d - N[proj.u] * pu - N[proj.v] * pv) / N[proj.w];
+    return p;
+}
+
+// The regions (positive cycles of more than `areaFloor`) whose interior
+// point lies inside the face, ascending. A region's corners are projected
+// already, as its interior point takes them: one outside the face is told
+// so before any list of its ids is made.
+template <typename Inside>
+void ArrRegionsInside(const ArrFaceGraph &g, double areaFloor, const GmPolyFace &f, std::vector<P2> &pts,
+                      std::vector<size_t> &out, Inside &&inside)
+{
+    out.clear();
+    for (size_t c = 0; c < g.cycleCount(); ++c) {
+        if (g.cycleArea[c] <= areaFloor) {
+            continue;
+        }
+        pts.assign(g.cyclePts.begin() + g.cycleStart[c], g.cyclePts.begin() + g.cycleStart[c + 1]);
+        for (uint32_t k = g.holeStart[c]; k < g.holeStart[c + 1]; ++k) {
+            const uint32_t h = g.holes[k];
+            pts.insert(pts.end(), g.cyclePts.begin() + g.cycleStart[h], g.cyclePts.begin() + g.cycleStart[h + 1]);
+        }
+        if (inside(OnFacePlane(g.proj, f, InteriorPoint2D(pts.data(), g.cycleSize(c), pts.size())))) {
+            out.push_back(c);
+        }
+    }
+}
+
+}  // namespace
+
 // The graph a cut face is arranged in, kept from one face to the next.
 struct GmImprint::Arrangement {
     ArrFaceGraph graph;
     std::vector<GmPiece> candidates;
     std::vector<size_t> pieceCycles;
+    std::vector<P2> corners;  // of the region being asked about
 };
 
 namespace {
@@ -1832,6 +1940,25 @@ void GmImprint::arrange(int operand, int fi)
         }
         return loop;
     };
+    auto newPiece = [&](size_t c) {
+        GmPiece piece;
+        piece.face = fi;
+        piece.loops.reserve(1 + g.holeStart[c + 1] - g.holeStart[c]);
+        piece.loops.push_back(poolIds(c));
+        for (uint32_t k = g.holeStart[c]; k < g.holeStart[c + 1]; ++k) {
+            piece.loops.push_back(poolIds(g.holes[k]));
+        }
+        return piece;
+    };
+    if (apart.empty()) {
+        std::vector<size_t> &inside = m_arrangement->pieceCycles;
+        ArrRegionsInside(g, areaFloor, f, m_arrangement->corners, inside,
+                         [&](const Vec3 &p) { return insideFace(f, p); });
+        for (size_t c : inside) {
+            m_pieces[operand].push_back(newPiece(c));
+        }
+        return;
+    }
     // Kept from face to face with the graph: no allocation for the lists
     // themselves once they have grown.
     std::vector<GmPiece> &candidates = m_arrangement->candidates;
@@ -1842,15 +1969,8 @@ void GmImprint::arrange(int operand, int fi)
         if (g.cycleArea[c] <= areaFloor) {
             continue;
         }
-        GmPiece piece;
-        piece.face = fi;
-        piece.loops.reserve(1 + g.holeStart[c + 1] - g.holeStart[c]);
-        piece.loops.push_back(poolIds(c));
-        for (uint32_t k = g.holeStart[c]; k < g.holeStart[c + 1]; ++k) {
-            piece.loops.push_back(poolIds(g.holes[k]));
-        }
         pieceCycles.push_back(c);
-        candidates.push_back(std::move(piece));
+        candidates.push_back(newPiece(c));
     }
     // Each hole left out goes to the smallest piece whose outer loop holds
     // it: holes of one face never meet, and no cut crosses it.
@@ -1912,67 +2032,7 @@ Vec3 GmImprint::interiorPoint(const GmPiece &piece, const GmPolyFace &face) cons
             pts[at++] = proj(point(id));
         }
     }
-    const P2 *outer = pts;
-    size_t n = loops[0].size();
-    P2 result = outer[0];
-    bool found = false;
-    double bestScore = -1.0;
-    for (size_t i = 0; i < n && !found; ++i) {
-        const size_t ia = (i + n - 1) % n, ic = (i + 1) % n;
-        const P2 &a = outer[ia];
-        const P2 &b = outer[i];
-        const P2 &c = outer[ic];
-        double cr = Cross2(Sub(b, a), Sub(c, b));
-        if (cr <= 0.0) {
-            continue;  // reflex or flat corner
-        }
-        // The vertex inside triangle abc farthest from line ac, if any.
-        const P2 *q = nullptr;
-        double qDist = -1.0;
-        P2 ac = Sub(c, a);
-        double acLen = std::sqrt(ac.x * ac.x + ac.y * ac.y);
-        for (size_t k = 0; k < count; ++k) {
-            if (k == ia || k == i || k == ic) {
-                continue;  // the corners themselves (all three in the outer loop)
-            }
-            const P2 &p = pts[k];
-            double c1 = Cross2(Sub(b, a), Sub(p, a));
-            double c2 = Cross2(Sub(c, b), Sub(p, b));
-            double c3 = Cross2(Sub(a, c), Sub(p, c));
-            if (c1 > 0.0 && c2 > 0.0 && c3 > 0.0) {
-                double dist = std::abs(Cross2(ac, Sub(p, a))) / acLen;
-                if (dist > qDist) {
-                    qDist = dist;
-                    q = &p;
-                }
-            }
-        }
-        P2 cand;
-        double score;
-        if (!q) {
-            cand = {(a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0};
-            score = cr;  // prefer fat ears: far from the boundary
-        } else {
-            cand = {(b.x + q->x) / 2.0, (b.y + q->y) / 2.0};
-            score = 0.0;
-        }
-        if (score > bestScore) {
-            bestScore = score;
-            result = cand;
-            if (!q && i > 8) {
-                found = true;  // good enough on big loops
-            }
-        }
-    }
-    // Back to 3D on the face plane.
-    double pu = proj.swap ? result.y : result.x;
-    double pv = proj.swap ? result.x : result.y;
-    Vec3 p;
-    p[proj.u] = pu;
-    p[proj.v] = pv;
-    const Vec3 &N = face.normal;
-    p[proj.w] = (face.d - N[proj.u] * pu - N[proj.v] * pv) / N[proj.w];
-    return p;
+    return OnFacePlane(proj, face, InteriorPoint2D(pts, loops[0].size(), count));
 }
 
 bool GmImprint::insideFace(const GmPolyFace &face, const Vec3 &p) const

@@ -66,6 +66,7 @@ private:
     double m_tol;
     double m_tol2;
     double m_cell;
+    double m_perCell;  // 1 / m_cell
     std::vector<Vec3, GmLargeAllocator<Vec3>> m_points;
     // The lookup grid as flat arrays, not a node map with a vector per
     // cell: an imprint adds a point per node of both operands, and a

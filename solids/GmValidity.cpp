@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 #include <unordered_set>
 #include <sstream>
 
@@ -229,9 +228,57 @@ const GmEdgeRef *OtherUse(const GmEdgeRef *u)
 // The group each node counted was counted in, by node id below a
 // geometry's limit: held for the nodes met alone (a table of the whole
 // geometry's ids was filled afresh for each check).
+// The ids go into an open-addressed table of their own: a node map
+// allocated a node per id met, most of what a small check cost.
 struct NodeStamps {
     uint32_t limit = 0;
-    std::unordered_map<uint32_t, uint32_t> group;
+
+    // Whether the node is met for the first time (then counted in
+    // `group`, never 0); `first` is the group it was first counted in.
+    bool claim(uint32_t id, uint32_t group, uint32_t &first)
+    {
+        if (2 * (m_used + 1) > m_slots.size()) {
+            grow();
+        }
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = Hash(id) & mask;; at = (at + 1) & mask) {
+            Slot &s = m_slots[at];
+            if (s.group == 0) {
+                s = Slot{id, group};
+                ++m_used;
+                first = group;
+                return true;
+            }
+            if (s.id == id) {
+                first = s.group;
+                return false;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        uint32_t id = 0;
+        uint32_t group = 0;  // 0: free
+    };
+    static size_t Hash(uint32_t id) { return static_cast<size_t>((id * 0x9E3779B97F4A7C15ull) >> 32); }
+    void grow()
+    {
+        std::vector<Slot> old(std::max<size_t>(64, 2 * m_slots.size()));
+        old.swap(m_slots);
+        const size_t mask = m_slots.size() - 1;
+        for (const Slot &s : old) {
+            if (s.group != 0) {
+                size_t at = Hash(s.id) & mask;
+                while (m_slots[at].group != 0) {
+                    at = (at + 1) & mask;
+                }
+                m_slots[at] = s;
+            }
+        }
+    }
+    std::vector<Slot> m_slots;
+    size_t m_used = 0;
 };
 
 // What faces of one shell (those `only` tells, all in `faces`) add to its
@@ -260,9 +307,9 @@ bool EulerOfFaces(const std::vector<GmFace *> &faces, const GmShell *shell, uint
                 if (n->id >= stamp.limit) {
                     return false;
                 }
-                const auto [at, fresh] = stamp.group.emplace(n->id, group);
-                if (!fresh) {
-                    if (at->second == group) {
+                uint32_t first = 0;
+                if (!stamp.claim(n->id, group, first)) {
+                    if (first == group) {
                         continue;
                     }
                     return false;

@@ -9,7 +9,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "bench/SolidFixtures.h"
 #include "solids/GmBoolean.h"
 #include "solids/GmMeshBuilder.h"
 #include "tests/engine/memory/AllocationCount.h"
@@ -43,6 +45,67 @@ TEST(BooleanAllocations, ASmallBooleanAllocatesAboutOncePerCutPiece)
             EXPECT_DOUBLE_EQ(again->volume(), first->volume());
             EXPECT_GT(made, 0) << "the counting operator new is not the one in use";
             EXPECT_LE(made, c.most) << c.segments << " segments, operation " << static_cast<int>(op);
+        }
+    }
+#endif
+}
+
+namespace {
+
+// A fixture solid as the comparison with other kernels reads it: its
+// triangles, at the tolerance of its own size.
+std::unique_ptr<GmGeom> FixtureSolid(const fixtures::Tri &t)
+{
+    GmBox extent;
+    for (size_t i = 0; i < t.xyz.size(); i += 3) {
+        extent.extend(Vec3(t.xyz[i], t.xyz[i + 1], t.xyz[i + 2]));
+    }
+    auto g = std::make_unique<GmGeom>(extent, GmGeom::ToleranceFor(extent));
+    std::vector<GmNode *> nodes;
+    for (size_t i = 0; i < t.xyz.size(); i += 3) {
+        nodes.push_back(g->add_node(Vec3(t.xyz[i], t.xyz[i + 1], t.xyz[i + 2])));
+    }
+    for (size_t i = 0; i < t.tris.size(); i += 3) {
+        g->add_triangle(nodes[static_cast<size_t>(t.tris[i])], nodes[static_cast<size_t>(t.tris[i + 1])],
+                        nodes[static_cast<size_t>(t.tris[i + 2])]);
+    }
+    g->build_solids(1);
+    return g;
+}
+
+}  // namespace
+
+// The pairs of the comparison with other kernels at their smallest: there a
+// boolean is its fixed costs. The check around the cut kept a hash map node
+// per node it counted, a cut face made lists of ids for regions outside it,
+// and merging a face's pieces back built maps and sets per group.
+TEST(BooleanAllocations, SmallFixturePairsAllocateWithinTheirBounds)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer keeps its own allocator";
+#else
+    struct Case {
+        const char *pair;
+        long long most;  // allocations of one boolean at most
+    };
+    // The most of the three operations: before, 1,627 / 2,599 / 1,507 /
+    // 1,843 / 18,838 / 3,658 (the unions); since, 1,608 / 1,913 / 956 /
+    // 1,451 / 9,712 / 2,238.
+    const Case cases[] = {{"sphere", 1750},      {"sphere_cylinder", 2100}, {"torus_cube", 1050},
+                          {"cone_sphere", 1600}, {"sphere_turned", 10700},  {"cylinder_turned", 2450}};
+    for (const Case &c : cases) {
+        const auto [ta, tb] = fixtures::FixturePair(c.pair, 16);
+        std::unique_ptr<GmGeom> a = FixtureSolid(ta);
+        std::unique_ptr<GmGeom> b = FixtureSolid(tb);
+        for (GmBoolOp op : {GmBoolOp::Union, GmBoolOp::Intersection, GmBoolOp::Difference}) {
+            set_boolean_validation(true);
+            std::unique_ptr<GmGeom> first = boolean_evaluate(op, *a, *b);
+            const AllocationCount count;
+            std::unique_ptr<GmGeom> again = boolean_evaluate(op, *a, *b);
+            const long long made = count.Count();
+            EXPECT_EQ(again->faceCount(), first->faceCount()) << c.pair;
+            EXPECT_DOUBLE_EQ(again->volume(), first->volume()) << c.pair;
+            EXPECT_LE(made, c.most) << c.pair << ", operation " << static_cast<int>(op);
         }
     }
 #endif
