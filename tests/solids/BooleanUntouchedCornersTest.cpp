@@ -170,3 +170,43 @@ TEST_F(BooleanUntouchedCorners, GrowingChainsKeepTheCornersNoStepReached)
         }
     }
 }
+
+// Operands with nothing to cut: an empty one, a box flat along an axis and
+// one whose size is below every tolerance, beside the slab and in it. A
+// result given keeps every corner of the slab it holds; a refusal says why.
+TEST_F(BooleanUntouchedCorners, OperandsOfNoSizeLeaveTheCornersBeside)
+{
+    struct Operand {
+        const char *name;
+        std::unique_ptr<GmGeom> (*make)(const Vec3 &offset);
+    };
+    const Operand operands[] = {
+        {"an empty solid", [](const Vec3 &) { return std::make_unique<GmGeom>(); }},
+        {"a flat box in the slab",
+         [](const Vec3 &o) { return chains::Box(Vec3(-10.3, -0.5, 0.2) + o, Vec3(-9.1, 0.5, 0.2) + o); }},
+        {"a box of no size beside it",
+         [](const Vec3 &o) { return chains::Box(Vec3(70, 0, 0) + o, Vec3(70 + 1e-14, 1e-14, 1e-14) + o); }},
+    };
+    const GmBoolOp ops[] = {GmBoolOp::Union, GmBoolOp::Difference, GmBoolOp::Intersection};
+    for (const Vec3 &offset : {Vec3(0, 0, 0), Vec3(-2.5e6, 1e6 / 3, 1e6 + 0.7)}) {
+        std::unique_ptr<GmGeom> solid = BumpedSlab(offset);
+        for (const Operand &operand : operands) {
+            std::unique_ptr<GmGeom> b = operand.make(offset);
+            for (GmBoolOp op : ops) {
+                for (const bool bFirst : {false, true}) {
+                    SCOPED_TRACE(std::string(operand.name) + ", operation " + std::to_string(static_cast<int>(op)) +
+                                 (bFirst ? ", it first" : "") + (offset.x != 0 ? ", far out" : ""));
+                    const GmGeom &first = bFirst ? *b : *solid, &second = bFirst ? *solid : *b;
+                    GmBooleanResult r = boolean_request(op, first, second);
+                    if (!r.ok) {
+                        EXPECT_NE(r.message, "");
+                        continue;
+                    }
+                    ASSERT_TRUE(r.geom);
+                    size_t compared = 0;
+                    EXPECT_EQ(MovedCorners(first, second, *r.geom, compared), "");
+                }
+            }
+        }
+    }
+}
