@@ -610,7 +610,12 @@ void AddWholeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &k
             }
             // Corner for corner where its source's stand, the face has its
             // source's plane (one turned over would need it turned as well).
-            const GmFace *planeOf = !turned && wf.unmoved ? wf.source : nullptr;
+            // Every corner a point of the whole face alone is its node; one
+            // shared with a near face is unless a cut or another node met it.
+            const GmFace *planeOf =
+                !turned && std::all_of(whole.idsBegin(k), whole.idsEnd(k), [&](int id) { return im.atNode(id); })
+                    ? wf.source
+                    : nullptr;
             bool planeCopied = false;
             GmFace *face = result.add_face_loops(loops, edges, wf.mark != 0, lookedUp, planeOf, planeCopied);
             planesWorkedOut += !planeCopied;
@@ -686,7 +691,7 @@ std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &id
     result->reserve(usedCount, faceCount, useCount, loopCount);
     for (size_t id = 0; id < used.size(); ++id) {
         if (used[id]) {
-            nodes[id] = result->add_node(im.world(ids.id(static_cast<int>(id))), true, nullptr, false);
+            nodes[id] = result->add_node(im.resultPoint(ids.id(static_cast<int>(id))), true, nullptr, false);
         }
     }
     // One buffer for the loops of every face: no allocation per face.
@@ -1424,7 +1429,7 @@ std::unique_ptr<GmGeom> RebuildFromPieces(const GmGeom &g, GmImprint &im, int op
     auto nodeOf = [&](int id) {
         auto it = nodes.find(id);
         if (it == nodes.end()) {
-            it = nodes.emplace(id, result->add_node(im.world(id), true, nullptr, false)).first;
+            it = nodes.emplace(id, result->add_node(im.resultPoint(id), true, nullptr, false)).first;
         }
         return it->second;
     };

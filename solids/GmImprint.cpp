@@ -130,6 +130,7 @@ void GmVertexPool::reserve(size_t points)
 {
     m_points.reserve(points);
     m_next.reserve(points);
+    m_claims.reserve(points);
     // One table of the size asked for (a power of two), not every size
     // doubling up to it, each filled and moved into the next.
     const size_t wanted = std::max<size_t>(kFewestSlots, points * 2);
@@ -179,10 +180,12 @@ int GmVertexPool::add(const Vec3 &p)
         const uint64_t cell = key(lo[0], lo[1], lo[2]);
         scan(cell);
         if (best >= 0) {
+            m_claims[static_cast<size_t>(best)] = 2;
             return best;
         }
         const int id = static_cast<int>(m_points.size());
         m_points.push_back(p);
+        m_claims.push_back(1);
         link(cell, id);
         return id;
     }
@@ -194,10 +197,12 @@ int GmVertexPool::add(const Vec3 &p)
         }
     }
     if (best >= 0) {
+        m_claims[static_cast<size_t>(best)] = 2;
         return best;
     }
     int id = static_cast<int>(m_points.size());
     m_points.push_back(p);
+    m_claims.push_back(1);
     link(key(cellOf(p.x), cellOf(p.y), cellOf(p.z)), id);
     return id;
 }
@@ -215,6 +220,7 @@ void GmVertexPool::move(int i, const Vec3 &p)
     const size_t id = static_cast<size_t>(i);
     const uint64_t from = keyOf(m_points[id]), to = keyOf(p);
     m_points[id] = p;
+    m_claims[id] = 2;
     if (from == to || m_slots.empty()) {
         return;
     }
@@ -660,6 +666,31 @@ GmImprint::GmImprint(GmGeom &a, GmGeom &b, const Start &start)
 {
 }
 
+int GmImprint::addNode(const GmNode *node)
+{
+    const int before = m_pool.size();
+    const int id = m_pool.add(node->position - m_origin);
+    if (id == before) {
+        m_pointNodes.resize(static_cast<size_t>(id) + 1, nullptr);
+        m_pointNodes[static_cast<size_t>(id)] = node;
+    }
+    return id;
+}
+
+Vec3 GmImprint::resultPoint(int id) const
+{
+    if (id < 0) {
+        return m_wholeNodes[static_cast<size_t>(-1 - id)]->position;
+    }
+    return atNode(id) ? m_pointNodes[static_cast<size_t>(id)]->position : world(id);
+}
+
+bool GmImprint::atNode(int id) const
+{
+    return id < 0 || (static_cast<size_t>(id) < m_pointNodes.size() && m_pointNodes[static_cast<size_t>(id)] &&
+                      m_pool.once(id));
+}
+
 void GmImprint::addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int operand, std::vector<int> &nodeIds)
 {
     // The nodes as the near faces' loops of three uses or more first use
@@ -697,7 +728,7 @@ void GmImprint::addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int op
         if (i + kAhead < order.size()) {
             m_pool.prefetch(order[i + kAhead]->position - m_origin);
         }
-        nodeIds[order[i]->id] = m_pool.add(order[i]->position - m_origin);
+        nodeIds[order[i]->id] = addNode(order[i]);
     }
 }
 
@@ -733,7 +764,7 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
         auto poolId = [&](uint32_t node) {
             int &id = nodeIds[node];
             if (id < 0) {
-                id = m_pool.add(table.byId[node]->position - m_origin);
+                id = addNode(table.byId[node]);
             }
             return id;
         };
@@ -812,24 +843,21 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
         whole.loopStart.resize(loopsBefore);
         whole.ids.resize(idsBefore);
     };
-    bool unmoved = true;
     auto wholeId = [&](uint32_t node) {
         if (nodeIds[node] >= 0) {
             // Shared with a near face: a pool point (which may stand for
-            // more nodes than this one).
-            unmoved = unmoved && m_pool[nodeIds[node]] + m_origin == table.byId[node]->position;
+            // more nodes than this one, or a cut may yet find it).
             return nodeIds[node];
         }
         if (wholeIds.empty()) {
             wholeIds.assign(nodeIds.size(), 0);
         }
         if (wholeIds[node] == 0) {
-            const Vec3 &at = table.byId[node]->position;
-            m_wholePoints.push_back(at - m_origin);
-            m_wholePointMoved.push_back(!(m_wholePoints.back() + m_origin == at));
+            const GmNode *n = table.byId[node];
+            m_wholePoints.push_back(n->position - m_origin);
+            m_wholeNodes.push_back(n);
             wholeIds[node] = -static_cast<int>(m_wholePoints.size());
         }
-        unmoved = unmoved && m_wholePointMoved[static_cast<size_t>(-1 - wholeIds[node])] == 0;
         return wholeIds[node];
     };
     // Judged by the operand's own tolerance, not the pair's: nothing cuts a
@@ -871,7 +899,6 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
             wf.verbatim = true;
             wf.outside = outside;
             wf.apart = outside && ids[0] < 0 && ids[1] < 0 && ids[2] < 0;
-            wf.unmoved = unmoved;
             wf.source = f;
             const uint32_t *edges = table.edgeIds.data() + table.loopUses[firstLoop];
             whole.edgeIds.insert(whole.edgeIds.end(), edges, edges + 3);
@@ -913,7 +940,6 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
     wf.outside = outside;
     wf.apart = outside && std::all_of(whole.ids.begin() + static_cast<std::ptrdiff_t>(idsBefore), whole.ids.end(),
                                       [](int id) { return id < 0; });
-    wf.unmoved = unmoved;
     wf.source = f;
     if (wf.verbatim) {
         const uint32_t *edges = table.edgeIds.data() + table.loopUses[table.faceLoops[face]];

@@ -47,6 +47,9 @@ public:
     void reserve(size_t points);
     // Moves point i (lookups find it where it now stands).
     void move(int i, const Vec3 &p);
+    // Whether point i stands where the one add() that made it put it: no
+    // later add() found it and it never moved.
+    bool once(int i) const { return m_claims[static_cast<size_t>(i)] == 1; }
     // Starts reading the grid where a lookup of p begins (no effect on what
     // add() returns).
     void prefetch(const Vec3 &p) const;
@@ -79,6 +82,7 @@ private:
     };
     std::vector<Slot, GmLargeAllocator<Slot>> m_slots;  // key and head side by side: one cache line per probe
     std::vector<int> m_next;    // per point: the next point of its cell, or -1
+    std::vector<uint8_t> m_claims;  // per point: 1 as made, 2 once found again or moved
     size_t m_slotsUsed = 0;
 };
 
@@ -142,10 +146,6 @@ struct SOLVANE_API GmWholeFace {
     // Outside, and no point of it is one of a face the imprint read: no
     // piece shares a point with it.
     bool apart = false;
-    // Every corner, taken about the imprint's origin and back (world()), is
-    // bit for bit where its source's node stands: a copy of the source
-    // face has the very plane the source has.
-    bool unmoved = false;
     const GmFace *source = nullptr;
 };
 
@@ -223,6 +223,15 @@ public:
     // A point back where the operands stand.
     Vec3 world(int id) const { return point(id) + m_origin; }
     int wholePointCount() const { return static_cast<int>(m_wholePoints.size()); }
+    // Where a result puts a point: a point that stands for one node of an
+    // operand, as that node was taken in, which no cut found again and
+    // nothing moved, is that node's position bit for bit (taken about the
+    // origin and back it would move by a rounding, and step after step of
+    // a chain the corners far from every cut would creep); any other point
+    // is world(). Asked once the imprint has run.
+    Vec3 resultPoint(int id) const;
+    // Whether resultPoint() is a node's own position.
+    bool atNode(int id) const;
 
     // Cuts both operands. Throws GmOperationFailed on data it cannot handle.
     void run();
@@ -312,6 +321,8 @@ private:
     void keepNearFeatures(const std::vector<uint8_t> (&near)[2]);
     void extract(const std::vector<GmFace *> &live, const std::vector<uint8_t> &near, int operand);
     void keepWhole(const GmFace *f, int operand, size_t face, std::vector<int> &nodeIds, std::vector<int> &wholeIds);
+    // The pool point of an operand's node.
+    int addNode(const GmNode *node);
     void addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int operand, std::vector<int> &nodeIds);
     // Whether a face with this Newell sum (normal times twice the area)
     // has more area than a tolerance lets pass.
@@ -361,8 +372,10 @@ private:
     // box misses the other operand's (until the extraction).
     std::vector<uint8_t> m_outsideOther[2];
     std::vector<Vec3> m_wholePoints;  // relative to origin(), as the pool's
-    // Per whole point: taken about origin() and back, it is not its node's position.
-    std::vector<uint8_t> m_wholePointMoved;
+    std::vector<const GmNode *> m_wholeNodes;  // per whole point: its node
+    // Per pool point made for a node: that node (the first taken in, where
+    // later ones merged with it); nullptr for points a cut made.
+    std::vector<const GmNode *> m_pointNodes;
     std::vector<GmFaceMeetings> m_met[2];
     // The cut edges' keys as the arrangements make them (an edge once per
     // face it cuts), until the cut is done; then, by lower point, the upper

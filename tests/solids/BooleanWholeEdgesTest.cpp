@@ -144,13 +144,16 @@ std::string PlanesNotAsTheirCorners(GmGeom &g)
 // A face of A kept whole, corner for corner, takes its source's plane and
 // areas instead of summing them over its corners again: a step of a growing
 // chain works out the planes of the whole faces its operand brings, not of
-// every face of the solid so far. The slab carries a ball set apart above
-// and below it, higher than any dent reaches, so that the pair's box, and
-// with it the frame the cut takes its corners about, stays put: a corner
-// taken about a frame that moved may come back moved by a rounding, and its
-// faces then work their planes out anew (the test below).
+// every face of the solid so far. In the first two the slab carries a ball
+// set apart above and below it, higher than any dent reaches, so that the
+// pair's box, and with it the frame the cut takes its corners about, stays
+// put; in the others the frame moves with each step's operand (bumps of
+// their own heights, and all of it a million out), and a corner no cut
+// reached still comes back as its node stood, so its face takes its
+// source's plane all the same.
 TEST_F(BooleanWholeEdges, EachStepOfAGrowingChainWorksOutThePlanesOfItsOperandsFacesNotOfTheSolid)
 {
+    static const Vec3 kFarOut(1e6 + 0.3, -1e6 / 7, 2.5e5);
     constexpr long kPerOperandFace = 1;
     constexpr long kPerStep = 8;
     const chains::ChainCase cases[] = {
@@ -170,6 +173,19 @@ TEST_F(BooleanWholeEdges, EachStepOfAGrowingChainWorksOutThePlanesOfItsOperandsF
          [](int i) {
              const Vec3 centre(-58 + 1.6 * i, 1.0 - 0.05 * (i % 3), 0.4 * (i % 5) - 0.8);
              return chains::ChainStep{GmBoolOp::Difference, chains::Sphere(centre, 0.3 + 0.004 * i, 8 + 2 * (i % 5))};
+         },
+         70},
+        {"spheres dented into and bumped onto a slab, the frame moving", chains::LongSlab, chains::SlabDentOrBump, 70},
+        {"the same a million out",
+         [] {
+             std::unique_ptr<GmGeom> slab = chains::LongSlab();
+             slab->translate(kFarOut);
+             return slab;
+         },
+         [](int i) {
+             chains::ChainStep step = chains::SlabDentOrBump(i);
+             step.operand->translate(kFarOut);
+             return step;
          },
          70},
     };
