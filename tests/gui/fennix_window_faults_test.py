@@ -108,8 +108,21 @@ class Window:
         and a step sent before the last was drawn reaches a loaded program
         in one batch with it."""
         shown = self.picture()
+        events = self.screen.view_frames.client.events
+        heard = len(events)
         self.run("xdotool", "mousemove", *self.at(x, y))
         settle(self.screen, self.box, seconds=60, changed_from=shown)
+        if share_changed(shown, self.picture()) == 0.0:
+            # What the view told since the move, and whether the program
+            # still answers, say where a move that was never drawn was lost.
+            told = [e["params"] for e in events[heard:] if e["event"] == "ViewFrame"]
+            try:
+                answers = "answers its channel (%r)" % self.screen.view_frames.client.call("GetStateInt", 0,
+                                                                                           timeout=10)
+            except SystemExit:
+                answers = "does not answer its channel"
+            fail("the move to (%d, %d) was never drawn: the view told %d pictures since (number, last: %s), each "
+                 "as the picture before the move; the program %s" % (x, y, len(told), told[-8:], answers))
 
     def drag_start(self, x, y, dx, dy, button="1", steps=5):
         self.run("xdotool", "mousemove", *self.at(x, y), "mousedown", button)
