@@ -2410,6 +2410,24 @@ private:
 };
 }  // namespace
 
+const std::vector<GmBox> &GmImprint::wholeBoxes(int operand) const
+{
+    // Made once the cut is done: run() drops them as it ends (its points
+    // may move until then), and no whole face is added after it.
+    std::vector<GmBox> &boxes = m_wholeBoxes[operand];
+    const GmWholeFaces &whole = m_whole[operand];
+    if (boxes.size() != whole.size()) {
+        boxes.assign(whole.size(), GmBox());
+        for (size_t w = 0; w < whole.size(); ++w) {
+            GmBox &box = boxes[w];
+            for (const int *id = whole.loopBegin(w, 0), *end = whole.loopEnd(w, 0); id != end; ++id) {
+                box.extend(point(*id));
+            }
+        }
+    }
+    return boxes;
+}
+
 std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> &points) const
 {
     // One pass over the operand's faces for all the points: a face's box is
@@ -2455,12 +2473,10 @@ std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> 
         visit(f.box, [&](const Vec3 &p) { return RayAlongXMeets(p, f.normal, f.d, margin, f.loops.size(), loop, pointOf); });
     }
     const GmWholeFaces &whole = m_whole[operand];
+    const std::vector<GmBox> &boxes = wholeBoxes(operand);
     for (size_t w = 0; w < whole.size(); ++w) {
         const int *outer = whole.loopBegin(w, 0), *outerEnd = whole.loopEnd(w, 0);
-        GmBox box;
-        for (const int *id = outer; id != outerEnd; ++id) {
-            box.extend(point(*id));
-        }
+        const GmBox &box = boxes[w];
         // The plane only when some ray may meet the face.
         bool planeMade = false;
         Vec3 normal;
@@ -3855,6 +3871,10 @@ void GmImprint::run()
     }
     fixTJunctions();
     tableCutEdges();
+    // An inside test asked during the cut saw points that may have moved since.
+    for (std::vector<GmBox> &boxes : m_wholeBoxes) {
+        boxes.clear();
+    }
 }
 
 }  // namespace solvane
