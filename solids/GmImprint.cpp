@@ -2442,7 +2442,23 @@ std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> 
     if (n >= RayColumns::kFromPoints) {
         columns.emplace(points);
     }
+    // The box of all the points, when all are finite (a point not finite
+    // passes every face's test): a face whose box, widened as each point's
+    // test widens it, misses it on y or z or lies all behind it along x
+    // fails the test of every point, and is passed over at once.
+    GmBox span;
+    for (const Vec3 &p : points) {
+        span.extend(p);
+    }
+    const bool spanKnown = n > 0 && std::all_of(points.begin(), points.end(), [](const Vec3 &p) {
+                               return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+                           });
     auto visit = [&](const GmBox &box, auto &&meets) {
+        if (spanKnown && (span.max.y < box.min.y - margin || span.min.y > box.max.y + margin ||
+                          span.max.z < box.min.z - margin || span.min.z > box.max.z + margin ||
+                          box.max.x < span.min.x - margin)) {
+            return;
+        }
         // Each point's crossings are counted face after face in the faces'
         // order, whichever points a face visits: the same counts either way.
         auto one = [&](size_t i) {
