@@ -2436,6 +2436,24 @@ private:
 };
 }  // namespace
 
+const std::vector<GmBox> &GmImprint::wholeBoxes(int operand) const
+{
+    // Made once the cut is done: run() drops them as it ends (its points
+    // may move until then), and no whole face is added after it.
+    std::vector<GmBox> &boxes = m_wholeBoxes[operand];
+    const GmWholeFaces &whole = m_whole[operand];
+    if (boxes.size() != whole.size()) {
+        boxes.assign(whole.size(), GmBox());
+        for (size_t w = 0; w < whole.size(); ++w) {
+            GmBox &box = boxes[w];
+            for (const int *id = whole.loopBegin(w, 0), *end = whole.loopEnd(w, 0); id != end; ++id) {
+                box.extend(point(*id));
+            }
+        }
+    }
+    return boxes;
+}
+
 std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> &points) const
 {
     // One pass over the operand's faces for all the points: a face's box is
@@ -2450,7 +2468,23 @@ std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> 
     if (n >= RayColumns::kFromPoints) {
         columns.emplace(points);
     }
+    // The box of all the points, when all are finite (a point not finite
+    // passes every face's test): a face whose box, widened as each point's
+    // test widens it, misses it on y or z or lies all behind it along x
+    // fails the test of every point, and is passed over at once.
+    GmBox span;
+    for (const Vec3 &p : points) {
+        span.extend(p);
+    }
+    const bool spanKnown = n > 0 && std::all_of(points.begin(), points.end(), [](const Vec3 &p) {
+                               return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+                           });
     auto visit = [&](const GmBox &box, auto &&meets) {
+        if (spanKnown && (span.max.y < box.min.y - margin || span.min.y > box.max.y + margin ||
+                          span.max.z < box.min.z - margin || span.min.z > box.max.z + margin ||
+                          box.max.x < span.min.x - margin)) {
+            return;
+        }
         // Each point's crossings are counted face after face in the faces'
         // order, whichever points a face visits: the same counts either way.
         auto one = [&](size_t i) {
@@ -2481,12 +2515,10 @@ std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> 
         visit(f.box, [&](const Vec3 &p) { return RayAlongXMeets(p, f.normal, f.d, margin, f.loops.size(), loop, pointOf); });
     }
     const GmWholeFaces &whole = m_whole[operand];
+    const std::vector<GmBox> &boxes = wholeBoxes(operand);
     for (size_t w = 0; w < whole.size(); ++w) {
         const int *outer = whole.loopBegin(w, 0), *outerEnd = whole.loopEnd(w, 0);
-        GmBox box;
-        for (const int *id = outer; id != outerEnd; ++id) {
-            box.extend(point(*id));
-        }
+        const GmBox &box = boxes[w];
         // The plane only when some ray may meet the face.
         bool planeMade = false;
         Vec3 normal;
@@ -3881,6 +3913,10 @@ void GmImprint::run()
     }
     fixTJunctions();
     tableCutEdges();
+    // An inside test asked during the cut saw points that may have moved since.
+    for (std::vector<GmBox> &boxes : m_wholeBoxes) {
+        boxes.clear();
+    }
 }
 
 }  // namespace solvane

@@ -399,6 +399,11 @@ private:
     struct Crossings;
     std::shared_ptr<Crossings> m_crossings;
     mutable size_t m_solidAnglesSummed = 0;
+    // Per whole face of an operand, the box of its outer loop, made by the
+    // first inside test after the cut: the tests (four or more per boolean)
+    // each pass over all the whole faces, and made them anew.
+    mutable std::vector<GmBox> m_wholeBoxes[2];
+    const std::vector<GmBox> &wholeBoxes(int operand) const;
     size_t m_arrangeTests = 0;
     size_t m_arrangedSegments = 0;
 };

@@ -518,6 +518,25 @@ TEST(Kernel, InsideEachOfFewPointsAnswersAsEachPointAlone)
     twice.push_back(pool[3]);
     twice.insert(twice.begin() + 7, Vec3(0.1, nan, 0.2));
     cases.push_back({"one twice, one not a number", twice});
+    // Sets that every face lies beside or behind (along the rays) or that
+    // reach past every face, of distinct sizes: a face is passed over by all
+    // of a set's box only where each point's own test passes it over.
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<Vec3> past, beside, across;
+    for (size_t k = 0; k < 13; ++k) {
+        past.push_back(pool[k] + Vec3(3.0, 0.0, 0.0));
+        beside.push_back(pool[k] + Vec3(0.0, 0.0, -2.5 - 0.1 * k));
+    }
+    for (size_t k = 0; k < 5; ++k) {
+        across.push_back(Vec3(-3.0 + 1.5 * k, 0.05 * k, -0.1) - im.origin());
+    }
+    cases.push_back({"all past the faces along the rays", past});
+    cases.push_back({"all beside the faces", beside});
+    cases.push_back({"a row across both", across});
+    std::vector<Vec3> withInfinite = across;
+    withInfinite.push_back(Vec3(-inf, 0.0, 0.0));
+    withInfinite.push_back(Vec3(0.0, inf, 0.0));
+    cases.push_back({"a row and points at infinity", withInfinite});
     for (const Case &c : cases) {
         for (int op = 0; op < 2; ++op) {
             const std::vector<uint8_t> together = im.insideEach(op, c.points);
