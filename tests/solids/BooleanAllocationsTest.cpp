@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/PublicBooleans.h"
 #include "bench/SolidFixtures.h"
 #include "solids/GmBoolean.h"
 #include "solids/GmMeshBuilder.h"
@@ -50,31 +51,6 @@ TEST(BooleanAllocations, ASmallBooleanAllocatesAboutOncePerCutPiece)
 #endif
 }
 
-namespace {
-
-// A fixture solid as the comparison with other kernels reads it: its
-// triangles, at the tolerance of its own size.
-std::unique_ptr<GmGeom> FixtureSolid(const fixtures::Tri &t)
-{
-    GmBox extent;
-    for (size_t i = 0; i < t.xyz.size(); i += 3) {
-        extent.extend(Vec3(t.xyz[i], t.xyz[i + 1], t.xyz[i + 2]));
-    }
-    auto g = std::make_unique<GmGeom>(extent, GmGeom::ToleranceFor(extent));
-    std::vector<GmNode *> nodes;
-    for (size_t i = 0; i < t.xyz.size(); i += 3) {
-        nodes.push_back(g->add_node(Vec3(t.xyz[i], t.xyz[i + 1], t.xyz[i + 2])));
-    }
-    for (size_t i = 0; i < t.tris.size(); i += 3) {
-        g->add_triangle(nodes[static_cast<size_t>(t.tris[i])], nodes[static_cast<size_t>(t.tris[i + 1])],
-                        nodes[static_cast<size_t>(t.tris[i + 2])]);
-    }
-    g->build_solids(1);
-    return g;
-}
-
-}  // namespace
-
 // The pairs of the comparison with other kernels at their smallest: there a
 // boolean is its fixed costs. The check around the cut kept a hash map node
 // per node it counted, a cut face made lists of ids for regions outside it,
@@ -95,8 +71,8 @@ TEST(BooleanAllocations, SmallFixturePairsAllocateWithinTheirBounds)
                           {"cone_sphere", 1600}, {"sphere_turned", 10700},  {"cylinder_turned", 2450}};
     for (const Case &c : cases) {
         const auto [ta, tb] = fixtures::FixturePair(c.pair, 16);
-        std::unique_ptr<GmGeom> a = FixtureSolid(ta);
-        std::unique_ptr<GmGeom> b = FixtureSolid(tb);
+        std::unique_ptr<GmGeom> a = fixtures::PublicSolid(ta);
+        std::unique_ptr<GmGeom> b = fixtures::PublicSolid(tb);
         for (GmBoolOp op : {GmBoolOp::Union, GmBoolOp::Intersection, GmBoolOp::Difference}) {
             set_boolean_validation(true);
             std::unique_ptr<GmGeom> first = boolean_evaluate(op, *a, *b);
