@@ -20,6 +20,26 @@
 using namespace solvane;
 
 
+#if !defined(__SANITIZE_ADDRESS__)
+namespace {
+// The allocations of a boolean made a second time (the first checks the
+// operands, which a certificate spares after it, as the first of a
+// benchmark's does); the two results must be the same solid.
+long long AllocationsOfASecondBoolean(GmBoolOp op, const GmGeom &a, const GmGeom &b, const std::string &what)
+{
+    set_boolean_validation(true);
+    std::unique_ptr<GmGeom> first = boolean_evaluate(op, a, b);
+    const AllocationCount count;
+    std::unique_ptr<GmGeom> again = boolean_evaluate(op, a, b);
+    const long long made = count.Count();
+    EXPECT_EQ(again->faceCount(), first->faceCount()) << what;
+    EXPECT_DOUBLE_EQ(again->volume(), first->volume()) << what;
+    EXPECT_GT(made, 0) << "the counting operator new is not the one in use";
+    return made;
+}
+}  // namespace
+#endif
+
 TEST(BooleanAllocations, ASmallBooleanAllocatesAboutOncePerCutPiece)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -35,17 +55,9 @@ TEST(BooleanAllocations, ASmallBooleanAllocatesAboutOncePerCutPiece)
         std::unique_ptr<GmGeom> a(geomFromMesh(uvSphereMesh(Vec3(0, 0, 0), 1.0, c.segments)));
         std::unique_ptr<GmGeom> b(geomFromMesh(uvSphereMesh(Vec3(0.4, 0.3, 0.2), 1.0, c.segments)));
         for (GmBoolOp op : {GmBoolOp::Union, GmBoolOp::Intersection, GmBoolOp::Difference}) {
-            set_boolean_validation(true);
-            // The first one checks the operands (a certificate spares the
-            // check after it), as the first of a benchmark's does.
-            std::unique_ptr<GmGeom> first = boolean_evaluate(op, *a, *b);
-            const AllocationCount count;
-            std::unique_ptr<GmGeom> again = boolean_evaluate(op, *a, *b);
-            const long long made = count.Count();
-            EXPECT_EQ(again->faceCount(), first->faceCount());
-            EXPECT_DOUBLE_EQ(again->volume(), first->volume());
-            EXPECT_GT(made, 0) << "the counting operator new is not the one in use";
-            EXPECT_LE(made, c.most) << c.segments << " segments, operation " << static_cast<int>(op);
+            const std::string what = std::to_string(c.segments) + " segments, operation " +
+                                     std::to_string(static_cast<int>(op));
+            EXPECT_LE(AllocationsOfASecondBoolean(op, *a, *b, what), c.most) << what;
         }
     }
 #endif
@@ -74,14 +86,8 @@ TEST(BooleanAllocations, SmallFixturePairsAllocateWithinTheirBounds)
         std::unique_ptr<GmGeom> a = fixtures::PublicSolid(ta);
         std::unique_ptr<GmGeom> b = fixtures::PublicSolid(tb);
         for (GmBoolOp op : {GmBoolOp::Union, GmBoolOp::Intersection, GmBoolOp::Difference}) {
-            set_boolean_validation(true);
-            std::unique_ptr<GmGeom> first = boolean_evaluate(op, *a, *b);
-            const AllocationCount count;
-            std::unique_ptr<GmGeom> again = boolean_evaluate(op, *a, *b);
-            const long long made = count.Count();
-            EXPECT_EQ(again->faceCount(), first->faceCount()) << c.pair;
-            EXPECT_DOUBLE_EQ(again->volume(), first->volume()) << c.pair;
-            EXPECT_LE(made, c.most) << c.pair << ", operation " << static_cast<int>(op);
+            const std::string what = std::string(c.pair) + ", operation " + std::to_string(static_cast<int>(op));
+            EXPECT_LE(AllocationsOfASecondBoolean(op, *a, *b, what), c.most) << what;
         }
     }
 #endif
