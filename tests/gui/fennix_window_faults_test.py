@@ -74,9 +74,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import (  # noqa: E402
-    Screen, XConnection, canvas_box, crop, fail, open_fennix, pointer_grabbed, share_changed, start_xvfb, wait_until,
-    xlib)
-from fennix_select_drag_test import extent, is_red, is_yellow, settle  # noqa: E402
+    Screen, XConnection, canvas_box, crop, fail, open_fennix, pointer_grabbed, same_in, share_changed, start_xvfb,
+    wait_until, xlib)
+from fennix_select_drag_test import extent, is_red, is_yellow, settle, step_to  # noqa: E402
 
 
 class Window:
@@ -107,12 +107,10 @@ class Window:
         one before: each step of a drag or a creation changes the picture,
         and a step sent before the last was drawn reaches a loaded program
         in one batch with it."""
-        shown = self.picture()
         events = self.screen.view_frames.client.events
         heard = len(events)
-        self.run("xdotool", "mousemove", *self.at(x, y))
-        settle(self.screen, self.box, seconds=60, changed_from=shown)
-        if share_changed(shown, self.picture()) == 0.0:
+        before, now = step_to(self.screen, self.box, *map(int, self.at(x, y)))
+        if same_in(before, now, self.box):
             # What the view told since the move, and whether the program
             # still answers, say where a move that was never drawn was lost.
             told = [e["params"] for e in events[heard:] if e["event"] == "ViewFrame"]
