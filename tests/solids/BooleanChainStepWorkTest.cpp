@@ -111,4 +111,30 @@ TEST_F(BooleanChainStepWork, EachStepInPlaceBuildsAgainOnlyWhatItsCutChanged)
     EXPECT_TRUE(whole.ok) << whole.text();
 }
 
+// What a chain costs a step once the imprint reads only the faces about
+// the operand and a step that cannot be edited in place is rare: every
+// step, whether edited in place or made anew, reads no more of the solid
+// so far, builds no more of it again and reads no more loops of the faces
+// its cut comes near (the slab's top holds a hole for most steps before)
+// than a bound that follows its operand. Not yet so: the imprint reads
+// every face of A to find those near the cut.
+TEST_F(BooleanChainStepWork, DISABLED_EachStepWorksOnWhatLiesAboutItsOperandNotOnTheSolidSoFar)
+{
+    const Counter counters[] = {
+        {"faces of the solid so far read", operand_a_faces_read, 8, 256},
+        {"faces of the solid so far built again", operand_a_faces_rebuilt, 8, 256},
+        {"loops of its faces near the cut read", near_face_loops_of_a_read, 4, 64},
+    };
+    Worst worst[std::size(counters)];
+    std::unique_ptr<GmGeom> geom;
+    RunChain(counters, false, worst, geom);
+    ASSERT_TRUE(geom);
+    for (size_t k = 0; k < std::size(counters); ++k) {
+        EXPECT_LE(worst[k].counted, worst[k].bound)
+            << counters[k].what << ": step " << worst[k].step << " counted " << worst[k].counted << " in a solid of "
+            << geom->faceCount() << " faces";
+    }
+    EXPECT_GT(geom->faceCount(), 8 * 256) << "the chain did not grow past what one step may read";
+}
+
 }  // namespace chain_step_work
