@@ -57,9 +57,10 @@ class CreatingTool : public DragTool<SgRubberTool> {
 public:
     void CreateObjectGroup() override
     {
-        SetEditSeparator(new SgObject(true, true));
+        SetEditSeparator(NewObject());
         SetTempSeparator(new SgSeparator);
     }
+    virtual SgObject *NewObject() { return new SgObject(true, true); }
 };
 
 class ToolInWindowTest : public ::testing::Test {
@@ -316,12 +317,7 @@ public:
 
 class CountingRubberBoxTool : public RubberBoxTool {
 public:
-    void CreateObjectGroup() override
-    {
-        RubberBoxTool::CreateObjectGroup();
-        m_pCounting = new CountingObject;
-        SetEditSeparator(m_pCounting);
-    }
+    SgObject *NewObject() override { return m_pCounting = new CountingObject; }
     CountingObject *m_pCounting = nullptr;
 };
 
