@@ -178,7 +178,8 @@ Classes Classify(GmImprint &im, int op)
     // where the other operand is the smaller: each ask of a larger one reads
     // all its faces (or builds a tree of them), where joining the faces of
     // the smaller costs little.
-    const bool skipOutside = others.size() + im.wholeFaces(1 - op).size() <= faces.size() + whole.size();
+    const bool skipOutside = others.size() + im.wholeFaces(1 - op).size() + im.farTriangles(1 - op).size() <=
+                             faces.size() + whole.size() + im.farTriangles(op).size();
     auto known = [&](size_t f) { return skipOutside && whole.faces[f].outside; };
     // Per pool point: whether a whole face of this operand uses it.
     std::vector<uint8_t> wholePoint(poolSize, 0);
@@ -1147,6 +1148,13 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     GmGeom &A = const_cast<GmGeom &>(a);
     GmGeom &B = const_cast<GmGeom &>(b);
     GmImprint im(A, B, toleranceScale);
+    // What lies outside the other operand an intersection keeps of neither,
+    // a difference not of B.
+    for (int o = 0; o < 2; ++o) {
+        if (!BooleanKeepsPiece(op, o, CLS_OUT)) {
+            im.dropFarTriangles(o);
+        }
+    }
     if (finerThan) {
         if (!(im.tolerance() < std::min(*finerThan, im.ownTolerance()))) {
             throw GmOperationFailed("boolean: no finer tolerance where the operands stand");
@@ -1166,9 +1174,11 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     im.run();
     if (stats) {
         stats->facePairs = im.pairCount();
-        stats->piecesA = static_cast<int>(im.pieces(0).size() + im.wholeFaces(0).size());
-        stats->piecesB = static_cast<int>(im.pieces(1).size() + im.wholeFaces(1).size());
-        stats->wholeFaces = static_cast<int>(im.wholeFaces(0).size() + im.wholeFaces(1).size());
+        const size_t whole[2] = {im.wholeFaces(0).size() + im.farTriangles(0).size(),
+                                 im.wholeFaces(1).size() + im.farTriangles(1).size()};
+        stats->piecesA = static_cast<int>(im.pieces(0).size() + whole[0]);
+        stats->piecesB = static_cast<int>(im.pieces(1).size() + whole[1]);
+        stats->wholeFaces = static_cast<int>(whole[0] + whole[1]);
         stats->arrangeTests = im.arrangeTests();
         stats->arrangedSegments = im.arrangedSegments();
         stats->pairTreeSearches = im.pairTreeSearches();
@@ -1199,17 +1209,28 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     // At least the near faces and the whole faces not kept go from A, at
     // most the whole faces kept are copied: where no fewer go, the record of
     // copies serves only the placing of A's cavities.
-    const size_t goneAtLeast = im.nearSources(0).size() + im.wholeFaces(0).size() - kept.whole[0].size();
+    const GmFarTriangles &farOfA = im.farTriangles(0);
+    const size_t goneAtLeast =
+        im.nearSources(0).size() + im.wholeFaces(0).size() + farOfA.size() - kept.whole[0].size();
     const bool mayCheckAround = operands && A.certified() && AroundTheCut(how, goneAtLeast, kept.whole[0].size());
     if ((placedCavities || mayCheckAround) && !im.nodesOfAMerged() &&
-        im.nearSources(0).size() + im.wholeFaces(0).size() == static_cast<size_t>(A.faceCount())) {
+        im.nearSources(0).size() + im.wholeFaces(0).size() + farOfA.size() == static_cast<size_t>(A.faceCount())) {
         carry.emplace();
         carry->a = &A;
         carry->copyOf.assign(A.idLimit(), nullptr);
         carry->goneFromA = im.nearSources(0);
+        // The faces of A that went in A's order: a far triangle before the
+        // whole faces that came after it.
         const GmWholeFaces &whole = im.wholeFaces(0);
         const std::vector<size_t> &keptWhole = kept.whole[0];
-        for (size_t k = 0, at = 0; k < whole.size(); ++k) {
+        size_t far = 0;
+        for (size_t k = 0, at = 0; k <= whole.size(); ++k) {
+            for (; far < farOfA.size() && farOfA.triangles[far].wholeBefore == k; ++far) {
+                carry->goneFromA.push_back(farOfA.triangles[far].source);
+            }
+            if (k == whole.size()) {
+                break;
+            }
             if (at < keptWhole.size() && keptWhole[at] == k) {
                 ++at;
             } else {
