@@ -977,29 +977,36 @@ bool GmImprint::keepFar(const GmFace *f, int operand, size_t face, const std::ve
         nodeIds[nodes[1]] >= 0 || nodeIds[nodes[2]] >= 0) {
         return false;
     }
-    // The corners as whole points would hold them, and the face's area
-    // judged as keepWhole() judges a triangle's (the same terms in the
-    // same order).
-    const Vec3 p[3] = {table.byId[nodes[0]]->position - m_origin, table.byId[nodes[1]]->position - m_origin,
-                       table.byId[nodes[2]]->position - m_origin};
-    Vec3 normal;
-    for (int i = 0; i < 3; ++i) {
-        const Vec3 &a = p[i], &b = p[i == 2 ? 0 : i + 1];
-        normal.x += (a.y - b.y) * (a.z + b.z);
-        normal.y += (a.z - b.z) * (a.x + b.x);
-        normal.z += (a.x - b.x) * (a.y + b.y);
-    }
-    if (!HasArea(normal, (operand == 0 ? m_a : m_b).tolerance())) {
-        return true;  // zero area: dropped, as a whole face would be
-    }
+    // Its box, of the corners as whole points would hold them; the corners
+    // themselves, and whether the face has area, only when an inside test
+    // comes near it (farCorners()).
     GmFarTriangles::Triangle &t = m_far[operand].triangles.emplace_back();
     for (int i = 0; i < 3; ++i) {
-        t.corners[i] = p[i];
-        t.box.extend(p[i]);
+        t.box.extend(table.byId[nodes[i]]->position - m_origin);
     }
     t.source = f;
     t.wholeBefore = static_cast<uint32_t>(m_whole[operand].size());
     return true;
+}
+
+bool GmImprint::farCorners(int operand, size_t triangle, Vec3 (&corners)[3]) const
+{
+    const GmFarTriangles::Triangle &t = m_far[operand].triangles[triangle];
+    // The uses in their order, as the face table read them.
+    const auto &uses = t.source->loops[0]->uses;
+    for (int i = 0; i < 3; ++i) {
+        corners[i] = uses[static_cast<size_t>(i)]->start()->position - m_origin;
+    }
+    // The face's area judged as keepWhole() judges a triangle's (the same
+    // terms in the same order).
+    Vec3 normal;
+    for (int i = 0; i < 3; ++i) {
+        const Vec3 &a = corners[i], &b = corners[i == 2 ? 0 : i + 1];
+        normal.x += (a.y - b.y) * (a.z + b.z);
+        normal.y += (a.z - b.z) * (a.x + b.x);
+        normal.z += (a.x - b.x) * (a.y + b.y);
+    }
+    return HasArea(normal, (operand == 0 ? m_a : m_b).tolerance());
 }
 
 // ---------------------------------------------------------------- pairs
@@ -2228,7 +2235,10 @@ void GmImprint::addFarSolidAngle(int operand, size_t t, const Vec3 &p, double &t
 {
     // As addSolidAngle() takes a whole face, its corners read from the
     // triangle rather than through ids.
-    const Vec3 *c = m_far[operand].cornersOf(t);
+    Vec3 c[3];
+    if (!farCorners(operand, t, c)) {
+        return;
+    }
     static constexpr int kIds[3] = {0, 1, 2};
     auto cornerOf = [c](int k) -> const Vec3 & { return c[k]; };
     if (m_far[operand].boxOf(t).widened(m_tol).overlaps(GmBox{p, p})) {
@@ -2427,7 +2437,11 @@ std::optional<int> GmImprint::rayWinding(int operand, const Vec3 &p) const
         if (missed(far.boxOf(t))) {
             continue;
         }
-        if (!count(TrianglePlane(far.cornersOf(t)).meets(far.cornersOf(t), p, margin))) {
+        Vec3 c[3];
+        if (!farCorners(operand, t, c)) {
+            continue;
+        }
+        if (!count(TrianglePlane(c).meets(c, p, margin))) {
             return std::nullopt;
         }
     }
@@ -2476,9 +2490,15 @@ std::vector<GmWindingTree::Face> GmImprint::windingFaces(int operand) const
     const GmFarTriangles &far = m_far[operand];
     for (size_t t = 0; t < far.size(); ++t) {
         static constexpr int kIds[3] = {0, 1, 2};
-        const Vec3 *c = far.cornersOf(t);
-        auto cornerOf = [c](int k) -> const Vec3 & { return c[k]; };
+        Vec3 c[3];
         GmWindingTree::Face face;
+        if (!farCorners(operand, t, c)) {
+            // No area: no solid angle (addFarSolidAngle() adds none).
+            face.centre = c[0];
+            out.push_back(face);
+            continue;
+        }
+        auto cornerOf = [&c](int k) -> const Vec3 & { return c[k]; };
         const LoopSums sums = NewellSums(kIds, 3, cornerOf);
         face.centre = sums.pointSum / 3.0;
         face.area = sums.normal * 0.5;
@@ -2674,13 +2694,19 @@ std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> 
     }
     const GmFarTriangles &far = m_far[operand];
     for (size_t t = 0; t < far.size(); ++t) {
-        const Vec3 *c = far.cornersOf(t);
+        // Its corners and plane only when some ray may meet it.
+        Vec3 c[3];
+        bool read = false, hasArea = false;
         std::optional<TrianglePlane> plane;
         visit(far.boxOf(t), [&](const Vec3 &p) {
-            if (!plane) {
-                plane.emplace(c);
+            if (!read) {
+                read = true;
+                hasArea = farCorners(operand, t, c);
+                if (hasArea) {
+                    plane.emplace(c);
+                }
             }
-            return plane->meets(c, p, margin);
+            return hasArea ? plane->meets(c, p, margin) : RayMeets::Nothing;
         });
     }
     std::vector<uint8_t> in(n, 0);

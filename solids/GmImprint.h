@@ -183,8 +183,7 @@ struct SOLVANE_API GmWholeFaces {
 // may cross them), from their corners.
 struct SOLVANE_API GmFarTriangles {
     struct Triangle {
-        Vec3 corners[3];  // relative to the imprint's origin
-        GmBox box;        // of its corners
+        GmBox box;  // of its corners, relative to the imprint's origin
         const GmFace *source = nullptr;
         // How many whole faces came before it among the operand's faces
         // (to tell them in the order the operand has them).
@@ -193,7 +192,6 @@ struct SOLVANE_API GmFarTriangles {
     std::vector<Triangle> triangles;
 
     size_t size() const { return triangles.size(); }
-    const Vec3 *cornersOf(size_t t) const { return triangles[t].corners; }
     const GmBox &boxOf(size_t t) const { return triangles[t].box; }
 };
 
@@ -357,6 +355,11 @@ private:
     // Takes a whole face as a far triangle when it is one (true), also one
     // without area, which is dropped as keepWhole() drops it.
     bool keepFar(const GmFace *f, int operand, size_t face, const std::vector<int> &nodeIds);
+    // A far triangle's corners, relative to the origin as whole points
+    // hold them, read from its source when an inside test comes near it
+    // (most never are); false when it has no area, which leaves it out as
+    // keepWhole() leaves such a face out.
+    bool farCorners(int operand, size_t triangle, Vec3 (&corners)[3]) const;
     // The pool point of an operand's node.
     int addNode(const GmNode *node);
     void addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int operand, std::vector<int> &nodeIds);
