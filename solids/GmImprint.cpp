@@ -2448,6 +2448,75 @@ std::optional<int> GmImprint::rayWinding(int operand, const Vec3 &p) const
     return winding;
 }
 
+std::optional<int> GmImprint::rayWindingAlong(int axis, int operand, const Vec3 &p) const
+{
+    // The ray along x with the axes turned, from (x, y, z) to (y, z, x)
+    // for a ray along y, to (z, x, y) for one along z: a cyclic turn keeps
+    // every face's orientation, so its crossings count as a ray's along x
+    // do.
+    auto turn = [axis](const Vec3 &v) { return axis == 1 ? Vec3(v.y, v.z, v.x) : Vec3(v.z, v.x, v.y); };
+    auto pointOf = [this, &turn](int id) { return turn(point(id)); };
+    const Vec3 q = turn(p);
+    const double margin = 16.0 * m_tol;
+    int winding = 0;
+    auto count = [&winding](RayMeets m) {
+        if (m == RayMeets::Unclear) {
+            return false;
+        }
+        winding += m == RayMeets::Leaves ? 1 : m == RayMeets::Enters ? -1 : 0;
+        return true;
+    };
+    // A face whose box the ray misses (across it, or all behind p).
+    auto missed = [&](const GmBox &box) {
+        const Vec3 lo = turn(box.min), hi = turn(box.max);
+        return q.y < lo.y - margin || q.y > hi.y + margin || q.z < lo.z - margin || q.z > hi.z + margin ||
+               hi.x < q.x - margin;
+    };
+    for (const GmPolyFace &f : m_faces[operand]) {
+        if (missed(f.box)) {
+            continue;
+        }
+        auto loop = [&f](size_t k) {
+            return std::pair<const int *, const int *>(f.loops[k].data(), f.loops[k].data() + f.loops[k].size());
+        };
+        if (!count(RayAlongXMeets(q, turn(f.normal), f.d, margin, f.loops.size(), loop, pointOf))) {
+            return std::nullopt;
+        }
+    }
+    const GmWholeFaces &whole = m_whole[operand];
+    const std::vector<GmBox> &boxes = wholeBoxes(operand);
+    for (size_t w = 0; w < whole.size(); ++w) {
+        if (missed(boxes[w])) {
+            continue;
+        }
+        const int *outer = whole.loopBegin(w, 0);
+        const size_t outerCount = static_cast<size_t>(whole.loopEnd(w, 0) - outer);
+        const LoopSums sums = NewellSums(outer, outerCount, pointOf);
+        const Vec3 n = sums.normal / sums.normal.Length();
+        const double d = n.Dot(sums.pointSum / static_cast<double>(outerCount));
+        auto loop = [&whole, w](size_t k) {
+            return std::pair<const int *, const int *>(whole.loopBegin(w, k), whole.loopEnd(w, k));
+        };
+        if (!count(RayAlongXMeets(q, n, d, margin, whole.loopCount(w), loop, pointOf))) {
+            return std::nullopt;
+        }
+    }
+    const GmFarTriangles &far = m_far[operand];
+    for (size_t t = 0; t < far.size(); ++t) {
+        Vec3 c[3];
+        if (missed(far.boxOf(t)) || !farCorners(operand, t, c)) {
+            continue;
+        }
+        for (Vec3 &corner : c) {
+            corner = turn(corner);
+        }
+        if (!count(TrianglePlane(c).meets(c, q, margin))) {
+            return std::nullopt;
+        }
+    }
+    return winding;
+}
+
 std::vector<GmWindingTree::Face> GmImprint::windingFaces(int operand) const
 {
     auto pointOf = [this](int id) -> const Vec3 & { return point(id); };
@@ -2716,13 +2785,29 @@ std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> 
     // two surfaces that nearly coincide), a sum that lands off a whole
     // number of turns asked of every face after all.
     std::optional<GmWindingTree> tree;
-    if (static_cast<size_t>(std::count(unclear.begin(), unclear.end(), 1)) > kWindingsSummedWhole) {
+    const size_t unclearCount = static_cast<size_t>(std::count(unclear.begin(), unclear.end(), 1));
+    if (unclearCount > kWindingsSummedWhole) {
         tree.emplace(windingFaces(operand));
     }
     for (size_t i = 0; i < n; ++i) {
         if (!unclear[i]) {
             in[i] = winding[i] != 0;
             continue;
+        }
+        // A few such points are each asked of a ray along y, then along z,
+        // first: a box test per face, where the sum of every face's solid
+        // angle cost hundreds of instructions per face (the corners of a
+        // sphere asked of a sphere like it: rows of nodes along x on both,
+        // rings of them across y).
+        if (!tree) {
+            std::optional<int> w = rayWindingAlong(1, operand, points[i]);
+            if (!w) {
+                w = rayWindingAlong(2, operand, points[i]);
+            }
+            if (w) {
+                in[i] = *w != 0;
+                continue;
+            }
         }
         if (tree) {
             const double turns = tree->winding(

@@ -299,6 +299,10 @@ public:
     // The same by the signed crossings of a ray along +x, or nothing when
     // the ray passes too close to an edge or a face to tell.
     std::optional<int> rayWinding(int operand, const Vec3 &p) const;
+    // The same along +y (axis 1) or +z (axis 2): asked where the ray along
+    // x passed too close to an edge or a face, before the solid angles of
+    // every face are summed.
+    std::optional<int> rayWindingAlong(int axis, int operand, const Vec3 &p) const;
     // Whether p lies inside the operand's surface.
     bool inside(int operand, const Vec3 &p) const;
     // The same for several points at once (1: inside), in one pass over
