@@ -37,6 +37,7 @@ std::atomic<long> g_wholeFacesClassified{0};
 std::atomic<long> g_wholeEdgesLookedUp{0};
 std::atomic<long> g_wholeFacesMadeAgain{0};
 std::atomic<long> g_wholeFacePlanes{0};
+std::atomic<long> g_resultFaceGrids{0};
 std::atomic<GmResultCheck> g_resultCheck{GmResultCheck::Chosen};
 
 enum PieceClass { CLS_UNKNOWN, CLS_IN, CLS_OUT, CLS_ON_SAME, CLS_ON_OPP };
@@ -351,6 +352,7 @@ long whole_faces_classified() { return g_wholeFacesClassified.load(); }
 long whole_face_edges_looked_up() { return g_wholeEdgesLookedUp.load(); }
 long whole_faces_made_again() { return g_wholeFacesMadeAgain.load(); }
 long whole_face_planes_worked_out() { return g_wholeFacePlanes.load(); }
+long result_face_grids_for_corners() { return g_resultFaceGrids.load(); }
 
 void set_result_check(GmResultCheck check) { g_resultCheck = check; }
 
@@ -1057,7 +1059,8 @@ struct CornerGuard {
         if (asked[0].empty() && asked[1].empty()) {
             return std::nullopt;
         }
-        for (const GmNode *n : result.liveNodes()) {
+        const std::vector<GmNode *> nodes = result.liveNodes();
+        for (const GmNode *n : nodes) {
             const Vec3 &q = n->position;
             if (q.x < where.min.x || q.x > where.max.x || q.y < where.min.y || q.y > where.max.y ||
                 q.z < where.min.z || q.z > where.max.z) {
@@ -1070,6 +1073,7 @@ struct CornerGuard {
                 }
             }
         }
+        nearNodes(nodes, found);
         std::optional<FacesNear> near;
         for (int operand = 0; operand < 2; ++operand) {
             std::optional<FacesNear> other;
@@ -1080,6 +1084,7 @@ struct CornerGuard {
                 }
                 if (!near) {
                     near.emplace(result, where, reach);
+                    ++g_resultFaceGrids;
                 }
                 if (near->within(p, reach)) {
                     continue;
@@ -1093,6 +1098,45 @@ struct CornerGuard {
             }
         }
         return std::nullopt;
+    }
+
+    // Marks found too the corners not found where a node of the result
+    // lies within reach of them: that node lies on the result's faces
+    // about it, and so the corner within reach of them. A corner a cut
+    // found again (or a merge moved) stands a rounding off its node: on a
+    // large result a pass over its nodes, where the grid of its faces the
+    // corners were asked of was a tenth of an intersection.
+    void nearNodes(const std::vector<GmNode *> &nodes, std::vector<uint8_t> (&found)[2]) const
+    {
+        std::vector<std::pair<double, size_t>> left;  // (x, operand and index), by x
+        for (int operand = 0; operand < 2; ++operand) {
+            for (size_t i = 0; i < keep[operand].size(); ++i) {
+                if (!found[operand][i]) {
+                    left.emplace_back(keep[operand][i].x, 2 * i + static_cast<size_t>(operand));
+                }
+            }
+        }
+        if (left.empty()) {
+            return;
+        }
+        std::sort(left.begin(), left.end());
+        for (const GmNode *n : nodes) {
+            const Vec3 &q = n->position;
+            // Within `where`, as the faces the corners were asked of, and
+            // on a face.
+            if (n->edges.empty() || q.x < where.min.x || q.x > where.max.x || q.y < where.min.y ||
+                q.y > where.max.y || q.z < where.min.z || q.z > where.max.z) {
+                continue;
+            }
+            auto at = std::lower_bound(left.begin(), left.end(), std::make_pair(q.x - reach, size_t{0}));
+            for (; at != left.end() && at->first <= q.x + reach; ++at) {
+                const int operand = static_cast<int>(at->second & 1);
+                const size_t i = at->second >> 1;
+                if ((keep[operand][i] - q).Length() <= reach) {
+                    found[operand][i] = 1;
+                }
+            }
+        }
     }
 
     // Fails the try of this scale when the result lost a corner.

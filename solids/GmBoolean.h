@@ -75,6 +75,12 @@ SOLVANE_API long whole_faces_made_again();
 // so far.
 SOLVANE_API long whole_face_planes_worked_out();
 
+// Grids of a result's faces that the booleans of the process made to tell
+// whether an operand's corner the result keeps lies on them: made only
+// for a corner that is no node of the result and stands off every node
+// by more than a few tolerances.
+SOLVANE_API long result_face_grids_for_corners();
+
 // How a boolean's result is checked: by default around what the cut
 // changed where the operand A's check tells the rest (check_validity_around),
 // whole otherwise; tests and measurements ask for the whole check always,
