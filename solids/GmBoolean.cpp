@@ -822,6 +822,45 @@ int RemoveSliverShells(GmGeom &g, double tolerance, uint32_t firstWhole)
     return removed;
 }
 
+// What lies outside the other operand an intersection keeps of neither
+// operand, a difference not of B: those operands' far triangles are left
+// out of the whole faces.
+void DropFarTriangles(GmBoolOp op, GmImprint &im)
+{
+    for (int o = 0; o < 2; ++o) {
+        if (!BooleanKeepsPiece(op, o, CLS_OUT)) {
+            im.dropFarTriangles(o);
+        }
+    }
+}
+
+// The operand's faces nothing came near: whole faces and far triangles.
+size_t WholeCount(const GmImprint &im, int o) { return im.wholeFaces(o).size() + im.farTriangles(o).size(); }
+
+// A's whole faces a result does not keep (`keptWhole`, ascending) and its
+// far triangles, added to `gone` in A's order: a far triangle before the
+// whole faces that came after it.
+void AddWholeFacesGone(const GmImprint &im, const std::vector<size_t> &keptWhole, std::vector<const GmFace *> &gone)
+{
+    const GmWholeFaces &whole = im.wholeFaces(0);
+    const std::vector<GmFarTriangles::Triangle> &far = im.farTriangles(0).triangles;
+    const size_t farCount = far.size();
+    size_t t = 0;
+    for (size_t k = 0, at = 0; k < whole.size(); ++k) {
+        for (; t < farCount && far[t].wholeBefore == k; ++t) {
+            gone.push_back(far[t].source);
+        }
+        if (at < keptWhole.size() && keptWhole[at] == k) {
+            ++at;
+        } else {
+            gone.push_back(whole.faces[k].source);
+        }
+    }
+    for (; t < farCount; ++t) {
+        gone.push_back(far[t].source);
+    }
+}
+
 // Whether a result of which `gone` faces of A went and `copies` were kept
 // node for node is checked around its cut. That check walks the faces made
 // and every face of A that went, the whole check the faces made and the
@@ -1192,13 +1231,7 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     GmGeom &A = const_cast<GmGeom &>(a);
     GmGeom &B = const_cast<GmGeom &>(b);
     GmImprint im(A, B, toleranceScale);
-    // What lies outside the other operand an intersection keeps of neither,
-    // a difference not of B.
-    for (int o = 0; o < 2; ++o) {
-        if (!BooleanKeepsPiece(op, o, CLS_OUT)) {
-            im.dropFarTriangles(o);
-        }
-    }
+    DropFarTriangles(op, im);
     if (finerThan) {
         if (!(im.tolerance() < std::min(*finerThan, im.ownTolerance()))) {
             throw GmOperationFailed("boolean: no finer tolerance where the operands stand");
@@ -1218,11 +1251,9 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     im.run();
     if (stats) {
         stats->facePairs = im.pairCount();
-        const size_t whole[2] = {im.wholeFaces(0).size() + im.farTriangles(0).size(),
-                                 im.wholeFaces(1).size() + im.farTriangles(1).size()};
-        stats->piecesA = static_cast<int>(im.pieces(0).size() + whole[0]);
-        stats->piecesB = static_cast<int>(im.pieces(1).size() + whole[1]);
-        stats->wholeFaces = static_cast<int>(whole[0] + whole[1]);
+        stats->piecesA = static_cast<int>(im.pieces(0).size() + WholeCount(im, 0));
+        stats->piecesB = static_cast<int>(im.pieces(1).size() + WholeCount(im, 1));
+        stats->wholeFaces = static_cast<int>(WholeCount(im, 0) + WholeCount(im, 1));
         stats->arrangeTests = im.arrangeTests();
         stats->arrangedSegments = im.arrangedSegments();
         stats->pairTreeSearches = im.pairTreeSearches();
@@ -1253,34 +1284,15 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     // At least the near faces and the whole faces not kept go from A, at
     // most the whole faces kept are copied: where no fewer go, the record of
     // copies serves only the placing of A's cavities.
-    const GmFarTriangles &farOfA = im.farTriangles(0);
-    const size_t goneAtLeast =
-        im.nearSources(0).size() + im.wholeFaces(0).size() + farOfA.size() - kept.whole[0].size();
+    const size_t goneAtLeast = im.nearSources(0).size() + WholeCount(im, 0) - kept.whole[0].size();
     const bool mayCheckAround = operands && A.certified() && AroundTheCut(how, goneAtLeast, kept.whole[0].size());
     if ((placedCavities || mayCheckAround) && !im.nodesOfAMerged() &&
-        im.nearSources(0).size() + im.wholeFaces(0).size() + farOfA.size() == static_cast<size_t>(A.faceCount())) {
+        im.nearSources(0).size() + WholeCount(im, 0) == static_cast<size_t>(A.faceCount())) {
         carry.emplace();
         carry->a = &A;
         carry->copyOf.assign(A.idLimit(), nullptr);
         carry->goneFromA = im.nearSources(0);
-        // The faces of A that went in A's order: a far triangle before the
-        // whole faces that came after it.
-        const GmWholeFaces &whole = im.wholeFaces(0);
-        const std::vector<size_t> &keptWhole = kept.whole[0];
-        size_t far = 0;
-        for (size_t k = 0, at = 0; k <= whole.size(); ++k) {
-            for (; far < farOfA.size() && farOfA.triangles[far].wholeBefore == k; ++far) {
-                carry->goneFromA.push_back(farOfA.triangles[far].source);
-            }
-            if (k == whole.size()) {
-                break;
-            }
-            if (at < keptWhole.size() && keptWhole[at] == k) {
-                ++at;
-            } else {
-                carry->goneFromA.push_back(whole.faces[k].source);
-            }
-        }
+        AddWholeFacesGone(im, kept.whole[0], carry->goneFromA);
     }
     std::vector<GmFace *> degenerate;
     uint32_t firstWhole = 0;
