@@ -27,7 +27,6 @@ Then the sums and the worst five by IoU and by colour.
 """
 import argparse
 import os
-import re
 import struct
 import subprocess
 import sys
@@ -39,15 +38,10 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "lib"))
 from bmp import read_rows  # noqa: E402
 from compare_silhouettes import colour_difference, fitted, iou, read_fennix, read_ppm, silhouette  # noqa: E402
 from compare_peers import build_peer  # noqa: E402
-
-# A message that says where: "name.wrl:12: ..." (or a node path after the
-# name), after the word that says how grave it is; a message about a whole
-# file (one that is no VRML text) names that file.
-PLACED = re.compile(r"^((Warning|Error|Note): )?\S+\.(wrl|kvrx|iv|3ds|png|jpg|jpeg|gif|bmp|tga|rgb|ppm)(:\d+)?:"
-                    r"|^((Warning|Error|Note): )?\S+:\d+:"
-                    # the one line that stands for a file's messages past the cap
-                    r"|^((Warning|Error|Note): )?Further messages about \S+\.wrl are not shown", re.IGNORECASE)
-
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "host"))
+# What a message must say of its place, and how faces are counted in an .iv,
+# as the test of the same files has it.
+from vrml1_real_files_test import PLACED, iv_triangles as iv_face_sets_triangles  # noqa: E402
 
 def env():
     e = dict(os.environ, LIBGL_ALWAYS_SOFTWARE="1")
@@ -70,16 +64,10 @@ def stl_triangles(path):
 
 
 def iv_triangles(path):
-    """Faces of the .iv's face sets: the -1 that ends each."""
     try:
-        with open(path) as f:
-            text = f.read()
+        return iv_face_sets_triangles(path)
     except OSError:
         return None
-    count = 0
-    for block in re.finditer(r"coordIndex\s*\[([^\]]*)\]", text):
-        count += len(re.findall(r"-1\b", block.group(1)))
-    return count
 
 
 def pixels_differing(a, b):

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <cmath>
 #include <map>
 #include <iterator>
@@ -12,6 +14,7 @@
 #include <numeric>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/SgHeap.h"
 #include "solids/GmError.h"
@@ -37,6 +40,12 @@ std::atomic<long> g_wholeFacesClassified{0};
 std::atomic<long> g_wholeEdgesLookedUp{0};
 std::atomic<long> g_wholeFacesMadeAgain{0};
 std::atomic<long> g_wholeFacePlanes{0};
+std::atomic<long> g_aFacesRead{0};
+std::atomic<long> g_aFacesRebuilt{0};
+std::atomic<long> g_nearLoopsOfA{0};
+std::atomic<long> g_inPlaceEdits{0};
+std::atomic<long> g_inPlaceRefusals{0};
+std::atomic<bool> g_inPlaceOn{true};
 std::atomic<long> g_resultFaceGrids{0};
 std::atomic<GmResultCheck> g_resultCheck{GmResultCheck::Chosen};
 
@@ -352,6 +361,12 @@ long whole_faces_classified() { return g_wholeFacesClassified.load(); }
 long whole_face_edges_looked_up() { return g_wholeEdgesLookedUp.load(); }
 long whole_faces_made_again() { return g_wholeFacesMadeAgain.load(); }
 long whole_face_planes_worked_out() { return g_wholeFacePlanes.load(); }
+long operand_a_faces_read() { return g_aFacesRead.load(); }
+long operand_a_faces_rebuilt() { return g_aFacesRebuilt.load(); }
+long near_face_loops_of_a_read() { return g_nearLoopsOfA.load(); }
+long booleans_edited_in_place() { return g_inPlaceEdits.load(); }
+long booleans_not_edited_in_place() { return g_inPlaceRefusals.load(); }
+void set_booleans_in_place(bool on) { g_inPlaceOn = on; }
 long result_face_grids_for_corners() { return g_resultFaceGrids.load(); }
 
 void set_result_check(GmResultCheck check) { g_resultCheck = check; }
@@ -534,6 +549,33 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
     }
     g_wholeFacesMadeAgain += madeAgain;
     return kept;
+}
+
+// Loops of the operand's faces the imprint read near the cut (before the
+// kept pieces take them).
+long LoopsOfNearFaces(GmImprint &im, int operand)
+{
+    long loops = 0;
+    for (const GmPolyFace &f : im.faces(operand)) {
+        loops += static_cast<long>(f.loops.size());
+    }
+    return loops;
+}
+
+// What the boolean spent on A beyond its cut: every face of A read, and
+// the faces of A the result is built of again that the cut did not change.
+// In place (`rebuiltInPlace` given), the faces of A kept stay where they
+// are: only those made again count.
+void CountWorkOnA(GmImprint &im, const KeptFaces &kept, long nearLoopsOfA, const long *rebuiltInPlace = nullptr)
+{
+    long rebuilt = static_cast<long>(kept.whole[0].size());
+    for (const GmSoupFace &f : kept.soup) {
+        rebuilt += (f.origin >> 32) == 0 && !f.changed;
+    }
+    rebuilt = rebuiltInPlace ? *rebuiltInPlace : rebuilt;
+    g_aFacesRead += static_cast<long>(im.nearSources(0).size() + im.wholeFaces(0).size() + im.farTriangles(0).size());
+    g_aFacesRebuilt += rebuilt;
+    g_nearLoopsOfA += nearLoopsOfA;
 }
 
 // The face of A a soup face was cut from or is made again of, by its
@@ -926,13 +968,20 @@ class FacesNear {
 public:
     static constexpr size_t kSpreadCells = 64;
 
-    FacesNear(const GmGeom &g, const GmBox &within, double reach) : m_box(within)
+    // Faces `leftOut` tells are passed over (of a geometry edited in place:
+    // those that go, or those added).
+    FacesNear(const GmGeom &g, const GmBox &within, double reach,
+              const std::function<bool(const GmFace *)> &leftOut = nullptr)
+        : m_box(within)
     {
         std::vector<GmBox> boxes;
         const std::vector<GmFace *> live = g.liveFaces();
         m_faces.reserve(live.size());
         boxes.reserve(live.size());
         for (GmFace *f : live) {
+            if (leftOut && leftOut(f)) {
+                continue;
+            }
             GmBox box;
             for (const GmLoop *loop : f->loops) {
                 for (const GmEdgeRef *u : loop->uses) {
@@ -1090,8 +1139,26 @@ struct CornerGuard {
     // only the others are asked of the result's faces, and only a corner
     // off those whether it is clear of the other operand's (where the
     // inside test above could not tell).
-    std::optional<Vec3> lost(const GmGeom &result) const
+    // With `going`, the result is A edited in place, whose faces in that
+    // set are still there but go: a node only they use is none of the
+    // result's, and they hold no corner; A as an operand is then its faces
+    // with ids below `madeFrom` (those added are the result's).
+    std::optional<Vec3> lost(const GmGeom &result, const std::unordered_set<const GmFace *> *going = nullptr,
+                             uint32_t madeFrom = std::numeric_limits<uint32_t>::max()) const
     {
+        auto ofResult = [going](const GmNode *n) {
+            if (!going) {
+                return true;
+            }
+            for (const GmEdge *e : n->edges) {
+                for (const GmEdgeRef *u : e->uses) {
+                    if (!going->count(u->loop->face)) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
         const std::vector<Vec3>(&asked)[2] = keep;
         std::vector<uint8_t> found[2] = {std::vector<uint8_t>(asked[0].size(), 0),
                                          std::vector<uint8_t>(asked[1].size(), 0)};
@@ -1107,12 +1174,12 @@ struct CornerGuard {
             }
             for (int operand = 0; operand < 2; ++operand) {
                 const auto at = std::lower_bound(asked[operand].begin(), asked[operand].end(), n->position, Before);
-                if (at != asked[operand].end() && *at == n->position) {
+                if (at != asked[operand].end() && *at == n->position && ofResult(n)) {
                     found[operand][static_cast<size_t>(at - asked[operand].begin())] = 1;
                 }
             }
         }
-        nearNodes(nodes, found);
+        nearNodes(nodes, found, ofResult);
         std::optional<FacesNear> near;
         for (int operand = 0; operand < 2; ++operand) {
             std::optional<FacesNear> other;
@@ -1122,14 +1189,15 @@ struct CornerGuard {
                     continue;
                 }
                 if (!near) {
-                    near.emplace(result, where, reach);
+                    near.emplace(result, where, reach, [going](const GmFace *f) { return going && going->count(f); });
                     ++g_resultFaceGrids;
                 }
                 if (near->within(p, reach)) {
                     continue;
                 }
                 if (!other) {
-                    other.emplace(*operands[1 - operand], where, reach);
+                    other.emplace(*operands[1 - operand], where, reach,
+                                  [operand, madeFrom](const GmFace *f) { return operand == 1 && f->id >= madeFrom; });
                 }
                 if (!other->within(p, reach)) {
                     return p;
@@ -1145,7 +1213,8 @@ struct CornerGuard {
     // found again (or a merge moved) stands a rounding off its node: on a
     // large result a pass over its nodes, where the grid of its faces the
     // corners were asked of was a tenth of an intersection.
-    void nearNodes(const std::vector<GmNode *> &nodes, std::vector<uint8_t> (&found)[2]) const
+    template <typename OfResult>
+    void nearNodes(const std::vector<GmNode *> &nodes, std::vector<uint8_t> (&found)[2], OfResult &&ofResult) const
     {
         std::vector<std::pair<double, size_t>> left;  // (x, operand and index), by x
         for (int operand = 0; operand < 2; ++operand) {
@@ -1171,7 +1240,7 @@ struct CornerGuard {
             for (; at != left.end() && at->first <= q.x + reach; ++at) {
                 const int operand = static_cast<int>(at->second & 1);
                 const size_t i = at->second >> 1;
-                if ((keep[operand][i] - q).Length() <= reach) {
+                if (!found[operand][i] && (keep[operand][i] - q).Length() <= reach && ofResult(n)) {
                     found[operand][i] = 1;
                 }
             }
@@ -1264,7 +1333,9 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
         guard.emplace(op, a, b, im);
     }
     const DenseIds ids(im);
+    const long nearLoopsOfA = LoopsOfNearFaces(im, 0);
     KeptFaces kept = CollectKept(op, im, ids);
+    CountWorkOnA(im, kept, nearLoopsOfA);
     if (stats) {
         stats->classifiedEdges = kept.classifiedEdges;
     }
@@ -1364,6 +1435,925 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
         result->certify(checkedVolume, checkedArea);
     }
     return result;
+}
+
+// ------------------------------------------------------------------ in place
+//
+// A step of a chain owns its solid A (GmGeom::subtract and unite leave the
+// result in A) and may edit it rather than build the result anew: the faces
+// of A the cut did not change stay where they are, those it changed go, and
+// the faces it made are added, stitched to the faces kept along the edges
+// they share (their nodes are A's where the cut left a node of A where it
+// was). What the result must hold is checked around the cut while the faces
+// that go are still there: every edge the cut came near used once each way
+// by the faces that stay and those added, each shell's Euler characteristic
+// and volume worked out from what went and what came, the identities of the
+// operation and the operands' corners. Only then does anything of A go, so
+// that a refusal takes back what was added and leaves A as it was; the
+// boolean is then made as a new geometry, as before. A shell the cut
+// splits is split where walks of bounded length from the faces it made
+// tell the pieces apart (sortPatches); shells the cut joins, a cavity
+// whose solid is not told, faces left degenerate and slivers are left to
+// that path. A step so made builds again none of the faces of A far from
+// its cut; it still reads them all through the imprint.
+
+class InPlaceEdit {
+public:
+    InPlaceEdit(GmGeom &a, GmGeom &b) : m_a(a), m_b(b), m_firstNew(a.idLimit()) {}
+
+    // Leaves the result in A and returns true; false (or a throw) when it
+    // was not made in place, with only additions to take back (undo()).
+    bool run(GmBoolOp op, const Measures *operands);
+
+    // Takes back every element added since the edit began.
+    void undo()
+    {
+        for (GmFace *f : m_a.liveFaces()) {
+            if (f->id >= m_firstNew) {
+                m_a.remove_face(f);
+            }
+        }
+        for (GmEdge *e : m_a.liveEdges()) {
+            if (e->id >= m_firstNew) {
+                m_a.remove_edge(e);
+            }
+        }
+        for (GmNode *n : m_a.liveNodes()) {
+            if (n->id >= m_firstNew) {
+                m_a.remove_node(n);
+            }
+        }
+        m_a.purge();
+    }
+
+private:
+    // What a shell of A or a new one becomes.
+    struct ShellChange {
+        GmShell *shell = nullptr;  // null: a new shell
+        std::vector<GmFace *> gone;
+        std::vector<GmFace *> made;
+        // Kept faces of a shell of A that a cut split off it: they leave
+        // that shell (movedOut) for a new one (movedIn).
+        std::vector<GmFace *> movedIn;
+        std::vector<GmFace *> movedOut;
+        GmShell *splitFrom = nullptr;  // of a shell split off: the shell of A it was of
+        GmSolid *solid = nullptr;      // of a new cavity: the solid it goes into
+        bool vanishes = false;     // a shell of A all of whose faces go
+        double volume = 0.0;       // after the edit
+        int euler = GmShell::kEulerUnknown;
+    };
+
+    bool made(const GmFace *f) const { return f->id >= m_firstNew; }
+    bool counts(const GmFace *f) const { return !f->removed && !m_going.count(f); }
+    static GmShell *BackShell(const GmFace *f) { return f->back && !f->front ? f->back->shell : nullptr; }
+    // The other use of an edge checked to have two uses that count.
+    const GmEdgeRef *otherUse(const GmEdgeRef *u) const
+    {
+        for (const GmEdgeRef *v : u->edge->uses) {
+            if (v != u && counts(v->loop->face)) {
+                return v;
+            }
+        }
+        return nullptr;
+    }
+    void sortFacesOfA(GmImprint &im, const DenseIds &ids, const KeptFaces &kept, long nearLoopsOfA,
+                      std::vector<size_t> &rebuiltWhole, std::vector<uint8_t> &soupMade);
+    bool addMadeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &kept,
+                      const std::vector<size_t> &rebuiltWhole, const std::vector<uint8_t> &soupMade);
+    bool sortShells(std::vector<ShellChange> &changes);
+    bool measureShells(std::vector<ShellChange> &changes);
+    bool shellsHold(const std::vector<ShellChange> &changes, double sliver);
+    bool edgesClose(double tolerance2);
+    bool sortPatches(GmShell *shell, size_t changeOfShell, const std::vector<size_t> &roots, Components &patches,
+                   const std::unordered_map<const GmFace *, uint32_t> &madeIndex, std::vector<ShellChange> &changes,
+                   std::unordered_map<size_t, size_t> &splitOff);
+    bool eulerOf(ShellChange &change, const std::function<bool(const GmFace *)> &inAfter);
+    void commit(std::vector<ShellChange> &changes, double tolerance, double volume, double area);
+
+    GmGeom &m_a;
+    GmGeom &m_b;
+    uint32_t m_firstNew;
+    std::vector<GmFace *> m_gone;
+    std::unordered_set<const GmFace *> m_going;
+    std::vector<GmFace *> m_made;
+    std::vector<const GmFace *> m_madeFrom;  // per made face: the face of A it was cut from, or null
+    std::unordered_set<const GmFace *> m_moved;
+    std::vector<const GmFace *> m_mayGo;  // faces of A the imprint read or the result does not keep as they are
+    std::unordered_map<GmShell *, size_t> m_changeOf;  // by shell of A: its change
+    double m_volumeChange = 0.0;
+    double m_areaChange = 0.0;
+    GmCheckedMeasures m_before;  // A's, as its check found them
+};
+
+bool InPlaceEdit::edgesClose(double tolerance2)
+{
+    std::unordered_set<const GmEdge *> edges;
+    for (GmFace *f : m_made) {
+        if (f->loops.empty() || f->loops[0]->uses.size() < 3 || f->ref_count < 3 || face_area(f) <= tolerance2) {
+            return false;  // degenerate: left to the whole path, which removes it
+        }
+        for (const GmLoop *l : f->loops) {
+            for (size_t i = 0; i < l->uses.size(); ++i) {
+                const GmEdgeRef *u = l->uses[i], *v = l->uses[i + 1 == l->uses.size() ? 0 : i + 1];
+                if (u->edge->removed || u->end() != v->start()) {
+                    return false;
+                }
+                edges.insert(u->edge);
+            }
+        }
+    }
+    for (const GmFace *f : m_gone) {
+        for (const GmLoop *l : f->loops) {
+            for (const GmEdgeRef *u : l->uses) {
+                edges.insert(u->edge);
+            }
+        }
+    }
+    // Each use of one side (one-sided shells on the back): along node1 to
+    // node2 or against.
+    for (const GmEdge *e : edges) {
+        int along = 0, against = 0;
+        for (const GmEdgeRef *u : e->uses) {
+            if (counts(u->loop->face)) {
+                (u->reversed ? against : along) += 1;
+            }
+        }
+        if (!((along == 1 && against == 1) || (along == 0 && against == 0))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Sorts the patches of made faces that meet one shell of A (`roots`) by
+// whether the faces of that shell after the edit join them across their
+// edges, walked from each patch not yet reached for at most a bound that
+// follows the cut. Each walk gathers a group of patches: a walk that ends
+// within the bound found all of its group's faces (it is a shell of its
+// own); one that meets a face the walk that passed the bound met is of
+// that walk's group. Where there are several groups, the cut split the
+// shell: the group whose walk passed the bound (at most one may), or else
+// the first, stays the shell; each other is a new shell of its patches and
+// the kept faces its walk met, which leave the shell. False where that
+// does not hold.
+bool InPlaceEdit::sortPatches(GmShell *shell, size_t changeOfShell, const std::vector<size_t> &roots,
+                            Components &patches, const std::unordered_map<const GmFace *, uint32_t> &madeIndex,
+                            std::vector<ShellChange> &changes, std::unordered_map<size_t, size_t> &splitOff)
+{
+    const size_t budget = 8 * (m_made.size() + m_gone.size()) + 4096;
+    struct Group {
+        std::vector<size_t> roots;
+        std::vector<const GmFace *> faces;
+    };
+    std::vector<Group> groups;
+    std::unordered_set<size_t> sorted;
+    std::unordered_set<const GmFace *> openSeen;  // met by the walk that passed the bound
+    size_t open = SIZE_MAX;
+    for (size_t from : roots) {
+        if (!sorted.insert(from).second) {
+            continue;
+        }
+        Group group;
+        group.roots.push_back(from);
+        std::unordered_set<const GmFace *> seen;
+        std::vector<const GmFace *> &queue = group.faces;
+        for (size_t i = 0; i < m_made.size(); ++i) {
+            if (patches.root(i) == from) {
+                seen.insert(m_made[i]);
+                queue.push_back(m_made[i]);
+            }
+        }
+        bool passed = false, meetsOpen = false;
+        for (size_t next = 0; next < queue.size() && !meetsOpen; ++next) {
+            if (seen.size() > budget) {
+                passed = true;
+                break;
+            }
+            for (const GmLoop *l : queue[next]->loops) {
+                for (const GmEdgeRef *u : l->uses) {
+                    const GmEdgeRef *v = otherUse(u);
+                    const GmFace *g = v ? v->loop->face : nullptr;
+                    if (!g || seen.count(g) || (!made(g) && BackShell(g) != shell)) {
+                        continue;
+                    }
+                    if (openSeen.count(g)) {
+                        meetsOpen = true;
+                    }
+                    if (made(g)) {
+                        const size_t root = patches.root(madeIndex.at(g));
+                        if (sorted.insert(root).second) {
+                            group.roots.push_back(root);
+                        }
+                    }
+                    seen.insert(g);
+                    queue.push_back(g);
+                }
+            }
+        }
+        if (meetsOpen) {
+            Group &into = groups[open];
+            into.roots.insert(into.roots.end(), group.roots.begin(), group.roots.end());
+            continue;
+        }
+        if (passed) {
+            if (open != SIZE_MAX) {
+                return false;  // two walks past the bound that did not meet
+            }
+            open = groups.size();
+            openSeen = std::move(seen);
+        }
+        groups.push_back(std::move(group));
+    }
+    if (groups.size() == 1) {
+        return true;
+    }
+    const size_t stays = open != SIZE_MAX ? open : 0;
+    for (size_t k = 0; k < groups.size(); ++k) {
+        if (k == stays) {
+            continue;
+        }
+        const size_t at = changes.size();
+        changes.emplace_back().splitFrom = shell;
+        for (const GmFace *g : groups[k].faces) {
+            if (!made(g)) {
+                GmFace *kept = const_cast<GmFace *>(g);
+                changes[at].movedIn.push_back(kept);
+                changes[changeOfShell].movedOut.push_back(kept);
+                m_moved.insert(kept);
+            }
+        }
+        for (size_t root : groups[k].roots) {
+            splitOff[root] = at;
+        }
+    }
+    return true;
+}
+
+// V - E + 2F - L of the shell after the edit, from its value before and
+// the elements whose membership the edit changed (the edges of the faces
+// that went and came, and their nodes); a new shell's from its faces.
+bool InPlaceEdit::eulerOf(ShellChange &change, const std::function<bool(const GmFace *)> &inAfter)
+{
+    const GmShell *shell = change.shell;
+    if (shell && shell->euler == GmShell::kEulerUnknown) {
+        return false;
+    }
+    auto inBefore = [&](const GmFace *f) { return shell && !made(f) && !f->removed && BackShell(f) == shell; };
+    std::unordered_set<const GmEdge *> edges;
+    std::unordered_set<const GmNode *> nodes;
+    long faces = 0, loops = 0;
+    auto take = [&](const std::vector<GmFace *> &list, int sign) {
+        for (const GmFace *f : list) {
+            faces += sign;
+            loops += sign * static_cast<long>(f->loops.size());
+            for (const GmLoop *l : f->loops) {
+                for (const GmEdgeRef *u : l->uses) {
+                    if (edges.insert(u->edge).second) {
+                        nodes.insert(u->edge->node1);
+                        nodes.insert(u->edge->node2);
+                    }
+                }
+            }
+        }
+    };
+    take(change.gone, -1);
+    take(change.movedOut, -1);
+    take(change.made, +1);
+    take(change.movedIn, +1);
+    auto edgeIn = [&](const GmEdge *e, const std::function<bool(const GmFace *)> &in, bool before) {
+        for (const GmEdgeRef *u : e->uses) {
+            const GmFace *f = u->loop->face;
+            if ((before || counts(f)) && in(f)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    long edgeDelta = 0, nodeDelta = 0;
+    for (const GmEdge *e : edges) {
+        edgeDelta += static_cast<long>(edgeIn(e, inAfter, false)) - static_cast<long>(edgeIn(e, inBefore, true));
+    }
+    for (const GmNode *n : nodes) {
+        bool before = false, after = false;
+        for (const GmEdge *e : n->edges) {
+            before = before || edgeIn(e, inBefore, true);
+            after = after || edgeIn(e, inAfter, false);
+        }
+        nodeDelta += static_cast<long>(after) - static_cast<long>(before);
+    }
+    const long chi = (shell ? shell->euler : 0) + nodeDelta - edgeDelta + 2 * faces - loops;
+    if (chi > 2 || chi % 2 != 0) {
+        return false;
+    }
+    change.euler = static_cast<int>(chi);
+    return true;
+}
+
+bool InPlaceEdit::run(GmBoolOp op, const Measures *operands)
+{
+    GmGeom &A = m_a;
+    if (const GmCheckedMeasures *checked = A.certified()) {
+        m_before = *checked;
+    } else {
+        return false;
+    }
+    GmImprint im(A, m_b, 1.0);
+    im.run();
+    if (im.nodesOfAMerged()) {
+        return false;
+    }
+    const CornerGuard guard(op, A, m_b, im);
+    const DenseIds ids(im);
+    const long nearLoopsOfA = LoopsOfNearFaces(im, 0);
+    KeptFaces kept = CollectKept(op, im, ids);
+    im.releaseWork();
+    heal_soup(kept.soup, [&](int dense) -> const Vec3 & { return im.point(ids.id(dense)); }, im.tolerance());
+    const double tolerance = std::min({A.tolerance(), m_b.tolerance(), im.tolerance()});
+    std::vector<size_t> rebuiltWhole;
+    std::vector<uint8_t> soupMade;
+    sortFacesOfA(im, ids, kept, nearLoopsOfA, rebuiltWhole, soupMade);
+    // Closed around the cut, each edge once each way.
+    if (!addMadeFaces(op, im, ids, kept, rebuiltWhole, soupMade) || !edgesClose(tolerance * tolerance)) {
+        return false;
+    }
+    std::vector<ShellChange> changes;
+    if (!sortShells(changes) || !measureShells(changes) ||
+        !shellsHold(changes, 0.5 * std::min(im.ownTolerance(), im.tolerance()))) {
+        return false;
+    }
+    const double volume = m_before.volume + m_volumeChange;
+    const double area = m_before.area + m_areaChange;
+    if (!BrokenIdentity(op, operands[0], operands[1], volume, std::max(im.tolerance(), im.ownTolerance())).empty()) {
+        return false;
+    }
+    if (guard.lost(A, &m_going, m_firstNew)) {
+        return false;
+    }
+    commit(changes, tolerance, volume, area);
+    return true;
+}
+
+// The faces of A that go (m_gone) and those that stay though the imprint
+// read them: a piece of A that is its face corner for corner is that face.
+// `rebuiltWhole` receives the whole faces of A kept that are made again,
+// `soupMade` which kept pieces are made (not staying).
+void InPlaceEdit::sortFacesOfA(GmImprint &im, const DenseIds &ids, const KeptFaces &kept, long nearLoopsOfA,
+                               std::vector<size_t> &rebuiltWhole, std::vector<uint8_t> &soupMade)
+{
+    // The faces of A that may go: those the imprint read near the cut, the
+    // whole faces the result does not keep as they are, and those it keeps
+    // that are not their source corner for corner.
+    const GmWholeFaces &whole = im.wholeFaces(0);
+    m_mayGo = im.nearSources(0);
+    {
+        size_t at = 0;
+        const std::vector<size_t> &keptWhole = kept.whole[0];
+        for (size_t k = 0; k < whole.size(); ++k) {
+            if (at < keptWhole.size() && keptWhole[at] == k) {
+                ++at;
+                const GmWholeFace &wf = whole.faces[k];
+                if (!wf.verbatim ||
+                    (!wf.apart && !std::all_of(whole.idsBegin(k), whole.idsEnd(k), [&](int id) { return im.atNode(id); }))) {
+                    m_mayGo.push_back(wf.source);
+                    rebuiltWhole.push_back(k);
+                }
+                continue;
+            }
+            m_mayGo.push_back(whole.faces[k].source);
+        }
+    }
+    // A piece of A that is its face corner for corner is that face: it stays.
+    std::unordered_set<const GmFace *> staying;
+    auto sameAsSource = [&](const GmSoupFace &f, const GmFace *source) {
+        if (!source || source->loops.size() != f.loops.size() || f.attributes != source->attributes ||
+            f.mark != source->mark) {
+            return false;
+        }
+        for (size_t li = 0; li < f.loops.size(); ++li) {
+            const GmLoop *l = source->loops[li];
+            if (l->uses.size() != f.loops[li].size()) {
+                return false;
+            }
+            for (size_t i = 0; i < l->uses.size(); ++i) {
+                const int id = ids.id(f.loops[li][i]);
+                if (!im.atNode(id) || im.nodeOf(id) != l->uses[i]->start()) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    soupMade.assign(kept.soup.size(), 1);
+    for (size_t i = 0; i < kept.soup.size(); ++i) {
+        const GmSoupFace &f = kept.soup[i];
+        const GmFace *source = SoupFaceOfA(im, f.origin);
+        if (source && sameAsSource(f, source) && staying.insert(source).second) {
+            soupMade[i] = 0;
+        }
+    }
+    for (const GmFace *f : m_mayGo) {
+        if (!staying.count(f) && m_going.insert(f).second) {
+            m_gone.push_back(const_cast<GmFace *>(f));
+        }
+    }
+    {
+        long rebuilt = static_cast<long>(rebuiltWhole.size());
+        for (size_t i = 0; i < kept.soup.size(); ++i) {
+            rebuilt += soupMade[i] && (kept.soup[i].origin >> 32) == 0 && !kept.soup[i].changed;
+        }
+        CountWorkOnA(im, kept, nearLoopsOfA, &rebuilt);
+    }
+}
+
+// The faces made, added beside A's: the pieces kept that do not stay,
+// the whole faces of A made again and B's whole faces kept. Their nodes
+// are A's where a point is a node of A a face that may go uses, where it
+// stood; new ones elsewhere. False where a piece of A tells no face.
+bool InPlaceEdit::addMadeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &kept,
+                               const std::vector<size_t> &rebuiltWhole, const std::vector<uint8_t> &soupMade)
+{
+    GmGeom &A = m_a;
+    const GmWholeFaces &whole = im.wholeFaces(0);
+    // The nodes of A a face made may use: those of the faces that may go
+    // (every point of A the imprint pooled is one of a face read near the
+    // cut, and every other point of A a made face uses, of a whole face
+    // made again).
+    std::unordered_set<const GmNode *> nodesOfA;
+    for (const GmFace *f : m_mayGo) {
+        for (const GmLoop *l : f->loops) {
+            for (const GmEdgeRef *u : l->uses) {
+                nodesOfA.insert(u->start());
+            }
+        }
+    }
+    std::unordered_map<int, GmNode *> nodes;
+    auto nodeFor = [&](int dense) {
+        auto [it, fresh] = nodes.try_emplace(dense, nullptr);
+        if (fresh) {
+            const int id = ids.id(dense);
+            const GmNode *n = im.atNode(id) ? im.nodeOf(id) : nullptr;
+            it->second = n && nodesOfA.count(n) ? const_cast<GmNode *>(n)
+                                                : A.add_node(im.resultPoint(id), true, nullptr, false);
+        }
+        return it->second;
+    };
+    // B's smoothing groups become new ones of A; A's faces keep theirs.
+    uint32_t topGroup = A.groupCount();
+    if (topGroup == 0) {
+        for (const GmFace *f : A.liveFaces()) {
+            topGroup = std::max(topGroup, f->group());
+        }
+    }
+    std::unordered_map<uint32_t, uint32_t> groupsOfB;  // by the soup's number
+    auto groupOfB = [&](uint32_t soupGroup) -> uint32_t {
+        if (soupGroup == 0) {
+            return 0;
+        }
+        auto [it, fresh] = groupsOfB.try_emplace(soupGroup, 0);
+        if (fresh) {
+            uint32_t g = A.nextGroup();
+            while (g <= topGroup) {
+                g = A.nextGroup();
+            }
+            it->second = g;
+        }
+        return it->second;
+    };
+
+    // The faces made, added beside A's.
+    std::vector<std::vector<GmNode *>> loops;
+    auto addFace = [&](const std::vector<std::vector<int>> &denseLoops, bool reversed, uint8_t mark,
+                       uint32_t attributes, uint32_t group, const GmFace *from) {
+        loops.resize(denseLoops.size());
+        for (size_t li = 0; li < denseLoops.size(); ++li) {
+            loops[li].clear();
+            for (int dense : denseLoops[li]) {
+                loops[li].push_back(nodeFor(dense));
+            }
+            if (reversed) {
+                std::reverse(loops[li].begin(), loops[li].end());
+            }
+        }
+        GmFace *face = A.add_face_loops(loops, mark != 0);
+        face->attributes = attributes;
+        face->setGroup(group);
+        m_made.push_back(face);
+        m_madeFrom.push_back(from);
+    };
+    for (size_t i = 0; i < kept.soup.size(); ++i) {
+        if (!soupMade[i]) {
+            continue;
+        }
+        const GmSoupFace &f = kept.soup[i];
+        const bool ofA = (f.origin >> 32) == 0;
+        const GmFace *source = ofA ? SoupFaceOfA(im, f.origin) : nullptr;
+        if (ofA && !source) {
+            return false;
+        }
+        addFace(f.loops, false, f.mark, f.attributes, ofA ? source->group() : groupOfB(f.group), source);
+    }
+    std::vector<std::vector<int>> denseLoops;
+    auto wholeLoops = [&](const GmWholeFaces &w, size_t k) {
+        denseLoops.resize(w.loopCount(k));
+        for (size_t li = 0; li < denseLoops.size(); ++li) {
+            denseLoops[li].clear();
+            for (const int *id = w.loopBegin(k, li); id != w.loopEnd(k, li); ++id) {
+                denseLoops[li].push_back(ids.dense(*id));
+            }
+        }
+        return denseLoops;
+    };
+    for (size_t k : rebuiltWhole) {
+        const GmWholeFace &wf = whole.faces[k];
+        addFace(wholeLoops(whole, k), false, wf.mark, wf.attributes, wf.source ? wf.source->group() : 0, wf.source);
+    }
+    const GmWholeFaces &wholeB = im.wholeFaces(1);
+    for (size_t k : kept.whole[1]) {
+        const GmWholeFace &wf = wholeB.faces[k];
+        addFace(wholeLoops(wholeB, k), Reversed(op, 1), wf.mark, wf.attributes, groupOfB(kept.groupOf(1, wf.group)),
+                nullptr);
+    }
+
+    return true;
+}
+
+// The shells after the edit, as changes of A's (`changes`): each made
+// face joins the faces made across its edges and the shell of A of each
+// kept face across one; a shell the made faces split is split
+// (sortPatches). False where made faces join two shells of A, or a shell
+// is split in ways the walks cannot tell.
+bool InPlaceEdit::sortShells(std::vector<ShellChange> &changes)
+{
+    // The shells: each made face joins the faces made across its edges and
+    // the shell of A of each kept face across one.
+    std::unordered_map<const GmFace *, uint32_t> madeIndex;
+    for (size_t i = 0; i < m_made.size(); ++i) {
+        madeIndex.emplace(m_made[i], static_cast<uint32_t>(i));
+    }
+    Components patches(m_made.size());
+    std::vector<std::pair<uint32_t, GmShell *>> besideKept;
+    for (size_t i = 0; i < m_made.size(); ++i) {
+        for (const GmLoop *l : m_made[i]->loops) {
+            for (const GmEdgeRef *u : l->uses) {
+                const GmEdgeRef *v = otherUse(u);
+                if (!v) {
+                    return false;
+                }
+                const GmFace *g = v->loop->face;
+                if (made(g)) {
+                    patches.join(i, madeIndex.at(g));
+                } else if (GmShell *shell = BackShell(g)) {
+                    besideKept.emplace_back(static_cast<uint32_t>(i), shell);
+                } else {
+                    return false;
+                }
+            }
+        }
+    }
+    std::unordered_map<GmShell *, size_t> &changeOf = m_changeOf;
+    auto changeFor = [&](GmShell *shell) -> ShellChange & {
+        auto [it, fresh] = changeOf.try_emplace(shell, changes.size());
+        if (fresh) {
+            changes.emplace_back().shell = shell;
+        }
+        return changes[it->second];
+    };
+    for (GmFace *f : m_gone) {
+        GmShell *shell = BackShell(f);
+        if (!shell || !shell->solid) {
+            return false;
+        }
+        changeFor(shell).gone.push_back(f);
+    }
+    // Per patch (by its root): the shell of A it joins.
+    std::unordered_map<size_t, GmShell *> shellOfPatch;
+    for (const auto &[i, shell] : besideKept) {
+        auto [it, fresh] = shellOfPatch.try_emplace(patches.root(i), shell);
+        if (!fresh && it->second != shell) {
+            return false;  // joins two shells of A
+        }
+        if (!changeOf.count(shell)) {
+            return false;  // a shell that lost nothing cannot meet a made face
+        }
+    }
+    // A shell of A met by patches of the made faces that do not meet each
+    // other may have been split by the cut (sortPatches). Patches by shell, in
+    // the order of their first made face.
+    std::unordered_map<GmShell *, std::vector<size_t>> patchesOfShell;
+    std::vector<GmShell *> shellsWithPatches;
+    for (size_t i = 0; i < m_made.size(); ++i) {
+        const size_t root = patches.root(i);
+        auto it = shellOfPatch.find(root);
+        if (it == shellOfPatch.end()) {
+            continue;
+        }
+        std::vector<size_t> &roots = patchesOfShell[it->second];
+        if (roots.empty()) {
+            shellsWithPatches.push_back(it->second);
+        }
+        if (std::find(roots.begin(), roots.end(), root) == roots.end()) {
+            roots.push_back(root);
+        }
+    }
+    std::unordered_map<size_t, size_t> splitOff;  // by root: index in changes
+    for (GmShell *shell : shellsWithPatches) {
+        const std::vector<size_t> &roots = patchesOfShell[shell];
+        changeFor(shell);
+        if (roots.size() > 1 &&
+            !sortPatches(shell, changeOf.at(shell), roots, patches, madeIndex, changes, splitOff)) {
+            return false;  // split more ways than told
+        }
+    }
+    std::unordered_map<size_t, size_t> newShellOfPatch;  // by root: index in changes
+    for (size_t i = 0; i < m_made.size(); ++i) {
+        const size_t root = patches.root(i);
+        if (auto split = splitOff.find(root); split != splitOff.end()) {
+            changes[split->second].made.push_back(m_made[i]);
+            continue;
+        }
+        auto it = shellOfPatch.find(root);
+        if (it != shellOfPatch.end()) {
+            changeFor(it->second).made.push_back(m_made[i]);
+            continue;
+        }
+        auto [at, fresh] = newShellOfPatch.try_emplace(root, changes.size());
+        if (fresh) {
+            changes.emplace_back();
+        }
+        changes[at->second].made.push_back(m_made[i]);
+    }
+    return true;
+}
+
+// Each changed shell's volume, about its own reference point, and Euler
+// characteristic after the edit, and the solid a new cavity goes into;
+// the change of the whole volume and area on the way.
+bool InPlaceEdit::measureShells(std::vector<ShellChange> &changes)
+{
+    GmGeom &A = m_a;
+    // Volumes, about each shell's own reference point, and each shell's
+    // Euler characteristic.
+    double &volumeChange = m_volumeChange, &areaChange = m_areaChange;
+    for (const GmFace *f : m_gone) {
+        areaChange -= face_area(const_cast<GmFace *>(f));
+    }
+    for (GmFace *f : m_made) {
+        areaChange += face_area(f);
+    }
+    std::unordered_map<const GmFace *, const GmFace *> fromOfMade;
+    for (size_t i = 0; i < m_made.size(); ++i) {
+        fromOfMade.emplace(m_made[i], m_madeFrom[i]);
+    }
+    for (size_t k = 0; k < changes.size(); ++k) {
+        ShellChange &c = changes[k];
+        if (c.shell && c.made.empty() && c.movedIn.empty() &&
+            c.gone.size() + c.movedOut.size() == c.shell->faces.size()) {
+            // Every face of it goes (a cavity a difference took whole).
+            c.vanishes = true;
+            volumeChange -= c.shell->volume;
+            continue;
+        }
+        if (!c.shell && c.made.empty() && c.movedIn.empty()) {
+            return false;
+        }
+        Vec3 reference;
+        if (c.shell) {
+            reference = c.shell->reference;
+        } else {
+            const GmFace *first = !c.made.empty() ? c.made.front() : c.movedIn.front();
+            reference = first->loops.front()->uses.front()->start()->position;
+        }
+        double sum = 0.0;
+        for (const auto *list : {&c.made, &c.movedIn}) {
+            for (GmFace *f : *list) {
+                sum += face_moment(f, reference);
+            }
+        }
+        for (const auto *list : {&c.gone, &c.movedOut}) {
+            for (GmFace *f : *list) {
+                sum -= face_moment(f, reference);
+            }
+        }
+        c.volume = (c.shell ? c.shell->volume : 0.0) + sum / 3.0;
+        volumeChange += c.volume - (c.shell ? c.shell->volume : 0.0);
+        const GmShell *shell = c.shell;
+        std::unordered_set<const GmFace *> joining(c.made.begin(), c.made.end());
+        joining.insert(c.movedIn.begin(), c.movedIn.end());
+        auto inAfter = [&](const GmFace *f) {
+            if (made(f) || joining.count(f)) {
+                return joining.count(f) != 0;
+            }
+            return shell && BackShell(f) == shell && counts(f) && !m_moved.count(f);
+        };
+        // A new cavity goes into the solid of the shell it was split off,
+        // or of the face of A it was cut from, or A's only one.
+        if (!c.shell && c.volume < 0.0) {
+            c.solid = c.splitFrom ? c.splitFrom->solid : nullptr;
+            for (GmFace *f : c.made) {
+                if (c.solid) {
+                    break;
+                }
+                const GmFace *from = fromOfMade.at(f);
+                if (GmShell *s = from ? BackShell(from) : nullptr) {
+                    c.solid = s->solid;
+                }
+            }
+            if (!c.solid && A.solidCount() == 1) {
+                c.solid = A.liveSolids().front();
+            }
+            if (!c.solid) {
+                return false;  // a cavity whose solid is not told
+            }
+        }
+        if (!eulerOf(c, inAfter)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Outer shells stay outer and cavities cavities, a new outer shell is a
+// solid of its own, no cavity is a sliver, and every solid keeps a
+// positive volume (or goes whole).
+bool InPlaceEdit::shellsHold(const std::vector<ShellChange> &changes, double sliver)
+{
+    const std::unordered_map<GmShell *, size_t> &changeOf = m_changeOf;
+    std::unordered_set<const GmSolid *> solidsChanged;
+    for (const ShellChange &c : changes) {
+        if (c.vanishes) {
+            solidsChanged.insert(c.shell->solid);
+            continue;
+        }
+        const bool outerBefore = c.shell ? c.shell->volume > 0.0 : c.volume > 0.0;
+        if ((c.volume > 0.0) != outerBefore || c.volume == 0.0) {
+            return false;
+        }
+        // A solid split off one with cavities: which of them are in it is
+        // not told here.
+        if (c.splitFrom && c.volume > 0.0 && c.splitFrom->solid->shells.size() > 1) {
+            return false;
+        }
+        if (c.volume < 0.0) {
+            double area = 0.0;
+            if (c.shell) {
+                for (const GmFaceRef *use : c.shell->faces) {
+                    if (counts(use->face) && !m_moved.count(use->face)) {
+                        area += face_area(use->face);
+                    }
+                }
+            }
+            for (const auto *list : {&c.made, &c.movedIn}) {
+                for (GmFace *f : *list) {
+                    area += face_area(f);
+                }
+            }
+            if (-c.volume <= sliver * area) {
+                return false;
+            }
+        }
+        if (c.shell) {
+            solidsChanged.insert(c.shell->solid);
+        }
+    }
+    // A solid all of whose shells go goes with them.
+    for (const GmSolid *s : solidsChanged) {
+        double v = 0.0;
+        bool all = true;
+        for (const GmShell *shell : s->shells) {
+            auto it = changeOf.find(const_cast<GmShell *>(shell));
+            const bool vanishes = it != changeOf.end() && changes[it->second].vanishes;
+            all = all && vanishes;
+            v += it == changeOf.end() ? shell->volume : vanishes ? 0.0 : changes[it->second].volume;
+        }
+        for (const ShellChange &c : changes) {
+            if (!c.shell && c.solid == s) {
+                v += c.volume;
+                all = false;
+            }
+        }
+        if (!all && !(v > 0.0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void InPlaceEdit::commit(std::vector<ShellChange> &changes, double tolerance, double volume, double area)
+{
+    GmGeom &A = m_a;
+    A.refineTolerance(tolerance);
+    // The faces that go leave their shells in one pass per shell, then go.
+    for (ShellChange &c : changes) {
+        if (c.shell && (!c.gone.empty() || !c.movedOut.empty())) {
+            auto &uses = c.shell->faces;
+            uses.erase(std::remove_if(uses.begin(), uses.end(),
+                                      [&](const GmFaceRef *use) {
+                                          return m_going.count(use->face) != 0 || m_moved.count(use->face) != 0;
+                                      }),
+                       uses.end());
+        }
+    }
+    for (const GmFace *f : m_moved) {
+        const_cast<GmFace *>(f)->back = nullptr;
+    }
+    std::vector<GmEdge *> edgesOfGone;
+    for (GmFace *f : m_gone) {
+        f->back = nullptr;
+        f->front = nullptr;
+        for (const GmLoop *l : f->loops) {
+            for (const GmEdgeRef *u : l->uses) {
+                edgesOfGone.push_back(u->edge);
+            }
+        }
+        A.remove_face(f);
+    }
+    for (GmEdge *e : edgesOfGone) {
+        if (!e->removed && e->uses.empty()) {
+            A.remove_edge(e);
+            for (GmNode *n : {e->node1, e->node2}) {
+                if (!n->removed && n->edges.empty()) {
+                    A.remove_node(n);
+                }
+            }
+        }
+    }
+    const uint32_t solidWord = A.liveSolids().empty() ? 0 : A.liveSolids().front()->attributes;
+    for (ShellChange &c : changes) {
+        if (c.shell) {
+            for (GmFace *f : c.made) {
+                f->back = A.add_face_use(c.shell, f, 1);
+            }
+            if (c.vanishes || c.shell->faces.empty()) {
+                GmSolid *s = c.shell->solid;
+                s->shells.erase(std::remove(s->shells.begin(), s->shells.end(), c.shell), s->shells.end());
+                c.shell->solid = nullptr;
+                if (s->shells.empty()) {
+                    A.remove_solid(s);
+                }
+                continue;
+            }
+            c.shell->volume = c.volume;
+            c.shell->euler = c.euler;
+            continue;
+        }
+        GmShell *shell = A.new_shell();
+        for (const auto *list : {&c.made, &c.movedIn}) {
+            for (GmFace *f : *list) {
+                A.add_face_use(shell, f, 1);
+            }
+        }
+        shell->volume = c.volume;
+        shell->euler = c.euler;
+        if (c.volume > 0.0) {
+            A.insert(shell)->attributes = solidWord;
+        } else {
+            A.add_shell_to_solid(c.solid, shell);
+        }
+    }
+    A.purge();
+    A.dropCavityPlacements();
+    A.certify(volume, area);
+    if (A.holdsRemovedRecords()) {
+        A.compact();
+    }
+}
+
+// Makes the boolean in A where it can (see above); false where A is to be
+// made anew, as it was.
+bool EditInPlace(GmBoolOp op, GmGeom &a, GmGeom &b)
+{
+    const GmResultCheck how = g_resultCheck.load();
+    if (!g_inPlaceOn || !g_validate || how == GmResultCheck::Whole || &a == &b || op == GmBoolOp::Intersection ||
+        !a.certified() || a.solidCount() == 0 || b.solidCount() == 0 || b.faceCount() == 0) {
+        return false;
+    }
+    KeepFreedHeapForReuse();
+    const Measures operands[2] = {CheckOperand(a, 0), CheckOperand(b, 1)};
+    const std::shared_ptr<const GmGeom::CheckState> state = a.checkState();
+    InPlaceEdit edit(a, b);
+    bool done = false;
+    try {
+        done = edit.run(op, operands);
+    } catch (const SgError &) {
+        done = false;
+    }
+    if (!done) {
+        edit.undo();
+        a.restoreCheckState(*state);
+        ++g_inPlaceRefusals;
+        return false;
+    }
+    ++g_inPlaceEdits;
+    if (how == GmResultCheck::Compared) {
+        const GmCheckedMeasures *worked = a.certified();
+        const GmValidityReport whole = check_validity(a);
+        const double slack = 1e-9 * std::max(1.0, std::abs(whole.shellVolumeSum));
+        if (!whole.ok || !worked || std::abs(whole.shellVolumeSum - worked->volume) > slack ||
+            std::abs(whole.faceArea - worked->area) > 1e-9 * std::max(1.0, whole.faceArea)) {
+            throw GmInternalError("boolean: the result made in place differs from its whole check: " + whole.text());
+        }
+    }
+    return true;
 }
 }  // namespace
 
@@ -1465,6 +2455,9 @@ GmGeom *GmGeom::subtract(GmGeom *b)
     if (!canInteract(b)) {
         return this;
     }
+    if (EditInPlace(GmBoolOp::Difference, *this, *b)) {
+        return this;
+    }
     std::unique_ptr<GmGeom> r = boolean_evaluate(GmBoolOp::Difference, *this, *b);
     takeOver(std::move(*r));
     return this;
@@ -1472,6 +2465,9 @@ GmGeom *GmGeom::subtract(GmGeom *b)
 
 GmGeom *GmGeom::unite(GmGeom *b)
 {
+    if (EditInPlace(GmBoolOp::Union, *this, *b)) {
+        return this;
+    }
     std::unique_ptr<GmGeom> r = boolean_evaluate(GmBoolOp::Union, *this, *b);
     takeOver(std::move(*r));
     return this;

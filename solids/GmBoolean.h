@@ -75,6 +75,26 @@ SOLVANE_API long whole_faces_made_again();
 // so far.
 SOLVANE_API long whole_face_planes_worked_out();
 
+// What a step of a chain spends on the solid so far rather than on its
+// cut, in the whole process: faces of A the booleans' imprints read (near
+// the cut or not), faces of A their results were built of again (kept as
+// they were or made again of their loops), and loops of A's faces near
+// the cut that the imprints read (a face that holds every earlier hole of
+// a chain brings all of them each time it is cut).
+SOLVANE_API long operand_a_faces_read();
+SOLVANE_API long operand_a_faces_rebuilt();
+SOLVANE_API long near_face_loops_of_a_read();
+
+// GmGeom::subtract and unite edit their receiver in place where they can:
+// the faces the cut did not change stay, those it changed go, and what it
+// made is added and checked around the cut (a refusal leaves the receiver
+// as it was and the boolean is made anew). How many were, and how many
+// tried and were made anew, in the whole process; tests turn it off to
+// compare.
+SOLVANE_API long booleans_edited_in_place();
+SOLVANE_API long booleans_not_edited_in_place();
+SOLVANE_API void set_booleans_in_place(bool on);
+
 // Grids of a result's faces that the booleans of the process made to tell
 // whether an operand's corner the result keeps lies on them: made only
 // for a corner that is no node of the result and stands off every node

@@ -107,6 +107,7 @@ GmGeom::GmGeom(const GmGeom &src, bool unlink)
     ++g_liveGeoms;
     init();
     copyFrom(src, unlink);
+    m_recordsMade = storedRecords();
 }
 
 void GmGeom::assign(const GmGeom &src)
@@ -303,6 +304,16 @@ void GmGeom::takeOver(GmGeom &&src)
         groups = std::max(groups, f->group());
     }
     m_groupCounter = std::max(m_groupCounter, groups);
+    m_recordsMade = storedRecords();
+}
+
+void GmGeom::compact()
+{
+    GmGeom fresh(m_extent, m_tolerance);
+    fresh.copyFrom(*this, true);
+    g_copiedFaces -= m_liveFaces;  // no copy a caller asked for
+    swapContents(fresh);
+    m_recordsMade = storedRecords();
 }
 
 void GmGeom::certify(double volume, double area)
@@ -315,6 +326,46 @@ const GmCheckedMeasures *GmGeom::certified() const
     const Certificate &c = m_certificate;
     const bool holds = c.revision == m_revision && c.nextId == m_nextId && c.nextId != 0;
     return holds ? &c.measures : nullptr;
+}
+
+struct GmGeom::CheckState {
+    Certificate certificate;
+    CavityPlacements placements;
+};
+
+std::shared_ptr<const GmGeom::CheckState> GmGeom::checkState() const
+{
+    auto state = std::make_shared<CheckState>();
+    state->certificate = m_certificate;
+    state->placements = m_cavityPlacements;
+    return state;
+}
+
+void GmGeom::restoreCheckState(const CheckState &state)
+{
+    const bool certificateHeld = state.certificate.nextId != 0;
+    m_certificate = state.certificate;
+    m_cavityPlacements = state.placements;
+    if (certificateHeld) {
+        m_certificate.revision = m_revision;
+        m_certificate.nextId = m_nextId;
+    }
+    if (m_cavityPlacements.held) {
+        m_cavityPlacements.revision = m_revision;
+    }
+}
+
+void GmGeom::refineTolerance(double tolerance)
+{
+    if (!(tolerance > 0.0) || !(tolerance < m_tolerance)) {
+        return;
+    }
+    ++m_revision;
+    m_tolerance = tolerance;
+    m_tolerance2 = tolerance * tolerance;
+    init();
+    m_grid.clear();
+    m_gridBuilt = false;
 }
 
 const GmGeom::CavityPlacements *GmGeom::cavityPlacements() const
@@ -339,6 +390,7 @@ void GmGeom::swapContents(GmGeom &o)
     std::swap(m_bboxValid, o.m_bboxValid);
     std::swap(m_nextId, o.m_nextId);
     std::swap(m_groupCounter, o.m_groupCounter);
+    std::swap(m_recordsMade, o.m_recordsMade);
     std::swap(m_revision, o.m_revision);
     std::swap(m_certificate, o.m_certificate);
     std::swap(m_cavityPlacements, o.m_cavityPlacements);

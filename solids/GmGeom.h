@@ -117,6 +117,14 @@ public:
     // Element records held, live or removed: what the geometry's memory
     // grows with.
     size_t storedRecords() const;
+    // Whether a quarter more records are held than when it was made or
+    // last compacted: an edit in place flags what it removes and adds
+    // records, and memory would follow the history of its edits.
+    bool holdsRemovedRecords() const { return storedRecords() > m_recordsMade + m_recordsMade / 4; }
+    // Gives the records of removed elements back: the live ones are moved
+    // into fresh stores in their order, shells, solids and the check held
+    // as they were (smoothing groups renumbered, as a copy does).
+    void compact();
     // Gives back the memory its stores hold beyond their records: a
     // boolean's result is complete when made and may stay for long.
     void releaseSpareRoom() noexcept;
@@ -140,6 +148,21 @@ public:
     void certify(double volume, double area);
     // Null once anything changed since it was certified, or it never was.
     const GmCheckedMeasures *certified() const;
+    // What a boolean edits in place puts back when it refuses: the check
+    // and the cavity placings A held, which hold again once what the try
+    // added is taken away (it took nothing of A away).
+    struct CheckState;
+    std::shared_ptr<const CheckState> checkState() const;
+    void restoreCheckState(const CheckState &state);
+    // A boolean that edits this geometry in place cuts at the finest of the
+    // operands' and the pair's tolerances: the geometry takes it.
+    void refineTolerance(double tolerance);
+    // The highest smoothing group a face uses, as far as this geometry
+    // counted them (a result taken over counts them; a step in place adds
+    // the other operand's as new ones).
+    uint32_t groupCount() const { return m_groupCounter; }
+    // The cavity placings no longer hold: the shells changed in place.
+    void dropCavityPlacements() { m_cavityPlacements = CavityPlacements(); }
 
     // ---- booleans ----
     // Each leaves the result in this geometry (the receiver, A) and returns
@@ -311,6 +334,7 @@ private:
     bool m_bboxValid = false;
     uint32_t m_nextId = 1;
     uint32_t m_groupCounter = 0;
+    size_t m_recordsMade = 0;  // stored records when made, taken over or compacted
     // Bumped by everything that changes the elements or where they stand.
     uint64_t m_revision = 0;
     struct Certificate {

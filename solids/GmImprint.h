@@ -258,6 +258,15 @@ public:
     Vec3 resultPoint(int id) const;
     // Whether resultPoint() is a node's own position.
     bool atNode(int id) const;
+    // The node of an operand a point stands for (the first taken in, where
+    // more merged into it), or null for a point a cut made.
+    const GmNode *nodeOf(int id) const
+    {
+        if (id < 0) {
+            return m_wholeNodes[static_cast<size_t>(-1 - id)];
+        }
+        return static_cast<size_t>(id) < m_pointNodes.size() ? m_pointNodes[static_cast<size_t>(id)] : nullptr;
+    }
 
     // Cuts both operands. Throws GmOperationFailed on data it cannot handle.
     void run();

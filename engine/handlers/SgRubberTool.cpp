@@ -36,14 +36,14 @@ void SgRubberTool::HideRubber()
     std::erase(ShownRubber(), this);
 }
 
-SgRubberTool::InDraw::InDraw()
+SgRubberTool::InDraw::InDraw(const SgDocument *drawn)
 {
     if (s_drawDepth++ > 0)
         return;
     for (SgRubberTool *tool : ShownRubber()) {
         SgObject *edit = tool->m_pEditSeparator;
         SgSeparator *temp = tool->m_pTempSeparator.get();
-        if (!edit || !temp || edit->IndexOf(temp) >= 0)
+        if (!edit || !temp || tool->GetDocumentHack() != drawn || edit->IndexOf(temp) >= 0)
             continue;
         edit->AddChild(temp);
         temp->ReleaseDocument();

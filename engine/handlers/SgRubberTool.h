@@ -42,9 +42,11 @@ class NODARA_API SgRubberTool : public SgTool {
     // a change of size) draws the scene while the mouse is still; the shape
     // being dragged out must be in it then, or that bare picture is the one
     // left on screen, and told as the last one. Nested draws attach once.
+    // Only the tools editing the drawn document attach: a view of another
+    // document shows none of it and leaves that document's scene alone.
     class NODARA_API InDraw {
     public:
-        InDraw();
+        explicit InDraw(const SgDocument *drawn);
         ~InDraw();
         InDraw(const InDraw &) = delete;
         InDraw &operator=(const InDraw &) = delete;

@@ -353,7 +353,7 @@ void SgViewer::Render(bool refine)
     // still, and a picture without the shape would stay on screen and be
     // told as the last. It leaves the scene as this call ends, after the
     // scene manager's reset.
-    const SgRubberTool::InDraw rubber;
+    const SgRubberTool::InDraw rubber(GetDocument());
     for (auto &viewport : m_Viewports)
         RenderViewport(viewport.get(), refine);
     g_lastDrawn = this;

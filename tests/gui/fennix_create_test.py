@@ -15,7 +15,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import (  # noqa: E402
-    Screen, canvas_box, close_with_ctrl_q, crop, fail, open_fennix, settle, start_xvfb, stop)
+    Screen, canvas_box, close_with_ctrl_q, fail, open_fennix, settle, start_xvfb, stop)
+from fennix_select_drag_test import step_to  # noqa: E402
 
 
 def heard(screen, name, count, seconds=60):
@@ -37,9 +38,7 @@ def create_sphere(screen, canvas, x, y, length, number):
     if not heard(screen, "CreateToolStart", number):
         fail("the first click did not begin sphere %d" % number)
     for step in range(1, 6):
-        shown = crop(screen.shot(), canvas)
-        screen.run("xdotool", "mousemove", str(x + length * step // 5), str(y))
-        settle(screen, canvas, previous=True, changed_from=shown)
+        step_to(screen, canvas, x + length * step // 5, y)
     screen.run("xdotool", "click", "1")
     if not heard(screen, "CreateToolFinish", number):
         fail("the second click did not make sphere %d" % number)

@@ -73,11 +73,11 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fennix_window_test import (Screen, ViewFrames, canvas_box, crop, drain, fail, give_keys_to,  # noqa: E402
+from fennix_window_test import (Screen, ViewFrames, canvas_box, drain, fail, give_keys_to,  # noqa: E402
                                 selected_text, settle, start_xvfb, wait_until)
 from fennix_channel_test import Client  # noqa: E402
 from fennix_field_editor_test import find_first_edit, yellow_centre  # noqa: E402
-from fennix_select_drag_test import is_red, is_yellow, pixels  # noqa: E402
+from fennix_select_drag_test import is_red, is_yellow, pixels, step_to  # noqa: E402
 
 CIRCLE_BUTTON = 7
 POLYLINE_BUTTON = 12
@@ -127,13 +127,8 @@ class Session:
         self.screen.run("xdotool", "mousemove", str(self.box[0] + x), str(self.box[1] + y))
 
     def step_to(self, x, y):
-        """A move to (x, y), once the picture shows the program took the one
-        before: each step of a drag or a creation changes the picture, and a
-        step sent before the last was drawn reaches a loaded program in one
-        batch with it."""
-        shown = crop(self.screen.shot(), self.box)
-        self.move(x, y)
-        settle(self.screen, self.box, seconds=60, changed_from=shown)
+        """A move to (x, y), once the picture shows the program took it."""
+        step_to(self.screen, self.box, self.box[0] + x, self.box[1] + y)
 
     def windows(self, name):
         return [w for w in self.screen.run("xdotool", "search", "--onlyvisible", "--name", name,

@@ -12,8 +12,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import (  # noqa: E402
-    STATUS_BAR_HEIGHT, crop, expect_clean_exit, fail, is_yellow, other_windows, share_changed, start_fennix, stop,
-    wait_until, window_test_arguments)
+    STATUS_BAR_HEIGHT, crop, expect_clean_exit, fail, is_yellow, other_windows, same_in, share_changed, start_fennix,
+    stop, wait_until, window_test_arguments)
 
 
 def is_red(p):
@@ -57,14 +57,30 @@ def settle(screen, box, seconds=10, changed_from=None, view=True):
         last = now
 
 
+def settle_moved(screen, box, before, seconds=60):
+    """The whole screen once the view in use has shown its last picture and
+    that picture differs from the screen `before` in some pixel of `box`;
+    after `seconds` without one, the screen as it is."""
+    frames = getattr(screen, "view_frames", None)
+    if frames is not None:
+        return frames.settled(screen, box, max(seconds, 60), lambda shot: not same_in(before, shot, box), whole=True)
+    deadline = time.time() + seconds
+    now = screen.shot()
+    while time.time() < deadline and same_in(before, now, box):
+        time.sleep(0.1)
+        now = screen.shot()
+    settle(screen, box, max(0.0, deadline - time.time()))
+    return screen.shot()
+
+
 def step_to(screen, box, x, y):
     """A move of the pointer to the screen's (x, y), once the picture in
     `box` shows the program took the one before: each step of a drag changes
     the picture, and a step sent before the last was drawn reaches a loaded
-    program in one batch with it."""
-    shown = crop(screen.shot(), box)
+    program in one batch with it. Returns the screens before and after."""
+    before = screen.shot()
     screen.run("xdotool", "mousemove", str(x), str(y))
-    settle(screen, box, seconds=60, changed_from=shown)
+    return before, settle_moved(screen, box, before)
 
 
 def extent(found):

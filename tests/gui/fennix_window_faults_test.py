@@ -74,9 +74,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fennix_window_test import (  # noqa: E402
-    Screen, XConnection, canvas_box, crop, fail, open_fennix, pointer_grabbed, share_changed, start_xvfb, wait_until,
-    xlib)
-from fennix_select_drag_test import extent, is_red, is_yellow, settle  # noqa: E402
+    Screen, XConnection, canvas_box, crop, fail, open_fennix, pointer_grabbed, same_in, share_changed, start_xvfb,
+    wait_until, xlib)
+from fennix_select_drag_test import extent, is_red, is_yellow, settle, step_to  # noqa: E402
 
 
 class Window:
@@ -107,12 +107,10 @@ class Window:
         one before: each step of a drag or a creation changes the picture,
         and a step sent before the last was drawn reaches a loaded program
         in one batch with it."""
-        shown = self.picture()
         events = self.screen.view_frames.client.events
         heard = len(events)
-        self.run("xdotool", "mousemove", *self.at(x, y))
-        settle(self.screen, self.box, seconds=60, changed_from=shown)
-        if share_changed(shown, self.picture()) == 0.0:
+        before, now = step_to(self.screen, self.box, *map(int, self.at(x, y)))
+        if same_in(before, now, self.box):
             # What the view told since the move, and whether the program
             # still answers, say where a move that was never drawn was lost.
             told = [e["params"] for e in events[heard:] if e["event"] == "ViewFrame"]
@@ -152,15 +150,16 @@ class Window:
         told = [e for e in self.screen.view_frames.client.events if e["event"] == "ViewFrame"]
         return told[-1]["params"][0] if told else 0
 
-    def last_picture_after(self, shown, seconds=60):
+    def last_picture_after(self, shown, seconds=60, whole=False):
         """The picture once the view has told a picture after number `shown`
-        as its last (nothing more to draw); fails when none comes."""
+        as its last (nothing more to draw), the whole screen with `whole`;
+        fails when none comes."""
         frames = self.screen.view_frames
         deadline = time.time() + seconds
         while True:
             told = [e for e in frames.client.events if e["event"] == "ViewFrame"]
             if told and told[-1]["params"][0] > shown and told[-1]["params"][1]:
-                return self.picture()
+                return self.screen.shot() if whole else self.picture()
             if not frames.next_line(deadline):
                 fail("the view told no last picture after picture %d within %d seconds" % (shown, seconds))
 
@@ -671,6 +670,20 @@ def box_colour_differs(before, now):
     return max(abs(before[i] - now[i]) for i in range(3)) > 8
 
 
+def box_share(before, now, box):
+    """The share of `box` (every second pixel of two whole screens) where
+    `now` shows a box that `before` did not, or the other way round: with
+    the box's random colour near the ground's grey, a share of pixels that
+    changed by much (share_changed) may miss the whole box."""
+    x0, y0, width, height = box
+    changed = total = 0
+    for y in range(0, height, 2):
+        for a, b in zip(before.row(x0, y0 + y, width, 2), now.row(x0, y0 + y, width, 2)):
+            total += 1
+            changed += a != b and box_colour_differs(a, b)
+    return changed / max(total, 1)
+
+
 def written_box_sizes(out):
     """The sizes of the box the scene written at close holds; fails when there is none or it is flat."""
     with open(out, encoding="utf-8", errors="replace") as f:
@@ -789,24 +802,27 @@ def pass_window_over(display, x, y, width, height):
 def case_create_survives_expose(fennix, data, work):
     w, out = box_creation_window(fennix, data, work, "create_survives_expose.kvrx")
     try:
-        bare = w.settled()
+        w.settled()
+        bare = w.screen.shot()
         w.click(200, 300)
         if not w.heard("CreateToolStart"):
             fail("the click did not begin a box")
         for step in range(1, 5):
             w.step_to(200 + 40 * step, 300 + 20 * step)
-        dragged = w.settled()
-        if share_changed(bare, dragged) < 0.01:
-            fail("the base drag drew no box to keep (%.4f of the view changed)" % share_changed(bare, dragged))
+        w.settled()
+        dragged = w.screen.shot()
+        base = box_share(bare, dragged, w.box)
+        if base < 0.01:
+            fail("the base drag drew no box to keep (%.4f of the view changed)" % base)
         # Over a corner away from the pointer: no crossing of the pointer,
         # only the paint of what the window uncovers.
         shown = w.pictures_told()
         pass_window_over(w.display, w.box[0] + 10, w.box[1] + 10, 60, 40)
-        after = w.last_picture_after(shown)
-        lost = share_changed(dragged, after)
+        after = w.last_picture_after(shown, whole=True)
+        lost = box_share(dragged, after, w.box)
         if lost > 0.002:
             fail("after the expose the view told a picture without the base being dragged out as its last "
-                 "(%.4f of the view changed; the base alone is %.4f)" % (lost, share_changed(bare, dragged)))
+                 "(%.4f of the view changed; the base alone is %.4f)" % (lost, base))
         w.key("Escape")
         close_and_expect_no(w, out, "SgBox", "a box was created")
         return "the base being dragged out stayed in the picture through an expose (%.4f changed)" % lost

@@ -233,7 +233,7 @@ class ViewFrames:
         client.events.append(message)
         return True
 
-    def settled(self, screen, box, seconds=60, accept=None):
+    def settled(self, screen, box, seconds=60, accept=None, whole=False):
         """The picture in `box` once the view in use has shown the last
         picture of what it was asked to draw, and `accept(picture)` holds:
         EnableEvent(3) follows the view in use now and first tells the
@@ -241,7 +241,9 @@ class ViewFrames:
         and the pictures after it are heard until one is the last. A picture
         `accept` refuses (events sent and not yet drawn) is waited for through
         the ones that follow. The deadline only ends a wait for a view that
-        does not draw; the picture then is returned as it is."""
+        does not draw; the picture then is returned as it is. With `whole`,
+        the picture is the whole screen, every pixel, not a sample of the
+        box."""
         deadline = time.time() + seconds
         client = self.client
         start = len(client.events)
@@ -253,11 +255,11 @@ class ViewFrames:
                 final = bool(told[-1]["params"][1])
                 start = len(client.events)
             if final:
-                picture = crop(screen.shot(), box)
+                picture = screen.shot() if whole else crop(screen.shot(), box)
                 if accept is None or accept(picture):
                     return picture
             if not self.next_line(deadline):
-                return crop(screen.shot(), box)
+                return screen.shot() if whole else crop(screen.shot(), box)
 
 
 def stop(program, server):
@@ -667,6 +669,14 @@ def crop(image, box):
     if hasattr(image, "row"):
         return [image.row(x0, y0 + y, width, 4) for y in range(0, height, 4)]
     return [[image.pixel(x0 + x, y0 + y) for x in range(0, width, 4)] for y in range(0, height, 4)]
+
+
+def same_in(a, b, box):
+    """Whether two whole screens hold every pixel of `box` alike. A step of
+    a drag may move a small or faint shape: a few hundred pixels change, by
+    little, and a sample of every fourth pixel (crop) may hold none of them."""
+    x0, y0, width, height = box
+    return all(a.row(x0, y0 + y, width, 1) == b.row(x0, y0 + y, width, 1) for y in range(height))
 
 
 def share_changed(a, b):

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "solids/GmBoolean.h"
 #include "solids/GmGeom.h"
 #include "solids/GmMeshBuilder.h"
+#include "utilities/math/Mat3.h"
 
 namespace chains {
 
@@ -106,6 +108,57 @@ inline ChainStep PitOrCavity(int i)
                 Box(Vec3(x - a, 0.4 - 0.01 * (i % 7), z - 1.2 * a), Vec3(x + a, 1.5, z + 1.2 * a))};
     }
     return {GmBoolOp::Difference, Box(Vec3(x - a, -0.7, z - a), Vec3(x + a, -0.7 + 1.5 * a, z + a))};
+}
+
+// A number in [0, 1) of a step and a slot: every step draws its own
+// operand, whatever the steps before it.
+inline double Draw(int step, int slot)
+{
+    uint64_t x = (static_cast<uint64_t>(step) << 8 | static_cast<uint64_t>(slot)) + 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    return static_cast<double>(x >> 11) / 9007199254740992.0;
+}
+
+// A turn about a unit axis.
+inline Mat3 Turn(const Vec3 &axis, double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
+    const double x = axis.x, y = axis.y, z = axis.z;
+    const double rows[3][3] = {{t * x * x + c, t * x * y - s * z, t * x * z + s * y},
+                               {t * x * y + s * z, t * y * y + c, t * y * z - s * x},
+                               {t * x * z - s * y, t * y * z + s * x, t * z * z + c}};
+    return Mat3(rows);
+}
+
+// A chain as a user builds one: a slab, then boxes, balls and cylinders of
+// 0.3 to 0.9, each turned its own way, united with it or taken out of it at
+// random places about its top (y from -0.3 to 0.6; the slab spans -0.5 to
+// 0.5): some dent or bump the top, some lie inside as cavities, later ones
+// cut the walls of earlier ones.
+inline std::unique_ptr<GmGeom> WideSlab() { return Box(Vec3(-10, -0.5, -5), Vec3(10, 0.5, 5)); }
+inline ChainStep TurnedPrimitive(int i)
+{
+    const double size = 0.3 + 0.6 * Draw(i, 0);
+    const Vec3 at(-9.0 + 18.0 * Draw(i, 1), -0.3 + 0.9 * Draw(i, 2), -4.0 + 8.0 * Draw(i, 3));
+    Vec3 axis(Draw(i, 4) - 0.5, Draw(i, 5) - 0.5, Draw(i, 6) - 0.5);
+    axis = axis / axis.Length();
+    solvane::GmMesh mesh;
+    switch (static_cast<int>(3.0 * Draw(i, 8))) {
+    case 0:
+        mesh = solvane::boxMesh(Vec3(-0.75, -0.5, -0.6) * size, Vec3(0.75, 0.5, 0.6) * size);
+        break;
+    case 1:
+        mesh = solvane::uvSphereMesh(Vec3(0, 0, 0), size, 10 + 2 * (i % 4));
+        break;
+    default:
+        mesh = solvane::cylinderMesh(Vec3(0, -size, 0), 0.7 * size, 2.0 * size, 10 + 2 * (i % 3));
+        break;
+    }
+    solvane::transformMesh(mesh, Turn(axis, 6.0 * Draw(i, 7) - 3.0), at);
+    return {Draw(i, 9) < 0.5 ? GmBoolOp::Union : GmBoolOp::Difference,
+            std::unique_ptr<GmGeom>(solvane::geomFromMesh(mesh))};
 }
 
 inline const ChainCase kGrowingChains[] = {

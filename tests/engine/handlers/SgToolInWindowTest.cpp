@@ -300,4 +300,54 @@ TEST_F(ToolInWindowTest, RubberGeometryIsDrawnDuringTheDragOnly)
     EXPECT_FALSE(IsBlue(m_h.At(box.x, box.y))) << "gone once the tool finished";
 }
 
+
+// An edit separator that counts what reaches it from below: the rubber
+// geometry joining and leaving it notifies it each time.
+class CountingObject : public SgObject {
+public:
+    CountingObject() : SgObject(true, true) {}
+    void NotifyFathers(SgNode *from) override
+    {
+        ++m_notices;
+        SgObject::NotifyFathers(from);
+    }
+    int m_notices = 0;
+};
+
+class CountingRubberBoxTool : public RubberBoxTool {
+public:
+    void CreateObjectGroup() override
+    {
+        RubberBoxTool::CreateObjectGroup();
+        m_pCounting = new CountingObject;
+        SetEditSeparator(m_pCounting);
+    }
+    CountingObject *m_pCounting = nullptr;
+};
+
+// Two documents in one process: a shape dragged out in one is drawn in that
+// document's views only. A view of the other document drawing meanwhile
+// neither shows it nor touches the first document's scene (each touch
+// there is a notice that reaches that document's views).
+TEST_F(ToolInWindowTest, RubberGeometryStaysInItsOwnDocumentsViews)
+{
+    WindowHarness other(640, 480);
+    other.Paint();
+    auto *tool = new CountingRubberBoxTool;
+    m_h.AddViewHandler(tool);
+    const Vec2i box = m_h.Project(Vec3(2, 0, 0));
+    m_h.Down(Button::Left, kCentre);
+    m_h.Move({330, 240});
+    ASSERT_TRUE(IsBlue(m_h.At(box.x, box.y))) << "the rubber box shows in its own view";
+    ASSERT_NE(tool->m_pCounting, nullptr);
+    const int notices = tool->m_pCounting->m_notices;
+    other.Paint();
+    other.Expose(0, 0, 640, 480);
+    EXPECT_EQ(tool->m_pCounting->m_notices, notices) << "the other document's draws touched this one's scene";
+    EXPECT_FALSE(IsBlue(other.At(box.x, box.y))) << "nor does the other view show it";
+    m_h.Paint();
+    EXPECT_TRUE(IsBlue(m_h.At(box.x, box.y))) << "its own view still does";
+    m_h.Up(Button::Left, {330, 240});
+}
+
 } // namespace

@@ -1,0 +1,140 @@
+// A chain of booleans as a user builds one (chains::TurnedPrimitive): the
+// solid grows with the steps, each step touches a bounded piece of it. Each
+// step's work on the solid so far must follow the step's operand, not the
+// step number: only then does a chain of a thousand steps cost a thousand
+// times one. The steps are made as the scene makes them: the solid so far
+// is the receiver of GmGeom::unite or subtract and takes the result.
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "solids/GmBoolean.h"
+#include "solids/GmError.h"
+#include "solids/GmGeom.h"
+#include "solids/GmValidity.h"
+#include "solids/Solvane.h"
+#include "tests/solids/GrowingChains.h"
+
+using namespace solvane;
+
+namespace chain_step_work {
+namespace {
+
+class BooleanChainStepWork : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Solvane::Init();
+        set_boolean_validation(true);
+    }
+};
+
+struct Counter {
+    const char *what;
+    long (*count)();
+    long perOperandFace;
+    long perStep;
+};
+
+struct Worst {
+    int step = -1;
+    long counted = 0;
+    long bound = 0;
+};
+
+constexpr int kSteps = 200;
+constexpr int kFirstCounted = 20;
+
+// Runs the chain, counting each counter over each step from kFirstCounted
+// on (over those edited in place only, when `inPlaceOnly`); the worst step
+// of each against its bound. Returns the steps edited in place.
+template <size_t N>
+int RunChain(const Counter (&counters)[N], bool inPlaceOnly, Worst (&worst)[N], std::unique_ptr<GmGeom> &geom)
+{
+    geom = chains::WideSlab();
+    int inPlace = 0;
+    for (int i = 0; i < kSteps; ++i) {
+        chains::ChainStep step = chains::TurnedPrimitive(i);
+        long before[N];
+        for (size_t k = 0; k < N; ++k) {
+            before[k] = counters[k].count();
+        }
+        const long editedBefore = booleans_edited_in_place();
+        try {
+            if (step.op == GmBoolOp::Union) {
+                geom->unite(step.operand.get());
+            } else {
+                geom->subtract(step.operand.get());
+            }
+        } catch (const SgError &e) {
+            ADD_FAILURE() << "step " << i << ": " << e.what();
+            return inPlace;
+        }
+        const bool edited = booleans_edited_in_place() > editedBefore;
+        inPlace += edited;
+        if (i < kFirstCounted || (inPlaceOnly && !edited)) {
+            continue;
+        }
+        for (size_t k = 0; k < N; ++k) {
+            const long counted = counters[k].count() - before[k];
+            const long bound = counters[k].perOperandFace * step.operand->faceCount() + counters[k].perStep;
+            if (worst[k].step < 0 || counted - bound > worst[k].counted - worst[k].bound) {
+                worst[k] = {i, counted, bound};
+            }
+        }
+    }
+    return inPlace;
+}
+
+}  // namespace
+
+// A step edited in place builds again none of the faces of the solid so
+// far that its cut did not change (they stay where they are), and most
+// steps are.
+TEST_F(BooleanChainStepWork, EachStepInPlaceBuildsAgainOnlyWhatItsCutChanged)
+{
+    const Counter counters[] = {{"faces of the solid so far built again", operand_a_faces_rebuilt, 8, 256}};
+    Worst worst[std::size(counters)];
+    std::unique_ptr<GmGeom> geom;
+    const int inPlace = RunChain(counters, true, worst, geom);
+    ASSERT_TRUE(geom);
+    EXPECT_GE(inPlace, kSteps * 9 / 10) << "of " << kSteps << " steps";
+    for (size_t k = 0; k < std::size(counters); ++k) {
+        EXPECT_LE(worst[k].counted, worst[k].bound)
+            << counters[k].what << ": step " << worst[k].step << " counted " << worst[k].counted << " in a solid of "
+            << geom->faceCount() << " faces";
+    }
+    EXPECT_GT(geom->faceCount(), 8 * 256) << "the chain did not grow past what one step may build";
+    const GmValidityReport whole = check_validity(*geom);
+    EXPECT_TRUE(whole.ok) << whole.text();
+}
+
+// What a chain costs a step once the imprint reads only the faces about
+// the operand and a step that cannot be edited in place is rare: every
+// step, whether edited in place or made anew, reads no more of the solid
+// so far, builds no more of it again and reads no more loops of the faces
+// its cut comes near (the slab's top holds a hole for most steps before)
+// than a bound that follows its operand. Not yet so: the imprint reads
+// every face of A to find those near the cut.
+TEST_F(BooleanChainStepWork, DISABLED_EachStepWorksOnWhatLiesAboutItsOperandNotOnTheSolidSoFar)
+{
+    const Counter counters[] = {
+        {"faces of the solid so far read", operand_a_faces_read, 8, 256},
+        {"faces of the solid so far built again", operand_a_faces_rebuilt, 8, 256},
+        {"loops of its faces near the cut read", near_face_loops_of_a_read, 4, 64},
+    };
+    Worst worst[std::size(counters)];
+    std::unique_ptr<GmGeom> geom;
+    RunChain(counters, false, worst, geom);
+    ASSERT_TRUE(geom);
+    for (size_t k = 0; k < std::size(counters); ++k) {
+        EXPECT_LE(worst[k].counted, worst[k].bound)
+            << counters[k].what << ": step " << worst[k].step << " counted " << worst[k].counted << " in a solid of "
+            << geom->faceCount() << " faces";
+    }
+    EXPECT_GT(geom->faceCount(), 8 * 256) << "the chain did not grow past what one step may read";
+}
+
+}  // namespace chain_step_work

@@ -1,0 +1,257 @@
+// GmGeom::unite and subtract edit their receiver A in place where they can
+// (the faces the cut did not change stay, those it changed go, what it made
+// is added and checked around the cut), and make the result anew where
+// they cannot, with A left as it was until then. Either way the result is
+// the one the boolean made as a new geometry gives: the same faces, nodes
+// and edges, the same volume, a valid solid.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "solids/GmBoolean.h"
+#include "solids/GmError.h"
+#include "solids/GmGeom.h"
+#include "solids/GmMeshBuilder.h"
+#include "solids/GmValidity.h"
+#include "solids/Solvane.h"
+#include "tests/solids/GrowingChains.h"
+
+using namespace solvane;
+
+namespace in_place {
+namespace {
+
+class BooleanInPlace : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Solvane::Init();
+        set_boolean_validation(true);
+        set_booleans_in_place(true);
+    }
+    void TearDown() override
+    {
+        set_result_check(GmResultCheck::Chosen);
+        set_booleans_in_place(true);
+    }
+};
+
+std::unique_ptr<GmGeom> Box(const Vec3 &min, const Vec3 &max) { return chains::Box(min, max); }
+
+// The geometry as a boolean's result: checked and certified, as the solid
+// so far of a chain is (a geometry never checked is made anew).
+std::unique_ptr<GmGeom> AsResult(std::unique_ptr<GmGeom> g)
+{
+    GmBooleanResult r = boolean_request(GmBoolOp::Difference, *g, *Box(Vec3(900, 900, 900), Vec3(901, 901, 901)));
+    EXPECT_TRUE(r.ok) << r.message;
+    return std::move(r.geom);
+}
+
+std::unique_ptr<GmGeom> United(std::unique_ptr<GmGeom> a, std::unique_ptr<GmGeom> b)
+{
+    GmBooleanResult r = boolean_request(GmBoolOp::Union, *a, *b);
+    EXPECT_TRUE(r.ok) << r.message;
+    return std::move(r.geom);
+}
+
+std::unique_ptr<GmGeom> Slab() { return AsResult(Box(Vec3(-4, -0.5, -3), Vec3(4, 0.5, 3))); }
+std::unique_ptr<GmGeom> TwoBlocks()
+{
+    return United(Box(Vec3(-4, -1, -1), Vec3(-1, 1, 1)), Box(Vec3(1.5, -1, -1), Vec3(4, 1.2, 1)));
+}
+std::unique_ptr<GmGeom> SlabWithCavity()
+{
+    GmBooleanResult r = boolean_request(GmBoolOp::Difference, *Slab(), *Box(Vec3(-1, -0.2, -1), Vec3(0.5, 0.25, 1.5)));
+    EXPECT_TRUE(r.ok) << r.message;
+    return std::move(r.geom);
+}
+
+std::unique_ptr<GmGeom> SlabWithPit()
+{
+    GmBooleanResult r = boolean_request(GmBoolOp::Difference, *Slab(), *Box(Vec3(-0.8, -0.1, -0.6), Vec3(0.7, 0.9, 0.9)));
+    EXPECT_TRUE(r.ok) << r.message;
+    return std::move(r.geom);
+}
+
+// Compares a result with the one made anew, element for element.
+void ExpectSame(GmGeom &got, GmGeom &made, const std::string &where)
+{
+    EXPECT_EQ(got.faceCount(), made.faceCount()) << where;
+    EXPECT_EQ(got.edgeCount(), made.edgeCount()) << where;
+    EXPECT_EQ(got.nodeCount(), made.nodeCount()) << where;
+    EXPECT_EQ(got.solidCount(), made.solidCount()) << where;
+    EXPECT_EQ(got.shellCount(), made.shellCount()) << where;
+    const double v = made.volume();
+    EXPECT_NEAR(got.volume(), v, 1e-9 * std::max(1.0, std::abs(v))) << where;
+    // Each cavity in the solid around it: the solids' volumes, in order.
+    auto solidVolumes = [](const GmGeom &g) {
+        std::vector<double> volumes;
+        for (const GmSolid *s : g.liveSolids()) {
+            double sum = 0.0;
+            for (const GmShell *shell : s->shells) {
+                sum += shell->volume;
+            }
+            volumes.push_back(sum);
+        }
+        std::sort(volumes.begin(), volumes.end());
+        return volumes;
+    };
+    const std::vector<double> gotSolids = solidVolumes(got), madeSolids = solidVolumes(made);
+    ASSERT_EQ(gotSolids.size(), madeSolids.size()) << where;
+    for (size_t k = 0; k < gotSolids.size(); ++k) {
+        EXPECT_NEAR(gotSolids[k], madeSolids[k], 1e-9 * std::max(1.0, std::abs(v))) << where << ", solid " << k;
+    }
+    const GmValidityReport report = check_validity(got);
+    EXPECT_TRUE(report.ok) << where << ": " << report.text();
+}
+
+struct Case {
+    const char *label;
+    std::unique_ptr<GmGeom> (*a)();
+    GmBoolOp op;
+    std::function<std::unique_ptr<GmGeom>()> b;
+    bool inPlace;  // edited in place, or made anew
+};
+
+const Case kCases[] = {
+    {"a box dented into a slab's top", Slab, GmBoolOp::Difference,
+     [] { return Box(Vec3(-1, 0.1, -1.2), Vec3(0.7, 0.9, 0.6)); }, true},
+    {"a box bumped onto a slab's top", Slab, GmBoolOp::Union,
+     [] { return Box(Vec3(-1.3, 0.2, -0.4), Vec3(0.6, 1.1, 1.7)); }, true},
+    {"a ball bumped onto a slab's edge", Slab, GmBoolOp::Union,
+     [] { return chains::Sphere(Vec3(4, 0.1, 0.3), 0.6, 14); }, true},
+    {"a cavity hollowed out of a slab", Slab, GmBoolOp::Difference,
+     [] { return chains::Sphere(Vec3(0.3, 0.05, -0.2), 0.3, 12); }, true},
+    {"a hole drilled through a slab", Slab, GmBoolOp::Difference,
+     [] { return Box(Vec3(-0.5, -1, -0.7), Vec3(0.9, 1, 0.4)); }, true},
+    {"a box apart from a slab, united", Slab, GmBoolOp::Union,
+     [] { return Box(Vec3(6, 0, 0), Vec3(7, 1.5, 2)); }, true},
+    {"a box apart from a slab, taken out", Slab, GmBoolOp::Difference,
+     [] { return Box(Vec3(6, 0, 0), Vec3(7, 1.5, 2)); }, true},
+    {"a cavity cut into a slab's cavity", SlabWithCavity, GmBoolOp::Difference,
+     [] { return Box(Vec3(0.2, -0.1, 0.1), Vec3(0.9, 0.2, 0.8)); }, true},
+    // Shells gone whole, split and made of kept faces.
+    {"a box opening a slab's cavity", SlabWithCavity, GmBoolOp::Difference,
+     [] { return Box(Vec3(-1.5, -0.3, -1.4), Vec3(0.9, 0.8, 1.8)); }, true},
+    {"a box swallowing a slab, united", Slab, GmBoolOp::Union,
+     [] { return Box(Vec3(-5, -2, -4), Vec3(5, 2, 4.5)); }, true},
+    {"a box swallowing a slab, taken out", Slab, GmBoolOp::Difference,
+     [] { return Box(Vec3(-5, -2, -4), Vec3(5, 2, 4.5)); }, true},
+    {"a slab cut in two", Slab, GmBoolOp::Difference,
+     [] { return Box(Vec3(-0.4, -1, -3.5), Vec3(0.3, 1, 3.6)); }, true},
+    {"a lid closing a pit into a cavity", SlabWithPit, GmBoolOp::Union,
+     [] { return Box(Vec3(-1.2, 0.3, -0.9), Vec3(1.1, 0.8, 1.3)); }, true},
+    {"a block's corner cut off whole", TwoBlocks, GmBoolOp::Difference,
+     [] { return chains::Sphere(Vec3(4, 1.2, 1), 0.5, 12); }, true},
+    // Shells joined, a cavity whose solid the edit cannot tell, a solid
+    // split off one with a cavity: made anew.
+    {"a slab with a cavity cut in two", SlabWithCavity, GmBoolOp::Difference,
+     [] { return Box(Vec3(1.0, -1, -3.5), Vec3(1.6, 1, 3.6)); }, false},
+    {"a bridge joining two blocks", TwoBlocks, GmBoolOp::Union,
+     [] { return Box(Vec3(-2, -0.3, -0.4), Vec3(2.5, 0.4, 0.5)); }, false},
+    {"a cavity in one of two blocks", TwoBlocks, GmBoolOp::Difference,
+     [] { return Box(Vec3(2.5, -0.3, -0.4), Vec3(3.1, 0.4, 0.5)); }, false},
+};
+
+}  // namespace
+
+TEST_F(BooleanInPlace, EachCaseIsEditedInPlaceOrMadeAnewAsTheNewGeometryIs)
+{
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.label);
+        std::unique_ptr<GmGeom> a = c.a(), b = c.b();
+        ASSERT_TRUE(a && b);
+        GmGeom copyOfA(*a);
+        GmBooleanResult made = boolean_request(c.op, copyOfA, *b);
+        ASSERT_TRUE(made.ok) << made.message;
+        const long edited = booleans_edited_in_place(), refused = booleans_not_edited_in_place();
+        const long checked = operand_faces_checked();
+        if (c.op == GmBoolOp::Union) {
+            a->unite(b.get());
+        } else {
+            a->subtract(b.get());
+        }
+        EXPECT_EQ(booleans_edited_in_place() - edited, c.inPlace ? 1 : 0);
+        EXPECT_EQ(booleans_not_edited_in_place() - refused, c.inPlace ? 0 : 1);
+        // B was checked above; A, certified, is not checked again, not even
+        // when the edit was refused and A made anew.
+        EXPECT_EQ(operand_faces_checked() - checked, 0);
+        ExpectSame(*a, *made.geom, c.label);
+        // What was edited in place is a certified result, taken by the next
+        // step as it is.
+        EXPECT_NE(a->certified(), nullptr);
+    }
+}
+
+// An operand that is no solid is refused in place as it is anew, with the
+// same message, and A stays as it was.
+TEST_F(BooleanInPlace, AnOperandThatIsNoSolidIsRefusedAsItIsAnew)
+{
+    GmMesh open = boxMesh(Vec3(0, 0, 0), Vec3(1, 1, 1));
+    open.polygons.pop_back();
+    const std::function<std::unique_ptr<GmGeom>()> operands[] = {
+        [&] { return std::unique_ptr<GmGeom>(geomFromMesh(open, GmGeom::kToleranceOfItsSize, false)); },
+        [] { return Box(Vec3(0, 0, 0), Vec3(1, 0, 1)); },
+    };
+    for (const auto &operand : operands) {
+        for (GmBoolOp op : {GmBoolOp::Union, GmBoolOp::Difference}) {
+            std::unique_ptr<GmGeom> a = Slab(), b = operand();
+            const double volume = a->volume();
+            const int faces = a->faceCount();
+            GmBooleanResult anew = boolean_request(op, GmGeom(*a), *b);
+            std::string inPlace;
+            try {
+                op == GmBoolOp::Union ? a->unite(b.get()) : a->subtract(b.get());
+            } catch (const SgError &e) {
+                inPlace = e.what();
+            }
+            EXPECT_EQ(anew.ok, inPlace.empty());
+            EXPECT_EQ(anew.message, inPlace);
+            EXPECT_EQ(a->faceCount(), faces);
+            EXPECT_NEAR(a->volume(), volume, 1e-12);
+            EXPECT_TRUE(check_validity(*a).ok);
+        }
+    }
+}
+
+// Each step of a growing chain, edited in place and cross-checked with the
+// whole check of its result (Compared), is the step made anew: element
+// counts, volume and validity, step after step; most steps are edited.
+TEST_F(BooleanInPlace, EachStepOfAChainIsTheStepMadeAnew)
+{
+    set_result_check(GmResultCheck::Compared);
+    std::vector<chains::ChainCase> cases(std::begin(chains::kGrowingChains), std::end(chains::kGrowingChains));
+    cases.push_back({"turned primitives about a slab's top", chains::WideSlab, chains::TurnedPrimitive, 120});
+    for (const chains::ChainCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<GmGeom> edited = c.start(), anew = c.start();
+        const long before = booleans_edited_in_place();
+        for (int i = 0; i < c.steps; ++i) {
+            chains::ChainStep step = c.step(i);
+            GmBooleanResult r = boolean_request(step.op, *anew, *step.operand);
+            ASSERT_TRUE(r.ok) << "step " << i << ": " << r.message;
+            anew = std::move(r.geom);
+            try {
+                step.op == GmBoolOp::Union ? edited->unite(step.operand.get()) : edited->subtract(step.operand.get());
+            } catch (const SgError &e) {
+                FAIL() << "step " << i << ": " << e.what();
+            }
+            ExpectSame(*edited, *anew, "step " + std::to_string(i));
+            if (HasFailure()) {
+                return;
+            }
+        }
+        EXPECT_GE(booleans_edited_in_place() - before, c.steps / 2);
+        // What the edits removed is given back as they go: the records held
+        // follow the solid, not the chain's history.
+        EXPECT_LE(edited->storedRecords(), anew->storedRecords() + anew->storedRecords() / 2);
+    }
+}
+
+}  // namespace in_place
