@@ -46,6 +46,7 @@ std::atomic<long> g_nearLoopsOfA{0};
 std::atomic<long> g_inPlaceEdits{0};
 std::atomic<long> g_inPlaceRefusals{0};
 std::atomic<bool> g_inPlaceOn{true};
+std::atomic<long> g_resultFaceGrids{0};
 std::atomic<GmResultCheck> g_resultCheck{GmResultCheck::Chosen};
 
 enum PieceClass { CLS_UNKNOWN, CLS_IN, CLS_OUT, CLS_ON_SAME, CLS_ON_OPP };
@@ -187,7 +188,8 @@ Classes Classify(GmImprint &im, int op)
     // where the other operand is the smaller: each ask of a larger one reads
     // all its faces (or builds a tree of them), where joining the faces of
     // the smaller costs little.
-    const bool skipOutside = others.size() + im.wholeFaces(1 - op).size() <= faces.size() + whole.size();
+    const bool skipOutside = others.size() + im.wholeFaces(1 - op).size() + im.farTriangles(1 - op).size() <=
+                             faces.size() + whole.size() + im.farTriangles(op).size();
     auto known = [&](size_t f) { return skipOutside && whole.faces[f].outside; };
     // Per pool point: whether a whole face of this operand uses it.
     std::vector<uint8_t> wholePoint(poolSize, 0);
@@ -365,6 +367,7 @@ long near_face_loops_of_a_read() { return g_nearLoopsOfA.load(); }
 long booleans_edited_in_place() { return g_inPlaceEdits.load(); }
 long booleans_not_edited_in_place() { return g_inPlaceRefusals.load(); }
 void set_booleans_in_place(bool on) { g_inPlaceOn = on; }
+long result_face_grids_for_corners() { return g_resultFaceGrids.load(); }
 
 void set_result_check(GmResultCheck check) { g_resultCheck = check; }
 
@@ -570,7 +573,7 @@ void CountWorkOnA(GmImprint &im, const KeptFaces &kept, long nearLoopsOfA, const
         rebuilt += (f.origin >> 32) == 0 && !f.changed;
     }
     rebuilt = rebuiltInPlace ? *rebuiltInPlace : rebuilt;
-    g_aFacesRead += static_cast<long>(im.nearSources(0).size() + im.wholeFaces(0).size());
+    g_aFacesRead += static_cast<long>(im.nearSources(0).size() + im.wholeFaces(0).size() + im.farTriangles(0).size());
     g_aFacesRebuilt += rebuilt;
     g_nearLoopsOfA += nearLoopsOfA;
 }
@@ -861,6 +864,45 @@ int RemoveSliverShells(GmGeom &g, double tolerance, uint32_t firstWhole)
     return removed;
 }
 
+// What lies outside the other operand an intersection keeps of neither
+// operand, a difference not of B: those operands' far triangles are left
+// out of the whole faces.
+void DropFarTriangles(GmBoolOp op, GmImprint &im)
+{
+    for (int o = 0; o < 2; ++o) {
+        if (!BooleanKeepsPiece(op, o, CLS_OUT)) {
+            im.dropFarTriangles(o);
+        }
+    }
+}
+
+// The operand's faces nothing came near: whole faces and far triangles.
+size_t WholeCount(const GmImprint &im, int o) { return im.wholeFaces(o).size() + im.farTriangles(o).size(); }
+
+// A's whole faces a result does not keep (`keptWhole`, ascending) and its
+// far triangles, added to `gone` in A's order: a far triangle before the
+// whole faces that came after it.
+void AddWholeFacesGone(const GmImprint &im, const std::vector<size_t> &keptWhole, std::vector<const GmFace *> &gone)
+{
+    const GmWholeFaces &whole = im.wholeFaces(0);
+    const std::vector<GmFarTriangles::Triangle> &far = im.farTriangles(0).triangles;
+    const size_t farCount = far.size();
+    size_t t = 0;
+    for (size_t k = 0, at = 0; k < whole.size(); ++k) {
+        for (; t < farCount && far[t].wholeBefore == k; ++t) {
+            gone.push_back(far[t].source);
+        }
+        if (at < keptWhole.size() && keptWhole[at] == k) {
+            ++at;
+        } else {
+            gone.push_back(whole.faces[k].source);
+        }
+    }
+    for (; t < farCount; ++t) {
+        gone.push_back(far[t].source);
+    }
+}
+
 // Whether a result of which `gone` faces of A went and `copies` were kept
 // node for node is checked around its cut. That check walks the faces made
 // and every face of A that went, the whole check the faces made and the
@@ -1123,7 +1165,8 @@ struct CornerGuard {
         if (asked[0].empty() && asked[1].empty()) {
             return std::nullopt;
         }
-        for (const GmNode *n : result.liveNodes()) {
+        const std::vector<GmNode *> nodes = result.liveNodes();
+        for (const GmNode *n : nodes) {
             const Vec3 &q = n->position;
             if (q.x < where.min.x || q.x > where.max.x || q.y < where.min.y || q.y > where.max.y ||
                 q.z < where.min.z || q.z > where.max.z) {
@@ -1136,6 +1179,7 @@ struct CornerGuard {
                 }
             }
         }
+        nearNodes(nodes, found, ofResult);
         std::optional<FacesNear> near;
         for (int operand = 0; operand < 2; ++operand) {
             std::optional<FacesNear> other;
@@ -1146,6 +1190,7 @@ struct CornerGuard {
                 }
                 if (!near) {
                     near.emplace(result, where, reach, [going](const GmFace *f) { return going && going->count(f); });
+                    ++g_resultFaceGrids;
                 }
                 if (near->within(p, reach)) {
                     continue;
@@ -1160,6 +1205,46 @@ struct CornerGuard {
             }
         }
         return std::nullopt;
+    }
+
+    // Marks found too the corners not found where a node of the result
+    // lies within reach of them: that node lies on the result's faces
+    // about it, and so the corner within reach of them. A corner a cut
+    // found again (or a merge moved) stands a rounding off its node: on a
+    // large result a pass over its nodes, where the grid of its faces the
+    // corners were asked of was a tenth of an intersection.
+    template <typename OfResult>
+    void nearNodes(const std::vector<GmNode *> &nodes, std::vector<uint8_t> (&found)[2], OfResult &&ofResult) const
+    {
+        std::vector<std::pair<double, size_t>> left;  // (x, operand and index), by x
+        for (int operand = 0; operand < 2; ++operand) {
+            for (size_t i = 0; i < keep[operand].size(); ++i) {
+                if (!found[operand][i]) {
+                    left.emplace_back(keep[operand][i].x, 2 * i + static_cast<size_t>(operand));
+                }
+            }
+        }
+        if (left.empty()) {
+            return;
+        }
+        std::sort(left.begin(), left.end());
+        for (const GmNode *n : nodes) {
+            const Vec3 &q = n->position;
+            // Within `where`, as the faces the corners were asked of, and
+            // on a face.
+            if (n->edges.empty() || q.x < where.min.x || q.x > where.max.x || q.y < where.min.y ||
+                q.y > where.max.y || q.z < where.min.z || q.z > where.max.z) {
+                continue;
+            }
+            auto at = std::lower_bound(left.begin(), left.end(), std::make_pair(q.x - reach, size_t{0}));
+            for (; at != left.end() && at->first <= q.x + reach; ++at) {
+                const int operand = static_cast<int>(at->second & 1);
+                const size_t i = at->second >> 1;
+                if (!found[operand][i] && (keep[operand][i] - q).Length() <= reach && ofResult(n)) {
+                    found[operand][i] = 1;
+                }
+            }
+        }
     }
 
     // Fails the try of this scale when the result lost a corner.
@@ -1215,6 +1300,7 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     GmGeom &A = const_cast<GmGeom &>(a);
     GmGeom &B = const_cast<GmGeom &>(b);
     GmImprint im(A, B, toleranceScale);
+    DropFarTriangles(op, im);
     if (finerThan) {
         if (!(im.tolerance() < std::min(*finerThan, im.ownTolerance()))) {
             throw GmOperationFailed("boolean: no finer tolerance where the operands stand");
@@ -1234,9 +1320,9 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     im.run();
     if (stats) {
         stats->facePairs = im.pairCount();
-        stats->piecesA = static_cast<int>(im.pieces(0).size() + im.wholeFaces(0).size());
-        stats->piecesB = static_cast<int>(im.pieces(1).size() + im.wholeFaces(1).size());
-        stats->wholeFaces = static_cast<int>(im.wholeFaces(0).size() + im.wholeFaces(1).size());
+        stats->piecesA = static_cast<int>(im.pieces(0).size() + WholeCount(im, 0));
+        stats->piecesB = static_cast<int>(im.pieces(1).size() + WholeCount(im, 1));
+        stats->wholeFaces = static_cast<int>(WholeCount(im, 0) + WholeCount(im, 1));
         stats->arrangeTests = im.arrangeTests();
         stats->arrangedSegments = im.arrangedSegments();
         stats->pairTreeSearches = im.pairTreeSearches();
@@ -1269,23 +1355,15 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
     // At least the near faces and the whole faces not kept go from A, at
     // most the whole faces kept are copied: where no fewer go, the record of
     // copies serves only the placing of A's cavities.
-    const size_t goneAtLeast = im.nearSources(0).size() + im.wholeFaces(0).size() - kept.whole[0].size();
+    const size_t goneAtLeast = im.nearSources(0).size() + WholeCount(im, 0) - kept.whole[0].size();
     const bool mayCheckAround = operands && A.certified() && AroundTheCut(how, goneAtLeast, kept.whole[0].size());
     if ((placedCavities || mayCheckAround) && !im.nodesOfAMerged() &&
-        im.nearSources(0).size() + im.wholeFaces(0).size() == static_cast<size_t>(A.faceCount())) {
+        im.nearSources(0).size() + WholeCount(im, 0) == static_cast<size_t>(A.faceCount())) {
         carry.emplace();
         carry->a = &A;
         carry->copyOf.assign(A.idLimit(), nullptr);
         carry->goneFromA = im.nearSources(0);
-        const GmWholeFaces &whole = im.wholeFaces(0);
-        const std::vector<size_t> &keptWhole = kept.whole[0];
-        for (size_t k = 0, at = 0; k < whole.size(); ++k) {
-            if (at < keptWhole.size() && keptWhole[at] == k) {
-                ++at;
-            } else {
-                carry->goneFromA.push_back(whole.faces[k].source);
-            }
-        }
+        AddWholeFacesGone(im, kept.whole[0], carry->goneFromA);
     }
     std::vector<GmFace *> degenerate;
     uint32_t firstWhole = 0;

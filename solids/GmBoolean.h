@@ -95,6 +95,12 @@ SOLVANE_API long booleans_edited_in_place();
 SOLVANE_API long booleans_not_edited_in_place();
 SOLVANE_API void set_booleans_in_place(bool on);
 
+// Grids of a result's faces that the booleans of the process made to tell
+// whether an operand's corner the result keeps lies on them: made only
+// for a corner that is no node of the result and stands off every node
+// by more than a few tolerances.
+SOLVANE_API long result_face_grids_for_corners();
+
 // How a boolean's result is checked: by default around what the cut
 // changed where the operand A's check tells the rest (check_validity_around),
 // whole otherwise; tests and measurements ask for the whole check always,

@@ -732,6 +732,10 @@ void GmImprint::addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int op
     }
 }
 
+namespace {
+std::atomic<long> g_wholeFacesCopied{0};
+}  // namespace
+
 void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uint8_t> &near, int operand)
 {
     const FaceTable &table = m_table[operand];
@@ -818,15 +822,24 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
         }
     }
     GmWholeFaces &whole = m_whole[operand];
+    if (m_dropFar[operand]) {
+        size_t outside = 0;
+        for (size_t i = 0; i < live.size(); ++i) {
+            outside += !near[i] && m_outsideOther[operand][i];
+        }
+        m_far[operand].triangles.reserve(outside);
+    }
+    const size_t facesBefore = whole.faces.size();
     whole.faces.reserve(whole.faces.size() + live.size() - nearCount);
     whole.loopStart.reserve(whole.loopStart.size() + loops);
     whole.ids.reserve(whole.ids.size() + uses);
     whole.edgeIds.reserve(whole.edgeIds.size() + uses);
     for (size_t i = 0; i < live.size(); ++i) {
-        if (!near[i]) {
+        if (!near[i] && !(m_dropFar[operand] && keepFar(live[i], operand, i, nodeIds))) {
             keepWhole(live[i], operand, i, nodeIds, wholeIds);
         }
     }
+    g_wholeFacesCopied += static_cast<long>(whole.faces.size() - facesBefore);
     m_table[operand] = FaceTable();
     std::vector<uint8_t>().swap(m_outsideOther[operand]);
 }
@@ -947,6 +960,53 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
     } else {
         whole.edgeIds.resize(whole.ids.size(), 0);
     }
+}
+
+bool GmImprint::keepFar(const GmFace *f, int operand, size_t face, const std::vector<int> &nodeIds)
+{
+    const FaceTable &table = m_table[operand];
+    if (!m_outsideOther[operand][face]) {
+        return false;
+    }
+    const uint32_t firstLoop = table.faceLoops[face];
+    if (table.faceLoops[face + 1] != firstLoop + 1 || table.loopUses[firstLoop + 1] - table.loopUses[firstLoop] != 3) {
+        return false;
+    }
+    const uint32_t *nodes = table.nodeIds.data() + table.loopUses[firstLoop];
+    if (nodes[0] == nodes[1] || nodes[1] == nodes[2] || nodes[2] == nodes[0] || nodeIds[nodes[0]] >= 0 ||
+        nodeIds[nodes[1]] >= 0 || nodeIds[nodes[2]] >= 0) {
+        return false;
+    }
+    // Its box, of the corners as whole points would hold them; the corners
+    // themselves, and whether the face has area, only when an inside test
+    // comes near it (farCorners()).
+    GmFarTriangles::Triangle &t = m_far[operand].triangles.emplace_back();
+    for (int i = 0; i < 3; ++i) {
+        t.box.extend(table.byId[nodes[i]]->position - m_origin);
+    }
+    t.source = f;
+    t.wholeBefore = static_cast<uint32_t>(m_whole[operand].size());
+    return true;
+}
+
+bool GmImprint::farCorners(int operand, size_t triangle, Vec3 (&corners)[3]) const
+{
+    const GmFarTriangles::Triangle &t = m_far[operand].triangles[triangle];
+    // The uses in their order, as the face table read them.
+    const auto &uses = t.source->loops[0]->uses;
+    for (int i = 0; i < 3; ++i) {
+        corners[i] = uses[static_cast<size_t>(i)]->start()->position - m_origin;
+    }
+    // The face's area judged as keepWhole() judges a triangle's (the same
+    // terms in the same order).
+    Vec3 normal;
+    for (int i = 0; i < 3; ++i) {
+        const Vec3 &a = corners[i], &b = corners[i == 2 ? 0 : i + 1];
+        normal.x += (a.y - b.y) * (a.z + b.z);
+        normal.y += (a.z - b.z) * (a.x + b.x);
+        normal.z += (a.x - b.x) * (a.y + b.y);
+    }
+    return HasArea(normal, (operand == 0 ? m_a : m_b).tolerance());
 }
 
 // ---------------------------------------------------------------- pairs
@@ -2141,6 +2201,10 @@ void GmImprint::addSolidAngle(int operand, size_t face, const Vec3 &p, double &t
         return;
     }
     const GmWholeFaces &whole = m_whole[operand];
+    if (face - faces.size() >= whole.size()) {
+        addFarSolidAngle(operand, face - faces.size() - whole.size(), p, total);
+        return;
+    }
     const size_t f = face - faces.size();
     GmBox box;
     for (const int *id = whole.idsBegin(f); id != whole.idsEnd(f); ++id) {
@@ -2167,10 +2231,46 @@ void GmImprint::addSolidAngle(int operand, size_t face, const Vec3 &p, double &t
     }
 }
 
+void GmImprint::addFarSolidAngle(int operand, size_t t, const Vec3 &p, double &total) const
+{
+    // As addSolidAngle() takes a whole face, its corners read from the
+    // triangle rather than through ids.
+    Vec3 c[3];
+    if (!farCorners(operand, t, c)) {
+        return;
+    }
+    static constexpr int kIds[3] = {0, 1, 2};
+    auto cornerOf = [c](int k) -> const Vec3 & { return c[k]; };
+    if (m_far[operand].boxOf(t).widened(m_tol).overlaps(GmBox{p, p})) {
+        const LoopSums sums = NewellSums(kIds, 3, cornerOf);
+        const double length = sums.normal.Length();
+        if (length > 0.0) {
+            const Vec3 normal = sums.normal / length;
+            const double d = normal.Dot(sums.pointSum / 3.0);
+            if (std::abs(normal.Dot(p) - d) < m_tol) {
+                // insideFace() for the triangle.
+                Proj proj(normal);
+                const P2 q = proj(p);
+                bool in = false;
+                P2 a = proj(c[2]);
+                for (int k = 0; k < 3; ++k) {
+                    const P2 b = proj(c[k]);
+                    in = in != CrossesRowRightOf(a, b, q);
+                    a = b;
+                }
+                if (!in) {
+                    return;
+                }
+            }
+        }
+    }
+    total += LoopSolidAngle(kIds, 3, p, cornerOf);
+}
+
 double GmImprint::winding(int operand, const Vec3 &p) const
 {
     double total = 0.0;
-    const size_t faces = m_faces[operand].size() + m_whole[operand].size();
+    const size_t faces = m_faces[operand].size() + m_whole[operand].size() + m_far[operand].size();
     for (size_t f = 0; f < faces; ++f) {
         addSolidAngle(operand, f, p, total);
     }
@@ -2259,6 +2359,28 @@ RayMeets RayAlongXMeets(const Vec3 &p, const Vec3 &normal, double d, double marg
 }
 }  // namespace
 
+namespace {
+constexpr int kTriangleIds[3] = {0, 1, 2};
+
+// A far triangle's plane, made as a whole face's is from its outer loop.
+struct TrianglePlane {
+    Vec3 normal;
+    double d = 0.0;
+
+    explicit TrianglePlane(const Vec3 *c)
+    {
+        const LoopSums sums = NewellSums(kTriangleIds, 3, [c](int k) -> const Vec3 & { return c[k]; });
+        normal = sums.normal / sums.normal.Length();
+        d = normal.Dot(sums.pointSum / 3.0);
+    }
+    RayMeets meets(const Vec3 *c, const Vec3 &p, double margin) const
+    {
+        auto loop = [](size_t) { return std::pair<const int *, const int *>(kTriangleIds, kTriangleIds + 3); };
+        return RayAlongXMeets(p, normal, d, margin, 1, loop, [c](int k) -> const Vec3 & { return c[k]; });
+    }
+};
+}  // namespace
+
 std::optional<int> GmImprint::rayWinding(int operand, const Vec3 &p) const
 {
     const double margin = 16.0 * m_tol;
@@ -2310,6 +2432,88 @@ std::optional<int> GmImprint::rayWinding(int operand, const Vec3 &p) const
             return std::nullopt;
         }
     }
+    const GmFarTriangles &far = m_far[operand];
+    for (size_t t = 0; t < far.size(); ++t) {
+        if (missed(far.boxOf(t))) {
+            continue;
+        }
+        Vec3 c[3];
+        if (!farCorners(operand, t, c)) {
+            continue;
+        }
+        if (!count(TrianglePlane(c).meets(c, p, margin))) {
+            return std::nullopt;
+        }
+    }
+    return winding;
+}
+
+std::optional<int> GmImprint::rayWindingAlong(int axis, int operand, const Vec3 &p) const
+{
+    // The ray along x with the axes turned, from (x, y, z) to (y, z, x)
+    // for a ray along y, to (z, x, y) for one along z: a cyclic turn keeps
+    // every face's orientation, so its crossings count as a ray's along x
+    // do.
+    auto turn = [axis](const Vec3 &v) { return axis == 1 ? Vec3(v.y, v.z, v.x) : Vec3(v.z, v.x, v.y); };
+    auto pointOf = [this, &turn](int id) { return turn(point(id)); };
+    const Vec3 q = turn(p);
+    const double margin = 16.0 * m_tol;
+    int winding = 0;
+    auto count = [&winding](RayMeets m) {
+        if (m == RayMeets::Unclear) {
+            return false;
+        }
+        winding += m == RayMeets::Leaves ? 1 : m == RayMeets::Enters ? -1 : 0;
+        return true;
+    };
+    // A face whose box the ray misses (across it, or all behind p).
+    auto missed = [&](const GmBox &box) {
+        const Vec3 lo = turn(box.min), hi = turn(box.max);
+        return q.y < lo.y - margin || q.y > hi.y + margin || q.z < lo.z - margin || q.z > hi.z + margin ||
+               hi.x < q.x - margin;
+    };
+    for (const GmPolyFace &f : m_faces[operand]) {
+        if (missed(f.box)) {
+            continue;
+        }
+        auto loop = [&f](size_t k) {
+            return std::pair<const int *, const int *>(f.loops[k].data(), f.loops[k].data() + f.loops[k].size());
+        };
+        if (!count(RayAlongXMeets(q, turn(f.normal), f.d, margin, f.loops.size(), loop, pointOf))) {
+            return std::nullopt;
+        }
+    }
+    const GmWholeFaces &whole = m_whole[operand];
+    const std::vector<GmBox> &boxes = wholeBoxes(operand);
+    for (size_t w = 0; w < whole.size(); ++w) {
+        if (missed(boxes[w])) {
+            continue;
+        }
+        const int *outer = whole.loopBegin(w, 0);
+        const size_t outerCount = static_cast<size_t>(whole.loopEnd(w, 0) - outer);
+        const LoopSums sums = NewellSums(outer, outerCount, pointOf);
+        const Vec3 n = sums.normal / sums.normal.Length();
+        const double d = n.Dot(sums.pointSum / static_cast<double>(outerCount));
+        auto loop = [&whole, w](size_t k) {
+            return std::pair<const int *, const int *>(whole.loopBegin(w, k), whole.loopEnd(w, k));
+        };
+        if (!count(RayAlongXMeets(q, n, d, margin, whole.loopCount(w), loop, pointOf))) {
+            return std::nullopt;
+        }
+    }
+    const GmFarTriangles &far = m_far[operand];
+    for (size_t t = 0; t < far.size(); ++t) {
+        Vec3 c[3];
+        if (missed(far.boxOf(t)) || !farCorners(operand, t, c)) {
+            continue;
+        }
+        for (Vec3 &corner : c) {
+            corner = turn(corner);
+        }
+        if (!count(TrianglePlane(c).meets(c, q, margin))) {
+            return std::nullopt;
+        }
+    }
     return winding;
 }
 
@@ -2318,7 +2522,7 @@ std::vector<GmWindingTree::Face> GmImprint::windingFaces(int operand) const
     auto pointOf = [this](int id) -> const Vec3 & { return point(id); };
     std::vector<GmWindingTree::Face> out;
     const GmWholeFaces &whole = m_whole[operand];
-    out.reserve(m_faces[operand].size() + whole.size());
+    out.reserve(m_faces[operand].size() + whole.size() + m_far[operand].size());
     // Newell's sum over the loops is twice the area vector (a hole's runs
     // the other way round and takes its area off); the centre is the outer
     // loop's mean corner.
@@ -2351,6 +2555,26 @@ std::vector<GmWindingTree::Face> GmImprint::windingFaces(int operand) const
         add(whole.loopCount(w), [&whole, w](size_t k) {
             return std::pair<const int *, const int *>(whole.loopBegin(w, k), whole.loopEnd(w, k));
         });
+    }
+    const GmFarTriangles &far = m_far[operand];
+    for (size_t t = 0; t < far.size(); ++t) {
+        static constexpr int kIds[3] = {0, 1, 2};
+        Vec3 c[3];
+        GmWindingTree::Face face;
+        if (!farCorners(operand, t, c)) {
+            // No area: no solid angle (addFarSolidAngle() adds none).
+            face.centre = c[0];
+            out.push_back(face);
+            continue;
+        }
+        auto cornerOf = [&c](int k) -> const Vec3 & { return c[k]; };
+        const LoopSums sums = NewellSums(kIds, 3, cornerOf);
+        face.centre = sums.pointSum / 3.0;
+        face.area = sums.normal * 0.5;
+        for (int k = 0; k < 3; ++k) {
+            face.reach = std::max(face.reach, (c[k] - face.centre).Length());
+        }
+        out.push_back(face);
     }
     return out;
 }
@@ -2537,6 +2761,23 @@ std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> 
             return RayAlongXMeets(p, normal, d, margin, whole.loopCount(w), loop, pointOf);
         });
     }
+    const GmFarTriangles &far = m_far[operand];
+    for (size_t t = 0; t < far.size(); ++t) {
+        // Its corners and plane only when some ray may meet it.
+        Vec3 c[3];
+        bool read = false, hasArea = false;
+        std::optional<TrianglePlane> plane;
+        visit(far.boxOf(t), [&](const Vec3 &p) {
+            if (!read) {
+                read = true;
+                hasArea = farCorners(operand, t, c);
+                if (hasArea) {
+                    plane.emplace(c);
+                }
+            }
+            return hasArea ? plane->meets(c, p, margin) : RayMeets::Nothing;
+        });
+    }
     std::vector<uint8_t> in(n, 0);
     // The solid angles of the faces are summed only where the ray passed
     // too close to an edge or a face to tell: of every face for a few such
@@ -2544,13 +2785,29 @@ std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> 
     // two surfaces that nearly coincide), a sum that lands off a whole
     // number of turns asked of every face after all.
     std::optional<GmWindingTree> tree;
-    if (static_cast<size_t>(std::count(unclear.begin(), unclear.end(), 1)) > kWindingsSummedWhole) {
+    const size_t unclearCount = static_cast<size_t>(std::count(unclear.begin(), unclear.end(), 1));
+    if (unclearCount > kWindingsSummedWhole) {
         tree.emplace(windingFaces(operand));
     }
     for (size_t i = 0; i < n; ++i) {
         if (!unclear[i]) {
             in[i] = winding[i] != 0;
             continue;
+        }
+        // A few such points are each asked of a ray along y, then along z,
+        // first: a box test per face, where the sum of every face's solid
+        // angle cost hundreds of instructions per face (the corners of a
+        // sphere asked of a sphere like it: rows of nodes along x on both,
+        // rings of them across y).
+        if (!tree) {
+            std::optional<int> w = rayWindingAlong(1, operand, points[i]);
+            if (!w) {
+                w = rayWindingAlong(2, operand, points[i]);
+            }
+            if (w) {
+                in[i] = *w != 0;
+                continue;
+            }
         }
         if (tree) {
             const double turns = tree->winding(
@@ -3333,6 +3590,8 @@ void TjInsertHits(std::vector<int> &loop, const std::vector<TjHit> &hits, const 
 }  // namespace
 
 void set_cut_node_walk(GmCutNodeWalk walk) { g_cutNodeWalk = walk; }
+
+long whole_faces_copied() { return g_wholeFacesCopied.load(); }
 
 void GmImprint::fixTJunctions()
 {

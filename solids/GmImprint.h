@@ -173,6 +173,28 @@ struct SOLVANE_API GmWholeFaces {
     const int *idsEnd(size_t face) const { return loopEnd(face, loopCount(face) - 1); }
 };
 
+// Whole faces a boolean keeps nothing of, left out of GmWholeFaces: those
+// lying outside the other operand's box (GmWholeFace::outside) that are
+// triangles of the operand's own nodes alone (no point of them in the
+// pool), where the operation drops what lies outside the other operand
+// (an intersection, B of a difference). Copied as whole faces they were
+// most of what an intersection of a large operand with a small one cost.
+// The inside tests still count them (a ray from inside the other operand
+// may cross them), from their corners.
+struct SOLVANE_API GmFarTriangles {
+    struct Triangle {
+        GmBox box;  // of its corners, relative to the imprint's origin
+        const GmFace *source = nullptr;
+        // How many whole faces came before it among the operand's faces
+        // (to tell them in the order the operand has them).
+        uint32_t wholeBefore = 0;
+    };
+    std::vector<Triangle> triangles;
+
+    size_t size() const { return triangles.size(); }
+    const GmBox &boxOf(size_t t) const { return triangles[t].box; }
+};
+
 // A record per input face and about one piece per face: the arrays that
 // reach megabytes on large pairs.
 using GmPolyFaces = std::vector<GmPolyFace, GmLargeAllocator<GmPolyFace>>;
@@ -184,6 +206,10 @@ using GmPieces = std::vector<GmPiece, GmLargeAllocator<GmPiece>>;
 // walk everywhere (the results must not differ).
 enum class GmCutNodeWalk { Chosen, WholeBoxes, AlongEdges };
 SOLVANE_API void set_cut_node_walk(GmCutNodeWalk walk);
+
+// Whole faces the imprints of the whole process copied (GmWholeFaces), far
+// triangles not counted: what a boolean pays for the faces nothing cuts.
+SOLVANE_API long whole_faces_copied();
 
 class SOLVANE_API GmImprint {
 public:
@@ -249,6 +275,11 @@ public:
     GmPolyFaces &faces(int operand) { return m_faces[operand]; }
     GmPieces &pieces(int operand) { return m_pieces[operand]; }
     const GmWholeFaces &wholeFaces(int operand) const { return m_whole[operand]; }
+    // Asked before run(): the operand's whole faces outside the other
+    // operand that are triangles of its own nodes alone go to
+    // farTriangles() instead (the operation keeps none of them).
+    void dropFarTriangles(int operand) { m_dropFar[operand] = true; }
+    const GmFarTriangles &farTriangles(int operand) const { return m_far[operand]; }
     // The operand's faces that came near the other (every one, those
     // dropped as degenerate included): what a result keeps no copy of.
     const std::vector<const GmFace *> &nearSources(int operand) const { return m_nearSources[operand]; }
@@ -277,6 +308,10 @@ public:
     // The same by the signed crossings of a ray along +x, or nothing when
     // the ray passes too close to an edge or a face to tell.
     std::optional<int> rayWinding(int operand, const Vec3 &p) const;
+    // The same along +y (axis 1) or +z (axis 2): asked where the ray along
+    // x passed too close to an edge or a face, before the solid angles of
+    // every face are summed.
+    std::optional<int> rayWindingAlong(int axis, int operand, const Vec3 &p) const;
     // Whether p lies inside the operand's surface.
     bool inside(int operand, const Vec3 &p) const;
     // The same for several points at once (1: inside), in one pass over
@@ -330,6 +365,14 @@ private:
     void keepNearFeatures(const std::vector<uint8_t> (&near)[2]);
     void extract(const std::vector<GmFace *> &live, const std::vector<uint8_t> &near, int operand);
     void keepWhole(const GmFace *f, int operand, size_t face, std::vector<int> &nodeIds, std::vector<int> &wholeIds);
+    // Takes a whole face as a far triangle when it is one (true), also one
+    // without area, which is dropped as keepWhole() drops it.
+    bool keepFar(const GmFace *f, int operand, size_t face, const std::vector<int> &nodeIds);
+    // A far triangle's corners, relative to the origin as whole points
+    // hold them, read from its source when an inside test comes near it
+    // (most never are); false when it has no area, which leaves it out as
+    // keepWhole() leaves such a face out.
+    bool farCorners(int operand, size_t triangle, Vec3 (&corners)[3]) const;
     // The pool point of an operand's node.
     int addNode(const GmNode *node);
     void addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int operand, std::vector<int> &nodeIds);
@@ -352,8 +395,10 @@ private:
     bool coplanarPair(GmPolyFace &f, GmPolyFace &g);
     void arrange(int operand, int face);
     // Adds the solid angle of the operand's face about p to total: its
-    // records first, then its whole faces (index past the records).
+    // records first, then its whole faces (index past the records), then
+    // its far triangles.
     void addSolidAngle(int operand, size_t face, const Vec3 &p, double &total) const;
+    void addFarSolidAngle(int operand, size_t triangle, const Vec3 &p, double &total) const;
     // The operand's faces as a winding tree takes them, in the order
     // addSolidAngle numbers them.
     std::vector<GmWindingTree::Face> windingFaces(int operand) const;
@@ -380,6 +425,8 @@ private:
     // Per face of an operand, by its place among the live faces: whether its
     // box misses the other operand's (until the extraction).
     std::vector<uint8_t> m_outsideOther[2];
+    bool m_dropFar[2] = {false, false};
+    GmFarTriangles m_far[2];
     std::vector<Vec3> m_wholePoints;  // relative to origin(), as the pool's
     std::vector<const GmNode *> m_wholeNodes;  // per whole point: its node
     // Per pool point made for a node: that node (the first taken in, where

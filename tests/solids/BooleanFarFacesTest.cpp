@@ -10,11 +10,13 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "solids/GmBoolean.h"
 #include "solids/GmGeom.h"
+#include "solids/GmImprint.h"
 #include "solids/GmMeshBuilder.h"
 #include "solids/GmValidity.h"
 #include "solids/Solvane.h"
@@ -188,5 +190,204 @@ TEST_F(BooleanFarFaces, ACutFaceKeepsTheWallsOfTheHolesTheCutLeftAsTheyWere)
         EXPECT_GT(holesAtEnd, 24);
         const GmValidityReport whole = check_validity(*geom);
         EXPECT_TRUE(whole.ok) << whole.text();
+    }
+}
+
+namespace {
+
+std::unique_ptr<GmGeom> GeomOf(const GmMesh &m) { return std::unique_ptr<GmGeom>(geomFromMesh(m)); }
+
+// A mesh with its polygons of more than three corners split into fans of
+// triangles, as the meshes read from files mostly are.
+GmMesh FanTriangles(GmMesh m)
+{
+    std::vector<std::vector<int>> out;
+    for (const std::vector<int> &p : m.polygons) {
+        for (size_t i = 1; i + 1 < p.size(); ++i) {
+            out.push_back({p[0], p[i], p[i + 1]});
+        }
+    }
+    m.polygons = std::move(out);
+    return m;
+}
+
+// Pairs of distinct sizes and tessellations where much of one operand lies
+// outside the other's box: triangles, quads and a mix of both.
+struct FarPair {
+    const char *name;
+    GmMesh a, b;
+    bool trianglesApart[2];  // whether some triangles of A, of B, lie apart from the other
+};
+
+std::vector<FarPair> FarPairs()
+{
+    GmMesh mixed = uvSphereMesh({0, 0, 0}, 1.0, 40);
+    for (size_t i = 0; i < mixed.polygons.size(); i += 2) {
+        const std::vector<int> p = mixed.polygons[i];
+        if (p.size() == 4) {
+            mixed.polygons[i] = {p[0], p[1], p[2]};
+            mixed.polygons.push_back({p[0], p[2], p[3]});
+        }
+    }
+    std::vector<FarPair> pairs;
+    pairs.push_back({"a small box on a fine sphere's side", FanTriangles(uvSphereMesh({0, 0, 0}, 1.0, 64)),
+                     boxMesh(Vec3(0.8, -0.2, -0.15), Vec3(1.3, 0.25, 0.2)), {true, false}});
+    pairs.push_back({"a fine sphere through a coarse one far larger", FanTriangles(uvSphereMesh({0, 0, 0}, 5.0, 12)),
+                     FanTriangles(uvSphereMesh({4.9, 0.3, 0.2}, 0.4, 48)), {true, true}});
+    pairs.push_back({"a rod through a sphere of triangles and quads", mixed,
+                     FanTriangles(cylinderMesh(Vec3(0.1, 0.05, -2.0), 0.3, 4.0, 20)), {true, false}});
+    pairs.push_back({"a quad sphere under a small box", uvSphereMesh({0, 0, 0}, 2.0, 32),
+                     boxMesh(Vec3(-0.3, -0.3, 1.7), Vec3(0.4, 0.2, 2.4)), {false, false}});
+    return pairs;
+}
+
+}  // namespace
+
+// An intersection keeps nothing that lies outside either operand, a
+// difference nothing of B's outside A: the faces of an operand outside the
+// other's box, of its own points alone, are not copied as whole faces. A
+// union keeps them and copies every face nothing cut.
+TEST_F(BooleanFarFaces, OnlyAUnionCopiesTheFacesOutsideTheOtherOperand)
+{
+    for (const FarPair &pair : FarPairs()) {
+        auto a = GeomOf(pair.a);
+        auto b = GeomOf(pair.b);
+        // The faces of each operand a boolean may copy whatever it keeps:
+        // those whose box meets the other's, those that are no triangle,
+        // and those sharing a corner with a face about the other.
+        size_t about[2] = {0, 0}, copiable[2] = {0, 0}, faces[2] = {0, 0};
+        const GmGeom *operands[2] = {a.get(), b.get()};
+        GmBox boxes[2];
+        for (int o = 0; o < 2; ++o) {
+            for (const GmNode *n : operands[o]->liveNodes()) {
+                boxes[o].extend(n->position);
+            }
+        }
+        for (int o = 0; o < 2; ++o) {
+            const GmBox other = boxes[1 - o].widened(1e-3 * (boxes[1 - o].max - boxes[1 - o].min).Length());
+            auto cornersOf = [](const GmFace *f) {
+                std::vector<const GmNode *> corners;
+                for (const GmLoop *l : f->loops) {
+                    for (const GmEdgeRef *u : l->uses) {
+                        corners.push_back(u->start());
+                    }
+                }
+                return corners;
+            };
+            std::set<const GmNode *> nearCorners;
+            std::vector<std::pair<const GmFace *, bool>> met;
+            for (const GmFace *f : operands[o]->liveFaces()) {
+                GmBox box;
+                for (const GmNode *n : cornersOf(f)) {
+                    box.extend(n->position);
+                }
+                met.emplace_back(f, box.overlaps(other));
+                if (met.back().second) {
+                    ++about[o];
+                    for (const GmNode *n : cornersOf(f)) {
+                        nearCorners.insert(n);
+                    }
+                }
+            }
+            for (const auto &[f, meets] : met) {
+                const std::vector<const GmNode *> corners = cornersOf(f);
+                copiable[o] += meets || corners.size() != 3 ||
+                               std::any_of(corners.begin(), corners.end(),
+                                           [&](const GmNode *n) { return nearCorners.count(n) != 0; });
+            }
+            faces[o] = met.size();
+        }
+        struct Op {
+            GmBoolOp op;
+            size_t most, least;
+        };
+        const Op ops[] = {
+            {GmBoolOp::Union, faces[0] + faces[1], faces[0] + faces[1] - about[0] - about[1]},
+            {GmBoolOp::Intersection, copiable[0] + copiable[1], 0},
+            {GmBoolOp::Difference, faces[0] + copiable[1], faces[0] - about[0]},
+        };
+        for (const Op &op : ops) {
+            SCOPED_TRACE(std::string(pair.name) + ", operation " + std::to_string(static_cast<int>(op.op)));
+            const long before = whole_faces_copied();
+            GmBooleanResult r = boolean_request(op.op, *a, *b);
+            const long copied = whole_faces_copied() - before;
+            ASSERT_TRUE(r.ok) << r.message;
+            EXPECT_LE(copied, static_cast<long>(op.most));
+            EXPECT_GE(copied, static_cast<long>(op.least));
+            const GmValidityReport check = check_validity(*r.geom);
+            EXPECT_TRUE(check.ok) << check.text();
+        }
+    }
+}
+
+// The faces left out still bound their operand: every inside test of an
+// imprint that leaves them out (of A, of B, of both) answers as one that
+// copies them, at points all over the pair's boxes, the operands' corners
+// among them.
+TEST_F(BooleanFarFaces, AnImprintWithoutItsFarTrianglesTellsInsideAsOneWithThem)
+{
+    for (const FarPair &pair : FarPairs()) {
+        auto a = GeomOf(pair.a);
+        auto b = GeomOf(pair.b);
+        GmImprint plain(*a, *b);
+        plain.run();
+        std::vector<Vec3> points;
+        GmBox both;
+        for (const GmGeom *g : {a.get(), b.get()}) {
+            for (const GmNode *n : g->liveNodes()) {
+                points.push_back(n->position - plain.origin());
+                both.extend(n->position - plain.origin());
+            }
+        }
+        // A grid over both boxes and beyond them, off the axes' planes.
+        const Vec3 size = both.max - both.min;
+        for (int i = 0; i <= 12; ++i) {
+            for (int j = 0; j <= 12; ++j) {
+                for (int k = 0; k <= 12; ++k) {
+                    points.push_back(both.min + Vec3(size.x * (i / 10.0 - 0.1 + 1e-3), size.y * (j / 10.0 - 0.1 + 2e-3),
+                                                     size.z * (k / 10.0 - 0.1 + 3e-3)));
+                }
+            }
+        }
+        for (const bool dropA : {false, true}) {
+            for (const bool dropB : {false, true}) {
+                if (!dropA && !dropB) {
+                    continue;
+                }
+                SCOPED_TRACE(std::string(pair.name) + (dropA ? ", A's left out" : "") + (dropB ? ", B's left out" : ""));
+                GmImprint im(*a, *b);
+                if (dropA) {
+                    im.dropFarTriangles(0);
+                }
+                if (dropB) {
+                    im.dropFarTriangles(1);
+                }
+                im.run();
+                const bool drop[2] = {dropA, dropB};
+                for (int o = 0; o < 2; ++o) {
+                    EXPECT_EQ(im.wholeFaces(o).size() + im.farTriangles(o).size(), plain.wholeFaces(o).size());
+                    EXPECT_EQ(im.faces(o).size(), plain.faces(o).size());
+                    EXPECT_EQ(im.pieces(o).size(), plain.pieces(o).size());
+                    if (!drop[o]) {
+                        EXPECT_EQ(im.farTriangles(o).size(), 0u) << "operand " << o;
+                    } else if (pair.trianglesApart[o]) {
+                        EXPECT_GT(im.farTriangles(o).size(), 0u) << "operand " << o;
+                    }
+                }
+                for (int o = 0; o < 2; ++o) {
+                    EXPECT_EQ(im.insideEach(o, points), plain.insideEach(o, points)) << "operand " << o;
+                    size_t differ = 0, windingsDiffer = 0;
+                    for (size_t i = 0; i < points.size(); i += 7) {
+                        differ += im.inside(o, points[i]) != plain.inside(o, points[i]);
+                        differ += im.rayWinding(o, points[i]) != plain.rayWinding(o, points[i]);
+                        if (i % 5 == 0) {
+                            windingsDiffer += std::abs(im.winding(o, points[i]) - plain.winding(o, points[i])) > 1e-9;
+                        }
+                    }
+                    EXPECT_EQ(differ, 0u) << "operand " << o;
+                    EXPECT_EQ(windingsDiffer, 0u) << "operand " << o;
+                }
+            }
+        }
     }
 }

@@ -210,3 +210,37 @@ TEST_F(BooleanUntouchedCorners, OperandsOfNoSizeLeaveTheCornersBeside)
         }
     }
 }
+
+// The corners a result must keep that a cut found again stand a rounding
+// off their node of the result: a node within a few tolerances of a corner
+// puts it on the result's faces, and no grid of the result's faces is made
+// for them. Spheres alike and shifted (rows of nodes on both along x) and
+// of distinct sizes, every operation.
+TEST_F(BooleanUntouchedCorners, CornersAtANodeOfTheResultAreNotAskedOfItsFaces)
+{
+    struct Pair {
+        const char *name;
+        Vec3 centre;
+        double radius;
+        int segments[2];
+    };
+    const Pair pairs[] = {
+        {"spheres alike, shifted along x", Vec3(0.5, 0, 0), 1.0, {48, 48}},
+        {"spheres alike, shifted along x and y", Vec3(0.6, 0.3, 0), 1.0, {64, 64}},
+        {"a finer, smaller sphere", Vec3(0.7, 0.1, 0.05), 0.6, {32, 80}},
+    };
+    const GmBoolOp ops[] = {GmBoolOp::Union, GmBoolOp::Intersection, GmBoolOp::Difference};
+    for (const Pair &p : pairs) {
+        auto a = chains::Sphere(Vec3(0, 0, 0), 1.0, p.segments[0]);
+        auto b = chains::Sphere(p.centre, p.radius, p.segments[1]);
+        for (GmBoolOp op : ops) {
+            SCOPED_TRACE(std::string(p.name) + ", operation " + std::to_string(static_cast<int>(op)));
+            const long before = result_face_grids_for_corners();
+            GmBooleanResult r = boolean_request(op, *a, *b);
+            ASSERT_TRUE(r.ok) << r.message;
+            EXPECT_EQ(result_face_grids_for_corners() - before, 0);
+            const GmValidityReport check = check_validity(*r.geom);
+            EXPECT_TRUE(check.ok) << check.text();
+        }
+    }
+}

@@ -452,6 +452,89 @@ TEST(Kernel, RayCrossingsAgreeWithTheWindingNumber)
     }
 }
 
+// A point whose ray along x runs through nodes of the other operand's
+// surface (rows of nodes along x, as on two spheres alike) is asked of a
+// ray along y before the solid angles of every face are summed: inside and
+// outside come out as the winding number tells them, with no face's solid
+// angle summed, for faces read whole, cut and left out as far triangles.
+TEST(Kernel, APointWhoseRayRunsThroughNodesIsAskedOfAnotherRay)
+{
+    struct Case {
+        const char *what;
+        GmMesh a, b;
+        bool dropFar;
+    };
+    const Case cases[] = {
+        {"spheres alike, shifted along x", uvSphereMesh({0, 0, 0}, 1.0, 24), uvSphereMesh({0.9, 0, 0}, 1.0, 24), false},
+        {"a small fine sphere beside a coarse one", uvSphereMesh({0, 0, 0}, 3.0, 10), uvSphereMesh({2.8, 0.2, 0}, 0.5, 40),
+         false},
+        {"spheres alike, far triangles left out", uvSphereMesh({0, 0, 0}, 1.0, 32), uvSphereMesh({1.2, 0, 0}, 1.0, 32),
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        GmMesh a = c.a, b = c.b;
+        for (GmMesh *m : {&a, &b}) {
+            if (!c.dropFar) {
+                continue;
+            }
+            std::vector<std::vector<int>> triangles;
+            for (const std::vector<int> &poly : m->polygons) {
+                for (size_t i = 1; i + 1 < poly.size(); ++i) {
+                    triangles.push_back({poly[0], poly[static_cast<int>(i)], poly[i + 1]});
+                }
+            }
+            m->polygons = std::move(triangles);
+        }
+        auto A = FromMesh(a);
+        auto B = FromMesh(b);
+        GmImprint im(*A, *B);
+        if (c.dropFar) {
+            im.dropFarTriangles(0);
+            im.dropFarTriangles(1);
+        }
+        im.run();
+        for (int o = 0; o < 2; ++o) {
+            if (c.dropFar) {
+                EXPECT_GT(im.farTriangles(o).size(), 0u);
+            }
+            const GmMesh &mesh = o == 0 ? a : b;
+            GmBox box;
+            for (const Vec3 &v : mesh.points) {
+                box.extend(v);
+            }
+            const double size = box.max.x - box.min.x;
+            // Off the other's nodes by a tenth of its size along -x (inside,
+            // where the node lies on the side facing +x) and by twice its
+            // size (outside): each ray along x meets the node.
+            std::vector<Vec3> points;
+            std::vector<uint8_t> expected;
+            const Vec3 centre = (box.min + box.max) * 0.5;
+            for (size_t k = 0; k < mesh.points.size() && points.size() < 12; k += 3) {
+                const Vec3 &v = mesh.points[k];
+                // Off the plane y = 0 too: in it a ray along z runs along
+                // the edges of a meridian, in a ring's plane one along y
+                // along the ring's, and no ray along an axis tells.
+                if (v.x - centre.x < 0.2 * size || std::abs(v.y - centre.y) < 0.05 * size) {
+                    continue;
+                }
+                points.push_back(v - Vec3(0.1 * size, 0, 0) - im.origin());
+                points.push_back(v - Vec3(2.0 * size, 0, 0) - im.origin());
+            }
+            ASSERT_GE(points.size(), 4u);
+            for (const Vec3 &p : points) {
+                ASSERT_FALSE(im.rayWinding(o, p)) << "the ray along x runs clear of the nodes";
+                expected.push_back(std::abs(im.winding(o, p)) > 0.5);
+            }
+            const size_t before = im.solidAnglesSummed();
+            EXPECT_EQ(im.insideEach(o, points), expected) << "operand " << o;
+            EXPECT_EQ(im.solidAnglesSummed(), before) << "operand " << o;
+            EXPECT_GT(std::count(expected.begin(), expected.end(), 1), 0);
+            EXPECT_GT(std::count(expected.begin(), expected.end(), 0), 0);
+        }
+    }
+}
+
 // Many points asked at once (bucketed by where their rays run) get the
 // answers each gets asked alone: points inside, outside and beyond the
 // operand's box on every side, a few tolerances off its faces, and on them.
