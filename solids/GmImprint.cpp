@@ -2381,10 +2381,29 @@ struct TrianglePlane {
 };
 }  // namespace
 
-std::optional<int> GmImprint::rayWinding(int operand, const Vec3 &p) const
+namespace {
+// The axes turned so that `Axis` becomes x: (x, y, z) -> (y, z, x) for y,
+// -> (z, x, y) for z. A cyclic turn keeps every face's orientation, so a
+// ray along the turned x crosses faces as the ray along that axis does.
+template <int Axis>
+Vec3 TurnedToX(const Vec3 &v)
+{
+    if constexpr (Axis == 0) {
+        return v;
+    } else if constexpr (Axis == 1) {
+        return Vec3(v.y, v.z, v.x);
+    } else {
+        return Vec3(v.z, v.x, v.y);
+    }
+}
+}  // namespace
+
+template <int Axis>
+std::optional<int> GmImprint::rayWindingOn(int operand, const Vec3 &p) const
 {
     const double margin = 16.0 * m_tol;
-    auto pointOf = [this](int id) -> const Vec3 & { return point(id); };
+    auto pointOf = [this](int id) -> Vec3 { return TurnedToX<Axis>(point(id)); };
+    const Vec3 q = TurnedToX<Axis>(p);
     int winding = 0;
     auto count = [&winding](RayMeets m) {
         if (m == RayMeets::Unclear) {
@@ -2395,8 +2414,9 @@ std::optional<int> GmImprint::rayWinding(int operand, const Vec3 &p) const
     };
     // A face whose box the ray misses (across it, or all behind p).
     auto missed = [&](const GmBox &box) {
-        return p.y < box.min.y - margin || p.y > box.max.y + margin || p.z < box.min.z - margin ||
-               p.z > box.max.z + margin || box.max.x < p.x - margin;
+        const Vec3 lo = TurnedToX<Axis>(box.min), hi = TurnedToX<Axis>(box.max);
+        return q.y < lo.y - margin || q.y > hi.y + margin || q.z < lo.z - margin || q.z > hi.z + margin ||
+               hi.x < q.x - margin;
     };
     for (const GmPolyFace &f : m_faces[operand]) {
         if (missed(f.box)) {
@@ -2405,10 +2425,12 @@ std::optional<int> GmImprint::rayWinding(int operand, const Vec3 &p) const
         auto loop = [&f](size_t k) {
             return std::pair<const int *, const int *>(f.loops[k].data(), f.loops[k].data() + f.loops[k].size());
         };
-        if (!count(RayAlongXMeets(p, f.normal, f.d, margin, f.loops.size(), loop, pointOf))) {
+        if (!count(RayAlongXMeets(q, TurnedToX<Axis>(f.normal), f.d, margin, f.loops.size(), loop, pointOf))) {
             return std::nullopt;
         }
     }
+    // Asked while the cut runs too, when the points may still move: each
+    // whole face's box is made here, not taken from wholeBoxes().
     const GmWholeFaces &whole = m_whole[operand];
     for (size_t w = 0; w < whole.size(); ++w) {
         // The outer loop bounds the face: its box first, its plane only when
@@ -2428,75 +2450,6 @@ std::optional<int> GmImprint::rayWinding(int operand, const Vec3 &p) const
         auto loop = [&whole, w](size_t k) {
             return std::pair<const int *, const int *>(whole.loopBegin(w, k), whole.loopEnd(w, k));
         };
-        if (!count(RayAlongXMeets(p, n, d, margin, whole.loopCount(w), loop, pointOf))) {
-            return std::nullopt;
-        }
-    }
-    const GmFarTriangles &far = m_far[operand];
-    for (size_t t = 0; t < far.size(); ++t) {
-        if (missed(far.boxOf(t))) {
-            continue;
-        }
-        Vec3 c[3];
-        if (!farCorners(operand, t, c)) {
-            continue;
-        }
-        if (!count(TrianglePlane(c).meets(c, p, margin))) {
-            return std::nullopt;
-        }
-    }
-    return winding;
-}
-
-std::optional<int> GmImprint::rayWindingAlong(int axis, int operand, const Vec3 &p) const
-{
-    // The ray along x with the axes turned, from (x, y, z) to (y, z, x)
-    // for a ray along y, to (z, x, y) for one along z: a cyclic turn keeps
-    // every face's orientation, so its crossings count as a ray's along x
-    // do.
-    auto turn = [axis](const Vec3 &v) { return axis == 1 ? Vec3(v.y, v.z, v.x) : Vec3(v.z, v.x, v.y); };
-    auto pointOf = [this, &turn](int id) { return turn(point(id)); };
-    const Vec3 q = turn(p);
-    const double margin = 16.0 * m_tol;
-    int winding = 0;
-    auto count = [&winding](RayMeets m) {
-        if (m == RayMeets::Unclear) {
-            return false;
-        }
-        winding += m == RayMeets::Leaves ? 1 : m == RayMeets::Enters ? -1 : 0;
-        return true;
-    };
-    // A face whose box the ray misses (across it, or all behind p).
-    auto missed = [&](const GmBox &box) {
-        const Vec3 lo = turn(box.min), hi = turn(box.max);
-        return q.y < lo.y - margin || q.y > hi.y + margin || q.z < lo.z - margin || q.z > hi.z + margin ||
-               hi.x < q.x - margin;
-    };
-    for (const GmPolyFace &f : m_faces[operand]) {
-        if (missed(f.box)) {
-            continue;
-        }
-        auto loop = [&f](size_t k) {
-            return std::pair<const int *, const int *>(f.loops[k].data(), f.loops[k].data() + f.loops[k].size());
-        };
-        if (!count(RayAlongXMeets(q, turn(f.normal), f.d, margin, f.loops.size(), loop, pointOf))) {
-            return std::nullopt;
-        }
-    }
-    const GmWholeFaces &whole = m_whole[operand];
-    const std::vector<GmBox> &boxes = wholeBoxes(operand);
-    for (size_t w = 0; w < whole.size(); ++w) {
-        if (missed(boxes[w])) {
-            continue;
-        }
-        const int *outer = whole.loopBegin(w, 0);
-        const size_t outerCount = static_cast<size_t>(whole.loopEnd(w, 0) - outer);
-        const LoopSums sums = NewellSums(outer, outerCount, pointOf);
-        const Vec3 n = sums.normal / sums.normal.Length();
-        const double d = n.Dot(sums.pointSum / static_cast<double>(outerCount));
-        auto loop = [&whole, w](size_t k) {
-            return std::pair<const int *, const int *>(whole.loopBegin(w, k), whole.loopEnd(w, k));
-        };
         if (!count(RayAlongXMeets(q, n, d, margin, whole.loopCount(w), loop, pointOf))) {
             return std::nullopt;
         }
@@ -2508,13 +2461,20 @@ std::optional<int> GmImprint::rayWindingAlong(int axis, int operand, const Vec3 
             continue;
         }
         for (Vec3 &corner : c) {
-            corner = turn(corner);
+            corner = TurnedToX<Axis>(corner);
         }
         if (!count(TrianglePlane(c).meets(c, q, margin))) {
             return std::nullopt;
         }
     }
     return winding;
+}
+
+std::optional<int> GmImprint::rayWinding(int operand, const Vec3 &p) const { return rayWindingOn<0>(operand, p); }
+
+std::optional<int> GmImprint::rayWindingAlong(int axis, int operand, const Vec3 &p) const
+{
+    return axis == 1 ? rayWindingOn<1>(operand, p) : rayWindingOn<2>(operand, p);
 }
 
 std::vector<GmWindingTree::Face> GmImprint::windingFaces(int operand) const

@@ -312,6 +312,8 @@ public:
     // x passed too close to an edge or a face, before the solid angles of
     // every face are summed.
     std::optional<int> rayWindingAlong(int axis, int operand, const Vec3 &p) const;
+    template <int Axis>
+    std::optional<int> rayWindingOn(int operand, const Vec3 &p) const;
     // Whether p lies inside the operand's surface.
     bool inside(int operand, const Vec3 &p) const;
     // The same for several points at once (1: inside), in one pass over
