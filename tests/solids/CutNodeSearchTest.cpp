@@ -22,12 +22,7 @@ namespace {
 Mat3 TurnAbout(Vec3 axis, double angle)
 {
     axis.Normalize(0.0);
-    const double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
-    const double x = axis.x, y = axis.y, z = axis.z;
-    const double rows[3][3] = {{t * x * x + c, t * x * y - s * z, t * x * z + s * y},
-                               {t * x * y + s * z, t * y * y + c, t * y * z - s * x},
-                               {t * x * z - s * y, t * y * z + s * x, t * z * z + c}};
-    return Mat3(rows);
+    return Turn(axis, angle);
 }
 
 // A shape of unit size about the origin.

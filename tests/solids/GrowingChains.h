@@ -14,6 +14,7 @@
 #include "solids/GmBoolean.h"
 #include "solids/GmGeom.h"
 #include "solids/GmMeshBuilder.h"
+#include "tests/solids/SolidTestUtil.h"
 #include "utilities/math/Mat3.h"
 
 namespace chains {
@@ -121,16 +122,6 @@ inline double Draw(int step, int slot)
     return static_cast<double>(x >> 11) / 9007199254740992.0;
 }
 
-// A turn about a unit axis.
-inline Mat3 Turn(const Vec3 &axis, double angle)
-{
-    const double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
-    const double x = axis.x, y = axis.y, z = axis.z;
-    const double rows[3][3] = {{t * x * x + c, t * x * y - s * z, t * x * z + s * y},
-                               {t * x * y + s * z, t * y * y + c, t * y * z - s * x},
-                               {t * x * z - s * y, t * y * z + s * x, t * z * z + c}};
-    return Mat3(rows);
-}
 
 // A chain as a user builds one: a slab, then boxes, balls and cylinders of
 // 0.3 to 0.9, each turned its own way, united with it or taken out of it at
@@ -156,7 +147,7 @@ inline ChainStep TurnedPrimitive(int i)
         mesh = solvane::cylinderMesh(Vec3(0, -size, 0), 0.7 * size, 2.0 * size, 10 + 2 * (i % 3));
         break;
     }
-    solvane::transformMesh(mesh, Turn(axis, 6.0 * Draw(i, 7) - 3.0), at);
+    solvane::transformMesh(mesh, solvane::test::Turn(axis, 6.0 * Draw(i, 7) - 3.0), at);
     return {Draw(i, 9) < 0.5 ? GmBoolOp::Union : GmBoolOp::Difference,
             std::unique_ptr<GmGeom>(solvane::geomFromMesh(mesh))};
 }

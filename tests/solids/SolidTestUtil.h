@@ -3,6 +3,7 @@
 // and the oracle checks every boolean test applies.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -12,8 +13,20 @@
 #include "solids/GmValidity.h"
 #include "solids/SgGeomAction.h"
 #include "engine/nodes/geometry/SgBoolean.h"
+#include "utilities/math/Mat3.h"
 
 namespace solvane::test {
+
+// A turn by `angle` about a unit axis.
+inline Mat3 Turn(const Vec3 &axis, double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
+    const double x = axis.x, y = axis.y, z = axis.z;
+    const double rows[3][3] = {{t * x * x + c, t * x * y - s * z, t * x * z + s * y},
+                               {t * x * y + s * z, t * y * y + c, t * y * z - s * x},
+                               {t * x * z - s * y, t * y * z + s * x, t * z * z + c}};
+    return Mat3(rows);
+}
 
 inline std::unique_ptr<GmGeom> Box(const Vec3 &min, const Vec3 &max)
 {
