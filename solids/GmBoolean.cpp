@@ -529,8 +529,12 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
             }
             const GmWholeFace &wf = whole.faces[k];
             GmSoupFace of;
+            // Sized from the start: grown a corner at a time, a triangle's
+            // loop was three allocations and the list of loops one more.
+            of.loops.reserve(whole.loopCount(k));
             for (size_t li = 0; li < whole.loopCount(k); ++li) {
                 std::vector<int> &l = of.loops.emplace_back();
+                l.reserve(static_cast<size_t>(whole.loopEnd(k, li) - whole.loopBegin(k, li)));
                 for (const int *id = whole.loopBegin(k, li); id != whole.loopEnd(k, li); ++id) {
                     l.push_back(ids.dense(*id));
                 }

@@ -748,6 +748,8 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
     // Sized once: grown by doubling, the largest arrays of the imprint
     // would leave their earlier copies as holes in the heap.
     m_faces[operand].reserve(m_faces[operand].size() + nearCount);
+    m_nearSources[operand].reserve(m_nearSources[operand].size() + nearCount);
+    m_polySources[operand].reserve(m_polySources[operand].size() + nearCount);
     GmPolyFaces &faces = m_faces[operand];
     for (size_t fi = 0; fi < live.size(); ++fi) {
         if (!near[fi]) {

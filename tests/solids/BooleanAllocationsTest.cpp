@@ -50,8 +50,10 @@ TEST(BooleanAllocations, ASmallBooleanAllocatesAboutOncePerCutPiece)
         long long most;  // allocations of one boolean at most
     };
     // 1,390 to 1,480 and 2,980 to 3,060 before; 1,020 to 1,110 and 2,050
-    // to 2,130 since.
-    for (const Case c : {Case{16, 1250}, Case{32, 2500}}) {
+    // to 2,130 later; 1,043 to 1,097 and 2,028 to 2,070 since the kept
+    // faces made again and the lists of near faces are sized up front
+    // (1,071 to 1,165 and 2,064 to 2,146 just before).
+    for (const Case c : {Case{16, 1140}, Case{32, 2140}}) {
         std::unique_ptr<GmGeom> a(geomFromMesh(uvSphereMesh(Vec3(0, 0, 0), 1.0, c.segments)));
         std::unique_ptr<GmGeom> b(geomFromMesh(uvSphereMesh(Vec3(0.4, 0.3, 0.2), 1.0, c.segments)));
         for (GmBoolOp op : {GmBoolOp::Union, GmBoolOp::Intersection, GmBoolOp::Difference}) {
@@ -77,10 +79,12 @@ TEST(BooleanAllocations, SmallFixturePairsAllocateWithinTheirBounds)
         long long most;  // allocations of one boolean at most
     };
     // The most of the three operations: before, 1,627 / 2,599 / 1,507 /
-    // 1,843 / 18,838 / 3,658 (the unions); since, 1,608 / 1,913 / 956 /
-    // 1,451 / 9,712 / 2,238.
-    const Case cases[] = {{"sphere", 1750},      {"sphere_cylinder", 2100}, {"torus_cube", 1050},
-                          {"cone_sphere", 1600}, {"sphere_turned", 10700},  {"cylinder_turned", 2450}};
+    // 1,843 / 18,838 / 3,658 (the unions); later, 1,608 / 1,913 / 956 /
+    // 1,451 / 9,712 / 2,238; then 1,635 / 1,936 / 977 / 1,467 / 9,722 /
+    // 2,250, and since the kept faces made again and the lists of near
+    // faces are sized up front, 1,559 / 1,736 / 883 / 1,411 / 9,690 / 2,226.
+    const Case cases[] = {{"sphere", 1620},      {"sphere_cylinder", 1800}, {"torus_cube", 920},
+                          {"cone_sphere", 1460}, {"sphere_turned", 10100},  {"cylinder_turned", 2300}};
     for (const Case &c : cases) {
         const auto [ta, tb] = fixtures::FixturePair(c.pair, 16);
         std::unique_ptr<GmGeom> a = fixtures::PublicSolid(ta);
