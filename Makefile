@@ -52,11 +52,13 @@ test: build
 # allocations before it (the rasteriser's threads, one per processor), so it
 # struck only some processor counts. Without that guess the blocks are still
 # scanned, as heap the C library's own table of them points at.
-# scripts/run-fuzzers runs the fuzz targets with the same options.
+# scripts/run-fuzzers runs the fuzz targets with the same options. The leak
+# check does not print which suppressions it used: a program the tests run
+# would end with that table on its error output, where they read messages.
 ASAN_RUN_OPTIONS = detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 SANITIZER_ENV = LIBGL_ALWAYS_SOFTWARE=1 \
   ASAN_OPTIONS=$(ASAN_RUN_OPTIONS) UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer, in its own build folder.
 asan-test: deps
