@@ -653,31 +653,9 @@ void SgGroup::Refresh(int code)
         child->Refresh(code);
 }
 
-void SgGroup::SetDocument(SgDocument *document)
+void SgGroup::AppendOwnedMembers(std::vector<SgNode *> &members)
 {
-    if (!document || document == GetDocument())
-        return;
-    SgNode::SetDocument(document);
-    for (SgNode *child : m_children)
-        child->SetDocument(document);
-}
-
-void SgGroup::AppendDocumentMembers(std::vector<SgNode *> &members)
-{
-    SgNode::AppendDocumentMembers(members);
     members.insert(members.end(), m_children.begin(), m_children.end());
-}
-
-void SgGroup::ReleaseDocument()
-{
-    SgNode::ReleaseDocument();
-    for (SgNode *child : m_children) {
-        // A child held in several places and released through one of them is
-        // not walked again: a few shared levels make 2^levels ways down.
-        if (child->GetFatherList().size() > 1 && !child->GetDocument())
-            continue;
-        child->ReleaseDocument();
-    }
 }
 
 SgNode *SgGroup::FindFirstNode(int classId, Position start, const char *name, bool derived) const

@@ -76,8 +76,6 @@ class NODARA_API SgGroup : public SgNode {
     // viewport's scene turn and direction) moves the picture when it
     // changes; anything else in it may give later nodes their state.
     bool ChangeReachesLaterSiblings() const override;
-    void SetDocument(SgDocument *document) override;
-    void ReleaseDocument() override;
 
     // The own list, which GetChild indexes and traversals walk.
     int GetNumChildren() const override { return static_cast<int>(m_children.size()); }
@@ -192,7 +190,7 @@ class NODARA_API SgGroup : public SgNode {
     bool WouldMakeCycle(const SgNode *child) const;
 
 protected:
-    void AppendDocumentMembers(std::vector<SgNode *> &members) override;
+    void AppendOwnedMembers(std::vector<SgNode *> &members) override;
     ~SgGroup() override;
     // The group a position belongs to (null for none), so that a group that
     // shows another's list can hand the position on to its owner.

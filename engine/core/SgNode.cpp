@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "engine/core/SgNode.h"
 #include "engine/core/SgNoticeCount.h"
 #include "engine/core/SgPlainGroup.h"
@@ -350,22 +351,56 @@ bool SgNode::IsUndoEnabled() const
 
 void SgNode::SetDocument(SgDocument *document)
 {
-    // A node joins the document of the graph it was last placed in; one that
-    // already belongs has passed it on to everything below.
-    if (!document || document == m_pDocument || m_bSettingDocument)
+    if (FollowsGraphDocument())
+        JoinDocumentWithMembers(document);
+}
+
+void SgNode::JoinDocumentWithMembers(SgDocument *document)
+{
+    if (!document || document == m_pDocument)
         return;
-    m_pDocument = document;
-    m_bSettingDocument = true;
-    SgDocumentLink::NodeJoined(document, this);
-    for (SgNode *node : ReferencedNodes(true))
-        node->SetDocument(document);
-    m_bSettingDocument = false;
+    // Depth first and in order, as a recursive walk would join them: each
+    // node's members go on the list back to front. A node belongs before
+    // its members are listed, so a cycle through node-pointer fields ends.
+    std::vector<SgNode *> pending{this};
+    while (!pending.empty()) {
+        SgNode *node = pending.back();
+        pending.pop_back();
+        if (node->m_pDocument == document || (node != this && !node->FollowsGraphDocument()))
+            continue;
+        node->JoiningDocument(document);
+        node->m_pDocument = document;
+        SgDocumentLink::NodeJoined(document, node);
+        const size_t first = pending.size();
+        node->AppendDocumentMembers(pending);
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+    }
+}
+
+void SgNode::ReleaseDocument()
+{
+    if (!FollowsGraphDocument())
+        return;
+    std::vector<SgNode *> pending{this};
+    while (!pending.empty()) {
+        SgNode *node = pending.back();
+        pending.pop_back();
+        // A node held in several places and released through one of them is
+        // not walked again: a few shared levels make 2^levels ways down.
+        if (node != this && (!node->FollowsGraphDocument() || (!node->m_pDocument && node->m_fathers.size() > 1)))
+            continue;
+        node->m_pDocument = nullptr;
+        const size_t first = pending.size();
+        node->AppendOwnedMembers(pending);
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+    }
 }
 
 void SgNode::AppendDocumentMembers(std::vector<SgNode *> &members)
 {
     for (SgNode *node : ReferencedNodes(true))
         members.push_back(node);
+    AppendOwnedMembers(members);
 }
 
 void SgNode::LeaveDocumentIfDetached()

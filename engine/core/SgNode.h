@@ -64,12 +64,19 @@ class NODARA_API SgNode : public SgFieldMngr {
     // The holder the selection hangs into an object for its tool: editing
     // state that a copy of the object leaves behind.
     virtual bool IsManipulator() const { return false; }
-    virtual void SetDocument(SgDocument *document);
+    // Joins the document, and so does everything whose membership follows
+    // this node's (AppendDocumentMembers) that is not in it yet; a node that
+    // already belongs has passed it on to everything below. Nodes given their
+    // document explicitly (FollowsGraphDocument) are left alone.
+    void SetDocument(SgDocument *document);
     // The nodes this one refers to through its node-pointer fields, in field
     // order, wherever the class declares them; `arrays` adds the elements of
     // node-pointer arrays.
     std::vector<SgNode *> ReferencedNodes(bool arrays);
-    virtual void ReleaseDocument() { m_pDocument = nullptr; }
+    // Forgets the document, and so does everything the node holds as its own
+    // (AppendOwnedMembers): what the owner keeps of a scene whose document
+    // goes must not call into it.
+    void ReleaseDocument();
     // Leaves the document once no father belongs to it any more, and takes
     // along every node below that no longer hangs from anything in it: a node
     // kept outside the scene must not call into a document that may die, nor
@@ -187,8 +194,19 @@ protected:
     ~SgNode() override;
     void SetBuiltinMacro(bool on) { m_bBuiltin = on; }
     // The nodes whose membership follows this one's: those referenced through
-    // node-pointer fields, and whatever a subclass holds besides.
-    virtual void AppendDocumentMembers(std::vector<SgNode *> &members);
+    // node-pointer fields, and those it holds as its own.
+    void AppendDocumentMembers(std::vector<SgNode *> &members);
+    // The nodes a subclass holds as its own (a group's children, a shape's
+    // operands): they join, leave and are released with it.
+    virtual void AppendOwnedMembers(std::vector<SgNode *> &) {}
+    // What a node does as it joins a document, before it belongs to it.
+    virtual void JoiningDocument(SgDocument *) {}
+    // Joins this node whether it follows the graph's document or not, and
+    // the members that do. Walks with a work list, not recursion: a scene a
+    // program builds may be nested deeper than the stack.
+    void JoinDocumentWithMembers(SgDocument *document);
+    // Forgets the document of this node alone.
+    void ForgetOwnDocument() { m_pDocument = nullptr; }
     // False for nodes given their document explicitly rather than by the graph.
     virtual bool FollowsGraphDocument() const { return true; }
     // Above zero while a change of a view's placement of its scene goes up
@@ -226,10 +244,9 @@ private:
     // of thousands of nodes, and each byte here is paid by every one.
     uint16_t m_wState = kUndoEnabled;
     uint8_t m_bKind = kSelectable;
-    // Guards against cycles through node-pointer fields while changes and
-    // documents are passed along.
+    // Guards against cycles through node-pointer fields while changes are
+    // passed along.
     bool m_bNotifying = false;
-    bool m_bSettingDocument = false;
     bool m_bBuiltin = false;
     int m_iReadLine = 0;
     unsigned long m_lNodeID;

@@ -18,8 +18,8 @@ SgEventHandler::~SgEventHandler()
 
 void SgEventHandler::SetDocumentHack(SgDocument *document)
 {
-    SgNode::ReleaseDocument();
-    SgNode::SetDocument(document);
+    ForgetOwnDocument();
+    JoinDocumentWithMembers(document);
 }
 
 int SgEventHandler::HandleFunc(SgHandleEventAction *action)

@@ -37,8 +37,6 @@ class NODARA_API SgEventHandler : public SgNode {
     SgEventHandler();
 
     // A handler keeps the document it was given, whatever graph it joins or leaves.
-    void SetDocument(SgDocument *) override {}
-    void ReleaseDocument() override {}
     bool FollowsGraphDocument() const override { return false; }
     SgDocument *GetDocumentHack() const { return GetDocument(); }
     void SetDocumentHack(SgDocument *document);

@@ -182,10 +182,10 @@ void SgBoolean::OnChange(SgField *field)
     SgGeometricShape::OnChange(field);
 }
 
-void SgBoolean::SetDocument(SgDocument *document)
+void SgBoolean::JoiningDocument(SgDocument *document)
 {
     // Chosen before joining, so that the choice is no edit of the document.
-    if (document && document != GetDocument() && !m_bEngineChosen) {
+    if (!m_bEngineChosen) {
         m_bEngineChosen = true;
         const int given = SgDocumentLink::ShapeActionId(document, this);
         if (given >= 0 && !IsValidEngine(given)) {
@@ -197,7 +197,7 @@ void SgBoolean::SetDocument(SgDocument *document)
             m_bTakingDocumentEngine = false;
         }
     }
-    SgGeometricShape::SetDocument(document);
+    SgGeometricShape::JoiningDocument(document);
 }
 
 void SgBoolean::TraverseOperands(SgAction *action)

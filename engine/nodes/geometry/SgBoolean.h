@@ -61,7 +61,7 @@ class NODARA_API SgBoolean : public SgGeometricShape {
     void OnChange(SgField *field) override;
     // A node whose engine nobody chose (no file, no caller) takes the one
     // the host of the first document it joins chooses for that document.
-    void SetDocument(SgDocument *document) override;
+    void JoiningDocument(SgDocument *document) override;
 
     // The steps of DoAction, for visitors that wrap them.
     // Exploded display: the operands, traversed with the accumulated

@@ -260,16 +260,9 @@ void SgGeometricShape::Refresh(int mode)
         ClearResultCache();
 }
 
-void SgGeometricShape::SetDocument(SgDocument *document)
+void SgGeometricShape::AppendOwnedMembers(std::vector<SgNode *> &members)
 {
-    SgShape::SetDocument(document);
-    if (m_pSeparator)
-        m_pSeparator->SetDocument(document);
-}
-
-void SgGeometricShape::AppendDocumentMembers(std::vector<SgNode *> &members)
-{
-    SgShape::AppendDocumentMembers(members);
+    SgShape::AppendOwnedMembers(members);
     if (m_pSeparator)
         members.push_back(m_pSeparator.get());
 }

@@ -48,8 +48,7 @@ class NODARA_API SgGeometricShape : public SgShape {
     // Drops the result unless mode is 1.
     void Refresh(int mode) override;
     bool IsGeometricShape() const override { return true; }
-    void SetDocument(SgDocument *document) override;
-    void AppendDocumentMembers(std::vector<SgNode *> &members) override;
+    void AppendOwnedMembers(std::vector<SgNode *> &members) override;
     // The result's box; the empty range (+FLT_MAX .. -FLT_MAX) without one.
     Range<Vec3f> BoundingBox() override;
     // The normal of a face of the result, which is what a pick names.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/nodes/geometry/SgBoolean.h"
+#include "engine/nodes/geometry/SgSphere.h"
 #include "engine/nodes/object/SgObject.h"
 #include "engine/core/SgSeparator.h"
 #include "engine/document/SgDocument.h"
@@ -20,6 +22,7 @@
 #include "engine/nodes/properties/SgShapeHints.h"
 #include "platform/SgError.h"
 #include "utilities/math/Color.h"
+#include "tests/engine/core/OnOwnStack.h"
 #include "tests/engine/document/DocumentFixture.h"
 
 namespace {
@@ -131,6 +134,48 @@ TEST_F(SgDocumentTest, NodesTheOwnerKeepsForgetTheDestroyedDocument)
     EXPECT_EQ(root->GetDocument(), nullptr);
     kept->m_layer = 3; // no document to record into
     EXPECT_EQ(kept->m_layer.Get(false), 3);
+}
+
+// A scene built by a program can be nested far deeper than a file's: joining
+// the document and leaving it as the document goes walk it without a frame
+// per level (a thread of a quarter mebibyte holds some hundreds of frames).
+// What a Boolean holds as its operands joins and leaves with it: an operand
+// kept past its document must not record its edits into the dead one.
+TEST_F(SgDocumentTest, AChainDeeperThanTheStackJoinsAndLeavesTheDocument)
+{
+    constexpr int kLevels = 20000;
+    RunOnOwnStack(size_t{256} << 10, [&] {
+        SgRef<SgSphere> operand = new SgSphere;
+        SgRef<SgBoolean> boolean = new SgBoolean;
+        boolean->GetSeparator()->AddChild(operand.get());
+        std::vector<SgSeparator *> levels;
+        levels.reserve(kLevels);
+        SgNode *below = boolean.get();
+        for (int i = 0; i < kLevels; ++i) {
+            auto *level = new SgSeparator;
+            level->AddChild(below);
+            levels.push_back(level);
+            below = level;
+        }
+        SgRef<SgSeparator> top = levels.back();
+        m_root->AddChild(top.get());
+        int outside = 0;
+        for (SgSeparator *level : levels)
+            outside += level->GetDocument() != m_document.get();
+        EXPECT_EQ(outside, 0) << "levels of " << kLevels << " that did not join";
+        EXPECT_EQ(boolean->GetDocument(), m_document.get());
+        EXPECT_EQ(operand->GetDocument(), m_document.get());
+
+        m_document.reset();
+        int stayed = 0;
+        for (SgSeparator *level : levels)
+            stayed += level->GetDocument() != nullptr;
+        EXPECT_EQ(stayed, 0) << "levels of " << kLevels << " that kept the document gone";
+        EXPECT_EQ(boolean->GetDocument(), nullptr);
+        EXPECT_EQ(operand->GetDocument(), nullptr) << "an operand kept the document gone";
+        operand->m_radius = 2.0;
+        EXPECT_DOUBLE_EQ(operand->m_radius.Get(), 2.0);
+    });
 }
 
 } // namespace
