@@ -132,7 +132,9 @@ def main():
                 if faces < 50 * length:
                     problems.append("a text of %d characters: %d triangles in the .iv" % (length, faces))
         grown = peaks[20000] - peaks[1]
-        if grown > 40 * 1024:
+        if os.environ.get("FENNIX_SANITIZED") == "1":
+            print("the sanitizer's heap holds freed blocks: the peak of %d KB is not bounded here" % grown)
+        elif grown > 40 * 1024:
             problems.append("writing the .iv of a 20,000-character text held %d MB more than that of one character"
                             % (grown // 1024))
 

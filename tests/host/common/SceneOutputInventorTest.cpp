@@ -7,7 +7,9 @@
 
 #include <stdlib.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,6 +26,42 @@
 #include "solids/Solvane.h"
 
 namespace {
+
+struct NodeText {
+    std::string kind, body;
+};
+
+// Each ShapeHints, IndexedFaceSet, IndexedLineSet and PointSet after `from`
+// with the text between its braces.
+std::vector<NodeText> NodesAfter(const std::string &text, size_t from)
+{
+    static const char *const kKinds[] = {"ShapeHints", "IndexedFaceSet", "IndexedLineSet", "PointSet"};
+    std::vector<NodeText> nodes;
+    for (size_t at = from; at < text.size();) {
+        size_t next = std::string::npos;
+        const char *kind = nullptr;
+        for (const char *k : kKinds) {
+            const size_t found = text.find(k, at);
+            if (found < next) {
+                next = found;
+                kind = k;
+            }
+        }
+        if (!kind)
+            break;
+        size_t open = next + std::strlen(kind);
+        while (open < text.size() && std::isspace(static_cast<unsigned char>(text[open])))
+            ++open;
+        const size_t close = open < text.size() && text[open] == '{' ? text.find('}', open) : std::string::npos;
+        if (close == std::string::npos) {
+            at = next + 1;
+            continue;
+        }
+        nodes.push_back({kind, text.substr(open + 1, close - open - 1)});
+        at = close + 1;
+    }
+    return nodes;
+}
 
 namespace fs = std::filesystem;
 
@@ -120,10 +158,11 @@ Inventor ReadInventor(const fs::path &path)
             read.coordinates.push_back(p);
     }
     std::string hintsType = "(none)", hintsOrdering = "(none)";
-    const std::regex node(R"((ShapeHints|IndexedFaceSet|IndexedLineSet|PointSet)\s*\{([^}]*)\})");
-    for (auto it = std::sregex_iterator(text.begin() + long(pointsEnd), text.end(), node); it != std::sregex_iterator();
-         ++it) {
-        const std::string kind = (*it)[1], body = (*it)[2];
+    // The nodes are found by hand: a regular expression over a body of a
+    // hundred thousand indices recurses once a character in the standard
+    // library and overflows the stack of a sanitized build.
+    for (const NodeText &found : NodesAfter(text, pointsEnd)) {
+        const std::string &kind = found.kind, &body = found.body;
         std::smatch field;
         if (kind == "ShapeHints") {
             hintsType = std::regex_search(body, field, std::regex(R"(shapeType\s+(\w+))")) ? field[1].str() : "(none)";
