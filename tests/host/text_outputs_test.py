@@ -132,17 +132,16 @@ def main():
                 if faces < 50 * length:
                     problems.append("a text of %d characters: %d triangles in the .iv" % (length, faces))
         grown = peaks[20000] - peaks[1]
-        if os.environ.get("FENNIX_SANITIZED") == "1":
-            print("the sanitizer's heap holds freed blocks: the peak of %d KB is not bounded here" % grown)
-        elif grown > 40 * 1024:
+        sanitized = os.environ.get("FENNIX_SANITIZED") == "1"
+        if not sanitized and grown > 40 * 1024:
             problems.append("writing the .iv of a 20,000-character text held %d MB more than that of one character"
                             % (grown // 1024))
 
     if problems:
         print("FAIL:\n" + "\n".join(problems))
         return 1
-    print("PASS: the .iv holds the .stl's triangles; its writing holds %d KB beyond the scene's"
-          % max(0, grown))
+    print("PASS: the .iv holds the .stl's triangles; its writing holds %d KB beyond the scene's%s"
+          % (max(0, grown), " (not bounded: the sanitizer's heap keeps freed blocks)" if sanitized else ""))
     return 0
 
 
