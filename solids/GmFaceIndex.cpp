@@ -160,6 +160,27 @@ void GmFaceBoxIndex::update(const std::vector<GmFace *> &removed, const std::vec
     }
 }
 
+bool GmFaceBoxIndex::renamed(const std::vector<GmFace *> &before, const std::vector<GmFace *> &after, uint32_t idLimit)
+{
+    if (before.size() != after.size() || before.size() != m_live ||
+        !std::all_of(before.begin(), before.end(), [this](const GmFace *f) { return holds(f); })) {
+        return false;
+    }
+    std::vector<uint32_t> entryOf(before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        entryOf[i] = m_byId[before[i]->id] - 1;
+    }
+    m_byId.assign(idLimit, 0);
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (after[i]->id >= m_byId.size()) {
+            m_byId.resize(after[i]->id + 1, 0);
+        }
+        m_entries[entryOf[i]].face = after[i];
+        m_byId[after[i]->id] = entryOf[i] + 1;
+    }
+    return true;
+}
+
 void GmFaceBoxIndex::rebuild()
 {
     // The live entries, in their order, the dead ones dropped.

@@ -97,6 +97,12 @@ public:
     // After an edit in place: the faces it removed go, those it added come.
     void update(const std::vector<GmFace *> &removed, const std::vector<GmFace *> &added);
 
+    // After the geometry gave back the records of what it removed
+    // (GmGeom::compact): each live face `before[i]` is now `after[i]`, of
+    // the same corners, with an id below `idLimit`. False (the index left
+    // as it was) where the lists do not match the faces it holds.
+    bool renamed(const std::vector<GmFace *> &before, const std::vector<GmFace *> &after, uint32_t idLimit);
+
     size_t size() const { return m_live; }
     // The box of every live face's box (world coordinates).
     const GmBox &all() const;

@@ -7,6 +7,7 @@
 
 #include "solids/GmAttributes.h"
 #include "solids/GmError.h"
+#include "solids/GmFaceIndex.h"
 #include "solids/GmShellBuilder.h"
 #include "solids/GmTopology.h"
 
@@ -309,11 +310,18 @@ void GmGeom::takeOver(GmGeom &&src)
 
 void GmGeom::compact()
 {
+    // The index of the face boxes follows the faces to their new records
+    // (copied in their order, corner for corner), not made again.
+    const std::shared_ptr<GmFaceBoxIndex> index = faceIndex();
+    const std::vector<GmFace *> before = index ? liveFaces() : std::vector<GmFace *>();
     GmGeom fresh(m_extent, m_tolerance);
     fresh.copyFrom(*this, true);
     g_copiedFaces -= m_liveFaces;  // no copy a caller asked for
     swapContents(fresh);
     m_recordsMade = storedRecords();
+    if (index && index->renamed(before, liveFaces(), m_nextId)) {
+        keepFaceIndex(index);
+    }
 }
 
 void GmGeom::certify(double volume, double area)

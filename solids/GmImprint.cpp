@@ -2185,6 +2185,19 @@ Vec3 GmImprint::interiorPointOfWhole(int operand, size_t face) const
 }
 
 namespace {
+// The box of a face's outer loop about the origin, as a whole face's is
+// made: what tells whether a ray may meet it before more of it is read.
+GmBox OuterBoxAbout(const GmFace *f, const Vec3 &origin)
+{
+    GmBox box;
+    if (!f->loops.empty()) {
+        for (const GmEdgeRef *u : f->loops[0]->uses) {
+            box.extend(u->start()->position - origin);
+        }
+    }
+    return box;
+}
+
 // A face of A left in place, read about the imprint's origin as a whole
 // face holds it: its loops' corners in order, each point once per use.
 struct LeftLoops {
@@ -2566,10 +2579,10 @@ std::optional<int> GmImprint::rayWindingOn(int operand, const Vec3 &p) const
             if (unclear) {
                 return;
             }
-            const LeftLoops left(f, m_origin);
-            if (missed(left.outerBox())) {
+            if (missed(OuterBoxAbout(f, m_origin))) {
                 return;
             }
+            const LeftLoops left(f, m_origin);
             auto leftPoint = [&left](int id) -> Vec3 { return TurnedToX<Axis>(left.point(id)); };
             const auto [outer, outerEnd] = left.loop(0);
             const size_t outerCount = static_cast<size_t>(outerEnd - outer);
@@ -2757,6 +2770,33 @@ private:
 };
 }  // namespace
 
+template <typename Visit>
+void GmImprint::visitLeftFaces(const GmBox &reach, double margin, Visit &&visit) const
+{
+    forLeftFaces(reach, [&](const GmFace *f) {
+        // Its loops and plane only when some ray may meet the face.
+        std::optional<LeftLoops> read;
+        auto leftPoint = [&read](int id) -> const Vec3 & { return read->point(id); };
+        bool planeMade = false;
+        Vec3 normal;
+        double d = 0.0;
+        visit(OuterBoxAbout(f, m_origin), [&](const Vec3 &p) {
+            if (!planeMade) {
+                read.emplace(f, m_origin);
+                const LeftLoops &left = *read;
+                const auto [outer, outerEnd] = left.loop(0);
+                const size_t outerCount = static_cast<size_t>(outerEnd - outer);
+                const LoopSums sums = NewellSums(outer, outerCount, leftPoint);
+                normal = sums.normal / sums.normal.Length();
+                d = normal.Dot(sums.pointSum / static_cast<double>(outerCount));
+                planeMade = true;
+            }
+            return RayAlongXMeets(p, normal, d, margin, read->loopCount(), [&read](size_t k) { return read->loop(k); },
+                                  leftPoint);
+        });
+    });
+}
+
 const std::vector<GmBox> &GmImprint::wholeBoxes(int operand) const
 {
     // Made once the cut is done: run() drops them as it ends (its points
@@ -2886,25 +2926,7 @@ std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> 
             reach.min = Vec3(-HUGE_VAL, -HUGE_VAL, -HUGE_VAL);
             reach.max = Vec3(HUGE_VAL, HUGE_VAL, HUGE_VAL);
         }
-        forLeftFaces(reach, [&](const GmFace *f) {
-            const LeftLoops left(f, m_origin);
-            auto leftPoint = [&left](int id) -> const Vec3 & { return left.point(id); };
-            bool planeMade = false;
-            Vec3 normal;
-            double d = 0.0;
-            visit(left.outerBox(), [&](const Vec3 &p) {
-                if (!planeMade) {
-                    const auto [outer, outerEnd] = left.loop(0);
-                    const size_t outerCount = static_cast<size_t>(outerEnd - outer);
-                    const LoopSums sums = NewellSums(outer, outerCount, leftPoint);
-                    normal = sums.normal / sums.normal.Length();
-                    d = normal.Dot(sums.pointSum / static_cast<double>(outerCount));
-                    planeMade = true;
-                }
-                return RayAlongXMeets(p, normal, d, margin, left.loopCount(), [&left](size_t k) { return left.loop(k); },
-                                      leftPoint);
-            });
-        });
+        visitLeftFaces(reach, margin, visit);
     }
     std::vector<uint8_t> in(n, 0);
     // The solid angles of the faces are summed only where the ray passed
@@ -3814,16 +3836,33 @@ void GmImprint::tableFaces(const std::vector<GmFace *> &live, int op, double mar
     table.loopUses.reserve(live.size() + 1);
     table.nodeIds.reserve(4 * live.size());
     table.edgeIds.reserve(4 * live.size());
+    // Where A's far faces are left, its nodes are keyed by the order the
+    // faces read meet them, not by id: the tables by key (here and in the
+    // extraction) follow the faces read, not every node A ever numbered.
+    const bool dense = leaving(op);
+    std::unordered_map<uint32_t, uint32_t> keys;
+    if (dense) {
+        keys.reserve(4 * live.size());
+    }
     for (const GmFace *f : live) {
         GmBox b;
         for (const GmLoop *l : f->loops) {
             for (const GmEdgeRef *u : l->uses) {
                 const GmNode *n = u->start();
-                if (n->id >= table.byId.size()) {
-                    table.byId.resize(std::max<size_t>(n->id + 1, 2 * table.byId.size()), nullptr);
+                uint32_t key = n->id;
+                if (dense) {
+                    const auto [at, fresh] = keys.try_emplace(n->id, static_cast<uint32_t>(table.byId.size()));
+                    key = at->second;
+                    if (fresh) {
+                        table.byId.push_back(n);
+                    }
+                } else {
+                    if (n->id >= table.byId.size()) {
+                        table.byId.resize(std::max<size_t>(n->id + 1, 2 * table.byId.size()), nullptr);
+                    }
+                    table.byId[n->id] = n;
                 }
-                table.byId[n->id] = n;
-                table.nodeIds.push_back(n->id);
+                table.nodeIds.push_back(key);
                 table.edgeIds.push_back(u->edge->id);
                 b.extend(n->position - m_origin);
             }

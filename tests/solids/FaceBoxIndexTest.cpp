@@ -199,7 +199,6 @@ TEST_F(FaceBoxIndex, AGeometryChangedAnyWayHandsOutNoIndex)
         {"moved whole", [](GmGeom &g) { g.translate(Vec3(1, 0, 0)); }},
         {"turned", [](GmGeom &g) { g.transform(solvane::test::Turn(Vec3(0, 0, 1), 0.3)); }},
         {"a face removed", [](GmGeom &g) { g.remove_face(g.liveFaces()[5]); }},
-        {"compacted", [](GmGeom &g) { g.compact(); }},
         {"emptied", [](GmGeom &g) { g.clear(); }},
         {"taken over", [](GmGeom &g) { g.takeOver(std::move(*chains::Box(Vec3(0, 0, 0), Vec3(1, 1, 1)))); }},
         {"tolerance made finer", [](GmGeom &g) { g.refineTolerance(g.tolerance() / 8); }},
@@ -214,6 +213,21 @@ TEST_F(FaceBoxIndex, AGeometryChangedAnyWayHandsOutNoIndex)
         const std::shared_ptr<GmFaceBoxIndex> again = GmFaceBoxIndex::Of(*g);
         EXPECT_NE(again, index) << c.what;
         ExpectSameAsWalk(*g, *again, {}, c.what);
+    }
+    // Compacted, the geometry copies its faces into new records in their
+    // order: the index follows them and gives what a walk gives.
+    {
+        std::unique_ptr<GmGeom> g = chains::Sphere(Vec3(0, 0, 0), 2.0, 12);
+        const std::vector<GmFace *> faces = g->liveFaces();
+        g->remove_face(faces[7]);
+        g->purge();
+        const std::shared_ptr<GmFaceBoxIndex> index = GmFaceBoxIndex::Of(*g);
+        g->compact();
+        EXPECT_EQ(g->faceIndex(), index);
+        for (const GmFace *f : faces) {
+            EXPECT_FALSE(index->holds(f));
+        }
+        ExpectSameAsWalk(*g, *index, {}, "compacted");
     }
     // A copy holds none of its own until it makes one.
     std::unique_ptr<GmGeom> g = chains::Sphere(Vec3(0, 0, 0), 2.0, 12);
@@ -332,11 +346,10 @@ TEST_F(FaceBoxIndex, ChainsLeavingFarFacesMakeWhatReadingEveryFaceMakes)
                 << " / " << expected[i].inPlace;
             inPlace += made[i].inPlace;
         }
-        // Made again after a step not edited in place (a new geometry),
-        // and when the solid gives back the records of what its edits
-        // removed (compact: every few steps where each step changes much
-        // of a small solid, as the tower's): far fewer than the steps.
-        EXPECT_LE(leaving, c.steps - inPlace + c.steps / 4 + 1) << c.name << ": " << inPlace << " steps in place";
+        // Made once, and again only after a step not edited in place (a
+        // new geometry): the edits keep it up, and it follows the faces
+        // when the solid gives back the records of what they removed.
+        EXPECT_LE(leaving, c.steps - inPlace + 1) << c.name << ": " << inPlace << " steps in place";
             }
 }
 
