@@ -93,10 +93,33 @@ void GmFaceBoxIndex::add(const GmFace *f)
         m_odd.push_back(at);
     }
     m_sizeSum += LargestSide(m_entries.back().box);
-    if (m_allKnown) {
-        m_all.extend(m_entries.back().box);
+    const GmBox &b = m_entries.back().box;
+    if (m_allKnown && !b.empty()) {
+        for (int k = 0; k < 3; ++k) {
+            if (b.min[k] < m_all.min[k]) {
+                m_all.min[k] = b.min[k];
+                m_onSide[k] = 0;
+            }
+            if (b.max[k] > m_all.max[k]) {
+                m_all.max[k] = b.max[k];
+                m_onSide[3 + k] = 0;
+            }
+        }
+        countSides(b, 1);
     }
     ++m_live;
+}
+
+void GmFaceBoxIndex::countSides(const GmBox &b, int sign) const
+{
+    for (int k = 0; k < 3; ++k) {
+        if (b.min[k] == m_all.min[k]) {
+            m_onSide[k] += static_cast<size_t>(sign);
+        }
+        if (b.max[k] == m_all.max[k]) {
+            m_onSide[3 + k] += static_cast<size_t>(sign);
+        }
+    }
 }
 
 bool GmFaceBoxIndex::holds(const GmFace *f) const
@@ -122,6 +145,12 @@ const GmBox &GmFaceBoxIndex::all() const
                 m_all.extend(m_entries[e].box);
             }
         }
+        std::fill(std::begin(m_onSide), std::end(m_onSide), 0);
+        for (size_t e = 0; e < m_entries.size(); ++e) {
+            if (!m_dead[e] && !m_entries[e].box.empty()) {
+                countSides(m_entries[e].box, 1);
+            }
+        }
         m_allKnown = true;
     }
     return m_all;
@@ -129,6 +158,13 @@ const GmBox &GmFaceBoxIndex::all() const
 
 void GmFaceBoxIndex::update(const std::vector<GmFace *> &removed, const std::vector<GmFace *> &added)
 {
+    // The added first: a piece of a face on the rim that comes back
+    // reaches the side before the face goes.
+    for (const GmFace *f : added) {
+        if (!f->removed && !holds(f)) {
+            add(f);
+        }
+    }
     for (const GmFace *f : removed) {
         if (!holds(f)) {
             continue;
@@ -139,17 +175,11 @@ void GmFaceBoxIndex::update(const std::vector<GmFace *> &removed, const std::vec
         --m_live;
         ++m_deadCount;
         m_sizeSum -= LargestSide(m_entries[e].box);
-        // The box of all shrinks only where a face on its rim went.
+        // The box of all shrinks only where the last box on a side went.
         const GmBox &b = m_entries[e].box;
         if (m_allKnown && !b.empty()) {
-            for (int k = 0; k < 3 && m_allKnown; ++k) {
-                m_allKnown = b.min[k] > m_all.min[k] && b.max[k] < m_all.max[k];
-            }
-        }
-    }
-    for (const GmFace *f : added) {
-        if (!f->removed && !holds(f)) {
-            add(f);
+            countSides(b, -1);
+            m_allKnown = std::none_of(std::begin(m_onSide), std::end(m_onSide), [](size_t n) { return n == 0; });
         }
     }
     // The added faces are searched one by one, the removed ones still

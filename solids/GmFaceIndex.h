@@ -139,6 +139,12 @@ private:
     double m_sizeSum = 0.0;
     mutable GmBox m_all;
     mutable bool m_allKnown = false;
+    // Per side of m_all (min x, y, z, then max): how many live boxes reach
+    // it. The top of a slab drilled step after step reaches four of them,
+    // goes and comes back as a piece each step: the box of all is made
+    // again only when no box reaches a side any more.
+    mutable size_t m_onSide[6] = {0, 0, 0, 0, 0, 0};
+    void countSides(const GmBox &b, int sign) const;
 };
 
 }  // namespace solvane
