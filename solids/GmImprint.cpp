@@ -2771,8 +2771,18 @@ private:
 }  // namespace
 
 template <typename Visit>
-void GmImprint::visitLeftFaces(const GmBox &reach, double margin, Visit &&visit) const
+void GmImprint::visitLeftFaces(const GmBox *span, double margin, Visit &&visit) const
 {
+    // The faces whose boxes some ray from the span may meet (all of them
+    // where a point is not finite: no span).
+    GmBox reach;
+    if (span) {
+        reach = span->widened(margin);
+        reach.max.x = HUGE_VAL;
+    } else {
+        reach.min = Vec3(-HUGE_VAL, -HUGE_VAL, -HUGE_VAL);
+        reach.max = Vec3(HUGE_VAL, HUGE_VAL, HUGE_VAL);
+    }
     forLeftFaces(reach, [&](const GmFace *f) {
         // Its loops and plane only when some ray may meet the face.
         std::optional<LeftLoops> read;
@@ -2916,17 +2926,7 @@ std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> 
         });
     }
     if (leaving(operand) && n > 0) {
-        // The faces left in place whose boxes some ray may meet (all of
-        // them where a point is not finite).
-        GmBox reach;
-        if (spanKnown) {
-            reach = span.widened(margin);
-            reach.max.x = HUGE_VAL;
-        } else {
-            reach.min = Vec3(-HUGE_VAL, -HUGE_VAL, -HUGE_VAL);
-            reach.max = Vec3(HUGE_VAL, HUGE_VAL, HUGE_VAL);
-        }
-        visitLeftFaces(reach, margin, visit);
+        visitLeftFaces(spanKnown ? &span : nullptr, margin, visit);
     }
     std::vector<uint8_t> in(n, 0);
     // The solid angles of the faces are summed only where the ray passed

@@ -389,10 +389,11 @@ private:
     // The faces of A left in place, in A's order: made when every face's
     // solid angle is summed.
     const std::vector<const GmFace *> &leftFaces() const;
-    // insideEach()'s pass over the faces left in place whose boxes meet
-    // `reach`: visit(box, meets) for each, meets(p) its ray's crossing.
+    // insideEach()'s pass over the faces left in place whose boxes the
+    // rays from the points in `span` (null: not all finite) may meet:
+    // visit(box, meets) for each, meets(p) its ray's crossing.
     template <typename Visit>
-    void visitLeftFaces(const GmBox &reach, double margin, Visit &&visit) const;
+    void visitLeftFaces(const GmBox *span, double margin, Visit &&visit) const;
     void addLeftSolidAngle(const GmFace *f, const Vec3 &p, double &total) const;
     void keepNearFeatures(const std::vector<uint8_t> (&near)[2]);
     void extract(const std::vector<GmFace *> &live, const std::vector<uint8_t> &near, int operand);
