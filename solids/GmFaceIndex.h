@@ -2,14 +2,15 @@
 // The boxes of a geometry's faces, kept from one edit in place to the next.
 //
 // A chain of booleans edits its solid step after step, and each step's cut
-// touches a small part of it: the faces whose boxes meet the other
+// touches little of it: the faces whose boxes meet the other
 // operand's, and those a ray of an inside test passes. Walking every face
 // of the solid to find them cost each step as much as the solid had faces.
 // The index holds each live face's box (of all its corners, where they
 // stand) in a tree of boxes made once, the faces a later edit added in a
 // short list beside it, and a flag per face removed since; an edit in place
 // hands it the faces it removed and added. The geometry keeps it for as
-// long as nothing else changed (GmGeom::faceIndex()): any other change lets
+// long as nothing else changed (GmGeom::faceIndex()), and through its
+// compaction, which copies the faces in their order; any other change lets
 // it go, and the next step makes it again.
 #include <algorithm>
 #include <cstdint>
