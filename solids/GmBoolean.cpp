@@ -18,6 +18,7 @@
 
 #include "platform/SgHeap.h"
 #include "solids/GmError.h"
+#include "solids/GmFaceIndex.h"
 #include "solids/GmHeal.h"
 #include "solids/GmImprint.h"
 #include "solids/GmShellBuilder.h"
@@ -46,6 +47,7 @@ std::atomic<long> g_nearLoopsOfA{0};
 std::atomic<long> g_inPlaceEdits{0};
 std::atomic<long> g_inPlaceRefusals{0};
 std::atomic<bool> g_inPlaceOn{true};
+std::atomic<bool> g_leaveFarFaces{true};
 std::atomic<long> g_resultFaceGrids{0};
 std::atomic<GmResultCheck> g_resultCheck{GmResultCheck::Chosen};
 
@@ -188,8 +190,9 @@ Classes Classify(GmImprint &im, int op)
     // where the other operand is the smaller: each ask of a larger one reads
     // all its faces (or builds a tree of them), where joining the faces of
     // the smaller costs little.
-    const bool skipOutside = others.size() + im.wholeFaces(1 - op).size() + im.farTriangles(1 - op).size() <=
-                             faces.size() + whole.size() + im.farTriangles(op).size();
+    const bool skipOutside = others.size() + im.wholeFaces(1 - op).size() + im.farTriangles(1 - op).size() +
+                                 im.leftFaceCount(1 - op) <=
+                             faces.size() + whole.size() + im.farTriangles(op).size() + im.leftFaceCount(op);
     auto known = [&](size_t f) { return skipOutside && whole.faces[f].outside; };
     // Per pool point: whether a whole face of this operand uses it.
     std::vector<uint8_t> wholePoint(poolSize, 0);
@@ -367,6 +370,7 @@ long near_face_loops_of_a_read() { return g_nearLoopsOfA.load(); }
 long booleans_edited_in_place() { return g_inPlaceEdits.load(); }
 long booleans_not_edited_in_place() { return g_inPlaceRefusals.load(); }
 void set_booleans_in_place(bool on) { g_inPlaceOn = on; }
+void set_far_faces_left_in_place(bool on) { g_leaveFarFaces = on; }
 long result_face_grids_for_corners() { return g_resultFaceGrids.load(); }
 
 void set_result_check(GmResultCheck check) { g_resultCheck = check; }
@@ -1547,7 +1551,37 @@ private:
     double m_volumeChange = 0.0;
     double m_areaChange = 0.0;
     GmCheckedMeasures m_before;  // A's, as its check found them
+    // The index of A's faces the imprint found the faces about B by, kept
+    // up by the commit.
+    std::shared_ptr<GmFaceBoxIndex> m_index;
 };
+
+// Whether the faces of A the imprint left in place (GmImprint::
+// leaveFarFacesOfA) are as the result keeps them: each of their corners
+// that is a point of the pool is its node, where it stood. A point a cut
+// moved or merged would have made such a face again; the edit is then
+// left to the whole path.
+bool LeftFacesKeepTheirCorners(const GmImprint &im)
+{
+    if (im.leftFaceCount(0) == 0) {
+        return true;
+    }
+    const GmVertexPool &pool = const_cast<GmImprint &>(im).pool();
+    for (int id = 0; id < pool.size(); ++id) {
+        const GmNode *n = im.nodeOf(id);
+        if (!n || im.atNode(id)) {
+            continue;
+        }
+        for (const GmEdge *e : n->edges) {
+            for (const GmEdgeRef *u : e->uses) {
+                if (im.leftInPlace(u->loop->face)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
 
 bool InPlaceEdit::edgesClose(double tolerance2)
 {
@@ -1762,8 +1796,14 @@ bool InPlaceEdit::run(GmBoolOp op, const Measures *operands)
         return false;
     }
     GmImprint im(A, m_b, 1.0);
+    // Where B is the smaller, A's faces off its box are outside it and
+    // stay as they are: the imprint reads only those about B.
+    if (g_leaveFarFaces && m_b.faceCount() <= A.faceCount()) {
+        m_index = GmFaceBoxIndex::Of(A);
+        im.leaveFarFacesOfA(m_index);
+    }
     im.run();
-    if (im.nodesOfAMerged()) {
+    if (im.nodesOfAMerged() || !LeftFacesKeepTheirCorners(im)) {
         return false;
     }
     const CornerGuard guard(op, A, m_b, im);
@@ -2317,6 +2357,10 @@ void InPlaceEdit::commit(std::vector<ShellChange> &changes, double tolerance, do
     A.purge();
     A.dropCavityPlacements();
     A.certify(volume, area);
+    if (m_index) {
+        m_index->update(m_gone, m_made);
+        A.keepFaceIndex(m_index);
+    }
     if (A.holdsRemovedRecords()) {
         A.compact();
     }

@@ -94,6 +94,10 @@ SOLVANE_API long near_face_loops_of_a_read();
 SOLVANE_API long booleans_edited_in_place();
 SOLVANE_API long booleans_not_edited_in_place();
 SOLVANE_API void set_booleans_in_place(bool on);
+// An edit in place leaves A's faces off B's box where they are, found
+// through an index of A's face boxes it keeps up (on unless turned off;
+// tests turn it off to compare).
+SOLVANE_API void set_far_faces_left_in_place(bool on);
 
 // Grids of a result's faces that the booleans of the process made to tell
 // whether an operand's corner the result keeps lies on them: made only

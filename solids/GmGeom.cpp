@@ -7,6 +7,7 @@
 
 #include "solids/GmAttributes.h"
 #include "solids/GmError.h"
+#include "solids/GmFaceIndex.h"
 #include "solids/GmShellBuilder.h"
 #include "solids/GmTopology.h"
 
@@ -309,11 +310,18 @@ void GmGeom::takeOver(GmGeom &&src)
 
 void GmGeom::compact()
 {
+    // The index of the face boxes follows the faces to their new records
+    // (copied in their order, corner for corner), not made again.
+    const std::shared_ptr<GmFaceBoxIndex> index = faceIndex();
+    const std::vector<GmFace *> before = index ? liveFaces() : std::vector<GmFace *>();
     GmGeom fresh(m_extent, m_tolerance);
     fresh.copyFrom(*this, true);
     g_copiedFaces -= m_liveFaces;  // no copy a caller asked for
     swapContents(fresh);
     m_recordsMade = storedRecords();
+    if (index && index->renamed(before, liveFaces(), m_nextId)) {
+        keepFaceIndex(index);
+    }
 }
 
 void GmGeom::certify(double volume, double area)
@@ -328,9 +336,23 @@ const GmCheckedMeasures *GmGeom::certified() const
     return holds ? &c.measures : nullptr;
 }
 
+std::shared_ptr<GmFaceBoxIndex> GmGeom::faceIndex() const
+{
+    const HeldFaceIndex &h = m_faceIndex;
+    return h.revision == m_revision && h.nextId == m_nextId && h.nextId != 0 ? h.index : nullptr;
+}
+
+void GmGeom::keepFaceIndex(std::shared_ptr<GmFaceBoxIndex> index)
+{
+    m_faceIndex = HeldFaceIndex{std::move(index), m_revision, m_nextId};
+}
+
 struct GmGeom::CheckState {
     Certificate certificate;
     CavityPlacements placements;
+    // The face index held: an edit that takes back what it added leaves
+    // the faces as they were, and the index holds again.
+    std::shared_ptr<GmFaceBoxIndex> faceIndex;
 };
 
 std::shared_ptr<const GmGeom::CheckState> GmGeom::checkState() const
@@ -338,6 +360,7 @@ std::shared_ptr<const GmGeom::CheckState> GmGeom::checkState() const
     auto state = std::make_shared<CheckState>();
     state->certificate = m_certificate;
     state->placements = m_cavityPlacements;
+    state->faceIndex = faceIndex();
     return state;
 }
 
@@ -352,6 +375,9 @@ void GmGeom::restoreCheckState(const CheckState &state)
     }
     if (m_cavityPlacements.held) {
         m_cavityPlacements.revision = m_revision;
+    }
+    if (state.faceIndex) {
+        keepFaceIndex(state.faceIndex);
     }
 }
 
@@ -394,6 +420,7 @@ void GmGeom::swapContents(GmGeom &o)
     std::swap(m_revision, o.m_revision);
     std::swap(m_certificate, o.m_certificate);
     std::swap(m_cavityPlacements, o.m_cavityPlacements);
+    std::swap(m_faceIndex, o.m_faceIndex);
     m_nodeStore.swap(o.m_nodeStore);
     m_edgeStore.swap(o.m_edgeStore);
     m_faceStore.swap(o.m_faceStore);

@@ -18,6 +18,7 @@
 namespace solvane {
 
 struct GmCavityCarry;
+class GmFaceBoxIndex;
 
 struct SOLVANE_API GmBox {
     // Empty until extended: a finite sentinel would clip boxes of models
@@ -163,6 +164,12 @@ public:
     uint32_t groupCount() const { return m_groupCounter; }
     // The cavity placings no longer hold: the shells changed in place.
     void dropCavityPlacements() { m_cavityPlacements = CavityPlacements(); }
+    // The index of its faces' boxes an edit in place made or kept up
+    // (GmFaceIndex.h): null once anything changed since it was kept, as
+    // the check above.
+    std::shared_ptr<GmFaceBoxIndex> faceIndex() const;
+    // Keeps the index as the geometry now stands.
+    void keepFaceIndex(std::shared_ptr<GmFaceBoxIndex> index);
 
     // ---- booleans ----
     // Each leaves the result in this geometry (the receiver, A) and returns
@@ -343,6 +350,11 @@ private:
         uint32_t nextId = 0;  // 0: none
     } m_certificate;
     CavityPlacements m_cavityPlacements;
+    struct HeldFaceIndex {
+        std::shared_ptr<GmFaceBoxIndex> index;
+        uint64_t revision = 0;
+        uint32_t nextId = 0;  // 0: none
+    } m_faceIndex;
 
     GmStore<GmNode> m_nodeStore;
     GmStore<GmEdge> m_edgeStore;

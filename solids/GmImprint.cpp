@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "solids/GmError.h"
+#include "solids/GmFaceIndex.h"
 #include "solids/GmOctree.h"
 #include "solids/GmPredicates.h"
 #include "solids/GmTopology.h"
@@ -2183,6 +2184,99 @@ Vec3 GmImprint::interiorPointOfWhole(int operand, size_t face) const
     return interiorPoint(piece, f);
 }
 
+namespace {
+// The box of a face's outer loop about the origin, as a whole face's is
+// made: what tells whether a ray may meet it before more of it is read.
+GmBox OuterBoxAbout(const GmFace *f, const Vec3 &origin)
+{
+    GmBox box;
+    if (!f->loops.empty()) {
+        for (const GmEdgeRef *u : f->loops[0]->uses) {
+            box.extend(u->start()->position - origin);
+        }
+    }
+    return box;
+}
+
+// A face of A left in place, read about the imprint's origin as a whole
+// face holds it: its loops' corners in order, each point once per use.
+struct LeftLoops {
+    std::vector<Vec3> points;
+    std::vector<int> ids;
+    std::vector<uint32_t> loopStart{0};
+
+    LeftLoops(const GmFace *f, const Vec3 &origin)
+    {
+        for (const GmLoop *l : f->loops) {
+            for (const GmEdgeRef *u : l->uses) {
+                ids.push_back(static_cast<int>(points.size()));
+                points.push_back(u->start()->position - origin);
+            }
+            loopStart.push_back(static_cast<uint32_t>(ids.size()));
+        }
+    }
+    size_t loopCount() const { return loopStart.size() - 1; }
+    std::pair<const int *, const int *> loop(size_t k) const
+    {
+        return {ids.data() + loopStart[k], ids.data() + loopStart[k + 1]};
+    }
+    const Vec3 &point(int id) const { return points[static_cast<size_t>(id)]; }
+    // The box of its outer loop, as a whole face's is made.
+    GmBox outerBox() const
+    {
+        GmBox box;
+        for (uint32_t i = loopStart[0]; i < loopStart[1]; ++i) {
+            box.extend(points[i]);
+        }
+        return box;
+    }
+};
+}  // namespace
+
+void GmImprint::addLeftSolidAngle(const GmFace *f, const Vec3 &p, double &total) const
+{
+    // As addSolidAngle() takes a whole face.
+    const LeftLoops left(f, m_origin);
+    auto pointOf = [&left](int id) -> const Vec3 & { return left.point(id); };
+    if (left.outerBox().widened(m_tol).overlaps(GmBox{p, p})) {
+        GmPolyFace plane;
+        for (size_t k = 0; k < left.loopCount(); ++k) {
+            const auto [begin, end] = left.loop(k);
+            plane.loops.emplace_back(begin, end);
+        }
+        const LoopSums sums = NewellSums(plane.loops[0].data(), plane.loops[0].size(), pointOf);
+        const double length = sums.normal.Length();
+        if (length > 0.0) {
+            plane.normal = sums.normal / length;
+            plane.d = plane.normal.Dot(sums.pointSum / static_cast<double>(plane.loops[0].size()));
+            if (std::abs(plane.normal.Dot(p) - plane.d) < m_tol) {
+                // insideFace() for its loops.
+                Proj proj(plane.normal);
+                const P2 q = proj(p);
+                bool inside = true;
+                for (size_t li = 0; li < plane.loops.size() && inside; ++li) {
+                    const std::vector<int> &l = plane.loops[li];
+                    bool in = false;
+                    P2 a = proj(pointOf(l.back()));
+                    for (int id : l) {
+                        const P2 b = proj(pointOf(id));
+                        in = in != CrossesRowRightOf(a, b, q);
+                        a = b;
+                    }
+                    inside = li == 0 ? in : !in;
+                }
+                if (!inside) {
+                    return;
+                }
+            }
+        }
+    }
+    for (size_t k = 0; k < left.loopCount(); ++k) {
+        const auto [begin, end] = left.loop(k);
+        total += LoopSolidAngle(begin, static_cast<size_t>(end - begin), p, pointOf);
+    }
+}
+
 void GmImprint::addSolidAngle(int operand, size_t face, const Vec3 &p, double &total) const
 {
     auto pointOf = [this](int id) -> const Vec3 & { return point(id); };
@@ -2204,7 +2298,12 @@ void GmImprint::addSolidAngle(int operand, size_t face, const Vec3 &p, double &t
     }
     const GmWholeFaces &whole = m_whole[operand];
     if (face - faces.size() >= whole.size()) {
-        addFarSolidAngle(operand, face - faces.size() - whole.size(), p, total);
+        const size_t past = face - faces.size() - whole.size();
+        if (past >= m_far[operand].size()) {
+            addLeftSolidAngle(leftFaces()[past - m_far[operand].size()], p, total);
+            return;
+        }
+        addFarSolidAngle(operand, past, p, total);
         return;
     }
     const size_t f = face - faces.size();
@@ -2272,7 +2371,8 @@ void GmImprint::addFarSolidAngle(int operand, size_t t, const Vec3 &p, double &t
 double GmImprint::winding(int operand, const Vec3 &p) const
 {
     double total = 0.0;
-    const size_t faces = m_faces[operand].size() + m_whole[operand].size() + m_far[operand].size();
+    const size_t faces = m_faces[operand].size() + m_whole[operand].size() + m_far[operand].size() +
+                         (leaving(operand) ? leftFaces().size() : 0);
     for (size_t f = 0; f < faces; ++f) {
         addSolidAngle(operand, f, p, total);
     }
@@ -2469,6 +2569,33 @@ std::optional<int> GmImprint::rayWindingOn(int operand, const Vec3 &p) const
             return std::nullopt;
         }
     }
+    if (leaving(operand)) {
+        // The faces left in place whose boxes the ray may meet: from p on
+        // along the axis, a margin about it across.
+        GmBox reach = GmBox{p, p}.widened(margin);
+        reach.max[Axis] = HUGE_VAL;
+        bool unclear = false;
+        forLeftFaces(reach, [&](const GmFace *f) {
+            if (unclear) {
+                return;
+            }
+            if (missed(OuterBoxAbout(f, m_origin))) {
+                return;
+            }
+            const LeftLoops left(f, m_origin);
+            auto leftPoint = [&left](int id) -> Vec3 { return TurnedToX<Axis>(left.point(id)); };
+            const auto [outer, outerEnd] = left.loop(0);
+            const size_t outerCount = static_cast<size_t>(outerEnd - outer);
+            const LoopSums sums = NewellSums(outer, outerCount, leftPoint);
+            const Vec3 n = sums.normal / sums.normal.Length();
+            const double d = n.Dot(sums.pointSum / static_cast<double>(outerCount));
+            unclear = !count(RayAlongXMeets(q, n, d, margin, left.loopCount(), [&left](size_t k) { return left.loop(k); },
+                                            leftPoint));
+        });
+        if (unclear) {
+            return std::nullopt;
+        }
+    }
     return winding;
 }
 
@@ -2537,6 +2664,27 @@ std::vector<GmWindingTree::Face> GmImprint::windingFaces(int operand) const
             face.reach = std::max(face.reach, (c[k] - face.centre).Length());
         }
         out.push_back(face);
+    }
+    if (leaving(operand)) {
+        for (const GmFace *f : leftFaces()) {
+            const LeftLoops left(f, m_origin);
+            auto leftPoint = [&left](int id) -> const Vec3 & { return left.point(id); };
+            GmWindingTree::Face face;
+            Vec3 sum;
+            for (size_t k = 0; k < left.loopCount(); ++k) {
+                const auto [begin, end] = left.loop(k);
+                const LoopSums sums = NewellSums(begin, static_cast<size_t>(end - begin), leftPoint);
+                sum += sums.normal;
+                if (k == 0 && end > begin) {
+                    face.centre = sums.pointSum / static_cast<double>(end - begin);
+                }
+            }
+            face.area = sum * 0.5;
+            for (const Vec3 &q : left.points) {
+                face.reach = std::max(face.reach, (q - face.centre).Length());
+            }
+            out.push_back(face);
+        }
     }
     return out;
 }
@@ -2621,6 +2769,43 @@ private:
     std::vector<uint32_t> m_items;
 };
 }  // namespace
+
+template <typename Visit>
+void GmImprint::visitLeftFaces(const GmBox *span, double margin, Visit &&visit) const
+{
+    // The faces whose boxes some ray from the span may meet (all of them
+    // where a point is not finite: no span).
+    GmBox reach;
+    if (span) {
+        reach = span->widened(margin);
+        reach.max.x = HUGE_VAL;
+    } else {
+        reach.min = Vec3(-HUGE_VAL, -HUGE_VAL, -HUGE_VAL);
+        reach.max = Vec3(HUGE_VAL, HUGE_VAL, HUGE_VAL);
+    }
+    forLeftFaces(reach, [&](const GmFace *f) {
+        // Its loops and plane only when some ray may meet the face.
+        std::optional<LeftLoops> read;
+        auto leftPoint = [&read](int id) -> const Vec3 & { return read->point(id); };
+        bool planeMade = false;
+        Vec3 normal;
+        double d = 0.0;
+        visit(OuterBoxAbout(f, m_origin), [&](const Vec3 &p) {
+            if (!planeMade) {
+                read.emplace(f, m_origin);
+                const LeftLoops &left = *read;
+                const auto [outer, outerEnd] = left.loop(0);
+                const size_t outerCount = static_cast<size_t>(outerEnd - outer);
+                const LoopSums sums = NewellSums(outer, outerCount, leftPoint);
+                normal = sums.normal / sums.normal.Length();
+                d = normal.Dot(sums.pointSum / static_cast<double>(outerCount));
+                planeMade = true;
+            }
+            return RayAlongXMeets(p, normal, d, margin, read->loopCount(), [&read](size_t k) { return read->loop(k); },
+                                  leftPoint);
+        });
+    });
+}
 
 const std::vector<GmBox> &GmImprint::wholeBoxes(int operand) const
 {
@@ -2739,6 +2924,9 @@ std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> 
             }
             return hasArea ? plane->meets(c, p, margin) : RayMeets::Nothing;
         });
+    }
+    if (leaving(operand) && n > 0) {
+        visitLeftFaces(spanKnown ? &span : nullptr, margin, visit);
     }
     std::vector<uint8_t> in(n, 0);
     // The solid angles of the faces are summed only where the ray passed
@@ -3637,45 +3825,159 @@ void GmImprint::releaseWork()
 // and matches nodes by, touches a cell of the coarse grid that a face of
 // the other operand touches. The test is one-sided (a face it calls near
 // may meet nothing) and misses none: the others are whole.
-void GmImprint::findNearFaces(const std::vector<GmFace *> (&live)[2], std::vector<uint8_t> (&near)[2])
+void GmImprint::tableFaces(const std::vector<GmFace *> &live, int op, double margin,
+                           std::vector<GmBox, GmLargeAllocator<GmBox>> &boxes, GmBox &all, double &faceSize)
+{
+    boxes.reserve(live.size());
+    FaceTable &table = m_table[op];
+    table = FaceTable();
+    // About a loop of three or four uses per face.
+    table.faceLoops.reserve(live.size() + 1);
+    table.loopUses.reserve(live.size() + 1);
+    table.nodeIds.reserve(4 * live.size());
+    table.edgeIds.reserve(4 * live.size());
+    // Where A's far faces are left, its nodes are keyed by the order the
+    // faces read meet them, not by id: the tables by key (here and in the
+    // extraction) follow the faces read, not every node A ever numbered.
+    const bool dense = leaving(op);
+    std::unordered_map<uint32_t, uint32_t> keys;
+    if (dense) {
+        keys.reserve(4 * live.size());
+    }
+    for (const GmFace *f : live) {
+        GmBox b;
+        for (const GmLoop *l : f->loops) {
+            for (const GmEdgeRef *u : l->uses) {
+                const GmNode *n = u->start();
+                uint32_t key = n->id;
+                if (dense) {
+                    const auto [at, fresh] = keys.try_emplace(n->id, static_cast<uint32_t>(table.byId.size()));
+                    key = at->second;
+                    if (fresh) {
+                        table.byId.push_back(n);
+                    }
+                } else {
+                    if (n->id >= table.byId.size()) {
+                        table.byId.resize(std::max<size_t>(n->id + 1, 2 * table.byId.size()), nullptr);
+                    }
+                    table.byId[n->id] = n;
+                }
+                table.nodeIds.push_back(key);
+                table.edgeIds.push_back(u->edge->id);
+                b.extend(n->position - m_origin);
+            }
+            table.loopUses.push_back(static_cast<uint32_t>(table.nodeIds.size()));
+        }
+        table.faceLoops.push_back(static_cast<uint32_t>(table.loopUses.size() - 1));
+        if (!b.empty()) {
+            b = b.widened(margin);
+            all.extend(b);
+            faceSize += std::max({b.max.x - b.min.x, b.max.y - b.min.y, b.max.z - b.min.z});
+        }
+        boxes.push_back(b);
+    }
+}
+
+namespace {
+// A box about the imprint's origin where the operand stands, a little
+// wider: each box about the origin that meets `box` meets it (the
+// subtraction of the origin rounds).
+GmBox WorldBoxAbout(const GmBox &box, const Vec3 &origin)
+{
+    if (box.empty()) {
+        return box;
+    }
+    double reach = std::max({std::abs(origin.x), std::abs(origin.y), std::abs(origin.z)});
+    for (int k = 0; k < 3; ++k) {
+        for (double v : {box.min[k], box.max[k]}) {
+            if (std::isfinite(v)) {
+                reach = std::max(reach, std::abs(v));
+            }
+        }
+    }
+    const double slack = 1e-12 * (1.0 + reach);
+    GmBox world;
+    world.min = box.min + origin;
+    world.max = box.max + origin;
+    return world.widened(slack);
+}
+}  // namespace
+
+void GmImprint::leaveFarFacesOfA(std::shared_ptr<const GmFaceBoxIndex> index) { m_leftIndex = std::move(index); }
+
+bool GmImprint::leftInPlace(const GmFace *f) const
+{
+    return m_leftIndex && m_leftIndex->holds(f) && !std::binary_search(m_readOfA.begin(), m_readOfA.end(), f->id);
+}
+
+template <typename Visit>
+void GmImprint::forLeftFaces(const GmBox &box, Visit &&visit) const
+{
+    m_leftIndex->query(WorldBoxAbout(box, m_origin), [&](const GmFace *f) {
+        if (!std::binary_search(m_readOfA.begin(), m_readOfA.end(), f->id)) {
+            visit(f);
+        }
+    });
+}
+
+const std::vector<const GmFace *> &GmImprint::leftFaces() const
+{
+    if (!m_leftListed) {
+        m_leftListed = true;
+        m_leftList.reserve(m_leftCount);
+        m_leftIndex->forEach([&](const GmFace *f) {
+            if (!std::binary_search(m_readOfA.begin(), m_readOfA.end(), f->id)) {
+                m_leftList.push_back(f);
+            }
+        });
+    }
+    return m_leftList;
+}
+
+// Which faces of each operand may meet the other's surface: those whose
+// box, widened by a margin past every tolerance the imprint meets, pairs
+// and matches nodes by, touches a cell of the coarse grid that a face of
+// the other operand touches. The test is one-sided (a face it calls near
+// may meet nothing) and misses none: the others are whole. Where A's far
+// faces are left in place, only A's faces whose boxes may meet B's are
+// read; the index tells the box and the sizes of all of them, as reading
+// them would.
+void GmImprint::findNearFaces(std::vector<GmFace *> (&live)[2], std::vector<uint8_t> (&near)[2])
 {
     const double margin = 4.0 * m_tol;
     std::vector<GmBox, GmLargeAllocator<GmBox>> boxes[2];
     GmBox all[2];
     double faceSize = 0.0;
+    size_t faceCount[2] = {live[0].size(), live[1].size()};
+    if (m_leftIndex) {
+        tableFaces(live[1], 1, margin, boxes[1], all[1], faceSize);
+        m_aboutB = all[1].widened(margin);
+        m_leftIndex->query(WorldBoxAbout(all[1].widened(margin), m_origin), [&](const GmFace *f) { live[0].push_back(const_cast<GmFace *>(f)); });
+        std::sort(live[0].begin(), live[0].end(), [](const GmFace *a, const GmFace *b) { return a->id < b->id; });
+        m_readOfA.reserve(live[0].size());
+        for (const GmFace *f : live[0]) {
+            m_readOfA.push_back(f->id);
+        }
+        faceCount[0] = m_leftIndex->size();
+        m_leftCount = faceCount[0] - live[0].size();
+        GmBox ignored;
+        double ignoredSize = 0.0;
+        tableFaces(live[0], 0, margin, boxes[0], ignored, ignoredSize);
+        const GmBox &world = m_leftIndex->all();
+        if (!world.empty()) {
+            GmBox about;
+            about.min = world.min - m_origin;
+            about.max = world.max - m_origin;
+            all[0] = about.widened(margin);
+        }
+        faceSize += m_leftIndex->sizeSum() + 2.0 * margin * static_cast<double>(m_leftIndex->size());
+    } else {
+        for (int op = 0; op < 2; ++op) {
+            tableFaces(live[op], op, margin, boxes[op], all[op], faceSize);
+        }
+    }
     for (int op = 0; op < 2; ++op) {
         near[op].assign(live[op].size(), 0);
-        boxes[op].reserve(live[op].size());
-        FaceTable &table = m_table[op];
-        table = FaceTable();
-        // About a loop of three or four uses per face.
-        table.faceLoops.reserve(live[op].size() + 1);
-        table.loopUses.reserve(live[op].size() + 1);
-        table.nodeIds.reserve(4 * live[op].size());
-        table.edgeIds.reserve(4 * live[op].size());
-        for (const GmFace *f : live[op]) {
-            GmBox b;
-            for (const GmLoop *l : f->loops) {
-                for (const GmEdgeRef *u : l->uses) {
-                    const GmNode *n = u->start();
-                    if (n->id >= table.byId.size()) {
-                        table.byId.resize(std::max<size_t>(n->id + 1, 2 * table.byId.size()), nullptr);
-                    }
-                    table.byId[n->id] = n;
-                    table.nodeIds.push_back(n->id);
-                    table.edgeIds.push_back(u->edge->id);
-                    b.extend(n->position - m_origin);
-                }
-                table.loopUses.push_back(static_cast<uint32_t>(table.nodeIds.size()));
-            }
-            table.faceLoops.push_back(static_cast<uint32_t>(table.loopUses.size() - 1));
-            if (!b.empty()) {
-                b = b.widened(margin);
-                all[op].extend(b);
-                faceSize += std::max({b.max.x - b.min.x, b.max.y - b.min.y, b.max.z - b.min.z});
-            }
-            boxes[op].push_back(b);
-        }
     }
     // Both boxes are widened by the margin: a face whose box misses the
     // other operand's lies that far outside every point of it.
@@ -3694,10 +3996,10 @@ void GmImprint::findNearFaces(const std::vector<GmFace *> (&live)[2], std::vecto
         search.min[i] = std::max(all[0].min[i], all[1].min[i]);
         search.max[i] = std::min(all[0].max[i], all[1].max[i]);
     }
-    faceSize /= static_cast<double>(std::max<size_t>(1, live[0].size() + live[1].size()));
+    faceSize /= static_cast<double>(std::max<size_t>(1, faceCount[0] + faceCount[1]));
     const double span = std::max({search.max.x - search.min.x, search.max.y - search.min.y, search.max.z - search.min.z});
     const int cells = faceSize > 0.0 ? static_cast<int>(std::min(span / faceSize, double{CellOccupancy::kCells})) : 1;
-    const size_t budget = 16 * (live[0].size() + live[1].size()) + 4096;
+    const size_t budget = 16 * (faceCount[0] + faceCount[1]) + 4096;
     CellOccupancy nearA(search, cells, budget), nearB(search, cells, budget);
     for (const GmBox &b : boxes[0]) {
         if (!b.empty() && b.overlaps(search)) {
@@ -3715,6 +4017,97 @@ void GmImprint::findNearFaces(const std::vector<GmFace *> (&live)[2], std::vecto
         const GmBox &b = boxes[0][i];
         near[0][i] = !b.empty() && b.overlaps(search) && nearB.any(b);
     }
+}
+
+// A face of A that shares a node with a near face's loop that the cut may
+// change (its outer loop, a hole whose box meets B's) is read as a whole
+// face, left in place or not: where the cut changes a point of it, the
+// result makes it again with the pieces about that point (CollectKept),
+// as the heal of the pieces must see every face about it. A hole off B's
+// box on a face of many holes is given to its piece as it was (GmPiece::
+// asInFace): its points do not change, and the faces about it (the walls of every earlier hole of
+// a face a chain drills step after step) stay unread. Such a face lies off
+// B's box (it would be read otherwise): whole, outside B.
+void GmImprint::takeNeighboursOfNear(std::vector<GmFace *> &live, std::vector<uint8_t> &near, const GmBox &nearB)
+{
+    const FaceTable &table = m_table[0];
+    std::vector<GmFace *> extra;
+    for (size_t f = 0; f < near.size(); ++f) {
+        if (!near[f]) {
+            continue;
+        }
+        // Holes are set apart from the cut only on a face of many (arrange()):
+        // counted as the extraction keeps them, those with a node next to
+        // itself left out (it may drop them).
+        size_t plainLoops = 0;
+        for (uint32_t l = table.faceLoops[f]; l < table.faceLoops[f + 1]; ++l) {
+            const uint32_t begin = table.loopUses[l], end = table.loopUses[l + 1];
+            bool plain = end - begin >= 3;
+            for (uint32_t u = begin; u < end && plain; ++u) {
+                plain = table.nodeIds[u] != table.nodeIds[u + 1 == end ? begin : u + 1];
+            }
+            plainLoops += plain;
+        }
+        const bool holesApart = plainLoops > kHolesArrangedAlways;
+        auto aboutB = [&](uint32_t l) {
+            GmBox loopBox;
+            for (uint32_t u = table.loopUses[l]; u < table.loopUses[l + 1]; ++u) {
+                loopBox.extend(table.byId[table.nodeIds[u]]->position - m_origin);
+            }
+            return loopBox.empty() || loopBox.overlaps(nearB);
+        };
+        for (uint32_t l = table.faceLoops[f]; l < table.faceLoops[f + 1]; ++l) {
+            if (holesApart && l != table.faceLoops[f] && !aboutB(l)) {
+                continue;
+            }
+            for (uint32_t u = table.loopUses[l]; u < table.loopUses[l + 1]; ++u) {
+                for (const GmEdge *e : table.byId[table.nodeIds[u]]->edges) {
+                    for (const GmEdgeRef *use : e->uses) {
+                        GmFace *g = use->loop->face;
+                        if (!std::binary_search(m_readOfA.begin(), m_readOfA.end(), g->id) && m_leftIndex->holds(g)) {
+                            extra.push_back(g);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    if (extra.empty()) {
+        return;
+    }
+    auto byId = [](const GmFace *a, const GmFace *b) { return a->id < b->id; };
+    std::sort(extra.begin(), extra.end(), byId);
+    extra.erase(std::unique(extra.begin(), extra.end()), extra.end());
+    std::vector<GmFace *> merged;
+    std::vector<uint8_t> mergedNear, mergedOutside;
+    merged.reserve(live.size() + extra.size());
+    mergedNear.reserve(merged.capacity());
+    mergedOutside.reserve(merged.capacity());
+    size_t i = 0, k = 0;
+    while (i < live.size() || k < extra.size()) {
+        if (k == extra.size() || (i < live.size() && live[i]->id < extra[k]->id)) {
+            merged.push_back(live[i]);
+            mergedNear.push_back(near[i]);
+            mergedOutside.push_back(m_outsideOther[0][i]);
+            ++i;
+        } else {
+            merged.push_back(extra[k++]);
+            mergedNear.push_back(0);
+            mergedOutside.push_back(1);
+        }
+    }
+    live = std::move(merged);
+    near = std::move(mergedNear);
+    m_outsideOther[0] = std::move(mergedOutside);
+    m_readOfA.clear();
+    for (const GmFace *f : live) {
+        m_readOfA.push_back(f->id);
+    }
+    m_leftCount -= extra.size();
+    std::vector<GmBox, GmLargeAllocator<GmBox>> boxes;
+    GmBox all;
+    double size = 0.0;
+    tableFaces(live, 0, 4.0 * m_tol, boxes, all, size);
 }
 
 // The pair's tolerance follows where the operands' boxes meet; an operand
@@ -4092,9 +4485,12 @@ bool GmImprint::snapNearCoplanar(const std::vector<std::pair<int, int>> &cutPair
 
 void GmImprint::run()
 {
-    const std::vector<GmFace *> live[2] = {m_a.liveFaces(), m_b.liveFaces()};
+    std::vector<GmFace *> live[2] = {m_leftIndex ? std::vector<GmFace *>() : m_a.liveFaces(), m_b.liveFaces()};
     std::vector<uint8_t> near[2];
     findNearFaces(live, near);
+    if (m_leftIndex) {
+        takeNeighboursOfNear(live[0], near[0], m_aboutB);
+    }
     keepNearFeatures(near);
     // About a node per near face, with room for the cut points: as many
     // again on a small pair (whose pool ends at one to five times its near

@@ -33,6 +33,8 @@
 
 namespace solvane {
 
+class GmFaceBoxIndex;
+
 class SOLVANE_API GmVertexPool {
 public:
     explicit GmVertexPool(double tolerance);
@@ -280,6 +282,16 @@ public:
     // farTriangles() instead (the operation keeps none of them).
     void dropFarTriangles(int operand) { m_dropFar[operand] = true; }
     const GmFarTriangles &farTriangles(int operand) const { return m_far[operand]; }
+    // Asked before run() by an edit of A in place, which keeps what it
+    // does not change: A's faces whose boxes lie off the other operand's
+    // by more than the margin (GmWholeFace::outside, of plain loops, with
+    // area) are left where they are, neither read nor kept as whole faces;
+    // the inside tests find those their rays pass through the index.
+    void leaveFarFacesOfA(std::shared_ptr<const GmFaceBoxIndex> index);
+    // How many of the operand's faces were so left (only A's may be).
+    size_t leftFaceCount(int operand) const { return operand == 0 && m_leftIndex ? m_leftCount : 0; }
+    // Whether a face of A was so left.
+    bool leftInPlace(const GmFace *f) const;
     // The operand's faces that came near the other (every one, those
     // dropped as degenerate included): what a result keeps no copy of.
     const std::vector<const GmFace *> &nearSources(int operand) const { return m_nearSources[operand]; }
@@ -363,7 +375,26 @@ private:
         std::vector<uint32_t> edgeIds;       // per use: its edge's id
         std::vector<const GmNode *> byId;    // per node id
     };
-    void findNearFaces(const std::vector<GmFace *> (&live)[2], std::vector<uint8_t> (&near)[2]);
+    // Fills live[0] first where A's far faces are left (the faces about
+    // B only, in A's order).
+    void findNearFaces(std::vector<GmFace *> (&live)[2], std::vector<uint8_t> (&near)[2]);
+    void tableFaces(const std::vector<GmFace *> &live, int operand, double margin, std::vector<GmBox, GmLargeAllocator<GmBox>> &boxes,
+                    GmBox &all, double &faceSize);
+    void takeNeighboursOfNear(std::vector<GmFace *> &live, std::vector<uint8_t> &near, const GmBox &nearB);
+    bool leaving(int operand) const { return operand == 0 && m_leftIndex != nullptr; }
+    // Calls visit(face) for each face of A left in place whose box may meet
+    // `box` (about the origin), and for a few more.
+    template <typename Visit>
+    void forLeftFaces(const GmBox &box, Visit &&visit) const;
+    // The faces of A left in place, in A's order: made when every face's
+    // solid angle is summed.
+    const std::vector<const GmFace *> &leftFaces() const;
+    // insideEach()'s pass over the faces left in place whose boxes the
+    // rays from the points in `span` (null: not all finite) may meet:
+    // visit(box, meets) for each, meets(p) its ray's crossing.
+    template <typename Visit>
+    void visitLeftFaces(const GmBox *span, double margin, Visit &&visit) const;
+    void addLeftSolidAngle(const GmFace *f, const Vec3 &p, double &total) const;
     void keepNearFeatures(const std::vector<uint8_t> (&near)[2]);
     void extract(const std::vector<GmFace *> &live, const std::vector<uint8_t> &near, int operand);
     void keepWhole(const GmFace *f, int operand, size_t face, std::vector<int> &nodeIds, std::vector<int> &wholeIds);
@@ -428,6 +459,12 @@ private:
     // box misses the other operand's (until the extraction).
     std::vector<uint8_t> m_outsideOther[2];
     bool m_dropFar[2] = {false, false};
+    std::shared_ptr<const GmFaceBoxIndex> m_leftIndex;
+    std::vector<uint32_t> m_readOfA;  // ids of A's faces read, ascending, where faces are left
+    size_t m_leftCount = 0;
+    GmBox m_aboutB;  // B's faces' boxes, widened twice by the margin, where A's far faces are left
+    mutable std::vector<const GmFace *> m_leftList;
+    mutable bool m_leftListed = false;
     GmFarTriangles m_far[2];
     std::vector<Vec3> m_wholePoints;  // relative to origin(), as the pool's
     std::vector<const GmNode *> m_wholeNodes;  // per whole point: its node

@@ -111,13 +111,35 @@ TEST_F(BooleanChainStepWork, EachStepInPlaceBuildsAgainOnlyWhatItsCutChanged)
     EXPECT_TRUE(whole.ok) << whole.text();
 }
 
-// What a chain costs a step once the imprint reads only the faces about
-// the operand and a step that cannot be edited in place is rare: every
-// step, whether edited in place or made anew, reads no more of the solid
-// so far, builds no more of it again and reads no more loops of the faces
-// its cut comes near (the slab's top holds a hole for most steps before)
-// than a bound that follows its operand. Not yet so: the imprint reads
-// every face of A to find those near the cut.
+// A step edited in place reads only the faces of the solid so far whose
+// boxes meet its operand's and those sharing a corner with what its cut
+// may change: the others stay in A, found through the index of A's face
+// boxes the edits keep up, and no step walks them. The faces about the
+// operand are those of the primitives earlier steps placed where it
+// stands (a few hundred at this chain's density), not the solid's.
+TEST_F(BooleanChainStepWork, EachStepInPlaceReadsOnlyTheFacesAboutItsOperand)
+{
+    const Counter counters[] = {{"faces of the solid so far read", operand_a_faces_read, 8, 512}};
+    Worst worst[std::size(counters)];
+    std::unique_ptr<GmGeom> geom;
+    const int inPlace = RunChain(counters, true, worst, geom);
+    ASSERT_TRUE(geom);
+    EXPECT_GE(inPlace, kSteps * 9 / 10) << "of " << kSteps << " steps";
+    for (size_t k = 0; k < std::size(counters); ++k) {
+        EXPECT_LE(worst[k].counted, worst[k].bound)
+            << counters[k].what << ": step " << worst[k].step << " counted " << worst[k].counted << " in a solid of "
+            << geom->faceCount() << " faces";
+    }
+    EXPECT_GT(geom->faceCount(), 8 * 256) << "the chain did not grow past what one step may read";
+}
+
+// What a chain costs a step once a step that cannot be edited in place is
+// rare: every step, whether edited in place or made anew, reads no more of
+// the solid so far, builds no more of it again and reads no more loops of
+// the faces its cut comes near (the slab's top holds a hole for most steps
+// before) than a bound that follows its operand. Not yet so: a step made
+// anew reads and builds all of A, and a face that holds every earlier hole
+// brings all of its loops each time it is cut.
 TEST_F(BooleanChainStepWork, DISABLED_EachStepWorksOnWhatLiesAboutItsOperandNotOnTheSolidSoFar)
 {
     const Counter counters[] = {
