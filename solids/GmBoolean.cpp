@@ -473,11 +473,12 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
             // A hole the cut did not come near keeps its points: the faces
             // around it stay whole (on a face drilled step after step of a
             // chain, every earlier hole's walls were made again each step).
-            for (size_t li = 0; li < pieces[i].loops.size(); ++li) {
+            const GmLoopsView loops = im.loopsOf(o, pieces[i]);
+            for (size_t li = 0; li < loops.size(); ++li) {
                 if (pieces[i].loopAsInFace(li)) {
                     continue;
                 }
-                for (int id : pieces[i].loops[li]) {
+                for (int id : loops[li]) {
                     changedPoint[static_cast<size_t>(id)] = 1;
                 }
             }
@@ -495,9 +496,12 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
             }
             GmPolyFace &f = faces[static_cast<size_t>(pieces[i].face)];
             GmSoupFace of;
-            // Taken, not copied (a piece that shares its face's loops is
-            // the face's only piece, so they are taken from the face).
-            of.loops = std::move(pieces[i].sharesFace ? f.loops : pieces[i].loops);
+            // Taken, not copied, where the piece holds lists (a piece that
+            // shares its face's loops is the face's only piece, so they are
+            // taken from the face); copied out of the store for the pieces
+            // an arrangement cut, which only the kept ones pay for.
+            of.changed = !pieces[i].sharesFace;
+            of.loops = im.takeLoops(o, pieces[i]);
             of.normal = Reversed(op, o) ? -f.normal : f.normal;
             if (Reversed(op, o)) {
                 for (auto &l : of.loops) {
@@ -507,7 +511,6 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
             of.attributes = f.attributes;
             of.group = kept.groupOf(o, f.group);
             of.mark = f.mark;
-            of.changed = !pieces[i].sharesFace;
             of.loopAsBefore = std::move(pieces[i].asInFace);
             of.origin = (static_cast<uint64_t>(o) << 32) | static_cast<uint64_t>(pieces[i].face);
             kept.soup.push_back(std::move(of));
@@ -2523,7 +2526,7 @@ std::unique_ptr<GmGeom> RebuildFromPieces(const GmGeom &g, GmImprint &im, int op
             }
             const GmPolyFace &f = im.faces(o)[static_cast<size_t>(pieces[i].face)];
             std::vector<std::vector<GmNode *>> loops;
-            for (const auto &l : pieces[i].loopsIn(f)) {
+            for (const auto &l : im.loopsOf(o, pieces[i])) {
                 std::vector<GmNode *> ln;
                 for (int id : l) {
                     ln.push_back(nodeOf(id));

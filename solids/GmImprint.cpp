@@ -1899,6 +1899,24 @@ P2 InteriorPoint2D(const P2 *pts, size_t n, size_t count)
     return result;
 }
 
+// The region of positive cycle c (its outer loop, then its holes') as the
+// piece's loops, in pool ids at the end of the store.
+void ArrStoreRegion(const ArrFaceGraph &g, size_t c, GmPieceLoops &store, GmPiece &piece)
+{
+    auto storeLoop = [&](size_t cycle) {
+        for (size_t k = 0; k < g.cycleSize(cycle); ++k) {
+            store.ids.push_back(g.ids[g.cycleNodes[g.cycleStart[cycle] + k]]);
+        }
+        store.loopStart.push_back(static_cast<uint32_t>(store.ids.size()));
+    };
+    piece.firstLoop = static_cast<uint32_t>(store.loopStart.size() - 1);
+    piece.storedLoops = 1 + g.holeStart[c + 1] - g.holeStart[c];
+    storeLoop(c);
+    for (uint32_t k = g.holeStart[c]; k < g.holeStart[c + 1]; ++k) {
+        storeLoop(g.holes[k]);
+    }
+}
+
 // The point of the face's plane over a projected one.
 Vec3 OnFacePlane(const Proj &proj, const GmPolyFace &face, const P2 &q)
 {
@@ -2043,7 +2061,9 @@ void GmImprint::arrange(int operand, int fi)
         ArrRegionsInside(g, areaFloor, f, m_arrangement->corners, inside,
                          [&](const Vec3 &p) { return insideFace(f, p); });
         for (size_t c : inside) {
-            m_pieces[operand].push_back(newPiece(c));
+            GmPiece &piece = m_pieces[operand].emplace_back();
+            piece.face = fi;
+            ArrStoreRegion(g, c, m_pieceLoops, piece);
         }
         return;
     }
@@ -2105,7 +2125,7 @@ Vec3 GmImprint::interiorPoint(const GmPiece &piece, const GmPolyFace &face) cons
     // The projected corners of all loops in one run, the outer loop first,
     // held inside the call for the small pieces that most are: asked once
     // or twice per piece, a list per loop was most of what it cost.
-    const std::vector<std::vector<int>> &loops = piece.loopsIn(face);
+    const GmLoopsView loops = piece.loopsIn(face, m_pieceLoops);
     size_t count = 0;
     for (const auto &l : loops) {
         count += l.size();
@@ -3241,7 +3261,7 @@ public:
     }
 
     // The cut nodes near each edge of a loop.
-    std::vector<TjHit> hitsOf(const std::vector<int> &loop)
+    std::vector<TjHit> hitsOf(const GmLoopsView::Loop &loop)
     {
         std::vector<TjHit> hits;
         for (size_t i = 0; i < loop.size(); ++i) {
@@ -3442,7 +3462,7 @@ std::vector<long> TjApplyAliases(GmImprint &im, const std::unordered_map<int, in
     }
     // Whether aliasing or cleaning changes the loop: only such loops are
     // copied and rebuilt, the rest (nearly all) stay as they are.
-    auto changes = [&](const std::vector<int> &l) {
+    auto changes = [&](const auto &l) {
         const size_t n = l.size();
         for (size_t i = 0; i < n; ++i) {
             if (aliased[static_cast<size_t>(l[i])] || l[i] == l[(i + 1) % n] ||
@@ -3468,10 +3488,7 @@ std::vector<long> TjApplyAliases(GmImprint &im, const std::unordered_map<int, in
                 kept.push_back(std::move(piece));
                 continue;
             }
-            if (piece.sharesFace) {
-                piece.loops = im.loopsOf(op, piece);
-                piece.sharesFace = false;
-            }
+            im.ownLoops(op, piece);
             std::vector<std::vector<int>> loops;
             std::vector<uint8_t> asInFace;
             std::vector<long> at;
@@ -3605,10 +3622,7 @@ void GmImprint::fixTJunctions()
                 if (hits.empty()) {
                     continue;
                 }
-                if (piece.sharesFace) {
-                    piece.loops = loopsOf(op, piece);  // its own copy, to take the nodes
-                    piece.sharesFace = false;
-                }
+                ownLoops(op, piece);  // its own copy, to take the nodes
                 TjInsertHits(piece.loops[li], hits, alias);
                 if (li < piece.asInFace.size()) {
                     piece.asInFace[li] = 0;  // nodes of a cut now lie on it
@@ -3618,6 +3632,24 @@ void GmImprint::fixTJunctions()
     }
 }
 
+std::vector<std::vector<int>> &GmImprint::ownLoops(int operand, GmPiece &piece)
+{
+    if (piece.sharesFace || piece.storedLoops > 0) {
+        piece.loops = loopsOf(operand, piece).lists();
+        piece.sharesFace = false;
+        piece.storedLoops = 0;
+    }
+    return piece.loops;
+}
+
+std::vector<std::vector<int>> GmImprint::takeLoops(int operand, GmPiece &piece)
+{
+    if (piece.storedLoops > 0) {
+        return loopsOf(operand, piece).lists();
+    }
+    return std::move(piece.sharesFace ? m_faces[operand][static_cast<size_t>(piece.face)].loops : piece.loops);
+}
+
 void GmImprint::releaseWork()
 {
     for (int op = 0; op < 2; ++op) {
@@ -3625,6 +3657,7 @@ void GmImprint::releaseWork()
         GmPieces().swap(m_pieces[op]);
         std::vector<GmFaceMeetings>().swap(m_met[op]);
     }
+    m_pieceLoops = GmPieceLoops();
     std::vector<uint64_t>().swap(m_cutEdges);
     std::vector<uint32_t>().swap(m_cutStart);
     std::vector<uint32_t>().swap(m_cutUpper);
