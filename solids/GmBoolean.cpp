@@ -607,18 +607,35 @@ const GmFace *SoupFaceOfA(const GmImprint &im, uint64_t origin)
 // edge for one of them is made (or found) by the first face that uses it and
 // handed to the second, by the source edge's id, not looked up again among its
 // node's edges. Nothing adds an edge between two nodes that one joins already,
-// so it is the edge the lookup would have found.
+// so it is the edge the lookup would have found. `idLimits`: the operands'
+// (every source edge's id lies below its operand's).
 template <class AddFace, class CarryWhole>
 void AddWholeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &kept,
                    const std::vector<GmNode *> &nodes, std::vector<std::vector<GmNode *>> &loops, GmGeom &result,
-                   std::vector<GmFace *> &degenerate, AddFace &&addFace, CarryWhole &&carryWhole)
+                   std::vector<GmFace *> &degenerate, const uint32_t (&idLimits)[2], AddFace &&addFace,
+                   CarryWhole &&carryWhole)
 {
-    std::vector<GmEdge *> edgeOf;
+    // The edge handed on, by the source edge's id, over every id of the
+    // operand: an entry counts where its bit in `handed` is set, and the
+    // rest are never written. Filled with nulls, and grown by doubling as
+    // ids came, the table cost a pass over megabytes per operation on a
+    // large operand, most of it for ids that are no edge of a kept face.
+    std::unique_ptr<GmEdge *[]> edgeOf;
+    size_t edgeOfSize = 0;
+    std::vector<uint64_t> handed;
     std::vector<std::vector<GmEdge *>> edges;
     size_t lookedUp = 0, planesWorkedOut = 0;
     for (int o = 0; o < 2; ++o) {
         const GmWholeFaces &whole = im.wholeFaces(o);
-        edgeOf.clear();
+        const size_t limit = idLimits[o];
+        if (limit > edgeOfSize) {
+            edgeOf.reset(new GmEdge *[limit]);
+            edgeOfSize = limit;
+        }
+        handed.assign((limit + 63) / 64, 0);
+        auto handedOn = [&](uint32_t id) -> GmEdge * {
+            return id < limit && ((handed[id >> 6] >> (id & 63)) & 1) != 0 ? edgeOf[id] : nullptr;
+        };
         for (size_t k : kept.whole[o]) {
             const GmWholeFace &wf = whole.faces[k];
             loops.resize(whole.loopCount(k));
@@ -657,7 +674,7 @@ void AddWholeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &k
                 edges[li].resize(m);
                 for (size_t i = 0; i < m; ++i) {
                     const uint32_t id = edgeIds[sourceUse(i, m)];
-                    edges[li][i] = id < edgeOf.size() ? edgeOf[id] : nullptr;
+                    edges[li][i] = handedOn(id);
                 }
             }
             // Corner for corner where its source's stand, the face has its
@@ -681,10 +698,10 @@ void AddWholeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &k
                 const size_t m = loops[li].size();
                 for (size_t i = 0; i < m; ++i) {
                     const uint32_t id = edgeIds[sourceUse(i, m)];
-                    if (id >= edgeOf.size()) {
-                        edgeOf.resize(std::max<size_t>(id + 1, 2 * edgeOf.size()), nullptr);
+                    if (id < limit) {
+                        edgeOf[id] = edges[li][i];
+                        handed[id >> 6] |= uint64_t{1} << (id & 63);
                     }
-                    edgeOf[id] = edges[li][i];
                 }
             }
             carryWhole(o, wf, face);
@@ -798,7 +815,8 @@ std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &id
         }
     };
     std::vector<GmSoupFace>().swap(kept.soup);
-    AddWholeFaces(op, im, ids, kept, nodes, loops, *result, degenerate, addFace, carryWhole);
+    const uint32_t idLimits[2] = {a.idLimit(), b.idLimit()};
+    AddWholeFaces(op, im, ids, kept, nodes, loops, *result, degenerate, idLimits, addFace, carryWhole);
     return result;
 }
 
