@@ -305,6 +305,11 @@ SOLVANE_API void set_cut_node_walk(GmCutNodeWalk walk);
 // Whole faces the imprints of the whole process copied (GmWholeFaces), far
 // triangles not counted: what a boolean pays for the faces nothing cuts.
 SOLVANE_API long whole_faces_copied();
+// The T-junction searches of the whole process, as chosen (not forced):
+// the edges they were asked about near the cut, and the cut nodes' boxes
+// they read for those (what the search costs).
+SOLVANE_API long cut_node_edges_asked();
+SOLVANE_API long cut_node_boxes_read();
 
 class SOLVANE_API GmImprint {
 public:
