@@ -477,11 +477,12 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
             // A hole the cut did not come near keeps its points: the faces
             // around it stay whole (on a face drilled step after step of a
             // chain, every earlier hole's walls were made again each step).
-            for (size_t li = 0; li < pieces[i].loops.size(); ++li) {
+            const GmLoopsView loops = im.loopsOf(o, pieces[i]);
+            for (size_t li = 0; li < loops.size(); ++li) {
                 if (pieces[i].loopAsInFace(li)) {
                     continue;
                 }
-                for (int id : pieces[i].loops[li]) {
+                for (int id : loops[li]) {
                     changedPoint[static_cast<size_t>(id)] = 1;
                 }
             }
@@ -499,9 +500,12 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
             }
             GmPolyFace &f = faces[static_cast<size_t>(pieces[i].face)];
             GmSoupFace of;
-            // Taken, not copied (a piece that shares its face's loops is
-            // the face's only piece, so they are taken from the face).
-            of.loops = std::move(pieces[i].sharesFace ? f.loops : pieces[i].loops);
+            // Taken, not copied, where the piece holds lists (a piece that
+            // shares its face's loops is the face's only piece, so they are
+            // taken from the face); copied out of the store for the pieces
+            // an arrangement cut, which only the kept ones pay for.
+            of.changed = !pieces[i].sharesFace;
+            of.loops = im.takeLoops(o, pieces[i]);
             of.normal = Reversed(op, o) ? -f.normal : f.normal;
             if (Reversed(op, o)) {
                 for (auto &l : of.loops) {
@@ -511,7 +515,6 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
             of.attributes = f.attributes;
             of.group = kept.groupOf(o, f.group);
             of.mark = f.mark;
-            of.changed = !pieces[i].sharesFace;
             of.loopAsBefore = std::move(pieces[i].asInFace);
             of.origin = (static_cast<uint64_t>(o) << 32) | static_cast<uint64_t>(pieces[i].face);
             kept.soup.push_back(std::move(of));
@@ -608,18 +611,35 @@ const GmFace *SoupFaceOfA(const GmImprint &im, uint64_t origin)
 // edge for one of them is made (or found) by the first face that uses it and
 // handed to the second, by the source edge's id, not looked up again among its
 // node's edges. Nothing adds an edge between two nodes that one joins already,
-// so it is the edge the lookup would have found.
+// so it is the edge the lookup would have found. `idLimits`: the operands'
+// (every source edge's id lies below its operand's).
 template <class AddFace, class CarryWhole>
 void AddWholeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &kept,
                    const std::vector<GmNode *> &nodes, std::vector<std::vector<GmNode *>> &loops, GmGeom &result,
-                   std::vector<GmFace *> &degenerate, AddFace &&addFace, CarryWhole &&carryWhole)
+                   std::vector<GmFace *> &degenerate, const uint32_t (&idLimits)[2], AddFace &&addFace,
+                   CarryWhole &&carryWhole)
 {
-    std::vector<GmEdge *> edgeOf;
+    // The edge handed on, by the source edge's id, over every id of the
+    // operand: an entry counts where its bit in `handed` is set, and the
+    // rest are never written. Filled with nulls, and grown by doubling as
+    // ids came, the table cost a pass over megabytes per operation on a
+    // large operand, most of it for ids that are no edge of a kept face.
+    std::unique_ptr<GmEdge *[]> edgeOf;
+    size_t edgeOfSize = 0;
+    std::vector<uint64_t> handed;
     std::vector<std::vector<GmEdge *>> edges;
     size_t lookedUp = 0, planesWorkedOut = 0;
     for (int o = 0; o < 2; ++o) {
         const GmWholeFaces &whole = im.wholeFaces(o);
-        edgeOf.clear();
+        const size_t limit = idLimits[o];
+        if (limit > edgeOfSize) {
+            edgeOf.reset(new GmEdge *[limit]);
+            edgeOfSize = limit;
+        }
+        handed.assign((limit + 63) / 64, 0);
+        auto handedOn = [&](uint32_t id) -> GmEdge * {
+            return id < limit && ((handed[id >> 6] >> (id & 63)) & 1) != 0 ? edgeOf[id] : nullptr;
+        };
         for (size_t k : kept.whole[o]) {
             const GmWholeFace &wf = whole.faces[k];
             loops.resize(whole.loopCount(k));
@@ -658,7 +678,7 @@ void AddWholeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &k
                 edges[li].resize(m);
                 for (size_t i = 0; i < m; ++i) {
                     const uint32_t id = edgeIds[sourceUse(i, m)];
-                    edges[li][i] = id < edgeOf.size() ? edgeOf[id] : nullptr;
+                    edges[li][i] = handedOn(id);
                 }
             }
             // Corner for corner where its source's stand, the face has its
@@ -682,10 +702,10 @@ void AddWholeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &k
                 const size_t m = loops[li].size();
                 for (size_t i = 0; i < m; ++i) {
                     const uint32_t id = edgeIds[sourceUse(i, m)];
-                    if (id >= edgeOf.size()) {
-                        edgeOf.resize(std::max<size_t>(id + 1, 2 * edgeOf.size()), nullptr);
+                    if (id < limit) {
+                        edgeOf[id] = edges[li][i];
+                        handed[id >> 6] |= uint64_t{1} << (id & 63);
                     }
-                    edgeOf[id] = edges[li][i];
                 }
             }
             carryWhole(o, wf, face);
@@ -799,7 +819,8 @@ std::unique_ptr<GmGeom> BuildKept(GmBoolOp op, GmImprint &im, const DenseIds &id
         }
     };
     std::vector<GmSoupFace>().swap(kept.soup);
-    AddWholeFaces(op, im, ids, kept, nodes, loops, *result, degenerate, addFace, carryWhole);
+    const uint32_t idLimits[2] = {a.idLimit(), b.idLimit()};
+    AddWholeFaces(op, im, ids, kept, nodes, loops, *result, degenerate, idLimits, addFace, carryWhole);
     return result;
 }
 
@@ -2567,7 +2588,7 @@ std::unique_ptr<GmGeom> RebuildFromPieces(const GmGeom &g, GmImprint &im, int op
             }
             const GmPolyFace &f = im.faces(o)[static_cast<size_t>(pieces[i].face)];
             std::vector<std::vector<GmNode *>> loops;
-            for (const auto &l : pieces[i].loopsIn(f)) {
+            for (const auto &l : im.loopsOf(o, pieces[i])) {
                 std::vector<GmNode *> ln;
                 for (int id : l) {
                     ln.push_back(nodeOf(id));

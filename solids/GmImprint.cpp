@@ -1900,6 +1900,24 @@ P2 InteriorPoint2D(const P2 *pts, size_t n, size_t count)
     return result;
 }
 
+// The region of positive cycle c (its outer loop, then its holes') as the
+// piece's loops, in pool ids at the end of the store.
+void ArrStoreRegion(const ArrFaceGraph &g, size_t c, GmPieceLoops &store, GmPiece &piece)
+{
+    auto storeLoop = [&](size_t cycle) {
+        for (size_t k = 0; k < g.cycleSize(cycle); ++k) {
+            store.ids.push_back(g.ids[g.cycleNodes[g.cycleStart[cycle] + k]]);
+        }
+        store.loopStart.push_back(static_cast<uint32_t>(store.ids.size()));
+    };
+    piece.firstLoop = static_cast<uint32_t>(store.loopStart.size() - 1);
+    piece.storedLoops = 1 + g.holeStart[c + 1] - g.holeStart[c];
+    storeLoop(c);
+    for (uint32_t k = g.holeStart[c]; k < g.holeStart[c + 1]; ++k) {
+        storeLoop(g.holes[k]);
+    }
+}
+
 // The point of the face's plane over a projected one.
 Vec3 OnFacePlane(const Proj &proj, const GmPolyFace &face, const P2 &q)
 {
@@ -2044,7 +2062,9 @@ void GmImprint::arrange(int operand, int fi)
         ArrRegionsInside(g, areaFloor, f, m_arrangement->corners, inside,
                          [&](const Vec3 &p) { return insideFace(f, p); });
         for (size_t c : inside) {
-            m_pieces[operand].push_back(newPiece(c));
+            GmPiece &piece = m_pieces[operand].emplace_back();
+            piece.face = fi;
+            ArrStoreRegion(g, c, m_pieceLoops, piece);
         }
         return;
     }
@@ -2106,7 +2126,7 @@ Vec3 GmImprint::interiorPoint(const GmPiece &piece, const GmPolyFace &face) cons
     // The projected corners of all loops in one run, the outer loop first,
     // held inside the call for the small pieces that most are: asked once
     // or twice per piece, a list per loop was most of what it cost.
-    const std::vector<std::vector<int>> &loops = piece.loopsIn(face);
+    const GmLoopsView loops = piece.loopsIn(face, m_pieceLoops);
     size_t count = 0;
     for (const auto &l : loops) {
         count += l.size();
@@ -3144,6 +3164,8 @@ struct TjHit {
 
 // The walk the T-junction search takes (set_cut_node_walk).
 std::atomic<GmCutNodeWalk> g_cutNodeWalk{GmCutNodeWalk::Chosen};
+std::atomic<long> g_cutNodeEdgesAsked{0};
+std::atomic<long> g_cutNodeBoxesRead{0};
 
 // The cut nodes, searchable by box: their tolerance boxes bucketed in a
 // uniform grid of cells about half as wide as the pieces' faces (an edge
@@ -3267,6 +3289,15 @@ public:
         });
     }
     const std::vector<uint32_t> &items() const { return m_items; }
+    // Per cell where its entries start in items(), and the end.
+    const std::vector<uint32_t> &starts() const { return m_start; }
+    // Calls visit(cell) for the cells until it returns true; returns
+    // whether one did.
+    template <typename Visit>
+    bool forCellsOf(const Cells &cells, Visit &&visit) const
+    {
+        return forCells(cells, visit);
+    }
 
     // How many entries the cells of a box hold (an entry once per cell).
     size_t entriesIn(const GmBox &b) const { return entriesIn(cellsOf(b)); }
@@ -3420,6 +3451,7 @@ public:
         m_grid.fill(m_boxes, [](size_t) { return true; });
         m_gridBoxes = BoxesInSlotOrder(m_grid);
         m_seen.assign(m_boxes.size(), 0);
+        sortCells();
     }
 
     // Whether a box may hold a cut node (false: it holds none).
@@ -3429,9 +3461,10 @@ public:
     }
 
     // The cut nodes near each edge of a loop.
-    std::vector<TjHit> hitsOf(const std::vector<int> &loop)
+    std::vector<TjHit> hitsOf(const GmLoopsView::Loop &loop)
     {
         std::vector<TjHit> hits;
+        long asked = 0, read = 0;  // as chosen
         for (size_t i = 0; i < loop.size(); ++i) {
             int a = loop[i], b = loop[(i + 1 == loop.size() ? 0 : i + 1)];
             const Vec3 &pa = m_pool[a], &pb = m_pool[b];
@@ -3474,20 +3507,52 @@ public:
             auto meetIn = [&](const BoxCells &grid, const std::vector<GmBox> &boxes) {
                 return [&](uint32_t at) { return boxes[at].overlaps(eb) && meet(grid.items()[at]); };
             };
+            // The hits put in the order the plain walk over the whole box
+            // finds them (by the first cell of the box that holds the node,
+            // then by the node's entry), on which the choice between equally
+            // near edges rests.
+            auto inWalkOrder = [&]() {
+                if (hits.size() - first > 1) {
+                    for (size_t h = first; h < hits.size(); ++h) {
+                        hits[h].order = m_grid.firstSharedCell(eb, m_boxes[hits[h].entry]);
+                    }
+                    std::sort(hits.begin() + static_cast<std::ptrdiff_t>(first), hits.end(),
+                              [](const TjHit &p, const TjHit &q) {
+                                  return p.order != q.order ? p.order < q.order : p.entry < q.entry;
+                              });
+                }
+            };
             // Few nodes in the edge's box are read at once: following the
-            // edge cell by cell costs more than it spares there.
+            // edge cell by cell costs more than it spares there. As chosen,
+            // a crowded cell is read only where its nodes' boxes may reach
+            // the edge's along the axis they are sorted on.
             const GmCutNodeWalk walk = g_cutNodeWalk.load(std::memory_order_relaxed);
             const BoxCells::Cells cells = m_grid.cellsOf(eb);
-            if (walk == GmCutNodeWalk::WholeBoxes ||
-                (walk == GmCutNodeWalk::Chosen && m_grid.entriesIn(cells) <= kEntriesReadWhole)) {
+            const bool crowded = !m_cellAxis.empty();  // some cell sorted
+            if (walk == GmCutNodeWalk::WholeBoxes) {
                 m_grid.forSlots(cells, meetIn(m_grid, m_gridBoxes));
                 continue;
             }
+            const size_t entries = walk == GmCutNodeWalk::Chosen ? m_grid.entriesIn(cells) : 0;
+            asked += walk == GmCutNodeWalk::Chosen;
+            if (walk == GmCutNodeWalk::Chosen && !crowded && entries <= kEntriesReadWhole) {
+                m_grid.forSlots(cells, meetIn(m_grid, m_gridBoxes));
+                read += static_cast<long>(entries);
+                continue;
+            }
+            if (walk == GmCutNodeWalk::Chosen && entries <= kEntriesReadWhole) {
+                bool sorted = false;  // whether a cell was read out of the grid's order
+                m_grid.forCellsOf(cells, [&](size_t c) {
+                    sorted = readCell(c, eb, meet, read) || sorted;
+                    return false;
+                });
+                if (sorted) {
+                    inWalkOrder();
+                }
+                continue;
+            }
             // Only the cells along the edge: a node near the edge lies in
-            // one of them. The hits are then put in the order the plain
-            // walk over the whole box finds them (by the first cell of the
-            // box that holds the node, then by the node's entry), on which
-            // the choice between equally near edges rests.
+            // one of them (the hits put in the plain walk's order).
             if (!m_fineMade) {
                 // Edges are followed cell by cell through a finer grid of
                 // its own: cells as wide as the faces hold hundreds of
@@ -3501,21 +3566,111 @@ public:
                 m_fineBoxes = BoxesInSlotOrder(m_fine);
                 m_fineMade = true;
             }
-            m_fine.forSlotsAlong(eb, pa, pb, m_tol, meetIn(m_fine, m_fineBoxes));
-            if (hits.size() - first > 1) {
-                for (size_t h = first; h < hits.size(); ++h) {
-                    hits[h].order = m_grid.firstSharedCell(eb, m_boxes[hits[h].entry]);
-                }
-                std::sort(hits.begin() + static_cast<std::ptrdiff_t>(first), hits.end(),
-                          [](const TjHit &p, const TjHit &q) {
-                              return p.order != q.order ? p.order < q.order : p.entry < q.entry;
-                          });
-            }
+            m_fine.forSlotsAlong(eb, pa, pb, m_tol, [&](uint32_t at) {
+                ++read;
+                return m_fineBoxes[at].overlaps(eb) && meet(m_fine.items()[at]);
+            });
+            inWalkOrder();
+        }
+        if (asked > 0) {
+            g_cutNodeEdgesAsked.fetch_add(asked, std::memory_order_relaxed);
+            g_cutNodeBoxesRead.fetch_add(read, std::memory_order_relaxed);
         }
         return hits;
     }
 
 private:
+    // Cells holding more entries than this are read through their sorted
+    // copy; fewer are read whole.
+    static constexpr uint32_t kSortedFrom = 32;
+
+    // Where a cut runs as a ring through a box mostly empty, the grid's
+    // budget of cells left each cell holding dozens of nodes, nearly all
+    // of them read and passed over for every short edge asked about. A
+    // copy of each crowded cell's entries sorted along the axis its nodes
+    // spread most on lets an edge read only those whose boxes may reach
+    // its own along that axis.
+    void sortCells()
+    {
+        const std::vector<uint32_t> &start = m_grid.starts();
+        bool crowded = false;
+        for (size_t c = 0; c + 1 < start.size() && !crowded; ++c) {
+            crowded = start[c + 1] - start[c] > kSortedFrom;
+        }
+        if (!crowded) {
+            return;  // every cell is read whole, in the grid's order
+        }
+        m_sortedEntries = m_grid.items();
+        m_sortedBoxes = m_gridBoxes;
+        m_cellAxis.assign(start.size() - 1, 0);
+        // The widest of the boxes on each axis, doubled: a box reaching
+        // past a coordinate starts at most that far before it.
+        for (const GmBox &b : m_boxes) {
+            for (int k = 0; k < 3; ++k) {
+                m_reach[k] = std::max(m_reach[k], 2.0 * (b.max[k] - b.min[k]));
+            }
+        }
+        std::vector<uint32_t> order;
+        std::vector<uint32_t> entries;
+        std::vector<GmBox> boxes;
+        for (size_t c = 0; c + 1 < start.size(); ++c) {
+            const uint32_t from = start[c], to = start[c + 1];
+            if (to - from <= kSortedFrom) {
+                continue;
+            }
+            GmBox spread;
+            for (uint32_t at = from; at < to; ++at) {
+                spread.extend(m_gridBoxes[at].min);
+            }
+            const Vec3 size = spread.max - spread.min;
+            const int axis = size.x >= size.y && size.x >= size.z ? 0 : (size.y >= size.z ? 1 : 2);
+            m_cellAxis[c] = static_cast<uint8_t>(axis);
+            order.resize(to - from);
+            std::iota(order.begin(), order.end(), from);
+            std::sort(order.begin(), order.end(), [&](uint32_t p, uint32_t q) {
+                const double u = m_gridBoxes[p].min[axis], v = m_gridBoxes[q].min[axis];
+                return u != v ? u < v : p < q;
+            });
+            for (size_t k = 0; k < order.size(); ++k) {
+                m_sortedEntries[from + k] = m_grid.items()[order[k]];
+                m_sortedBoxes[from + k] = m_gridBoxes[order[k]];
+            }
+        }
+    }
+    // Calls meet(entry) for the entries of cell c whose boxes overlap b,
+    // adding to `read` how many boxes it read; returns whether it read them
+    // in their sorted order.
+    template <typename Meet>
+    bool readCell(size_t c, const GmBox &b, Meet &&meet, long &read) const
+    {
+        const std::vector<uint32_t> &start = m_grid.starts();
+        uint32_t at = start[c];
+        const uint32_t to = start[c + 1];
+        if (to - at > kSortedFrom) {
+            const int axis = m_cellAxis[c];
+            const double lo = b.min[axis] - m_reach[axis];
+            at = static_cast<uint32_t>(
+                std::partition_point(m_sortedBoxes.begin() + at, m_sortedBoxes.begin() + to,
+                                     [&](const GmBox &box) { return box.min[axis] < lo; }) -
+                m_sortedBoxes.begin());
+            const uint32_t from = at;
+            for (; at < to && m_sortedBoxes[at].min[axis] <= b.max[axis]; ++at) {
+                if (m_sortedBoxes[at].overlaps(b)) {
+                    meet(m_sortedEntries[at]);
+                }
+            }
+            read += at - from;
+            return true;
+        }
+        read += to - at;
+        for (; at < to; ++at) {
+            if (m_gridBoxes[at].overlaps(b)) {
+                meet(m_grid.items()[at]);
+            }
+        }
+        return false;
+    }
+
     std::vector<GmBox> BoxesInSlotOrder(const BoxCells &grid) const
     {
         std::vector<GmBox> boxes;
@@ -3549,6 +3704,12 @@ private:
     bool m_fineMade = false;
     // The cut nodes' boxes in each grid's order of entries.
     std::vector<GmBox> m_gridBoxes;
+    // The grid's entries and their boxes again, those of a crowded cell
+    // sorted along m_cellAxis of it (sortCells; empty while no cell is).
+    std::vector<uint32_t> m_sortedEntries;
+    std::vector<GmBox> m_sortedBoxes;
+    std::vector<uint8_t> m_cellAxis;
+    double m_reach[3] = {0.0, 0.0, 0.0};
     std::vector<GmBox> m_fineBoxes;
     std::vector<uint32_t> m_seen;  // per cut node: the stamp of the edge that last met it
     uint32_t m_stamp = 0;
@@ -3630,7 +3791,7 @@ std::vector<long> TjApplyAliases(GmImprint &im, const std::unordered_map<int, in
     }
     // Whether aliasing or cleaning changes the loop: only such loops are
     // copied and rebuilt, the rest (nearly all) stay as they are.
-    auto changes = [&](const std::vector<int> &l) {
+    auto changes = [&](const auto &l) {
         const size_t n = l.size();
         for (size_t i = 0; i < n; ++i) {
             if (aliased[static_cast<size_t>(l[i])] || l[i] == l[(i + 1) % n] ||
@@ -3656,10 +3817,7 @@ std::vector<long> TjApplyAliases(GmImprint &im, const std::unordered_map<int, in
                 kept.push_back(std::move(piece));
                 continue;
             }
-            if (piece.sharesFace) {
-                piece.loops = im.loopsOf(op, piece);
-                piece.sharesFace = false;
-            }
+            im.ownLoops(op, piece);
             std::vector<std::vector<int>> loops;
             std::vector<uint8_t> asInFace;
             std::vector<long> at;
@@ -3742,6 +3900,8 @@ void TjInsertHits(std::vector<int> &loop, const std::vector<TjHit> &hits, const 
 void set_cut_node_walk(GmCutNodeWalk walk) { g_cutNodeWalk = walk; }
 
 long whole_faces_copied() { return g_wholeFacesCopied.load(); }
+long cut_node_edges_asked() { return g_cutNodeEdgesAsked.load(); }
+long cut_node_boxes_read() { return g_cutNodeBoxesRead.load(); }
 
 void GmImprint::fixTJunctions()
 {
@@ -3793,10 +3953,7 @@ void GmImprint::fixTJunctions()
                 if (hits.empty()) {
                     continue;
                 }
-                if (piece.sharesFace) {
-                    piece.loops = loopsOf(op, piece);  // its own copy, to take the nodes
-                    piece.sharesFace = false;
-                }
+                ownLoops(op, piece);  // its own copy, to take the nodes
                 TjInsertHits(piece.loops[li], hits, alias);
                 if (li < piece.asInFace.size()) {
                     piece.asInFace[li] = 0;  // nodes of a cut now lie on it
@@ -3806,6 +3963,24 @@ void GmImprint::fixTJunctions()
     }
 }
 
+std::vector<std::vector<int>> &GmImprint::ownLoops(int operand, GmPiece &piece)
+{
+    if (piece.sharesFace || piece.storedLoops > 0) {
+        piece.loops = loopsOf(operand, piece).lists();
+        piece.sharesFace = false;
+        piece.storedLoops = 0;
+    }
+    return piece.loops;
+}
+
+std::vector<std::vector<int>> GmImprint::takeLoops(int operand, GmPiece &piece)
+{
+    if (piece.storedLoops > 0) {
+        return loopsOf(operand, piece).lists();
+    }
+    return std::move(piece.sharesFace ? m_faces[operand][static_cast<size_t>(piece.face)].loops : piece.loops);
+}
+
 void GmImprint::releaseWork()
 {
     for (int op = 0; op < 2; ++op) {
@@ -3813,6 +3988,7 @@ void GmImprint::releaseWork()
         GmPieces().swap(m_pieces[op]);
         std::vector<GmFaceMeetings>().swap(m_met[op]);
     }
+    m_pieceLoops = GmPieceLoops();
     std::vector<uint64_t>().swap(m_cutEdges);
     std::vector<uint32_t>().swap(m_cutStart);
     std::vector<uint32_t>().swap(m_cutUpper);

@@ -113,20 +113,115 @@ struct SOLVANE_API GmFaceMeetings {
     std::vector<int> coplanar;
 };
 
+// A piece's loops, the outer first, read in place wherever they are held:
+// lists of their own (a face's, or a piece's that a pass changed), or runs
+// of the imprint's store of cut pieces' loops.
+class SOLVANE_API GmLoopsView {
+public:
+    class Loop {
+    public:
+        Loop(const int *ids, size_t n) : m_ids(ids), m_n(n) {}
+        const int *begin() const { return m_ids; }
+        const int *end() const { return m_ids + m_n; }
+        const int *data() const { return m_ids; }
+        size_t size() const { return m_n; }
+        int operator[](size_t k) const { return m_ids[k]; }
+        int front() const { return m_ids[0]; }
+        int back() const { return m_ids[m_n - 1]; }
+
+    private:
+        const int *m_ids;
+        size_t m_n;
+    };
+    class iterator {
+    public:
+        iterator(const GmLoopsView *v, size_t k) : m_v(v), m_k(k) {}
+        Loop operator*() const { return (*m_v)[m_k]; }
+        iterator &operator++()
+        {
+            ++m_k;
+            return *this;
+        }
+        bool operator!=(const iterator &o) const { return m_k != o.m_k; }
+
+    private:
+        const GmLoopsView *m_v;
+        size_t m_k;
+    };
+
+    explicit GmLoopsView(const std::vector<std::vector<int>> &lists) : m_lists(&lists), m_count(lists.size()) {}
+    GmLoopsView(const int *ids, const uint32_t *starts, size_t count) : m_ids(ids), m_starts(starts), m_count(count) {}
+
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    Loop operator[](size_t k) const
+    {
+        if (m_lists) {
+            const std::vector<int> &l = (*m_lists)[k];
+            return Loop(l.data(), l.size());
+        }
+        return Loop(m_ids + m_starts[k], m_starts[k + 1] - m_starts[k]);
+    }
+    Loop front() const { return (*this)[0]; }
+    iterator begin() const { return iterator(this, 0); }
+    iterator end() const { return iterator(this, m_count); }
+    // The loops as lists of their own (what a pass that changes them and
+    // the soup of a result take).
+    std::vector<std::vector<int>> lists() const
+    {
+        std::vector<std::vector<int>> out;
+        out.reserve(m_count);
+        for (size_t k = 0; k < m_count; ++k) {
+            const Loop l = (*this)[k];
+            out.emplace_back(l.begin(), l.end());
+        }
+        return out;
+    }
+
+private:
+    const std::vector<std::vector<int>> *m_lists = nullptr;
+    const int *m_ids = nullptr;
+    const uint32_t *m_starts = nullptr;
+    size_t m_count = 0;
+};
+
+// The loops of the pieces the arrangements cut, one run after another:
+// a cut face's pieces took a list per loop and one more per piece, and
+// most of them belong to pieces the operation drops.
+struct SOLVANE_API GmPieceLoops {
+    std::vector<int> ids;
+    std::vector<uint32_t> loopStart{0};  // per loop where its ids start, and the end of the last
+};
+
 // A piece of a face after the imprint.
 struct SOLVANE_API GmPiece {
-    std::vector<std::vector<int>> loops;  // outer loop first, holes after
+    // Its own lists of loops (outer loop first, holes after), when it holds
+    // them: see sharesFace and storedLoops for the other two places.
+    std::vector<std::vector<int>> loops;
     int face = 0;                         // index of its GmPolyFace (own operand)
     // A face nothing cut is its own piece: its loops are the face's and are
     // not copied (loops stays empty) until a pass changes them.
     bool sharesFace = false;
+    // A piece an arrangement cut keeps its loops in the imprint's store
+    // (GmPieceLoops) from loop firstLoop on, storedLoops of them, until a
+    // pass changes them; 0: it holds them itself or shares its face's.
+    uint32_t firstLoop = 0;
+    uint32_t storedLoops = 0;
     // Per loop, 1 for a hole of the face that no cut came near, given to
     // the piece node for node: its points are the face's and stay, so the
     // faces around that hole need not be made again. Empty: no such loop.
     std::vector<uint8_t> asInFace;
 
     bool loopAsInFace(size_t li) const { return li < asInFace.size() && asInFace[li] != 0; }
-    const std::vector<std::vector<int>> &loopsIn(const GmPolyFace &f) const { return sharesFace ? f.loops : loops; }
+    // Its loops, read where they are: `f` is its face, `store` the
+    // imprint's store of cut pieces' loops.
+    GmLoopsView loopsIn(const GmPolyFace &f, const GmPieceLoops &store) const
+    {
+        if (storedLoops > 0) {
+            return GmLoopsView(store.ids.data(), store.loopStart.data() + firstLoop, storedLoops);
+        }
+        return GmLoopsView(sharesFace ? f.loops : loops);
+    }
 };
 
 // The faces of an operand that no face of the other comes near: nothing
@@ -212,6 +307,11 @@ SOLVANE_API void set_cut_node_walk(GmCutNodeWalk walk);
 // Whole faces the imprints of the whole process copied (GmWholeFaces), far
 // triangles not counted: what a boolean pays for the faces nothing cuts.
 SOLVANE_API long whole_faces_copied();
+// The T-junction searches of the whole process, as chosen (not forced):
+// the edges they were asked about near the cut, and the cut nodes' boxes
+// they read for those (what the search costs).
+SOLVANE_API long cut_node_edges_asked();
+SOLVANE_API long cut_node_boxes_read();
 
 class SOLVANE_API GmImprint {
 public:
@@ -301,10 +401,16 @@ public:
     // Whether two nodes of A became one point of the pool.
     bool nodesOfAMerged() const { return m_nodesOfAMerged; }
     // The loops of a piece of the operand (its face's when it shares them).
-    const std::vector<std::vector<int>> &loopsOf(int operand, const GmPiece &piece) const
+    GmLoopsView loopsOf(int operand, const GmPiece &piece) const
     {
-        return piece.loopsIn(m_faces[operand][static_cast<size_t>(piece.face)]);
+        return piece.loopsIn(m_faces[operand][static_cast<size_t>(piece.face)], m_pieceLoops);
     }
+    // The piece's loops as lists of its own, taken out of its face or the
+    // store first if they are there: for a pass that changes them.
+    std::vector<std::vector<int>> &ownLoops(int operand, GmPiece &piece);
+    // The piece's loops as lists, for a result's soup: moved out of the
+    // piece (or its face, the face's only piece), copied out of the store.
+    std::vector<std::vector<int>> takeLoops(int operand, GmPiece &piece);
     // Undirected pool edges that lie on the other operand's surface.
     bool isCutEdge(int a, int b) const;
     static uint64_t edgeKey(int a, int b);
@@ -450,6 +556,7 @@ private:
     GmVertexPool m_pool;
     GmPolyFaces m_faces[2];
     GmPieces m_pieces[2];
+    GmPieceLoops m_pieceLoops;  // of both operands' pieces
     GmWholeFaces m_whole[2];
     std::vector<const GmFace *> m_nearSources[2];
     std::vector<const GmFace *> m_polySources[2];

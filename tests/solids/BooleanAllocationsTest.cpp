@@ -52,8 +52,9 @@ TEST(BooleanAllocations, ASmallBooleanAllocatesAboutOncePerCutPiece)
     // 1,390 to 1,480 and 2,980 to 3,060 before; 1,020 to 1,110 and 2,050
     // to 2,130 later; 1,043 to 1,097 and 2,028 to 2,070 since the kept
     // faces made again and the lists of near faces are sized up front
-    // (1,071 to 1,165 and 2,064 to 2,146 just before).
-    for (const Case c : {Case{16, 1140}, Case{32, 2140}}) {
+    // (1,071 to 1,165 and 2,064 to 2,146 just before); 951 to 1,005 and
+    // 1,826 to 1,868 since cut pieces keep their loops in one store.
+    for (const Case c : {Case{16, 1050}, Case{32, 1940}}) {
         std::unique_ptr<GmGeom> a(geomFromMesh(uvSphereMesh(Vec3(0, 0, 0), 1.0, c.segments)));
         std::unique_ptr<GmGeom> b(geomFromMesh(uvSphereMesh(Vec3(0.4, 0.3, 0.2), 1.0, c.segments)));
         for (GmBoolOp op : {GmBoolOp::Union, GmBoolOp::Intersection, GmBoolOp::Difference}) {
@@ -82,9 +83,11 @@ TEST(BooleanAllocations, SmallFixturePairsAllocateWithinTheirBounds)
     // 1,843 / 18,838 / 3,658 (the unions); later, 1,608 / 1,913 / 956 /
     // 1,451 / 9,712 / 2,238; then 1,635 / 1,936 / 977 / 1,467 / 9,722 /
     // 2,250, and since the kept faces made again and the lists of near
-    // faces are sized up front, 1,559 / 1,736 / 883 / 1,411 / 9,690 / 2,226.
-    const Case cases[] = {{"sphere", 1620},      {"sphere_cylinder", 1800}, {"torus_cube", 920},
-                          {"cone_sphere", 1460}, {"sphere_turned", 10100},  {"cylinder_turned", 2300}};
+    // faces are sized up front, 1,559 / 1,736 / 883 / 1,411 / 9,690 / 2,226;
+    // since cut pieces keep their loops in one store (only the kept ones
+    // get lists of their own), 1,414 / 1,581 / 824 / 1,321 / 8,821 / 1,993.
+    const Case cases[] = {{"sphere", 1470},      {"sphere_cylinder", 1640}, {"torus_cube", 860},
+                          {"cone_sphere", 1370}, {"sphere_turned", 9200},   {"cylinder_turned", 2070}};
     for (const Case &c : cases) {
         const auto [ta, tb] = fixtures::FixturePair(c.pair, 16);
         std::unique_ptr<GmGeom> a = fixtures::PublicSolid(ta);

@@ -3,7 +3,8 @@
 // nodes: the results (faces, their loops point by point, volumes to the
 // last bit) are those of the search over whole boxes, with either walk
 // forced everywhere and as chosen, on generated pairs of different kinds,
-// turns, sizes and places.
+// turns, sizes and places. As chosen, a cell crowded with nodes is read in
+// a copy sorted along one axis, only where its nodes may reach the edge.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "SolidTestUtil.h"
+#include "bench/PublicBooleans.h"
+#include "bench/SolidFixtures.h"
 #include "solids/GmImprint.h"
 
 using namespace solvane;
@@ -146,9 +149,45 @@ const PairCase kPairs[] = {
      {50, -20, 10}},
     {"box_and_box_turned_about_a_diagonal", Kind::Box, Kind::Box, 0, 0, 2.0, {1, 1, 1}, 0.5236, {0.2, 0.1, 0.05},
      {-5, 3, 1}},
+    // A cut running as a ring through a box mostly empty, on fine operands:
+    // the grid's cells hold dozens of nodes, read sorted along an axis.
+    {"fine_cylinder_and_sphere_off_its_axis_far_out", Kind::Cylinder, Kind::Sphere, 200, 120, 0.5, {1, 0, 0}, 0.3,
+     {0.35, 0, 0.1}, {300, 40, -70}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Boolean, CutNodeSearch, ::testing::ValuesIn(kPairs),
                          [](const ::testing::TestParamInfo<PairCase> &info) { return std::string(info.param.name); });
+
+// Where a cut runs as a ring through a box mostly empty (a fine sphere and
+// a cylinder through it), the grid's cells each hold dozens of cut nodes:
+// an edge reads only those whose boxes may reach its own along the axis a
+// crowded cell is sorted on, not every node of every cell it touches.
+// Counted in boxes read per edge asked about, for each operation (every
+// operation runs the same search).
+TEST(CutNodeSearchCost, AnEdgeNearACrowdedCutReadsAFewBoxes)
+{
+    struct Case {
+        const char *pair;
+        int segments;
+        double most;  // boxes read per edge at most
+    };
+    // 41 and 62 boxes an edge when every node of the cells was read; 15.6
+    // and 8.9 since the crowded cells are read sorted.
+    for (const Case c : {Case{"sphere_cylinder", 128, 20.0}, Case{"sphere_cylinder", 256, 12.0}}) {
+        const auto [ta, tb] = fixtures::FixturePair(c.pair, c.segments);
+        std::unique_ptr<GmGeom> a = fixtures::PublicSolid(ta);
+        std::unique_ptr<GmGeom> b = fixtures::PublicSolid(tb);
+        for (fixtures::PublicOp op : fixtures::kPublicOps) {
+            const long asked = cut_node_edges_asked(), read = cut_node_boxes_read();
+            fixtures::PublicBoolean(op, *a, *b);
+            const long edges = cut_node_edges_asked() - asked, boxes = cut_node_boxes_read() - read;
+            const std::string what = std::string(c.pair) + " " + std::to_string(c.segments) + " " +
+                                     fixtures::PublicOpName(op) + ": " + std::to_string(boxes) + " boxes read for " +
+                                     std::to_string(edges) + " edges";
+            ASSERT_GT(edges, 0) << what;
+            EXPECT_LE(static_cast<double>(boxes) / static_cast<double>(edges), c.most) << what;
+        }
+    }
+}
 
 }  // namespace
