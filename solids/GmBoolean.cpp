@@ -44,6 +44,8 @@ std::atomic<long> g_aFacesRead{0};
 std::atomic<long> g_aFacesRebuilt{0};
 std::atomic<long> g_nearLoopsOfA{0};
 std::atomic<long> g_inPlaceEdits{0};
+std::atomic<long> g_inPlaceRecordsAdded{0};
+std::atomic<long> g_inPlaceRecordsCompacted{0};
 std::atomic<long> g_inPlaceRefusals{0};
 std::atomic<bool> g_inPlaceOn{true};
 std::atomic<long> g_resultFaceGrids{0};
@@ -365,6 +367,8 @@ long operand_a_faces_read() { return g_aFacesRead.load(); }
 long operand_a_faces_rebuilt() { return g_aFacesRebuilt.load(); }
 long near_face_loops_of_a_read() { return g_nearLoopsOfA.load(); }
 long booleans_edited_in_place() { return g_inPlaceEdits.load(); }
+long in_place_records_added() { return g_inPlaceRecordsAdded.load(); }
+long in_place_records_compacted() { return g_inPlaceRecordsCompacted.load(); }
 long booleans_not_edited_in_place() { return g_inPlaceRefusals.load(); }
 void set_booleans_in_place(bool on) { g_inPlaceOn = on; }
 long result_face_grids_for_corners() { return g_resultFaceGrids.load(); }
@@ -1463,7 +1467,9 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
 
 class InPlaceEdit {
 public:
-    InPlaceEdit(GmGeom &a, GmGeom &b) : m_a(a), m_b(b), m_firstNew(a.idLimit()) {}
+    InPlaceEdit(GmGeom &a, GmGeom &b) : m_a(a), m_b(b), m_firstNew(a.idLimit()), m_recordsBefore(a.storedRecords())
+    {
+    }
 
     // Leaves the result in A and returns true; false (or a throw) when it
     // was not made in place, with only additions to take back (undo()).
@@ -1537,6 +1543,7 @@ private:
     GmGeom &m_a;
     GmGeom &m_b;
     uint32_t m_firstNew;
+    size_t m_recordsBefore;  // A's stored records when the edit began
     std::vector<GmFace *> m_gone;
     std::unordered_set<const GmFace *> m_going;
     std::vector<GmFace *> m_made;
@@ -2317,8 +2324,11 @@ void InPlaceEdit::commit(std::vector<ShellChange> &changes, double tolerance, do
     A.purge();
     A.dropCavityPlacements();
     A.certify(volume, area);
+    const size_t stored = A.storedRecords();
+    g_inPlaceRecordsAdded += static_cast<long>(stored > m_recordsBefore ? stored - m_recordsBefore : 0);
     if (A.holdsRemovedRecords()) {
         A.compact();
+        g_inPlaceRecordsCompacted += static_cast<long>(A.storedRecords());
     }
 }
 

@@ -117,10 +117,13 @@ public:
     // Element records held, live or removed: what the geometry's memory
     // grows with.
     size_t storedRecords() const;
-    // Whether a quarter more records are held than when it was made or
+    // Whether half as many records again are held as when it was made or
     // last compacted: an edit in place flags what it removes and adds
-    // records, and memory would follow the history of its edits.
-    bool holdsRemovedRecords() const { return storedRecords() > m_recordsMade + m_recordsMade / 4; }
+    // records, and memory would follow the history of its edits. Compacting
+    // copies every live record: asked sooner (a chain's steps each remake
+    // a face that holds every earlier hole), it is a copy of the whole
+    // solid every few steps.
+    bool holdsRemovedRecords() const { return storedRecords() > m_recordsMade + m_recordsMade / 2; }
     // Gives the records of removed elements back: the live ones are moved
     // into fresh stores in their order, shells, solids and the check held
     // as they were (smoothing groups renumbered, as a copy does).

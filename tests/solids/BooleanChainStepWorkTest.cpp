@@ -111,6 +111,34 @@ TEST_F(BooleanChainStepWork, EachStepInPlaceBuildsAgainOnlyWhatItsCutChanged)
     EXPECT_TRUE(whole.ok) << whole.text();
 }
 
+// A step edited in place removes records of A and adds new ones; A is
+// compacted to give the dead ones back, which copies all of it. Taken
+// over the chain, the compactions copy no more than a small multiple of
+// what the steps added (dead records beyond half the live ones before
+// one): a compaction once every few steps would cost each step the whole
+// solid so far again.
+TEST_F(BooleanChainStepWork, CompactionsOfTheSolidSoFarFollowWhatTheStepsAdded)
+{
+    const Counter counters[] = {{"records added in place", in_place_records_added, 0, 0}};
+    Worst worst[std::size(counters)];
+    std::unique_ptr<GmGeom> geom;
+    const long addedBefore = in_place_records_added(), compactedBefore = in_place_records_compacted();
+    const int inPlace = RunChain(counters, true, worst, geom);
+    ASSERT_TRUE(geom);
+    const long added = in_place_records_added() - addedBefore;
+    const long compacted = in_place_records_compacted() - compactedBefore;
+    EXPECT_GE(inPlace, kSteps * 9 / 10) << "of " << kSteps << " steps";
+    ASSERT_GT(compacted, 0) << "the chain never compacted its solid: it shows nothing here";
+    // Each compaction copies the live records: about those of the one
+    // before, as most of what a step adds takes the place of what it
+    // removed. Coming when the added ones pass half of those, it copies
+    // about twice what was added; once every quarter, four times.
+    EXPECT_LE(compacted, 2 * added) << "compactions copied " << compacted << " records for " << added
+                                    << " the steps added, in a solid of " << geom->faceCount() << " faces";
+    const GmValidityReport whole = check_validity(*geom);
+    EXPECT_TRUE(whole.ok) << whole.text();
+}
+
 // What a chain costs a step once the imprint reads only the faces about
 // the operand and a step that cannot be edited in place is rare: every
 // step, whether edited in place or made anew, reads no more of the solid
