@@ -2267,7 +2267,8 @@ void InPlaceEdit::commit(std::vector<ShellChange> &changes, double tolerance, do
     for (const GmFace *f : m_moved) {
         const_cast<GmFace *>(f)->back = nullptr;
     }
-    std::vector<GmEdge *> edgesOfGone;
+    std::vector<GmEdge *> edgesOfGone, edgesGone;
+    std::vector<GmNode *> nodesGone;
     for (GmFace *f : m_gone) {
         f->back = nullptr;
         f->front = nullptr;
@@ -2281,9 +2282,11 @@ void InPlaceEdit::commit(std::vector<ShellChange> &changes, double tolerance, do
     for (GmEdge *e : edgesOfGone) {
         if (!e->removed && e->uses.empty()) {
             A.remove_edge(e);
+            edgesGone.push_back(e);
             for (GmNode *n : {e->node1, e->node2}) {
                 if (!n->removed && n->edges.empty()) {
                     A.remove_node(n);
+                    nodesGone.push_back(n);
                 }
             }
         }
@@ -2321,7 +2324,9 @@ void InPlaceEdit::commit(std::vector<ShellChange> &changes, double tolerance, do
             A.add_shell_to_solid(c.solid, shell);
         }
     }
-    A.purge();
+    // What went is known: the lists are tidied without a look at the
+    // records of what stays.
+    A.purge(std::move(nodesGone), std::move(edgesGone), m_gone);
     A.dropCavityPlacements();
     A.certify(volume, area);
     const size_t stored = A.storedRecords();

@@ -107,6 +107,9 @@ public:
     static long liveCount();
     // Faces every copy of a geometry took, in the whole process.
     static long copiedFaceCount();
+    // Elements of the live lists the purges of the process passed over or
+    // sought by their ids: what tidying the lists after an edit costs.
+    static long purgeLookCount();
     // Empties this geometry and copies the source into it.
     void assign(const GmGeom &source);
     // Drops everything this geometry holds (its storage included) and takes
@@ -272,6 +275,11 @@ public:
     void retireSolids();
     // Drops removed elements from the live lists (their records stay).
     void purge();
+    // The same where the elements removed since the last purge are known:
+    // each is sought by its id (the lists are in the order of their ids),
+    // and what stays is moved up, not looked at one by one. A list that
+    // holds removed elements beyond those is purged whole.
+    void purge(std::vector<GmNode *> nodes, std::vector<GmEdge *> edges, std::vector<GmFace *> faces);
     // Removes every element.
     void clear();
 

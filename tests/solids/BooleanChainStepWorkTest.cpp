@@ -111,6 +111,29 @@ TEST_F(BooleanChainStepWork, EachStepInPlaceBuildsAgainOnlyWhatItsCutChanged)
     EXPECT_TRUE(whole.ok) << whole.text();
 }
 
+// A step edited in place drops what went from A's lists of nodes, edges
+// and faces: it finds each of those by its id, and looks at no record of
+// what stays (a pass over the lists reads a record of A per element, a
+// cache miss each on a large solid).
+TEST_F(BooleanChainStepWork, EachStepInPlaceTidiesItsListsOfWhatWentOnly)
+{
+    const Counter counters[] = {{"list elements of the solid so far looked at tidying", GmGeom::purgeLookCount, 64, 1024}};
+    Worst worst[std::size(counters)];
+    std::unique_ptr<GmGeom> geom;
+    const int inPlace = RunChain(counters, true, worst, geom);
+    ASSERT_TRUE(geom);
+    EXPECT_GE(inPlace, kSteps * 9 / 10) << "of " << kSteps << " steps";
+    for (size_t k = 0; k < std::size(counters); ++k) {
+        EXPECT_LE(worst[k].counted, worst[k].bound)
+            << counters[k].what << ": step " << worst[k].step << " counted " << worst[k].counted << " in a solid of "
+            << geom->faceCount() << " faces";
+    }
+    EXPECT_GT(geom->nodeCount() + geom->edgeCount() + geom->faceCount(), 64 * 64 + 1024)
+        << "the chain did not grow past what one step may look at";
+    const GmValidityReport whole = check_validity(*geom);
+    EXPECT_TRUE(whole.ok) << whole.text();
+}
+
 // A step edited in place removes records of A and adds new ones; A is
 // compacted to give the dead ones back, which copies all of it. Taken
 // over the chain, the compactions copy no more than a small multiple of
