@@ -2254,14 +2254,35 @@ void InPlaceEdit::commit(std::vector<ShellChange> &changes, double tolerance, do
     GmGeom &A = m_a;
     A.refineTolerance(tolerance);
     // The faces that go leave their shells in one pass per shell, then go.
+    // Each is of its shell by its back use (sortShells), which is what
+    // leaves: the pass compares the uses' addresses, where a look at each
+    // use's face would be a cache miss per face of a large shell.
+    std::vector<const GmFaceRef *> leaving;
     for (ShellChange &c : changes) {
         if (c.shell && (!c.gone.empty() || !c.movedOut.empty())) {
+            leaving.clear();
+            for (const auto *list : {&c.gone, &c.movedOut}) {
+                for (const GmFace *f : *list) {
+                    leaving.push_back(f->back);
+                }
+            }
+            std::sort(leaving.begin(), leaving.end());
+            leaving.erase(std::unique(leaving.begin(), leaving.end()), leaving.end());
             auto &uses = c.shell->faces;
+            const size_t before = uses.size();
             uses.erase(std::remove_if(uses.begin(), uses.end(),
                                       [&](const GmFaceRef *use) {
-                                          return m_going.count(use->face) != 0 || m_moved.count(use->face) != 0;
+                                          return std::binary_search(leaving.begin(), leaving.end(), use);
                                       }),
                        uses.end());
+            if (before - uses.size() != leaving.size()) {
+                // A use not where its face's back tells: the faces decide.
+                uses.erase(std::remove_if(uses.begin(), uses.end(),
+                                          [&](const GmFaceRef *use) {
+                                              return m_going.count(use->face) != 0 || m_moved.count(use->face) != 0;
+                                          }),
+                           uses.end());
+            }
         }
     }
     for (const GmFace *f : m_moved) {
