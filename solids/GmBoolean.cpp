@@ -46,6 +46,7 @@ std::atomic<long> g_nearLoopsOfA{0};
 std::atomic<long> g_inPlaceEdits{0};
 std::atomic<long> g_inPlaceRecordsAdded{0};
 std::atomic<long> g_inPlaceRecordsCompacted{0};
+std::atomic<long> g_guardNodes{0};
 std::atomic<long> g_inPlaceRefusals{0};
 std::atomic<bool> g_inPlaceOn{true};
 std::atomic<long> g_resultFaceGrids{0};
@@ -369,6 +370,7 @@ long near_face_loops_of_a_read() { return g_nearLoopsOfA.load(); }
 long booleans_edited_in_place() { return g_inPlaceEdits.load(); }
 long in_place_records_added() { return g_inPlaceRecordsAdded.load(); }
 long in_place_records_compacted() { return g_inPlaceRecordsCompacted.load(); }
+long corner_guard_result_nodes() { return g_guardNodes.load(); }
 long booleans_not_edited_in_place() { return g_inPlaceRefusals.load(); }
 void set_booleans_in_place(bool on) { g_inPlaceOn = on; }
 long result_face_grids_for_corners() { return g_resultFaceGrids.load(); }
@@ -1097,6 +1099,7 @@ struct CornerGuard {
     std::vector<Vec3> keep[2];  // by operand
     GmBox where;                // where they are
     double reach = 0.0;
+    std::vector<const GmNode *> keptNodesOfA;  // the nodes of A's corners kept (B's are none of the result's)
 
     CornerGuard(GmBoolOp op, const GmGeom &a, const GmGeom &b, const GmImprint &im) : operands{&a, &b}
     {
@@ -1130,11 +1133,21 @@ struct CornerGuard {
             for (size_t i = 0; i < asked.size(); ++i) {
                 if ((in[i] != 0) == keptInside) {
                     keep[operand].push_back(asked[i] + im.origin());
+                    if (operand == 0) {
+                        keptNodesOfA.push_back(corners[i * stride]);
+                    }
                 }
             }
             // Sorted once here, for every result a try checks against them.
             std::sort(keep[operand].begin(), keep[operand].end(), Before);
         }
+    }
+
+    // Whether a point lies where the corners are.
+    bool holds(const Vec3 &q) const
+    {
+        return !(q.x < where.min.x || q.x > where.max.x || q.y < where.min.y || q.y > where.max.y ||
+                 q.z < where.min.z || q.z > where.max.z);
     }
 
     static bool Before(const Vec3 &p, const Vec3 &q)
@@ -1151,9 +1164,27 @@ struct CornerGuard {
     // set are still there but go: a node only they use is none of the
     // result's, and they hold no corner; A as an operand is then its faces
     // with ids below `madeFrom` (those added are the result's).
+    // With `among`, the result's nodes looked at are those (A edited in
+    // place: the nodes of the faces that may go, of those made and of the
+    // corners), not all of the result's: a node elsewhere stands where no
+    // kept corner is, or where a face the cut did not change lies, which
+    // the test of the faces below finds.
     std::optional<Vec3> lost(const GmGeom &result, const std::unordered_set<const GmFace *> *going = nullptr,
-                             uint32_t madeFrom = std::numeric_limits<uint32_t>::max()) const
+                             uint32_t madeFrom = std::numeric_limits<uint32_t>::max(),
+                             const std::vector<const GmNode *> *among = nullptr) const
     {
+        if (among) {
+            return lostAmong(*among, result, going, madeFrom);
+        }
+        const std::vector<GmNode *> nodes = result.liveNodes();
+        return lostAmong(nodes, result, going, madeFrom);
+    }
+
+    template <typename Nodes>
+    std::optional<Vec3> lostAmong(const Nodes &nodes, const GmGeom &result,
+                                  const std::unordered_set<const GmFace *> *going, uint32_t madeFrom) const
+    {
+        g_guardNodes += static_cast<long>(nodes.size());
         auto ofResult = [going](const GmNode *n) {
             if (!going) {
                 return true;
@@ -1173,7 +1204,6 @@ struct CornerGuard {
         if (asked[0].empty() && asked[1].empty()) {
             return std::nullopt;
         }
-        const std::vector<GmNode *> nodes = result.liveNodes();
         for (const GmNode *n : nodes) {
             const Vec3 &q = n->position;
             if (q.x < where.min.x || q.x > where.max.x || q.y < where.min.y || q.y > where.max.y ||
@@ -1221,8 +1251,8 @@ struct CornerGuard {
     // found again (or a merge moved) stands a rounding off its node: on a
     // large result a pass over its nodes, where the grid of its faces the
     // corners were asked of was a tenth of an intersection.
-    template <typename OfResult>
-    void nearNodes(const std::vector<GmNode *> &nodes, std::vector<uint8_t> (&found)[2], OfResult &&ofResult) const
+    template <typename Nodes, typename OfResult>
+    void nearNodes(const Nodes &nodes, std::vector<uint8_t> (&found)[2], OfResult &&ofResult) const
     {
         std::vector<std::pair<double, size_t>> left;  // (x, operand and index), by x
         for (int operand = 0; operand < 2; ++operand) {
@@ -1797,7 +1827,25 @@ bool InPlaceEdit::run(GmBoolOp op, const Measures *operands)
     if (!BrokenIdentity(op, operands[0], operands[1], volume, std::max(im.tolerance(), im.ownTolerance())).empty()) {
         return false;
     }
-    if (guard.lost(A, &m_going, m_firstNew)) {
+    // The nodes of A a kept corner may be found at, where the corners
+    // are: a node of the faces that may go or of those made, or one of A's
+    // corners; the others are of faces of A the cut did not change, which
+    // keep them. (A node of B is none of the result's.)
+    std::vector<const GmNode *> among = guard.keptNodesOfA;
+    auto nodesOf = [&among, &guard](const GmFace *f) {
+        for (const GmLoop *l : f->loops) {
+            for (const GmEdgeRef *u : l->uses) {
+                if (guard.holds(u->start()->position)) {
+                    among.push_back(u->start());
+                }
+            }
+        }
+    };
+    std::for_each(m_mayGo.begin(), m_mayGo.end(), nodesOf);
+    std::for_each(m_made.begin(), m_made.end(), nodesOf);
+    std::sort(among.begin(), among.end());
+    among.erase(std::unique(among.begin(), among.end()), among.end());
+    if (guard.lost(A, &m_going, m_firstNew, &among)) {
         return false;
     }
     commit(changes, tolerance, volume, area);

@@ -134,6 +134,27 @@ TEST_F(BooleanChainStepWork, EachStepInPlaceTidiesItsListsOfWhatWentOnly)
     EXPECT_TRUE(whole.ok) << whole.text();
 }
 
+// A step edited in place asks whether the result kept the operands'
+// corners about the cut among the nodes of what the cut changed, not
+// among every node of the solid so far.
+TEST_F(BooleanChainStepWork, EachStepInPlaceLooksForTheCornersAboutItsCutOnly)
+{
+    const Counter counters[] = {{"nodes of the result looked through for corners", corner_guard_result_nodes, 32, 1024}};
+    Worst worst[std::size(counters)];
+    std::unique_ptr<GmGeom> geom;
+    const int inPlace = RunChain(counters, true, worst, geom);
+    ASSERT_TRUE(geom);
+    EXPECT_GE(inPlace, kSteps * 9 / 10) << "of " << kSteps << " steps";
+    for (size_t k = 0; k < std::size(counters); ++k) {
+        EXPECT_LE(worst[k].counted, worst[k].bound)
+            << counters[k].what << ": step " << worst[k].step << " counted " << worst[k].counted << " in a solid of "
+            << geom->nodeCount() << " nodes";
+    }
+    EXPECT_GT(geom->nodeCount(), 32 * 64 + 1024) << "the chain did not grow past what one step may look through";
+    const GmValidityReport whole = check_validity(*geom);
+    EXPECT_TRUE(whole.ok) << whole.text();
+}
+
 // A step edited in place removes records of A and adds new ones; A is
 // compacted to give the dead ones back, which copies all of it. Taken
 // over the chain, the compactions copy no more than a small multiple of
