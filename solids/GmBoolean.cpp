@@ -45,6 +45,9 @@ std::atomic<long> g_aFacesRead{0};
 std::atomic<long> g_aFacesRebuilt{0};
 std::atomic<long> g_nearLoopsOfA{0};
 std::atomic<long> g_inPlaceEdits{0};
+std::atomic<long> g_inPlaceRecordsAdded{0};
+std::atomic<long> g_inPlaceRecordsCompacted{0};
+std::atomic<long> g_guardNodes{0};
 std::atomic<long> g_inPlaceRefusals{0};
 std::atomic<bool> g_inPlaceOn{true};
 std::atomic<bool> g_leaveFarFaces{true};
@@ -368,6 +371,9 @@ long operand_a_faces_read() { return g_aFacesRead.load(); }
 long operand_a_faces_rebuilt() { return g_aFacesRebuilt.load(); }
 long near_face_loops_of_a_read() { return g_nearLoopsOfA.load(); }
 long booleans_edited_in_place() { return g_inPlaceEdits.load(); }
+long in_place_records_added() { return g_inPlaceRecordsAdded.load(); }
+long in_place_records_compacted() { return g_inPlaceRecordsCompacted.load(); }
+long corner_guard_result_nodes() { return g_guardNodes.load(); }
 long booleans_not_edited_in_place() { return g_inPlaceRefusals.load(); }
 void set_booleans_in_place(bool on) { g_inPlaceOn = on; }
 void set_far_faces_left_in_place(bool on) { g_leaveFarFaces = on; }
@@ -1118,6 +1124,7 @@ struct CornerGuard {
     std::vector<Vec3> keep[2];  // by operand
     GmBox where;                // where they are
     double reach = 0.0;
+    std::vector<const GmNode *> keptNodesOfA;  // the nodes of A's corners kept (B's are none of the result's)
 
     CornerGuard(GmBoolOp op, const GmGeom &a, const GmGeom &b, const GmImprint &im) : operands{&a, &b}
     {
@@ -1151,11 +1158,21 @@ struct CornerGuard {
             for (size_t i = 0; i < asked.size(); ++i) {
                 if ((in[i] != 0) == keptInside) {
                     keep[operand].push_back(asked[i] + im.origin());
+                    if (operand == 0) {
+                        keptNodesOfA.push_back(corners[i * stride]);
+                    }
                 }
             }
             // Sorted once here, for every result a try checks against them.
             std::sort(keep[operand].begin(), keep[operand].end(), Before);
         }
+    }
+
+    // Whether a point lies where the corners are.
+    bool holds(const Vec3 &q) const
+    {
+        return !(q.x < where.min.x || q.x > where.max.x || q.y < where.min.y || q.y > where.max.y ||
+                 q.z < where.min.z || q.z > where.max.z);
     }
 
     static bool Before(const Vec3 &p, const Vec3 &q)
@@ -1172,9 +1189,27 @@ struct CornerGuard {
     // set are still there but go: a node only they use is none of the
     // result's, and they hold no corner; A as an operand is then its faces
     // with ids below `madeFrom` (those added are the result's).
+    // With `among`, the result's nodes looked at are those (A edited in
+    // place: the nodes of the faces that may go, of those made and of the
+    // corners), not all of the result's: a node elsewhere stands where no
+    // kept corner is, or where a face the cut did not change lies, which
+    // the test of the faces below finds.
     std::optional<Vec3> lost(const GmGeom &result, const std::unordered_set<const GmFace *> *going = nullptr,
-                             uint32_t madeFrom = std::numeric_limits<uint32_t>::max()) const
+                             uint32_t madeFrom = std::numeric_limits<uint32_t>::max(),
+                             const std::vector<const GmNode *> *among = nullptr) const
     {
+        if (among) {
+            return lostAmong(*among, result, going, madeFrom);
+        }
+        const std::vector<GmNode *> nodes = result.liveNodes();
+        return lostAmong(nodes, result, going, madeFrom);
+    }
+
+    template <typename Nodes>
+    std::optional<Vec3> lostAmong(const Nodes &nodes, const GmGeom &result,
+                                  const std::unordered_set<const GmFace *> *going, uint32_t madeFrom) const
+    {
+        g_guardNodes += static_cast<long>(nodes.size());
         auto ofResult = [going](const GmNode *n) {
             if (!going) {
                 return true;
@@ -1194,7 +1229,6 @@ struct CornerGuard {
         if (asked[0].empty() && asked[1].empty()) {
             return std::nullopt;
         }
-        const std::vector<GmNode *> nodes = result.liveNodes();
         for (const GmNode *n : nodes) {
             const Vec3 &q = n->position;
             if (q.x < where.min.x || q.x > where.max.x || q.y < where.min.y || q.y > where.max.y ||
@@ -1242,8 +1276,8 @@ struct CornerGuard {
     // found again (or a merge moved) stands a rounding off its node: on a
     // large result a pass over its nodes, where the grid of its faces the
     // corners were asked of was a tenth of an intersection.
-    template <typename OfResult>
-    void nearNodes(const std::vector<GmNode *> &nodes, std::vector<uint8_t> (&found)[2], OfResult &&ofResult) const
+    template <typename Nodes, typename OfResult>
+    void nearNodes(const Nodes &nodes, std::vector<uint8_t> (&found)[2], OfResult &&ofResult) const
     {
         std::vector<std::pair<double, size_t>> left;  // (x, operand and index), by x
         for (int operand = 0; operand < 2; ++operand) {
@@ -1488,7 +1522,9 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
 
 class InPlaceEdit {
 public:
-    InPlaceEdit(GmGeom &a, GmGeom &b) : m_a(a), m_b(b), m_firstNew(a.idLimit()) {}
+    InPlaceEdit(GmGeom &a, GmGeom &b) : m_a(a), m_b(b), m_firstNew(a.idLimit()), m_recordsBefore(a.storedRecords())
+    {
+    }
 
     // Leaves the result in A and returns true; false (or a throw) when it
     // was not made in place, with only additions to take back (undo()).
@@ -1562,6 +1598,7 @@ private:
     GmGeom &m_a;
     GmGeom &m_b;
     uint32_t m_firstNew;
+    size_t m_recordsBefore;  // A's stored records when the edit began
     std::vector<GmFace *> m_gone;
     std::unordered_set<const GmFace *> m_going;
     std::vector<GmFace *> m_made;
@@ -1851,7 +1888,25 @@ bool InPlaceEdit::run(GmBoolOp op, const Measures *operands)
     if (!BrokenIdentity(op, operands[0], operands[1], volume, std::max(im.tolerance(), im.ownTolerance())).empty()) {
         return false;
     }
-    if (guard.lost(A, &m_going, m_firstNew)) {
+    // The nodes of A a kept corner may be found at, where the corners
+    // are: a node of the faces that may go or of those made, or one of A's
+    // corners; the others are of faces of A the cut did not change, which
+    // keep them. (A node of B is none of the result's.)
+    std::vector<const GmNode *> among = guard.keptNodesOfA;
+    auto nodesOf = [&among, &guard](const GmFace *f) {
+        for (const GmLoop *l : f->loops) {
+            for (const GmEdgeRef *u : l->uses) {
+                if (guard.holds(u->start()->position)) {
+                    among.push_back(u->start());
+                }
+            }
+        }
+    };
+    std::for_each(m_mayGo.begin(), m_mayGo.end(), nodesOf);
+    std::for_each(m_made.begin(), m_made.end(), nodesOf);
+    std::sort(among.begin(), among.end());
+    among.erase(std::unique(among.begin(), among.end()), among.end());
+    if (guard.lost(A, &m_going, m_firstNew, &among)) {
         return false;
     }
     commit(changes, tolerance, volume, area);
@@ -2308,20 +2363,42 @@ void InPlaceEdit::commit(std::vector<ShellChange> &changes, double tolerance, do
     GmGeom &A = m_a;
     A.refineTolerance(tolerance);
     // The faces that go leave their shells in one pass per shell, then go.
+    // Each is of its shell by its back use (sortShells), which is what
+    // leaves: the pass compares the uses' addresses, where a look at each
+    // use's face would be a cache miss per face of a large shell.
+    std::vector<const GmFaceRef *> leaving;
     for (ShellChange &c : changes) {
         if (c.shell && (!c.gone.empty() || !c.movedOut.empty())) {
+            leaving.clear();
+            for (const auto *list : {&c.gone, &c.movedOut}) {
+                for (const GmFace *f : *list) {
+                    leaving.push_back(f->back);
+                }
+            }
+            std::sort(leaving.begin(), leaving.end());
+            leaving.erase(std::unique(leaving.begin(), leaving.end()), leaving.end());
             auto &uses = c.shell->faces;
+            const size_t before = uses.size();
             uses.erase(std::remove_if(uses.begin(), uses.end(),
                                       [&](const GmFaceRef *use) {
-                                          return m_going.count(use->face) != 0 || m_moved.count(use->face) != 0;
+                                          return std::binary_search(leaving.begin(), leaving.end(), use);
                                       }),
                        uses.end());
+            if (before - uses.size() != leaving.size()) {
+                // A use not where its face's back tells: the faces decide.
+                uses.erase(std::remove_if(uses.begin(), uses.end(),
+                                          [&](const GmFaceRef *use) {
+                                              return m_going.count(use->face) != 0 || m_moved.count(use->face) != 0;
+                                          }),
+                           uses.end());
+            }
         }
     }
     for (const GmFace *f : m_moved) {
         const_cast<GmFace *>(f)->back = nullptr;
     }
-    std::vector<GmEdge *> edgesOfGone;
+    std::vector<GmEdge *> edgesOfGone, edgesGone;
+    std::vector<GmNode *> nodesGone;
     for (GmFace *f : m_gone) {
         f->back = nullptr;
         f->front = nullptr;
@@ -2335,9 +2412,11 @@ void InPlaceEdit::commit(std::vector<ShellChange> &changes, double tolerance, do
     for (GmEdge *e : edgesOfGone) {
         if (!e->removed && e->uses.empty()) {
             A.remove_edge(e);
+            edgesGone.push_back(e);
             for (GmNode *n : {e->node1, e->node2}) {
                 if (!n->removed && n->edges.empty()) {
                     A.remove_node(n);
+                    nodesGone.push_back(n);
                 }
             }
         }
@@ -2375,15 +2454,20 @@ void InPlaceEdit::commit(std::vector<ShellChange> &changes, double tolerance, do
             A.add_shell_to_solid(c.solid, shell);
         }
     }
-    A.purge();
+    // What went is known: the lists are tidied without a look at the
+    // records of what stays.
+    A.purge(std::move(nodesGone), std::move(edgesGone), m_gone);
     A.dropCavityPlacements();
     A.certify(volume, area);
     if (m_index) {
         m_index->update(m_gone, m_made);
         A.keepFaceIndex(m_index);
     }
+    const size_t stored = A.storedRecords();
+    g_inPlaceRecordsAdded += static_cast<long>(stored > m_recordsBefore ? stored - m_recordsBefore : 0);
     if (A.holdsRemovedRecords()) {
         A.compact();
+        g_inPlaceRecordsCompacted += static_cast<long>(A.storedRecords());
     }
 }
 

@@ -99,6 +99,19 @@ SOLVANE_API void set_booleans_in_place(bool on);
 // tests turn it off to compare).
 SOLVANE_API void set_far_faces_left_in_place(bool on);
 
+// Element records the booleans of the process added to their receivers
+// editing them in place, and records those receivers' compactions copied
+// to give back the records the edits removed: a compaction copies all of
+// A, so that it must come seldom enough to cost a step no more than a
+// small multiple of what the step added.
+SOLVANE_API long in_place_records_added();
+SOLVANE_API long in_place_records_compacted();
+
+// Nodes of results the booleans of the process looked through for the
+// operands' corners they must keep (the nodes at or near each corner):
+// of a result made in place, those about what the cut changed.
+SOLVANE_API long corner_guard_result_nodes();
+
 // Grids of a result's faces that the booleans of the process made to tell
 // whether an operand's corner the result keeps lies on them: made only
 // for a corner that is no node of the result and stands off every node

@@ -30,6 +30,12 @@ namespace {
 std::atomic<long> g_liveGeoms{0};
 // Faces copies of geometries took, in the whole process.
 std::atomic<long> g_copiedFaces{0};
+std::atomic<long> g_purgeLooks{0};
+}
+
+long GmGeom::purgeLookCount()
+{
+    return g_purgeLooks.load();
 }
 
 long GmGeom::copiedFaceCount()
@@ -986,7 +992,44 @@ void GmGeom::retireSolids()
 template <typename T>
 static void Compact(std::vector<T *> &v)
 {
+    g_purgeLooks += static_cast<long>(v.size());
     v.erase(std::remove_if(v.begin(), v.end(), [](T *e) { return e->removed != 0; }), v.end());
+}
+
+// Drops `gone` from `v`, whose elements are in the order of their ids,
+// finding each by its id; false (and `v` as it was) where `v` holds other
+// removed elements than those, or is not in that order.
+template <typename T>
+static bool DropKnown(std::vector<T *> &v, std::vector<T *> &gone, int live)
+{
+    std::sort(gone.begin(), gone.end(), [](const T *a, const T *b) { return a->id < b->id; });
+    gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+    if (v.size() != static_cast<size_t>(live) + gone.size()) {
+        return false;
+    }
+    g_purgeLooks += static_cast<long>(gone.size());
+    std::vector<size_t> at;
+    at.reserve(gone.size());
+    for (const T *g : gone) {
+        const auto it =
+            std::lower_bound(v.begin(), v.end(), g->id, [](const T *e, uint32_t id) { return e->id < id; });
+        if (!g->removed || it == v.end() || *it != g ||
+            (!at.empty() && static_cast<size_t>(it - v.begin()) <= at.back())) {
+            return false;
+        }
+        at.push_back(static_cast<size_t>(it - v.begin()));
+    }
+    if (at.empty()) {
+        return true;
+    }
+    auto out = v.begin() + static_cast<std::ptrdiff_t>(at[0]);
+    for (size_t k = 0; k < at.size(); ++k) {
+        const auto from = v.begin() + static_cast<std::ptrdiff_t>(at[k] + 1);
+        const auto to = k + 1 < at.size() ? v.begin() + static_cast<std::ptrdiff_t>(at[k + 1]) : v.end();
+        out = std::move(from, to, out);
+    }
+    v.erase(out, v.end());
+    return true;
 }
 
 void GmGeom::purge()
@@ -994,6 +1037,21 @@ void GmGeom::purge()
     Compact(m_nodes);
     Compact(m_edges);
     Compact(m_faces);
+    Compact(m_solids);
+    m_retiredSolids.clear();
+}
+
+void GmGeom::purge(std::vector<GmNode *> nodes, std::vector<GmEdge *> edges, std::vector<GmFace *> faces)
+{
+    if (!DropKnown(m_nodes, nodes, m_liveNodes)) {
+        Compact(m_nodes);
+    }
+    if (!DropKnown(m_edges, edges, m_liveEdges)) {
+        Compact(m_edges);
+    }
+    if (!DropKnown(m_faces, faces, m_liveFaces)) {
+        Compact(m_faces);
+    }
     Compact(m_solids);
     m_retiredSolids.clear();
 }

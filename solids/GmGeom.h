@@ -108,6 +108,9 @@ public:
     static long liveCount();
     // Faces every copy of a geometry took, in the whole process.
     static long copiedFaceCount();
+    // Elements of the live lists the purges of the process passed over or
+    // sought by their ids: what tidying the lists after an edit costs.
+    static long purgeLookCount();
     // Empties this geometry and copies the source into it.
     void assign(const GmGeom &source);
     // Drops everything this geometry holds (its storage included) and takes
@@ -118,10 +121,13 @@ public:
     // Element records held, live or removed: what the geometry's memory
     // grows with.
     size_t storedRecords() const;
-    // Whether a quarter more records are held than when it was made or
+    // Whether half as many records again are held as when it was made or
     // last compacted: an edit in place flags what it removes and adds
-    // records, and memory would follow the history of its edits.
-    bool holdsRemovedRecords() const { return storedRecords() > m_recordsMade + m_recordsMade / 4; }
+    // records, and memory would follow the history of its edits. Compacting
+    // copies every live record: asked sooner (a chain's steps each remake
+    // a face that holds every earlier hole), it is a copy of the whole
+    // solid every few steps.
+    bool holdsRemovedRecords() const { return storedRecords() > m_recordsMade + m_recordsMade / 2; }
     // Gives the records of removed elements back: the live ones are moved
     // into fresh stores in their order, shells, solids and the check held
     // as they were (smoothing groups renumbered, as a copy does).
@@ -276,6 +282,11 @@ public:
     void retireSolids();
     // Drops removed elements from the live lists (their records stay).
     void purge();
+    // The same where the elements removed since the last purge are known:
+    // each is sought by its id (the lists are in the order of their ids),
+    // and what stays is moved up, not looked at one by one. A list that
+    // holds removed elements beyond those is purged whole.
+    void purge(std::vector<GmNode *> nodes, std::vector<GmEdge *> edges, std::vector<GmFace *> faces);
     // Removes every element.
     void clear();
 

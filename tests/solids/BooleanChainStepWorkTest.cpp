@@ -133,6 +133,78 @@ TEST_F(BooleanChainStepWork, EachStepInPlaceReadsOnlyTheFacesAboutItsOperand)
     EXPECT_GT(geom->faceCount(), 8 * 256) << "the chain did not grow past what one step may read";
 }
 
+// A step edited in place drops what went from A's lists of nodes, edges
+// and faces: it finds each of those by its id, and looks at no record of
+// what stays (a pass over the lists reads a record of A per element, a
+// cache miss each on a large solid).
+TEST_F(BooleanChainStepWork, EachStepInPlaceTidiesItsListsOfWhatWentOnly)
+{
+    const Counter counters[] = {{"list elements of the solid so far looked at tidying", GmGeom::purgeLookCount, 64, 1024}};
+    Worst worst[std::size(counters)];
+    std::unique_ptr<GmGeom> geom;
+    const int inPlace = RunChain(counters, true, worst, geom);
+    ASSERT_TRUE(geom);
+    EXPECT_GE(inPlace, kSteps * 9 / 10) << "of " << kSteps << " steps";
+    for (size_t k = 0; k < std::size(counters); ++k) {
+        EXPECT_LE(worst[k].counted, worst[k].bound)
+            << counters[k].what << ": step " << worst[k].step << " counted " << worst[k].counted << " in a solid of "
+            << geom->faceCount() << " faces";
+    }
+    EXPECT_GT(geom->nodeCount() + geom->edgeCount() + geom->faceCount(), 64 * 64 + 1024)
+        << "the chain did not grow past what one step may look at";
+    const GmValidityReport whole = check_validity(*geom);
+    EXPECT_TRUE(whole.ok) << whole.text();
+}
+
+// A step edited in place asks whether the result kept the operands'
+// corners about the cut among the nodes of what the cut changed, not
+// among every node of the solid so far.
+TEST_F(BooleanChainStepWork, EachStepInPlaceLooksForTheCornersAboutItsCutOnly)
+{
+    const Counter counters[] = {{"nodes of the result looked through for corners", corner_guard_result_nodes, 32, 1024}};
+    Worst worst[std::size(counters)];
+    std::unique_ptr<GmGeom> geom;
+    const int inPlace = RunChain(counters, true, worst, geom);
+    ASSERT_TRUE(geom);
+    EXPECT_GE(inPlace, kSteps * 9 / 10) << "of " << kSteps << " steps";
+    for (size_t k = 0; k < std::size(counters); ++k) {
+        EXPECT_LE(worst[k].counted, worst[k].bound)
+            << counters[k].what << ": step " << worst[k].step << " counted " << worst[k].counted << " in a solid of "
+            << geom->nodeCount() << " nodes";
+    }
+    EXPECT_GT(geom->nodeCount(), 32 * 64 + 1024) << "the chain did not grow past what one step may look through";
+    const GmValidityReport whole = check_validity(*geom);
+    EXPECT_TRUE(whole.ok) << whole.text();
+}
+
+// A step edited in place removes records of A and adds new ones; A is
+// compacted to give the dead ones back, which copies all of it. Taken
+// over the chain, the compactions copy no more than a small multiple of
+// what the steps added (dead records beyond half the live ones before
+// one): a compaction once every few steps would cost each step the whole
+// solid so far again.
+TEST_F(BooleanChainStepWork, CompactionsOfTheSolidSoFarFollowWhatTheStepsAdded)
+{
+    const Counter counters[] = {{"records added in place", in_place_records_added, 0, 0}};
+    Worst worst[std::size(counters)];
+    std::unique_ptr<GmGeom> geom;
+    const long addedBefore = in_place_records_added(), compactedBefore = in_place_records_compacted();
+    const int inPlace = RunChain(counters, true, worst, geom);
+    ASSERT_TRUE(geom);
+    const long added = in_place_records_added() - addedBefore;
+    const long compacted = in_place_records_compacted() - compactedBefore;
+    EXPECT_GE(inPlace, kSteps * 9 / 10) << "of " << kSteps << " steps";
+    ASSERT_GT(compacted, 0) << "the chain never compacted its solid: it shows nothing here";
+    // Each compaction copies the live records: about those of the one
+    // before, as most of what a step adds takes the place of what it
+    // removed. Coming when the added ones pass half of those, it copies
+    // about twice what was added; once every quarter, four times.
+    EXPECT_LE(compacted, 2 * added) << "compactions copied " << compacted << " records for " << added
+                                    << " the steps added, in a solid of " << geom->faceCount() << " faces";
+    const GmValidityReport whole = check_validity(*geom);
+    EXPECT_TRUE(whole.ok) << whole.text();
+}
+
 // What a chain costs a step once a step that cannot be edited in place is
 // rare: every step, whether edited in place or made anew, reads no more of
 // the solid so far, builds no more of it again and reads no more loops of

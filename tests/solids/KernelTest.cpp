@@ -932,3 +932,153 @@ TEST(Kernel, ValidityReportSumsTheVolumeAndAreaAsTheGeometryDoes)
         EXPECT_EQ(r.faceArea, c.geom->area()) << c.name;
     }
 }
+
+namespace purge_known {
+
+// A sheet of quads of distinct sizes, `columns` by `rows`: each face,
+// edge and node a distinct element, in the order of their ids.
+std::unique_ptr<GmGeom> Sheet(int columns, int rows)
+{
+    GmBox extent;
+    extent.extend(Vec3(0, 0, 0));
+    extent.extend(Vec3(columns * columns, rows * rows, 1));
+    auto g = std::make_unique<GmGeom>(extent, 1e-9);
+    std::vector<GmNode *> at;
+    for (int j = 0; j <= rows; ++j) {
+        for (int i = 0; i <= columns; ++i) {
+            at.push_back(g->add_node(Vec3(i * (i + 1) / 2.0, j * (j + 1) / 2.0, 0.0), true, nullptr, false));
+        }
+    }
+    auto node = [&](int i, int j) { return at[static_cast<size_t>(j * (columns + 1) + i)]; };
+    for (int j = 0; j < rows; ++j) {
+        for (int i = 0; i < columns; ++i) {
+            g->add_face_loops({{node(i, j), node(i + 1, j), node(i + 1, j + 1), node(i, j + 1)}});
+        }
+    }
+    return g;
+}
+
+struct Removed {
+    std::vector<GmNode *> nodes;
+    std::vector<GmEdge *> edges;
+    std::vector<GmFace *> faces;
+};
+
+// Removes the faces at `which` (places among the live faces) and the edges
+// and nodes only they used, as an edit in place does.
+Removed RemoveFaces(GmGeom &g, const std::vector<size_t> &which)
+{
+    Removed r;
+    const std::vector<GmFace *> faces = g.liveFaces();
+    std::vector<GmEdge *> edgesOfGone;
+    for (size_t k : which) {
+        GmFace *f = faces[k];
+        for (const GmLoop *l : f->loops) {
+            for (const GmEdgeRef *u : l->uses) {
+                edgesOfGone.push_back(u->edge);
+            }
+        }
+        g.remove_face(f);
+        r.faces.push_back(f);
+    }
+    for (GmEdge *e : edgesOfGone) {
+        if (!e->removed && e->uses.empty()) {
+            g.remove_edge(e);
+            r.edges.push_back(e);
+            for (GmNode *n : {e->node1, e->node2}) {
+                if (!n->removed && n->edges.empty()) {
+                    g.remove_node(n);
+                    r.nodes.push_back(n);
+                }
+            }
+        }
+    }
+    return r;
+}
+
+template <typename T>
+std::vector<uint32_t> Ids(const std::vector<T *> &v)
+{
+    std::vector<uint32_t> ids;
+    for (const T *e : v) {
+        ids.push_back(e->id);
+    }
+    return ids;
+}
+
+// What a whole purge then passes over: the list entries, removed or not.
+long ListEntries(GmGeom &g)
+{
+    const long before = GmGeom::purgeLookCount();
+    g.purge();
+    return GmGeom::purgeLookCount() - before;
+}
+
+}  // namespace purge_known
+
+// A purge told what was removed drops just that from the lists, seeking
+// each by its id, and leaves them as a whole purge does; told less than
+// was removed (or a live element), it purges whole. Faces taken from the
+// start, the end and between, told in any order and more than once.
+TEST(Kernel, PurgeOfWhatWasRemovedLeavesTheListsAsAWholePurge)
+{
+    using namespace purge_known;
+    struct Case {
+        const char *what;
+        int columns, rows;
+        std::vector<size_t> faces;  // places among the live faces
+        bool shuffled;              // told in reverse, each twice
+        int untold;                 // removed elements left out of what it is told (from the faces' end)
+        bool liveTold;              // a live face told as removed too
+        bool sought;                // found by id, not passed over
+    };
+    const Case cases[] = {
+        {"nothing removed", 5, 4, {}, false, 0, false, true},
+        {"one face inside", 7, 6, {17}, false, 0, false, true},
+        {"the first and the last faces", 6, 9, {0, 53}, false, 0, false, true},
+        {"a run of faces", 11, 3, {4, 5, 6, 7, 8, 9, 10, 11, 12}, false, 0, false, true},
+        {"faces told backwards and twice", 9, 8, {70, 3, 41, 12, 66}, true, 0, false, true},
+        {"every face", 3, 2, {0, 1, 2, 3, 4, 5}, false, 0, false, true},
+        {"a face removed that it is not told of", 8, 5, {2, 9, 30}, false, 1, false, false},
+        {"a live face told as removed", 4, 7, {1, 20}, false, 0, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<GmGeom> told = Sheet(c.columns, c.rows), whole = Sheet(c.columns, c.rows);
+        Removed r = RemoveFaces(*told, c.faces);
+        RemoveFaces(*whole, c.faces);
+        if (c.shuffled) {
+            std::reverse(r.faces.begin(), r.faces.end());
+            r.faces.insert(r.faces.end(), r.faces.begin(), r.faces.end());
+            std::reverse(r.edges.begin(), r.edges.end());
+            r.nodes.insert(r.nodes.end(), r.nodes.begin(), r.nodes.end());
+        }
+        if (c.untold > 0) {
+            r.faces.resize(r.faces.size() - static_cast<size_t>(c.untold));
+        }
+        GmFace *live = nullptr;
+        if (c.liveTold) {
+            live = told->liveFaces().back();
+            r.faces.push_back(live);
+        }
+        const size_t toldCount = r.nodes.size() + r.edges.size() + r.faces.size();
+        const long before = GmGeom::purgeLookCount();
+        told->purge(r.nodes, r.edges, r.faces);
+        const long looked = GmGeom::purgeLookCount() - before;
+        whole->purge();
+        EXPECT_EQ(Ids(told->liveNodes()), Ids(whole->liveNodes()));
+        EXPECT_EQ(Ids(told->liveEdges()), Ids(whole->liveEdges()));
+        EXPECT_EQ(Ids(told->liveFaces()), Ids(whole->liveFaces()));
+        if (live) {
+            EXPECT_FALSE(live->removed);
+        }
+        // No removed element is left in a list: a whole purge after it
+        // passes over the live ones only.
+        EXPECT_EQ(ListEntries(*told), told->nodeCount() + told->edgeCount() + told->faceCount());
+        if (c.sought) {
+            EXPECT_LE(looked, static_cast<long>(toldCount));
+        } else {
+            EXPECT_GE(looked, static_cast<long>(told->faceCount())) << "the faces were not purged whole";
+        }
+    }
+}
