@@ -224,8 +224,12 @@ TEST_F(FaceBoxIndex, AGeometryChangedAnyWayHandsOutNoIndex)
         const std::shared_ptr<GmFaceBoxIndex> index = GmFaceBoxIndex::Of(*g);
         g->compact();
         EXPECT_EQ(g->faceIndex(), index);
-        for (const GmFace *f : faces) {
-            EXPECT_FALSE(index->holds(f));
+        // The records before it are freed (not to be read); the index holds
+        // the copies.
+        const std::vector<GmFace *> copies = g->liveFaces();
+        EXPECT_EQ(copies.size(), faces.size() - 1);
+        for (const GmFace *f : copies) {
+            EXPECT_TRUE(index->holds(f)) << "face " << f->id;
         }
         ExpectSameAsWalk(*g, *index, {}, "compacted");
     }
