@@ -63,11 +63,7 @@ int RunChain(const Counter (&counters)[N], bool inPlaceOnly, Worst (&worst)[N], 
         }
         const long editedBefore = booleans_edited_in_place();
         try {
-            if (step.op == GmBoolOp::Union) {
-                geom->unite(step.operand.get());
-            } else {
-                geom->subtract(step.operand.get());
-            }
+            chains::Apply(*geom, step);
         } catch (const SgError &e) {
             ADD_FAILURE() << "step " << i << ": " << e.what();
             return inPlace;
@@ -88,6 +84,36 @@ int RunChain(const Counter (&counters)[N], bool inPlaceOnly, Worst (&worst)[N], 
     return inPlace;
 }
 
+// Runs the chain and expects each counter's worst step within its bound;
+// with `inPlaceOnly`, only the steps edited in place are counted, and most
+// steps must be. The solid the chain grew, for what a test asks of it.
+template <size_t N>
+std::unique_ptr<GmGeom> ExpectStepsWithinBounds(const Counter (&counters)[N], bool inPlaceOnly)
+{
+    Worst worst[N];
+    std::unique_ptr<GmGeom> geom;
+    const int inPlace = RunChain(counters, inPlaceOnly, worst, geom);
+    if (!geom) {
+        ADD_FAILURE() << "the chain left no solid";
+        return geom;
+    }
+    if (inPlaceOnly) {
+        EXPECT_GE(inPlace, kSteps * 9 / 10) << "of " << kSteps << " steps";
+    }
+    for (size_t k = 0; k < N; ++k) {
+        EXPECT_LE(worst[k].counted, worst[k].bound)
+            << counters[k].what << ": step " << worst[k].step << " counted " << worst[k].counted << " in a solid of "
+            << geom->faceCount() << " faces and " << geom->nodeCount() << " nodes";
+    }
+    return geom;
+}
+
+void ExpectValid(GmGeom &geom)
+{
+    const GmValidityReport whole = check_validity(geom);
+    EXPECT_TRUE(whole.ok) << whole.text();
+}
+
 }  // namespace
 
 // A step edited in place builds again none of the faces of the solid so
@@ -96,19 +122,10 @@ int RunChain(const Counter (&counters)[N], bool inPlaceOnly, Worst (&worst)[N], 
 TEST_F(BooleanChainStepWork, EachStepInPlaceBuildsAgainOnlyWhatItsCutChanged)
 {
     const Counter counters[] = {{"faces of the solid so far built again", operand_a_faces_rebuilt, 8, 256}};
-    Worst worst[std::size(counters)];
-    std::unique_ptr<GmGeom> geom;
-    const int inPlace = RunChain(counters, true, worst, geom);
+    std::unique_ptr<GmGeom> geom = ExpectStepsWithinBounds(counters, true);
     ASSERT_TRUE(geom);
-    EXPECT_GE(inPlace, kSteps * 9 / 10) << "of " << kSteps << " steps";
-    for (size_t k = 0; k < std::size(counters); ++k) {
-        EXPECT_LE(worst[k].counted, worst[k].bound)
-            << counters[k].what << ": step " << worst[k].step << " counted " << worst[k].counted << " in a solid of "
-            << geom->faceCount() << " faces";
-    }
     EXPECT_GT(geom->faceCount(), 8 * 256) << "the chain did not grow past what one step may build";
-    const GmValidityReport whole = check_validity(*geom);
-    EXPECT_TRUE(whole.ok) << whole.text();
+    ExpectValid(*geom);
 }
 
 // A step edited in place reads only the faces of the solid so far whose
@@ -120,16 +137,8 @@ TEST_F(BooleanChainStepWork, EachStepInPlaceBuildsAgainOnlyWhatItsCutChanged)
 TEST_F(BooleanChainStepWork, EachStepInPlaceReadsOnlyTheFacesAboutItsOperand)
 {
     const Counter counters[] = {{"faces of the solid so far read", operand_a_faces_read, 8, 512}};
-    Worst worst[std::size(counters)];
-    std::unique_ptr<GmGeom> geom;
-    const int inPlace = RunChain(counters, true, worst, geom);
+    std::unique_ptr<GmGeom> geom = ExpectStepsWithinBounds(counters, true);
     ASSERT_TRUE(geom);
-    EXPECT_GE(inPlace, kSteps * 9 / 10) << "of " << kSteps << " steps";
-    for (size_t k = 0; k < std::size(counters); ++k) {
-        EXPECT_LE(worst[k].counted, worst[k].bound)
-            << counters[k].what << ": step " << worst[k].step << " counted " << worst[k].counted << " in a solid of "
-            << geom->faceCount() << " faces";
-    }
     EXPECT_GT(geom->faceCount(), 8 * 256) << "the chain did not grow past what one step may read";
 }
 
@@ -140,20 +149,11 @@ TEST_F(BooleanChainStepWork, EachStepInPlaceReadsOnlyTheFacesAboutItsOperand)
 TEST_F(BooleanChainStepWork, EachStepInPlaceTidiesItsListsOfWhatWentOnly)
 {
     const Counter counters[] = {{"list elements of the solid so far looked at tidying", GmGeom::purgeLookCount, 64, 1024}};
-    Worst worst[std::size(counters)];
-    std::unique_ptr<GmGeom> geom;
-    const int inPlace = RunChain(counters, true, worst, geom);
+    std::unique_ptr<GmGeom> geom = ExpectStepsWithinBounds(counters, true);
     ASSERT_TRUE(geom);
-    EXPECT_GE(inPlace, kSteps * 9 / 10) << "of " << kSteps << " steps";
-    for (size_t k = 0; k < std::size(counters); ++k) {
-        EXPECT_LE(worst[k].counted, worst[k].bound)
-            << counters[k].what << ": step " << worst[k].step << " counted " << worst[k].counted << " in a solid of "
-            << geom->faceCount() << " faces";
-    }
     EXPECT_GT(geom->nodeCount() + geom->edgeCount() + geom->faceCount(), 64 * 64 + 1024)
         << "the chain did not grow past what one step may look at";
-    const GmValidityReport whole = check_validity(*geom);
-    EXPECT_TRUE(whole.ok) << whole.text();
+    ExpectValid(*geom);
 }
 
 // A step edited in place asks whether the result kept the operands'
@@ -162,19 +162,10 @@ TEST_F(BooleanChainStepWork, EachStepInPlaceTidiesItsListsOfWhatWentOnly)
 TEST_F(BooleanChainStepWork, EachStepInPlaceLooksForTheCornersAboutItsCutOnly)
 {
     const Counter counters[] = {{"nodes of the result looked through for corners", corner_guard_result_nodes, 32, 1024}};
-    Worst worst[std::size(counters)];
-    std::unique_ptr<GmGeom> geom;
-    const int inPlace = RunChain(counters, true, worst, geom);
+    std::unique_ptr<GmGeom> geom = ExpectStepsWithinBounds(counters, true);
     ASSERT_TRUE(geom);
-    EXPECT_GE(inPlace, kSteps * 9 / 10) << "of " << kSteps << " steps";
-    for (size_t k = 0; k < std::size(counters); ++k) {
-        EXPECT_LE(worst[k].counted, worst[k].bound)
-            << counters[k].what << ": step " << worst[k].step << " counted " << worst[k].counted << " in a solid of "
-            << geom->nodeCount() << " nodes";
-    }
     EXPECT_GT(geom->nodeCount(), 32 * 64 + 1024) << "the chain did not grow past what one step may look through";
-    const GmValidityReport whole = check_validity(*geom);
-    EXPECT_TRUE(whole.ok) << whole.text();
+    ExpectValid(*geom);
 }
 
 // A step edited in place removes records of A and adds new ones; A is
@@ -201,8 +192,7 @@ TEST_F(BooleanChainStepWork, CompactionsOfTheSolidSoFarFollowWhatTheStepsAdded)
     // about twice what was added; once every quarter, four times.
     EXPECT_LE(compacted, 2 * added) << "compactions copied " << compacted << " records for " << added
                                     << " the steps added, in a solid of " << geom->faceCount() << " faces";
-    const GmValidityReport whole = check_validity(*geom);
-    EXPECT_TRUE(whole.ok) << whole.text();
+    ExpectValid(*geom);
 }
 
 // What a chain costs a step once a step that cannot be edited in place is
@@ -219,15 +209,8 @@ TEST_F(BooleanChainStepWork, DISABLED_EachStepWorksOnWhatLiesAboutItsOperandNotO
         {"faces of the solid so far built again", operand_a_faces_rebuilt, 8, 256},
         {"loops of its faces near the cut read", near_face_loops_of_a_read, 4, 64},
     };
-    Worst worst[std::size(counters)];
-    std::unique_ptr<GmGeom> geom;
-    RunChain(counters, false, worst, geom);
+    std::unique_ptr<GmGeom> geom = ExpectStepsWithinBounds(counters, false);
     ASSERT_TRUE(geom);
-    for (size_t k = 0; k < std::size(counters); ++k) {
-        EXPECT_LE(worst[k].counted, worst[k].bound)
-            << counters[k].what << ": step " << worst[k].step << " counted " << worst[k].counted << " in a solid of "
-            << geom->faceCount() << " faces";
-    }
     EXPECT_GT(geom->faceCount(), 8 * 256) << "the chain did not grow past what one step may read";
 }
 

@@ -238,7 +238,7 @@ TEST_F(BooleanInPlace, EachStepOfAChainIsTheStepMadeAnew)
             ASSERT_TRUE(r.ok) << "step " << i << ": " << r.message;
             anew = std::move(r.geom);
             try {
-                step.op == GmBoolOp::Union ? edited->unite(step.operand.get()) : edited->subtract(step.operand.get());
+                chains::Apply(*edited, step);
             } catch (const SgError &e) {
                 FAIL() << "step " << i << ": " << e.what();
             }

@@ -295,11 +295,7 @@ std::vector<StepMade> RunChain(const Chain &c, bool leave, long &indexesMade)
         chains::ChainStep step = c.step(i);
         const long editedBefore = booleans_edited_in_place();
         try {
-            if (step.op == GmBoolOp::Union) {
-                geom->unite(step.operand.get());
-            } else {
-                geom->subtract(step.operand.get());
-            }
+            chains::Apply(*geom, step);
         } catch (const SgError &e) {
             ADD_FAILURE() << c.name << ", step " << i << ": " << e.what();
             break;

@@ -38,6 +38,17 @@ struct ChainStep {
     std::unique_ptr<GmGeom> operand;
 };
 
+// Applies a step to the solid so far as a scene does: the solid is the
+// receiver of GmGeom::unite or subtract and takes the result.
+inline void Apply(GmGeom &solid, const ChainStep &step)
+{
+    if (step.op == GmBoolOp::Union) {
+        solid.unite(step.operand.get());
+    } else {
+        solid.subtract(step.operand.get());
+    }
+}
+
 struct ChainCase {
     const char *name;
     std::unique_ptr<GmGeom> (*start)();
