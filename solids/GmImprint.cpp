@@ -300,6 +300,34 @@ bool CrossesRowRightOf(const P2 &a, const P2 &b, const P2 &p)
     return b.y > a.y ? side > 0.0 : side < 0.0;
 }
 
+// Whether p lies inside the loop of these ids, each point read through
+// `point` and projected as it is read: no copy of the loop.
+template <typename Point>
+bool LoopHolds(const Proj &proj, const int *ids, size_t count, const P2 &p, Point &&point)
+{
+    bool in = false;
+    P2 a = proj(point(ids[count - 1]));
+    for (size_t i = 0; i < count; ++i) {
+        const P2 b = proj(point(ids[i]));
+        in = in != CrossesRowRightOf(a, b, p);
+        a = b;
+    }
+    return in;
+}
+
+// Whether p lies inside a face of these loops: within the first, outside
+// every other (its holes).
+template <typename Loops, typename Point>
+bool LoopsHold(const Proj &proj, const Loops &loops, const P2 &p, Point &&point)
+{
+    for (size_t li = 0; li < loops.size(); ++li) {
+        if (LoopHolds(proj, loops[li].data(), loops[li].size(), p, point) != (li == 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool InsideLoop2D(const P2 *loop, size_t n, const P2 &p)
 {
     bool inside = false;
@@ -2086,14 +2114,7 @@ void GmImprint::arrange(int operand, int fi)
     if (!apart.empty()) {
         Proj proj(f.normal);
         auto holds = [&](const std::vector<int> &loop, const P2 &q) {
-            bool in = false;
-            P2 a = proj(point(loop.back()));
-            for (int id : loop) {
-                const P2 b = proj(point(id));
-                in = in != CrossesRowRightOf(a, b, q);
-                a = b;
-            }
-            return in;
+            return LoopHolds(proj, loop.data(), loop.size(), q, [this](int id) { return point(id); });
         };
         for (size_t li : apart) {
             const P2 q = proj(point(f.loops[li].front()));
@@ -2146,26 +2167,8 @@ Vec3 GmImprint::interiorPoint(const GmPiece &piece, const GmPolyFace &face) cons
 
 bool GmImprint::insideFace(const GmPolyFace &face, const Vec3 &p) const
 {
-    Proj proj(face.normal);
-    P2 q = proj(p);
-    for (size_t li = 0; li < face.loops.size(); ++li) {
-        // Projected as they are read: no copy of the loop.
-        const std::vector<int> &l = face.loops[li];
-        bool in = false;
-        P2 a = proj(point(l.back()));
-        for (int id : l) {
-            const P2 b = proj(point(id));
-            in = in != CrossesRowRightOf(a, b, q);
-            a = b;
-        }
-        if (li == 0 && !in) {
-            return false;
-        }
-        if (li > 0 && in) {
-            return false;
-        }
-    }
-    return true;
+    const Proj proj(face.normal);
+    return LoopsHold(proj, face.loops, proj(p), [this](int id) { return point(id); });
 }
 
 namespace {
@@ -2271,21 +2274,8 @@ void GmImprint::addLeftSolidAngle(const GmFace *f, const Vec3 &p, double &total)
             plane.d = plane.normal.Dot(sums.pointSum / static_cast<double>(plane.loops[0].size()));
             if (std::abs(plane.normal.Dot(p) - plane.d) < m_tol) {
                 // insideFace() for its loops.
-                Proj proj(plane.normal);
-                const P2 q = proj(p);
-                bool inside = true;
-                for (size_t li = 0; li < plane.loops.size() && inside; ++li) {
-                    const std::vector<int> &l = plane.loops[li];
-                    bool in = false;
-                    P2 a = proj(pointOf(l.back()));
-                    for (int id : l) {
-                        const P2 b = proj(pointOf(id));
-                        in = in != CrossesRowRightOf(a, b, q);
-                        a = b;
-                    }
-                    inside = li == 0 ? in : !in;
-                }
-                if (!inside) {
+                const Proj proj(plane.normal);
+                if (!LoopsHold(proj, plane.loops, proj(p), pointOf)) {
                     return;
                 }
             }
@@ -2370,16 +2360,8 @@ void GmImprint::addFarSolidAngle(int operand, size_t t, const Vec3 &p, double &t
             const double d = normal.Dot(sums.pointSum / 3.0);
             if (std::abs(normal.Dot(p) - d) < m_tol) {
                 // insideFace() for the triangle.
-                Proj proj(normal);
-                const P2 q = proj(p);
-                bool in = false;
-                P2 a = proj(c[2]);
-                for (int k = 0; k < 3; ++k) {
-                    const P2 b = proj(c[k]);
-                    in = in != CrossesRowRightOf(a, b, q);
-                    a = b;
-                }
-                if (!in) {
+                const Proj proj(normal);
+                if (!LoopHolds(proj, kIds, 3, proj(p), cornerOf)) {
                     return;
                 }
             }
