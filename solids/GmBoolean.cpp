@@ -48,6 +48,8 @@ std::atomic<long> g_inPlaceEdits{0};
 std::atomic<long> g_inPlaceRecordsAdded{0};
 std::atomic<long> g_inPlaceRecordsCompacted{0};
 std::atomic<long> g_guardNodes{0};
+std::atomic<long> g_guardOperandNodes{0};
+std::atomic<long> g_guardLeftFacesPassed{0};
 std::atomic<long> g_inPlaceRefusals{0};
 std::atomic<bool> g_inPlaceOn{true};
 std::atomic<bool> g_leaveFarFaces{true};
@@ -374,6 +376,8 @@ long booleans_edited_in_place() { return g_inPlaceEdits.load(); }
 long in_place_records_added() { return g_inPlaceRecordsAdded.load(); }
 long in_place_records_compacted() { return g_inPlaceRecordsCompacted.load(); }
 long corner_guard_result_nodes() { return g_guardNodes.load(); }
+long corner_guard_operand_nodes() { return g_guardOperandNodes.load(); }
+long corner_guard_left_faces_passed() { return g_guardLeftFacesPassed.load(); }
 long booleans_not_edited_in_place() { return g_inPlaceRefusals.load(); }
 void set_booleans_in_place(bool on) { g_inPlaceOn = on; }
 void set_far_faces_left_in_place(bool on) { g_leaveFarFaces = on; }
@@ -461,15 +465,15 @@ struct KeptFaces {
 // A difference keeps B's faces inside A, turned to face out of the result.
 bool Reversed(GmBoolOp op, int o) { return op == GmBoolOp::Difference && o == 1; }
 
-KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
+// `classes` are the operands' pieces and whole faces classified (Classify),
+// before any loop is taken out: the classification reads the other
+// operand's faces.
+KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids, const Classes (&classes)[2])
 {
     KeptFaces kept;
     // Room for every piece at once: grown by doubling, the soup would be
     // written into fresh memory about twice over.
     kept.soup.reserve(im.pieces(0).size() + im.pieces(1).size());
-    // Both operands are classified before any loop is taken out: the
-    // classification reads the other operand's faces.
-    const Classes classes[2] = {Classify(im, 0), Classify(im, 1)};
     kept.classifiedEdges = classes[0].edges + classes[1].edges;
     // The points of the kept pieces that a cut changed, of both operands
     // (a point may be both's), before the soup takes any loop.
@@ -566,6 +570,12 @@ KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
     }
     g_wholeFacesMadeAgain += madeAgain;
     return kept;
+}
+
+KeptFaces CollectKept(GmBoolOp op, GmImprint &im, const DenseIds &ids)
+{
+    const Classes classes[2] = {Classify(im, 0), Classify(im, 1)};
+    return CollectKept(op, im, ids, classes);
 }
 
 // Loops of the operand's faces the imprint read near the cut (before the
@@ -1117,6 +1127,132 @@ GmBox BoxOf(const GmGeom &g)
     return box;
 }
 
+bool Holds(const GmBox &box, const Vec3 &q)
+{
+    return !(q.x < box.min.x || q.x > box.max.x || q.y < box.min.y || q.y > box.max.y || q.z < box.min.z ||
+             q.z > box.max.z);
+}
+
+// The nodes of a geometry that a face uses (a point no face uses bounds
+// nothing) lying in `where`, in the order of their ids.
+std::vector<const GmNode *> CornersOf(const GmGeom &g, const GmBox &where)
+{
+    const std::vector<GmNode *> nodes = g.liveNodes();
+    g_guardOperandNodes += static_cast<long>(nodes.size());
+    std::vector<const GmNode *> corners;
+    for (const GmNode *n : nodes) {
+        if (!n->edges.empty() && Holds(where, n->position)) {
+            corners.push_back(n);
+        }
+    }
+    return corners;
+}
+
+// Which of B's corners `asked` (corners[i * stride], about the imprint's
+// origin) lie inside A, where the imprint classified B's pieces and whole
+// faces: a corner of a whole face of B lies a margin off A's surface, on
+// that face's side; a corner of pieces of B classified in or out alone,
+// and all alike, lies on their side (off A's surface, its pieces about it
+// are on its side; on it, within a tolerance, a result keeps it or not
+// alike, as it lies on A's faces). Only the others are asked of A by rays,
+// each of which passes every face of A along it to A's far side: across
+// a long solid, those of every earlier step of a chain in a row with it.
+std::vector<uint8_t> SidesOfCorners(const GmImprint &im, const Classes &classesOfB,
+                                    const std::vector<const GmNode *> &corners, size_t stride,
+                                    const std::vector<Vec3> &asked)
+{
+    enum : uint8_t { kUnknown = 0, kIn = 1, kOut = 2, kBoth = 3 };
+    std::unordered_map<const GmNode *, size_t> askedAt;
+    askedAt.reserve(asked.size());
+    for (size_t i = 0; i < asked.size(); ++i) {
+        askedAt.emplace(corners[i * stride], i);
+    }
+    std::vector<uint8_t> side(asked.size(), kUnknown);
+    auto take = [&](int id, int cls) {
+        const GmNode *n = im.nodeOf(id);
+        const auto at = n ? askedAt.find(n) : askedAt.end();
+        if (at != askedAt.end()) {
+            side[at->second] |= cls == CLS_IN ? kIn : kOut;
+        }
+    };
+    GmImprint &imprint = const_cast<GmImprint &>(im);
+    const GmPieces &pieces = imprint.pieces(1);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const int cls = classesOfB.pieces[i];
+        if (cls != CLS_IN && cls != CLS_OUT) {
+            continue;  // on A's surface: so are its corners
+        }
+        for (const auto &l : imprint.loopsOf(1, pieces[i])) {
+            for (int id : l) {
+                take(id, cls);
+            }
+        }
+    }
+    const GmWholeFaces &whole = im.wholeFaces(1);
+    for (size_t k = 0; k < whole.size(); ++k) {
+        const int cls = classesOfB.whole[k];
+        if (cls != CLS_IN && cls != CLS_OUT) {
+            continue;
+        }
+        for (const int *id = whole.idsBegin(k); id != whole.idsEnd(k); ++id) {
+            take(*id, cls);
+        }
+    }
+    std::vector<Vec3> rays;
+    std::vector<size_t> rayOf;
+    for (size_t i = 0; i < asked.size(); ++i) {
+        if (side[i] != kIn && side[i] != kOut) {
+            rays.push_back(asked[i]);
+            rayOf.push_back(i);
+        }
+    }
+    std::vector<uint8_t> in(asked.size(), 0);
+    for (size_t i = 0; i < asked.size(); ++i) {
+        in[i] = side[i] == kIn;
+    }
+    if (!rays.empty()) {
+        const std::vector<uint8_t> byRays = im.insideEach(0, rays);
+        for (size_t k = 0; k < rays.size(); ++k) {
+            in[rayOf[k]] = byRays[k];
+        }
+    }
+    return in;
+}
+
+// A face of more holes than this (the top of a slab a chain drills step
+// after step) is looked at along its outer loop only.
+constexpr size_t kHolesWalkedAlways = 8;
+
+// The same of a solid whose face boxes `index` holds: a node in `where`
+// that a face uses is a corner of a face whose box meets `where`, and
+// only those faces' nodes are looked at. The holes of a face of many are
+// not: each edge of a hole is the edge of a face beside it too (the wall
+// of the hole), whose box meets `where` where the edge's node lies there,
+// and whose outer loop holds the edge (a face holding it in a hole of its
+// own as well would be a second face of many holes, meeting the first
+// along that hole).
+std::vector<const GmNode *> CornersOfFacesAbout(const GmFaceBoxIndex &index, const GmBox &where)
+{
+    std::vector<const GmNode *> corners;
+    long looked = 0;
+    index.query(where, [&](const GmFace *f) {
+        const size_t loops = f->loops.size() > kHolesWalkedAlways + 1 ? 1 : f->loops.size();
+        for (size_t k = 0; k < loops; ++k) {
+            const GmLoop *l = f->loops[k];
+            looked += static_cast<long>(l->uses.size());
+            for (const GmEdgeRef *u : l->uses) {
+                if (Holds(where, u->start()->position)) {
+                    corners.push_back(u->start());
+                }
+            }
+        }
+    });
+    g_guardOperandNodes += looked;
+    std::sort(corners.begin(), corners.end(), [](const GmNode *p, const GmNode *q) { return p->id < q->id; });
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    return corners;
+}
+
 // The operands' corners a result must hold, asked while the imprint still
 // has its faces: B's, and A's where B may have changed A.
 struct CornerGuard {
@@ -1125,8 +1261,17 @@ struct CornerGuard {
     GmBox where;                // where they are
     double reach = 0.0;
     std::vector<const GmNode *> keptNodesOfA;  // the nodes of A's corners kept (B's are none of the result's)
+    // Compared with A's nodes about B (GmResultCheck::Compared), those of
+    // the faces the index found differ.
+    bool cornersOfADiffer = false;
 
-    CornerGuard(GmBoolOp op, const GmGeom &a, const GmGeom &b, const GmImprint &im) : operands{&a, &b}
+    // With `indexOfA`, A's corners are sought among the nodes of the faces
+    // whose boxes meet B's, not among all of A's nodes; with `classesOfB`,
+    // the side of A each of B's corners lies on is taken from the pieces
+    // and whole faces of B about it (SidesOfCorners).
+    CornerGuard(GmBoolOp op, const GmGeom &a, const GmGeom &b, const GmImprint &im,
+                const GmFaceBoxIndex *indexOfA = nullptr, const Classes *classesOfB = nullptr)
+        : operands{&a, &b}
     {
         reach = kWeldReach * im.ownTolerance();
         const GmBox boxB = BoxOf(b);
@@ -1135,16 +1280,10 @@ struct CornerGuard {
         }
         where = boxB.widened(im.tolerance() + reach);
         for (int operand = 0; operand < 2; ++operand) {
-            const std::vector<GmNode *> nodes = operands[operand]->liveNodes();
-            std::vector<const GmNode *> corners;
-            corners.reserve(nodes.size());
-            for (const GmNode *n : nodes) {
-                GmBox at;
-                at.extend(n->position);
-                // A point no face uses bounds nothing.
-                if (!n->edges.empty() && at.overlaps(where)) {
-                    corners.push_back(n);
-                }
+            const std::vector<const GmNode *> corners =
+                operand == 0 && indexOfA ? CornersOfFacesAbout(*indexOfA, where) : CornersOf(*operands[operand], where);
+            if (operand == 0 && indexOfA && g_resultCheck.load() == GmResultCheck::Compared) {
+                cornersOfADiffer = corners != CornersOf(a, where);
             }
             const size_t stride = std::max<size_t>(1, (corners.size() + kGuardCorners - 1) / kGuardCorners);
             std::vector<Vec3> asked;
@@ -1152,7 +1291,11 @@ struct CornerGuard {
             for (size_t i = 0; i < corners.size(); i += stride) {
                 asked.push_back(corners[i]->position - im.origin());
             }
-            const std::vector<uint8_t> in = im.insideEach(1 - operand, asked);
+            const long passedBefore = left_faces_rays_passed();
+            const std::vector<uint8_t> in = operand == 1 && classesOfB
+                                                ? SidesOfCorners(im, *classesOfB, corners, stride, asked)
+                                                : im.insideEach(1 - operand, asked);
+            g_guardLeftFacesPassed += left_faces_rays_passed() - passedBefore;
             const bool keptInside = op == GmBoolOp::Intersection || (op == GmBoolOp::Difference && operand == 1);
             keep[operand].reserve(asked.size());
             for (size_t i = 0; i < asked.size(); ++i) {
@@ -1530,6 +1673,10 @@ public:
     // was not made in place, with only additions to take back (undo()).
     bool run(GmBoolOp op, const Measures *operands);
 
+    // What the edit found amiss in the kernel itself, to be thrown once
+    // A is as it was (empty: nothing).
+    const std::string &internalError() const { return m_internalError; }
+
     // Takes back every element added since the edit began.
     void undo()
     {
@@ -1612,6 +1759,7 @@ private:
     // The index of A's faces the imprint found the faces about B by, kept
     // up by the commit.
     std::shared_ptr<GmFaceBoxIndex> m_index;
+    std::string m_internalError;
 };
 
 // Whether the faces of A the imprint left in place (GmImprint::
@@ -1864,10 +2012,17 @@ bool InPlaceEdit::run(GmBoolOp op, const Measures *operands)
     if (im.nodesOfAMerged() || !LeftFacesKeepTheirCorners(im)) {
         return false;
     }
-    const CornerGuard guard(op, A, m_b, im);
+    // Classified before the guard asks B's corners, which takes their
+    // sides from B's pieces and whole faces.
+    const Classes classes[2] = {Classify(im, 0), Classify(im, 1)};
+    const CornerGuard guard(op, A, m_b, im, m_index.get(), &classes[1]);
+    if (guard.cornersOfADiffer) {
+        m_internalError = "boolean: the corners of A's faces about B differ from A's nodes about B";
+        return false;
+    }
     const DenseIds ids(im);
     const long nearLoopsOfA = LoopsOfNearFaces(im, 0);
-    KeptFaces kept = CollectKept(op, im, ids);
+    KeptFaces kept = CollectKept(op, im, ids, classes);
     im.releaseWork();
     heal_soup(kept.soup, [&](int dense) -> const Vec3 & { return im.point(ids.id(dense)); }, im.tolerance());
     const double tolerance = std::min({A.tolerance(), m_b.tolerance(), im.tolerance()});
@@ -2493,6 +2648,9 @@ bool EditInPlace(GmBoolOp op, GmGeom &a, GmGeom &b)
     if (!done) {
         edit.undo();
         a.restoreCheckState(*state);
+        if (!edit.internalError().empty()) {
+            throw GmInternalError(edit.internalError());
+        }
         ++g_inPlaceRefusals;
         return false;
     }

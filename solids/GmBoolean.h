@@ -112,6 +112,18 @@ SOLVANE_API long in_place_records_compacted();
 // of a result made in place, those about what the cut changed.
 SOLVANE_API long corner_guard_result_nodes();
 
+// Nodes of the operands the booleans of the process looked at for the
+// corners about the other operand that their results must keep: of A
+// edited in place, the corners of its faces whose boxes meet B's, not
+// every node of A.
+SOLVANE_API long corner_guard_operand_nodes();
+
+// Faces of A left in place (an edit in place reads only A's faces about
+// B) that the rays of the booleans of the process passed asking which of
+// B's corners lie inside A: none for a corner whose side B's pieces and
+// whole faces about it tell, as the imprint classified them.
+SOLVANE_API long corner_guard_left_faces_passed();
+
 // Grids of a result's faces that the booleans of the process made to tell
 // whether an operand's corner the result keeps lies on them: made only
 // for a corner that is no node of the result and stands off every node

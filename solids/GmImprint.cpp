@@ -763,7 +763,10 @@ void GmImprint::addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int op
 
 namespace {
 std::atomic<long> g_wholeFacesCopied{0};
+std::atomic<long> g_nearNeighbourUses{0};
 }  // namespace
+
+long near_neighbour_uses_read() { return g_nearNeighbourUses.load(); }
 
 void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uint8_t> &near, int operand)
 {
@@ -2486,6 +2489,12 @@ struct TrianglePlane {
 }  // namespace
 
 namespace {
+std::atomic<long> g_leftFacesPassed{0};
+}  // namespace
+
+long left_faces_rays_passed() { return g_leftFacesPassed.load(); }
+
+namespace {
 // The axes turned so that `Axis` becomes x: (x, y, z) -> (y, z, x) for y,
 // -> (z, x, y) for z. A cyclic turn keeps every face's orientation, so a
 // ray along the turned x crosses faces as the ray along that axis does.
@@ -3998,13 +4007,15 @@ void GmImprint::tableFaces(const std::vector<GmFace *> &live, int op, double mar
     // faces read meet them, not by id: the tables by key (here and in the
     // extraction) follow the faces read, not every node A ever numbered.
     const bool dense = leaving(op);
-    std::unordered_map<uint32_t, uint32_t> keys;
+    std::unordered_map<uint32_t, uint32_t> &keys = table.keys;
     if (dense) {
         keys.reserve(4 * live.size());
     }
+    table.loopBoxes.reserve(live.size());
     for (const GmFace *f : live) {
         GmBox b;
         for (const GmLoop *l : f->loops) {
+            GmBox &loopBox = table.loopBoxes.emplace_back();
             for (const GmEdgeRef *u : l->uses) {
                 const GmNode *n = u->start();
                 uint32_t key = n->id;
@@ -4022,8 +4033,9 @@ void GmImprint::tableFaces(const std::vector<GmFace *> &live, int op, double mar
                 }
                 table.nodeIds.push_back(key);
                 table.edgeIds.push_back(u->edge->id);
-                b.extend(n->position - m_origin);
+                loopBox.extend(n->position - m_origin);
             }
+            b.extend(loopBox);
             table.loopUses.push_back(static_cast<uint32_t>(table.nodeIds.size()));
         }
         table.faceLoops.push_back(static_cast<uint32_t>(table.loopUses.size() - 1));
@@ -4073,6 +4085,7 @@ void GmImprint::forLeftFaces(const GmBox &box, Visit &&visit) const
 {
     m_leftIndex->query(WorldBoxAbout(box, m_origin), [&](const GmFace *f) {
         if (!std::binary_search(m_readOfA.begin(), m_readOfA.end(), f->id)) {
+            ++g_leftFacesPassed;
             visit(f);
         }
     });
@@ -4208,16 +4221,14 @@ void GmImprint::takeNeighboursOfNear(std::vector<GmFace *> &live, std::vector<ui
         }
         const bool holesApart = plainLoops > kHolesArrangedAlways;
         auto aboutB = [&](uint32_t l) {
-            GmBox loopBox;
-            for (uint32_t u = table.loopUses[l]; u < table.loopUses[l + 1]; ++u) {
-                loopBox.extend(table.byId[table.nodeIds[u]]->position - m_origin);
-            }
+            const GmBox &loopBox = table.loopBoxes[l];
             return loopBox.empty() || loopBox.overlaps(nearB);
         };
         for (uint32_t l = table.faceLoops[f]; l < table.faceLoops[f + 1]; ++l) {
             if (holesApart && l != table.faceLoops[f] && !aboutB(l)) {
                 continue;
             }
+            g_nearNeighbourUses += static_cast<long>(table.loopUses[l + 1] - table.loopUses[l]);
             for (uint32_t u = table.loopUses[l]; u < table.loopUses[l + 1]; ++u) {
                 for (const GmEdge *e : table.byId[table.nodeIds[u]]->edges) {
                     for (const GmEdgeRef *use : e->uses) {
@@ -4236,6 +4247,7 @@ void GmImprint::takeNeighboursOfNear(std::vector<GmFace *> &live, std::vector<ui
     auto byId = [](const GmFace *a, const GmFace *b) { return a->id < b->id; };
     std::sort(extra.begin(), extra.end(), byId);
     extra.erase(std::unique(extra.begin(), extra.end()), extra.end());
+    tableAlso(live, extra);
     std::vector<GmFace *> merged;
     std::vector<uint8_t> mergedNear, mergedOutside;
     merged.reserve(live.size() + extra.size());
@@ -4262,10 +4274,63 @@ void GmImprint::takeNeighboursOfNear(std::vector<GmFace *> &live, std::vector<ui
         m_readOfA.push_back(f->id);
     }
     m_leftCount -= extra.size();
-    std::vector<GmBox, GmLargeAllocator<GmBox>> boxes;
-    GmBox all;
-    double size = 0.0;
-    tableFaces(live, 0, 4.0 * m_tol, boxes, all, size);
+}
+
+void GmImprint::tableAlso(const std::vector<GmFace *> &live, const std::vector<GmFace *> &extra)
+{
+    const FaceTable &old = m_table[0];
+    FaceTable merged;
+    merged.faceLoops.reserve(old.faceLoops.size() + extra.size());
+    merged.loopUses.reserve(old.loopUses.size() + extra.size());
+    merged.loopBoxes.reserve(old.loopBoxes.size() + extra.size());
+    merged.nodeIds.reserve(old.nodeIds.size() + 4 * extra.size());
+    merged.edgeIds.reserve(old.edgeIds.size() + 4 * extra.size());
+    merged.byId.reserve(old.byId.size() + 2 * extra.size());
+    // Keys are given again in the order the merged faces first use the
+    // nodes, as tableFaces() gives them: the old table's by its key, a node
+    // only the extra faces use by its id.
+    constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+    std::vector<uint32_t> keyOfOld(old.byId.size(), kNone);
+    std::unordered_map<uint32_t, uint32_t> keyOfNew;
+    auto keyFor = [&merged](uint32_t &key, const GmNode *n) {
+        if (key == kNone) {
+            key = static_cast<uint32_t>(merged.byId.size());
+            merged.byId.push_back(n);
+        }
+        return key;
+    };
+    size_t i = 0, k = 0;
+    while (i < live.size() || k < extra.size()) {
+        if (k == extra.size() || (i < live.size() && live[i]->id < extra[k]->id)) {
+            for (uint32_t l = old.faceLoops[i]; l < old.faceLoops[i + 1]; ++l) {
+                for (uint32_t u = old.loopUses[l]; u < old.loopUses[l + 1]; ++u) {
+                    const uint32_t key = old.nodeIds[u];
+                    merged.nodeIds.push_back(keyFor(keyOfOld[key], old.byId[key]));
+                    merged.edgeIds.push_back(old.edgeIds[u]);
+                }
+                merged.loopUses.push_back(static_cast<uint32_t>(merged.nodeIds.size()));
+                merged.loopBoxes.push_back(old.loopBoxes[l]);
+            }
+            ++i;
+        } else {
+            for (const GmLoop *l : extra[k]->loops) {
+                GmBox &loopBox = merged.loopBoxes.emplace_back();
+                for (const GmEdgeRef *u : l->uses) {
+                    const GmNode *n = u->start();
+                    const auto known = old.keys.find(n->id);
+                    uint32_t &key = known != old.keys.end() ? keyOfOld[known->second]
+                                                            : keyOfNew.try_emplace(n->id, kNone).first->second;
+                    merged.nodeIds.push_back(keyFor(key, n));
+                    merged.edgeIds.push_back(u->edge->id);
+                    loopBox.extend(n->position - m_origin);
+                }
+                merged.loopUses.push_back(static_cast<uint32_t>(merged.nodeIds.size()));
+            }
+            ++k;
+        }
+        merged.faceLoops.push_back(static_cast<uint32_t>(merged.loopUses.size() - 1));
+    }
+    m_table[0] = std::move(merged);
 }
 
 // The pair's tolerance follows where the operands' boxes meet; an operand

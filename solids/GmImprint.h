@@ -312,6 +312,15 @@ SOLVANE_API long whole_faces_copied();
 // they read for those (what the search costs).
 SOLVANE_API long cut_node_edges_asked();
 SOLVANE_API long cut_node_boxes_read();
+// Node uses of A's faces that the imprints of the whole process read
+// again, past their first reading, to take the faces that share a corner
+// with what a cut may change: the loops about B, whose nodes' faces are
+// looked up; not every loop of a face of many holes for its box, nor every
+// face read about B to table it again with those taken.
+SOLVANE_API long near_neighbour_uses_read();
+// Faces of A left in place whose boxes the rays of the inside tests of the
+// whole process passed (each read to tell whether the ray crosses it).
+SOLVANE_API long left_faces_rays_passed();
 
 class SOLVANE_API GmImprint {
 public:
@@ -480,6 +489,10 @@ private:
         std::vector<uint32_t> nodeIds;       // per use
         std::vector<uint32_t> edgeIds;       // per use: its edge's id
         std::vector<const GmNode *> byId;    // per node id
+        std::vector<GmBox> loopBoxes;        // per loop: the box of its corners, about the origin
+        // Where nodes are keyed by the order the faces meet them: each
+        // node's key by its id.
+        std::unordered_map<uint32_t, uint32_t> keys;
     };
     // Fills live[0] first where A's far faces are left (the faces about
     // B only, in A's order).
@@ -487,6 +500,10 @@ private:
     void tableFaces(const std::vector<GmFace *> &live, int operand, double margin, std::vector<GmBox, GmLargeAllocator<GmBox>> &boxes,
                     GmBox &all, double &faceSize);
     void takeNeighboursOfNear(std::vector<GmFace *> &live, std::vector<uint8_t> &near, const GmBox &nearB);
+    // The table of A's faces with `extra` (ascending ids, none of them
+    // tabled) merged in by id, as tableFaces() would make it of all of
+    // them: only the extra faces are read from A.
+    void tableAlso(const std::vector<GmFace *> &live, const std::vector<GmFace *> &extra);
     bool leaving(int operand) const { return operand == 0 && m_leftIndex != nullptr; }
     // Calls visit(face) for each face of A left in place whose box may meet
     // `box` (about the origin), and for a few more.

@@ -13,6 +13,7 @@
 #include "solids/GmBoolean.h"
 #include "solids/GmError.h"
 #include "solids/GmGeom.h"
+#include "solids/GmImprint.h"
 #include "solids/GmValidity.h"
 #include "solids/Solvane.h"
 #include "tests/solids/GrowingChains.h"
@@ -166,6 +167,45 @@ TEST_F(BooleanChainStepWork, EachStepInPlaceLooksForTheCornersAboutItsCutOnly)
     ASSERT_TRUE(geom);
     EXPECT_GT(geom->nodeCount(), 32 * 64 + 1024) << "the chain did not grow past what one step may look through";
     ExpectValid(*geom);
+}
+
+// A step edited in place finds the corners of A about its operand, which
+// the result must keep, among the nodes of A's faces whose boxes meet its
+// operand's (through the index of A's face boxes), not among every node of
+// the solid so far.
+TEST_F(BooleanChainStepWork, EachStepInPlaceFindsTheCornersAboutItsOperandAmongTheFacesThere)
+{
+    const Counter counters[] = {{"nodes of the operands looked at for their corners", corner_guard_operand_nodes, 32, 1024}};
+    std::unique_ptr<GmGeom> geom = ExpectStepsWithinBounds(counters, true);
+    ASSERT_TRUE(geom);
+    EXPECT_GT(geom->nodeCount(), 32 * 64 + 1024) << "the chain did not grow past what one step may look at";
+    ExpectValid(*geom);
+}
+
+// A step edited in place finds the faces of A beside those its cut may
+// change (sharing a corner with them) from the loops about its operand,
+// and tables those it took beside the faces it read: it reads again
+// neither every loop of the slab's top, which holds a hole for most steps
+// before, nor every face it read about its operand.
+TEST_F(BooleanChainStepWork, EachStepInPlaceTakesTheFacesBesideItsCutWithoutReadingTheOthersAgain)
+{
+    const Counter counters[] = {{"uses of A's faces read again for the faces beside the cut", near_neighbour_uses_read, 64, 512}};
+    std::unique_ptr<GmGeom> geom = ExpectStepsWithinBounds(counters, true);
+    ASSERT_TRUE(geom);
+    EXPECT_GT(geom->faceCount(), 64 * 64 + 512) << "the chain did not grow past what one step may read";
+}
+
+// A step edited in place tells which of its operand's corners lie inside
+// the solid so far from the side of A its pieces and whole faces about
+// each corner were classified on: a ray from each to A's far side passed
+// the faces of every earlier primitive in a row with it (the faces of A
+// left in place, which the step otherwise does not read).
+TEST_F(BooleanChainStepWork, EachStepInPlaceTellsTheSidesOfItsOperandsCornersWithoutRaysThroughTheSolidSoFar)
+{
+    const Counter counters[] = {{"faces of A left in place that rays from B's corners passed", corner_guard_left_faces_passed, 1, 64}};
+    std::unique_ptr<GmGeom> geom = ExpectStepsWithinBounds(counters, true);
+    ASSERT_TRUE(geom);
+    EXPECT_GT(geom->faceCount(), 64 * 64) << "the chain did not grow past what one step's rays may pass";
 }
 
 // A step edited in place removes records of A and adds new ones; A is
