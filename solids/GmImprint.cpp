@@ -373,10 +373,17 @@ public:
     // The cells cover `focus`, where the queries are (boxes beyond it fall
     // into its outer cells): the cuts on a face may crowd a corner of it
     // (a small coplanar cap on a large face), and cells laid over the whole
-    // face would put them all in one.
+    // face would put them all in one. The boxes that reach beyond it are
+    // held in cells of their own too, laid over where they are: on a face
+    // of a long boundary cut in a corner (the top of a slab a chain cuts
+    // step after step), the boundary's nodes all fell into the outer cells
+    // of the focus, and each of its segments asked about all of them.
     // Fewer boxes than this are all handed out by every query: cheaper
     // than cells, and their boxes need not be made.
     static constexpr size_t kGridFrom = 48;
+    // Cells per box beyond the focus, up to a total.
+    static constexpr size_t kBeyondFiner = 16;
+    static constexpr size_t kBeyondCells = size_t{1} << 20;
     static bool Worth(size_t count) { return count >= kGridFrom; }
 
     // Every one of `count` boxes is a candidate of every query.
@@ -386,28 +393,25 @@ public:
         if (!Worth(boxes.size())) {
             return;
         }
-        m_lo = focus.lo;
-        const P2 hi = focus.hi;
-        // Square cells, as many as boxes (each side at least one).
-        const double w = std::max(hi.x - m_lo.x, 0.0), h = std::max(hi.y - m_lo.y, 0.0);
-        const double area = std::max(w * h, 1e-300);
-        m_cell = std::sqrt(area / static_cast<double>(boxes.size()));
-        if (!(m_cell > 0.0) || !std::isfinite(m_cell)) {
-            m_cell = std::max({w, h, 1e-300});
+        m_focus = focus;
+        std::vector<uint32_t> in, beyond;
+        Box reach{{HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL}};
+        for (uint32_t i = 0; i < boxes.size(); ++i) {
+            const Box &b = boxes[i];
+            if (Meets(b, focus)) {
+                in.push_back(i);
+            }
+            if (!(b.lo.x >= focus.lo.x && b.hi.x <= focus.hi.x && b.lo.y >= focus.lo.y && b.hi.y <= focus.hi.y)) {
+                beyond.push_back(i);
+                reach = Joined(reach, b);
+            }
         }
-        m_nx = CellsAlong(w);
-        m_ny = CellsAlong(h);
-        m_start.assign(m_nx * m_ny + 1, 0);
-        for (const Box &b : boxes) {
-            forCells(b, [&](size_t c) { ++m_start[c + 1]; });
-        }
-        for (size_t c = 0; c + 1 < m_start.size(); ++c) {
-            m_start[c + 1] += m_start[c];
-        }
-        m_items.resize(m_start.back());
-        std::vector<uint32_t> fill(m_start.begin(), m_start.end() - 1);
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            forCells(boxes[i], [&](size_t c) { m_items[fill[c]++] = static_cast<uint32_t>(i); });
+        m_in.fill(boxes, in, focus, in.size());
+        if (!beyond.empty()) {
+            // Finer: what reaches beyond is mostly a boundary's nodes, along
+            // a line through cells laid over an area (a face's outline cut
+            // in a corner), not over it.
+            m_beyond.fill(boxes, beyond, reach, std::max(beyond.size(), std::min(kBeyondFiner * beyond.size(), kBeyondCells)));
         }
     }
     // Calls visit(i) for the boxes that share a cell with `b`, each once,
@@ -415,7 +419,7 @@ public:
     template <typename Visit>
     size_t visit(const Box &b, std::vector<uint32_t> &scratch, Visit &&f) const
     {
-        if (m_start.empty()) {
+        if (!m_in.made()) {
             for (uint32_t i = 0; i < m_count; ++i) {
                 f(i);
             }
@@ -427,51 +431,110 @@ public:
         }
         return scratch.size();
     }
-    // The boxes that share a cell with `b`, each once, in ascending order.
+    // The boxes that share a cell with `b`, each once, in ascending order:
+    // every box that meets `b` among them. (One that meets it within the
+    // focus is in the focus's cells, which `b` then meets; one that meets
+    // it beyond reaches beyond, and is in the cells there.)
     void query(const Box &b, std::vector<uint32_t> &out) const
     {
         out.clear();
-        if (m_start.empty()) {
+        if (!m_in.made()) {
             for (uint32_t i = 0; i < m_count; ++i) {
                 out.push_back(i);
             }
             return;
         }
-        forCells(b, [&](size_t c) { out.insert(out.end(), m_items.begin() + m_start[c], m_items.begin() + m_start[c + 1]); });
+        if (Meets(b, m_focus)) {
+            m_in.gather(b, out);
+        }
+        if (m_beyond.made()) {
+            m_beyond.gather(b, out);
+        }
         std::sort(out.begin(), out.end());
         out.erase(std::unique(out.begin(), out.end()), out.end());
     }
 
 private:
-    size_t CellsAlong(double length) const
+    static bool Meets(const Box &a, const Box &b)
     {
-        const double n = std::ceil(length / m_cell);
-        return n >= 1.0 && n < 4096.0 ? static_cast<size_t>(n) : (n >= 4096.0 ? 4096 : 1);
+        return !(a.hi.x < b.lo.x || b.hi.x < a.lo.x || a.hi.y < b.lo.y || b.hi.y < a.lo.y);
     }
-    size_t Index(double v, double lo, size_t n) const
+    static Box Joined(const Box &a, const Box &b)
     {
-        const double k = std::floor((v - lo) / m_cell);
-        // Compared as a double first: a point far outside the grid (or a
-        // huge coordinate) must clamp, not overflow the conversion.
-        return k <= 0.0 ? 0 : (k >= static_cast<double>(n - 1) ? n - 1 : static_cast<size_t>(k));
+        return {{std::min(a.lo.x, b.lo.x), std::min(a.lo.y, b.lo.y)}, {std::max(a.hi.x, b.hi.x), std::max(a.hi.y, b.hi.y)}};
     }
-    template <typename Visit>
-    void forCells(const Box &b, Visit &&visit) const
-    {
-        const size_t x0 = Index(b.lo.x, m_lo.x, m_nx), x1 = Index(b.hi.x, m_lo.x, m_nx);
-        const size_t y0 = Index(b.lo.y, m_lo.y, m_ny), y1 = Index(b.hi.y, m_lo.y, m_ny);
-        for (size_t y = y0; y <= y1; ++y) {
-            for (size_t x = x0; x <= x1; ++x) {
-                visit(y * m_nx + x);
+
+    // About `cells` square cells over an area; a box beyond the area falls
+    // into its outer cells.
+    class Cells {
+    public:
+        bool made() const { return !m_start.empty(); }
+        void fill(const std::vector<Box> &boxes, const std::vector<uint32_t> &which, const Box &area, size_t cells)
+        {
+            m_lo = area.lo;
+            const P2 hi = area.hi;
+            const double w = std::max(hi.x - m_lo.x, 0.0), h = std::max(hi.y - m_lo.y, 0.0);
+            const double size = std::max(w * h, 1e-300);
+            m_cell = std::sqrt(size / static_cast<double>(std::max<size_t>(cells, 1)));
+            if (!(m_cell > 0.0) || !std::isfinite(m_cell)) {
+                m_cell = std::max({w, h, 1e-300});
+            }
+            m_nx = CellsAlong(w);
+            m_ny = CellsAlong(h);
+            m_start.assign(m_nx * m_ny + 1, 0);
+            for (uint32_t i : which) {
+                forCells(boxes[i], [&](size_t c) { ++m_start[c + 1]; });
+            }
+            for (size_t c = 0; c + 1 < m_start.size(); ++c) {
+                m_start[c + 1] += m_start[c];
+            }
+            m_items.resize(m_start.back());
+            std::vector<uint32_t> at(m_start.begin(), m_start.end() - 1);
+            for (uint32_t i : which) {
+                forCells(boxes[i], [&](size_t c) { m_items[at[c]++] = i; });
             }
         }
-    }
+        void gather(const Box &b, std::vector<uint32_t> &out) const
+        {
+            forCells(b, [&](size_t c) { out.insert(out.end(), m_items.begin() + m_start[c], m_items.begin() + m_start[c + 1]); });
+        }
+
+    private:
+        size_t CellsAlong(double length) const
+        {
+            const double n = std::ceil(length / m_cell);
+            return n >= 1.0 && n < 4096.0 ? static_cast<size_t>(n) : (n >= 4096.0 ? 4096 : 1);
+        }
+        size_t Index(double v, double lo, size_t n) const
+        {
+            const double k = std::floor((v - lo) / m_cell);
+            // Compared as a double first: a point far outside the grid (or a
+            // huge coordinate) must clamp, not overflow the conversion.
+            return k <= 0.0 ? 0 : (k >= static_cast<double>(n - 1) ? n - 1 : static_cast<size_t>(k));
+        }
+        template <typename Visit>
+        void forCells(const Box &b, Visit &&visit) const
+        {
+            const size_t x0 = Index(b.lo.x, m_lo.x, m_nx), x1 = Index(b.hi.x, m_lo.x, m_nx);
+            const size_t y0 = Index(b.lo.y, m_lo.y, m_ny), y1 = Index(b.hi.y, m_lo.y, m_ny);
+            for (size_t y = y0; y <= y1; ++y) {
+                for (size_t x = x0; x <= x1; ++x) {
+                    visit(y * m_nx + x);
+                }
+            }
+        }
+
+        P2 m_lo;
+        double m_cell = 1.0;
+        size_t m_nx = 0, m_ny = 0;
+        std::vector<uint32_t> m_start;
+        std::vector<uint32_t> m_items;
+    };
+
     uint32_t m_count;
-    P2 m_lo;
-    double m_cell = 1.0;
-    size_t m_nx = 0, m_ny = 0;
-    std::vector<uint32_t> m_start;
-    std::vector<uint32_t> m_items;
+    Box m_focus;
+    Cells m_in;      // the boxes that meet the focus, over it
+    Cells m_beyond;  // those that reach beyond it, over where they are
 };
 
 BoxGrid2D::Box SegmentBox(const P2 &a, const P2 &b, double widen)

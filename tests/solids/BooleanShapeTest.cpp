@@ -18,6 +18,7 @@
 #include "solids/GmBoolean.h"
 #include "solids/GmElements.h"
 #include "solids/GmGeom.h"
+#include "solids/GmMeshBuilder.h"
 #include "solids/GmValidity.h"
 #include "solids/SgGeomAction.h"
 #include "solids/Solvane.h"
@@ -228,6 +229,34 @@ TEST_F(BooleanShape, ArrangingCoplanarCapsGrowsWithTheCutsNotTheirSquare)
     }
 }
 
+// A small cube cut out of the rim of a cylinder's top: the cap is one face
+// of as many corners as slices, cut in one corner of it. Splitting its
+// boundary's segments at the nodes on them asks each segment about the
+// nodes about it; those far from the cut were once all held in the outer
+// cells of a grid laid over the cut, and each segment there asked about
+// hundreds of them. The comparisons follow the slices.
+TEST_F(BooleanShape, ArrangingACapCutAtItsRimGrowsWithItsCornersNotTheirSquare)
+{
+    const std::unique_ptr<GmGeom> cube(geomFromMesh(boxMesh(Vec3(0.93, -0.05, 1.95), Vec3(1.03, 0.05, 2.05))));
+    for (int slices : {500, 1000, 2000}) {
+        const std::string n = std::to_string(slices);
+        const std::unique_ptr<GmGeom> cylinder(geomFromMesh(cylinderMesh(Vec3(0, 0, 0), 1.0, 2.0, slices)));
+        GmBooleanStats stats;
+        set_boolean_validation(true);
+        std::unique_ptr<GmGeom> result;
+        try {
+            result = boolean_evaluate(GmBoolOp::Difference, *cylinder, *cube, &stats);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << n << " slices: " << e.what();
+            continue;
+        }
+        GmValidityReport v = check_validity(*result);
+        EXPECT_TRUE(v.ok) << n << " slices: " << v.text();
+        EXPECT_LT(result->volume(), cylinder->volume()) << n << " slices";
+        EXPECT_LT(stats.arrangeTests, 8u * static_cast<size_t>(slices))
+            << n << " slices: " << stats.arrangeTests << " comparisons arranging the cut faces";
+    }
+}
 
 // Like cones in one boolean are instances of one shared mesh: it is made
 // into a solid once, and each operand gets a copy of its own, moved by its
