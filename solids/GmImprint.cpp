@@ -797,7 +797,9 @@ void GmImprint::addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int op
         return;
     }
     const FaceTable &table = m_table[operand];
-    std::vector<const GmNode *> order;
+    // By key: where A's far faces are left, nodes are keyed by the order
+    // the faces read meet them, not by id.
+    std::vector<uint32_t> order;
     for (size_t f = 0; f < near.size(); ++f) {
         if (!near[f]) {
             continue;
@@ -810,7 +812,7 @@ void GmImprint::addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int op
                 const uint32_t key = table.nodeIds[u];
                 if (nodeIds[key] == -1) {
                     nodeIds[key] = -2;
-                    order.push_back(table.byId[key]);
+                    order.push_back(key);
                 }
             }
         }
@@ -818,9 +820,9 @@ void GmImprint::addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int op
     constexpr size_t kAhead = 24;
     for (size_t i = 0; i < order.size(); ++i) {
         if (i + kAhead < order.size()) {
-            m_pool.prefetch(order[i + kAhead]->position - m_origin);
+            m_pool.prefetch(table.byId[order[i + kAhead]]->position - m_origin);
         }
-        nodeIds[order[i]->id] = addNode(order[i]);
+        nodeIds[order[i]] = addNode(table.byId[order[i]]);
     }
 }
 

@@ -254,4 +254,22 @@ TEST_F(BooleanInPlace, EachStepOfAChainIsTheStepMadeAnew)
     }
 }
 
+// A step whose operand comes near tens of thousands of nodes of A (a fine
+// sphere through another) numbers those nodes in the order the faces read
+// first use them, whatever their ids: it is the step made anew.
+TEST_F(BooleanInPlace, AStepNearManyNodesOfTheSolidSoFarIsTheStepMadeAnew)
+{
+    for (GmBoolOp op : {GmBoolOp::Union, GmBoolOp::Difference}) {
+        std::unique_ptr<GmGeom> a = AsResult(chains::Sphere(Vec3(0, 0, 0), 10.0, 256));
+        const std::unique_ptr<GmGeom> b = chains::Sphere(Vec3(2, 0.3, 0.2), 9.5, 200);
+        ASSERT_LE(b->faceCount(), a->faceCount()) << "B must be the smaller for A's far faces to be left";
+        GmBooleanResult anew = boolean_request(op, GmGeom(*a), *b);
+        ASSERT_TRUE(anew.ok) << anew.message;
+        const long edited = booleans_edited_in_place();
+        op == GmBoolOp::Union ? a->unite(b.get()) : a->subtract(b.get());
+        EXPECT_EQ(booleans_edited_in_place() - edited, 1);
+        ExpectSame(*a, *anew.geom, op == GmBoolOp::Union ? "union" : "difference");
+    }
+}
+
 }  // namespace in_place
