@@ -4268,6 +4268,8 @@ void GmImprint::takeNeighboursOfNear(std::vector<GmFace *> &live, std::vector<ui
 {
     const FaceTable &table = m_table[0];
     std::vector<GmFace *> extra;
+    // Each node's faces once: most nodes are corners of several loops.
+    std::vector<uint8_t> walked(table.byId.size(), 0);
     for (size_t f = 0; f < near.size(); ++f) {
         if (!near[f]) {
             continue;
@@ -4295,6 +4297,10 @@ void GmImprint::takeNeighboursOfNear(std::vector<GmFace *> &live, std::vector<ui
             }
             g_nearNeighbourUses += static_cast<long>(table.loopUses[l + 1] - table.loopUses[l]);
             for (uint32_t u = table.loopUses[l]; u < table.loopUses[l + 1]; ++u) {
+                if (walked[table.nodeIds[u]]) {
+                    continue;
+                }
+                walked[table.nodeIds[u]] = 1;
                 for (const GmEdge *e : table.byId[table.nodeIds[u]]->edges) {
                     for (const GmEdgeRef *use : e->uses) {
                         GmFace *g = use->loop->face;
@@ -4356,7 +4362,6 @@ void GmImprint::tableAlso(const std::vector<GmFace *> &live, const std::vector<G
     // only the extra faces use by its id.
     constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
     std::vector<uint32_t> keyOfOld(old.byId.size(), kNone);
-    std::unordered_map<uint32_t, uint32_t> keyOfNew;
     auto keyFor = [&merged](uint32_t &key, const GmNode *n) {
         if (key == kNone) {
             key = static_cast<uint32_t>(merged.byId.size());
@@ -4364,6 +4369,9 @@ void GmImprint::tableAlso(const std::vector<GmFace *> &live, const std::vector<G
         }
         return key;
     };
+    // The old table's keys by node id, those only the extra faces use
+    // numbered on after them: one lookup per use of an extra face.
+    std::unordered_map<uint32_t, uint32_t> &keyById = m_table[0].keys;
     size_t i = 0, k = 0;
     while (i < live.size() || k < extra.size()) {
         if (k == extra.size() || (i < live.size() && live[i]->id < extra[k]->id)) {
@@ -4382,10 +4390,11 @@ void GmImprint::tableAlso(const std::vector<GmFace *> &live, const std::vector<G
                 GmBox &loopBox = merged.loopBoxes.emplace_back();
                 for (const GmEdgeRef *u : l->uses) {
                     const GmNode *n = u->start();
-                    const auto known = old.keys.find(n->id);
-                    uint32_t &key = known != old.keys.end() ? keyOfOld[known->second]
-                                                            : keyOfNew.try_emplace(n->id, kNone).first->second;
-                    merged.nodeIds.push_back(keyFor(key, n));
+                    const auto [at, fresh] = keyById.try_emplace(n->id, static_cast<uint32_t>(keyOfOld.size()));
+                    if (fresh) {
+                        keyOfOld.push_back(kNone);
+                    }
+                    merged.nodeIds.push_back(keyFor(keyOfOld[at->second], n));
                     merged.edgeIds.push_back(u->edge->id);
                     loopBox.extend(n->position - m_origin);
                 }

@@ -491,7 +491,7 @@ private:
         std::vector<const GmNode *> byId;    // per node id
         std::vector<GmBox> loopBoxes;        // per loop: the box of its corners, about the origin
         // Where nodes are keyed by the order the faces meet them: each
-        // node's key by its id.
+        // node's key by its id (until tableAlso() merges faces in).
         std::unordered_map<uint32_t, uint32_t> keys;
     };
     // Fills live[0] first where A's far faces are left (the faces about
