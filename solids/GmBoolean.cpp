@@ -1264,6 +1264,9 @@ struct CornerGuard {
     // Compared with A's nodes about B (GmResultCheck::Compared), those of
     // the faces the index found differ.
     bool cornersOfADiffer = false;
+    // Compared with rays (GmResultCheck::Compared), the side of A that B's
+    // pieces tell differs for a corner of B off A's surface.
+    bool sidesOfBDiffer = false;
 
     // With `indexOfA`, A's corners are sought among the nodes of the faces
     // whose boxes meet B's, not among all of A's nodes; with `classesOfB`,
@@ -1296,6 +1299,9 @@ struct CornerGuard {
                                                 ? SidesOfCorners(im, *classesOfB, corners, stride, asked)
                                                 : im.insideEach(1 - operand, asked);
             g_guardLeftFacesPassed += left_faces_rays_passed() - passedBefore;
+            if (operand == 1 && classesOfB && g_resultCheck.load() == GmResultCheck::Compared) {
+                sidesOfBDiffer = SidesDifferOffA(im, a, asked, in);
+            }
             const bool keptInside = op == GmBoolOp::Intersection || (op == GmBoolOp::Difference && operand == 1);
             keep[operand].reserve(asked.size());
             for (size_t i = 0; i < asked.size(); ++i) {
@@ -1316,6 +1322,28 @@ struct CornerGuard {
     {
         return !(q.x < where.min.x || q.x > where.max.x || q.y < where.min.y || q.y > where.max.y ||
                  q.z < where.min.z || q.z > where.max.z);
+    }
+
+    // Whether the sides `in` of B's corners `asked` (about the imprint's
+    // origin) differ from those rays through A tell at a corner farther
+    // than `reach` from A's faces (nearer, a result keeps it or not alike).
+    bool SidesDifferOffA(const GmImprint &im, const GmGeom &a, const std::vector<Vec3> &asked,
+                         const std::vector<uint8_t> &in) const
+    {
+        const std::vector<uint8_t> byRays = im.insideEach(0, asked);
+        std::optional<FacesNear> ofA;
+        for (size_t i = 0; i < asked.size(); ++i) {
+            if ((in[i] != 0) == (byRays[i] != 0)) {
+                continue;
+            }
+            if (!ofA) {
+                ofA.emplace(a, where, reach);
+            }
+            if (!ofA->within(asked[i] + im.origin(), reach)) {
+                return true;
+            }
+        }
+        return false;
     }
 
     static bool Before(const Vec3 &p, const Vec3 &q)
@@ -2018,6 +2046,10 @@ bool InPlaceEdit::run(GmBoolOp op, const Measures *operands)
     const CornerGuard guard(op, A, m_b, im, m_index.get(), &classes[1]);
     if (guard.cornersOfADiffer) {
         m_internalError = "boolean: the corners of A's faces about B differ from A's nodes about B";
+        return false;
+    }
+    if (guard.sidesOfBDiffer) {
+        m_internalError = "boolean: the sides of A B's pieces tell of B's corners differ from those rays tell";
         return false;
     }
     const DenseIds ids(im);
