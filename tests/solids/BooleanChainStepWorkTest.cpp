@@ -186,12 +186,17 @@ TEST_F(BooleanChainStepWork, CompactionsOfTheSolidSoFarFollowWhatTheStepsAdded)
     const long compacted = in_place_records_compacted() - compactedBefore;
     EXPECT_GE(inPlace, kSteps * 9 / 10) << "of " << kSteps << " steps";
     ASSERT_GT(compacted, 0) << "the chain never compacted its solid: it shows nothing here";
-    // Each compaction copies the live records: about those of the one
-    // before, as most of what a step adds takes the place of what it
-    // removed. Coming when the added ones pass half of those, it copies
-    // about twice what was added; once every quarter, four times.
-    EXPECT_LE(compacted, 2 * added) << "compactions copied " << compacted << " records for " << added
-                                    << " the steps added, in a solid of " << geom->faceCount() << " faces";
+    // Each compaction copies the live records: those of the one before,
+    // and what the solid grew by since, as most of what a step adds takes
+    // the place of what it removed. Coming when the added ones pass half
+    // of those, it copies twice what was added, and over the chain the
+    // growth once (the solid's records at its end); once every quarter,
+    // four times what was added. (Steps made anew, which hand over a solid
+    // without dead records, once spared some compactions.)
+    const long grown = static_cast<long>(geom->storedRecords());
+    EXPECT_LE(compacted, 2 * added + grown) << "compactions copied " << compacted << " records for " << added
+                                            << " the steps added, in a solid of " << geom->faceCount()
+                                            << " faces and " << grown << " records";
     ExpectValid(*geom);
 }
 
