@@ -1628,6 +1628,7 @@ private:
     bool eulerOf(ShellChange &change, const std::vector<ShellChange> &changes,
                  const std::function<bool(const GmFace *)> &inAfter);
     void commit(std::vector<ShellChange> &changes, double tolerance, double volume, double area);
+    void commitShells(std::vector<ShellChange> &changes);
 
     GmGeom &m_a;
     GmGeom &m_b;
@@ -2854,69 +2855,13 @@ bool InPlaceEdit::shellsHold(const std::vector<ShellChange> &changes, double sli
     return true;
 }
 
-void InPlaceEdit::commit(std::vector<ShellChange> &changes, double tolerance, double volume, double area)
+// The shells and solids after the edit, the faces that went gone: the
+// made faces join their shells, joined shells become one, new shells are
+// made, new outer shells take the cavities they hold, and the solids of
+// joined shells become one.
+void InPlaceEdit::commitShells(std::vector<ShellChange> &changes)
 {
     GmGeom &A = m_a;
-    A.refineTolerance(tolerance);
-    // The faces that go leave their shells in one pass per shell, then go.
-    // Each is of its shell by its back use (sortShells), which is what
-    // leaves: the pass compares the uses' addresses, where a look at each
-    // use's face would be a cache miss per face of a large shell.
-    std::vector<const GmFaceRef *> leaving;
-    for (ShellChange &c : changes) {
-        if (c.shell && (!c.gone.empty() || !c.movedOut.empty())) {
-            leaving.clear();
-            for (const auto *list : {&c.gone, &c.movedOut}) {
-                for (const GmFace *f : *list) {
-                    leaving.push_back(f->back);
-                }
-            }
-            std::sort(leaving.begin(), leaving.end());
-            leaving.erase(std::unique(leaving.begin(), leaving.end()), leaving.end());
-            auto &uses = c.shell->faces;
-            const size_t before = uses.size();
-            uses.erase(std::remove_if(uses.begin(), uses.end(),
-                                      [&](const GmFaceRef *use) {
-                                          return std::binary_search(leaving.begin(), leaving.end(), use);
-                                      }),
-                       uses.end());
-            if (before - uses.size() != leaving.size()) {
-                // A use not where its face's back tells: the faces decide.
-                uses.erase(std::remove_if(uses.begin(), uses.end(),
-                                          [&](const GmFaceRef *use) {
-                                              return m_going.count(use->face) != 0 || m_moved.count(use->face) != 0;
-                                          }),
-                           uses.end());
-            }
-        }
-    }
-    for (const GmFace *f : m_moved) {
-        const_cast<GmFace *>(f)->back = nullptr;
-    }
-    std::vector<GmEdge *> edgesOfGone, edgesGone;
-    std::vector<GmNode *> nodesGone;
-    for (GmFace *f : m_gone) {
-        f->back = nullptr;
-        f->front = nullptr;
-        for (const GmLoop *l : f->loops) {
-            for (const GmEdgeRef *u : l->uses) {
-                edgesOfGone.push_back(u->edge);
-            }
-        }
-        A.remove_face(f);
-    }
-    for (GmEdge *e : edgesOfGone) {
-        if (!e->removed && e->uses.empty()) {
-            A.remove_edge(e);
-            edgesGone.push_back(e);
-            for (GmNode *n : {e->node1, e->node2}) {
-                if (!n->removed && n->edges.empty()) {
-                    A.remove_node(n);
-                    nodesGone.push_back(n);
-                }
-            }
-        }
-    }
     const uint32_t solidWord = A.liveSolids().empty() ? 0 : A.liveSolids().front()->attributes;
     auto leaveSolid = [&A](GmShell *shell) {
         GmSolid *s = shell->solid;
@@ -2990,6 +2935,72 @@ void InPlaceEdit::commit(std::vector<ShellChange> &changes, double tolerance, do
             A.remove_solid(from);
         }
     }
+}
+
+void InPlaceEdit::commit(std::vector<ShellChange> &changes, double tolerance, double volume, double area)
+{
+    GmGeom &A = m_a;
+    A.refineTolerance(tolerance);
+    // The faces that go leave their shells in one pass per shell, then go.
+    // Each is of its shell by its back use (sortShells), which is what
+    // leaves: the pass compares the uses' addresses, where a look at each
+    // use's face would be a cache miss per face of a large shell.
+    std::vector<const GmFaceRef *> leaving;
+    for (ShellChange &c : changes) {
+        if (c.shell && (!c.gone.empty() || !c.movedOut.empty())) {
+            leaving.clear();
+            for (const auto *list : {&c.gone, &c.movedOut}) {
+                for (const GmFace *f : *list) {
+                    leaving.push_back(f->back);
+                }
+            }
+            std::sort(leaving.begin(), leaving.end());
+            leaving.erase(std::unique(leaving.begin(), leaving.end()), leaving.end());
+            auto &uses = c.shell->faces;
+            const size_t before = uses.size();
+            uses.erase(std::remove_if(uses.begin(), uses.end(),
+                                      [&](const GmFaceRef *use) {
+                                          return std::binary_search(leaving.begin(), leaving.end(), use);
+                                      }),
+                       uses.end());
+            if (before - uses.size() != leaving.size()) {
+                // A use not where its face's back tells: the faces decide.
+                uses.erase(std::remove_if(uses.begin(), uses.end(),
+                                          [&](const GmFaceRef *use) {
+                                              return m_going.count(use->face) != 0 || m_moved.count(use->face) != 0;
+                                          }),
+                           uses.end());
+            }
+        }
+    }
+    for (const GmFace *f : m_moved) {
+        const_cast<GmFace *>(f)->back = nullptr;
+    }
+    std::vector<GmEdge *> edgesOfGone, edgesGone;
+    std::vector<GmNode *> nodesGone;
+    for (GmFace *f : m_gone) {
+        f->back = nullptr;
+        f->front = nullptr;
+        for (const GmLoop *l : f->loops) {
+            for (const GmEdgeRef *u : l->uses) {
+                edgesOfGone.push_back(u->edge);
+            }
+        }
+        A.remove_face(f);
+    }
+    for (GmEdge *e : edgesOfGone) {
+        if (!e->removed && e->uses.empty()) {
+            A.remove_edge(e);
+            edgesGone.push_back(e);
+            for (GmNode *n : {e->node1, e->node2}) {
+                if (!n->removed && n->edges.empty()) {
+                    A.remove_node(n);
+                    nodesGone.push_back(n);
+                }
+            }
+        }
+    }
+    commitShells(changes);
     // What went is known: the lists are tidied without a look at the
     // records of what stays.
     A.purge(std::move(nodesGone), std::move(edgesGone), m_gone);
