@@ -156,6 +156,26 @@ TEST_F(BooleanChainStepWork, EachStepInPlaceTidiesItsListsOfWhatWentOnly)
     ExpectValid(*geom);
 }
 
+// Every step of the chain is edited in place (none is refused): where its
+// cut joins shells (a union bridging two lumps, a difference opening a
+// cavity), splits a solid with cavities off another, or hollows a cavity
+// out of one of several solids, as where it does none of that. A step
+// made anew reads and builds all of the solid so far.
+TEST_F(BooleanChainStepWork, EveryStepOfTheChainIsEditedInPlace)
+{
+    const Counter counters[] = {{"steps made anew", booleans_not_edited_in_place, 0, 0}};
+    Worst worst[std::size(counters)];
+    std::unique_ptr<GmGeom> geom;
+    const long refusedBefore = booleans_not_edited_in_place();
+    const int inPlace = RunChain(counters, false, worst, geom);
+    ASSERT_TRUE(geom);
+    // The first step's slab was never checked: it is made anew, checked,
+    // and the result certified for the steps after it.
+    EXPECT_EQ(inPlace, kSteps - 1);
+    EXPECT_EQ(booleans_not_edited_in_place() - refusedBefore, 0);
+    ExpectValid(*geom);
+}
+
 // A step edited in place asks whether the result kept the operands'
 // corners about the cut among the nodes of what the cut changed, not
 // among every node of the solid so far.
