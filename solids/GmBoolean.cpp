@@ -21,6 +21,7 @@
 #include "solids/GmFaceIndex.h"
 #include "solids/GmHeal.h"
 #include "solids/GmImprint.h"
+#include "solids/GmPredicates.h"
 #include "solids/GmShellBuilder.h"
 #include "solids/GmTopology.h"
 #include "solids/GmValidity.h"
@@ -1686,10 +1687,14 @@ std::unique_ptr<GmGeom> EvaluateOnce(GmBoolOp op, const GmGeom &a, const GmGeom 
 // that a refusal takes back what was added and leaves A as it was; the
 // boolean is then made as a new geometry, as before. A shell the cut
 // splits is split where walks of bounded length from the faces it made
-// tell the pieces apart (sortPatches); shells the cut joins, a cavity
-// whose solid is not told, faces left degenerate and slivers are left to
-// that path. A step so made builds again none of the faces of A far from
-// its cut; it still reads them all through the imprint.
+// tell the pieces apart (sortPatches); shells the cut joins become one
+// (joinShells), their solids one solid; a new outer shell takes the
+// cavities it holds, asked of its own faces (placeShells); a new cavity
+// none of whose faces was A's goes into the solid a ray from it tells
+// (solidAround). Faces left degenerate, slivers and what none of those
+// tells are left to that path. A step so made builds again none of the
+// faces of A far from its cut; it still reads them all through the
+// imprint.
 
 class InPlaceEdit {
 public:
@@ -1738,12 +1743,36 @@ private:
         std::vector<GmFace *> movedOut;
         GmShell *splitFrom = nullptr;  // of a shell split off: the shell of A it was of
         GmSolid *solid = nullptr;      // of a new cavity: the solid it goes into
+        // Shells of A a patch of made faces meets two of become one: the
+        // one of most faces takes the kept faces of the others (the fewest
+        // move). Of each other: the change of that one; of that one, the
+        // changes joined into it and the nodes its parts shared before,
+        // which its Euler characteristic counts once.
+        size_t joinedInto = SIZE_MAX;
+        std::vector<size_t> joined;
+        long sharedNodes = 0;
+        // Of a new cavity: the new outer shell (its change) that holds it.
+        size_t heldBy = SIZE_MAX;
         bool vanishes = false;     // a shell of A all of whose faces go
         double volume = 0.0;       // after the edit
         int euler = GmShell::kEulerUnknown;
     };
 
     bool made(const GmFace *f) const { return f->id >= m_firstNew; }
+    // The shell a shell of A becomes: itself, or the one it is joined to.
+    GmShell *joinedShell(GmShell *s) const
+    {
+        auto it = m_joinedTo.find(s);
+        return it == m_joinedTo.end() ? s : it->second;
+    }
+    // The solid a solid of A becomes: itself, or the one it merges into.
+    GmSolid *mergedSolid(GmSolid *s) const
+    {
+        for (auto it = m_solidInto.find(s); it != m_solidInto.end(); it = m_solidInto.find(s)) {
+            s = it->second;
+        }
+        return s;
+    }
     bool counts(const GmFace *f) const { return !f->removed && !m_going.count(f); }
     static GmShell *BackShell(const GmFace *f) { return f->back && !f->front ? f->back->shell : nullptr; }
     // The other use of an edge checked to have two uses that count.
@@ -1761,14 +1790,20 @@ private:
     bool addMadeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, KeptFaces &kept,
                       const std::vector<size_t> &rebuiltWhole, const std::vector<uint8_t> &soupMade);
     bool sortShells(std::vector<ShellChange> &changes);
+    bool joinShells(const std::vector<std::pair<GmShell *, GmShell *>> &joins, std::vector<ShellChange> &changes);
     bool measureShells(std::vector<ShellChange> &changes);
+    bool placeShells(std::vector<ShellChange> &changes);
+    std::vector<const GmFace *> facesAfter(const GmShell *shell, const std::vector<ShellChange> &changes) const;
+    GmSolid *solidAround(const ShellChange &cavity) const;
     bool shellsHold(const std::vector<ShellChange> &changes, double sliver);
     bool edgesClose(double tolerance2);
     bool sortPatches(GmShell *shell, size_t changeOfShell, const std::vector<size_t> &roots, Components &patches,
                    const std::unordered_map<const GmFace *, uint32_t> &madeIndex, std::vector<ShellChange> &changes,
                    std::unordered_map<size_t, size_t> &splitOff);
-    bool eulerOf(ShellChange &change, const std::function<bool(const GmFace *)> &inAfter);
+    bool eulerOf(ShellChange &change, const std::vector<ShellChange> &changes,
+                 const std::function<bool(const GmFace *)> &inAfter);
     void commit(std::vector<ShellChange> &changes, double tolerance, double volume, double area);
+    void commitShells(std::vector<ShellChange> &changes);
 
     GmGeom &m_a;
     GmGeom &m_b;
@@ -1781,6 +1816,10 @@ private:
     std::unordered_set<const GmFace *> m_moved;
     std::vector<const GmFace *> m_mayGo;  // faces of A the imprint read or the result does not keep as they are
     std::unordered_map<GmShell *, size_t> m_changeOf;  // by shell of A: its change
+    std::unordered_map<const GmShell *, GmShell *> m_joinedTo;  // shells of A joined to another
+    std::unordered_map<GmSolid *, GmSolid *> m_solidInto;       // solids of A merged into another
+    // Cavities of A that go into the solid of a new outer shell (its change).
+    std::vector<std::pair<GmShell *, size_t>> m_cavitiesMoved;
     double m_volumeChange = 0.0;
     double m_areaChange = 0.0;
     GmCheckedMeasures m_before;  // A's, as its check found them
@@ -1905,7 +1944,7 @@ bool InPlaceEdit::sortPatches(GmShell *shell, size_t changeOfShell, const std::v
                 for (const GmEdgeRef *u : l->uses) {
                     const GmEdgeRef *v = otherUse(u);
                     const GmFace *g = v ? v->loop->face : nullptr;
-                    if (!g || seen.count(g) || (!made(g) && BackShell(g) != shell)) {
+                    if (!g || seen.count(g) || (!made(g) && joinedShell(BackShell(g)) != shell)) {
                         continue;
                     }
                     if (openSeen.count(g)) {
@@ -1950,7 +1989,9 @@ bool InPlaceEdit::sortPatches(GmShell *shell, size_t changeOfShell, const std::v
             if (!made(g)) {
                 GmFace *kept = const_cast<GmFace *>(g);
                 changes[at].movedIn.push_back(kept);
-                changes[changeOfShell].movedOut.push_back(kept);
+                // Of the shell it leaves, one of those joined where the cut joined some.
+                changes[kept->back->shell == shell ? changeOfShell : m_changeOf.at(kept->back->shell)]
+                    .movedOut.push_back(kept);
                 m_moved.insert(kept);
             }
         }
@@ -1964,13 +2005,30 @@ bool InPlaceEdit::sortPatches(GmShell *shell, size_t changeOfShell, const std::v
 // V - E + 2F - L of the shell after the edit, from its value before and
 // the elements whose membership the edit changed (the edges of the faces
 // that went and came, and their nodes); a new shell's from its faces.
-bool InPlaceEdit::eulerOf(ShellChange &change, const std::function<bool(const GmFace *)> &inAfter)
+bool InPlaceEdit::eulerOf(ShellChange &change, const std::vector<ShellChange> &changes,
+                          const std::function<bool(const GmFace *)> &inAfter)
 {
     const GmShell *shell = change.shell;
-    if (shell && shell->euler == GmShell::kEulerUnknown) {
-        return false;
+    // The shells it is made of: its own and those joined into it, whose
+    // Euler characteristics add but for the nodes they shared.
+    long before = shell ? -change.sharedNodes : 0;
+    std::vector<const ShellChange *> parts{&change};
+    for (size_t k : change.joined) {
+        parts.push_back(&changes[k]);
     }
-    auto inBefore = [&](const GmFace *f) { return shell && !made(f) && !f->removed && BackShell(f) == shell; };
+    for (const ShellChange *part : parts) {
+        if (part->shell && part->shell->euler == GmShell::kEulerUnknown) {
+            return false;
+        }
+        before += part->shell ? part->shell->euler : 0;
+    }
+    auto inBefore = [&](const GmFace *f) {
+        if (!shell || made(f) || f->removed) {
+            return false;
+        }
+        const GmShell *of = BackShell(f);
+        return of == shell || (of && !change.joined.empty() && m_joinedTo.count(of) && m_joinedTo.at(of) == shell);
+    };
     std::unordered_set<const GmEdge *> edges;
     std::unordered_set<const GmNode *> nodes;
     long faces = 0, loops = 0;
@@ -1988,8 +2046,10 @@ bool InPlaceEdit::eulerOf(ShellChange &change, const std::function<bool(const Gm
             }
         }
     };
-    take(change.gone, -1);
-    take(change.movedOut, -1);
+    for (const ShellChange *part : parts) {
+        take(part->gone, -1);
+        take(part->movedOut, -1);
+    }
     take(change.made, +1);
     take(change.movedIn, +1);
     auto edgeIn = [&](const GmEdge *e, const std::function<bool(const GmFace *)> &in, bool before) {
@@ -2013,7 +2073,7 @@ bool InPlaceEdit::eulerOf(ShellChange &change, const std::function<bool(const Gm
         }
         nodeDelta += static_cast<long>(after) - static_cast<long>(before);
     }
-    const long chi = (shell ? shell->euler : 0) + nodeDelta - edgeDelta + 2 * faces - loops;
+    const long chi = before + nodeDelta - edgeDelta + 2 * faces - loops;
     if (chi > 2 || chi % 2 != 0) {
         return false;
     }
@@ -2066,7 +2126,7 @@ bool InPlaceEdit::run(GmBoolOp op, const Measures *operands)
         return false;
     }
     std::vector<ShellChange> changes;
-    if (!sortShells(changes) || !measureShells(changes) ||
+    if (!sortShells(changes) || !measureShells(changes) || !placeShells(changes) ||
         !shellsHold(changes, 0.5 * std::min(im.ownTolerance(), im.tolerance()))) {
         return false;
     }
@@ -2332,15 +2392,25 @@ bool InPlaceEdit::sortShells(std::vector<ShellChange> &changes)
         }
         changeFor(shell).gone.push_back(f);
     }
-    // Per patch (by its root): the shell of A it joins.
+    // Per patch (by its root): the shell of A it joins. A patch that meets
+    // two shells of A joins them into one.
     std::unordered_map<size_t, GmShell *> shellOfPatch;
+    std::vector<std::pair<GmShell *, GmShell *>> joins;
     for (const auto &[i, shell] : besideKept) {
-        auto [it, fresh] = shellOfPatch.try_emplace(patches.root(i), shell);
-        if (!fresh && it->second != shell) {
-            return false;  // joins two shells of A
-        }
         if (!changeOf.count(shell)) {
             return false;  // a shell that lost nothing cannot meet a made face
+        }
+        auto [it, fresh] = shellOfPatch.try_emplace(patches.root(i), shell);
+        if (!fresh && it->second != shell) {
+            joins.emplace_back(it->second, shell);
+        }
+    }
+    if (!joins.empty()) {
+        if (!joinShells(joins, changes)) {
+            return false;
+        }
+        for (auto &[root, shell] : shellOfPatch) {
+            shell = joinedShell(shell);
         }
     }
     // A shell of A met by patches of the made faces that do not meet each
@@ -2392,6 +2462,214 @@ bool InPlaceEdit::sortShells(std::vector<ShellChange> &changes)
     return true;
 }
 
+// Joins the shells of A that patches of made faces meet two of (`joins`,
+// pairs) into one each: the one of most faces of each group takes the
+// others' kept faces. Shells of a geometry may share nodes (a cavity that
+// touches its outer shell at a corner): the joined shell counts each once,
+// so they are counted here. False where two of them share an edge, which
+// the joined shell would use twice each way.
+bool InPlaceEdit::joinShells(const std::vector<std::pair<GmShell *, GmShell *>> &joins,
+                             std::vector<ShellChange> &changes)
+{
+    // The few shells joined, grouped (a flat list: a handful at a step).
+    std::vector<GmShell *> shells;
+    std::vector<size_t> parent;
+    auto indexOf = [&](GmShell *s) {
+        const size_t at = static_cast<size_t>(std::find(shells.begin(), shells.end(), s) - shells.begin());
+        if (at == shells.size()) {
+            shells.push_back(s);
+            parent.push_back(at);
+        }
+        return at;
+    };
+    auto root = [&](size_t x) {
+        while (parent[x] != x) {
+            x = parent[x] = parent[parent[x]];
+        }
+        return x;
+    };
+    for (const auto &[first, second] : joins) {
+        const size_t x = root(indexOf(first)), y = root(indexOf(second));
+        if (x != y) {
+            parent[std::max(x, y)] = std::min(x, y);
+        }
+    }
+    for (size_t g = 0; g < shells.size(); ++g) {
+        if (root(g) != g) {
+            continue;
+        }
+        std::vector<GmShell *> group;
+        for (size_t k = 0; k < shells.size(); ++k) {
+            if (root(k) == g) {
+                group.push_back(shells[k]);
+            }
+        }
+        GmShell *into = *std::max_element(group.begin(), group.end(), [](const GmShell *x, const GmShell *y) {
+            return x->faces.size() < y->faces.size();
+        });
+        const size_t intoChange = m_changeOf.at(into);
+        for (GmShell *s : group) {
+            if (s != into) {
+                m_joinedTo[s] = into;
+                changes[m_changeOf.at(s)].joinedInto = intoChange;
+                changes[intoChange].joined.push_back(m_changeOf.at(s));
+            }
+        }
+        // Each node of the shells that take no faces, in how many of the
+        // group's shells it was; an edge of two of them ends the edit.
+        auto inGroup = [&](const GmShell *s) {
+            return s && (s == into || (m_joinedTo.count(s) && m_joinedTo.at(s) == into));
+        };
+        std::unordered_set<const GmNode *> counted;
+        std::vector<const GmShell *> of;
+        for (GmShell *s : group) {
+            if (s == into) {
+                continue;
+            }
+            for (const GmFaceRef *use : s->faces) {
+                for (const GmLoop *l : use->face->loops) {
+                    for (const GmEdgeRef *u : l->uses) {
+                        for (const GmEdgeRef *v : u->edge->uses) {
+                            const GmFace *g2 = v->loop->face;
+                            if (g2 != use->face && !made(g2) && !g2->removed && BackShell(g2) != s &&
+                                inGroup(BackShell(g2))) {
+                                return false;
+                            }
+                        }
+                        const GmNode *n = u->start();
+                        if (!counted.insert(n).second) {
+                            continue;
+                        }
+                        of.clear();
+                        for (const GmEdge *e : n->edges) {
+                            for (const GmEdgeRef *v : e->uses) {
+                                const GmFace *g2 = v->loop->face;
+                                const GmShell *sh = made(g2) || g2->removed ? nullptr : BackShell(g2);
+                                if (inGroup(sh) && std::find(of.begin(), of.end(), sh) == of.end()) {
+                                    of.push_back(sh);
+                                }
+                            }
+                        }
+                        changes[intoChange].sharedNodes += static_cast<long>(of.size()) - 1;
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// The solid whose material holds a new cavity made of faces none of which
+// was cut from A's (an operand hollowed out of one of several solids), or
+// null. From a point of the cavity a ray along an axis crosses the faces
+// of A about it, found through A's face index: each solid's signed
+// crossings are its winding number about the point, one for the solid
+// that holds it and none for the others. A crossing too near an edge or
+// the point, or of a face the edit moves or makes, tells nothing: the next
+// axis is asked.
+GmSolid *InPlaceEdit::solidAround(const ShellChange &cavity) const
+{
+    if (cavity.made.empty()) {
+        return nullptr;
+    }
+    const GmLoop *first = cavity.made.front()->loops.front();
+    if (first->uses.size() < 3) {
+        return nullptr;
+    }
+    const Vec3 p =
+        (first->uses[0]->start()->position + first->uses[1]->start()->position + first->uses[2]->start()->position) /
+        3.0;
+    const double near = m_a.tolerance();
+    const std::unordered_set<const GmFace *> own(cavity.made.begin(), cavity.made.end());
+    for (int axis = 0; axis < 3; ++axis) {
+        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+        bool unsure = false;
+        // The signed crossings of the loops' corner fans (a fan of a loop
+        // that is not convex crosses the ray as often each way outside it).
+        auto crossings = [&](const GmFace *f) {
+            int sum = 0;
+            for (const GmLoop *l : f->loops) {
+                if (l->uses.size() < 3) {
+                    continue;
+                }
+                const Vec3 &a = l->uses[0]->start()->position;
+                for (size_t i = 1; i + 1 < l->uses.size() && !unsure; ++i) {
+                    const Vec3 &b = l->uses[i]->start()->position, &c = l->uses[i + 1]->start()->position;
+                    const double dc = orient2d(a[u], a[v], b[u], b[v], p[u], p[v]);
+                    const double da = orient2d(b[u], b[v], c[u], c[v], p[u], p[v]);
+                    const double db = orient2d(c[u], c[v], a[u], a[v], p[u], p[v]);
+                    const bool anyBelow = dc < 0.0 || da < 0.0 || db < 0.0, anyAbove = dc > 0.0 || da > 0.0 || db > 0.0;
+                    if (anyBelow && anyAbove) {
+                        continue;  // the ray passes beside it
+                    }
+                    if (dc == 0.0 || da == 0.0 || db == 0.0) {
+                        unsure = true;  // along an edge, or in the plane of a face edge-on
+                        continue;
+                    }
+                    const double hit = (da * a[axis] + db * b[axis] + dc * c[axis]) / (da + db + dc);
+                    if (hit > p[axis] + near) {
+                        sum += anyAbove ? 1 : -1;
+                    } else if (hit >= p[axis] - near) {
+                        unsure = true;  // the point is on it
+                    }
+                }
+            }
+            return sum;
+        };
+        for (const GmFace *f : m_made) {
+            if (!own.count(f) && crossings(f) != 0) {
+                unsure = true;
+            }
+        }
+        std::unordered_map<GmSolid *, int> winding;
+        auto cross = [&](const GmFace *f) {
+            if (unsure || !counts(f) || made(f)) {
+                return;
+            }
+            const int sum = crossings(f);
+            if (sum == 0) {
+                return;
+            }
+            GmShell *shell = BackShell(f);
+            if (!shell || !shell->solid || m_moved.count(f) || m_joinedTo.count(shell)) {
+                unsure = true;
+                return;
+            }
+            winding[shell->solid] += sum;
+        };
+        // The faces about the ray, where A's are indexed; all of A's where
+        // the imprint read them all (A had no more faces than B).
+        if (m_index) {
+            GmBox ray;
+            ray.extend(p);
+            Vec3 end = p;
+            end[axis] = std::max(p[axis], m_index->all().max[axis]) + 1.0;
+            ray.extend(end);
+            m_index->query(ray.widened(near), cross);
+        } else {
+            for (const GmFace *f : m_a.liveFaces()) {
+                cross(f);
+            }
+        }
+        if (unsure) {
+            continue;
+        }
+        GmSolid *holds = nullptr;
+        bool plain = true;
+        for (const auto &[solid, w] : winding) {
+            if (w == 1 && !holds) {
+                holds = solid;
+            } else if (w != 0) {
+                plain = false;
+            }
+        }
+        if (plain) {
+            return holds;
+        }
+    }
+    return nullptr;
+}
+
 // Each changed shell's volume, about its own reference point, and Euler
 // characteristic after the edit, and the solid a new cavity goes into;
 // the change of the whole volume and area on the way.
@@ -2413,7 +2691,10 @@ bool InPlaceEdit::measureShells(std::vector<ShellChange> &changes)
     }
     for (size_t k = 0; k < changes.size(); ++k) {
         ShellChange &c = changes[k];
-        if (c.shell && c.made.empty() && c.movedIn.empty() &&
+        if (c.joinedInto != SIZE_MAX) {
+            continue;  // measured with the shell it is joined to
+        }
+        if (c.shell && c.made.empty() && c.movedIn.empty() && c.joined.empty() &&
             c.gone.size() + c.movedOut.size() == c.shell->faces.size()) {
             // Every face of it goes (a cavity a difference took whole).
             c.vanishes = true;
@@ -2430,19 +2711,28 @@ bool InPlaceEdit::measureShells(std::vector<ShellChange> &changes)
             const GmFace *first = !c.made.empty() ? c.made.front() : c.movedIn.front();
             reference = first->loops.front()->uses.front()->start()->position;
         }
-        double sum = 0.0;
+        // What went and came is no closed surface of its own: all of it is
+        // taken about one point, also for the parts of a joined shell.
+        double sum = 0.0, before = c.shell ? c.shell->volume : 0.0;
         for (const auto *list : {&c.made, &c.movedIn}) {
             for (GmFace *f : *list) {
                 sum += face_moment(f, reference);
             }
         }
-        for (const auto *list : {&c.gone, &c.movedOut}) {
-            for (GmFace *f : *list) {
-                sum -= face_moment(f, reference);
+        auto takeGone = [&](const ShellChange &part) {
+            for (const auto *list : {&part.gone, &part.movedOut}) {
+                for (GmFace *f : *list) {
+                    sum -= face_moment(f, reference);
+                }
             }
+        };
+        takeGone(c);
+        for (size_t j : c.joined) {
+            takeGone(changes[j]);
+            before += changes[j].shell->volume;
         }
-        c.volume = (c.shell ? c.shell->volume : 0.0) + sum / 3.0;
-        volumeChange += c.volume - (c.shell ? c.shell->volume : 0.0);
+        c.volume = before + sum / 3.0;
+        volumeChange += c.volume - before;
         const GmShell *shell = c.shell;
         std::unordered_set<const GmFace *> joining(c.made.begin(), c.made.end());
         joining.insert(c.movedIn.begin(), c.movedIn.end());
@@ -2450,7 +2740,8 @@ bool InPlaceEdit::measureShells(std::vector<ShellChange> &changes)
             if (made(f) || joining.count(f)) {
                 return joining.count(f) != 0;
             }
-            return shell && BackShell(f) == shell && counts(f) && !m_moved.count(f);
+            GmShell *of = BackShell(f);
+            return shell && of && joinedShell(of) == shell && counts(f) && !m_moved.count(f);
         };
         // A new cavity goes into the solid of the shell it was split off,
         // or of the face of A it was cut from, or A's only one.
@@ -2469,80 +2760,368 @@ bool InPlaceEdit::measureShells(std::vector<ShellChange> &changes)
                 c.solid = A.liveSolids().front();
             }
             if (!c.solid) {
+                c.solid = solidAround(c);
+            }
+            if (!c.solid) {
                 return false;  // a cavity whose solid is not told
             }
         }
-        if (!eulerOf(c, inAfter)) {
+        if (!eulerOf(c, changes, inAfter)) {
             return false;
         }
     }
     return true;
 }
 
-// Outer shells stay outer and cavities cavities, a new outer shell is a
-// solid of its own, no cavity is a sliver, and every solid keeps a
-// positive volume (or goes whole).
+// The faces a shell of A has after the edit: those it keeps, those of the
+// shells joined into it, and those it is given.
+std::vector<const GmFace *> InPlaceEdit::facesAfter(const GmShell *shell, const std::vector<ShellChange> &changes) const
+{
+    std::vector<const GmFace *> faces;
+    auto kept = [&](const GmShell *s) {
+        for (const GmFaceRef *use : s->faces) {
+            if (counts(use->face) && !m_moved.count(use->face)) {
+                faces.push_back(use->face);
+            }
+        }
+    };
+    kept(shell);
+    auto it = m_changeOf.find(const_cast<GmShell *>(shell));
+    if (it != m_changeOf.end()) {
+        const ShellChange &c = changes[it->second];
+        for (size_t j : c.joined) {
+            kept(changes[j].shell);
+        }
+        faces.insert(faces.end(), c.made.begin(), c.made.end());
+        faces.insert(faces.end(), c.movedIn.begin(), c.movedIn.end());
+    }
+    return faces;
+}
+
+// Where the shells go after the edit. Shells joined are of one solid: a
+// joined outer shell's solid takes the solids of its parts, their
+// cavities with them (two solids a union bridges are one, a cavity a
+// difference opened to the outside is none); a joined cavity stays in the
+// solid of the cavities it joined (a solid in a cavity bridged to its wall
+// goes into the solid around). A new outer shell is a solid of its own,
+// and takes the cavities of A and the new ones that lie inside it: each
+// cavity with a point in its box is asked at points of its faces, by the
+// new shell's winding number about them (the new shell is of the faces
+// the cut made and those its walk met, not of the far parts of A). False
+// where that does not tell.
+bool InPlaceEdit::placeShells(std::vector<ShellChange> &changes)
+{
+    for (ShellChange &c : changes) {
+        if (c.joined.empty()) {
+            continue;
+        }
+        std::vector<const ShellChange *> parts{&c};
+        for (size_t j : c.joined) {
+            parts.push_back(&changes[j]);
+        }
+        GmSolid *ofKind = nullptr;
+        for (const ShellChange *part : parts) {
+            const bool outer = part->shell->volume > 0.0;
+            if (outer != (c.volume > 0.0)) {
+                continue;
+            }
+            if (!ofKind) {
+                ofKind = part->shell->solid;
+            } else if (c.volume < 0.0 && part->shell->solid != ofKind) {
+                return false;  // cavities of two solids joined
+            }
+        }
+        if (!ofKind || c.volume == 0.0) {
+            return false;  // of a kind none of its parts was
+        }
+        // A joined cavity's solid takes the others (its outer shell is none
+        // of the parts: it stays); a joined outer shell's own solid does.
+        GmSolid *into = c.volume < 0.0 ? ofKind : c.shell->solid;
+        for (const ShellChange *part : parts) {
+            GmSolid *from = mergedSolid(part->shell->solid), *to = mergedSolid(into);
+            if (from != to) {
+                m_solidInto[from] = to;
+            }
+        }
+    }
+    const double near = m_a.tolerance();
+    std::unordered_set<const GmShell *> moved;
+    for (size_t k = 0; k < changes.size(); ++k) {
+        const ShellChange &n = changes[k];
+        if (n.shell || !(n.volume > 0.0)) {
+            continue;
+        }
+        std::vector<GmFaceRef> uses;
+        GmBox box;
+        for (const auto *list : {&n.made, &n.movedIn}) {
+            for (GmFace *f : *list) {
+                uses.push_back(GmFaceRef{f, nullptr, 1});
+                for (const GmLoop *l : f->loops) {
+                    for (const GmEdgeRef *u : l->uses) {
+                        box.extend(u->start()->position);
+                    }
+                }
+            }
+        }
+        std::vector<GmFaceRef *> refs;
+        for (GmFaceRef &use : uses) {
+            refs.push_back(&use);
+        }
+        box = box.widened(near);
+        auto inBox = [&box](const Vec3 &p) {
+            return box.min.x <= p.x && p.x <= box.max.x && box.min.y <= p.y && p.y <= box.max.y &&
+                   box.min.z <= p.z && p.z <= box.max.z;
+        };
+        // Whether the cavity of these faces lies inside the new shell: a
+        // point off its box is out; the others vote by the winding number,
+        // a whole turn in, none out (a point on the shell, where a cavity
+        // touches it, votes neither way). Votes both ways, or none, tell
+        // nothing.
+        constexpr int kVotes = 3;
+        auto holds = [&](const std::vector<const GmFace *> &faces) -> std::optional<bool> {
+            int in = 0, out = 0;
+            for (const GmFace *f : faces) {
+                const GmLoop *l = f->loops.empty() ? nullptr : f->loops.front();
+                if (!l || l->uses.size() < 3) {
+                    continue;
+                }
+                const Vec3 p =
+                    (l->uses[0]->start()->position + l->uses[1]->start()->position + l->uses[2]->start()->position) /
+                    3.0;
+                if (!inBox(p)) {
+                    ++out;
+                } else {
+                    const double w = winding_number(refs, p);
+                    in += std::abs(w - 1.0) < 0.25;
+                    out += std::abs(w) < 0.25;
+                }
+                if (in > 0 && out > 0) {
+                    return std::nullopt;
+                }
+                if (in + out >= kVotes) {
+                    break;
+                }
+            }
+            if (in + out == 0) {
+                return std::nullopt;
+            }
+            return in > 0;
+        };
+        for (GmSolid *solid : m_a.liveSolids()) {
+            for (GmShell *shell : solid->shells) {
+                const auto it = m_changeOf.find(shell);
+                const ShellChange *c = it == m_changeOf.end() ? nullptr : &changes[it->second];
+                if (c ? c->vanishes || c->joinedInto != SIZE_MAX || !(c->volume < 0.0) : !(shell->volume < 0.0)) {
+                    continue;
+                }
+                // A cavity the cut left alone is asked first at a corner:
+                // most lie off the box.
+                if (!c && !inBox(shell->faces.front()->face->loops.front()->uses.front()->start()->position)) {
+                    continue;
+                }
+                const std::optional<bool> inside = holds(facesAfter(shell, changes));
+                if (!inside || (*inside && !moved.insert(shell).second)) {
+                    return false;
+                }
+                if (*inside) {
+                    m_cavitiesMoved.emplace_back(shell, k);
+                }
+            }
+        }
+        for (ShellChange &cavity : changes) {
+            if (cavity.shell || !(cavity.volume < 0.0)) {
+                continue;
+            }
+            std::vector<const GmFace *> faces(cavity.made.begin(), cavity.made.end());
+            faces.insert(faces.end(), cavity.movedIn.begin(), cavity.movedIn.end());
+            const std::optional<bool> inside = holds(faces);
+            if (!inside || (*inside && cavity.heldBy != SIZE_MAX)) {
+                return false;
+            }
+            if (*inside) {
+                cavity.heldBy = k;
+            }
+        }
+    }
+    return true;
+}
+
+// Outer shells stay outer and cavities cavities (a joined shell is of the
+// kind placeShells found), no cavity is a sliver, and every solid keeps a
+// positive volume (or goes whole), the new ones with the cavities they
+// take.
 bool InPlaceEdit::shellsHold(const std::vector<ShellChange> &changes, double sliver)
 {
     const std::unordered_map<GmShell *, size_t> &changeOf = m_changeOf;
-    std::unordered_set<const GmSolid *> solidsChanged;
     for (const ShellChange &c : changes) {
-        if (c.vanishes) {
-            solidsChanged.insert(c.shell->solid);
+        if (c.vanishes || c.joinedInto != SIZE_MAX) {
             continue;
         }
         const bool outerBefore = c.shell ? c.shell->volume > 0.0 : c.volume > 0.0;
-        if ((c.volume > 0.0) != outerBefore || c.volume == 0.0) {
-            return false;
-        }
-        // A solid split off one with cavities: which of them are in it is
-        // not told here.
-        if (c.splitFrom && c.volume > 0.0 && c.splitFrom->solid->shells.size() > 1) {
+        if (((c.volume > 0.0) != outerBefore && c.joined.empty()) || c.volume == 0.0) {
             return false;
         }
         if (c.volume < 0.0) {
             double area = 0.0;
             if (c.shell) {
-                for (const GmFaceRef *use : c.shell->faces) {
-                    if (counts(use->face) && !m_moved.count(use->face)) {
-                        area += face_area(use->face);
-                    }
+                for (const GmFace *f : facesAfter(c.shell, changes)) {
+                    area += face_area(const_cast<GmFace *>(f));
                 }
-            }
-            for (const auto *list : {&c.made, &c.movedIn}) {
-                for (GmFace *f : *list) {
-                    area += face_area(f);
+            } else {
+                for (const auto *list : {&c.made, &c.movedIn}) {
+                    for (GmFace *f : *list) {
+                        area += face_area(f);
+                    }
                 }
             }
             if (-c.volume <= sliver * area) {
                 return false;
             }
         }
+    }
+    // The volume of each solid after the edit, and whether any of its
+    // shells stays: a solid all of whose shells go goes with them.
+    std::unordered_map<const GmShell *, size_t> movedTo(m_cavitiesMoved.begin(), m_cavitiesMoved.end());
+    auto volumeAfter = [&](const GmShell *shell) {
+        auto it = changeOf.find(const_cast<GmShell *>(shell));
+        return it == changeOf.end() ? shell->volume : changes[it->second].volume;
+    };
+    std::unordered_set<GmSolid *> touched;
+    for (const ShellChange &c : changes) {
         if (c.shell) {
-            solidsChanged.insert(c.shell->solid);
+            touched.insert(c.shell->solid);
+        } else if (c.volume < 0.0 && c.heldBy == SIZE_MAX) {
+            touched.insert(c.solid);
         }
     }
-    // A solid all of whose shells go goes with them.
-    for (const GmSolid *s : solidsChanged) {
-        double v = 0.0;
-        bool all = true;
+    for (const auto &[shell, k] : m_cavitiesMoved) {
+        touched.insert(shell->solid);
+    }
+    std::unordered_map<const GmSolid *, std::pair<double, bool>> after;
+    for (GmSolid *s : touched) {
+        auto &[v, stays] = after[mergedSolid(s)];
         for (const GmShell *shell : s->shells) {
             auto it = changeOf.find(const_cast<GmShell *>(shell));
-            const bool vanishes = it != changeOf.end() && changes[it->second].vanishes;
-            all = all && vanishes;
-            v += it == changeOf.end() ? shell->volume : vanishes ? 0.0 : changes[it->second].volume;
-        }
-        for (const ShellChange &c : changes) {
-            if (!c.shell && c.solid == s) {
-                v += c.volume;
-                all = false;
+            const ShellChange *c = it == changeOf.end() ? nullptr : &changes[it->second];
+            if (movedTo.count(shell) || (c && (c->vanishes || c->joinedInto != SIZE_MAX))) {
+                continue;
             }
+            v += volumeAfter(shell);
+            stays = true;
         }
-        if (!all && !(v > 0.0)) {
+    }
+    std::vector<double> newSolids(changes.size(), 0.0);
+    for (size_t k = 0; k < changes.size(); ++k) {
+        const ShellChange &c = changes[k];
+        if (c.shell) {
+            continue;
+        }
+        if (c.volume > 0.0) {
+            newSolids[k] += c.volume;
+        } else if (c.heldBy != SIZE_MAX) {
+            newSolids[c.heldBy] += c.volume;
+        } else {
+            auto &[v, stays] = after[mergedSolid(c.solid)];
+            v += c.volume;
+            stays = true;
+        }
+    }
+    for (const auto &[shell, k] : m_cavitiesMoved) {
+        newSolids[k] += volumeAfter(shell);
+    }
+    for (const auto &[solid, measure] : after) {
+        if (measure.second && !(measure.first > 0.0)) {
+            return false;
+        }
+    }
+    for (size_t k = 0; k < changes.size(); ++k) {
+        if (!changes[k].shell && changes[k].volume > 0.0 && !(newSolids[k] > 0.0)) {
             return false;
         }
     }
     return true;
+}
+
+// The shells and solids after the edit, the faces that went gone: the
+// made faces join their shells, joined shells become one, new shells are
+// made, new outer shells take the cavities they hold, and the solids of
+// joined shells become one.
+void InPlaceEdit::commitShells(std::vector<ShellChange> &changes)
+{
+    GmGeom &A = m_a;
+    const uint32_t solidWord = A.liveSolids().empty() ? 0 : A.liveSolids().front()->attributes;
+    auto leaveSolid = [&A](GmShell *shell) {
+        GmSolid *s = shell->solid;
+        s->shells.erase(std::remove(s->shells.begin(), s->shells.end(), shell), s->shells.end());
+        shell->solid = nullptr;
+        if (s->shells.empty()) {
+            A.remove_solid(s);
+        }
+    };
+    for (ShellChange &c : changes) {
+        if (c.joinedInto != SIZE_MAX) {
+            // Its kept faces go over to the shell it is joined to, uses and all.
+            GmShell *into = changes[c.joinedInto].shell;
+            for (GmFaceRef *use : c.shell->faces) {
+                use->shell = into;
+                into->faces.push_back(use);
+            }
+            c.shell->faces.clear();
+            leaveSolid(c.shell);
+            continue;
+        }
+        if (c.shell) {
+            for (GmFace *f : c.made) {
+                f->back = A.add_face_use(c.shell, f, 1);
+            }
+            if (c.vanishes || c.shell->faces.empty()) {
+                leaveSolid(c.shell);
+                continue;
+            }
+            c.shell->volume = c.volume;
+            c.shell->euler = c.euler;
+        }
+    }
+    // New outer shells first: their solids take the cavities in them.
+    std::vector<GmSolid *> solidOf(changes.size(), nullptr);
+    for (int outer = 1; outer >= 0; --outer) {
+        for (size_t k = 0; k < changes.size(); ++k) {
+            ShellChange &c = changes[k];
+            if (c.shell || (c.volume > 0.0) != (outer == 1)) {
+                continue;
+            }
+            GmShell *shell = A.new_shell();
+            for (const auto *list : {&c.made, &c.movedIn}) {
+                for (GmFace *f : *list) {
+                    A.add_face_use(shell, f, 1);
+                }
+            }
+            shell->volume = c.volume;
+            shell->euler = c.euler;
+            if (outer) {
+                solidOf[k] = A.insert(shell);
+                solidOf[k]->attributes = solidWord;
+            } else {
+                A.add_shell_to_solid(c.heldBy != SIZE_MAX ? solidOf[c.heldBy] : mergedSolid(c.solid), shell);
+            }
+        }
+    }
+    for (const auto &[shell, k] : m_cavitiesMoved) {
+        leaveSolid(shell);
+        A.add_shell_to_solid(solidOf[k], shell);
+    }
+    // Solids of joined shells become one, with all their shells.
+    for (const auto &[from, unused] : m_solidInto) {
+        GmSolid *into = mergedSolid(from);
+        for (GmShell *shell : from->shells) {
+            into->shells.push_back(shell);
+            shell->solid = into;
+        }
+        from->shells.clear();
+        if (!from->removed) {
+            A.remove_solid(from);
+        }
+    }
 }
 
 void InPlaceEdit::commit(std::vector<ShellChange> &changes, double tolerance, double volume, double area)
@@ -2608,39 +3187,7 @@ void InPlaceEdit::commit(std::vector<ShellChange> &changes, double tolerance, do
             }
         }
     }
-    const uint32_t solidWord = A.liveSolids().empty() ? 0 : A.liveSolids().front()->attributes;
-    for (ShellChange &c : changes) {
-        if (c.shell) {
-            for (GmFace *f : c.made) {
-                f->back = A.add_face_use(c.shell, f, 1);
-            }
-            if (c.vanishes || c.shell->faces.empty()) {
-                GmSolid *s = c.shell->solid;
-                s->shells.erase(std::remove(s->shells.begin(), s->shells.end(), c.shell), s->shells.end());
-                c.shell->solid = nullptr;
-                if (s->shells.empty()) {
-                    A.remove_solid(s);
-                }
-                continue;
-            }
-            c.shell->volume = c.volume;
-            c.shell->euler = c.euler;
-            continue;
-        }
-        GmShell *shell = A.new_shell();
-        for (const auto *list : {&c.made, &c.movedIn}) {
-            for (GmFace *f : *list) {
-                A.add_face_use(shell, f, 1);
-            }
-        }
-        shell->volume = c.volume;
-        shell->euler = c.euler;
-        if (c.volume > 0.0) {
-            A.insert(shell)->attributes = solidWord;
-        } else {
-            A.add_shell_to_solid(c.solid, shell);
-        }
-    }
+    commitShells(changes);
     // What went is known: the lists are tidied without a look at the
     // records of what stays.
     A.purge(std::move(nodesGone), std::move(edgesGone), m_gone);

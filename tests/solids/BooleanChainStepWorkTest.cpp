@@ -157,6 +157,26 @@ TEST_F(BooleanChainStepWork, EachStepInPlaceTidiesItsListsOfWhatWentOnly)
     ExpectValid(*geom);
 }
 
+// Every step of the chain is edited in place (none is refused): where its
+// cut joins shells (a union bridging two lumps, a difference opening a
+// cavity), splits a solid with cavities off another, or hollows a cavity
+// out of one of several solids, as where it does none of that. A step
+// made anew reads and builds all of the solid so far.
+TEST_F(BooleanChainStepWork, EveryStepOfTheChainIsEditedInPlace)
+{
+    const Counter counters[] = {{"steps made anew", booleans_not_edited_in_place, 0, 0}};
+    Worst worst[std::size(counters)];
+    std::unique_ptr<GmGeom> geom;
+    const long refusedBefore = booleans_not_edited_in_place();
+    const int inPlace = RunChain(counters, false, worst, geom);
+    ASSERT_TRUE(geom);
+    // The first step's slab was never checked: it is made anew, checked,
+    // and the result certified for the steps after it.
+    EXPECT_EQ(inPlace, kSteps - 1);
+    EXPECT_EQ(booleans_not_edited_in_place() - refusedBefore, 0);
+    ExpectValid(*geom);
+}
+
 // A step edited in place asks whether the result kept the operands'
 // corners about the cut among the nodes of what the cut changed, not
 // among every node of the solid so far.
@@ -226,12 +246,17 @@ TEST_F(BooleanChainStepWork, CompactionsOfTheSolidSoFarFollowWhatTheStepsAdded)
     const long compacted = in_place_records_compacted() - compactedBefore;
     EXPECT_GE(inPlace, kSteps * 9 / 10) << "of " << kSteps << " steps";
     ASSERT_GT(compacted, 0) << "the chain never compacted its solid: it shows nothing here";
-    // Each compaction copies the live records: about those of the one
-    // before, as most of what a step adds takes the place of what it
-    // removed. Coming when the added ones pass half of those, it copies
-    // about twice what was added; once every quarter, four times.
-    EXPECT_LE(compacted, 2 * added) << "compactions copied " << compacted << " records for " << added
-                                    << " the steps added, in a solid of " << geom->faceCount() << " faces";
+    // Each compaction copies the live records: those of the one before,
+    // and what the solid grew by since, as most of what a step adds takes
+    // the place of what it removed. Coming when the added ones pass half
+    // of those, it copies twice what was added, and over the chain the
+    // growth once (the solid's records at its end); once every quarter,
+    // four times what was added. (Steps made anew, which hand over a solid
+    // without dead records, once spared some compactions.)
+    const long grown = static_cast<long>(geom->storedRecords());
+    EXPECT_LE(compacted, 2 * added + grown) << "compactions copied " << compacted << " records for " << added
+                                            << " the steps added, in a solid of " << geom->faceCount()
+                                            << " faces and " << grown << " records";
     ExpectValid(*geom);
 }
 

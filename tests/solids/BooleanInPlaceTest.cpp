@@ -44,6 +44,10 @@ protected:
 
 std::unique_ptr<GmGeom> Box(const Vec3 &min, const Vec3 &max) { return chains::Box(min, max); }
 
+struct Box3 {
+    Vec3 min, max;
+};
+
 // The geometry as a boolean's result: checked and certified, as the solid
 // so far of a chain is (a geometry never checked is made anew).
 std::unique_ptr<GmGeom> AsResult(std::unique_ptr<GmGeom> g)
@@ -70,6 +74,42 @@ std::unique_ptr<GmGeom> SlabWithCavity()
     GmBooleanResult r = boolean_request(GmBoolOp::Difference, *Slab(), *Box(Vec3(-1, -0.2, -1), Vec3(0.5, 0.25, 1.5)));
     EXPECT_TRUE(r.ok) << r.message;
     return std::move(r.geom);
+}
+
+// A slab with cavities of distinct sizes along it, one apart from the others near each end.
+std::unique_ptr<GmGeom> SlabWithCavities()
+{
+    std::unique_ptr<GmGeom> a = Slab();
+    const Box3 cavities[] = {{Vec3(-3.7, -0.2, -0.6), Vec3(-3.2, 0.25, 0.5)},
+                             {Vec3(-1, -0.2, -1), Vec3(0.5, 0.25, 1.5)},
+                             {Vec3(3.1, -0.3, -1.2), Vec3(3.8, 0.1, -0.3)}};
+    for (const Box3 &c : cavities) {
+        GmBooleanResult r = boolean_request(GmBoolOp::Difference, *a, *Box(c.min, c.max));
+        EXPECT_TRUE(r.ok) << r.message;
+        a = std::move(r.geom);
+    }
+    return a;
+}
+
+// Two blocks apart, each with a cavity: a bridge makes them one solid
+// with both cavities.
+std::unique_ptr<GmGeom> TwoHollowBlocks()
+{
+    std::unique_ptr<GmGeom> a = TwoBlocks();
+    const Box3 cavities[] = {{Vec3(-3.5, -0.5, -0.5), Vec3(-2.5, 0.5, 0.4)},
+                             {Vec3(2.5, -0.4, -0.3), Vec3(3.4, 0.6, 0.6)}};
+    for (const Box3 &c : cavities) {
+        GmBooleanResult r = boolean_request(GmBoolOp::Difference, *a, *Box(c.min, c.max));
+        EXPECT_TRUE(r.ok) << r.message;
+        a = std::move(r.geom);
+    }
+    return a;
+}
+
+// A slab whose cavity holds a block of its own (a solid of its own).
+std::unique_ptr<GmGeom> SlabWithIsland()
+{
+    return United(SlabWithCavity(), Box(Vec3(-0.6, -0.1, -0.5), Vec3(0, 0.1, 0.5)));
 }
 
 std::unique_ptr<GmGeom> SlabWithPit()
@@ -149,14 +189,46 @@ const Case kCases[] = {
      [] { return Box(Vec3(-1.2, 0.3, -0.9), Vec3(1.1, 0.8, 1.3)); }, true},
     {"a block's corner cut off whole", TwoBlocks, GmBoolOp::Difference,
      [] { return chains::Sphere(Vec3(4, 1.2, 1), 0.5, 12); }, true},
-    // Shells joined, a cavity whose solid the edit cannot tell, a solid
-    // split off one with a cavity: made anew.
+    // A solid split off one with cavities: each cavity goes with the part
+    // that holds it, on either side of the cut, the part split off small
+    // or large.
     {"a slab with a cavity cut in two", SlabWithCavity, GmBoolOp::Difference,
-     [] { return Box(Vec3(1.0, -1, -3.5), Vec3(1.6, 1, 3.6)); }, false},
+     [] { return Box(Vec3(1.0, -1, -3.5), Vec3(1.6, 1, 3.6)); }, true},
+    {"a slab with a cavity cut in two across the cavity's side", SlabWithCavity, GmBoolOp::Difference,
+     [] { return Box(Vec3(-2.0, -1, -3.5), Vec3(-1.3, 1, 3.6)); }, true},
+    {"a slab with cavities cut in two between them", SlabWithCavities, GmBoolOp::Difference,
+     [] { return Box(Vec3(1.2, -1, -3.5), Vec3(1.5, 1, 3.6)); }, true},
+    {"a slab's end holding a cavity cut off", SlabWithCavities, GmBoolOp::Difference,
+     [] { return Box(Vec3(2.6, -1, -3.5), Vec3(2.9, 1, 3.6)); }, true},
+    {"a slab cut in two through its cavity", SlabWithCavity, GmBoolOp::Difference,
+     [] { return Box(Vec3(-0.2, -1, -3.5), Vec3(0.1, 1, 3.6)); }, true},
+    {"a slab's middle cut out with its cavity, each end holding one", SlabWithCavities, GmBoolOp::Difference,
+     [] { return Box(Vec3(-1.5, -1, -3.5), Vec3(1.0, 1, 3.6)); }, true},
+    // Shells joined: two solids a union bridges are one, with the cavities
+    // of both; a cavity a difference opens to the outside is none; a solid
+    // in a cavity bridged to its wall is of the solid around.
     {"a bridge joining two blocks", TwoBlocks, GmBoolOp::Union,
-     [] { return Box(Vec3(-2, -0.3, -0.4), Vec3(2.5, 0.4, 0.5)); }, false},
+     [] { return Box(Vec3(-2, -0.3, -0.4), Vec3(2.5, 0.4, 0.5)); }, true},
+    {"a thin bridge joining two hollow blocks", TwoHollowBlocks, GmBoolOp::Union,
+     [] { return Box(Vec3(-1.5, 0.7, -0.1), Vec3(2, 0.9, 0.05)); }, true},
+    {"a pit dug into a slab's cavity", SlabWithCavity, GmBoolOp::Difference,
+     [] { return Box(Vec3(-0.5, 0.0, -0.5), Vec3(0.2, 0.9, 0.5)); }, true},
+    {"a hole drilled through a slab's cavity", SlabWithCavity, GmBoolOp::Difference,
+     [] { return Box(Vec3(-0.3, -0.9, 0.1), Vec3(0.1, 0.9, 0.4)); }, true},
+    {"a ball opening a slab's cavity from below", SlabWithCavities, GmBoolOp::Difference,
+     [] { return chains::Sphere(Vec3(3.4, -0.55, -0.75), 0.35, 14); }, true},
+    {"two cavities joined by a tunnel", SlabWithCavities, GmBoolOp::Difference,
+     [] { return Box(Vec3(-3.4, -0.1, -0.2), Vec3(-0.8, 0.1, 0.2)); }, true},
+    {"a block in a cavity bridged to its wall", SlabWithIsland, GmBoolOp::Union,
+     [] { return Box(Vec3(-0.3, -0.05, -0.2), Vec3(0.8, 0.05, 0.2)); }, true},
+    // A cavity hollowed out of one of several solids goes into the one
+    // whose material holds it.
     {"a cavity in one of two blocks", TwoBlocks, GmBoolOp::Difference,
-     [] { return Box(Vec3(2.5, -0.3, -0.4), Vec3(3.1, 0.4, 0.5)); }, false},
+     [] { return Box(Vec3(2.5, -0.3, -0.4), Vec3(3.1, 0.4, 0.5)); }, true},
+    {"a ball hollowed out of the other of two blocks", TwoBlocks, GmBoolOp::Difference,
+     [] { return chains::Sphere(Vec3(-2.2, 0.1, 0), 0.4, 12); }, true},
+    {"a cavity in a block in a cavity", SlabWithIsland, GmBoolOp::Difference,
+     [] { return Box(Vec3(-0.5, -0.05, -0.3), Vec3(-0.2, 0.05, 0.2)); }, true},
 };
 
 }  // namespace
@@ -186,6 +258,76 @@ TEST_F(BooleanInPlace, EachCaseIsEditedInPlaceOrMadeAnewAsTheNewGeometryIs)
         // What was edited in place is a certified result, taken by the next
         // step as it is.
         EXPECT_NE(a->certified(), nullptr);
+    }
+}
+
+// Cuts across a slab with cavities at every place along it and of two
+// widths, pits dug into each cavity from above and below, cavities of
+// distinct sizes hollowed out of each of two hollow blocks and bridges of
+// distinct sizes between them, each made in place, checked against the
+// whole check (Compared) and against the result made anew: a cut splits
+// the slab with each cavity in the part that holds it (and joins a cavity
+// it meets to the outside), a pit joins its cavity to the outside, a new
+// cavity goes into the block around it, a bridge makes two solids one.
+TEST_F(BooleanInPlace, SplitsAndJoinsOfEverySizeAreEditedInPlaceAsTheNewGeometryIs)
+{
+    set_result_check(GmResultCheck::Compared);
+    struct Generated {
+        std::string label;
+        std::unique_ptr<GmGeom> (*a)();
+        GmBoolOp op;
+        Box3 b;
+    };
+    std::vector<Generated> cases;
+    // Some cuts meet no cavity, some open one to the outside as they split
+    // the slab, some only touch a cavity's side.
+    for (double width : {0.1, 0.35}) {
+        for (double x = -3.85; x + width < 3.95; x += 0.3) {
+            cases.push_back({"a cut at x " + std::to_string(x) + " of " + std::to_string(width), SlabWithCavities,
+                             GmBoolOp::Difference, {Vec3(x, -1, -3.5), Vec3(x + width, 1, 3.6)}});
+        }
+    }
+    const Box3 cavities[] = {{Vec3(-3.7, -0.2, -0.6), Vec3(-3.2, 0.25, 0.5)},
+                             {Vec3(-1, -0.2, -1), Vec3(0.5, 0.25, 1.5)},
+                             {Vec3(3.1, -0.3, -1.2), Vec3(3.8, 0.1, -0.3)}};
+    for (const Box3 &c : cavities) {
+        const Vec3 middle = (c.min + c.max) * 0.5;
+        for (double size : {0.05, 0.12, 0.2}) {
+            for (int below = 0; below < 2; ++below) {
+                const double y0 = below ? -0.9 : middle.y, y1 = below ? middle.y : 0.9;
+                const Box3 pit{Vec3(middle.x - size, y0, middle.z - size), Vec3(middle.x + size, y1, middle.z + size)};
+                cases.push_back({"a pit of " + std::to_string(size) + (below ? " from below" : " from above") +
+                                     " into the cavity at x " + std::to_string(middle.x),
+                                 SlabWithCavities, GmBoolOp::Difference, pit});
+            }
+        }
+    }
+    // Cavities of distinct sizes in each of two hollow blocks, beside the
+    // cavity each holds.
+    for (double size : {0.05, 0.15, 0.3}) {
+        for (double x : {-1.8, 1.9, 3.65}) {
+            const Box3 cavity{Vec3(x - size, -0.6, 0.55 - size), Vec3(x + size, -0.6 + size, 0.55)};
+            cases.push_back({"a cavity of " + std::to_string(size) + " at x " + std::to_string(x), TwoHollowBlocks,
+                             GmBoolOp::Difference, cavity});
+        }
+    }
+    for (double thickness : {0.05, 0.2, 0.6}) {
+        cases.push_back({"a bridge of " + std::to_string(thickness), TwoHollowBlocks, GmBoolOp::Union,
+                         {Vec3(-1.5, 0.9 - thickness, -0.2), Vec3(2, 0.9, 0.1 + thickness)}});
+    }
+    for (const Generated &c : cases) {
+        SCOPED_TRACE(c.label);
+        std::unique_ptr<GmGeom> a = c.a(), b = Box(c.b.min, c.b.max);
+        GmBooleanResult made = boolean_request(c.op, GmGeom(*a), *b);
+        ASSERT_TRUE(made.ok) << made.message;
+        const long before = booleans_edited_in_place();
+        try {
+            c.op == GmBoolOp::Union ? a->unite(b.get()) : a->subtract(b.get());
+        } catch (const SgError &e) {
+            FAIL() << e.what();
+        }
+        EXPECT_EQ(booleans_edited_in_place() - before, 1);
+        ExpectSame(*a, *made.geom, c.label);
     }
 }
 
