@@ -5,7 +5,10 @@ over the slab. Writes the chain as scene text and, given the program, times `fen
 to STL and reads its peak memory (the time per step stays flat when the chain costs time linear in
 its length).
 
-  boolean_chain.py STEPS OUT.kvrx [FENNIX]   (seed 1; BOOLEAN_CHAIN_SEED chooses another)
+  boolean_chain.py STEPS OUT.kvrx [FENNIX] [--spread]   (seed 1; BOOLEAN_CHAIN_SEED chooses another)
+
+On a slab of one size the primitives lie thicker about each step the longer the chain (the surface
+a step cuts holds more of the earlier ones); with --spread the slab grows with the chain.
 """
 import argparse
 import math
@@ -17,8 +20,8 @@ import sys
 import time
 
 
-def operand(rng):
-    x, z = rng.uniform(-9, 9), rng.uniform(-4, 4)
+def operand(rng, half_length):
+    x, z = rng.uniform(-half_length, half_length), rng.uniform(-4, 4)
     y = rng.uniform(-0.3, 0.6)
     axis = [rng.uniform(-1, 1) for _ in range(3)]
     length = math.sqrt(sum(a * a for a in axis)) or 1.0
@@ -39,12 +42,18 @@ def operand(rng):
     return "Separator {\nTransform {\n\ttranslation (%.4f,%.4f,%.4f)\n%s}\n%s\n}\n" % (x, y, z, turn, shape)
 
 
-def chain_text(steps, seed):
+def chain_text(steps, seed, spread=False):
     rng = random.Random(seed)
-    text = "Separator {\nCube { width 20 height 1 depth 10 }\n}\n"
+    # Spread: the slab grows with the chain (a fifth of a unit a step), so
+    # that the primitives about each step's lie as thick as in a chain of a
+    # hundred, however long: the work a step finds about its operand stays
+    # the same, and the chain's time shows whether the step reads more.
+    length = max(20.0, 0.2 * steps) if spread else 20.0
+    text = "Separator {\nCube { width %g height 1 depth 10 }\n}\n" % length
     for _ in range(steps):
         operation = rng.choice((0, 2))
-        text = "Boolean {\n\toperation %d\nSeparator {\n%s}\n%s}\n" % (operation, text, operand(rng))
+        text = "Boolean {\n\toperation %d\nSeparator {\n%s}\n%s}\n" % (
+            operation, text, operand(rng, length / 2 - 1))
     return "#VRML V1.0 ascii\nSeparator {\n" + text + "}\n"
 
 
@@ -54,11 +63,13 @@ def main():
     parser.add_argument("steps", type=int, help="how many booleans")
     parser.add_argument("out", help="the scene text written (.kvrx); the STL goes beside it")
     parser.add_argument("fennix", nargs="?", help="the program that converts it, timed")
+    parser.add_argument("--spread", action="store_true",
+                        help="a slab a fifth of a unit long a step (at least 20), the primitives over all of it")
     options = parser.parse_args()
     steps, out = options.steps, options.out
     seed = int(os.environ.get("BOOLEAN_CHAIN_SEED", "1"))
     with open(out, "w") as f:
-        f.write(chain_text(steps, seed))
+        f.write(chain_text(steps, seed, options.spread))
     if not options.fennix:
         return 0
     stl = os.path.splitext(out)[0] + ".stl"
