@@ -1546,7 +1546,7 @@ void ArrCollectSegments(ArrFaceGraph &g, const GmPolyFace &f, const std::vector<
 {
     for (const auto &l : f.loops) {
         for (size_t i = 0; i < l.size(); ++i) {
-            g.segs.push_back({l[i], l[(i + 1) % l.size()], false});
+            g.segs.push_back({l[i], l[i + 1 == l.size() ? 0 : i + 1], false});
         }
     }
     for (const auto &c : cuts) {
@@ -1816,7 +1816,7 @@ void ArrTraceCycles(ArrFaceGraph &g)
                 while (g.adj[begin + idx] != a) {
                     ++idx;
                 }
-                slot = begin + (idx + count - 1) % count;
+                slot = begin + (idx == 0 ? count - 1 : idx - 1);
                 a = b;
                 if (++guard > guardLimit) {
                     throw GmOperationFailed("imprint: face arrangement does not close");
@@ -1827,7 +1827,7 @@ void ArrTraceCycles(ArrFaceGraph &g)
             for (size_t i = 0; i < n; ++i) {
                 const P2 &p = g.pos[g.cycleNodes[from + i]];
                 g.cyclePts.push_back(p);
-                area += Cross2(p, g.pos[g.cycleNodes[from + (i + 1) % n]]);
+                area += Cross2(p, g.pos[g.cycleNodes[from + (i + 1 == n ? 0 : i + 1)]]);
             }
             g.cycleStart.push_back(static_cast<uint32_t>(g.cycleNodes.size()));
             g.cycleArea.push_back(area / 2.0);
@@ -1944,7 +1944,7 @@ P2 InteriorPoint2D(const P2 *pts, size_t n, size_t count)
     bool found = false;
     double bestScore = -1.0;
     for (size_t i = 0; i < n && !found; ++i) {
-        const size_t ia = (i + n - 1) % n, ic = (i + 1) % n;
+        const size_t ia = i == 0 ? n - 1 : i - 1, ic = i + 1 == n ? 0 : i + 1;
         const P2 &a = outer[ia];
         const P2 &b = outer[i];
         const P2 &c = outer[ic];
@@ -1952,11 +1952,19 @@ P2 InteriorPoint2D(const P2 *pts, size_t n, size_t count)
         if (cr <= 0.0) {
             continue;  // reflex or flat corner
         }
+        // Once an ear is chosen, one no fatter cannot take its place: an
+        // empty ear scores its own fatness, one holding a corner nothing.
+        // On the pieces of three or four corners most cuts leave, the
+        // corners after the first are seldom fatter, and testing every
+        // other corner against their ears was most of this work.
+        if (bestScore >= 0.0 && cr <= bestScore) {
+            continue;
+        }
         // The vertex inside triangle abc farthest from line ac, if any.
         const P2 *q = nullptr;
         double qDist = -1.0;
         P2 ac = Sub(c, a);
-        double acLen = std::sqrt(ac.x * ac.x + ac.y * ac.y);
+        double acLen = 0.0;  // worked out at the first corner inside
         // Every vertex takes the three cross products: a test of the ear's
         // box first ran fewer instructions but branched unpredictably and
         // took longer.
@@ -1969,6 +1977,9 @@ P2 InteriorPoint2D(const P2 *pts, size_t n, size_t count)
             double c2 = Cross2(Sub(c, b), Sub(p, b));
             double c3 = Cross2(Sub(a, c), Sub(p, c));
             if (c1 > 0.0 && c2 > 0.0 && c3 > 0.0) {
+                if (!q) {
+                    acLen = std::sqrt(ac.x * ac.x + ac.y * ac.y);
+                }
                 double dist = std::abs(Cross2(ac, Sub(p, a))) / acLen;
                 if (dist > qDist) {
                     qDist = dist;
@@ -3355,18 +3366,6 @@ public:
         return forCells(cells, visit);
     }
 
-    // How many entries the cells of a box hold (an entry once per cell).
-    size_t entriesIn(const GmBox &b) const { return entriesIn(cellsOf(b)); }
-    size_t entriesIn(const Cells &cells) const
-    {
-        size_t n = 0;
-        forCells(cells, [&](size_t c) {
-            n += m_start[c + 1] - m_start[c];
-            return false;
-        });
-        return n;
-    }
-
     // Calls visit(entry) for the entries of those cells of the box `b`
     // (which holds the segment a-b) that the segment, widened by `widen`,
     // may pass through: every cell holding a point of the segment is among
@@ -3589,23 +3588,47 @@ public:
                 m_grid.forSlots(cells, meetIn(m_grid, m_gridBoxes));
                 continue;
             }
-            const size_t entries = walk == GmCutNodeWalk::Chosen ? m_grid.entriesIn(cells) : 0;
-            asked += walk == GmCutNodeWalk::Chosen;
-            if (walk == GmCutNodeWalk::Chosen && !crowded && entries <= kEntriesReadWhole) {
-                m_grid.forSlots(cells, meetIn(m_grid, m_gridBoxes));
-                read += static_cast<long>(entries);
-                continue;
-            }
-            if (walk == GmCutNodeWalk::Chosen && entries <= kEntriesReadWhole) {
+            if (walk == GmCutNodeWalk::Chosen) {
+                ++asked;
+                // The cells read one by one as their entries are counted:
+                // most edges read a few, and a count of them all first
+                // walked the cells twice. Past kEntriesReadWhole what was
+                // met is taken back (a fresh stamp forgets it) and the edge
+                // is followed instead, as if it had been counted first.
+                const std::vector<uint32_t> &start = m_grid.starts();
+                size_t entries = 0;
+                long readHere = 0;
                 bool sorted = false;  // whether a cell was read out of the grid's order
-                m_grid.forCellsOf(cells, [&](size_t c) {
-                    sorted = readCell(c, eb, meet, read) || sorted;
+                const bool over = m_grid.forCellsOf(cells, [&](size_t c) {
+                    const uint32_t from = start[c], to = start[c + 1];
+                    entries += to - from;
+                    if (entries > kEntriesReadWhole) {
+                        return true;
+                    }
+                    if (!crowded) {
+                        for (uint32_t at = from; at < to; ++at) {
+                            if (m_gridBoxes[at].overlaps(eb)) {
+                                meet(m_grid.items()[at]);
+                            }
+                        }
+                        readHere += to - from;
+                    } else {
+                        sorted = readCell(c, eb, meet, readHere) || sorted;
+                    }
                     return false;
                 });
-                if (sorted) {
-                    inWalkOrder();
+                if (!over) {
+                    read += readHere;
+                    if (sorted) {
+                        inWalkOrder();
+                    }
+                    continue;
                 }
-                continue;
+                hits.erase(hits.begin() + static_cast<std::ptrdiff_t>(first), hits.end());
+                if (++m_stamp == 0) {
+                    std::fill(m_seen.begin(), m_seen.end(), 0);
+                    m_stamp = 1;
+                }
             }
             // Only the cells along the edge: a node near the edge lies in
             // one of them (the hits put in the plain walk's order).
