@@ -117,45 +117,81 @@ void ExpectValid(GmGeom &geom)
 
 }  // namespace
 
-// A step edited in place builds again none of the faces of the solid so
-// far that its cut did not change (they stay where they are), and most
-// steps are.
-TEST_F(BooleanChainStepWork, EachStepInPlaceBuildsAgainOnlyWhatItsCutChanged)
+namespace {
+
+// What a step edited in place does with the solid so far, counted, and
+// the size the chain's solid must pass for the bound to show anything.
+struct StepWork {
+    const char *name;
+    Counter counter;
+    size_t (*size)(const GmGeom &);
+    long pastSize;
+};
+
+size_t Faces(const GmGeom &g) { return g.faceCount(); }
+size_t Nodes(const GmGeom &g) { return g.nodeCount(); }
+size_t Records(const GmGeom &g) { return g.nodeCount() + g.edgeCount() + g.faceCount(); }
+
+const StepWork kStepWork[] = {
+    // It builds again none of the faces of the solid so far that its cut
+    // did not change: they stay where they are.
+    {"BuildsAgainOnlyWhatItsCutChanged", {"faces of the solid so far built again", operand_a_faces_rebuilt, 8, 256},
+     Faces, 8 * 256},
+    // It reads only the faces whose boxes meet its operand's and those
+    // sharing a corner with what its cut may change: the others stay in A,
+    // found through the index of A's face boxes the edits keep up. The
+    // faces about the operand are those of the primitives earlier steps
+    // placed where it stands (a few hundred at this chain's density).
+    {"ReadsOnlyTheFacesAboutItsOperand", {"faces of the solid so far read", operand_a_faces_read, 8, 512}, Faces,
+     8 * 256},
+    // It drops what went from A's lists of nodes, edges and faces by id, and
+    // looks at no record of what stays (a pass over the lists reads a record
+    // of A per element, a cache miss each on a large solid).
+    {"TidiesItsListsOfWhatWentOnly",
+     {"list elements of the solid so far looked at tidying", GmGeom::purgeLookCount, 64, 1024}, Records,
+     64 * 64 + 1024},
+    // It asks whether the result kept the operands' corners about the cut
+    // among the nodes of what the cut changed.
+    {"LooksForTheCornersAboutItsCutOnly",
+     {"nodes of the result looked through for corners", corner_guard_result_nodes, 32, 1024}, Nodes,
+     32 * 64 + 1024},
+    // It finds A's corners about its operand, which the result must keep,
+    // among the nodes of A's faces whose boxes meet its operand's.
+    {"FindsTheCornersAboutItsOperandAmongTheFacesThere",
+     {"nodes of the operands looked at for their corners", corner_guard_operand_nodes, 32, 1024}, Nodes,
+     32 * 64 + 1024},
+    // It finds the faces beside those its cut may change from the loops
+    // about its operand and tables them beside those it read: it reads
+    // again neither every loop of the slab's top, which holds a hole for
+    // most steps before, nor every face it read about its operand.
+    {"TakesTheFacesBesideItsCutWithoutReadingTheOthersAgain",
+     {"uses of A's faces read again for the faces beside the cut", near_neighbour_uses_read, 64, 512}, Faces,
+     64 * 64 + 512},
+    // It tells which of its operand's corners lie inside the solid so far
+    // from the side its pieces and whole faces about each corner were
+    // classified on: a ray from each to A's far side passed the faces of
+    // every earlier primitive in a row with it.
+    {"TellsTheSidesOfItsOperandsCornersWithoutRaysThroughTheSolidSoFar",
+     {"faces of A left in place that rays from B's corners passed", corner_guard_left_faces_passed, 1, 64}, Faces,
+     64 * 64},
+};
+
+}  // namespace
+
+class BooleanChainStepInPlace : public BooleanChainStepWork, public ::testing::WithParamInterface<StepWork> {};
+
+TEST_P(BooleanChainStepInPlace, WorkFollowsItsOperandNotTheSolidSoFar)
 {
-    const Counter counters[] = {{"faces of the solid so far built again", operand_a_faces_rebuilt, 8, 256}};
+    const StepWork &c = GetParam();
+    const Counter counters[] = {c.counter};
     std::unique_ptr<GmGeom> geom = ExpectStepsWithinBounds(counters, true);
     ASSERT_TRUE(geom);
-    EXPECT_GT(geom->faceCount(), 8 * 256) << "the chain did not grow past what one step may build";
+    EXPECT_GT(static_cast<long>(c.size(*geom)), c.pastSize) << "the chain did not grow past what one step may do";
     ExpectValid(*geom);
 }
 
-// A step edited in place reads only the faces of the solid so far whose
-// boxes meet its operand's and those sharing a corner with what its cut
-// may change: the others stay in A, found through the index of A's face
-// boxes the edits keep up, and no step walks them. The faces about the
-// operand are those of the primitives earlier steps placed where it
-// stands (a few hundred at this chain's density), not the solid's.
-TEST_F(BooleanChainStepWork, EachStepInPlaceReadsOnlyTheFacesAboutItsOperand)
-{
-    const Counter counters[] = {{"faces of the solid so far read", operand_a_faces_read, 8, 512}};
-    std::unique_ptr<GmGeom> geom = ExpectStepsWithinBounds(counters, true);
-    ASSERT_TRUE(geom);
-    EXPECT_GT(geom->faceCount(), 8 * 256) << "the chain did not grow past what one step may read";
-}
-
-// A step edited in place drops what went from A's lists of nodes, edges
-// and faces: it finds each of those by its id, and looks at no record of
-// what stays (a pass over the lists reads a record of A per element, a
-// cache miss each on a large solid).
-TEST_F(BooleanChainStepWork, EachStepInPlaceTidiesItsListsOfWhatWentOnly)
-{
-    const Counter counters[] = {{"list elements of the solid so far looked at tidying", GmGeom::purgeLookCount, 64, 1024}};
-    std::unique_ptr<GmGeom> geom = ExpectStepsWithinBounds(counters, true);
-    ASSERT_TRUE(geom);
-    EXPECT_GT(geom->nodeCount() + geom->edgeCount() + geom->faceCount(), 64 * 64 + 1024)
-        << "the chain did not grow past what one step may look at";
-    ExpectValid(*geom);
-}
+INSTANTIATE_TEST_SUITE_P(EachStep, BooleanChainStepInPlace, ::testing::ValuesIn(kStepWork),
+                         [](const ::testing::TestParamInfo<StepWork> &info) { return std::string(info.param.name); });
 
 // Every step of the chain is edited in place (none is refused): where its
 // cut joins shells (a union bridging two lumps, a difference opening a
@@ -175,57 +211,6 @@ TEST_F(BooleanChainStepWork, EveryStepOfTheChainIsEditedInPlace)
     EXPECT_EQ(inPlace, kSteps - 1);
     EXPECT_EQ(booleans_not_edited_in_place() - refusedBefore, 0);
     ExpectValid(*geom);
-}
-
-// A step edited in place asks whether the result kept the operands'
-// corners about the cut among the nodes of what the cut changed, not
-// among every node of the solid so far.
-TEST_F(BooleanChainStepWork, EachStepInPlaceLooksForTheCornersAboutItsCutOnly)
-{
-    const Counter counters[] = {{"nodes of the result looked through for corners", corner_guard_result_nodes, 32, 1024}};
-    std::unique_ptr<GmGeom> geom = ExpectStepsWithinBounds(counters, true);
-    ASSERT_TRUE(geom);
-    EXPECT_GT(geom->nodeCount(), 32 * 64 + 1024) << "the chain did not grow past what one step may look through";
-    ExpectValid(*geom);
-}
-
-// A step edited in place finds the corners of A about its operand, which
-// the result must keep, among the nodes of A's faces whose boxes meet its
-// operand's (through the index of A's face boxes), not among every node of
-// the solid so far.
-TEST_F(BooleanChainStepWork, EachStepInPlaceFindsTheCornersAboutItsOperandAmongTheFacesThere)
-{
-    const Counter counters[] = {{"nodes of the operands looked at for their corners", corner_guard_operand_nodes, 32, 1024}};
-    std::unique_ptr<GmGeom> geom = ExpectStepsWithinBounds(counters, true);
-    ASSERT_TRUE(geom);
-    EXPECT_GT(geom->nodeCount(), 32 * 64 + 1024) << "the chain did not grow past what one step may look at";
-    ExpectValid(*geom);
-}
-
-// A step edited in place finds the faces of A beside those its cut may
-// change (sharing a corner with them) from the loops about its operand,
-// and tables those it took beside the faces it read: it reads again
-// neither every loop of the slab's top, which holds a hole for most steps
-// before, nor every face it read about its operand.
-TEST_F(BooleanChainStepWork, EachStepInPlaceTakesTheFacesBesideItsCutWithoutReadingTheOthersAgain)
-{
-    const Counter counters[] = {{"uses of A's faces read again for the faces beside the cut", near_neighbour_uses_read, 64, 512}};
-    std::unique_ptr<GmGeom> geom = ExpectStepsWithinBounds(counters, true);
-    ASSERT_TRUE(geom);
-    EXPECT_GT(geom->faceCount(), 64 * 64 + 512) << "the chain did not grow past what one step may read";
-}
-
-// A step edited in place tells which of its operand's corners lie inside
-// the solid so far from the side of A its pieces and whole faces about
-// each corner were classified on: a ray from each to A's far side passed
-// the faces of every earlier primitive in a row with it (the faces of A
-// left in place, which the step otherwise does not read).
-TEST_F(BooleanChainStepWork, EachStepInPlaceTellsTheSidesOfItsOperandsCornersWithoutRaysThroughTheSolidSoFar)
-{
-    const Counter counters[] = {{"faces of A left in place that rays from B's corners passed", corner_guard_left_faces_passed, 1, 64}};
-    std::unique_ptr<GmGeom> geom = ExpectStepsWithinBounds(counters, true);
-    ASSERT_TRUE(geom);
-    EXPECT_GT(geom->faceCount(), 64 * 64) << "the chain did not grow past what one step's rays may pass";
 }
 
 // A step edited in place removes records of A and adds new ones; A is
