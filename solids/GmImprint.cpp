@@ -829,9 +829,11 @@ void GmImprint::addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int op
 namespace {
 std::atomic<long> g_wholeFacesCopied{0};
 std::atomic<long> g_nearNeighbourUses{0};
+std::atomic<long> g_pairHoleUses{0};
 }  // namespace
 
 long near_neighbour_uses_read() { return g_nearNeighbourUses.load(); }
+long pair_hole_uses_read() { return g_pairHoleUses.load(); }
 
 void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uint8_t> &near, int operand)
 {
@@ -1114,7 +1116,16 @@ bool GmImprint::farCorners(int operand, size_t triangle, Vec3 (&corners)[3]) con
 // from pair to pair.
 struct GmImprint::Crossings {
     std::vector<Cross> a, b;
+    // Per face of many loops met so far by this pass over the pairs: the
+    // box of each loop.
+    std::unordered_map<const GmPolyFace *, std::vector<GmBox>> loopBoxes;
 };
+
+namespace {
+// A face of more loops than this (the top of a slab a chain drills step
+// after step) has its holes read about the other face of a pair only.
+constexpr size_t kLoopsReadWhole = 8;
+}  // namespace
 
 void GmImprint::intersectPair(int ia, int ib)
 {
@@ -1136,6 +1147,11 @@ void GmImprint::intersectPair(int ia, int ib)
                 } else {
                     *anyNonNeg = true;
                 }
+            }
+            // Both sides met: nothing further changes the answer (a face
+            // of many holes has met them along its outer loop, mostly).
+            if (*anyNeg && !*allZero && *anyNonNeg) {
+                return;
             }
         }
     };
@@ -1161,9 +1177,39 @@ void GmImprint::intersectPair(int ia, int ib)
     if (!m_crossings) {
         m_crossings = std::make_shared<Crossings>();
     }
+    // The holes of a face of many loops whose boxes miss the other face's
+    // are passed over. Such a hole meets the other's plane on the line of
+    // the two planes, if at all, an even number of times, all on one side
+    // of where that line runs through the other face (a point of the hole
+    // between two points of the other face on the line would lie in both
+    // boxes, and so would the other face's part of the line, between two
+    // of the hole's): it turns no interval there in or out.
+    auto loopBoxes = [&](const GmPolyFace &f) -> const std::vector<GmBox> * {
+        if (f.loops.size() <= kLoopsReadWhole) {
+            return nullptr;
+        }
+        auto [at, fresh] = m_crossings->loopBoxes.try_emplace(&f);
+        if (fresh) {
+            at->second.resize(f.loops.size());
+            for (size_t k = 0; k < f.loops.size(); ++k) {
+                for (int id : f.loops[k]) {
+                    at->second[k].extend(m_pool[id]);
+                }
+            }
+        }
+        return &at->second;
+    };
+    long holeUses = 0;
     auto crossings = [&](const GmPolyFace &f, const GmPolyFace &plane, std::vector<Cross> &out) {
         out.clear();
-        for (const auto &l : f.loops) {
+        const std::vector<GmBox> *boxes = loopBoxes(f);
+        const GmBox about = plane.box.widened(4.0 * m_tol);
+        for (size_t k = 0; k < f.loops.size(); ++k) {
+            if (boxes && k > 0 && !(*boxes)[k].overlaps(about)) {
+                continue;
+            }
+            const std::vector<int> &l = f.loops[k];
+            holeUses += k > 0 ? static_cast<long>(l.size()) : 0;
             for (size_t i = 0; i < l.size(); ++i) {
                 int p = l[i], q = l[(i + 1 == l.size() ? 0 : i + 1)];
                 if (p > q) {
@@ -1196,6 +1242,7 @@ void GmImprint::intersectPair(int ia, int ib)
     std::vector<Cross> &cb = m_crossings->b;
     crossings(fa, fb, ca);
     crossings(fb, fa, cb);
+    g_pairHoleUses.fetch_add(holeUses, std::memory_order_relaxed);
     if ((ca.size() & 1) || (cb.size() & 1)) {
         throw GmOperationFailed("imprint: odd number of plane crossings");
     }
@@ -4618,6 +4665,9 @@ void GmImprint::meetFaces(const GmBox &search)
         // Faces moved by a few tolerances: their boxes, and so the pairs,
         // are found again.
         findPairs(search, pairs);
+    }
+    if (m_crossings) {
+        m_crossings->loopBoxes.clear();  // a snap may have moved their points
     }
     for (const auto &[ia, ib] : pairs) {
         ++m_pairs;

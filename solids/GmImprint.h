@@ -318,6 +318,10 @@ SOLVANE_API long cut_node_boxes_read();
 // looked up; not every loop of a face of many holes for its box, nor every
 // face read about B to table it again with those taken.
 SOLVANE_API long near_neighbour_uses_read();
+// Node uses of the holes of faces that the imprints of the whole process
+// met with the plane of the other face of a pair: a face of many holes
+// has those about the other face read, not all of them for every pair.
+SOLVANE_API long pair_hole_uses_read();
 // Faces of A left in place whose boxes the rays of the inside tests of the
 // whole process passed (each read to tell whether the ray crosses it).
 SOLVANE_API long left_faces_rays_passed();

@@ -174,6 +174,11 @@ const StepWork kStepWork[] = {
     {"TellsTheSidesOfItsOperandsCornersWithoutRaysThroughTheSolidSoFar",
      {"faces of A left in place that rays from B's corners passed", corner_guard_left_faces_passed, 1, 64}, Faces,
      64 * 64},
+    // It meets the plane of each face of its operand with the loops of a
+    // face of many holes about that face only: the slab's top holds a hole
+    // for most steps before, all of them far from most faces of a step.
+    {"MeetsTheFacesOfItsOperandWithTheLoopsAboutThemOnly",
+     {"uses of the holes of faces met with the other face's plane", pair_hole_uses_read, 64, 3072}, Faces, 64 * 64},
 };
 
 }  // namespace
