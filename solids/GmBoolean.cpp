@@ -1319,11 +1319,7 @@ struct CornerGuard {
     }
 
     // Whether a point lies where the corners are.
-    bool holds(const Vec3 &q) const
-    {
-        return !(q.x < where.min.x || q.x > where.max.x || q.y < where.min.y || q.y > where.max.y ||
-                 q.z < where.min.z || q.z > where.max.z);
-    }
+    bool holds(const Vec3 &q) const { return Holds(where, q); }
 
     // Whether the sides `in` of B's corners `asked` (about the imprint's
     // origin) differ from those rays through A tell at a corner farther
