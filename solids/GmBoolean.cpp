@@ -47,6 +47,8 @@ std::atomic<long> g_aFacesRebuilt{0};
 std::atomic<long> g_nearLoopsOfA{0};
 std::atomic<long> g_inPlaceEdits{0};
 std::atomic<long> g_inPlaceRecordsAdded{0};
+std::atomic<long> g_inPlaceLoopsWorked{0};
+std::atomic<long> g_inPlaceHolesHandedOver{0};
 std::atomic<long> g_inPlaceRecordsCompacted{0};
 std::atomic<long> g_guardNodes{0};
 std::atomic<long> g_guardOperandNodes{0};
@@ -375,6 +377,8 @@ long operand_a_faces_rebuilt() { return g_aFacesRebuilt.load(); }
 long near_face_loops_of_a_read() { return g_nearLoopsOfA.load(); }
 long booleans_edited_in_place() { return g_inPlaceEdits.load(); }
 long in_place_records_added() { return g_inPlaceRecordsAdded.load(); }
+long in_place_loops_worked() { return g_inPlaceLoopsWorked.load(); }
+long in_place_holes_handed_over() { return g_inPlaceHolesHandedOver.load(); }
 long in_place_records_compacted() { return g_inPlaceRecordsCompacted.load(); }
 long corner_guard_result_nodes() { return g_guardNodes.load(); }
 long corner_guard_operand_nodes() { return g_guardOperandNodes.load(); }
@@ -1706,9 +1710,21 @@ public:
     // A is as it was (empty: nothing).
     const std::string &internalError() const { return m_internalError; }
 
-    // Takes back every element added since the edit began.
+    // Takes back every element added since the edit began, and gives the
+    // hole loops made faces took back to the faces of A they came from.
     void undo()
     {
+        for (auto it = m_gave.rbegin(); it != m_gave.rend(); ++it) {
+            GiveBack(*it);
+        }
+        m_gave.clear();
+        for (const auto &[face, own] : m_ownLoops) {
+            GmFace *f = const_cast<GmFace *>(face);
+            while (f->loops.size() > own) {
+                f->loops.pop_back();
+            }
+        }
+        m_ownLoops.clear();
         for (GmFace *f : m_a.liveFaces()) {
             if (f->id >= m_firstNew) {
                 m_a.remove_face(f);
@@ -1754,7 +1770,42 @@ private:
         int euler = GmShell::kEulerUnknown;
     };
 
+    // A face of A that gave hole loops to faces made: its loops, use count
+    // and measure before, for undo(); the faces that took them.
+    struct GaveLoops {
+        GmFace *from = nullptr;
+        std::vector<GmLoop *> loopsBefore;
+        int refCountBefore = 0;
+        double areaBefore = 0.0;
+        bool areaValidBefore = false;
+        std::vector<GmFace *> to;
+    };
+    static void GiveBack(const GaveLoops &g)
+    {
+        g.from->loops.clear();
+        for (GmLoop *l : g.loopsBefore) {
+            l->face = g.from;
+            g.from->loops.push_back(l);
+        }
+        g.from->ref_count = g.refCountBefore;
+        g.from->area = g.areaBefore;
+        g.from->area_valid = g.areaValidBefore;
+    }
+
     bool made(const GmFace *f) const { return f->id >= m_firstNew; }
+    // The loops of a face the edit made or changed, or of a face that goes:
+    // of a made face, those it was made of, not the holes it took as they
+    // were from the face it was cut from (their uses, edges and nodes are
+    // as they were, in the same shell: nothing about them changes).
+    size_t ownLoops(const GmFace *f) const
+    {
+        auto it = m_ownLoops.find(f);
+        return it == m_ownLoops.end() ? f->loops.size() : it->second;
+    }
+    std::vector<GmLoop *> holesAsTheyAre(GmImprint &im, const DenseIds &ids, const GmSoupFace &f,
+                                         const GmFace *source, size_t &own) const;
+    void takeHoles(GmFace *from, GmFace *to, const std::vector<GmLoop *> &holes, size_t own);
+    void measureHolesTaken();
     // The shell a shell of A becomes: itself, or the one it is joined to.
     GmShell *joinedShell(GmShell *s) const
     {
@@ -1811,6 +1862,11 @@ private:
     std::vector<const GmFace *> m_madeFrom;  // per made face: the face of A it was cut from, or null
     std::unordered_set<const GmFace *> m_moved;
     std::vector<const GmFace *> m_mayGo;  // faces of A the imprint read or the result does not keep as they are
+    // Faces of A whose far holes made faces took as they were, and per made
+    // face that took some, how many of its loops (the first) it was made of.
+    std::vector<GaveLoops> m_gave;
+    std::unordered_map<const GmFace *, size_t> m_gaveOf;  // by face of A: its entry in m_gave
+    std::unordered_map<const GmFace *, size_t> m_ownLoops;
     std::unordered_map<GmShell *, size_t> m_changeOf;  // by shell of A: its change
     std::unordered_map<const GmShell *, GmShell *> m_joinedTo;  // shells of A joined to another
     std::unordered_map<GmSolid *, GmSolid *> m_solidInto;       // solids of A merged into another
@@ -1859,7 +1915,10 @@ bool InPlaceEdit::edgesClose(double tolerance2)
         if (f->loops.empty() || f->loops[0]->uses.size() < 3 || f->ref_count < 3 || face_area(f) <= tolerance2) {
             return false;  // degenerate: left to the whole path, which removes it
         }
-        for (const GmLoop *l : f->loops) {
+        // The holes it took as they were close as they did.
+        g_inPlaceLoopsWorked += static_cast<long>(ownLoops(f));
+        for (size_t li = 0, own = ownLoops(f); li < own; ++li) {
+            const GmLoop *l = f->loops[li];
             for (size_t i = 0; i < l->uses.size(); ++i) {
                 const GmEdgeRef *u = l->uses[i], *v = l->uses[i + 1 == l->uses.size() ? 0 : i + 1];
                 if (u->edge->removed || u->end() != v->start()) {
@@ -1870,6 +1929,7 @@ bool InPlaceEdit::edgesClose(double tolerance2)
         }
     }
     for (const GmFace *f : m_gone) {
+        g_inPlaceLoopsWorked += static_cast<long>(f->loops.size());
         for (const GmLoop *l : f->loops) {
             for (const GmEdgeRef *u : l->uses) {
                 edges.insert(u->edge);
@@ -2028,12 +2088,15 @@ bool InPlaceEdit::eulerOf(ShellChange &change, const std::vector<ShellChange> &c
     std::unordered_set<const GmEdge *> edges;
     std::unordered_set<const GmNode *> nodes;
     long faces = 0, loops = 0;
+    // A hole a made face took as it was is a loop its face of A gave away:
+    // counted with neither, its edges and nodes stay as they were.
     auto take = [&](const std::vector<GmFace *> &list, int sign) {
         for (const GmFace *f : list) {
+            const size_t own = ownLoops(f);
             faces += sign;
-            loops += sign * static_cast<long>(f->loops.size());
-            for (const GmLoop *l : f->loops) {
-                for (const GmEdgeRef *u : l->uses) {
+            loops += sign * static_cast<long>(own);
+            for (size_t li = 0; li < own; ++li) {
+                for (const GmEdgeRef *u : f->loops[li]->uses) {
                     if (edges.insert(u->edge).second) {
                         nodes.insert(u->edge->node1);
                         nodes.insert(u->edge->node2);
@@ -2136,9 +2199,9 @@ bool InPlaceEdit::run(GmBoolOp op, const Measures *operands)
     // corners; the others are of faces of A the cut did not change, which
     // keep them. (A node of B is none of the result's.)
     std::vector<const GmNode *> among = guard.keptNodesOfA;
-    auto nodesOf = [&among, &guard](const GmFace *f) {
-        for (const GmLoop *l : f->loops) {
-            for (const GmEdgeRef *u : l->uses) {
+    auto nodesOf = [&among, &guard, this](const GmFace *f) {
+        for (size_t li = 0, own = ownLoops(f); li < own; ++li) {
+            for (const GmEdgeRef *u : f->loops[li]->uses) {
                 if (guard.holds(u->start()->position)) {
                     among.push_back(u->start());
                 }
@@ -2241,21 +2304,29 @@ bool InPlaceEdit::addMadeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, 
     // (every point of A the imprint pooled is one of a face read near the
     // cut, and every other point of A a made face uses, of a whole face
     // made again).
-    std::unordered_set<const GmNode *> nodesOfA;
-    for (const GmFace *f : m_mayGo) {
-        for (const GmLoop *l : f->loops) {
-            for (const GmEdgeRef *u : l->uses) {
-                nodesOfA.insert(u->start());
+    // Asked of a node by the faces about it, not gathered from every loop
+    // of those faces: a face that holds a hole for most earlier steps of a
+    // chain would bring all of their nodes. A use in a face made here is of
+    // a node already found so, or of a hole taken from a face that may go.
+    // (A node the imprint gives may be B's, whose faces' ids say nothing.)
+    std::unordered_set<const GmFace *> mayGo(m_mayGo.begin(), m_mayGo.end());
+    auto ofFaceThatMayGo = [&](const GmNode *n) {
+        for (const GmEdge *e : n->edges) {
+            for (const GmEdgeRef *u : e->uses) {
+                if (mayGo.count(u->loop->face)) {
+                    return true;
+                }
             }
         }
-    }
+        return false;
+    };
     std::unordered_map<int, GmNode *> nodes;
     auto nodeFor = [&](int dense) {
         auto [it, fresh] = nodes.try_emplace(dense, nullptr);
         if (fresh) {
             const int id = ids.id(dense);
             const GmNode *n = im.atNode(id) ? im.nodeOf(id) : nullptr;
-            it->second = n && nodesOfA.count(n) ? const_cast<GmNode *>(n)
+            it->second = n && ofFaceThatMayGo(n) ? const_cast<GmNode *>(n)
                                                 : A.add_node(im.resultPoint(id), true, nullptr, false);
         }
         return it->second;
@@ -2286,9 +2357,9 @@ bool InPlaceEdit::addMadeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, 
     // The faces made, added beside A's.
     std::vector<std::vector<GmNode *>> loops;
     auto addFace = [&](const std::vector<std::vector<int>> &denseLoops, bool reversed, uint8_t mark,
-                       uint32_t attributes, uint32_t group, const GmFace *from) {
-        loops.resize(denseLoops.size());
-        for (size_t li = 0; li < denseLoops.size(); ++li) {
+                       uint32_t attributes, uint32_t group, const GmFace *from, size_t own = SIZE_MAX) {
+        loops.resize(std::min(own, denseLoops.size()));
+        for (size_t li = 0; li < loops.size(); ++li) {
             loops[li].clear();
             for (int dense : denseLoops[li]) {
                 loops[li].push_back(nodeFor(dense));
@@ -2302,6 +2373,8 @@ bool InPlaceEdit::addMadeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, 
         face->setGroup(group);
         m_made.push_back(face);
         m_madeFrom.push_back(from);
+        mayGo.insert(face);
+        return face;
     };
     for (size_t i = 0; i < kept.soup.size(); ++i) {
         if (!soupMade[i]) {
@@ -2313,7 +2386,13 @@ bool InPlaceEdit::addMadeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, 
         if (ofA && !source) {
             return false;
         }
-        addFace(f.loops, false, f.mark, f.attributes, ofA ? source->group() : groupOfB(f.group), source);
+        size_t own = f.loops.size();
+        const std::vector<GmLoop *> holes = ofA ? holesAsTheyAre(im, ids, f, source, own) : std::vector<GmLoop *>();
+        GmFace *face = addFace(f.loops, false, f.mark, f.attributes, ofA ? source->group() : groupOfB(f.group), source,
+                               own);
+        if (!holes.empty()) {
+            takeHoles(const_cast<GmFace *>(source), face, holes, own);
+        }
     }
     std::vector<std::vector<int>> denseLoops;
     auto wholeLoops = [&](const GmWholeFaces &w, size_t k) {
@@ -2336,8 +2415,121 @@ bool InPlaceEdit::addMadeFaces(GmBoolOp op, GmImprint &im, const DenseIds &ids, 
         addFace(wholeLoops(wholeB, k), Reversed(op, 1), wf.mark, wf.attributes, groupOfB(kept.groupOf(1, wf.group)),
                 nullptr);
     }
-
+    measureHolesTaken();
     return true;
+}
+
+// The holes a kept piece of A holds as they were in its face (`source`),
+// found among that face's loops: the trailing run of the piece's loops the
+// imprint gave it node for node (GmSoupFace::loopAsBefore), each found from
+// its first node. `own` receives how many loops before them the piece is
+// made of. None where a loop is not found as it was, or the first would go.
+std::vector<GmLoop *> InPlaceEdit::holesAsTheyAre(GmImprint &im, const DenseIds &ids, const GmSoupFace &f,
+                                                 const GmFace *source, size_t &own) const
+{
+    own = f.loops.size();
+    while (own > 1 && own - 1 < f.loopAsBefore.size() && f.loopAsBefore[own - 1]) {
+        --own;
+    }
+    std::vector<GmLoop *> holes;
+    if (own == f.loops.size() || !m_going.count(source)) {
+        own = f.loops.size();
+        return holes;  // a face of A that stays keeps its loops
+    }
+    for (size_t li = own; li < f.loops.size(); ++li) {
+        const std::vector<int> &loop = f.loops[li];
+        const int id = ids.id(loop.front());
+        const GmNode *n = im.atNode(id) ? im.nodeOf(id) : nullptr;
+        GmLoop *found = nullptr;
+        for (size_t k = 0; n && k < n->edges.size(); ++k) {
+            for (const GmEdgeRef *u : n->edges[k]->uses) {
+                if (u->loop->face == source && u->start() == n && u->loop->uses.size() == loop.size() &&
+                    u->loop->uses.front() == u) {
+                    found = u->loop;
+                }
+            }
+        }
+        // Node for node what the face made of the piece would be given: the
+        // heal may have merged pieces or dropped a node since the imprint
+        // flagged the loop.
+        for (size_t k = 1; found && k < loop.size(); ++k) {
+            const int at = ids.id(loop[k]);
+            if (!im.atNode(at) || im.nodeOf(at) != found->uses[k]->start()) {
+                found = nullptr;
+            }
+        }
+        if (!found) {
+            own = f.loops.size();
+            return {};
+        }
+        holes.push_back(found);
+    }
+    return holes;
+}
+
+// Hands the loop records of `holes` from the face of A they are of over to
+// the face made of its piece, which holds them after its `own` loops: their
+// uses stay in their edges, so the faces around them stay beside it and
+// nothing about them is made, checked or measured again.
+void InPlaceEdit::takeHoles(GmFace *from, GmFace *to, const std::vector<GmLoop *> &holes, size_t own)
+{
+    auto [at, fresh] = m_gaveOf.try_emplace(from, m_gave.size());
+    if (fresh) {
+        GaveLoops &g = m_gave.emplace_back();
+        g.from = from;
+        g.loopsBefore.assign(from->loops.begin(), from->loops.end());
+        g.refCountBefore = from->ref_count;
+        g.areaValidBefore = from->area_valid;
+        g.areaBefore = from->area;
+        face_area(from);  // the whole face's, before it gives any hole away
+    }
+    GaveLoops &g = m_gave[at->second];
+    g.to.push_back(to);
+    m_ownLoops.emplace(to, own);
+    g_inPlaceHolesHandedOver += static_cast<long>(holes.size());
+    const std::unordered_set<const GmLoop *> given(holes.begin(), holes.end());
+    for (GmLoop *l : holes) {
+        l->face = to;
+        to->loops.push_back(l);
+        to->ref_count += static_cast<int>(l->uses.size());
+        from->ref_count -= static_cast<int>(l->uses.size());
+    }
+    auto &left = from->loops;
+    size_t kept = 0;
+    for (size_t li = 0; li < left.size(); ++li) {
+        if (!given.count(left[li])) {
+            left[kept++] = left[li];
+        }
+    }
+    while (left.size() > kept) {
+        left.pop_back();
+    }
+}
+
+// The areas of the faces that took holes as they were: what their face of
+// A gave is its area before less that of the loops it keeps, so that the
+// holes given are not measured again (their areas are those their face
+// had). A face of A that gave holes keeps its area with them, as the face
+// that goes: the holes are in what went and in what came. One that gave
+// holes to several pieces has them summed.
+void InPlaceEdit::measureHolesTaken()
+{
+    for (GaveLoops &g : m_gave) {
+        const double whole = face_area(g.from);  // taken before any went
+        double left = 0.0;
+        for (GmLoop *l : g.from->loops) {
+            left += loop_area(l);
+        }
+        for (GmFace *to : g.to) {
+            const size_t own = m_ownLoops.at(to);
+            double area = 0.0;
+            for (size_t li = 0; li < (g.to.size() == 1 ? own : to->loops.size()); ++li) {
+                area += loop_area(to->loops[li]);
+            }
+            to->area = g.to.size() == 1 ? area + (whole - left) : area;
+            to->area_valid = true;
+        }
+    }
 }
 
 // The shells after the edit, as changes of A's (`changes`): each made

@@ -107,6 +107,15 @@ SOLVANE_API void set_far_faces_left_in_place(bool on);
 SOLVANE_API long in_place_records_added();
 SOLVANE_API long in_place_records_compacted();
 
+// Loops the booleans of the process edited in place made, checked and
+// measured: those of the faces made and those left in the faces that
+// went. A hole of a cut face that no cut came near is handed over to the
+// face made of its piece as it is, and counts with neither: a face that
+// holds a hole for most earlier steps of a chain does not bring them all.
+// Holes handed over so, in the whole process.
+SOLVANE_API long in_place_loops_worked();
+SOLVANE_API long in_place_holes_handed_over();
+
 // Nodes of results the booleans of the process looked through for the
 // operands' corners they must keep (the nodes at or near each corner):
 // of a result made in place, those about what the cut changed.
