@@ -3580,30 +3580,15 @@ public:
                 continue;
             }
             const size_t first = hits.size();
-            // An edge asked about before, from the piece on its other side,
-            // has the nodes its box holds (its ends aside) read from what
-            // that search kept; only their distances are worked out again,
-            // along this edge's own direction.
             const GmCutNodeWalk walk = g_cutNodeWalk.load(std::memory_order_relaxed);
             EdgeNodes *known = nullptr;
             if (walk == GmCutNodeWalk::Chosen) {
                 known = &edgeNodes(static_cast<uint32_t>(std::min(a, b)), static_cast<uint32_t>(std::max(a, b)));
-                if (known->count != kNotSearched) {
+                if (hitsAsBefore(*known, i, pa, pb, eb, hits)) {
                     ++asked;
                     read += known->count;
-                    for (uint32_t n = known->start; n < known->start + known->count; ++n) {
-                        const uint32_t k = m_edgeNodeStore[n];
-                        const int x = m_cutNodes[k];
-                        double t;
-                        const double dist = SegDist3D(m_pool[x], pa, pb, &t);
-                        if (dist < m_tol && t > 0.0 && t < 1.0) {
-                            hits.push_back({i, t, dist, x, k});
-                        }
-                    }
-                    inWalkOrder(hits, first, eb);
                     continue;
                 }
-                known->start = static_cast<uint32_t>(m_edgeNodeStore.size());
             }
             ++m_edgesSearched;
             // The nodes of the cells the box reads, each once (a node's box
@@ -3638,12 +3623,6 @@ public:
             };
             auto meetIn = [&](const BoxCells &grid, const std::vector<GmBox> &boxes) {
                 return [&](uint32_t at) { return boxes[at].overlaps(eb) && meet(grid.items()[at]); };
-            };
-            // Once the edge's nodes are all met, what it kept of them.
-            auto keep = [&]() {
-                if (known) {
-                    known->count = static_cast<uint32_t>(m_edgeNodeStore.size()) - known->start;
-                }
             };
             // Few nodes in the edge's box are read at once: following the
             // edge cell by cell costs more than it spares there. As chosen,
@@ -3689,7 +3668,7 @@ public:
                     if (sorted) {
                         inWalkOrder(hits, first, eb);
                     }
-                    keep();
+                    keepNodes(known);
                     continue;
                 }
                 hits.erase(hits.begin() + static_cast<std::ptrdiff_t>(first), hits.end());
@@ -3721,7 +3700,7 @@ public:
                 return m_fineBoxes[at].overlaps(eb) && meet(m_fine.items()[at]);
             });
             inWalkOrder(hits, first, eb);
-            keep();
+            keepNodes(known);
         }
         if (asked > 0) {
             g_cutNodeEdgesAsked.fetch_add(asked, std::memory_order_relaxed);
@@ -3773,6 +3752,39 @@ private:
             ++m_edgesKnown;
         }
         return m_edges[s];
+    }
+
+    // An edge asked about before, from the piece on its other side, has
+    // the nodes its box holds (its ends aside) read from what that search
+    // kept; only their distances are worked out again, along this edge's
+    // own direction. Returns false for an edge not searched yet, whose
+    // nodes are then kept from m_edgeNodeStore's end on.
+    bool hitsAsBefore(EdgeNodes &known, size_t i, const Vec3 &pa, const Vec3 &pb, const GmBox &eb,
+                      std::vector<TjHit> &hits)
+    {
+        if (known.count == kNotSearched) {
+            known.start = static_cast<uint32_t>(m_edgeNodeStore.size());
+            return false;
+        }
+        const size_t first = hits.size();
+        for (uint32_t n = known.start; n < known.start + known.count; ++n) {
+            const uint32_t k = m_edgeNodeStore[n];
+            const int x = m_cutNodes[k];
+            double t;
+            const double dist = SegDist3D(m_pool[x], pa, pb, &t);
+            if (dist < m_tol && t > 0.0 && t < 1.0) {
+                hits.push_back({i, t, dist, x, k});
+            }
+        }
+        inWalkOrder(hits, first, eb);
+        return true;
+    }
+    // Once an edge's nodes are all met, what its record keeps of them.
+    void keepNodes(EdgeNodes *known) const
+    {
+        if (known) {
+            known->count = static_cast<uint32_t>(m_edgeNodeStore.size()) - known->start;
+        }
     }
 
     // The hits of one edge from `first` on put in the order the plain walk
