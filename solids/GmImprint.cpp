@@ -3280,6 +3280,7 @@ struct TjHit {
 std::atomic<GmCutNodeWalk> g_cutNodeWalk{GmCutNodeWalk::Chosen};
 std::atomic<long> g_cutNodeEdgesAsked{0};
 std::atomic<long> g_cutNodeBoxesRead{0};
+std::atomic<long> g_cutNodeEdgesSearched{0};
 
 // The cut nodes, searchable by box: their tolerance boxes bucketed in a
 // uniform grid of cells about half as wide as the pieces' faces (an edge
@@ -3578,6 +3579,18 @@ public:
             if (!eb.overlaps(m_all)) {
                 continue;
             }
+            const size_t first = hits.size();
+            const GmCutNodeWalk walk = g_cutNodeWalk.load(std::memory_order_relaxed);
+            EdgeNodes *known = nullptr;
+            if (walk == GmCutNodeWalk::Chosen) {
+                known = &edgeNodes(static_cast<uint32_t>(std::min(a, b)), static_cast<uint32_t>(std::max(a, b)));
+                if (hitsAsBefore(*known, i, pa, pb, eb, hits)) {
+                    ++asked;
+                    read += known->count;
+                    continue;
+                }
+            }
+            ++m_edgesSearched;
             // The nodes of the cells the box reads, each once (a node's box
             // may lie in several cells): marked with the edge's stamp as
             // met, not gathered and sorted.
@@ -3585,7 +3598,6 @@ public:
                 std::fill(m_seen.begin(), m_seen.end(), 0);
                 m_stamp = 1;
             }
-            const size_t first = hits.size();
             // Most nodes read lie off the edge's box: that test comes
             // first, and only a node inside it is marked as met (one off
             // it is passed over wherever it is read again). The test reads
@@ -3599,6 +3611,9 @@ public:
                 if (x == a || x == b) {
                     return false;
                 }
+                if (known) {
+                    m_edgeNodeStore.push_back(k);
+                }
                 double t;
                 const double dist = SegDist3D(m_pool[x], pa, pb, &t);
                 if (dist < m_tol && t > 0.0 && t < 1.0) {
@@ -3609,26 +3624,10 @@ public:
             auto meetIn = [&](const BoxCells &grid, const std::vector<GmBox> &boxes) {
                 return [&](uint32_t at) { return boxes[at].overlaps(eb) && meet(grid.items()[at]); };
             };
-            // The hits put in the order the plain walk over the whole box
-            // finds them (by the first cell of the box that holds the node,
-            // then by the node's entry), on which the choice between equally
-            // near edges rests.
-            auto inWalkOrder = [&]() {
-                if (hits.size() - first > 1) {
-                    for (size_t h = first; h < hits.size(); ++h) {
-                        hits[h].order = m_grid.firstSharedCell(eb, m_boxes[hits[h].entry]);
-                    }
-                    std::sort(hits.begin() + static_cast<std::ptrdiff_t>(first), hits.end(),
-                              [](const TjHit &p, const TjHit &q) {
-                                  return p.order != q.order ? p.order < q.order : p.entry < q.entry;
-                              });
-                }
-            };
             // Few nodes in the edge's box are read at once: following the
             // edge cell by cell costs more than it spares there. As chosen,
             // a crowded cell is read only where its nodes' boxes may reach
             // the edge's along the axis they are sorted on.
-            const GmCutNodeWalk walk = g_cutNodeWalk.load(std::memory_order_relaxed);
             const BoxCells::Cells cells = m_grid.cellsOf(eb);
             const bool crowded = !m_cellAxis.empty();  // some cell sorted
             if (walk == GmCutNodeWalk::WholeBoxes) {
@@ -3667,11 +3666,15 @@ public:
                 if (!over) {
                     read += readHere;
                     if (sorted) {
-                        inWalkOrder();
+                        inWalkOrder(hits, first, eb);
                     }
+                    keepNodes(known);
                     continue;
                 }
                 hits.erase(hits.begin() + static_cast<std::ptrdiff_t>(first), hits.end());
+                if (known) {
+                    m_edgeNodeStore.resize(known->start);
+                }
                 if (++m_stamp == 0) {
                     std::fill(m_seen.begin(), m_seen.end(), 0);
                     m_stamp = 1;
@@ -3696,7 +3699,8 @@ public:
                 ++read;
                 return m_fineBoxes[at].overlaps(eb) && meet(m_fine.items()[at]);
             });
-            inWalkOrder();
+            inWalkOrder(hits, first, eb);
+            keepNodes(known);
         }
         if (asked > 0) {
             g_cutNodeEdgesAsked.fetch_add(asked, std::memory_order_relaxed);
@@ -3705,10 +3709,100 @@ public:
         return hits;
     }
 
+    ~TjCutNodeSearch() { g_cutNodeEdgesSearched.fetch_add(m_edgesSearched, std::memory_order_relaxed); }
+
 private:
     // Cells holding more entries than this are read through their sorted
     // copy; fewer are read whole.
     static constexpr uint32_t kSortedFrom = 32;
+
+    // The nodes an edge's box holds (its ends aside), by the edge's ends:
+    // nearly every edge near the cut is asked about twice, once from the
+    // piece on each side, and its box is the same both ways. The nodes are
+    // a run of m_edgeNodeStore.
+    static constexpr uint32_t kNotSearched = ~0u;
+    struct EdgeNodes {
+        uint64_t key = ~0ull;  // ~0: a free slot
+        uint32_t start = 0;
+        uint32_t count = kNotSearched;
+    };
+    EdgeNodes &edgeNodes(uint32_t lo, uint32_t hi)
+    {
+        if (2 * (m_edgesKnown + 1) > m_edges.size()) {
+            std::vector<EdgeNodes> old = std::move(m_edges);
+            m_edges.assign(std::max<size_t>(1024, 2 * old.size()), EdgeNodes());
+            m_edgesKnown = 0;
+            for (const EdgeNodes &e : old) {
+                if (e.key != ~0ull) {
+                    EdgeNodes &slot = edgeNodes(static_cast<uint32_t>(e.key >> 32), static_cast<uint32_t>(e.key));
+                    slot.start = e.start;
+                    slot.count = e.count;
+                }
+            }
+        }
+        const uint64_t key = (static_cast<uint64_t>(lo) << 32) | hi;
+        const size_t mask = m_edges.size() - 1;
+        const uint64_t h = key * 0x9E3779B97F4A7C15ull;
+        size_t s = static_cast<size_t>(h ^ (h >> 32)) & mask;
+        while (m_edges[s].key != key && m_edges[s].key != ~0ull) {
+            s = (s + 1) & mask;
+        }
+        if (m_edges[s].key != key) {
+            m_edges[s].key = key;
+            ++m_edgesKnown;
+        }
+        return m_edges[s];
+    }
+
+    // An edge asked about before, from the piece on its other side, has
+    // the nodes its box holds (its ends aside) read from what that search
+    // kept; only their distances are worked out again, along this edge's
+    // own direction. Returns false for an edge not searched yet, whose
+    // nodes are then kept from m_edgeNodeStore's end on.
+    bool hitsAsBefore(EdgeNodes &known, size_t i, const Vec3 &pa, const Vec3 &pb, const GmBox &eb,
+                      std::vector<TjHit> &hits)
+    {
+        if (known.count == kNotSearched) {
+            known.start = static_cast<uint32_t>(m_edgeNodeStore.size());
+            return false;
+        }
+        const size_t first = hits.size();
+        for (uint32_t n = known.start; n < known.start + known.count; ++n) {
+            const uint32_t k = m_edgeNodeStore[n];
+            const int x = m_cutNodes[k];
+            double t;
+            const double dist = SegDist3D(m_pool[x], pa, pb, &t);
+            if (dist < m_tol && t > 0.0 && t < 1.0) {
+                hits.push_back({i, t, dist, x, k});
+            }
+        }
+        inWalkOrder(hits, first, eb);
+        return true;
+    }
+    // Once an edge's nodes are all met, what its record keeps of them.
+    void keepNodes(EdgeNodes *known) const
+    {
+        if (known) {
+            known->count = static_cast<uint32_t>(m_edgeNodeStore.size()) - known->start;
+        }
+    }
+
+    // The hits of one edge from `first` on put in the order the plain walk
+    // over the edge's whole box finds them (by the first cell of the box
+    // that holds the node, then by the node's entry), on which the choice
+    // between equally near edges rests.
+    void inWalkOrder(std::vector<TjHit> &hits, size_t first, const GmBox &eb) const
+    {
+        if (hits.size() - first > 1) {
+            for (size_t h = first; h < hits.size(); ++h) {
+                hits[h].order = m_grid.firstSharedCell(eb, m_boxes[hits[h].entry]);
+            }
+            std::sort(hits.begin() + static_cast<std::ptrdiff_t>(first), hits.end(),
+                      [](const TjHit &p, const TjHit &q) {
+                          return p.order != q.order ? p.order < q.order : p.entry < q.entry;
+                      });
+        }
+    }
 
     // Where a cut runs as a ring through a box mostly empty, the grid's
     // budget of cells left each cell holding dozens of nodes, nearly all
@@ -3839,6 +3933,10 @@ private:
     std::vector<GmBox> m_fineBoxes;
     std::vector<uint32_t> m_seen;  // per cut node: the stamp of the edge that last met it
     uint32_t m_stamp = 0;
+    std::vector<EdgeNodes> m_edges;  // open addressing on the edge's ends
+    size_t m_edgesKnown = 0;
+    std::vector<uint32_t> m_edgeNodeStore;
+    long m_edgesSearched = 0;
 };
 
 // The hits of every loop of the pieces, in piece order (most loops have
@@ -4028,6 +4126,7 @@ void set_cut_node_walk(GmCutNodeWalk walk) { g_cutNodeWalk = walk; }
 long whole_faces_copied() { return g_wholeFacesCopied.load(); }
 long cut_node_edges_asked() { return g_cutNodeEdgesAsked.load(); }
 long cut_node_boxes_read() { return g_cutNodeBoxesRead.load(); }
+long cut_node_edges_searched() { return g_cutNodeEdgesSearched.load(); }
 
 void GmImprint::fixTJunctions()
 {

@@ -312,6 +312,10 @@ SOLVANE_API long whole_faces_copied();
 // they read for those (what the search costs).
 SOLVANE_API long cut_node_edges_asked();
 SOLVANE_API long cut_node_boxes_read();
+// The edges whose cells those searches read (forced walks included): an
+// edge asked about again, from the piece on its other side, takes the
+// nodes the first search found in its box.
+SOLVANE_API long cut_node_edges_searched();
 // Node uses of A's faces that the imprints of the whole process read
 // again, past their first reading, to take the faces that share a corner
 // with what a cut may change: the loops about B, whose nodes' faces are

@@ -191,3 +191,34 @@ TEST(CutNodeSearchCost, AnEdgeNearACrowdedCutReadsAFewBoxes)
 }
 
 }  // namespace
+
+namespace {
+
+// An edge near the cut is asked about from the piece on each side of it
+// (a cut edge from two pieces of each operand); its cells are read once,
+// a later asking taking the nodes the first found in its box. Counted over
+// every operation of each fixture pair at two sizes: edges whose cells
+// were read per edge asked about (0.38 to 0.44; 1 when every asking read
+// its cells).
+TEST(CutNodeSearchCost, AnEdgeAskedFromBothSidesIsSearchedOnce)
+{
+    for (const std::string &pair : fixtures::FixturePairs()) {
+        for (int segments : {16, 48}) {
+            const auto [ta, tb] = fixtures::FixturePair(pair, segments);
+            std::unique_ptr<GmGeom> a = fixtures::PublicSolid(ta);
+            std::unique_ptr<GmGeom> b = fixtures::PublicSolid(tb);
+            for (fixtures::PublicOp op : fixtures::kPublicOps) {
+                const long asked = cut_node_edges_asked(), searched = cut_node_edges_searched();
+                fixtures::PublicBoolean(op, *a, *b);
+                const long edges = cut_node_edges_asked() - asked, read = cut_node_edges_searched() - searched;
+                const std::string what = pair + " " + std::to_string(segments) + " " +
+                                         fixtures::PublicOpName(op) + ": " + std::to_string(read) +
+                                         " edges searched of " + std::to_string(edges) + " asked about";
+                ASSERT_GT(edges, 0) << what;
+                EXPECT_LE(static_cast<double>(read), 0.5 * static_cast<double>(edges)) << what;
+            }
+        }
+    }
+}
+
+}  // namespace
