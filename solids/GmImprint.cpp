@@ -1586,6 +1586,42 @@ struct ArrFaceGraph {
     size_t cycleSize(size_t c) const { return cycleStart[c + 1] - cycleStart[c]; }
 };
 
+// Where cut ab crosses segment xy, as a parameter along ab: none where
+// they are apart or parallel, or meet within tol of an end of either (the
+// split of the segments at the nodes on them finds those).
+std::optional<double> ArrCrossing(const P2 &a, const P2 &b, const P2 &x, const P2 &y, double tol)
+{
+    if (std::max(x.x, y.x) < std::min(a.x, b.x) || std::min(x.x, y.x) > std::max(a.x, b.x) ||
+        std::max(x.y, y.y) < std::min(a.y, b.y) || std::min(x.y, y.y) > std::max(a.y, b.y)) {
+        return std::nullopt;
+    }
+    P2 d = Sub(b, a);
+    double dl = std::sqrt(d.x * d.x + d.y * d.y);
+    P2 e = Sub(y, x);
+    double el = std::sqrt(e.x * e.x + e.y * e.y);
+    double den = Cross2(d, e);
+    if (std::abs(den) <= 1e-15 * dl * el) {
+        return std::nullopt;
+    }
+    P2 w = Sub(x, a);
+    double t = Cross2(w, e) / den;
+    double s = Cross2(w, d) / den;
+    if (t * dl <= tol || (1.0 - t) * dl <= tol || s * el <= tol || (1.0 - s) * el <= tol) {
+        return std::nullopt;
+    }
+    return t;
+}
+
+// Whether node X lies on segment AB strictly between its ends, and where
+// (t); `sb` is the segment's box widened by tol.
+bool ArrOnSegment(const Vec3 &X, const Vec3 &A, const Vec3 &B, const GmBox &sb, double tol, double &t)
+{
+    if (X.x < sb.min.x || X.x > sb.max.x || X.y < sb.min.y || X.y > sb.max.y || X.z < sb.min.z || X.z > sb.max.z) {
+        return false;
+    }
+    return SegDist3D(X, A, B, &t) < tol && t > 0.0 && t < 1.0;
+}
+
 // The face's loops and its cuts as segments, and the nodes of both with
 // the crossings of every cut with the other segments.
 void ArrCollectSegments(ArrFaceGraph &g, const GmPolyFace &f, const std::vector<std::pair<int, int>> &cuts,
@@ -1623,8 +1659,6 @@ void ArrCollectSegments(ArrFaceGraph &g, const GmPolyFace &f, const std::vector<
             continue;
         }
         P2 a = g.proj(pool[segs[i].a]), b = g.proj(pool[segs[i].b]);
-        P2 d = Sub(b, a);
-        double dl = std::sqrt(d.x * d.x + d.y * d.y);
         const BoxGrid2D::Box none;
         g.tests += grid.visit(boxes.empty() ? none : boxes[i], g.near, [&](uint32_t j) {
             if (j == i || (segs[j].cut && j < i)) {
@@ -1634,25 +1668,11 @@ void ArrCollectSegments(ArrFaceGraph &g, const GmPolyFace &f, const std::vector<
             if (o.a == segs[i].a || o.a == segs[i].b || o.b == segs[i].a || o.b == segs[i].b) {
                 return;
             }
-            P2 x = g.proj(pool[o.a]), y = g.proj(pool[o.b]);
-            if (std::max(x.x, y.x) < std::min(a.x, b.x) || std::min(x.x, y.x) > std::max(a.x, b.x) ||
-                std::max(x.y, y.y) < std::min(a.y, b.y) || std::min(x.y, y.y) > std::max(a.y, b.y)) {
-                return;
+            const std::optional<double> t = ArrCrossing(a, b, g.proj(pool[o.a]), g.proj(pool[o.b]), tol);
+            if (t) {
+                Vec3 A = pool[segs[i].a], B = pool[segs[i].b];
+                g.ids.push_back(pool.add(A + (B - A) * *t));
             }
-            P2 e = Sub(y, x);
-            double el = std::sqrt(e.x * e.x + e.y * e.y);
-            double den = Cross2(d, e);
-            if (std::abs(den) <= 1e-15 * dl * el) {
-                return;
-            }
-            P2 w = Sub(x, a);
-            double t = Cross2(w, e) / den;
-            double s = Cross2(w, d) / den;
-            if (t * dl <= tol || (1.0 - t) * dl <= tol || s * el <= tol || (1.0 - s) * el <= tol) {
-                return;  // at an end: the split below finds it
-            }
-            Vec3 A = pool[segs[i].a], B = pool[segs[i].b];
-            g.ids.push_back(pool.add(A + (B - A) * t));
         });
     }
     std::sort(g.ids.begin(), g.ids.end());
@@ -1699,12 +1719,8 @@ void ArrSplitSegments(ArrFaceGraph &g, const GmVertexPool &pool, double tol)
             if (k == la || k == lb) {
                 return;
             }
-            const Vec3 &X = pool[g.ids[k]];
-            if (X.x < sb.min.x || X.x > sb.max.x || X.y < sb.min.y || X.y > sb.max.y || X.z < sb.min.z || X.z > sb.max.z) {
-                return;
-            }
             double t;
-            if (SegDist3D(X, A, B, &t) < tol && t > 0.0 && t < 1.0) {
+            if (ArrOnSegment(pool[g.ids[k]], A, B, sb, tol, t)) {
                 on.push_back({t, static_cast<int>(k)});  // local numbers sort as the pool ids
             }
         });
@@ -2111,18 +2127,328 @@ void ArrRegionsInside(const ArrFaceGraph &g, double areaFloor, const GmPolyFace 
 
 }  // namespace
 
-// The graph a cut face is arranged in, kept from one face to the next.
+namespace {
+// Faces with more holes than this arrange only those a cut comes near.
+constexpr size_t kHolesArrangedAlways = 8;
+}  // namespace
+
+namespace {
+
+// A face of at most this many corners and cuts is arranged directly
+// (arrangeDirect()); its graph then holds at most so many nodes and edges,
+// each node at most so many neighbours. Fewer than BoxGrid2D::kGridFrom
+// segments in all, so that the general arrangement compares every pair too.
+constexpr size_t kDirectCorners = 8;
+constexpr size_t kDirectCuts = 16;
+constexpr size_t kDirectNodes = kDirectCorners + 2 * kDirectCuts;
+constexpr size_t kDirectEdges = kDirectCorners + 3 * kDirectCuts;
+
+std::atomic<long> g_facesArrangedDirectly{0};
+std::atomic<bool> g_directArrangement{true};
+
+// The order the graph gives the neighbours `a` and `b` of a node at `c`
+// (ArrOrderNeighbours()): whether a comes first.
+bool ArrTurnsFirst(const P2 &c, const P2 &pa, uint32_t a, const P2 &pb, uint32_t b)
+{
+    auto half = [&](const P2 &p) { return p.y < c.y ? 0 : (p.y > c.y || p.x > c.x ? 1 : 2); };
+    const int ha = half(pa), hb = half(pb);
+    if (ha != hb) {
+        return ha < hb;
+    }
+    const double turn = orient2d(c.x, c.y, pa.x, pa.y, pb.x, pb.y);
+    if (turn != 0.0) {
+        return turn > 0.0;
+    }
+    return a < b;
+}
+
+// The graph of a small cut face in fixed room: nodes numbered as the
+// general graph numbers them (by ascending pool id), so that walking them
+// in that order finds the cycles in its order.
+struct DirectGraph {
+    int ids[kDirectNodes];
+    const Vec3 *at[kDirectNodes];
+    P2 pos[kDirectNodes];
+    uint32_t nodeCount = 0;
+    uint32_t segA[kDirectCorners + kDirectCuts], segB[kDirectCorners + kDirectCuts];
+    uint32_t edgeA[kDirectEdges], edgeB[kDirectEdges];
+    uint32_t edgeCount = 0;
+    // The neighbours of node v are adj[adjStart[v]] up to adjStart[v + 1].
+    uint32_t adjStart[kDirectNodes + 1];
+    uint32_t adj[2 * kDirectEdges];
+    uint8_t used[2 * kDirectEdges];
+    uint8_t corner[kDirectNodes];
+    uint8_t onSide[kDirectNodes];
+    uint32_t parent[kDirectNodes];
+    P2 cyclePos[2 * kDirectEdges];
+    int cycleIds[2 * kDirectEdges];
+
+    uint32_t local(int id) const
+    {
+        return static_cast<uint32_t>(std::lower_bound(ids, ids + nodeCount, id) - ids);
+    }
+    uint32_t root(uint32_t v)
+    {
+        while (parent[v] != v) {
+            v = parent[v] = parent[parent[v]];
+        }
+        return v;
+    }
+    void addEdge(uint32_t a, uint32_t b)
+    {
+        edgeA[edgeCount] = a;
+        edgeB[edgeCount++] = b;
+    }
+};
+
+}  // namespace
+
+// The graphs a cut face is arranged in, kept from one face to the next.
 struct GmImprint::Arrangement {
     ArrFaceGraph graph;
+    DirectGraph direct;
     std::vector<GmPiece> candidates;
     std::vector<size_t> pieceCycles;
     std::vector<P2> corners;  // of the region being asked about
 };
 
-namespace {
-// Faces with more holes than this arrange only those a cut comes near.
-constexpr size_t kHolesArrangedAlways = 8;
-}  // namespace
+void set_direct_arrangement(bool on) { g_directArrangement = on; }
+long faces_arranged_directly() { return g_facesArrangedDirectly.load(); }
+
+// Most cut faces are a triangle or quad that the other operand's surface
+// crosses in a chain or two of a few cuts, from side to side. The general
+// graph's growable arrays, sorts and searches cost more than the handful
+// of nodes such a face has, so its graph is built here in fixed room: the
+// same tests decide what it holds (crossings, nodes on segments), and it is
+// walked by the same rule in the same order, to the same cycles. Whatever
+// would take a step the general graph has and this has not (a crossing to
+// add, a node on a cut, a loose end to prune, a part apart from the
+// boundary that may be a hole, two segments made one edge) returns false
+// with nothing changed, for the general arrangement.
+bool GmImprint::arrangeDirect(int operand, int fi)
+{
+    const GmPolyFace &f = m_faces[operand][static_cast<size_t>(fi)];
+    if (!g_directArrangement.load(std::memory_order_relaxed) || f.loops.size() != 1) {
+        return false;
+    }
+    const std::vector<int> &loop = f.loops[0];
+    const uint32_t n = static_cast<uint32_t>(loop.size());
+    if (n < 3 || n > kDirectCorners) {
+        return false;
+    }
+    const std::vector<std::pair<int, int>> &cuts = m_met[operand][static_cast<size_t>(f.met)].cuts;
+    if (!m_arrangement) {
+        m_arrangement = std::make_shared<Arrangement>();
+    }
+    // Kept with the general graph: its arrays are not cleared face by face.
+    DirectGraph &g = m_arrangement->direct;
+    g.nodeCount = 0;
+    g.edgeCount = 0;
+    // The segments as the general graph takes them: the boundary's, then
+    // the cuts, their ends as pool ids until the nodes are numbered.
+    int segIds[2 * (kDirectCorners + kDirectCuts)];
+    for (uint32_t i = 0; i < n; ++i) {
+        segIds[2 * i] = loop[i];
+        segIds[2 * i + 1] = loop[i + 1 == n ? 0 : i + 1];
+    }
+    uint32_t segCount = n;
+    for (const auto &c : cuts) {
+        if (c.first != c.second) {
+            if (segCount == n + kDirectCuts) {
+                return false;
+            }
+            segIds[2 * segCount] = c.first;
+            segIds[2 * segCount++ + 1] = c.second;
+        }
+    }
+    if (segCount == n) {
+        return false;
+    }
+    std::copy(segIds, segIds + 2 * segCount, g.ids);
+    std::sort(g.ids, g.ids + 2 * segCount);
+    g.nodeCount = static_cast<uint32_t>(std::unique(g.ids, g.ids + 2 * segCount) - g.ids);
+    for (uint32_t i = 0; i < segCount; ++i) {
+        g.segA[i] = g.local(segIds[2 * i]);
+        g.segB[i] = g.local(segIds[2 * i + 1]);
+    }
+    const Proj proj(f.normal);
+    for (uint32_t v = 0; v < g.nodeCount; ++v) {
+        g.at[v] = &m_pool[g.ids[v]];
+        g.pos[v] = proj(*g.at[v]);
+    }
+    std::fill_n(g.corner, g.nodeCount, 0);
+    std::fill_n(g.onSide, g.nodeCount, 0);
+    for (uint32_t i = 0; i < n; ++i) {
+        if (g.corner[g.segA[i]]) {
+            return false;  // a corner twice
+        }
+        g.corner[g.segA[i]] = 1;
+    }
+    size_t tests = 0;
+    // No cut may cross another segment: the graph would take a new node.
+    for (uint32_t i = n; i < segCount; ++i) {
+        const uint32_t ia = g.segA[i], ib = g.segB[i];
+        for (uint32_t j = 0; j < segCount; ++j) {
+            if (j == i || (j >= n && j < i)) {
+                continue;
+            }
+            ++tests;
+            const uint32_t ja = g.segA[j], jb = g.segB[j];
+            if (ja == ia || ja == ib || jb == ia || jb == ib) {
+                continue;
+            }
+            if (ArrCrossing(g.pos[ia], g.pos[ib], g.pos[ja], g.pos[jb], m_tol)) {
+                return false;
+            }
+        }
+    }
+    // The nodes on segments, each on one side of the boundary at most and
+    // none on a cut; the sides split at them into the boundary's edges,
+    // then the cuts' edges, as the general graph makes them.
+    Cross on[kDirectNodes];
+    for (uint32_t i = 0; i < segCount; ++i) {
+        const uint32_t ia = g.segA[i], ib = g.segB[i];
+        const Vec3 &A = *g.at[ia];
+        const Vec3 &B = *g.at[ib];
+        GmBox sb;
+        sb.extend(A);
+        sb.extend(B);
+        sb = sb.widened(m_tol);
+        size_t onCount = 0;
+        for (uint32_t v = 0; v < g.nodeCount; ++v) {
+            if (v == ia || v == ib) {
+                continue;
+            }
+            ++tests;
+            double t;
+            if (!ArrOnSegment(*g.at[v], A, B, sb, m_tol, t)) {
+                continue;
+            }
+            if (i >= n || g.corner[v] || g.onSide[v]) {
+                return false;
+            }
+            g.onSide[v] = 1;
+            on[onCount++] = {t, static_cast<int>(v)};
+        }
+        if (i >= n) {
+            g.addEdge(ia, ib);
+            continue;
+        }
+        std::sort(on, on + onCount, [](const Cross &p, const Cross &q) { return p.t != q.t ? p.t < q.t : p.id < q.id; });
+        uint32_t prev = ia;
+        for (size_t c = 0; c < onCount; ++c) {
+            g.addEdge(prev, static_cast<uint32_t>(on[c].id));
+            prev = static_cast<uint32_t>(on[c].id);
+        }
+        g.addEdge(prev, ib);
+    }
+    // Only a cut can repeat an edge: the boundary's are all apart. The
+    // boundary is one piece; the cuts must reach it.
+    const uint32_t firstCutEdge = g.edgeCount - (segCount - n);
+    const uint32_t boundaryRoot = g.segA[0];
+    for (uint32_t v = 0; v < g.nodeCount; ++v) {
+        g.parent[v] = g.corner[v] || g.onSide[v] ? boundaryRoot : v;
+    }
+    std::fill_n(g.adjStart, g.nodeCount + 1, 0);
+    for (uint32_t e = 0; e < g.edgeCount; ++e) {
+        const uint32_t a = g.edgeA[e], b = g.edgeB[e];
+        if (e >= firstCutEdge) {
+            for (uint32_t d = 0; d < e; ++d) {
+                if ((g.edgeA[d] == a && g.edgeB[d] == b) || (g.edgeA[d] == b && g.edgeB[d] == a)) {
+                    return false;
+                }
+            }
+            const uint32_t ra = g.root(a), rb = g.root(b);
+            if (ra != rb) {
+                if (rb == boundaryRoot) {
+                    g.parent[ra] = rb;
+                } else {
+                    g.parent[rb] = ra;
+                }
+            }
+        }
+        ++g.adjStart[a + 1];
+        ++g.adjStart[b + 1];
+    }
+    for (uint32_t v = 0; v < g.nodeCount; ++v) {
+        if (g.adjStart[v + 1] < 2 || g.root(v) != boundaryRoot) {
+            return false;  // a loose end, or cuts apart from the boundary
+        }
+        g.adjStart[v + 1] += g.adjStart[v];
+    }
+    uint32_t fill[kDirectNodes];
+    std::copy(g.adjStart, g.adjStart + g.nodeCount, fill);
+    for (uint32_t e = 0; e < g.edgeCount; ++e) {
+        g.adj[fill[g.edgeA[e]]++] = g.edgeB[e];
+        g.adj[fill[g.edgeB[e]]++] = g.edgeA[e];
+    }
+    for (uint32_t v = 0; v < g.nodeCount; ++v) {
+        const P2 &c = g.pos[v];
+        uint32_t *first = g.adj + g.adjStart[v], *last = g.adj + g.adjStart[v + 1];
+        for (uint32_t *x = first + 1; x < last; ++x) {
+            const uint32_t moved = *x;
+            uint32_t *y = x;
+            for (; y > first && ArrTurnsFirst(c, g.pos[moved], moved, g.pos[y[-1]], y[-1]); --y) {
+                *y = y[-1];
+            }
+            *y = moved;
+        }
+    }
+    m_arrangedSegments += segCount;
+    m_arrangeTests += tests;
+    for (uint32_t i = n; i < segCount; ++i) {
+        const int a = g.ids[std::min(g.segA[i], g.segB[i])], b = g.ids[std::max(g.segA[i], g.segB[i])];
+        m_cutEdges.push_back(edgeKey(a, b));
+        m_cutNodes.push_back(a);
+        m_cutNodes.push_back(b);
+    }
+    // Each cycle with the interior on its left, found from the first node
+    // and neighbour not yet left by, as the general graph walks them; the
+    // one component has no holes.
+    const double areaFloor = m_tol * m_tol;
+    std::fill_n(g.used, 2 * g.edgeCount, 0);
+    P2 *const pts = g.cyclePos;
+    int *const cycleIds = g.cycleIds;
+    for (uint32_t v = 0; v < g.nodeCount; ++v) {
+        for (uint32_t first = g.adjStart[v]; first < g.adjStart[v + 1]; ++first) {
+            if (g.used[first]) {
+                continue;
+            }
+            size_t count = 0;
+            uint32_t a = v, slot = first;
+            while (!g.used[slot]) {
+                g.used[slot] = 1;
+                pts[count] = g.pos[a];
+                cycleIds[count++] = g.ids[a];
+                const uint32_t b = g.adj[slot];
+                uint32_t idx = g.adjStart[b];
+                while (g.adj[idx] != a) {
+                    ++idx;
+                }
+                slot = idx == g.adjStart[b] ? g.adjStart[b + 1] - 1 : idx - 1;
+                a = b;
+            }
+            double area = 0.0;
+            for (size_t i = 0; i < count; ++i) {
+                area += Cross2(pts[i], pts[i + 1 == count ? 0 : i + 1]);
+            }
+            // As insideFace() of the point on the plane over it, whose
+            // projection is this point again.
+            if (area / 2.0 <= areaFloor ||
+                !LoopsHold(proj, f.loops, InteriorPoint2D(pts, count, count), [this](int id) { return point(id); })) {
+                continue;
+            }
+            GmPiece &piece = m_pieces[operand].emplace_back();
+            piece.face = fi;
+            piece.firstLoop = static_cast<uint32_t>(m_pieceLoops.loopStart.size() - 1);
+            piece.storedLoops = 1;
+            m_pieceLoops.ids.insert(m_pieceLoops.ids.end(), cycleIds, cycleIds + count);
+            m_pieceLoops.loopStart.push_back(static_cast<uint32_t>(m_pieceLoops.ids.size()));
+        }
+    }
+    ++g_facesArrangedDirectly;
+    return true;
+}
 
 void GmImprint::arrange(int operand, int fi)
 {
@@ -2132,6 +2458,9 @@ void GmImprint::arrange(int operand, int fi)
         whole.face = fi;
         whole.sharesFace = true;
         m_pieces[operand].push_back(std::move(whole));
+        return;
+    }
+    if (arrangeDirect(operand, fi)) {
         return;
     }
     if (!m_arrangement) {
