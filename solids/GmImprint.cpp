@@ -2166,7 +2166,8 @@ bool ArrTurnsFirst(const P2 &c, const P2 &pa, uint32_t a, const P2 &pb, uint32_t
 // general graph numbers them (by ascending pool id), so that walking them
 // in that order finds the cycles in its order.
 struct DirectGraph {
-    int ids[kDirectNodes];
+    // Every segment's two ends until they are sorted and made unique.
+    int ids[2 * (kDirectCorners + kDirectCuts)];
     const Vec3 *at[kDirectNodes];
     P2 pos[kDirectNodes];
     uint32_t nodeCount = 0;

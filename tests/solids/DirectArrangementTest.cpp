@@ -140,6 +140,10 @@ const PairCase kPairs[] = {
     // A corner of the box at the sphere's surface.
     {"box_corner_on_a_sphere", Kind::Sphere, Kind::Box, 20, 0, 1.0, {0, 0, 1}, 0.0, {0.6 + 0.5, 0.5, 0.7},
      {0, 0, 0}},
+    // The sphere's surface crosses the cylinder's octagonal cap in a chain
+    // of a dozen cuts and more: the most a face arranged directly holds.
+    {"fine_sphere_across_a_cylinder_cap", Kind::Cylinder, Kind::Sphere, 8, 80, 1.0, {0, 0, 1}, 0.3,
+     {0.95, 0.02, 1.0}, {0, 0, 0}},
     {"sphere_and_copy_at_the_same_place", Kind::Sphere, Kind::Sphere, 16, 16, 1.0, {0, 0, 1}, 0.0, {0, 0, 0},
      {0, 0, 0}, false},
     {"sphere_and_copy_turned_by_a_hair", Kind::Sphere, Kind::Sphere, 16, 16, 1.0, {0, 0, 1}, 1e-7, {0, 0, 0},
