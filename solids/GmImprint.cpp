@@ -2164,43 +2164,274 @@ bool ArrTurnsFirst(const P2 &c, const P2 &pa, uint32_t a, const P2 &pb, uint32_t
 
 // The graph of a small cut face in fixed room: nodes numbered as the
 // general graph numbers them (by ascending pool id), so that walking them
-// in that order finds the cycles in its order.
-struct DirectGraph {
-    // Every segment's two ends until they are sorted and made unique.
-    int ids[2 * (kDirectCorners + kDirectCuts)];
-    const Vec3 *at[kDirectNodes];
-    P2 pos[kDirectNodes];
-    uint32_t nodeCount = 0;
-    uint32_t segA[kDirectCorners + kDirectCuts], segB[kDirectCorners + kDirectCuts];
-    uint32_t edgeA[kDirectEdges], edgeB[kDirectEdges];
-    uint32_t edgeCount = 0;
-    // The neighbours of node v are adj[adjStart[v]] up to adjStart[v + 1].
-    uint32_t adjStart[kDirectNodes + 1];
-    uint32_t adj[2 * kDirectEdges];
-    uint8_t used[2 * kDirectEdges];
-    uint8_t corner[kDirectNodes];
-    uint8_t onSide[kDirectNodes];
-    uint32_t parent[kDirectNodes];
-    P2 cyclePos[2 * kDirectEdges];
-    int cycleIds[2 * kDirectEdges];
+// in that order finds the cycles in its order. Each step returns false
+// where the face needs a step of the general graph this one has not.
+class DirectGraph {
+public:
+    // The face's segments as the general graph takes them (its boundary's,
+    // then the cuts), and their ends as nodes: false for too many or too
+    // few, or a corner twice.
+    bool take(const std::vector<int> &loop, const std::vector<std::pair<int, int>> &cuts, const GmVertexPool &pool,
+              const Proj &proj);
+    // No cut crosses another segment: the general graph would take the
+    // crossing as a new node.
+    bool crossesNothing(double tol);
+    // The boundary's sides split at the nodes on them, each on one side at
+    // most and none on a cut, then the cuts, as edges.
+    bool split(double tol);
+    // No edge twice, no loose end, no cuts apart from the boundary (a hole
+    // or an island): the general graph would merge, prune or nest them.
+    // The neighbours of every node in the general graph's order.
+    bool link();
+    // Every cycle (projected corners, pool ids, count) as the general
+    // graph walks them, with the interior on the left.
+    template <typename Cycle>
+    void walk(Cycle &&cycle);
 
+    size_t segments() const { return m_segCount; }
+    size_t tests() const { return m_tests; }
+    // The cuts' ends in their order, as the general graph's cut edges.
+    template <typename Cut>
+    void forCuts(Cut &&cut) const
+    {
+        for (uint32_t i = m_n; i < m_segCount; ++i) {
+            cut(m_ids[std::min(m_segA[i], m_segB[i])], m_ids[std::max(m_segA[i], m_segB[i])]);
+        }
+    }
+
+private:
     uint32_t local(int id) const
     {
-        return static_cast<uint32_t>(std::lower_bound(ids, ids + nodeCount, id) - ids);
+        return static_cast<uint32_t>(std::lower_bound(m_ids, m_ids + m_nodeCount, id) - m_ids);
     }
     uint32_t root(uint32_t v)
     {
-        while (parent[v] != v) {
-            v = parent[v] = parent[parent[v]];
+        while (m_parent[v] != v) {
+            v = m_parent[v] = m_parent[m_parent[v]];
         }
         return v;
     }
     void addEdge(uint32_t a, uint32_t b)
     {
-        edgeA[edgeCount] = a;
-        edgeB[edgeCount++] = b;
+        m_edgeA[m_edgeCount] = a;
+        m_edgeB[m_edgeCount++] = b;
     }
+
+    // Every segment's two ends until they are sorted and made unique.
+    int m_ids[2 * (kDirectCorners + kDirectCuts)];
+    const Vec3 *m_at[kDirectNodes];
+    P2 m_pos[kDirectNodes];
+    uint32_t m_n = 0;  // corners
+    uint32_t m_nodeCount = 0;
+    uint32_t m_segCount = 0;
+    uint32_t m_segA[kDirectCorners + kDirectCuts], m_segB[kDirectCorners + kDirectCuts];
+    uint32_t m_edgeA[kDirectEdges], m_edgeB[kDirectEdges];
+    uint32_t m_edgeCount = 0;
+    // The neighbours of node v are m_adj[m_adjStart[v]] up to m_adjStart[v + 1].
+    uint32_t m_adjStart[kDirectNodes + 1];
+    uint32_t m_adj[2 * kDirectEdges];
+    uint8_t m_used[2 * kDirectEdges];
+    uint8_t m_corner[kDirectNodes];
+    uint8_t m_onSide[kDirectNodes];
+    uint32_t m_parent[kDirectNodes];
+    P2 m_cyclePos[2 * kDirectEdges];
+    int m_cycleIds[2 * kDirectEdges];
+    size_t m_tests = 0;  // pairs of elements compared, as the general graph counts them
 };
+
+bool DirectGraph::take(const std::vector<int> &loop, const std::vector<std::pair<int, int>> &cuts,
+                       const GmVertexPool &pool, const Proj &proj)
+{
+    m_n = static_cast<uint32_t>(loop.size());
+    m_edgeCount = 0;
+    m_tests = 0;
+    if (m_n < 3 || m_n > kDirectCorners) {
+        return false;
+    }
+    int segIds[2 * (kDirectCorners + kDirectCuts)];
+    for (uint32_t i = 0; i < m_n; ++i) {
+        segIds[2 * i] = loop[i];
+        segIds[2 * i + 1] = loop[i + 1 == m_n ? 0 : i + 1];
+    }
+    m_segCount = m_n;
+    for (const auto &c : cuts) {
+        if (c.first != c.second) {
+            if (m_segCount == m_n + kDirectCuts) {
+                return false;
+            }
+            segIds[2 * m_segCount] = c.first;
+            segIds[2 * m_segCount++ + 1] = c.second;
+        }
+    }
+    if (m_segCount == m_n) {
+        return false;
+    }
+    std::copy(segIds, segIds + 2 * m_segCount, m_ids);
+    std::sort(m_ids, m_ids + 2 * m_segCount);
+    m_nodeCount = static_cast<uint32_t>(std::unique(m_ids, m_ids + 2 * m_segCount) - m_ids);
+    for (uint32_t i = 0; i < m_segCount; ++i) {
+        m_segA[i] = local(segIds[2 * i]);
+        m_segB[i] = local(segIds[2 * i + 1]);
+    }
+    for (uint32_t v = 0; v < m_nodeCount; ++v) {
+        m_at[v] = &pool[m_ids[v]];
+        m_pos[v] = proj(*m_at[v]);
+    }
+    std::fill_n(m_corner, m_nodeCount, 0);
+    std::fill_n(m_onSide, m_nodeCount, 0);
+    for (uint32_t i = 0; i < m_n; ++i) {
+        if (m_corner[m_segA[i]]) {
+            return false;
+        }
+        m_corner[m_segA[i]] = 1;
+    }
+    return true;
+}
+
+bool DirectGraph::crossesNothing(double tol)
+{
+    for (uint32_t i = m_n; i < m_segCount; ++i) {
+        const uint32_t ia = m_segA[i], ib = m_segB[i];
+        for (uint32_t j = 0; j < m_segCount; ++j) {
+            if (j == i || (j >= m_n && j < i)) {
+                continue;
+            }
+            ++m_tests;
+            const uint32_t ja = m_segA[j], jb = m_segB[j];
+            if (ja == ia || ja == ib || jb == ia || jb == ib) {
+                continue;
+            }
+            if (ArrCrossing(m_pos[ia], m_pos[ib], m_pos[ja], m_pos[jb], tol)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool DirectGraph::split(double tol)
+{
+    Cross on[kDirectNodes];
+    for (uint32_t i = 0; i < m_segCount; ++i) {
+        const uint32_t ia = m_segA[i], ib = m_segB[i];
+        const Vec3 &A = *m_at[ia];
+        const Vec3 &B = *m_at[ib];
+        GmBox sb;
+        sb.extend(A);
+        sb.extend(B);
+        sb = sb.widened(tol);
+        size_t onCount = 0;
+        for (uint32_t v = 0; v < m_nodeCount; ++v) {
+            if (v == ia || v == ib) {
+                continue;
+            }
+            ++m_tests;
+            double t;
+            if (!ArrOnSegment(*m_at[v], A, B, sb, tol, t)) {
+                continue;
+            }
+            if (i >= m_n || m_corner[v] || m_onSide[v]) {
+                return false;
+            }
+            m_onSide[v] = 1;
+            on[onCount++] = {t, static_cast<int>(v)};
+        }
+        std::sort(on, on + onCount, [](const Cross &p, const Cross &q) { return p.t != q.t ? p.t < q.t : p.id < q.id; });
+        uint32_t prev = ia;
+        for (size_t c = 0; c < onCount; ++c) {
+            addEdge(prev, static_cast<uint32_t>(on[c].id));
+            prev = static_cast<uint32_t>(on[c].id);
+        }
+        addEdge(prev, ib);
+    }
+    return true;
+}
+
+bool DirectGraph::link()
+{
+    // Only a cut can repeat an edge: the boundary's are all apart. The
+    // boundary is one piece; the cuts must reach it.
+    const uint32_t firstCutEdge = m_edgeCount - (m_segCount - m_n);
+    const uint32_t boundary = m_segA[0];
+    for (uint32_t v = 0; v < m_nodeCount; ++v) {
+        m_parent[v] = m_corner[v] || m_onSide[v] ? boundary : v;
+    }
+    std::fill_n(m_adjStart, m_nodeCount + 1, 0);
+    for (uint32_t e = 0; e < m_edgeCount; ++e) {
+        const uint32_t a = m_edgeA[e], b = m_edgeB[e];
+        if (e >= firstCutEdge) {
+            for (uint32_t d = 0; d < e; ++d) {
+                if ((m_edgeA[d] == a && m_edgeB[d] == b) || (m_edgeA[d] == b && m_edgeB[d] == a)) {
+                    return false;
+                }
+            }
+            const uint32_t ra = root(a), rb = root(b);
+            if (ra != rb) {
+                if (rb == boundary) {
+                    m_parent[ra] = rb;
+                } else {
+                    m_parent[rb] = ra;
+                }
+            }
+        }
+        ++m_adjStart[a + 1];
+        ++m_adjStart[b + 1];
+    }
+    for (uint32_t v = 0; v < m_nodeCount; ++v) {
+        if (m_adjStart[v + 1] < 2 || root(v) != boundary) {
+            return false;
+        }
+        m_adjStart[v + 1] += m_adjStart[v];
+    }
+    uint32_t fill[kDirectNodes];
+    std::copy(m_adjStart, m_adjStart + m_nodeCount, fill);
+    for (uint32_t e = 0; e < m_edgeCount; ++e) {
+        m_adj[fill[m_edgeA[e]]++] = m_edgeB[e];
+        m_adj[fill[m_edgeB[e]]++] = m_edgeA[e];
+    }
+    // A node has two or three neighbours, seldom more: sorted in place.
+    for (uint32_t v = 0; v < m_nodeCount; ++v) {
+        const P2 &c = m_pos[v];
+        uint32_t *first = m_adj + m_adjStart[v], *last = m_adj + m_adjStart[v + 1];
+        for (uint32_t *x = first + 1; x < last; ++x) {
+            const uint32_t moved = *x;
+            uint32_t *y = x;
+            for (; y > first && ArrTurnsFirst(c, m_pos[moved], moved, m_pos[y[-1]], y[-1]); --y) {
+                *y = y[-1];
+            }
+            *y = moved;
+        }
+    }
+    return true;
+}
+
+template <typename Cycle>
+void DirectGraph::walk(Cycle &&cycle)
+{
+    std::fill_n(m_used, 2 * m_edgeCount, 0);
+    for (uint32_t v = 0; v < m_nodeCount; ++v) {
+        for (uint32_t first = m_adjStart[v]; first < m_adjStart[v + 1]; ++first) {
+            if (m_used[first]) {
+                continue;
+            }
+            size_t count = 0;
+            uint32_t a = v, slot = first;
+            while (!m_used[slot]) {
+                m_used[slot] = 1;
+                m_cyclePos[count] = m_pos[a];
+                m_cycleIds[count++] = m_ids[a];
+                const uint32_t b = m_adj[slot];
+                uint32_t idx = m_adjStart[b];
+                while (m_adj[idx] != a) {
+                    ++idx;
+                }
+                slot = idx == m_adjStart[b] ? m_adjStart[b + 1] - 1 : idx - 1;
+                a = b;
+            }
+            cycle(m_cyclePos, m_cycleIds, count);
+        }
+    }
+}
 
 }  // namespace
 
@@ -2232,221 +2463,44 @@ bool GmImprint::arrangeDirect(int operand, int fi)
     if (!g_directArrangement.load(std::memory_order_relaxed) || f.loops.size() != 1) {
         return false;
     }
-    const std::vector<int> &loop = f.loops[0];
-    const uint32_t n = static_cast<uint32_t>(loop.size());
-    if (n < 3 || n > kDirectCorners) {
-        return false;
-    }
-    const std::vector<std::pair<int, int>> &cuts = m_met[operand][static_cast<size_t>(f.met)].cuts;
     if (!m_arrangement) {
         m_arrangement = std::make_shared<Arrangement>();
     }
     // Kept with the general graph: its arrays are not cleared face by face.
     DirectGraph &g = m_arrangement->direct;
-    g.nodeCount = 0;
-    g.edgeCount = 0;
-    // The segments as the general graph takes them: the boundary's, then
-    // the cuts, their ends as pool ids until the nodes are numbered.
-    int segIds[2 * (kDirectCorners + kDirectCuts)];
-    for (uint32_t i = 0; i < n; ++i) {
-        segIds[2 * i] = loop[i];
-        segIds[2 * i + 1] = loop[i + 1 == n ? 0 : i + 1];
-    }
-    uint32_t segCount = n;
-    for (const auto &c : cuts) {
-        if (c.first != c.second) {
-            if (segCount == n + kDirectCuts) {
-                return false;
-            }
-            segIds[2 * segCount] = c.first;
-            segIds[2 * segCount++ + 1] = c.second;
-        }
-    }
-    if (segCount == n) {
+    const Proj proj(f.normal);
+    if (!g.take(f.loops[0], m_met[operand][static_cast<size_t>(f.met)].cuts, m_pool, proj) ||
+        !g.crossesNothing(m_tol) || !g.split(m_tol) || !g.link()) {
         return false;
     }
-    std::copy(segIds, segIds + 2 * segCount, g.ids);
-    std::sort(g.ids, g.ids + 2 * segCount);
-    g.nodeCount = static_cast<uint32_t>(std::unique(g.ids, g.ids + 2 * segCount) - g.ids);
-    for (uint32_t i = 0; i < segCount; ++i) {
-        g.segA[i] = g.local(segIds[2 * i]);
-        g.segB[i] = g.local(segIds[2 * i + 1]);
-    }
-    const Proj proj(f.normal);
-    for (uint32_t v = 0; v < g.nodeCount; ++v) {
-        g.at[v] = &m_pool[g.ids[v]];
-        g.pos[v] = proj(*g.at[v]);
-    }
-    std::fill_n(g.corner, g.nodeCount, 0);
-    std::fill_n(g.onSide, g.nodeCount, 0);
-    for (uint32_t i = 0; i < n; ++i) {
-        if (g.corner[g.segA[i]]) {
-            return false;  // a corner twice
-        }
-        g.corner[g.segA[i]] = 1;
-    }
-    size_t tests = 0;
-    // No cut may cross another segment: the graph would take a new node.
-    for (uint32_t i = n; i < segCount; ++i) {
-        const uint32_t ia = g.segA[i], ib = g.segB[i];
-        for (uint32_t j = 0; j < segCount; ++j) {
-            if (j == i || (j >= n && j < i)) {
-                continue;
-            }
-            ++tests;
-            const uint32_t ja = g.segA[j], jb = g.segB[j];
-            if (ja == ia || ja == ib || jb == ia || jb == ib) {
-                continue;
-            }
-            if (ArrCrossing(g.pos[ia], g.pos[ib], g.pos[ja], g.pos[jb], m_tol)) {
-                return false;
-            }
-        }
-    }
-    // The nodes on segments, each on one side of the boundary at most and
-    // none on a cut; the sides split at them into the boundary's edges,
-    // then the cuts' edges, as the general graph makes them.
-    Cross on[kDirectNodes];
-    for (uint32_t i = 0; i < segCount; ++i) {
-        const uint32_t ia = g.segA[i], ib = g.segB[i];
-        const Vec3 &A = *g.at[ia];
-        const Vec3 &B = *g.at[ib];
-        GmBox sb;
-        sb.extend(A);
-        sb.extend(B);
-        sb = sb.widened(m_tol);
-        size_t onCount = 0;
-        for (uint32_t v = 0; v < g.nodeCount; ++v) {
-            if (v == ia || v == ib) {
-                continue;
-            }
-            ++tests;
-            double t;
-            if (!ArrOnSegment(*g.at[v], A, B, sb, m_tol, t)) {
-                continue;
-            }
-            if (i >= n || g.corner[v] || g.onSide[v]) {
-                return false;
-            }
-            g.onSide[v] = 1;
-            on[onCount++] = {t, static_cast<int>(v)};
-        }
-        if (i >= n) {
-            g.addEdge(ia, ib);
-            continue;
-        }
-        std::sort(on, on + onCount, [](const Cross &p, const Cross &q) { return p.t != q.t ? p.t < q.t : p.id < q.id; });
-        uint32_t prev = ia;
-        for (size_t c = 0; c < onCount; ++c) {
-            g.addEdge(prev, static_cast<uint32_t>(on[c].id));
-            prev = static_cast<uint32_t>(on[c].id);
-        }
-        g.addEdge(prev, ib);
-    }
-    // Only a cut can repeat an edge: the boundary's are all apart. The
-    // boundary is one piece; the cuts must reach it.
-    const uint32_t firstCutEdge = g.edgeCount - (segCount - n);
-    const uint32_t boundaryRoot = g.segA[0];
-    for (uint32_t v = 0; v < g.nodeCount; ++v) {
-        g.parent[v] = g.corner[v] || g.onSide[v] ? boundaryRoot : v;
-    }
-    std::fill_n(g.adjStart, g.nodeCount + 1, 0);
-    for (uint32_t e = 0; e < g.edgeCount; ++e) {
-        const uint32_t a = g.edgeA[e], b = g.edgeB[e];
-        if (e >= firstCutEdge) {
-            for (uint32_t d = 0; d < e; ++d) {
-                if ((g.edgeA[d] == a && g.edgeB[d] == b) || (g.edgeA[d] == b && g.edgeB[d] == a)) {
-                    return false;
-                }
-            }
-            const uint32_t ra = g.root(a), rb = g.root(b);
-            if (ra != rb) {
-                if (rb == boundaryRoot) {
-                    g.parent[ra] = rb;
-                } else {
-                    g.parent[rb] = ra;
-                }
-            }
-        }
-        ++g.adjStart[a + 1];
-        ++g.adjStart[b + 1];
-    }
-    for (uint32_t v = 0; v < g.nodeCount; ++v) {
-        if (g.adjStart[v + 1] < 2 || g.root(v) != boundaryRoot) {
-            return false;  // a loose end, or cuts apart from the boundary
-        }
-        g.adjStart[v + 1] += g.adjStart[v];
-    }
-    uint32_t fill[kDirectNodes];
-    std::copy(g.adjStart, g.adjStart + g.nodeCount, fill);
-    for (uint32_t e = 0; e < g.edgeCount; ++e) {
-        g.adj[fill[g.edgeA[e]]++] = g.edgeB[e];
-        g.adj[fill[g.edgeB[e]]++] = g.edgeA[e];
-    }
-    for (uint32_t v = 0; v < g.nodeCount; ++v) {
-        const P2 &c = g.pos[v];
-        uint32_t *first = g.adj + g.adjStart[v], *last = g.adj + g.adjStart[v + 1];
-        for (uint32_t *x = first + 1; x < last; ++x) {
-            const uint32_t moved = *x;
-            uint32_t *y = x;
-            for (; y > first && ArrTurnsFirst(c, g.pos[moved], moved, g.pos[y[-1]], y[-1]); --y) {
-                *y = y[-1];
-            }
-            *y = moved;
-        }
-    }
-    m_arrangedSegments += segCount;
-    m_arrangeTests += tests;
-    for (uint32_t i = n; i < segCount; ++i) {
-        const int a = g.ids[std::min(g.segA[i], g.segB[i])], b = g.ids[std::max(g.segA[i], g.segB[i])];
+    m_arrangedSegments += g.segments();
+    m_arrangeTests += g.tests();
+    g.forCuts([this](int a, int b) {
         m_cutEdges.push_back(edgeKey(a, b));
         m_cutNodes.push_back(a);
         m_cutNodes.push_back(b);
-    }
-    // Each cycle with the interior on its left, found from the first node
-    // and neighbour not yet left by, as the general graph walks them; the
-    // one component has no holes.
+    });
+    // The regions (cycles of more area than the floor) inside the face are
+    // its pieces; the one component has no holes.
     const double areaFloor = m_tol * m_tol;
-    std::fill_n(g.used, 2 * g.edgeCount, 0);
-    P2 *const pts = g.cyclePos;
-    int *const cycleIds = g.cycleIds;
-    for (uint32_t v = 0; v < g.nodeCount; ++v) {
-        for (uint32_t first = g.adjStart[v]; first < g.adjStart[v + 1]; ++first) {
-            if (g.used[first]) {
-                continue;
-            }
-            size_t count = 0;
-            uint32_t a = v, slot = first;
-            while (!g.used[slot]) {
-                g.used[slot] = 1;
-                pts[count] = g.pos[a];
-                cycleIds[count++] = g.ids[a];
-                const uint32_t b = g.adj[slot];
-                uint32_t idx = g.adjStart[b];
-                while (g.adj[idx] != a) {
-                    ++idx;
-                }
-                slot = idx == g.adjStart[b] ? g.adjStart[b + 1] - 1 : idx - 1;
-                a = b;
-            }
-            double area = 0.0;
-            for (size_t i = 0; i < count; ++i) {
-                area += Cross2(pts[i], pts[i + 1 == count ? 0 : i + 1]);
-            }
-            // As insideFace() of the point on the plane over it, whose
-            // projection is this point again.
-            if (area / 2.0 <= areaFloor ||
-                !LoopsHold(proj, f.loops, InteriorPoint2D(pts, count, count), [this](int id) { return point(id); })) {
-                continue;
-            }
-            GmPiece &piece = m_pieces[operand].emplace_back();
-            piece.face = fi;
-            piece.firstLoop = static_cast<uint32_t>(m_pieceLoops.loopStart.size() - 1);
-            piece.storedLoops = 1;
-            m_pieceLoops.ids.insert(m_pieceLoops.ids.end(), cycleIds, cycleIds + count);
-            m_pieceLoops.loopStart.push_back(static_cast<uint32_t>(m_pieceLoops.ids.size()));
+    g.walk([&](const P2 *pts, const int *ids, size_t count) {
+        double area = 0.0;
+        for (size_t i = 0; i < count; ++i) {
+            area += Cross2(pts[i], pts[i + 1 == count ? 0 : i + 1]);
         }
-    }
+        // As insideFace() of the point on the plane over it, whose
+        // projection is this point again.
+        if (area / 2.0 <= areaFloor ||
+            !LoopsHold(proj, f.loops, InteriorPoint2D(pts, count, count), [this](int id) { return point(id); })) {
+            return;
+        }
+        GmPiece &piece = m_pieces[operand].emplace_back();
+        piece.face = fi;
+        piece.firstLoop = static_cast<uint32_t>(m_pieceLoops.loopStart.size() - 1);
+        piece.storedLoops = 1;
+        m_pieceLoops.ids.insert(m_pieceLoops.ids.end(), ids, ids + count);
+        m_pieceLoops.loopStart.push_back(static_cast<uint32_t>(m_pieceLoops.ids.size()));
+    });
     ++g_facesArrangedDirectly;
     return true;
 }
