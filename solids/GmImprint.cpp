@@ -1586,6 +1586,42 @@ struct ArrFaceGraph {
     size_t cycleSize(size_t c) const { return cycleStart[c + 1] - cycleStart[c]; }
 };
 
+// Where cut ab crosses segment xy, as a parameter along ab: none where
+// they are apart or parallel, or meet within tol of an end of either (the
+// split of the segments at the nodes on them finds those).
+std::optional<double> ArrCrossing(const P2 &a, const P2 &b, const P2 &x, const P2 &y, double tol)
+{
+    if (std::max(x.x, y.x) < std::min(a.x, b.x) || std::min(x.x, y.x) > std::max(a.x, b.x) ||
+        std::max(x.y, y.y) < std::min(a.y, b.y) || std::min(x.y, y.y) > std::max(a.y, b.y)) {
+        return std::nullopt;
+    }
+    P2 d = Sub(b, a);
+    double dl = std::sqrt(d.x * d.x + d.y * d.y);
+    P2 e = Sub(y, x);
+    double el = std::sqrt(e.x * e.x + e.y * e.y);
+    double den = Cross2(d, e);
+    if (std::abs(den) <= 1e-15 * dl * el) {
+        return std::nullopt;
+    }
+    P2 w = Sub(x, a);
+    double t = Cross2(w, e) / den;
+    double s = Cross2(w, d) / den;
+    if (t * dl <= tol || (1.0 - t) * dl <= tol || s * el <= tol || (1.0 - s) * el <= tol) {
+        return std::nullopt;
+    }
+    return t;
+}
+
+// Whether node X lies on segment AB strictly between its ends, and where
+// (t); `sb` is the segment's box widened by tol.
+bool ArrOnSegment(const Vec3 &X, const Vec3 &A, const Vec3 &B, const GmBox &sb, double tol, double &t)
+{
+    if (X.x < sb.min.x || X.x > sb.max.x || X.y < sb.min.y || X.y > sb.max.y || X.z < sb.min.z || X.z > sb.max.z) {
+        return false;
+    }
+    return SegDist3D(X, A, B, &t) < tol && t > 0.0 && t < 1.0;
+}
+
 // The face's loops and its cuts as segments, and the nodes of both with
 // the crossings of every cut with the other segments.
 void ArrCollectSegments(ArrFaceGraph &g, const GmPolyFace &f, const std::vector<std::pair<int, int>> &cuts,
@@ -1623,8 +1659,6 @@ void ArrCollectSegments(ArrFaceGraph &g, const GmPolyFace &f, const std::vector<
             continue;
         }
         P2 a = g.proj(pool[segs[i].a]), b = g.proj(pool[segs[i].b]);
-        P2 d = Sub(b, a);
-        double dl = std::sqrt(d.x * d.x + d.y * d.y);
         const BoxGrid2D::Box none;
         g.tests += grid.visit(boxes.empty() ? none : boxes[i], g.near, [&](uint32_t j) {
             if (j == i || (segs[j].cut && j < i)) {
@@ -1634,25 +1668,11 @@ void ArrCollectSegments(ArrFaceGraph &g, const GmPolyFace &f, const std::vector<
             if (o.a == segs[i].a || o.a == segs[i].b || o.b == segs[i].a || o.b == segs[i].b) {
                 return;
             }
-            P2 x = g.proj(pool[o.a]), y = g.proj(pool[o.b]);
-            if (std::max(x.x, y.x) < std::min(a.x, b.x) || std::min(x.x, y.x) > std::max(a.x, b.x) ||
-                std::max(x.y, y.y) < std::min(a.y, b.y) || std::min(x.y, y.y) > std::max(a.y, b.y)) {
-                return;
+            const std::optional<double> t = ArrCrossing(a, b, g.proj(pool[o.a]), g.proj(pool[o.b]), tol);
+            if (t) {
+                Vec3 A = pool[segs[i].a], B = pool[segs[i].b];
+                g.ids.push_back(pool.add(A + (B - A) * *t));
             }
-            P2 e = Sub(y, x);
-            double el = std::sqrt(e.x * e.x + e.y * e.y);
-            double den = Cross2(d, e);
-            if (std::abs(den) <= 1e-15 * dl * el) {
-                return;
-            }
-            P2 w = Sub(x, a);
-            double t = Cross2(w, e) / den;
-            double s = Cross2(w, d) / den;
-            if (t * dl <= tol || (1.0 - t) * dl <= tol || s * el <= tol || (1.0 - s) * el <= tol) {
-                return;  // at an end: the split below finds it
-            }
-            Vec3 A = pool[segs[i].a], B = pool[segs[i].b];
-            g.ids.push_back(pool.add(A + (B - A) * t));
         });
     }
     std::sort(g.ids.begin(), g.ids.end());
@@ -1699,12 +1719,8 @@ void ArrSplitSegments(ArrFaceGraph &g, const GmVertexPool &pool, double tol)
             if (k == la || k == lb) {
                 return;
             }
-            const Vec3 &X = pool[g.ids[k]];
-            if (X.x < sb.min.x || X.x > sb.max.x || X.y < sb.min.y || X.y > sb.max.y || X.z < sb.min.z || X.z > sb.max.z) {
-                return;
-            }
             double t;
-            if (SegDist3D(X, A, B, &t) < tol && t > 0.0 && t < 1.0) {
+            if (ArrOnSegment(pool[g.ids[k]], A, B, sb, tol, t)) {
                 on.push_back({t, static_cast<int>(k)});  // local numbers sort as the pool ids
             }
         });
@@ -2111,18 +2127,383 @@ void ArrRegionsInside(const ArrFaceGraph &g, double areaFloor, const GmPolyFace 
 
 }  // namespace
 
-// The graph a cut face is arranged in, kept from one face to the next.
+namespace {
+// Faces with more holes than this arrange only those a cut comes near.
+constexpr size_t kHolesArrangedAlways = 8;
+}  // namespace
+
+namespace {
+
+// A face of at most this many corners and cuts is arranged directly
+// (arrangeDirect()); its graph then holds at most so many nodes and edges,
+// each node at most so many neighbours. Fewer than BoxGrid2D::kGridFrom
+// segments in all, so that the general arrangement compares every pair too.
+constexpr size_t kDirectCorners = 8;
+constexpr size_t kDirectCuts = 16;
+constexpr size_t kDirectNodes = kDirectCorners + 2 * kDirectCuts;
+constexpr size_t kDirectEdges = kDirectCorners + 3 * kDirectCuts;
+
+std::atomic<long> g_facesArrangedDirectly{0};
+std::atomic<bool> g_directArrangement{true};
+
+// The order the graph gives the neighbours `a` and `b` of a node at `c`
+// (ArrOrderNeighbours()): whether a comes first.
+bool ArrTurnsFirst(const P2 &c, const P2 &pa, uint32_t a, const P2 &pb, uint32_t b)
+{
+    auto half = [&](const P2 &p) { return p.y < c.y ? 0 : (p.y > c.y || p.x > c.x ? 1 : 2); };
+    const int ha = half(pa), hb = half(pb);
+    if (ha != hb) {
+        return ha < hb;
+    }
+    const double turn = orient2d(c.x, c.y, pa.x, pa.y, pb.x, pb.y);
+    if (turn != 0.0) {
+        return turn > 0.0;
+    }
+    return a < b;
+}
+
+// The graph of a small cut face in fixed room: nodes numbered as the
+// general graph numbers them (by ascending pool id), so that walking them
+// in that order finds the cycles in its order. Each step returns false
+// where the face needs a step of the general graph this one has not.
+class DirectGraph {
+public:
+    // The face's segments as the general graph takes them (its boundary's,
+    // then the cuts), and their ends as nodes: false for too many or too
+    // few, or a corner twice.
+    bool take(const std::vector<int> &loop, const std::vector<std::pair<int, int>> &cuts, const GmVertexPool &pool,
+              const Proj &proj);
+    // No cut crosses another segment: the general graph would take the
+    // crossing as a new node.
+    bool crossesNothing(double tol);
+    // The boundary's sides split at the nodes on them, each on one side at
+    // most and none on a cut, then the cuts, as edges.
+    bool split(double tol);
+    // No edge twice, no loose end, no cuts apart from the boundary (a hole
+    // or an island): the general graph would merge, prune or nest them.
+    // The neighbours of every node in the general graph's order.
+    bool link();
+    // Every cycle (projected corners, pool ids, count) as the general
+    // graph walks them, with the interior on the left.
+    template <typename Cycle>
+    void walk(Cycle &&cycle);
+
+    size_t segments() const { return m_segCount; }
+    size_t tests() const { return m_tests; }
+    // The cuts' ends in their order, as the general graph's cut edges.
+    template <typename Cut>
+    void forCuts(Cut &&cut) const
+    {
+        for (uint32_t i = m_n; i < m_segCount; ++i) {
+            cut(m_ids[std::min(m_segA[i], m_segB[i])], m_ids[std::max(m_segA[i], m_segB[i])]);
+        }
+    }
+
+private:
+    uint32_t local(int id) const
+    {
+        return static_cast<uint32_t>(std::lower_bound(m_ids, m_ids + m_nodeCount, id) - m_ids);
+    }
+    uint32_t root(uint32_t v)
+    {
+        while (m_parent[v] != v) {
+            v = m_parent[v] = m_parent[m_parent[v]];
+        }
+        return v;
+    }
+    void addEdge(uint32_t a, uint32_t b)
+    {
+        m_edgeA[m_edgeCount] = a;
+        m_edgeB[m_edgeCount++] = b;
+    }
+
+    // Every segment's two ends until they are sorted and made unique.
+    int m_ids[2 * (kDirectCorners + kDirectCuts)];
+    const Vec3 *m_at[kDirectNodes];
+    P2 m_pos[kDirectNodes];
+    uint32_t m_n = 0;  // corners
+    uint32_t m_nodeCount = 0;
+    uint32_t m_segCount = 0;
+    uint32_t m_segA[kDirectCorners + kDirectCuts], m_segB[kDirectCorners + kDirectCuts];
+    uint32_t m_edgeA[kDirectEdges], m_edgeB[kDirectEdges];
+    uint32_t m_edgeCount = 0;
+    // The neighbours of node v are m_adj[m_adjStart[v]] up to m_adjStart[v + 1].
+    uint32_t m_adjStart[kDirectNodes + 1];
+    uint32_t m_adj[2 * kDirectEdges];
+    uint8_t m_used[2 * kDirectEdges];
+    uint8_t m_corner[kDirectNodes];
+    uint8_t m_onSide[kDirectNodes];
+    uint32_t m_parent[kDirectNodes];
+    P2 m_cyclePos[2 * kDirectEdges];
+    int m_cycleIds[2 * kDirectEdges];
+    size_t m_tests = 0;  // pairs of elements compared, as the general graph counts them
+};
+
+bool DirectGraph::take(const std::vector<int> &loop, const std::vector<std::pair<int, int>> &cuts,
+                       const GmVertexPool &pool, const Proj &proj)
+{
+    m_n = static_cast<uint32_t>(loop.size());
+    m_edgeCount = 0;
+    m_tests = 0;
+    if (m_n < 3 || m_n > kDirectCorners) {
+        return false;
+    }
+    int segIds[2 * (kDirectCorners + kDirectCuts)];
+    for (uint32_t i = 0; i < m_n; ++i) {
+        segIds[2 * i] = loop[i];
+        segIds[2 * i + 1] = loop[i + 1 == m_n ? 0 : i + 1];
+    }
+    m_segCount = m_n;
+    for (const auto &c : cuts) {
+        if (c.first != c.second) {
+            if (m_segCount == m_n + kDirectCuts) {
+                return false;
+            }
+            segIds[2 * m_segCount] = c.first;
+            segIds[2 * m_segCount++ + 1] = c.second;
+        }
+    }
+    if (m_segCount == m_n) {
+        return false;
+    }
+    std::copy(segIds, segIds + 2 * m_segCount, m_ids);
+    std::sort(m_ids, m_ids + 2 * m_segCount);
+    m_nodeCount = static_cast<uint32_t>(std::unique(m_ids, m_ids + 2 * m_segCount) - m_ids);
+    for (uint32_t i = 0; i < m_segCount; ++i) {
+        m_segA[i] = local(segIds[2 * i]);
+        m_segB[i] = local(segIds[2 * i + 1]);
+    }
+    for (uint32_t v = 0; v < m_nodeCount; ++v) {
+        m_at[v] = &pool[m_ids[v]];
+        m_pos[v] = proj(*m_at[v]);
+    }
+    std::fill_n(m_corner, m_nodeCount, 0);
+    std::fill_n(m_onSide, m_nodeCount, 0);
+    for (uint32_t i = 0; i < m_n; ++i) {
+        if (m_corner[m_segA[i]]) {
+            return false;
+        }
+        m_corner[m_segA[i]] = 1;
+    }
+    return true;
+}
+
+bool DirectGraph::crossesNothing(double tol)
+{
+    for (uint32_t i = m_n; i < m_segCount; ++i) {
+        const uint32_t ia = m_segA[i], ib = m_segB[i];
+        for (uint32_t j = 0; j < m_segCount; ++j) {
+            if (j == i || (j >= m_n && j < i)) {
+                continue;
+            }
+            ++m_tests;
+            const uint32_t ja = m_segA[j], jb = m_segB[j];
+            if (ja == ia || ja == ib || jb == ia || jb == ib) {
+                continue;
+            }
+            if (ArrCrossing(m_pos[ia], m_pos[ib], m_pos[ja], m_pos[jb], tol)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool DirectGraph::split(double tol)
+{
+    Cross on[kDirectNodes];
+    for (uint32_t i = 0; i < m_segCount; ++i) {
+        const uint32_t ia = m_segA[i], ib = m_segB[i];
+        const Vec3 &A = *m_at[ia];
+        const Vec3 &B = *m_at[ib];
+        GmBox sb;
+        sb.extend(A);
+        sb.extend(B);
+        sb = sb.widened(tol);
+        size_t onCount = 0;
+        for (uint32_t v = 0; v < m_nodeCount; ++v) {
+            if (v == ia || v == ib) {
+                continue;
+            }
+            ++m_tests;
+            double t;
+            if (!ArrOnSegment(*m_at[v], A, B, sb, tol, t)) {
+                continue;
+            }
+            if (i >= m_n || m_corner[v] || m_onSide[v]) {
+                return false;
+            }
+            m_onSide[v] = 1;
+            on[onCount++] = {t, static_cast<int>(v)};
+        }
+        std::sort(on, on + onCount, [](const Cross &p, const Cross &q) { return p.t != q.t ? p.t < q.t : p.id < q.id; });
+        uint32_t prev = ia;
+        for (size_t c = 0; c < onCount; ++c) {
+            addEdge(prev, static_cast<uint32_t>(on[c].id));
+            prev = static_cast<uint32_t>(on[c].id);
+        }
+        addEdge(prev, ib);
+    }
+    return true;
+}
+
+bool DirectGraph::link()
+{
+    // Only a cut can repeat an edge: the boundary's are all apart. The
+    // boundary is one piece; the cuts must reach it.
+    const uint32_t firstCutEdge = m_edgeCount - (m_segCount - m_n);
+    const uint32_t boundary = m_segA[0];
+    for (uint32_t v = 0; v < m_nodeCount; ++v) {
+        m_parent[v] = m_corner[v] || m_onSide[v] ? boundary : v;
+    }
+    std::fill_n(m_adjStart, m_nodeCount + 1, 0);
+    for (uint32_t e = 0; e < m_edgeCount; ++e) {
+        const uint32_t a = m_edgeA[e], b = m_edgeB[e];
+        if (e >= firstCutEdge) {
+            for (uint32_t d = 0; d < e; ++d) {
+                if ((m_edgeA[d] == a && m_edgeB[d] == b) || (m_edgeA[d] == b && m_edgeB[d] == a)) {
+                    return false;
+                }
+            }
+            const uint32_t ra = root(a), rb = root(b);
+            if (ra != rb) {
+                if (rb == boundary) {
+                    m_parent[ra] = rb;
+                } else {
+                    m_parent[rb] = ra;
+                }
+            }
+        }
+        ++m_adjStart[a + 1];
+        ++m_adjStart[b + 1];
+    }
+    for (uint32_t v = 0; v < m_nodeCount; ++v) {
+        if (m_adjStart[v + 1] < 2 || root(v) != boundary) {
+            return false;
+        }
+        m_adjStart[v + 1] += m_adjStart[v];
+    }
+    uint32_t fill[kDirectNodes];
+    std::copy(m_adjStart, m_adjStart + m_nodeCount, fill);
+    for (uint32_t e = 0; e < m_edgeCount; ++e) {
+        m_adj[fill[m_edgeA[e]]++] = m_edgeB[e];
+        m_adj[fill[m_edgeB[e]]++] = m_edgeA[e];
+    }
+    // A node has two or three neighbours, seldom more: sorted in place.
+    for (uint32_t v = 0; v < m_nodeCount; ++v) {
+        const P2 &c = m_pos[v];
+        uint32_t *first = m_adj + m_adjStart[v], *last = m_adj + m_adjStart[v + 1];
+        for (uint32_t *x = first + 1; x < last; ++x) {
+            const uint32_t moved = *x;
+            uint32_t *y = x;
+            for (; y > first && ArrTurnsFirst(c, m_pos[moved], moved, m_pos[y[-1]], y[-1]); --y) {
+                *y = y[-1];
+            }
+            *y = moved;
+        }
+    }
+    return true;
+}
+
+template <typename Cycle>
+void DirectGraph::walk(Cycle &&cycle)
+{
+    std::fill_n(m_used, 2 * m_edgeCount, 0);
+    for (uint32_t v = 0; v < m_nodeCount; ++v) {
+        for (uint32_t first = m_adjStart[v]; first < m_adjStart[v + 1]; ++first) {
+            if (m_used[first]) {
+                continue;
+            }
+            size_t count = 0;
+            uint32_t a = v, slot = first;
+            while (!m_used[slot]) {
+                m_used[slot] = 1;
+                m_cyclePos[count] = m_pos[a];
+                m_cycleIds[count++] = m_ids[a];
+                const uint32_t b = m_adj[slot];
+                uint32_t idx = m_adjStart[b];
+                while (m_adj[idx] != a) {
+                    ++idx;
+                }
+                slot = idx == m_adjStart[b] ? m_adjStart[b + 1] - 1 : idx - 1;
+                a = b;
+            }
+            cycle(m_cyclePos, m_cycleIds, count);
+        }
+    }
+}
+
+}  // namespace
+
+// The graphs a cut face is arranged in, kept from one face to the next.
 struct GmImprint::Arrangement {
     ArrFaceGraph graph;
+    DirectGraph direct;
     std::vector<GmPiece> candidates;
     std::vector<size_t> pieceCycles;
     std::vector<P2> corners;  // of the region being asked about
 };
 
-namespace {
-// Faces with more holes than this arrange only those a cut comes near.
-constexpr size_t kHolesArrangedAlways = 8;
-}  // namespace
+void set_direct_arrangement(bool on) { g_directArrangement = on; }
+long faces_arranged_directly() { return g_facesArrangedDirectly.load(); }
+
+// Most cut faces are a triangle or quad that the other operand's surface
+// crosses in a chain or two of a few cuts, from side to side. The general
+// graph's growable arrays, sorts and searches cost more than the handful
+// of nodes such a face has, so its graph is built here in fixed room: the
+// same tests decide what it holds (crossings, nodes on segments), and it is
+// walked by the same rule in the same order, to the same cycles. Whatever
+// would take a step the general graph has and this has not (a crossing to
+// add, a node on a cut, a loose end to prune, a part apart from the
+// boundary that may be a hole, two segments made one edge) returns false
+// with nothing changed, for the general arrangement.
+bool GmImprint::arrangeDirect(int operand, int fi)
+{
+    const GmPolyFace &f = m_faces[operand][static_cast<size_t>(fi)];
+    if (!g_directArrangement.load(std::memory_order_relaxed) || f.loops.size() != 1) {
+        return false;
+    }
+    if (!m_arrangement) {
+        m_arrangement = std::make_shared<Arrangement>();
+    }
+    // Kept with the general graph: its arrays are not cleared face by face.
+    DirectGraph &g = m_arrangement->direct;
+    const Proj proj(f.normal);
+    if (!g.take(f.loops[0], m_met[operand][static_cast<size_t>(f.met)].cuts, m_pool, proj) ||
+        !g.crossesNothing(m_tol) || !g.split(m_tol) || !g.link()) {
+        return false;
+    }
+    m_arrangedSegments += g.segments();
+    m_arrangeTests += g.tests();
+    g.forCuts([this](int a, int b) {
+        m_cutEdges.push_back(edgeKey(a, b));
+        m_cutNodes.push_back(a);
+        m_cutNodes.push_back(b);
+    });
+    // The regions (cycles of more area than the floor) inside the face are
+    // its pieces; the one component has no holes.
+    const double areaFloor = m_tol * m_tol;
+    g.walk([&](const P2 *pts, const int *ids, size_t count) {
+        double area = 0.0;
+        for (size_t i = 0; i < count; ++i) {
+            area += Cross2(pts[i], pts[i + 1 == count ? 0 : i + 1]);
+        }
+        // As insideFace() of the point on the plane over it, whose
+        // projection is this point again.
+        if (area / 2.0 <= areaFloor ||
+            !LoopsHold(proj, f.loops, InteriorPoint2D(pts, count, count), [this](int id) { return point(id); })) {
+            return;
+        }
+        GmPiece &piece = m_pieces[operand].emplace_back();
+        piece.face = fi;
+        piece.firstLoop = static_cast<uint32_t>(m_pieceLoops.loopStart.size() - 1);
+        piece.storedLoops = 1;
+        m_pieceLoops.ids.insert(m_pieceLoops.ids.end(), ids, ids + count);
+        m_pieceLoops.loopStart.push_back(static_cast<uint32_t>(m_pieceLoops.ids.size()));
+    });
+    ++g_facesArrangedDirectly;
+    return true;
+}
 
 void GmImprint::arrange(int operand, int fi)
 {
@@ -2132,6 +2513,9 @@ void GmImprint::arrange(int operand, int fi)
         whole.face = fi;
         whole.sharesFace = true;
         m_pieces[operand].push_back(std::move(whole));
+        return;
+    }
+    if (arrangeDirect(operand, fi)) {
         return;
     }
     if (!m_arrangement) {

@@ -304,6 +304,13 @@ using GmPieces = std::vector<GmPiece, GmLargeAllocator<GmPiece>>;
 enum class GmCutNodeWalk { Chosen, WholeBoxes, AlongEdges };
 SOLVANE_API void set_cut_node_walk(GmCutNodeWalk walk);
 
+// Cut faces of a few corners that one chain of cuts crosses from side to
+// side are arranged without the general graph, to the same pieces; tests
+// turn that off to compare, and count the faces of the whole process that
+// took it.
+SOLVANE_API void set_direct_arrangement(bool on);
+SOLVANE_API long faces_arranged_directly();
+
 // Whole faces the imprints of the whole process copied (GmWholeFaces), far
 // triangles not counted: what a boolean pays for the faces nothing cuts.
 SOLVANE_API long whole_faces_copied();
@@ -558,6 +565,7 @@ private:
     // are apart in their plane (nothing cut, nothing shared).
     bool coplanarPair(GmPolyFace &f, GmPolyFace &g);
     void arrange(int operand, int face);
+    bool arrangeDirect(int operand, int face);
     // Adds the solid angle of the operand's face about p to total: its
     // records first, then its whole faces (index past the records), then
     // its far triangles.
