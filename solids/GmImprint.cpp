@@ -1817,6 +1817,24 @@ void ArrPruneDangling(ArrFaceGraph &g)
     g.aliveEdges = to / 2;
 }
 
+// Whether the neighbour `a` of a node at `c` comes before `b` counter-
+// clockwise: by angle from -pi up to pi, decided by exact signs, so that two
+// nearly collinear edges keep their true order and regions trace closed;
+// ties by number.
+bool ArrTurnsFirst(const P2 &c, const P2 &pa, uint32_t a, const P2 &pb, uint32_t b)
+{
+    auto half = [&](const P2 &p) { return p.y < c.y ? 0 : (p.y > c.y || p.x > c.x ? 1 : 2); };
+    const int ha = half(pa), hb = half(pb);
+    if (ha != hb) {
+        return ha < hb;
+    }
+    const double turn = orient2d(c.x, c.y, pa.x, pa.y, pb.x, pb.y);
+    if (turn != 0.0) {
+        return turn > 0.0;
+    }
+    return a < b;
+}
+
 // The neighbours of every node in counter-clockwise order.
 void ArrOrderNeighbours(ArrFaceGraph &g)
 {
@@ -1827,33 +1845,10 @@ void ArrOrderNeighbours(ArrFaceGraph &g)
     }
     for (uint32_t v : g.verts) {
         const P2 c = g.pos[v];
-        // By angle from -pi up to pi, decided by exact signs: two nearly
-        // collinear edges keep their true order, so regions trace closed.
-        auto half = [&](const P2 &p) {
-            // 0: below the node's row; 1: on it to the right or above; 2:
-            // on it to the left (the angle pi).
-            if (p.y < c.y) {
-                return 0;
-            }
-            if (p.y > c.y || p.x > c.x) {
-                return 1;
-            }
-            return 2;
-        };
         // The neighbours' edges (adjEdge) are not read from here on and
         // are left in the order they had.
-        std::sort(g.adj.begin() + g.adjStart[v], g.adj.begin() + g.adjStart[v + 1], [&](uint32_t a, uint32_t b) {
-            const P2 &pa = g.pos[a], &pb = g.pos[b];
-            const int ha = half(pa), hb = half(pb);
-            if (ha != hb) {
-                return ha < hb;
-            }
-            const double turn = orient2d(c.x, c.y, pa.x, pa.y, pb.x, pb.y);
-            if (turn != 0.0) {
-                return turn > 0.0;
-            }
-            return a < b;
-        });
+        std::sort(g.adj.begin() + g.adjStart[v], g.adj.begin() + g.adjStart[v + 1],
+                  [&](uint32_t a, uint32_t b) { return ArrTurnsFirst(c, g.pos[a], a, g.pos[b], b); });
     }
 }
 
@@ -2145,22 +2140,6 @@ constexpr size_t kDirectEdges = kDirectCorners + 3 * kDirectCuts;
 
 std::atomic<long> g_facesArrangedDirectly{0};
 std::atomic<bool> g_directArrangement{true};
-
-// The order the graph gives the neighbours `a` and `b` of a node at `c`
-// (ArrOrderNeighbours()): whether a comes first.
-bool ArrTurnsFirst(const P2 &c, const P2 &pa, uint32_t a, const P2 &pb, uint32_t b)
-{
-    auto half = [&](const P2 &p) { return p.y < c.y ? 0 : (p.y > c.y || p.x > c.x ? 1 : 2); };
-    const int ha = half(pa), hb = half(pb);
-    if (ha != hb) {
-        return ha < hb;
-    }
-    const double turn = orient2d(c.x, c.y, pa.x, pa.y, pb.x, pb.y);
-    if (turn != 0.0) {
-        return turn > 0.0;
-    }
-    return a < b;
-}
 
 // The graph of a small cut face in fixed room: nodes numbered as the
 // general graph numbers them (by ascending pool id), so that walking them

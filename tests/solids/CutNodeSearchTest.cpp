@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "ShapePairs.h"
 #include "SolidTestUtil.h"
 #include "bench/PublicBooleans.h"
 #include "bench/SolidFixtures.h"
@@ -22,69 +22,9 @@ using namespace solvane::test;
 
 namespace {
 
-Mat3 TurnAbout(Vec3 axis, double angle)
-{
-    axis.Normalize(0.0);
-    return Turn(axis, angle);
-}
-
-// A shape of unit size about the origin.
-enum class Kind { Sphere, Cylinder, Box };
-
-GmMesh Shape(Kind kind, int segments)
-{
-    switch (kind) {
-    case Kind::Sphere:
-        return uvSphereMesh({0, 0, 0}, 1.0, segments);
-    case Kind::Cylinder:
-        return cylinderMesh({0, 0, -1.0}, 0.5, 2.0, segments);
-    case Kind::Box:
-        break;
-    }
-    return boxMesh({-0.6, -0.5, -0.7}, {0.6, 0.5, 0.7});
-}
-
-// The operand scaled by `size`, turned, then moved.
-GmMesh Placed(GmMesh m, double size, const Vec3 &axis, double angle, const Vec3 &at)
-{
-    const double rows[3][3] = {{size, 0, 0}, {0, size, 0}, {0, 0, size}};
-    transformMesh(m, Mat3(rows), {0, 0, 0});
-    transformMesh(m, TurnAbout(axis, angle), at);
-    return m;
-}
-
-// Everything of a result a later step could see: each face's loops, their
-// points in order, and the volume, as text with every bit of each number.
-std::string Fingerprint(const GmBooleanResult &r)
-{
-    if (!r.ok) {
-        return "refused: " + r.message;
-    }
-    std::string out;
-    auto bits = [&](double v) {
-        uint64_t b = 0;
-        std::memcpy(&b, &v, sizeof b);
-        out += std::to_string(b) + ' ';
-    };
-    for (const GmFace *f : r.geom->liveFaces()) {
-        for (const GmLoop *l : f->loops) {
-            for (const GmEdgeRef *u : l->uses) {
-                const Vec3 &p = u->start()->position;
-                bits(p.x);
-                bits(p.y);
-                bits(p.z);
-            }
-            out += "| ";
-        }
-        out += '\n';
-    }
-    bits(r.geom->volume());
-    return out;
-}
-
 struct PairCase {
     const char *name;
-    Kind a, b;
+    UnitShape a, b;
     int segmentsA, segmentsB;
     double size;       // both operands'
     Vec3 axis;         // B's turn
@@ -101,17 +41,17 @@ protected:
 TEST_P(CutNodeSearch, FollowingEdgesGivesTheResultsOfReadingWholeBoxes)
 {
     const PairCase &c = GetParam();
-    GmMesh ma = Placed(Shape(c.a, c.segmentsA), c.size, {0, 0, 1}, 0.0, c.far);
-    GmMesh mb = Placed(Shape(c.b, c.segmentsB), c.size, c.axis, c.angle, c.far + c.offset * c.size);
+    GmMesh ma = PlacedMesh(UnitShapeMesh(c.a, c.segmentsA), c.size, {0, 0, 1}, 0.0, c.far);
+    GmMesh mb = PlacedMesh(UnitShapeMesh(c.b, c.segmentsB), c.size, c.axis, c.angle, c.far + c.offset * c.size);
     auto A = FromMesh(ma);
     auto B = FromMesh(mb);
     int compared = 0;
     for (GmBoolOp op : {GmBoolOp::Union, GmBoolOp::Intersection, GmBoolOp::Difference}) {
         set_cut_node_walk(GmCutNodeWalk::WholeBoxes);
-        const std::string plain = Fingerprint(RunBool(op, *A, *B));
+        const std::string plain = ResultBits(RunBool(op, *A, *B));
         for (GmCutNodeWalk walk : {GmCutNodeWalk::AlongEdges, GmCutNodeWalk::Chosen}) {
             set_cut_node_walk(walk);
-            const std::string followed = Fingerprint(RunBool(op, *A, *B));
+            const std::string followed = ResultBits(RunBool(op, *A, *B));
             EXPECT_TRUE(plain == followed) << c.name << " operation " << static_cast<int>(op) << " walk "
                                            << static_cast<int>(walk)
                                            << ": the results differ (first 200 characters of each)\n"
@@ -125,33 +65,33 @@ TEST_P(CutNodeSearch, FollowingEdgesGivesTheResultsOfReadingWholeBoxes)
 }
 
 const PairCase kPairs[] = {
-    {"cylinder_and_its_copy_turned_a_tenth", Kind::Cylinder, Kind::Cylinder, 64, 64, 1.0, {1, 0, 0}, 0.1, {0, 0, 0},
+    {"cylinder_and_its_copy_turned_a_tenth", UnitShape::Cylinder, UnitShape::Cylinder, 64, 64, 1.0, {1, 0, 0}, 0.1, {0, 0, 0},
      {0, 0, 0}},
-    {"cylinder_and_its_copy_turned_slanting", Kind::Cylinder, Kind::Cylinder, 48, 48, 1.0, {1, 2, 0.5}, 0.23,
+    {"cylinder_and_its_copy_turned_slanting", UnitShape::Cylinder, UnitShape::Cylinder, 48, 48, 1.0, {1, 2, 0.5}, 0.23,
      {0.01, 0, 0}, {0, 0, 0}},
-    {"sphere_and_cylinder_through_it", Kind::Sphere, Kind::Cylinder, 40, 56, 1.0, {0, 1, 0}, 1.5708, {0.1, 0.2, 0.05},
+    {"sphere_and_cylinder_through_it", UnitShape::Sphere, UnitShape::Cylinder, 40, 56, 1.0, {0, 1, 0}, 1.5708, {0.1, 0.2, 0.05},
      {0, 0, 0}},
-    {"sphere_and_its_copy_turned", Kind::Sphere, Kind::Sphere, 24, 24, 1.0, {0.2, 1, 0.3}, 0.37, {0.05, 0, 0},
+    {"sphere_and_its_copy_turned", UnitShape::Sphere, UnitShape::Sphere, 24, 24, 1.0, {0.2, 1, 0.3}, 0.37, {0.05, 0, 0},
      {0, 0, 0}},
-    {"box_and_sphere_of_other_segments", Kind::Box, Kind::Sphere, 0, 36, 1.0, {1, 1, 0}, 0.6, {0.3, 0.2, 0.1},
+    {"box_and_sphere_of_other_segments", UnitShape::Box, UnitShape::Sphere, 0, 36, 1.0, {1, 1, 0}, 0.6, {0.3, 0.2, 0.1},
      {0, 0, 0}},
-    {"tiny_cylinders_far_out", Kind::Cylinder, Kind::Cylinder, 32, 40, 1e-3, {0, 1, 1}, 0.1, {0.02, 0.01, 0},
+    {"tiny_cylinders_far_out", UnitShape::Cylinder, UnitShape::Cylinder, 32, 40, 1e-3, {0, 1, 1}, 0.1, {0.02, 0.01, 0},
      {1000, -2000, 500}},
-    {"huge_sphere_and_cylinder", Kind::Sphere, Kind::Cylinder, 32, 24, 1e4, {1, 0, 0}, 0.8, {0.3, -0.1, 0.2},
+    {"huge_sphere_and_cylinder", UnitShape::Sphere, UnitShape::Cylinder, 32, 24, 1e4, {1, 0, 0}, 0.8, {0.3, -0.1, 0.2},
      {0, 0, 0}},
     // Pairs whose surfaces lie close to one another: the first leaves cut
     // nodes on other pieces' edges (without the search its results differ).
-    {"sphere_and_its_copy_turned_a_tenth_about_x", Kind::Sphere, Kind::Sphere, 64, 64, 1.0, {1, 0, 0}, 0.1,
+    {"sphere_and_its_copy_turned_a_tenth_about_x", UnitShape::Sphere, UnitShape::Sphere, 64, 64, 1.0, {1, 0, 0}, 0.1,
      {0, 0, 0}, {0, 0, 0}},
-    {"sphere_and_its_copy_turned_a_fifth_about_y", Kind::Sphere, Kind::Sphere, 48, 48, 1.0, {0, 1, 0}, 0.2,
+    {"sphere_and_its_copy_turned_a_fifth_about_y", UnitShape::Sphere, UnitShape::Sphere, 48, 48, 1.0, {0, 1, 0}, 0.2,
      {0, 0, 0}, {0, 0, 0}},
-    {"small_spheres_turned_far_out", Kind::Sphere, Kind::Sphere, 40, 40, 0.01, {1, 0.3, 0}, 0.1, {0, 0, 0},
+    {"small_spheres_turned_far_out", UnitShape::Sphere, UnitShape::Sphere, 40, 40, 0.01, {1, 0.3, 0}, 0.1, {0, 0, 0},
      {50, -20, 10}},
-    {"box_and_box_turned_about_a_diagonal", Kind::Box, Kind::Box, 0, 0, 2.0, {1, 1, 1}, 0.5236, {0.2, 0.1, 0.05},
+    {"box_and_box_turned_about_a_diagonal", UnitShape::Box, UnitShape::Box, 0, 0, 2.0, {1, 1, 1}, 0.5236, {0.2, 0.1, 0.05},
      {-5, 3, 1}},
     // A cut running as a ring through a box mostly empty, on fine operands:
     // the grid's cells hold dozens of nodes, read sorted along an axis.
-    {"fine_cylinder_and_sphere_off_its_axis_far_out", Kind::Cylinder, Kind::Sphere, 200, 120, 0.5, {1, 0, 0}, 0.3,
+    {"fine_cylinder_and_sphere_off_its_axis_far_out", UnitShape::Cylinder, UnitShape::Sphere, 200, 120, 0.5, {1, 0, 0}, 0.3,
      {0.35, 0, 0.1}, {300, 40, -70}},
 };
 

@@ -6,10 +6,10 @@
 // faces take the direct way is pinned on a fixture where it can be counted.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "ShapePairs.h"
 #include "SolidTestUtil.h"
 #include "solids/GmImprint.h"
 
@@ -18,63 +18,9 @@ using namespace solvane::test;
 
 namespace direct_arrangement_test {
 
-// A shape of unit size about the origin.
-enum class Kind { Sphere, Cylinder, Box };
-
-GmMesh Shape(Kind kind, int segments)
-{
-    switch (kind) {
-    case Kind::Sphere:
-        return uvSphereMesh({0, 0, 0}, 1.0, segments);
-    case Kind::Cylinder:
-        return cylinderMesh({0, 0, -1.0}, 0.5, 2.0, segments);
-    case Kind::Box:
-        break;
-    }
-    return boxMesh({-0.6, -0.5, -0.7}, {0.6, 0.5, 0.7});
-}
-
-// The operand scaled by `size`, turned, then moved.
-GmMesh Placed(GmMesh m, double size, Vec3 axis, double angle, const Vec3 &at)
-{
-    const double rows[3][3] = {{size, 0, 0}, {0, size, 0}, {0, 0, size}};
-    transformMesh(m, Mat3(rows), {0, 0, 0});
-    axis.Normalize(0.0);
-    transformMesh(m, Turn(axis, angle), at);
-    return m;
-}
-
-// Everything of a result a later step could see, every bit of each number.
-std::string Fingerprint(const GmBooleanResult &r)
-{
-    if (!r.ok) {
-        return "refused: " + r.message;
-    }
-    std::string out;
-    auto bits = [&](double v) {
-        uint64_t b = 0;
-        std::memcpy(&b, &v, sizeof b);
-        out += std::to_string(b) + ' ';
-    };
-    for (const GmFace *f : r.geom->liveFaces()) {
-        for (const GmLoop *l : f->loops) {
-            for (const GmEdgeRef *u : l->uses) {
-                const Vec3 &p = u->start()->position;
-                bits(p.x);
-                bits(p.y);
-                bits(p.z);
-            }
-            out += "| ";
-        }
-        out += '\n';
-    }
-    bits(r.geom->volume());
-    return out;
-}
-
 struct PairCase {
     const char *name;
-    Kind a, b;
+    UnitShape a, b;
     int segmentsA, segmentsB;
     double size;  // both operands'
     Vec3 axis;    // B's turn
@@ -94,15 +40,15 @@ protected:
 TEST_P(DirectArrangement, GivesTheResultsOfTheGeneralGraph)
 {
     const PairCase &c = GetParam();
-    auto A = FromMesh(Placed(Shape(c.a, c.segmentsA), c.size, {0, 0, 1}, 0.0, c.far));
-    auto B = FromMesh(Placed(Shape(c.b, c.segmentsB), c.size, c.axis, c.angle, c.far + c.offset * c.size));
+    auto A = FromMesh(PlacedMesh(UnitShapeMesh(c.a, c.segmentsA), c.size, {0, 0, 1}, 0.0, c.far));
+    auto B = FromMesh(PlacedMesh(UnitShapeMesh(c.b, c.segmentsB), c.size, c.axis, c.angle, c.far + c.offset * c.size));
     int compared = 0;
     for (GmBoolOp op : {GmBoolOp::Union, GmBoolOp::Intersection, GmBoolOp::Difference}) {
         set_direct_arrangement(false);
-        const std::string general = Fingerprint(RunBool(op, *A, *B));
+        const std::string general = ResultBits(RunBool(op, *A, *B));
         set_direct_arrangement(true);
         const long before = faces_arranged_directly();
-        const std::string direct = Fingerprint(RunBool(op, *A, *B));
+        const std::string direct = ResultBits(RunBool(op, *A, *B));
         const long taken = faces_arranged_directly() - before;
         EXPECT_TRUE(general == direct) << c.name << " operation " << static_cast<int>(op) << " (" << taken
                                        << " faces arranged directly): the results differ (first 200 characters "
@@ -120,37 +66,37 @@ TEST_P(DirectArrangement, GivesTheResultsOfTheGeneralGraph)
 }
 
 const PairCase kPairs[] = {
-    {"spheres_apart_a_little", Kind::Sphere, Kind::Sphere, 16, 16, 1.0, {0, 0, 1}, 0.0, {0.5, 0, 0}, {0, 0, 0}},
-    {"sphere_and_its_copy_turned", Kind::Sphere, Kind::Sphere, 24, 24, 1.0, {0.2, 1, 0.3}, 0.37, {0.05, 0, 0},
+    {"spheres_apart_a_little", UnitShape::Sphere, UnitShape::Sphere, 16, 16, 1.0, {0, 0, 1}, 0.0, {0.5, 0, 0}, {0, 0, 0}},
+    {"sphere_and_its_copy_turned", UnitShape::Sphere, UnitShape::Sphere, 24, 24, 1.0, {0.2, 1, 0.3}, 0.37, {0.05, 0, 0},
      {0, 0, 0}},
-    {"spheres_of_other_segments", Kind::Sphere, Kind::Sphere, 12, 40, 1.0, {1, 0, 1}, 0.9, {0.7, 0.3, 0.1},
+    {"spheres_of_other_segments", UnitShape::Sphere, UnitShape::Sphere, 12, 40, 1.0, {1, 0, 1}, 0.9, {0.7, 0.3, 0.1},
      {0, 0, 0}},
-    {"sphere_and_cylinder_through_it", Kind::Sphere, Kind::Cylinder, 40, 56, 1.0, {0, 1, 0}, 1.5708,
+    {"sphere_and_cylinder_through_it", UnitShape::Sphere, UnitShape::Cylinder, 40, 56, 1.0, {0, 1, 0}, 1.5708,
      {0.1, 0.2, 0.05}, {0, 0, 0}},
-    {"cylinder_across_a_cylinder", Kind::Cylinder, Kind::Cylinder, 32, 20, 1.0, {1, 0, 0}, 1.5708, {0, 0, 0},
+    {"cylinder_across_a_cylinder", UnitShape::Cylinder, UnitShape::Cylinder, 32, 20, 1.0, {1, 0, 0}, 1.5708, {0, 0, 0},
      {0, 0, 0}},
-    {"cylinder_and_its_copy_turned_slanting", Kind::Cylinder, Kind::Cylinder, 48, 48, 1.0, {1, 2, 0.5}, 0.23,
+    {"cylinder_and_its_copy_turned_slanting", UnitShape::Cylinder, UnitShape::Cylinder, 48, 48, 1.0, {1, 2, 0.5}, 0.23,
      {0.01, 0, 0}, {0, 0, 0}},
-    {"box_and_sphere_of_other_segments", Kind::Box, Kind::Sphere, 0, 36, 1.0, {1, 1, 0}, 0.6, {0.3, 0.2, 0.1},
+    {"box_and_sphere_of_other_segments", UnitShape::Box, UnitShape::Sphere, 0, 36, 1.0, {1, 1, 0}, 0.6, {0.3, 0.2, 0.1},
      {0, 0, 0}},
     // The sphere's equator lies in the box's top: cuts along the sides of
     // the sphere's faces and through their corners.
-    {"sphere_halved_by_a_box_face", Kind::Sphere, Kind::Box, 16, 0, 1.0, {0, 0, 1}, 0.0, {0, 0, -0.7},
+    {"sphere_halved_by_a_box_face", UnitShape::Sphere, UnitShape::Box, 16, 0, 1.0, {0, 0, 1}, 0.0, {0, 0, -0.7},
      {0, 0, 0}},
     // A corner of the box at the sphere's surface.
-    {"box_corner_on_a_sphere", Kind::Sphere, Kind::Box, 20, 0, 1.0, {0, 0, 1}, 0.0, {0.6 + 0.5, 0.5, 0.7},
+    {"box_corner_on_a_sphere", UnitShape::Sphere, UnitShape::Box, 20, 0, 1.0, {0, 0, 1}, 0.0, {0.6 + 0.5, 0.5, 0.7},
      {0, 0, 0}},
     // The sphere's surface crosses the cylinder's octagonal cap in a chain
     // of a dozen cuts and more: the most a face arranged directly holds.
-    {"fine_sphere_across_a_cylinder_cap", Kind::Cylinder, Kind::Sphere, 8, 80, 1.0, {0, 0, 1}, 0.3,
+    {"fine_sphere_across_a_cylinder_cap", UnitShape::Cylinder, UnitShape::Sphere, 8, 80, 1.0, {0, 0, 1}, 0.3,
      {0.95, 0.02, 1.0}, {0, 0, 0}},
-    {"sphere_and_copy_at_the_same_place", Kind::Sphere, Kind::Sphere, 16, 16, 1.0, {0, 0, 1}, 0.0, {0, 0, 0},
+    {"sphere_and_copy_at_the_same_place", UnitShape::Sphere, UnitShape::Sphere, 16, 16, 1.0, {0, 0, 1}, 0.0, {0, 0, 0},
      {0, 0, 0}, false},
-    {"sphere_and_copy_turned_by_a_hair", Kind::Sphere, Kind::Sphere, 16, 16, 1.0, {0, 0, 1}, 1e-7, {0, 0, 0},
+    {"sphere_and_copy_turned_by_a_hair", UnitShape::Sphere, UnitShape::Sphere, 16, 16, 1.0, {0, 0, 1}, 1e-7, {0, 0, 0},
      {0, 0, 0}, false},
-    {"tiny_cylinders_far_out", Kind::Cylinder, Kind::Cylinder, 32, 40, 1e-3, {0, 1, 1}, 0.1, {0.02, 0.01, 0},
+    {"tiny_cylinders_far_out", UnitShape::Cylinder, UnitShape::Cylinder, 32, 40, 1e-3, {0, 1, 1}, 0.1, {0.02, 0.01, 0},
      {1000, -2000, 500}},
-    {"huge_sphere_and_cylinder", Kind::Sphere, Kind::Cylinder, 32, 24, 1e4, {1, 0, 0}, 0.8, {0.3, -0.1, 0.2},
+    {"huge_sphere_and_cylinder", UnitShape::Sphere, UnitShape::Cylinder, 32, 24, 1e4, {1, 0, 0}, 0.8, {0.3, -0.1, 0.2},
      {0, 0, 0}},
 };
 
@@ -170,10 +116,10 @@ TEST(DirectArrangementCount, FacesCrossedByOneChainTakeTheDirectWay)
     auto box = FromMesh(boxMesh({-2, -2, -2}, {2, 2, -0.3}));
     for (GmBoolOp op : {GmBoolOp::Union, GmBoolOp::Intersection, GmBoolOp::Difference}) {
         set_direct_arrangement(false);
-        const std::string general = Fingerprint(RunBool(op, *sphere, *box));
+        const std::string general = ResultBits(RunBool(op, *sphere, *box));
         set_direct_arrangement(true);
         const long before = faces_arranged_directly();
-        const std::string direct = Fingerprint(RunBool(op, *sphere, *box));
+        const std::string direct = ResultBits(RunBool(op, *sphere, *box));
         EXPECT_EQ(faces_arranged_directly() - before, kCrossedFaces) << "operation " << static_cast<int>(op);
         EXPECT_TRUE(general == direct) << "operation " << static_cast<int>(op);
     }
