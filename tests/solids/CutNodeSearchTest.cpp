@@ -22,16 +22,7 @@ using namespace solvane::test;
 
 namespace {
 
-struct PairCase {
-    const char *name;
-    UnitShape a, b;
-    int segmentsA, segmentsB;
-    double size;       // both operands'
-    Vec3 axis;         // B's turn
-    double angle;
-    Vec3 offset;       // B's place beside A (in units of size)
-    Vec3 far;          // both moved so far from the origin
-};
+using PairCase = ShapePair;
 
 class CutNodeSearch : public ::testing::TestWithParam<PairCase> {
 protected:
@@ -41,10 +32,7 @@ protected:
 TEST_P(CutNodeSearch, FollowingEdgesGivesTheResultsOfReadingWholeBoxes)
 {
     const PairCase &c = GetParam();
-    GmMesh ma = PlacedMesh(UnitShapeMesh(c.a, c.segmentsA), c.size, {0, 0, 1}, 0.0, c.far);
-    GmMesh mb = PlacedMesh(UnitShapeMesh(c.b, c.segmentsB), c.size, c.axis, c.angle, c.far + c.offset * c.size);
-    auto A = FromMesh(ma);
-    auto B = FromMesh(mb);
+    const auto [A, B] = PlacedOperands(c);
     int compared = 0;
     for (GmBoolOp op : {GmBoolOp::Union, GmBoolOp::Intersection, GmBoolOp::Difference}) {
         set_cut_node_walk(GmCutNodeWalk::WholeBoxes);

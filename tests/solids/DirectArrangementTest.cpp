@@ -18,19 +18,7 @@ using namespace solvane::test;
 
 namespace direct_arrangement_test {
 
-struct PairCase {
-    const char *name;
-    UnitShape a, b;
-    int segmentsA, segmentsB;
-    double size;  // both operands'
-    Vec3 axis;    // B's turn
-    double angle;
-    Vec3 offset;  // B's place beside A (in units of size)
-    Vec3 far;     // both moved so far from the origin
-    // Whether small faces are crossed from side to side; operands on each
-    // other, face on face, have no such faces.
-    bool crossed = true;
-};
+using PairCase = ShapePair;
 
 class DirectArrangement : public ::testing::TestWithParam<PairCase> {
 protected:
@@ -40,8 +28,7 @@ protected:
 TEST_P(DirectArrangement, GivesTheResultsOfTheGeneralGraph)
 {
     const PairCase &c = GetParam();
-    auto A = FromMesh(PlacedMesh(UnitShapeMesh(c.a, c.segmentsA), c.size, {0, 0, 1}, 0.0, c.far));
-    auto B = FromMesh(PlacedMesh(UnitShapeMesh(c.b, c.segmentsB), c.size, c.axis, c.angle, c.far + c.offset * c.size));
+    const auto [A, B] = PlacedOperands(c);
     int compared = 0;
     for (GmBoolOp op : {GmBoolOp::Union, GmBoolOp::Intersection, GmBoolOp::Difference}) {
         set_direct_arrangement(false);

@@ -4,7 +4,9 @@
 // a result as text that differs wherever a later step could tell them apart.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "SolidTestUtil.h"
 
@@ -34,6 +36,28 @@ inline GmMesh PlacedMesh(GmMesh m, double size, Vec3 axis, double angle, const V
     axis.Normalize(0.0);
     transformMesh(m, Turn(axis, angle), at);
     return m;
+}
+
+// Two shapes and where B stands beside A.
+struct ShapePair {
+    const char *name;
+    UnitShape a, b;
+    int segmentsA, segmentsB;
+    double size;  // both operands'
+    Vec3 axis;    // B's turn
+    double angle;
+    Vec3 offset;  // B's place beside A (in units of size)
+    Vec3 far;     // both moved so far from the origin
+    // Whether small faces are crossed from side to side (read where a test
+    // counts them); operands on each other, face on face, have no such faces.
+    bool crossed = true;
+};
+
+// The pair's operands, placed.
+inline std::pair<std::unique_ptr<GmGeom>, std::unique_ptr<GmGeom>> PlacedOperands(const ShapePair &c)
+{
+    return {FromMesh(PlacedMesh(UnitShapeMesh(c.a, c.segmentsA), c.size, {0, 0, 1}, 0.0, c.far)),
+            FromMesh(PlacedMesh(UnitShapeMesh(c.b, c.segmentsB), c.size, c.axis, c.angle, c.far + c.offset * c.size))};
 }
 
 // Everything of a result a later step could see: each face's loops, their
