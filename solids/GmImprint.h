@@ -304,7 +304,7 @@ using GmPieces = std::vector<GmPiece, GmLargeAllocator<GmPiece>>;
 enum class GmCutNodeWalk { Chosen, WholeBoxes, AlongEdges };
 SOLVANE_API void set_cut_node_walk(GmCutNodeWalk walk);
 
-// Cut faces of a few corners that one chain of cuts crosses from side to
+// Cut faces of a few corners that chains of cuts cross from side to
 // side are arranged without the general graph, to the same pieces; tests
 // turn that off to compare, and count the faces of the whole process that
 // took it.
