@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 
 #include "control/FennixBase64.h"
@@ -38,6 +39,7 @@
 #include "facade/CommandRecord.h"
 #include "facade/CommandStatus.h"
 #include "platform/Notifier.h"
+#include "platform/SgDiagHandler.h"
 #include "platform/window/SgWindowFactory.h"
 #include "solids/SgGeomAction.h"
 
@@ -768,6 +770,34 @@ struct FieldSet {
     bool taken = false;   // the facade took the text
     bool changed = false; // and the value is another now
     std::string before;   // the value as it was
+    std::string refused;  // what the node said when it turned the value back
+};
+
+// The warnings reported on this thread while it stands, each passed on as
+// well: a node that turns a value back (an operation out of range) says why
+// only so, and the caller is to hear it.
+class WarningsHeard {
+public:
+    WarningsHeard() : m_thread(std::this_thread::get_id())
+    {
+        m_previous = SgDiagSetHandler([this](const SgDiagnostic &diagnostic) {
+            if (diagnostic.level != SgDiagLevel::Info && std::this_thread::get_id() == m_thread)
+                m_joined += (m_joined.empty() ? "" : "; ") + diagnostic.text;
+            if (m_previous)
+                m_previous(diagnostic);
+            else
+                SgDiagDefaultHandler(diagnostic);
+        });
+    }
+    ~WarningsHeard() { SgDiagSetHandler(std::move(m_previous)); }
+    WarningsHeard(const WarningsHeard &) = delete;
+    WarningsHeard &operator=(const WarningsHeard &) = delete;
+    const std::string &Joined() const { return m_joined; }
+
+private:
+    std::thread::id m_thread;
+    SgDiagHandler m_previous;
+    std::string m_joined;
 };
 
 // Sets a field from its text. A set that changed nothing (the value it
@@ -778,7 +808,11 @@ FieldSet SetChangingValue(F *f, SgNode *node, const std::string &fieldName, cons
     FieldSet set;
     set.before = ValueText(node, fieldName);
     const std::uint64_t lastRecord = LastRecordSerial(f);
-    set.taken = f->GetSceneAccess().SetFieldValue(node, fieldName.c_str(), text.c_str());
+    {
+        WarningsHeard warnings;
+        set.taken = f->GetSceneAccess().SetFieldValue(node, fieldName.c_str(), text.c_str());
+        set.refused = warnings.Joined();
+    }
     set.changed = set.taken && ValueText(node, fieldName) != set.before;
     if (!set.changed)
         TakeBackRecordsAfter(f, lastRecord);
@@ -819,7 +853,8 @@ R SetFieldVal(C &, F *f, const A &a)
                                         NodeWord(node) + "; the field keeps its value");
     if (!set.changed)
         return R::Error(kErrFailed, "SetFieldVal: the field " + fieldName + " of " + NodeWord(node) + " keeps \"" +
-                                        set.before + "\"; nothing changed");
+                                        set.before + "\"; nothing changed" +
+                                        (set.refused.empty() ? std::string() : " (" + set.refused + ")"));
     return R::Ok();
 }
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "engine/core/SgFieldChange.h"
 #include "engine/core/SgGroup.h"
@@ -21,12 +24,15 @@
 #include "engine/document/SgUndoInfo.h"
 #include "engine/handlers/SgSelectionHandler.h"
 #include "engine/nodes/object/SgObject.h"
+#include "engine/scenetext/Vrml1Format.h"
 #include "engine/render/SgViewport.h"
 #include "engine/viewer/SgViewer.h"
+#include "platform/SgDiagHandler.h"
 #include "platform/SgDiagnostics.h"
 #include "platform/SgError.h"
 #include "treepanel/StBuildTreeAction.h"
 #include "treepanel/StClassImages.h"
+#include "utilities/math/NumberText.h"
 
 namespace arbelo {
 
@@ -61,6 +67,115 @@ std::string WholeText(SgField *field)
         return std::string();
     }
     return out.str();
+}
+
+// Why a text typed in place is refused before the field is touched, as a
+// script's set and a file's reader judge it; empty when the field may take
+// it. A value a saved file could not keep (inf, nan, a size no float holds,
+// a whole number out of range) would be lost or refused on reopening.
+std::string WhyRefused(SgField *field, const std::string &text)
+{
+    if (std::unique_ptr<SgField> trial{SgField::Create(field->GetClassID())}) {
+        const std::string trimmed = Trim(text);
+        const bool bracketed = trimmed.compare(0, 1, "[") == 0;
+        std::istringstream in(field->IsVector() && !bracketed ? "[" + text + "]" : text);
+        NonFiniteNumberScope nonFinite;
+        try {
+            trial->ReadFromStream(in, false);
+        } catch (const SgError &) {
+            // The edit itself says what could not be read.
+        }
+        if (nonFinite.GetCount() > 0)
+            return FormatNumber(nonFinite.GetFirst()) + " is no finite number";
+        // A shape's size is drawn and tessellated in float, and the reader
+        // refuses a size beyond it.
+        const auto *size = dynamic_cast<const SgFDouble *>(trial.get());
+        const SgFieldMngr *owner = field->GetContainer();
+        const auto *shape = owner && owner->IsNode() ? static_cast<const SgNode *>(owner) : nullptr;
+        if (size && shape && (shape->IsShape() || shape->IsGeometricShape()) &&
+            std::abs(size->Get(true)) > std::numeric_limits<float>::max())
+            return "no size a file keeps (beyond " + FormatNumber(std::numeric_limits<float>::max()) + ")";
+    }
+    const std::string word = Trim(text);
+    if (!word.empty() && word.find_first_of(" \t\r\n,()[]{}#") == std::string::npos) {
+        int number = 0;
+        std::string why;
+        if (Vrml1Format::JudgeNumberWord(field, word, number, why) == Vrml1Format::NumberWord::kRefused)
+            return why;
+    }
+    return std::string();
+}
+
+// Whether `text` read into a field of the kind of `field` gives `value`
+// (the whole text form): a word the reader skips leaves the field as it was,
+// silently.
+bool ReadsAs(SgField *field, const std::string &text, const std::string &value)
+{
+    std::unique_ptr<SgField> trial{SgField::Create(field->GetClassID())};
+    if (!trial)
+        return true;
+    std::istringstream in(text);
+    try {
+        trial->ReadFromStream(in, false);
+    } catch (const SgError &) {
+        return false;
+    }
+    return WholeText(trial.get()) == value;
+}
+
+// Keeps the warnings reported on this thread while it stands (a node that
+// turns a value back says why only so), and passes every diagnostic on.
+class RefusalsHeard {
+public:
+    RefusalsHeard() : m_thread(std::this_thread::get_id())
+    {
+        m_previous = SgDiagSetHandler([this](const SgDiagnostic &diagnostic) {
+            if (diagnostic.level != SgDiagLevel::Info && std::this_thread::get_id() == m_thread)
+                m_texts.push_back(diagnostic.text);
+            if (m_previous)
+                m_previous(diagnostic);
+            else
+                SgDiagDefaultHandler(diagnostic);
+        });
+    }
+    ~RefusalsHeard() { SgDiagSetHandler(std::move(m_previous)); }
+    RefusalsHeard(const RefusalsHeard &) = delete;
+    RefusalsHeard &operator=(const RefusalsHeard &) = delete;
+
+    std::string Joined() const
+    {
+        std::string joined;
+        for (const std::string &text : m_texts)
+            joined += (joined.empty() ? "" : "; ") + text;
+        return joined;
+    }
+
+private:
+    std::thread::id m_thread;
+    SgDiagHandler m_previous;
+    std::vector<std::string> m_texts;
+};
+
+// The user typed the value and sees only the item's old text come back:
+// they are told which value, which field and why.
+void TellRefused(SgField *field, const std::string &text, const std::string &why)
+{
+    SgFieldMngr *owner = field->GetContainer();
+    std::string fieldName;
+    for (int i = 0; owner && i < owner->GetFieldsCount() && fieldName.empty(); ++i)
+        if (owner->GetFieldAddress(i) == field)
+            fieldName = owner->GetFieldName(i);
+    std::string ownerWord;
+    if (owner && owner->IsNode()) {
+        const auto *node = static_cast<const SgNode *>(owner);
+        ownerWord = node->GetName().empty() ? std::string(node->GetClassName()) : "\"" + node->GetName() + "\"";
+    }
+    const std::string kept = WholeText(field);
+    SgDiagTellUser(SgDiagLevel::Warning, kPackage,
+                   "\"" + Trim(text) + "\" is not taken for " + (fieldName.empty() ? "the field" : fieldName) +
+                       (ownerWord.empty() ? "" : " of " + ownerWord) +
+                       (kept.empty() ? "" : ", which keeps " + Trim(kept)) + ".\n" + why,
+                   "Scene Tree");
 }
 
 // A value edit undone and redone through the field's text form: the edit
@@ -906,12 +1021,17 @@ void CArbeloCtrl::RenameNode(StItem item, CItemData &record, const std::string &
 bool CArbeloCtrl::EditField(StItem item, CItemData &record, const std::string &text)
 {
     SgField *field = record.field;
+    if (const std::string why = WhyRefused(field, text); !why.empty()) {
+        TellRefused(field, text, why);
+        return false;
+    }
     const bool record_undo = m_pDocument && m_bUndo && m_pDocument->IsUndoRecording();
-    const std::string before = record_undo ? WholeText(field) : std::string();
+    const std::string before = WholeText(field);
     const StItem parent = m_pView->GetParent(item);
     const int index = record.hItem != item ? ValueIndexOf(m_pView->GetText(item)) : -1;
     std::string valueText;
     int added = 0;
+    RefusalsHeard refusals;
     {
         SgUndoRecordingPause pause(record_undo ? m_pDocument : nullptr);
         std::istringstream in(text);
@@ -951,13 +1071,17 @@ bool CArbeloCtrl::EditField(StItem item, CItemData &record, const std::string &t
             valueText = index >= 0 ? ValueText(field, index, true) : ValueText(field, 0, true);
         }
     }
-    if (record_undo) {
-        const std::string after = WholeText(field);
-        if (after != before) {
-            SgKeyPoint keyPoint(m_pDocument);
-            m_pDocument->AddUndoInfo(new SgUndoInfo(field, std::make_unique<TextChange>(before, after)));
-        }
+    const std::string after = WholeText(field);
+    if (record_undo && after != before) {
+        SgKeyPoint keyPoint(m_pDocument);
+        m_pDocument->AddUndoInfo(new SgUndoInfo(field, std::make_unique<TextChange>(before, after)));
     }
+    // The field kept its value and the node or the reader said why (an
+    // operation out of range, a word no number): the user hears it.
+    if (after == before && !refusals.Joined().empty())
+        TellRefused(field, text, refusals.Joined());
+    else if (after == before && !field->IsVector() && !ReadsAs(field, text, before))
+        TellRefused(field, text, "it reads as no value of the field");
     if (added > 0)
         RenumberValues(parent, index);
     const std::string old = m_pView->GetText(item);

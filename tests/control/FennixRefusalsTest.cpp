@@ -388,6 +388,7 @@ TEST_F(BadValuesTest, ACallThatCannotDoItsWorkIsRefusedAndChangesNothing)
 {
     SgDiagCapture quiet;
     const std::int64_t cone = Make("Object", "cone");
+    Make("Boolean", "cut");
     struct Case {
         const char *method;
         DispArgs args;
@@ -405,6 +406,10 @@ TEST_F(BadValuesTest, ACallThatCannotDoItsWorkIsRefusedAndChangesNothing)
         {"SetFieldVal", {S("ball"), S("complexity"), S("-0x80000001")}, "out of range"},
         {"SetFieldVal", {S("place"), S("reset"), S("0x10000")}, "out of range"},
         {"SetFieldVal", {S("ball"), S("radius"), S("0x10000000000000000000000000000000000000000")}, "out of range"},
+        // The node turns the value back: the caller hears the node's reason.
+        {"SetFieldVal", {S("cut"), S("operation"), S("7")}, "0 union, 1 intersection"},
+        {"SetFieldVal", {S("cut"), S("operation"), S("-1")}, "0 union, 1 intersection"},
+        {"SetFieldVal", {S("cut"), S("operation"), S("2147483647")}, "0 union, 1 intersection"},
         {"SetVal", {N(m_ball), S("complexity"), S("0xffffffffff")}, "out of range"},
         {"SetVal", {N(m_ball), S("complexity"), S("0x1p4")}, "is no number"},
         {"AttachToGroup", {N(m_box), N(m_box), N(1)}, "below itself"},

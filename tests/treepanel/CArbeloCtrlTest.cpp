@@ -17,6 +17,7 @@
 #include "engine/document/SgUndoHistory.h"
 #include "engine/document/SgDocumentSelection.h"
 #include "engine/handlers/SgSelectionHandler.h"
+#include "engine/nodes/geometry/SgBoolean.h"
 #include "engine/nodes/geometry/SgBox.h"
 #include "engine/nodes/geometry/SgIndexedFaceSet.h"
 #include "engine/nodes/object/SgObject.h"
@@ -24,6 +25,7 @@
 #include "engine/nodes/properties/SgInfo.h"
 #include "engine/render/SgViewport.h"
 #include "engine/viewer/SgViewer.h"
+#include "platform/SgDiagHandler.h"
 #include "treepanel/Arbelo.h"
 #include "treepanel/CArbeloCtrl.h"
 #include "treepanel/StClassImages.h"
@@ -221,6 +223,69 @@ TEST_F(CArbeloCtrlTest, RenamingANodeIsOneUndoStep)
     EXPECT_EQ(tree.GetText(item), "Object");
     document.History().Redo();
     EXPECT_EQ(object->GetName(), "lamp");
+}
+
+// A value typed in place that a file could not keep, or that the node turns
+// back, leaves the field as it was, takes no undo step and tells the user
+// why; the scene never holds what its saved text would lose.
+TEST_F(CArbeloCtrlTest, AValueTheFieldCannotKeepIsRefusedAndTheUserToldWhy)
+{
+    auto *boolean = new SgBoolean(SgBoolean::kDifferenceFromFirst);
+    document.GetRoot()->AddChild(boolean);
+    panel.RefreshTree();
+    document.SetUndoRecording(true);
+    struct Case {
+        const char *node;  // the item's label
+        const char *field;
+        const char *typed;
+        const char *named; // what the message must hold
+    };
+    const Case cases[] = {
+        {"Box", "width", "inf", "inf"},
+        {"Box", "width", "-inf", "-inf"},
+        {"Box", "width", "nan", "nan"},
+        {"Box", "width", "1e39", "1e39"},
+        {"Box", "depth", "  nan ", "nan"},
+        {"Box", "widthSegs", "0x80000000", "0x80000000"},
+        {"Box", "widthSegs", "2.5", "2.5"},
+        {"Boolean", "operation", "7", "7"},
+        {"Boolean", "operation", "-1", "-1"},
+        {"Boolean", "operation", "union", "union"},
+        {"Boolean", "cellSize", "inf", "inf"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.node) + "." + c.field + " <- \"" + c.typed + "\"");
+        StItem nodeItem = Open(Child(Top(), c.node));
+        StItem item = Child(nodeItem, c.field);
+        ASSERT_NE(item, 0u) << ::testing::PrintToString(Labels(nodeItem));
+        SgNode *node = c.node == std::string("Box") ? static_cast<SgNode *>(box) : boolean;
+        SgField *field = node->GetFieldAddressByName(c.field);
+        const std::string before = Text(*field);
+        const std::string label = tree.GetText(item);
+        const int steps = document.History().GetUndoCount();
+        SgDiagCapture capture;
+        panel.OnEndLabelEdit(item, std::string(c.typed));
+        EXPECT_EQ(Text(*field), before);
+        EXPECT_EQ(tree.GetText(item), label);
+        EXPECT_EQ(document.History().GetUndoCount(), steps) << "a refused value took an undo step";
+        bool told = false;
+        for (const SgDiagnostic &d : capture.GetDiagnostics())
+            told = told || (d.forUser && d.text.find(c.field) != std::string::npos &&
+                            d.text.find(c.named) != std::string::npos);
+        EXPECT_TRUE(told) << "the user was not told; reported:\n" << capture.GetText();
+    }
+
+    // Values the fields hold are taken as before, each one undo step.
+    StItem width = Child(Open(Child(Top(), "Box")), "width");
+    EXPECT_TRUE(panel.OnEndLabelEdit(width, std::string("3")));
+    EXPECT_EQ(Text(box->m_width), "3");
+    StItem operation = Child(Open(Child(Top(), "Boolean")), "operation");
+    EXPECT_TRUE(panel.OnEndLabelEdit(operation, std::string("1")));
+    EXPECT_EQ(boolean->m_operation.Get(), 1);
+    document.History().Undo();
+    EXPECT_EQ(boolean->m_operation.Get(), 2);
+    document.History().Undo();
+    EXPECT_EQ(Text(box->m_width), "1");
 }
 
 TEST_F(CArbeloCtrlTest, ALongValueIsCutVisiblyAndEditedWhole)
