@@ -9,7 +9,6 @@
 #include <limits>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 
 #include "control/FennixBase64.h"
@@ -773,33 +772,6 @@ struct FieldSet {
     std::string refused;  // what the node said when it turned the value back
 };
 
-// The warnings reported on this thread while it stands, each passed on as
-// well: a node that turns a value back (an operation out of range) says why
-// only so, and the caller is to hear it.
-class WarningsHeard {
-public:
-    WarningsHeard() : m_thread(std::this_thread::get_id())
-    {
-        m_previous = SgDiagSetHandler([this](const SgDiagnostic &diagnostic) {
-            if (diagnostic.level != SgDiagLevel::Info && std::this_thread::get_id() == m_thread)
-                m_joined += (m_joined.empty() ? "" : "; ") + diagnostic.text;
-            if (m_previous)
-                m_previous(diagnostic);
-            else
-                SgDiagDefaultHandler(diagnostic);
-        });
-    }
-    ~WarningsHeard() { SgDiagSetHandler(std::move(m_previous)); }
-    WarningsHeard(const WarningsHeard &) = delete;
-    WarningsHeard &operator=(const WarningsHeard &) = delete;
-    const std::string &Joined() const { return m_joined; }
-
-private:
-    std::thread::id m_thread;
-    SgDiagHandler m_previous;
-    std::string m_joined;
-};
-
 // Sets a field from its text. A set that changed nothing (the value it
 // holds, or one the node turned back) is no step: a script's count of its
 // edits would be one more than the steps it can take back.
@@ -809,7 +781,8 @@ FieldSet SetChangingValue(F *f, SgNode *node, const std::string &fieldName, cons
     set.before = ValueText(node, fieldName);
     const std::uint64_t lastRecord = LastRecordSerial(f);
     {
-        WarningsHeard warnings;
+        // A node that turns the value back says why only as a warning.
+        SgDiagWarningsHeard warnings;
         set.taken = f->GetSceneAccess().SetFieldValue(node, fieldName.c_str(), text.c_str());
         set.refused = warnings.Joined();
     }

@@ -18,6 +18,7 @@
 #include "engine/engines/SgParametric.h"
 #include "engine/engines/lisp/LispReader.h"
 #include "platform/Notifier.h"
+#include "platform/SgDiagHandler.h"
 #include "platform/SgDiagnostics.h"
 
 namespace {
@@ -730,7 +731,27 @@ void MabrelDlg::OnButtonSetScript()
     }
     DxLispScript::buildScriptEngine(m_pModel.get());
     m_bScriptChanged = false;
+    if (m_pScriptField && !m_scriptText.empty())
+        TellWhatTheFormulaGives(m_pScriptField);
     Changed();
+}
+
+// The formula would run at the next drawing, where what it failed to give
+// the field reaches no one: it runs now, while the user looks at it. The
+// formula stays set (a parameter may make it give a value later); the field
+// keeps the value it had.
+void MabrelDlg::TellWhatTheFormulaGives(SgField *field)
+{
+    SgDiagWarningsHeard heard;
+    if (field->GetCount() > 0)
+        field->GetValuePtr(0, true);
+    if (heard.Joined().empty())
+        return;
+    const char *name = field->GetFieldName();
+    SgDiagTellUser(SgDiagLevel::Warning, "Mabrel",
+                   std::string("The formula for the field ") + (name ? name : "") +
+                       " is set, but gives it no value now; the field keeps its value.\n" + heard.Joined(),
+                   "Formula");
 }
 
 // ---- Closing ----------------------------------------------------------------------------

@@ -131,6 +131,8 @@ public:
     static std::string ConnectionLabel(SgField *field);
 
 private:
+    // Runs the field's formula now and tells the user what it could not give.
+    void TellWhatTheFormulaGives(SgField *field);
     // Connects the parameter to the field's element `index` as one undo
     // record: Undo takes the connection, the node's mark and the value the
     // model gave the field back.

@@ -57,3 +57,23 @@ private:
     std::shared_ptr<Kept> m_kept;
     SgDiagHandler m_previous;
 };
+
+// Hears the warnings and errors reported on the thread that made it while it
+// stands, and passes every diagnostic on to the handler in place. An editor
+// that sets a value asks what was said meanwhile: a node that turns a value
+// back, or a formula whose result the field cannot hold, says why only so.
+class PLATFORM_API SgDiagWarningsHeard {
+public:
+    SgDiagWarningsHeard();
+    ~SgDiagWarningsHeard();
+    SgDiagWarningsHeard(const SgDiagWarningsHeard &) = delete;
+    SgDiagWarningsHeard &operator=(const SgDiagWarningsHeard &) = delete;
+
+    // Their texts in order, joined by "; " (empty when none came).
+    std::string Joined() const;
+
+private:
+    // Shared with the installed handler, which may be called on any thread.
+    struct Heard;
+    std::shared_ptr<Heard> m_heard;
+};

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/Notifier.h"
@@ -220,6 +222,48 @@ SgDiagLogHook SgDiagSetLogHook(SgDiagLogHook hook)
 }
 
 // ---- SgDiagCapture (platform/SgDiagHandler.h) ----------------------------------------------------------
+
+struct SgDiagWarningsHeard::Heard {
+    std::thread::id thread = std::this_thread::get_id();
+    std::string joined; // written and read on `thread` alone
+    std::mutex mutex;
+    SgDiagHandler previous; // under the mutex: any thread may pass a diagnostic on
+};
+
+SgDiagWarningsHeard::SgDiagWarningsHeard() : m_heard(std::make_shared<Heard>())
+{
+    std::shared_ptr<Heard> heard = m_heard;
+    SgDiagHandler previous = SgDiagSetHandler([heard](const SgDiagnostic &diagnostic) {
+        if (diagnostic.level != SgDiagLevel::Info && std::this_thread::get_id() == heard->thread)
+            heard->joined += (heard->joined.empty() ? "" : "; ") + diagnostic.text;
+        SgDiagHandler next;
+        {
+            std::lock_guard<std::mutex> lock(heard->mutex);
+            next = heard->previous;
+        }
+        if (next)
+            next(diagnostic);
+        else
+            SgDiagDefaultHandler(diagnostic);
+    });
+    std::lock_guard<std::mutex> lock(m_heard->mutex);
+    m_heard->previous = std::move(previous);
+}
+
+SgDiagWarningsHeard::~SgDiagWarningsHeard()
+{
+    SgDiagHandler previous;
+    {
+        std::lock_guard<std::mutex> lock(m_heard->mutex);
+        previous = m_heard->previous;
+    }
+    SgDiagSetHandler(std::move(previous));
+}
+
+std::string SgDiagWarningsHeard::Joined() const
+{
+    return m_heard->joined;
+}
 
 struct SgDiagCapture::Kept {
     std::mutex mutex;

@@ -7,7 +7,6 @@
 #include <limits>
 #include <memory>
 #include <sstream>
-#include <thread>
 
 #include "engine/core/SgFieldChange.h"
 #include "engine/core/SgGroup.h"
@@ -123,48 +122,13 @@ bool ReadsAs(SgField *field, const std::string &text, const std::string &value)
     return WholeText(trial.get()) == value;
 }
 
-// Keeps the warnings reported on this thread while it stands (a node that
-// turns a value back says why only so), and passes every diagnostic on.
-class RefusalsHeard {
-public:
-    RefusalsHeard() : m_thread(std::this_thread::get_id())
-    {
-        m_previous = SgDiagSetHandler([this](const SgDiagnostic &diagnostic) {
-            if (diagnostic.level != SgDiagLevel::Info && std::this_thread::get_id() == m_thread)
-                m_texts.push_back(diagnostic.text);
-            if (m_previous)
-                m_previous(diagnostic);
-            else
-                SgDiagDefaultHandler(diagnostic);
-        });
-    }
-    ~RefusalsHeard() { SgDiagSetHandler(std::move(m_previous)); }
-    RefusalsHeard(const RefusalsHeard &) = delete;
-    RefusalsHeard &operator=(const RefusalsHeard &) = delete;
-
-    std::string Joined() const
-    {
-        std::string joined;
-        for (const std::string &text : m_texts)
-            joined += (joined.empty() ? "" : "; ") + text;
-        return joined;
-    }
-
-private:
-    std::thread::id m_thread;
-    SgDiagHandler m_previous;
-    std::vector<std::string> m_texts;
-};
-
 // The user typed the value and sees only the item's old text come back:
 // they are told which value, which field and why.
 void TellRefused(SgField *field, const std::string &text, const std::string &why)
 {
-    SgFieldMngr *owner = field->GetContainer();
-    std::string fieldName;
-    for (int i = 0; owner && i < owner->GetFieldsCount() && fieldName.empty(); ++i)
-        if (owner->GetFieldAddress(i) == field)
-            fieldName = owner->GetFieldName(i);
+    const SgFieldMngr *owner = field->GetContainer();
+    const char *name = field->GetFieldName();
+    const std::string fieldName = name ? name : "";
     std::string ownerWord;
     if (owner && owner->IsNode()) {
         const auto *node = static_cast<const SgNode *>(owner);
@@ -1031,7 +995,9 @@ bool CArbeloCtrl::EditField(StItem item, CItemData &record, const std::string &t
     const int index = record.hItem != item ? ValueIndexOf(m_pView->GetText(item)) : -1;
     std::string valueText;
     int added = 0;
-    RefusalsHeard refusals;
+    // A node that turns a value back (an operation out of range) says why
+    // only as a warning: the user is to hear it.
+    SgDiagWarningsHeard refusals;
     {
         SgUndoRecordingPause pause(record_undo ? m_pDocument : nullptr);
         std::istringstream in(text);

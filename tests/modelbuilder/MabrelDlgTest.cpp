@@ -440,6 +440,37 @@ TEST_F(MabrelDlgTest, ScriptsGoToTheFieldOrTheModelChosenLast)
     EXPECT_EQ(cube->m_width.Get(true), 2.5);
 }
 
+// A formula set in the builder runs at once: one whose value the field
+// cannot hold (not finite) or that fails leaves the field as it was, the
+// user hears why from the builder, and the saved scene holds no such value.
+TEST_F(MabrelDlgTest, AFormulaTheFieldCannotHoldIsToldAndTheFieldKeepsItsValue)
+{
+    cube->m_width = 1.5;
+    const char *const formulas[] = {"(/ 1.0 0)", "(/ -1.0 0)", "(* 1e300 1e300)", "(- (* 1e300 1e300) (* 1e300 1e300))",
+                                    "(/ 1 0)", "(car 5)"};
+    for (const char *formula : formulas) {
+        SCOPED_TRACE(formula);
+        notifier.messages.clear();
+        SgDiagCapture capture;
+        document.Selection().ClearSelectedFields();
+        document.Selection().AddToSelectedFieldsList(&cube->m_width, 0);
+        builder.OnButtonGetScript();
+        builder.SetScriptText(formula);
+        builder.OnButtonSetScript();
+        EXPECT_EQ(cube->m_width.Get(true), 1.5);
+        bool told = false;
+        for (const std::string &message : notifier.messages)
+            told = told || message.find("width") != std::string::npos;
+        for (const SgDiagnostic &d : capture.GetDiagnostics())
+            told = told || (d.forUser && d.text.find("width") != std::string::npos);
+        EXPECT_TRUE(told) << "the user was not told; reported:\n" << capture.GetText();
+        std::ostringstream out;
+        ASSERT_NE(document.Files().SaveStream(nullptr, &out, ""), 0);
+        EXPECT_EQ(out.str().find("width\tinf"), std::string::npos) << out.str();
+        EXPECT_EQ(out.str().find("width\tnan"), std::string::npos) << out.str();
+    }
+}
+
 TEST_F(MabrelDlgTest, GetScriptAsksBeforeDroppingAnEditAndNoKeepsIt)
 {
     builder.SetScriptText("(+ 1 2)");

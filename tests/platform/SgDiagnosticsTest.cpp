@@ -138,6 +138,27 @@ TEST(SgDiagnostics, CapturesNestAndTheInnermostReceives)
     EXPECT_EQ(outer.GetDiagnostics()[0].text, "outer");
 }
 
+// What an editor hears while it sets a value: the warnings and errors of
+// its own thread, while every diagnostic still reaches the handler in place,
+// which is back once the listener goes.
+TEST(SgDiagnostics, WarningsHeardAreThoseOfTheThreadAndAllArePassedOn)
+{
+    SgDiagCapture outer;
+    {
+        SgDiagWarningsHeard heard;
+        SgDiagInfo("A", "an info");
+        SgDiagWarning("A", "first");
+        std::thread([] { SgDiagWarning("B", "from elsewhere"); }).join();
+        SgDiagError("A", "second");
+        EXPECT_EQ(heard.Joined(), "first; second");
+        EXPECT_EQ(outer.Count(), 4) << outer.GetText();
+    }
+    SgDiagWarning("A", "after");
+    EXPECT_EQ(outer.Count(), 5);
+    SgDiagWarningsHeard quiet;
+    EXPECT_EQ(quiet.Joined(), "");
+}
+
 TEST(SgDiagnostics, AnInstalledHandlerReplacesTheDefaultUntilRemoved)
 {
     std::vector<std::string> seen;
