@@ -49,6 +49,7 @@ std::atomic<long> g_inPlaceEdits{0};
 std::atomic<long> g_inPlaceRecordsAdded{0};
 std::atomic<long> g_inPlaceLoopsWorked{0};
 std::atomic<long> g_inPlaceHolesHandedOver{0};
+std::atomic<long> g_inPlaceShellUsesLooked{0};
 std::atomic<long> g_inPlaceRecordsCompacted{0};
 std::atomic<long> g_guardNodes{0};
 std::atomic<long> g_guardOperandNodes{0};
@@ -68,6 +69,69 @@ struct Classes {
     std::vector<int> pieces;
     std::vector<int> whole;
     size_t edges = 0;  // edges bucketed
+};
+
+// A set of faces by address, open addressed: the walks of an edit in place
+// meet thousands of faces a step (those across the holes of a face cut),
+// each a node of its own in a standard set.
+class FaceSet {
+public:
+    bool insert(const GmFace *f)
+    {
+        if (2 * (m_size + 1) > m_slots.size()) {
+            grow();
+        }
+        for (size_t at = slotOf(f);; at = (at + 1) & (m_slots.size() - 1)) {
+            if (m_slots[at] == f) {
+                return false;
+            }
+            if (!m_slots[at]) {
+                m_slots[at] = f;
+                ++m_size;
+                return true;
+            }
+        }
+    }
+    bool count(const GmFace *f) const
+    {
+        if (m_slots.empty()) {
+            return false;
+        }
+        for (size_t at = slotOf(f);; at = (at + 1) & (m_slots.size() - 1)) {
+            if (m_slots[at] == f) {
+                return true;
+            }
+            if (!m_slots[at]) {
+                return false;
+            }
+        }
+    }
+    size_t size() const { return m_size; }
+
+private:
+    size_t slotOf(const GmFace *f) const
+    {
+        // Face records are a few words apart: mix the address's bits.
+        uint64_t h = reinterpret_cast<uintptr_t>(f);
+        h ^= h >> 29;
+        h *= 0xbf58476d1ce4e5b9ull;
+        h ^= h >> 32;
+        return static_cast<size_t>(h) & (m_slots.size() - 1);
+    }
+    void grow()
+    {
+        std::vector<const GmFace *> old(std::max<size_t>(64, 2 * m_slots.size()), nullptr);
+        old.swap(m_slots);
+        m_size = 0;
+        for (const GmFace *f : old) {
+            if (f) {
+                insert(f);
+            }
+        }
+    }
+
+    std::vector<const GmFace *> m_slots;
+    size_t m_size = 0;
 };
 
 // Union-find over node indices; a component's root is its lowest node.
@@ -379,6 +443,7 @@ long booleans_edited_in_place() { return g_inPlaceEdits.load(); }
 long in_place_records_added() { return g_inPlaceRecordsAdded.load(); }
 long in_place_loops_worked() { return g_inPlaceLoopsWorked.load(); }
 long in_place_holes_handed_over() { return g_inPlaceHolesHandedOver.load(); }
+long in_place_shell_uses_looked_across() { return g_inPlaceShellUsesLooked.load(); }
 long in_place_records_compacted() { return g_inPlaceRecordsCompacted.load(); }
 long corner_guard_result_nodes() { return g_guardNodes.load(); }
 long corner_guard_operand_nodes() { return g_guardOperandNodes.load(); }
@@ -1974,7 +2039,7 @@ bool InPlaceEdit::sortPatches(GmShell *shell, size_t changeOfShell, const std::v
     };
     std::vector<Group> groups;
     std::unordered_set<size_t> sorted;
-    std::unordered_set<const GmFace *> openSeen;  // met by the walk that passed the bound
+    FaceSet openSeen;  // met by the walk that passed the bound
     size_t open = SIZE_MAX;
     for (size_t from : roots) {
         if (!sorted.insert(from).second) {
@@ -1982,7 +2047,7 @@ bool InPlaceEdit::sortPatches(GmShell *shell, size_t changeOfShell, const std::v
         }
         Group group;
         group.roots.push_back(from);
-        std::unordered_set<const GmFace *> seen;
+        FaceSet seen;
         std::vector<const GmFace *> &queue = group.faces;
         for (size_t i = 0; i < m_made.size(); ++i) {
             if (patches.root(i) == from) {
@@ -2088,23 +2153,41 @@ bool InPlaceEdit::eulerOf(ShellChange &change, const std::vector<ShellChange> &c
     std::unordered_set<const GmEdge *> edges;
     std::unordered_set<const GmNode *> nodes;
     long faces = 0, loops = 0;
-    // A hole a made face took as it was is a loop its face of A gave away:
-    // counted with neither, its edges and nodes stay as they were.
-    auto take = [&](const std::vector<GmFace *> &list, int sign) {
-        for (const GmFace *f : list) {
-            const size_t own = ownLoops(f);
-            faces += sign;
-            loops += sign * static_cast<long>(own);
-            for (size_t li = 0; li < own; ++li) {
-                for (const GmEdgeRef *u : f->loops[li]->uses) {
-                    if (edges.insert(u->edge).second) {
-                        nodes.insert(u->edge->node1);
-                        nodes.insert(u->edge->node2);
-                    }
+    auto takeLoops = [&](const GmFace *f, size_t from, size_t to, int sign) {
+        loops += sign * static_cast<long>(to - from);
+        for (size_t li = from; li < to; ++li) {
+            for (const GmEdgeRef *u : f->loops[li]->uses) {
+                if (edges.insert(u->edge).second) {
+                    nodes.insert(u->edge->node1);
+                    nodes.insert(u->edge->node2);
                 }
             }
         }
     };
+    // A hole a made face took as it was is a loop its face of A gave away:
+    // counted with neither, its edges and nodes stay as they were, where
+    // the face made is of the shell that face was of. A face made of a
+    // shell split off takes its holes out of that shell into the new one.
+    std::unordered_set<const GmFace *> madeHere(change.made.begin(), change.made.end());
+    auto take = [&](const std::vector<GmFace *> &list, int sign) {
+        for (const GmFace *f : list) {
+            faces += sign;
+            takeLoops(f, 0, ownLoops(f), sign);
+        }
+    };
+    for (size_t i = 0; i < m_made.size(); ++i) {
+        const GmFace *f = m_made[i];
+        const size_t own = ownLoops(f);
+        if (own == f->loops.size()) {
+            continue;
+        }
+        const bool holesWereHere = m_madeFrom[i] && joinedShell(BackShell(m_madeFrom[i])) == shell && shell;
+        if (madeHere.count(f) && !holesWereHere) {
+            takeLoops(f, own, f->loops.size(), +1);
+        } else if (!madeHere.count(f) && holesWereHere) {
+            takeLoops(f, own, f->loops.size(), -1);
+        }
+    }
     for (const ShellChange *part : parts) {
         take(part->gone, -1);
         take(part->movedOut, -1);
@@ -2436,12 +2519,25 @@ std::vector<GmLoop *> InPlaceEdit::holesAsTheyAre(GmImprint &im, const DenseIds 
         own = f.loops.size();
         return holes;  // a face of A that stays keeps its loops
     }
+    // The piece holds its holes in the order its face does: the face's
+    // loops are looked through from where the last was found, before the
+    // uses about the first node are (the nodes of a face of many holes
+    // are far apart in memory).
+    size_t next = 1;
     for (size_t li = own; li < f.loops.size(); ++li) {
         const std::vector<int> &loop = f.loops[li];
         const int id = ids.id(loop.front());
         const GmNode *n = im.atNode(id) ? im.nodeOf(id) : nullptr;
         GmLoop *found = nullptr;
-        for (size_t k = 0; n && k < n->edges.size(); ++k) {
+        for (size_t k = next; n && k < source->loops.size(); ++k) {
+            GmLoop *l = source->loops[k];
+            if (l->uses.size() == loop.size() && l->uses.front()->start() == n) {
+                found = l;
+                next = k + 1;
+                break;
+            }
+        }
+        for (size_t k = 0; n && !found && k < n->edges.size(); ++k) {
             for (const GmEdgeRef *u : n->edges[k]->uses) {
                 if (u->loop->face == source && u->start() == n && u->loop->uses.size() == loop.size() &&
                     u->loop->uses.front() == u) {
@@ -2547,19 +2643,51 @@ bool InPlaceEdit::sortShells(std::vector<ShellChange> &changes)
     }
     Components patches(m_made.size());
     std::vector<std::pair<uint32_t, GmShell *>> besideKept;
+    // Across one use: false where nothing counts there.
+    auto across = [&](size_t i, const GmEdgeRef *u) {
+        ++g_inPlaceShellUsesLooked;
+        const GmEdgeRef *v = otherUse(u);
+        if (!v) {
+            return false;
+        }
+        const GmFace *g = v->loop->face;
+        if (made(g)) {
+            patches.join(i, madeIndex.at(g));
+        } else if (GmShell *shell = BackShell(g)) {
+            if (besideKept.empty() || besideKept.back() != std::make_pair(static_cast<uint32_t>(i), shell)) {
+                besideKept.emplace_back(static_cast<uint32_t>(i), shell);
+            }
+        } else {
+            return false;
+        }
+        return true;
+    };
     for (size_t i = 0; i < m_made.size(); ++i) {
-        for (const GmLoop *l : m_made[i]->loops) {
-            for (const GmEdgeRef *u : l->uses) {
-                const GmEdgeRef *v = otherUse(u);
-                if (!v) {
-                    return false;
+        const GmFace *f = m_made[i];
+        const size_t own = ownLoops(f);
+        for (size_t li = 0; li < f->loops.size(); ++li) {
+            const GmLoop *l = f->loops[li];
+            // A hole taken as it was is one use across: its edges are A's as
+            // they were, so each kept face across it was beside the face it
+            // was cut from along an edge of the loop, of that face's shell
+            // (shells that touch along an edge are the exception, which the
+            // walk of every use would only have refused), and a face made
+            // across one holds that edge in a loop of its own (a loop of a
+            // plane face is a hole of no other), whose walk joins the two.
+            // Where its first use meets a face made or an edge of more
+            // uses, it is walked whole.
+            if (li >= own && !l->uses.empty()) {
+                const GmEdgeRef *u = l->uses.front();
+                const GmEdgeRef *v = u->edge->uses.size() == 2 ? otherUse(u) : nullptr;
+                if (v && !made(v->loop->face)) {
+                    if (!across(i, u)) {
+                        return false;
+                    }
+                    continue;
                 }
-                const GmFace *g = v->loop->face;
-                if (made(g)) {
-                    patches.join(i, madeIndex.at(g));
-                } else if (GmShell *shell = BackShell(g)) {
-                    besideKept.emplace_back(static_cast<uint32_t>(i), shell);
-                } else {
+            }
+            for (const GmEdgeRef *u : l->uses) {
+                if (!across(i, u)) {
                     return false;
                 }
             }

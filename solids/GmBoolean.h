@@ -115,6 +115,11 @@ SOLVANE_API long in_place_records_compacted();
 // Holes handed over so, in the whole process.
 SOLVANE_API long in_place_loops_worked();
 SOLVANE_API long in_place_holes_handed_over();
+// Uses of the loops of faces made in place that the edits of the process
+// looked across for the shells the faces made join: of a hole handed over
+// as it was, one (the faces across a loop no cut came near are of one
+// shell, the one of the face it was cut from).
+SOLVANE_API long in_place_shell_uses_looked_across();
 
 // Nodes of results the booleans of the process looked through for the
 // operands' corners they must keep (the nodes at or near each corner):

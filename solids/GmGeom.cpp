@@ -31,7 +31,10 @@ std::atomic<long> g_liveGeoms{0};
 // Faces copies of geometries took, in the whole process.
 std::atomic<long> g_copiedFaces{0};
 std::atomic<long> g_purgeLooks{0};
+std::atomic<long> g_nodeBoxWalks{0};
 }
+
+long GmGeom::nodeBoxWalkCount() { return g_nodeBoxWalks.load(); }
 
 long GmGeom::purgeLookCount()
 {
@@ -323,7 +326,9 @@ void GmGeom::compact()
     GmGeom fresh(m_extent, m_tolerance);
     fresh.copyFrom(*this, true);
     g_copiedFaces -= m_liveFaces;  // no copy a caller asked for
+    const NodeBox nodeBox = m_nodeBox;  // the same nodes where they stood
     swapContents(fresh);
+    m_nodeBox = nodeBox;
     m_recordsMade = storedRecords();
     if (index && index->renamed(before, liveFaces(), m_nextId)) {
         keepFaceIndex(index);
@@ -420,6 +425,7 @@ void GmGeom::swapContents(GmGeom &o)
     std::swap(m_extent, o.m_extent);
     std::swap(m_bbox, o.m_bbox);
     std::swap(m_bboxValid, o.m_bboxValid);
+    std::swap(m_nodeBox, o.m_nodeBox);
     std::swap(m_nextId, o.m_nextId);
     std::swap(m_groupCounter, o.m_groupCounter);
     std::swap(m_recordsMade, o.m_recordsMade);
@@ -601,6 +607,7 @@ GmNode *GmGeom::add_node(const Vec3 &p, bool mark, bool *found, bool lookup)
     if (m_bboxValid) {
         m_bbox.extend(p);
     }
+    m_nodeBox.add(p);
     if (found) {
         *found = false;
     }
@@ -880,6 +887,7 @@ void GmGeom::remove_node(GmNode *n)
     unregister_from_grid(n);
     n->removed = 1;
     --m_liveNodes;
+    m_nodeBox.remove(n->position);
 }
 
 void GmGeom::remove_edge(GmEdge *e)
@@ -1075,6 +1083,7 @@ void GmGeom::clear()
     m_splitPieces.clear();
     m_registry.clear();
     m_bboxValid = false;
+    m_nodeBox = NodeBox();
 }
 
 void GmGeom::release_pieces()
@@ -1163,7 +1172,9 @@ void GmGeom::set_position(GmNode *n, const Vec3 &p)
             u->loop->face->planeAsCorners = false;
         }
     }
+    m_nodeBox.remove(n->position);
     n->position = p;
+    m_nodeBox.add(p);
     register_in_grid(n);
     m_bboxValid = false;
 }
@@ -1188,6 +1199,7 @@ void GmGeom::transform(const Mat3 &m, const Vec3 *t)
             p += *t;
         }
         n->position = p;
+        m_nodeBox.valid = false;
         reach = std::max({reach, std::abs(p.x), std::abs(p.y), std::abs(p.z)});
     }
     if (std::isfinite(stretch) && std::abs(stretch - 1.0) > 1e-9) {
@@ -1248,6 +1260,60 @@ void GmGeom::compute_bbox()
     }
     m_bbox = m_bbox.widened(m_tolerance);
     m_bboxValid = true;
+}
+
+void GmGeom::NodeBox::add(const Vec3 &p)
+{
+    if (!valid) {
+        return;
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (p[i] < box.min[i]) {
+            box.min[i] = p[i];
+            onSide[i] = 1;
+        } else if (p[i] == box.min[i]) {
+            ++onSide[i];
+        }
+        if (p[i] > box.max[i]) {
+            box.max[i] = p[i];
+            onSide[3 + i] = 1;
+        } else if (p[i] == box.max[i]) {
+            ++onSide[3 + i];
+        }
+    }
+}
+
+void GmGeom::NodeBox::remove(const Vec3 &p)
+{
+    for (int i = 0; valid && i < 3; ++i) {
+        if ((p[i] == box.min[i] && --onSide[i] == 0) || (p[i] == box.max[i] && --onSide[3 + i] == 0)) {
+            valid = false;
+        }
+    }
+}
+
+const GmBox &GmGeom::nodeBox() const
+{
+    if (!m_nodeBox.valid) {
+        NodeBox &b = m_nodeBox;
+        b = NodeBox();
+        g_nodeBoxWalks += m_liveNodes;
+        for (GmNode *n : m_nodes) {
+            if (!n->removed) {
+                b.box.extend(n->position);
+            }
+        }
+        for (GmNode *n : m_nodes) {
+            if (!n->removed) {
+                for (int i = 0; i < 3; ++i) {
+                    b.onSide[i] += n->position[i] == b.box.min[i];
+                    b.onSide[3 + i] += n->position[i] == b.box.max[i];
+                }
+            }
+        }
+        b.valid = true;
+    }
+    return m_nodeBox.box;
 }
 
 const GmBox &GmGeom::get_bbox()

@@ -111,6 +111,8 @@ public:
     // Elements of the live lists the purges of the process passed over or
     // sought by their ids: what tidying the lists after an edit costs.
     static long purgeLookCount();
+    // Live nodes the geometries of the process walked for their nodeBox().
+    static long nodeBoxWalkCount();
     // Empties this geometry and copies the source into it.
     void assign(const GmGeom &source);
     // Drops everything this geometry holds (its storage included) and takes
@@ -200,6 +202,11 @@ public:
     double tolerance() const { return m_tolerance; }
     double tolerance2() const { return m_tolerance2; }
     const GmBox &extent() const { return m_extent; }
+    // The box of the live nodes, exactly (not widened): kept up as nodes
+    // come and go, walked anew only once a node that stood on one of its
+    // sides was the last there to go. A boolean frames its operands by it:
+    // an edit of a long chain's solid would otherwise walk all of it.
+    const GmBox &nodeBox() const;
 
     // ---- builders ----
     // With lookup, the first live node closer than the tolerance is returned
@@ -350,6 +357,16 @@ private:
     GmBox m_extent;
     GmBox m_bbox;
     bool m_bboxValid = false;
+    // nodeBox(), and how many live nodes stand on each of its sides (min x,
+    // y, z, then max): where one goes to none, the box may shrink.
+    struct NodeBox {
+        GmBox box;
+        uint32_t onSide[6] = {};
+        bool valid = false;
+        void add(const Vec3 &p);
+        void remove(const Vec3 &p);
+    };
+    mutable NodeBox m_nodeBox;
     uint32_t m_nextId = 1;
     uint32_t m_groupCounter = 0;
     size_t m_recordsMade = 0;  // stored records when made, taken over or compacted

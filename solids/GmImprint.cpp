@@ -690,12 +690,7 @@ struct Frame {
 
 Frame FrameOf(const GmGeom &a, const GmGeom &b)
 {
-    GmBox boxes[2];
-    for (int o = 0; o < 2; ++o) {
-        for (GmNode *n : (o == 0 ? a : b).liveNodes()) {
-            boxes[o].extend(n->position);
-        }
-    }
+    const GmBox boxes[2] = {a.nodeBox(), b.nodeBox()};
     GmBox box = boxes[0];
     box.extend(boxes[1]);
     if (box.empty()) {
@@ -742,7 +737,7 @@ Frame FrameOf(const GmGeom &a, const GmGeom &b)
 }
 }  // namespace
 
-// The frame is found once: it walks every node of both operands.
+// The frame is found once, from the boxes of both operands' nodes.
 GmImprint::GmImprint(GmGeom &a, GmGeom &b, double toleranceScale)
     : GmImprint(a, b, [&] {
           const Frame f = FrameOf(a, b);

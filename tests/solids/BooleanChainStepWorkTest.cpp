@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "solids/GmBoolean.h"
 #include "solids/GmError.h"
@@ -159,6 +160,10 @@ const StepWork kStepWork[] = {
     {"TidiesItsListsOfWhatWentOnly",
      {"list elements of the solid so far looked at tidying", GmGeom::purgeLookCount, 64, 1024}, Records,
      64 * 64 + 1024},
+    // It frames its operands by the boxes of their nodes, which the solid
+    // so far keeps up as its nodes come and go, rather than walking them.
+    {"FramesItsOperandsWithoutWalkingTheSolidSoFar",
+     {"nodes walked for the boxes of the operands", GmGeom::nodeBoxWalkCount, 8, 64}, Nodes, 8 * 64 + 64},
     // It asks whether the result kept the operands' corners about the cut
     // among the nodes of what the cut changed.
     {"LooksForTheCornersAboutItsCutOnly",
@@ -291,6 +296,45 @@ chains::ChainStep GridDrill(int i)
 
 }  // namespace
 
+// The box of a solid's nodes that the booleans frame their operands by is
+// kept up as the steps of a chain edit it in place (nodes added, removed,
+// the last on a side of the box gone): after every step it is the box of
+// the live nodes to the last bit, for every chain.
+TEST_F(BooleanChainStepWork, TheBoxOfTheNodesFollowsEveryStep)
+{
+    struct Case {
+        const char *name;
+        std::unique_ptr<GmGeom> (*start)();
+        chains::ChainStep (*step)(int);
+        int steps;
+    };
+    std::vector<Case> cases = {{"turned primitives on a wide slab", chains::WideSlab, chains::TurnedPrimitive, 120},
+                               {"a grid drilled into a slab", GridSlab, GridDrill, kGridSide * 4}};
+    for (const chains::ChainCase &c : chains::kGrowingChains) {
+        cases.push_back({c.name, c.start, c.step, c.steps});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<GmGeom> geom = c.start();
+        for (int i = 0; i < c.steps; ++i) {
+            try {
+                chains::Apply(*geom, c.step(i));
+            } catch (const SgError &e) {
+                FAIL() << "step " << i << ": " << e.what();
+            }
+            GmBox walked;
+            for (const GmNode *n : geom->liveNodes()) {
+                walked.extend(n->position);
+            }
+            const GmBox &kept = geom->nodeBox();
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_EQ(kept.min[k], walked.min[k]) << "step " << i << ", axis " << k;
+                ASSERT_EQ(kept.max[k], walked.max[k]) << "step " << i << ", axis " << k;
+            }
+        }
+    }
+}
+
 // A step that cuts a face of many holes makes, checks and measures the
 // loops its cut changed: the holes no cut came near are handed over to the
 // face made of the piece that holds them, as they are. Each step is the
@@ -300,10 +344,10 @@ TEST_F(BooleanChainStepWork, AStepCuttingAFaceOfManyHolesWorksOnTheLoopsItsCutCh
     constexpr int kGridSteps = kGridSide * 12;
     std::unique_ptr<GmGeom> edited = GridSlab(), anew = GridSlab();
     const long handedOverBefore = in_place_holes_handed_over();
-    Worst worst;
+    Worst worst, worstAcross;
     for (int i = 0; i < kGridSteps; ++i) {
         chains::ChainStep step = GridDrill(i);
-        const long before = in_place_loops_worked();
+        const long before = in_place_loops_worked(), acrossBefore = in_place_shell_uses_looked_across();
         try {
             chains::Apply(*edited, step);
         } catch (const SgError &e) {
@@ -313,6 +357,14 @@ TEST_F(BooleanChainStepWork, AStepCuttingAFaceOfManyHolesWorksOnTheLoopsItsCutCh
         const long bound = 4 * static_cast<long>(step.operand->faceCount()) + 64;
         if (i >= kFirstCounted && (worst.step < 0 || counted - bound > worst.counted - worst.bound)) {
             worst = {i, counted, bound};
+        }
+        // The shells the faces made join are told by the uses of the loops
+        // the cut made, and one use of each hole handed over.
+        const long across = in_place_shell_uses_looked_across() - acrossBefore;
+        const long acrossBound = 16 * static_cast<long>(step.operand->faceCount()) + 64 + i;
+        if (i >= kFirstCounted &&
+            (worstAcross.step < 0 || across - acrossBound > worstAcross.counted - worstAcross.bound)) {
+            worstAcross = {i, across, acrossBound};
         }
         GmBooleanResult r = boolean_request(step.op, *anew, *step.operand);
         ASSERT_TRUE(r.ok) << "step " << i << ": " << r.message;
@@ -325,6 +377,8 @@ TEST_F(BooleanChainStepWork, AStepCuttingAFaceOfManyHolesWorksOnTheLoopsItsCutCh
     }
     EXPECT_LE(worst.counted, worst.bound) << "loops worked in place: step " << worst.step << " counted "
                                           << worst.counted;
+    EXPECT_LE(worstAcross.counted, worstAcross.bound)
+        << "uses looked across for the shells: step " << worstAcross.step << " counted " << worstAcross.counted;
     EXPECT_GT(LoopsOfTheFaceOfMostHoles(*edited), static_cast<size_t>(kGridSteps / 2))
         << "the top does not hold a loop for the steps before";
     EXPECT_GT(in_place_holes_handed_over() - handedOverBefore, static_cast<long>(kGridSteps))
@@ -335,6 +389,60 @@ TEST_F(BooleanChainStepWork, AStepCuttingAFaceOfManyHolesWorksOnTheLoopsItsCutCh
     const GmValidityReport whole = check_validity(*edited);
     EXPECT_NEAR(worked->volume, whole.shellVolumeSum, 1e-9 * whole.shellVolumeSum);
     EXPECT_NEAR(worked->area, whole.faceArea, 1e-9 * whole.faceArea);
+}
+
+// A cut through the slab of the grid above parts it in two: the top and
+// the bottom, each of many holes, are cut in two pieces that take the
+// holes beside them as they were. The shell is split where no kept face
+// joins the pieces, which the walks from the faces made must still find
+// through those holes (the pits and bosses beside a piece go with it), by
+// cuts across each way and at several places, each as the step made anew
+// finds it.
+TEST_F(BooleanChainStepWork, ACutPartingAFaceOfManyHolesSplitsItsShell)
+{
+    struct Parting {
+        const char *what;
+        Vec3 min, max;
+    };
+    const Parting partings[] = {
+        {"across the rows, near the first", Vec3(-16, -2, -10.15), Vec3(16, 2, -9.85)},
+        {"across the rows, in the middle", Vec3(-16, -2, -2.15), Vec3(16, 2, -1.85)},
+        {"across the columns, in the middle", Vec3(-0.15, -2, -16), Vec3(0.15, 2, 16)},
+        {"across the columns, near the last", Vec3(11.85, -2, -16), Vec3(12.15, 2, 16)},
+        {"across the rows, a wide cut", Vec3(-16, -2, 4.1), Vec3(16, 2, 5.9)},
+    };
+    constexpr int kGridSteps = kGridSide * 10;
+    std::unique_ptr<GmGeom> drilled = GridSlab();
+    for (int i = 0; i < kGridSteps; ++i) {
+        chains::ChainStep step = GridDrill(i);
+        GmBooleanResult r = boolean_request(step.op, *drilled, *step.operand);
+        ASSERT_TRUE(r.ok) << "step " << i << ": " << r.message;
+        drilled = std::move(r.geom);
+    }
+    ASSERT_GT(LoopsOfTheFaceOfMostHoles(*drilled), static_cast<size_t>(kGridSteps / 2));
+    for (const Parting &p : partings) {
+        SCOPED_TRACE(p.what);
+        auto edited = std::make_unique<GmGeom>();
+        edited->assign(*drilled);
+        const std::unique_ptr<GmGeom> cut = chains::Box(p.min, p.max);
+        GmBooleanResult anew = boolean_request(GmBoolOp::Difference, *drilled, *cut);
+        ASSERT_TRUE(anew.ok) << anew.message;
+        const long editedBefore = booleans_edited_in_place(), handedOverBefore = in_place_holes_handed_over();
+        try {
+            chains::Apply(*edited, {GmBoolOp::Difference, chains::Box(p.min, p.max)});
+        } catch (const SgError &e) {
+            FAIL() << e.what();
+        }
+        EXPECT_EQ(booleans_edited_in_place() - editedBefore, 1) << "the parting was not edited in place";
+        EXPECT_GT(in_place_holes_handed_over() - handedOverBefore, 0) << "no hole was handed over as it was";
+        EXPECT_EQ(edited->solidCount(), 2) << "the parted slab is not two solids";
+        EXPECT_EQ(edited->solidCount(), anew.geom->solidCount());
+        EXPECT_EQ(edited->shellCount(), anew.geom->shellCount());
+        EXPECT_EQ(edited->faceCount(), anew.geom->faceCount());
+        EXPECT_NEAR(edited->volume(), anew.geom->volume(), 1e-9 * anew.geom->volume());
+        EXPECT_NEAR(edited->area(), anew.geom->area(), 1e-9 * anew.geom->area());
+        ExpectValid(*edited);
+    }
 }
 
 // What a chain costs a step, every step edited in place or made anew: it
