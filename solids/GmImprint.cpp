@@ -3325,9 +3325,6 @@ const std::vector<GmBox> &GmImprint::wholeBoxes(int operand) const
 
 std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> &points) const
 {
-    // One pass over the operand's faces for all the points: a face's box is
-    // made once, not once per point, and most faces are told apart from
-    // every ray by it.
     const double margin = 16.0 * m_tol;
     // A point beyond all the operand's faces on y or z, or past them along
     // x, fails every face's test below: it is outside, and only the others
@@ -3362,6 +3359,9 @@ std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> 
 
 std::vector<uint8_t> GmImprint::insideEachOf(int operand, const std::vector<Vec3> &points) const
 {
+    // One pass over the operand's faces for all the points: a face's box is
+    // made once, not once per point, and most faces are told apart from
+    // every ray by it.
     const double margin = 16.0 * m_tol;
     auto pointOf = [this](int id) -> const Vec3 & { return point(id); };
     const size_t n = points.size();
@@ -4796,7 +4796,8 @@ void GmImprint::findNearFaces(std::vector<GmFace *> (&live)[2], std::vector<uint
         }
     }
     // Widened once more: pooled points and cut nodes stand within a
-    // tolerance of the nodes the boxes were made of.
+    // tolerance of the nodes the boxes were made of, corners laid into a
+    // nearly coplanar face's plane within kSnapTolerances of theirs.
     for (int op = 0; op < 2; ++op) {
         m_facesAbout[op] = all[op].empty() ? GmBox() : all[op].widened(margin);
     }

@@ -467,8 +467,6 @@ public:
     // tell, those points are asked of a tree of the faces (GmWindingTree),
     // which sums the near faces one by one.
     std::vector<uint8_t> insideEach(int operand, const std::vector<Vec3> &points) const;
-    // insideEach() of points a ray from which may meet a face.
-    std::vector<uint8_t> insideEachOf(int operand, const std::vector<Vec3> &points) const;
     static constexpr size_t kWindingsSummedWhole = 16;
     // Faces whose solid angle about a point the inside tests have summed,
     // one by one: what they cost where rays cannot tell.
@@ -608,6 +606,8 @@ private:
     std::shared_ptr<const GmFaceBoxIndex> m_leftIndex;
     std::vector<uint32_t> m_readOfA;  // ids of A's faces read, ascending, where faces are left
     size_t m_leftCount = 0;
+    // insideEach() of points a ray from which may meet a face.
+    std::vector<uint8_t> insideEachOf(int operand, const std::vector<Vec3> &points) const;
     GmBox m_aboutB;  // B's faces' boxes, widened twice by the margin, where A's far faces are left
     // Each operand's faces' boxes together, about the origin and widened
     // past the tolerances its points may move by (findNearFaces): a ray
