@@ -3357,11 +3357,11 @@ std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> 
     return insideEachOf(operand, points);
 }
 
+// One pass over the operand's faces for all the points: a face's box is
+// made once, not once per point, and most faces are told apart from every
+// ray by it.
 std::vector<uint8_t> GmImprint::insideEachOf(int operand, const std::vector<Vec3> &points) const
 {
-    // One pass over the operand's faces for all the points: a face's box is
-    // made once, not once per point, and most faces are told apart from
-    // every ray by it.
     const double margin = 16.0 * m_tol;
     auto pointOf = [this](int id) -> const Vec3 & { return point(id); };
     const size_t n = points.size();
