@@ -823,6 +823,7 @@ void GmImprint::addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int op
 
 namespace {
 std::atomic<long> g_wholeFacesCopied{0};
+std::atomic<long> g_insideTestFaceVisits{0};
 std::atomic<long> g_nearNeighbourUses{0};
 std::atomic<long> g_pairHoleUses{0};
 }  // namespace
@@ -3319,9 +3320,43 @@ const std::vector<GmBox> &GmImprint::wholeBoxes(int operand) const
 
 std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> &points) const
 {
-    // One pass over the operand's faces for all the points: a face's box is
-    // made once, not once per point, and most faces are told apart from
-    // every ray by it.
+    const double margin = 16.0 * m_tol;
+    // A point beyond all the operand's faces on y or z, or past them along
+    // x, fails every face's test below: it is outside, and only the others
+    // are asked of the faces (the corners of a box asked of a ring that the
+    // box cuts through lie clear of it; each took a test per face).
+    const GmBox &about = m_facesAbout[operand];
+    if (!about.empty() && !points.empty()) {
+        std::vector<size_t> mayMeet;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const Vec3 &p = points[i];
+            if (!(p.y > about.max.y + margin || p.y < about.min.y - margin || p.z > about.max.z + margin ||
+                  p.z < about.min.z - margin || p.x > about.max.x + margin)) {
+                mayMeet.push_back(i);
+            }
+        }
+        if (mayMeet.size() < points.size()) {
+            std::vector<Vec3> asked;
+            asked.reserve(mayMeet.size());
+            for (size_t i : mayMeet) {
+                asked.push_back(points[i]);
+            }
+            const std::vector<uint8_t> inAsked = asked.empty() ? std::vector<uint8_t>() : insideEachOf(operand, asked);
+            std::vector<uint8_t> in(points.size(), 0);
+            for (size_t k = 0; k < mayMeet.size(); ++k) {
+                in[mayMeet[k]] = inAsked[k];
+            }
+            return in;
+        }
+    }
+    return insideEachOf(operand, points);
+}
+
+// One pass over the operand's faces for all the points: a face's box is
+// made once, not once per point, and most faces are told apart from every
+// ray by it.
+std::vector<uint8_t> GmImprint::insideEachOf(int operand, const std::vector<Vec3> &points) const
+{
     const double margin = 16.0 * m_tol;
     auto pointOf = [this](int id) -> const Vec3 & { return point(id); };
     const size_t n = points.size();
@@ -3342,7 +3377,9 @@ std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> 
     const bool spanKnown = n > 0 && std::all_of(points.begin(), points.end(), [](const Vec3 &p) {
                                return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
                            });
+    long visits = 0;
     auto visit = [&](const GmBox &box, auto &&meets) {
+        ++visits;
         if (spanKnown && (span.max.y < box.min.y - margin || span.min.y > box.max.y + margin ||
                           span.max.z < box.min.z - margin || span.min.z > box.max.z + margin ||
                           box.max.x < span.min.x - margin)) {
@@ -3420,6 +3457,7 @@ std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> 
     if (leaving(operand) && n > 0) {
         visitLeftFaces(spanKnown ? &span : nullptr, margin, visit);
     }
+    g_insideTestFaceVisits.fetch_add(visits, std::memory_order_relaxed);
     std::vector<uint8_t> in(n, 0);
     // The solid angles of the faces are summed only where the ray passed
     // too close to an edge or a face to tell: of every face for a few such
@@ -4482,6 +4520,7 @@ void TjInsertHits(std::vector<int> &loop, const std::vector<TjHit> &hits, const 
 void set_cut_node_walk(GmCutNodeWalk walk) { g_cutNodeWalk = walk; }
 
 long whole_faces_copied() { return g_wholeFacesCopied.load(); }
+long inside_test_face_visits() { return g_insideTestFaceVisits.load(); }
 long cut_node_edges_asked() { return g_cutNodeEdgesAsked.load(); }
 long cut_node_boxes_read() { return g_cutNodeBoxesRead.load(); }
 long cut_node_edges_searched() { return g_cutNodeEdgesSearched.load(); }
@@ -4750,6 +4789,12 @@ void GmImprint::findNearFaces(std::vector<GmFace *> (&live)[2], std::vector<uint
         for (size_t i = 0; i < boxes[op].size(); ++i) {
             m_outsideOther[op][i] = !boxes[op][i].empty() && !boxes[op][i].overlaps(other);
         }
+    }
+    // Widened once more: pooled points and cut nodes stand within a
+    // tolerance of the nodes the boxes were made of, corners laid into a
+    // nearly coplanar face's plane within kSnapTolerances of theirs.
+    for (int op = 0; op < 2; ++op) {
+        m_facesAbout[op] = all[op].empty() ? GmBox() : all[op].widened(margin);
     }
     if (all[0].empty() || all[1].empty() || !all[0].overlaps(all[1])) {
         return;  // apart: every face is whole

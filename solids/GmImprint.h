@@ -314,6 +314,10 @@ SOLVANE_API long faces_arranged_directly();
 // Whole faces the imprints of the whole process copied (GmWholeFaces), far
 // triangles not counted: what a boolean pays for the faces nothing cuts.
 SOLVANE_API long whole_faces_copied();
+// Faces the inside tests of all imprints looked at (each call reads the
+// operand's faces, every box once against all its points): the work of
+// their rays, which points clear of the operand's faces do not take.
+SOLVANE_API long inside_test_face_visits();
 // The T-junction searches of the whole process, as chosen (not forced):
 // the edges they were asked about near the cut, and the cut nodes' boxes
 // they read for those (what the search costs).
@@ -602,7 +606,14 @@ private:
     std::shared_ptr<const GmFaceBoxIndex> m_leftIndex;
     std::vector<uint32_t> m_readOfA;  // ids of A's faces read, ascending, where faces are left
     size_t m_leftCount = 0;
+    // insideEach() of points a ray from which may meet a face.
+    std::vector<uint8_t> insideEachOf(int operand, const std::vector<Vec3> &points) const;
     GmBox m_aboutB;  // B's faces' boxes, widened twice by the margin, where A's far faces are left
+    // Each operand's faces' boxes together, about the origin and widened
+    // past the tolerances its points may move by (findNearFaces): a ray
+    // from a point beyond it on y, z or the far side of x meets none of
+    // them (empty until then).
+    GmBox m_facesAbout[2];
     mutable std::vector<const GmFace *> m_leftList;
     mutable bool m_leftListed = false;
     GmFarTriangles m_far[2];
