@@ -105,6 +105,55 @@ bool ParseHeader(std::string_view line, Header &header)
     return true;
 }
 
+namespace {
+
+// The length of the UTF-8 character that starts `text`, or 0 where the bytes
+// are no UTF-8 (a stray continuation, a cut or overlong sequence).
+size_t Utf8Length(std::string_view text)
+{
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const size_t length = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+    if (length == 0 || length > text.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
+// A line of a file quoted in a message: the file may be a picture or Latin-1
+// text, and a window shows nothing at all of a message that is no UTF-8. Its
+// letters stay as they are; what is no text is shown as an escape.
+std::string ShownAsText(std::string_view line)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string shown;
+    for (size_t i = 0; i < line.size();) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        if (byte >= 0x80) {
+            if (const size_t length = Utf8Length(line.substr(i))) {
+                shown.append(line.substr(i, length));
+                i += length;
+                continue;
+            }
+        }
+        if (byte == '\\')
+            shown += "\\\\";
+        else if (byte == '\t')
+            shown += "\\t";
+        else if (byte == '\r')
+            shown += "\\r";
+        else if (byte < 0x20 || byte >= 0x7F)
+            shown += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 0xF];
+        else
+            shown += static_cast<char>(byte);
+        ++i;
+    }
+    return shown;
+}
+
+} // namespace
+
 std::string HeaderProblem(std::string_view line, bool binary, bool empty)
 {
     static const std::string kRead = "only VRML 1.0 and this system's own scene text are read";
@@ -117,7 +166,7 @@ std::string HeaderProblem(std::string_view line, bool binary, bool empty)
     const std::string_view dialectWord = NextWord(rest);
     const std::string_view encoding = NextWord(rest);
     // A line shown in a message is cut to a readable length.
-    std::string shown(line.substr(0, 60));
+    std::string shown = ShownAsText(line.substr(0, 60));
     if (line.size() > 60)
         shown += "...";
     if (magic == kHeaderMagic && dialectWord == kDialect2Word)

@@ -63,6 +63,11 @@ Cases:
                       the title no longer names the old file.
   select-no-transform a click on a box written without a Transform, Ctrl+C,
                       Ctrl+V: the box's own text is as it was read.
+  open-no-scene       File > Open of a PNG picture, an empty file, a scene cut
+                      in half and a link to no file: each is refused with a
+                      message that shows its text (the picture's first line
+                      is no UTF-8), and the scene, its title and its file
+                      stay as they were.
 """
 import os
 import re
@@ -976,6 +981,84 @@ def case_select_no_transform(fennix, data, work):
         s.close()
 
 
+# A picture's first bytes: its signature and the start of its header.
+PNG_START = b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x00\x10\x00\x00\x00\x10\x08\x02\x00\x00\x00"
+
+
+def message_has_text(image):
+    """Whether a message box's picture shows words beside its icon: dark
+    strokes right of the icon, above the row of buttons."""
+    dark = 0
+    for y in range(8, min(image.height // 2, 60)):
+        for x in range(64, image.width - 8):
+            r, g, b = image.pixel(x, y)[:3]
+            dark += r < 110 and g < 110 and b < 110
+    return dark >= 20
+
+
+def case_open_no_scene(fennix, data, work):
+    scene = os.path.join(work, "kept.kvrx")
+    fresh_sample(data, scene)
+    with open(scene, "rb") as f:
+        original = f.read()
+    files = {"picture.png": PNG_START, "empty.kvrx": b"", "cut.kvrx": original[:len(original) // 2]}
+    for name, body in files.items():
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(body)
+    dangling = os.path.join(work, "dangling.kvrx")
+    if os.path.lexists(dangling):
+        os.remove(dangling)
+    os.symlink(os.path.join(work, "no such file.kvrx"), dangling)
+    s = Session(fennix, scene)
+    try:
+        before = s.text()
+        title = s.screen.run("xdotool", "getwindowname", s.id).decode().strip()
+        chosen_kept = []
+        for name in list(files) + ["dangling.kvrx"]:
+            s.screen.choose(s.id, "alt+f", "o")
+            choose_file(s, "^Open$", os.path.join(work, name))
+            # The chooser itself may keep a name that leads to no file: then
+            # it is cancelled, and nothing is read either.
+            chooser = s.windows("^Open$")
+            kept = chooser and not wait_until(lambda: not s.windows("^Open$"), 5, 0.2)
+            if kept:
+                # The chooser may first say itself that the name leads
+                # nowhere: each Escape closes one of its boxes.
+                for _ in range(3):
+                    s.key("Escape", window=chooser[0])
+                    if wait_until(lambda: not s.windows("^Open$"), 5, 0.2):
+                        break
+                else:
+                    fail("%s: Escape did not close the chooser" % name)
+            shown = 0
+            while True:
+                message = s.dialog("^(Warning|Error)$", 20 if shown == 0 and not kept else 3)
+                if message is None:
+                    break
+                caption = s.screen.run("xdotool", "getwindowname", message).decode().strip()
+                if not message_has_text(window_shot(s, message)):
+                    fail("%s: the refusal's message box shows no words" % name)
+                if not s.press_ok(message, "^%s$" % caption):
+                    fail("%s: OK did not take the message away" % name)
+                shown += 1
+            if shown == 0 and not kept:
+                fail("%s: opening it said nothing" % name)
+            if s.text() != before:
+                fail("%s: the refused file changed the scene" % name)
+            now = s.screen.run("xdotool", "getwindowname", s.id).decode().strip()
+            if now != title:
+                fail("%s: the title became %r" % (name, now))
+            if kept:
+                chosen_kept.append(name)
+        with open(scene, "rb") as f:
+            if f.read() != original:
+                fail("the open scene's file changed")
+        return ("a PNG, an empty file, a cut scene and a dangling link were refused in words (the chooser kept %s); "
+                "the scene stayed" % (", ".join(chosen_kept) or "none"))
+    finally:
+        s.close()
+
+
 CASES = {
     "open-asks": case_open_asks,
     "creation-lets-go": case_creation_lets_go,
@@ -993,6 +1076,7 @@ CASES = {
     "movie-utf8-name": case_movie_utf8_name,
     "new-scene-title": case_new_scene_title,
     "select-no-transform": case_select_no_transform,
+    "open-no-scene": case_open_no_scene,
 }
 
 

@@ -105,6 +105,62 @@ TEST_F(Vrml1WrongInputTest, AFileThatIsNoVrml1IsRefusedSayingWhy)
     }
 }
 
+// Whether `text` is UTF-8 a message box can show: a window given any other
+// bytes shows an empty box.
+static bool IsUtf8(const std::string &text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
+// The first line of a file that is no scene is quoted in the refusal: bytes
+// that are no text there (a picture's signature, Latin-1, control bytes) are
+// shown as escapes, so that the message stays readable UTF-8; real UTF-8
+// letters are kept.
+TEST_F(Vrml1WrongInputTest, TheRefusalQuotesAForeignFirstLineAsReadableText)
+{
+    const struct {
+        const char *what;
+        std::string text;
+        const char *shown;
+    } cases[] = {
+        {"a PNG picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "\\x89PNG\\r"},
+        {"a JPEG picture", std::string("\xff\xd8\xff\xe0\x01\x10JFIF\n", 11), "\\xff\\xd8\\xff\\xe0\\x01\\x10JFIF"},
+        {"Latin-1 text", "Gr\xfc\xdf" "e aus K\xf6ln\n", "Gr\\xfc\\xdfe aus K\\xf6ln"},
+        {"a cut UTF-8 letter", "caf\xc3\n", "caf\\xc3"},
+        {"a tab and an escape byte", "one\ttwo\x1b[0m\n", "one\\ttwo\\x1b[0m"},
+        {"UTF-8 letters", "Gr\xc3\xbc\xc3\x9f\xc3\xa9 \xce\xa9\n", "Gr\xc3\xbc\xc3\x9f\xc3\xa9 \xce\xa9"},
+        {"a backslash", "C:\\scene\n", "C:\\\\scene"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Read read = ReadText(c.text);
+        EXPECT_FALSE(read.ok);
+        ASSERT_EQ(read.messages.size(), 1u) << read.report;
+        const std::string &said = read.messages[0].text;
+        EXPECT_TRUE(IsUtf8(said)) << "the refusal is no UTF-8: " << read.report;
+        EXPECT_NE(said.find(std::string("\"") + c.shown + "\""), std::string::npos) << read.report;
+    }
+    // Every byte that may open a file, alone on its line: the refusal is
+    // always text a window can show.
+    for (int byte = 1; byte < 256; ++byte) {
+        if (byte == '\n' || byte == '#')
+            continue;
+        const Read read = ReadText(std::string(1, static_cast<char>(byte)) + "x\n");
+        ASSERT_EQ(read.messages.size(), 1u) << "byte " << byte << ": " << read.report;
+        EXPECT_TRUE(IsUtf8(read.messages[0].text)) << "byte " << byte << ": " << read.report;
+    }
+}
+
 // The system's second dialect names its format version; the standard's
 // second version names none.
 TEST_F(Vrml1WrongInputTest, TheSecondDialectIsTheOneThatNamesItsVersion)
