@@ -1,5 +1,6 @@
 #include "platform/Notifier.h"
 
+#include <filesystem>
 #include <iostream>
 
 namespace {
@@ -101,5 +102,19 @@ std::optional<std::string> ChooseFile(const FileRequest &request)
 {
     // A copy, for the same reason as the log hook's.
     FileChooser chooser = GetFileChooser();
-    return chooser(request);
+    std::optional<std::string> path = chooser(request);
+    if (!path || !request.save || request.defaultExtension.empty() ||
+        path->find('.', path->rfind('/') + 1) != std::string::npos)
+        return path;
+    // The dialog asked about the name as typed; the extension added here
+    // may lead to a file it never saw, which the save would replace.
+    *path += "." + request.defaultExtension;
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(*path, error)))
+        return path;
+    const std::string name = std::filesystem::path(*path).filename().string();
+    if (GetNotifier().Message(name + " already exists. Replace it?", request.title, Notifier::Buttons::YesNo,
+                              Notifier::Icon::Question) != Notifier::Yes)
+        return std::nullopt;
+    return path;
 }

@@ -72,5 +72,7 @@ PLATFORM_API const FileChooser &GetFileChooser();
 // Installs `chooser` (an empty function goes back to the default) and returns
 // the one it replaces.
 PLATFORM_API FileChooser SetFileChooser(FileChooser chooser);
-// Asks the chooser in use.
+// Asks the chooser in use. For a save, a name chosen without an extension
+// takes `defaultExtension`; where that names a file already there, the
+// notifier asks whether to replace it, and no answers no file.
 PLATFORM_API std::optional<std::string> ChooseFile(const FileRequest &request);

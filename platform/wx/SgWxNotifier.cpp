@@ -99,10 +99,9 @@ FileChooser SgWxFileChooser(wxWindow *parent)
                             style);
         if (dialog.ShowModal() != wxID_OK)
             return std::nullopt;
-        std::string path = dialog.GetPath().utf8_string();
-        if (request.save && !request.defaultExtension.empty() && path.find('.', path.rfind('/') + 1) == std::string::npos)
-            path += "." + request.defaultExtension;
-        return path;
+        // A name typed without its extension gets it in ChooseFile, which
+        // asks before that name replaces a file.
+        return dialog.GetPath().utf8_string();
     };
 }
 

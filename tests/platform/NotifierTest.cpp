@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "platform/Notifier.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -38,9 +41,12 @@ public:
     int Message(const std::string &text, const std::string &, Buttons, Icon) override
     {
         m_last = text;
-        return Yes;
+        ++m_asked;
+        return m_answer;
     }
     std::string m_last;
+    int m_asked = 0;
+    int m_answer = Yes;
 };
 
 } // namespace
@@ -107,4 +113,53 @@ TEST(FileChooser, DefaultAnswersNoFileAndAnInstalledChooserIsAsked)
     SetFileChooser(nullptr);
     EXPECT_FALSE(ChooseFile(request).has_value()) << "an empty chooser must bring back the default";
     SetFileChooser(previous);
+}
+
+// A save dialog asks before its user replaces a file, but only about the name
+// as typed: a name typed without its extension takes it afterwards, and a
+// file of that name must not be replaced unasked.
+TEST(FileChooser, ASaveNameTakingItsExtensionAsksBeforeItReplacesAFile)
+{
+    ScratchFolder folder("chooser-test");
+    ASSERT_TRUE(folder.IsMade());
+    const std::filesystem::path kept = folder.Path() / "kept.kvrx";
+    std::ofstream(kept) << "#VRML V1.0 ascii\n";
+    std::filesystem::create_symlink(folder.Path() / "missing.kvrx", folder.Path() / "link.kvrx");
+    struct Case {
+        const char *typed;  // what the dialog hands back
+        bool save;
+        int answer;         // the user's, if asked
+        bool asked;
+        const char *chosen; // in the folder; empty: no file
+    };
+    const Case cases[] = {
+        {"kept", true, Notifier::No, true, ""},
+        {"kept", true, Notifier::Yes, true, "kept.kvrx"},
+        {"link", true, Notifier::No, true, ""},  // a dangling link is a name the save would replace
+        {"fresh", true, Notifier::No, false, "fresh.kvrx"},
+        {"kept.kvrx", true, Notifier::No, false, "kept.kvrx"},  // the dialog asked about this name
+        {"kept.stl", true, Notifier::No, false, "kept.stl"},
+        {"kept", false, Notifier::No, false, "kept"},  // opening adds nothing
+    };
+    AnsweringNotifier answering;
+    Notifier *previousNotifier = SetNotifier(&answering);
+    for (const Case &c : cases) {
+        FileChooser previous = SetFileChooser([&](const FileRequest &) -> std::optional<std::string> {
+            return (folder.Path() / c.typed).string();
+        });
+        FileRequest request;
+        request.title = "Save As";
+        request.defaultExtension = "kvrx";
+        request.save = c.save;
+        answering.m_asked = 0;
+        answering.m_answer = c.answer;
+        const std::optional<std::string> chosen = ChooseFile(request);
+        SetFileChooser(previous);
+        EXPECT_EQ(answering.m_asked, c.asked ? 1 : 0) << c.typed;
+        EXPECT_EQ(chosen.value_or(""), *c.chosen ? (folder.Path() / c.chosen).string() : "") << c.typed;
+        if (c.asked) {
+            EXPECT_NE(answering.m_last.find("already exists"), std::string::npos) << answering.m_last;
+        }
+    }
+    SetNotifier(previousNotifier);
 }
