@@ -68,6 +68,10 @@ Cases:
                       message that shows its text (the picture's first line
                       is no UTF-8), and the scene, its title and its file
                       stay as they were.
+  save-as-extension   File > Save As, a name typed without ".kvrx" where
+                      that name with it is a file: the window asks whether
+                      to replace it; No leaves the file and the title as
+                      they were, Yes writes the scene there.
 """
 import os
 import re
@@ -1059,6 +1063,49 @@ def case_open_no_scene(fennix, data, work):
         s.close()
 
 
+def case_save_as_extension(fennix, data, work):
+    scene = os.path.join(work, "named.kvrx")
+    fresh_sample(data, scene)
+    other = os.path.join(work, "other.kvrx")
+    kept = b"#VRML V1.0 ascii\n# another scene, not to be replaced unasked\n"
+    with open(other, "wb") as f:
+        f.write(kept)
+    s = Session(fennix, scene)
+    try:
+        title = lambda: s.screen.run("xdotool", "getwindowname", s.id).decode().strip()  # noqa: E731
+        before = title()
+        for answer in ("alt+n", "alt+y"):
+            s.screen.choose(s.id, "alt+f", "a")
+            chooser = s.dialog("^Save As$")
+            if chooser is None:
+                fail("File > Save As showed no chooser")
+            settle(s.screen, s.screen.geometry(chooser), view=False)
+            # The chooser selects the name without its extension: all of it
+            # is typed over.
+            s.screen.run("xdotool", "key", "ctrl+a")
+            s.screen.run("xdotool", "type", "--delay", "20", os.path.join(work, "other"))
+            s.screen.run("xdotool", "key", "Return")
+            if not s.gone(chooser, "^Save As$"):
+                fail("the chooser stayed after Return")
+            question = s.dialog("^Save As$", 20)
+            if question is None:
+                fail("Save As over other.kvrx, typed without its extension, did not ask")
+            s.key(answer, window=question)
+            if not s.gone(question, "^Save As$"):
+                fail("the question stayed after %s" % answer)
+            if answer == "alt+n":
+                with open(other, "rb") as f:
+                    if f.read() != kept:
+                        fail("No replaced other.kvrx")
+                if title() != before:
+                    fail("No renamed the window: %r" % title())
+        until(lambda: open(other, "rb").read() != kept, "Yes to write the scene over other.kvrx")
+        until(lambda: "other" in title(), "the title to follow the new name")
+        return "the window asked before the name the extension made replaced a file; No kept it, Yes wrote it"
+    finally:
+        s.close()
+
+
 CASES = {
     "open-asks": case_open_asks,
     "creation-lets-go": case_creation_lets_go,
@@ -1077,6 +1124,7 @@ CASES = {
     "new-scene-title": case_new_scene_title,
     "select-no-transform": case_select_no_transform,
     "open-no-scene": case_open_no_scene,
+    "save-as-extension": case_save_as_extension,
 }
 
 
