@@ -126,15 +126,7 @@ std::optional<double> SceneAccess::NonFiniteIn(SgField *field, const char *text)
 {
     if (!field || !text)
         return std::nullopt;
-    std::unique_ptr<SgField> trial(SgField::Create(field->GetClassID()));
-    if (!trial)
-        return std::nullopt;
-    NonFiniteNumberScope nonFinite;
-    std::istringstream probe(text);
-    trial->ReadFromStream(probe, false);
-    if (nonFinite.GetCount() == 0)
-        return std::nullopt;
-    return nonFinite.GetFirst();
+    return Vrml1Format::NonFiniteIn(field, text);
 }
 
 bool SceneAccess::HoldsFiniteValue(SgField *field)
@@ -155,23 +147,6 @@ std::string_view Trimmed(std::string_view text)
         return {};
     const size_t last = text.find_last_not_of(" \t\r\n");
     return text.substr(first, last - first + 1);
-}
-
-// A shape's size is drawn, boxed and tessellated in float, and the reader
-// refuses a size no float holds (the field keeps its value): a value set
-// here that a saved file would lose on reopening is refused alike.
-bool SizeAFileKeeps(const SgField *field, const SgField &value)
-{
-    const auto *size = dynamic_cast<const SgFDouble *>(&value);
-    if (!size)
-        return true;
-    const SgFieldMngr *container = field->GetContainer();
-    if (!container || !container->IsNode())
-        return true;
-    const auto *node = static_cast<const SgNode *>(container);
-    if (!node->IsShape() && !node->IsGeometricShape())
-        return true;
-    return std::abs(size->Get(true)) <= std::numeric_limits<float>::max();
 }
 
 } // namespace
@@ -214,7 +189,7 @@ int SceneAccess::SetFieldValue1(SgField *field, const char *text)
         probe >> std::ws;
         if (!probe.eof())
             return 0;
-        if (!SizeAFileKeeps(field, *trial))
+        if (!Vrml1Format::SizeAFileKeeps(field, *trial))
             return 0;
     }
     // A read that fails leaves the field as it was and the stream failed.
@@ -240,7 +215,7 @@ std::string SceneAccess::RefusedNumber(SgField *field, const char *text)
         return {};
     std::istringstream probe{std::string(trimmed)};
     trial->ReadFromStream(probe, false);
-    if (!probe.fail() && !SizeAFileKeeps(field, *trial))
+    if (!probe.fail() && !Vrml1Format::SizeAFileKeeps(field, *trial))
         return "is out of range (no float holds it)";
     return {};
 }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "engine/core/SgFieldChange.h"
@@ -74,25 +74,18 @@ std::string WholeText(SgField *field)
 // a whole number out of range) would be lost or refused on reopening.
 std::string WhyRefused(SgField *field, const std::string &text)
 {
+    const bool bracketed = Trim(text).compare(0, 1, "[") == 0;
+    const std::string value = field->IsVector() && !bracketed ? "[" + text + "]" : text;
+    if (const std::optional<double> bad = Vrml1Format::NonFiniteIn(field, value))
+        return FormatNumber(*bad) + " is no finite number";
     if (std::unique_ptr<SgField> trial{SgField::Create(field->GetClassID())}) {
-        const std::string trimmed = Trim(text);
-        const bool bracketed = trimmed.compare(0, 1, "[") == 0;
-        std::istringstream in(field->IsVector() && !bracketed ? "[" + text + "]" : text);
-        NonFiniteNumberScope nonFinite;
+        std::istringstream in(value);
         try {
             trial->ReadFromStream(in, false);
         } catch (const SgError &) {
             // The edit itself says what could not be read.
         }
-        if (nonFinite.GetCount() > 0)
-            return FormatNumber(nonFinite.GetFirst()) + " is no finite number";
-        // A shape's size is drawn and tessellated in float, and the reader
-        // refuses a size beyond it.
-        const auto *size = dynamic_cast<const SgFDouble *>(trial.get());
-        const SgFieldMngr *owner = field->GetContainer();
-        const auto *shape = owner && owner->IsNode() ? static_cast<const SgNode *>(owner) : nullptr;
-        if (size && shape && (shape->IsShape() || shape->IsGeometricShape()) &&
-            std::abs(size->Get(true)) > std::numeric_limits<float>::max())
+        if (!Vrml1Format::SizeAFileKeeps(field, *trial))
             return "no size a file keeps (beyond " + FormatNumber(std::numeric_limits<float>::max()) + ")";
     }
     const std::string word = Trim(text);

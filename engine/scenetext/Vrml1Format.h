@@ -6,6 +6,7 @@
 // spellings, the persistent-id form of DEF names, and the quoted-text rule
 // (an embedded double quote is doubled, both ways, with no length limit).
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -274,5 +275,14 @@ NODARA_API NumberWord JudgeNumberWord(const SgField *field, const std::string &w
 // Whether JudgeNumberWord judges the words of `field` at all (every other
 // field takes its words as they stand): a reader need not look at the word.
 NODARA_API bool JudgesNumberWords(const SgField *field);
+
+// The first number that is not finite (inf, nan) in `text` read as a value
+// of a field of `field`'s class; no value when there is none. A file's
+// reader and a script's set refuse such a value.
+NODARA_API std::optional<double> NonFiniteIn(const SgField *field, const std::string &text);
+// Whether `value`, read for `field`, is a size a saved file keeps: a shape's
+// size is drawn, boxed and tessellated in float, and the reader refuses a
+// size no float holds.
+NODARA_API bool SizeAFileKeeps(const SgField *field, const SgField &value);
 
 } // namespace Vrml1Format

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <istream>
 #include <limits>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -15,10 +16,13 @@
 
 #include "utilities/image/Image2.h"
 #include "engine/core/SgField.h"
+#include "engine/core/SgFieldMngr.h"
+#include "engine/core/SgNode.h"
 #include "engine/core/SgFieldValue.h"
 #include "engine/core/SgSceneText.h"
 #include "engine/core/SgTField.h"
 #include "engine/core/SgVecField.h"
+#include "platform/SgError.h"
 #include "utilities/math/NumberText.h"
 
 namespace Vrml1Format {
@@ -225,6 +229,37 @@ bool JudgesNumberWords(const SgField *field)
 {
     const int type = field->GetTypeId();
     return !field->IsVector() && (type == SgFieldInt || type == SgFieldUShort || type == SgFieldFloat);
+}
+
+std::optional<double> NonFiniteIn(const SgField *field, const std::string &text)
+{
+    std::unique_ptr<SgField> trial(field ? SgField::Create(field->GetClassID()) : nullptr);
+    if (!trial)
+        return std::nullopt;
+    NonFiniteNumberScope nonFinite;
+    std::istringstream probe(text);
+    try {
+        trial->ReadFromStream(probe, false);
+    } catch (const SgError &) {
+        // What was read before the fault still counts.
+    }
+    if (nonFinite.GetCount() == 0)
+        return std::nullopt;
+    return nonFinite.GetFirst();
+}
+
+bool SizeAFileKeeps(const SgField *field, const SgField &value)
+{
+    const auto *size = dynamic_cast<const SgFDouble *>(&value);
+    if (!size)
+        return true;
+    const SgFieldMngr *container = field->GetContainer();
+    if (!container || !container->IsNode())
+        return true;
+    const auto *node = static_cast<const SgNode *>(container);
+    if (!node->IsShape() && !node->IsGeometricShape())
+        return true;
+    return std::abs(size->Get(true)) <= std::numeric_limits<float>::max();
 }
 
 NumberWord JudgeNumberWord(const SgField *field, const std::string &word, int &number, std::string &why)
