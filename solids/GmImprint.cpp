@@ -48,6 +48,10 @@ size_t SlotOf(uint64_t key, size_t mask)
 // free one, -1, would end the probes of the keys placed past it).
 constexpr int kEmptyCell = -2;
 
+// The chain link of a point no cell holds (GmVertexPool::addApart): below
+// every id, so that no chain could run on through it.
+constexpr int kNotInCell = -3;
+
 // The grid is shifted off the origin by a fraction of a cell that no round
 // number gives: points at 0 or at whole multiples of the cell width (a
 // shape's axis and its mirror planes) would otherwise each lie on a cell
@@ -208,6 +212,18 @@ int GmVertexPool::add(const Vec3 &p)
     return id;
 }
 
+int GmVertexPool::addApart(const Vec3 &p)
+{
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+        throw GmOperationFailed("imprint: a point is not finite");
+    }
+    const int id = static_cast<int>(m_points.size());
+    m_points.push_back(p);
+    m_claims.push_back(1);
+    m_next.push_back(kNotInCell);
+    return id;
+}
+
 uint64_t GmVertexPool::keyOf(const Vec3 &p) const
 {
     return key(cellOf(p.x), cellOf(p.y), cellOf(p.z));
@@ -222,7 +238,18 @@ void GmVertexPool::move(int i, const Vec3 &p)
     const uint64_t from = keyOf(m_points[id]), to = keyOf(p);
     m_points[id] = p;
     m_claims[id] = 2;
-    if (from == to || m_slots.empty()) {
+    if (m_slots.empty()) {
+        return;
+    }
+    // A point set apart and moved may now stand where lookups go: it
+    // joins its new cell.
+    if (m_next[id] == kNotInCell) {
+        const size_t t = claimSlot(to);
+        m_next[id] = m_slots[t].head < 0 ? -1 : m_slots[t].head;
+        m_slots[t].head = i;
+        return;
+    }
+    if (from == to) {
         return;
     }
     // Out of the chain of its old cell, into the head of its new one.
@@ -778,7 +805,37 @@ bool GmImprint::atNode(int id) const
                       m_pool.once(id));
 }
 
-void GmImprint::addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int operand, std::vector<int> &nodeIds)
+int GmImprint::poolIdOf(int operand, uint32_t entry, std::vector<int> &nodeIds, std::vector<int> &farIds, size_t &apart)
+{
+    const FaceTable &table = m_table[operand];
+    if (!farUse(entry)) {
+        int &id = nodeIds[entry];
+        if (id < 0) {
+            id = addNode(table.byId[entry]);
+        }
+        return id;
+    }
+    const uint32_t k = entry & ~kFarUse;
+    int &id = farIds[k];
+    if (id < 0) {
+        // A corner a face read also uses (a wall of the hole that comes near
+        // B) is that face's point; any other is of the hole and the faces
+        // left in place alone, far off every point the imprint takes in.
+        const auto at = table.keys.find(table.farNodeIds[k]);
+        if (at != table.keys.end()) {
+            id = poolIdOf(operand, at->second, nodeIds, farIds, apart);
+        } else {
+            id = m_pool.addApart(table.farPoints[k]);
+            m_pointNodes.resize(static_cast<size_t>(id) + 1, nullptr);
+            m_pointNodes[static_cast<size_t>(id)] = table.farNodes[k];
+            ++apart;
+        }
+    }
+    return id;
+}
+
+void GmImprint::addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int operand, std::vector<int> &nodeIds,
+                                        std::vector<int> &farIds, size_t &apart)
 {
     // The nodes as the near faces' loops of three uses or more first use
     // them, which numbers them in the pool as the extraction would; then
@@ -805,8 +862,12 @@ void GmImprint::addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int op
             }
             for (uint32_t u = table.loopUses[l]; u < table.loopUses[l + 1]; ++u) {
                 const uint32_t key = table.nodeIds[u];
-                if (nodeIds[key] == -1) {
-                    nodeIds[key] = -2;
+                // A far use is its own (its loop is plain): it takes its
+                // place in the order as it is.
+                if (farUse(key) || nodeIds[key] == -1) {
+                    if (!farUse(key)) {
+                        nodeIds[key] = -2;
+                    }
                     order.push_back(key);
                 }
             }
@@ -814,10 +875,13 @@ void GmImprint::addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int op
     }
     constexpr size_t kAhead = 24;
     for (size_t i = 0; i < order.size(); ++i) {
-        if (i + kAhead < order.size()) {
+        if (i + kAhead < order.size() && !farUse(order[i + kAhead])) {
             m_pool.prefetch(table.byId[order[i + kAhead]]->position - m_origin);
         }
-        nodeIds[order[i]] = addNode(table.byId[order[i]]);
+        // A node that a far use of it took in already stays where it is.
+        if (farUse(order[i]) || nodeIds[order[i]] < 0) {
+            poolIdOf(operand, order[i], nodeIds, farIds, apart);
+        }
     }
 }
 
@@ -826,7 +890,10 @@ std::atomic<long> g_wholeFacesCopied{0};
 std::atomic<long> g_insideTestFaceVisits{0};
 std::atomic<long> g_nearNeighbourUses{0};
 std::atomic<long> g_pairHoleUses{0};
+std::atomic<long> g_aUsesKeyed{0};
 }  // namespace
+
+long operand_a_uses_keyed() { return g_aUsesKeyed.load(); }
 
 long near_neighbour_uses_read() { return g_nearNeighbourUses.load(); }
 long pair_hole_uses_read() { return g_pairHoleUses.load(); }
@@ -838,7 +905,10 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
     // Pool index of each node by node id, -1 until met: a flat table, as
     // every use of every face looks its node up.
     std::vector<int> nodeIds(table.byId.size(), -1);
-    addNodesInFirstUseOrder(near, operand, nodeIds);
+    // The same of each far use, and how many of them the pool took apart.
+    std::vector<int> farIds(table.farNodes.size(), -1);
+    size_t apart = 0;
+    addNodesInFirstUseOrder(near, operand, nodeIds, farIds, apart);
     const size_t nearCount = static_cast<size_t>(std::count(near.begin(), near.end(), 1));
     // Sized once: grown by doubling, the largest arrays of the imprint
     // would leave their earlier copies as holes in the heap.
@@ -862,13 +932,7 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
         pf.mark = f->mark;
         pf.sourceId = f->id;
         bool degenerate = false;
-        auto poolId = [&](uint32_t node) {
-            int &id = nodeIds[node];
-            if (id < 0) {
-                id = addNode(table.byId[node]);
-            }
-            return id;
-        };
+        auto poolId = [&](uint32_t entry) { return poolIdOf(operand, entry, nodeIds, farIds, apart); };
         for (uint32_t l = table.faceLoops[fi]; l < table.faceLoops[fi + 1]; ++l) {
             const uint32_t uses = table.loopUses[l + 1] - table.loopUses[l];
             std::vector<int> ids;
@@ -903,7 +967,8 @@ void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uin
     if (operand == 0) {
         // Two nodes of A closer than the tolerance are one point of the
         // pool: the faces of A about them are no longer as they were.
-        const size_t pooled = static_cast<size_t>(std::count_if(nodeIds.begin(), nodeIds.end(), [](int id) { return id >= 0; }));
+        const size_t pooled =
+            apart + static_cast<size_t>(std::count_if(nodeIds.begin(), nodeIds.end(), [](int id) { return id >= 0; }));
         m_nodesOfAMerged = pooled != static_cast<size_t>(m_pool.size()) - poolBefore;
     }
     // The whole faces last: every point they share with a near face is in
@@ -4643,32 +4708,46 @@ void GmImprint::tableFaces(const std::vector<GmFace *> &live, int op, double mar
         keys.reserve(4 * live.size());
     }
     table.loopBoxes.reserve(live.size());
+    table.farEdge2.reserve(live.size());
+    // Holes are set apart from the cut on a face of many (arrange()): those
+    // of A off B's box need no key, where B's box is known first.
+    const bool holesApart = dense && m_holesApartInTable && !m_aboutB.empty();
     for (const GmFace *f : live) {
         GmBox b;
-        for (const GmLoop *l : f->loops) {
-            GmBox &loopBox = table.loopBoxes.emplace_back();
-            for (const GmEdgeRef *u : l->uses) {
-                const GmNode *n = u->start();
-                uint32_t key = n->id;
-                if (dense) {
-                    const auto [at, fresh] = keys.try_emplace(n->id, static_cast<uint32_t>(table.byId.size()));
-                    key = at->second;
-                    if (fresh) {
-                        table.byId.push_back(n);
-                    }
-                } else {
-                    if (n->id >= table.byId.size()) {
-                        table.byId.resize(std::max<size_t>(n->id + 1, 2 * table.byId.size()), nullptr);
-                    }
-                    table.byId[n->id] = n;
-                }
-                table.nodeIds.push_back(key);
-                table.edgeIds.push_back(u->edge->id);
-                loopBox.extend(n->position - m_origin);
+        double farEdge2 = HUGE_VAL;
+        if (holesApart && f->loops.size() > kHolesArrangedAlways) {
+            const size_t firstLoop = table.loopBoxes.size();
+            tableFaceApart(f, table, farEdge2);
+            for (size_t l = firstLoop; l < table.loopBoxes.size(); ++l) {
+                b.extend(table.loopBoxes[l]);
             }
-            b.extend(loopBox);
-            table.loopUses.push_back(static_cast<uint32_t>(table.nodeIds.size()));
+        } else {
+            for (const GmLoop *l : f->loops) {
+                GmBox &loopBox = table.loopBoxes.emplace_back();
+                for (const GmEdgeRef *u : l->uses) {
+                    const GmNode *n = u->start();
+                    uint32_t key = n->id;
+                    if (dense) {
+                        const auto [at, fresh] = keys.try_emplace(n->id, static_cast<uint32_t>(table.byId.size()));
+                        key = at->second;
+                        if (fresh) {
+                            table.byId.push_back(n);
+                        }
+                    } else {
+                        if (n->id >= table.byId.size()) {
+                            table.byId.resize(std::max<size_t>(n->id + 1, 2 * table.byId.size()), nullptr);
+                        }
+                        table.byId[n->id] = n;
+                    }
+                    table.nodeIds.push_back(key);
+                    table.edgeIds.push_back(u->edge->id);
+                    loopBox.extend(n->position - m_origin);
+                }
+                b.extend(loopBox);
+                table.loopUses.push_back(static_cast<uint32_t>(table.nodeIds.size()));
+            }
         }
+        table.farEdge2.push_back(farEdge2);
         table.faceLoops.push_back(static_cast<uint32_t>(table.loopUses.size() - 1));
         if (!b.empty()) {
             b = b.widened(margin);
@@ -4676,6 +4755,115 @@ void GmImprint::tableFaces(const std::vector<GmFace *> &live, int op, double mar
             faceSize += std::max({b.max.x - b.min.x, b.max.y - b.min.y, b.max.z - b.min.z});
         }
         boxes.push_back(b);
+    }
+    if (op == 0) {
+        g_aUsesKeyed += static_cast<long>(table.nodeIds.size() - table.farNodes.size());
+    }
+}
+
+void GmImprint::tableFaceApart(const GmFace *f, FaceTable &table, double &farEdge2)
+{
+    // The face's loops read once into scratch lists, stage by stage (the
+    // loops' uses, their edges, the edges' nodes), each pass fetching the
+    // records a few places ahead: the loops, uses, edges and nodes of a face
+    // drilled step after step lie all over the heap, and read one use after
+    // the other every record was a cache miss waited for.
+    constexpr size_t kAhead = 16;
+    const size_t loopCount = f->loops.size();
+    std::vector<const GmEdgeRef *> refs;
+    std::vector<uint32_t> loopStart;
+    loopStart.reserve(loopCount + 1);
+    loopStart.push_back(0);
+    for (size_t li = 0; li < loopCount; ++li) {
+        if (li + kAhead < loopCount) {
+            __builtin_prefetch(f->loops[li + kAhead]);
+        }
+        const GmLoop *l = f->loops[li];
+        refs.insert(refs.end(), l->uses.begin(), l->uses.end());
+        loopStart.push_back(static_cast<uint32_t>(refs.size()));
+    }
+    const size_t useCount = refs.size();
+    std::vector<const GmEdge *> edges(useCount);
+    std::vector<uint8_t> reversed(useCount);
+    for (size_t k = 0; k < useCount; ++k) {
+        if (k + kAhead < useCount) {
+            __builtin_prefetch(refs[k + kAhead]);
+        }
+        edges[k] = refs[k]->edge;
+        reversed[k] = refs[k]->reversed;
+    }
+    struct Use {
+        const GmNode *node;
+        uint32_t edge;
+    };
+    std::vector<Use> uses(useCount);
+    for (size_t k = 0; k < useCount; ++k) {
+        if (k + kAhead < useCount) {
+            __builtin_prefetch(edges[k + kAhead]);
+        }
+        uses[k] = {reversed[k] ? edges[k]->node2 : edges[k]->node1, edges[k]->id};
+    }
+    for (size_t k = 0; k < std::min(kAhead, useCount); ++k) {
+        __builtin_prefetch(&uses[k].node->position);
+        __builtin_prefetch(&uses[k].node->id);
+    }
+    // Each node's position and id as read here: the pass that tables the
+    // loops reads them off these lists, not off the nodes again.
+    std::vector<Vec3> at(useCount);
+    std::vector<uint32_t> ids(useCount);
+    // Per loop its box and whether it is plain (three uses or more, no
+    // node next to itself): a hole is far only on a face that sets holes
+    // apart, which takeNeighboursOfNear() and arrange() tell by its plain
+    // loops.
+    std::vector<GmBox> loopBoxes(loopCount);
+    std::vector<uint8_t> plain(loopCount);
+    size_t plainLoops = 0;
+    for (size_t li = 0; li < loopCount; ++li) {
+        const uint32_t begin = loopStart[li], end = loopStart[li + 1];
+        bool isPlain = end - begin >= 3;
+        for (uint32_t k = begin; k < end; ++k) {
+            if (k + kAhead < useCount) {
+                __builtin_prefetch(&uses[k + kAhead].node->position);
+                __builtin_prefetch(&uses[k + kAhead].node->id);
+            }
+            isPlain = isPlain && uses[k].node != uses[k == begin ? end - 1 : k - 1].node;
+            at[k] = uses[k].node->position;
+            ids[k] = uses[k].node->id;
+            loopBoxes[li].extend(at[k] - m_origin);
+        }
+        plain[li] = isPlain;
+        plainLoops += isPlain;
+    }
+    const bool setsHolesApart = plainLoops > kHolesArrangedAlways;
+    std::unordered_map<uint32_t, uint32_t> &keys = table.keys;
+    for (size_t li = 0; li < loopBoxes.size(); ++li) {
+        table.loopBoxes.push_back(loopBoxes[li]);
+        const bool far =
+            setsHolesApart && li > 0 && plain[li] && !loopBoxes[li].empty() && !loopBoxes[li].overlaps(m_aboutB);
+        const uint32_t begin = loopStart[li], end = loopStart[li + 1];
+        for (uint32_t k = begin; k < end; ++k) {
+            const GmNode *n = uses[k].node;
+            if (far) {
+                table.nodeIds.push_back(kFarUse | static_cast<uint32_t>(table.farNodes.size()));
+                table.farNodes.push_back(n);
+                table.farNodeIds.push_back(ids[k]);
+                table.farPoints.push_back(at[k] - m_origin);
+                // As keepNearFeatures() measures the edges of a loop read.
+                const Vec3 &p = at[k], &q = at[k == begin ? end - 1 : k - 1];
+                const double d2 = (p - q).Dot(p - q);
+                if (d2 > 0.0 && d2 < farEdge2) {
+                    farEdge2 = d2;
+                }
+            } else {
+                const auto [key, fresh] = keys.try_emplace(ids[k], static_cast<uint32_t>(table.byId.size()));
+                if (fresh) {
+                    table.byId.push_back(n);
+                }
+                table.nodeIds.push_back(key->second);
+            }
+            table.edgeIds.push_back(uses[k].edge);
+        }
+        table.loopUses.push_back(static_cast<uint32_t>(table.nodeIds.size()));
     }
 }
 
@@ -4864,7 +5052,8 @@ void GmImprint::takeNeighboursOfNear(std::vector<GmFace *> &live, std::vector<ui
             return loopBox.empty() || loopBox.overlaps(nearB);
         };
         for (uint32_t l = table.faceLoops[f]; l < table.faceLoops[f + 1]; ++l) {
-            if (holesApart && l != table.faceLoops[f] && !aboutB(l)) {
+            if ((holesApart && l != table.faceLoops[f] && !aboutB(l)) ||
+                (table.loopUses[l] < table.loopUses[l + 1] && farUse(table.nodeIds[table.loopUses[l]]))) {
                 continue;
             }
             g_nearNeighbourUses += static_cast<long>(table.loopUses[l + 1] - table.loopUses[l]);
@@ -4919,6 +5108,31 @@ void GmImprint::takeNeighboursOfNear(std::vector<GmFace *> &live, std::vector<ui
     m_leftCount -= extra.size();
 }
 
+void GmImprint::keyHolesOfWholeFaces(const std::vector<GmFace *> &live, const std::vector<uint8_t> &near)
+{
+    const FaceTable &table = m_table[0];
+    if (table.farNodes.empty()) {
+        return;
+    }
+    for (size_t f = 0; f < near.size(); ++f) {
+        if (near[f]) {
+            continue;
+        }
+        for (uint32_t l = table.faceLoops[f]; l < table.faceLoops[f + 1]; ++l) {
+            if (table.loopUses[l] < table.loopUses[l + 1] && farUse(table.nodeIds[table.loopUses[l]])) {
+                // Seldom: a face read for its box that meets no cell of B's
+                // faces. Made again as if no hole were apart.
+                m_holesApartInTable = false;
+                std::vector<GmBox, GmLargeAllocator<GmBox>> boxes;
+                GmBox all;
+                double faceSize = 0.0;
+                tableFaces(live, 0, 4.0 * m_tol, boxes, all, faceSize);
+                return;
+            }
+        }
+    }
+}
+
 void GmImprint::tableAlso(const std::vector<GmFace *> &live, const std::vector<GmFace *> &extra)
 {
     const FaceTable &old = m_table[0];
@@ -4950,12 +5164,15 @@ void GmImprint::tableAlso(const std::vector<GmFace *> &live, const std::vector<G
             for (uint32_t l = old.faceLoops[i]; l < old.faceLoops[i + 1]; ++l) {
                 for (uint32_t u = old.loopUses[l]; u < old.loopUses[l + 1]; ++u) {
                     const uint32_t key = old.nodeIds[u];
-                    merged.nodeIds.push_back(keyFor(keyOfOld[key], old.byId[key]));
+                    // A far use keeps its place among the far nodes, which
+                    // go over as they are.
+                    merged.nodeIds.push_back(farUse(key) ? key : keyFor(keyOfOld[key], old.byId[key]));
                     merged.edgeIds.push_back(old.edgeIds[u]);
                 }
                 merged.loopUses.push_back(static_cast<uint32_t>(merged.nodeIds.size()));
                 merged.loopBoxes.push_back(old.loopBoxes[l]);
             }
+            merged.farEdge2.push_back(old.farEdge2[i]);
             ++i;
         } else {
             for (const GmLoop *l : extra[k]->loops) {
@@ -4969,13 +5186,28 @@ void GmImprint::tableAlso(const std::vector<GmFace *> &live, const std::vector<G
                     merged.nodeIds.push_back(keyFor(keyOfOld[at->second], n));
                     merged.edgeIds.push_back(u->edge->id);
                     loopBox.extend(n->position - m_origin);
+                    ++g_aUsesKeyed;
                 }
                 merged.loopUses.push_back(static_cast<uint32_t>(merged.nodeIds.size()));
             }
+            merged.farEdge2.push_back(HUGE_VAL);
             ++k;
         }
         merged.faceLoops.push_back(static_cast<uint32_t>(merged.loopUses.size() - 1));
     }
+    // A far use is told from a node of the faces read by their keys
+    // (poolIdOf()), which are the merged table's now.
+    if (!m_table[0].farNodes.empty()) {
+        merged.keys.reserve(keyById.size());
+        for (const auto &[id, at] : keyById) {
+            if (keyOfOld[at] != kNone) {
+                merged.keys.emplace(id, keyOfOld[at]);
+            }
+        }
+    }
+    merged.farNodes = std::move(m_table[0].farNodes);
+    merged.farNodeIds = std::move(m_table[0].farNodeIds);
+    merged.farPoints = std::move(m_table[0].farPoints);
     m_table[0] = std::move(merged);
 }
 
@@ -4998,9 +5230,13 @@ void GmImprint::keepNearFeatures(const std::vector<uint8_t> (&near)[2])
             if (!near[op][f]) {
                 continue;
             }
+            // Its far holes' edges were measured as they were tabled.
+            if (f < table.farEdge2.size() && table.farEdge2[f] < shortest2) {
+                shortest2 = table.farEdge2[f];
+            }
             for (uint32_t l = table.faceLoops[f]; l < table.faceLoops[f + 1]; ++l) {
                 const uint32_t begin = table.loopUses[l], end = table.loopUses[l + 1];
-                if (end - begin < 3) {
+                if (end - begin < 3 || farUse(table.nodeIds[begin])) {
                     continue;
                 }
                 const Vec3 *previous = &table.byId[table.nodeIds[end - 1]]->position;
@@ -5362,6 +5598,7 @@ void GmImprint::run()
     findNearFaces(live, near);
     if (m_leftIndex) {
         takeNeighboursOfNear(live[0], near[0], m_aboutB);
+        keyHolesOfWholeFaces(live[0], near[0]);
     }
     keepNearFeatures(near);
     // About a node per near face, with room for the cut points: as many

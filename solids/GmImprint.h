@@ -7,7 +7,9 @@
 // whole (GmWholeFaces): nothing can cut them. The nodes of the other faces
 // and every intersection point go into one vertex pool that merges points
 // closer than the tolerance, so that a point found from A's side and from
-// B's side is one node. Candidate face pairs come
+// B's side is one node; the corners of the holes of a face of many holes
+// that lie off the other operand's box go in without a lookup, as nothing
+// the imprint adds comes within a tolerance of them. Candidate face pairs come
 // from the octree. A face pair in general position is cut along
 // the overlap of the two sections with the other face's plane (vertex
 // signs against the tolerance, on-plane vertices perturbed to the positive
@@ -49,6 +51,11 @@ public:
     void reserve(size_t points);
     // Moves point i (lookups find it where it now stands).
     void move(int i, const Vec3 &p);
+    // A new point that lookups do not find until it moves: one the caller
+    // knows stands far off every point added before or after it (a corner
+    // of a hole that no cut comes near), which a lookup could only find
+    // itself. Its index follows the points before it, as add() would give.
+    int addApart(const Vec3 &p);
     // Whether point i stands where the one add() that made it put it: no
     // later add() found it and it never moved.
     bool once(int i) const { return m_claims[static_cast<size_t>(i)] == 1; }
@@ -337,6 +344,10 @@ SOLVANE_API long near_neighbour_uses_read();
 // met with the plane of the other face of a pair: a face of many holes
 // has those about the other face read, not all of them for every pair.
 SOLVANE_API long pair_hole_uses_read();
+// Uses of A's faces that the imprints of the whole process read and keyed
+// by their node (the uses of the holes off B's box on a face of many holes
+// are read for their boxes only and go to the pool without a lookup).
+SOLVANE_API long operand_a_uses_keyed();
 // Faces of A left in place whose boxes the rays of the inside tests of the
 // whole process passed (each read to tell whether the ray crosses it).
 SOLVANE_API long left_faces_rays_passed();
@@ -512,7 +523,34 @@ private:
         // Where nodes are keyed by the order the faces meet them: each
         // node's key by its id (until tableAlso() merges faces in).
         std::unordered_map<uint32_t, uint32_t> keys;
+        // The holes of A's faces of many holes whose boxes miss B's
+        // (m_aboutB): a cut never comes near them and they go to the
+        // piece around them as they are (GmPiece::asInFace), so their
+        // uses are not keyed: each holds kFarUse and an index into these,
+        // and their corners go to the pool without a lookup
+        // (GmVertexPool::addApart). A face drilled step after step of a
+        // chain holds such a hole for most steps before.
+        std::vector<const GmNode *> farNodes;
+        std::vector<uint32_t> farNodeIds;  // the nodes' ids: a node a face read shares is its key's
+        std::vector<Vec3> farPoints;       // about the origin
+        // Per face: the shortest edge of its far holes, squared (HUGE_VAL:
+        // none), which keepNearFeatures() takes as it takes the others'.
+        std::vector<double> farEdge2;
     };
+    static constexpr uint32_t kFarUse = 0x80000000u;
+    static bool farUse(uint32_t entry) { return (entry & kFarUse) != 0; }
+    // Whether a face's holes may be tabled apart (tableFaces): only while
+    // nothing asked for every loop keyed (a face holding far holes that
+    // the imprint keeps as a whole face, which reads them by key).
+    bool m_holesApartInTable = true;
+    // Tables a face of A of many loops, where A's far faces are left: its
+    // plain holes whose boxes miss B's (m_aboutB) as far uses, the other
+    // loops by key.
+    void tableFaceApart(const GmFace *f, FaceTable &table, double &farEdge2);
+    // The pool point of a use of the table (a key, or a far use), with
+    // `nodeIds` the pool points by key and `farIds` by far use (-1: none
+    // yet). `apart` counts the far corners added without a lookup.
+    int poolIdOf(int operand, uint32_t entry, std::vector<int> &nodeIds, std::vector<int> &farIds, size_t &apart);
     // Fills live[0] first where A's far faces are left (the faces about
     // B only, in A's order).
     void findNearFaces(std::vector<GmFace *> (&live)[2], std::vector<uint8_t> (&near)[2]);
@@ -523,6 +561,10 @@ private:
     // tabled) merged in by id, as tableFaces() would make it of all of
     // them: only the extra faces are read from A.
     void tableAlso(const std::vector<GmFace *> &live, const std::vector<GmFace *> &extra);
+    // A face of A whose holes were tabled apart but that is kept whole
+    // (read, yet near no face of B) is read by key: the table of A is then
+    // made again with every hole keyed.
+    void keyHolesOfWholeFaces(const std::vector<GmFace *> &live, const std::vector<uint8_t> &near);
     bool leaving(int operand) const { return operand == 0 && m_leftIndex != nullptr; }
     // Calls visit(face) for each face of A left in place whose box may meet
     // `box` (about the origin), and for a few more.
@@ -550,7 +592,8 @@ private:
     bool farCorners(int operand, size_t triangle, Vec3 (&corners)[3]) const;
     // The pool point of an operand's node.
     int addNode(const GmNode *node);
-    void addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int operand, std::vector<int> &nodeIds);
+    void addNodesInFirstUseOrder(const std::vector<uint8_t> &near, int operand, std::vector<int> &nodeIds,
+                                 std::vector<int> &farIds, size_t &apart);
     // Whether a face with this Newell sum (normal times twice the area)
     // has more area than a tolerance lets pass.
     static bool hasArea(const Vec3 &newellNormal, double tolerance);

@@ -344,10 +344,11 @@ TEST_F(BooleanChainStepWork, AStepCuttingAFaceOfManyHolesWorksOnTheLoopsItsCutCh
     constexpr int kGridSteps = kGridSide * 12;
     std::unique_ptr<GmGeom> edited = GridSlab(), anew = GridSlab();
     const long handedOverBefore = in_place_holes_handed_over();
-    Worst worst, worstAcross;
+    Worst worst, worstAcross, worstKeyed;
     for (int i = 0; i < kGridSteps; ++i) {
         chains::ChainStep step = GridDrill(i);
         const long before = in_place_loops_worked(), acrossBefore = in_place_shell_uses_looked_across();
+        const long keyedBefore = operand_a_uses_keyed();
         try {
             chains::Apply(*edited, step);
         } catch (const SgError &e) {
@@ -357,6 +358,15 @@ TEST_F(BooleanChainStepWork, AStepCuttingAFaceOfManyHolesWorksOnTheLoopsItsCutCh
         const long bound = 4 * static_cast<long>(step.operand->faceCount()) + 64;
         if (i >= kFirstCounted && (worst.step < 0 || counted - bound > worst.counted - worst.bound)) {
             worst = {i, counted, bound};
+        }
+        // The imprint keys by their nodes the uses of the loops about the
+        // operand only: the other holes of the top are read for their
+        // boxes and go to the pool as they are.
+        const long keyed = operand_a_uses_keyed() - keyedBefore;
+        const long keyedBound = 16 * static_cast<long>(step.operand->faceCount()) + 64;
+        if (i >= kFirstCounted &&
+            (worstKeyed.step < 0 || keyed - keyedBound > worstKeyed.counted - worstKeyed.bound)) {
+            worstKeyed = {i, keyed, keyedBound};
         }
         // The shells the faces made join are told by the uses of the loops
         // the cut made, and one use of each hole handed over.
@@ -379,6 +389,8 @@ TEST_F(BooleanChainStepWork, AStepCuttingAFaceOfManyHolesWorksOnTheLoopsItsCutCh
                                           << worst.counted;
     EXPECT_LE(worstAcross.counted, worstAcross.bound)
         << "uses looked across for the shells: step " << worstAcross.step << " counted " << worstAcross.counted;
+    EXPECT_LE(worstKeyed.counted, worstKeyed.bound)
+        << "uses of A's faces keyed by their node: step " << worstKeyed.step << " counted " << worstKeyed.counted;
     EXPECT_GT(LoopsOfTheFaceOfMostHoles(*edited), static_cast<size_t>(kGridSteps / 2))
         << "the top does not hold a loop for the steps before";
     EXPECT_GT(in_place_holes_handed_over() - handedOverBefore, static_cast<long>(kGridSteps))
@@ -389,6 +401,84 @@ TEST_F(BooleanChainStepWork, AStepCuttingAFaceOfManyHolesWorksOnTheLoopsItsCutCh
     const GmValidityReport whole = check_validity(*edited);
     EXPECT_NEAR(worked->volume, whole.shellVolumeSum, 1e-9 * whole.shellVolumeSum);
     EXPECT_NEAR(worked->area, whole.faceArea, 1e-9 * whole.faceArea);
+}
+
+// A step whose cut comes near holes of a face of many holes reads those
+// as it reads any loop it may change: a tool that swallows a hole whole, a
+// boss that covers one, a tool whose side runs along a hole's rim or
+// stands a hair off it, within the tolerance or just past it. The holes
+// its operand's box is far from it keys by no node. Each step ends as the
+// step made anew does: the same counts, volume and area, and a valid solid.
+TEST_F(BooleanChainStepWork, AStepNearHolesOfAFaceOfManyHolesReadsThoseAndKeysNoOther)
+{
+    constexpr int kGridSteps = kGridSide * 8;
+    std::unique_ptr<GmGeom> drilled = GridSlab();
+    for (int i = 0; i < kGridSteps; ++i) {
+        chains::ChainStep step = GridDrill(i);
+        GmBooleanResult r = boolean_request(step.op, *drilled, *step.operand);
+        ASSERT_TRUE(r.ok) << "step " << i << ": " << r.message;
+        drilled = std::move(r.geom);
+    }
+    ASSERT_GT(LoopsOfTheFaceOfMostHoles(*drilled), static_cast<size_t>(kGridSteps / 2));
+    // Where step i drilled, and its size, as GridDrill has them.
+    auto at = [](int i) { return Vec3(-13.0 + 2.0 * (i % kGridSide), 0.0, -13.0 + 2.0 * (i / kGridSide)); };
+    auto size = [](int i) { return 0.3 + 0.002 * i; };
+    struct Near {
+        const char *what;
+        GmBoolOp op;
+        Vec3 min, max;
+    };
+    const Vec3 pit = at(20), through = at(18), otherPit = at(16), boss = at(22), lastPit = at(24);
+    const double rim = pit.x + size(20);  // the side of the pit of step 20 towards +x
+    const Near cases[] = {
+        {"a tool swallowing a through hole", GmBoolOp::Difference, through - Vec3(0.6, 2, 0.6),
+         through + Vec3(0.6, 2, 0.6)},
+        {"a pocket swallowing a pit", GmBoolOp::Difference, otherPit + Vec3(-0.5, 0.1, -0.6),
+         otherPit + Vec3(0.5, 1, 0.5)},
+        {"a boss covering a through hole", GmBoolOp::Union, boss + Vec3(-0.5, 0.2, -0.5), boss + Vec3(0.5, 1.2, 0.5)},
+        {"a boss covering a pit", GmBoolOp::Union, lastPit + Vec3(-0.6, 0.2, -0.6), lastPit + Vec3(0.6, 1.2, 0.6)},
+        {"a pocket whose side runs along a pit's rim", GmBoolOp::Difference, Vec3(rim, 0.3, pit.z - 0.3),
+         Vec3(rim + 0.5, 1, pit.z + 0.3)},
+        {"a pocket within the tolerance of a pit's rim", GmBoolOp::Difference, Vec3(rim + 1e-12, 0.3, pit.z - 0.3),
+         Vec3(rim + 0.5, 1, pit.z + 0.3)},
+        {"a pocket just past the tolerance of a pit's rim", GmBoolOp::Difference, Vec3(rim + 1e-6, 0.3, pit.z - 0.3),
+         Vec3(rim + 0.5, 1, pit.z + 0.3)},
+        {"a pocket overlapping a pit's rim", GmBoolOp::Difference, Vec3(rim - 0.05, 0.3, pit.z - 0.3),
+         Vec3(rim + 0.5, 1, pit.z + 0.3)},
+        {"a pocket between holes", GmBoolOp::Difference, Vec3(otherPit.x + 0.8, 0.3, otherPit.z - 0.2),
+         Vec3(otherPit.x + 1.2, 1, otherPit.z + 0.2)},
+    };
+    long inPlace = 0;
+    for (const Near &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto edited = std::make_unique<GmGeom>();
+        edited->assign(*drilled);
+        const std::unique_ptr<GmGeom> tool = chains::Box(c.min, c.max);
+        GmBooleanResult anew = boolean_request(c.op, *drilled, *tool);
+        ASSERT_TRUE(anew.ok) << anew.message;
+        const long editedBefore = booleans_edited_in_place(), keyedBefore = operand_a_uses_keyed();
+        try {
+            chains::Apply(*edited, {c.op, chains::Box(c.min, c.max)});
+        } catch (const SgError &e) {
+            FAIL() << e.what();
+        }
+        const bool inPlaceNow = booleans_edited_in_place() > editedBefore;
+        inPlace += inPlaceNow;
+        if (inPlaceNow) {
+            EXPECT_LE(operand_a_uses_keyed() - keyedBefore, 16 * static_cast<long>(tool->faceCount()) + 64)
+                << "the holes off the tool were keyed";
+        }
+        EXPECT_EQ(edited->solidCount(), anew.geom->solidCount());
+        EXPECT_EQ(edited->shellCount(), anew.geom->shellCount());
+        EXPECT_EQ(edited->faceCount(), anew.geom->faceCount());
+        EXPECT_EQ(edited->edgeCount(), anew.geom->edgeCount());
+        EXPECT_EQ(edited->nodeCount(), anew.geom->nodeCount());
+        EXPECT_EQ(LoopsOfTheFaceOfMostHoles(*edited), LoopsOfTheFaceOfMostHoles(*anew.geom));
+        EXPECT_NEAR(edited->volume(), anew.geom->volume(), 1e-9 * anew.geom->volume());
+        EXPECT_NEAR(edited->area(), anew.geom->area(), 1e-9 * anew.geom->area());
+        ExpectValid(*edited);
+    }
+    EXPECT_GE(inPlace, static_cast<long>(std::size(cases)) - 2) << "the steps were not edited in place";
 }
 
 // A cut through the slab of the grid above parts it in two: the top and
