@@ -8,7 +8,9 @@
 // The index holds each live face's box (of all its corners, where they
 // stand) in a tree of boxes made once, the faces a later edit added in a
 // short list beside it, and a flag per face removed since; an edit in place
-// hands it the faces it removed and added. The geometry keeps it for as
+// hands it the faces it removed and added. Of a face of holes it keeps the
+// box of its holes apart, so that a face made that took them as they were
+// is boxed without reading them again. The geometry keeps it for as
 // long as nothing else changed (GmGeom::faceIndex()), and through its
 // compaction, which copies the faces in their order; any other change lets
 // it go, and the next step makes it again.
@@ -106,7 +108,7 @@ public:
         const GmFace *from = nullptr;
         std::vector<GmBox> left;
     };
-    // The box of each loop of a face's after its first.
+    // The boxes of a face's loops after its first, one a loop.
     static std::vector<GmBox> HoleBoxes(const GmFace *f);
     // After an edit in place: the faces it removed go, those it added come.
     // A face of `taken` is boxed by its own loops and the box of the holes
