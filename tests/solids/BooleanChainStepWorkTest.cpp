@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "solids/GmBoolean.h"
@@ -476,8 +477,8 @@ TEST_F(BooleanChainStepWork, TheWalksTellingASplitStopWhereTheyEndNotAtTheEndOfA
     std::unique_ptr<GmGeom> slab = chains::Box(Vec3(-13, -13, -0.5), Vec3(13, 13, 0.5));
     for (int i = 0; i < kSide * kSide; ++i) {
         const Vec3 at(-11.25 + 1.5 * (i % kSide), -11.25 + 1.5 * (i / kSide), -1.0);
-        chains::Apply(*slab,
-                      {GmBoolOp::Difference, std::unique_ptr<GmGeom>(geomFromMesh(cylinderMesh(at, 0.3, 2.0, kSegments)))});
+        std::unique_ptr<GmGeom> hole(geomFromMesh(cylinderMesh(at, 0.3, 2.0, kSegments)));
+        chains::Apply(*slab, {GmBoolOp::Difference, std::move(hole)});
     }
     ASSERT_GT(LoopsOfTheFaceOfMostHoles(*slab), static_cast<size_t>(kSide * kSide));
     struct Dents {
