@@ -50,6 +50,7 @@ std::atomic<long> g_inPlaceRecordsAdded{0};
 std::atomic<long> g_inPlaceLoopsWorked{0};
 std::atomic<long> g_inPlaceHolesHandedOver{0};
 std::atomic<long> g_inPlaceShellUsesLooked{0};
+std::atomic<long> g_inPlacePatchWalkUses{0};
 std::atomic<long> g_inPlaceRecordsCompacted{0};
 std::atomic<long> g_guardNodes{0};
 std::atomic<long> g_guardOperandNodes{0};
@@ -444,6 +445,7 @@ long in_place_records_added() { return g_inPlaceRecordsAdded.load(); }
 long in_place_loops_worked() { return g_inPlaceLoopsWorked.load(); }
 long in_place_holes_handed_over() { return g_inPlaceHolesHandedOver.load(); }
 long in_place_shell_uses_looked_across() { return g_inPlaceShellUsesLooked.load(); }
+long in_place_patch_walk_uses() { return g_inPlacePatchWalkUses.load(); }
 long in_place_records_compacted() { return g_inPlaceRecordsCompacted.load(); }
 long corner_guard_result_nodes() { return g_guardNodes.load(); }
 long corner_guard_operand_nodes() { return g_guardOperandNodes.load(); }
@@ -2055,14 +2057,15 @@ bool InPlaceEdit::sortPatches(GmShell *shell, size_t changeOfShell, const std::v
                 queue.push_back(m_made[i]);
             }
         }
-        bool passed = false, meetsOpen = false;
-        for (size_t next = 0; next < queue.size() && !meetsOpen; ++next) {
-            if (seen.size() > budget) {
-                passed = true;
-                break;
-            }
+        // The bound and the meeting are asked at each use, not at each face:
+        // a face made of a cut face of many holes (the slab's top, holding
+        // one for most earlier steps) brings a face across each of its
+        // holes, as many as the steps before.
+        bool passed = seen.size() > budget, meetsOpen = false;
+        for (size_t next = 0; next < queue.size() && !meetsOpen && !passed; ++next) {
             for (const GmLoop *l : queue[next]->loops) {
                 for (const GmEdgeRef *u : l->uses) {
+                    ++g_inPlacePatchWalkUses;
                     const GmEdgeRef *v = otherUse(u);
                     const GmFace *g = v ? v->loop->face : nullptr;
                     if (!g || seen.count(g) || (!made(g) && joinedShell(BackShell(g)) != shell)) {
@@ -2079,6 +2082,13 @@ bool InPlaceEdit::sortPatches(GmShell *shell, size_t changeOfShell, const std::v
                     }
                     seen.insert(g);
                     queue.push_back(g);
+                    passed = seen.size() > budget;
+                    if (meetsOpen || passed) {
+                        break;
+                    }
+                }
+                if (meetsOpen || passed) {
+                    break;
                 }
             }
         }
@@ -2583,7 +2593,10 @@ void InPlaceEdit::takeHoles(GmFace *from, GmFace *to, const std::vector<GmLoop *
     g.to.push_back(to);
     m_ownLoops.emplace(to, own);
     g_inPlaceHolesHandedOver += static_cast<long>(holes.size());
-    const std::unordered_set<const GmLoop *> given(holes.begin(), holes.end());
+    // The loops given, sorted by address: one block, where a standard set
+    // takes a node for each hole handed over.
+    std::vector<const GmLoop *> given(holes.begin(), holes.end());
+    std::sort(given.begin(), given.end());
     for (GmLoop *l : holes) {
         l->face = to;
         to->loops.push_back(l);
@@ -2593,7 +2606,7 @@ void InPlaceEdit::takeHoles(GmFace *from, GmFace *to, const std::vector<GmLoop *
     auto &left = from->loops;
     size_t kept = 0;
     for (size_t li = 0; li < left.size(); ++li) {
-        if (!given.count(left[li])) {
+        if (!std::binary_search(given.begin(), given.end(), left[li])) {
             left[kept++] = left[li];
         }
     }
@@ -3444,6 +3457,14 @@ void InPlaceEdit::commit(std::vector<ShellChange> &changes, double tolerance, do
 {
     GmGeom &A = m_a;
     A.refineTolerance(tolerance);
+    // The faces that took all the holes of a face of A as they were but a
+    // few, told to the face index by the few, while their face is there.
+    std::vector<GmFaceBoxIndex::HolesTaken> taken;
+    for (const GaveLoops &g : m_gave) {
+        if (m_index && g.to.size() == 1) {
+            taken.push_back({g.to.front(), m_ownLoops.at(g.to.front()), g.from, GmFaceBoxIndex::HoleBoxes(g.from)});
+        }
+    }
     // The faces that go leave their shells in one pass per shell, then go.
     // Each is of its shell by its back use (sortShells), which is what
     // leaves: the pass compares the uses' addresses, where a look at each
@@ -3510,7 +3531,7 @@ void InPlaceEdit::commit(std::vector<ShellChange> &changes, double tolerance, do
     A.dropCavityPlacements();
     A.certify(volume, area);
     if (m_index) {
-        m_index->update(m_gone, m_made);
+        m_index->update(m_gone, m_made, taken);
         A.keepFaceIndex(m_index);
     }
     const size_t stored = A.storedRecords();

@@ -120,6 +120,10 @@ SOLVANE_API long in_place_holes_handed_over();
 // as it was, one (the faces across a loop no cut came near are of one
 // shell, the one of the face it was cut from).
 SOLVANE_API long in_place_shell_uses_looked_across();
+// Uses the walks of the edits in place looked across to tell whether a cut
+// split a shell: each walk stops at the use that takes it past its bound
+// or to a face another walk met, not at the end of the face it is on.
+SOLVANE_API long in_place_patch_walk_uses();
 
 // Nodes of results the booleans of the process looked through for the
 // operands' corners they must keep (the nodes at or near each corner):

@@ -10,6 +10,7 @@ namespace solvane {
 
 namespace {
 std::atomic<long> g_indexesMadeWhole{0};
+std::atomic<long> g_cornersReadForAdded{0};
 
 // A leaf holds this many faces at most.
 constexpr uint32_t kLeafFaces = 8;
@@ -21,6 +22,7 @@ double LargestSide(const GmBox &b)
 }  // namespace
 
 long GmFaceBoxIndex::madeWhole() { return g_indexesMadeWhole.load(); }
+long GmFaceBoxIndex::cornersReadForAdded() { return g_cornersReadForAdded.load(); }
 
 std::shared_ptr<GmFaceBoxIndex> GmFaceBoxIndex::Of(GmGeom &geom)
 {
@@ -45,22 +47,78 @@ GmFaceBoxIndex::GmFaceBoxIndex(const GmGeom &geom) : m_tolerance(geom.tolerance(
     rebuild();
 }
 
-GmFaceBoxIndex::Entry GmFaceBoxIndex::entryOf(const GmFace *f) const
+namespace {
+
+// Component by component, as extending by every corner would: a loop
+// whose corners are not all numbers still gives the sides they reach.
+void Unite(GmBox &into, const GmBox &b)
 {
-    Entry e;
-    e.face = f;
-    for (const GmLoop *l : f->loops) {
+    for (int k = 0; k < 3; ++k) {
+        into.min[k] = b.min[k] < into.min[k] ? b.min[k] : into.min[k];
+        into.max[k] = into.max[k] < b.max[k] ? b.max[k] : into.max[k];
+    }
+}
+
+GmBox LoopBox(const GmLoop *l)
+{
+    GmBox b;
+    for (const GmEdgeRef *u : l->uses) {
+        b.extend(u->start()->position);
+    }
+    return b;
+}
+
+// Adds a hole's box to the box of the holes, counting the holes on each
+// side.
+void AddHole(GmBox &holes, uint32_t (&onSide)[6], const GmBox &b)
+{
+    for (int k = 0; k < 3; ++k) {
+        if (b.min[k] < holes.min[k]) {
+            holes.min[k] = b.min[k];
+            onSide[k] = 1;
+        } else if (b.min[k] == holes.min[k]) {
+            ++onSide[k];
+        }
+        if (holes.max[k] < b.max[k]) {
+            holes.max[k] = b.max[k];
+            onSide[3 + k] = 1;
+        } else if (b.max[k] == holes.max[k]) {
+            ++onSide[3 + k];
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<GmBox> GmFaceBoxIndex::HoleBoxes(const GmFace *f)
+{
+    std::vector<GmBox> boxes;
+    for (size_t li = 1; li < f->loops.size(); ++li) {
+        boxes.push_back(LoopBox(f->loops[li]));
+    }
+    return boxes;
+}
+
+void GmFaceBoxIndex::plainAndBox(const GmFace *f, size_t last, Entry &e, Holes &holes) const
+{
+    for (size_t li = 0; li < last; ++li) {
+        const GmLoop *l = f->loops[li];
         const size_t n = l->uses.size();
         e.plain = e.plain && n >= 3;
+        GmBox b;
         for (size_t i = 0; i < n; ++i) {
             const GmNode *a = l->uses[i]->start();
             e.plain = e.plain && a != l->uses[i + 1 == n ? 0 : i + 1]->start();
-            e.box.extend(a->position);
+            b.extend(a->position);
         }
+        if (li > 0) {
+            AddHole(holes.box, holes.onSide, b);
+        }
+        Unite(e.box, b);
     }
     if (e.box.empty() || f->loops.empty()) {
         e.plain = false;
-        return e;
+        return;
     }
     if (e.plain) {
         // Area well clear of what a boolean drops as none (a face it would
@@ -77,13 +135,57 @@ GmFaceBoxIndex::Entry GmFaceBoxIndex::entryOf(const GmFace *f) const
         const double t2 = m_tolerance * m_tolerance;
         e.plain = normal.Dot(normal) > 64.0 * t2 * t2 && std::isfinite(normal.Dot(normal));
     }
+}
+
+GmFaceBoxIndex::Entry GmFaceBoxIndex::entryOf(const GmFace *f, Holes &holes) const
+{
+    Entry e;
+    e.face = f;
+    holes = Holes();
+    plainAndBox(f, f->loops.size(), e, holes);
     return e;
+}
+
+bool GmFaceBoxIndex::entryOfTaken(const HolesTaken &t, const Entry &from, Entry &e, Holes &holes) const
+{
+    if (!from.plain || from.holes == 0 || t.own == 0 || t.own >= t.to->loops.size()) {
+        return false;
+    }
+    e = Entry();
+    e.face = t.to;
+    // The holes taken: those of the face they came from but the ones left,
+    // whose sides are told while a hole taken still reaches each.
+    holes = m_holes[from.holes - 1];
+    for (const GmBox &b : t.left) {
+        for (int k = 0; k < 3; ++k) {
+            holes.onSide[k] -= b.min[k] == holes.box.min[k] ? 1 : 0;
+            holes.onSide[3 + k] -= b.max[k] == holes.box.max[k] ? 1 : 0;
+        }
+    }
+    if (std::any_of(std::begin(holes.onSide), std::end(holes.onSide), [](uint32_t n) { return n == 0; })) {
+        return false;
+    }
+    Unite(e.box, holes.box);
+    plainAndBox(t.to, t.own, e, holes);
+    return true;
 }
 
 void GmFaceBoxIndex::add(const GmFace *f)
 {
+    Holes holes;
+    const Entry e = entryOf(f, holes);
+    add(f, e, holes);
+}
+
+void GmFaceBoxIndex::add(const GmFace *f, Entry entry, const Holes &holes)
+{
     const uint32_t at = static_cast<uint32_t>(m_entries.size());
-    m_entries.push_back(entryOf(f));
+    entry.holes = 0;
+    if (f->loops.size() > 1) {
+        m_holes.push_back(holes);
+        entry.holes = static_cast<uint32_t>(m_holes.size());
+    }
+    m_entries.push_back(entry);
     m_dead.push_back(0);
     if (f->id >= m_byId.size()) {
         m_byId.resize(std::max<size_t>(f->id + 1, m_byId.size() + m_byId.size() / 2), 0);
@@ -156,14 +258,37 @@ const GmBox &GmFaceBoxIndex::all() const
     return m_all;
 }
 
-void GmFaceBoxIndex::update(const std::vector<GmFace *> &removed, const std::vector<GmFace *> &added)
+void GmFaceBoxIndex::update(const std::vector<GmFace *> &removed, const std::vector<GmFace *> &added,
+                            const std::vector<HolesTaken> &taken)
 {
     // The added first: a piece of a face on the rim that comes back
     // reaches the side before the face goes.
-    for (const GmFace *f : added) {
-        if (!f->removed && !holds(f)) {
-            add(f);
+    auto read = [](const GmFace *f, size_t loops) {
+        long corners = 0;
+        for (size_t li = 0; li < std::min(loops, f->loops.size()); ++li) {
+            corners += static_cast<long>(f->loops[li]->uses.size());
         }
+        g_cornersReadForAdded += corners;
+    };
+    // In the order added (the order of the entries is the order queries
+    // visit the loose ones in); `taken` holds a few faces a step.
+    for (const GmFace *f : added) {
+        if (f->removed || holds(f)) {
+            continue;
+        }
+        const HolesTaken *t = nullptr;
+        for (const HolesTaken &k : taken) {
+            t = k.to == f ? &k : t;
+        }
+        Entry e;
+        Holes holes;
+        if (t && holds(t->from) && entryOfTaken(*t, m_entries[m_byId[t->from->id] - 1], e, holes)) {
+            read(f, t->own);
+        } else {
+            read(f, SIZE_MAX);
+            e = entryOf(f, holes);
+        }
+        add(f, e, holes);
     }
     for (const GmFace *f : removed) {
         if (!holds(f)) {
@@ -216,6 +341,7 @@ void GmFaceBoxIndex::rebuild()
     // The live entries, in their order, the dead ones dropped.
     std::vector<Entry> entries;
     entries.reserve(m_live);
+    std::vector<Holes> holes;
     m_odd.clear();
     m_sizeSum = 0.0;
     for (size_t e = 0; e < m_entries.size(); ++e) {
@@ -224,6 +350,10 @@ void GmFaceBoxIndex::rebuild()
         }
         const uint32_t at = static_cast<uint32_t>(entries.size());
         entries.push_back(m_entries[e]);
+        if (entries.back().holes != 0) {
+            holes.push_back(m_holes[entries.back().holes - 1]);
+            entries.back().holes = static_cast<uint32_t>(holes.size());
+        }
         m_byId[entries.back().face->id] = at + 1;
         if (!entries.back().plain) {
             m_odd.push_back(at);
@@ -231,6 +361,7 @@ void GmFaceBoxIndex::rebuild()
         m_sizeSum += LargestSide(entries.back().box);
     }
     m_entries = std::move(entries);
+    m_holes = std::move(holes);
     m_dead.assign(m_entries.size(), 0);
     m_deadCount = 0;
     m_live = m_entries.size();

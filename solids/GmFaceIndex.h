@@ -8,11 +8,14 @@
 // The index holds each live face's box (of all its corners, where they
 // stand) in a tree of boxes made once, the faces a later edit added in a
 // short list beside it, and a flag per face removed since; an edit in place
-// hands it the faces it removed and added. The geometry keeps it for as
+// hands it the faces it removed and added. Of a face of holes it keeps the
+// box of its holes apart, so that a face made that took them as they were
+// is boxed without reading them again. The geometry keeps it for as
 // long as nothing else changed (GmGeom::faceIndex()), and through its
 // compaction, which copies the faces in their order; any other change lets
 // it go, and the next step makes it again.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -95,8 +98,28 @@ public:
     // without a box: queries always give it, as if every box met it.
     bool plain(const GmFace *f) const;
 
+    // A face an edit added that holds, after its first `own` loops, the
+    // holes of a face it removes, handed over as they were (the slab's top,
+    // cut step after step, holds one for most earlier steps): all of them
+    // but those whose boxes are `left`.
+    struct HolesTaken {
+        const GmFace *to = nullptr;
+        size_t own = 0;
+        const GmFace *from = nullptr;
+        std::vector<GmBox> left;
+    };
+    // The boxes of a face's loops after its first, one a loop.
+    static std::vector<GmBox> HoleBoxes(const GmFace *f);
     // After an edit in place: the faces it removed go, those it added come.
-    void update(const std::vector<GmFace *> &removed, const std::vector<GmFace *> &added);
+    // A face of `taken` is boxed by its own loops and the box of the holes
+    // of the face they came from less those left, which the index kept of
+    // that face with how many holes reach each side of it: the holes taken
+    // are not read again, unless the last on a side was left. It is as
+    // plain as its own loops are where that face was.
+    void update(const std::vector<GmFace *> &removed, const std::vector<GmFace *> &added,
+                const std::vector<HolesTaken> &taken = {});
+    // Corners the indexes of the process read for the faces edits added.
+    static long cornersReadForAdded();
 
     // After the geometry gave back the records of what it removed
     // (GmGeom::compact): each live face `before[i]` is now `after[i]`, of
@@ -115,14 +138,30 @@ private:
         GmBox box;
         const GmFace *face = nullptr;
         bool plain = true;
+        uint32_t holes = 0;  // of a face of holes: its place in m_holes + 1
+    };
+    // The box of a face's loops after the first, and per side of it (min
+    // x, y, z, then max) how many of those loops reach it.
+    struct Holes {
+        GmBox box;
+        uint32_t onSide[6] = {0, 0, 0, 0, 0, 0};
     };
     struct Node {
         GmBox box;
         uint32_t first = 0;  // a leaf's first place in m_order; an inner node's first child
         uint32_t count = 0;  // 0 for an inner node
     };
-    Entry entryOf(const GmFace *f) const;
+    Entry entryOf(const GmFace *f, Holes &holes) const;
+    // Of a face that took the holes of `from`'s entry but those `left`,
+    // without reading them; false where the box of the holes taken is not
+    // told so.
+    bool entryOfTaken(const HolesTaken &t, const Entry &from, Entry &e, Holes &holes) const;
+    // Whether the face's loops are plain and its outer loop has area, its
+    // first `last` loops looked at (their corners boxed into `e`, those of
+    // the loops after the first into `holes`).
+    void plainAndBox(const GmFace *f, size_t last, Entry &e, Holes &holes) const;
     void add(const GmFace *f);
+    void add(const GmFace *f, Entry entry, const Holes &holes);
     // The tree made again of every live entry, the dead ones dropped.
     void rebuild();
     uint32_t build(uint32_t first, uint32_t count);
@@ -132,6 +171,7 @@ private:
     std::vector<uint8_t> m_dead;
     std::vector<uint32_t> m_byId;  // per face id: its entry + 1, 0 for none
     std::vector<uint32_t> m_odd;   // entries not plain
+    std::vector<Holes> m_holes;    // of the entries of faces of holes
     std::vector<Node> m_nodes;
     std::vector<uint32_t> m_order;  // the entries of the tree, leaf by leaf
     uint32_t m_indexed = 0;         // entries below it are in the tree

@@ -10,10 +10,12 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "solids/GmBoolean.h"
 #include "solids/GmError.h"
+#include "solids/GmFaceIndex.h"
 #include "solids/GmGeom.h"
 #include "solids/GmImprint.h"
 #include "solids/GmValidity.h"
@@ -342,39 +344,48 @@ TEST_F(BooleanChainStepWork, TheBoxOfTheNodesFollowsEveryStep)
 TEST_F(BooleanChainStepWork, AStepCuttingAFaceOfManyHolesWorksOnTheLoopsItsCutChangedOnly)
 {
     constexpr int kGridSteps = kGridSide * 12;
+    // Per step, a bound of so much per face of the operand, so much a step
+    // and so much per step before.
+    struct GridCounter {
+        const char *what;
+        long (*count)();
+        long perOperandFace, perStep, perStepBefore;
+    };
+    const GridCounter counters[] = {
+        {"loops worked in place", in_place_loops_worked, 4, 64, 0},
+        // The shells the faces made join are told by the uses of the loops
+        // the cut made, and one use of each hole handed over.
+        {"uses looked across for the shells", in_place_shell_uses_looked_across, 16, 64, 1},
+        // The index of A's face boxes boxes the face made of the cut top
+        // by the loops it was made of: its holes were boxed with the top.
+        {"corners the face index read for the faces made", GmFaceBoxIndex::cornersReadForAdded, 16, 64, 0},
+        // The imprint keys by their nodes the uses of the loops about the
+        // operand only: the other holes of the top are read for their boxes
+        // and go to the pool as they are.
+        {"uses of A's faces keyed by their node", operand_a_uses_keyed, 16, 64, 0},
+    };
+    constexpr size_t kCounters = std::size(counters);
     std::unique_ptr<GmGeom> edited = GridSlab(), anew = GridSlab();
     const long handedOverBefore = in_place_holes_handed_over();
-    Worst worst, worstAcross, worstKeyed;
+    Worst worst[kCounters];
     for (int i = 0; i < kGridSteps; ++i) {
         chains::ChainStep step = GridDrill(i);
-        const long before = in_place_loops_worked(), acrossBefore = in_place_shell_uses_looked_across();
-        const long keyedBefore = operand_a_uses_keyed();
+        long before[kCounters];
+        for (size_t k = 0; k < kCounters; ++k) {
+            before[k] = counters[k].count();
+        }
         try {
             chains::Apply(*edited, step);
         } catch (const SgError &e) {
             FAIL() << "step " << i << ": " << e.what();
         }
-        const long counted = in_place_loops_worked() - before;
-        const long bound = 4 * static_cast<long>(step.operand->faceCount()) + 64;
-        if (i >= kFirstCounted && (worst.step < 0 || counted - bound > worst.counted - worst.bound)) {
-            worst = {i, counted, bound};
-        }
-        // The imprint keys by their nodes the uses of the loops about the
-        // operand only: the other holes of the top are read for their
-        // boxes and go to the pool as they are.
-        const long keyed = operand_a_uses_keyed() - keyedBefore;
-        const long keyedBound = 16 * static_cast<long>(step.operand->faceCount()) + 64;
-        if (i >= kFirstCounted &&
-            (worstKeyed.step < 0 || keyed - keyedBound > worstKeyed.counted - worstKeyed.bound)) {
-            worstKeyed = {i, keyed, keyedBound};
-        }
-        // The shells the faces made join are told by the uses of the loops
-        // the cut made, and one use of each hole handed over.
-        const long across = in_place_shell_uses_looked_across() - acrossBefore;
-        const long acrossBound = 16 * static_cast<long>(step.operand->faceCount()) + 64 + i;
-        if (i >= kFirstCounted &&
-            (worstAcross.step < 0 || across - acrossBound > worstAcross.counted - worstAcross.bound)) {
-            worstAcross = {i, across, acrossBound};
+        for (size_t k = 0; k < kCounters && i >= kFirstCounted; ++k) {
+            const long counted = counters[k].count() - before[k];
+            const long bound = counters[k].perOperandFace * static_cast<long>(step.operand->faceCount()) +
+                               counters[k].perStep + counters[k].perStepBefore * i;
+            if (worst[k].step < 0 || counted - bound > worst[k].counted - worst[k].bound) {
+                worst[k] = {i, counted, bound};
+            }
         }
         GmBooleanResult r = boolean_request(step.op, *anew, *step.operand);
         ASSERT_TRUE(r.ok) << "step " << i << ": " << r.message;
@@ -385,12 +396,10 @@ TEST_F(BooleanChainStepWork, AStepCuttingAFaceOfManyHolesWorksOnTheLoopsItsCutCh
         ASSERT_NEAR(edited->volume(), anew->volume(), 1e-9 * anew->volume()) << "step " << i;
         ASSERT_NEAR(edited->area(), anew->area(), 1e-9 * anew->area()) << "step " << i;
     }
-    EXPECT_LE(worst.counted, worst.bound) << "loops worked in place: step " << worst.step << " counted "
-                                          << worst.counted;
-    EXPECT_LE(worstAcross.counted, worstAcross.bound)
-        << "uses looked across for the shells: step " << worstAcross.step << " counted " << worstAcross.counted;
-    EXPECT_LE(worstKeyed.counted, worstKeyed.bound)
-        << "uses of A's faces keyed by their node: step " << worstKeyed.step << " counted " << worstKeyed.counted;
+    for (size_t k = 0; k < kCounters; ++k) {
+        EXPECT_LE(worst[k].counted, worst[k].bound)
+            << counters[k].what << ": step " << worst[k].step << " counted " << worst[k].counted;
+    }
     EXPECT_GT(LoopsOfTheFaceOfMostHoles(*edited), static_cast<size_t>(kGridSteps / 2))
         << "the top does not hold a loop for the steps before";
     EXPECT_GT(in_place_holes_handed_over() - handedOverBefore, static_cast<long>(kGridSteps))
@@ -527,6 +536,60 @@ TEST_F(BooleanChainStepWork, ACutPartingAFaceOfManyHolesSplitsItsShell)
         EXPECT_GT(in_place_holes_handed_over() - handedOverBefore, 0) << "no hole was handed over as it was";
         EXPECT_EQ(edited->solidCount(), 2) << "the parted slab is not two solids";
         EXPECT_EQ(edited->solidCount(), anew.geom->solidCount());
+        EXPECT_EQ(edited->shellCount(), anew.geom->shellCount());
+        EXPECT_EQ(edited->faceCount(), anew.geom->faceCount());
+        EXPECT_NEAR(edited->volume(), anew.geom->volume(), 1e-9 * anew.geom->volume());
+        EXPECT_NEAR(edited->area(), anew.geom->area(), 1e-9 * anew.geom->area());
+        ExpectValid(*edited);
+    }
+}
+
+// A step that dents the top and the bottom of a slab drilled through many
+// times, apart: its faces made are two patches of the slab's shell, which
+// the walks from them tell are one. The first walk, from the top made
+// anew, meets a face across each through hole of the top and passes its
+// bound; the second, from the bottom, meets a face the first met at its
+// first use. Each walk stops at the use that ends it: neither looks across
+// every hole of the face it is on.
+TEST_F(BooleanChainStepWork, TheWalksTellingASplitStopWhereTheyEndNotAtTheEndOfAFaceOfManyHoles)
+{
+    constexpr int kSide = 16;
+    constexpr int kSegments = 24;  // faces across a hole: more than a walk's bound over all holes
+    // Its top and bottom face z; a cylinder's axis is z.
+    std::unique_ptr<GmGeom> slab = chains::Box(Vec3(-13, -13, -0.5), Vec3(13, 13, 0.5));
+    for (int i = 0; i < kSide * kSide; ++i) {
+        const Vec3 at(-11.25 + 1.5 * (i % kSide), -11.25 + 1.5 * (i / kSide), -1.0);
+        std::unique_ptr<GmGeom> hole(geomFromMesh(cylinderMesh(at, 0.3, 2.0, kSegments)));
+        chains::Apply(*slab, {GmBoolOp::Difference, std::move(hole)});
+    }
+    ASSERT_GT(LoopsOfTheFaceOfMostHoles(*slab), static_cast<size_t>(kSide * kSide));
+    struct Dents {
+        const char *what;
+        Vec3 topMin, topMax, bottomMin, bottomMax;
+    };
+    const Dents dents[] = {
+        {"at opposite corners", Vec3(-12.8, -12.8, 0.2), Vec3(-12.2, -12.2, 1), Vec3(12.2, 12.2, -1),
+         Vec3(12.8, 12.8, -0.2)},
+        {"one above the other", Vec3(12.2, -12.8, 0.1), Vec3(12.8, -12.2, 1), Vec3(12.2, -12.8, -1),
+         Vec3(12.8, -12.2, -0.1)},
+    };
+    for (const Dents &d : dents) {
+        SCOPED_TRACE(d.what);
+        auto edited = std::make_unique<GmGeom>();
+        edited->assign(*slab);
+        std::unique_ptr<GmGeom> cut = chains::Box(d.topMin, d.topMax);
+        cut->unite(chains::Box(d.bottomMin, d.bottomMax).get());
+        ASSERT_EQ(cut->solidCount(), 2);
+        GmBooleanResult anew = boolean_request(GmBoolOp::Difference, *slab, *cut);
+        ASSERT_TRUE(anew.ok) << anew.message;
+        const long editedBefore = booleans_edited_in_place(), walkedBefore = in_place_patch_walk_uses();
+        edited->subtract(cut.get());
+        const long walked = in_place_patch_walk_uses() - walkedBefore;
+        EXPECT_EQ(booleans_edited_in_place() - editedBefore, 1) << "the dents were not edited in place";
+        EXPECT_GT(walked, 0) << "no walk told the patches apart: the case shows nothing";
+        EXPECT_LE(walked, 4096 + 64 * static_cast<long>(cut->faceCount()))
+            << "the walks looked across " << walked << " uses, past their bound";
+        EXPECT_EQ(edited->solidCount(), 1);
         EXPECT_EQ(edited->shellCount(), anew.geom->shellCount());
         EXPECT_EQ(edited->faceCount(), anew.geom->faceCount());
         EXPECT_NEAR(edited->volume(), anew.geom->volume(), 1e-9 * anew.geom->volume());
