@@ -3555,6 +3555,13 @@ std::vector<uint8_t> GmImprint::insideEachAlong(int operand, const std::vector<V
     }
     g_insideTestFaceVisits.fetch_add(visits, std::memory_order_relaxed);
     g_insideTestFaceVisitsLeft.fetch_add(leftVisits, std::memory_order_relaxed);
+    return answers(operand, Dir < 3 ? Dir : -1, asked, winding, unclear);
+}
+
+std::vector<uint8_t> GmImprint::answers(int operand, int rayAxis, const std::vector<Vec3> &asked,
+                                        const std::vector<int> &winding, const std::vector<uint8_t> &unclear) const
+{
+    const size_t n = asked.size();
     std::vector<uint8_t> in(n, 0);
     // The solid angles of the faces are summed only where the ray passed
     // too close to an edge or a face to tell: of every face for a few such
@@ -3580,7 +3587,7 @@ std::vector<uint8_t> GmImprint::insideEachAlong(int operand, const std::vector<V
             // The positive axes other than that of the ray taken first.
             std::optional<int> w;
             for (int axis = 0; axis < 3 && !w; ++axis) {
-                if (axis == 0 ? Dir != 0 : axis != Dir) {
+                if (axis != rayAxis) {
                     w = axis == 0 ? rayWinding(operand, asked[i]) : rayWindingAlong(axis, operand, asked[i]);
                 }
             }

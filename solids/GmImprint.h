@@ -614,6 +614,12 @@ private:
     // -y, -z).
     template <int Dir>
     std::vector<uint8_t> insideEachAlong(int operand, const std::vector<Vec3> &points) const;
+    // Its answers from each point's crossings (`winding`), those whose ray
+    // along the axis `rayAxis` (-1: none of the positive axes) could not
+    // tell (`unclear`) asked again by rays along the other positive axes,
+    // then by the solid angles.
+    std::vector<uint8_t> answers(int operand, int rayAxis, const std::vector<Vec3> &asked,
+                                 const std::vector<int> &winding, const std::vector<uint8_t> &unclear) const;
     GmBox m_aboutB;  // B's faces' boxes, widened twice by the margin, where A's far faces are left
     // Each operand's faces' boxes together, about the origin and widened
     // past the tolerances its points may move by (findNearFaces): a ray
