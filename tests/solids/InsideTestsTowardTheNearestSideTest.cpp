@@ -202,6 +202,7 @@ TEST_F(InsideTestsTowardTheNearestSide, RaysFromPointsInARowPassNoneOfTheFacesDo
     const long before = inside_test_left_face_visits();
     EXPECT_EQ(im.insideEach(0, asked), expected);
     const long visits = inside_test_left_face_visits() - before;
-    // The row's 27 cubes have 162 faces.
+    // Along +x the rays met the boxes of the 54 faces across the row (two
+    // of each of its 27 cubes).
     EXPECT_LE(visits, 8) << "faces left in place the rays passed";
 }
