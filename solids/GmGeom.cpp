@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "solids/GmAttributes.h"
 #include "solids/GmError.h"
@@ -32,7 +33,75 @@ std::atomic<long> g_liveGeoms{0};
 std::atomic<long> g_copiedFaces{0};
 std::atomic<long> g_purgeLooks{0};
 std::atomic<long> g_nodeBoxWalks{0};
-}
+std::atomic<long> g_cavityWindingFaces{0};
+
+// Which of a solid's outer shells a cavity stays in: the smallest around
+// the point `p` of it, the first of equal size, or the first shell where
+// none is around it. A chain's solid is a long slab of thousands of faces
+// with small lumps beside it, and each copy asked every cavity's point of
+// every lump and of the slab by the solid angle of each face: a sum over
+// the whole solid per cavity. A shell whose box misses the point has no
+// turn about it and is passed over, the smaller shells are asked first and
+// the first around the point is the smallest, and the first shell, asked
+// last of all, is the answer whether it is around the point or not.
+class OuterShellsAbout {
+public:
+    OuterShellsAbout(const std::vector<std::pair<GmShell *, GmSolid *>> &outers, double slack) : m_outers(outers)
+    {
+        m_boxes.resize(outers.size());
+        for (size_t k = 0; k < outers.size(); ++k) {
+            // A shell of no finite size is never the smallest (its size
+            // compares with none), as in a plain walk over them.
+            if (!(std::abs(outers[k].first->volume) < HUGE_VAL)) {
+                continue;
+            }
+            GmBox &box = m_boxes[k];
+            for (const GmFaceRef *r : outers[k].first->faces) {
+                for (const GmLoop *l : r->face->loops) {
+                    for (const GmEdgeRef *u : l->uses) {
+                        box.extend(u->start()->position);
+                    }
+                }
+            }
+            if (!box.empty()) {
+                box = box.widened(slack);
+                m_bySize.push_back(k);
+            }
+        }
+        std::stable_sort(m_bySize.begin(), m_bySize.end(), [&outers](size_t a, size_t b) {
+            return std::abs(outers[a].first->volume) < std::abs(outers[b].first->volume);
+        });
+    }
+
+    GmSolid *around(const Vec3 &p) const
+    {
+        std::vector<size_t> asked;
+        for (size_t k : m_bySize) {
+            if (m_boxes[k].overlaps(GmBox{p, p})) {
+                asked.push_back(k);
+            }
+        }
+        for (size_t i = 0; i < asked.size(); ++i) {
+            const GmShell *shell = m_outers[asked[i]].first;
+            if (asked[i] == 0 && i + 1 == asked.size()) {
+                break;
+            }
+            g_cavityWindingFaces.fetch_add(static_cast<long>(shell->faces.size()), std::memory_order_relaxed);
+            if (std::abs(winding_number(shell->faces, p)) > 0.5) {
+                return m_outers[asked[i]].second;
+            }
+        }
+        return m_outers.front().second;
+    }
+
+private:
+    const std::vector<std::pair<GmShell *, GmSolid *>> &m_outers;
+    std::vector<GmBox> m_boxes;
+    std::vector<size_t> m_bySize;  // shells of finite size, the smallest first
+};
+}  // namespace
+
+long GmGeom::cavityWindingFaceCount() { return g_cavityWindingFaces.load(); }
 
 long GmGeom::nodeBoxWalkCount() { return g_nodeBoxWalks.load(); }
 
@@ -272,18 +341,15 @@ void GmGeom::copyFrom(const GmGeom &src, bool unlink)
                 cavities.push_back(ns);
             }
         }
+        std::optional<OuterShellsAbout> about;
+        if (outers.size() > 1 && !cavities.empty()) {
+            about.emplace(outers, m_tolerance);
+        }
         for (GmShell *cavity : cavities) {
             GmSolid *around = outers.front().second;
-            if (outers.size() > 1 && !cavity->faces.empty()) {
+            if (about && !cavity->faces.empty()) {
                 const GmFace *f = cavity->faces.front()->face;
-                const Vec3 &p = f->loops.front()->uses.front()->start()->position;
-                double smallest = HUGE_VAL;
-                for (const auto &[shell, solid] : outers) {
-                    if (std::abs(shell->volume) < smallest && std::abs(winding_number(shell->faces, p)) > 0.5) {
-                        smallest = std::abs(shell->volume);
-                        around = solid;
-                    }
-                }
+                around = about->around(f->loops.front()->uses.front()->start()->position);
             }
             add_shell_to_solid(around, cavity);
         }

@@ -113,6 +113,9 @@ public:
     static long purgeLookCount();
     // Live nodes the geometries of the process walked for their nodeBox().
     static long nodeBoxWalkCount();
+    // Faces whose solid angles the copies of the process summed to tell
+    // which outer shell each cavity stays in.
+    static long cavityWindingFaceCount();
     // Empties this geometry and copies the source into it.
     void assign(const GmGeom &source);
     // Drops everything this geometry holds (its storage included) and takes

@@ -3056,6 +3056,31 @@ Vec3 TurnedToX(const Vec3 &v)
         return Vec3(v.z, v.x, v.y);
     }
 }
+
+// The same for the six directions of a ray (0..2: +x, +y, +z; 3..5: -x,
+// -y, -z): a ray towards minus an axis is turned half a turn more about
+// the new z, a rotation still, so that a Newell normal of the turned
+// corners is the turned normal and every crossing keeps its sign.
+template <int Dir>
+Vec3 TurnedAlong(const Vec3 &v)
+{
+    if constexpr (Dir < 3) {
+        return TurnedToX<Dir>(v);
+    } else {
+        const Vec3 t = TurnedToX<Dir - 3>(v);
+        return Vec3(-t.x, -t.y, t.z);
+    }
+}
+
+template <int Dir>
+GmBox TurnedAlong(const GmBox &box)
+{
+    const Vec3 a = TurnedAlong<Dir>(box.min), b = TurnedAlong<Dir>(box.max);
+    GmBox turned;
+    turned.min = Vec3(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
+    turned.max = Vec3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
+    return turned;
+}
 }  // namespace
 
 template <int Axis>
@@ -3328,7 +3353,7 @@ private:
 };
 }  // namespace
 
-template <typename Visit>
+template <int Dir, typename Visit>
 void GmImprint::visitLeftFaces(const GmBox *span, double margin, Visit &&visit) const
 {
     // The faces whose boxes some ray from the span may meet (all of them
@@ -3336,7 +3361,11 @@ void GmImprint::visitLeftFaces(const GmBox *span, double margin, Visit &&visit) 
     GmBox reach;
     if (span) {
         reach = span->widened(margin);
-        reach.max.x = HUGE_VAL;
+        if constexpr (Dir < 3) {
+            reach.max[Dir] = HUGE_VAL;
+        } else {
+            reach.min[Dir - 3] = -HUGE_VAL;
+        }
     } else {
         reach.min = Vec3(-HUGE_VAL, -HUGE_VAL, -HUGE_VAL);
         reach.max = Vec3(HUGE_VAL, HUGE_VAL, HUGE_VAL);
@@ -3344,11 +3373,11 @@ void GmImprint::visitLeftFaces(const GmBox *span, double margin, Visit &&visit) 
     forLeftFaces(reach, [&](const GmFace *f) {
         // Its loops and plane only when some ray may meet the face.
         std::optional<LeftLoops> read;
-        auto leftPoint = [&read](int id) -> const Vec3 & { return read->point(id); };
+        auto leftPoint = [&read](int id) -> Vec3 { return TurnedAlong<Dir>(read->point(id)); };
         bool planeMade = false;
         Vec3 normal;
         double d = 0.0;
-        visit(OuterBoxAbout(f, m_origin), [&](const Vec3 &p) {
+        visit(TurnedAlong<Dir>(OuterBoxAbout(f, m_origin)), [&](const Vec3 &p) {
             if (!planeMade) {
                 read.emplace(f, m_origin);
                 const LeftLoops &left = *read;
@@ -3417,13 +3446,69 @@ std::vector<uint8_t> GmImprint::insideEach(int operand, const std::vector<Vec3> 
     return insideEachOf(operand, points);
 }
 
-// One pass over the operand's faces for all the points: a face's box is
-// made once, not once per point, and most faces are told apart from every
-// ray by it.
+namespace {
+std::atomic<long> g_insideTestFaceVisitsLeft{0};
+}  // namespace
+
+long inside_test_left_face_visits() { return g_insideTestFaceVisitsLeft.load(); }
+
 std::vector<uint8_t> GmImprint::insideEachOf(int operand, const std::vector<Vec3> &points) const
 {
+    // Where A's far faces are left in place, A is the solid a chain grew (a
+    // long slab of primitives in a row), and a ray along +x from the points
+    // about B passed the faces of every primitive up to the slab's far end:
+    // each step's inside tests grew with the steps before it. The rays go
+    // toward the side of A's box nearest to the points instead. A ray that
+    // can tell counts the same winding whichever way it runs, and one that
+    // cannot is left to the same slower questions, so the answers are those
+    // of rays along +x.
+    const GmBox &about = m_facesAbout[operand];
+    int dir = 0;
+    if (leaving(operand) && !about.empty() && !points.empty()) {
+        GmBox span;
+        for (const Vec3 &p : points) {
+            span.extend(p);
+        }
+        double shortest = HUGE_VAL;
+        for (int k = 0; k < 6; ++k) {
+            const int axis = k % 3;
+            const double length = k < 3 ? about.max[axis] - span.min[axis] : span.max[axis] - about.min[axis];
+            if (length < shortest) {
+                shortest = length;
+                dir = k;
+            }
+        }
+    }
+    switch (dir) {
+    case 1:
+        return insideEachAlong<1>(operand, points);
+    case 2:
+        return insideEachAlong<2>(operand, points);
+    case 3:
+        return insideEachAlong<3>(operand, points);
+    case 4:
+        return insideEachAlong<4>(operand, points);
+    case 5:
+        return insideEachAlong<5>(operand, points);
+    default:
+        return insideEachAlong<0>(operand, points);
+    }
+}
+
+// One pass over the operand's faces for all the points: a face's box is
+// made once, not once per point, and most faces are told apart from every
+// ray by it. The rays run along direction Dir (TurnedAlong), each face and
+// point turned so that it is +x.
+template <int Dir>
+std::vector<uint8_t> GmImprint::insideEachAlong(int operand, const std::vector<Vec3> &asked) const
+{
     const double margin = 16.0 * m_tol;
-    auto pointOf = [this](int id) -> const Vec3 & { return point(id); };
+    auto pointOf = [this](int id) -> Vec3 { return TurnedAlong<Dir>(point(id)); };
+    std::vector<Vec3> points;
+    points.reserve(asked.size());
+    for (const Vec3 &p : asked) {
+        points.push_back(TurnedAlong<Dir>(p));
+    }
     const size_t n = points.size();
     std::vector<int> winding(n, 0);
     std::vector<uint8_t> unclear(n, 0);
@@ -3442,7 +3527,7 @@ std::vector<uint8_t> GmImprint::insideEachOf(int operand, const std::vector<Vec3
     const bool spanKnown = n > 0 && std::all_of(points.begin(), points.end(), [](const Vec3 &p) {
                                return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
                            });
-    long visits = 0;
+    long visits = 0, leftVisits = 0;
     auto visit = [&](const GmBox &box, auto &&meets) {
         ++visits;
         if (spanKnown && (span.max.y < box.min.y - margin || span.min.y > box.max.y + margin ||
@@ -3477,13 +3562,15 @@ std::vector<uint8_t> GmImprint::insideEachOf(int operand, const std::vector<Vec3
         auto loop = [&f](size_t k) {
             return std::pair<const int *, const int *>(f.loops[k].data(), f.loops[k].data() + f.loops[k].size());
         };
-        visit(f.box, [&](const Vec3 &p) { return RayAlongXMeets(p, f.normal, f.d, margin, f.loops.size(), loop, pointOf); });
+        const Vec3 normal = TurnedAlong<Dir>(f.normal);
+        visit(TurnedAlong<Dir>(f.box),
+              [&](const Vec3 &p) { return RayAlongXMeets(p, normal, f.d, margin, f.loops.size(), loop, pointOf); });
     }
     const GmWholeFaces &whole = m_whole[operand];
     const std::vector<GmBox> &boxes = wholeBoxes(operand);
     for (size_t w = 0; w < whole.size(); ++w) {
         const int *outer = whole.loopBegin(w, 0), *outerEnd = whole.loopEnd(w, 0);
-        const GmBox &box = boxes[w];
+        const GmBox box = TurnedAlong<Dir>(boxes[w]);
         // The plane only when some ray may meet the face.
         bool planeMade = false;
         Vec3 normal;
@@ -3508,10 +3595,13 @@ std::vector<uint8_t> GmImprint::insideEachOf(int operand, const std::vector<Vec3
         Vec3 c[3];
         bool read = false, hasArea = false;
         std::optional<TrianglePlane> plane;
-        visit(far.boxOf(t), [&](const Vec3 &p) {
+        visit(TurnedAlong<Dir>(far.boxOf(t)), [&](const Vec3 &p) {
             if (!read) {
                 read = true;
                 hasArea = farCorners(operand, t, c);
+                for (Vec3 &corner : c) {
+                    corner = TurnedAlong<Dir>(corner);
+                }
                 if (hasArea) {
                     plane.emplace(c);
                 }
@@ -3520,9 +3610,23 @@ std::vector<uint8_t> GmImprint::insideEachOf(int operand, const std::vector<Vec3
         });
     }
     if (leaving(operand) && n > 0) {
-        visitLeftFaces(spanKnown ? &span : nullptr, margin, visit);
+        const long before = visits;
+        GmBox spanAsked;
+        for (const Vec3 &p : asked) {
+            spanAsked.extend(p);
+        }
+        visitLeftFaces<Dir>(spanKnown ? &spanAsked : nullptr, margin, visit);
+        leftVisits = visits - before;
     }
     g_insideTestFaceVisits.fetch_add(visits, std::memory_order_relaxed);
+    g_insideTestFaceVisitsLeft.fetch_add(leftVisits, std::memory_order_relaxed);
+    return answers(operand, Dir < 3 ? Dir : -1, asked, winding, unclear);
+}
+
+std::vector<uint8_t> GmImprint::answers(int operand, int rayAxis, const std::vector<Vec3> &asked,
+                                        const std::vector<int> &winding, const std::vector<uint8_t> &unclear) const
+{
+    const size_t n = asked.size();
     std::vector<uint8_t> in(n, 0);
     // The solid angles of the faces are summed only where the ray passed
     // too close to an edge or a face to tell: of every face for a few such
@@ -3545,9 +3649,12 @@ std::vector<uint8_t> GmImprint::insideEachOf(int operand, const std::vector<Vec3
         // sphere asked of a sphere like it: rows of nodes along x on both,
         // rings of them across y).
         if (!tree) {
-            std::optional<int> w = rayWindingAlong(1, operand, points[i]);
-            if (!w) {
-                w = rayWindingAlong(2, operand, points[i]);
+            // The positive axes other than that of the ray taken first.
+            std::optional<int> w;
+            for (int axis = 0; axis < 3 && !w; ++axis) {
+                if (axis != rayAxis) {
+                    w = axis == 0 ? rayWinding(operand, asked[i]) : rayWindingAlong(axis, operand, asked[i]);
+                }
             }
             if (w) {
                 in[i] = *w != 0;
@@ -3556,7 +3663,7 @@ std::vector<uint8_t> GmImprint::insideEachOf(int operand, const std::vector<Vec3
         }
         if (tree) {
             const double turns = tree->winding(
-                points[i], [&](size_t face, double &total) { addSolidAngle(operand, face, points[i], total); },
+                asked[i], [&](size_t face, double &total) { addSolidAngle(operand, face, asked[i], total); },
                 m_solidAnglesSummed);
             const double whole = std::round(turns);
             if (std::abs(turns - whole) <= GmWindingTree::kWholeTurnSlack) {
@@ -3564,7 +3671,7 @@ std::vector<uint8_t> GmImprint::insideEachOf(int operand, const std::vector<Vec3
                 continue;
             }
         }
-        in[i] = std::abs(this->winding(operand, points[i])) > 0.5;
+        in[i] = std::abs(this->winding(operand, asked[i])) > 0.5;
     }
     return in;
 }

@@ -325,6 +325,8 @@ SOLVANE_API long whole_faces_copied();
 // operand's faces, every box once against all its points): the work of
 // their rays, which points clear of the operand's faces do not take.
 SOLVANE_API long inside_test_face_visits();
+// Of those, the faces of A left in place (an edit in place's solid so far).
+SOLVANE_API long inside_test_left_face_visits();
 // The T-junction searches of the whole process, as chosen (not forced):
 // the edges they were asked about near the cut, and the cut nodes' boxes
 // they read for those (what the search costs).
@@ -576,7 +578,7 @@ private:
     // insideEach()'s pass over the faces left in place whose boxes the
     // rays from the points in `span` (null: not all finite) may meet:
     // visit(box, meets) for each, meets(p) its ray's crossing.
-    template <typename Visit>
+    template <int Dir, typename Visit>
     void visitLeftFaces(const GmBox *span, double margin, Visit &&visit) const;
     void addLeftSolidAngle(const GmFace *f, const Vec3 &p, double &total) const;
     void keepNearFeatures(const std::vector<uint8_t> (&near)[2]);
@@ -651,6 +653,16 @@ private:
     size_t m_leftCount = 0;
     // insideEach() of points a ray from which may meet a face.
     std::vector<uint8_t> insideEachOf(int operand, const std::vector<Vec3> &points) const;
+    // The same by rays along one direction (0..2: +x, +y, +z; 3..5: -x,
+    // -y, -z).
+    template <int Dir>
+    std::vector<uint8_t> insideEachAlong(int operand, const std::vector<Vec3> &points) const;
+    // Its answers from each point's crossings (`winding`), those whose ray
+    // along the axis `rayAxis` (-1: none of the positive axes) could not
+    // tell (`unclear`) asked again by rays along the other positive axes,
+    // then by the solid angles.
+    std::vector<uint8_t> answers(int operand, int rayAxis, const std::vector<Vec3> &asked,
+                                 const std::vector<int> &winding, const std::vector<uint8_t> &unclear) const;
     GmBox m_aboutB;  // B's faces' boxes, widened twice by the margin, where A's far faces are left
     // Each operand's faces' boxes together, about the origin and widened
     // past the tolerances its points may move by (findNearFaces): a ray

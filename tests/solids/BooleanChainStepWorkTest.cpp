@@ -195,6 +195,13 @@ const StepWork kStepWork[] = {
     // for most steps before, all of them far from most faces of a step.
     {"MeetsTheFacesOfItsOperandWithTheLoopsAboutThemOnly",
      {"uses of the holes of faces met with the other face's plane", pair_hole_uses_read, 64, 3072}, Faces, 64 * 64},
+    // It asks whether points about its operand lie inside the solid so far
+    // by rays toward the nearest side of it: a ray along +x from each
+    // passed the faces of every earlier primitive in a row with it, up to
+    // the slab's far end.
+    {"AsksItsInsideQuestionsOfTheFacesBetweenItsOperandAndTheNearestSide",
+     {"faces of A left in place that the rays of its inside tests passed", inside_test_left_face_visits, 1, 64},
+     Faces, 64 * 64},
 };
 
 }  // namespace

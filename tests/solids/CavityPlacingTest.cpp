@@ -6,6 +6,7 @@
 // once and each cavity the same, not its faces once for every cavity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -444,5 +445,85 @@ TEST_F(CavityPlacing, CavitiesAroundAnOpenShellCostABoundedNumberOfItsFaces)
             shells += static_cast<long>(solid->shells.size());
         }
         EXPECT_EQ(shells, 1 + c.cavities);
+    }
+}
+
+// A copy makes each outer shell of a solid a solid of its own and places
+// each cavity in the smallest outer shell around it. A long slab hollowed
+// by many cavities, held in one solid with small lumps apart from it and a
+// larger lump hollowed by a cavity of its own (as a chain's unions leave
+// lumps beside its slab): each cavity asks only the shells whose boxes
+// hold it, the smaller first, and the slab, the first shell and asked last,
+// is taken without asking. A sum over the slab's faces per cavity was most
+// of what a chain's copies cost. Every cavity still lands in its shell.
+TEST_F(CavityPlacing, ACopyAsksEachCavityOfTheOuterShellsAboutItOnly)
+{
+    struct Case {
+        int cavities, lumps;
+    };
+    const Case cases[] = {{4, 1}, {24, 3}, {80, 6}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.cavities) + " cavities, " + std::to_string(c.lumps) + " lumps");
+        const double half = 2.0 + 1.5 * c.cavities;
+        std::unique_ptr<GmGeom> geom = Box(Vec3(-half, -1, -2), Vec3(half, 1, 2));
+        double volume = 2 * half * 2 * 4;
+        auto apply = [&](GmBoolOp op, const GmGeom &b) {
+            std::unique_ptr<GmGeom> next = boolean_evaluate(op, *geom, b);
+            ASSERT_NE(next, nullptr);
+            geom = std::move(next);
+        };
+        for (int i = 0; i < c.cavities; ++i) {
+            const Vec3 centre(-half + 1.5 + 1.5 * i, -0.2 + 0.002 * i, 0.3 * (i % 5) - 0.6);
+            const double a = 0.2 + 0.001 * i;
+            apply(GmBoolOp::Difference, *Box(centre - Vec3(a, a, a), centre + Vec3(a, a, a)));
+            volume -= 8 * a * a * a;
+        }
+        // Lumps smaller than any cavity: a cavity placed in one leaves its
+        // solid inside out.
+        for (int j = 0; j < c.lumps; ++j) {
+            const double x = -half + 1.0 + 3.0 * j;
+            apply(GmBoolOp::Union, *Box(Vec3(x, 2.0, -0.1), Vec3(x + 0.2, 2.2, 0.1)));
+            volume += 0.2 * 0.2 * 0.2;
+        }
+        apply(GmBoolOp::Union, *Box(Vec3(-1, 3, -1), Vec3(1, 5, 1)));
+        apply(GmBoolOp::Difference, *Box(Vec3(-0.5, 3.5, -0.5), Vec3(0.5, 4.5, 0.5)));
+        volume += 8.0 - 1.0;
+        // All in the slab's solid, the slab's outer shell first.
+        std::vector<GmSolid *> solids = geom->liveSolids();
+        ASSERT_EQ(solids.size(), static_cast<size_t>(c.lumps + 2));
+        GmSolid *slab = *std::max_element(solids.begin(), solids.end(), [](const GmSolid *a, const GmSolid *b) {
+            return a->shells.size() < b->shells.size();
+        });
+        ASSERT_GT(slab->shells.front()->volume, 4 * half);
+        for (GmSolid *s : solids) {
+            if (s == slab) {
+                continue;
+            }
+            std::vector<GmShell *> shells = std::move(s->shells);
+            s->shells.clear();
+            geom->remove_solid(s);
+            for (GmShell *sh : shells) {
+                geom->add_shell_to_solid(slab, sh);
+            }
+        }
+        ASSERT_EQ(geom->liveSolids().size(), 1u);
+        const long before = GmGeom::cavityWindingFaceCount();
+        GmGeom copy(*geom);
+        const long summed = GmGeom::cavityWindingFaceCount() - before;
+        // The hollow lump is asked about its own cavity, and no cavity of
+        // the slab is asked of the slab.
+        EXPECT_LE(summed, 6 * (c.lumps + 1)) << "faces summed over to place " << c.cavities + 1 << " cavities";
+        GmValidityReport r = check_validity(copy);
+        EXPECT_TRUE(r.ok) << r.text();
+        EXPECT_NEAR(r.volume, volume, 1e-6);
+        EXPECT_EQ(r.solids, c.lumps + 2);
+        EXPECT_EQ(r.shells, r.solids + c.cavities + 1);
+        for (const GmSolid *s : copy.liveSolids()) {
+            double held = 0.0;
+            for (const GmShell *sh : s->shells) {
+                held += sh->volume;
+            }
+            EXPECT_GT(held, 0.0) << "a solid of the copy holds a cavity larger than itself";
+        }
     }
 }
