@@ -891,11 +891,13 @@ std::atomic<long> g_insideTestFaceVisits{0};
 std::atomic<long> g_nearNeighbourUses{0};
 std::atomic<long> g_pairHoleUses{0};
 std::atomic<long> g_aUsesKeyed{0};
+std::atomic<long> g_nearSearchBoxesRanged{0};
 }  // namespace
 
 long operand_a_uses_keyed() { return g_aUsesKeyed.load(); }
 
 long near_neighbour_uses_read() { return g_nearNeighbourUses.load(); }
+long near_search_boxes_ranged() { return g_nearSearchBoxesRanged.load(); }
 long pair_hole_uses_read() { return g_pairHoleUses.load(); }
 
 void GmImprint::extract(const std::vector<GmFace *> &live, const std::vector<uint8_t> &near, int operand)
@@ -1018,7 +1020,9 @@ void GmImprint::keepWhole(const GmFace *f, int operand, size_t face, std::vector
         whole.loopStart.resize(loopsBefore);
         whole.ids.resize(idsBefore);
     };
-    auto wholeId = [&](uint32_t node) {
+    // Inline: three calls per triangle, and most faces of a large operand
+    // that an intersection keeps or classifies come this way.
+    auto wholeId = [&](uint32_t node) __attribute__((always_inline)) {
         if (nodeIds[node] >= 0) {
             // Shared with a near face: a pool point (which may stand for
             // more nodes than this one, or a cut may yet find it).
@@ -1139,13 +1143,14 @@ bool GmImprint::keepFar(const GmFace *f, int operand, size_t face, const std::ve
         nodeIds[nodes[1]] >= 0 || nodeIds[nodes[2]] >= 0) {
         return false;
     }
-    // Its box, of the corners as whole points would hold them; the corners
+    // Its box, of the corners as whole points would hold them: the box the
+    // table made of its one loop, of the same corners about the same origin
+    // (an intersection takes most of a large operand's faces so, and going
+    // back to their nodes cost a cache miss per corner). The corners
     // themselves, and whether the face has area, only when an inside test
     // comes near it (farCorners()).
     GmFarTriangles::Triangle &t = m_far[operand].triangles.emplace_back();
-    for (int i = 0; i < 3; ++i) {
-        t.box.extend(table.byId[nodes[i]]->position - m_origin);
-    }
+    t.box = table.loopBoxes[firstLoop];
     t.source = f;
     t.wholeBefore = static_cast<uint32_t>(m_whole[operand].size());
     return true;
@@ -3744,12 +3749,32 @@ public:
             m_scale[k] = size > 0.0 ? m_cells / size : 0.0;
         }
     }
-    void mark(const GmBox &b)
+    // The cells a box touches, by a monotone map clamped to the grid: boxes
+    // that overlap get ranges that overlap. Two grids over the same box of
+    // the same cells give a box the same range.
+    struct Range {
+        int lo[3], hi[3];
+    };
+    Range rangeOf(const GmBox &b) const
+    {
+        ++m_ranged;
+        Range r;
+        for (int k = 0; k < 3; ++k) {
+            r.lo[k] = index(b.min[k], k);
+            r.hi[k] = index(b.max[k], k);
+        }
+        return r;
+    }
+
+    // How many boxes this grid found the cells of.
+    size_t ranged() const { return m_ranged; }
+
+    void mark(const GmBox &b) { mark(rangeOf(b)); }
+    void mark(const Range &r)
     {
         if (m_full) {
             return;
         }
-        Range r = rangeOf(b);
         const size_t cells = static_cast<size_t>(r.hi[0] - r.lo[0] + 1) * static_cast<size_t>(r.hi[1] - r.lo[1] + 1) *
                              static_cast<size_t>(r.hi[2] - r.lo[2] + 1);
         if (cells > m_budget) {
@@ -3771,12 +3796,12 @@ public:
     }
 
     // Whether the box touches a marked cell (the box overlaps the grid's).
-    bool any(const GmBox &b) const
+    bool any(const GmBox &b) const { return m_full || any(rangeOf(b)); }
+    bool any(const Range &r) const
     {
         if (m_full) {
             return true;
         }
-        Range r = rangeOf(b);
         const size_t run = static_cast<size_t>(r.hi[2] - r.lo[2] + 1);
         const uint64_t mask = RunMask(run);
         for (int x = r.lo[0]; x <= r.hi[0]; ++x) {
@@ -3797,26 +3822,12 @@ private:
     // cell by cell, so a large face's box costs its rows, not its cells.
     static uint64_t RunMask(size_t run) { return run >= 64 ? ~uint64_t{0} : (uint64_t{1} << run) - 1; }
 
-    struct Range {
-        int lo[3], hi[3];
-    };
-    // Cells by a monotone map, clamped to the grid: boxes that overlap get
-    // ranges that overlap.
     int index(double v, int k) const
     {
         // Truncation is the floor on the positive side that remains (and
         // costs no call of the library's floor).
         const double c = (v - m_box.min[k]) * m_scale[k];
         return c <= 0.0 ? 0 : (c >= m_cells - 1 ? m_cells - 1 : static_cast<int>(c));
-    }
-    Range rangeOf(const GmBox &b) const
-    {
-        Range r;
-        for (int k = 0; k < 3; ++k) {
-            r.lo[k] = index(b.min[k], k);
-            r.hi[k] = index(b.max[k], k);
-        }
-        return r;
     }
     size_t cell(int x, int y, int z) const
     {
@@ -3829,6 +3840,7 @@ private:
     std::vector<uint64_t> m_bits;
     size_t m_budget;
     bool m_full = false;
+    mutable size_t m_ranged = 0;
 };
 }  // namespace
 
@@ -5104,9 +5116,21 @@ void GmImprint::findNearFaces(std::vector<GmFace *> (&live)[2], std::vector<uint
     const int cells = faceSize > 0.0 ? static_cast<int>(std::min(span / faceSize, double{CellOccupancy::kCells})) : 1;
     const size_t budget = 16 * (faceCount[0] + faceCount[1]) + 4096;
     CellOccupancy nearA(search, cells, budget), nearB(search, cells, budget);
-    for (const GmBox &b : boxes[0]) {
+    // A's faces about the search box, with their cells: both grids are over
+    // that box, of as many cells, so each such face's cells are found once,
+    // and A's other faces (most of a large operand that meets a small one)
+    // are not tested again.
+    struct AboutSearch {
+        size_t face;
+        CellOccupancy::Range cells;
+    };
+    std::vector<AboutSearch> aboutSearch;
+    aboutSearch.reserve(boxes[0].size());
+    for (size_t i = 0; i < boxes[0].size(); ++i) {
+        const GmBox &b = boxes[0][i];
         if (!b.empty() && b.overlaps(search)) {
-            nearA.mark(b);
+            const AboutSearch &at = aboutSearch.emplace_back(AboutSearch{i, nearA.rangeOf(b)});
+            nearA.mark(at.cells);
         }
     }
     for (size_t i = 0; i < boxes[1].size(); ++i) {
@@ -5116,10 +5140,10 @@ void GmImprint::findNearFaces(std::vector<GmFace *> (&live)[2], std::vector<uint
             nearB.mark(b);
         }
     }
-    for (size_t i = 0; i < boxes[0].size(); ++i) {
-        const GmBox &b = boxes[0][i];
-        near[0][i] = !b.empty() && b.overlaps(search) && nearB.any(b);
+    for (const AboutSearch &at : aboutSearch) {
+        near[0][at.face] = nearB.any(at.cells);
     }
+    g_nearSearchBoxesRanged.fetch_add(static_cast<long>(nearA.ranged() + nearB.ranged()), std::memory_order_relaxed);
 }
 
 // A face of A that shares a node with a near face's loop that the cut may

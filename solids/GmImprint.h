@@ -327,6 +327,12 @@ SOLVANE_API long whole_faces_copied();
 SOLVANE_API long inside_test_face_visits();
 // Of those, the faces of A left in place (an edit in place's solid so far).
 SOLVANE_API long inside_test_left_face_visits();
+// Face boxes whose cells the searches for the faces near the other operand
+// (of all imprints of the process) worked out on their grids: once for
+// each face of A about the other operand's box and at most twice for each
+// of B's, however many of A's faces that is (most of a large operand cut
+// by a larger tool).
+SOLVANE_API long near_search_boxes_ranged();
 // The T-junction searches of the whole process, as chosen (not forced):
 // the edges they were asked about near the cut, and the cut nodes' boxes
 // they read for those (what the search costs).
