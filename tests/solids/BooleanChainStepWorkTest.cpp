@@ -303,6 +303,29 @@ chains::ChainStep GridDrill(int i)
     }
 }
 
+// The slab after the first steps of the grid, each made anew: a top of many
+// holes for a test's own steps to work on. Null (the failure told) where a
+// step was refused or left the top without a loop for most steps.
+std::unique_ptr<GmGeom> DrilledGridSlab(int steps)
+{
+    std::unique_ptr<GmGeom> drilled = GridSlab();
+    for (int i = 0; i < steps; ++i) {
+        chains::ChainStep step = GridDrill(i);
+        GmBooleanResult r = boolean_request(step.op, *drilled, *step.operand);
+        if (!r.ok) {
+            ADD_FAILURE() << "drilling step " << i << ": " << r.message;
+            return nullptr;
+        }
+        drilled = std::move(r.geom);
+    }
+    if (LoopsOfTheFaceOfMostHoles(*drilled) <= static_cast<size_t>(steps / 2)) {
+        ADD_FAILURE() << "the drilled top holds " << LoopsOfTheFaceOfMostHoles(*drilled) << " loops after "
+                      << steps << " steps";
+        return nullptr;
+    }
+    return drilled;
+}
+
 }  // namespace
 
 // The box of a solid's nodes that the booleans frame their operands by is
@@ -428,14 +451,8 @@ TEST_F(BooleanChainStepWork, AStepCuttingAFaceOfManyHolesWorksOnTheLoopsItsCutCh
 TEST_F(BooleanChainStepWork, AStepNearHolesOfAFaceOfManyHolesReadsThoseAndKeysNoOther)
 {
     constexpr int kGridSteps = kGridSide * 8;
-    std::unique_ptr<GmGeom> drilled = GridSlab();
-    for (int i = 0; i < kGridSteps; ++i) {
-        chains::ChainStep step = GridDrill(i);
-        GmBooleanResult r = boolean_request(step.op, *drilled, *step.operand);
-        ASSERT_TRUE(r.ok) << "step " << i << ": " << r.message;
-        drilled = std::move(r.geom);
-    }
-    ASSERT_GT(LoopsOfTheFaceOfMostHoles(*drilled), static_cast<size_t>(kGridSteps / 2));
+    std::unique_ptr<GmGeom> drilled = DrilledGridSlab(kGridSteps);
+    ASSERT_TRUE(drilled);
     // Where step i drilled, and its size, as GridDrill has them.
     auto at = [](int i) { return Vec3(-13.0 + 2.0 * (i % kGridSide), 0.0, -13.0 + 2.0 * (i / kGridSide)); };
     auto size = [](int i) { return 0.3 + 0.002 * i; };
@@ -518,14 +535,8 @@ TEST_F(BooleanChainStepWork, ACutPartingAFaceOfManyHolesSplitsItsShell)
         {"across the rows, a wide cut", Vec3(-16, -2, 4.1), Vec3(16, 2, 5.9)},
     };
     constexpr int kGridSteps = kGridSide * 10;
-    std::unique_ptr<GmGeom> drilled = GridSlab();
-    for (int i = 0; i < kGridSteps; ++i) {
-        chains::ChainStep step = GridDrill(i);
-        GmBooleanResult r = boolean_request(step.op, *drilled, *step.operand);
-        ASSERT_TRUE(r.ok) << "step " << i << ": " << r.message;
-        drilled = std::move(r.geom);
-    }
-    ASSERT_GT(LoopsOfTheFaceOfMostHoles(*drilled), static_cast<size_t>(kGridSteps / 2));
+    std::unique_ptr<GmGeom> drilled = DrilledGridSlab(kGridSteps);
+    ASSERT_TRUE(drilled);
     for (const Parting &p : partings) {
         SCOPED_TRACE(p.what);
         auto edited = std::make_unique<GmGeom>();
