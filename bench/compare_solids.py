@@ -165,11 +165,18 @@ def main():
                     if "timeout" in samples[(name, p, n, OPS[0])]:
                         continue  # timed out in an earlier round: not run again
                     try:
-                        for op, ms in measure(p, n).items():
-                            samples[(name, p, n, op)].append(ms)
+                        times = measure(p, n)
                     except TimedOut:
-                        for op in OPS:
-                            samples[(name, p, n, op)].append("timeout")
+                        times = dict.fromkeys(OPS, "timeout")
+                    # Told at once, not at the end of a run of hours when
+                    # the table is made: a kernel that answered nothing
+                    # for an operation leaves nothing to set beside ours.
+                    missing = [op for op in OPS if op not in times]
+                    if missing:
+                        sys.exit("%s printed no time for the %s of %s at %d segments"
+                                 % (name, " and ".join(missing), p, n))
+                    for op in OPS:
+                        samples[(name, p, n, op)].append(times[op])
 
     names = [name for name, _ in kernels]
     others = names[1:]

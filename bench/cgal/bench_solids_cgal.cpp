@@ -92,12 +92,17 @@ int main(int argc, char **argv)
     const std::string onlyKernel = argc > 3 ? argv[3] : "";
     const std::string pair = argc > 4 ? argv[4] : "sphere";
     const bool ours = onlyKernel != "cgal", theirs = onlyKernel != "ours";
+    if (argc > 1 && onlySize < 4) {
+        std::fprintf(stderr, "usage: bench_solids_cgal [SEGMENTS [OP [ours|cgal [PAIR]]]] (SEGMENTS 4 or more)\n");
+        return 2;
+    }
+    // A size asked for is made whatever it is, as the other kernels' harnesses
+    // make it: a size left out would print no line, and the comparison would
+    // have nothing to set beside theirs.
+    const std::vector<int> sizes = onlySize != 0 ? std::vector<int>{onlySize} : std::vector<int>{16, 32, 64, 128, 256};
     std::printf("%-8s %-13s %12s %12s %8s %14s\n", "segments", "operation", "solvane cpu", "cgal cpu", "ratio",
                 "solvane faults");
-    for (int n : {16, 32, 64, 128, 256}) {
-        if (onlySize != 0 && n != onlySize) {
-            continue;
-        }
+    for (int n : sizes) {
         auto [pa, pb] = fixtures::FixturePaths(n, pair);
         fixtures::Tri ta = fixtures::ReadOff(pa), tb = fixtures::ReadOff(pb);
         std::unique_ptr<solvane::GmGeom> A = fixtures::PublicSolid(ta), B = fixtures::PublicSolid(tb);
