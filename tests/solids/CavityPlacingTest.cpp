@@ -10,6 +10,7 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,18 @@ protected:
     void SetUp() override { Solvane::Init(); }
 };
 
+// Replaces `geom` by its boolean with `b`. A refusal ends the test: an
+// assertion in a lambda would end the lambda only, and the steps after it
+// would work on the solid before (or on none).
+void Apply(std::unique_ptr<GmGeom> &geom, GmBoolOp op, const GmGeom &b)
+{
+    std::unique_ptr<GmGeom> next = boolean_evaluate(op, *geom, b);
+    if (!next) {
+        throw std::runtime_error("a step of the fixture was refused");
+    }
+    geom = std::move(next);
+}
+
 struct HollowSlab {
     std::unique_ptr<GmGeom> geom;
     double volume = 0.0;
@@ -46,11 +59,7 @@ HollowSlab MakeHollowSlab(int bumps, int cavities, int besideCavities)
     HollowSlab out;
     out.geom = Box(Vec3(-half, -1, -2), Vec3(half, 1, 2));
     out.volume = 2 * half * 2 * 4;
-    auto apply = [&](GmBoolOp op, const GmGeom &b) {
-        std::unique_ptr<GmGeom> next = boolean_evaluate(op, *out.geom, b);
-        EXPECT_NE(next, nullptr);
-        out.geom = std::move(next);
-    };
+    auto apply = [&](GmBoolOp op, const GmGeom &b) { Apply(out.geom, op, b); };
     if (besideCavities > 0) {
         std::unique_ptr<GmGeom> beside = Box(Vec3(half + 2, -1, -2), Vec3(half + 2 + 3 * besideCavities, 1, 2));
         apply(GmBoolOp::Union, *beside);
@@ -130,11 +139,7 @@ TEST_F(CavityPlacing, ACavityInThePlaneOfAFaceOfItsOuterShellIsPlacedInIt)
         SCOPED_TRACE(c.plane);
         std::unique_ptr<GmGeom> geom = Box(Vec3(-kHalf, -1, -2), Vec3(kHalf, 1, 2));
         double volume = 2 * kHalf * 2 * 4;
-        auto apply = [&](GmBoolOp op, const GmGeom &b) {
-            std::unique_ptr<GmGeom> next = boolean_evaluate(op, *geom, b);
-            ASSERT_NE(next, nullptr);
-            geom = std::move(next);
-        };
+        auto apply = [&](GmBoolOp op, const GmGeom &b) { Apply(geom, op, b); };
         for (int i = 0; i < kBumps; ++i) {
             const double x = -kHalf + 1.5 + 1.5 * i, a = width(i);
             apply(GmBoolOp::Union, *Box(Vec3(x - a, 0.5, -a), Vec3(x + a, top(i), a)));
@@ -180,11 +185,7 @@ TEST_F(CavityPlacing, CavitiesACutLeavesAloneArePlacedAtTheCostOfTheCutNotOfTheS
         SCOPED_TRACE(std::to_string(c.cavities) + " cavities, " + std::to_string(c.blocks) + " blocks");
         std::unique_ptr<GmGeom> geom = Box(Vec3(-8, -1, -2), Vec3(8, 1, 2));
         double volume = 16 * 2 * 4;
-        auto apply = [&](GmBoolOp op, const GmGeom &b) {
-            std::unique_ptr<GmGeom> next = boolean_evaluate(op, *geom, b);
-            ASSERT_NE(next, nullptr);
-            geom = std::move(next);
-        };
+        auto apply = [&](GmBoolOp op, const GmGeom &b) { Apply(geom, op, b); };
         for (int i = 0; i < c.cavities; ++i) {
             const double a = 0.15 + 0.01 * i;
             const Vec3 centre(-7 + 14.0 * i / c.cavities, -0.3 + 0.05 * i, 0.2 * (i % 4) - 0.3);
@@ -228,11 +229,7 @@ TEST_F(CavityPlacing, ACutOfAFaceWithManyHolesReadsTheLoopsItChangedNotEachHole)
     constexpr long kUsesReadPerStep = 64;
     constexpr int kCavities = 4, kPits = 50;
     std::unique_ptr<GmGeom> geom = Box(Vec3(-50, -1, -2), Vec3(50, 1, 2));
-    auto apply = [&](GmBoolOp op, const GmGeom &b) {
-        std::unique_ptr<GmGeom> next = boolean_evaluate(op, *geom, b);
-        ASSERT_NE(next, nullptr);
-        geom = std::move(next);
-    };
+    auto apply = [&](GmBoolOp op, const GmGeom &b) { Apply(geom, op, b); };
     for (int i = 0; i < kCavities; ++i) {
         const double a = 0.2 + 0.03 * i;
         const Vec3 centre(-40 + 25.0 * i, -0.4 + 0.05 * i, 0.3 * i - 0.4);
@@ -467,11 +464,7 @@ TEST_F(CavityPlacing, ACopyAsksEachCavityOfTheOuterShellsAboutItOnly)
         const double half = 2.0 + 1.5 * c.cavities;
         std::unique_ptr<GmGeom> geom = Box(Vec3(-half, -1, -2), Vec3(half, 1, 2));
         double volume = 2 * half * 2 * 4;
-        auto apply = [&](GmBoolOp op, const GmGeom &b) {
-            std::unique_ptr<GmGeom> next = boolean_evaluate(op, *geom, b);
-            ASSERT_NE(next, nullptr);
-            geom = std::move(next);
-        };
+        auto apply = [&](GmBoolOp op, const GmGeom &b) { Apply(geom, op, b); };
         for (int i = 0; i < c.cavities; ++i) {
             const Vec3 centre(-half + 1.5 + 1.5 * i, -0.2 + 0.002 * i, 0.3 * (i % 5) - 0.6);
             const double a = 0.2 + 0.001 * i;
